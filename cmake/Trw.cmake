@@ -1,0 +1,23 @@
+# Build helpers shared by every folder.
+
+# trw_library(name folder [DEPS libs...]): a static library of every .cpp in the folder.
+function(trw_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# trw_test(name [DEPS libs...] [SOURCES extra...]): one test executable of every
+# *_test.cpp in the folder, registered as one ctest test (each Wine start costs time).
+function(trw_test name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  add_executable(${name} ${srcs} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE trw_testmain ${A_DEPS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900
+    ENVIRONMENT "TRW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;TRW_BIN=${CMAKE_BINARY_DIR}/bin")
+endfunction()

@@ -1,0 +1,71 @@
+# Shared by test.sh and run.sh: installs what is missing, builds into build/,
+# and starts an X server and a persistent wineserver for the run.
+# Source it; it defines trw_setup, trw_build, trw_start_display, trw_stop.
+
+TRW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TRW_BUILD=${TRW_BUILD:-$TRW_ROOT/build}
+
+trw_setup() {
+  local need=()
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
+  command -v wine >/dev/null || [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+  command -v Xvfb >/dev/null || need+=(xvfb)
+  [ -d /usr/src/googletest ] || need+=(googletest)
+  command -v cmake >/dev/null || need+=(cmake)
+  command -v ninja >/dev/null || need+=(ninja-build)
+  command -v npm >/dev/null || need+=(npm)
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "installing: ${need[*]}"
+    local sudo=""
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}" >/dev/null
+  fi
+  # Debian's wine64 package ships the loader outside PATH.
+  if ! command -v wine >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
+    export PATH="/usr/lib/wine:$PATH"
+  fi
+  "$TRW_ROOT/tools/fetch-sqlite.sh" "$TRW_BUILD/sqlite"
+}
+
+trw_build() {
+  cmake -S "$TRW_ROOT" -B "$TRW_BUILD" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$TRW_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null &&
+  cmake --build "$TRW_BUILD"
+}
+
+trw_started=()
+trw_start_display() {
+  export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all
+  export WINEPREFIX="$TRW_BUILD/wineprefix"
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  local n
+  for n in $(seq 91 140); do
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
+  done
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  trw_started+=($!)
+  export DISPLAY=:$n
+  local i
+  for i in $(seq 1 50); do
+    [ -e /tmp/.X11-unix/X$n ] && break
+    sleep 0.1
+  done
+  if [ ! -d "$WINEPREFIX" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1 || true
+  fi
+  # The persistent server daemonises itself; started with & it hangs the first client.
+  wineserver -p </dev/null >/dev/null 2>&1
+  # Wine's service processes outlive the client that starts them and keep its
+  # output open: start them here, so no test's output pipe is held after it ends.
+  wine wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+trw_stop() {
+  # -k returns before the server is gone; a next run must not meet the dying one.
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; fi
+  local p
+  for p in "${trw_started[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  true
+}
