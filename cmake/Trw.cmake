@@ -11,6 +11,7 @@ endfunction()
 
 # trw_test(name [DEPS libs...] [SOURCES extra...]): one test executable of every
 # *_test.cpp in the folder, registered as one ctest test (each Wine start costs time).
+# TRW_NO_MODAL_UI: a box or dialog that a test did not script is never shown.
 function(trw_test name)
   cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -19,5 +20,5 @@ function(trw_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900
-    ENVIRONMENT "TRW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;TRW_BIN=${CMAKE_BINARY_DIR}/bin")
+    ENVIRONMENT "TRW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;TRW_BIN=${CMAKE_BINARY_DIR}/bin;TRW_NO_MODAL_UI=1")
 endfunction()

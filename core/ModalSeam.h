@@ -1,0 +1,35 @@
+#pragma once
+// The one seam through which every modal interaction goes: message boxes,
+// questions and the framework's modal dialogs. A script installed here answers
+// instead of the user (tests record what was shown and give the answer); with
+// no script the real box or dialog runs.
+//
+// Safety net for tests: when the environment variable TRW_NO_MODAL_UI is set,
+// nothing modal is ever shown. A request that no script answers is written to
+// stderr and answered 0 (no button), so a test can never hang on a box.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+enum class TModalKind { Box, Dialog };
+
+struct TModalRequest {
+  TModalKind kind = TModalKind::Box;
+  HWND owner = nullptr;    // the owning window; 0 for none
+  std::string text;        // the box's text (1251); empty for a dialog
+  std::string caption;     // the box's caption or the dialog's title (1251)
+  unsigned style = 0;      // MessageBox style of a box (MB_...)
+  void* dialog = nullptr;  // the framework's dialog object of a dialog
+};
+
+// Answers a request in place of the user: a button code for a box (IDOK ...),
+// the end code for a dialog.
+using TModalScript = std::function<int(const TModalRequest&)>;
+
+// Installs a script (an empty one removes it); returns the one it replaces.
+TModalScript SetModalScript(TModalScript script);
+
+// Runs one modal request: the script answers when one is installed, otherwise
+// show() runs the real box or dialog and its answer is returned.
+int RunModal(const TModalRequest& request, const std::function<int()>& show);

@@ -1,0 +1,32 @@
+#pragma once
+// What core needs to know about windows, told by the window framework, which
+// installs these hooks at start-up: core sits below it and cannot call it.
+// Until they are installed there is no application, no main window, and no
+// framework object is usable.
+#include <windows.h>
+
+#include <string>
+
+class TUiObject;  // a window framework object; core only hands it back to the hooks
+
+struct TUiHooks {
+  // The window handle of a usable framework object (the handle may be dead);
+  // false for nil or an object that is not usable.
+  bool (*ObjectWindow)(TUiObject* object, HWND* window) = nullptr;
+  // The application's main window object; nil when there is none.
+  TUiObject* (*MainWindowObject)() = nullptr;
+  // The application's main window handle; 0 when there is none.
+  HWND (*MainWindow)() = nullptr;
+  // The application's title (code page 1251); false when there is no application.
+  bool (*AppTitle)(std::string* title) = nullptr;
+};
+
+// Installs the hooks (all of them at once); an empty TUiHooks uninstalls.
+void SetUiHooks(const TUiHooks& hooks);
+
+namespace trw {
+bool UiObjectWindow(TUiObject* object, HWND* window);
+TUiObject* UiMainWindowObject();
+HWND UiMainWindow();
+bool UiAppTitle(std::string* title);
+}  // namespace trw
