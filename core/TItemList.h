@@ -1,0 +1,116 @@
+#pragma once
+// Item lists: the growable pointer array that owns its items (TItemList), the list
+// kept in key order with binary search (TSortedList), and the two lists of TBaseObj
+// items that write themselves to a stream (TObjList, TSortedObjList).
+//
+// A list type that overrides FreeItem must call FreeAll() in its own destructor:
+// by the time ~TItemList runs, only the base FreeItem is left to call.
+//
+// Stream forms:
+//   WriteTo     16-bit count, then each item's WriteTo(stream, 0); no end marker
+//   StoreItems  Count, Limit, Delta as 32-bit integers, then each item's PutItem
+#include <windows.h>
+
+#include <cstdint>
+
+class TDataStream;
+
+// List error codes passed to TItemList::Error.
+constexpr int32_t coIndexError = -1;  // info: the index, or 0
+constexpr int32_t coOverflow = -2;    // info: the count; the array could not grow
+
+constexpr int32_t kMaxListSize = 0x1ffffff0;
+
+class TItemList {
+ public:
+  void** Items = nullptr;  // nil while Limit is 0
+  int32_t Count = 0;
+  int32_t Limit = 0;
+  int32_t Delta = 0;       // slots added when full; 0: never grows by itself
+  HGLOBAL Block = nullptr;  // movable block holding arrays of more than 10 slots
+
+  TItemList(int32_t limit, int32_t delta);  // Create
+  TItemList(const TItemList&) = delete;
+  TItemList& operator=(const TItemList&) = delete;
+  virtual ~TItemList();
+
+  virtual void Error(int32_t code, int32_t info) {}
+  virtual void FreeItem(void* item);  // disposes of a TBaseObj; nil allowed
+  virtual int32_t IndexOf(void* item);  // by pointer, from 0; -1 when absent
+  // Appends; false when nothing was inserted.
+  virtual bool Insert(void* item);
+  virtual void SetLimit(int32_t limit);
+  // Reading and writing single items: lists that store items override them.
+  virtual void* GetItem(TDataStream& stream);
+  virtual void PutItem(TDataStream& stream, void* item);
+
+  void* At(int32_t index);
+  void AtPut(int32_t index, void* item);
+  bool AtInsert(int32_t index, void* item);
+  void AtDelete(int32_t index);
+  void AtFree(int32_t index);
+  // Delete and Free act on this very pointer only; an item the list does not hold
+  // is reported and left alone (never freed).
+  void Delete(void* item);
+  void Free(void* item);
+  void DeleteAll();
+  void FreeAll();
+
+  // The walk re-reads Count before each step, so a test or action that removes
+  // items shortens it.
+  template <class Test>
+  void* FirstThat(Test&& test) {
+    for (int32_t i = 0; i < Count; ++i)
+      if (test(Items[i])) return Items[i];
+    return nullptr;
+  }
+  template <class Action>
+  void ForEach(Action&& action) {
+    for (int32_t i = 0; i < Count; ++i) action(Items[i]);
+  }
+
+  void StoreItems(TDataStream& stream);
+
+ protected:
+  // Removes this very pointer; false (reported) when the list does not hold it.
+  bool RemoveHeld(void* item);
+};
+
+class TSortedList : public TItemList {
+ public:
+  uint8_t Duplicates = 0;  // 0: at most one item per key
+
+  TSortedList(int32_t limit, int32_t delta) : TItemList(limit, delta) {}
+
+  int32_t IndexOf(void* item) override;
+  // Inserts at the place of its key; false when the key is held and Duplicates is
+  // off (the item then stays the caller's) or the list could not grow.
+  bool Insert(void* item) override;
+  virtual bool InsertNew(void* item);
+  // Found: the index of the equal item (the first of the equal ones with
+  // Duplicates on); not found: where the key would be inserted.
+  virtual bool Search(const void* key, int32_t& index);
+  virtual int Compare(const void* key1, const void* key2) = 0;
+  virtual const void* KeyOf(void* item) { return item; }
+};
+
+class TObjList : public TItemList {
+ public:
+  using TItemList::TItemList;
+  void PutItem(TDataStream& stream, void* item) override;  // the item's SaveTo
+  // A list of more than 65535 items does not fit the 16-bit count: the stream gets a
+  // write error and the result is false.
+  virtual bool WriteTo(TDataStream& stream);
+};
+
+class TSortedObjList : public TSortedList {
+ public:
+  using TSortedList::TSortedList;
+  void PutItem(TDataStream& stream, void* item) override;
+  virtual bool WriteTo(TDataStream& stream);  // as TObjList::WriteTo
+};
+
+// Posts message 1526 (code, 0) to the application's main window (core/UiHooks.h);
+// nothing while there is no main window.
+void PostAppNotify(uint16_t code);
+constexpr UINT kAppNotifyMessage = 1526;
