@@ -8,22 +8,11 @@
 #include "core/CodePage.h"
 #include "core/ModalSeam.h"
 #include "core/UiHooks.h"
+#include "core/UiText.h"
 
 namespace {
 
 constexpr size_t kShortMax = 255;
-
-// Until texts by number are bound, the five texts the boxes use themselves.
-std::string UiText(unsigned id) {
-  switch (id) {
-    case 12000: return trw::Utf8ToAnsi("Внимание !");
-    case 12001: return trw::Utf8ToAnsi("Ошибка");
-    case 12002: return trw::Utf8ToAnsi("Информация");
-    case 12003: return trw::Utf8ToAnsi("Подтвердите");
-    case 12004: return trw::Utf8ToAnsi("Вы уверены");
-  }
-  return {};
-}
 
 constexpr unsigned kIcons[4] = {MB_ICONEXCLAMATION, MB_ICONHAND, MB_ICONINFORMATION,
                                 MB_ICONQUESTION};
@@ -75,7 +64,7 @@ int ShowMessageBoxZ(TUiObject* owner, char* text, uint16_t kind) {
     message = text;
   }
 
-  std::string caption = UiText(12000 + (kind & 3));
+  std::string caption = trw::UiText(12000 + (kind & 3));
   HWND ownerWindow = nullptr;
   HWND restoreFocus = nullptr;
   bool usable = trw::UiObjectWindow(owner, &ownerWindow);
@@ -134,7 +123,7 @@ bool AskYesNo(TUiObject* owner, std::string_view text, uint16_t kind) {
   return ShowMessageBox(owner, question, yesNo) == IDYES;
 }
 
-bool AskSure(TUiObject* owner) { return AskYesNo(owner, UiText(12004), kMbConfirm); }
+bool AskSure(TUiObject* owner) { return AskYesNo(owner, trw::UiText(12004), kMbConfirm); }
 
 bool AskOkCancel(TUiObject* owner, std::string_view text) {
   return ShowMessageBox(owner, text, kMbOkCancel) == IDOK;
