@@ -1,0 +1,78 @@
+#include "database/PendingWarnings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ModalScript.h"
+#include "core/Text1251.h"
+
+namespace {
+
+struct PendingWarnings : testing::Test {
+  void SetUp() override { DiscardPendingWarnings(); }
+  void TearDown() override { DiscardPendingWarnings(); }
+};
+
+std::string Text(int i) {
+  PStr t;
+  PendingWarningText(i, t);
+  return std::string(t.View());
+}
+
+TEST_F(PendingWarnings, HoldsThirtyAndDropsTheRest) {
+  for (int i = 0; i < kPendingWarningMax; ++i)
+    ASSERT_TRUE(AddPendingWarning(PStr("w" + std::to_string(i))));
+  EXPECT_FALSE(AddPendingWarning(PStr("w30")));
+  EXPECT_EQ(PendingWarningCount(), 30);
+  EXPECT_EQ(Text(0), "w0");
+  EXPECT_EQ(Text(29), "w29");
+  EXPECT_EQ(Text(30), "");
+}
+
+TEST_F(PendingWarnings, RemovesCharacterThree) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {{"\x03\x03\x03", ""}, {"a\x03" "b\x03", "ab"}, {"", ""}};
+  for (const Case& c : cases) ASSERT_TRUE(AddPendingWarning(PStr(c.in)));
+  EXPECT_EQ(PendingWarningCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Text(i), cases[i].out);
+}
+
+TEST_F(PendingWarnings, DialogShowsAllTextsOnceAndDiscardsThem) {
+  TModalRecorder boxes;
+  ShowWarningDialog(nullptr);  // nothing held: nothing shown
+  EXPECT_TRUE(boxes.Shown().empty());
+
+  AddPendingWarning(PStr("one"));
+  AddPendingWarning(PStr("two"));
+  ShowWarningDialog(nullptr);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Last().caption, "Внимание !"_ru);
+  EXPECT_EQ(boxes.Last().text, "one\r\ntwo");
+  EXPECT_EQ(PendingWarningCount(), 0);
+
+  ShowWarningDialog(nullptr);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  for (int i = 0; i < kPendingWarningMax; ++i) ASSERT_TRUE(AddPendingWarning(PStr("again")));
+}
+
+int gShownByFramework = 0;
+int gCountSeen = 0;
+
+TEST_F(PendingWarnings, InstalledDialogReplacesTheBox) {
+  TModalRecorder boxes;
+  TWarningDialogProc previous = SetWarningDialogProc([](TUiObject*) {
+    ++gShownByFramework;
+    gCountSeen = PendingWarningCount();
+  });
+  AddPendingWarning(PStr("x"));
+  ShowWarningDialog(nullptr);
+  SetWarningDialogProc(previous);
+  EXPECT_EQ(gShownByFramework, 1);
+  EXPECT_EQ(gCountSeen, 1);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(PendingWarningCount(), 0);
+}
+
+}  // namespace
