@@ -1,0 +1,148 @@
+// The MDI frame, its client and children; window kinds chosen from the parent.
+#include "WinframeTest.h"
+#include <algorithm>
+#include "winframe/TUiMdiFrame.h"
+
+class TestApp : public TUiApp {
+ public:
+  TestApp() : TUiApp("test") {}
+  void CreateMainWindow() override {}
+};
+
+// A child that may refuse to close.
+class MdiKid : public TUiWindow {
+ public:
+  MdiKid(TUiObject* client, bool refuse) : TUiWindow(client, "kid"), refuse_(refuse) { Style |= WS_VISIBLE; }
+  bool QueryClose() override { return !refuse_; }
+
+ private:
+  bool refuse_;
+};
+
+class Mdi : public testing::Test {
+ protected:
+  void SetUp() override {
+    HMENU bar = CreateMenu();
+    windowMenu = CreatePopupMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(windowMenu), "Window");
+    frame = new TUiMdiFrame("frame", bar);
+    frame->X = frame->Y = 0;
+    frame->W = 800;
+    frame->H = 600;
+    bool refused;
+    ASSERT_TRUE(app.CreateChecked(frame, refused));
+    app.MainWindow = frame;
+    ShowWindow(frame->Window, SW_SHOW);
+  }
+  void TearDown() override {
+    TUiObject* main = app.MainWindow;
+    app.MainWindow = nullptr;  // no WM_QUIT for the tests after this one
+    TUiObject::Free(main);
+  }
+  void Command(unsigned id) { SendMessageA(frame->Window, WM_COMMAND, id, 0); }
+  std::vector<RECT> ChildRects() {
+    std::vector<RECT> rects;
+    frame->Client->ForEachChild([&](TUiObject* c) {
+      RECT r;
+      GetWindowRect(c->Window, &r);
+      rects.push_back(r);
+    });
+    return rects;
+  }
+  TestApp app;
+  TUiMdiFrame* frame = nullptr;
+  HMENU windowMenu = nullptr;
+};
+
+TEST_F(Mdi, FrameMakesItsClientWithTheWindowMenu) {
+  ASSERT_TRUE(frame->Client && frame->Client->Window);
+  EXPECT_EQ(ObjectFromHandle(frame->Client->Window), frame->Client);
+  EXPECT_EQ(frame->ClientWindow(), frame->Client);
+  EXPECT_EQ(frame->Client->WindowMenu, windowMenu);
+  RECT client, area;
+  GetClientRect(frame->Window, &area);
+  GetClientRect(frame->Client->Window, &client);
+  EXPECT_EQ(client.right, area.right);  // fills the frame when no size was given
+}
+
+TEST_F(Mdi, WindowKindFollowsTheParent) {
+  auto mdi = new TUiWindow(frame->Client, "mdi");
+  auto plain = new TUiWindow(frame, "plain");
+  auto top = new TUiWindow(nullptr, "top");
+  EXPECT_TRUE(mdi->HasFlag(UiFlagMdiChild));
+  EXPECT_EQ(mdi->Style, DWORD(WS_CLIPSIBLINGS));
+  EXPECT_EQ(mdi->SavedProc, DefMDIChildProcA);
+  EXPECT_FALSE(plain->HasFlag(UiFlagMdiChild));
+  EXPECT_EQ(plain->Style, DWORD(WS_VISIBLE));
+  EXPECT_EQ(top->Style, DWORD(WS_OVERLAPPEDWINDOW));
+  ASSERT_TRUE(mdi->CreateHandle());
+  EXPECT_EQ(GetParent(mdi->Window), frame->Client->Window);
+  EXPECT_EQ(SendMessageA(frame->Client->Window, WM_MDIGETACTIVE, 0, 0), LRESULT(mdi->Window));
+  // The frame's class has no background; plain windows keep theirs.
+  ASSERT_TRUE(top->CreateHandle());
+  EXPECT_EQ(GetClassLongPtrA(frame->Window, GCLP_HBRBACKGROUND), 0);
+  EXPECT_NE(GetClassLongPtrA(top->Window, GCLP_HBRBACKGROUND), 0);
+  TUiObject::Free(mdi);  // an MDI child leaves through its client
+  EXPECT_EQ(frame->Client->CountMdiChildren(), 0);
+  TUiObject::Free(plain);
+  TUiObject::Free(top);
+}
+
+TEST_F(Mdi, WindowMenuCommandsCreateTileAndCascade) {
+  for (int i = 0; i < 3; ++i) Command(CmdNewChild);
+  ASSERT_EQ(frame->Client->CountMdiChildren(), 3);
+  frame->Client->ForEachChild([](TUiObject* c) { c->Show(SW_SHOW); });
+
+  Command(CmdTile);
+  std::vector<RECT> tiled = ChildRects();
+  for (size_t i = 0; i < tiled.size(); ++i)
+    for (size_t j = i + 1; j < tiled.size(); ++j) {
+      RECT both;
+      EXPECT_FALSE(IntersectRect(&both, &tiled[i], &tiled[j])) << i << " and " << j << " overlap";
+    }
+
+  Command(CmdCascade);
+  std::vector<RECT> cascaded = ChildRects();
+  std::vector<LONG> lefts;
+  for (const RECT& r : cascaded) lefts.push_back(r.left);
+  std::sort(lefts.begin(), lefts.end());
+  EXPECT_LT(lefts[0], lefts[1]);
+  EXPECT_LT(lefts[1], lefts[2]);
+
+  Command(CmdCloseAll);
+  EXPECT_EQ(frame->Client->CountMdiChildren(), 0);
+}
+
+TEST_F(Mdi, CloseAllClosesNoneWhenOneRefuses) {
+  auto a = new MdiKid(frame->Client, false);
+  auto b = new MdiKid(frame->Client, true);
+  ASSERT_TRUE(a->CreateHandle());
+  ASSERT_TRUE(b->CreateHandle());
+  EXPECT_FALSE(frame->Client->CloseAll());
+  EXPECT_EQ(frame->Client->CountMdiChildren(), 2);
+  EXPECT_TRUE(IsWindow(a->Window));
+  TUiObject::Free(b);
+  EXPECT_TRUE(frame->Client->CloseAll());
+  EXPECT_EQ(frame->Client->LastChild, nullptr);
+}
+
+TEST_F(Mdi, OnlyRestoredSizesAreKept) {
+  auto kid = new MdiKid(frame->Client, false);
+  kid->W = 300;
+  kid->H = 200;
+  kid->X = kid->Y = 10;
+  ASSERT_TRUE(kid->CreateHandle());
+  EXPECT_EQ(kid->W, 300);
+  ShowWindow(kid->Window, SW_MAXIMIZE);
+  EXPECT_EQ(kid->W, 300);
+  EXPECT_EQ(kid->H, 200);
+  ShowWindow(kid->Window, SW_MINIMIZE);
+  EXPECT_EQ(kid->W, 300);
+  ShowWindow(kid->Window, SW_RESTORE);  // back to maximised
+  ShowWindow(kid->Window, SW_RESTORE);
+  SetWindowPos(kid->Window, nullptr, 20, 30, 250, 150, SWP_NOZORDER);
+  EXPECT_EQ(kid->W, 250);
+  EXPECT_EQ(kid->H, 150);
+  EXPECT_EQ(kid->X, 20);
+  EXPECT_EQ(kid->Y, 30);
+}

@@ -1,0 +1,235 @@
+// The application object, its message loop and the message pumps.
+#include "winframe/TUiApp.h"
+
+TUiApp* UiApplication = nullptr;
+HACCEL UiAppAccelerators = nullptr;
+
+TUiApp::TUiApp(const char* title) : Title(title ? title : "") { UiApplication = this; }
+
+TUiApp::~TUiApp() {
+  if (UiApplication == this) UiApplication = nullptr;
+}
+
+void TUiApp::Start() {
+  StartFirst();
+  if (Status == 0) StartInstance();
+}
+
+void TUiApp::StartFirst() {}
+
+static int StartupShowCommand() {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  GetStartupInfoA(&si);
+  return (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWDEFAULT;
+}
+
+void TUiApp::StartInstance() {
+  CreateMainWindow();
+  bool refused = false;
+  MainWindow = static_cast<TUiWindow*>(CreateChecked(MainWindow, refused));
+  if (MainWindow)
+    ShowWindow(MainWindow->Window, StartupShowCommand());
+  else
+    Status = UiStatusNoMainWindow;
+}
+
+void TUiApp::Execute() {
+  if (Status != 0) ReportError(Status); else MessageLoop();
+}
+
+void TUiApp::MessageLoop() {
+  MSG msg{};
+  for (;;) {
+    if (CloseRequested) {
+      // The close runs here, outside the stack of whoever asked for it.
+      CloseRequested = false;
+      if (HWND main = MainWindowHandle()) PostMessageA(main, WM_CLOSE, 0, 0);
+    }
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) break;
+      if (!FilterMessage(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    } else if (!Idle()) {
+      WaitMessage();
+    }
+  }
+  Status = int32_t(msg.wParam);
+}
+
+// The environment library's pre-translation hook joins the front of this
+// chain when the core binds that library.
+bool TUiApp::FilterMessage(MSG& msg) {
+  return FilterDialogMessage(msg) || FilterMdiAccelerator(msg) || FilterAccelerator(msg);
+}
+
+bool TUiApp::FilterDialogMessage(MSG& msg) {
+  HWND target = DialogKeysWindow ? DialogKeysWindow->Window : nullptr;
+  if (!target) {
+    HWND main = MainWindowHandle();
+    HWND active = GetActiveWindow();
+    if (main && IsWindowEnabled(main) && active && active != main && (GetWindowLongA(active, GWL_STYLE) & WS_POPUP))
+      target = active;
+  }
+  if (!target) return false;
+  return IsDialogMessageA(target, &msg) || TranslateAppAccelerator(target, msg);
+}
+
+bool TUiApp::FilterAccelerator(MSG& msg) {
+  HWND main = MainWindowHandle();
+  return Accelerators && main && TranslateAcceleratorA(main, Accelerators, &msg);
+}
+
+bool TUiApp::FilterMdiAccelerator(MSG& msg) {
+  TUiObject* client = MainWindow ? MainWindow->ClientWindow() : nullptr;
+  return client && client->Window && TranslateMDISysAccel(client->Window, &msg);
+}
+
+TUiObject* TUiApp::CreateChecked(TUiObject* object, bool& refused) {
+  refused = false;
+  if (!CheckObject(object)) return nullptr;
+  if (object->CreateHandle()) return object;
+  if (object->Status == UiStatusRefused)
+    refused = true;
+  else
+    ReportError(object->Status);
+  TUiObject::Free(object);
+  return nullptr;
+}
+
+TUiObject* TUiApp::CheckObject(TUiObject* object) {
+  if (!object) return nullptr;
+  if (object->Status == 0) return object;
+  ReportError(object->Status);
+  TUiObject::Free(object);
+  return nullptr;
+}
+
+void TUiApp::ReportError(int32_t) {}  // the program's application object tells failures where they happen
+
+bool TUiApp::QueryCloseApp() { return !MainWindow || MainWindow->QueryClose(); }
+
+bool TUiApp::Idle() { return false; }
+
+void TUiApp::SetModelessDialog(TUiObject* object) { DialogKeysWindow = object; }
+
+void TUiApp::RequestClose(uint16_t reason) {
+  CloseRequested = true;
+  CloseReason = reason;
+}
+
+uint16_t TUiApp::TakeCloseReason() {
+  uint16_t r = CloseReason;
+  CloseReason = 0;
+  return r;
+}
+
+std::string TUiApp::GetExePath() {
+  char name[256] = "";
+  GetModuleFileNameA(nullptr, name, sizeof name - 1);
+  return name;
+}
+
+//--- program-wide helpers
+
+HWND MainWindowHandle() {
+  if (!UiApplication || !UiApplication->MainWindow) return nullptr;
+  HWND w = UiApplication->MainWindow->Window;
+  return w && IsWindow(w) ? w : nullptr;
+}
+
+// Virtual keys with Ctrl: a character entry would also fire on a typed capital letter.
+void CreateStdAccelerators() {
+  if (UiAppAccelerators) return;
+  ACCEL keys[] = {
+      {FVIRTKEY | FCONTROL, 'C', WORD(CmdCopy)},
+      {FVIRTKEY | FCONTROL, 'X', WORD(CmdCut)},
+      {FVIRTKEY | FCONTROL, 'V', WORD(CmdPaste)},
+  };
+  UiAppAccelerators = CreateAcceleratorTableA(keys, 3);
+}
+
+bool TranslateAppAccelerator(HWND window, MSG& msg) {
+  return UiAppAccelerators && TranslateAcceleratorA(window, UiAppAccelerators, &msg);
+}
+
+//--- pumps
+
+static bool IsInputMessage(UINT m) {
+  return (m >= 256 && m <= 264) || (m >= 512 && m <= 521) || (m >= 160 && m <= 169) || m == WM_TIMER;
+}
+
+enum class Pumped { None, Quit, Taken, Filtered };
+enum PumpFlags { kPumpFilter = 1, kPumpBusy = 2 };
+
+// Takes one waiting message and handles it as the flags say.
+static Pumped PumpStep(int flags) {
+  MSG msg;
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return Pumped::None;
+  if (msg.message == WM_QUIT) {
+    PostQuitMessage(int(msg.wParam));
+    return Pumped::Quit;
+  }
+  if (flags & kPumpBusy) {
+    if (msg.message == WM_SETCURSOR) {
+      SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+      return Pumped::Taken;
+    }
+    if (IsInputMessage(msg.message)) return Pumped::Taken;
+  }
+  if ((flags & kPumpFilter) && UiApplication && UiApplication->FilterMessage(msg)) return Pumped::Filtered;
+  TranslateMessage(&msg);
+  DispatchMessageA(&msg);
+  return Pumped::Taken;
+}
+
+void PumpOneMessage() { PumpStep(kPumpFilter); }
+
+void PumpMessages() {
+  while (PumpStep(kPumpFilter) == Pumped::Taken) {}
+}
+
+void PumpMessagesBusy() {
+  for (;;) {
+    Pumped p = PumpStep(kPumpFilter | kPumpBusy);
+    if (p == Pumped::None || p == Pumped::Quit) return;
+  }
+}
+
+void WaitWithMessages(DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < milliseconds) {
+    Pumped p = PumpStep(kPumpBusy);
+    if (p == Pumped::Quit) return;
+    if (p == Pumped::None) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLEVENTS);
+  }
+}
+
+//--- system
+
+static bool WindowsVersion(DWORD& major, DWORD& minor) {
+  OSVERSIONINFOA v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  if (!GetVersionExA(&v)) return false;
+  major = v.dwMajorVersion;
+  minor = v.dwMinorVersion;
+  return true;
+}
+
+bool IsVistaOrLater() {
+  DWORD major, minor;
+  return WindowsVersion(major, minor) && major > 5;
+}
+
+bool IsWin7OrLater() {
+  DWORD major, minor;
+  return WindowsVersion(major, minor) && (major > 6 || (major == 6 && minor > 0));
+}
+
+RECT GetWorkArea() {
+  RECT r{};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) GetClientRect(GetDesktopWindow(), &r);
+  return r;
+}
