@@ -1,13 +1,39 @@
 // The application object, its message loop and the message pumps.
 #include "winframe/TUiApp.h"
 
+#include "core/UiHooks.h"
+#include "winframe/WinframeInternal.h"
+
 TUiApp* UiApplication = nullptr;
 HACCEL UiAppAccelerators = nullptr;
 
-TUiApp::TUiApp(const char* title) : Title(title ? title : "") { UiApplication = this; }
+// Core sits below the framework and reaches the application through these.
+static TUiHooks FrameworkHooks() {
+  TUiHooks h;
+  h.ObjectWindow = [](TUiObject* object, HWND* window) {
+    if (!trw::IsUsableMemory(object, sizeof(TUiObject))) return false;
+    *window = object->Window;
+    return true;
+  };
+  h.MainWindowObject = []() -> TUiObject* { return UiApplication ? UiApplication->MainWindow : nullptr; };
+  h.MainWindow = MainWindowHandle;
+  h.AppTitle = [](std::string* title) {
+    if (!UiApplication) return false;
+    *title = UiApplication->Title;
+    return true;
+  };
+  return h;
+}
+
+TUiApp::TUiApp(const char* title) : Title(title ? title : "") {
+  UiApplication = this;
+  SetUiHooks(FrameworkHooks());
+}
 
 TUiApp::~TUiApp() {
-  if (UiApplication == this) UiApplication = nullptr;
+  if (UiApplication != this) return;
+  UiApplication = nullptr;
+  SetUiHooks(TUiHooks{});
 }
 
 void TUiApp::Start() {
@@ -126,10 +152,12 @@ uint16_t TUiApp::TakeCloseReason() {
   return r;
 }
 
-std::string TUiApp::GetExePath() {
+PStr TUiApp::GetExePath() {
   char name[256] = "";
   GetModuleFileNameA(nullptr, name, sizeof name - 1);
-  return name;
+  PStr path;
+  CStrToPStr(name, path);
+  return path;
 }
 
 //--- program-wide helpers

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
+#include "core/PStr.h"
 #include "winframe/TUiWindow.h"
 
 class TUiApp {
@@ -45,7 +46,7 @@ class TUiApp {
   void RequestClose(uint16_t reason);
   uint16_t GetCloseReason() const { return CloseReason; }
   uint16_t TakeCloseReason();
-  std::string GetExePath();
+  PStr GetExePath();
 };
 
 extern TUiApp* UiApplication;

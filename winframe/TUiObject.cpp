@@ -14,6 +14,7 @@
 #include <cmath>
 #include <algorithm>
 #include "winframe/TUiApp.h"
+#include "winframe/WinframeInternal.h"
 
 thread_local TUiObject* UiCreatingObject = nullptr;
 
@@ -35,8 +36,7 @@ class DispatchScope {
 };
 
 namespace trw {
-// True when [p, p + size) is committed, readable memory of this process.
-static bool IsUsableMemory(const void* p, size_t size) {
+bool IsUsableMemory(const void* p, size_t size) {
   if (!p) return false;
   MEMORY_BASIC_INFORMATION mbi;
   auto at = static_cast<const char*>(p);

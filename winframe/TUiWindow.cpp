@@ -231,7 +231,9 @@ void TUiWindow::HandleDropFiles(TUiMessage& m) {
   DragQueryFileA(drop, 0, name, sizeof name);
   if (name[0]) {
     SetForegroundWindow(Window);
-    FileDropped(name);
+    PStr dropped;
+    CStrToPStr(name, dropped);
+    FileDropped(dropped);
   }
   DragFinish(drop);
   m.Result = 0;
@@ -244,7 +246,7 @@ void TUiWindow::MoveBy(int32_t dx, int32_t dy) {
 }
 
 bool TUiWindow::AcceptsFiles() { return false; }
-bool TUiWindow::FileDropped(const std::string&) { return false; }
+bool TUiWindow::FileDropped(const PStr&) { return false; }
 
 void TUiWindow::SaveFocus() {
   HWND focus = GetFocus();

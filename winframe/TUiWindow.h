@@ -4,6 +4,7 @@
 // with the window, dropped files and an optional scroller.
 #include <windows.h>
 #include <string>
+#include "core/PStr.h"
 #include "winframe/TUiObject.h"
 
 class TUiScroller;
@@ -48,7 +49,7 @@ class TUiWindow : public TUiObject {
   virtual void HandleDropFiles(TUiMessage& m);
   virtual void MoveBy(int32_t dx, int32_t dy);
   virtual bool AcceptsFiles();
-  virtual bool FileDropped(const std::string& name);
+  virtual bool FileDropped(const PStr& name);
 
   void SaveFocus();
   void RestoreFocus();

@@ -1,5 +1,6 @@
 // The application object: start, message loop, close request, filters and pumps.
 #include "WinframeTest.h"
+#include "core/UiHooks.h"
 
 // Counts the WM_CLOSE messages that reach main windows.
 static int gCloses = 0;
@@ -171,4 +172,26 @@ TEST(App, MainWindowHandleIsNeverStale) {
   TUiObject* main = app.MainWindow;
   app.MainWindow = nullptr;
   TUiObject::Free(main);
+}
+
+TEST(App, CoreReachesTheApplicationWhileItLives) {
+  {
+    LoopApp app;
+    app.Start();
+    EXPECT_EQ(trw::UiMainWindow(), MainWindowHandle());
+    EXPECT_EQ(trw::UiMainWindowObject(), app.MainWindow);
+    HWND w = nullptr;
+    EXPECT_TRUE(trw::UiObjectWindow(app.MainWindow, &w));
+    EXPECT_EQ(w, app.MainWindow->Window);
+    std::string title;
+    EXPECT_TRUE(trw::UiAppTitle(&title));
+    EXPECT_EQ(title, "loop");
+    EXPECT_TRUE(app.GetExePath().View().ends_with("winframe_tests.exe"));
+    TUiObject* main = app.MainWindow;
+    app.MainWindow = nullptr;
+    TUiObject::Free(main);
+  }
+  std::string title;
+  EXPECT_FALSE(trw::UiAppTitle(&title));
+  EXPECT_EQ(trw::UiMainWindowObject(), nullptr);
 }

@@ -4,30 +4,31 @@
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
+#include "core/Text1251.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiMdiFrame.h"
 
 // Texts in code page 1251.
-static const char kTitle[] = "\xC4\xE5\xEC\xEE\xED\xF1\xF2\xF0\xE0\xF6\xE8\xFF\x20\xEE\xEA\xEE\xED";  // Демонстрация окон
-static const char kWindow[] = "\xCE\xEA\xED\xEE";  // Окно
+static const char* const kTitle = "Демонстрация окон"_ru;
+static const char* const kWindow = "Окно"_ru;
 
 static const struct {
   unsigned id;
   const char* text;
 } kWindowMenu[] = {
-    {CmdNewChild, "\xCD\xEE\xE2\xEE\xE5\x20\xEE\xEA\xED\xEE"},  // Новое окно
-    {CmdTile, "\xCC\xEE\xE7\xE0\xE8\xEA\xE0"},  // Мозаика
-    {CmdTileVertical, "\xCC\xEE\xE7\xE0\xE8\xEA\xE0\x20\xEF\xEE\x20\xE2\xE5\xF0\xF2\xE8\xEA\xE0\xEB\xE8"},
-    {CmdCascade, "\xCA\xE0\xF1\xEA\xE0\xE4"},  // Каскад
-    {CmdArrangeIcons, "\xD3\xEF\xEE\xF0\xFF\xE4\xEE\xF7\xE8\xF2\xFC\x20\xE7\xED\xE0\xF7\xEA\xE8"},
-    {CmdCloseAll, "\xC7\xE0\xEA\xF0\xFB\xF2\xFC\x20\xE2\xF1\xE5"},  // Закрыть все
-    {CmdExit, "\xC2\xFB\xF5\xEE\xE4"},  // Выход
+    {CmdNewChild, "Новое окно"_ru},
+    {CmdTile, "Мозаика"_ru},
+    {CmdTileVertical, "Мозаика по вертикали"_ru},
+    {CmdCascade, "Каскад"_ru},
+    {CmdArrangeIcons, "Упорядочить значки"_ru},
+    {CmdCloseAll, "Закрыть все"_ru},
+    {CmdExit, "Выход"_ru},
 };
 
 // A document window that writes its number.
 class DemoChild : public TUiWindow {
  public:
-  DemoChild(TUiObject* client, int number) : TUiWindow(client, nullptr), number_(number) {
+  DemoChild(TUiObject* client, int number) : TUiWindow(client, nullptr) {
     Style |= WS_VISIBLE;
     char title[32];
     snprintf(title, sizeof title, "%s %d", kWindow, number);
@@ -37,9 +38,6 @@ class DemoChild : public TUiWindow {
     SetBkMode(dc, TRANSPARENT);
     TextOutA(dc, 10, 10, Title.c_str(), int(Title.size()));
   }
-
- private:
-  int number_;
 };
 
 class DemoFrame : public TUiMdiFrame {
