@@ -1,0 +1,125 @@
+// The library's compiled string table against its resource script: every text
+// comes back by its number, in code page 1251, from the block of its language.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/StringTable.h"
+#include "core/Text1251.h"
+
+namespace {
+
+struct Entry {
+  int number;
+  std::string text;  // 1251
+};
+
+std::string Utf8To1251(const std::string& s) {
+  std::wstring wide(s.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), wide.data(), (int)wide.size()));
+  std::string out(wide.size(), '\0');
+  out.resize(WideCharToMultiByte(1251, 0, wide.data(), (int)wide.size(), out.data(), (int)out.size(),
+                                 nullptr, nullptr));
+  return out;
+}
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '"' && i + 1 < s.size() && s[i + 1] == '"') {
+      out += '"';
+      ++i;
+    } else if (s[i] == '\\' && i + 1 < s.size()) {
+      char c = s[++i];
+      out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<Entry> ReadScript() {
+  std::ifstream in(TRW_LANGLIB_RC);
+  std::vector<Entry> entries;
+  std::regex line(R"re(^\s+(\d+), "(.*)"\s*$)re");
+  for (std::string s; std::getline(in, s);) {
+    std::smatch m;
+    if (std::regex_match(s, m, line))
+      entries.push_back({std::stoi(m[1]), Utf8To1251(Unescape(m[2]))});
+  }
+  return entries;
+}
+
+struct Library {
+  HMODULE module = LoadLibraryA("TRWN8ALG.dll");
+  ~Library() {
+    if (module) FreeLibrary(module);
+  }
+};
+
+std::string Load(HMODULE module, int n, int maximum = 255) {
+  char buffer[256];
+  int len = trw::LoadStringEntry(module, static_cast<uint16_t>(n), 1251, buffer, maximum);
+  return std::string(buffer, len);
+}
+
+TEST(StringTable, EveryTextOfTheScriptLoadsByItsNumber) {
+  Library lib;
+  ASSERT_NE(lib.module, nullptr);
+  auto entries = ReadScript();
+  ASSERT_GT(entries.size(), 1500u);
+  int wrong = 0;
+  for (const auto& e : entries)
+    if (Load(lib.module, e.number) != e.text && ++wrong < 10) ADD_FAILURE() << e.number;
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(StringTable, KnownTextsAndGaps) {
+  struct Case {
+    int number;
+    const char* text;
+  } cases[] = {
+      {7036, "SYSTEM"},                      // neutral block
+      {12000, "Внимание !"_ru},
+      {14372, "Счет"_ru},
+      {12099, "января"_ru},                  // entry 3 of its block
+      {12110, "декабря"_ru},
+      {12111, ""},                           // empty entry in an existing block
+      {11002, "Система находится в неустойчивом состоянии.\nРекомендуется перезагрузить Windows"_ru},
+      {14246, "Удалить хозяйственную операцию\n\"%s\""_ru},
+      {0, ""},
+      {0xFFFF, ""},
+      {1, ""},                               // no such block
+  };
+  Library lib;
+  for (const auto& c : cases) EXPECT_EQ(Load(lib.module, c.number), c.text) << c.number;
+  EXPECT_EQ(Load(lib.module, 12000, 4), "Вним"_ru);
+}
+
+TEST(StringTable, BlocksCarryTheirLanguage) {
+  Library lib;
+  // Windows falls back between languages on lookup: ask the directory itself.
+  auto languages = [&](int number) {
+    std::vector<WORD> found;
+    EnumResourceLanguagesA(
+        lib.module, reinterpret_cast<LPCSTR>(RT_STRING), MAKEINTRESOURCEA(number / 16 + 1),
+        [](HMODULE, LPCSTR, LPCSTR, WORD lang, LONG_PTR param) -> BOOL {
+          reinterpret_cast<std::vector<WORD>*>(param)->push_back(lang);
+          return TRUE;
+        },
+        reinterpret_cast<LONG_PTR>(&found));
+    return found;
+  };
+  const std::vector<WORD> russian{MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT)};
+  const std::vector<WORD> neutral{MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)};
+  EXPECT_EQ(languages(12000), russian);
+  EXPECT_EQ(languages(22188), russian);
+  EXPECT_EQ(languages(7036), neutral);
+}
+
+}  // namespace
