@@ -1,26 +1,47 @@
 #include "core/UiText.h"
 
-#include "core/CodePage.h"
+#include "core/StringTable.h"
+#include "core/Text1251.h"
+#include "langlib/TRWN8ALG.h"
 
-namespace trw {
+namespace {
 
-// Until the language library's loader is bound here, the texts core itself shows.
-std::string UiText(uint16_t id) {
-  static const struct {
-    uint16_t id;
-    const char* text;
-  } kTexts[] = {
-      {12000, "Внимание !"}, {12001, "Ошибка"}, {12002, "Информация"}, {12003, "Подтвердите"},
-      {12004, "Вы уверены"}, {14710, "Не найден файл"}, {14934, "Недостаточно ресурсов"},
-      {14935, "Неверный формат EXE-файла"}, {12023, "Не найден файл"},
-      {12024, "Не найдена папка"}, {12026, "Закрыт доступ к"}, {12028, "Ошибка чтения"},
-      {12029, "Диск"}, {12030, "переполнен"}, {12041, "Системная ошибка"},
-      {12049, "Повторить попытку"}, {12032, "Дисковод"}, {12033, "не готов"}, {12057, "Файл"}, {12058, "поврежден"},
-      {12066, "Слишком большое выделение\nПопробуйте по частям"},
-  };
-  for (const auto& t : kTexts)
-    if (t.id == id) return Utf8ToAnsi(t.text);
-  return {};
+HMODULE gLangLib = nullptr;
+constexpr uint16_t kEditionProbe = 14372;
+constexpr const char* kRussianProbe = "Счет"_ru;
+// What the second language edition's library holds at the probe text; no such
+// library is built yet, so the test answers false with the Russian one.
+constexpr const char* kSecondLanguageProbe = "Rakhunok";
+
+bool ProbeIs(const char* word) {
+  PStr text;
+  PStrFromResId(kEditionProbe, text);
+  return text.View() == word;
 }
 
-}  // namespace trw
+}  // namespace
+
+void BindLangLibrary() { gLangLib = GetModuleHandleA("TRWN8ALG.DLL"); }
+
+HMODULE LangLibHandle() { return gLangLib; }
+
+uint16_t MakeLangId(uint16_t primary, uint16_t sub) {
+  return static_cast<uint16_t>(primary + sub * 1024);
+}
+
+void PStrFromResId(uint16_t n, PStr& result) {
+  UINT codePage = GETRESCODEPAGE();
+  result.b[0] = 0;
+  result.b[0] = static_cast<unsigned char>(
+      trw::LoadStringEntry(gLangLib, n, codePage, result.Chars(), 255));
+}
+
+bool LangLibNotRussian() { return !ProbeIs(kRussianProbe); }
+
+bool IsSecondLanguageLib() { return ProbeIs(kSecondLanguageProbe); }
+
+std::string trw::UiText(uint16_t n) {
+  PStr text;
+  PStrFromResId(n, text);
+  return std::string(text.View());
+}

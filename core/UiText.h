@@ -1,9 +1,29 @@
 #pragma once
-// The user-interface text of a number as a std::string (code page 1251), for the
-// core components that build their messages from texts by number.
+// User-interface texts by number: every message, caption, menu text and keyword
+// comes from the string table of the language library TRWN8ALG.
+#include <windows.h>
 #include <cstdint>
 #include <string>
 
+#include "core/PStr.h"
+
+// Start-up step, before any text is loaded: keeps the module of the language
+// library, which the program imports by name and so is loaded already.
+void BindLangLibrary();
+// The kept module; nil before BindLangLibrary (texts then come from the
+// program's own string table).
+HMODULE LangLibHandle();
+uint16_t MakeLangId(uint16_t primary, uint16_t sub);
+
+// Text n into result; the empty text for 0, 0xFFFF and numbers the table lacks.
+// Texts longer than 255 bytes are cut.
+void PStrFromResId(uint16_t n, PStr& result);
+
+// Which language the installed library speaks, by its text 14372.
+bool LangLibNotRussian();
+bool IsSecondLanguageLib();
+
 namespace trw {
-std::string UiText(uint16_t id);
+// Text n as a std::string, for messages built from several texts.
+std::string UiText(uint16_t n);
 }  // namespace trw
