@@ -1,0 +1,370 @@
+#pragma once
+// The database engine: tables, cursors, records, locks and SQL on SQLite.
+//
+// Every call returns a DbeResult: 0 for success, otherwise one of the codes
+// below. The last failure's context texts (table, field, user, file, folder,
+// drive) are kept per thread and read with DbeGetErrorContext/DbeGetErrorInfo.
+//
+// Storage: one SQLite file per table, named as the caller names the table
+// ("HOZOP" becomes "HOZOP.DB" in the database folder; dBASE tables are real
+// .DBF files). A table file holds the rows in table "data" and its
+// description in "trw_table" (fields, indexes, level, language driver,
+// auto-increment counter). A file that is not one of ours is refused with
+// kDbeErrCorrupt and never written. Rollback journal only, never WAL:
+// database folders live on network shares.
+//
+// Cursors keep no SQLite transaction open between calls. A cursor remembers
+// its position as the index key of its current row and reads ahead in blocks;
+// the read-ahead is dropped on any write of this session and when another
+// process's change is seen (DbeCheckRefresh, DbeIdle).
+//
+// Locks (record, table write, exclusive open, persistent exclusive) are byte
+// ranges on "TRWLOCK.LCK" in the database folder, with a registry of holders
+// there, so a conflict names the holder and every lock vanishes with its
+// process. Writes made while the session holds a table's write lock or an
+// exclusive cursor are gathered into one transaction, committed when the lock
+// is released, the cursor closed, an SQL text runs or DbeIdle is called; a
+// failure inside such a batch rolls the whole batch back. Any other write is
+// one transaction: a failed write leaves the table as it was.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+using DbeResult = uint16_t;
+
+//--- Result codes
+constexpr DbeResult kDbeOk = 0;
+constexpr DbeResult kDbeErrBof = 8705;            // at the start of a cursor
+constexpr DbeResult kDbeErrEof = 8706;            // at the end of a cursor
+constexpr DbeResult kDbeErrRecDeleted = 8708;     // current record was deleted by another
+constexpr DbeResult kDbeErrNoCurrRec = 8709;      // no current record
+constexpr DbeResult kDbeErrRecNotFound = 8710;    // key not found
+constexpr DbeResult kDbeErrCorrupt = 8962;        // file is not a table of ours or is damaged
+constexpr DbeResult kDbeErrNoMemory = 9473;
+constexpr DbeResult kDbeErrDiskFull = 9475;
+constexpr DbeResult kDbeErrKeyViol = 9729;        // duplicate key value
+constexpr DbeResult kDbeErrFileNotFound = 9988;   // table file missing
+constexpr DbeResult kDbeErrInvalidHandle = 9990;  // nil session, database, cursor or statement
+constexpr DbeResult kDbeErrNoSuchIndex = 9997;
+constexpr DbeResult kDbeErrInvalidParam = 9986;
+constexpr DbeResult kDbeErrNoSuchTable = 10024;
+constexpr DbeResult kDbeErrPrimaryIndex = 10028;  // primary index already current (harmless)
+constexpr DbeResult kDbeErrInvalidFieldName = 10038;
+constexpr DbeResult kDbeErrLocked = 10241;        // record locked by another user
+constexpr DbeResult kDbeErrFileBusy = 10243;      // table in use or write-locked by another user
+constexpr DbeResult kDbeErrDirBusy = 10244;
+constexpr DbeResult kDbeErrFileLocked = 10245;    // table held exclusively by another user
+constexpr DbeResult kDbeErrDirLocked = 10246;
+constexpr DbeResult kDbeErrAlreadyLocked = 10247;  // this session already holds the lock
+constexpr DbeResult kDbeErrNotLocked = 10248;
+constexpr DbeResult kDbeErrReadOnlyDir = 10500;
+constexpr DbeResult kDbeErrReadOnlyDb = 10763;
+constexpr DbeResult kDbeErrSqlCannot = 10770;     // the SQL text cannot be translated
+constexpr DbeResult kDbeErrTableInUse = 11013;    // open by other users (pack, delete)
+constexpr DbeResult kDbeErrStillOpen = 11058;     // table still open, not deleted
+constexpr DbeResult kDbeErrFileAccess = 11265;    // file cannot be read or written
+constexpr DbeResult kDbeErrIndexOutOfDate = 12034;
+constexpr DbeResult kDbeErrTableExists = 13057;
+constexpr DbeResult kDbeErrSqlSyntax = 13059;
+constexpr DbeResult kDbeErrFatal = 0xFFFF;
+
+//--- Field types (DbeFieldDesc::type) and the auto-increment subtype
+constexpr uint16_t kFldZString = 1;  // character, width characters
+constexpr uint16_t kFldDate = 2;
+constexpr uint16_t kFldBlob = 3;     // memo text, up to kDbeMemoMax bytes in the record buffer
+constexpr uint16_t kFldBool = 4;
+constexpr uint16_t kFldInt16 = 5;
+constexpr uint16_t kFldInt32 = 6;
+constexpr uint16_t kFldFloat = 7;
+constexpr uint16_t kFldBcd = 8;      // exact decimal: width digits, decimals places
+constexpr uint16_t kFldUInt16 = 12;  // taken as kFldInt16
+constexpr uint16_t kFldUInt32 = 13;  // taken as kFldInt32
+constexpr uint16_t kFldSubAutoInc = 29;
+constexpr uint16_t kDbeMemoMax = 4096;
+
+constexpr int kDbeMaxName = 31;
+
+// Field descriptor, one per field in table order. offset/length give the
+// field's place in a record buffer: one blank-flag byte, then the value.
+struct DbeFieldDesc {
+  uint16_t number = 0;        // 1-based
+  char name[kDbeMaxName + 1] = {};
+  uint16_t type = 0;
+  uint16_t subType = 0;       // kFldSubAutoInc for an auto-increment field
+  int16_t units1 = 0;         // width (characters, digits)
+  int16_t units2 = 0;         // decimals
+  uint16_t offset = 0;        // of the blank flag in the record buffer
+  uint16_t length = 0;        // of the value after the flag
+};
+
+// Index description. A primary index is unique over the first fieldCount fields.
+struct DbeIndexDesc {
+  char name[261] = {};        // index name or dBASE tag
+  uint16_t number = 0;        // 0 primary, 1.. secondary
+  bool primary = false;
+  bool unique = false;
+  bool descending = false;
+  bool maintained = true;
+  bool caseInsensitive = false;
+  uint16_t fieldCount = 0;
+  uint16_t fields[16] = {};   // 1-based field numbers
+  bool expression = false;    // dBASE expression tag (kept, ordered by keyExpr fields)
+  char keyExpr[221] = {};
+};
+
+// Language drivers: the code page in which a table's texts stand in a record buffer.
+constexpr const char* kLangAnsiCyr = "ancyrr";     // 1251
+constexpr const char* kLangDos866 = "db866ru0";    // 866
+
+struct DbeTableDesc {
+  std::string name;                 // table name, with or without extension or folder
+  std::string driver;               // "PARADOX" (default) or "DBASE"
+  std::vector<DbeFieldDesc> fields; // number/offset/length are filled by the engine
+  std::vector<DbeIndexDesc> indexes;
+  std::string langDriver = kLangAnsiCyr;
+  uint16_t level = 7;
+};
+
+struct DbeCursorProps {
+  char tableName[261] = {};   // full file name
+  char tableType[32] = {};    // "PARADOX" or "DBASE"
+  uint16_t fieldCount = 0;
+  uint16_t recordSize = 0;    // bytes of a record buffer
+  uint16_t keySize = 0;
+  uint16_t indexCount = 0;
+  uint16_t level = 0;
+  bool readOnly = false;
+  bool exclusive = false;
+  bool temporary = false;     // a temporary or in-memory table or an SQL answer
+  char langDriver[32] = {};
+  bool translate = false;     // texts in the buffer are 1251 rather than the table's own
+};
+
+// Record properties answered with every record read.
+struct DbeRecProps {
+  int32_t seqNo = 0;          // 1-based position in the cursor's order
+  int32_t physNo = 0;         // row number in the file (dBASE record number)
+  bool locked = false;
+};
+
+// Engine BCD: precision, sign (0x80) with places (low 6 bits), digits two per
+// byte, first digit in the high half. 34 bytes.
+struct DbeBcd {
+  uint8_t precision = 0;
+  uint8_t signPlaces = 0;
+  uint8_t digits[32] = {};
+};
+static_assert(sizeof(DbeBcd) == 34);
+
+// Date and time formats of the session (the caller sets them at start).
+struct DbeDateFormat {
+  char separator = '.';
+  uint8_t order = 1;          // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  bool fourDigitYear = true;
+  bool yearBiased = false;
+  bool monthLeadingZero = true;
+  bool dayLeadingZero = true;
+};
+struct DbeTimeFormat {
+  char separator = ':';
+  bool twelveHour = false;
+  char am[6] = "AM";
+  char pm[6] = "PM";
+  bool seconds = true;
+  bool milliseconds = false;
+};
+struct DbeNumberFormat {
+  char decimalSeparator = '.';
+  char thousandSeparator = ',';
+  uint8_t decimalDigits = 2;
+  bool leadingZero = true;
+};
+
+// Error context kinds.
+enum DbeContext : uint16_t {
+  kCtxTable = 3, kCtxField = 4, kCtxUser = 6, kCtxFile = 7, kCtxFolder = 9, kCtxDrive = 12
+};
+struct DbeErrorInfo {
+  DbeResult code = 0;
+  char message[128] = {};
+  char context[4][128] = {};
+};
+
+// Key search conditions.
+enum class DbeSearch { Eq, Gt, Ge };
+
+struct DbeDatabase;
+struct DbeCursor;
+struct DbeStatement;
+
+//--- System
+// Starts the engine for this process; repeated calls count.
+DbeResult DbeInit();
+DbeResult DbeExit();
+DbeResult DbeGetVersion(uint16_t* version);        // 501 and up
+// The private temporary folder: temporary tables and SQL answers live there.
+DbeResult DbeSetPrivateDir(const char* folder);
+DbeResult DbeGetPrivateDir(std::string* folder);
+// The user name that lock conflicts show to others (default: the Windows user).
+DbeResult DbeSetNetUserName(const char* name);
+DbeResult DbeGetNetUserName(std::string* name);
+// Configuration list of a path, e.g. "\DRIVERS\PARADOX\INIT": name and value pairs.
+DbeResult DbeGetConfigList(const char* path, std::vector<std::pair<std::string, std::string>>* out);
+DbeResult DbeGetDateFormat(DbeDateFormat* fmt);
+DbeResult DbeSetDateFormat(const DbeDateFormat& fmt);
+DbeResult DbeSetTimeFormat(const DbeTimeFormat& fmt);
+DbeResult DbeSetNumberFormat(const DbeNumberFormat& fmt);
+DbeResult DbeGetErrorText(DbeResult code, std::string* text);
+DbeResult DbeGetErrorInfo(DbeErrorInfo* info);      // of the last failure of this thread
+DbeResult DbeGetErrorContext(DbeContext kind, std::string* text);
+// Sees changes made by other processes: drops stale read-ahead and calls the
+// table-changed callbacks of the tables that changed. Answers whether any did.
+DbeResult DbeCheckRefresh(bool* changed = nullptr);
+// How long a write waits for another process's SQLite file lock (ms).
+DbeResult DbeSetLockRetry(uint32_t ms);
+// Once a second: commits gathered writes and checks for others' changes.
+void DbeIdle();
+
+//--- Database on a folder
+DbeResult DbeOpenDatabase(bool readOnly, DbeDatabase** db);
+DbeResult DbeCloseDatabase(DbeDatabase* db);
+DbeResult DbeSetDirectory(DbeDatabase* db, const char* folder);
+DbeResult DbeGetDirectory(DbeDatabase* db, std::string* folder);
+constexpr uint32_t kDbPropDefaultDriver = 0x40003;
+DbeResult DbeGetProp(DbeDatabase* db, uint32_t prop, std::string* value);
+DbeResult DbeSetProp(DbeDatabase* db, uint32_t prop, const char* value);
+// Full file name of a table: folder, name and the driver's extension.
+DbeResult DbeFullTableName(DbeDatabase* db, const char* table, const char* driver, std::string* out);
+DbeResult DbeCreateTable(DbeDatabase* db, bool overwrite, const DbeTableDesc& desc);
+// A table in the private folder that vanishes when its cursor is closed.
+DbeResult DbeCreateTempTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCursor** cursor);
+DbeResult DbeCreateInMemTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCursor** cursor);
+DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const char* driver, const char* dest);
+DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver);
+// Removes deleted space (and for dBASE, records marked deleted); needs exclusive use.
+DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver);
+// Sorts a dBASE file in place by the given fields (1-based numbers).
+DbeResult DbeSortTable(DbeDatabase* db, const char* table, const std::vector<uint16_t>& fields);
+// Adds fields to an existing table (empty in every row).
+DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<DbeFieldDesc>& fields);
+// Persistent exclusive lock of a name in the folder (no table needs to exist).
+DbeResult DbeAcqPersistTableLock(DbeDatabase* db, const char* table);
+DbeResult DbeRelPersistTableLock(DbeDatabase* db, const char* table);
+// Auto-increment counter of a table: the last value given.
+DbeResult DbeGetAutoIncCounter(DbeDatabase* db, const char* table, int32_t* value);
+DbeResult DbeSetAutoIncCounter(DbeDatabase* db, const char* table, int32_t value);
+
+//--- Cursors
+struct DbeOpenArgs {
+  const char* driver = nullptr;      // nullptr: the database's default driver
+  const char* indexName = nullptr;   // nullptr or "": no index (table order)
+  uint16_t indexNumber = 0;
+  bool readOnly = false;
+  bool exclusive = false;
+  bool translate = true;             // texts in the buffer in 1251
+  bool unidirectional = false;
+};
+DbeResult DbeOpenTable(DbeDatabase* db, const char* table, const DbeOpenArgs& args, DbeCursor** cursor);
+DbeResult DbeCloseCursor(DbeCursor* cursor);
+DbeResult DbeCloneCursor(DbeCursor* cursor, bool readOnly, bool unidirectional, DbeCursor** clone);
+DbeResult DbeGetCursorProps(DbeCursor* cursor, DbeCursorProps* props);
+DbeResult DbeGetFieldDescs(DbeCursor* cursor, std::vector<DbeFieldDesc>* fields);
+constexpr uint32_t kCurPropTranslate = 0x50005;  // 0 none, else texts translated to 1251
+DbeResult DbeSetCursorProp(DbeCursor* cursor, uint32_t prop, uint32_t value);
+DbeResult DbeGetCursorProp(DbeCursor* cursor, uint32_t prop, uint32_t* value);
+// Switches to an index by name (or number when name is empty); answers
+// kDbeErrPrimaryIndex when the primary index is already in use.
+DbeResult DbeSwitchToIndex(DbeCursor* cursor, const char* indexName, uint16_t indexNumber, bool stayOnRecord);
+DbeResult DbeGetIndexDescs(DbeCursor* cursor, std::vector<DbeIndexDesc>* indexes);
+DbeResult DbeAddIndex(DbeCursor* cursor, const DbeIndexDesc& index);
+DbeResult DbeDeleteIndex(DbeCursor* cursor, const char* indexName, uint16_t indexNumber);
+DbeResult DbeRegenIndex(DbeCursor* cursor, const char* indexName, uint16_t indexNumber);
+// Language driver conversion of a zero-terminated text in place; lost is set
+// when a character has no equivalent.
+DbeResult DbeNativeToAnsi(DbeCursor* cursor, char* text, bool* lost);
+DbeResult DbeAnsiToNative(DbeCursor* cursor, char* text, bool* lost);
+
+//--- Records
+DbeResult DbeSetToBegin(DbeCursor* cursor);
+DbeResult DbeSetToEnd(DbeCursor* cursor);
+// Reads the next/prior/current record into buf (nullptr: only moves); with
+// lock the record is locked for this session (kDbeErrLocked names the holder).
+DbeResult DbeGetNextRecord(DbeCursor* cursor, bool lock, uint8_t* buf, DbeRecProps* props);
+DbeResult DbeGetPriorRecord(DbeCursor* cursor, bool lock, uint8_t* buf, DbeRecProps* props);
+DbeResult DbeGetRecord(DbeCursor* cursor, bool lock, uint8_t* buf, DbeRecProps* props);
+DbeResult DbeGetRelativeRecord(DbeCursor* cursor, int32_t offset, bool lock, uint8_t* buf, DbeRecProps* props);
+// Records in the cursor's range; exact counts again now.
+DbeResult DbeGetRecordCount(DbeCursor* cursor, uint32_t* count);
+DbeResult DbeGetExactRecordCount(DbeCursor* cursor, uint32_t* count);
+DbeResult DbeGetSeqNo(DbeCursor* cursor, uint32_t* seqNo);
+DbeResult DbeSetToSeqNo(DbeCursor* cursor, uint32_t seqNo);
+DbeResult DbeSetToRecordNo(DbeCursor* cursor, uint32_t physNo);
+// Key search in the current index. keyBuf is a record buffer holding the key
+// fields; fieldCount 0 means all key fields, partialLen > 0 compares only that
+// many characters of the last character field. The cursor stands before the
+// found record (read it with DbeGetNextRecord). Eq answers kDbeErrRecNotFound
+// when no record matches.
+DbeResult DbeSetToKey(DbeCursor* cursor, DbeSearch cond, uint16_t fieldCount, uint16_t partialLen, const uint8_t* keyBuf);
+DbeResult DbeGetRecordForKey(DbeCursor* cursor, uint16_t fieldCount, uint16_t partialLen, const uint8_t* keyBuf,
+                             uint8_t* buf);
+// Range in the current index; a nullptr end is open.
+DbeResult DbeSetRange(DbeCursor* cursor, uint16_t fieldCount, uint16_t partialLen, const uint8_t* low, bool lowIncl,
+                      const uint8_t* high, bool highIncl);
+DbeResult DbeResetRange(DbeCursor* cursor);
+// Reads up to *count records after the current one into buf (one record size
+// each); *count answers how many; kDbeErrEof when fewer than asked.
+DbeResult DbeReadBlock(DbeCursor* cursor, uint32_t* count, uint8_t* buf);
+DbeResult DbeForceReread(DbeCursor* cursor);
+DbeResult DbeInitRecord(DbeCursor* cursor, uint8_t* buf);
+// Inserts a record; auto-increment fields get the next counter value (written
+// back into buf). The cursor stands on the new record.
+DbeResult DbeInsertRecord(DbeCursor* cursor, bool lock, uint8_t* buf);
+DbeResult DbeAppendRecord(DbeCursor* cursor, uint8_t* buf);
+DbeResult DbeModifyRecord(DbeCursor* cursor, const uint8_t* buf, bool freeLock);
+DbeResult DbeDeleteRecord(DbeCursor* cursor, uint8_t* buf);
+DbeResult DbeRelRecordLock(DbeCursor* cursor, bool all);
+// Table write lock: other sessions cannot write the table until released.
+DbeResult DbeAcqTableLock(DbeCursor* cursor);
+DbeResult DbeRelTableLock(DbeCursor* cursor);
+// Whether another session has the table open.
+DbeResult DbeIsTableShared(DbeCursor* cursor, bool* shared);
+using DbeTableChanged = std::function<void(DbeCursor*)>;
+// Called from DbeCheckRefresh/DbeIdle when another process changed the table.
+DbeResult DbeRegisterTableChanged(DbeCursor* cursor, DbeTableChanged callback);
+
+//--- Field values in a record buffer
+// dest receives the value in the field's buffer form (texts zero-terminated,
+// dates int32 day numbers, logicals int16, BCD DbeBcd); blank tells an empty field.
+DbeResult DbeGetField(DbeCursor* cursor, uint16_t field, const uint8_t* buf, void* dest, bool* blank);
+// src nullptr makes the field blank.
+DbeResult DbePutField(DbeCursor* cursor, uint16_t field, uint8_t* buf, const void* src);
+// Engine dates: day number, 1 for 1 January of year 1.
+DbeResult DbeDateEncode(uint16_t month, uint16_t day, int16_t year, int32_t* date);
+DbeResult DbeDateDecode(int32_t date, uint16_t* month, uint16_t* day, int16_t* year);
+DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, DbeBcd* bcd);
+DbeResult DbeBcdToText(const DbeBcd& bcd, std::string* text);
+
+//--- SQL
+constexpr uint32_t kStmtPropLiveness = 0x60021;  // 1 live answer, 2 canned (read-only copy)
+constexpr uint32_t kStmtPropBlankStrings = 0x60026;
+constexpr uint32_t kStmtPropConstraints = 0x60042;
+// Runs a text at once; with cursor, a SELECT answers its rows.
+DbeResult DbeSqlExecDirect(DbeDatabase* db, const char* sql, DbeCursor** cursor);
+DbeResult DbeSqlAlloc(DbeDatabase* db, DbeStatement** stmt);
+DbeResult DbeSqlPrepare(DbeStatement* stmt, const char* sql);
+DbeResult DbeSqlSetProp(DbeStatement* stmt, uint32_t prop, uint32_t value);
+DbeResult DbeSqlExec(DbeStatement* stmt, DbeCursor** cursor);
+// Keeps the answer of the statement's last execution as a table of that name
+// (a full file name), and gives a cursor on it in place of the answer's.
+DbeResult DbeSqlResultToTable(DbeStatement* stmt, const char* table, DbeCursor** cursor);
+DbeResult DbeSqlFree(DbeStatement* stmt);
+// Translation only (for tests and tracing): the SQLite text of a dialect text.
+DbeResult DbeSqlTranslate(DbeDatabase* db, const char* sql, std::string* out);
+
+//--- Fault seam under file writes
+enum class DbeFault { None, WriteError, DiskFull };
+// After `after` further writes (or syncs/truncates) to table or journal files,
+// writes fail with the fault until cleared (persistent) or once.
+void DbeInjectFault(DbeFault fault, int after, bool persistent);
+void DbeClearFault();

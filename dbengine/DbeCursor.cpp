@@ -1,0 +1,1076 @@
+// Cursors: index order, key search, ranges, positions, record buffers and writes.
+//
+// A cursor keeps no SQLite statement open between calls. Its position is the
+// index key (plus rowid) of the row it stands on, or a key it stands before or
+// after; every move is one ordered query from there. Rows read ahead are kept
+// until this session writes the table or another session's change is seen.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dbengine/DbeInternal.h"
+#include "sqlite3.h"
+
+namespace trw::dbe {
+
+namespace {
+constexpr size_t kAhead = 64;
+
+std::vector<int> KeyFields(const DbeCursor* c) {
+  std::vector<int> f;
+  if (c->index >= 0) {
+    const DbeIndexDesc& ix = c->t->desc.indexes[c->index];
+    for (int i = 0; i < ix.fieldCount; i++) f.push_back(ix.fields[i]);
+  }
+  return f;
+}
+
+std::string Col(const DbeCursor* c, int field) { return Quote(ToUtf8(c->t->desc.fields[field - 1].name, 1251)); }
+
+std::string SelectList(const DbeCursor* c) {
+  std::string s = "rowid";
+  for (const DbeFieldDesc& f : c->t->desc.fields) s += "," + Quote(ToUtf8(f.name, 1251));
+  return s;
+}
+
+std::string Tuple(const DbeCursor* c, size_t n, bool withRowid) {
+  std::vector<int> kf = KeyFields(c);
+  std::string s = "(";
+  for (size_t i = 0; i < n && i < kf.size(); i++) s += (i ? "," : "") + Col(c, kf[i]);
+  if (withRowid) s += std::string(s.size() > 1 ? "," : "") + "rowid";
+  return s + ")";
+}
+
+std::string Params(size_t n) {
+  std::string s = "(";
+  for (size_t i = 0; i < n; i++) s += i ? ",?" : "?";
+  return s + ")";
+}
+
+std::string OrderBy(const DbeCursor* c, bool desc) {
+  std::string s;
+  for (int f : KeyFields(c)) s += Col(c, f) + (desc ? " DESC," : ",");
+  return s + (desc ? "rowid DESC" : "rowid");
+}
+
+// Range and live-answer conditions, with their values appended to binds.
+std::string Filter(const DbeCursor* c, std::vector<SqlValue>* binds) {
+  std::string w;
+  auto add = [&](const std::string& cond) { w += (w.empty() ? "" : " AND ") + cond; };
+  if (c->hasLow) {
+    add(Tuple(c, c->low.size(), false) + (c->lowIncl ? ">=" : ">") + Params(c->low.size()));
+    binds->insert(binds->end(), c->low.begin(), c->low.end());
+  }
+  if (c->hasHigh) {
+    add(Tuple(c, c->high.size(), false) + (c->highIncl ? "<=" : "<") + Params(c->high.size()));
+    binds->insert(binds->end(), c->high.begin(), c->high.end());
+  }
+  if (!c->where.empty()) add("(" + c->where + ")");
+  return w;
+}
+
+std::string From(const DbeCursor* c) {
+  return c->t->alias + ".data" + (c->fromAlias.empty() ? "" : " AS " + c->fromAlias);
+}
+
+std::vector<SqlValue> KeyOf(const DbeCursor* c, const Row& row) {
+  std::vector<SqlValue> k;
+  for (int f : KeyFields(c)) k.push_back(row.values[f - 1]);
+  k.push_back(row.rowid);
+  return k;
+}
+
+// Rows after (forward) or before the position, at most limit, skipping `skip`.
+DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vector<Row>* rows) {
+  rows->clear();
+  using P = DbeCursor::Pos;
+  if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
+  std::vector<SqlValue> binds;
+  std::string w = Filter(c, &binds);
+  std::string cond;
+  size_t nKey = c->key.size();
+  switch (c->pos) {
+    case P::On:
+      cond = Tuple(c, nKey - 1, true) + (forward ? ">" : "<") + Params(nKey);
+      binds.insert(binds.end(), c->key.begin(), c->key.end());
+      break;
+    case P::Before:
+    case P::After: {
+      bool before = c->pos == P::Before;
+      const char* op = forward ? (before ? ">=" : ">") : (before ? "<" : "<=");
+      cond = Tuple(c, c->keyFields, false) + op + Params(c->keyFields);
+      binds.insert(binds.end(), c->key.begin(), c->key.begin() + c->keyFields);
+      break;
+    }
+    default: break;
+  }
+  if (!cond.empty()) w += (w.empty() ? "" : " AND ") + cond;
+  std::string sql = "SELECT " + SelectList(c) + " FROM " + From(c) + (w.empty() ? "" : " WHERE " + w) +
+                    " ORDER BY " + OrderBy(c, !forward) + " LIMIT " + std::to_string(limit) +
+                    (skip ? " OFFSET " + std::to_string(skip) : "");
+  Stmt& st = c->db->Cached(sql);
+  if (st.rc() != SQLITE_OK) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
+  for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
+  size_t nf = c->t->desc.fields.size();
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) {
+    Row r;
+    r.rowid = sqlite3_column_int64(st.get(), 0);
+    r.values.reserve(nf);
+    for (size_t i = 0; i < nf; i++) r.values.push_back(st.Column((int)i + 1));
+    rows->push_back(std::move(r));
+  }
+  sqlite3_reset(st.get());
+  if (rc != SQLITE_DONE) return FailSqlite(c->db->db, rc, c->t->desc.name);
+  return kDbeOk;
+}
+
+void StandOn(DbeCursor* c, Row row) {
+  c->pos = DbeCursor::Pos::On;
+  c->key = KeyOf(c, row);
+  c->keyFields = c->key.size() - 1;
+  c->rowid = row.rowid;
+  c->current = std::move(row);
+  c->haveCurrent = true;
+}
+
+DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row) {
+  std::vector<SqlValue> binds;
+  std::string w = Filter(c, &binds);
+  std::string sql = "SELECT " + SelectList(c) + " FROM " + From(c) + " WHERE rowid=?" +
+                    (w.empty() ? "" : " AND " + w);
+  Stmt& st = c->db->Cached(sql);
+  st.Bind(1, rowid);
+  for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 2, binds[i]);
+  int rc = st.Step();
+  if (rc == SQLITE_ROW) {
+    row->rowid = rowid;
+    row->values.clear();
+    for (size_t i = 0; i < c->t->desc.fields.size(); i++) row->values.push_back(st.Column((int)i + 1));
+  }
+  sqlite3_reset(st.get());
+  if (rc == SQLITE_ROW) return kDbeOk;
+  if (rc == SQLITE_DONE) return Fail(kDbeErrRecDeleted, c->t->desc.name);
+  return FailSqlite(c->db->db, rc, c->t->desc.name);
+}
+
+DbeResult LockRow(DbeCursor* c, int64_t rowid) {
+  if (c->t->temp || !c->db->locks) return kDbeOk;
+  std::string key = c->t->LockKey("R", rowid);
+  if (c->db->locks->Holds(key)) return Fail(kDbeErrAlreadyLocked, c->t->desc.name);
+  std::string holder;
+  if (!c->db->locks->Acquire(key, LockMode::Exclusive, &holder))
+    return Fail(kDbeErrLocked, c->t->desc.name, c->t->path, holder);
+  c->lockedRows.insert(rowid);
+  return kDbeOk;
+}
+
+void UnlockRow(DbeCursor* c, int64_t rowid) {
+  if (c->lockedRows.erase(rowid) && c->db->locks) c->db->locks->Release(c->t->LockKey("R", rowid));
+}
+
+// The session may write a row unless another session holds its record lock.
+DbeResult RowWritable(DbeCursor* c, int64_t rowid) {
+  std::string holder;
+  std::string key = c->t->LockKey("R", rowid);
+  if (!c->t->temp && c->db->locks && !c->db->locks->Holds(key) && c->db->locks->HeldByOther(key, &holder))
+    return Fail(kDbeErrLocked, c->t->desc.name, c->t->path, holder);
+  return kDbeOk;
+}
+
+DbeResult Deliver(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
+  DbeResult r = kDbeOk;
+  if (lock) {
+    r = LockRow(c, c->rowid);
+    if (r != kDbeOk && r != kDbeErrAlreadyLocked) return r;
+    Row fresh;
+    if (DbeResult rr = ReadRowById(c, c->rowid, &fresh)) return rr;
+    c->current = std::move(fresh);
+  }
+  if (buf) RowToBuffer(c, c->current, buf);
+  if (props) {
+    props->physNo = (int32_t)c->rowid;
+    props->locked = c->lockedRows.count(c->rowid) != 0;
+    props->seqNo = 0;
+    uint32_t seq = 0;
+    if (c->index >= -1 && DbeGetSeqNo(c, &seq) == kDbeOk) props->seqNo = (int32_t)seq;
+  }
+  return r;
+}
+
+bool Valid(DbeCursor* c) { return c && c->t && c->db; }
+
+std::string Text(const SqlValue& v) {
+  if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
+  if (std::holds_alternative<int64_t>(v)) return std::to_string(std::get<int64_t>(v));
+  if (std::holds_alternative<double>(v)) {
+    char b[64];
+    snprintf(b, sizeof b, "%.17g", std::get<double>(v));
+    return b;
+  }
+  return {};
+}
+
+double Number(const SqlValue& v) {
+  if (std::holds_alternative<int64_t>(v)) return (double)std::get<int64_t>(v);
+  if (std::holds_alternative<double>(v)) return std::get<double>(v);
+  if (std::holds_alternative<std::string>(v)) return atof(std::get<std::string>(v).c_str());
+  return 0;
+}
+
+bool SameValue(const SqlValue& a, const SqlValue& b) {
+  bool an = !std::holds_alternative<std::string>(a) && !std::holds_alternative<std::monostate>(a);
+  bool bn = !std::holds_alternative<std::string>(b) && !std::holds_alternative<std::monostate>(b);
+  if (an && bn) return Number(a) == Number(b);
+  if (std::holds_alternative<std::monostate>(a) || std::holds_alternative<std::monostate>(b))
+    return a.index() == b.index();
+  return Text(a) == Text(b);
+}
+
+unsigned NativeCp(const DbeCursor* c) { return LangCodePage(c->t->desc.langDriver); }
+}  // namespace
+
+void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
+  memset(buf, 0, c->t->recordSize);
+  unsigned cp = NativeCp(c);
+  for (const DbeFieldDesc& f : c->t->desc.fields) {
+    const SqlValue& v = row.values[f.number - 1];
+    uint8_t* flag = buf + f.offset;
+    uint8_t* p = flag + 1;
+    if (std::holds_alternative<std::monostate>(v)) continue;
+    switch (f.type) {
+      case kFldZString:
+      case kFldBlob: {
+        std::string s = FromUtf8(Text(v), cp);
+        size_t n = std::min<size_t>(s.size(), f.length - 1u);
+        memcpy(p, s.data(), n);
+        *flag = 1;
+        break;
+      }
+      case kFldDate: {
+        int32_t d;
+        if (IsoToDate(Text(v), &d)) {
+          memcpy(p, &d, 4);
+          *flag = 1;
+        }
+        break;
+      }
+      case kFldBool: {
+        std::string s = Text(v);
+        if (s.empty()) break;
+        int16_t b = (s == "T" || s == "t" || s == "1") ? 1 : 0;
+        memcpy(p, &b, 2);
+        *flag = 1;
+        break;
+      }
+      case kFldInt16: {
+        int16_t i = (int16_t)llround(Number(v));
+        memcpy(p, &i, 2);
+        *flag = 1;
+        break;
+      }
+      case kFldInt32: {
+        int32_t i = (int32_t)llround(Number(v));
+        memcpy(p, &i, 4);
+        *flag = 1;
+        break;
+      }
+      case kFldFloat: {
+        double d = Number(v);
+        memcpy(p, &d, 8);
+        *flag = 1;
+        break;
+      }
+      case kFldBcd: {
+        char text[96];
+        snprintf(text, sizeof text, "%.*f", f.units2, Number(v));
+        DbeBcd bcd;
+        if (DbeBcdFromText(text, (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd) == kDbeOk) {
+          memcpy(p, &bcd, sizeof bcd);
+          *flag = 1;
+        }
+        break;
+      }
+    }
+  }
+}
+
+void BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values) {
+  values->clear();
+  unsigned cp = NativeCp(c);
+  for (const DbeFieldDesc& f : c->t->desc.fields) {
+    const uint8_t* p = buf + f.offset + 1;
+    bool indexed = IsIndexedField(*c->t, f.number);
+    if (buf[f.offset] == 0) {
+      // Blank key fields are stored as empty or zero: NULL would fall out of key order.
+      bool text = f.type == kFldZString || f.type == kFldDate || f.type == kFldBool;
+      values->push_back(indexed ? (text ? SqlValue(std::string()) : SqlValue(int64_t(0))) : SqlValue());
+      continue;
+    }
+    switch (f.type) {
+      case kFldZString:
+      case kFldBlob:
+        values->push_back(ToUtf8(std::string((const char*)p, strnlen((const char*)p, f.length)), cp));
+        break;
+      case kFldDate: {
+        int32_t d;
+        memcpy(&d, p, 4);
+        values->push_back(d > 0 ? SqlValue(DateToIso(d)) : SqlValue(std::string()));
+        break;
+      }
+      case kFldBool: {
+        int16_t b;
+        memcpy(&b, p, 2);
+        values->push_back(std::string(b ? "T" : "F"));
+        break;
+      }
+      case kFldInt16: {
+        int16_t i;
+        memcpy(&i, p, 2);
+        values->push_back((int64_t)i);
+        break;
+      }
+      case kFldInt32: {
+        int32_t i;
+        memcpy(&i, p, 4);
+        values->push_back((int64_t)i);
+        break;
+      }
+      case kFldFloat: {
+        double d;
+        memcpy(&d, p, 8);
+        values->push_back(std::isfinite(d) ? SqlValue(d) : SqlValue());
+        break;
+      }
+      case kFldBcd: {
+        DbeBcd bcd;
+        memcpy(&bcd, p, sizeof bcd);
+        std::string text;
+        // The stored double is the one nearest the exact decimal, so it reads back exact.
+        values->push_back(DbeBcdToText(bcd, &text) == kDbeOk ? SqlValue(strtod(text.c_str(), nullptr)) : SqlValue());
+        break;
+      }
+      default: values->push_back(std::monostate{});
+    }
+  }
+}
+
+DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeCursor** out) {
+  *out = nullptr;
+  int index = -1;
+  if (args.indexName && *args.indexName) {
+    std::string want = Upper(args.indexName);
+    bool primary = want.size() > 3 && want.compare(want.size() - 3, 3, ".PX") == 0;
+    for (size_t i = 0; i < t->desc.indexes.size(); i++) {
+      const DbeIndexDesc& ix = t->desc.indexes[i];
+      if (Upper(ix.name) == want || (primary && ix.primary)) index = (int)i;
+    }
+    if (index < 0) return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
+  } else if (args.indexNumber > 0 && args.indexNumber != 0xFFFF) {
+    for (size_t i = 0; i < t->desc.indexes.size(); i++)
+      if (t->desc.indexes[i].number == args.indexNumber) index = (int)i;
+    if (index < 0) return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
+  }
+  if (!t->temp && db->locks) {
+    std::string holder;
+    if (!db->locks->Acquire(t->LockKey("O"), args.exclusive ? LockMode::Exclusive : LockMode::Shared, &holder))
+      return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
+  }
+  auto c = new DbeCursor();
+  c->db = db;
+  c->t = t;
+  c->index = index;
+  c->readOnly = args.readOnly || db->readOnly;
+  c->exclusive = args.exclusive;
+  c->translate = args.translate;
+  c->unidirectional = args.unidirectional;
+  t->refs++;
+  if (c->exclusive) t->exclusiveRefs++;
+  t->cursors.push_back(c);
+  *out = c;
+  return kDbeOk;
+}
+
+}  // namespace trw::dbe
+
+using namespace trw::dbe;
+using Pos = DbeCursor::Pos;
+
+DbeResult DbeOpenTable(DbeDatabase* db, const char* table, const DbeOpenArgs& args, DbeCursor** cursor) {
+  *cursor = nullptr;
+  if (!db) return Fail(kDbeErrInvalidHandle);
+  TableFile* t = nullptr;
+  if (DbeResult r = OpenTableFile(db, table ? table : "", args.driver, &t)) return r;
+  DbeResult r = NewCursor(db, t, args, cursor);
+  ReleaseTableFile(db, t);
+  return r;
+}
+
+DbeResult DbeCloseCursor(DbeCursor* c) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  DbeDatabase* db = c->db;
+  TableFile* t = c->t;
+  for (int64_t row : std::vector<int64_t>(c->lockedRows.begin(), c->lockedRows.end())) UnlockRow(c, row);
+  std::erase(t->cursors, c);
+  if (c->exclusive && --t->exclusiveRefs == 0) CommitBatch(db);
+  if (t->cursors.empty() && t->writeLocked) {
+    CommitBatch(db);
+    t->writeLocked = false;
+    if (db->locks) db->locks->Release(t->LockKey("W"));
+  }
+  if (!t->temp && db->locks) db->locks->Release(t->LockKey("O"));
+  for (DbeStatement* s : db->statements)
+    if (s->lastAnswer == c) s->lastAnswer = nullptr;
+  delete c;
+  ReleaseTableFile(db, t);
+  return kDbeOk;
+}
+
+DbeResult DbeCloneCursor(DbeCursor* c, bool readOnly, bool unidirectional, DbeCursor** clone) {
+  *clone = nullptr;
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  DbeOpenArgs args;
+  args.readOnly = readOnly || c->readOnly;
+  args.translate = c->translate;
+  args.unidirectional = unidirectional;
+  if (DbeResult r = NewCursor(c->db, c->t, args, clone)) return r;
+  DbeCursor* n = *clone;
+  n->index = c->index;
+  n->where = c->where;
+  n->fromAlias = c->fromAlias;
+  n->hasLow = c->hasLow; n->hasHigh = c->hasHigh; n->lowIncl = c->lowIncl; n->highIncl = c->highIncl;
+  n->low = c->low; n->high = c->high;
+  n->pos = c->pos; n->key = c->key; n->keyFields = c->keyFields; n->rowid = c->rowid;
+  n->current = c->current; n->haveCurrent = c->haveCurrent;
+  return kDbeOk;
+}
+
+DbeResult DbeGetCursorProps(DbeCursor* c, DbeCursorProps* p) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  *p = DbeCursorProps{};
+  snprintf(p->tableName, sizeof p->tableName, "%s", c->t->path.c_str());
+  snprintf(p->tableType, sizeof p->tableType, "%s", c->t->dbf ? "DBASE" : "PARADOX");
+  p->fieldCount = (uint16_t)c->t->desc.fields.size();
+  p->recordSize = c->t->recordSize;
+  p->indexCount = (uint16_t)c->t->desc.indexes.size();
+  p->level = c->t->desc.level;
+  p->readOnly = c->readOnly;
+  p->exclusive = c->exclusive;
+  p->temporary = c->t->temp;
+  snprintf(p->langDriver, sizeof p->langDriver, "%s", c->t->desc.langDriver.c_str());
+  p->translate = c->translate;
+  if (c->index >= 0)
+    for (int f : KeyFields(c)) p->keySize = (uint16_t)(p->keySize + c->t->desc.fields[f - 1].length);
+  return kDbeOk;
+}
+
+DbeResult DbeGetFieldDescs(DbeCursor* c, std::vector<DbeFieldDesc>* fields) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  *fields = c->t->desc.fields;
+  return kDbeOk;
+}
+
+DbeResult DbeSetCursorProp(DbeCursor* c, uint32_t prop, uint32_t value) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (prop != kCurPropTranslate) return Fail(kDbeErrInvalidParam);
+  c->translate = value != 0;
+  return kDbeOk;
+}
+
+DbeResult DbeGetCursorProp(DbeCursor* c, uint32_t prop, uint32_t* value) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (prop != kCurPropTranslate) return Fail(kDbeErrInvalidParam);
+  *value = c->translate ? 2 : 0;
+  return kDbeOk;
+}
+
+DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNumber, bool stayOnRecord) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  int index = -1;
+  std::string want = Upper(indexName ? indexName : "");
+  bool primary = want.size() > 3 && want.compare(want.size() - 3, 3, ".PX") == 0;
+  for (size_t i = 0; i < c->t->desc.indexes.size(); i++) {
+    const DbeIndexDesc& ix = c->t->desc.indexes[i];
+    if (want.empty() ? ix.number == indexNumber : (Upper(ix.name) == want || (primary && ix.primary))) index = (int)i;
+  }
+  if (index < 0) return Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path);
+  if (index == c->index && c->t->desc.indexes[index].primary) return kDbeErrPrimaryIndex;
+  c->index = index;
+  c->hasLow = c->hasHigh = false;
+  c->ahead.clear();
+  if (stayOnRecord && c->haveCurrent) StandOn(c, c->current);
+  else { c->pos = Pos::Bof; c->haveCurrent = false; }
+  return kDbeOk;
+}
+
+DbeResult DbeGetIndexDescs(DbeCursor* c, std::vector<DbeIndexDesc>* indexes) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  *indexes = c->t->desc.indexes;
+  return kDbeOk;
+}
+
+DbeResult DbeAddIndex(DbeCursor* c, const DbeIndexDesc& indexIn) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  DbeIndexDesc ix = indexIn;
+  TableFile* t = c->t;
+  if (ix.fieldCount == 0 || ix.fieldCount > 16) return Fail(kDbeErrInvalidParam, t->desc.name);
+  if (ix.primary) ix.number = 0;
+  else if (ix.number == 0) {
+    ix.number = 1;
+    for (const DbeIndexDesc& e : t->desc.indexes) ix.number = std::max<uint16_t>(ix.number, e.number + 1);
+  }
+  for (const DbeIndexDesc& e : t->desc.indexes)
+    if (e.number == ix.number || (ix.name[0] && Upper(e.name) == Upper(ix.name))) return Fail(kDbeErrTableExists, t->desc.name);
+  std::string cols;
+  for (int i = 0; i < ix.fieldCount; i++) {
+    if (ix.fields[i] < 1 || ix.fields[i] > t->desc.fields.size()) return Fail(kDbeErrInvalidParam, t->desc.name);
+    cols += (i ? "," : "") + Col(c, ix.fields[i]);
+  }
+  if (DbeResult r = BeginWrite(c->db, t)) return r;
+  bool own = !c->db->inTxn;
+  if (own) Exec(c->db->db, "BEGIN IMMEDIATE");
+  std::string fields;
+  for (int i = 0; i < ix.fieldCount; i++) fields += (i ? "," : "") + std::to_string(ix.fields[i]);
+  DbeResult r = kDbeOk;
+  std::string ddl = std::string("CREATE ") + (ix.unique || ix.primary ? "UNIQUE " : "") + "INDEX " + t->alias + ".ix" +
+                    std::to_string(ix.number) + " ON data(" + cols + ")";
+  if (int rc = Exec(c->db->db, ddl)) r = FailSqlite(c->db->db, rc, t->desc.name);
+  if (r == kDbeOk) {
+    Stmt st(c->db->db, "INSERT INTO " + t->alias + ".trw_indexes VALUES (?,?,?,?,?)");
+    SqlValue v[] = {(int64_t)ix.number, ToUtf8(ix.name, 1251), (int64_t)ix.primary, (int64_t)(ix.unique || ix.primary), fields};
+    for (int i = 0; i < 5; i++) st.Bind(i + 1, v[i]);
+    if (st.Step() != SQLITE_DONE) r = FailSqlite(c->db->db, st.rc(), t->desc.name);
+  }
+  if (own) Exec(c->db->db, r == kDbeOk ? "COMMIT" : "ROLLBACK");
+  if (r == kDbeOk) t->desc.indexes.push_back(ix);
+  c->db->cache.clear();
+  return EndWrite(c->db, t, r);
+}
+
+DbeResult DbeDeleteIndex(DbeCursor* c, const char* indexName, uint16_t indexNumber) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  TableFile* t = c->t;
+  std::string want = Upper(indexName ? indexName : "");
+  for (size_t i = 0; i < t->desc.indexes.size(); i++) {
+    DbeIndexDesc ix = t->desc.indexes[i];
+    if (want.empty() ? ix.number != indexNumber : Upper(ix.name) != want) continue;
+    if (DbeResult r = BeginWrite(c->db, t)) return r;
+    c->db->cache.clear();
+    int rc = Exec(c->db->db, "DROP INDEX " + t->alias + ".ix" + std::to_string(ix.number));
+    if (!rc) rc = Exec(c->db->db, "DELETE FROM " + t->alias + ".trw_indexes WHERE num=" + std::to_string(ix.number));
+    if (rc) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
+    t->desc.indexes.erase(t->desc.indexes.begin() + i);
+    for (DbeCursor* o : t->cursors) {
+      if (o->index == (int)i) { o->index = -1; o->pos = Pos::Bof; o->haveCurrent = false; }
+      else if (o->index > (int)i) o->index--;
+    }
+    return EndWrite(c->db, t, kDbeOk);
+  }
+  return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
+}
+
+DbeResult DbeRegenIndex(DbeCursor* c, const char* indexName, uint16_t indexNumber) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  std::string want = Upper(indexName ? indexName : "");
+  for (const DbeIndexDesc& ix : c->t->desc.indexes) {
+    if (want.empty() ? ix.number != indexNumber : Upper(ix.name) != want) continue;
+    if (c->t->dbf) return kDbeOk;
+    if (int rc = Exec(c->db->db, "REINDEX " + c->t->alias + ".ix" + std::to_string(ix.number)))
+      return FailSqlite(c->db->db, rc, c->t->desc.name);
+    return kDbeOk;
+  }
+  return Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path);
+}
+
+static DbeResult Convert(DbeCursor* c, char* text, bool* lost, bool toAnsi) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  unsigned cp = NativeCp(c);
+  std::string s = text;
+  std::string out = toAnsi ? FromUtf8(ToUtf8(s, cp), 1251, lost) : FromUtf8(ToUtf8(s, 1251), cp, lost);
+  memcpy(text, out.c_str(), std::min(out.size(), s.size()) + 1);
+  text[std::min(out.size(), s.size())] = '\0';
+  return kDbeOk;
+}
+DbeResult DbeNativeToAnsi(DbeCursor* c, char* text, bool* lost) { return Convert(c, text, lost, true); }
+DbeResult DbeAnsiToNative(DbeCursor* c, char* text, bool* lost) { return Convert(c, text, lost, false); }
+
+//--- Moving and reading
+DbeResult DbeSetToBegin(DbeCursor* c) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  c->pos = Pos::Bof;
+  c->haveCurrent = false;
+  c->ahead.clear();
+  return kDbeOk;
+}
+
+DbeResult DbeSetToEnd(DbeCursor* c) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  c->pos = Pos::Eof;
+  c->haveCurrent = false;
+  c->ahead.clear();
+  return kDbeOk;
+}
+
+DbeResult DbeGetNextRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (c->aheadPos >= c->ahead.size() || c->aheadVersion != c->t->localVersion) {
+    c->ahead.clear();
+    c->aheadPos = 0;
+    if (DbeResult r = Fetch(c, true, kAhead, 0, &c->ahead)) return r;
+    c->aheadVersion = c->t->localVersion;
+    if (c->ahead.empty()) {
+      c->pos = Pos::Eof;
+      c->haveCurrent = false;
+      return kDbeErrEof;
+    }
+  }
+  StandOn(c, std::move(c->ahead[c->aheadPos++]));
+  return Deliver(c, lock, buf, props);
+}
+
+DbeResult DbeGetPriorRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (c->unidirectional) return Fail(kDbeErrInvalidParam, c->t->desc.name);
+  std::vector<Row> rows;
+  if (DbeResult r = Fetch(c, false, 1, 0, &rows)) return r;
+  c->ahead.clear();
+  if (rows.empty()) {
+    c->pos = Pos::Bof;
+    c->haveCurrent = false;
+    return kDbeErrBof;
+  }
+  StandOn(c, std::move(rows[0]));
+  return Deliver(c, lock, buf, props);
+}
+
+DbeResult DbeGetRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (!c->haveCurrent || c->pos != Pos::On) return Fail(kDbeErrNoCurrRec, c->t->desc.name);
+  if (!lock) {
+    Row fresh;
+    if (DbeResult r = ReadRowById(c, c->rowid, &fresh)) return r;
+    c->current = std::move(fresh);
+  }
+  return Deliver(c, lock, buf, props);
+}
+
+DbeResult DbeGetRelativeRecord(DbeCursor* c, int32_t offset, bool lock, uint8_t* buf, DbeRecProps* props) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (offset == 0) return DbeGetRecord(c, lock, buf, props);
+  std::vector<Row> rows;
+  bool forward = offset > 0;
+  if (DbeResult r = Fetch(c, forward, 1, (size_t)std::abs(offset) - 1, &rows)) return r;
+  c->ahead.clear();
+  if (rows.empty()) {
+    c->pos = forward ? Pos::Eof : Pos::Bof;
+    c->haveCurrent = false;
+    return forward ? kDbeErrEof : kDbeErrBof;
+  }
+  StandOn(c, std::move(rows[0]));
+  return Deliver(c, lock, buf, props);
+}
+
+static DbeResult CountWhere(DbeCursor* c, const std::string& extra, const std::vector<SqlValue>& extraBinds,
+                            uint32_t* count) {
+  std::vector<SqlValue> binds;
+  std::string w = Filter(c, &binds);
+  if (!extra.empty()) {
+    w += (w.empty() ? "" : " AND ") + extra;
+    binds.insert(binds.end(), extraBinds.begin(), extraBinds.end());
+  }
+  Stmt& st = c->db->Cached("SELECT count(*) FROM " + From(c) + (w.empty() ? "" : " WHERE " + w));
+  for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
+  int rc = st.Step();
+  *count = rc == SQLITE_ROW ? (uint32_t)sqlite3_column_int64(st.get(), 0) : 0;
+  sqlite3_reset(st.get());
+  return rc == SQLITE_ROW ? kDbeOk : FailSqlite(c->db->db, rc, c->t->desc.name);
+}
+
+DbeResult DbeGetRecordCount(DbeCursor* c, uint32_t* count) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  return CountWhere(c, {}, {}, count);
+}
+
+DbeResult DbeGetExactRecordCount(DbeCursor* c, uint32_t* count) { return DbeGetRecordCount(c, count); }
+
+DbeResult DbeGetSeqNo(DbeCursor* c, uint32_t* seqNo) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (!c->haveCurrent || c->pos != Pos::On) return Fail(kDbeErrNoCurrRec, c->t->desc.name);
+  uint32_t before = 0;
+  DbeResult r = CountWhere(c, Tuple(c, c->key.size() - 1, true) + "<" + Params(c->key.size()), c->key, &before);
+  *seqNo = before + 1;
+  return r;
+}
+
+DbeResult DbeSetToSeqNo(DbeCursor* c, uint32_t seqNo) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (seqNo == 0) return Fail(kDbeErrInvalidParam, c->t->desc.name);
+  c->pos = Pos::Bof;
+  std::vector<Row> rows;
+  if (DbeResult r = Fetch(c, true, 1, seqNo - 1, &rows)) return r;
+  c->ahead.clear();
+  if (rows.empty()) {
+    c->pos = Pos::Eof;
+    c->haveCurrent = false;
+    return kDbeErrEof;
+  }
+  StandOn(c, std::move(rows[0]));
+  return kDbeOk;
+}
+
+DbeResult DbeSetToRecordNo(DbeCursor* c, uint32_t physNo) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  Row row;
+  if (ReadRowById(c, physNo, &row) != kDbeOk) return Fail(kDbeErrRecNotFound, c->t->desc.name);
+  c->ahead.clear();
+  StandOn(c, std::move(row));
+  return kDbeOk;
+}
+
+// The first n key values of a key buffer, the last cut to partialLen characters.
+static DbeResult KeyValues(DbeCursor* c, uint16_t fieldCount, uint16_t partialLen, const uint8_t* keyBuf,
+                           std::vector<SqlValue>* out) {
+  std::vector<int> kf = KeyFields(c);
+  if (kf.empty()) return Fail(kDbeErrNoSuchIndex, c->t->desc.name);
+  size_t n = fieldCount == 0 ? kf.size() : std::min<size_t>(fieldCount, kf.size());
+  std::vector<SqlValue> all;
+  BufferToValues(c, keyBuf, &all);
+  out->clear();
+  for (size_t i = 0; i < n; i++) {
+    SqlValue v = all[kf[i] - 1];
+    if (std::holds_alternative<std::monostate>(v)) v = std::string();
+    if (i + 1 == n && partialLen > 0 && std::holds_alternative<std::string>(v)) {
+      std::string native = FromUtf8(std::get<std::string>(v), 1251);
+      v = ToUtf8(native.substr(0, partialLen), 1251);
+    }
+    out->push_back(v);
+  }
+  return kDbeOk;
+}
+
+DbeResult DbeSetToKey(DbeCursor* c, DbeSearch cond, uint16_t fieldCount, uint16_t partialLen, const uint8_t* keyBuf) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  std::vector<SqlValue> key;
+  if (DbeResult r = KeyValues(c, fieldCount, partialLen, keyBuf, &key)) return r;
+  c->ahead.clear();
+  c->haveCurrent = false;
+  c->keyFields = key.size();
+  if (cond == DbeSearch::Gt && partialLen > 0 && std::holds_alternative<std::string>(key.back())) {
+    // Past every text that begins with the partial key.
+    std::get<std::string>(key.back()) += "\xF4\x8F\xBF\xBF";
+    c->pos = Pos::Before;
+  } else {
+    c->pos = cond == DbeSearch::Gt ? Pos::After : Pos::Before;
+  }
+  c->key = key;
+  if (cond != DbeSearch::Eq) return kDbeOk;
+  // One row is enough to answer; it stays as the read-ahead for the next read.
+  std::vector<Row> rows;
+  if (DbeResult r = Fetch(c, true, 1, 0, &rows)) return r;
+  bool match = !rows.empty();
+  std::vector<int> kf = KeyFields(c);
+  for (size_t i = 0; match && i < key.size(); i++) {
+    const SqlValue& have = rows[0].values[kf[i] - 1];
+    bool partial = i + 1 == key.size() && partialLen > 0 && std::holds_alternative<std::string>(key[i]);
+    if (partial) {
+      const std::string& want = std::get<std::string>(key[i]);
+      match = std::holds_alternative<std::string>(have) && std::get<std::string>(have).compare(0, want.size(), want) == 0;
+    } else {
+      match = SameValue(have, key[i]);
+    }
+  }
+  if (!match) return Fail(kDbeErrRecNotFound, c->t->desc.name);
+  c->ahead = std::move(rows);
+  c->aheadPos = 0;
+  c->aheadVersion = c->t->localVersion;
+  return kDbeOk;
+}
+
+DbeResult DbeGetRecordForKey(DbeCursor* c, uint16_t fieldCount, uint16_t partialLen, const uint8_t* keyBuf,
+                             uint8_t* buf) {
+  if (DbeResult r = DbeSetToKey(c, DbeSearch::Eq, fieldCount, partialLen, keyBuf)) return r;
+  return DbeGetNextRecord(c, false, buf, nullptr);
+}
+
+DbeResult DbeSetRange(DbeCursor* c, uint16_t fieldCount, uint16_t partialLen, const uint8_t* low, bool lowIncl,
+                      const uint8_t* high, bool highIncl) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  c->hasLow = c->hasHigh = false;
+  if (low && KeyValues(c, fieldCount, 0, low, &c->low) != kDbeOk) return kDbeErrNoSuchIndex;
+  if (high && KeyValues(c, fieldCount, 0, high, &c->high) != kDbeOk) return kDbeErrNoSuchIndex;
+  if (high && partialLen > 0 && std::holds_alternative<std::string>(c->high.back()))
+    std::get<std::string>(c->high.back()) += "\xF4\x8F\xBF\xBF";  // the whole prefix is inside
+  c->hasLow = low != nullptr;
+  c->hasHigh = high != nullptr;
+  c->lowIncl = lowIncl;
+  c->highIncl = highIncl;
+  return DbeSetToBegin(c);
+}
+
+DbeResult DbeResetRange(DbeCursor* c) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  c->hasLow = c->hasHigh = false;
+  return DbeSetToBegin(c);
+}
+
+DbeResult DbeReadBlock(DbeCursor* c, uint32_t* count, uint8_t* buf) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  uint32_t want = *count, got = 0;
+  DbeResult r = kDbeOk;
+  while (got < want) {
+    r = DbeGetNextRecord(c, false, buf + (size_t)got * c->t->recordSize, nullptr);
+    if (r != kDbeOk) break;
+    got++;
+  }
+  *count = got;
+  return r;
+}
+
+DbeResult DbeForceReread(DbeCursor* c) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  c->ahead.clear();
+  return kDbeOk;
+}
+
+DbeResult DbeInitRecord(DbeCursor* c, uint8_t* buf) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  memset(buf, 0, c->t->recordSize);
+  return kDbeOk;
+}
+
+//--- Writes
+static std::string ColumnList(const DbeCursor* c) {
+  std::string s;
+  for (const DbeFieldDesc& f : c->t->desc.fields) s += (s.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251));
+  return s;
+}
+
+DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (c->readOnly) return Fail(kDbeErrReadOnlyDb, c->t->desc.name);
+  TableFile* t = c->t;
+  std::vector<SqlValue> values;
+  BufferToValues(c, buf, &values);
+  if (t->autoIncField) {
+    SqlValue& v = values[t->autoIncField - 1];
+    if (std::holds_alternative<std::monostate>(v) || (std::holds_alternative<int64_t>(v) && std::get<int64_t>(v) <= 0))
+      v = std::monostate{};
+  }
+  if (DbeResult r = BeginWrite(c->db, t)) return r;
+  std::string sql = "INSERT INTO " + t->alias + ".data(" + (t->dbf ? "rowid," : "") + ColumnList(c) + ") VALUES " +
+                    Params(values.size() + (t->dbf ? 1 : 0));
+  Stmt& st = c->db->Cached(sql);
+  int n = 1;
+  if (t->dbf) st.Bind(n++, t->dbfRecords + 1);
+  for (const SqlValue& v : values) st.Bind(n++, v);
+  int rc = st.Step();
+  sqlite3_reset(st.get());
+  if (rc != SQLITE_DONE) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
+  Row row;
+  row.rowid = sqlite3_last_insert_rowid(c->db->db);
+  row.values = values;
+  if (t->autoIncField) {
+    row.values[t->autoIncField - 1] = row.rowid;
+    const DbeFieldDesc& f = t->desc.fields[t->autoIncField - 1];
+    int32_t id = (int32_t)row.rowid;
+    buf[f.offset] = 1;
+    memcpy(buf + f.offset + 1, &id, 4);
+  }
+  if (t->dbf) {
+    if (DbeResult r = DbfWriteRow(t, row.rowid, values, true)) {
+      Exec(c->db->db, "DELETE FROM " + t->alias + ".data WHERE rowid=" + std::to_string(row.rowid));
+      return EndWrite(c->db, t, r);
+    }
+    t->dbfRecords++;
+  }
+  EndWrite(c->db, t, kDbeOk);
+  StandOn(c, std::move(row));
+  if (lock) return LockRow(c, c->rowid);
+  return kDbeOk;
+}
+
+DbeResult DbeAppendRecord(DbeCursor* c, uint8_t* buf) { return DbeInsertRecord(c, false, buf); }
+
+DbeResult DbeModifyRecord(DbeCursor* c, const uint8_t* buf, bool freeLock) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (c->readOnly) return Fail(kDbeErrReadOnlyDb, c->t->desc.name);
+  if (!c->haveCurrent || c->pos != Pos::On) return Fail(kDbeErrNoCurrRec, c->t->desc.name);
+  TableFile* t = c->t;
+  if (DbeResult r = RowWritable(c, c->rowid)) return r;
+  std::vector<SqlValue> values;
+  BufferToValues(c, buf, &values);
+  if (t->autoIncField) values[t->autoIncField - 1] = c->rowid;  // the key of a row stays
+  if (DbeResult r = BeginWrite(c->db, t)) return r;
+  std::string sets;
+  for (const DbeFieldDesc& f : t->desc.fields) sets += (sets.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251)) + "=?";
+  Stmt& st = c->db->Cached("UPDATE " + t->alias + ".data SET " + sets + " WHERE rowid=?");
+  int n = 1;
+  for (const SqlValue& v : values) st.Bind(n++, v);
+  st.Bind(n, c->rowid);
+  int rc = st.Step();
+  sqlite3_reset(st.get());
+  if (rc != SQLITE_DONE) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
+  if (sqlite3_changes(c->db->db) == 0) return EndWrite(c->db, t, Fail(kDbeErrRecDeleted, t->desc.name));
+  if (t->dbf) {
+    if (DbeResult r = DbfWriteRow(t, c->rowid, values, false)) return EndWrite(c->db, t, r);
+  }
+  EndWrite(c->db, t, kDbeOk);
+  Row row{c->rowid, values};
+  StandOn(c, std::move(row));
+  if (freeLock) UnlockRow(c, c->rowid);
+  return kDbeOk;
+}
+
+DbeResult DbeDeleteRecord(DbeCursor* c, uint8_t* buf) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (c->readOnly) return Fail(kDbeErrReadOnlyDb, c->t->desc.name);
+  if (!c->haveCurrent || c->pos != Pos::On) return Fail(kDbeErrNoCurrRec, c->t->desc.name);
+  TableFile* t = c->t;
+  if (DbeResult r = RowWritable(c, c->rowid)) return r;
+  if (DbeResult r = BeginWrite(c->db, t)) return r;
+  Stmt& st = c->db->Cached("DELETE FROM " + t->alias + ".data WHERE rowid=?");
+  st.Bind(1, c->rowid);
+  int rc = st.Step();
+  sqlite3_reset(st.get());
+  if (rc != SQLITE_DONE) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
+  if (sqlite3_changes(c->db->db) == 0) return EndWrite(c->db, t, Fail(kDbeErrRecDeleted, t->desc.name));
+  if (t->dbf) {
+    if (DbeResult r = DbfMarkDeleted(t, c->rowid)) return EndWrite(c->db, t, r);
+  }
+  EndWrite(c->db, t, kDbeOk);
+  if (buf) RowToBuffer(c, c->current, buf);
+  UnlockRow(c, c->rowid);
+  // Stand between the neighbours of the deleted row.
+  c->pos = Pos::Before;
+  c->keyFields = c->key.size();
+  c->haveCurrent = false;
+  return kDbeOk;
+}
+
+DbeResult DbeRelRecordLock(DbeCursor* c, bool all) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (all) {
+    for (int64_t row : std::vector<int64_t>(c->lockedRows.begin(), c->lockedRows.end())) UnlockRow(c, row);
+    return kDbeOk;
+  }
+  if (!c->haveCurrent || !c->lockedRows.count(c->rowid)) return Fail(kDbeErrNotLocked, c->t->desc.name);
+  UnlockRow(c, c->rowid);
+  return kDbeOk;
+}
+
+DbeResult DbeAcqTableLock(DbeCursor* c) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  TableFile* t = c->t;
+  if (t->writeLocked) return Fail(kDbeErrAlreadyLocked, t->desc.name);
+  std::string holder;
+  if (!t->temp && c->db->locks && !c->db->locks->Acquire(t->LockKey("W"), LockMode::Exclusive, &holder))
+    return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
+  t->writeLocked = true;
+  return kDbeOk;
+}
+
+DbeResult DbeRelTableLock(DbeCursor* c) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  TableFile* t = c->t;
+  if (!t->writeLocked) return Fail(kDbeErrNotLocked, t->desc.name);
+  DbeResult r = CommitBatch(c->db);
+  t->writeLocked = false;
+  if (!t->temp && c->db->locks) c->db->locks->Release(t->LockKey("W"));
+  return r;
+}
+
+DbeResult DbeIsTableShared(DbeCursor* c, bool* shared) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  std::string holder;
+  *shared = !c->t->temp && c->db->locks && c->db->locks->HeldByOther(c->t->LockKey("O"), &holder);
+  return kDbeOk;
+}
+
+DbeResult DbeRegisterTableChanged(DbeCursor* c, DbeTableChanged callback) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  c->changed = std::move(callback);
+  return kDbeOk;
+}
+
+//--- Field values
+DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* dest, bool* blank) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (field < 1 || field > c->t->desc.fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
+  const DbeFieldDesc& f = c->t->desc.fields[field - 1];
+  bool isBlank = buf[f.offset] == 0;
+  if (blank) *blank = isBlank;
+  if (!dest) return kDbeOk;
+  memcpy(dest, buf + f.offset + 1, f.length);
+  if ((f.type == kFldZString || f.type == kFldBlob) && c->translate && NativeCp(c) != 1251) {
+    char* text = (char*)dest;
+    text[f.length - 1] = '\0';
+    std::string s = FromUtf8(ToUtf8(text, NativeCp(c)), 1251);
+    memcpy(text, s.c_str(), std::min<size_t>(s.size() + 1, f.length));
+  }
+  return kDbeOk;
+}
+
+DbeResult DbePutField(DbeCursor* c, uint16_t field, uint8_t* buf, const void* src) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (field < 1 || field > c->t->desc.fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
+  const DbeFieldDesc& f = c->t->desc.fields[field - 1];
+  uint8_t* p = buf + f.offset + 1;
+  memset(p, 0, f.length);
+  buf[f.offset] = 0;
+  if (!src) return kDbeOk;
+  if (f.type == kFldZString || f.type == kFldBlob) {
+    std::string s((const char*)src, strnlen((const char*)src, f.length - 1u));
+    if (c->translate && NativeCp(c) != 1251) s = FromUtf8(ToUtf8(s, 1251), NativeCp(c));
+    s.resize(std::min<size_t>(s.size(), f.length - 1u));
+    memcpy(p, s.data(), s.size());
+  } else if (f.type == kFldBcd) {
+    DbeBcd bcd;
+    memcpy(&bcd, src, sizeof bcd);
+    std::string text;
+    if (DbeBcdToText(bcd, &text) != kDbeOk) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+    // Kept at the field's own precision and places.
+    if (DbeBcdFromText(text.c_str(), (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd) != kDbeOk)
+      return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+    memcpy(p, &bcd, sizeof bcd);
+  } else if (f.type == kFldDate) {
+    int32_t d;
+    memcpy(&d, src, 4);
+    uint16_t m, dd;
+    int16_t y;
+    if (DbeDateDecode(d, &m, &dd, &y) != kDbeOk) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+    memcpy(p, &d, 4);
+  } else {
+    memcpy(p, src, f.length);
+  }
+  buf[f.offset] = 1;
+  return kDbeOk;
+}
+
+//--- Change detection
+DbeResult DbeCheckRefresh(bool* changed) {
+  bool any = false;
+  for (DbeDatabase* db : S().databases) {
+    for (auto& [k, t] : db->tables) {
+      if (t->temp || t->dbf) continue;
+      Stmt st(db->db, "PRAGMA " + t->alias + ".data_version");
+      if (st.Step() != SQLITE_ROW) continue;
+      int64_t v = sqlite3_column_int64(st.get(), 0);
+      bool was = t->dataVersion >= 0 && v != t->dataVersion;
+      t->dataVersion = v;
+      if (!was) continue;
+      any = true;
+      std::vector<DbeCursor*> cursors = t->cursors;
+      for (DbeCursor* c : cursors) {
+        c->ahead.clear();
+        if (c->changed) c->changed(c);
+      }
+    }
+  }
+  if (changed) *changed = any;
+  return kDbeOk;
+}
+
+void DbeIdle() {
+  for (DbeDatabase* db : S().databases) CommitBatch(db);
+  DbeCheckRefresh(nullptr);
+}

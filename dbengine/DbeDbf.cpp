@@ -1,0 +1,362 @@
+// dBASE tables: real .DBF files that other programs read. The engine keeps a
+// copy of the rows in memory for cursors and SQL and writes every change
+// through to the file.
+//
+// File layout (little-endian, read and written field by field):
+//   OFFSET  SIZE  DESCRIPTION
+//      0      1   version, 0x03 (dBASE III+/IV without memo)
+//      1      3   date of last update: year - 1900, month, day
+//      4      4   number of records (deleted ones included)
+//      8      2   header size: 32 + 32 * fields + 1
+//     10      2   record size: 1 + the field widths
+//     12     16   reserved, zero
+//     28      1   production index flag, 0
+//     29      1   language driver: 0x65 code page 866, 0xC9 code page 1251
+//     30      2   reserved, zero
+//     32   32*n   field descriptors:
+//                   0 11 name, zero-padded, upper case
+//                  11  1 type: C, N, F, D, L (M is seen, not written)
+//                  12  4 reserved
+//                  16  1 width
+//                  17  1 decimals
+//                  18 14 reserved
+//   32+32n    1   0x0D
+//   records: flag ' ' (or '*' for deleted), then the fields as text; then 0x1A.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dbengine/DbeInternal.h"
+#include "sqlite3.h"
+
+namespace trw::dbe {
+
+namespace {
+struct DbfField {
+  std::string name;
+  char type;
+  uint8_t width, decimals;
+};
+
+struct DbfHeader {
+  uint32_t records = 0;
+  uint16_t headerSize = 0, recordSize = 0;
+  uint8_t langId = 0x65;
+  std::vector<DbfField> fields;
+};
+
+void Put16(std::string& b, size_t at, uint16_t v) { b[at] = (char)(v & 0xFF); b[at + 1] = (char)(v >> 8); }
+void Put32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; i++) b[at + i] = (char)((v >> (8 * i)) & 0xFF);
+}
+uint16_t Get16(const std::string& b, size_t at) { return (uint16_t)((uint8_t)b[at] | (uint8_t)b[at + 1] << 8); }
+uint32_t Get32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; i--) v = v << 8 | (uint8_t)b[at + i];
+  return v;
+}
+
+bool ReadAll(const std::string& path, std::string* data) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (1ll << 31);
+  if (ok) {
+    data->resize((size_t)size.QuadPart);
+    DWORD done = 0;
+    ok = data->empty() || (ReadFile(h, data->data(), (DWORD)data->size(), &done, nullptr) && done == data->size());
+  }
+  CloseHandle(h);
+  return ok;
+}
+
+bool WriteAt(const std::string& path, uint64_t offset, const std::string& bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED ov = {};
+  ov.Offset = (DWORD)offset;
+  ov.OffsetHigh = (DWORD)(offset >> 32);
+  DWORD done = 0;
+  bool ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &done, &ov) && done == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
+bool ParseHeader(const std::string& d, DbfHeader* h) {
+  if (d.size() < 33 || (d[0] & 0x07) != 0x03) return false;
+  h->records = Get32(d, 4);
+  h->headerSize = Get16(d, 8);
+  h->recordSize = Get16(d, 10);
+  h->langId = (uint8_t)d[29];
+  if (h->headerSize > d.size() || h->headerSize < 33) return false;
+  uint32_t sum = 1;
+  for (size_t at = 32; at + 32 <= h->headerSize && d[at] != 0x0D; at += 32) {
+    DbfField f;
+    f.name = std::string(d.c_str() + at, strnlen(d.c_str() + at, 11));
+    f.type = (char)toupper((unsigned char)d[at + 11]);
+    f.width = (uint8_t)d[at + 16];
+    f.decimals = (uint8_t)d[at + 17];
+    sum += f.width;
+    h->fields.push_back(f);
+  }
+  return !h->fields.empty() && sum == h->recordSize;
+}
+
+std::string TodayStamp() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  return std::string{(char)(st.wYear - 1900), (char)st.wMonth, (char)st.wDay};
+}
+
+std::string BuildHeader(const std::vector<DbfField>& fields, uint32_t records, uint8_t langId) {
+  uint16_t headerSize = (uint16_t)(32 + 32 * fields.size() + 1);
+  uint16_t recordSize = 1;
+  for (const DbfField& f : fields) recordSize = (uint16_t)(recordSize + f.width);
+  std::string h(headerSize, '\0');
+  h[0] = 0x03;
+  std::string today = TodayStamp();
+  memcpy(&h[1], today.data(), 3);
+  Put32(h, 4, records);
+  Put16(h, 8, headerSize);
+  Put16(h, 10, recordSize);
+  h[29] = (char)langId;
+  for (size_t i = 0; i < fields.size(); i++) {
+    size_t at = 32 + 32 * i;
+    memcpy(&h[at], fields[i].name.data(), std::min<size_t>(fields[i].name.size(), 10));
+    h[at + 11] = fields[i].type;
+    h[at + 16] = (char)fields[i].width;
+    h[at + 17] = (char)fields[i].decimals;
+  }
+  h[headerSize - 1] = 0x0D;
+  return h;
+}
+
+std::vector<DbfField> FieldsOf(const DbeTableDesc& desc) {
+  std::vector<DbfField> out;
+  for (const DbeFieldDesc& f : desc.fields) out.push_back({Upper(f.name).substr(0, 10), 'C', 0, 0});
+  for (size_t i = 0; i < out.size(); i++) {
+    const DbeFieldDesc& f = desc.fields[i];
+    DbfField& d = out[i];
+    switch (f.type) {
+      case kFldZString: d.type = 'C'; d.width = (uint8_t)std::clamp<int>(f.units1, 1, 254); break;
+      case kFldDate: d.type = 'D'; d.width = 8; break;
+      case kFldBool: d.type = 'L'; d.width = 1; break;
+      case kFldInt16: d.type = 'N'; d.width = (uint8_t)(f.units1 > 0 ? f.units1 : 6); break;
+      case kFldInt32: d.type = 'N'; d.width = (uint8_t)(f.units1 > 0 ? f.units1 : 11); break;
+      case kFldFloat: case kFldBcd:
+        d.type = 'N';
+        d.width = (uint8_t)std::clamp<int>(f.units1 > 0 ? f.units1 : 20, 1, 20);
+        d.decimals = (uint8_t)std::clamp<int>(f.units2, 0, std::max(0, d.width - 2));
+        break;
+      default: d.type = 0;
+    }
+  }
+  return out;
+}
+
+unsigned CodePageOf(uint8_t langId) { return langId == 0xC9 ? 1251u : 866u; }
+
+std::string FormatValue(const DbfField& f, const SqlValue& v, unsigned cp) {
+  std::string s;
+  bool null = std::holds_alternative<std::monostate>(v);
+  auto text = [&] {
+    if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
+    if (std::holds_alternative<int64_t>(v)) return std::to_string(std::get<int64_t>(v));
+    if (std::holds_alternative<double>(v)) { char b[64]; snprintf(b, sizeof b, "%.15g", std::get<double>(v)); return std::string(b); }
+    return std::string();
+  };
+  switch (f.type) {
+    case 'C': s = null ? "" : FromUtf8(text(), cp); break;
+    case 'D': {
+      std::string iso = null ? "" : text();
+      if (iso.size() == 10) s = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
+      break;
+    }
+    case 'L': s = null ? "?" : (text() == "T" ? "T" : "F"); break;
+    default: {
+      if (null) break;
+      double d = std::holds_alternative<std::string>(v) ? atof(text().c_str())
+                 : std::holds_alternative<int64_t>(v) ? (double)std::get<int64_t>(v) : std::get<double>(v);
+      char b[64];
+      snprintf(b, sizeof b, "%*.*f", f.width, f.decimals, d);
+      s = b;
+      if (s.size() > f.width) s = std::string(f.width, '*');  // does not fit, as dBASE writes it
+    }
+  }
+  if (s.size() > f.width) s.resize(f.width);
+  if (f.type == 'N' || f.type == 'F') s.insert(0, f.width - s.size(), ' ');
+  else s.append(f.width - s.size(), ' ');
+  return s;
+}
+
+SqlValue ParseValue(const DbfField& f, const std::string& raw, unsigned cp) {
+  std::string s = raw;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  switch (f.type) {
+    case 'C': return ToUtf8(s, cp);
+    case 'D':
+      if (s.size() != 8) return std::monostate{};
+      return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2);
+    case 'L': {
+      char ch = s.empty() ? '?' : (char)toupper((unsigned char)s[0]);
+      if (ch == 'T' || ch == 'Y') return std::string("T");
+      if (ch == 'F' || ch == 'N') return std::string("F");
+      return std::monostate{};
+    }
+    case 'N': case 'F': {
+      size_t first = s.find_first_not_of(' ');
+      if (first == std::string::npos) return std::monostate{};
+      return strtod(s.c_str() + first, nullptr);
+    }
+    default: return std::monostate{};
+  }
+}
+
+bool LoadHeader(const std::string& path, DbfHeader* h, std::string* data) {
+  return ReadAll(path, data) && ParseHeader(*data, h);
+}
+}  // namespace
+
+bool DbfDescribe(const std::string& path, DbeTableDesc* desc) {
+  DbfHeader h;
+  std::string data;
+  if (!LoadHeader(path, &h, &data)) return false;
+  desc->driver = "DBASE";
+  desc->langDriver = h.langId == 0xC9 ? kLangAnsiCyr : kLangDos866;
+  desc->level = 4;
+  desc->fields.clear();
+  for (const DbfField& f : h.fields) {
+    DbeFieldDesc d;
+    snprintf(d.name, sizeof d.name, "%s", f.name.c_str());
+    d.units1 = f.width;
+    d.units2 = f.decimals;
+    switch (f.type) {
+      case 'C': d.type = kFldZString; break;
+      case 'D': d.type = kFldDate; break;
+      case 'L': d.type = kFldBool; break;
+      case 'N': case 'F': d.type = kFldFloat; break;
+      default: d.type = kFldBlob; break;  // memo and the like: seen, never filled
+    }
+    desc->fields.push_back(d);
+  }
+  return true;
+}
+
+DbeResult DbfCreate(const std::string& path, const DbeTableDesc& desc) {
+  std::vector<DbfField> fields = FieldsOf(desc);
+  for (size_t i = 0; i < fields.size(); i++)
+    if (!fields[i].type) return Fail(kDbeErrInvalidParam, desc.name, path, {}, desc.fields[i].name);
+  uint8_t langId = LangCodePage(desc.langDriver) == 1251 ? 0xC9 : 0x65;
+  std::string bytes = BuildHeader(fields, 0, langId) + "\x1A";
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Fail(kDbeErrFileAccess, desc.name, path);
+  DWORD done = 0;
+  bool ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &done, nullptr) && done == bytes.size();
+  CloseHandle(h);
+  return ok ? kDbeOk : Fail(kDbeErrDiskFull, desc.name, path);
+}
+
+DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
+  DbfHeader h;
+  std::string data;
+  if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  std::string cols;
+  for (const DbeFieldDesc& f : t->desc.fields) cols += (cols.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251));
+  Exec(db->db, "CREATE TABLE IF NOT EXISTS " + t->alias + ".data(" + cols + ")");
+  Exec(db->db, "DELETE FROM " + t->alias + ".data");
+  std::string params = "?";
+  for (size_t i = 0; i < h.fields.size(); i++) params += ",?";
+  Stmt ins(db->db, "INSERT INTO " + t->alias + ".data(rowid," + cols + ") VALUES (" + params + ")");
+  unsigned cp = CodePageOf(h.langId);
+  Exec(db->db, "SAVEPOINT dbfload");
+  uint32_t n = 0;
+  for (; n < h.records; n++) {
+    size_t at = h.headerSize + (size_t)n * h.recordSize;
+    if (at + h.recordSize > data.size()) break;  // a short file: its whole records count
+    if (data[at] == '*') continue;
+    sqlite3_reset(ins.get());
+    ins.Bind(1, (int64_t)n + 1);
+    size_t p = at + 1;
+    for (size_t i = 0; i < h.fields.size(); i++) {
+      ins.Bind((int)i + 2, ParseValue(h.fields[i], data.substr(p, h.fields[i].width), cp));
+      p += h.fields[i].width;
+    }
+    if (ins.Step() != SQLITE_DONE) {
+      Exec(db->db, "ROLLBACK TO dbfload");
+      Exec(db->db, "RELEASE dbfload");
+      return FailSqlite(db->db, ins.rc(), t->desc.name);
+    }
+  }
+  Exec(db->db, "RELEASE dbfload");
+  t->dbfRecords = n;
+  return kDbeOk;
+}
+
+static std::string RecordBytes(const DbfHeader& h, const std::vector<SqlValue>& values) {
+  std::string rec = " ";
+  unsigned cp = CodePageOf(h.langId);
+  for (size_t i = 0; i < h.fields.size(); i++)
+    rec += FormatValue(h.fields[i], i < values.size() ? values[i] : SqlValue(), cp);
+  return rec;
+}
+
+DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values, bool append) {
+  DbfHeader h;
+  std::string data;
+  if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  uint64_t at = h.headerSize + (uint64_t)(recNo - 1) * h.recordSize;
+  std::string rec = RecordBytes(h, values);
+  if (append) rec += "\x1A";
+  if (!WriteAt(t->path, at, rec)) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
+  if (append) {
+    // Bytes 1-7: the date of the update and the record count.
+    std::string head(7, '\0');
+    std::string today = TodayStamp();
+    memcpy(&head[0], today.data(), 3);
+    Put32(head, 3, (uint32_t)recNo);
+    if (!WriteAt(t->path, 1, head)) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
+  }
+  return kDbeOk;
+}
+
+DbeResult DbfMarkDeleted(TableFile* t, int64_t recNo) {
+  DbfHeader h;
+  std::string data;
+  if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  if (!WriteAt(t->path, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, "*"))
+    return Fail(kDbeErrFileAccess, t->desc.name, t->path);
+  return kDbeOk;
+}
+
+DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) {
+  DbfHeader h;
+  std::string data;
+  if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  std::string cols;
+  for (const DbeFieldDesc& f : t->desc.fields) cols += (cols.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251));
+  Stmt st(db->db, "SELECT " + cols + " FROM " + t->alias + ".data ORDER BY " + orderBy);
+  if (st.rc() != SQLITE_OK) return FailSqlite(db->db, st.rc(), t->desc.name);
+  std::string body;
+  uint32_t n = 0;
+  while (st.Step() == SQLITE_ROW) {
+    std::vector<SqlValue> values;
+    for (size_t i = 0; i < t->desc.fields.size(); i++) values.push_back(st.Column((int)i));
+    body += RecordBytes(h, values);
+    n++;
+  }
+  std::string bytes = BuildHeader(h.fields, n, h.langId) + body + "\x1A";
+  // Written beside the file and moved over it: a failure keeps the old file whole.
+  std::string tmp = t->path + ".$$$";
+  HANDLE f = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return Fail(kDbeErrFileAccess, t->desc.name, tmp);
+  DWORD done = 0;
+  bool ok = WriteFile(f, bytes.data(), (DWORD)bytes.size(), &done, nullptr) && done == bytes.size();
+  CloseHandle(f);
+  if (!ok || !MoveFileExA(tmp.c_str(), t->path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(tmp.c_str());
+    return Fail(ok ? kDbeErrFileBusy : kDbeErrDiskFull, t->desc.name, t->path);
+  }
+  return DbfLoad(db, t);
+}
+
+}  // namespace trw::dbe

@@ -1,0 +1,212 @@
+#pragma once
+// Inside of the database engine: shared between its .cpp files only.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <windows.h>
+
+#include "dbengine/DbEngine.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace trw::dbe {
+
+// A value as SQLite holds it.
+using SqlValue = std::variant<std::monostate, int64_t, double, std::string>;
+
+//--- Errors: every failure is set where it starts.
+DbeResult Fail(DbeResult code, const std::string& table = {}, const std::string& file = {},
+               const std::string& user = {}, const std::string& field = {});
+DbeResult FailSqlite(sqlite3* db, int rc, const std::string& table = {});
+void ClearError();
+
+//--- Text conversion
+std::string ToUtf8(const std::string& text, unsigned codePage);
+std::string FromUtf8(const std::string& text, unsigned codePage, bool* lost = nullptr);
+std::string Upper(std::string text);  // 1251 upper case
+unsigned LangCodePage(const std::string& langDriver);
+
+//--- Dates: engine day numbers and ISO texts
+bool IsoToDate(const std::string& iso, int32_t* date);
+std::string DateToIso(int32_t date);
+const DbeDateFormat& SessionDateFormat();
+// A literal in the session's date format ("14.12.2026") as ISO text; false when it is none.
+bool DateLiteralToIso(const std::string& text, std::string* iso);
+
+//--- Session-wide state
+struct Session {
+  int initCount = 0;
+  std::string privateDir;
+  std::string userName;
+  uint32_t lockRetryMs = 10000;
+  DbeDateFormat dateFormat;
+  DbeTimeFormat timeFormat;
+  DbeNumberFormat numberFormat;
+  std::set<DbeDatabase*> databases;
+  int tempSeq = 0;
+};
+Session& S();
+
+//--- Locks on the folder's lock file
+enum class LockMode { Shared, Exclusive };
+class FolderLocks {
+ public:
+  static std::shared_ptr<FolderLocks> For(const std::string& folder);
+  ~FolderLocks();
+  // kDbeOk, or the conflict code with the holder's user name in *holder.
+  bool Acquire(const std::string& key, LockMode mode, std::string* holder);
+  void Release(const std::string& key);
+  bool Holds(const std::string& key) const { return held_.count(key) != 0; }
+  // Whether another session holds the key in any mode.
+  bool HeldByOther(const std::string& key, std::string* holder);
+  bool usable() const { return file_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  uint64_t GateOffset(const std::string& key) const;
+  std::string HolderOf(uint64_t gate);
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  int slot_ = -1;
+  std::string folder_;
+  struct Held { LockMode mode; int count; };
+  std::map<std::string, Held> held_;
+};
+
+//--- Table files
+struct Row {
+  int64_t rowid = 0;
+  std::vector<SqlValue> values;  // one per field
+};
+
+struct TableFile {
+  std::string path;        // full file name
+  std::string fileName;    // upper-case file name without folder (lock keys)
+  std::string alias;       // schema name in the database's connection
+  DbeTableDesc desc;       // fields with offsets and lengths filled
+  uint16_t recordSize = 0;
+  int autoIncField = 0;    // 1-based, 0 when none
+  bool dbf = false;        // rows mirrored from a .DBF file
+  int64_t dbfRecords = 0;  // records in the .DBF file, deleted ones included
+  bool temp = false;       // deleted when the last cursor closes
+  int refs = 0;
+  int exclusiveRefs = 0;
+  bool writeLocked = false;     // this session's table write lock
+  int64_t dataVersion = -1;     // last seen PRAGMA data_version
+  uint64_t localVersion = 0;    // bumped by every write of this session
+  std::vector<DbeCursor*> cursors;
+  bool Batching() const { return writeLocked || exclusiveRefs > 0; }
+  std::string LockKey(const char* kind, int64_t rowid = 0) const;
+};
+
+// Field layout of a record buffer.
+void LayoutFields(DbeTableDesc& desc, uint16_t* recordSize);
+std::string SqlTypeOf(const DbeFieldDesc& f);
+bool IsIndexedField(const TableFile& t, int field);
+
+//--- Statement cache and helpers on a connection
+class Stmt {
+ public:
+  Stmt() = default;
+  Stmt(sqlite3* db, const std::string& sql);
+  ~Stmt();
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  Stmt(Stmt&& o) noexcept : s_(o.s_), rc_(o.rc_) { o.s_ = nullptr; }
+  sqlite3_stmt* get() const { return s_; }
+  int rc() const { return rc_; }
+  void Bind(int i, const SqlValue& v);
+  int Step();
+  SqlValue Column(int i) const;
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+  int rc_ = 0;
+};
+
+int Exec(sqlite3* db, const std::string& sql);
+std::string Quote(const std::string& ident);  // "ident"
+
+}  // namespace trw::dbe
+
+//--- Handles (global names: declared in DbEngine.h)
+struct DbeDatabase {
+  sqlite3* db = nullptr;
+  std::string folder;       // with trailing backslash
+  bool readOnly = false;
+  std::string defaultDriver = "PARADOX";
+  std::map<std::string, std::unique_ptr<trw::dbe::TableFile>> tables;  // by upper full path
+  std::shared_ptr<trw::dbe::FolderLocks> locks;
+  std::set<std::string> persistLocks;
+  std::vector<DbeStatement*> statements;
+  int aliasSeq = 0;
+  bool inTxn = false;       // a gathered batch is open
+  std::map<std::string, std::unique_ptr<trw::dbe::Stmt>> cache;  // prepared statements by text
+  trw::dbe::Stmt& Cached(const std::string& sql);
+};
+
+struct DbeCursor {
+  DbeDatabase* db = nullptr;
+  trw::dbe::TableFile* t = nullptr;
+  int index = -1;                  // into t->desc.indexes, -1: table order
+  bool readOnly = false, exclusive = false, translate = true, unidirectional = false;
+  std::string where;               // extra condition of a live SQL answer
+  std::string fromAlias;           // the answer's name for its table in `where`
+  // Position: Bof, Eof, On a row, or Before a key (the next row is the first >= it).
+  enum class Pos { Bof, Eof, On, Before, After } pos = Pos::Bof;
+  std::vector<trw::dbe::SqlValue> key;  // index key values (and rowid last) of the position
+  size_t keyFields = 0;            // how many of key are compared (Before/After with partial keys)
+  int64_t rowid = 0;
+  // Range on the index key.
+  bool hasLow = false, hasHigh = false, lowIncl = true, highIncl = true;
+  std::vector<trw::dbe::SqlValue> low, high;
+  // Read-ahead block after (forward) the current position.
+  std::vector<trw::dbe::Row> ahead;
+  size_t aheadPos = 0;
+  uint64_t aheadVersion = 0;
+  trw::dbe::Row current;           // the row the cursor stands on
+  bool haveCurrent = false;
+  std::set<int64_t> lockedRows;
+  DbeTableChanged changed;
+};
+
+struct DbeStatement {
+  DbeDatabase* db = nullptr;
+  std::string sql;
+  uint32_t liveness = 2;
+  DbeCursor* lastAnswer = nullptr;
+};
+
+namespace trw::dbe {
+// Table files of a database.
+DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* driver, TableFile** out);
+void ReleaseTableFile(DbeDatabase* db, TableFile* t);
+std::string ResolveTablePath(DbeDatabase* db, const std::string& name, const char* driver);
+DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc desc, bool overwrite, bool temp);
+DbeResult BeginWrite(DbeDatabase* db, TableFile* t);
+DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc);
+DbeResult CommitBatch(DbeDatabase* db);
+DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t);
+void TableWritten(TableFile* t);
+DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeCursor** out);
+std::string TempPath(const char* ext);
+
+// Record buffers.
+void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf);
+void BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values);
+
+// dBASE files.
+DbeResult DbfCreate(const std::string& path, const DbeTableDesc& desc);
+DbeResult DbfLoad(DbeDatabase* db, TableFile* t);
+DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values, bool append);
+DbeResult DbfMarkDeleted(TableFile* t, int64_t recNo);
+DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy);
+bool DbfDescribe(const std::string& path, DbeTableDesc* desc);
+
+// SQLite setup.
+void RegisterFaultVfs();
+void RegisterFunctions(sqlite3* db);
+}  // namespace trw::dbe

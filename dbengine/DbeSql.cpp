@@ -1,0 +1,600 @@
+// SQL: the program's dialect translated for SQLite, run on the attached table files.
+//
+// The dialect differs from SQLite's in: double-quoted texts that are string
+// literals unless they stand next to a "." or name a column of the statement's
+// tables; SUBSTRING(x FROM a FOR b); qualified columns in UPDATE ... SET;
+// date literals in the session's date format; table names with or without
+// extension or as quoted paths; CREATE/ALTER/DROP TABLE that act on table files.
+// Answers are copied into a temporary table in the private folder (canned), or,
+// for a live answer of "SELECT * FROM t WHERE ...", are a cursor on t itself.
+#include <cstring>
+
+#include "dbengine/DbeInternal.h"
+#include "sqlite3.h"
+
+namespace trw::dbe {
+
+namespace {
+
+enum class Tok { Word, QIdent, Str, Num, Punct, End };
+struct Token {
+  Tok kind;
+  std::string text;   // without quotes for QIdent and Str
+  bool space = false;  // whitespace before it in the source
+};
+
+bool IsWordChar(unsigned char ch) { return ch == '_' || isalnum(ch) || ch >= 0x80 || ch == '$' || ch == '#'; }
+
+bool Tokenize(const std::string& sql, std::vector<Token>* out) {
+  size_t i = 0, n = sql.size();
+  while (i < n) {
+    bool space = false;
+    while (i < n && isspace((unsigned char)sql[i])) i++, space = true;
+    if (i >= n) break;
+    char ch = sql[i];
+    Token t{Tok::Punct, "", space};
+    if (ch == '"' || ch == '\'') {
+      t.kind = ch == '"' ? Tok::QIdent : Tok::Str;
+      size_t j = i + 1;
+      for (;; j++) {
+        if (j >= n) return false;
+        if (sql[j] == ch) {
+          if (j + 1 < n && sql[j + 1] == ch) { t.text += ch; j++; continue; }
+          break;
+        }
+        t.text += sql[j];
+      }
+      i = j + 1;
+    } else if (isdigit((unsigned char)ch) || (ch == '.' && i + 1 < n && isdigit((unsigned char)sql[i + 1]))) {
+      t.kind = Tok::Num;
+      size_t j = i;
+      while (j < n && (isdigit((unsigned char)sql[j]) || sql[j] == '.')) j++;
+      if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
+        j++;
+        if (j < n && (sql[j] == '+' || sql[j] == '-')) j++;
+        while (j < n && isdigit((unsigned char)sql[j])) j++;
+      }
+      t.text = sql.substr(i, j - i);
+      i = j;
+    } else if (IsWordChar((unsigned char)ch)) {
+      t.kind = Tok::Word;
+      size_t j = i;
+      while (j < n && IsWordChar((unsigned char)sql[j])) j++;
+      t.text = sql.substr(i, j - i);
+      i = j;
+    } else {
+      static const char* kTwo[] = {"||", "!=", "<>", "<=", ">=", "=="};
+      t.text = std::string(1, ch);
+      for (const char* two : kTwo)
+        if (i + 1 < n && sql[i] == two[0] && sql[i + 1] == two[1]) t.text = two;
+      i += t.text.size();
+    }
+    out->push_back(t);
+  }
+  out->push_back(Token{Tok::End, "", false});
+  return true;
+}
+
+std::string U(const Token& t) { return t.kind == Tok::Word ? Upper(t.text) : std::string(); }
+
+bool IsClauseWord(const std::string& w) {
+  static const char* kWords[] = {"WHERE", "GROUP", "ORDER", "HAVING", "JOIN", "INNER", "LEFT", "RIGHT", "OUTER",
+                                 "FULL",  "CROSS", "ON",    "SET",    "VALUES", "UNION", "LIMIT", "SELECT", "USING",
+                                 "NATURAL", "EXCEPT", "INTERSECT"};
+  for (const char* k : kWords)
+    if (w == k) return true;
+  return false;
+}
+
+std::string SqlString(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) {
+    if (ch == '\'') out += '\'';
+    out += ch;
+  }
+  return out + "'";
+}
+
+std::string Literal(const std::string& text) {
+  std::string iso;
+  return SqlString(DateLiteralToIso(text, &iso) ? iso : text);
+}
+
+struct TableRef {
+  size_t first, last;   // token range of the name
+  std::string name;     // as the statement gives it
+  std::string alias;    // explicit alias or empty
+  size_t aliasTokens = 0;  // tokens after the name taken by the alias
+  TableFile* t = nullptr;
+};
+
+class Translator {
+ public:
+  Translator(DbeDatabase* db, const std::string& sql) : db_(db), sql_(sql) {}
+  ~Translator() {
+    for (TableRef& r : refs_) ReleaseTableFile(db_, r.t);
+  }
+  DbeResult Run();
+  std::string out;           // SQLite text (UTF-8)
+  std::string verb;          // SELECT, INSERT, UPDATE, DELETE, CREATE, ALTER, DROP
+  std::vector<TableRef> refs_;
+  TableFile* target = nullptr;  // table written by INSERT, UPDATE or DELETE
+  bool simpleStar = false;      // SELECT * FROM one table [WHERE ...]
+  std::string whereText;        // translated condition of such a SELECT
+  std::vector<Token> toks;
+
+ private:
+  DbeResult CollectTables();
+  DbeResult Emit();
+  DbeResult TableName(size_t* i, TableRef* ref);
+  bool IsColumn(const std::string& name) const;
+  DbeDatabase* db_;
+  std::string sql_;
+};
+
+DbeResult Translator::TableName(size_t* i, TableRef* ref) {
+  size_t k = *i;
+  ref->first = k;
+  if (toks[k].kind == Tok::QIdent) {
+    ref->name = toks[k].text;
+  } else if (toks[k].kind == Tok::Word && !IsClauseWord(U(toks[k]))) {
+    ref->name = toks[k].text;
+    // HOZOP.DB: a name with its extension.
+    if (toks[k + 1].text == "." && !toks[k + 1].space && toks[k + 2].kind == Tok::Word && !toks[k + 2].space &&
+        (Upper(toks[k + 2].text) == "DB" || Upper(toks[k + 2].text) == "DBF")) {
+      ref->name += "." + toks[k + 2].text;
+      k += 2;
+    }
+  } else {
+    return Fail(kDbeErrSqlSyntax);
+  }
+  ref->last = k;
+  k++;
+  if (U(toks[k]) == "AS" && toks[k + 1].kind == Tok::Word) {
+    ref->alias = toks[k + 1].text;
+    ref->aliasTokens = 2;
+  } else if (toks[k].kind == Tok::Word && !IsClauseWord(U(toks[k]))) {
+    ref->alias = toks[k].text;
+    ref->aliasTokens = 1;
+  }
+  *i = k + ref->aliasTokens;
+  return kDbeOk;
+}
+
+DbeResult Translator::CollectTables() {
+  int depth = 0;
+  std::vector<int> substrDepth;
+  bool inFromList = false;
+  int fromDepth = 0;
+  for (size_t i = 0; toks[i].kind != Tok::End;) {
+    const Token& tk = toks[i];
+    std::string w = U(tk);
+    if (tk.text == "(") {
+      depth++;
+      if (i > 0 && U(toks[i - 1]) == "SUBSTRING") substrDepth.push_back(depth);
+      i++;
+      continue;
+    }
+    if (tk.text == ")") {
+      if (!substrDepth.empty() && substrDepth.back() == depth) substrDepth.pop_back();
+      if (inFromList && depth == fromDepth) inFromList = false;
+      depth--;
+      i++;
+      continue;
+    }
+    bool inSubstr = !substrDepth.empty() && substrDepth.back() == depth;
+    bool tablePos = false;
+    if (!inSubstr && (w == "FROM" || w == "JOIN" || w == "INTO" || w == "UPDATE" || w == "TABLE")) {
+      tablePos = true;
+      inFromList = w == "FROM";
+      fromDepth = depth;
+    } else if (inFromList && depth == fromDepth && tk.text == ",") {
+      tablePos = true;
+    } else if (inFromList && depth == fromDepth && IsClauseWord(w)) {
+      inFromList = false;
+    }
+    i++;
+    if (!tablePos || toks[i].text == "(") continue;
+    TableRef ref;
+    if (DbeResult r = TableName(&i, &ref)) return r;
+    refs_.push_back(ref);
+  }
+  return kDbeOk;
+}
+
+bool Translator::IsColumn(const std::string& name) const {
+  std::string u = Upper(name);
+  for (const TableRef& r : refs_)
+    if (r.t)
+      for (const DbeFieldDesc& f : r.t->desc.fields)
+        if (Upper(f.name) == u) return true;
+  return false;
+}
+
+DbeResult Translator::Emit() {
+  std::string o;
+  int depth = 0;
+  std::vector<int> substrDepth;
+  size_t ref = 0;
+  bool inSet = false;
+  bool assignStart = false;
+  for (size_t i = 0; toks[i].kind != Tok::End;) {
+    const Token& tk = toks[i];
+    if (ref < refs_.size() && refs_[ref].first == i) {
+      TableRef& r = refs_[ref++];
+      if (!o.empty()) o += ' ';
+      o += r.t->alias + ".data";
+      // INSERT takes no alias; the others keep the name the statement uses.
+      if (verb != "INSERT" || toks[r.first > 0 ? r.first - 1 : 0].text != "INTO") {
+        std::string base = r.alias;
+        if (base.empty()) {
+          base = r.name;
+          size_t slash = base.find_last_of("\\:/");
+          if (slash != std::string::npos) base = base.substr(slash + 1);
+          size_t dot = base.find('.');
+          if (dot != std::string::npos) base = base.substr(0, dot);
+        }
+        o += " AS " + Quote(base);
+      }
+      i = r.last + 1 + r.aliasTokens;
+      continue;
+    }
+    std::string w = U(tk);
+    std::string piece;
+    if (tk.text == "(") {
+      depth++;
+      if (i > 0 && U(toks[i - 1]) == "SUBSTRING") substrDepth.push_back(depth);
+      piece = "(";
+    } else if (tk.text == ")") {
+      if (!substrDepth.empty() && substrDepth.back() == depth) substrDepth.pop_back();
+      depth--;
+      piece = ")";
+    } else if (w == "SUBSTRING" && toks[i + 1].text == "(") {
+      piece = "substr";
+    } else if ((w == "FROM" || w == "FOR") && !substrDepth.empty() && substrDepth.back() == depth) {
+      piece = ",";
+    } else if (tk.kind == Tok::QIdent) {
+      bool ident = (i > 0 && toks[i - 1].text == ".") || toks[i + 1].text == "." || IsColumn(tk.text);
+      piece = ident ? Quote(tk.text) : Literal(tk.text);
+    } else if (tk.kind == Tok::Str) {
+      piece = Literal(tk.text);
+    } else if (w == "TRUE" || w == "FALSE") {
+      piece = w == "TRUE" ? "'T'" : "'F'";
+    } else {
+      piece = tk.text;
+    }
+    // UPDATE t h SET h.f=...: SQLite takes only the bare column name.
+    if (verb == "UPDATE") {
+      if (w == "SET" && depth == 0) { inSet = true; assignStart = true; o += " SET"; i++; continue; }
+      if (inSet && depth == 0 && w == "WHERE") inSet = false;
+      if (inSet && assignStart && (tk.kind == Tok::Word || tk.kind == Tok::QIdent) && toks[i + 1].text == ".") {
+        i += 2;
+        continue;
+      }
+      assignStart = inSet && depth == 0 && tk.text == ",";
+    }
+    bool glue = !tk.space || tk.text == "." || (i > 0 && toks[i - 1].text == ".");
+    if (!o.empty() && !glue) o += ' ';
+    o += piece;
+    i++;
+  }
+  out = ToUtf8(o, 1251);
+  return kDbeOk;
+}
+
+DbeResult Translator::Run() {
+  if (!Tokenize(sql_, &toks)) return Fail(kDbeErrSqlSyntax);
+  verb = U(toks[0]);
+  if (verb != "SELECT" && verb != "INSERT" && verb != "UPDATE" && verb != "DELETE") return Fail(kDbeErrSqlCannot);
+  if (DbeResult r = CollectTables()) return r;
+  for (TableRef& r : refs_) {
+    if (DbeResult rc = OpenTableFile(db_, r.name, nullptr, &r.t)) return rc;
+  }
+  if (verb != "SELECT") {
+    if (refs_.empty()) return Fail(kDbeErrSqlSyntax);
+    target = refs_[0].t;
+  }
+  // SELECT * FROM t [alias] [WHERE ...]: may be answered live.
+  if (verb == "SELECT" && refs_.size() == 1 && toks[1].text == "*" && U(toks[2]) == "FROM") {
+    size_t after = refs_[0].last + 1 + refs_[0].aliasTokens;
+    bool plain = toks[after].kind == Tok::End || U(toks[after]) == "WHERE";
+    for (size_t k = after; plain && toks[k].kind != Tok::End; k++) {
+      std::string w = U(toks[k]);
+      plain = w != "GROUP" && w != "ORDER" && w != "UNION" && w != "HAVING" && w != "SELECT";
+    }
+    simpleStar = plain;
+  }
+  if (DbeResult r = Emit()) return r;
+  if (simpleStar) {
+    size_t wpos = out.find(" WHERE ");
+    whereText = wpos == std::string::npos ? std::string() : out.substr(wpos + 7);
+  }
+  return kDbeOk;
+}
+
+//--- CREATE, ALTER and DROP act on table files.
+bool ParseType(const std::vector<Token>& t, size_t* i, DbeFieldDesc* f) {
+  std::string w = U(t[*i]);
+  (*i)++;
+  int a = 0, b = 0;
+  bool args = t[*i].text == "(";
+  if (args) {
+    a = atoi(t[*i + 1].text.c_str());
+    size_t k = *i + 2;
+    if (t[k].text == ",") { b = atoi(t[k + 1].text.c_str()); k += 2; }
+    if (t[k].text != ")") return false;
+    *i = k + 1;
+  }
+  if (w == "AUTOINC") { f->type = kFldInt32; f->subType = kFldSubAutoInc; }
+  else if (w == "NUMERIC" || w == "FLOAT" || w == "DOUBLE" || w == "REAL") { f->type = kFldFloat; f->units1 = (int16_t)a; f->units2 = (int16_t)b; }
+  else if (w == "DECIMAL" || w == "MONEY") { f->type = kFldBcd; f->units1 = (int16_t)(a ? a : 20); f->units2 = (int16_t)(args ? b : 2); }
+  else if (w == "SMALLINT") f->type = kFldInt16;
+  else if (w == "INT" || w == "INTEGER") f->type = kFldInt32;
+  else if (w == "DATE") f->type = kFldDate;
+  else if (w == "CHARACTER" || w == "CHAR" || w == "VARCHAR") { f->type = kFldZString; f->units1 = (int16_t)(a ? a : 1); }
+  else if (w == "BOOLEAN" || w == "BOOL") f->type = kFldBool;
+  else if (w == "BLOB" || w == "MEMO") f->type = kFldBlob;
+  else return false;
+  return true;
+}
+
+bool FieldName(const Token& t, DbeFieldDesc* f) {
+  if ((t.kind != Tok::Word && t.kind != Tok::QIdent) || t.text.empty() || t.text.size() > kDbeMaxName) return false;
+  snprintf(f->name, sizeof f->name, "%s", t.text.c_str());
+  return true;
+}
+
+DbeResult RunDdl(DbeDatabase* db, const std::vector<Token>& t) {
+  std::string verb = U(t[0]);
+  if (U(t[1]) != "TABLE") return Fail(kDbeErrSqlCannot);
+  std::string name = t[2].text;
+  size_t i = 3;
+  if (t[2].kind == Tok::Word && t[3].text == "." && (U(t[4]) == "DB" || U(t[4]) == "DBF")) {
+    name += "." + t[4].text;
+    i = 5;
+  }
+  if (verb == "DROP") return t[i].kind == Tok::End ? DbeDeleteTable(db, name.c_str(), nullptr) : Fail(kDbeErrSqlSyntax);
+  if (verb == "ALTER") {
+    std::vector<DbeFieldDesc> fields;
+    while (U(t[i]) == "ADD") {
+      DbeFieldDesc f;
+      i++;
+      if (!FieldName(t[i], &f)) return Fail(kDbeErrInvalidFieldName, name);
+      i++;
+      if (!ParseType(t, &i, &f)) return Fail(kDbeErrSqlSyntax, name, {}, {}, f.name);
+      fields.push_back(f);
+      if (t[i].text == ",") i++;
+    }
+    if (fields.empty() || t[i].kind != Tok::End) return Fail(kDbeErrSqlSyntax, name);
+    return DbeAddFields(db, name.c_str(), fields);
+  }
+  // CREATE TABLE name (field type, ..., [PRIMARY KEY (f, ...)])
+  DbeTableDesc desc;
+  desc.name = name;
+  if (t[i].text != "(") return Fail(kDbeErrSqlSyntax, name);
+  i++;
+  while (t[i].text != ")") {
+    if (U(t[i]) == "PRIMARY" && U(t[i + 1]) == "KEY" && t[i + 2].text == "(") {
+      DbeIndexDesc ix;
+      ix.primary = ix.unique = true;
+      snprintf(ix.name, sizeof ix.name, "%s.PX", name.c_str());
+      for (i += 3; t[i].text != ")" && t[i].kind != Tok::End; i++) {
+        if (t[i].text == ",") continue;
+        for (const DbeFieldDesc& f : desc.fields)
+          if (Upper(f.name) == Upper(t[i].text) && ix.fieldCount < 16) ix.fields[ix.fieldCount++] = (uint16_t)(&f - &desc.fields[0] + 1);
+      }
+      if (t[i].kind == Tok::End) return Fail(kDbeErrSqlSyntax, name);
+      i++;
+      desc.indexes.push_back(ix);
+    } else {
+      DbeFieldDesc f;
+      if (!FieldName(t[i], &f)) return Fail(kDbeErrInvalidFieldName, name);
+      i++;
+      if (!ParseType(t, &i, &f)) return Fail(kDbeErrSqlSyntax, name, {}, {}, f.name);
+      desc.fields.push_back(f);
+    }
+    if (t[i].text == ",") i++;
+    else if (t[i].text != ")") return Fail(kDbeErrSqlSyntax, name);
+  }
+  return DbeCreateTable(db, false, desc);
+}
+
+// Field description of an answer column from the declared type of its origin.
+bool FieldFromDecl(const char* decl, DbeFieldDesc* f) {
+  if (!decl) return false;
+  std::string d = Upper(decl);
+  int a = 0, b = 0;
+  if (sscanf(d.c_str(), "CHAR(%d)", &a) == 1) { f->type = kFldZString; f->units1 = (int16_t)a; }
+  else if (sscanf(d.c_str(), "MONEY(%d,%d)", &a, &b) == 2) { f->type = kFldBcd; f->units1 = (int16_t)a; f->units2 = (int16_t)b; }
+  else if (d == "DATE") f->type = kFldDate;
+  else if (d == "BOOL") f->type = kFldBool;
+  else if (d == "SMALLINT") f->type = kFldInt16;
+  else if (d == "INT" || d == "INTEGER") f->type = kFldInt32;
+  else if (d == "FLOAT") f->type = kFldFloat;
+  else if (d == "MEMOTEXT") f->type = kFldBlob;
+  else return false;
+  return true;
+}
+
+// Copies the answer of a translated SELECT into a temporary table and opens it.
+DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cursor) {
+  std::vector<DbeFieldDesc> fields;
+  {
+    Stmt st(db->db, select);
+    if (st.rc() != SQLITE_OK) return FailSqlite(db->db, st.rc());
+    int n = sqlite3_column_count(st.get());
+    std::set<std::string> names;
+    for (int i = 0; i < n; i++) {
+      DbeFieldDesc f;
+      std::string name = FromUtf8(sqlite3_column_name(st.get(), i), 1251);
+      bool plain = !name.empty() && name.size() <= kDbeMaxName;
+      for (char ch : name) plain = plain && IsWordChar((unsigned char)ch);
+      if (!plain) name = "EXPR" + std::to_string(i + 1);
+      std::string unique = name;
+      for (int k = 1; !names.insert(Upper(unique)).second; k++) unique = name.substr(0, 28) + "_" + std::to_string(k);
+      snprintf(f.name, sizeof f.name, "%s", unique.c_str());
+      if (!FieldFromDecl(sqlite3_column_decltype(st.get(), i), &f)) f.type = 0;
+      fields.push_back(f);
+    }
+  }
+  std::string scratch = "main.answer" + std::to_string(++S().tempSeq);
+  std::string cols;
+  for (size_t i = 0; i < fields.size(); i++) cols += (i ? ",c" : "c") + std::to_string(i);
+  if (int rc = Exec(db->db, "CREATE TABLE " + scratch + "(" + cols + ")")) return FailSqlite(db->db, rc);
+  DbeResult r = kDbeOk;
+  if (int rc = Exec(db->db, "INSERT INTO " + scratch + " " + select)) r = FailSqlite(db->db, rc);
+  // Columns without a declared origin take the type of their values.
+  for (size_t i = 0; r == kDbeOk && i < fields.size(); i++) {
+    if (fields[i].type) continue;
+    std::string c = "c" + std::to_string(i);
+    Stmt st(db->db, "SELECT max(typeof(" + c + ")='text'), max(typeof(" + c + ")='real'), max(length(" + c +
+                        ")), max(abs(" + c + ")) FROM " + scratch);
+    st.Step();
+    bool text = sqlite3_column_int(st.get(), 0) != 0, real = sqlite3_column_int(st.get(), 1) != 0;
+    int len = sqlite3_column_int(st.get(), 2);
+    double big = sqlite3_column_double(st.get(), 3);
+    if (text) { fields[i].type = kFldZString; fields[i].units1 = (int16_t)std::clamp(len, 1, 255); }
+    else if (real || big > 2147483647.0) fields[i].type = kFldFloat;
+    else fields[i].type = kFldInt32;
+  }
+  if (r == kDbeOk) {
+    DbeTableDesc desc;
+    desc.name = "ANSWER";
+    desc.fields = fields;
+    std::string path = TempPath("DB");
+    r = CreateTableFile(db, path, desc, true, true);
+    TableFile* t = nullptr;
+    if (r == kDbeOk) r = OpenTableFile(db, path, nullptr, &t);
+    if (r == kDbeOk) {
+      t->temp = true;
+      if (int rc = Exec(db->db, "INSERT INTO " + t->alias + ".data SELECT * FROM " + scratch)) r = FailSqlite(db->db, rc);
+      DbeOpenArgs args;
+      args.readOnly = false;
+      if (r == kDbeOk) r = NewCursor(db, t, args, cursor);
+      ReleaseTableFile(db, t);
+    } else {
+      DeleteFileA(path.c_str());
+    }
+  }
+  Exec(db->db, "DROP TABLE " + scratch);
+  return r;
+}
+
+DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, DbeCursor** cursor) {
+  if (cursor) *cursor = nullptr;
+  if (!db) return Fail(kDbeErrInvalidHandle);
+  CommitBatch(db);
+  std::vector<Token> toks;
+  if (!Tokenize(sql, &toks)) return Fail(kDbeErrSqlSyntax);
+  std::string verb = U(toks[0]);
+  if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") return RunDdl(db, toks);
+  Translator tr(db, sql);
+  if (DbeResult r = tr.Run()) return r;
+  if (tr.verb == "SELECT") {
+    if (!cursor) {
+      Stmt st(db->db, tr.out);
+      if (st.rc() != SQLITE_OK) return FailSqlite(db->db, st.rc());
+      int rc;
+      while ((rc = st.Step()) == SQLITE_ROW) {}
+      return rc == SQLITE_DONE ? kDbeOk : FailSqlite(db->db, rc);
+    }
+    if (liveness == 1 && tr.simpleStar && !tr.refs_[0].t->dbf) {
+      {
+        Stmt check(db->db, tr.out);  // the condition must compile
+        if (check.rc() != SQLITE_OK) return FailSqlite(db->db, check.rc());
+      }
+      DbeOpenArgs args;
+      if (DbeResult r = NewCursor(db, tr.refs_[0].t, args, cursor)) return r;
+      (*cursor)->where = tr.whereText;
+      size_t as = tr.out.find(" AS ");
+      size_t end = tr.out.find(' ', as + 4);
+      (*cursor)->fromAlias = tr.out.substr(as + 4, end == std::string::npos ? std::string::npos : end - as - 4);
+      return kDbeOk;
+    }
+    return Materialize(db, tr.out, cursor);
+  }
+  TableFile* t = tr.target;
+  if (DbeResult r = CheckWriteAllowed(db, t)) return r;
+  DbeResult r = kDbeOk;
+  if (int rc = Exec(db->db, tr.out)) r = FailSqlite(db->db, rc, t->desc.name);
+  if (r == kDbeOk && t->dbf) r = DbfRewrite(db, t, "rowid");
+  return EndWrite(db, t, r);
+}
+
+}  // namespace
+}  // namespace trw::dbe
+
+using namespace trw::dbe;
+
+DbeResult DbeSqlExecDirect(DbeDatabase* db, const char* sql, DbeCursor** cursor) {
+  return Execute(db, sql ? sql : "", 2, cursor);
+}
+
+DbeResult DbeSqlAlloc(DbeDatabase* db, DbeStatement** stmt) {
+  *stmt = nullptr;
+  if (!db) return Fail(kDbeErrInvalidHandle);
+  *stmt = new DbeStatement();
+  (*stmt)->db = db;
+  db->statements.push_back(*stmt);
+  return kDbeOk;
+}
+
+DbeResult DbeSqlPrepare(DbeStatement* stmt, const char* sql) {
+  if (!stmt) return Fail(kDbeErrInvalidHandle);
+  std::vector<Token> toks;
+  if (!sql || !Tokenize(sql, &toks) || toks.size() < 2) return Fail(kDbeErrSqlSyntax);
+  std::string verb = U(toks[0]);
+  if (verb != "SELECT" && verb != "INSERT" && verb != "UPDATE" && verb != "DELETE" && verb != "CREATE" &&
+      verb != "ALTER" && verb != "DROP")
+    return Fail(kDbeErrSqlCannot);
+  stmt->sql = sql;
+  return kDbeOk;
+}
+
+DbeResult DbeSqlSetProp(DbeStatement* stmt, uint32_t prop, uint32_t value) {
+  if (!stmt) return Fail(kDbeErrInvalidHandle);
+  if (prop == kStmtPropLiveness) stmt->liveness = value;
+  else if (prop != kStmtPropBlankStrings && prop != kStmtPropConstraints) return Fail(kDbeErrInvalidParam);
+  return kDbeOk;
+}
+
+DbeResult DbeSqlExec(DbeStatement* stmt, DbeCursor** cursor) {
+  if (!stmt) return Fail(kDbeErrInvalidHandle);
+  if (stmt->sql.empty()) return Fail(kDbeErrSqlSyntax);
+  DbeResult r = Execute(stmt->db, stmt->sql, stmt->liveness, cursor);
+  if (cursor) stmt->lastAnswer = r == kDbeOk ? *cursor : nullptr;
+  return r;
+}
+
+DbeResult DbeSqlResultToTable(DbeStatement* stmt, const char* table, DbeCursor** cursor) {
+  if (cursor) *cursor = nullptr;
+  if (!stmt || !stmt->lastAnswer) return Fail(kDbeErrInvalidHandle);
+  DbeCursor* answer = stmt->lastAnswer;
+  DbeDatabase* db = stmt->db;
+  std::string path = ResolveTablePath(db, table ? table : "", nullptr);
+  CommitBatch(db);
+  Stmt st(db->db, "VACUUM " + answer->t->alias + " INTO ?");
+  st.Bind(1, ToUtf8(path, 1251));
+  if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);
+  DbeCloseCursor(answer);
+  stmt->lastAnswer = nullptr;
+  DbeOpenArgs args;
+  DbeResult r = DbeOpenTable(db, path.c_str(), args, cursor);
+  if (r == kDbeOk) stmt->lastAnswer = *cursor;
+  return r;
+}
+
+DbeResult DbeSqlFree(DbeStatement* stmt) {
+  if (!stmt) return Fail(kDbeErrInvalidHandle);
+  std::erase(stmt->db->statements, stmt);
+  delete stmt;
+  return kDbeOk;
+}
+
+DbeResult DbeSqlTranslate(DbeDatabase* db, const char* sql, std::string* out) {
+  if (!db) return Fail(kDbeErrInvalidHandle);
+  Translator tr(db, sql ? sql : "");
+  DbeResult r = tr.Run();
+  *out = tr.out;
+  return r;
+}

@@ -1,0 +1,405 @@
+// Engine start and stop, error information, formats, dates, BCD and code pages.
+#include <cstdio>
+#include <cstring>
+
+#include "dbengine/DbeInternal.h"
+#include "sqlite3.h"
+
+namespace trw::dbe {
+
+namespace {
+thread_local DbeErrorInfo tError;
+thread_local std::string tContext[13];
+
+struct CodeText { DbeResult code; const char* text; };
+const CodeText kCodeTexts[] = {
+    {kDbeErrBof, "At beginning of table."},
+    {kDbeErrEof, "At end of table."},
+    {kDbeErrRecDeleted, "Record/Key deleted."},
+    {kDbeErrNoCurrRec, "No current record."},
+    {kDbeErrRecNotFound, "Record/Key not found."},
+    {kDbeErrCorrupt, "Corrupt file - other than header."},
+    {kDbeErrNoMemory, "Insufficient memory for this operation."},
+    {kDbeErrDiskFull, "Insufficient disk space."},
+    {kDbeErrKeyViol, "Key violation."},
+    {kDbeErrFileNotFound, "Could not find file."},
+    {kDbeErrInvalidHandle, "Invalid handle to the function."},
+    {kDbeErrInvalidParam, "Invalid parameter."},
+    {kDbeErrNoSuchIndex, "Index does not exist."},
+    {kDbeErrNoSuchTable, "Table does not exist."},
+    {kDbeErrPrimaryIndex, "Index is already in use."},
+    {kDbeErrInvalidFieldName, "Invalid field name."},
+    {kDbeErrLocked, "Record locked by another user."},
+    {kDbeErrFileBusy, "Table is busy."},
+    {kDbeErrDirBusy, "Directory is busy."},
+    {kDbeErrFileLocked, "File is locked."},
+    {kDbeErrDirLocked, "Directory is locked."},
+    {kDbeErrAlreadyLocked, "Record already locked by this session."},
+    {kDbeErrNotLocked, "Not locked."},
+    {kDbeErrReadOnlyDir, "Directory is read only."},
+    {kDbeErrReadOnlyDb, "Database is read only."},
+    {kDbeErrSqlCannot, "Capability not supported."},
+    {kDbeErrTableInUse, "Table is open by other users."},
+    {kDbeErrStillOpen, "Table is open."},
+    {kDbeErrFileAccess, "Cannot access file."},
+    {kDbeErrIndexOutOfDate, "Index is out of date."},
+    {kDbeErrTableExists, "Table already exists."},
+    {kDbeErrSqlSyntax, "Invalid SQL statement."},
+    {kDbeErrFatal, "Fatal engine error."},
+};
+
+Session gSession;
+}  // namespace
+
+Session& S() { return gSession; }
+
+DbeResult Fail(DbeResult code, const std::string& table, const std::string& file, const std::string& user,
+               const std::string& field) {
+  tError = DbeErrorInfo{};
+  tError.code = code;
+  std::string text;
+  DbeGetErrorText(code, &text);
+  snprintf(tError.message, sizeof tError.message, "%s", text.c_str());
+  for (auto& c : tContext) c.clear();
+  tContext[kCtxTable] = table;
+  tContext[kCtxFile] = file;
+  tContext[kCtxUser] = user;
+  tContext[kCtxField] = field;
+  std::string folder = file.substr(0, file.find_last_of('\\') == std::string::npos ? 0 : file.find_last_of('\\'));
+  tContext[kCtxFolder] = folder;
+  if (file.size() >= 2 && file[1] == ':') tContext[kCtxDrive] = file.substr(0, 2);
+  int n = 0;
+  for (const std::string* s : {&table, &field, &user, &file}) {
+    if (!s->empty() && n < 4) snprintf(tError.context[n++], sizeof tError.context[0], "%s", s->c_str());
+  }
+  return code;
+}
+
+DbeResult FailSqlite(sqlite3* db, int rc, const std::string& table) {
+  int base = rc & 0xFF;
+  if (base == SQLITE_CONSTRAINT) return Fail(kDbeErrKeyViol, table);
+  if (base == SQLITE_FULL) return Fail(kDbeErrDiskFull, table, table);
+  if (base == SQLITE_NOMEM) return Fail(kDbeErrNoMemory, table);
+  if (base == SQLITE_BUSY || base == SQLITE_LOCKED) return Fail(kDbeErrFileBusy, table);
+  if (base == SQLITE_NOTADB || base == SQLITE_CORRUPT) return Fail(kDbeErrCorrupt, table, table);
+  if (base == SQLITE_READONLY) return Fail(kDbeErrReadOnlyDb, table);
+  if (base == SQLITE_IOERR || base == SQLITE_CANTOPEN) return Fail(kDbeErrFileAccess, table, table);
+  if (base == SQLITE_ERROR) {
+    DbeResult r = Fail(kDbeErrSqlSyntax, table);
+    if (db) snprintf(tError.context[3], sizeof tError.context[3], "%s", sqlite3_errmsg(db));
+    if (getenv("TRW_DBE_TRACE")) fprintf(stderr, "sqlite: %s\n", db ? sqlite3_errmsg(db) : "");
+    return r;
+  }
+  return Fail(kDbeErrFatal, table);
+}
+
+void ClearError() { tError = DbeErrorInfo{}; }
+
+std::string ToUtf8(const std::string& text, unsigned codePage) {
+  bool ascii = true;
+  for (unsigned char ch : text) ascii = ascii && ch < 0x80;
+  if (ascii || text.empty()) return text;
+  int n = MultiByteToWideChar(codePage, 0, text.data(), (int)text.size(), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), (int)text.size(), w.data(), n);
+  int m = WideCharToMultiByte(CP_UTF8, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(m, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+}
+
+std::string FromUtf8(const std::string& text, unsigned codePage, bool* lost) {
+  if (lost) *lost = false;
+  bool ascii = true;
+  for (unsigned char ch : text) ascii = ascii && ch < 0x80;
+  if (ascii || text.empty()) return text;
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), w.data(), n);
+  BOOL usedDefault = FALSE;
+  int m = WideCharToMultiByte(codePage, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(m, '\0');
+  WideCharToMultiByte(codePage, 0, w.data(), n, out.data(), m, nullptr, &usedDefault);
+  if (lost) *lost = usedDefault != FALSE;
+  return out;
+}
+
+std::string Upper(std::string text) {
+  if (!text.empty()) CharUpperBuffA(text.data(), (DWORD)text.size());
+  return text;
+}
+
+unsigned LangCodePage(const std::string& langDriver) {
+  std::string l = Upper(langDriver);
+  return l.find("866") != std::string::npos ? 866u : 1251u;
+}
+
+// Day numbers: proleptic Gregorian, 1 for 1 January of year 1.
+static int32_t DaysFromCivil(int y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = (unsigned)(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + (int)doe - 719468 + 719163;  // 719163: days from 0001-01-01 to 1970-01-01
+}
+
+static void CivilFromDays(int32_t n, int* y, unsigned* m, unsigned* d) {
+  int z = n - 719163 + 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = (unsigned)(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
+  *y = (int)yoe + era * 400 + (*m <= 2);
+}
+
+static bool ValidDate(int y, unsigned m, unsigned d) {
+  static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= kDays[m - 1] + (m == 2 && leap ? 1u : 0u);
+}
+
+bool IsoToDate(const std::string& iso, int32_t* date) {
+  int y = 0;
+  unsigned m = 0, d = 0;
+  if (iso.size() != 10 || sscanf(iso.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3 || !ValidDate(y, m, d)) return false;
+  *date = DaysFromCivil(y, m, d);
+  return true;
+}
+
+std::string DateToIso(int32_t date) {
+  int y;
+  unsigned m, d;
+  CivilFromDays(date, &y, &m, &d);
+  char buf[16];
+  snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
+  return buf;
+}
+
+const DbeDateFormat& SessionDateFormat() { return gSession.dateFormat; }
+
+bool DateLiteralToIso(const std::string& text, std::string* iso) {
+  const DbeDateFormat& f = gSession.dateFormat;
+  unsigned part[3] = {};
+  size_t digits[3] = {};
+  int n = 0;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      if (digits[n] >= 4) return false;
+      part[n] = part[n] * 10 + (ch - '0');
+      digits[n]++;
+    } else if (ch == f.separator && n < 2 && digits[n] > 0) {
+      n++;
+    } else {
+      return false;
+    }
+  }
+  if (n != 2 || digits[2] == 0) return false;
+  unsigned y, m, d;
+  size_t yDigits;
+  if (f.order == 1) { d = part[0]; m = part[1]; y = part[2]; yDigits = digits[2]; }
+  else if (f.order == 2) { y = part[0]; m = part[1]; d = part[2]; yDigits = digits[0]; }
+  else { m = part[0]; d = part[1]; y = part[2]; yDigits = digits[2]; }
+  if (yDigits <= 2) y += y < 50 ? 2000 : 1900;
+  if (!ValidDate((int)y, m, d)) return false;
+  char buf[16];
+  snprintf(buf, sizeof buf, "%04u-%02u-%02u", y, m, d);
+  *iso = buf;
+  return true;
+}
+
+}  // namespace trw::dbe
+
+using namespace trw::dbe;
+
+DbeResult DbeInit() {
+  if (S().initCount++ == 0) {
+    sqlite3_initialize();
+    RegisterFaultVfs();
+    char temp[MAX_PATH];
+    DWORD n = GetTempPathA(MAX_PATH, temp);
+    S().privateDir = n ? std::string(temp, n) : std::string("C:\\");
+    if (S().userName.empty()) {
+      char user[256];
+      DWORD len = sizeof user;
+      S().userName = GetUserNameA(user, &len) ? user : "USER";
+    }
+  }
+  return kDbeOk;
+}
+
+DbeResult DbeExit() {
+  if (S().initCount == 0) return Fail(kDbeErrInvalidHandle);
+  if (--S().initCount == 0) {
+    while (!S().databases.empty()) DbeCloseDatabase(*S().databases.begin());
+  }
+  return kDbeOk;
+}
+
+DbeResult DbeGetVersion(uint16_t* version) {
+  *version = 501;
+  return kDbeOk;
+}
+
+DbeResult DbeSetPrivateDir(const char* folder) {
+  std::string f = folder ? folder : "";
+  if (f.empty()) return Fail(kDbeErrInvalidParam);
+  DWORD attr = GetFileAttributesA(f.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) return Fail(kDbeErrDirBusy, {}, f + "\\");
+  if (f.back() != '\\') f += '\\';
+  S().privateDir = f;
+  return kDbeOk;
+}
+
+DbeResult DbeGetPrivateDir(std::string* folder) {
+  *folder = S().privateDir;
+  return kDbeOk;
+}
+
+DbeResult DbeSetNetUserName(const char* name) {
+  S().userName = name ? name : "";
+  return kDbeOk;
+}
+
+DbeResult DbeGetNetUserName(std::string* name) {
+  *name = S().userName;
+  return kDbeOk;
+}
+
+DbeResult DbeGetConfigList(const char* path, std::vector<std::pair<std::string, std::string>>* out) {
+  out->clear();
+  std::string p = Upper(path ? path : "");
+  if (p == "\\DRIVERS\\PARADOX\\INIT") {
+    *out = {{"VERSION", "4.0"}, {"TYPE", "FILE"}, {"LANGDRIVER", kLangAnsiCyr}, {"LEVEL", "7"}};
+  } else if (p == "\\DRIVERS\\DBASE\\INIT") {
+    *out = {{"VERSION", "4.0"}, {"TYPE", "FILE"}, {"LANGDRIVER", kLangDos866}, {"LEVEL", "4"}};
+  } else if (p == "\\SYSTEM\\INIT") {
+    *out = {{"DEFAULT DRIVER", "PARADOX"}, {"LANGDRIVER", kLangAnsiCyr}};
+  } else {
+    return Fail(kDbeErrInvalidParam);
+  }
+  return kDbeOk;
+}
+
+DbeResult DbeGetDateFormat(DbeDateFormat* fmt) {
+  *fmt = S().dateFormat;
+  return kDbeOk;
+}
+DbeResult DbeSetDateFormat(const DbeDateFormat& fmt) {
+  if (fmt.order > 2) return Fail(kDbeErrInvalidParam);
+  S().dateFormat = fmt;
+  return kDbeOk;
+}
+DbeResult DbeSetTimeFormat(const DbeTimeFormat& fmt) {
+  S().timeFormat = fmt;
+  return kDbeOk;
+}
+DbeResult DbeSetNumberFormat(const DbeNumberFormat& fmt) {
+  S().numberFormat = fmt;
+  return kDbeOk;
+}
+
+DbeResult DbeGetErrorText(DbeResult code, std::string* text) {
+  for (const CodeText& c : kCodeTexts) {
+    if (c.code == code) {
+      *text = c.text;
+      return kDbeOk;
+    }
+  }
+  char buf[64];
+  snprintf(buf, sizeof buf, "Engine error %u.", code);
+  *text = buf;
+  return kDbeOk;
+}
+
+DbeResult DbeGetErrorInfo(DbeErrorInfo* info) {
+  *info = tError;
+  return kDbeOk;
+}
+
+DbeResult DbeGetErrorContext(DbeContext kind, std::string* text) {
+  *text = (unsigned)kind < 13 ? tContext[kind] : std::string();
+  return kDbeOk;
+}
+
+DbeResult DbeSetLockRetry(uint32_t ms) {
+  S().lockRetryMs = ms;
+  for (DbeDatabase* db : S().databases) sqlite3_busy_timeout(db->db, (int)ms);
+  return kDbeOk;
+}
+
+DbeResult DbeDateEncode(uint16_t month, uint16_t day, int16_t year, int32_t* date) {
+  if (!ValidDate(year, month, day)) return Fail(kDbeErrInvalidParam);
+  *date = DaysFromCivil(year, month, day);
+  return kDbeOk;
+}
+
+DbeResult DbeDateDecode(int32_t date, uint16_t* month, uint16_t* day, int16_t* year) {
+  if (date < 1 || date > DaysFromCivil(9999, 12, 31)) return Fail(kDbeErrInvalidParam);
+  int y;
+  unsigned m, d;
+  CivilFromDays(date, &y, &m, &d);
+  *month = (uint16_t)m;
+  *day = (uint16_t)d;
+  *year = (int16_t)y;
+  return kDbeOk;
+}
+
+DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, DbeBcd* bcd) {
+  if (precision == 0 || precision > 64 || places > 63 || places > precision) return Fail(kDbeErrInvalidParam);
+  *bcd = DbeBcd{};
+  bcd->precision = precision;
+  const char* p = text;
+  bool negative = false;
+  while (*p == ' ') p++;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  std::string whole, frac;
+  for (; *p >= '0' && *p <= '9'; p++) whole += *p;
+  if (*p == '.') for (p++; *p >= '0' && *p <= '9'; p++) frac += *p;
+  if (*p != '\0' || (whole.empty() && frac.empty())) return Fail(kDbeErrInvalidParam);
+  // Round half away from zero to the field's places: the caller's text is exact.
+  bool roundUp = frac.size() > places && frac[places] >= '5';
+  frac.resize(places, '0');
+  std::string digits = whole + frac;
+  if (roundUp) {
+    int i = (int)digits.size() - 1;
+    for (; i >= 0 && digits[i] == '9'; i--) digits[i] = '0';
+    if (i < 0) digits.insert(digits.begin(), '1'); else digits[i]++;
+  }
+  size_t first = digits.find_first_not_of('0');
+  digits = first == std::string::npos ? std::string(places + 1, '0') : digits.substr(std::min(first, digits.size() - places - 1));
+  if (digits.size() > precision) return Fail(kDbeErrInvalidParam);
+  digits.insert(0, precision - digits.size(), '0');
+  bool zero = digits.find_first_not_of('0') == std::string::npos;
+  bcd->signPlaces = (uint8_t)(places | (negative && !zero ? 0x80 : 0));
+  for (size_t i = 0; i < digits.size(); i++) {
+    uint8_t v = (uint8_t)(digits[i] - '0');
+    bcd->digits[i / 2] |= (uint8_t)(i % 2 == 0 ? v << 4 : v);
+  }
+  return kDbeOk;
+}
+
+DbeResult DbeBcdToText(const DbeBcd& bcd, std::string* text) {
+  if (bcd.precision == 0 || bcd.precision > 64) return Fail(kDbeErrInvalidParam);
+  unsigned places = bcd.signPlaces & 0x3F;
+  if (places > bcd.precision) return Fail(kDbeErrInvalidParam);
+  std::string digits;
+  for (unsigned i = 0; i < bcd.precision; i++) {
+    unsigned v = i % 2 == 0 ? bcd.digits[i / 2] >> 4 : bcd.digits[i / 2] & 0x0F;
+    if (v > 9) return Fail(kDbeErrInvalidParam);
+    digits += (char)('0' + v);
+  }
+  std::string whole = digits.substr(0, digits.size() - places), frac = digits.substr(digits.size() - places);
+  size_t first = whole.find_first_not_of('0');
+  whole = first == std::string::npos ? "0" : whole.substr(first);
+  std::string out = whole;
+  if (places) out += "." + frac;
+  bool zero = digits.find_first_not_of('0') == std::string::npos;
+  if ((bcd.signPlaces & 0x80) && !zero) out.insert(0, "-");
+  *text = out;
+  return kDbeOk;
+}

@@ -1,0 +1,251 @@
+// Table files: creation from descriptions, reopening, copy, delete, pack,
+// refusal of foreign files, field types and exact money.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "dbengine/DbeFixture.h"
+
+using namespace dbetest;
+
+namespace {
+
+DbeTableDesc Entries(const char* name = "PROVOD") {
+  DbeTableDesc d;
+  d.name = name;
+  d.fields = {Fld("MDATE", kFldDate), Fld("NUMINHOZ", kFldInt16), Fld("OPER_NUMB", kFldInt32),
+              Fld("PROVID", kFldInt32), Fld("DEBIT", kFldZString, 50), Fld("CREDIT", kFldZString, 50),
+              Fld("MSUM", kFldBcd, 20, 2), Fld("MVALUE", kFldFloat, 16, 3), Fld("PROVFLAGS", kFldInt16),
+              Fld("DONE", kFldBool)};
+  d.indexes = {Index("PROVOD.PX", {3, 2}, true), Index("PROVID", {4}, false)};
+  return d;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void AddEntry(DbeCursor* c, int oper, int num, int id, const char* debit, const char* credit, const char* sum) {
+  Rec r(c);
+  r.Date(1, 14, 12, 2026).Int(2, num).Int(3, oper).Int(4, id).Str(5, debit).Str(6, credit).Money(7, sum)
+      .Float(8, 1.5).Int(9, 0).Bool(10, true);
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+}
+
+}  // namespace
+
+TEST_F(DbeTest, TableLifecycle) {
+  ASSERT_EQ(DbeCreateTable(db, false, Entries()), kDbeOk);
+  EXPECT_EQ(DbeCreateTable(db, false, Entries()), kDbeErrTableExists);
+  DbeCursor* c = Open("PROVOD", "PROVOD.PX");
+  AddEntry(c, 2, 1, 20, "62", "51", "10.00");
+  AddEntry(c, 1, 1, 10, "60", "51", "5.50");
+  AddEntry(c, 1, 2, 11, "\xC0\xC1", "51", "0.01");  // Cyrillic code
+  DbeCloseCursor(c);
+
+  c = Open("PROVOD.DB", "PROVOD.PX");
+  EXPECT_EQ(Rows(c, {3, 2, 5, 7}), (std::vector<std::string>{"1|1|60|5.50", "1|2|\xC0\xC1|0.01", "2|1|62|10.00"}));
+  std::vector<DbeFieldDesc> fields;
+  DbeGetFieldDescs(c, &fields);
+  ASSERT_EQ(fields.size(), 10u);
+  EXPECT_STREQ(fields[6].name, "MSUM");
+  EXPECT_EQ(fields[6].type, kFldBcd);
+  EXPECT_EQ(fields[6].units1, 20);
+  EXPECT_EQ(fields[6].units2, 2);
+  EXPECT_EQ(DbeDeleteTable(db, "PROVOD", nullptr), kDbeErrStillOpen);
+  DbeCloseCursor(c);
+
+  ASSERT_EQ(DbeCopyTable(db, false, "PROVOD", nullptr, "PROVOD0"), kDbeOk);
+  EXPECT_EQ(DbeCopyTable(db, false, "PROVOD", nullptr, "PROVOD0"), kDbeErrTableExists);
+  c = Open("PROVOD0", "PROVOD.PX");
+  EXPECT_EQ(Rows(c, {4}), (std::vector<std::string>{"10", "11", "20"}));
+  DbeCloseCursor(c);
+
+  // Pack after deleting most rows: the file shrinks, the rows stay.
+  c = Open("PROVOD");
+  Rec big(c);
+  for (int i = 0; i < 300; i++) {
+    big.Clear();
+    big.Int(3, 100 + i).Int(2, 1).Int(4, 1000 + i).Str(5, std::string(50, 'x').c_str());
+    ASSERT_EQ(DbeInsertRecord(c, false, big.data()), kDbeOk);
+  }
+  DbeCloseCursor(c);
+  ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM PROVOD WHERE OPER_NUMB >= 100", nullptr), kDbeOk);
+  WIN32_FILE_ATTRIBUTE_DATA before, after;
+  GetFileAttributesExA(File("PROVOD.DB").c_str(), GetFileExInfoStandard, &before);
+  ASSERT_EQ(DbePackTable(db, "PROVOD", nullptr), kDbeOk);
+  GetFileAttributesExA(File("PROVOD.DB").c_str(), GetFileExInfoStandard, &after);
+  EXPECT_LT(after.nFileSizeLow, before.nFileSizeLow);
+  c = Open("PROVOD", "PROVOD.PX");
+  EXPECT_EQ(Rows(c, {4}), (std::vector<std::string>{"10", "11", "20"}));
+  DbeCloseCursor(c);
+
+  ASSERT_EQ(DbeDeleteTable(db, "PROVOD0", nullptr), kDbeOk);
+  DbeOpenArgs a;
+  EXPECT_EQ(DbeOpenTable(db, "PROVOD0", a, &c), kDbeErrNoSuchTable);
+  std::string file;
+  DbeGetErrorContext(kCtxFile, &file);
+  EXPECT_EQ(file, File("PROVOD0.DB"));
+
+  // Overwrite gives an empty table of the new description.
+  ASSERT_EQ(DbeCreateTable(db, true, Entries()), kDbeOk);
+  c = Open("PROVOD");
+  uint32_t n = 99;
+  DbeGetRecordCount(c, &n);
+  EXPECT_EQ(n, 0u);
+  DbeCloseCursor(c);
+}
+
+TEST_F(DbeTest, ForeignFilesAreRefusedAndNeverWritten) {
+  struct Case { const char* file; std::string bytes; };
+  const Case cases[] = {
+      {"TEXT.DB", "this is not a table\r\n"},
+      {"OTHER.DB", std::string("SQLite format 3\0", 16) + std::string(2000, '\x11')},
+      {"EMPTY.DB", ""},
+  };
+  for (const Case& k : cases) {
+    std::ofstream(File(k.file), std::ios::binary) << k.bytes;
+    DbeCursor* c = nullptr;
+    DbeOpenArgs a;
+    std::string name = std::string(k.file).substr(0, std::string(k.file).find('.'));
+    EXPECT_EQ(DbeOpenTable(db, name.c_str(), a, &c), kDbeErrCorrupt) << k.file;
+    DbeTableDesc d = Entries(name.c_str());
+    EXPECT_EQ(DbeCreateTable(db, true, d), kDbeErrCorrupt) << k.file;
+    EXPECT_EQ(DbeDeleteTable(db, name.c_str(), nullptr), kDbeErrCorrupt) << k.file;
+    EXPECT_TRUE(ReadBytes(File(k.file)) == k.bytes) << k.file;
+  }
+}
+
+TEST_F(DbeTest, FieldValuesRoundTrip) {
+  DbeTableDesc d;
+  d.name = "TYPES";
+  d.fields = {Fld("ID", kFldInt32, 0, 0, kFldSubAutoInc), Fld("NAME", kFldZString, 10), Fld("DAY", kFldDate),
+              Fld("FLAG", kFldBool), Fld("SMALL", kFldInt16), Fld("BIG", kFldInt32), Fld("REAL", kFldFloat),
+              Fld("SUM", kFldBcd, 32, 2), Fld("NOTE", kFldBlob)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  DbeCursor* c = Open("TYPES");
+  Rec r(c);
+  r.Str(2, "\xCF\xF0\xE8\xE2\xE5\xF2 long text cut").Date(3, 29, 2, 2024).Bool(4, false).Int(5, -32768)
+      .Int(6, 2147483647).Float(7, 0.1).Money(8, "-9999999999999.99").Str(9, "memo \xFF");
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  EXPECT_EQ(r.GetInt(1), 1);  // the new auto-increment value comes back
+  r.Clear();
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);  // all blank
+  DbeCloseCursor(c);
+
+  c = Open("TYPES");
+  Rec g(c);
+  ASSERT_EQ(DbeGetNextRecord(c, false, g.data(), nullptr), kDbeOk);
+  EXPECT_EQ(g.GetInt(1), 1);
+  EXPECT_EQ(g.GetStr(2), "\xCF\xF0\xE8\xE2\xE5\xF2 lon");
+  EXPECT_EQ(g.GetDate(3), "29.02.2024");
+  EXPECT_FALSE(g.IsBlank(4));
+  EXPECT_FALSE(g.GetBool(4));
+  EXPECT_EQ(g.GetInt(5), -32768);
+  EXPECT_EQ(g.GetInt(6), 2147483647);
+  EXPECT_EQ(g.GetFloat(7), 0.1);
+  EXPECT_EQ(g.GetMoney(8), "-9999999999999.99");  // 15 digits: exact
+  EXPECT_EQ(g.GetStr(9), "memo \xFF");
+  ASSERT_EQ(DbeGetNextRecord(c, false, g.data(), nullptr), kDbeOk);
+  EXPECT_EQ(g.GetInt(1), 2);
+  for (uint16_t f = 2; f <= 9; f++) EXPECT_TRUE(g.IsBlank(f)) << f;
+  DbeCloseCursor(c);
+}
+
+TEST_F(DbeTest, MoneyIsExactInSumsAndComparisons) {
+  ASSERT_EQ(DbeCreateTable(db, false, Entries()), kDbeOk);
+  DbeCursor* c = Open("PROVOD");
+  DbeAcqTableLock(c);
+  const char* sums[] = {"0.10", "0.20", "0.70", "1000000000000.01", "-0.01"};
+  for (int i = 0; i < 1000; i++) AddEntry(c, i, 1, i, "60", "51", sums[i % 5]);
+  DbeRelTableLock(c);
+  DbeCloseCursor(c);
+  DbeCursor* a = nullptr;
+  ASSERT_EQ(DbeSqlExecDirect(db, "SELECT SUM(MSUM), COUNT(*) FROM PROVOD WHERE MSUM = 0.1 OR MSUM = 0.7", &a), kDbeOk);
+  Rec r(a);
+  ASSERT_EQ(DbeGetNextRecord(a, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(std::llround(r.GetFloat(1) * 100), 16000);
+  EXPECT_EQ(r.GetInt(2), 400);
+  DbeCloseCursor(a);
+  ASSERT_EQ(DbeSqlExecDirect(db, "SELECT SUM(MSUM) FROM PROVOD", &a), kDbeOk);
+  Rec s(a);
+  ASSERT_EQ(DbeGetNextRecord(a, false, s.data(), nullptr), kDbeOk);
+  // 200 x (0.10 + 0.20 + 0.70 + 1000000000000.01 - 0.01)
+  EXPECT_EQ(std::llround(s.GetFloat(1) * 100), 20000000000000000ll + 20000);
+  DbeCloseCursor(a);
+}
+
+TEST_F(DbeTest, BcdTexts) {
+  struct Case { const char* in; uint8_t precision, places; DbeResult rc; const char* out; };
+  const Case cases[] = {
+      {"12.345", 32, 2, kDbeOk, "12.35"},      {"-0.004", 32, 2, kDbeOk, "0.00"},
+      {"-7", 32, 0, kDbeOk, "-7"},             {"0.5", 10, 3, kDbeOk, "0.500"},
+      {"123456", 5, 0, kDbeErrInvalidParam, ""}, {"1x", 32, 2, kDbeErrInvalidParam, ""},
+      {"99.995", 32, 2, kDbeOk, "100.00"},
+  };
+  for (const Case& k : cases) {
+    DbeBcd b;
+    ASSERT_EQ(DbeBcdFromText(k.in, k.precision, k.places, &b), k.rc) << k.in;
+    if (k.rc) continue;
+    std::string t;
+    ASSERT_EQ(DbeBcdToText(b, &t), kDbeOk);
+    EXPECT_EQ(t, k.out) << k.in;
+    EXPECT_EQ(b.precision, k.precision);
+  }
+  DbeBcd b;
+  DbeBcdFromText("-1234.5", 32, 2, &b);
+  EXPECT_EQ(b.signPlaces, 0x82);
+  EXPECT_EQ(b.digits[12], 0x00);  // 32 digits right-aligned: ...00 12 34 50
+  EXPECT_EQ(b.digits[13], 0x12);
+  EXPECT_EQ(b.digits[14], 0x34);
+  EXPECT_EQ(b.digits[15], 0x50);
+}
+
+TEST_F(DbeTest, AutoIncrementCounter) {
+  DbeTableDesc d;
+  d.name = "HOZOP";
+  d.fields = {Fld("OPER_NUMB", kFldInt32, 0, 0, kFldSubAutoInc), Fld("MCOMMENT", kFldZString, 20)};
+  d.indexes = {Index("HOZOP.PX", {1}, true)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  DbeCursor* c = Open("HOZOP", "HOZOP.PX");
+  Rec r(c);
+  for (int i = 0; i < 3; i++) {
+    r.Clear();
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+    EXPECT_EQ(r.GetInt(1), i + 1);
+  }
+  int32_t counter = 0;
+  ASSERT_EQ(DbeGetAutoIncCounter(db, "HOZOP", &counter), kDbeOk);
+  EXPECT_EQ(counter, 3);
+  ASSERT_EQ(DbeSetAutoIncCounter(db, "HOZOP", 50), kDbeOk);
+  r.Clear();
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  EXPECT_EQ(r.GetInt(1), 51);
+  // A key given by the caller is kept; a duplicate one is refused.
+  r.Clear();
+  r.Int(1, 7);
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  r.Clear();
+  r.Int(1, 7);
+  EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeErrKeyViol);
+  EXPECT_EQ(Rows(c, {1}), (std::vector<std::string>{"1", "2", "3", "7", "51"}));
+  DbeCloseCursor(c);
+}
+
+TEST_F(DbeTest, AddedFieldsAreBlankInOldRows) {
+  ASSERT_EQ(DbeCreateTable(db, false, Entries()), kDbeOk);
+  DbeCursor* c = Open("PROVOD");
+  AddEntry(c, 1, 1, 1, "60", "51", "1.00");
+  DbeCloseCursor(c);
+  ASSERT_EQ(DbeSqlExecDirect(db, "ALTER TABLE PROVOD ADD MUUID CHARACTER(38) , ADD KOL NUMERIC(16,3)", nullptr), kDbeOk);
+  EXPECT_EQ(DbeSqlExecDirect(db, "ALTER TABLE PROVOD ADD DEBIT CHARACTER(5)", nullptr), kDbeErrInvalidFieldName);
+  c = Open("PROVOD");
+  std::vector<DbeFieldDesc> f;
+  DbeGetFieldDescs(c, &f);
+  ASSERT_EQ(f.size(), 12u);
+  EXPECT_STREQ(f[10].name, "MUUID");
+  EXPECT_EQ(f[11].type, kFldFloat);
+  EXPECT_EQ(Rows(c, {4, 11, 12}), (std::vector<std::string>{"1||"}));
+  DbeCloseCursor(c);
+}
