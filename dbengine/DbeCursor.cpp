@@ -109,7 +109,7 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vect
                     " ORDER BY " + OrderBy(c, !forward) + " LIMIT " + std::to_string(limit) +
                     (skip ? " OFFSET " + std::to_string(skip) : "");
   Stmt& st = c->db->Cached(sql);
-  if (st.rc() != SQLITE_OK) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
+  if (!st.ok()) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
   for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
   size_t nf = c->t->desc.fields.size();
   int rc;
@@ -940,9 +940,7 @@ DbeResult DbeDeleteRecord(DbeCursor* c, uint8_t* buf) {
   EndWrite(c->db, t, kDbeOk);
   if (buf) RowToBuffer(c, c->current, buf);
   UnlockRow(c, c->rowid);
-  // Stand between the neighbours of the deleted row.
-  c->pos = Pos::Before;
-  c->keyFields = c->key.size();
+  // The position keeps the deleted row's key: next and prior find its neighbours.
   c->haveCurrent = false;
   return kDbeOk;
 }

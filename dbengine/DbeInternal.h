@@ -118,6 +118,7 @@ class Stmt {
   Stmt(Stmt&& o) noexcept : s_(o.s_), rc_(o.rc_) { o.s_ = nullptr; }
   sqlite3_stmt* get() const { return s_; }
   int rc() const { return rc_; }
+  bool ok() const { return s_ != nullptr; }
   void Bind(int i, const SqlValue& v);
   int Step();
   SqlValue Column(int i) const;

@@ -84,6 +84,7 @@ DbeResult FailSqlite(sqlite3* db, int rc, const std::string& table) {
   if (base == SQLITE_NOTADB || base == SQLITE_CORRUPT) return Fail(kDbeErrCorrupt, table, table);
   if (base == SQLITE_READONLY) return Fail(kDbeErrReadOnlyDb, table);
   if (base == SQLITE_IOERR || base == SQLITE_CANTOPEN) return Fail(kDbeErrFileAccess, table, table);
+  if (getenv("TRW_DBE_TRACE")) fprintf(stderr, "sqlite rc %d: %s\n", rc, db ? sqlite3_errmsg(db) : "");
   if (base == SQLITE_ERROR) {
     DbeResult r = Fail(kDbeErrSqlSyntax, table);
     if (db) snprintf(tError.context[3], sizeof tError.context[3], "%s", sqlite3_errmsg(db));

@@ -331,6 +331,8 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
     return kDbeOk;
   }
   if (!FileExists(path)) return Fail(kDbeErrNoSuchTable, name, path);
+  // The lock file is made when the first table of the folder opens.
+  if (!db->locks) db->locks = FolderLocks::For(db->folder);
   auto t = std::make_unique<TableFile>();
   t->path = path;
   t->fileName = FileNameOf(path);
@@ -416,9 +418,11 @@ using namespace trw::dbe;
 
 Stmt& DbeDatabase::Cached(const std::string& sql) {
   auto& slot = cache[sql];
-  if (!slot) slot = std::make_unique<Stmt>(db, sql);
-  sqlite3_reset(slot->get());
-  sqlite3_clear_bindings(slot->get());
+  if (!slot || !slot->ok()) slot = std::make_unique<Stmt>(db, sql);
+  if (slot->ok()) {
+    sqlite3_reset(slot->get());
+    sqlite3_clear_bindings(slot->get());
+  }
   return *slot;
 }
 
@@ -438,7 +442,6 @@ DbeResult DbeOpenDatabase(bool readOnly, DbeDatabase** out) {
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, cwd);
   db->folder = std::string(cwd) + "\\";
-  db->locks = FolderLocks::For(db->folder);
   *out = db.release();
   S().databases.insert(*out);
   return kDbeOk;
@@ -452,6 +455,7 @@ DbeResult DbeCloseDatabase(DbeDatabase* db) {
   for (DbeCursor* c : cursors) DbeCloseCursor(c);
   CommitBatch(db);
   for (const std::string& name : db->persistLocks) db->locks->Release("P|" + name);
+  db->persistLocks.clear();
   db->cache.clear();
   db->tables.clear();
   sqlite3_close_v2(db->db);
@@ -470,7 +474,7 @@ DbeResult DbeSetDirectory(DbeDatabase* db, const char* folder) {
   if (f.back() != '\\') f += '\\';
   if (!db->readOnly && !db->tables.empty()) return Fail(kDbeErrDirBusy, {}, f);
   db->folder = f;
-  db->locks = FolderLocks::For(f);
+  db->locks = nullptr;
   return kDbeOk;
 }
 
@@ -662,6 +666,7 @@ DbeResult DbeAcqPersistTableLock(DbeDatabase* db, const char* table) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   std::string name = Upper(table ? table : "");
   if (db->persistLocks.count(name)) return Fail(kDbeErrAlreadyLocked, table);
+  if (!db->locks) db->locks = FolderLocks::For(db->folder);
   std::string holder;
   if (!db->locks->Acquire("P|" + name, LockMode::Exclusive, &holder))
     return Fail(kDbeErrFileLocked, table, db->folder + name, holder);

@@ -136,6 +136,7 @@ class DbeTest : public ::testing::Test {
     GetTempPathA(MAX_PATH, temp);
     static int seq = 0;
     dir = std::string(temp) + "trwdbe" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++seq);
+    RemoveTree(dir);  // left over from a crashed run of the same process id
     CreateDirectoryA(dir.c_str(), nullptr);
     CreateDirectoryA((dir + "\\priv").c_str(), nullptr);
     ASSERT_EQ(DbeInit(), kDbeOk);

@@ -1,0 +1,231 @@
+// Cursors: index order, key search, ranges, counts, positions, block reads,
+// writes through the cursor and what other sessions see.
+#include "dbengine/DbeFixture.h"
+
+using namespace dbetest;
+
+namespace {
+
+// Operations: primary key (MDATE, NUMINDATE), secondary on OPER_NUMB and on MCOD.
+class CursorTest : public DbeTest {
+ protected:
+  void SetUp() override {
+    DbeTest::SetUp();
+    DbeTableDesc d;
+    d.name = "HOZOP";
+    d.fields = {Fld("MDATE", kFldDate), Fld("NUMINDATE", kFldInt16), Fld("OPER_NUMB", kFldInt32),
+                Fld("MCOD", kFldZString, 20)};
+    d.indexes = {Index("HOZOP.PX", {1, 2}, true), Index("OPER_NUMB", {3}, false, true), Index("MCOD", {4}, false)};
+    ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+    c = Open("HOZOP", "HOZOP.PX");
+    // Inserted out of order; keys: (day, number) -> id, code
+    const Row rows[] = {{3, 1, 30, "62/1"}, {1, 2, 12, "60"},  {2, 1, 20, "62"},
+                        {1, 1, 11, "51"},   {3, 2, 31, "62/2"}, {2, 2, 21, "70"}};
+    for (const Row& r : rows) Add(r);
+  }
+  void TearDown() override {
+    if (c) DbeCloseCursor(c);
+    DbeTest::TearDown();
+  }
+  struct Row { int day, num, id; const char* code; };
+  void Add(const Row& r) {
+    Rec b(c);
+    b.Date(1, r.day, 1, 2026).Int(2, r.num).Int(3, r.id).Str(4, r.code);
+    ASSERT_EQ(DbeInsertRecord(c, false, b.data()), kDbeOk);
+  }
+  int NextId(DbeResult* rc = nullptr) {
+    Rec b(c);
+    DbeResult r = DbeGetNextRecord(c, false, b.data(), nullptr);
+    if (rc) *rc = r;
+    return r ? -1 : b.GetInt(3);
+  }
+  DbeCursor* c = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CursorTest, IndexOrderAndKeySearch) {
+  EXPECT_EQ(Rows(c, {3}), (std::vector<std::string>{"11", "12", "20", "21", "30", "31"}));
+  Rec key(c);
+  struct Case { DbeSearch cond; int day, num; uint16_t fields; DbeResult rc; int next; };
+  const Case cases[] = {
+      {DbeSearch::Eq, 2, 2, 0, kDbeOk, 21},             // whole key
+      {DbeSearch::Eq, 2, 0, 1, kDbeOk, 20},             // first field only
+      {DbeSearch::Eq, 2, 9, 0, kDbeErrRecNotFound, 30}, // missing: stands before the next greater key
+      {DbeSearch::Ge, 2, 9, 0, kDbeOk, 30},
+      {DbeSearch::Gt, 2, 0, 1, kDbeOk, 30},
+      {DbeSearch::Gt, 3, 2, 0, kDbeOk, -1},
+  };
+  for (const Case& k : cases) {
+    key.Clear();
+    key.Date(1, k.day, 1, 2026).Int(2, k.num);
+    EXPECT_EQ(DbeSetToKey(c, k.cond, k.fields, 0, key.data()), k.rc) << k.day << "/" << k.num;
+    EXPECT_EQ(NextId(), k.next) << k.day << "/" << k.num;
+  }
+  // Another index, and a partial text key.
+  ASSERT_EQ(DbeSwitchToIndex(c, "MCOD", 0, false), kDbeOk);
+  EXPECT_EQ(Rows(c, {4}), (std::vector<std::string>{"51", "60", "62", "62/1", "62/2", "70"}));
+  key.Clear();
+  key.Str(4, "62/");
+  ASSERT_EQ(DbeSetToKey(c, DbeSearch::Eq, 1, 3, key.data()), kDbeOk);
+  EXPECT_EQ(NextId(), 30);
+  ASSERT_EQ(DbeSetToKey(c, DbeSearch::Gt, 1, 3, key.data()), kDbeOk);
+  EXPECT_EQ(NextId(), 21);
+  std::vector<uint8_t> buf(Rec(c).GetStr(4).size() + 512);
+  key.Clear();
+  key.Str(4, "60");
+  ASSERT_EQ(DbeGetRecordForKey(c, 0, 0, key.data(), buf.data()), kDbeOk);
+  EXPECT_EQ(DbeSwitchToIndex(c, "NOSUCH", 0, false), kDbeErrNoSuchIndex);
+  EXPECT_EQ(DbeSwitchToIndex(c, "HOZOP.PX", 0, false), kDbeOk);
+  EXPECT_EQ(DbeSwitchToIndex(c, "HOZOP.PX", 0, false), kDbeErrPrimaryIndex);
+  DbeCursor* none = nullptr;
+  DbeOpenArgs a;
+  a.indexName = "NOSUCH";
+  EXPECT_EQ(DbeOpenTable(db, "HOZOP", a, &none), kDbeErrNoSuchIndex);
+}
+
+TEST_F(CursorTest, RangesCountsAndPositions) {
+  uint32_t n = 0;
+  ASSERT_EQ(DbeGetRecordCount(c, &n), kDbeOk);
+  EXPECT_EQ(n, 6u);
+  Rec lo(c), hi(c);
+  lo.Date(1, 2, 1, 2026);
+  hi.Date(1, 3, 1, 2026).Int(2, 1);
+  ASSERT_EQ(DbeSetRange(c, 1, 0, lo.data(), true, nullptr, true), kDbeOk);
+  EXPECT_EQ(Rows(c, {3}), (std::vector<std::string>{"20", "21", "30", "31"}));
+  ASSERT_EQ(DbeSetRange(c, 2, 0, lo.data(), true, hi.data(), true), kDbeOk);
+  EXPECT_EQ(Rows(c, {3}), (std::vector<std::string>{"20", "21", "30"}));
+  ASSERT_EQ(DbeSetRange(c, 2, 0, lo.data(), false, hi.data(), false), kDbeOk);
+  EXPECT_EQ(Rows(c, {3}), (std::vector<std::string>{"20", "21"}));
+  DbeGetRecordCount(c, &n);
+  EXPECT_EQ(n, 2u);
+  ASSERT_EQ(DbeResetRange(c), kDbeOk);
+
+  // Positions: sequence numbers, relative moves and both ends.
+  ASSERT_EQ(DbeSetToSeqNo(c, 4), kDbeOk);
+  Rec r(c);
+  DbeRecProps props;
+  ASSERT_EQ(DbeGetRecord(c, false, r.data(), &props), kDbeOk);
+  EXPECT_EQ(r.GetInt(3), 21);
+  EXPECT_EQ(props.seqNo, 4);
+  ASSERT_EQ(DbeGetRelativeRecord(c, -2, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(r.GetInt(3), 12);
+  ASSERT_EQ(DbeGetRelativeRecord(c, 3, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(r.GetInt(3), 30);
+  EXPECT_EQ(DbeGetRelativeRecord(c, 5, false, r.data(), nullptr), kDbeErrEof);
+  EXPECT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeErrNoCurrRec);
+  ASSERT_EQ(DbeGetPriorRecord(c, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(r.GetInt(3), 31);
+  DbeSetToBegin(c);
+  EXPECT_EQ(DbeGetPriorRecord(c, false, r.data(), nullptr), kDbeErrBof);
+  EXPECT_EQ(NextId(), 11);
+  DbeSetToEnd(c);
+  DbeResult rc;
+  EXPECT_EQ(NextId(&rc), -1);
+  EXPECT_EQ(rc, kDbeErrEof);
+  EXPECT_EQ(DbeSetToSeqNo(c, 7), kDbeErrEof);
+}
+
+TEST_F(CursorTest, BlockReadsOf64) {
+  // 64 records in all: a full block, then an empty one.
+  for (int i = 0; i < 58; i++) Add({10 + i % 20, 10 + i, 100 + i, "X"});
+  DbeCursor* clone = nullptr;
+  ASSERT_EQ(DbeCloneCursor(c, true, true, &clone), kDbeOk);
+  DbeSetToBegin(clone);
+  DbeCursorProps p;
+  DbeGetCursorProps(clone, &p);
+  std::vector<uint8_t> block(64 * p.recordSize);
+  uint32_t n = 64;
+  EXPECT_EQ(DbeReadBlock(clone, &n, block.data()), kDbeOk);
+  EXPECT_EQ(n, 64u);
+  int32_t firstId = 0, lastId = 0;
+  DbeGetField(clone, 3, block.data(), &firstId, nullptr);
+  DbeGetField(clone, 3, block.data() + 63 * p.recordSize, &lastId, nullptr);
+  EXPECT_EQ(firstId, 11);
+  EXPECT_EQ(lastId, 139);  // day 29, number 49
+  n = 64;
+  EXPECT_EQ(DbeReadBlock(clone, &n, block.data()), kDbeErrEof);
+  EXPECT_EQ(n, 0u);
+  DbeCloseCursor(clone);
+}
+
+TEST_F(CursorTest, WritesThroughTheCursor) {
+  Rec r(c);
+  // Modify moves the record to its new place in key order.
+  Rec key(c);
+  key.Date(1, 1, 1, 2026).Int(2, 1);
+  ASSERT_EQ(DbeGetRecordForKey(c, 0, 0, key.data(), r.data()), kDbeOk);
+  r.Date(1, 4, 1, 2026);
+  ASSERT_EQ(DbeModifyRecord(c, r.data(), true), kDbeOk);
+  EXPECT_EQ(NextId(), -1);  // it is now the last one
+  EXPECT_EQ(Rows(c, {3}), (std::vector<std::string>{"12", "20", "21", "30", "31", "11"}));
+  // A duplicate key is refused and changes nothing.
+  r.Clear();
+  r.Date(1, 2, 1, 2026).Int(2, 1).Int(3, 99);
+  EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeErrKeyViol);
+  r.Clear();
+  r.Date(1, 9, 1, 2026).Int(2, 1).Int(3, 20);  // unique secondary index
+  EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeErrKeyViol);
+  // Delete leaves the cursor between the neighbours.
+  DbeSetToSeqNo(c, 2);
+  ASSERT_EQ(DbeDeleteRecord(c, nullptr), kDbeOk);
+  EXPECT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeErrNoCurrRec);
+  EXPECT_EQ(NextId(), 21);
+  ASSERT_EQ(DbeGetPriorRecord(c, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(r.GetInt(3), 12);
+  EXPECT_EQ(DbeGetPriorRecord(c, false, r.data(), nullptr), kDbeErrBof);
+  EXPECT_EQ(Rows(c, {3}), (std::vector<std::string>{"12", "21", "30", "31", "11"}));
+}
+
+TEST_F(CursorTest, OtherCursorsAndSessionsSeeChanges) {
+  // A cursor that read ahead sees a row another cursor of this session inserts.
+  DbeSetToBegin(c);
+  EXPECT_EQ(NextId(), 11);
+  DbeCursor* other = Open("HOZOP", "HOZOP.PX");
+  Rec r(other);
+  r.Date(1, 1, 1, 2026).Int(2, 5).Int(3, 15).Str(4, "A");
+  ASSERT_EQ(DbeInsertRecord(other, false, r.data()), kDbeOk);
+  EXPECT_EQ(NextId(), 12);
+  EXPECT_EQ(NextId(), 15);
+  DbeCloseCursor(other);
+
+  // A second session on the folder: its change is seen at the next refresh.
+  DbeDatabase* db2 = nullptr;
+  ASSERT_EQ(DbeOpenDatabase(false, &db2), kDbeOk);
+  ASSERT_EQ(DbeSetDirectory(db2, dir.c_str()), kDbeOk);
+  int calls = 0;
+  DbeRegisterTableChanged(c, [&](DbeCursor*) { calls++; });
+  bool changed = true;
+  DbeCheckRefresh(&changed);
+  ASSERT_EQ(DbeSqlExecDirect(db2, "DELETE FROM HOZOP WHERE OPER_NUMB = 20", nullptr), kDbeOk);
+  DbeCheckRefresh(&changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(NextId(), 21);
+  DbeCheckRefresh(&changed);
+  EXPECT_FALSE(changed);
+  DbeCloseDatabase(db2);
+}
+
+TEST_F(CursorTest, TemporaryTablesVanishWhenClosed) {
+  DbeTableDesc d;
+  d.name = "KEYS";
+  d.fields = {Fld("K1", kFldZString, 10), Fld("K2", kFldZString, 10), Fld("DATA", kFldZString, 30)};
+  d.indexes = {Index("KEYS.PX", {1, 2}, true)};
+  DbeCursor* t = nullptr;
+  ASSERT_EQ(DbeCreateTempTable(db, d, &t), kDbeOk);
+  DbeCursorProps p;
+  DbeGetCursorProps(t, &p);
+  EXPECT_TRUE(p.temporary);
+  std::string file = p.tableName;
+  EXPECT_EQ(file.rfind(dir + "\\priv\\", 0), 0u) << file;
+  Rec r(t);
+  r.Str(1, "B").Str(2, "1").Str(3, "x");
+  ASSERT_EQ(DbeInsertRecord(t, false, r.data()), kDbeOk);
+  r.Clear();
+  r.Str(1, "A").Str(2, "2").Str(3, "y");
+  ASSERT_EQ(DbeInsertRecord(t, false, r.data()), kDbeOk);
+  EXPECT_EQ(Rows(t, {1, 3}), (std::vector<std::string>{"A|y", "B|x"}));
+  ASSERT_EQ(DbeCloseCursor(t), kDbeOk);
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+}
