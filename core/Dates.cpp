@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/IniFile.h"
 #include "core/Numbers.h"
 #include "core/UiText.h"
 #include "langlib/TRWN8ALG.h"
@@ -253,11 +254,14 @@ DayNum DayNumOfWeekday(int w) { return static_cast<DayNum>(EncodeDayNum(1, 6, 19
 //--- Texts of dates
 
 bool DatesFollowWindows() {
-  if (gFollowWindows < 0) gFollowWindows = 0;  // the settings file's key comes with settings files
+  if (gFollowWindows < 0) gFollowWindows = SysIniReadBool("Options", "DateAsInWin", false) ? 1 : 0;
   return gFollowWindows == 1;
 }
 
-void SetDatesFollowWindows(bool on) { gFollowWindows = on ? 1 : 0; }
+void SetDatesFollowWindows(bool on) {
+  gFollowWindows = on ? 1 : 0;
+  SysIniWriteBool("Options", "DateAsInWin", on);
+}
 
 void InitDateSettings() {
   char picture[32] = "";

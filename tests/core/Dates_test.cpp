@@ -1,7 +1,12 @@
 // Day numbers, date and time pictures, periods and their texts.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <string>
+
 #include "core/Dates.h"
+#include "core/IniFile.h"
 #include "core/Text1251.h"
 
 namespace {
@@ -180,6 +185,49 @@ TEST(Stopwatch, CountsForward) {
   EXPECT_GT(start, 0);
   EXPECT_GE(StopwatchElapsed(start), 0.0);
   EXPECT_DOUBLE_EQ(StopwatchSeconds(start, start), 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// With "DateAsInWin" on, dates follow the Windows regional settings, and the
+// switch is kept in the user settings file.
+TEST(DateTexts, WindowsModeIsKeptInTheUserSettings) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  static std::string ini;
+  ini = std::string(temp) + "trw_dates_test.ini";
+  DeleteFileA(ini.c_str());
+  TAppIniNames names;
+  names.UserIniName = [](std::string* name) {
+    *name = ini;
+    return true;
+  };
+  SetAppIniNames(names);
+
+  SetDatesFollowWindows(true);
+  EXPECT_TRUE(DatesFollowWindows());
+  EXPECT_TRUE(IniReadBool(ini, "Options", "DateAsInWin", false));
+  DayNum march5 = EncodeDayNum(5, 3, 2024);
+  SYSTEMTIME st;
+  DayNumToSystemTime(march5, st);
+  char expected[64];
+  GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, expected, sizeof expected);
+  PStr text;
+  DayNumToText(march5, text);
+  EXPECT_EQ(text.View(), expected);
+  EXPECT_EQ(TextToDayNum(text), march5);
+  DateToLongText(march5, true, text);
+  EXPECT_NE(text.View(), "???");
+  EXPECT_NE(text.View().find("05"), std::string_view::npos);
+
+  SetDatesFollowWindows(false);
+  EXPECT_FALSE(IniReadBool(ini, "Options", "DateAsInWin", true));
+  DayNumToText(march5, text);
+  EXPECT_EQ(text.View(), "05.03.2024");
+  SetAppIniNames(TAppIniNames{});
+  DeleteFileA(ini.c_str());
 }
 
 }  // namespace
