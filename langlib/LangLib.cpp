@@ -111,6 +111,7 @@ void AddGroup(ShortText& out, unsigned g, int level) {
 // Form of a counted word: singular, paucal or plural genitive.
 const char* AgreeingForm(double count, const char* one, const char* few, const char* many) {
   long double n = fabsl(RoundWhole(count));
+  if (!std::isfinite(n)) return many;
   int last2 = static_cast<int>(fmodl(n, 100.0L));
   if (last2 >= 11 && last2 <= 14) return many;
   int last = last2 % 10;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -93,6 +94,7 @@ TEST(LangLib, AmountInWords) {
        "девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч "
        "девятьсот девяносто девять "_ru},
       {1e15, "*******"},
+      {NAN, "*******"},
       {-1e15, "*******"},
   };
   LangLib lib;
@@ -109,7 +111,8 @@ TEST(LangLib, AmountInWords) {
 TEST(LangLib, CurrencyWordsAgreeWithTheCount) {
   const AmountCase roubles[] = {{1, "рубль"_ru},   {2, "рубля"_ru},   {5, "рублей"_ru},
                                 {11, "рублей"_ru}, {21, "рубль"_ru},  {112, "рублей"_ru},
-                                {-3, "рубля"_ru},  {1.6, "рубля"_ru}, {0, "рублей"_ru}};
+                                {-3, "рубля"_ru},  {1.6, "рубля"_ru}, {0, "рублей"_ru},
+                                {1e300, "рублей"_ru}, {NAN, "рублей"_ru}};
   const AmountCase kopecks[] = {{1, "копейка"_ru}, {3, "копейки"_ru}, {14, "копеек"_ru},
                                 {0, "копеек"_ru},  {22, "копейки"_ru}};
   LangLib lib;
