@@ -1,0 +1,536 @@
+// Engine session, database handles, cursors, record buffers and conversions.
+#include "database/DbEngineCalls.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "core/MessageBox.h"
+#include "core/StringTable.h"
+#include "core/UiText.h"
+#include "database/DbErrors.h"
+
+using trw::GuardDb;
+using trw::UiText;
+
+namespace {
+
+bool gSessionOpen = false;
+
+std::string PStrText(const unsigned char* p) {
+  return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string();
+}
+
+std::string WindowsTempFolder() {
+  char path[MAX_PATH + 1] = {};
+  DWORD n = GetTempPathA(MAX_PATH, path);
+  std::string folder(path, n <= MAX_PATH ? n : 0);
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+
+// The environment library's auxiliary switch 1 goes on with the engine; the
+// switch is the environment library's business and is bound with it.
+void EnvAuxSwitchOn1(bool) {}
+
+bool DeleteIfThere(const std::string& file) { return DeleteFileA(file.c_str()) != 0; }
+
+void SetEngineFormats() {
+  DbeNumberFormat number;
+  number.decimalSeparator = '.';
+  number.thousandSeparator = ',';
+  number.decimalDigits = 2;
+  number.leadingZero = true;
+  CheckDbResult(DbeSetNumberFormat(number));
+  DbeDateFormat date;
+  date.separator = '.';
+  date.order = 1;
+  date.fourDigitYear = true;
+  date.yearBiased = false;
+  date.monthLeadingZero = true;
+  date.dayLeadingZero = true;
+  CheckDbResult(DbeSetDateFormat(date));
+  DbeTimeFormat time;
+  time.separator = ':';
+  time.twelveHour = false;
+  strcpy(time.am, "AM");
+  strcpy(time.pm, "PM");
+  time.seconds = true;
+  time.milliseconds = false;
+  CheckDbResult(DbeSetTimeFormat(time));
+}
+
+// Drops round per step: halves go to the even neighbour.
+bool DivideBy10Even(__int128& v) {
+  __int128 q = v / 10, r = v % 10;
+  if (r < 0) r = -r;
+  if (r > 5 || (r == 5 && (q % 2 != 0))) q += v < 0 ? -1 : 1;
+  v = q;
+  return true;
+}
+
+constexpr __int128 kMaxKopecks = static_cast<__int128>(INT64_MAX);
+
+}  // namespace
+
+//--- Engine and database
+
+bool OpenDbSession() {
+  uint16_t code = GuardDb([] { return DbeInit(); }, uint16_t(kDbErrException));
+  if (!CheckDbResult(code)) return false;
+  gSessionOpen = true;
+  return true;
+}
+
+bool IsDbEngineStarted() { return gSessionOpen; }
+
+void CloseDbEngine() {
+  if (!gSessionOpen) return;
+  gSessionOpen = false;
+  GuardDb([] { return DbeExit(); }, uint16_t(kDbErrException));
+}
+
+bool StartDbEngine() {
+  std::string folder = WindowsTempFolder();
+  if (!OpenDbSession()) return false;
+  uint16_t version = 0;
+  if (!CheckDbResult(DbeGetVersion(&version))) return false;
+  if (version < 500) {
+    ShowErrorBox(nullptr, UiText(11044));
+    return false;
+  }
+  EnvAuxSwitchOn1(true);
+  for (;;) {
+    uint16_t code = GuardDb([&] { return DbeSetPrivateDir(folder.c_str()); }, uint16_t(kDbErrException));
+    if (code == 0) break;
+    if (code == kDbeErrDirBusy || code == kDbeErrDirLocked) {
+      std::string users = folder + "\\PDOXUSRS.LCK";
+      bool deleted = false;
+      if (GetFileAttributesA(users.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        CloseDbEngine();
+        deleted = DeleteIfThere(users);
+        if (deleted) {
+          std::string names = "PDOXUSRS.LCK";
+          std::string paradox = folder + "\\PARADOX.LCK";
+          if (GetFileAttributesA(paradox.c_str()) != INVALID_FILE_ATTRIBUTES && DeleteIfThere(paradox))
+            names += " & PARADOX.LCK";
+          PStr text;
+          FormatPStr2(PStr(UiText(11014)), PStr(folder), PStr(names), text);
+          ShowInfoBox(nullptr, text.View());
+        }
+        if (!OpenDbSession()) return false;
+        if (deleted) continue;
+      }
+      PStr text;
+      FormatPStr1(PStr(UiText(11039)), PStr(folder), text);
+      ShowMessageBoxCaption(nullptr, std::string(text.View()) + "\r" + UiText(11040), UiText(11009),
+                            MB_OK | MB_ICONSTOP);
+    } else {
+      CheckDbResult(code);
+    }
+    DbeSetPrivateDir("C:\\");
+    break;
+  }
+  SetEngineFormats();
+  return true;
+}
+
+bool OpenDbHandle(DbeDatabase*& handle, const unsigned char* folder, bool readOnly) {
+  handle = nullptr;
+  std::string path = PStrText(folder);
+  return GuardDb(
+      [&] {
+        if (!CheckDbResult(DbeOpenDatabase(readOnly, &handle))) {
+          handle = nullptr;
+          return false;
+        }
+        if (!CheckDbResult(DbeSetDirectory(handle, path.c_str()))) {
+          DbeCloseDatabase(handle);
+          handle = nullptr;
+          return false;
+        }
+        return true;
+      },
+      false);
+}
+
+void CloseDbHandle(DbeDatabase*& handle) {
+  if (!handle) return;
+  DbeDatabase* h = handle;
+  handle = nullptr;
+  CheckDbResult(GuardDb([&] { return DbeCloseDatabase(h); }, uint16_t(kDbErrException)));
+}
+
+void GetDbFolder(DbeDatabase* handle, PStr& folder) {
+  std::string path;
+  if (!handle || !CheckDbResult(GuardDb([&] { return DbeGetDirectory(handle, &path); }, uint16_t(kDbErrException))))
+    path.clear();
+  folder = PStr(path);
+}
+
+void FullTableName(DbeDatabase* handle, const char* driver, const unsigned char* table, std::string& out) {
+  std::string name = PStrText(table);
+  out = name;
+  if (!handle) return;
+  std::string full;
+  if (CheckDbResult(GuardDb([&] { return DbeFullTableName(handle, name.c_str(), driver, &full); },
+                            uint16_t(kDbErrException))))
+    out = full;
+}
+
+uint16_t ExecSqlDirect(DbeDatabase* handle, const char* sql) {
+  return GuardDb([&] { return DbeSqlExecDirect(handle, sql, nullptr); }, uint16_t(kDbErrException));
+}
+
+bool CountSqlRows(DbeDatabase* handle, const char* sql, uint32_t& count) {
+  count = 0;
+  return GuardDb(
+      [&] {
+        DbeStatement* stmt = nullptr;
+        if (!CheckDbResult(DbeSqlAlloc(handle, &stmt))) return false;
+        DbeCursor* cursor = nullptr;
+        bool ok = CheckDbResult(DbeSqlPrepare(stmt, sql)) &&
+                  CheckDbResult(DbeSqlSetProp(stmt, kStmtPropLiveness, 2)) &&
+                  CheckDbResult(DbeSqlExec(stmt, &cursor));
+        if (ok) count = GetCursorRecordCount(cursor);
+        CloseCursor(cursor);
+        DbeSqlFree(stmt);
+        return ok;
+      },
+      false);
+}
+
+void LoadOwnText(uint16_t n, PStr& out) {
+  char buffer[256];
+  int length = trw::LoadStringEntry(nullptr, n, 1251, buffer, 255);
+  out = PStr(std::string_view(buffer, length > 0 ? length : 0));
+}
+
+//--- Cursors
+
+uint16_t OpenTableCursor(uint8_t driverKind, DbeDatabase* db, const unsigned char* table, DbeCursor*& cursor,
+                         bool readOnly, bool exclusive, const unsigned char* indexName) {
+  cursor = nullptr;
+  if (!db) return kDbeErrInvalidHandle;
+  std::string name = PStrText(table), index = PStrText(indexName);
+  DbeOpenArgs args;
+  args.readOnly = readOnly;
+  args.exclusive = exclusive;
+  args.translate = true;
+  if (!index.empty()) {
+    if (driverKind == dkParadox) {
+      args.driver = "PARADOX";
+      args.indexName = index.c_str();
+    } else if (driverKind == dkDbase) {
+      args.driver = "DBASE";
+      args.indexName = index.c_str();  // the tag of the table's index file
+      args.indexNumber = 0xFFFF;
+    } else {
+      return kDbeErrInvalidParam;
+    }
+  } else {
+    args.driver = driverKind == dkDbase ? "DBASE" : "PARADOX";
+    args.unidirectional = true;
+  }
+  for (;;) {
+    uint16_t code = GuardDb([&] { return DbeOpenTable(db, name.c_str(), args, &cursor); }, uint16_t(kDbErrException));
+    if ((code == kDbeErrLocked || code == kDbeErrFileBusy) && AskRetryLocked(nullptr)) continue;
+    if (code != 0) cursor = nullptr;
+    return code;
+  }
+}
+
+void CloseCursor(DbeCursor*& cursor) {
+  if (!cursor) return;
+  DbeCursor* c = cursor;
+  cursor = nullptr;
+  CheckDbResult(GuardDb([&] { return DbeCloseCursor(c); }, uint16_t(kDbErrException)));
+}
+
+bool GetCursorProps(DbeCursor* cursor, DbeCursorProps& props) {
+  return CheckDbResult(GuardDb([&] { return DbeGetCursorProps(cursor, &props); }, uint16_t(kDbErrException)));
+}
+
+uint16_t GetTableLevel(DbeCursor* cursor) {
+  DbeCursorProps props;
+  return GetCursorProps(cursor, props) ? props.level : 0;
+}
+
+uint32_t GetCursorRecordCount(DbeCursor* cursor) {
+  if (!cursor) return 0;
+  uint32_t count = 0;
+  if (!CheckDbResult(GuardDb([&] { return DbeGetRecordCount(cursor, &count); }, uint16_t(kDbErrException))))
+    return 0;
+  return count;
+}
+
+bool AllocRecordBuffer(DbeCursor* cursor, std::vector<uint8_t>& buffer) {
+  DbeCursorProps props;
+  if (!GetCursorProps(cursor, props)) return false;
+  buffer.assign(props.recordSize, 0);
+  return true;
+}
+
+bool LoadCursorFieldDescs(DbeCursor* cursor, std::vector<DbeFieldDesc>& descs) {
+  descs.clear();
+  bool ok = CheckDbResult(GuardDb([&] { return DbeGetFieldDescs(cursor, &descs); }, uint16_t(kDbErrException)));
+  if (!ok) descs.clear();
+  return ok;
+}
+
+bool LoadCursorLayout(DbeCursor* cursor, std::vector<uint8_t>& buffer, std::vector<DbeFieldDesc>& descs) {
+  return AllocRecordBuffer(cursor, buffer) && LoadCursorFieldDescs(cursor, descs);
+}
+
+uint16_t FieldNumberInDescs(const std::vector<DbeFieldDesc>& descs, const char* name) {
+  if (!name) return 0;
+  for (size_t i = 0; i < descs.size(); ++i)
+    if (CStrICompare(descs[i].name, name) == 0) return static_cast<uint16_t>(i + 1);
+  return 0;
+}
+
+uint16_t CursorFieldNumber(DbeCursor* cursor, const char* name) {
+  std::vector<DbeFieldDesc> descs;
+  return LoadCursorFieldDescs(cursor, descs) ? FieldNumberInDescs(descs, name) : 0;
+}
+
+bool IsNotDbase(const char* tableType) { return !tableType || CStrICompare(tableType, "DBASE") != 0; }
+
+namespace {
+bool FieldDesc(DbeCursor* cursor, uint16_t field, DbeFieldDesc& desc) {
+  std::vector<DbeFieldDesc> descs;
+  if (!LoadCursorFieldDescs(cursor, descs) || field == 0 || field > descs.size()) return false;
+  desc = descs[field - 1];
+  return true;
+}
+}  // namespace
+
+// The field's own type decides the form: 16- and 32-bit integers, floating
+// point (dBASE numbers), BCD, or a number text.
+bool GetCursorIntField(DbeCursor* cursor, uint16_t field, const uint8_t* buffer, int32_t& value) {
+  value = 0;
+  DbeFieldDesc desc;
+  if (!FieldDesc(cursor, field, desc)) return false;
+  return GuardDb(
+      [&] {
+        bool blank = false;
+        uint8_t raw[kDbeMemoMax + 1] = {};
+        if (!CheckDbResult(DbeGetField(cursor, field, buffer, raw, &blank))) return false;
+        if (blank) return true;
+        switch (desc.type) {
+          case kFldInt16:
+          case kFldUInt16: {
+            int16_t v;
+            memcpy(&v, raw, 2);
+            value = v;
+            return true;
+          }
+          case kFldInt32:
+          case kFldUInt32:
+            memcpy(&value, raw, 4);
+            return true;
+          case kFldFloat: {
+            double v;
+            memcpy(&v, raw, 8);
+            if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
+            value = static_cast<int32_t>(v);
+            return true;
+          }
+          case kFldBcd: {
+            DbeBcd bcd;
+            memcpy(&bcd, raw, sizeof bcd);
+            Kopecks k = 0;
+            if (!BcdToKopecks(bcd, k) || k / 100 < INT32_MIN || k / 100 > INT32_MAX) return false;
+            value = static_cast<int32_t>(k / 100);
+            return true;
+          }
+          default: {
+            PStr text(reinterpret_cast<const char*>(raw));
+            PStr trimmed;
+            PStrTrim(text, trimmed);
+            if (trimmed.Len() == 0) return true;
+            int32_t v = 0;
+            if (!TryParseInt(trimmed, v)) return false;
+            value = v;
+            return true;
+          }
+        }
+      },
+      false);
+}
+
+bool PutCursorIntField(DbeCursor* cursor, uint16_t field, uint8_t* buffer, int32_t value) {
+  DbeFieldDesc desc;
+  if (!FieldDesc(cursor, field, desc)) return false;
+  return GuardDb(
+      [&] {
+        switch (desc.type) {
+          case kFldInt16:
+          case kFldUInt16: {
+            int16_t v = static_cast<int16_t>(value);
+            return CheckDbResult(DbePutField(cursor, field, buffer, &v));
+          }
+          case kFldInt32:
+          case kFldUInt32:
+            return CheckDbResult(DbePutField(cursor, field, buffer, &value));
+          case kFldBcd: {
+            DbeBcd bcd;
+            return KopecksToBcd(bcd, static_cast<uint8_t>(desc.units2), Kopecks(value) * 100) &&
+                   CheckDbResult(DbePutField(cursor, field, buffer, &bcd));
+          }
+          case kFldZString: {
+            std::string text = std::to_string(value);
+            return CheckDbResult(DbePutField(cursor, field, buffer, text.c_str()));
+          }
+          default: {
+            double v = value;
+            return CheckDbResult(DbePutField(cursor, field, buffer, &v));
+          }
+        }
+      },
+      false);
+}
+
+bool SetCursorToKey(uint8_t driverKind, DbeCursor* cursor, uint16_t keyField, int32_t value) {
+  (void)driverKind;  // the key field's own type decides its form
+  std::vector<uint8_t> buffer;
+  if (!AllocRecordBuffer(cursor, buffer)) return false;
+  if (!CheckDbResult(DbeInitRecord(cursor, buffer.data()))) return false;
+  if (!PutCursorIntField(cursor, keyField, buffer.data(), value)) return false;
+  uint16_t code = GuardDb([&] { return DbeSetToKey(cursor, DbeSearch::Eq, 0, 0, buffer.data()); },
+                          uint16_t(kDbErrException));
+  if (code == kDbeErrRecNotFound) return false;
+  if (!CheckDbResult(code)) return false;
+  return CheckDbResult(GuardDb([&] { return DbeGetNextRecord(cursor, false, nullptr, nullptr); },
+                               uint16_t(kDbErrException)));
+}
+
+//--- Conversions
+
+bool BcdToKopecks(const DbeBcd& bcd, Kopecks& value) {
+  value = 0;
+  if (bcd.precision > 64) return false;
+  __int128 v = 0;
+  for (unsigned i = 0; i < bcd.precision; ++i) {
+    unsigned d = i % 2 == 0 ? bcd.digits[i / 2] >> 4 : bcd.digits[i / 2] & 0x0F;
+    if (d > 9) return false;
+    v = v * 10 + d;
+    if (v > kMaxKopecks * 1000) return false;
+  }
+  if (bcd.signPlaces & 0x80) v = -v;
+  for (int places = bcd.signPlaces & 0x3F; places != 2; places += places < 2 ? 1 : -1) {
+    if (places < 2) {
+      v *= 10;
+    } else {
+      DivideBy10Even(v);
+    }
+  }
+  if (v > kMaxKopecks || v < -kMaxKopecks) return false;
+  value = static_cast<Kopecks>(v);
+  return true;
+}
+
+bool KopecksToBcd(DbeBcd& bcd, uint8_t places, Kopecks value) {
+  bcd = DbeBcd{};
+  if (places > 32) return false;
+  __int128 v = value;
+  for (int p = 2; p != places; p += p < places ? 1 : -1) {
+    if (p < places) {
+      v *= 10;
+    } else {
+      DivideBy10Even(v);
+    }
+  }
+  bcd.precision = 32;
+  bcd.signPlaces = static_cast<uint8_t>(places | (v < 0 ? 0x80 : 0));
+  if (v < 0) v = -v;
+  for (int i = 31; i >= 0 && v > 0; --i) {
+    uint8_t d = static_cast<uint8_t>(v % 10);
+    v /= 10;
+    bcd.digits[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? d << 4 : d);
+  }
+  return v == 0;
+}
+
+void DayNumToEngineDate(int32_t& date, DayNum day) {
+  date = 0;
+  if (day == kNoDate) return;
+  int d = 0, m = 0, y = 0;
+  DecodeDayNum(day, d, m, y);
+  if (DbeDateEncode(static_cast<uint16_t>(m), static_cast<uint16_t>(d), static_cast<int16_t>(y), &date) != 0)
+    date = 0;
+}
+
+DayNum EngineDateToDayNum(int32_t date) {
+  uint16_t m = 0, d = 0;
+  int16_t y = 0;
+  if (DbeDateDecode(date, &m, &d, &y) != 0) return kNoDate;
+  return EncodeDayNum(d, m, y);
+}
+
+void GetDbDateOrder(DayNum day, PStr& text) {
+  DbeDateFormat format;
+  DbeGetDateFormat(&format);
+  std::string picture = format.order == 1 ? "dd/mm/yy" : format.order == 2 ? "yy/mm/dd" : "mm/dd/yy";
+  if (format.fourDigitYear) picture.replace(picture.find("yy"), 2, "yyyy");
+  for (char& c : picture)
+    if (c == '/') c = format.separator;
+  FormatDatePicture(PStr(picture), day, text);
+}
+
+void WildcardToSqlPattern(const unsigned char* pattern, char* buffer, size_t maximum) {
+  if (!buffer || maximum == 0) return;
+  CopyPStrToCStr(buffer, maximum, pattern);
+  for (char* p = buffer; *p; ++p)
+    if (*p == '*') *p = '%';
+}
+
+char SqlQuoteChar(std::string_view text) {
+  if (text.find('"') == std::string_view::npos) return '"';
+  if (text.find('\'') == std::string_view::npos) return '\'';
+  return 0;
+}
+
+void DoubleSingleQuotes(std::string_view text, std::string& out) {
+  out.clear();
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+}
+
+bool GetCursorLangDriver(DbeCursor* cursor, PStr& driver) {
+  DbeCursorProps props;
+  if (!GetCursorProps(cursor, props)) return false;
+  driver = PStr(props.langDriver);
+  return true;
+}
+
+namespace {
+void WarnRecodeLoss(DbeCursor* cursor, const char* shown) {
+  DbeCursorProps props;
+  DbeGetCursorProps(cursor, &props);
+  PStr text;
+  FormatPStr2(PStr(UiText(11041)), PStr(shown), PStr(props.langDriver), text);
+  ShowWarningBox(nullptr, text.View());
+}
+}  // namespace
+
+bool RecodeNativeToAnsi(DbeCursor* cursor, char* text, bool warn) {
+  bool lost = false;
+  if (GuardDb([&] { return DbeNativeToAnsi(cursor, text, &lost); }, uint16_t(kDbErrException)) != 0) return true;
+  if (lost && warn) WarnRecodeLoss(cursor, text);
+  return !lost;
+}
+
+bool RecodeAnsiToNative(DbeCursor* cursor, char* text, bool warn) {
+  bool lost = false;
+  if (GuardDb([&] { return DbeAnsiToNative(cursor, text, &lost); }, uint16_t(kDbErrException)) != 0) return true;
+  if (lost && warn) {
+    std::string back(text);
+    bool again = false;
+    DbeNativeToAnsi(cursor, back.data(), &again);
+    WarnRecodeLoss(cursor, back.c_str());
+  }
+  return !lost;
+}

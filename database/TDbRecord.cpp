@@ -1,0 +1,569 @@
+// Record objects, reading records and moving through a table, and the typed
+// field getters and setters (record buffer or SQL literal).
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/CodePage.h"
+#include "core/MessageBox.h"
+#include "core/Text1251.h"
+#include "database/DbErrors.h"
+#include "database/TDbTable.h"
+
+using trw::GuardDb;
+
+namespace {
+constexpr uint16_t kGuardCode = kDbErrException;
+}
+
+//--- TDbRecord
+
+TDbRecord::~TDbRecord() { TDbRecord::Unlock(); }
+
+bool TDbRecord::InitFields() {
+  Id = kNoRecordId;
+  Position = -1;
+  Owner = nullptr;
+  EditLock = false;
+  KeptBuffer.clear();
+  return true;
+}
+
+bool TDbRecord::InitFromCursor(TDbTable* table, TRecordContext* context) {
+  if (!table) return false;
+  if (context && context->buffer) {
+    int32_t id = kNoRecordId;
+    ReadKeyValue(table, *context, id);
+    Id = id;
+  }
+  return true;
+}
+
+bool TDbRecord::PutFields(TDbTable* table, TRecordContext& context) {
+  bool fresh = (context.mode & kModeFreshBuffer) != 0;
+  if ((table->DriverKind != dkParadox || fresh) && table->KeyFieldName[0])
+    return PutIntField(table, context, table->KeyFieldName, Id);
+  return true;
+}
+
+//--- Record object helpers
+
+int32_t GetRecordId(TDbRecord* record) { return record ? record->Id : kNoRecordId; }
+void SetRecordId(TDbRecord* record, int32_t id) {
+  if (record) record->Id = id;
+}
+
+bool SameRecord(TDbRecord* a, TDbRecord* b) {
+  return a && b && a->Owner == b->Owner && a->Id >= 0 && a->Id == b->Id;
+}
+
+void CopyRecordState(TDbRecord* to, const TDbRecord* from) {
+  to->Id = from->Id;
+  to->Position = from->Position;
+  to->Owner = from->Owner;
+  to->EditLock = from->EditLock;
+}
+
+void SaveCursorBuffer(TDbRecord* record, const uint8_t* buffer, uint16_t size) {
+  record->KeptBuffer.assign(buffer, buffer + size);
+}
+
+bool RestoreCursorBuffer(TDbRecord* record, TDbTable* table, uint8_t* buffer, uint16_t size) {
+  if (record->Owner != table || record->KeptBuffer.size() != size || size == 0) return false;
+  memcpy(buffer, record->KeptBuffer.data(), size);
+  return true;
+}
+
+void FreeCursorBuffer(TDbRecord* record) { record->KeptBuffer.clear(); }
+
+TFieldDef* RecordExtraFieldDefs(TDbTable* table) {
+  TDbRecord* empty = table->NewRecordFromCursor(nullptr);
+  if (!empty) return nullptr;
+  TFieldDef* defs = empty->ExtraFieldDefs();
+  delete empty;
+  return defs;
+}
+
+bool RecordIndexDefs(TDbTable* table, int i, uint16_t& field, bool& unique, uint16_t maxLength,
+                     std::string& expression) {
+  TDbRecord* empty = table->NewRecordFromCursor(nullptr);
+  if (!empty) return false;
+  bool found = empty->IndexDef(i, field, unique, maxLength, expression);
+  delete empty;
+  return found;
+}
+
+//--- Reading records
+
+bool ReadCursor(TDbTable* table, DbeCursor* cursor, int how, uint8_t* buffer, DbeRecProps* props) {
+  uint16_t code = GuardDb(
+      [&]() -> uint16_t {
+        switch (how) {
+          case 1: return DbeGetRecord(cursor, false, buffer, props);
+          case 2: return DbeGetNextRecord(cursor, false, buffer, props);
+          case 3: return DbeGetPriorRecord(cursor, false, buffer, props);
+          default: return kDbeErrInvalidParam;
+        }
+      },
+      kGuardCode);
+  if (code == kDbeErrEof || code == kDbeErrBof) return false;
+  return CheckTableResult(table, code);
+}
+
+TDbRecord* BuildRecordFromBuffer(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, uint16_t readMode,
+                                 uint16_t size) {
+  TRecordContext context;
+  context.buffer = buffer;
+  context.cursor = cursor;
+  context.mode = readMode;
+  TDbRecord* record = table->NewRecordFromCursor(&context);
+  if (!record) return nullptr;
+  record->Owner = table;
+  SaveCursorBuffer(record, buffer, size);
+  return record;
+}
+
+void SetRecordPosition(TDbTable* table, DbeCursor* cursor, int cursorNumber, TDbRecord* record,
+                       const DbeRecProps& props) {
+  record->Position = -1;
+  if (table->DriverKind == dkDbase) {
+    if (record->Id == kNoRecordId) record->Id = props.physNo;
+    return;
+  }
+  int32_t seqNo = props.seqNo;
+  if (cursorNumber != 0 && cursor != table->Cursors[0]) {
+    uint32_t n = 0;
+    seqNo = SyncMainCursor(table, cursor) && DbeGetSeqNo(table->Cursors[0], &n) == 0 ? static_cast<int32_t>(n) : 0;
+  }
+  if (seqNo <= 0) return;
+  if (record->Id == kNoRecordId) record->Id = seqNo;
+  record->Position = seqNo - 1;
+}
+
+TDbRecord* ReadCursorRecord(TDbTable* table, DbeCursor* cursor, int how, uint16_t readMode, int cursorNumber) {
+  std::vector<uint8_t> buffer;
+  if (!cursor || !AllocRecordBuffer(cursor, buffer)) return nullptr;
+  DbeRecProps props;
+  if (!ReadCursor(table, cursor, how, buffer.data(), &props)) return nullptr;
+  TDbRecord* record =
+      BuildRecordFromBuffer(table, cursor, buffer.data(), readMode, static_cast<uint16_t>(buffer.size()));
+  if (record) SetRecordPosition(table, cursor, cursorNumber, record, props);
+  return record;
+}
+
+TDbRecord* GetFirstRecord(TDbTable* table) {
+  DbeCursor* c = table->Cursors[0];
+  if (!c || !CheckTableResult(table, GuardDb([&] { return DbeSetToBegin(c); }, kGuardCode))) return nullptr;
+  return ReadCursorRecord(table, c, 2, 0, 0);
+}
+
+TDbRecord* GetLastRecord(TDbTable* table) {
+  DbeCursor* c = table->Cursors[0];
+  if (!c || !CheckTableResult(table, GuardDb([&] { return DbeSetToEnd(c); }, kGuardCode))) return nullptr;
+  return ReadCursorRecord(table, c, 3, 0, 0);
+}
+
+TDbRecord* GetNextRecord(TDbTable* table, TDbRecord* record) {
+  if (!record || !LocateRecord(table, record)) return nullptr;
+  return ReadCursorRecord(table, table->Cursors[0], 2, 0, 0);
+}
+
+TDbRecord* GetPriorRecord(TDbTable* table, TDbRecord* record) {
+  if (!record || !LocateRecord(table, record)) return nullptr;
+  return ReadCursorRecord(table, table->Cursors[0], 3, 0, 0);
+}
+
+void AdvanceRecord(TDbTable* table, TDbRecord*& record) {
+  TDbRecord* next = GetNextRecord(table, record);
+  delete record;
+  record = next;
+}
+
+uint32_t GetRecordCount(TDbTable* table) { return GetCursorRecordCount(table->Cursors[0]); }
+
+int32_t ForEachRecordFn(TDbTable* table, bool (*action)(TDbRecord*, void*), void* data) {
+  constexpr uint32_t kBlock = 64;
+  DbeCursor* clone = nullptr;
+  if (!table->Cursors[0] ||
+      !CheckTableResult(table, GuardDb([&] { return DbeCloneCursor(table->Cursors[0], true, true, &clone); },
+                                       kGuardCode)))
+    return -2;
+  int32_t result = -2;
+  std::vector<uint8_t> block;
+  DbeCursorProps props;
+  if (GetCursorProps(clone, props) && CheckTableResult(table, DbeSetToBegin(clone))) {
+    uint16_t size = props.recordSize;
+    block.assign(size * kBlock, 0);
+    int32_t visited = 0;
+    for (;;) {
+      uint32_t count = kBlock;
+      uint16_t code = GuardDb([&] { return DbeReadBlock(clone, &count, block.data()); }, kGuardCode);
+      if (code != 0 && code != kDbeErrEof && code != kDbeErrBof) {
+        CheckTableResult(table, code);
+        break;
+      }
+      if (count == 0) {
+        result = -1;
+        break;
+      }
+      bool found = false;
+      for (uint32_t i = 0; i < count && !found; ++i) {
+        TDbRecord* record = BuildRecordFromBuffer(table, clone, block.data() + i * size, 0, size);
+        if (!record) continue;
+        if (record->Position == -1) record->Position = visited;
+        ++visited;
+        if (action(record, data)) {
+          result = record->Id;
+          found = true;
+        }
+        delete record;
+      }
+      if (found) break;
+      if (count < kBlock) {
+        result = -1;
+        break;
+      }
+    }
+  }
+  CloseCursor(clone);
+  return result;
+}
+
+bool LocateByKey(TDbTable* table, DbeCursor* cursor, int32_t key) {
+  DbeCursor* keyCursor = table->Cursors[table->KeyCursorNumber < 3 ? table->KeyCursorNumber : 0];
+  if (!keyCursor || !table->KeyFieldNumber) return false;
+  std::vector<uint8_t> buffer;
+  if (!AllocRecordBuffer(keyCursor, buffer)) return false;
+  DbeInitRecord(keyCursor, buffer.data());
+  if (!PutCursorIntField(keyCursor, table->KeyFieldNumber, buffer.data(), key)) return false;
+  uint16_t code = GuardDb([&] { return DbeSetToKey(keyCursor, DbeSearch::Eq, 0, 0, buffer.data()); }, kGuardCode);
+  if (code == kDbeErrRecNotFound) return false;
+  if (!CheckTableResult(table, code)) return false;
+  code = GuardDb([&] { return DbeGetNextRecord(keyCursor, false, nullptr, nullptr); }, kGuardCode);
+  if (code == kDbeErrEof || !CheckTableResult(table, code)) return false;
+  if (cursor && cursor != keyCursor) {
+    // Bring the other cursor onto the same row.
+    DbeRecProps props;
+    if (!CheckTableResult(table, DbeGetRecord(keyCursor, false, nullptr, &props))) return false;
+    return CheckTableResult(table, DbeSetToRecordNo(cursor, static_cast<uint32_t>(props.physNo)));
+  }
+  return true;
+}
+
+bool LocateRecord(TDbTable* table, TDbRecord* record) {
+  if (!record || record->Id < 0) return false;
+  return LocateByKey(table, table->Cursors[0], record->Id);
+}
+
+bool SyncMainCursor(TDbTable* table, DbeCursor* cursor) {
+  if (!cursor) return false;
+  if (cursor == table->Cursors[0]) return true;
+  DbeRecProps props;
+  if (!CheckTableResult(table, GuardDb([&] { return DbeGetRecord(cursor, false, nullptr, &props); }, kGuardCode)))
+    return false;
+  return CheckTableResult(table, DbeSetToRecordNo(table->Cursors[0], static_cast<uint32_t>(props.physNo)));
+}
+
+TDbRecord* TDbTable::FindByKey(int32_t key, uint16_t readMode) {
+  if (!LocateByKey(this, Cursors[0], key)) return nullptr;
+  return ReadCursorRecord(this, Cursors[0], 1, readMode, 0);
+}
+
+int32_t TDbTable::FindPosition(int32_t key) {
+  if (!LocateByKey(this, Cursors[0], key)) return -1;
+  uint32_t seqNo = 0;
+  if (!CheckTableResult(this, DbeGetSeqNo(Cursors[0], &seqNo))) return -1;
+  return static_cast<int32_t>(seqNo) - 1;
+}
+
+namespace {
+// A key buffer filled from a sample record.
+bool SampleBuffer(TDbTable* table, DbeCursor* cursor, TDbRecord* sample, std::vector<uint8_t>& buffer) {
+  if (!AllocRecordBuffer(cursor, buffer)) return false;
+  TRecordContext context;
+  context.buffer = buffer.data();
+  context.cursor = cursor;
+  context.mode = 1;
+  if (!RestoreCursorBuffer(sample, table, buffer.data(), static_cast<uint16_t>(buffer.size()))) {
+    DbeInitRecord(cursor, buffer.data());
+    context.mode |= kModeFreshBuffer;
+  }
+  return sample->PutFields(table, context);
+}
+}  // namespace
+
+bool SetToKeyValues(TDbTable* table, DbeCursor* cursor, TDbRecord* sample, uint16_t fieldCount,
+                    uint16_t keyLength) {
+  std::vector<uint8_t> buffer;
+  if (!cursor || !sample || !SampleBuffer(table, cursor, sample, buffer)) return false;
+  uint16_t code = GuardDb([&] { return DbeSetToKey(cursor, DbeSearch::Eq, fieldCount, keyLength, buffer.data()); },
+                          kGuardCode);
+  if (code == kDbeErrRecNotFound) return false;
+  return CheckTableResult(table, code);
+}
+
+TDbRecord* FindFirstByValues(TDbTable* table, TDbRecord* sample) {
+  if (!SetToKeyValues(table, table->Cursors[0], sample, 0, 0)) return nullptr;
+  return ReadCursorRecord(table, table->Cursors[0], 2, 0, 0);
+}
+
+bool SetKeyRange(TDbTable* table, DbeCursor* cursor, TDbRecord* from, uint16_t fieldCount, uint16_t keyLength,
+                 TDbRecord* to) {
+  if (!cursor) return false;
+  std::vector<uint8_t> low, high;
+  if (from && !SampleBuffer(table, cursor, from, low)) return false;
+  if (to && !SampleBuffer(table, cursor, to, high)) return false;
+  return CheckTableResult(
+      table, GuardDb([&] {
+        return DbeSetRange(cursor, fieldCount, keyLength, from ? low.data() : nullptr, true,
+                           to ? high.data() : nullptr, true);
+      }, kGuardCode));
+}
+
+bool ResetKeyRange(TDbTable* table) {
+  return table->Cursors[0] && CheckTableResult(table, DbeResetRange(table->Cursors[0]));
+}
+
+bool ReadKeyValue(TDbTable* table, TRecordContext& context, int32_t& id) {
+  id = kNoRecordId;
+  if (!table->KeyFieldName[0]) return true;
+  return GetIntField(table, context, table->KeyFieldName, id);
+}
+
+int32_t PutKeyValue(TDbTable* table, TRecordContext& context, int32_t id) {
+  int32_t value = id == 0 ? static_cast<int32_t>(GetTickCount()) : id;
+  PutIntField(table, context, table->KeyFieldName, value);
+  return value;
+}
+
+//--- Field values by name
+
+namespace {
+
+const DbeFieldDesc* FindField(TDbTable* table, const char* name, uint16_t& number) {
+  number = FieldNumber(table, name);
+  return number ? &table->FieldDescs[number - 1] : nullptr;
+}
+
+bool AddValue(TRecordContext& context, const char* name, std::string literal) {
+  auto* item = new TFieldValueItem(name, std::move(literal));
+  if (!context.values->Insert(item)) {
+    delete item;
+    return false;
+  }
+  return true;
+}
+
+bool GetField(TDbTable* table, TRecordContext& context, const char* name, void* dest, bool* blank,
+              const DbeFieldDesc** desc = nullptr) {
+  uint16_t number = 0;
+  const DbeFieldDesc* d = FindField(table, name, number);
+  if (desc) *desc = d;
+  if (!d || !context.buffer || !context.cursor) return false;
+  return CheckTableResult(table,
+                          GuardDb([&] { return DbeGetField(context.cursor, number, context.buffer, dest, blank); },
+                                  kGuardCode));
+}
+
+bool PutField(TDbTable* table, TRecordContext& context, const char* name, const void* src) {
+  uint16_t number = 0;
+  if (!FindField(table, name, number) || !context.buffer || !context.cursor) return false;
+  return CheckTableResult(table,
+                          GuardDb([&] { return DbePutField(context.cursor, number, context.buffer, src); },
+                                  kGuardCode));
+}
+
+std::string DecimalText(long double amount) {
+  PStr text;
+  FormatNumberPlain(text, amount);
+  return std::string(text.View());
+}
+
+}  // namespace
+
+bool GetFieldRaw(TDbTable* table, TRecordContext& context, const char* name, void* value, size_t size) {
+  uint16_t number = 0;
+  const DbeFieldDesc* d = FindField(table, name, number);
+  std::vector<uint8_t> raw(d ? std::max<size_t>(d->length, size) + 1 : size, 0);
+  if (!d || !GetField(table, context, name, raw.data(), nullptr)) {
+    memset(value, 0, size);
+    return false;
+  }
+  memcpy(value, raw.data(), size);
+  return true;
+}
+
+bool PutFieldRaw(TDbTable* table, TRecordContext& context, const char* name, const void* value) {
+  if (context.values) return false;
+  return PutField(table, context, name, value);
+}
+
+bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PStr& value) {
+  value = PStr();
+  uint16_t number = 0;
+  const DbeFieldDesc* d = FindField(table, name, number);
+  if (!d) return false;
+  std::vector<char> text(std::max<size_t>(d->length, 255) + 1, 0);
+  bool blank = false;
+  if (!GetField(table, context, name, text.data(), &blank)) return false;
+  if (blank) return true;
+  if (table->Flags & tfOem866) {
+    CStrDosToWin(text.data());
+  } else {
+    DbeCursorProps props;
+    // Without the engine's translation the buffer holds the table's own code page.
+    if (DbeGetCursorProps(context.cursor, &props) == 0 && !props.translate &&
+        !RecodeNativeToAnsi(context.cursor, text.data(), table->RecodeWarning))
+      table->RecodeWarning = false;
+  }
+  value = PStr(std::string_view(text.data(), strnlen(text.data(), 255)));
+  return true;
+}
+
+bool PutStrField(TDbTable* table, TRecordContext& context, const char* name, const unsigned char* value) {
+  std::string text = value ? std::string(reinterpret_cast<const char*>(value + 1), value[0]) : std::string();
+  if (context.values) {
+    // A zero byte would end the statement inside the literal.
+    if (text.find('\0') != std::string::npos) {
+      ShowErrorBox(nullptr, std::string("Недопустимый символ в значении поля "_ru) + name);
+      return false;
+    }
+    std::string doubled;
+    DoubleSingleQuotes(text, doubled);
+    return AddValue(context, name, "'" + doubled + "'");
+  }
+  uint16_t number = 0;
+  const DbeFieldDesc* d = FindField(table, name, number);
+  if (!d) return false;
+  if (table->Flags & tfOem866) {
+    CStrWinToDos(text.data());
+  } else {
+    std::string probe = text;
+    if (!RecodeAnsiToNative(context.cursor, probe.data(), true)) return false;
+  }
+  if (d->length && text.size() > d->length) text.resize(d->length);
+  return PutField(table, context, name, text.c_str());
+}
+
+bool GetDateField(TDbTable* table, TRecordContext& context, const char* name, DayNum& value) {
+  value = kNoDate;
+  int32_t date = 0;
+  bool blank = false;
+  if (!GetField(table, context, name, &date, &blank)) return false;
+  if (!blank) value = EngineDateToDayNum(date);
+  return true;
+}
+
+bool PutDateField(TDbTable* table, TRecordContext& context, const char* name, DayNum value) {
+  if (context.values) {
+    if (value == kNoDate) return AddValue(context, name, "NULL");
+    PStr text;
+    GetDbDateOrder(value, text);
+    return AddValue(context, name, "'" + std::string(text.View()).substr(0, 20) + "'");
+  }
+  if (value == kNoDate) return PutField(table, context, name, nullptr);
+  int32_t date = 0;
+  DayNumToEngineDate(date, value);
+  return PutField(table, context, name, &date);
+}
+
+bool GetIntField(TDbTable* table, TRecordContext& context, const char* name, int32_t& value) {
+  value = 0;
+  uint16_t number = 0;
+  if (!FindField(table, name, number) || !context.buffer || !context.cursor) return false;
+  return GetCursorIntField(context.cursor, number, context.buffer, value);
+}
+
+bool PutIntField(TDbTable* table, TRecordContext& context, const char* name, int32_t value) {
+  if (context.values) return AddValue(context, name, std::to_string(value));
+  uint16_t number = 0;
+  if (!FindField(table, name, number) || !context.buffer || !context.cursor) return false;
+  return PutCursorIntField(context.cursor, number, context.buffer, value);
+}
+
+bool GetShortField(TDbTable* table, TRecordContext& context, const char* name, uint16_t& value) {
+  int32_t v = 0;
+  bool ok = GetIntField(table, context, name, v);
+  value = ok ? static_cast<uint16_t>(v) : 0;
+  return ok;
+}
+
+bool PutShortField(TDbTable* table, TRecordContext& context, const char* name, uint16_t value) {
+  if (context.values) return AddValue(context, name, std::to_string(value));
+  uint16_t number = 0;
+  const DbeFieldDesc* d = FindField(table, name, number);
+  if (!d || !context.buffer || !context.cursor) return false;
+  if (table->DriverKind == dkParadox && (d->type == kFldInt16 || d->type == kFldUInt16)) {
+    int16_t v = static_cast<int16_t>(value);
+    return PutField(table, context, name, &v);
+  }
+  return PutCursorIntField(context.cursor, number, context.buffer, static_cast<int32_t>(value));
+}
+
+bool GetMoneyField(TDbTable* table, TRecordContext& context, const char* name, Kopecks& value) {
+  value = 0;
+  uint8_t raw[sizeof(DbeBcd) + 8] = {};
+  bool blank = false;
+  const DbeFieldDesc* d = nullptr;
+  if (!GetField(table, context, name, raw, &blank, &d)) return false;
+  if (blank) return true;
+  if (d->type == kFldBcd) {
+    DbeBcd bcd;
+    memcpy(&bcd, raw, sizeof bcd);
+    Kopecks k = 0;
+    if (!BcdToKopecks(bcd, k)) return false;
+    value = k;
+    return true;
+  }
+  if (d->type == kFldFloat) {
+    double x;
+    memcpy(&x, raw, sizeof x);
+    long double k = std::nearbyint(static_cast<long double>(x) * 100);
+    if (!std::isfinite(k) || std::fabs(k) > 9.2e18L) return false;
+    value = static_cast<Kopecks>(k);
+    return true;
+  }
+  int32_t whole = 0;
+  if (!GetIntField(table, context, name, whole)) return false;
+  value = Kopecks(whole) * 100;
+  return true;
+}
+
+bool PutMoneyField(TDbTable* table, TRecordContext& context, const char* name, Kopecks value) {
+  if (context.values) return AddValue(context, name, DecimalText(KopecksToAmount(value)));
+  uint16_t number = 0;
+  const DbeFieldDesc* d = FindField(table, name, number);
+  if (!d) return false;
+  if (d->type == kFldBcd) {
+    DbeBcd bcd;
+    if (!KopecksToBcd(bcd, static_cast<uint8_t>(d->units2), value)) return false;
+    return PutField(table, context, name, &bcd);
+  }
+  if (d->type == kFldFloat) {
+    double x = static_cast<double>(value) / 100.0;
+    return PutField(table, context, name, &x);
+  }
+  return PutCursorIntField(context.cursor, number, context.buffer, static_cast<int32_t>(value / 100));
+}
+
+bool PutFloatField(TDbTable* table, TRecordContext& context, const char* name, double value) {
+  if (context.values) return AddValue(context, name, DecimalText(value));
+  return PutField(table, context, name, &value);
+}
+
+bool GetBoolField(TDbTable* table, TRecordContext& context, const char* name, bool& value) {
+  value = false;
+  int16_t v = 0;
+  bool blank = false;
+  if (!GetField(table, context, name, &v, &blank)) return false;
+  value = !blank && v != 0;
+  return true;
+}
+
+bool PutBoolField(TDbTable* table, TRecordContext& context, const char* name, bool value) {
+  if (context.values) return AddValue(context, name, value ? "'T'" : "'F'");
+  int16_t v = value ? 1 : 0;
+  return PutField(table, context, name, &v);
+}

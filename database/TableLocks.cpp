@@ -1,0 +1,109 @@
+// Record edit locks and table write locks: the engine's (their holder named by
+// its error context) or, in server mode, the lock and counter server's.
+#include "core/MessageBox.h"
+#include "database/DbErrors.h"
+#include "database/TDbTable.h"
+
+using trw::GuardDb;
+
+namespace {
+
+void CutTo(PStr& text, int maximum) {
+  if (maximum >= 0 && text.Len() > maximum) text.b[0] = static_cast<unsigned char>(maximum);
+}
+
+bool ServerLockCall(TDbTable* table, int32_t id, int mode, PStr& holder) {
+  const TTableServices& s = GetTableServices();
+  if (!s.ServerLock) return false;
+  std::string name;
+  if (!GetTableName(table, name)) return false;
+  return s.ServerLock(PStr(name), id, mode, holder);
+}
+
+}  // namespace
+
+bool LockRecord(TDbTable* table, TDbRecord* record, PStr& holder, int maximum) {
+  holder = PStr();
+  if (table->Flags & tfServerMode) {
+    PStr name;
+    if (ServerLockCall(table, record->Id, 0, name)) {
+      record->EditLock = true;
+      return true;
+    }
+    holder = name;
+    CutTo(holder, maximum);
+    return false;
+  }
+  if (!LocateRecord(table, record)) return false;
+  uint16_t code = GuardDb([&] { return DbeGetRecord(table->Cursors[0], true, nullptr, nullptr); },
+                          uint16_t(kDbErrException));
+  if (code == 0 || code == kDbeErrAlreadyLocked) {
+    record->EditLock = true;
+    return true;
+  }
+  if (code == kDbeErrLocked || code == kDbeErrFileBusy || code == kDbeErrFileLocked) {
+    AskRetryLocked(&holder);
+    CutTo(holder, maximum);
+    return false;
+  }
+  if (code != kDbErrException) CheckTableResult(table, code);
+  return false;
+}
+
+bool UnlockRecord(TDbTable* table, TDbRecord* record) {
+  if (table->Flags & tfServerMode) {
+    record->EditLock = false;
+    PStr unused;
+    return ServerLockCall(table, record->Id, 1, unused);
+  }
+  if (!record->EditLock) return true;
+  if (!LocateRecord(table, record)) return false;
+  uint16_t code = GuardDb([&] { return DbeRelRecordLock(table->Cursors[0], false); }, uint16_t(kDbErrException));
+  if (code == 0 || code == kDbeErrNotLocked) {
+    record->EditLock = false;
+    return true;
+  }
+  if (code != kDbErrException) CheckTableResult(table, code);
+  return false;
+}
+
+bool TDbRecord::Lock(PStr& holder, int maximum) {
+  if (EditLock) return true;
+  if (!Owner) return false;
+  return LockRecord(Owner, this, holder, maximum);
+}
+
+bool TDbRecord::Unlock() {
+  if (!EditLock) return true;
+  if (!Owner) return false;
+  return UnlockRecord(Owner, this);
+}
+
+bool LockRecordOrReport(TDbRecord* record, TUiObject* owner, int mode) {
+  if (!record) return false;
+  PStr holder;
+  if (record->Lock(holder, 63)) return true;
+  if (mode == 0) ReportLockedEdit(owner, holder);
+  if (mode == 1) ReportLockedDelete(owner, holder);
+  return false;
+}
+
+bool LockTable(TDbTable* table, bool silent) {
+  if (table->Flags & tfServerMode) return true;
+  for (;;) {
+    uint16_t code = GuardDb([&] { return DbeAcqTableLock(table->Cursors[0]); }, uint16_t(kDbErrException));
+    if (code == kDbErrException) return false;
+    if (code == kDbeErrLocked || code == kDbeErrFileBusy) {
+      if (!silent && AskRetryLocked(nullptr)) continue;
+      return false;
+    }
+    return CheckTableResult(table, code);
+  }
+}
+
+bool TDbTable::UnlockTable() {
+  if (Flags & tfServerMode) return true;
+  uint16_t code = GuardDb([&] { return DbeRelTableLock(Cursors[0]); }, uint16_t(kDbErrException));
+  if (code == kDbErrException) return false;
+  return code == kDbeErrNotLocked || CheckTableResult(this, code);
+}

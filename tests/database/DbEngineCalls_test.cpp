@@ -1,0 +1,86 @@
+#include "database/DbEngineCalls.h"
+
+#include <gtest/gtest.h>
+
+#include "DbTestTable.h"
+#include "ModalScript.h"
+
+namespace {
+
+using dbtest::DbTableTest;
+
+DbeBcd Bcd(const char* digits, uint8_t places, bool negative = false) {
+  DbeBcd b;
+  b.precision = static_cast<uint8_t>(strlen(digits));
+  b.signPlaces = static_cast<uint8_t>(places | (negative ? 0x80 : 0));
+  for (size_t i = 0; digits[i]; ++i) {
+    uint8_t v = static_cast<uint8_t>(digits[i] - '0');
+    b.digits[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? v << 4 : v);
+  }
+  return b;
+}
+
+TEST(DbConversions, BcdToKopecksRoundsEachStepToEven) {
+  struct Case {
+    const char* digits;
+    uint8_t places;
+    bool negative;
+    Kopecks expected;
+  } cases[] = {
+      {"12346", 3, false, 1235}, {"12345", 3, false, 1234}, {"12355", 3, false, 1236},
+      {"7", 0, false, 700},      {"00012", 2, true, -12},   {"", 2, false, 0},
+      {"1234567890123456", 2, false, 1234567890123456},
+  };
+  for (const Case& c : cases) {
+    Kopecks k = -1;
+    EXPECT_TRUE(BcdToKopecks(Bcd(c.digits, c.places, c.negative), k)) << c.digits;
+    EXPECT_EQ(k, c.expected) << c.digits << "/" << int(c.places);
+  }
+}
+
+TEST(DbConversions, KopecksToBcdAndBackThroughTheEngine) {
+  ASSERT_EQ(DbeInit(), kDbeOk);
+  struct Case {
+    Kopecks value;
+    uint8_t places;
+    const char* text;
+  } cases[] = {{123456, 2, "1234.56"}, {-5, 2, "-0.05"}, {123456, 4, "1234.5600"}, {125, 1, "1.2"}, {0, 2, "0.00"}};
+  for (const Case& c : cases) {
+    DbeBcd b;
+    ASSERT_TRUE(KopecksToBcd(b, c.places, c.value));
+    std::string text;
+    ASSERT_EQ(DbeBcdToText(b, &text), kDbeOk);
+    EXPECT_EQ(text, c.text);
+  }
+  DbeExit();
+}
+
+TEST(DbConversions, SqlHelpers) {
+  EXPECT_EQ(SqlQuoteChar("abc"), '"');
+  EXPECT_EQ(SqlQuoteChar("a\"b"), '\'');
+  EXPECT_EQ(SqlQuoteChar("a\"b'c"), 0);
+  std::string doubled;
+  DoubleSingleQuotes("it's 'x'", doubled);
+  EXPECT_EQ(doubled, "it''s ''x''");
+  char buffer[32];
+  WildcardToSqlPattern(PStr("*01*?x"), buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "%01%?x");
+}
+
+TEST_F(DbTableTest, EngineStartsWithDayMonthYearDates) {
+  PStr text;
+  GetDbDateOrder(EncodeDayNum(7, 3, 2024), text);
+  EXPECT_EQ(text.View(), "07.03.2024");
+  int32_t engine = 0;
+  DayNumToEngineDate(engine, EncodeDayNum(29, 2, 2000));
+  EXPECT_EQ(EngineDateToDayNum(engine), EncodeDayNum(29, 2, 2000));
+  EXPECT_EQ(EngineDateToDayNum(-5), kNoDate);
+  PStr own;
+  LoadOwnText(11711, own);
+  EXPECT_EQ(own.View(), "SELECT * FROM %s WHERE %s=%d");
+  TModalRecorder boxes;
+  uint32_t count = 9;
+  EXPECT_FALSE(CountSqlRows(db, "SELECT * FROM NOSUCH", count) && count);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include "database/TDbTable.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "DbTestTable.h"
+#include "ModalScript.h"
+#include "core/CodePage.h"
+#include "core/Text1251.h"
+
+namespace {
+
+using dbtest::DbTableTest;
+using dbtest::TFakeJournal;
+using dbtest::TTestRec;
+using dbtest::TTestTable;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::vector<std::string> Names(TDbTable* t) {
+  std::vector<std::string> out;
+  ForEachRecord(t, [&](TDbRecord* r) {
+    out.push_back(std::string(static_cast<TTestRec*>(r)->name.View()));
+    return false;
+  });
+  return out;
+}
+
+TEST_F(DbTableTest, MissingTableIsCreatedAndAnnouncedOnce) {
+  struct Case {
+    uint16_t flags;
+    bool quiet;
+    std::vector<std::string> boxes;  // texts start so
+  } cases[] = {
+      {0, false, {"Не найден файл"_ru, "Создана новая таблица T0"_ru}},
+      {tfNoOpen, true, {"Создана новая таблица T1"_ru}},
+      {tfQuietCreate, true, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "T" + std::to_string(n++);
+    TModalRecorder boxes;
+    TTestTable* t = Make(name.c_str(), c.flags);
+    if (c.flags & tfNoOpen) EXPECT_TRUE(t->Open(c.quiet));
+    ASSERT_TRUE(GetMainCursor(t)) << name;
+    ASSERT_EQ(boxes.Shown().size(), c.boxes.size()) << name;
+    for (size_t i = 0; i < c.boxes.size(); ++i)
+      EXPECT_EQ(boxes.Shown()[i].text.rfind(c.boxes[i], 0), 0u) << name << " " << boxes.Shown()[i].text;
+    delete t;
+    // Opened again: nothing more is said.
+    t = Make(name.c_str(), 0);
+    EXPECT_TRUE(GetMainCursor(t));
+    EXPECT_TRUE(IsStructureOk(t));
+    EXPECT_EQ(boxes.Shown().size(), c.boxes.size()) << name;
+    delete t;
+  }
+}
+
+TEST_F(DbTableTest, OldTableIsUpgradedAfterTheQuestionWithBackup) {
+  TModalRecorder boxes;
+  TTestTable* old = Make("UPG", tfQuietCreate);
+  Add(old, "first");
+  Add(old, "second");
+  delete old;
+
+  TTestTable* t = Make("UPG", 0, true);
+  ASSERT_TRUE(GetMainCursor(t));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Last().text.find("нуждается в обновлении структуры. Необходимо добавить поля: NOTE, CNT"_ru),
+            std::string::npos);
+  EXPECT_EQ(t->addedFieldCalls, 2);
+  EXPECT_TRUE(Exists(dir + "\\UPG0.DB"));  // the backup stays
+  std::vector<std::string> seen;
+  ForEachRecord(t, [&](TDbRecord* r) {
+    auto* rec = static_cast<TTestRec*>(r);
+    seen.push_back(std::string(rec->name.View()) + "|" + std::string(rec->note.View()) + "|" +
+                   std::to_string(rec->cnt));
+    return false;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"first|filled|42", "second|filled|42"}));
+  delete t;
+
+  // Declined: the table stays as it was and does not open.
+  old = Make("UPG2", tfQuietCreate);
+  delete old;
+  boxes.Push(IDNO);
+  t = Make("UPG2", 0, true);
+  EXPECT_FALSE(GetMainCursor(t));
+  EXPECT_FALSE(Exists(dir + "\\UPG20.DB"));
+  delete t;
+}
+
+TEST_F(DbTableTest, ChangesGoThroughTheGateAsSqlTexts) {
+  std::string log = dir + "\\sql.log";
+  IniWriteBool(dbtest::gTraceIni, "Trace", "SQLAtDb", true);
+  IniWriteString(dbtest::gTraceIni, "Trace", "SQLLog", log);
+  TModalRecorder boxes;
+  TTestTable* t = Make("GATE", tfQuietCreate);
+  TTestRec r;
+  r.InitFields();
+  r.name = PStr("O'Brien");
+  r.date = EncodeDayNum(5, 3, 2024);
+  r.sum = 123456;
+  r.qty = 1.5;
+  r.flag = true;
+  r.num = 65535;
+  ASSERT_EQ(t->Insert(&r), 0);
+  EXPECT_EQ(GetLastInsertedId(t), 100);
+  r.Id = 100;
+  r.name = PStr("x");
+  r.sum = -5;
+  ASSERT_TRUE(t->Update(&r));
+  EXPECT_EQ(Names(t), std::vector<std::string>{"x"});
+  ASSERT_TRUE(t->Delete(&r, true));
+  EXPECT_EQ(GetRecordCount(t), 0u);
+  EXPECT_EQ(ReadFile(log),
+            "INSERT INTO GATE (NAME,MDATE,MSUM,QTY,FLAG,NUM,ID) VALUES ('O''Brien','05.03.2024',1234.56,1.5,'T',"
+            "65535,100)\r\n"
+            "UPDATE GATE SET  NAME='x', MDATE='05.03.2024', MSUM=-0.05, QTY=1.5, FLAG='T', NUM=65535 WHERE ID=100\r\n"
+            "DELETE FROM GATE WHERE ID=100\r\n");
+  // Every change noted in the journal with its outcome.
+  EXPECT_EQ(TFakeJournal::results.size(), 3u);
+  EXPECT_TRUE(boxes.Shown().empty());
+  delete t;
+}
+
+TEST_F(DbTableTest, JournalFailureKeepsTheStoredChangeAndWarns) {
+  TModalRecorder boxes;
+  TTestTable* t = Make("JRN", tfQuietCreate);
+  TFakeJournal::failResult = true;
+  int32_t id = Add(t, "kept");
+  EXPECT_EQ(id, 100);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Last().text.find("не отмечено в журнале"_ru), std::string::npos);
+  EXPECT_EQ(Names(t), std::vector<std::string>{"kept"});
+
+  // No identifier at all: nothing is written.
+  TFakeJournal::Remove();
+  TTestRec r;
+  r.InitFields();
+  EXPECT_EQ(t->Insert(&r), 1);
+  EXPECT_EQ(boxes.Last().text, std::string("Невозможно выполнить действие"_ru));
+  EXPECT_EQ(t->Insert(nullptr), 1);
+  EXPECT_EQ(GetRecordCount(t), 1u);
+  delete t;
+}
+
+TEST_F(DbTableTest, ForEachRecordReadsInBlocks) {
+  for (int rows : {0, 64, 65}) {
+    std::string name = "FE" + std::to_string(rows);
+    TTestTable* t = Make(name.c_str(), tfQuietCreate);
+    SetOwnIdMode(t, true);
+    for (int i = 0; i < rows; ++i) {
+      TTestRec r;
+      r.InitFields();
+      r.name = PStr("r" + std::to_string(i));
+      ASSERT_EQ(t->Insert(&r), 0);
+    }
+    SetOwnIdMode(t, false);
+    int visits = 0;
+    int32_t lastPosition = -1;
+    EXPECT_EQ(ForEachRecord(t,
+                            [&](TDbRecord* r) {
+                              ++visits;
+                              lastPosition = r->Position;
+                              return false;
+                            }),
+              -1)
+        << rows;
+    EXPECT_EQ(visits, rows);
+    EXPECT_EQ(lastPosition, rows - 1);
+    if (rows) EXPECT_EQ(ForEachRecord(t, [&](TDbRecord* r) { return r->Id == rows; }), rows);
+    delete t;
+  }
+}
+
+TEST_F(DbTableTest, OwnIdentifiersContinueAfterTheLargestStored) {
+  TTestTable* t = Make("OWN", tfQuietCreate);
+  Add(t, "a");  // 100 from the journal
+  Add(t, "b");  // 101
+  SetOwnIdMode(t, true);
+  TTestRec r;
+  r.InitFields();
+  ASSERT_EQ(t->Insert(&r), 0);
+  EXPECT_EQ(GetLastInsertedId(t), 102);
+  SetCallerIds(t, true);
+  TTestRec caller;
+  caller.InitFields();
+  EXPECT_EQ(t->Insert(&caller), 1);  // the caller gave none
+  caller.Id = 500;
+  EXPECT_EQ(t->Insert(&caller), 0);
+  TModalRecorder boxes;
+  TTestRec dup;
+  dup.InitFields();
+  dup.Id = 500;
+  EXPECT_EQ(t->Insert(&dup), 2);
+  EXPECT_EQ(boxes.Last().text, std::string("Повторяющееся значение ключевого поля в базе OWN"_ru));
+  SetOwnIdMode(t, false);
+  EXPECT_EQ(GetRecordCount(t), 4u);
+  delete t;
+}
+
+TEST_F(DbTableTest, FieldKindsRoundTripThroughBufferAndSql) {
+  struct Case {
+    const char* name;
+    DayNum date;
+    Kopecks sum;
+    double qty;
+    bool flag;
+    uint16_t num;
+  } cases[] = {
+      {"Привет", EncodeDayNum(31, 12, 2078), -123456789012, 0.125, true, 65535},
+      {"", kNoDate, 0, 0, false, 0},
+      {"a'b\"c", EncodeDayNum(1, 1, 1900), 5, -2.5, true, 1},
+  };
+  for (bool cursorMode : {false, true}) {
+    TTestTable* t = Make(cursorMode ? "KINDC" : "KINDS", tfQuietCreate);
+    if (cursorMode) SetOwnIdMode(t, true);
+    for (const Case& c : cases) {
+      TTestRec r;
+      r.InitFields();
+      r.name = PStr(trw::Utf8ToAnsi(c.name));
+      r.date = c.date;
+      r.sum = c.sum;
+      r.qty = c.qty;
+      r.flag = c.flag;
+      r.num = c.num;
+      ASSERT_EQ(t->Insert(&r), 0);
+      TDbRecord* back = t->FindByKey(GetLastInsertedId(t), 0);
+      ASSERT_TRUE(back) << c.name;
+      auto* b = static_cast<TTestRec*>(back);
+      EXPECT_EQ(b->name, r.name) << cursorMode;
+      EXPECT_EQ(b->date, c.date) << cursorMode << c.name;
+      EXPECT_EQ(b->sum, c.sum) << cursorMode << c.name;
+      EXPECT_EQ(b->qty, c.qty) << cursorMode << c.name;
+      EXPECT_EQ(b->flag, c.flag) << cursorMode << c.name;
+      EXPECT_EQ(b->num, c.num) << cursorMode << c.name;
+      delete back;
+    }
+    EXPECT_EQ(t->FindByKey(99999, 0), nullptr);
+    if (cursorMode) SetOwnIdMode(t, false);
+    delete t;
+  }
+}
+
+TEST_F(DbTableTest, ClearAsksOnlyWhenThereAreRows) {
+  TModalRecorder boxes;
+  TTestTable* t = Make("CLR", tfQuietCreate);
+  EXPECT_TRUE(t->Clear());
+  EXPECT_TRUE(boxes.Shown().empty());
+  Add(t, "one");
+  boxes.Push(IDNO);
+  EXPECT_FALSE(t->Clear());
+  EXPECT_EQ(boxes.Last().text, std::string("Удалить все записи в базе CLR ?"_ru));
+  EXPECT_EQ(GetRecordCount(t), 1u);
+  boxes.Push(IDYES);
+  EXPECT_TRUE(t->Clear());
+  EXPECT_TRUE(GetMainCursor(t));
+  EXPECT_EQ(GetRecordCount(t), 0u);
+  delete t;
+}
+
+TEST_F(DbTableTest, TableNamesForSql) {
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    const char* sql;
+  } cases[] = {
+      {"HOZOP", 0, "HOZOP"},
+      {"A.B", tfNoOpen, "\"A.B\""},
+      {"EXPORT", tfNoOpen | tfDbase, "\"EXPORT.DBF\""},
+      {"BAD\"NAME.DB", tfNoOpen, ""},
+  };
+  TModalRecorder boxes;
+  for (const Case& c : cases) {
+    TTestTable* t = Make(c.name, c.flags | tfQuietCreate);
+    if (c.flags & tfDbase) t->DriverKind = dkDbase;
+    std::string name;
+    EXPECT_EQ(GetTableName(t, name), *c.sql != 0) << c.name;
+    if (*c.sql) EXPECT_EQ(name, c.sql);
+    delete t;
+  }
+}
+
+}  // namespace
