@@ -93,8 +93,8 @@ TEST_F(DbTableTest, OldTableIsUpgradedAfterTheQuestionWithBackup) {
   old = Make("UPG2", tfQuietCreate);
   delete old;
   boxes.Push(IDNO);
-  t = Make("UPG2", 0, true);
-  EXPECT_FALSE(GetMainCursor(t));
+  t = Make("UPG2", tfNoOpen, true);
+  EXPECT_FALSE(t->Open(false));
   EXPECT_FALSE(Exists(dir + "\\UPG20.DB"));
   delete t;
 }
