@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "DbTestTable.h"
 #include "ModalScript.h"
 #include "core/CodePage.h"
 #include "core/Text1251.h"
@@ -18,12 +19,15 @@ struct DbErrors : testing::Test {
 
 // The engine's last failure names a table, file and user.
 void FailOnLockedTable() {
+  std::string dir = dbtest::TempDir("trwerr");
   DbeDatabase* db = nullptr;
   DbeOpenDatabase(false, &db);
+  DbeSetDirectory(db, dir.c_str());
   DbeOpenArgs args;
   DbeCursor* c = nullptr;
   DbeOpenTable(db, "NOSUCH", args, &c);  // leaves a context naming the table
   DbeCloseDatabase(db);
+  dbtest::RemoveTree(dir);
 }
 
 TEST_F(DbErrors, MessagesByCode) {
