@@ -1,0 +1,234 @@
+#pragma once
+// trw8evp.dll: the environment library. Every entry is stdcall, exported by its
+// plain name and found at run time by name (the program never links to it).
+// Texts: "T" zero-terminated ANSI (code page 1251) in 256-byte buffers,
+// "W" zero-terminated UTF-16 in 256-character buffers, unless said otherwise.
+// BOOL entries answer non-zero on success.
+#include <windows.h>
+#include <cstdint>
+
+#ifdef TRW8EVP_BUILD
+#define TRW8EVP_API extern "C" __declspec(dllexport)
+#else
+#define TRW8EVP_API extern "C"
+#endif
+#define TRW8EVP_CALL __stdcall
+
+// What envGetFPMode answers; the program refuses a library answering anything else.
+constexpr uint32_t kEnvInterfaceNumber = 0x54520801;
+
+constexpr int kEnvTextSize = 256;   // bytes of a T buffer, characters of a W buffer
+
+// Numbered string lists kept by the library.
+constexpr int kEnvListFileAttr = 42;
+constexpr int kEnvListFileOptPrefixes = 43;
+constexpr int kEnvListSelectedFiles = 44;
+constexpr int kEnvListHttpHeaders = 301;   // extra request headers, "Name: value"
+constexpr int kEnvListHttpForm = 302;      // form fields "name=value" sent for source "*"
+constexpr int kEnvListKbLayouts = 501;
+constexpr int kEnvListPrinters = 502;
+constexpr int kEnvListCookies = 503;
+
+// Answers of envDetectFileEncoding (-1: the file cannot be read).
+constexpr int kEnvEncodingAnsi = 0;
+constexpr int kEnvEncodingUtf8 = 1;
+constexpr int kEnvEncodingUtf16 = 2;
+
+// States of the download progress callback.
+constexpr int kEnvDownloadStart = 1;     // total known from the answer's length (0: unknown)
+constexpr int kEnvDownloadEnd = 2;
+constexpr int kEnvDownloadProgress = 3;
+constexpr int kEnvDownloadRestart = 4;   // the transfer begins again (this library follows
+                                         // redirects inside one transfer and never sends it)
+
+// Modes of envRPDispatch (recent places).
+enum EnvRecentPlaceMode {
+  kRpAny = 1, kRpCanNext, kRpCanPrevious, kRpClear, kRpNext, kRpPrevious, kRpRemember, kRpGoTo
+};
+constexpr int kEnvRecentPlacesMax = 10;
+
+// States of envBITSSetJobState.
+enum EnvJobState { kJobSuspend = 1, kJobResume = 2, kJobCancel = 3, kJobComplete = 4 };
+
+// One transfer of a background job: remote address and local file.
+struct EnvJobFilePair {
+  char remote[kEnvTextSize];
+  char local[kEnvTextSize];
+};
+
+// Codes of envSysInfo that answer "true" or "false".
+constexpr int kSysInfoElevated = 7;
+constexpr int kSysInfoAdmin = 8;
+constexpr int kSysInfoElevationNeeded = 9;
+constexpr int kSysInfoWine = 10;
+
+typedef void(TRW8EVP_CALL* EnvTraceProc)(const char* text);
+typedef int(TRW8EVP_CALL* EnvDownloadProgressProc)(void* object, int state, int64_t done,
+                                                   int64_t total, BOOL stopAllowed);
+typedef char*(TRW8EVP_CALL* EnvHttpGetTextProc)(void* context, const char* name);
+typedef void(TRW8EVP_CALL* EnvHttpFreeTextProc)(char* text);
+typedef int(TRW8EVP_CALL* EnvHttpPutTextProc)(void* context, const char* name, const char* text);
+typedef void(TRW8EVP_CALL* EnvRecentPlaceProc)(const char* file, int line, int column);
+
+//--- start, end, floating point
+TRW8EVP_API uint32_t TRW8EVP_CALL envGetFPMode();
+TRW8EVP_API void TRW8EVP_CALL envInit();
+TRW8EVP_API void TRW8EVP_CALL envDone();
+// Sets the bits of mask to value in the _controlfp layout, in both the x87
+// control word and MXCSR; answers the previous word. (0, 0) only reads.
+TRW8EVP_API uint32_t TRW8EVP_CALL envSetFPMode(uint32_t value, uint32_t mask);
+TRW8EVP_API int TRW8EVP_CALL envPreTranslate(HWND mainWindow, MSG* msg);
+
+//--- string lists and CSV
+TRW8EVP_API int TRW8EVP_CALL envSLGetSize(int list);
+TRW8EVP_API const char* TRW8EVP_CALL envSLGetItem(int list, int index);
+TRW8EVP_API void TRW8EVP_CALL envSLClear(int list);
+TRW8EVP_API void TRW8EVP_CALL envSLAppendItem(int list, const char* text);
+TRW8EVP_API BOOL TRW8EVP_CALL envSLPutItem(int list, int index, const char* text);
+// Replaces the list by the parts of text split at the separator character.
+TRW8EVP_API void TRW8EVP_CALL envSLFill(int list, const char* text, char separator);
+// Splits a CSV line (fields in double quotes may hold separators and "" quotes).
+TRW8EVP_API BOOL TRW8EVP_CALL envParseCSVLine(const char* line, char separator, int list);
+TRW8EVP_API char* TRW8EVP_CALL envMergeCSVLine(int list, char separator);
+TRW8EVP_API void TRW8EVP_CALL envFreeCSVLine(char* line);
+
+//--- texts, dates, system
+// Mask: "*" any run, "?" one character; letters compare without case.
+TRW8EVP_API BOOL TRW8EVP_CALL envWildcardMatch(const char* mask, const char* text);
+// Picture: "d", "dd", "m", "mm", "yy", "yyyy"; other characters stand as they are;
+// an empty picture is "dd.mm.yyyy". The option text is not used.
+TRW8EVP_API void TRW8EVP_CALL envDateToStr(int day, int month, int year, const char* picture,
+                                           const char* option, char* result);
+TRW8EVP_API BOOL TRW8EVP_CALL envStrToDate(const char* text, const char* picture, const char* option,
+                                           int* day, int* month, int* year);
+TRW8EVP_API void TRW8EVP_CALL envGetCustomStrTranslation(int32_t* first, int32_t* second);
+// Codes 7-10 answer "true" or "false" in result; other codes are refused.
+TRW8EVP_API BOOL TRW8EVP_CALL envSysInfo(int code, const char* input, char* result);
+// Selector 1: keyboard layouts (identifiers such as "00000419").
+TRW8EVP_API BOOL TRW8EVP_CALL envGetAuxStr(int selector, int reserved, char* result);
+TRW8EVP_API BOOL TRW8EVP_CALL envSetAuxStr(int selector, int reserved, const char* text);
+TRW8EVP_API BOOL TRW8EVP_CALL envGetAuxList(int selector, int reserved, int list);
+// Selector 1: the program is working; 2: the program is ready for the user.
+TRW8EVP_API void TRW8EVP_CALL envAuxSwitch(int selector, BOOL on);
+TRW8EVP_API BOOL TRW8EVP_CALL envPrnGetSysDefaultPrinterName(char* result);
+TRW8EVP_API BOOL TRW8EVP_CALL envPrnGetAllPrinterNames(int list);
+
+//--- paths, folders, files (W texts)
+TRW8EVP_API BOOL TRW8EVP_CALL envGetAbsPath(const wchar_t* base, const wchar_t* relative,
+                                            wchar_t* result);
+TRW8EVP_API BOOL TRW8EVP_CALL envGetRelPath(const wchar_t* base, const wchar_t* path,
+                                            wchar_t* result);
+// Which part: 1 the program of a command line, 2 its parameters, 3 the program found
+// on the search path.
+TRW8EVP_API BOOL TRW8EVP_CALL envPathExtract(int part, const wchar_t* path, wchar_t* result);
+TRW8EVP_API BOOL TRW8EVP_CALL envCopyDir(const wchar_t* from, const wchar_t* to);
+TRW8EVP_API BOOL TRW8EVP_CALL envDeleteDir(const wchar_t* folder);
+// "Open to all": the Users group may read, write and delete in the folder and below.
+TRW8EVP_API BOOL TRW8EVP_CALL envIsDirAllowedForAll(const wchar_t* folder);
+TRW8EVP_API BOOL TRW8EVP_CALL envSetDirAllowedForAll(const wchar_t* folder);
+TRW8EVP_API BOOL TRW8EVP_CALL envFileSize(const wchar_t* name, int64_t* size);
+// Folder listing (files and subfolders, without "." and ".."): the first name and a
+// handle, 0 when nothing matches; envDirContent2 answers 0 at the end and then
+// frees the handle.
+TRW8EVP_API void* TRW8EVP_CALL envDirContent1(const wchar_t* folder, const wchar_t* mask,
+                                              wchar_t* name);
+TRW8EVP_API BOOL TRW8EVP_CALL envDirContent2(void* handle, wchar_t* name);
+// Lines "NAME=value" (SIZE, CREATED, MODIFIED, ACCESSED, ATTR) into the list; the
+// option names the lines wanted, comma-separated (empty: all).
+TRW8EVP_API BOOL TRW8EVP_CALL envGetFileAttr(const wchar_t* name, int list, const wchar_t* option);
+TRW8EVP_API int TRW8EVP_CALL envDetectFileEncoding(const wchar_t* name);
+TRW8EVP_API BOOL TRW8EVP_CALL envOpenInExpl(const char* path);
+// Appends text and CR LF to the file; the MP form holds a lock on the file for the write.
+TRW8EVP_API BOOL TRW8EVP_CALL envWriteToLog(const char* file, const char* text);
+TRW8EVP_API BOOL TRW8EVP_CALL envWriteToLogMP(const char* file, const char* text);
+
+//--- file options kept per folder in "_METAINF.XML" (kind 1 library, 2 source program)
+TRW8EVP_API BOOL TRW8EVP_CALL envGetFileOptions(int kind, uint32_t* options, const char* key,
+                                                const char* folder, char* prefix);
+TRW8EVP_API BOOL TRW8EVP_CALL envSetFileOptions(int kind, uint32_t options, const char* key,
+                                                const char* folder, const char* prefix);
+TRW8EVP_API BOOL TRW8EVP_CALL envGetAllFileOptPrefixes(const char* folder, int list);
+// Keys of the files of the kind whose options have a bit of mask (reserved: 0).
+TRW8EVP_API BOOL TRW8EVP_CALL envSelectFilesByOpt(int kind, uint32_t mask, int reserved,
+                                                  const char* folder, int list);
+// The user chooses files of the kind in the folder (open-file dialog).
+TRW8EVP_API BOOL TRW8EVP_CALL envSelectFileGroup(HWND owner, int kind, const char* folder, int list);
+TRW8EVP_API void TRW8EVP_CALL envInvalidateFileOptions();
+
+//--- commands, help, mail
+// Shell start: operation, file, parameters, folder, show command (a number, empty: normal);
+// the started process's id into *processId when there is one.
+TRW8EVP_API BOOL TRW8EVP_CALL envCommand(const char* operation, const char* file, const char* params,
+                                         const char* folder, const char* show, DWORD* processId);
+TRW8EVP_API BOOL TRW8EVP_CALL envRunHtmlHelp(HWND window, const char* file, int context);
+// To (";" between), subject, body, attachments ("|" between), copy to; through the
+// registered mail client (false without one).
+TRW8EVP_API BOOL TRW8EVP_CALL envSendMail(const wchar_t* to, const wchar_t* subject,
+                                          const wchar_t* body, const wchar_t* attachments,
+                                          const wchar_t* copyTo, EnvTraceProc trace);
+
+//--- HTTP and downloads (WinHTTP)
+// The third text holds extra request headers (CR LF between).
+TRW8EVP_API BOOL TRW8EVP_CALL envDownloadFile(const wchar_t* url, const wchar_t* file,
+                                              const wchar_t* headers, EnvTraceProc trace);
+TRW8EVP_API BOOL TRW8EVP_CALL envDownloadFileAdv(const wchar_t* url, const wchar_t* file,
+                                                 const wchar_t* headers, void* object,
+                                                 EnvDownloadProgressProc progress,
+                                                 EnvTraceProc trace);
+// request: "METHOD URL" or a URL (GET). source: "" no body, "*" the form fields of
+// list 302, "&name"/"$name" the caller's text (get), else a file. target: "" drop
+// the answer, "&name"/"$name" to the caller (put), else a file. Headers: list 301.
+// Success is an answer with status 2xx; otherwise error holds the reason.
+TRW8EVP_API BOOL TRW8EVP_CALL envHttpRequest(const char* request, const char* source,
+                                             const char* target, int headerList, int formList,
+                                             EnvTraceProc trace, char* error, void* context,
+                                             EnvHttpGetTextProc getText,
+                                             EnvHttpFreeTextProc freeText,
+                                             EnvHttpPutTextProc putText);
+// The last request's Windows error, HTTP status and error text (each may be nil).
+TRW8EVP_API BOOL TRW8EVP_CALL envHttpGetLastError(int32_t* code, int32_t* status, char* text);
+TRW8EVP_API BOOL TRW8EVP_CALL envHttpGetCookies(int list);
+TRW8EVP_API void TRW8EVP_CALL envHttpResetConnection();
+
+//--- background transfer jobs (BITS); 0 on success, else an error number
+TRW8EVP_API int TRW8EVP_CALL envBITSAddJob(const char* job, int count, const EnvJobFilePair* pairs);
+TRW8EVP_API int TRW8EVP_CALL envBITSSetJobState(const char* job, int state);
+TRW8EVP_API int TRW8EVP_CALL envBITSGetJobStatus(const char* job, int32_t* state, double* bytesTotal,
+                                                 double* bytesDone, int32_t* filesTotal,
+                                                 int32_t* filesDone);
+TRW8EVP_API int TRW8EVP_CALL envBITSGetJobFiles(const char* job, int32_t* count, EnvJobFilePair* pairs);
+// Texts: error number, where it happened, what it is, the remote name of the file.
+TRW8EVP_API int TRW8EVP_CALL envBITSGetJobError(const char* job, char* code, char* context,
+                                                char* description, char* file);
+
+//--- images (HBITMAP or HICON; the caller deletes them)
+TRW8EVP_API HANDLE TRW8EVP_CALL envImgLoadFile(const char* file, int asIcon, int width, int height);
+TRW8EVP_API void TRW8EVP_CALL envImgGetSize(HANDLE image, int asIcon, int* width, int* height);
+// Mode 0 normal, 1 disabled (embossed), 2 disabled (grey).
+TRW8EVP_API void TRW8EVP_CALL envImgDraw(HANDLE image, HDC dc, int asIcon, int x, int y, int width,
+                                         int height, int mode);
+
+//--- windows and taskbar
+// 1 snapped to the left half of its monitor's work area, 2 right, 0 otherwise.
+TRW8EVP_API int TRW8EVP_CALL envGetWindowAeroSnap(HWND window);
+TRW8EVP_API int TRW8EVP_CALL envSetWindowAeroSnap(HWND window, int side);
+TRW8EVP_API int TRW8EVP_CALL envTBProgressActivate(HWND window, BOOL showBar);
+TRW8EVP_API int TRW8EVP_CALL envTBProgressDeactivate();
+TRW8EVP_API int TRW8EVP_CALL envTBProgressIsActive();
+TRW8EVP_API int TRW8EVP_CALL envTBProgressUpdate(int value, int maximum);
+// A small status window with two lines of text, shown over its owner.
+TRW8EVP_API void* TRW8EVP_CALL envProgressWinAlloc();
+TRW8EVP_API BOOL TRW8EVP_CALL envProgressWinUpdate(void* window, HWND owner, const char* first,
+                                                   const char* second);
+TRW8EVP_API void TRW8EVP_CALL envProgressWinFree(void* window);
+
+//--- recent places (up to ten: file, line and column counted from 1)
+TRW8EVP_API BOOL TRW8EVP_CALL envRPDispatch(int mode, const char* file, int line, int column,
+                                            const char* extra, int index, EnvRecentPlaceProc open);
+TRW8EVP_API int TRW8EVP_CALL envRPCount();
+TRW8EVP_API BOOL TRW8EVP_CALL envRPGet(int index, char* text, BOOL* mark);
+
+//--- database folder chooser: mode 1 creates; option is the read-only box
+// (not shown when creating); result holds the folder offered first and the chosen one.
+TRW8EVP_API BOOL TRW8EVP_CALL envDBDirSelect(HWND owner, int mode, const char* title, int reserved,
+                                             BOOL* option, char* result);
