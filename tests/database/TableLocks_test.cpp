@@ -12,10 +12,13 @@ using dbtest::TTestTable;
 // Another workstation: the engine's helper program holding a record lock.
 class OtherSession {
  public:
-  OtherSession(const std::string& folder, const char* user, const char* table, int32_t key) : ready(folder + "\\ready_" + user) {
+  // key < 0: the whole table's write lock instead of one record's.
+  OtherSession(const std::string& folder, const char* user, const char* table, int32_t key)
+      : ready(folder + "\\ready_" + user) {
     const char* bin = getenv("TRW_BIN");
-    std::string cmd = std::string("\"") + (bin ? bin : ".") + "\\dbengine_helper.exe\" lock \"" + folder + "\" " +
-                      user + " " + table + " " + std::to_string(key);
+    std::string cmd = std::string("\"") + (bin ? bin : ".") + "\\dbengine_helper.exe\" " +
+                      (key < 0 ? "tablelock" : "lock") + " \"" + folder + "\" " + user + " " + table +
+                      (key < 0 ? "" : " " + std::to_string(key));
     STARTUPINFOA si{};
     si.cb = sizeof si;
     started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
@@ -70,6 +73,23 @@ TEST_F(DbTableTest, RecordHeldByAnotherProcessNamesItsHolder) {
   EXPECT_FALSE(r->EditLock);
   EXPECT_TRUE(r->Unlock());
   delete r;
+  delete t;
+}
+
+TEST_F(DbTableTest, TableLockedByAnotherProcessAsksToRetry) {
+  TTestTable* t = Make("TLO", tfQuietCreate);
+  OtherSession other(dir, "Sidorov", "TLO", -1);
+  ASSERT_TRUE(other.WaitReady());
+  TModalRecorder boxes({IDNO});
+  EXPECT_FALSE(LockTable(t, true));
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_FALSE(LockTable(t, false));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Last().text,
+            std::string("Запись или база заблокирована пользователем Sidorov.\rПовторить попытку ?"_ru));
+  other.End();
+  EXPECT_TRUE(LockTable(t, true));
+  EXPECT_TRUE(t->UnlockTable());
   delete t;
 }
 
