@@ -2,6 +2,7 @@
 
 #include "DbTestTable.h"
 #include "ModalScript.h"
+#include "database/DbErrors.h"
 #include "core/Text1251.h"
 
 namespace {
@@ -83,6 +84,10 @@ TEST_F(DbTableTest, TableLockedByAnotherProcessAsksToRetry) {
   TModalRecorder boxes({IDNO});
   EXPECT_FALSE(LockTable(t, true));
   EXPECT_TRUE(boxes.Shown().empty());
+  // The conflict's own message names the table and its holder.
+  PStr text;
+  DbErrorText(kDbeErrFileBusy, text);
+  EXPECT_EQ(text.View(), "Невозможно получить полный доступ к базе TLO. База данных занята пользователем Sidorov"_ru);
   EXPECT_FALSE(LockTable(t, false));
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Last().text,
