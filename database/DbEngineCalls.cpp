@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/EnvLib.h"
 #include "core/MessageBox.h"
 #include "core/StringTable.h"
 #include "core/UiText.h"
@@ -28,10 +29,6 @@ std::string WindowsTempFolder() {
   if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
   return folder;
 }
-
-// The environment library's auxiliary switch 1 goes on with the engine; the
-// switch is the environment library's business and is bound with it.
-void EnvAuxSwitchOn1(bool) {}
 
 bool DeleteIfThere(const std::string& file) { return DeleteFileA(file.c_str()) != 0; }
 
