@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/EnvLib.h"
 #include "core/UiText.h"
 
 TNumberFormatSettings NumberFormatSettings;
@@ -184,6 +185,7 @@ int32_t RoundToInt(long double x) {
 }
 
 long double RoundDecimals(int n, long double x) {
+  FPModeEnsure();  // an outside library may have left 53-bit precision behind
   long double b = 1;
   for (int i = 0; i < n; ++i) b *= 10;
   for (int i = 0; i > n; --i) b *= 0.1L;
@@ -302,6 +304,7 @@ void WordToDecimalText(uint32_t n, PStr& text) {
 
 void FormatNumber(int width, int minDecimals, int maxDecimals, PStr& text, bool separators,
                   int padMode, long double x) {
+  FPModeEnsure();
   if (minDecimals == 255) minDecimals = 0;
   if (maxDecimals == 255) maxDecimals = 6;
   if (fabsl(x) < 1e-10L) x = 0;
