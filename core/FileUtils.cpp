@@ -362,6 +362,28 @@ char TempDriveLetter() {
   return buf[0];
 }
 
+//--- Temporary files
+
+bool MakeTempFileName(unsigned flags, std::string* name) {
+  name->clear();
+  char folder[MAX_PATH] = {};
+  DWORD n = GetTempPathA(sizeof folder, folder);
+  if (!n || n >= sizeof folder) return false;
+  if (flags & 2) {
+    std::string f(folder, n);
+    if (f.size() > 3) f = StripTrailingBackslash(f);  // a drive root keeps it
+    *name = Cut(f);
+    return true;
+  }
+  char file[MAX_PATH] = {};
+  if (!GetTempFileNameA(folder, "TRT", 0, file)) return false;
+  std::string full = file;
+  size_t dot;
+  if ((flags & 1) && HasExtension(full, &dot)) full.resize(dot);
+  *name = Cut(full);
+  return true;
+}
+
 //--- Starting programs
 
 namespace {

@@ -76,6 +76,12 @@ std::string FileStampTextShort(uint32_t stamp);
 int32_t DiskFreeBytes(int drive);
 char TempDriveLetter();  // "C" when the temporary folder cannot be read
 
+//--- Temporary files
+// A new empty file "TRT....tmp" in the Windows temporary folder, its full name.
+// Flag 1: the name without ".tmp" (the caller uses it as a base and removes the
+// empty file itself). Flag 2: the temporary folder itself, no file made.
+bool MakeTempFileName(unsigned flags, std::string* name);
+
 //--- Starting programs
 // Starts program (a relative name is taken from the program's folder) with the
 // arguments, each passed as one quoted argument. On failure an error box tells

@@ -177,6 +177,29 @@ TEST(Files, DisksAndWindowsVersion) {
   EXPECT_EQ(MakeFlagWord(1, 2, 3), 0x80020003u);
 }
 
+TEST(Files, TemporaryFileNames) {
+  TTempFolder dir;
+  std::string temp = dir / "a.dir";  // a dot in a folder of the path
+  MakeDir(temp);
+  char saved[MAX_PATH] = {};
+  GetEnvironmentVariableA("TMP", saved, MAX_PATH);
+  SetEnvironmentVariableA("TMP", temp.c_str());
+  std::string name, bare, folder;
+  EXPECT_TRUE(MakeTempFileName(0, &name));
+  EXPECT_TRUE(MakeTempFileName(1, &bare));
+  EXPECT_TRUE(MakeTempFileName(2, &folder));
+  SetEnvironmentVariableA("TMP", saved[0] ? saved : nullptr);
+
+  EXPECT_EQ(DirPart(name), temp);
+  EXPECT_EQ(FileNamePart(name).substr(0, 3), "TRT");
+  EXPECT_EQ(FileExtPart(name), "tmp");
+  EXPECT_TRUE(PathExists(name));
+  EXPECT_EQ(DirPart(bare), temp);
+  EXPECT_FALSE(HasExtension(FileNamePart(bare)));
+  EXPECT_TRUE(PathExists(bare + ".tmp"));
+  EXPECT_EQ(folder, temp);
+}
+
 TEST(RunProgram, MissingProgramSaysFileNotFound) {
   TModalRecorder boxes;
   EXPECT_FALSE(RunProgram("C:\\nowhere\\tool.exe", {"a b"}));
