@@ -188,7 +188,15 @@ bool TTextFile::WriteLineCStr(const char* text) { return WriteCStr(text, true); 
 
 namespace {
 constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
+
+// A file whose mark could not be written or skipped is closed and refused.
+TUtf8TextFile* KeptIf(TUtf8TextFile* f, bool ok) {
+  if (ok) return f;
+  f->Close();
+  delete f;
+  return nullptr;
 }
+}  // namespace
 
 TUtf8TextFile* TUtf8TextFile::Create(std::string_view name, uint16_t mode, bool noBom) {
   TUtf8TextFile* f = new (std::nothrow) TUtf8TextFile;
@@ -208,12 +216,7 @@ TUtf8TextFile* TUtf8TextFile::Create(std::string_view name, uint16_t mode, bool 
       ok = f->Utf8WriteBom();
     }
   }
-  if (!ok) {
-    f->Close();
-    delete f;
-    return nullptr;
-  }
-  return f;
+  return KeptIf(f, ok);
 }
 
 TUtf8TextFile* TUtf8TextFile::CreateEx(std::string_view name, DWORD access, DWORD sharing,
@@ -237,12 +240,7 @@ TUtf8TextFile* TUtf8TextFile::CreateEx(std::string_view name, DWORD access, DWOR
       ok = f->Utf8WriteBom();
     }
   }
-  if (!ok) {
-    f->Close();
-    delete f;
-    return nullptr;
-  }
-  return f;
+  return KeptIf(f, ok);
 }
 
 bool TUtf8TextFile::Utf8SkipBom() {
