@@ -4,12 +4,10 @@
 
 #include "ModalScript.h"
 #include "TempFolder.h"
-#include "core/CodePage.h"
+#include "core/Text1251.h"
 #include "core/FileUtils.h"
 
 namespace {
-
-std::string A(const char* utf8) { return trw::Utf8ToAnsi(utf8); }
 
 TEST(FilePaths, PartsOfAPath) {
   struct Case {
@@ -77,7 +75,7 @@ TEST(FilePaths, AbsoluteAndRelative) {
   EXPECT_EQ(PathRelativeTo("c:\\base\\sub\\a.txt", "C:\\BASE\\"), "SUB\\A.TXT");
   EXPECT_EQ(PathRelativeTo("c:\\basex\\a.txt", "C:\\BASE"), "C:\\BASEX\\A.TXT");
   EXPECT_EQ(PathRelativeTo("d:\\other\\a.txt", "C:\\BASE"), "D:\\OTHER\\A.TXT");
-  EXPECT_EQ(PathRelativeTo(A("c:\\база\\файл"), A("C:\\БАЗА")), A("ФАЙЛ"));
+  EXPECT_EQ(PathRelativeTo("c:\\база\\файл"_ru, "C:\\БАЗА"_ru), "ФАЙЛ"_ru);
   EXPECT_EQ(FullDirPathRaw("c:\\data"), "C:\\DATA\\");
   EXPECT_EQ(FullDirPath("c:\\data\\"), "C:\\DATA");
 
@@ -204,8 +202,8 @@ TEST(RunProgram, MissingProgramSaysFileNotFound) {
   TModalRecorder boxes;
   EXPECT_FALSE(RunProgram("C:\\nowhere\\tool.exe", {"a b"}));
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Last().text, A("Не найден файл") + " C:\\nowhere\\tool.exe a b");
-  EXPECT_EQ(boxes.Last().caption, A("Ошибка"));
+  EXPECT_EQ(boxes.Last().text, std::string("Не найден файл"_ru) + " C:\\nowhere\\tool.exe a b");
+  EXPECT_EQ(boxes.Last().caption, "Ошибка"_ru);
 }
 
 TEST(RunProgram, OwnProgramsComeFromTheProgramFolder) {

@@ -4,13 +4,11 @@
 #include <windows.h>
 
 #include "TempFolder.h"
-#include "core/CodePage.h"
+#include "core/Text1251.h"
 #include "core/FileUtils.h"
 #include "core/IniFile.h"
 
 namespace {
-
-std::string A(const char* utf8) { return trw::Utf8ToAnsi(utf8); }
 
 class IniFileTest : public testing::Test {
  protected:
@@ -22,11 +20,11 @@ TEST_F(IniFileTest, LogicalValuesReadByTheirFirstLetterOrOn) {
   struct Case {
     const char* stored;
     bool value;
-  } cases[] = {{"on", true},  {" Yes", true}, {"1", true},  {"true", true},   {"Да", true},
+  } cases[] = {{"on", true},  {" Yes", true}, {"1", true},  {"true", true},   {"Да"_ru, true},
                {"ON  ", true}, {"OFF", false}, {"0", false}, {"N", false},    {"", false},
-               {"only", false}, {"нет", false}};
+               {"only", false}, {"нет"_ru, false}};
   for (const Case& c : cases) {
-    IniWriteString(ini, "Options", "Flag", A(c.stored));
+    IniWriteString(ini, "Options", "Flag", std::string(c.stored));
     EXPECT_EQ(IniReadBool(ini, "Options", "Flag", !c.value), c.value) << c.stored;
   }
   EXPECT_TRUE(IniReadBool(ini, "Options", "Missing", true));
@@ -59,9 +57,9 @@ TEST_F(IniFileTest, NumbersSectionsAndKeys) {
   EXPECT_EQ(IniReadInt(ini, "N", "Missing", 77), 77);
 
   IniWriteString(ini, "NET", "a", "1");
-  IniWriteString(ini, A("СЕТЬ"), "a", "1");
+  IniWriteString(ini, "СЕТЬ"_ru, "a", "1");
   EXPECT_TRUE(IniSectionExists(ini, "Net"));
-  EXPECT_TRUE(IniSectionExists(ini, A("Сеть")));
+  EXPECT_TRUE(IniSectionExists(ini, "Сеть"_ru));
   EXPECT_FALSE(IniSectionExists(ini, "Ne"));
   EXPECT_FALSE(IniSectionExists(dir / "none.ini", "Net"));
 

@@ -6,13 +6,11 @@
 #include <string>
 
 #include "ModalScript.h"
-#include "core/CodePage.h"
+#include "core/Text1251.h"
 #include "core/MessageBox.h"
 #include "core/UiHooks.h"
 
 namespace {
-
-std::string A(const char* utf8) { return trw::Utf8ToAnsi(utf8); }
 
 // Stands in for a framework object: the hooks below reach its window.
 struct FakeObject {
@@ -70,21 +68,21 @@ TEST_F(MessageBoxTest, KindWordGivesStyleAndCaption) {
     unsigned style;
     const char* caption;
   } cases[] = {
-      {0x00, MB_ICONEXCLAMATION | MB_OK, "Внимание !"},
-      {0x21, MB_ICONHAND | MB_YESNO, "Ошибка"},
-      {0x12, MB_ICONINFORMATION | MB_OKCANCEL, "Информация"},
-      {0x3 | 0x20 | 0x200, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2, "Подтвердите"},
-      {0x33, MB_ICONQUESTION | MB_YESNOCANCEL, "Подтвердите"},
-      {0x41, MB_ICONHAND | MB_RETRYCANCEL, "Ошибка"},
-      {0x51, MB_ICONHAND | MB_ABORTRETRYIGNORE, "Ошибка"},
-      {0x400 | 0x02, MB_ICONINFORMATION | MB_OK, "Информация"},  // 0x400 changes nothing
+      {0x00, MB_ICONEXCLAMATION | MB_OK, "Внимание !"_ru},
+      {0x21, MB_ICONHAND | MB_YESNO, "Ошибка"_ru},
+      {0x12, MB_ICONINFORMATION | MB_OKCANCEL, "Информация"_ru},
+      {0x3 | 0x20 | 0x200, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2, "Подтвердите"_ru},
+      {0x33, MB_ICONQUESTION | MB_YESNOCANCEL, "Подтвердите"_ru},
+      {0x41, MB_ICONHAND | MB_RETRYCANCEL, "Ошибка"_ru},
+      {0x51, MB_ICONHAND | MB_ABORTRETRYIGNORE, "Ошибка"_ru},
+      {0x400 | 0x02, MB_ICONINFORMATION | MB_OK, "Информация"_ru},  // 0x400 changes nothing
   };
   for (const Case& c : cases) {
     TModalRecorder boxes{IDRETRY};
     EXPECT_EQ(ShowMessageBox(nullptr, "text", c.kind), IDRETRY);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Last().style, c.style) << std::hex << c.kind;
-    EXPECT_EQ(boxes.Last().caption, A(c.caption)) << std::hex << c.kind;
+    EXPECT_EQ(boxes.Last().caption, std::string(c.caption)) << std::hex << c.kind;
     EXPECT_EQ(boxes.Last().text, "text");
     EXPECT_EQ(boxes.Last().owner, nullptr);
   }
@@ -92,24 +90,24 @@ TEST_F(MessageBoxTest, KindWordGivesStyleAndCaption) {
 
 TEST_F(MessageBoxTest, HelpersShowTheirKindAndJudgeTheAnswer) {
   TModalRecorder boxes{IDOK, IDOK, IDOK, IDOK, IDCANCEL, IDYES, IDNO, 0};
-  ShowWarningBox(nullptr, A("Осторожно"));
-  EXPECT_EQ(ShowErrorBox(nullptr, A("Сбой")), IDOK);
-  EXPECT_EQ(ShowInfoBox(nullptr, A("Готово")), IDOK);
-  EXPECT_TRUE(AskOkCancel(nullptr, A("Продолжить")));
-  EXPECT_FALSE(AskOkCancel(nullptr, A("Продолжить")));
+  ShowWarningBox(nullptr, "Осторожно"_ru);
+  EXPECT_EQ(ShowErrorBox(nullptr, "Сбой"_ru), IDOK);
+  EXPECT_EQ(ShowInfoBox(nullptr, "Готово"_ru), IDOK);
+  EXPECT_TRUE(AskOkCancel(nullptr, "Продолжить"_ru));
+  EXPECT_FALSE(AskOkCancel(nullptr, "Продолжить"_ru));
   EXPECT_TRUE(AskSure(nullptr));
-  EXPECT_FALSE(AskYesNo(nullptr, A("Удалить"), kMbError));
-  EXPECT_FALSE(AskYesNo(nullptr, A("Удалить"), kMbConfirm));  // a failed box is no Yes
+  EXPECT_FALSE(AskYesNo(nullptr, "Удалить"_ru, kMbError));
+  EXPECT_FALSE(AskYesNo(nullptr, "Удалить"_ru, kMbConfirm));  // a failed box is no Yes
 
   const auto& shown = boxes.Shown();
   ASSERT_EQ(shown.size(), 8u);
   EXPECT_EQ(shown[0].style, unsigned(MB_ICONEXCLAMATION | MB_OK));
-  EXPECT_EQ(shown[0].caption, A("Внимание !"));
-  EXPECT_EQ(shown[1].caption, A("Ошибка"));
-  EXPECT_EQ(shown[2].caption, A("Информация"));
+  EXPECT_EQ(shown[0].caption, "Внимание !"_ru);
+  EXPECT_EQ(shown[1].caption, "Ошибка"_ru);
+  EXPECT_EQ(shown[2].caption, "Информация"_ru);
   EXPECT_EQ(shown[3].style, unsigned(MB_ICONEXCLAMATION | MB_OKCANCEL));
-  EXPECT_EQ(shown[5].text, A("Вы уверены ?"));
-  EXPECT_EQ(shown[5].caption, A("Подтвердите"));
+  EXPECT_EQ(shown[5].text, "Вы уверены ?"_ru);
+  EXPECT_EQ(shown[5].caption, "Подтвердите"_ru);
   EXPECT_EQ(shown[5].style, unsigned(MB_ICONQUESTION | MB_YESNO));
   EXPECT_EQ(shown[6].style, unsigned(MB_ICONHAND | MB_YESNO));
 }
@@ -119,13 +117,13 @@ TEST_F(MessageBoxTest, QuestionGetsItsQuestionMarkOnce) {
     const char* text;
     const char* shown;
   } cases[] = {
-      {"Удалить", "Удалить ?"},   {"Удалить?", "Удалить?"}, {"Удалить?  ", "Удалить?  "},
-      {"Удалить  ", "Удалить   ?"}, {"", " ?"},
+      {"Удалить"_ru, "Удалить ?"_ru},   {"Удалить?"_ru, "Удалить?"_ru}, {"Удалить?  "_ru, "Удалить?  "_ru},
+      {"Удалить  "_ru, "Удалить   ?"_ru}, {"", " ?"},
   };
   for (const Case& c : cases) {
     TModalRecorder boxes;
-    EXPECT_TRUE(AskYesNo(nullptr, A(c.text), kMbConfirm | kMbOkCancel));  // buttons become Yes/No
-    EXPECT_EQ(boxes.Last().text, A(c.shown)) << c.text;
+    EXPECT_TRUE(AskYesNo(nullptr, std::string(c.text), kMbConfirm | kMbOkCancel));  // buttons become Yes/No
+    EXPECT_EQ(boxes.Last().text, std::string(c.shown)) << c.text;
     EXPECT_EQ(boxes.Last().style, unsigned(MB_ICONQUESTION | MB_YESNO));
   }
 }
@@ -161,7 +159,7 @@ TEST_F(MessageBoxTest, OwnerTitleReplacesCaptionCutToTheMessage) {
   FakeObject owner{Window("Owner")};
   TModalRecorder boxes;
   ShowMessageBox(AsOwner(&owner), "m", kMbError);  // without 0x100 the kind's caption stays
-  EXPECT_EQ(boxes.Last().caption, A("Ошибка"));
+  EXPECT_EQ(boxes.Last().caption, "Ошибка"_ru);
 }
 
 TEST_F(MessageBoxTest, DeadOwnerGivesOwnerlessBoxWithKindCaption) {
@@ -171,11 +169,11 @@ TEST_F(MessageBoxTest, DeadOwnerGivesOwnerlessBoxWithKindCaption) {
   TModalRecorder boxes;
   ShowMessageBox(AsOwner(&owner), "m", kMbInfo | kMbOwnerTitle);
   EXPECT_EQ(boxes.Last().owner, nullptr);
-  EXPECT_EQ(boxes.Last().caption, A("Информация"));
+  EXPECT_EQ(boxes.Last().caption, "Информация"_ru);
 }
 
 TEST_F(MessageBoxTest, MainWindowOrNoOwnerGivesApplicationTitle) {
-  gAppTitle = A("Бухгалтерия");
+  gAppTitle = "Бухгалтерия"_ru;
   main.window = Window("Main frame");
   gMain = &main;
   for (uint16_t kind : {kMbWarning, kMbError, uint16_t(kMbConfirm | kMbOwnerTitle)}) {

@@ -9,13 +9,11 @@
 
 #include "ModalScript.h"
 #include "TempFolder.h"
-#include "core/CodePage.h"
+#include "core/Text1251.h"
 #include "core/FileUtils.h"
 #include "core/TBufferedFile.h"
 
 namespace {
-
-std::string A(const char* utf8) { return trw::Utf8ToAnsi(utf8); }
 
 int FilesIn(const std::string& folder) {
   int n = 0;
@@ -43,8 +41,8 @@ TEST_F(FileStreamTest, OpeningMissingFileReportsOrStaysQuiet) {
     TModalRecorder boxes;
     EXPECT_EQ(TBufferedFile::Create(name, fmRead), nullptr);
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Last().text, A("Не найден файл") + " " + name);
-    EXPECT_EQ(boxes.Last().caption, A("Ошибка"));
+    EXPECT_EQ(boxes.Last().text, std::string("Не найден файл"_ru) + " " + name);
+    EXPECT_EQ(boxes.Last().caption, "Ошибка"_ru);
   }
   TModalRecorder none;
   EXPECT_EQ(TBufferedFile::Create(name, fmRead | fmOpenOrCreate), nullptr);
@@ -225,11 +223,11 @@ TEST_F(FileStreamTest, FailuresAreShownWithTheirKind) {
   f->Flush();  // the handle may not write
   EXPECT_EQ(f->Status, stWriteError);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Last().text, A("Закрыт доступ к") + " " + name);
+  EXPECT_EQ(boxes.Last().text, std::string("Закрыт доступ к"_ru) + " " + name);
   f->Reset();
   f->ReportDamaged();
   EXPECT_EQ(f->Status, stReadError);
-  EXPECT_EQ(boxes.Last().text, A("Файл") + " " + name + " " + A("поврежден"));
+  EXPECT_EQ(boxes.Last().text, std::string("Файл"_ru) + " " + name + " " + "поврежден"_ru);
   delete f;
   EXPECT_EQ(ReadWholeFile(name), "0123456789");
 }
@@ -240,25 +238,25 @@ TEST(SysErrors, TextsAndRetryQuestions) {
     const char* text;
     bool asks;
   } cases[] = {
-      {2, "Не найден файл C:\\DIR\\F.TXT", false},
-      {3, "Не найдена папка C:\\DIR", false},
-      {5, "Закрыт доступ к C:\\DIR\\F.TXT", false},
-      {112, "Диск C: переполнен", false},
-      {21, "Дисковод C: не готов", true},
-      {30, "Ошибка чтения C:\\DIR\\F.TXT", true},
+      {2, "Не найден файл C:\\DIR\\F.TXT"_ru, false},
+      {3, "Не найдена папка C:\\DIR"_ru, false},
+      {5, "Закрыт доступ к C:\\DIR\\F.TXT"_ru, false},
+      {112, "Диск C: переполнен"_ru, false},
+      {21, "Дисковод C: не готов"_ru, true},
+      {30, "Ошибка чтения C:\\DIR\\F.TXT"_ru, true},
   };
   for (const Case& c : cases) {
     LastIoError = c.code;
-    EXPECT_EQ(SysErrorText("C:\\DIR\\F.TXT"), A(c.text)) << c.code;
+    EXPECT_EQ(SysErrorText("C:\\DIR\\F.TXT"), std::string(c.text)) << c.code;
     TModalRecorder boxes{IDYES};
     EXPECT_EQ(AskRetrySysError("C:\\DIR\\F.TXT"), c.asks) << c.code;
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    std::string shown = c.asks ? A(c.text) + "\r" + A("Повторить попытку ?") : A(c.text);
+    std::string shown = c.asks ? std::string(c.text) + "\r" + "Повторить попытку ?"_ru : std::string(c.text);
     EXPECT_EQ(boxes.Last().text, shown);
     EXPECT_EQ(boxes.Last().style & MB_TYPEMASK, unsigned(c.asks ? MB_YESNO : MB_OK));
   }
   LastIoError = 99999;
-  EXPECT_EQ(SysErrorText("C:\\F"), A("Системная ошибка #99999\rФайл: C:\\F"));
+  EXPECT_EQ(SysErrorText("C:\\F"), "Системная ошибка #99999\rФайл: C:\\F"_ru);
   EXPECT_EQ(SysErrorKind("C:\\F"), 16);
 }
 
