@@ -12,7 +12,9 @@
 #include <functional>
 #include <string>
 
-enum class TModalKind { Box, Dialog };
+// A file dialog's request carries its OPENFILENAMEA record in `dialog`; its
+// answer is IDOK when a file was chosen (the record then holds it), else IDCANCEL.
+enum class TModalKind { Box, Dialog, FileDialog };
 
 struct TModalRequest {
   TModalKind kind = TModalKind::Box;

@@ -2,6 +2,7 @@
 #include "winframe/TUiApp.h"
 
 #include "core/UiHooks.h"
+#include "winframe/TUiDialog.h"
 #include "winframe/WinframeInternal.h"
 
 TUiApp* UiApplication = nullptr;
@@ -123,6 +124,17 @@ TUiObject* TUiApp::CreateChecked(TUiObject* object, bool& refused) {
     ReportError(object->Status);
   TUiObject::Free(object);
   return nullptr;
+}
+
+int TUiApp::RunDialogChecked(TUiTemplateDialog* dialog) {
+  if (!CheckObject(dialog)) return IDCANCEL;
+  int code = dialog->ExecuteModal();
+  if (code < 0) {
+    ReportError(code);
+    code = IDCANCEL;
+  }
+  TUiObject::Free(dialog);
+  return code;
 }
 
 TUiObject* TUiApp::CheckObject(TUiObject* object) {

@@ -8,6 +8,8 @@
 #include "core/PStr.h"
 #include "winframe/TUiWindow.h"
 
+class TUiTemplateDialog;
+
 class TUiApp {
  public:
   int32_t Status = 0;  // after the loop: the exit code of WM_QUIT
@@ -37,6 +39,8 @@ class TUiApp {
   virtual bool FilterAccelerator(MSG& msg);
   virtual bool FilterMdiAccelerator(MSG& msg);
   virtual TUiObject* CreateChecked(TUiObject* object, bool& refused);
+  // Runs a dialog modally and frees it; its end code, 2 when it could not run.
+  virtual int RunDialogChecked(TUiTemplateDialog* dialog);
   virtual TUiObject* CheckObject(TUiObject* object);
   virtual void ReportError(int32_t status);
   virtual bool QueryCloseApp();

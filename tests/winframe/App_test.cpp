@@ -36,9 +36,7 @@ TEST(App, LoopEndsWithThePostedExitCode) {
   PostQuitMessage(42);
   app.Execute();
   EXPECT_EQ(app.Status, 42);
-  TUiObject* main = app.MainWindow;
-  app.MainWindow = nullptr;
-  TUiObject::Free(main);
+  FreeMainWindow(app);
 }
 
 TEST(App, PumpsKeepTheExitCodeForTheLoop) {
@@ -57,9 +55,7 @@ TEST(App, PumpsKeepTheExitCodeForTheLoop) {
     app.MessageLoop();
     EXPECT_EQ(app.Status, code) << c.name;
   }
-  TUiObject* main = app.MainWindow;
-  app.MainWindow = nullptr;
-  TUiObject::Free(main);
+  FreeMainWindow(app);
 }
 
 TEST(App, CloseRequestedTwicePostsOneCloseAndKeepsTheLastReason) {
@@ -169,9 +165,7 @@ TEST(App, MainWindowHandleIsNeverStale) {
   Drain();
   MSG quit;
   PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-  TUiObject* main = app.MainWindow;
-  app.MainWindow = nullptr;
-  TUiObject::Free(main);
+  FreeMainWindow(app);
 }
 
 TEST(App, CoreReachesTheApplicationWhileItLives) {
@@ -187,9 +181,7 @@ TEST(App, CoreReachesTheApplicationWhileItLives) {
     EXPECT_TRUE(trw::UiAppTitle(&title));
     EXPECT_EQ(title, "loop");
     EXPECT_TRUE(app.GetExePath().View().ends_with("winframe_tests.exe"));
-    TUiObject* main = app.MainWindow;
-    app.MainWindow = nullptr;
-    TUiObject::Free(main);
+    FreeMainWindow(app);
   }
   std::string title;
   EXPECT_FALSE(trw::UiAppTitle(&title));

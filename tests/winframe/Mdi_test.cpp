@@ -35,9 +35,7 @@ class Mdi : public testing::Test {
     ShowWindow(frame->Window, SW_SHOW);
   }
   void TearDown() override {
-    TUiObject* main = app.MainWindow;
-    app.MainWindow = nullptr;  // no WM_QUIT for the tests after this one
-    TUiObject::Free(main);
+    FreeMainWindow(app);
   }
   void Command(unsigned id) { SendMessageA(frame->Window, WM_COMMAND, id, 0); }
   std::vector<RECT> ChildRects() {

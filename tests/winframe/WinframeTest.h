@@ -120,8 +120,10 @@ inline void Drain() {
   }
 }
 
-// A top-level window created at once; freed by the fixture.
-inline TUiWindow* MakeTopWindow(TUiWindow* w) {
-  w->CreateHandle();
-  return w;
+// Frees the application's main window without the WM_QUIT its destruction
+// would post for the tests that follow.
+inline void FreeMainWindow(TUiApp& app) {
+  TUiObject* main = app.MainWindow;
+  app.MainWindow = nullptr;
+  TUiObject::Free(main);
 }

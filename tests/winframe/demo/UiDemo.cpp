@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include "core/Text1251.h"
+#include "core/UiText.h"
 #include "winframe/TUiApp.h"
+#include "winframe/TUiDialog.h"
 #include "winframe/TUiMdiFrame.h"
 
 // Texts in code page 1251.
@@ -23,6 +25,26 @@ static const struct {
     {CmdArrangeIcons, "Упорядочить значки"_ru},
     {CmdCloseAll, "Закрыть все"_ru},
     {CmdExit, "Выход"_ru},
+};
+
+constexpr unsigned kCmdSampleDialog = 100;
+
+// A grid dialog with labelled fields and the standard button row.
+class SampleDialog : public TUiDialog {
+ public:
+  SampleDialog() : TUiDialog(nullptr, "Реквизиты организации"_ru, 1) {}
+  bool BuildControls() override {
+    static const struct {
+      const char* label;
+      int row, width;
+    } kFields[] = {{"~Наименование"_ru, 2, 40}, {"~ИНН"_ru, 4, 12}, {"~Адрес"_ru, 6, 40}};
+    for (const auto& f : kFields) {
+      RECT r = CellRect(1, f.row, f.width, 1, false);
+      auto edit = new TUiEdit(this, -1, "", r.left, r.top, r.right - r.left, r.bottom - r.top, 80, false);
+      if (!AddControl(edit, f.label)) return false;
+    }
+    return AddStdButtons(0x40 | 0x100 | 0x1000);
+  }
 };
 
 // A document window that writes its number.
@@ -44,6 +66,13 @@ class DemoFrame : public TUiMdiFrame {
  public:
   explicit DemoFrame(HMENU menu) : TUiMdiFrame(kTitle, menu) {}
   TUiWindow* CreateChild() override { return new DemoChild(Client, ++made_); }
+  bool Dispatch(TUiMessage& m) override {
+    if (m.Route == CommandRoute(kCmdSampleDialog)) {
+      RunDialogAndFree(NewUiDialog<SampleDialog>(), nullptr);
+      return true;
+    }
+    return TUiMdiFrame::Dispatch(m);
+  }
 
  private:
   int made_ = 0;
@@ -56,16 +85,21 @@ class DemoApp : public TUiApp {
     HMENU bar = CreateMenu();
     HMENU window = CreatePopupMenu();
     for (const auto& item : kWindowMenu) AppendMenuA(window, MF_STRING, item.id, item.text);
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, kCmdSampleDialog, "Диалог..."_ru);
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "Файл"_ru);
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window), kWindow);
     auto frame = new DemoFrame(bar);
     frame->X = frame->Y = 0;
     frame->W = 900;
     frame->H = 650;
+    frame->WindowMenuPos = 1;
     MainWindow = frame;
   }
 };
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  BindLangLibrary();
   CreateStdAccelerators();
   DemoApp app;
   app.Start();
