@@ -1,6 +1,7 @@
 // The application object, its message loop and the message pumps.
 #include "winframe/TUiApp.h"
 
+#include "core/EnvLib.h"
 #include "core/UiHooks.h"
 #include "winframe/TUiDialog.h"
 #include "winframe/WinframeInternal.h"
@@ -86,10 +87,10 @@ void TUiApp::MessageLoop() {
   Status = int32_t(msg.wParam);
 }
 
-// The environment library's pre-translation hook joins the front of this
-// chain when the core binds that library.
+// The environment library sees every message first; without the library it takes none.
 bool TUiApp::FilterMessage(MSG& msg) {
-  return FilterDialogMessage(msg) || FilterMdiAccelerator(msg) || FilterAccelerator(msg);
+  return EnvPreTranslate(MainWindowHandle(), &msg) || FilterDialogMessage(msg) || FilterMdiAccelerator(msg) ||
+         FilterAccelerator(msg);
 }
 
 bool TUiApp::FilterDialogMessage(MSG& msg) {
