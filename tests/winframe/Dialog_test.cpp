@@ -140,3 +140,38 @@ TEST(Dialog, OkWithARefusingFieldKeepsTheDialogOpenWithTheFocusThere) {
   EXPECT_EQ(d->Window, nullptr);
   TUiObject::Free(d);
 }
+
+class TwoFields : public TUiDialog {
+ public:
+  TwoFields() : TUiDialog(nullptr, "two", 1) {}
+  TUiEdit* fields[2] = {};
+  bool BuildControls() override {
+    for (int i = 0; i < 2; ++i) {
+      RECT r = CellRect(1, 2 + 2 * i, 10, 1, false);
+      fields[i] = new TUiEdit(this, -1, "", r.left, r.top, r.right - r.left, r.bottom - r.top, 10, false);
+      AddControl(fields[i], "");
+    }
+    return AddStdButtons(0x40 | 0x100);
+  }
+};
+
+TEST(Dialog, EnterMovesToTheNextFieldAndAcceptsInTheLastOne) {
+  EnterMovesFocusOption = true;
+  auto d = NewUiDialog<TwoFields>();
+  TModalRecorder script;
+  bool focusMoved = false, openAfterFirstEnter = false;
+  script.onShow = [&](const TModalRequest&) {
+    ASSERT_TRUE(d->OpenForScript());
+    SetFocus(d->fields[0]->Window);
+    SendMessageA(d->Window, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(d->Window, IDOK)));
+    Drain();
+    openAfterFirstEnter = IsWindow(d->Window);
+    focusMoved = GetFocus() == d->fields[1]->Window;
+    SendMessageA(d->Window, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(d->Window, IDOK)));
+  };
+  EXPECT_EQ(RunDialog(d, nullptr), IDOK);
+  EXPECT_TRUE(openAfterFirstEnter);
+  EXPECT_TRUE(focusMoved);
+  EnterMovesFocusOption = false;
+  TUiObject::Free(d);
+}
