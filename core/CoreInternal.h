@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared inside core/ only.
+#include <cstdint>
 #include <string_view>
 #include "core/PStr.h"
 
@@ -14,11 +15,11 @@ inline std::string_view PView(const unsigned char* text) {
 // Stores s as a short string, cut at the smaller of maximum and 255.
 void SetPStr(PStr& result, std::string_view s, int maximum = 255);
 
-// Replaces every occurrence of find by replacement (ignoreCase: found in upper case, the
-// text keeps its own case). The search starts again from the beginning after each
+// Replaces every occurrence of find by replacement, comparing the characters passed
+// through fold (nil: exact); the text keeps its own case. The search starts again from the beginning after each
 // replacement, unless the replacement holds find itself: then it goes on after the
 // inserted text, so the rounds always end. Returns the number of replacements.
 int ReplaceEach(PStr& text, std::string_view find, std::string_view replacement,
-                bool ignoreCase);
+                uint8_t (*fold)(uint8_t));
 
 }  // namespace trw

@@ -50,11 +50,14 @@ int FindFrom(std::string_view sub, std::string_view s, int start) {
   return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-void UpperInto(std::string_view s, PStr& result) {
+// The text with each character passed through fold (nil: unchanged).
+void FoldInto(std::string_view s, uint8_t (*fold)(uint8_t), PStr& result) {
   Builder b;
-  for (char c : s) b.Add(static_cast<char>(CharUpper1251(static_cast<uint8_t>(c))));
+  for (char c : s) b.Add(fold ? static_cast<char>(fold(static_cast<uint8_t>(c))) : c);
   b.To(result);
 }
+
+void UpperInto(std::string_view s, PStr& result) { FoldInto(s, CharUpper1251, result); }
 
 bool IsBreak(char c) { return c == '\n' || c == '\r' || c == ' '; }
 
@@ -82,23 +85,17 @@ void SetPStr(PStr& result, std::string_view s, int maximum) {
 }
 
 int ReplaceEach(PStr& text, std::string_view find, std::string_view replacement,
-                bool ignoreCase) {
+                uint8_t (*fold)(uint8_t)) {
   if (find.empty()) return 0;
   PStr f, r;
-  if (ignoreCase) {
-    UpperInto(find, f);
-    UpperInto(replacement, r);
-  } else {
-    SetPStr(f, find);
-    SetPStr(r, replacement);
-  }
+  FoldInto(find, fold, f);
+  FoldInto(replacement, fold, r);
   const bool goOnAfter = r.View().find(f.View()) != std::string_view::npos;
   int count = 0;
   int from = 1;
   for (;;) {
     PStr cmp;
-    if (ignoreCase) UpperInto(text.View(), cmp);
-    else cmp = text;
+    FoldInto(text.View(), fold, cmp);
     int p = FindFrom(f.View(), cmp.View(), goOnAfter ? from : 1);
     if (p == 0) break;
     PStr before = text;
@@ -378,38 +375,108 @@ void ClearBits(uint16_t& variable, uint16_t mask) { variable &= static_cast<uint
 
 //--- Words
 
-void PStrWordAt(int n, const unsigned char* text, const CharSet& separators, PStr& word,
-                int& position) {
-  auto s = PView(text);
+namespace {
+// Finds word n (from 1) of s: its start and end offsets; false when s has fewer words.
+bool FindWord(std::string_view s, const CharSet& separators, int n, size_t& start,
+              size_t& end) {
   int count = 0;
   for (size_t i = 0; i < s.size();) {
     if (separators.test(static_cast<unsigned char>(s[i]))) {
       ++i;
       continue;
     }
-    size_t end = i;
+    end = i;
     while (end < s.size() && !separators.test(static_cast<unsigned char>(s[end]))) ++end;
     if (++count == n) {
-      position = static_cast<int>(i) + 1;
-      SetPStr(word, s.substr(i, end - i));
-      return;
+      start = i;
+      return true;
     }
     i = end;
   }
-  position = 0;
-  word.b[0] = 0;
+  return false;
+}
+
+int CountWords(std::string_view s, const CharSet& separators) {
+  int count = 0;
+  size_t start, end;
+  while (FindWord(s, separators, count + 1, start, end)) ++count;
+  return count;
+}
+
+char* HeapCopy(std::string_view s) {
+  char* copy = CStrAlloc(s.size() + 1);
+  if (copy) {
+    std::memcpy(copy, s.data(), s.size());
+    copy[s.size()] = 0;
+  }
+  return copy;
+}
+}  // namespace
+
+void PStrWordAt(int n, const unsigned char* text, const CharSet& separators, PStr& word,
+                int& position) {
+  auto s = PView(text);
+  size_t start, end;
+  if (!FindWord(s, separators, n, start, end)) {
+    position = 0;
+    word.b[0] = 0;
+    return;
+  }
+  position = static_cast<int>(start) + 1;
+  SetPStr(word, s.substr(start, end - start));
 }
 
 int PStrWordCount(const unsigned char* text, const CharSet& separators) {
-  auto s = PView(text);
-  int count = 0;
-  bool inWord = false;
-  for (char c : s) {
-    bool sep = separators.test(static_cast<unsigned char>(c));
-    if (!sep && !inWord) ++count;
-    inWord = !sep;
-  }
-  return count;
+  return CountWords(PView(text), separators);
+}
+
+int CStrWordCount(const char* text, const CharSet& separators) {
+  return text ? CountWords(text, separators) : 0;
+}
+
+char* CStrWordAt(int n, const char* text, const CharSet& separators) {
+  size_t start, end;
+  if (!text || !FindWord(text, separators, n, start, end)) return nullptr;
+  return HeapCopy(std::string_view(text).substr(start, end - start));
+}
+
+char* CStrReplaceWord(int n, const char* text, const CharSet& separators,
+                      const char* replacement) {
+  size_t start, end;
+  if (!text || !replacement || !FindWord(text, separators, n, start, end)) return nullptr;
+  std::string_view s(text);
+  size_t r = std::strlen(replacement);
+  char* out = CStrAlloc(s.size() - (end - start) + r + 1);
+  if (!out) return nullptr;
+  std::memcpy(out, text, start);
+  std::memcpy(out + start, replacement, r);
+  std::strcpy(out + start + r, text + end);
+  return out;
+}
+
+//--- Short strings as zero-terminated texts
+
+void PStrTerminate(PStr& text) { text.b[std::min(text.Len(), 254) + 1] = 0; }
+
+char* PStrAsCStr(PStr& text) {
+  PStrTerminate(text);
+  return text.Chars();
+}
+
+char* PStrHeapCopyC(const unsigned char* text) { return HeapCopy(PView(text)); }
+
+uint8_t CharUpperWin(uint8_t c) {
+  return (c >= 'a' && c <= 'z') || c >= 0xE0 ? static_cast<uint8_t>(c - 32) : c;
+}
+
+void PStrUpperCopy(const unsigned char* source, PStr& destination) {
+  SetPStr(destination, PView(source));
+  for (int i = 1; i <= destination.Len(); ++i) destination.b[i] = CharUpperWin(destination.b[i]);
+}
+
+void PStrReplaceAll(PStr& text, const unsigned char* pattern, const unsigned char* replacement,
+                    bool exact) {
+  trw::ReplaceEach(text, PView(pattern), PView(replacement), exact ? nullptr : CharUpperWin);
 }
 
 //--- Hotkey markers, line ends, wrapping
@@ -555,16 +622,12 @@ void FitWordsToWidth(const unsigned char* text, PStr& head, PStr& rest, bool jus
 
 bool ReplaceAll(PStr& text, int maximum, const unsigned char* find, bool ignoreCase,
                 const unsigned char* replacement) {
+  uint8_t (*fold)(uint8_t) = ignoreCase ? CharUpper1251 : nullptr;
   PStr f, r;
-  if (ignoreCase) {
-    PStrUpper(find, f);
-    PStrUpper(replacement, r);
-  } else {
-    SetPStr(f, PView(find));
-    SetPStr(r, PView(replacement));
-  }
+  FoldInto(PView(find), fold, f);
+  FoldInto(PView(replacement), fold, r);
   if (f == r) return false;
-  int n = trw::ReplaceEach(text, PView(find), PView(replacement), ignoreCase);
+  int n = trw::ReplaceEach(text, PView(find), PView(replacement), fold);
   SetPStr(text, text.View(), maximum);
   return n > 0;
 }

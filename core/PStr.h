@@ -106,6 +106,26 @@ int PStrWordCount(const unsigned char* text, const CharSet& separators);
 void PStrWordAt(int n, const unsigned char* text, const CharSet& separators, PStr& word,
                 int& position);
 
+// Zero-terminated words (new texts come from CStrAlloc; free them with CStrDispose).
+int CStrWordCount(const char* text, const CharSet& separators);  // 0 for nil
+char* CStrWordAt(int n, const char* text, const CharSet& separators);
+// The text with word n replaced, separators kept; nil without text, replacement or word.
+char* CStrReplaceWord(int n, const char* text, const CharSet& separators,
+                      const char* replacement);
+
+//--- Short strings as zero-terminated texts
+void PStrTerminate(PStr& text);  // a zero after min(length, 254) characters
+char* PStrAsCStr(PStr& text);
+char* PStrHeapCopyC(const unsigned char* text);  // CStrAlloc copy
+// Upper case that leaves ё alone (the older rule; CharUpper1251 folds it).
+uint8_t CharUpperWin(uint8_t c);
+void PStrUpperCopy(const unsigned char* source, PStr& destination);
+// Every occurrence of pattern replaced (cut at 255). Without exact the pattern is found
+// in upper case (CharUpperWin) and the text keeps its own case. A replacement that
+// holds the pattern is not searched again.
+void PStrReplaceAll(PStr& text, const unsigned char* pattern, const unsigned char* replacement,
+                    bool exact);
+
 //--- Hotkey markers, line ends, wrapping
 void HotkeyTildeToAmp(const unsigned char* text, PStr& result);
 void StripHotkeyMarks(const unsigned char* text, PStr& result);

@@ -71,3 +71,9 @@ void FreeObjNil(T*& obj) {
   delete obj;
   obj = nullptr;
 }
+
+// Destroys and frees an object without the nil test.
+template <class T>
+void FreeObject(T* obj) {
+  delete obj;
+}

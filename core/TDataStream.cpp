@@ -191,3 +191,14 @@ uint32_t StreamReadU32(TDataStream& stream) {
   for (int i = 3; i >= 0; --i) v = v << 8 | b[i];
   return v;
 }
+
+void StreamReadIntN(TDataStream& stream, int n, int32_t& value) {
+  uint32_t v = 0;
+  for (int i = 0; i < std::min(n, 4); ++i) v |= static_cast<uint32_t>(StreamReadU8(stream)) << (8 * i);
+  value = static_cast<int32_t>(v);
+}
+
+void StreamWriteIntN(TDataStream& stream, int n, int32_t value) {
+  for (int i = 0; i < std::min(n, 4); ++i)
+    StreamWriteU8(stream, static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+}

@@ -80,3 +80,8 @@ void StreamWriteU32(TDataStream& stream, uint32_t v);
 uint8_t StreamReadU8(TDataStream& stream);
 uint16_t StreamReadU16(TDataStream& stream);
 uint32_t StreamReadU32(TDataStream& stream);
+
+// The lowest n bytes (1 to 4) of a value, one at a time, lowest first; the reader
+// clears the value first.
+void StreamReadIntN(TDataStream& stream, int n, int32_t& value);
+void StreamWriteIntN(TDataStream& stream, int n, int32_t value);
