@@ -8,19 +8,17 @@
 
 #include "core/MessageBox.h"
 #include "core/TItemList.h"
+#include "core/TListNode.h"
 #include "core/Text1251.h"
 
 namespace {
 
-// Owns heap short strings.
+// Owns its text nodes.
 class TTextList : public TItemList {
  public:
   TTextList() : TItemList(5, 5) {}
   ~TTextList() override { FreeAll(); }
-  void FreeItem(void* item) override {
-    HeapPStr text = static_cast<HeapPStr>(item);
-    DisposeHeapPStr(text);
-  }
+  void FreeItem(void* item) override { delete static_cast<TStrNode*>(item); }
 };
 
 TTextList* gWarnings = nullptr;
@@ -47,10 +45,10 @@ bool AddPendingWarning(const unsigned char* text) {
   int n = text ? text[0] : 0;
   for (int i = 1; i <= n; ++i)
     if (text[i] != 3) clean.b[++clean.b[0]] = text[i];
-  HeapPStr copy = NewHeapPStr(clean);
-  if (!copy) return false;
-  if (!gWarnings->Insert(copy)) {
-    DisposeHeapPStr(copy);
+  TStrNode* node = NewStrNode(clean, nullptr);
+  if (!node) return false;
+  if (!gWarnings->Insert(node)) {
+    delete node;
     return false;
   }
   return true;
@@ -61,7 +59,7 @@ int PendingWarningCount() { return gWarnings ? gWarnings->Count : 0; }
 void PendingWarningText(int index, PStr& text) {
   text.b[0] = 0;
   if (index >= 0 && index < PendingWarningCount())
-    PStrFromHeap(static_cast<HeapPStr>(gWarnings->At(index)), text);
+    PStrFromHeap(static_cast<TStrNode*>(gWarnings->At(index))->Text, text);
 }
 
 void DiscardPendingWarnings() {
