@@ -4,6 +4,7 @@
 #include "core/EnvLib.h"
 #include "core/UiHooks.h"
 #include "winframe/TUiDialog.h"
+#include "winframe/TWaitProgress.h"
 #include "winframe/WinframeInternal.h"
 
 TUiApp* UiApplication = nullptr;
@@ -30,12 +31,14 @@ static TUiHooks FrameworkHooks() {
 TUiApp::TUiApp(const char* title) : Title(title ? title : "") {
   UiApplication = this;
   SetUiHooks(FrameworkHooks());
+  InstallWaitHooks();
 }
 
 TUiApp::~TUiApp() {
   if (UiApplication != this) return;
   UiApplication = nullptr;
   SetUiHooks(TUiHooks{});
+  SetEnvWaitHooks(TEnvWaitHooks{});
 }
 
 void TUiApp::Start() {

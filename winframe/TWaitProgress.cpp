@@ -1,0 +1,377 @@
+// The wait window of long operations.
+#include "winframe/TWaitProgress.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include "core/AppFonts.h"
+#include "core/DrawHelpers.h"
+#include "core/EnvLib.h"
+#include "core/MessageBox.h"
+#include "core/Text1251.h"
+#include "core/UiText.h"
+#include "winframe/TUiApp.h"
+
+int WaitNesting = 0;
+
+static TWaitProgress* gCurrentWait = nullptr;
+
+TWaitProgress* CurrentWait() { return gCurrentWait; }
+
+//--- the stop button
+
+namespace {
+class TWaitStopButton : public TUiWindow {
+ public:
+  explicit TWaitStopButton(TUiObject* parent) : TUiWindow(parent, "\xD1\xF2\xEE\xEF") {  // "Стоп"
+    Style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
+    Id = TWaitPanel::kStopId;
+    X = 1;
+    Y = 1;
+    W = 48;
+    H = 18;
+  }
+  const char* ClassName() override { return "BUTTON"; }
+};
+}  // namespace
+
+//--- the panel
+
+TWaitPanel::TWaitPanel(TUiObject* owner, const char* text, bool showStop, bool showBar)
+    : TUiWindow(owner, "") {
+  Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  HasStop = showStop;
+  HasBar = showBar;
+  if (showStop) StopButton = new TWaitStopButton(this);
+  if (showBar) BarBrush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+  SetPanelText(text);
+  LOGFONTA lf = AppFonts[1];
+  if (!lf.lfFaceName[0]) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  ScaleLogFontToScreen(lf);
+  Font = CreateFontIndirectA(&lf);
+}
+
+void TWaitPanel::Destruct() {
+  if (Font) DeleteObject(Font);
+  if (BarBrush) DeleteObject(BarBrush);
+  Font = nullptr;
+  BarBrush = nullptr;
+  TUiWindow::Destruct();
+}
+
+void TWaitPanel::FillClassInfo(WNDCLASSEXA& wc) {
+  TUiWindow::FillClassInfo(wc);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+}
+
+void TWaitPanel::AfterCreate() {
+  TUiWindow::AfterCreate();
+  PlaceAtBottom(false);
+}
+
+// The text with "..." appended, cut to the 63 characters the panel holds.
+void TWaitPanel::SetPanelText(const char* text) {
+  std::string s = std::string(text ? text : "") + "...";
+  s.resize(std::min<size_t>(s.size(), sizeof Text - 1));
+  memcpy(Text, s.c_str(), s.size() + 1);
+}
+
+bool TWaitPanel::SetPercent(int32_t percent) {
+  if (HasBar && percent > Percent) {
+    Percent = std::min(percent, 100);
+    if (Window) {
+      InvalidateRect(Window, &BarRect, FALSE);
+      UpdateWindow(Window);
+    }
+  }
+  return !Stopped;
+}
+
+bool TWaitPanel::SetText(const char* text) {
+  SetPanelText(text);
+  if (Window) {
+    InvalidateRect(Window, nullptr, TRUE);
+    UpdateWindow(Window);
+  }
+  return !Stopped;
+}
+
+void TWaitPanel::AskStop() {
+  if (!HasStop || Stopped) return;
+  std::string question = std::string(Text) + '\r' + trw::UiText(12052);
+  if (AskYesNo(this, question, kMbConfirm)) Stopped = true;
+}
+
+// The height of a status line in the panel's font.
+static int LineHeight(HWND window, HFONT font) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return tm.tmHeight + 8;
+}
+
+void TWaitPanel::PlaceAtBottom(bool repaint) {
+  if (!Window || !Parent || !Parent->Window) return;
+  RECT client;
+  GetClientRect(Parent->Window, &client);
+  int height = LineHeight(Window, Font);
+  int width = client.right - client.left;
+  MoveWindow(Window, client.left, client.bottom - height, width, height, repaint);
+  if (StopButton && StopButton->Window) {
+    RECT b;
+    GetWindowRect(StopButton->Window, &b);
+    int bw = b.right - b.left, bh = b.bottom - b.top;
+    StopX = width - bw - 7;
+    StopY = (height - bh + 1) / 2;
+    MoveWindow(StopButton->Window, StopX, StopY, bw, bh, repaint);
+  } else {
+    StopX = client.right - 10;
+    StopY = client.top;
+  }
+}
+
+void TWaitPanel::Paint(HDC dc, PAINTSTRUCT& ps) {
+  RECT client;
+  GetClientRect(Window, &client);
+  int oldMode = SetBkMode(dc, OPAQUE);
+  COLORREF oldText = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  COLORREF oldBack = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  HGDIOBJ oldFont = SelectObject(dc, Font ? Font : GetStockObject(DEFAULT_GUI_FONT));
+  if (ps.fErase || !EqualRect(&ps.rcPaint, &BarRect)) {
+    SIZE size{};
+    int len = int(strlen(Text));
+    GetTextExtentPoint32A(dc, Text, len, &size);
+    TextOutA(dc, 5, (client.top + client.bottom - size.cy) / 2, Text, len);
+    if (HasBar) {
+      BarRect.left = size.cx + 10;
+      BarRect.right = std::max<LONG>(BarRect.left, std::min<LONG>(BarRect.left + 300, StopX - 5));
+      BarRect.top = client.top + 1;
+      BarRect.bottom = client.bottom - 2;
+      RECT frame = BarRect;
+      frame.right++;
+      frame.bottom++;
+      HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+      HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+      Draw3DFrame(dc, frame, light, shadow);
+      DeleteObject(light);
+      DeleteObject(shadow);
+      FillEnd = BarRect.left + 3;
+    }
+  }
+  if (HasBar) {
+    int right = BarRect.left + 2 + MulDiv(BarRect.right - BarRect.left - 4, Percent, 100);
+    if (right > FillEnd) {
+      RECT fill{FillEnd, BarRect.top + 2, right, BarRect.bottom - 1};
+      FillRect(dc, &fill, BarBrush);
+      FillEnd = right;
+    }
+    char number[16];
+    int len = snprintf(number, sizeof number, "%d%%", int(Percent));
+    SIZE size{};
+    GetTextExtentPoint32A(dc, number, len, &size);
+    RECT inner{BarRect.left + 2, BarRect.top + 1, BarRect.right - 2, BarRect.bottom - 1};
+    int x = inner.left + (inner.right - inner.left) / 2 - size.cx / 2;
+    int y = BarRect.top + 2;
+    RECT done{inner.left, inner.top, std::min<LONG>(FillEnd, inner.right), inner.bottom};
+    RECT rest{std::max<LONG>(FillEnd, inner.left), inner.top, inner.right, inner.bottom};
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+    ExtTextOutA(dc, x, y, ETO_CLIPPED, &done, number, len, nullptr);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    ExtTextOutA(dc, x, y, ETO_CLIPPED, &rest, number, len, nullptr);
+  }
+  SelectObject(dc, oldFont);
+  SetTextColor(dc, oldText);
+  SetBkColor(dc, oldBack);
+  SetBkMode(dc, oldMode);
+}
+
+void TWaitPanel::HandleCommand(TUiMessage& m) {
+  if (LOWORD(m.WParam) == kStopId && HIWORD(m.WParam) == BN_CLICKED) {
+    AskStop();
+    m.Result = 0;
+    return;
+  }
+  TUiWindow::HandleCommand(m);
+}
+
+bool TWaitPanel::Dispatch(TUiMessage& m) {
+  if (m.Msg == WM_SETCURSOR) {
+    HCURSOR cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(Window, GCLP_HCURSOR));
+    if (cursor) SetCursor(cursor);
+    m.Result = 1;
+    return true;
+  }
+  return TUiWindow::Dispatch(m);
+}
+
+static bool IsInputMessage(UINT m) {
+  return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+         (m >= WM_NCMOUSEMOVE && m <= WM_NCXBUTTONDBLCLK) || m == WM_TIMER;
+}
+
+bool TWaitPanel::PumpInput(TWaitPanel* panel) {
+  bool result = true;
+  HWND window = panel ? panel->Window : nullptr;
+  if (window) SetCapture(window);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // Put back with its own exit code so that the main loop ends as asked.
+      PostQuitMessage(int(msg.wParam));
+      result = false;
+      break;
+    }
+    bool stopKey = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
+    if (!stopKey && msg.message == WM_LBUTTONDOWN && panel && panel->StopButton &&
+        panel->StopButton->Window && msg.hwnd == window) {
+      RECT b;
+      GetWindowRect(panel->StopButton->Window, &b);
+      MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&b), 2);
+      POINT p{short(LOWORD(msg.lParam)), short(HIWORD(msg.lParam))};
+      stopKey = PtInRect(&b, p);
+    }
+    if (stopKey) {
+      if (panel) panel->AskStop();
+      continue;
+    }
+    if (IsInputMessage(msg.message)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (window && GetCapture() == window) ReleaseCapture();
+  return result;
+}
+
+//--- the wait object
+
+TWaitProgress* TWaitProgress::Construct(int32_t total, const char* text, uint16_t flags) {
+  if ((flags & kWaitLevelMask) <= WaitNesting) return nullptr;
+  if (!MainWindowHandle()) return nullptr;
+  if (!LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT))) return nullptr;
+  return new TWaitProgress(total, text, flags);
+}
+
+TWaitProgress::TWaitProgress(int32_t total, const char* text, uint16_t flags) {
+  Total = total == 0 ? 1 : total;
+  WaitCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
+  SavedCursor = SetCursor(WaitCursor);
+  Outer = gCurrentWait;
+  gCurrentWait = this;
+  if (Outer) Outer->Inner = this;
+  SavedNesting = WaitNesting;
+  WaitNesting = flags & kWaitLevelMask;
+  Flags = flags;
+  PrevActive = GetActiveWindow();
+  TUiWindow* main = UiApplication ? UiApplication->MainWindow : nullptr;
+  if (!(flags & kWaitNoPanel) && main) {
+    Panel = new TWaitPanel(main, text, flags & kWaitStop, !(flags & kWaitNoBar));
+    if (Panel->CreateHandle() && Panel->Window) {
+      SetWindowPos(Panel->Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    } else {
+      TUiObject::Free(Panel);
+      Panel = nullptr;
+    }
+  }
+  MainHandle = MainWindowHandle();
+  if (MainHandle) {
+    TUiObject* client = main ? main->ClientWindow() : nullptr;
+    ClientHandle = client ? client->Window : nullptr;
+    if (!(flags & (kWaitNoPanel | kWaitNoTaskbar)) && IsWin7OrLater() && !EnvTBProgressIsActive())
+      TaskbarActive = EnvTBProgressActivate(MainHandle, !(flags & kWaitNoBar)) != 0;
+  }
+  Pump();
+}
+
+TWaitProgress::~TWaitProgress() {
+  if (MainHandle && ClientHandle && Panel && PrevActive && GetActiveWindow() != PrevActive)
+    SetActiveWindow(PrevActive);
+  Pump();
+  if (Panel) TUiObject::Free(Panel);
+  Panel = nullptr;
+  if (TaskbarActive) EnvTBProgressDeactivate();
+  if (Outer) Outer->Inner = Inner;
+  if (Inner) Inner->Outer = Outer;
+  if (gCurrentWait == this) gCurrentWait = Outer;
+  WaitNesting = SavedNesting;
+  SetCursor(SavedCursor);
+  if (Outer) Outer->Repaint();
+}
+
+bool TWaitProgress::Pump() {
+  if (Flags & kWaitNoPump) return true;
+  return TWaitPanel::PumpInput(Panel);
+}
+
+bool TWaitProgress::Step(int32_t done) {
+  bool moved = false;
+  if (Panel && !(Flags & kWaitNoBar)) {
+    int32_t p = int32_t(std::min<int64_t>(int64_t(done) * 100 / Total, 100));
+    if (p > Shown) {
+      Shown = p;
+      if (!Panel->SetPercent(p)) return false;
+      if (TaskbarActive) EnvTBProgressUpdate(Shown, 100);
+      moved = true;
+    }
+  }
+  DWORD now = GetTickCount();
+  if (int32_t(now - NextPump) > 0 || (moved && (Flags & kWaitStop))) {
+    NextPump = now + 500;
+    return Pump();
+  }
+  return true;
+}
+
+bool TWaitProgress::SetText(const char* text) { return Panel ? Panel->SetText(text) : true; }
+
+void TWaitProgress::Relayout() {
+  if (Panel) Panel->PlaceAtBottom(true);
+}
+
+void TWaitProgress::RestoreCursor() { SetCursor(WaitCursor); }
+
+void TWaitProgress::Repaint() {
+  if (Panel && Panel->Window) {
+    InvalidateRect(Panel->Window, nullptr, TRUE);
+    UpdateWindow(Panel->Window);
+  }
+}
+
+TWaitProgress* WaitProgressOpen(int32_t total, uint16_t textId, uint16_t flags) {
+  return TWaitProgress::Construct(total, trw::UiText(textId).c_str(), flags);
+}
+
+bool WaitProgressStep(TWaitProgress* progress, int32_t done) {
+  return progress ? progress->Step(done) : true;
+}
+
+//--- the environment library's downloads
+
+static std::string FromPStr(const unsigned char* s) {
+  return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string();
+}
+
+static void* HookOpen(int32_t total, uint32_t flags, const unsigned char* title) {
+  return TWaitProgress::Construct(total, FromPStr(title).c_str(), uint16_t(flags));
+}
+static void HookClose(void* window) { delete static_cast<TWaitProgress*>(window); }
+static bool HookStep(void* window, int32_t position) {
+  return static_cast<TWaitProgress*>(window)->Step(position);
+}
+static bool HookSetText(void* window, const unsigned char* text) {
+  return static_cast<TWaitProgress*>(window)->SetText(FromPStr(text).c_str());
+}
+
+void InstallWaitHooks() {
+  TEnvWaitHooks hooks;
+  hooks.Open = HookOpen;
+  hooks.Close = HookClose;
+  hooks.Step = HookStep;
+  hooks.SetText = HookSetText;
+  SetEnvWaitHooks(hooks);
+}
