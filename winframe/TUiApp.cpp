@@ -201,7 +201,7 @@ bool TranslateAppAccelerator(HWND window, MSG& msg) {
 
 //--- pumps
 
-static bool IsInputMessage(UINT m) {
+bool trw::IsInputMessage(UINT m) {
   return (m >= 256 && m <= 264) || (m >= 512 && m <= 521) || (m >= 160 && m <= 169) || m == WM_TIMER;
 }
 
@@ -221,7 +221,7 @@ static Pumped PumpStep(int flags) {
       SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
       return Pumped::Taken;
     }
-    if (IsInputMessage(msg.message)) return Pumped::Taken;
+    if (trw::IsInputMessage(msg.message)) return Pumped::Taken;
   }
   if ((flags & kPumpFilter) && UiApplication && UiApplication->FilterMessage(msg)) return Pumped::Filtered;
   TranslateMessage(&msg);

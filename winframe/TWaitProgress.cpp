@@ -12,6 +12,7 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "winframe/TUiApp.h"
+#include "winframe/WinframeInternal.h"
 
 int WaitNesting = 0;
 
@@ -210,11 +211,6 @@ bool TWaitPanel::Dispatch(TUiMessage& m) {
   return TUiWindow::Dispatch(m);
 }
 
-static bool IsInputMessage(UINT m) {
-  return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
-         (m >= WM_NCMOUSEMOVE && m <= WM_NCXBUTTONDBLCLK) || m == WM_TIMER;
-}
-
 bool TWaitPanel::PumpInput(TWaitPanel* panel) {
   bool result = true;
   HWND window = panel ? panel->Window : nullptr;
@@ -240,7 +236,7 @@ bool TWaitPanel::PumpInput(TWaitPanel* panel) {
       if (panel) panel->AskStop();
       continue;
     }
-    if (IsInputMessage(msg.message)) continue;
+    if (trw::IsInputMessage(msg.message)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
