@@ -218,6 +218,7 @@ DbeResult Translator::Emit() {
   size_t ref = 0;
   bool inSet = false;
   bool assignStart = false;
+  bool forceSpace = false;
   for (size_t i = 0; toks[i].kind != Tok::End;) {
     const Token& tk = toks[i];
     if (ref < refs_.size() && refs_[ref].first == i) {
@@ -269,11 +270,13 @@ DbeResult Translator::Emit() {
       if (inSet && depth == 0 && w == "WHERE") inSet = false;
       if (inSet && assignStart && (tk.kind == Tok::Word || tk.kind == Tok::QIdent) && toks[i + 1].text == ".") {
         i += 2;
+        forceSpace = true;
         continue;
       }
       assignStart = inSet && depth == 0 && tk.text == ",";
     }
-    bool glue = !tk.space || tk.text == "." || (i > 0 && toks[i - 1].text == ".");
+    bool glue = !forceSpace && (!tk.space || tk.text == "." || (i > 0 && toks[i - 1].text == "."));
+    forceSpace = false;
     if (!o.empty() && !glue) o += ' ';
     o += piece;
     i++;
