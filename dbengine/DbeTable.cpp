@@ -162,6 +162,9 @@ static DbeResult Attach(DbeDatabase* db, const std::string& path, std::string* a
   Stmt st(db->db, "ATTACH DATABASE ? AS " + *alias);
   st.Bind(1, path.empty() ? std::string(":memory:") : ToUtf8(path, 1251));
   if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);
+  // The journal is deleted at commit: the deletion is the commit point, so no
+  // write that can fail comes after it (a truncated journal is synced after).
+  if (!path.empty()) Exec(db->db, "PRAGMA " + *alias + ".journal_mode=DELETE");
   return kDbeOk;
 }
 
@@ -368,7 +371,10 @@ void ReleaseTableFile(DbeDatabase* db, TableFile* t) {
   if (t->writeLocked && db->locks) db->locks->Release(t->LockKey("W"));
   Detach(db, alias);
   db->tables.erase(Upper(path));
-  if (temp) DeleteFileA(path.c_str());
+  if (temp) {
+    DeleteFileA(path.c_str());
+    DeleteFileA((path + "-journal").c_str());
+  }
 }
 
 //--- Writes
