@@ -527,8 +527,6 @@ DbeResult DbeAddIndex(DbeCursor* c, const DbeIndexDesc& indexIn) {
     cols += (i ? "," : "") + Col(c, ix.fields[i]);
   }
   if (DbeResult r = BeginWrite(c->db, t)) return r;
-  bool own = !c->db->inTxn;
-  if (own) Exec(c->db->db, "BEGIN IMMEDIATE");
   std::string fields;
   for (int i = 0; i < ix.fieldCount; i++) fields += (i ? "," : "") + std::to_string(ix.fields[i]);
   DbeResult r = kDbeOk;
@@ -541,10 +539,10 @@ DbeResult DbeAddIndex(DbeCursor* c, const DbeIndexDesc& indexIn) {
     for (int i = 0; i < 5; i++) st.Bind(i + 1, v[i]);
     if (st.Step() != SQLITE_DONE) r = FailSqlite(c->db->db, st.rc(), t->desc.name);
   }
-  if (own) Exec(c->db->db, r == kDbeOk ? "COMMIT" : "ROLLBACK");
+  r = EndWrite(c->db, t, r);
   if (r == kDbeOk) t->desc.indexes.push_back(ix);
   c->db->cache.clear();
-  return EndWrite(c->db, t, r);
+  return r;
 }
 
 DbeResult DbeDeleteIndex(DbeCursor* c, const char* indexName, uint16_t indexNumber) {

@@ -144,7 +144,9 @@ struct DbeDatabase {
   std::set<std::string> persistLocks;
   std::vector<DbeStatement*> statements;
   int aliasSeq = 0;
-  bool inTxn = false;       // a gathered batch is open
+  std::vector<std::string> pendingDetach;  // schemas whose detach must be retried
+  bool inTxn = false;       // a write transaction is open
+  bool ownTxn = false;      // it is one statement's, not a gathered batch
   std::map<std::string, std::unique_ptr<trw::dbe::Stmt>> cache;  // prepared statements by text
   trw::dbe::Stmt& Cached(const std::string& sql);
 };

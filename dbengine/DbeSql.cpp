@@ -517,7 +517,7 @@ DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, Db
     return Materialize(db, tr.out, cursor);
   }
   TableFile* t = tr.target;
-  if (DbeResult r = CheckWriteAllowed(db, t)) return r;
+  if (DbeResult r = BeginWrite(db, t)) return r;
   DbeResult r = kDbeOk;
   if (int rc = Exec(db->db, tr.out)) r = FailSqlite(db->db, rc, t->desc.name);
   if (r == kDbeOk && t->dbf) r = DbfRewrite(db, t, "rowid");

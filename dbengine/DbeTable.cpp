@@ -158,6 +158,7 @@ std::string TempPath(const char* ext) {
 //--- Attaching
 static DbeResult Attach(DbeDatabase* db, const std::string& path, std::string* alias) {
   CommitBatch(db);
+  DetachPending(db);
   *alias = "t" + std::to_string(++db->aliasSeq);
   Stmt st(db->db, "ATTACH DATABASE ? AS " + *alias);
   st.Bind(1, path.empty() ? std::string(":memory:") : ToUtf8(path, 1251));
@@ -168,10 +169,23 @@ static DbeResult Attach(DbeDatabase* db, const std::string& path, std::string* a
   return kDbeOk;
 }
 
+// A file whose transaction could not even be rolled back (a write error
+// that lasts) stays attached, holding its lock, until the rollback succeeds;
+// then the hot journal is rolled back by whoever opens the file next.
+static void DetachPending(DbeDatabase* db) {
+  for (size_t i = 0; i < db->pendingDetach.size();) {
+    if (!sqlite3_get_autocommit(db->db)) Exec(db->db, "ROLLBACK");
+    if (Exec(db->db, "DETACH DATABASE " + db->pendingDetach[i]) == SQLITE_OK)
+      db->pendingDetach.erase(db->pendingDetach.begin() + i);
+    else
+      i++;
+  }
+}
+
 static void Detach(DbeDatabase* db, const std::string& alias) {
   CommitBatch(db);
   db->cache.clear();  // statements may name the schema
-  Exec(db->db, "DETACH DATABASE " + alias);
+  if (Exec(db->db, "DETACH DATABASE " + alias) != SQLITE_OK) db->pendingDetach.push_back(alias);
 }
 
 static DbeResult LoadDesc(DbeDatabase* db, TableFile* t) {
@@ -386,17 +400,29 @@ DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t) {
   return kDbeOk;
 }
 
+// Every write runs in a transaction begun IMMEDIATE: a statement that first
+// reads and then wants to write could otherwise meet another writer halfway
+// and be refused at once instead of waiting for it.
 DbeResult BeginWrite(DbeDatabase* db, TableFile* t) {
   if (DbeResult r = CheckWriteAllowed(db, t)) return r;
-  if (t->Batching() && !db->inTxn) {
+  if (!db->inTxn) {
     if (int rc = Exec(db->db, "BEGIN IMMEDIATE")) return FailSqlite(db->db, rc, t->desc.name);
     db->inTxn = true;
+    db->ownTxn = !t->Batching();
   }
   return kDbeOk;
 }
 
 DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc) {
-  if (db->inTxn && sqlite3_get_autocommit(db->db)) db->inTxn = false;  // SQLite rolled the batch back
+  if (db->inTxn && sqlite3_get_autocommit(db->db)) {
+    db->inTxn = db->ownTxn = false;  // SQLite rolled the transaction back
+  } else if (db->ownTxn) {
+    db->inTxn = db->ownTxn = false;
+    if (rc == kDbeOk) {
+      if (int e = Exec(db->db, "COMMIT")) rc = FailSqlite(db->db, e, t->desc.name);
+    }
+    if (rc != kDbeOk && !sqlite3_get_autocommit(db->db)) Exec(db->db, "ROLLBACK");
+  }
   TableWritten(t);
   return rc;
 }
@@ -632,8 +658,8 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
   DbeResult r = kDbeOk;
   if (t->dbf) r = Fail(kDbeErrSqlCannot, table);
   if (r == kDbeOk) r = BeginWrite(db, t);
-  bool own = r == kDbeOk && !db->inTxn;
-  if (own) Exec(db->db, "BEGIN IMMEDIATE");
+  bool began = r == kDbeOk;
+  const DbeTableDesc old = t->desc;
   for (size_t i = 0; r == kDbeOk && i < fields.size(); i++) {
     DbeFieldDesc f = fields[i];
     std::string type = SqlTypeOf(f);
@@ -654,16 +680,12 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
     if (fld.Step() != SQLITE_DONE) r = FailSqlite(db->db, fld.rc(), table);
     t->desc.fields.push_back(f);
   }
-  if (own) Exec(db->db, r == kDbeOk ? "COMMIT" : "ROLLBACK");
+  if (began) r = EndWrite(db, t, r);
   if (r != kDbeOk) {
-    // The description must match the file again: read it anew.
-    t->desc.fields.clear();
-    t->desc.indexes.clear();
-    LoadDesc(db, t);
+    t->desc = old;  // rolled back with the file
   } else {
     LayoutFields(t->desc, &t->recordSize);
   }
-  EndWrite(db, t, r);
   ReleaseTableFile(db, t);
   return r;
 }
