@@ -156,19 +156,6 @@ std::string TempPath(const char* ext) {
 }
 
 //--- Attaching
-static DbeResult Attach(DbeDatabase* db, const std::string& path, std::string* alias) {
-  CommitBatch(db);
-  DetachPending(db);
-  *alias = "t" + std::to_string(++db->aliasSeq);
-  Stmt st(db->db, "ATTACH DATABASE ? AS " + *alias);
-  st.Bind(1, path.empty() ? std::string(":memory:") : ToUtf8(path, 1251));
-  if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);
-  // The journal is deleted at commit: the deletion is the commit point, so no
-  // write that can fail comes after it (a truncated journal is synced after).
-  if (!path.empty()) Exec(db->db, "PRAGMA " + *alias + ".journal_mode=DELETE");
-  return kDbeOk;
-}
-
 // A file whose transaction could not even be rolled back (a write error
 // that lasts) stays attached, holding its lock, until the rollback succeeds;
 // then the hot journal is rolled back by whoever opens the file next.
@@ -186,6 +173,19 @@ static void Detach(DbeDatabase* db, const std::string& alias) {
   CommitBatch(db);
   db->cache.clear();  // statements may name the schema
   if (Exec(db->db, "DETACH DATABASE " + alias) != SQLITE_OK) db->pendingDetach.push_back(alias);
+}
+
+static DbeResult Attach(DbeDatabase* db, const std::string& path, std::string* alias) {
+  CommitBatch(db);
+  DetachPending(db);
+  *alias = "t" + std::to_string(++db->aliasSeq);
+  Stmt st(db->db, "ATTACH DATABASE ? AS " + *alias);
+  st.Bind(1, path.empty() ? std::string(":memory:") : ToUtf8(path, 1251));
+  if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);
+  // The journal is deleted at commit: the deletion is the commit point, so no
+  // write that can fail comes after it (a truncated journal is synced after).
+  if (!path.empty()) Exec(db->db, "PRAGMA " + *alias + ".journal_mode=DELETE");
+  return kDbeOk;
 }
 
 static DbeResult LoadDesc(DbeDatabase* db, TableFile* t) {
