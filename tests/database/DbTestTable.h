@@ -12,6 +12,7 @@
 #include "core/UiText.h"
 #include "database/DbEngineCalls.h"
 #include "database/TDbTable.h"
+#include "TestFolders.h"
 
 namespace dbtest {
 
@@ -141,20 +142,7 @@ inline std::string TempDir(const char* tag) {
   return dir;
 }
 
-inline void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string n = fd.cFileName;
-      if (n == "." || n == "..") continue;
-      std::string p = dir + "\\" + n;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p); else DeleteFileA(p.c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
+using trwtest::RemoveTree;
 
 inline std::string gTraceIni;
 

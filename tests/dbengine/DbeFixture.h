@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbengine/DbEngine.h"
+#include "TestFolders.h"
 
 namespace dbetest {
 
@@ -33,20 +34,7 @@ inline DbeIndexDesc Index(const char* name, std::vector<uint16_t> fields, bool p
   return ix;
 }
 
-inline void RemoveTree(const std::string& dir) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::string n = fd.cFileName;
-      if (n == "." || n == "..") continue;
-      std::string p = dir + "\\" + n;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p); else DeleteFileA(p.c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryA(dir.c_str());
-}
+using trwtest::RemoveTree;
 
 // A record buffer of a cursor, filled and read by field number.
 class Rec {
