@@ -333,6 +333,28 @@ using DbeTableChanged = std::function<void(DbeCursor*)>;
 // Called from DbeCheckRefresh/DbeIdle when another process changed the table.
 DbeResult DbeRegisterTableChanged(DbeCursor* cursor, DbeTableChanged callback);
 
+//--- Filters
+// A filter keeps the records of a cursor for which its expression holds: an
+// OR of groups, each group an AND of comparisons of a field with a constant.
+// The constant is in the field's buffer form (as DbePutField takes it).
+enum class DbeCompare : uint8_t { Eq, Ne, Lt, Le, Gt, Ge };
+struct DbeFilterCond {
+  uint16_t field = 0;                 // field number, 1 = first
+  DbeCompare op = DbeCompare::Eq;
+  std::vector<uint8_t> value;         // buffer form of the constant
+};
+struct DbeFilterExpr {
+  std::vector<std::vector<DbeFilterCond>> anyOf;  // OR of AND-groups
+};
+struct DbeFilter;
+// An added filter is inactive; moves, block reads, key searches and exact
+// counts of the cursor honour every active filter. DbeGetRecordCount may
+// ignore filters (it is the cheap count).
+DbeResult DbeAddFilter(DbeCursor* cursor, const DbeFilterExpr& expr, uint16_t priority, DbeFilter** filter);
+DbeResult DbeActivateFilter(DbeCursor* cursor, DbeFilter* filter);
+DbeResult DbeDeactivateFilter(DbeCursor* cursor, DbeFilter* filter);
+DbeResult DbeDropFilter(DbeCursor* cursor, DbeFilter* filter);
+
 //--- Field values in a record buffer
 // dest receives the value in the field's buffer form (texts zero-terminated,
 // dates int32 day numbers, logicals int16, BCD DbeBcd); blank tells an empty field.
