@@ -349,7 +349,9 @@ struct DbeFilterExpr {
 struct DbeFilter;
 // An added filter is inactive; moves, block reads, key searches and exact
 // counts of the cursor honour every active filter. DbeGetRecordCount may
-// ignore filters (it is the cheap count).
+// ignore filters (it is the cheap count). Activating or deactivating a filter
+// puts the cursor at its start; a handle not added to this cursor answers
+// kDbeErrInvalidHandle.
 DbeResult DbeAddFilter(DbeCursor* cursor, const DbeFilterExpr& expr, uint16_t priority, DbeFilter** filter);
 DbeResult DbeActivateFilter(DbeCursor* cursor, DbeFilter* filter);
 DbeResult DbeDeactivateFilter(DbeCursor* cursor, DbeFilter* filter);

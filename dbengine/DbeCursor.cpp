@@ -4,6 +4,7 @@
 // index key (plus rowid) of the row it stands on, or a key it stands before or
 // after; every move is one ordered query from there. Rows read ahead are kept
 // until this session writes the table or another session's change is seen.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,8 +54,8 @@ std::string OrderBy(const DbeCursor* c, bool desc) {
   return s + (desc ? "rowid DESC" : "rowid");
 }
 
-// Range and live-answer conditions, with their values appended to binds.
-std::string Filter(const DbeCursor* c, std::vector<SqlValue>* binds) {
+// Range, live-answer and active filter conditions, with their values appended to binds.
+std::string Where(const DbeCursor* c, std::vector<SqlValue>* binds) {
   std::string w;
   auto add = [&](const std::string& cond) { w += (w.empty() ? "" : " AND ") + cond; };
   if (c->hasLow) {
@@ -66,6 +67,11 @@ std::string Filter(const DbeCursor* c, std::vector<SqlValue>* binds) {
     binds->insert(binds->end(), c->high.begin(), c->high.end());
   }
   if (!c->where.empty()) add("(" + c->where + ")");
+  for (const auto& f : c->filters) {
+    if (!f->active) continue;
+    add(f->sql);
+    binds->insert(binds->end(), f->binds.begin(), f->binds.end());
+  }
   return w;
 }
 
@@ -86,7 +92,7 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vect
   using P = DbeCursor::Pos;
   if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
   std::vector<SqlValue> binds;
-  std::string w = Filter(c, &binds);
+  std::string w = Where(c, &binds);
   std::string cond;
   size_t nKey = c->key.size();
   switch (c->pos) {
@@ -136,7 +142,7 @@ void StandOn(DbeCursor* c, Row row) {
 
 DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row) {
   std::vector<SqlValue> binds;
-  std::string w = Filter(c, &binds);
+  std::string w = Where(c, &binds);
   std::string sql = "SELECT " + SelectList(c) + " FROM " + From(c) + " WHERE rowid=?" +
                     (w.empty() ? "" : " AND " + w);
   Stmt& st = c->db->Cached(sql);
@@ -295,64 +301,58 @@ void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
   }
 }
 
+// The stored value of one field of a record buffer.
+static SqlValue FieldValue(const DbeCursor* c, const DbeFieldDesc& f, const uint8_t* buf) {
+  const uint8_t* p = buf + f.offset + 1;
+  if (buf[f.offset] == 0) {
+    // Blank key fields are stored as empty or zero: NULL would fall out of key order.
+    if (!IsIndexedField(*c->t, f.number)) return {};
+    bool text = f.type == kFldZString || f.type == kFldDate || f.type == kFldBool;
+    return text ? SqlValue(std::string()) : SqlValue(int64_t(0));
+  }
+  switch (f.type) {
+    case kFldZString:
+    case kFldBlob:
+      return ToUtf8(std::string((const char*)p, strnlen((const char*)p, f.length)), NativeCp(c));
+    case kFldDate: {
+      int32_t d;
+      memcpy(&d, p, 4);
+      return d > 0 ? SqlValue(DateToIso(d)) : SqlValue(std::string());
+    }
+    case kFldBool: {
+      int16_t b;
+      memcpy(&b, p, 2);
+      return std::string(b ? "T" : "F");
+    }
+    case kFldInt16: {
+      int16_t i;
+      memcpy(&i, p, 2);
+      return (int64_t)i;
+    }
+    case kFldInt32: {
+      int32_t i;
+      memcpy(&i, p, 4);
+      return (int64_t)i;
+    }
+    case kFldFloat: {
+      double d;
+      memcpy(&d, p, 8);
+      return std::isfinite(d) ? SqlValue(d) : SqlValue();
+    }
+    case kFldBcd: {
+      DbeBcd bcd;
+      memcpy(&bcd, p, sizeof bcd);
+      std::string text;
+      // The stored double is the one nearest the exact decimal, so it reads back exact.
+      return DbeBcdToText(bcd, &text) == kDbeOk ? SqlValue(strtod(text.c_str(), nullptr)) : SqlValue();
+    }
+    default: return {};
+  }
+}
+
 void BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values) {
   values->clear();
-  unsigned cp = NativeCp(c);
-  for (const DbeFieldDesc& f : c->t->desc.fields) {
-    const uint8_t* p = buf + f.offset + 1;
-    bool indexed = IsIndexedField(*c->t, f.number);
-    if (buf[f.offset] == 0) {
-      // Blank key fields are stored as empty or zero: NULL would fall out of key order.
-      bool text = f.type == kFldZString || f.type == kFldDate || f.type == kFldBool;
-      values->push_back(indexed ? (text ? SqlValue(std::string()) : SqlValue(int64_t(0))) : SqlValue());
-      continue;
-    }
-    switch (f.type) {
-      case kFldZString:
-      case kFldBlob:
-        values->push_back(ToUtf8(std::string((const char*)p, strnlen((const char*)p, f.length)), cp));
-        break;
-      case kFldDate: {
-        int32_t d;
-        memcpy(&d, p, 4);
-        values->push_back(d > 0 ? SqlValue(DateToIso(d)) : SqlValue(std::string()));
-        break;
-      }
-      case kFldBool: {
-        int16_t b;
-        memcpy(&b, p, 2);
-        values->push_back(std::string(b ? "T" : "F"));
-        break;
-      }
-      case kFldInt16: {
-        int16_t i;
-        memcpy(&i, p, 2);
-        values->push_back((int64_t)i);
-        break;
-      }
-      case kFldInt32: {
-        int32_t i;
-        memcpy(&i, p, 4);
-        values->push_back((int64_t)i);
-        break;
-      }
-      case kFldFloat: {
-        double d;
-        memcpy(&d, p, 8);
-        values->push_back(std::isfinite(d) ? SqlValue(d) : SqlValue());
-        break;
-      }
-      case kFldBcd: {
-        DbeBcd bcd;
-        memcpy(&bcd, p, sizeof bcd);
-        std::string text;
-        // The stored double is the one nearest the exact decimal, so it reads back exact.
-        values->push_back(DbeBcdToText(bcd, &text) == kDbeOk ? SqlValue(strtod(text.c_str(), nullptr)) : SqlValue());
-        break;
-      }
-      default: values->push_back(std::monostate{});
-    }
-  }
+  for (const DbeFieldDesc& f : c->t->desc.fields) values->push_back(FieldValue(c, f, buf));
 }
 
 DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeCursor** out) {
@@ -375,6 +375,10 @@ DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeC
     std::string holder;
     if (!db->locks->Acquire(t->LockKey("O"), args.exclusive ? LockMode::Exclusive : LockMode::Shared, &holder))
       return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
+    if (db->locks->HeldByOther(t->LockKey("P"), &holder)) {
+      db->locks->Release(t->LockKey("O"));
+      return Fail(kDbeErrFileLocked, t->desc.name, t->path, holder);
+    }
   }
   auto c = new DbeCursor();
   c->db = db;
@@ -671,7 +675,7 @@ DbeResult DbeGetRelativeRecord(DbeCursor* c, int32_t offset, bool lock, uint8_t*
 static DbeResult CountWhere(DbeCursor* c, const std::string& extra, const std::vector<SqlValue>& extraBinds,
                             uint32_t* count) {
   std::vector<SqlValue> binds;
-  std::string w = Filter(c, &binds);
+  std::string w = Where(c, &binds);
   if (!extra.empty()) {
     w += (w.empty() ? "" : " AND ") + extra;
     binds.insert(binds.end(), extraBinds.begin(), extraBinds.end());
@@ -985,6 +989,72 @@ DbeResult DbeIsTableShared(DbeCursor* c, bool* shared) {
 DbeResult DbeRegisterTableChanged(DbeCursor* c, DbeTableChanged callback) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   c->changed = std::move(callback);
+  return kDbeOk;
+}
+
+//--- Filters
+static bool OwnFilter(DbeCursor* c, DbeFilter* f) {
+  for (const auto& p : c->filters)
+    if (p.get() == f) return true;
+  return false;
+}
+
+// The cursor's rows change with its filters: it goes back to its start.
+static void FiltersChanged(DbeCursor* c) {
+  c->ahead.clear();
+  c->pos = Pos::Bof;
+  c->haveCurrent = false;
+}
+
+DbeResult DbeAddFilter(DbeCursor* c, const DbeFilterExpr& expr, uint16_t priority, DbeFilter** filter) {
+  if (filter) *filter = nullptr;
+  if (!Valid(c) || !filter) return Fail(kDbeErrInvalidHandle);
+  static const char* const kOps[] = {"=", " IS NOT ", "<", "<=", ">", ">="};
+  auto f = std::make_unique<DbeFilter>();
+  f->priority = priority;
+  std::vector<uint8_t> buf(c->t->recordSize);
+  std::string any;
+  for (const auto& group : expr.anyOf) {
+    if (group.empty()) return Fail(kDbeErrInvalidParam, c->t->desc.name);
+    std::string all;
+    for (const DbeFilterCond& cond : group) {
+      if (cond.field < 1 || cond.field > c->t->desc.fields.size())
+        return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
+      const DbeFieldDesc& fd = c->t->desc.fields[cond.field - 1];
+      if ((size_t)cond.op > 5 || cond.value.empty()) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, fd.name);
+      // The constant goes through the buffer as a record value would, so it compares as stored.
+      std::vector<uint8_t> value(cond.value);
+      value.resize(std::max<size_t>(value.size(), fd.length) + 1, 0);
+      std::fill(buf.begin(), buf.end(), 0);
+      if (DbeResult r = DbePutField(c, cond.field, buf.data(), value.data())) return r;
+      all += std::string(all.empty() ? "" : " AND ") + Col(c, cond.field) + kOps[(size_t)cond.op] + "?";
+      f->binds.push_back(FieldValue(c, fd, buf.data()));
+    }
+    any += (any.empty() ? "(" : " OR (") + all + ")";
+  }
+  if (any.empty()) return Fail(kDbeErrInvalidParam, c->t->desc.name);
+  f->sql = "(" + any + ")";
+  *filter = f.get();
+  auto at = std::find_if(c->filters.begin(), c->filters.end(), [&](const auto& o) { return o->priority > priority; });
+  c->filters.insert(at, std::move(f));
+  return kDbeOk;
+}
+
+static DbeResult SetFilterActive(DbeCursor* c, DbeFilter* f, bool active) {
+  if (!Valid(c) || !OwnFilter(c, f)) return Fail(kDbeErrInvalidHandle);
+  if (f->active != active) {
+    f->active = active;
+    FiltersChanged(c);
+  }
+  return kDbeOk;
+}
+
+DbeResult DbeActivateFilter(DbeCursor* c, DbeFilter* f) { return SetFilterActive(c, f, true); }
+DbeResult DbeDeactivateFilter(DbeCursor* c, DbeFilter* f) { return SetFilterActive(c, f, false); }
+
+DbeResult DbeDropFilter(DbeCursor* c, DbeFilter* f) {
+  if (DbeResult r = SetFilterActive(c, f, false)) return r;
+  std::erase_if(c->filters, [&](const auto& p) { return p.get() == f; });
   return kDbeOk;
 }
 

@@ -151,6 +151,14 @@ struct DbeDatabase {
   trw::dbe::Stmt& Cached(const std::string& sql);
 };
 
+// A filter of a cursor: its condition as SQL with bound values.
+struct DbeFilter {
+  uint16_t priority = 0;
+  bool active = false;
+  std::string sql;
+  std::vector<trw::dbe::SqlValue> binds;
+};
+
 struct DbeCursor {
   DbeDatabase* db = nullptr;
   trw::dbe::TableFile* t = nullptr;
@@ -174,6 +182,7 @@ struct DbeCursor {
   bool haveCurrent = false;
   std::set<int64_t> lockedRows;
   DbeTableChanged changed;
+  std::vector<std::unique_ptr<DbeFilter>> filters;  // in priority order
 };
 
 struct DbeStatement {

@@ -229,3 +229,76 @@ TEST_F(CursorTest, TemporaryTablesVanishWhenClosed) {
   ASSERT_EQ(DbeCloseCursor(t), kDbeOk);
   EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
 }
+
+TEST_F(CursorTest, FiltersRestrictMovesSearchesAndCounts) {
+  auto cond = [](uint16_t field, auto value) {
+    DbeFilterCond k;
+    k.field = field;
+    k.value.resize(sizeof value);
+    memcpy(k.value.data(), &value, sizeof value);
+    return k;
+  };
+  // Numbers in date 2 or 7 (an OR of 16-bit equalities), and one date.
+  DbeFilterExpr numbers;
+  numbers.anyOf = {{cond(2, int16_t(2))}, {cond(2, int16_t(7))}};
+  int32_t day2 = 0;
+  DbeDateEncode(1, 2, 2026, &day2);
+  DbeFilterExpr date;
+  date.anyOf = {{cond(1, day2)}};
+  DbeFilter *fn = nullptr, *fd = nullptr;
+  ASSERT_EQ(DbeAddFilter(c, numbers, 1, &fn), kDbeOk);
+  ASSERT_EQ(DbeAddFilter(c, date, 2, &fd), kDbeOk);
+  EXPECT_EQ(Rows(c, {3}).size(), 6u);  // added filters are inactive
+  ASSERT_EQ(DbeActivateFilter(c, fn), kDbeOk);
+  EXPECT_EQ(Rows(c, {3}), (std::vector<std::string>{"12", "21", "31"}));
+  // Backwards, relative moves, block reads and counts see the same rows.
+  Rec r(c);
+  std::vector<int> back;
+  DbeSetToEnd(c);
+  while (DbeGetPriorRecord(c, false, r.data(), nullptr) == kDbeOk) back.push_back(r.GetInt(3));
+  EXPECT_EQ(back, (std::vector<int>{31, 21, 12}));
+  DbeSetToBegin(c);
+  ASSERT_EQ(DbeGetRelativeRecord(c, 2, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(r.GetInt(3), 21);
+  uint32_t n = 0, seq = 0;
+  ASSERT_EQ(DbeGetSeqNo(c, &seq), kDbeOk);
+  EXPECT_EQ(seq, 2u);
+  DbeSetToBegin(c);
+  DbeCursorProps p;
+  DbeGetCursorProps(c, &p);
+  std::vector<uint8_t> block(5 * p.recordSize);
+  n = 5;
+  EXPECT_EQ(DbeReadBlock(c, &n, block.data()), kDbeErrEof);
+  EXPECT_EQ(n, 3u);
+  ASSERT_EQ(DbeGetExactRecordCount(c, &n), kDbeOk);
+  EXPECT_EQ(n, 3u);
+  // Key search skips records the filter hides.
+  Rec key(c);
+  key.Date(1, 2, 1, 2026).Int(2, 1);
+  EXPECT_EQ(DbeSetToKey(c, DbeSearch::Eq, 0, 0, key.data()), kDbeErrRecNotFound);
+  EXPECT_EQ(NextId(), 21);
+  EXPECT_EQ(DbeSetToKey(c, DbeSearch::Eq, 1, 0, key.data()), kDbeOk);
+  EXPECT_EQ(NextId(), 21);
+  EXPECT_EQ(DbeGetRecordForKey(c, 0, 0, key.data(), r.data()), kDbeErrRecNotFound);
+  // Two active filters are both applied; deactivating one restores its rows.
+  ASSERT_EQ(DbeActivateFilter(c, fd), kDbeOk);
+  EXPECT_EQ(Rows(c, {3}), (std::vector<std::string>{"21"}));
+  ASSERT_EQ(DbeDeactivateFilter(c, fn), kDbeOk);
+  EXPECT_EQ(Rows(c, {3}), (std::vector<std::string>{"20", "21"}));
+  ASSERT_EQ(DbeDeactivateFilter(c, fd), kDbeOk);
+  EXPECT_EQ(Rows(c, {3}).size(), 6u);
+  ASSERT_EQ(DbeGetExactRecordCount(c, &n), kDbeOk);
+  EXPECT_EQ(n, 6u);
+  // Dropped and foreign handles are refused; a bad field is refused at once.
+  ASSERT_EQ(DbeDropFilter(c, fn), kDbeOk);
+  EXPECT_EQ(DbeDropFilter(c, fn), kDbeErrInvalidHandle);
+  EXPECT_EQ(DbeActivateFilter(c, fn), kDbeErrInvalidHandle);
+  DbeCursor* other = Open("HOZOP", "HOZOP.PX");
+  EXPECT_EQ(DbeDropFilter(other, fd), kDbeErrInvalidHandle);
+  DbeCloseCursor(other);
+  DbeFilterExpr bad;
+  bad.anyOf = {{cond(9, int16_t(1))}};
+  DbeFilter* fb = nullptr;
+  EXPECT_EQ(DbeAddFilter(c, bad, 1, &fb), kDbeErrInvalidFieldName);
+  EXPECT_EQ(fb, nullptr);
+}
