@@ -486,7 +486,7 @@ DbeResult DbeCloseDatabase(DbeDatabase* db) {
   for (auto& [k, t] : db->tables) cursors.insert(cursors.end(), t->cursors.begin(), t->cursors.end());
   for (DbeCursor* c : cursors) DbeCloseCursor(c);
   CommitBatch(db);
-  for (const std::string& name : db->persistLocks) db->locks->Release("P|" + name);
+  for (const std::string& key : db->persistLocks) db->locks->Release(key);
   db->persistLocks.clear();
   db->cache.clear();
   db->tables.clear();
@@ -566,9 +566,11 @@ DbeResult DbeCreateInMemTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCurs
   return DbeCreateTempTable(db, desc, cursor);
 }
 
+// Another session has the table open or holds its persistent exclusive lock.
 static bool OpenElsewhere(DbeDatabase* db, const std::string& path, std::string* holder) {
-  std::string key = "O|" + FileNameOf(path) + "|0";
-  return db->locks && db->locks->HeldByOther(key, holder);
+  if (!db->locks) db->locks = FolderLocks::For(db->folder);
+  std::string name = "|" + FileNameOf(path) + "|0";
+  return db->locks->HeldByOther("O" + name, holder) || db->locks->HeldByOther("P" + name, holder);
 }
 
 DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const char* driver, const char* dest) {
@@ -690,23 +692,35 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
   return r;
 }
 
+// The persistent exclusive lock of a table file name: "P|<file>|0". It and
+// the open lock "O|<file>|0" of cursors are each taken first and the other
+// checked after, so two sessions racing never both get through.
+static std::string PersistKey(DbeDatabase* db, const char* table) {
+  return "P|" + FileNameOf(ResolveTablePath(db, table ? table : "", nullptr)) + "|0";
+}
+
 DbeResult DbeAcqPersistTableLock(DbeDatabase* db, const char* table) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  std::string name = Upper(table ? table : "");
-  if (db->persistLocks.count(name)) return Fail(kDbeErrAlreadyLocked, table);
+  std::string key = PersistKey(db, table);
+  if (db->persistLocks.count(key)) return Fail(kDbeErrAlreadyLocked, table);
   if (!db->locks) db->locks = FolderLocks::For(db->folder);
   std::string holder;
-  if (!db->locks->Acquire("P|" + name, LockMode::Exclusive, &holder))
-    return Fail(kDbeErrFileLocked, table, db->folder + name, holder);
-  db->persistLocks.insert(name);
+  if (!db->locks->Acquire(key, LockMode::Exclusive, &holder))
+    return Fail(kDbeErrFileLocked, table, ResolveTablePath(db, table ? table : "", nullptr), holder);
+  // Cursors of this process do not count: a table is closed after the lock is taken.
+  if (db->locks->HeldByOther("O" + key.substr(1), &holder)) {
+    db->locks->Release(key);
+    return Fail(kDbeErrFileBusy, table, ResolveTablePath(db, table ? table : "", nullptr), holder);
+  }
+  db->persistLocks.insert(key);
   return kDbeOk;
 }
 
 DbeResult DbeRelPersistTableLock(DbeDatabase* db, const char* table) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  std::string name = Upper(table ? table : "");
-  if (!db->persistLocks.erase(name)) return Fail(kDbeErrNotLocked, table);
-  db->locks->Release("P|" + name);
+  std::string key = PersistKey(db, table);
+  if (!db->persistLocks.erase(key)) return Fail(kDbeErrNotLocked, table);
+  db->locks->Release(key);
   return kDbeOk;
 }
 

@@ -1,6 +1,8 @@
 // Another workstation's session for the engine's tests.
 //   lock <folder> <user> <table> <key>         locks the record with that key, then waits to be killed
 //   tablelock <folder> <user> <table>          takes the table's write lock, then waits to be killed
+//   open <folder> <user> <table>               opens the table, then waits to be killed
+//   persist <folder> <user> <table>            takes the persistent exclusive lock, then waits to be killed
 //   insert <folder> <user> <table> <n> <base>  inserts n records with keys base, base+1, ...
 // A waiting command writes "<folder>\ready_<user>" once it holds its lock.
 #include <windows.h>
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
   if (DbeInit() || DbeSetNetUserName(user.c_str()) || DbeOpenDatabase(false, &db) ||
       DbeSetDirectory(db, folder.c_str()))
     return 3;
+  if (cmd == "persist") return DbeAcqPersistTableLock(db, table.c_str()) ? 5 : Ready(folder, user);
   DbeOpenArgs args;
   std::string index = table + ".PX";
   args.indexName = index.c_str();
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
     if (DbeSetToKey(c, DbeSearch::Eq, 1, 0, buf.data()) || DbeGetNextRecord(c, true, buf.data(), nullptr)) return 5;
     return Ready(folder, user);
   }
+  if (cmd == "open") return Ready(folder, user);
   if (cmd == "tablelock") {
     if (DbeAcqTableLock(c)) return 5;
     return Ready(folder, user);

@@ -152,3 +152,41 @@ TEST_F(LockTest, FourProcessesInsertingLoseNothing) {
     DbeCloseCursor(a);
   }
 }
+
+TEST_F(LockTest, PersistentExclusiveLockAndOpenCursorsExcludeEachOther) {
+  // Our own open cursor does not stand in our way; another session's does.
+  ASSERT_EQ(DbeAcqPersistTableLock(db, "T"), kDbeOk);
+  EXPECT_EQ(DbeAcqPersistTableLock(db, "T"), kDbeErrAlreadyLocked);
+  ASSERT_EQ(DbeRelPersistTableLock(db, "T"), kDbeOk);
+  EXPECT_EQ(DbeRelPersistTableLock(db, "T"), kDbeErrNotLocked);
+  HANDLE carol = StartHolder("open \"" + dir + "\" carol T", "carol");
+  EXPECT_EQ(DbeAcqPersistTableLock(db, "T.DB"), kDbeErrFileBusy);
+  EXPECT_EQ(Holder(), "carol");
+  Kill(carol);
+  ASSERT_EQ(DbeAcqPersistTableLock(db, "T.DB"), kDbeOk);
+
+  // While we hold it, another session can neither open the table nor take the lock.
+  HANDLE dave = Start("open \"" + dir + "\" dave T");
+  WaitForSingleObject(dave, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(dave, &code);
+  EXPECT_EQ(code, 4u);  // the open was refused
+  HANDLE erin = Start("persist \"" + dir + "\" erin T");
+  WaitForSingleObject(erin, INFINITE);
+  GetExitCodeProcess(erin, &code);
+  EXPECT_EQ(code, 5u);
+  ASSERT_EQ(DbeRelPersistTableLock(db, "T"), kDbeOk);
+
+  // Held by another session: our opens are refused and name the holder.
+  DbeCloseCursor(c);
+  c = nullptr;
+  HANDLE frank = StartHolder("persist \"" + dir + "\" frank T", "frank");
+  DbeCursor* other = nullptr;
+  DbeOpenArgs a;
+  EXPECT_EQ(DbeOpenTable(db, "T", a, &other), kDbeErrFileLocked);
+  EXPECT_EQ(Holder(), "frank");
+  EXPECT_EQ(DbeAcqPersistTableLock(db, "T"), kDbeErrFileLocked);
+  Kill(frank);
+  ASSERT_EQ(DbeOpenTable(db, "T", a, &other), kDbeOk);
+  DbeCloseCursor(other);
+}
