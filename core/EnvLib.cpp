@@ -328,6 +328,7 @@ bool EnvWriteToLogMP(const char* file, const char* text) {
 
 //--- Downloads
 void SetEnvWaitHooks(const TEnvWaitHooks& hooks) { gWaitHooks = hooks; }
+const TEnvWaitHooks& GetEnvWaitHooks() { return gWaitHooks; }
 
 TDownloadProgress::TDownloadProgress(const unsigned char* title) { PStrFromHeap(title, title_); }
 

@@ -111,6 +111,8 @@ struct TEnvWaitHooks {
   bool (*SetText)(void* window, const unsigned char* text) = nullptr;  // false: stopped
 };
 void SetEnvWaitHooks(const TEnvWaitHooks& hooks);
+// Lower layers (database) show their wait windows through the same hooks.
+const TEnvWaitHooks& GetEnvWaitHooks();
 
 // Reports the progress of envDownloadFileAdv in a wait window.
 class TDownloadProgress : public TBaseObj {

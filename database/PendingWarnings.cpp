@@ -10,16 +10,11 @@
 #include "core/TItemList.h"
 #include "core/TListNode.h"
 #include "core/Text1251.h"
+#include "database/DatabaseInternal.h"
 
 namespace {
 
-// Owns its text nodes.
-class TTextList : public TItemList {
- public:
-  TTextList() : TItemList(5, 5) {}
-  ~TTextList() override { FreeAll(); }
-  void FreeItem(void* item) override { delete static_cast<TStrNode*>(item); }
-};
+using TTextList = trw::TStrNodeList;
 
 TTextList* gWarnings = nullptr;
 TWarningDialogProc gDialogProc = nullptr;

@@ -50,11 +50,13 @@ class TTestRec : public TDbRecord {
   }
 };
 
-class TTestTable : public TDbTable {
+// Over TDbTable or a descendant with the same constructor.
+template <class Base>
+class TTestTableOf : public Base {
  public:
-  TTestTable(DbeDatabase* db, const char* name, uint16_t flags, bool extra = false)
-      : TDbTable(db, PStr(name), flags), extra(extra) {
-    KeyCursorNumber = 0;
+  TTestTableOf(DbeDatabase* db, const char* name, uint16_t flags, bool extra = false)
+      : Base(db, PStr(name), flags), extra(extra) {
+    this->KeyCursorNumber = 0;
   }
   bool extra;
   int addedFieldCalls = 0;
@@ -107,6 +109,7 @@ class TTestTable : public TDbTable {
   }
   void MarkChanged() override { ++changedMarks; }
 };
+using TTestTable = TTestTableOf<TDbTable>;
 
 // Stands in for the change journal: identifiers from a counter, results noted.
 struct TFakeJournal {

@@ -1,0 +1,33 @@
+// Helpers shared inside the database layer.
+#include "database/DatabaseInternal.h"
+
+#include <windows.h>
+
+#include "core/EnvLib.h"
+#include "core/FileUtils.h"
+#include "core/UiText.h"
+
+namespace trw {
+
+bool TakeTempTableName(std::string& name) {
+  if (!MakeTempFileName(1, &name)) return false;
+  DeleteFileA((name + ".tmp").c_str());
+  return true;
+}
+
+TDbWaitWindow::TDbWaitWindow(int32_t total, uint16_t textId, uint16_t flags) {
+  const TEnvWaitHooks& hooks = GetEnvWaitHooks();
+  if (hooks.Open) window_ = hooks.Open(total, flags, PStr(UiText(textId)));
+}
+
+TDbWaitWindow::~TDbWaitWindow() {
+  const TEnvWaitHooks& hooks = GetEnvWaitHooks();
+  if (window_ && hooks.Close) hooks.Close(window_);
+}
+
+bool TDbWaitWindow::Step(int32_t done) {
+  const TEnvWaitHooks& hooks = GetEnvWaitHooks();
+  return !window_ || !hooks.Step || hooks.Step(window_, done);
+}
+
+}  // namespace trw
