@@ -144,7 +144,7 @@ struct DbeDatabase {
   std::set<std::string> persistLocks;
   std::vector<DbeStatement*> statements;
   int aliasSeq = 0;
-  std::vector<std::string> pendingDetach;  // schemas whose detach must be retried
+  std::vector<std::string> pendingAttach;  // aliases to attach again after a reconnect
   bool inTxn = false;       // a write transaction is open
   bool ownTxn = false;      // it is one statement's, not a gathered batch
   std::map<std::string, std::unique_ptr<trw::dbe::Stmt>> cache;  // prepared statements by text
@@ -202,6 +202,7 @@ DbeResult BeginWrite(DbeDatabase* db, TableFile* t);
 DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc);
 DbeResult CommitBatch(DbeDatabase* db);
 DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t);
+void RetryAttach(DbeDatabase* db);
 void TableWritten(TableFile* t);
 DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeCursor** out);
 std::string TempPath(const char* ext);

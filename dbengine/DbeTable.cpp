@@ -156,36 +156,77 @@ std::string TempPath(const char* ext) {
 }
 
 //--- Attaching
-// A file whose transaction could not even be rolled back (a write error
-// that lasts) stays attached, holding its lock, until the rollback succeeds;
-// then the hot journal is rolled back by whoever opens the file next.
-static void DetachPending(DbeDatabase* db) {
-  for (size_t i = 0; i < db->pendingDetach.size();) {
-    if (!sqlite3_get_autocommit(db->db)) Exec(db->db, "ROLLBACK");
-    if (Exec(db->db, "DETACH DATABASE " + db->pendingDetach[i]) == SQLITE_OK)
-      db->pendingDetach.erase(db->pendingDetach.begin() + i);
-    else
-      i++;
+// The database's connection: an empty in-memory main schema, the table files
+// attached to it under their aliases.
+static sqlite3* NewConnection() {
+  sqlite3* c = nullptr;
+  if (sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "trw") != SQLITE_OK) {
+    sqlite3_close(c);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(c, (int)S().lockRetryMs);
+  sqlite3_extended_result_codes(c, 1);
+  RegisterFunctions(c);
+  return c;
+}
+
+static DbeResult AttachAs(DbeDatabase* db, const std::string& path, const std::string& alias) {
+  Stmt st(db->db, "ATTACH DATABASE ? AS " + alias);
+  st.Bind(1, path.empty() ? std::string(":memory:") : ToUtf8(path, 1251));
+  if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);
+  // The journal is deleted at commit: the deletion is the commit point, so no
+  // write that can fail comes after it (a truncated journal is synced after).
+  if (!path.empty()) Exec(db->db, "PRAGMA " + alias + ".journal_mode=DELETE");
+  return kDbeOk;
+}
+
+// Table files that could not be attached again after a reconnect (their hot
+// journal could not be rolled back yet): tried again before the next use.
+void RetryAttach(DbeDatabase* db) {
+  if (db->pendingAttach.empty()) return;
+  std::vector<std::string> still;
+  for (const std::string& alias : db->pendingAttach) {
+    for (auto& [key, t] : db->tables)
+      if (t->alias == alias && AttachAs(db, t->path, alias) != kDbeOk) still.push_back(alias);
+  }
+  db->pendingAttach = std::move(still);
+}
+
+// A file whose transaction could not be rolled back (a write error that
+// lasts) cannot be detached: its pager keeps the error and the file stays
+// open. Closing the whole connection drops it with every lock it holds; the
+// other files are attached again, and a hot journal left behind is rolled
+// back by whoever reads the file next.
+static void Reconnect(DbeDatabase* db, const std::string& dropAlias) {
+  sqlite3* fresh = NewConnection();
+  if (!fresh) return;
+  db->cache.clear();
+  sqlite3_close_v2(db->db);  // statements still alive close it when they are finalized
+  db->db = fresh;
+  db->inTxn = db->ownTxn = false;
+  db->pendingAttach.clear();
+  for (auto& [key, t] : db->tables) {
+    if (t->alias == dropAlias) continue;
+    t->dataVersion = -1;  // counted per connection
+    if (t->dbf) {
+      if (AttachAs(db, {}, t->alias) == kDbeOk) DbfLoad(db, t.get());
+    } else if (AttachAs(db, t->path, t->alias) != kDbeOk) {
+      db->pendingAttach.push_back(t->alias);
+    }
   }
 }
 
 static void Detach(DbeDatabase* db, const std::string& alias) {
   CommitBatch(db);
   db->cache.clear();  // statements may name the schema
-  if (Exec(db->db, "DETACH DATABASE " + alias) != SQLITE_OK) db->pendingDetach.push_back(alias);
+  if (Exec(db->db, "DETACH DATABASE " + alias) != SQLITE_OK) Reconnect(db, alias);
 }
 
 static DbeResult Attach(DbeDatabase* db, const std::string& path, std::string* alias) {
   CommitBatch(db);
-  DetachPending(db);
+  RetryAttach(db);
   *alias = "t" + std::to_string(++db->aliasSeq);
-  Stmt st(db->db, "ATTACH DATABASE ? AS " + *alias);
-  st.Bind(1, path.empty() ? std::string(":memory:") : ToUtf8(path, 1251));
-  if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);
-  // The journal is deleted at commit: the deletion is the commit point, so no
-  // write that can fail comes after it (a truncated journal is synced after).
-  if (!path.empty()) Exec(db->db, "PRAGMA " + *alias + ".journal_mode=DELETE");
-  return kDbeOk;
+  return AttachAs(db, path, *alias);
 }
 
 static DbeResult LoadDesc(DbeDatabase* db, TableFile* t) {
@@ -342,6 +383,7 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
   std::string path = ResolveTablePath(db, name, driver);
   std::string key = Upper(path);
   auto found = db->tables.find(key);
+  RetryAttach(db);
   if (found != db->tables.end()) {
     found->second->refs++;
     *out = found->second.get();
@@ -405,6 +447,7 @@ DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t) {
 // and be refused at once instead of waiting for it.
 DbeResult BeginWrite(DbeDatabase* db, TableFile* t) {
   if (DbeResult r = CheckWriteAllowed(db, t)) return r;
+  RetryAttach(db);
   if (!db->inTxn) {
     if (int rc = Exec(db->db, "BEGIN IMMEDIATE")) return FailSqlite(db->db, rc, t->desc.name);
     db->inTxn = true;
@@ -449,6 +492,7 @@ DbeResult CommitBatch(DbeDatabase* db) {
 using namespace trw::dbe;
 
 Stmt& DbeDatabase::Cached(const std::string& sql) {
+  RetryAttach(this);
   auto& slot = cache[sql];
   if (!slot || !slot->ok()) slot = std::make_unique<Stmt>(db, sql);
   if (slot->ok()) {
@@ -462,14 +506,8 @@ DbeResult DbeOpenDatabase(bool readOnly, DbeDatabase** out) {
   *out = nullptr;
   if (S().initCount == 0) return Fail(kDbeErrInvalidHandle);
   auto db = std::make_unique<DbeDatabase>();
-  int rc = sqlite3_open_v2(":memory:", &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "trw");
-  if (rc != SQLITE_OK) {
-    sqlite3_close(db->db);
-    return Fail(kDbeErrFatal);
-  }
-  sqlite3_busy_timeout(db->db, (int)S().lockRetryMs);
-  sqlite3_extended_result_codes(db->db, 1);
-  RegisterFunctions(db->db);
+  db->db = NewConnection();
+  if (!db->db) return Fail(kDbeErrFatal);
   db->readOnly = readOnly;
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, cwd);

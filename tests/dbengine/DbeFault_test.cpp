@@ -25,9 +25,12 @@ class FaultTest : public DbeTest {
     DbeRelTableLock(c);
     DbeCloseCursor(c);
   }
-  // Every row and the table's fields and indexes, as text.
-  std::string Snapshot() {
-    DbeCursor* c = Open("T", "T.PX");
+  // Every row and the table's fields and indexes, as text, seen by a session.
+  std::string Snapshot(DbeDatabase* from) {
+    DbeOpenArgs a;
+    a.indexName = "T.PX";
+    DbeCursor* c = nullptr;
+    if (DbeResult r = DbeOpenTable(from, "T", a, &c)) return "open failed: " + std::to_string(r);
     std::string s;
     std::vector<DbeFieldDesc> f;
     std::vector<DbeIndexDesc> ix;
@@ -88,6 +91,9 @@ DbeResult SqlUpdate(DbeDatabase* db, FaultTest*) {
   return DbeSqlExecDirect(db, "UPDATE T SET NAME=NAME||'x', SUM=SUM+1", nullptr);
 }
 DbeResult SqlDelete(DbeDatabase* db, FaultTest*) { return DbeSqlExecDirect(db, "DELETE FROM T WHERE ID > 50", nullptr); }
+DbeResult AlterAdd(DbeDatabase* db, FaultTest*) {
+  return DbeSqlExecDirect(db, "ALTER TABLE T ADD NOTE CHAR(40), ADD QTY INTEGER", nullptr);
+}
 DbeResult AddIndex(DbeDatabase* db, FaultTest*) {
   DbeOpenArgs a;
   DbeCursor* c = nullptr;
@@ -100,17 +106,19 @@ DbeResult AddIndex(DbeDatabase* db, FaultTest*) {
 }  // namespace
 
 TEST_F(FaultTest, FailedWritesLeaveTheTableAsItWas) {
-  // Hangs since writes begin IMMEDIATE: a write error that outlasts the
-  // rollback leaves a lock behind. Off until that is fixed.
-  GTEST_SKIP();
   struct Case { const char* name; Op op; };
   const Case ops[] = {{"insert", InsertOne},        {"modify", ModifyOne}, {"remove", DeleteOne},
                       {"batch", BatchUnderTableLock}, {"update", SqlUpdate},
-                      {"delete", SqlDelete},
-                      {"index", AddIndex}};
+                      {"delete", SqlDelete},      {"alter", AlterAdd},   {"index", AddIndex}};
   struct Fault { DbeFault fault; DbeResult code; };
   const Fault faults[] = {{DbeFault::WriteError, kDbeErrFileAccess}, {DbeFault::DiskFull, kDbeErrDiskFull}};
-  const std::string before = Snapshot();
+  // A second session sees the table as it was, so the failing one kept no
+  // lock behind; a lock left behind would make it fail, not wait for long.
+  DbeSetLockRetry(2000);
+  DbeDatabase* other = nullptr;
+  ASSERT_EQ(DbeOpenDatabase(false, &other), kDbeOk);
+  ASSERT_EQ(DbeSetDirectory(other, dir.c_str()), kDbeOk);
+  const std::string before = Snapshot(db);
   ASSERT_EQ(DbeCopyTable(db, false, "T", nullptr, "T0"), kDbeOk);
   for (const Case& op : ops) {
     for (const Fault& f : faults) {
@@ -118,6 +126,13 @@ TEST_F(FaultTest, FailedWritesLeaveTheTableAsItWas) {
       for (int after = 0; after < 40; after++) {
         DbeInjectFault(f.fault, after, true);
         DbeResult rc = op.op(db, this);
+        if (rc != kDbeOk) {
+          // While the fault lasts, another session sees the table as it was or
+          // meets the same fault (rolling back the hot journal), never a lock.
+          std::string during = Snapshot(other);
+          EXPECT_TRUE(during == before || during == "open failed: " + std::to_string(f.code))
+              << op.name << " fault after " << after << ": " << during.substr(0, 40);
+        }
         DbeClearFault();
         if (rc == kDbeOk) {
           // Got through: put the table back for the next case.
@@ -129,8 +144,11 @@ TEST_F(FaultTest, FailedWritesLeaveTheTableAsItWas) {
           // The first write of an operation never reaches the table file.
           EXPECT_TRUE(rc == f.code || rc == kDbeErrFileAccess || rc == kDbeErrDiskFull) << op.name << " " << rc;
         }
-        ASSERT_EQ(Snapshot(), before) << op.name << " fault after " << after << " writes, code " << rc;
+        ASSERT_EQ(Snapshot(other), before) << op.name << " fault after " << after << " writes, code " << rc;
+        ASSERT_EQ(Snapshot(db), before) << op.name << " fault after " << after << " writes, code " << rc;
       }
     }
   }
+  DbeCloseDatabase(other);
+  DbeSetLockRetry(10000);
 }
