@@ -12,6 +12,7 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "winframe/TUiApp.h"
+#include "winframe/VisualStyles.h"
 #include "winframe/WinframeInternal.h"
 
 int WaitNesting = 0;
@@ -20,23 +21,6 @@ static TWaitProgress* gCurrentWait = nullptr;
 
 TWaitProgress* CurrentWait() { return gCurrentWait; }
 
-//--- the stop button
-
-namespace {
-class TWaitStopButton : public TUiWindow {
- public:
-  explicit TWaitStopButton(TUiObject* parent) : TUiWindow(parent, "\xD1\xF2\xEE\xEF") {  // "Стоп"
-    Style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
-    Id = TWaitPanel::kStopId;
-    X = 1;
-    Y = 1;
-    W = 48;
-    H = 18;
-  }
-  const char* ClassName() override { return "BUTTON"; }
-};
-}  // namespace
-
 //--- the panel
 
 TWaitPanel::TWaitPanel(TUiObject* owner, const char* text, bool showStop, bool showBar)
@@ -44,7 +28,8 @@ TWaitPanel::TWaitPanel(TUiObject* owner, const char* text, bool showStop, bool s
   Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
   HasStop = showStop;
   HasBar = showBar;
-  if (showStop) StopButton = new TWaitStopButton(this);
+  if (showStop)
+    StopButton = TUiBitmapButton::ConstructClassic(this, kStopId, 1, 1, 0, 0, LoadScaledBitmap("WAITER_STOP"), nullptr);
   if (showBar) BarBrush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
   SetPanelText(text);
   LOGFONTA lf = AppFonts[1];
@@ -120,6 +105,7 @@ void TWaitPanel::PlaceAtBottom(bool repaint) {
   RECT client;
   GetClientRect(Parent->Window, &client);
   int height = LineHeight(Window, Font);
+  if (StopButton) height = std::max<int>(height, StopButton->H + 4);  // the button's picture fits
   int width = client.right - client.left;
   MoveWindow(Window, client.left, client.bottom - height, width, height, repaint);
   if (StopButton && StopButton->Window) {
@@ -202,13 +188,36 @@ void TWaitPanel::HandleCommand(TUiMessage& m) {
 }
 
 bool TWaitPanel::Dispatch(TUiMessage& m) {
-  if (m.Msg == WM_SETCURSOR) {
-    HCURSOR cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(Window, GCLP_HCURSOR));
-    if (cursor) SetCursor(cursor);
-    m.Result = 1;
-    return true;
+  if (!m.Route) {
+    switch (m.Msg) {
+      case WM_SETCURSOR: HandleSetCursor(m); return true;
+      case WM_MEASUREITEM: HandleMeasureItem(m); return true;
+      case WM_DRAWITEM: HandleDrawItem(m); return true;
+    }
   }
   return TUiWindow::Dispatch(m);
+}
+
+void TWaitPanel::HandleSetCursor(TUiMessage& m) {
+  HCURSOR cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(Window, GCLP_HCURSOR));
+  if (cursor) SetCursor(cursor);
+  m.Result = 1;
+}
+
+void TWaitPanel::HandleMeasureItem(TUiMessage& m) {
+  auto item = reinterpret_cast<MEASUREITEMSTRUCT*>(m.LParam);
+  item->CtlType = ODT_BUTTON;
+  item->CtlID = kStopId;
+  item->itemID = 0;
+  item->itemWidth = StopButton ? UINT(StopButton->W) : 0;
+  item->itemHeight = StopButton ? UINT(StopButton->H) : 0;
+  item->itemData = 0;
+  m.Result = 1;
+}
+
+void TWaitPanel::HandleDrawItem(TUiMessage& m) {
+  DrawOwnedButton(this, *reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam));
+  m.Result = 1;
 }
 
 bool TWaitPanel::PumpInput(TWaitPanel* panel) {

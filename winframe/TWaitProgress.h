@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <cstdint>
 #include "core/TBaseObj.h"
-#include "winframe/TUiWindow.h"
+#include "winframe/TUiBitmapButton.h"
 
 enum : uint16_t {
   kWaitLevelMask = 0x000F,
@@ -23,7 +23,7 @@ extern int WaitNesting;  // level of the innermost open wait object, 0 for none
 class TWaitPanel : public TUiWindow {
  public:
   static constexpr int kStopId = 1001;
-  TUiWindow* StopButton = nullptr;
+  TUiBitmapButton* StopButton = nullptr;  // nil without one, or when its picture is missing
   HFONT Font = nullptr;
   HBRUSH BarBrush = nullptr;
   RECT BarRect{};
@@ -39,6 +39,9 @@ class TWaitPanel : public TUiWindow {
   void HandleCommand(TUiMessage& m) override;
   void Paint(HDC dc, PAINTSTRUCT& ps) override;
   bool Dispatch(TUiMessage& m) override;
+  virtual void HandleSetCursor(TUiMessage& m);
+  virtual void HandleMeasureItem(TUiMessage& m);
+  virtual void HandleDrawItem(TUiMessage& m);
 
   bool SetPercent(int32_t percent);
   bool SetText(const char* text);

@@ -3,6 +3,7 @@
 #include <string>
 #include "../ModalScript.h"
 #include "WinframeTest.h"
+#include "core/DrawHelpers.h"
 #include "core/EnvLib.h"
 #include "outside/trw8evp/trw8evp.h"
 #include "winframe/TWaitProgress.h"
@@ -183,4 +184,44 @@ TEST_F(WaitProgress, DownloadsShowTheWaitWindow) {
   EXPECT_EQ(std::string(CurrentWait()->Panel->Text), "file...");
   download.HandleState(kEnvDownloadEnd, 0, 0, true);
   EXPECT_EQ(CurrentWait(), nullptr);
+}
+
+TEST_F(WaitProgress, TheStopButtonIsTheClassicPictureAtTheRightAndAPressOnItAsks) {
+  TModalRecorder boxes{IDNO};
+  TWaitProgress* w = TWaitProgress::Construct(100, "copy", 1 | kWaitStop);
+  ASSERT_NE(w, nullptr);
+  TUiBitmapButton* stop = w->Panel->StopButton;
+  ASSERT_NE(stop, nullptr);
+  EXPECT_TRUE(stop->Classic);
+  EXPECT_TRUE(GetWindowLongA(stop->Window, GWL_STYLE) & WS_BORDER);
+  SIZE picture;
+  GetBitmapSize(stop->Bitmap, picture);
+  RECT b, panel;
+  GetWindowRect(stop->Window, &b);
+  GetClientRect(w->Panel->Window, &panel);
+  EXPECT_GE(b.right - b.left, picture.cx);
+  EXPECT_EQ(w->Panel->StopX, panel.right - (b.right - b.left) - 7);
+  EXPECT_GE(w->Panel->StopY, 0);  // the panel is tall enough for it
+  EXPECT_LE(w->Panel->StopY + (b.bottom - b.top), panel.bottom);
+
+  // A press on the button while the operation pumps is a stop key.
+  LPARAM at = MAKELPARAM(w->Panel->StopX + 2, w->Panel->StopY + 2);
+  PostMessageA(w->Panel->Window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  EXPECT_TRUE(w->Step(10));  // answered No
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  FreeObjNil(w);
+}
+
+TEST_F(WaitProgress, TheBarIsFilledToItsPercentage) {
+  TWaitProgress* w = TWaitProgress::Construct(200, "work", 1);
+  ASSERT_NE(w, nullptr);
+  w->Repaint();
+  EXPECT_EQ(w->Panel->FillEnd, w->Panel->BarRect.left + 3);  // empty
+  w->Step(50);
+  const RECT& bar = w->Panel->BarRect;
+  EXPECT_GT(bar.right, bar.left);
+  EXPECT_EQ(w->Panel->FillEnd, bar.left + 2 + MulDiv(bar.right - bar.left - 4, 25, 100));
+  w->Step(40);  // never goes back, nor does the fill
+  EXPECT_EQ(w->Panel->FillEnd, bar.left + 2 + MulDiv(bar.right - bar.left - 4, 25, 100));
+  FreeObjNil(w);
 }
