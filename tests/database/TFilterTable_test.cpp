@@ -7,6 +7,7 @@
 
 #include "DbTestTable.h"
 #include "ModalScript.h"
+#include "core/EnvLib.h"
 #include "core/ExitCleanup.h"
 #include "core/UiText.h"
 #include "database/DatabaseInternal.h"
@@ -81,6 +82,16 @@ class FilterTableTest : public DbTableTest {
     EndFilterUpdate(t);
     return t;
   }
+  // Filled, with the table's SELECT on or off, and an engine filter NUM < accessBelow.
+  TFiltTable* MakeFiltered(bool on, int accessBelow = 0) {
+    TFakeJournal::next = 100;
+    TFiltTable* t = MakeFilled(on ? "FT" : "FT2");
+    if (!t) return nullptr;
+    t->on = on;
+    t->accessBelow = accessBelow;
+    if (!PrepareFilter(t)) FreeObjNil(t);
+    return t;
+  }
   int32_t Insert(TFiltTable* t, int num) {
     TTestRec r;
     r.InitFields();
@@ -147,11 +158,55 @@ TEST_F(FilterTableTest, SqlAndRecordByRecordGiveTheSameRows) {
   delete t;
 }
 
-TEST_F(FilterTableTest, ReadingInOrderCostsOneMoveAndOneReadEach) {
+// The wait window through the framework's hooks: what was opened, and a user
+// who stops after a few records.
+struct TWaitSpy {
+  static inline std::vector<std::pair<int32_t, uint32_t>> opened;
+  static inline std::string title;
+  static inline int stopAt = 0;
+  static inline int steps = 0;
+  TWaitSpy(int stopAfter) {
+    opened.clear();
+    stopAt = stopAfter;
+    steps = 0;
+    TEnvWaitHooks hooks;
+    hooks.Open = [](int32_t total, uint32_t flags, const unsigned char* text) -> void* {
+      opened.push_back({total, flags});
+      title.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+      return &steps;
+    };
+    hooks.Close = [](void*) {};
+    hooks.Step = [](void*, int32_t) { return ++steps < stopAt; };
+    SetEnvWaitHooks(hooks);
+  }
+  ~TWaitSpy() { SetEnvWaitHooks(TEnvWaitHooks()); }
+};
+
+TEST_F(FilterTableTest, StoppedRecordByRecordFilterLeavesTheWholeTable) {
   TFiltTable* t = MakeFilled();
   ASSERT_TRUE(t);
+  TModalRecorder boxes;
+  TWaitSpy wait(3);
   t->on = true;
-  ASSERT_TRUE(PrepareFilter(t));
+  t->slow = true;
+  EXPECT_TRUE(PrepareFilter(t));
+  ASSERT_EQ(TWaitSpy::opened.size(), 1u);
+  EXPECT_EQ(TWaitSpy::opened[0], (std::pair<int32_t, uint32_t>{30, 0x8001}));
+  EXPECT_EQ(TWaitSpy::title, trw::UiText(11032));
+  EXPECT_EQ(TWaitSpy::steps, 3);
+  EXPECT_FALSE(IsFilterActive(t));
+  EXPECT_EQ(GetViewCount(t), 30);
+  // The SQL filter runs under its own window.
+  t->slow = false;
+  EXPECT_TRUE(PrepareFilter(t));
+  EXPECT_EQ(TWaitSpy::opened.back(), (std::pair<int32_t, uint32_t>{1, 0x3001}));
+  EXPECT_EQ(GetViewCount(t), 20);
+  delete t;
+}
+
+TEST_F(FilterTableTest, ReadingInOrderCostsOneMoveAndOneReadEach) {
+  TFiltTable* t = MakeFiltered(true);
+  ASSERT_TRUE(t);
   ASSERT_EQ(GetViewCount(t), 20);
   TCursorView* v = t->View;
   v->MoveCalls = v->ReadCalls = 0;
@@ -175,12 +230,8 @@ TEST_F(FilterTableTest, ReadingInOrderCostsOneMoveAndOneReadEach) {
 TEST_F(FilterTableTest, CountAndPositionsFollowInsertsAndDeletes) {
   for (bool on : {true, false}) {
     SCOPED_TRACE(on ? "filter on" : "filter off");
-    TFakeJournal::next = 100;
-    TFiltTable* t = MakeFilled(on ? "FT" : "FT2");
+    TFiltTable* t = MakeFiltered(on);
     ASSERT_TRUE(t);
-    t->on = on;
-    t->sql = on ? "SELECT * FROM FT WHERE NUM >= 5 AND NUM < 25 ORDER BY ID" : "";
-    ASSERT_TRUE(PrepareFilter(t));
     int32_t count = GetViewCount(t);
     ASSERT_EQ(count, on ? 20 : 30);
     // A passing record with the smallest identifier comes first.
@@ -216,10 +267,8 @@ TEST_F(FilterTableTest, CountAndPositionsFollowInsertsAndDeletes) {
 }
 
 TEST_F(FilterTableTest, ResultTablesAreDeletedOnceNothingHoldsThem) {
-  TFiltTable* t = MakeFilled();
+  TFiltTable* t = MakeFiltered(true);
   ASSERT_TRUE(t);
-  t->on = true;
-  ASSERT_TRUE(PrepareFilter(t));
   std::string first = t->ResultTableName;
   ASSERT_TRUE(Exists(first));
   std::string quoted;
@@ -256,10 +305,8 @@ TEST_F(FilterTableTest, ResultTablesAreDeletedOnceNothingHoldsThem) {
 }
 
 TEST_F(FilterTableTest, NestedUpdatesRefilterOnceAtTheOutermostEnd) {
-  TFiltTable* t = MakeFilled();
+  TFiltTable* t = MakeFiltered(true);
   ASSERT_TRUE(t);
-  t->on = true;
-  ASSERT_TRUE(PrepareFilter(t));
   int runs = t->viewsMade;
   BeginFilterUpdate(t);
   BeginFilterUpdate(t);
@@ -308,10 +355,8 @@ TEST_F(FilterTableTest, WithoutFilterTheViewIsTheTable) {
 }
 
 TEST_F(FilterTableTest, DeletingTheViewLeavesTheOtherRecords) {
-  TFiltTable* t = MakeFilled();
+  TFiltTable* t = MakeFiltered(true);
   ASSERT_TRUE(t);
-  t->on = true;
-  ASSERT_TRUE(PrepareFilter(t));
   EXPECT_TRUE(DeleteViewRecords(t));
   EXPECT_EQ(GetViewCount(t), 0);
   EXPECT_EQ(GetRecordCount(t), 10u);
@@ -339,13 +384,8 @@ TEST_F(FilterTableTest, SecondQueryIsReadByPosition) {
 TEST_F(FilterTableTest, AccessFilterRestrictsTheView) {
   for (bool on : {true, false}) {
     SCOPED_TRACE(on ? "filter on" : "filter off");
-    TFakeJournal::next = 100;
-    TFiltTable* t = MakeFilled(on ? "FT" : "FT2");
+    TFiltTable* t = MakeFiltered(on, 12);
     ASSERT_TRUE(t);
-    t->on = on;
-    t->sql = "SELECT * FROM FT WHERE NUM >= 5 AND NUM < 25 ORDER BY ID";
-    t->accessBelow = 12;
-    ASSERT_TRUE(PrepareFilter(t));
     ASSERT_TRUE(t->View && t->View->EngineFilter);
     EXPECT_EQ(ViewNames(t), on ? Range(5, 12) : Range(0, 12));
     if (on) {
