@@ -5,30 +5,29 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
-#include "core/MessageBox.h"
 #include "core/TItemList.h"
 #include "core/TListNode.h"
-#include "core/Text1251.h"
 #include "database/DatabaseInternal.h"
+#include "winframe/WarningDialog.h"
 
 namespace {
 
 using TTextList = trw::TStrNodeList;
 
 TTextList* gWarnings = nullptr;
-TWarningDialogProc gDialogProc = nullptr;
+TWarningDialogProc gDialogProc = nullptr;  // nil: the framework's dialog
 
-// Until the framework's dialog is installed: one box with a text on each line.
-void PlainWarningBox(TUiObject* owner) {
-  std::string all;
+// The framework's warning dialog, with every held text.
+void FrameworkWarningDialog(TUiObject* owner) {
+  std::vector<std::string> texts;
   for (int i = 0; i < PendingWarningCount(); ++i) {
     PStr text;
     PendingWarningText(i, text);
-    if (i) all += "\r\n";
-    all += text.View();
+    texts.emplace_back(text.View());
   }
-  ShowMessageBoxCaption(owner, all, "Внимание !"_ru, MB_OK | MB_ICONEXCLAMATION);
+  RunWarningDialog(owner, texts);
 }
 
 }  // namespace
@@ -64,7 +63,7 @@ void DiscardPendingWarnings() {
 
 void ShowWarningDialog(TUiObject* owner) {
   if (PendingWarningCount() == 0) return;
-  (gDialogProc ? gDialogProc : PlainWarningBox)(owner);
+  (gDialogProc ? gDialogProc : FrameworkWarningDialog)(owner);
   DiscardPendingWarnings();
 }
 

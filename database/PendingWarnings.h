@@ -21,7 +21,8 @@ void DiscardPendingWarnings();
 // nothing when none are held.
 void ShowWarningDialog(TUiObject* owner);
 
-// The window framework installs its own dialog here (nil restores the plain
-// message box). The procedure only shows the texts; the list is discarded after it.
+// Replaces the window framework's warning dialog (tests script it here; nil
+// restores the framework's). The procedure only shows the texts; the list is
+// discarded after it.
 using TWarningDialogProc = void (*)(TUiObject* owner);
 TWarningDialogProc SetWarningDialogProc(TWarningDialogProc proc);

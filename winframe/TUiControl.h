@@ -64,6 +64,9 @@ class TUiGroupBox : public TUiControl {
  public:
   bool NotifyParent = true;
   TUiGroupBox(TUiObject* parent, int id, const char* text, int x, int y, int w, int h);
+  // A frame over a rectangle of the dialog's grid cells, window id 0.
+  static TUiGroupBox* ConstructGrid(TUiDialog* parent, const char* title, int column, int row, int width,
+                                    int lines);
   const char* ClassName() override;
   virtual void SelectionChanged(int checkId);
 };

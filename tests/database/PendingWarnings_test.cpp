@@ -6,6 +6,7 @@
 
 #include "ModalScript.h"
 #include "core/Text1251.h"
+#include "winframe/TUiDialog.h"
 
 namespace {
 
@@ -40,27 +41,36 @@ TEST_F(PendingWarnings, RemovesCharacterThree) {
 }
 
 TEST_F(PendingWarnings, DialogShowsAllTextsOnceAndDiscardsThem) {
-  TModalRecorder boxes;
+  TModalRecorder dialogs;
   ShowWarningDialog(nullptr);  // nothing held: nothing shown
-  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(dialogs.Shown().empty());
 
   AddPendingWarning(PStr("one"));
   AddPendingWarning(PStr("two"));
+  std::string shown;
+  dialogs.onShow = [&](const TModalRequest& r) {
+    auto d = static_cast<TUiTemplateDialog*>(r.dialog);
+    ASSERT_TRUE(d->OpenForScript());
+    char text[64] = "";
+    GetWindowTextA(FindWindowExA(d->Window, nullptr, "Edit", nullptr), text, sizeof text);
+    shown = text;
+  };
   ShowWarningDialog(nullptr);
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Last().caption, "Внимание !"_ru);
-  EXPECT_EQ(boxes.Last().text, "one\r\ntwo");
+  ASSERT_EQ(dialogs.Shown().size(), 1u);
+  EXPECT_EQ(dialogs.Last().kind, TModalKind::Dialog);
+  EXPECT_EQ(dialogs.Last().caption, "Внимание !"_ru);
+  EXPECT_EQ(shown, "one\r\ntwo");
   EXPECT_EQ(PendingWarningCount(), 0);
 
   ShowWarningDialog(nullptr);
-  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(dialogs.Shown().size(), 1u);
   for (int i = 0; i < kPendingWarningMax; ++i) ASSERT_TRUE(AddPendingWarning(PStr("again")));
 }
 
 int gShownByFramework = 0;
 int gCountSeen = 0;
 
-TEST_F(PendingWarnings, InstalledDialogReplacesTheBox) {
+TEST_F(PendingWarnings, InstalledProcReplacesTheDialog) {
   TModalRecorder boxes;
   TWarningDialogProc previous = SetWarningDialogProc([](TUiObject*) {
     ++gShownByFramework;

@@ -1,0 +1,69 @@
+// The warning dialog: its text, the size of its text box and its caption.
+#include "GridTest.h"
+#include "core/Text1251.h"
+#include "winframe/WarningDialog.h"
+
+namespace {
+
+TEST(WarningDialog, TextBoxHoldsTheTextsWithCrLfAndGrowsUpToFifteenLines) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::string text;
+    int lines, boxLines;
+  } cases[] = {
+      {{"one\ntwo\rthree", "a\r\nb"}, "one\r\ntwo\r\nthree\r\na\r\nb", 5, 6},
+      {std::vector<std::string>(20, "x"), "", 20, 16},
+  };
+  for (const Case& c : cases) {
+    TWarningText built = BuildWarningText(c.texts);
+    EXPECT_EQ(built.lines, c.lines);
+    EXPECT_EQ(built.widest, 20);
+    if (!c.text.empty()) {
+      EXPECT_EQ(built.text, c.text);
+    }
+
+    TModalRecorder script;
+    std::string shown;
+    int height = 0, lineHeight = 0;
+    DWORD style = 0;
+    script.onShow = [&](const TModalRequest& r) {
+      auto d = static_cast<TUiDialog*>(r.dialog);
+      ASSERT_TRUE(d->OpenForScript());
+      HWND box = FindWindowExA(d->Window, nullptr, "Edit", nullptr);
+      ASSERT_TRUE(box);
+      char text[256] = "";
+      GetWindowTextA(box, text, sizeof text);
+      shown = text;
+      RECT rc;
+      GetWindowRect(box, &rc);
+      height = rc.bottom - rc.top;
+      lineHeight = d->LineHeight();
+      style = DWORD(GetWindowLongA(box, GWL_STYLE));
+      SetFocus(box);
+      LRESULT sel = SendMessageA(box, EM_GETSEL, 0, 0);
+      EXPECT_EQ(LOWORD(sel), 0);
+      EXPECT_EQ(HIWORD(sel), 0);
+      SendMessageA(GetDlgItem(d->Window, IDOK), BM_CLICK, 0, 0);
+    };
+    RunWarningDialog(nullptr, c.texts);
+    ASSERT_EQ(script.Shown().size(), 1u);
+    EXPECT_EQ(script.Last().caption, "Внимание !"_ru);
+    EXPECT_EQ(shown, built.text);
+    EXPECT_EQ(height, c.boxLines * lineHeight);
+    EXPECT_TRUE(style & ES_READONLY);
+    EXPECT_TRUE(style & ES_MULTILINE);
+  }
+}
+
+TEST(WarningDialog, StopsTakingTextsPast8192Bytes) {
+  std::vector<std::string> texts(40, std::string(250, 'w'));
+  TWarningText built = BuildWarningText(texts);
+  EXPECT_EQ(built.lines, 33);  // the 33rd text still starts below 8192 bytes
+  EXPECT_EQ(built.widest, 250);
+  EXPECT_EQ(built.text.size(), 33 * 250 + 32 * 2u);
+  TModalRecorder script;
+  RunWarningDialog(nullptr, {});
+  EXPECT_TRUE(script.Shown().empty());
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The grid check box.
+#include "winframe/TUiGridCheckBox.h"
+
+#include "winframe/GridInternal.h"
+#include "winframe/TUiDialog.h"
+
+TUiGridCheckBox::TUiGridCheckBox(TUiDialog* parent, const char* text, const RECT& r)
+    : TUiCheckBox(parent, -1, text, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr) {
+  Style |= WS_GROUP;
+  EnableExchange();
+}
+
+TUiGridCheckBox* TUiGridCheckBox::Construct(TUiDialog* parent, const char* text, int column, int row) {
+  if (!parent) return nullptr;
+  RECT r = parent->CellRect(column, row, 4, 1, false);
+  r.right += parent->TextExtent(text ? text : "").cx;
+  return new TUiGridCheckBox(parent, text, r);
+}
+
+bool TUiGridCheckBox::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WM_KEYDOWN) {
+    HandleKeyDown(m);
+    return true;
+  }
+  if (!m.Route && m.Msg == WM_GETDLGCODE) {
+    HandleGetDlgCode(m);
+    return true;
+  }
+  return TUiCheckBox::Dispatch(m);
+}
+
+// Paging moves records and the arrows move the focus, both in the dialog.
+void TUiGridCheckBox::HandleKeyDown(TUiMessage& m) {
+  switch (m.WParam) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+      if (trw::DialogTookKey(Window, m)) {
+        m.Result = 0;
+        return;
+      }
+  }
+  DefaultProc(m);
+}
+
+void TUiGridCheckBox::HandleGetDlgCode(TUiMessage& m) {
+  DefaultProc(m);
+  m.Result |= DLGC_WANTARROWS;
+}
