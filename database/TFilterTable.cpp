@@ -176,11 +176,10 @@ bool OpenViewKeyCursor(TFilterTable* t) {
 int32_t FindViewKey(TFilterTable* t, int32_t key) {
   if (!t->View || !t->ViewKeyField) return -1;
   if (!OpenViewKeyCursor(t)) {
-    // No index to be had: one walk, comparing keys.
-    return t->View->ForEach([&](uint8_t* buffer) {
-      int32_t value = 0;
-      return t->GetCursorFieldValue(t->ViewCursor, t->ViewKeyField, value, buffer) && value == key;
-    });
+    // No index to be had: one walk through the view (one read a record), comparing keys.
+    for (int32_t n = 0, count = t->View->Count(); n < count; ++n)
+      if (ViewKeyAt(t, n) == key) return n;
+    return -1;
   }
   std::vector<uint8_t> buffer;
   if (!AllocRecordBuffer(t->ViewKeyCursor, buffer)) return -1;
