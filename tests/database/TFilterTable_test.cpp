@@ -83,11 +83,13 @@ class FilterTableTest : public DbTableTest {
     return t;
   }
   // Filled, with the table's SELECT on or off, and an engine filter NUM < accessBelow.
-  TFiltTable* MakeFiltered(bool on, int accessBelow = 0) {
+  TFiltTable* MakeFiltered(bool on, int accessBelow = 0, bool slow = false) {
     TFakeJournal::next = 100;
-    TFiltTable* t = MakeFilled(on ? "FT" : "FT2");
+    TModalRecorder warning;
+    TFiltTable* t = MakeFilled(!on ? "FT2" : slow ? "FT1" : "FT");
     if (!t) return nullptr;
     t->on = on;
+    t->slow = slow;
     t->accessBelow = accessBelow;
     if (!PrepareFilter(t)) FreeObjNil(t);
     return t;
@@ -228,9 +230,10 @@ TEST_F(FilterTableTest, ReadingInOrderCostsOneMoveAndOneReadEach) {
 }
 
 TEST_F(FilterTableTest, CountAndPositionsFollowInsertsAndDeletes) {
-  for (bool on : {true, false}) {
-    SCOPED_TRACE(on ? "filter on" : "filter off");
-    TFiltTable* t = MakeFiltered(on);
+  for (int mode : {0, 1, 2}) {
+    bool on = mode < 2;
+    SCOPED_TRACE(mode == 0 ? "by SQL" : mode == 1 ? "record by record" : "filter off");
+    TFiltTable* t = MakeFiltered(on, 0, mode == 1);
     ASSERT_TRUE(t);
     int32_t count = GetViewCount(t);
     ASSERT_EQ(count, on ? 20 : 30);
