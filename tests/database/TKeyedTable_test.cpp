@@ -10,6 +10,7 @@
 #include "DbTestTable.h"
 #include "ModalScript.h"
 #include "core/ExitCleanup.h"
+#include "core/Text1251.h"
 #include "database/TTempTableHolder.h"
 
 namespace {
@@ -191,6 +192,37 @@ TEST_F(KeyedTableTest, KeyedTableOverAnSqlAnswer) {
   }
   delete t;
   delete src;
+}
+
+TEST_F(KeyedTableTest, KeyLosingCharactersInTheTableCodePageIsWarnedOnce) {
+  DbeTableDesc desc;
+  desc.name = "K866";
+  desc.langDriver = kLangDos866;
+  DbeFieldDesc key, value;
+  strcpy(key.name, "KEY");
+  key.type = kFldZString;
+  key.units1 = 10;
+  strcpy(value.name, "VAL");
+  value.type = kFldInt32;
+  desc.fields = {key, value};
+  ASSERT_EQ(DbeCreateTable(db, false, desc), 0);
+  DbeCursor* cursor = nullptr;
+  ASSERT_EQ(DbeOpenTable(db, "K866", DbeOpenArgs(), &cursor), 0);
+  TKeyedTable* t = NewObj<TKeyedTable>(db, uint16_t(1), cursor);
+  ASSERT_TRUE(t);
+  TModalRecorder boxes;
+  int32_t data = 7;
+  EXPECT_TRUE(PutKeyed(t, PStr("Касса"_ru), &data, false));
+  // The euro sign has no place in code page 866.
+  EXPECT_FALSE(PutKeyed(t, PStr(std::string("Касса "_ru) + "\x88"), &data, false));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Last().text.rfind("Искажение строки \"Касса"_ru, 0), 0u) << boxes.Last().text;
+  EXPECT_FALSE(PutKeyed(t, PStr("\x88"), &data, false));
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  int32_t got = 0;
+  EXPECT_TRUE(FindKeyed(t, PStr("Касса"_ru), &got));
+  EXPECT_EQ(got, 7);
+  delete t;
 }
 
 TEST_F(KeyedTableTest, ExitCleanupClosesATableItsOwnerDidNot) {
