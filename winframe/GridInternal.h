@@ -21,9 +21,10 @@ TUiDialog* GridDialog(TUiObject* parent);
 // Takes over a chain of texts: its texts in order, the chain freed.
 std::vector<std::string> TakeTexts(TStrNode*& items);
 
-// Offers a key to the control's dialog as the same key-down message; true when
-// the dialog consumed it (answered 0), so the control must not process it too.
-bool DialogTookKey(HWND control, const TUiMessage& m);
+// A key-down of a control: PageUp and PageDown (with arrows also the arrow
+// keys) go to the dialog first as the same message; the control processes the
+// key only when the dialog did not consume it (answered non-zero).
+void OfferKeyToDialog(TUiObject* control, TUiMessage& m, bool withArrows);
 
 // The 16-bit value exchange of the grid controls: 2 bytes, read through get,
 // written through set.

@@ -24,9 +24,14 @@ std::vector<std::string> TakeTexts(TStrNode*& items) {
   return texts;
 }
 
-bool DialogTookKey(HWND control, const TUiMessage& m) {
-  HWND dialog = control ? GetParent(control) : nullptr;
-  return dialog && SendMessageA(dialog, WM_KEYDOWN, m.WParam, m.LParam) == 0;
+void OfferKeyToDialog(TUiObject* control, TUiMessage& m, bool withArrows) {
+  bool offered = m.WParam == VK_PRIOR || m.WParam == VK_NEXT ||
+                 (withArrows && m.WParam >= VK_LEFT && m.WParam <= VK_DOWN);
+  HWND dialog = control->Window ? GetParent(control->Window) : nullptr;
+  if (offered && dialog && SendMessageA(dialog, WM_KEYDOWN, m.WParam, m.LParam) == 0)
+    m.Result = 0;
+  else
+    control->DefaultProc(m);
 }
 
 void TextToBuffer(const std::string& text, void* buffer, uint16_t size) {
@@ -202,48 +207,19 @@ uint16_t TUiRadioGroup::GetData() {
 
 //--- items
 
-// PageUp and PageDown reach the dialog first (record dialogs move with them).
-template <class Item>
-static void PassPageKeys(Item* item, TUiMessage& m) {
-  if ((m.WParam == VK_PRIOR || m.WParam == VK_NEXT) && trw::DialogTookKey(item->Window, m))
-    m.Result = 0;
-  else
-    item->DefaultProc(m);
-}
-
 TUiChoiceCheck::TUiChoiceCheck(TUiObject* parent, const char* text, int x, int y, int w, int h)
-    : TUiCheckBox(parent, -1, text, x, y, w, h, nullptr) {}
-
-uint16_t TUiChoiceCheck::ExchangeData(void*, uint16_t) { return 0; }
-
-bool TUiChoiceCheck::Dispatch(TUiMessage& m) {
-  if (!m.Route && m.Msg == WM_KEYDOWN) {
-    HandleKeyDown(m);
-    return true;
-  }
-  return TUiCheckBox::Dispatch(m);
-}
-
-void TUiChoiceCheck::HandleKeyDown(TUiMessage& m) { PassPageKeys(this, m); }
+    : TUiChoiceItem<TUiCheckBox>(parent, -1, text, x, y, w, h, nullptr) {}
 
 TUiChoiceRadio::TUiChoiceRadio(TUiObject* parent, const char* text, int x, int y, int w, int h)
-    : TUiRadioButton(parent, -1, text, x, y, w, h, nullptr) {}
-
-uint16_t TUiChoiceRadio::ExchangeData(void*, uint16_t) { return 0; }
+    : TUiChoiceItem<TUiRadioButton>(parent, -1, text, x, y, w, h, nullptr) {}
 
 bool TUiChoiceRadio::Dispatch(TUiMessage& m) {
-  if (!m.Route && m.Msg == WM_KEYDOWN) {
-    HandleKeyDown(m);
-    return true;
-  }
   if (!m.Route && m.Msg == WM_LBUTTONDBLCLK) {
     HandleDoubleClick(m);
     return true;
   }
-  return TUiRadioButton::Dispatch(m);
+  return TUiChoiceItem<TUiRadioButton>::Dispatch(m);
 }
-
-void TUiChoiceRadio::HandleKeyDown(TUiMessage& m) { PassPageKeys(this, m); }
 
 void TUiChoiceRadio::HandleDoubleClick(TUiMessage& m) {
   auto dialog = dynamic_cast<TUiTemplateDialog*>(Parent);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/TListNode.h"
+#include "winframe/GridInternal.h"
 #include "winframe/TUiControl.h"
 
 class TUiDialog;
@@ -70,20 +71,30 @@ class TUiRadioGroup : public TUiChoiceGroup {
 };
 
 // The items: the group exchanges for them; PageUp and PageDown go to the dialog.
-class TUiChoiceCheck : public TUiCheckBox {
+template <class Base>
+class TUiChoiceItem : public Base {
  public:
-  TUiChoiceCheck(TUiObject* parent, const char* text, int x, int y, int w, int h);
-  uint16_t ExchangeData(void* buffer, uint16_t direction) override;
-  bool Dispatch(TUiMessage& m) override;
-  virtual void HandleKeyDown(TUiMessage& m);
+  using Base::Base;
+  uint16_t ExchangeData(void*, uint16_t) override { return 0; }
+  bool Dispatch(TUiMessage& m) override {
+    if (!m.Route && m.Msg == WM_KEYDOWN) {
+      HandleKeyDown(m);
+      return true;
+    }
+    return Base::Dispatch(m);
+  }
+  virtual void HandleKeyDown(TUiMessage& m) { trw::OfferKeyToDialog(this, m, false); }
 };
 
-class TUiChoiceRadio : public TUiRadioButton {
+class TUiChoiceCheck : public TUiChoiceItem<TUiCheckBox> {
+ public:
+  TUiChoiceCheck(TUiObject* parent, const char* text, int x, int y, int w, int h);
+};
+
+class TUiChoiceRadio : public TUiChoiceItem<TUiRadioButton> {
  public:
   TUiChoiceRadio(TUiObject* parent, const char* text, int x, int y, int w, int h);
-  uint16_t ExchangeData(void* buffer, uint16_t direction) override;
   bool Dispatch(TUiMessage& m) override;
-  virtual void HandleKeyDown(TUiMessage& m);
   // In a dialog that asks for it (Spare set), a double click accepts the dialog.
   virtual void HandleDoubleClick(TUiMessage& m);
 };

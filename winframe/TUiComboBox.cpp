@@ -152,12 +152,7 @@ bool TUiComboBox::AddString(const char* text) {
   return r != CB_ERR && r != CB_ERRSPACE;
 }
 
-void TUiComboBox::HandleKeyDown(TUiMessage& m) {
-  if ((m.WParam == VK_PRIOR || m.WParam == VK_NEXT) && trw::DialogTookKey(Window, m))
-    m.Result = 0;
-  else
-    DefaultProc(m);
-}
+void TUiComboBox::HandleKeyDown(TUiMessage& m) { trw::OfferKeyToDialog(this, m, false); }
 
 //--- TUiEditableCombo
 

@@ -30,21 +30,7 @@ bool TUiGridCheckBox::Dispatch(TUiMessage& m) {
 }
 
 // Paging moves records and the arrows move the focus, both in the dialog.
-void TUiGridCheckBox::HandleKeyDown(TUiMessage& m) {
-  switch (m.WParam) {
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
-      if (trw::DialogTookKey(Window, m)) {
-        m.Result = 0;
-        return;
-      }
-  }
-  DefaultProc(m);
-}
+void TUiGridCheckBox::HandleKeyDown(TUiMessage& m) { trw::OfferKeyToDialog(this, m, true); }
 
 void TUiGridCheckBox::HandleGetDlgCode(TUiMessage& m) {
   DefaultProc(m);
