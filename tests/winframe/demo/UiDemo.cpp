@@ -15,6 +15,7 @@
 #include "winframe/TUiMdiFrame.h"
 #include "winframe/TUiThemedButton.h"
 #include "winframe/TWaitProgress.h"
+#include "winframe/VisualStyles.h"
 
 // Texts in code page 1251.
 static const char* const kTitle = "Демонстрация окон"_ru;
@@ -36,6 +37,7 @@ static const struct {
 constexpr unsigned kCmdSampleDialog = 100;
 constexpr unsigned kCmdInputDialog = 101;
 constexpr unsigned kCmdWaitWindow = 102;
+constexpr unsigned kCmdClassicControls = 103;  // as the shell's switch of themed controls
 
 // A grid dialog with labelled fields and the standard button row.
 class SampleDialog : public TUiDialog {
@@ -68,7 +70,7 @@ class InputDialog : public TUiDialog {
     } kFields[] = {
         {"~Счёт дебета"_ru, 12 | kInputDrop, false},
         {"~Сумма"_ru, 15, true},
-        {"~Содержание"_ru, 30 | kInputAdd, false},
+        {"~Содержание"_ru, 40 | kInputAdd, false},
         {"~Количество"_ru, 8 | kInputSpin, false},
         {"~Счёт кредита (закрыт)"_ru, 12 | kInputDrop, false},
     };
@@ -139,6 +141,10 @@ class DemoFrame : public TUiMdiFrame {
       RunDialogAndFree(NewUiDialog<InputDialog>(), nullptr);
       return true;
     }
+    if (m.Route == CommandRoute(kCmdClassicControls)) {
+      SetThemeAppPropertiesSafe(GetThemeAppPropertiesSafe() & ~DWORD(STAP_ALLOW_CONTROLS));
+      return true;
+    }
     if (m.Route == CommandRoute(kCmdWaitWindow)) {
       RunWaitWindow();
       return true;
@@ -161,6 +167,7 @@ class DemoApp : public TUiApp {
     AppendMenuA(file, MF_STRING, kCmdSampleDialog, "Диалог..."_ru);
     AppendMenuA(file, MF_STRING, kCmdInputDialog, "Поля ввода..."_ru);
     AppendMenuA(file, MF_STRING, kCmdWaitWindow, "Долгая операция"_ru);
+    AppendMenuA(file, MF_STRING, kCmdClassicControls, "Классический вид кнопок"_ru);
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "Файл"_ru);
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window), kWindow);
     auto frame = new DemoFrame(bar);
