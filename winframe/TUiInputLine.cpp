@@ -215,12 +215,8 @@ void TUiInputLine::HandleKeyDown(TUiMessage& m) {
   TUiEdit::HandleKeyDown(m);
 }
 
-// With a caret rule the dialog manager must not select the whole text on Tab.
-void TUiInputLine::HandleGetDlgCode(TUiMessage& m) {
-  TUiEdit::HandleGetDlgCode(m);
-  if (Options & (kInputCaretEnd | kInputCaretStart)) m.Result &= ~LRESULT(DLGC_HASSETSEL);
-}
-
+// The dialog manager selects the text before it moves the focus, so the caret
+// rule set here wins when the field is entered with Tab.
 void TUiInputLine::HandleSetFocus(TUiMessage& m) {
   DefaultProc(m);
   if (Options & kInputCaretEnd) {

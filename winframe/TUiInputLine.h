@@ -60,7 +60,6 @@ class TUiInputLine : public TUiEdit {
   bool CheckContents(bool showError) override;
   void HandleChar(TUiMessage& m) override;
   void HandleKeyDown(TUiMessage& m) override;
-  void HandleGetDlgCode(TUiMessage& m) override;
 
   virtual uint16_t DataSize();
   virtual void SetData(const void* buffer);

@@ -21,20 +21,9 @@ const TBinding& Binding() {
     HMODULE lib = LoadLibraryA("UxTheme.dll");
     b.loaded = lib != nullptr;
     if (!lib) return b;
-    TThemeApi& a = b.api;
-    Bind(lib, a.IsAppThemed, "IsAppThemed");
-    Bind(lib, a.IsThemeActive, "IsThemeActive");
-    Bind(lib, a.OpenThemeData, "OpenThemeData");
-    Bind(lib, a.CloseThemeData, "CloseThemeData");
-    Bind(lib, a.DrawThemeBackground, "DrawThemeBackground");
-    Bind(lib, a.DrawThemeParentBackground, "DrawThemeParentBackground");
-    Bind(lib, a.IsThemeBackgroundPartiallyTransparent, "IsThemeBackgroundPartiallyTransparent");
-    Bind(lib, a.DrawThemeEdge, "DrawThemeEdge");
-    Bind(lib, a.GetThemeBackgroundContentRect, "GetThemeBackgroundContentRect");
-    Bind(lib, a.GetThemeColor, "GetThemeColor");
-    Bind(lib, a.EnableThemeDialogTexture, "EnableThemeDialogTexture");
-    Bind(lib, a.GetThemeAppProperties, "GetThemeAppProperties");
-    Bind(lib, a.SetThemeAppProperties, "SetThemeAppProperties");
+#define TRW_THEME_BIND(name) Bind(lib, b.api.name, #name);
+    TRW_THEME_ENTRIES(TRW_THEME_BIND)
+#undef TRW_THEME_BIND
     return b;
   }();
   return binding;
@@ -65,7 +54,7 @@ HRESULT DrawThemeBackgroundSafe(HTHEME theme, HDC dc, int part, int state, const
 }
 
 HRESULT DrawThemeParentBackgroundSafe(HWND window, HDC dc, const RECT* rect) {
-  return Api().DrawThemeParentBackground ? Api().DrawThemeParentBackground(window, dc, rect) : E_FAIL;
+  return Api().DrawThemeParentBackground ? Api().DrawThemeParentBackground(window, dc, const_cast<RECT*>(rect)) : E_FAIL;
 }
 
 HRESULT GetThemeBackgroundContentRectSafe(HTHEME theme, HDC dc, int part, int state, const RECT* bounds,

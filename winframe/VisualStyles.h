@@ -8,20 +8,17 @@
 #include <cstdint>
 #include "core/AppFonts.h"  // ScreenDpiY
 
+// The entries looked up by name, in one list.
+#define TRW_THEME_ENTRIES(V)                                                                       \
+  V(IsAppThemed) V(IsThemeActive) V(OpenThemeData) V(CloseThemeData) V(DrawThemeBackground)       \
+  V(DrawThemeParentBackground) V(IsThemeBackgroundPartiallyTransparent) V(DrawThemeEdge)           \
+  V(GetThemeBackgroundContentRect) V(GetThemeColor) V(EnableThemeDialogTexture)                    \
+  V(GetThemeAppProperties) V(SetThemeAppProperties)
+
 struct TThemeApi {
-  BOOL(WINAPI* IsAppThemed)();
-  BOOL(WINAPI* IsThemeActive)();
-  HTHEME(WINAPI* OpenThemeData)(HWND, LPCWSTR);
-  HRESULT(WINAPI* CloseThemeData)(HTHEME);
-  HRESULT(WINAPI* DrawThemeBackground)(HTHEME, HDC, int, int, const RECT*, const RECT*);
-  HRESULT(WINAPI* DrawThemeParentBackground)(HWND, HDC, const RECT*);
-  BOOL(WINAPI* IsThemeBackgroundPartiallyTransparent)(HTHEME, int, int);
-  HRESULT(WINAPI* DrawThemeEdge)(HTHEME, HDC, int, int, const RECT*, UINT, UINT, RECT*);
-  HRESULT(WINAPI* GetThemeBackgroundContentRect)(HTHEME, HDC, int, int, const RECT*, RECT*);
-  HRESULT(WINAPI* GetThemeColor)(HTHEME, int, int, int, COLORREF*);
-  HRESULT(WINAPI* EnableThemeDialogTexture)(HWND, DWORD);
-  DWORD(WINAPI* GetThemeAppProperties)();
-  void(WINAPI* SetThemeAppProperties)(DWORD);
+#define TRW_THEME_FIELD(name) decltype(&::name) name;
+  TRW_THEME_ENTRIES(TRW_THEME_FIELD)
+#undef TRW_THEME_FIELD
 };
 
 // The bound table; the library is loaded once, on the first call, and the

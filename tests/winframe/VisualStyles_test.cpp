@@ -55,7 +55,7 @@ struct FakeTheme {
       calls.push_back(Of("transparent?", part, state));
       return partlyTransparent;
     };
-    t.DrawThemeParentBackground = [](HWND, HDC, const RECT*) -> HRESULT {
+    t.DrawThemeParentBackground = [](HWND, HDC, RECT*) -> HRESULT {
       calls.push_back("parent background");
       return S_OK;
     };
