@@ -215,12 +215,26 @@ SqlValue ParseValue(const DbfField& f, const std::string& raw, unsigned cp) {
 bool LoadHeader(const std::string& path, DbfHeader* h, std::string* data) {
   return ReadAll(path, data) && ParseHeader(*data, h);
 }
+
+// The header alone: a write of one record must not read the whole file.
+bool LoadHeaderOnly(const std::string& path, DbfHeader* h) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  std::string d(32, '\0');
+  DWORD done = 0;
+  bool ok = ReadFile(f, d.data(), 32, &done, nullptr) && done == 32;
+  if (ok) {
+    d.resize(std::max<size_t>(Get16(d, 8), 33));
+    ok = ReadFile(f, &d[32], (DWORD)(d.size() - 32), &done, nullptr) && done == d.size() - 32;
+  }
+  CloseHandle(f);
+  return ok && ParseHeader(d, h);
+}
 }  // namespace
 
 bool DbfDescribe(const std::string& path, DbeTableDesc* desc) {
   DbfHeader h;
-  std::string data;
-  if (!LoadHeader(path, &h, &data)) return false;
+  if (!LoadHeaderOnly(path, &h)) return false;
   desc->driver = "DBASE";
   desc->langDriver = h.langId == 0xC9 ? kLangAnsiCyr : kLangDos866;
   desc->level = 4;
@@ -244,8 +258,12 @@ bool DbfDescribe(const std::string& path, DbeTableDesc* desc) {
 
 DbeResult DbfCreate(const std::string& path, const DbeTableDesc& desc) {
   std::vector<DbfField> fields = FieldsOf(desc);
-  for (size_t i = 0; i < fields.size(); i++)
+  std::set<std::string> names;
+  for (size_t i = 0; i < fields.size(); i++) {
     if (!fields[i].type) return Fail(kDbeErrInvalidParam, desc.name, path, {}, desc.fields[i].name);
+    // Names are cut to the file's 10 characters: two may become one.
+    if (!names.insert(fields[i].name).second) return Fail(kDbeErrInvalidFieldName, desc.name, path, {}, desc.fields[i].name);
+  }
   uint8_t langId = LangCodePage(desc.langDriver) == 1251 ? 0xC9 : 0x65;
   std::string bytes = BuildHeader(fields, 0, langId) + "\x1A";
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -302,8 +320,7 @@ static std::string RecordBytes(const DbfHeader& h, const std::vector<SqlValue>& 
 
 DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values, bool append) {
   DbfHeader h;
-  std::string data;
-  if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   uint64_t at = h.headerSize + (uint64_t)(recNo - 1) * h.recordSize;
   std::string rec = RecordBytes(h, values);
   if (append) rec += "\x1A";
@@ -321,8 +338,7 @@ DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& 
 
 DbeResult DbfMarkDeleted(TableFile* t, int64_t recNo) {
   DbfHeader h;
-  std::string data;
-  if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   if (!WriteAt(t->path, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, "*"))
     return Fail(kDbeErrFileAccess, t->desc.name, t->path);
   return kDbeOk;
@@ -330,8 +346,7 @@ DbeResult DbfMarkDeleted(TableFile* t, int64_t recNo) {
 
 DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) {
   DbfHeader h;
-  std::string data;
-  if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   std::string cols;
   for (const DbeFieldDesc& f : t->desc.fields) cols += (cols.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251));
   Stmt st(db->db, "SELECT " + cols + " FROM " + t->alias + ".data ORDER BY " + orderBy);

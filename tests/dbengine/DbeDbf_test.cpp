@@ -1,0 +1,104 @@
+// dBASE files written through the engine: read back field by field, and the
+// bytes of the file laid out as dBASE III lays them out.
+#include <fstream>
+#include <iterator>
+
+#include "dbengine/DbeFixture.h"
+
+using namespace dbetest;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t Le(const std::string& b, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; i--) v = v << 8 | (uint8_t)b[at + i];
+  return v;
+}
+
+}  // namespace
+
+TEST_F(DbeTest, DbaseFileWrittenReadBackAndLaidOutAsDbase) {
+  DbeTableDesc d;
+  d.name = "EXPORT";
+  d.driver = "DBASE";
+  d.langDriver = kLangDos866;
+  d.fields = {Fld("NAME", kFldZString, 10), Fld("SUM", kFldFloat, 8, 2), Fld("DAY", kFldDate),
+              Fld("OK", kFldBool)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  DbeOpenArgs a;
+  a.driver = "DBASE";
+  DbeCursor* c = nullptr;
+  ASSERT_EQ(DbeOpenTable(db, "EXPORT", a, &c), kDbeOk);
+  Rec r(c);
+  r.Str(1, "\xC8\xE2\xE0\xED").Float(2, 12.5).Date(3, 14, 12, 2026).Bool(4, true);  // "Иван" in 1251
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  r.Clear();
+  r.Str(1, "B").Float(2, -3).Bool(4, false);
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  ASSERT_EQ(DbeDeleteRecord(c, nullptr), kDbeOk);
+  r.Clear();
+  r.Str(1, "C").Float(2, 0).Date(3, 1, 1, 1980);
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+
+  // Read back by a fresh cursor: the deleted record is gone, blanks stay blank.
+  ASSERT_EQ(DbeOpenTable(db, "EXPORT", a, &c), kDbeOk);
+  std::vector<DbeFieldDesc> f;
+  DbeGetFieldDescs(c, &f);
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ((std::vector<uint16_t>{f[0].type, f[1].type, f[2].type, f[3].type}),
+            (std::vector<uint16_t>{kFldZString, kFldFloat, kFldDate, kFldBool}));
+  EXPECT_EQ(f[1].units1, 8);
+  EXPECT_EQ(f[1].units2, 2);
+  EXPECT_EQ(Rows(c, {1, 2, 3, 4}),
+            (std::vector<std::string>{"\xC8\xE2\xE0\xED|12.5|14.12.2026|T", "C|0|01.01.1980|"}));
+  // Rewritten in place and appended after a reopen.
+  Rec r2(c);
+  ASSERT_EQ(DbeGetPriorRecord(c, false, r2.data(), nullptr), kDbeOk);
+  r2.Float(2, 7.25);
+  ASSERT_EQ(DbeModifyRecord(c, r2.data(), false), kDbeOk);
+  r2.Clear();
+  r2.Str(1, "D").Float(2, 1e9);  // does not fit: stars, as dBASE writes it
+  ASSERT_EQ(DbeInsertRecord(c, false, r2.data()), kDbeOk);
+  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+  // Names cut to ten characters must stay apart.
+  d.name = "CLASH";
+  d.fields = {Fld("OPERATION_A", kFldZString, 5), Fld("OPERATION_B", kFldZString, 5)};
+  EXPECT_EQ(DbeCreateTable(db, false, d), kDbeErrInvalidFieldName);
+
+  // The bytes.
+  const std::string b = ReadFile(File("EXPORT.DBF"));
+  const uint16_t headerSize = 32 + 4 * 32 + 1, recordSize = 1 + 10 + 8 + 8 + 1;
+  ASSERT_EQ(b.size(), headerSize + 4u * recordSize + 1);
+  EXPECT_EQ((uint8_t)b[0], 0x03);
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  EXPECT_EQ((int)(uint8_t)b[1], now.wYear - 1900);
+  EXPECT_EQ((int)(uint8_t)b[2], now.wMonth);
+  EXPECT_EQ((int)(uint8_t)b[3], now.wDay);
+  EXPECT_EQ(Le(b, 4, 4), 4u);  // deleted records count
+  EXPECT_EQ(Le(b, 8, 2), headerSize);
+  EXPECT_EQ(Le(b, 10, 2), recordSize);
+  EXPECT_EQ((uint8_t)b[29], 0x65);  // code page 866
+  struct Desc { const char* name; char type; uint8_t width, decimals; };
+  const Desc descs[] = {{"NAME", 'C', 10, 0}, {"SUM", 'N', 8, 2}, {"DAY", 'D', 8, 0}, {"OK", 'L', 1, 0}};
+  for (int i = 0; i < 4; i++) {
+    const std::string fd = b.substr(32 + 32 * i, 32);
+    EXPECT_EQ(fd.substr(0, 11), std::string(descs[i].name) + std::string(11 - strlen(descs[i].name), '\0')) << i;
+    EXPECT_EQ(fd[11], descs[i].type) << i;
+    EXPECT_EQ((uint8_t)fd[16], descs[i].width) << i;
+    EXPECT_EQ((uint8_t)fd[17], descs[i].decimals) << i;
+  }
+  EXPECT_EQ(b[headerSize - 1], 0x0D);
+  EXPECT_EQ(b.substr(headerSize, 4 * recordSize),
+            std::string(" \x88\xA2\xA0\xAD      ") + "   12.50" + "20261214" + "T" +  // "Иван" in 866
+                std::string("*B         ") + "   -3.00" + "        " + "F" +
+                std::string(" C         ") + "    7.25" + "19800101" + "?" +
+                std::string(" D         ") + "********" + "        " + "?");
+  EXPECT_EQ(b.back(), 0x1A);
+}
