@@ -1,6 +1,8 @@
 // The grid check box.
 #include "winframe/TUiGridCheckBox.h"
 
+#include <string>
+
 #include "winframe/GridInternal.h"
 #include "winframe/TUiDialog.h"
 
@@ -12,9 +14,12 @@ TUiGridCheckBox::TUiGridCheckBox(TUiDialog* parent, const char* text, const RECT
 
 TUiGridCheckBox* TUiGridCheckBox::Construct(TUiDialog* parent, const char* text, int column, int row) {
   if (!parent) return nullptr;
+  PStr caption;
+  HotkeyTildeToAmp(PStr(text ? text : ""), caption);
+  std::string shown(caption.View());
   RECT r = parent->CellRect(column, row, 4, 1, false);
-  r.right += parent->TextExtent(text ? text : "").cx;
-  return new TUiGridCheckBox(parent, text, r);
+  r.right += parent->TextExtent(shown.c_str()).cx;
+  return new TUiGridCheckBox(parent, shown.c_str(), r);
 }
 
 bool TUiGridCheckBox::Dispatch(TUiMessage& m) {

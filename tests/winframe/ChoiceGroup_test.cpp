@@ -129,6 +129,8 @@ TEST(ChoiceGroup, PagingKeysGoToTheDialogAndLeaveTheChoice) {
   auto d = new PagingDialog;
   auto g = TUiChoiceGroup::Construct<TUiRadioGroup>(d, 2, 2, Texts({"a", "b"}), "g", true);
   auto box = TUiGridCheckBox::Construct(d, "~Box", 2, 5);
+  EXPECT_EQ(box->Title, "&Box");
+  EXPECT_EQ(box->W, 4 * d->CharWidth + d->MarginX + d->TextExtent("&Box").cx);
   ASSERT_TRUE(d->AddControl(g, nullptr) && d->AddControl(box, nullptr) && d->AddStdButtons(0x40));
   uint16_t buffer[2] = {0, 1};
   RunScripted(d, buffer, [&] {
