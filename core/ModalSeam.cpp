@@ -17,7 +17,9 @@ int RunModal(const TModalRequest& request, const std::function<int()>& show) {
   if (gModalScript) return gModalScript(request);
   if (std::getenv("TRW_NO_MODAL_UI")) {
     std::fprintf(stderr, "unscripted modal %s: [%s] %s\n",
-                 request.kind == TModalKind::Box ? "box" : "dialog",
+                 request.kind == TModalKind::Box         ? "box"
+                 : request.kind == TModalKind::PopupMenu ? "menu"
+                                                         : "dialog",
                  trw::AnsiToUtf8(request.caption).c_str(), trw::AnsiToUtf8(request.text).c_str());
     return 0;
   }

@@ -14,7 +14,9 @@
 
 // A file dialog's request carries its OPENFILENAMEA record in `dialog`; its
 // answer is IDOK when a file was chosen (the record then holds it), else IDCANCEL.
-enum class TModalKind { Box, Dialog, FileDialog };
+// A popup menu's request carries its menu handle in `dialog` and its screen
+// point in `at`; its answer is the chosen command, 0 for none.
+enum class TModalKind { Box, Dialog, FileDialog, PopupMenu };
 
 struct TModalRequest {
   TModalKind kind = TModalKind::Box;
@@ -23,6 +25,7 @@ struct TModalRequest {
   std::string caption;     // the box's caption or the dialog's title (1251)
   unsigned style = 0;      // MessageBox style of a box (MB_...)
   void* dialog = nullptr;  // the framework's dialog object of a dialog
+  POINT at{};              // where a popup menu opens (screen)
 };
 
 // Answers a request in place of the user: a button code for a box (IDOK ...),

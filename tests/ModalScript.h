@@ -1,7 +1,8 @@
 #pragma once
 // Scripts the modal seam for one test: records every box and dialog that would
 // have been shown and answers from a queue. With the queue empty a box answers
-// its default button (what Enter would press) and a dialog answers Cancel.
+// its default button (what Enter would press), a dialog answers Cancel and a
+// popup menu closes without a choice.
 #include <windows.h>
 
 #include <deque>
@@ -47,6 +48,7 @@ class TModalRecorder {
       answers.pop_front();
       return answer;
     }
+    if (request.kind == TModalKind::PopupMenu) return 0;  // closed without a choice
     return request.kind == TModalKind::Box ? DefaultButtonOf(request.style) : IDCANCEL;
   }
 

@@ -1,0 +1,164 @@
+// Panel windows and the status line.
+#include "winframe/TStatusBarWindow.h"
+
+#include <algorithm>
+#include <string>
+#include "core/AppFonts.h"
+
+TPanelWindow::TPanelWindow(TUiObject* parent) : TUiWindow(parent, "") {
+  Style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+}
+
+TStatusBarWindow::TStatusBarWindow(TUiObject* owner) : TPanelWindow(owner) {
+  Flat = owner && owner->ClientWindow() != nullptr;
+}
+
+bool TStatusBarWindow::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WM_ERASEBKGND) {
+    HandleEraseBackground(m);
+    return true;
+  }
+  return TPanelWindow::Dispatch(m);
+}
+
+void TStatusBarWindow::FillClassInfo(WNDCLASSEXA& wc) {
+  TPanelWindow::FillClassInfo(wc);
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.hbrBackground = nullptr;
+}
+
+// Paint covers the whole area.
+void TStatusBarWindow::HandleEraseBackground(TUiMessage& m) { m.Result = 0; }
+
+TTaggedStrNode* TStatusBarWindow::GetPanes() { return nullptr; }
+
+static HFONT StatusFont() {
+  HFONT f = AppFontHandles[kFontStatus];
+  return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+int32_t TStatusBarWindow::GetHeight() {
+  HDC dc = GetDC(Window);
+  HGDIOBJ old = SelectObject(dc, StatusFont());
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(Window, dc);
+  int32_t h = tm.tmHeight + 4 + (Flat ? 0 : 4);
+  return std::max<int32_t>(h, 16);
+}
+
+static void Line(HDC dc, HPEN pen, int x1, int y1, int x2, int y2) {
+  SelectObject(dc, pen);
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+}
+
+// Top and left edges in one pen, bottom and right in the other (inclusive rectangle).
+static void Edges(HDC dc, const RECT& r, HPEN topLeft, HPEN bottomRight) {
+  Line(dc, topLeft, r.left, r.bottom, r.left, r.top);
+  Line(dc, topLeft, r.left, r.top, r.right + 1, r.top);
+  Line(dc, bottomRight, r.right, r.top + 1, r.right, r.bottom);
+  Line(dc, bottomRight, r.right, r.bottom, r.left - 1, r.bottom);
+}
+
+void TStatusBarWindow::Paint(HDC dc, PAINTSTRUCT&) {
+  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+  HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  HPEN face = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+  int saved = SaveDC(dc);
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SelectObject(dc, StatusFont());
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  int avg = std::max<int>(tm.tmAveCharWidth, 1);
+
+  RECT client;
+  GetClientRect(Window, &client);
+  int top = Flat ? 0 : 2;
+  int bottom = Flat ? client.bottom : client.bottom - 1;
+  if (!Flat) {
+    Edges(dc, RECT{0, 0, client.right - 1, client.bottom - 1}, light, shadow);
+    Line(dc, static_cast<HPEN>(GetStockObject(BLACK_PEN)), 0, 0, client.right, 0);
+  }
+  int freeLeft = Flat ? 0 : 1;
+  int freeRight = Flat ? client.right : client.right - 1;
+
+  TTaggedStrNode* panes = GetPanes();
+  for (TTaggedStrNode* p = panes; p; p = static_cast<TTaggedStrNode*>(p->Next)) {
+    std::string s = p->Text ? std::string(reinterpret_cast<const char*>(p->Text + 1), p->Text[0]) : std::string();
+    bool isBitmap = (p->Tag & kPaneBitmap) != 0;
+    HBITMAP bitmap = nullptr;
+    BITMAP bm{};
+    int width;
+    if (isBitmap) {
+      bitmap = LoadBitmapA(GetModuleHandleA(nullptr), s.c_str());
+      if (!bitmap) continue;  // no picture, no space
+      GetObjectA(bitmap, sizeof bm, &bm);
+      width = bm.bmWidth + 5;
+    } else {
+      SIZE ext{};
+      GetTextExtentPoint32A(dc, s.c_str(), int(s.size()), &ext);
+      width = std::max<int>((p->Tag & 0xFFFF) * avg, ext.cx) + 5;
+    }
+    width = std::min(width, freeRight - freeLeft - 4);
+    if (width < avg) {
+      if (bitmap) DeleteObject(bitmap);
+      continue;
+    }
+    RECT box;
+    if (p->Tag & kPaneRight) {
+      box.left = freeRight - width - 1;
+      freeRight = box.left;
+    } else {
+      box.left = freeLeft;
+      freeLeft += width + 1;
+    }
+    box.right = box.left + width;
+    box.top = top;
+    box.bottom = bottom - 1;
+    // The outer edges in the face colour, then a sunken border one pixel inside.
+    Line(dc, face, box.left, box.bottom, box.left, box.top);
+    Line(dc, face, box.left, box.top, box.right + 1, box.top);
+    if (Flat) {
+      Line(dc, face, box.right, box.top, box.right, box.bottom + 1);
+      InflateRect(&box, -1, 0);
+      box.top += 1;
+    } else {
+      Line(dc, face, box.right, box.top, box.right, box.bottom);
+      Line(dc, face, box.right, box.bottom, box.left - 1, box.bottom);
+      InflateRect(&box, -1, -1);
+    }
+    Edges(dc, box, shadow, light);
+    RECT inner{box.left + 1, box.top + 1, box.right, box.bottom};
+    if (bitmap) {
+      HDC mem = CreateCompatibleDC(dc);
+      HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+      BitBlt(dc, inner.left, inner.top, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, oldBitmap);
+      DeleteDC(mem);
+      DeleteObject(bitmap);
+    } else {
+      ExtTextOutA(dc, inner.left + 1, inner.top, ETO_CLIPPED | ETO_OPAQUE, &inner, s.c_str(), UINT(s.size()),
+                  nullptr);
+    }
+  }
+  RECT middle{freeLeft, top, freeRight, bottom};
+  if (middle.right > middle.left) {
+    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    FillRect(dc, &middle, brush);
+    DeleteObject(brush);
+  }
+  RestoreDC(dc, saved);
+  DeleteObject(light);
+  DeleteObject(shadow);
+  DeleteObject(face);
+  ListFreeAll(panes);
+}
+
+void UpdateWindowNow(TUiObject* window) {
+  if (!window || !window->Window) return;
+  InvalidateRect(window->Window, nullptr, FALSE);
+  UpdateWindow(window->Window);
+}
