@@ -62,6 +62,38 @@ static void Edges(HDC dc, const RECT& r, HPEN topLeft, HPEN bottomRight) {
   Line(dc, bottomRight, r.right, r.bottom, r.left - 1, r.bottom);
 }
 
+std::vector<trw::TPaneSpan> trw::LayoutStatusPanes(const std::vector<TPaneSize>& panes, int32_t avgCharWidth,
+                                                   int32_t& freeLeft, int32_t& freeRight) {
+  std::vector<TPaneSpan> spans(panes.size());
+  for (size_t i = 0; i < panes.size(); ++i) {
+    const TPaneSize& p = panes[i];
+    if (p.contentWidth < 0) continue;  // no picture, no space
+    int32_t width = (p.tag & kPaneBitmap) ? p.contentWidth : std::max((p.tag & 0xFFFF) * avgCharWidth, p.contentWidth);
+    width = std::min(width + 5, freeRight - freeLeft - 4);
+    if (width < avgCharWidth) continue;
+    TPaneSpan& s = spans[i];
+    if (p.tag & kPaneRight) {
+      s.left = freeRight - width - 1;
+      freeRight = s.left;
+    } else {
+      s.left = freeLeft;
+      freeLeft += width + 1;
+    }
+    s.right = s.left + width;
+    s.drawn = true;
+  }
+  return spans;
+}
+
+namespace {
+// A pane's content: its text, or the bitmap its text names.
+struct PaneContent {
+  std::string text;
+  HBITMAP bitmap = nullptr;
+  BITMAP size{};
+};
+}  // namespace
+
 void TStatusBarWindow::Paint(HDC dc, PAINTSTRUCT&) {
   HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
   HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
@@ -72,7 +104,6 @@ void TStatusBarWindow::Paint(HDC dc, PAINTSTRUCT&) {
   SelectObject(dc, StatusFont());
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
-  int avg = std::max<int>(tm.tmAveCharWidth, 1);
 
   RECT client;
   GetClientRect(Window, &client);
@@ -82,67 +113,60 @@ void TStatusBarWindow::Paint(HDC dc, PAINTSTRUCT&) {
     Edges(dc, RECT{0, 0, client.right - 1, client.bottom - 1}, light, shadow);
     Line(dc, static_cast<HPEN>(GetStockObject(BLACK_PEN)), 0, 0, client.right, 0);
   }
-  int freeLeft = Flat ? 0 : 1;
-  int freeRight = Flat ? client.right : client.right - 1;
+  int32_t freeLeft = Flat ? 0 : 1;
+  int32_t freeRight = Flat ? client.right : client.right - 1;
 
   TTaggedStrNode* panes = GetPanes();
+  std::vector<PaneContent> contents;
+  std::vector<trw::TPaneSize> sizes;
   for (TTaggedStrNode* p = panes; p; p = static_cast<TTaggedStrNode*>(p->Next)) {
-    std::string s = p->Text ? std::string(reinterpret_cast<const char*>(p->Text + 1), p->Text[0]) : std::string();
-    bool isBitmap = (p->Tag & kPaneBitmap) != 0;
-    HBITMAP bitmap = nullptr;
-    BITMAP bm{};
-    int width;
-    if (isBitmap) {
-      bitmap = LoadBitmapA(GetModuleHandleA(nullptr), s.c_str());
-      if (!bitmap) continue;  // no picture, no space
-      GetObjectA(bitmap, sizeof bm, &bm);
-      width = bm.bmWidth + 5;
+    PaneContent c;
+    if (p->Text) c.text.assign(reinterpret_cast<const char*>(p->Text + 1), p->Text[0]);
+    int32_t width = -1;
+    if (p->Tag & kPaneBitmap) {
+      c.bitmap = LoadBitmapA(GetModuleHandleA(nullptr), c.text.c_str());
+      if (c.bitmap && GetObjectA(c.bitmap, sizeof c.size, &c.size)) width = c.size.bmWidth;
     } else {
       SIZE ext{};
-      GetTextExtentPoint32A(dc, s.c_str(), int(s.size()), &ext);
-      width = std::max<int>((p->Tag & 0xFFFF) * avg, ext.cx) + 5;
+      GetTextExtentPoint32A(dc, c.text.c_str(), int(c.text.size()), &ext);
+      width = ext.cx;
     }
-    width = std::min(width, freeRight - freeLeft - 4);
-    if (width < avg) {
-      if (bitmap) DeleteObject(bitmap);
-      continue;
+    contents.push_back(c);
+    sizes.push_back({width, p->Tag});
+  }
+  ListFreeAll(panes);
+  std::vector<trw::TPaneSpan> spans = trw::LayoutStatusPanes(sizes, std::max<int>(tm.tmAveCharWidth, 1), freeLeft, freeRight);
+
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const PaneContent& c = contents[i];
+    if (spans[i].drawn) {
+      RECT box{spans[i].left, top, spans[i].right, bottom - 1};
+      // The outer edges in the face colour, then a sunken border one pixel inside.
+      Line(dc, face, box.left, box.bottom, box.left, box.top);
+      Line(dc, face, box.left, box.top, box.right + 1, box.top);
+      if (Flat) {
+        Line(dc, face, box.right, box.top, box.right, box.bottom + 1);
+        InflateRect(&box, -1, 0);
+        box.top += 1;
+      } else {
+        Line(dc, face, box.right, box.top, box.right, box.bottom);
+        Line(dc, face, box.right, box.bottom, box.left - 1, box.bottom);
+        InflateRect(&box, -1, -1);
+      }
+      Edges(dc, box, shadow, light);
+      RECT inner{box.left + 1, box.top + 1, box.right, box.bottom};
+      if (c.bitmap) {
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ oldBitmap = SelectObject(mem, c.bitmap);
+        BitBlt(dc, inner.left, inner.top, c.size.bmWidth, c.size.bmHeight, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, oldBitmap);
+        DeleteDC(mem);
+      } else {
+        ExtTextOutA(dc, inner.left + 1, inner.top, ETO_CLIPPED | ETO_OPAQUE, &inner, c.text.c_str(),
+                    UINT(c.text.size()), nullptr);
+      }
     }
-    RECT box;
-    if (p->Tag & kPaneRight) {
-      box.left = freeRight - width - 1;
-      freeRight = box.left;
-    } else {
-      box.left = freeLeft;
-      freeLeft += width + 1;
-    }
-    box.right = box.left + width;
-    box.top = top;
-    box.bottom = bottom - 1;
-    // The outer edges in the face colour, then a sunken border one pixel inside.
-    Line(dc, face, box.left, box.bottom, box.left, box.top);
-    Line(dc, face, box.left, box.top, box.right + 1, box.top);
-    if (Flat) {
-      Line(dc, face, box.right, box.top, box.right, box.bottom + 1);
-      InflateRect(&box, -1, 0);
-      box.top += 1;
-    } else {
-      Line(dc, face, box.right, box.top, box.right, box.bottom);
-      Line(dc, face, box.right, box.bottom, box.left - 1, box.bottom);
-      InflateRect(&box, -1, -1);
-    }
-    Edges(dc, box, shadow, light);
-    RECT inner{box.left + 1, box.top + 1, box.right, box.bottom};
-    if (bitmap) {
-      HDC mem = CreateCompatibleDC(dc);
-      HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-      BitBlt(dc, inner.left, inner.top, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, oldBitmap);
-      DeleteDC(mem);
-      DeleteObject(bitmap);
-    } else {
-      ExtTextOutA(dc, inner.left + 1, inner.top, ETO_CLIPPED | ETO_OPAQUE, &inner, s.c_str(), UINT(s.size()),
-                  nullptr);
-    }
+    if (c.bitmap) DeleteObject(c.bitmap);
   }
   RECT middle{freeLeft, top, freeRight, bottom};
   if (middle.right > middle.left) {
@@ -154,7 +178,6 @@ void TStatusBarWindow::Paint(HDC dc, PAINTSTRUCT&) {
   DeleteObject(light);
   DeleteObject(shadow);
   DeleteObject(face);
-  ListFreeAll(panes);
 }
 
 void UpdateWindowNow(TUiObject* window) {

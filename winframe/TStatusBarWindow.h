@@ -2,6 +2,7 @@
 // Panel strips along a frame's edges and the status line at a frame's bottom.
 // The status line keeps no pane state: every paint asks its owner for the panes.
 #include <cstdint>
+#include <vector>
 #include "core/TListNode.h"
 #include "winframe/TUiWindow.h"
 
@@ -35,3 +36,22 @@ class TStatusBarWindow : public TPanelWindow {
 
 // Invalidates without erasing and repaints at once; nothing without a window.
 void UpdateWindowNow(TUiObject* window);
+
+namespace trw {
+// A pane to place: the pixel width of its text or bitmap (-1: a bitmap that
+// could not be loaded) and its tag.
+struct TPaneSize {
+  int32_t contentWidth;
+  int32_t tag;
+};
+// A placed pane's box edges; drawn is false for a pane that takes no place.
+struct TPaneSpan {
+  int32_t left = 0, right = 0;
+  bool drawn = false;
+};
+// Places the panes in list order in the free space [freeLeft, freeRight):
+// left panes from the left end, right panes from the right end. The free
+// space left over is given back.
+std::vector<TPaneSpan> LayoutStatusPanes(const std::vector<TPaneSize>& panes, int32_t avgCharWidth,
+                                         int32_t& freeLeft, int32_t& freeRight);
+}  // namespace trw
