@@ -7,6 +7,7 @@
 #include "core/ModalSeam.h"
 #include "core/UiText.h"
 #include "winframe/TUiApp.h"
+#include "winframe/VisualStyles.h"
 
 bool EnterMovesFocusOption = false;
 
@@ -617,6 +618,7 @@ void TUiDialog::AfterCreate() {
   SetWindowTextA(Window, Title.c_str());
   Title.clear();
   SetWindowLongA(Window, GWL_EXSTYLE, GetWindowLongA(Window, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
+  if (IsEmbedded && ThemedControlsAllowed()) EnableThemeDialogTextureSafe(Window, ETDT_ENABLETAB);
   CenterAndSize();
   BeginRefreshLock();
   AfterShow();

@@ -138,3 +138,57 @@ void TUiSpinButton::HandleVScroll(TUiMessage& m) {
   SetScrollPos(Window, SB_VERT, 1, FALSE);
   m.Result = 0;
 }
+
+//--- TUiSideButton, TUiSideButtonBox
+
+TUiSideButton* TUiSideButton::Construct(TUiObject* parent, int id, int x, int y, int w, int h, HBITMAP bitmap,
+                                        COLORREF transparent) {
+  if (!bitmap) return nullptr;
+  auto b = new TUiSideButton(parent, id, x, y, w, h, bitmap, !ThemedControlsAllowed());
+  b->Transparent = transparent;
+  return b;
+}
+
+bool TUiSideButton::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WM_MOUSEACTIVATE) {
+    m.Result = MA_NOACTIVATEANDEAT;
+    if (HWND box = GetParent(Window)) PostMessageA(box, TUiSideButtonBox::kPressedMessage, 0, 0);
+    return true;
+  }
+  return TUiBitmapButton::Dispatch(m);
+}
+
+TUiSideButtonBox::TUiSideButtonBox(TUiObject* parent, TUiWindow* owner) : TUiButtonHost(parent, owner) {
+  Style = (Style & ~DWORD(WS_CLIPCHILDREN)) | WS_CLIPSIBLINGS;
+  X = owner->X + owner->W;
+  Y = owner->Y;
+  H = owner->H;
+  W = (9 * parent->CharWidth) / 4;
+}
+
+bool TUiSideButtonBox::MakeButton() {
+  Button = CreateButton();
+  if (!Button) return false;
+  W = std::max(W, Button->W);
+  H = std::max(H, Button->H);
+  return true;
+}
+
+bool TUiSideButtonBox::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == kPressedMessage) {
+    PressedMessage(m);
+    return true;
+  }
+  return TUiButtonHost::Dispatch(m);
+}
+
+void TUiSideButtonBox::PressedMessage(TUiMessage& m) {
+  if (Button) ButtonPressed(Button->GetControlId());
+  m.Result = 0;
+}
+
+void TUiSideButtonBox::FollowOwner() {
+  X = Owner->X + Owner->W;
+  Y = Owner->Y;
+  if (Window) SetWindowPos(Window, nullptr, X, Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

@@ -2,7 +2,8 @@
 // The buttons that stand beside an input field: a small host window holding
 // one picture button (drop, calculator or add) that runs the field's button
 // action and gives the focus back to the field, and the spin control that
-// steps the field's value.
+// steps the field's value; and the side-button box of the in-place editors.
+#include <utility>
 #include "winframe/TUiBitmapButton.h"
 
 class TUiInputLine;
@@ -49,4 +50,49 @@ class TUiSpinButton : public TUiWindow {
   TUiSpinButton(TUiObject* parent, TUiInputLine* owner);
   void AfterCreate() override;
   void HandleVScroll(TUiMessage& m) override;
+};
+
+// A picture button that never takes activation: a click is swallowed and
+// reported to its box, so the editor beside it keeps the focus.
+class TUiSideButton : public TUiBitmapButton {
+ public:
+  // Nil when the bitmap is 0.
+  static TUiSideButton* Construct(TUiObject* parent, int id, int x, int y, int w, int h, HBITMAP bitmap,
+                                  COLORREF transparent);
+  bool Dispatch(TUiMessage& m) override;
+
+ private:
+  using TUiBitmapButton::TUiBitmapButton;
+};
+
+// A box beside an in-place field editor; the derived type makes its button and
+// handles its press by the button's window id.
+class TUiSideButtonBox : public TUiButtonHost {
+ public:
+  static constexpr UINT kPressedMessage = WM_USER + 6;  // from the side button
+
+  // A box of type B beside the owner; nil when the owner is not usable or B
+  // made no button.
+  template <class B, class... A>
+  static B* Construct(TUiObject* parent, TUiWindow* owner, A&&... args) {
+    if (!owner || !owner->IsValid()) return nullptr;
+    auto box = new B(parent, owner, std::forward<A>(args)...);
+    if (!box->MakeButton()) {
+      TUiObject::Free(box);
+      return nullptr;
+    }
+    return box;
+  }
+
+  TUiSideButtonBox(TUiObject* parent, TUiWindow* owner);
+  bool Dispatch(TUiMessage& m) override;
+  virtual void PressedMessage(TUiMessage& m);
+  virtual TUiBitmapButton* CreateButton() = 0;  // a child of this box, or nil
+  using TUiButtonHost::ButtonPressed;
+  virtual void ButtonPressed(int id) = 0;
+  // Places the box again beside its owner, after the owner moved or changed size.
+  void FollowOwner();
+
+ private:
+  bool MakeButton();
 };

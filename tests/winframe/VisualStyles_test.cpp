@@ -6,6 +6,8 @@
 #include "WinframeTest.h"
 #include "core/DrawHelpers.h"
 #include "winframe/TUiBitmapButton.h"
+#include "winframe/TUiDialog.h"
+#include "winframe/TUiThemedButton.h"
 #include "winframe/VisualStyles.h"
 
 TEST(VisualStyles, SizesScaleOnlyAbove96DotsPerInchWithHalvesToEven) {
@@ -70,6 +72,10 @@ struct FakeTheme {
       return S_OK;
     };
     t.GetThemeAppProperties = []() -> DWORD { return appProperties; };
+    t.EnableThemeDialogTexture = [](HWND, DWORD flags) -> HRESULT {
+      calls.push_back("texture " + std::to_string(flags));
+      return S_OK;
+    };
     return t;
   }
 };
@@ -260,4 +266,67 @@ TEST_F(BitmapButton, OnlyAThemedButtonTracksTheHoverAndGivesTheFocusBack) {
   SendMessageA(classic->Window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   SendMessageA(classic->Window, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   EXPECT_EQ(GetFocus(), edit->Window);
+}
+
+namespace {
+// Makes its button only when it has a picture; records the presses.
+class TestSideBox : public TUiSideButtonBox {
+ public:
+  TestSideBox(TUiObject* parent, TUiWindow* owner, bool picture)
+      : TUiSideButtonBox(parent, owner), picture_(picture) {}
+  std::vector<int> pressed;
+  TUiBitmapButton* CreateButton() override {
+    return TUiSideButton::Construct(this, 77, 0, 0, W, H, picture_ ? SolidBitmap(RGB(255, 0, 0)) : nullptr,
+                                    RGB(255, 255, 255));
+  }
+  void ButtonPressed(int id) override { pressed.push_back(id); }
+
+ private:
+  bool picture_;
+};
+}  // namespace
+
+TEST_F(BitmapButton, ASideButtonReportsItsPressAndLeavesTheFocusInTheEditor) {
+  auto editor = new ControlWindow(top, "Edit", 20, WS_BORDER);
+  EXPECT_EQ(TUiSideButtonBox::Construct<TestSideBox>(top, nullptr, true), nullptr);
+  EXPECT_EQ(TUiSideButtonBox::Construct<TestSideBox>(top, editor, false), nullptr);  // no button, no box
+  auto box = TUiSideButtonBox::Construct<TestSideBox>(top, editor, true);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->X, editor->X + editor->W);
+  EXPECT_EQ(box->Y, editor->Y);
+  EXPECT_EQ(box->Style & (WS_CLIPCHILDREN | WS_CLIPSIBLINGS), DWORD(WS_CLIPSIBLINGS));
+  top->Style |= WS_VISIBLE;
+  ASSERT_TRUE(top->CreateHandle());
+  SetForegroundWindow(top->Window);
+  SetFocus(editor->Window);
+  LRESULT answer = SendMessageA(box->Button->Window, WM_MOUSEACTIVATE, WPARAM(top->Window),
+                                MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  EXPECT_EQ(answer, MA_NOACTIVATEANDEAT);
+  Drain();
+  EXPECT_EQ(box->pressed, std::vector<int>{77});
+  EXPECT_EQ(GetFocus(), editor->Window);
+
+  editor->X += 15;  // the owner moved
+  box->FollowOwner();
+  RECT r;
+  GetWindowRect(box->Window, &r);
+  MapWindowPoints(nullptr, top->Window, reinterpret_cast<POINT*>(&r), 1);
+  EXPECT_EQ(r.left, editor->X + editor->W);
+}
+
+TEST_F(BitmapButton, AnEmbeddedDialogGetsTheTabTextureOnlyWhereControlsAreThemed) {
+  ASSERT_TRUE(top->CreateHandle());
+  struct Case { DWORD properties; bool embedded; std::vector<std::string> calls; } cases[] = {
+      {STAP_ALLOW_CONTROLS, true, {"texture " + std::to_string(ETDT_ENABLETAB)}},
+      {STAP_ALLOW_NONCLIENT, true, {}},
+      {STAP_ALLOW_CONTROLS, false, {}},
+  };
+  for (const Case& c : cases) {
+    FakeTheme::appProperties = c.properties;
+    FakeTheme::calls.clear();
+    auto d = new TUiDialog(top, 20, 3, "inner", 0);
+    EXPECT_TRUE(c.embedded ? d->CreateAsChild() : d->CreateHandle());
+    EXPECT_EQ(FakeTheme::calls, c.calls) << c.properties << c.embedded;
+    TUiObject::Free(d);
+  }
 }
