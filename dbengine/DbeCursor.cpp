@@ -15,7 +15,10 @@
 namespace trw::dbe {
 
 namespace {
+// Read-ahead: a first block of 64 rows, doubled while a cursor keeps reading
+// forward through whole blocks (each block is one read transaction).
 constexpr size_t kAhead = 64;
+constexpr size_t kAheadMax = 4096;
 
 std::vector<int> KeyFields(const DbeCursor* c) {
   std::vector<int> f;
@@ -28,11 +31,7 @@ std::vector<int> KeyFields(const DbeCursor* c) {
 
 std::string Col(const DbeCursor* c, int field) { return Quote(ToUtf8(c->t->desc.fields[field - 1].name, 1251)); }
 
-std::string SelectList(const DbeCursor* c) {
-  std::string s = "rowid";
-  for (const DbeFieldDesc& f : c->t->desc.fields) s += "," + Quote(ToUtf8(f.name, 1251));
-  return s;
-}
+std::string SelectList(const DbeCursor* c) { return "rowid," + c->t->Columns(); }
 
 std::string Tuple(const DbeCursor* c, size_t n, bool withRowid) {
   std::vector<int> kf = KeyFields(c);
@@ -79,16 +78,10 @@ std::string From(const DbeCursor* c) {
   return c->t->alias + ".data" + (c->fromAlias.empty() ? "" : " AS " + c->fromAlias);
 }
 
-std::vector<SqlValue> KeyOf(const DbeCursor* c, const Row& row) {
-  std::vector<SqlValue> k;
-  for (int f : KeyFields(c)) k.push_back(row.values[f - 1]);
-  k.push_back(row.rowid);
-  return k;
-}
-
 // Rows after (forward) or before the position, at most limit, skipping `skip`.
 DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vector<Row>* rows) {
   rows->clear();
+  rows->reserve(limit);
   using P = DbeCursor::Pos;
   if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
   std::vector<SqlValue> binds;
@@ -133,8 +126,12 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vect
 
 void StandOn(DbeCursor* c, Row row) {
   c->pos = DbeCursor::Pos::On;
-  c->key = KeyOf(c, row);
-  c->keyFields = c->key.size() - 1;
+  // The key is filled in place: this runs for every row read.
+  size_t n = c->index >= 0 ? c->t->desc.indexes[c->index].fieldCount : 0;
+  c->key.resize(n + 1);
+  for (size_t i = 0; i < n; i++) c->key[i] = row.values[c->t->desc.indexes[c->index].fields[i] - 1];
+  c->key[n] = row.rowid;
+  c->keyFields = n;
   c->rowid = row.rowid;
   c->current = std::move(row);
   c->haveCurrent = true;
@@ -233,7 +230,10 @@ bool SameValue(const SqlValue& a, const SqlValue& b) {
   return Text(a) == Text(b);
 }
 
-unsigned NativeCp(const DbeCursor* c) { return LangCodePage(c->t->desc.langDriver); }
+unsigned NativeCp(const DbeCursor* c) {
+  if (!c->t->codePage) c->t->codePage = LangCodePage(c->t->desc.langDriver);
+  return c->t->codePage;
+}
 }  // namespace
 
 void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
@@ -247,9 +247,15 @@ void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
     switch (f.type) {
       case kFldZString:
       case kFldBlob: {
-        std::string s = FromUtf8(Text(v), cp);
-        size_t n = std::min<size_t>(s.size(), f.length - 1u);
-        memcpy(p, s.data(), n);
+        // ASCII texts are the same in every code page: copied as they are.
+        const std::string* text = std::get_if<std::string>(&v);
+        std::string converted;
+        if (!text || std::any_of(text->begin(), text->end(), [](char ch) { return (unsigned char)ch >= 0x80; })) {
+          converted = FromUtf8(Text(v), cp);
+          text = &converted;
+        }
+        size_t n = std::min<size_t>(text->size(), f.length - 1u);
+        memcpy(p, text->data(), n);
         *flag = 1;
         break;
       }
@@ -288,10 +294,8 @@ void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
         break;
       }
       case kFldBcd: {
-        char text[96];
-        snprintf(text, sizeof text, "%.*f", f.units2, Number(v));
         DbeBcd bcd;
-        if (DbeBcdFromText(text, (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd) == kDbeOk) {
+        if (BcdFromDouble(Number(v), (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd)) {
           memcpy(p, &bcd, sizeof bcd);
           *flag = 1;
         }
@@ -342,9 +346,9 @@ static SqlValue FieldValue(const DbeCursor* c, const DbeFieldDesc& f, const uint
     case kFldBcd: {
       DbeBcd bcd;
       memcpy(&bcd, p, sizeof bcd);
-      std::string text;
+      double d;
       // The stored double is the one nearest the exact decimal, so it reads back exact.
-      return DbeBcdToText(bcd, &text) == kDbeOk ? SqlValue(strtod(text.c_str(), nullptr)) : SqlValue();
+      return BcdToDouble(bcd, &d) ? SqlValue(d) : SqlValue();
     }
     default: return {};
   }
@@ -616,9 +620,11 @@ DbeResult DbeSetToEnd(DbeCursor* c) {
 DbeResult DbeGetNextRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (c->aheadPos >= c->ahead.size() || c->aheadVersion != c->t->localVersion) {
+    bool usedUp = !c->ahead.empty() && c->aheadPos >= c->ahead.size() && c->aheadVersion == c->t->localVersion;
+    c->aheadSize = usedUp ? std::min(std::max(kAhead, c->aheadSize * 2), kAheadMax) : kAhead;
     c->ahead.clear();
     c->aheadPos = 0;
-    if (DbeResult r = Fetch(c, true, kAhead, 0, &c->ahead)) return r;
+    if (DbeResult r = Fetch(c, true, c->aheadSize, 0, &c->ahead)) return r;
     c->aheadVersion = c->t->localVersion;
     if (c->ahead.empty()) {
       c->pos = Pos::Eof;
@@ -784,6 +790,7 @@ DbeResult DbeSetToKey(DbeCursor* c, DbeSearch cond, uint16_t fieldCount, uint16_
   if (!match) return Fail(kDbeErrRecNotFound, c->t->desc.name);
   c->ahead = std::move(rows);
   c->aheadPos = 0;
+  c->aheadSize = 1;
   c->aheadVersion = c->t->localVersion;
   return kDbeOk;
 }
@@ -841,11 +848,6 @@ DbeResult DbeInitRecord(DbeCursor* c, uint8_t* buf) {
 }
 
 //--- Writes
-static std::string ColumnList(const DbeCursor* c) {
-  std::string s;
-  for (const DbeFieldDesc& f : c->t->desc.fields) s += (s.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251));
-  return s;
-}
 
 DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
@@ -859,7 +861,7 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
       v = std::monostate{};
   }
   if (DbeResult r = BeginWrite(c->db, t)) return r;
-  std::string sql = "INSERT INTO " + t->alias + ".data(" + (t->dbf ? "rowid," : "") + ColumnList(c) + ") VALUES " +
+  std::string sql = "INSERT INTO " + t->alias + ".data(" + (t->dbf ? "rowid," : "") + t->Columns() + ") VALUES " +
                     Params(values.size() + (t->dbf ? 1 : 0));
   Stmt& st = c->db->Cached(sql);
   int n = 1;
@@ -870,7 +872,7 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
   if (rc != SQLITE_DONE) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
   Row row;
   row.rowid = sqlite3_last_insert_rowid(c->db->db);
-  row.values = values;
+  row.values = t->dbf ? values : std::move(values);
   if (t->autoIncField) {
     row.values[t->autoIncField - 1] = row.rowid;
     const DbeFieldDesc& f = t->desc.fields[t->autoIncField - 1];
@@ -1092,10 +1094,8 @@ DbeResult DbePutField(DbeCursor* c, uint16_t field, uint8_t* buf, const void* sr
   } else if (f.type == kFldBcd) {
     DbeBcd bcd;
     memcpy(&bcd, src, sizeof bcd);
-    std::string text;
-    if (DbeBcdToText(bcd, &text) != kDbeOk) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
     // Kept at the field's own precision and places.
-    if (DbeBcdFromText(text.c_str(), (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd) != kDbeOk)
+    if (!BcdRescale(bcd, (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
       return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
     memcpy(p, &bcd, sizeof bcd);
   } else if (f.type == kFldDate) {

@@ -278,8 +278,7 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   DbfHeader h;
   std::string data;
   if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  std::string cols;
-  for (const DbeFieldDesc& f : t->desc.fields) cols += (cols.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251));
+  const std::string& cols = t->Columns();
   Exec(db->db, "CREATE TABLE IF NOT EXISTS " + t->alias + ".data(" + cols + ")");
   Exec(db->db, "DELETE FROM " + t->alias + ".data");
   std::string params = "?";
@@ -347,8 +346,7 @@ DbeResult DbfMarkDeleted(TableFile* t, int64_t recNo) {
 DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) {
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  std::string cols;
-  for (const DbeFieldDesc& f : t->desc.fields) cols += (cols.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251));
+  const std::string& cols = t->Columns();
   Stmt st(db->db, "SELECT " + cols + " FROM " + t->alias + ".data ORDER BY " + orderBy);
   if (st.rc() != SQLITE_OK) return FailSqlite(db->db, st.rc(), t->desc.name);
   std::string body;

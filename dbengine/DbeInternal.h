@@ -31,6 +31,13 @@ std::string FromUtf8(const std::string& text, unsigned codePage, bool* lost = nu
 std::string Upper(std::string text);  // 1251 upper case
 unsigned LangCodePage(const std::string& langDriver);
 
+//--- BCD and doubles: the double nearest the decimal, and back rounded half
+// away from zero to the places (without texts up to 15 digits).
+bool BcdToDouble(const DbeBcd& bcd, double* value);
+bool BcdFromDouble(double value, uint8_t precision, uint8_t places, DbeBcd* bcd);
+// The same value at another precision and places.
+bool BcdRescale(const DbeBcd& in, uint8_t precision, uint8_t places, DbeBcd* out);
+
 //--- Dates: engine day numbers and ISO texts
 bool IsoToDate(const std::string& iso, int32_t* date);
 std::string DateToIso(int32_t date);
@@ -98,6 +105,9 @@ struct TableFile {
   int64_t dataVersion = -1;     // last seen PRAGMA data_version
   uint64_t localVersion = 0;    // bumped by every write of this session
   std::vector<DbeCursor*> cursors;
+  std::string columns;          // quoted column names in field order, made on first use
+  unsigned codePage = 0;        // of the language driver, found on first use
+  const std::string& Columns();
   bool Batching() const { return writeLocked || exclusiveRefs > 0; }
   std::string LockKey(const char* kind, int64_t rowid = 0) const;
 };
@@ -177,6 +187,7 @@ struct DbeCursor {
   // Read-ahead block after (forward) the current position.
   std::vector<trw::dbe::Row> ahead;
   size_t aheadPos = 0;
+  size_t aheadSize = 0;            // rows asked for by the last read-ahead
   uint64_t aheadVersion = 0;
   trw::dbe::Row current;           // the row the cursor stands on
   bool haveCurrent = false;

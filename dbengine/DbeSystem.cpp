@@ -1,4 +1,5 @@
 // Engine start and stop, error information, formats, dates, BCD and code pages.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -164,11 +165,18 @@ static bool ValidDate(int y, unsigned m, unsigned d) {
   return d <= kDays[m - 1] + (m == 2 && leap ? 1u : 0u);
 }
 
+// Both run for every date read or written: digits by hand, no formatted I/O.
 bool IsoToDate(const std::string& iso, int32_t* date) {
-  int y = 0;
-  unsigned m = 0, d = 0;
-  if (iso.size() != 10 || sscanf(iso.c_str(), "%4d-%2u-%2u", &y, &m, &d) != 3 || !ValidDate(y, m, d)) return false;
-  *date = DaysFromCivil(y, m, d);
+  if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return false;
+  int v[3] = {0, 0, 0};
+  const int at[3] = {0, 5, 8}, len[3] = {4, 2, 2};
+  for (int k = 0; k < 3; k++)
+    for (int i = at[k]; i < at[k] + len[k]; i++) {
+      if (iso[i] < '0' || iso[i] > '9') return false;
+      v[k] = v[k] * 10 + (iso[i] - '0');
+    }
+  if (!ValidDate(v[0], (unsigned)v[1], (unsigned)v[2])) return false;
+  *date = DaysFromCivil(v[0], (unsigned)v[1], (unsigned)v[2]);
   return true;
 }
 
@@ -176,9 +184,9 @@ std::string DateToIso(int32_t date) {
   int y;
   unsigned m, d;
   CivilFromDays(date, &y, &m, &d);
-  char buf[16];
-  snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
-  return buf;
+  if (y < 0 || y > 9999) return {};
+  return {(char)('0' + y / 1000), (char)('0' + y / 100 % 10), (char)('0' + y / 10 % 10), (char)('0' + y % 10), '-',
+          (char)('0' + m / 10), (char)('0' + m % 10), '-', (char)('0' + d / 10), (char)('0' + d % 10)};
 }
 
 const DbeDateFormat& SessionDateFormat() { return gSession.dateFormat; }
@@ -349,6 +357,84 @@ DbeResult DbeDateDecode(int32_t date, uint16_t* month, uint16_t* day, int16_t* y
   *year = (int16_t)y;
   return kDbeOk;
 }
+
+namespace trw::dbe {
+namespace {
+constexpr uint64_t kBcdFastMax = 1000000000000000000ull;  // 18 digits
+
+// A BCD as a whole number of its smallest unit; false when it holds more than 18 digits.
+bool BcdScaled(const DbeBcd& b, uint64_t* mag, bool* negative, unsigned* places) {
+  *places = b.signPlaces & 0x3F;
+  if (b.precision == 0 || b.precision > 64 || *places > b.precision) return false;
+  *negative = (b.signPlaces & 0x80) != 0;
+  *mag = 0;
+  for (unsigned i = 0; i < b.precision; i++) {
+    unsigned v = i % 2 == 0 ? b.digits[i / 2] >> 4 : b.digits[i / 2] & 0x0F;
+    if (v > 9 || *mag >= kBcdFastMax / 10) return false;
+    *mag = *mag * 10 + v;
+  }
+  return true;
+}
+
+// Rounds half away from zero when places are dropped; false when it does not fit.
+bool Rescale(uint64_t* mag, unsigned from, unsigned to) {
+  for (; from < to; from++) {
+    if (*mag >= kBcdFastMax / 10) return false;
+    *mag *= 10;
+  }
+  for (; from > to; from--) *mag = *mag / 10 + (from == to + 1 && *mag % 10 >= 5 ? 1 : 0);
+  return true;
+}
+
+bool BcdFromScaled(uint64_t mag, bool negative, uint8_t precision, uint8_t places, DbeBcd* b) {
+  if (precision == 0 || precision > 64 || places > precision) return false;
+  *b = DbeBcd{};
+  b->precision = precision;
+  b->signPlaces = (uint8_t)(places | (negative && mag ? 0x80 : 0));
+  for (int i = precision - 1; i >= 0; i--, mag /= 10) b->digits[i / 2] |= (uint8_t)(i % 2 == 0 ? (mag % 10) << 4 : mag % 10);
+  return mag == 0;
+}
+
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExact = 9007199254740992.0;  // 2^53: whole numbers below are exact doubles
+}  // namespace
+
+// The whole-number paths give what the decimal texts give, without the texts.
+bool BcdToDouble(const DbeBcd& bcd, double* value) {
+  uint64_t mag;
+  bool negative;
+  unsigned places;
+  if (BcdScaled(bcd, &mag, &negative, &places) && places <= 22 && (double)mag < kExact) {
+    *value = (negative && mag ? -(double)mag : (double)mag) / kPow10[places];  // the double nearest the decimal
+    return true;
+  }
+  std::string text;
+  if (DbeBcdToText(bcd, &text) != kDbeOk) return false;
+  *value = strtod(text.c_str(), nullptr);
+  return true;
+}
+
+bool BcdFromDouble(double value, uint8_t precision, uint8_t places, DbeBcd* bcd) {
+  if (!std::isfinite(value)) return false;
+  double scaled = places <= 22 ? std::fabs(value) * kPow10[places] : kExact;
+  if (scaled < kExact / 2) return BcdFromScaled((uint64_t)llround(scaled), value < 0, precision, places, bcd);
+  char text[400];
+  snprintf(text, sizeof text, "%.*f", places, value);
+  return DbeBcdFromText(text, precision, places, bcd) == kDbeOk;
+}
+
+bool BcdRescale(const DbeBcd& in, uint8_t precision, uint8_t places, DbeBcd* out) {
+  uint64_t mag;
+  bool negative;
+  unsigned from;
+  if (BcdScaled(in, &mag, &negative, &from) && Rescale(&mag, from, places) &&
+      BcdFromScaled(mag, negative, precision, places, out))
+    return true;
+  std::string text;
+  return DbeBcdToText(in, &text) == kDbeOk && DbeBcdFromText(text.c_str(), precision, places, out) == kDbeOk;
+}
+}  // namespace trw::dbe
 
 DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, DbeBcd* bcd) {
   if (precision == 0 || precision > 64 || places > 63 || places > precision) return Fail(kDbeErrInvalidParam);

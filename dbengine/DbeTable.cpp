@@ -101,6 +101,12 @@ std::string SqlTypeOf(const DbeFieldDesc& f) {
   }
 }
 
+const std::string& TableFile::Columns() {
+  if (columns.empty())
+    for (const DbeFieldDesc& f : desc.fields) columns += (columns.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251));
+  return columns;
+}
+
 bool IsIndexedField(const TableFile& t, int field) {
   for (const DbeIndexDesc& ix : t.desc.indexes)
     for (int i = 0; i < ix.fieldCount; i++)
@@ -721,6 +727,7 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
     t->desc.fields.push_back(f);
   }
   if (began) r = EndWrite(db, t, r);
+  t->columns.clear();
   if (r != kDbeOk) {
     t->desc = old;  // rolled back with the file
   } else {

@@ -126,6 +126,16 @@ TEST_F(DbeTest, FieldValuesRoundTrip) {
   ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
   DbeCursor* c = Open("TYPES");
   Rec r(c);
+  // Money of other places takes the field's places, rounded half away from zero.
+  struct Put { const char* in; uint8_t places; const char* out; };
+  const Put puts[] = {{"1.2350", 4, "1.24"}, {"-0.0049", 4, "0.00"}, {"-2.5", 1, "-2.50"},
+                      {"123456789012345678901.555", 3, "123456789012345678901.56"}};
+  for (const Put& k : puts) {
+    DbeBcd b;
+    ASSERT_EQ(DbeBcdFromText(k.in, 32, k.places, &b), kDbeOk);
+    ASSERT_EQ(DbePutField(c, 8, r.data(), &b), kDbeOk);
+    EXPECT_EQ(r.GetMoney(8), k.out) << k.in;
+  }
   r.Str(2, "\xCF\xF0\xE8\xE2\xE5\xF2 long text cut").Date(3, 29, 2, 2024).Bool(4, false).Int(5, -32768)
       .Int(6, 2147483647).Float(7, 0.1).Money(8, "-9999999999999.99").Str(9, "memo \xFF");
   ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);

@@ -1,0 +1,272 @@
+// The engine against bare SQLite on the same machine and data: bulk insert of
+// entry-like rows, a full read in key order, and key searches by primary key.
+// Each side runs three times, alternating; the best time of each counts.
+// Prints the times and the ratios engine / bare SQLite.
+//   dbengine_bench [rows] [lookups] [runs]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dbengine/DbEngine.h"
+#include "sqlite3.h"
+
+namespace {
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return (double)t.QuadPart / (double)freq.QuadPart;
+}
+
+// One entry: the values both sides store.
+struct Entry {
+  int32_t id, operNumb, date;
+  int16_t numInHoz;
+  char debit[21], credit[21], comment[51];
+  DbeBcd sum;
+  double sumValue, value;
+  char isoDate[11];
+};
+
+std::vector<Entry> MakeEntries(int n) {
+  std::vector<Entry> out(n);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  static const char* const codes[] = {"50", "51", "60", "62/1", "62/2", "68", "70", "71", "90/1", "91"};
+  for (int i = 0; i < n; i++) {
+    Entry& e = out[i];
+    e.id = i + 1;
+    e.operNumb = i / 3 + 1;
+    e.numInHoz = (int16_t)(i % 3);
+    int day = 1 + (i / 1000) % 28, month = 1 + (i / 28000) % 12;
+    DbeDateEncode((uint16_t)month, (uint16_t)day, 2026, &e.date);
+    snprintf(e.isoDate, sizeof e.isoDate, "2026-%02d-%02d", month, day);
+    snprintf(e.debit, sizeof e.debit, "%s", codes[next() % 10]);
+    snprintf(e.credit, sizeof e.credit, "%s", codes[next() % 10]);
+    snprintf(e.comment, sizeof e.comment, "Entry %d of operation %d", e.numInHoz, e.operNumb);
+    char sum[32];
+    snprintf(sum, sizeof sum, "%u.%02u", next() % 1000000, next() % 100);
+    DbeBcdFromText(sum, 20, 2, &e.sum);
+    e.sumValue = strtod(sum, nullptr);
+    e.value = (double)(next() % 1000);
+  }
+  return out;
+}
+
+std::vector<int32_t> MakeLookups(int n, int rows) {
+  std::vector<int32_t> out(n);
+  uint32_t seed = 777;
+  for (int& id : out) id = (int)((seed = seed * 1664525u + 1013904223u) % (uint32_t)rows) + 1;
+  return out;
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "failed: %s\n", what);
+    exit(1);
+  }
+}
+
+// Fields: ID, MDATE, OPER_NUMB, NUMINHOZ, DEBIT, CREDIT, MSUM, MVALUE, COMMENT.
+DbeFieldDesc Fld(const char* name, uint16_t type, int16_t width = 0, int16_t decimals = 0) {
+  DbeFieldDesc f;
+  snprintf(f.name, sizeof f.name, "%s", name);
+  f.type = type;
+  f.units1 = width;
+  f.units2 = decimals;
+  return f;
+}
+
+struct Times { double insert = 0, read = 0, search = 0; };
+
+Times RunEngine(const std::string& folder, const std::vector<Entry>& rows, const std::vector<int32_t>& lookups) {
+  Times t;
+  DbeDatabase* db = nullptr;
+  Check(DbeInit() == kDbeOk && DbeSetPrivateDir(folder.c_str()) == kDbeOk && DbeOpenDatabase(false, &db) == kDbeOk &&
+            DbeSetDirectory(db, folder.c_str()) == kDbeOk,
+        "engine start");
+  DbeTableDesc d;
+  d.name = "PROVOD";
+  d.fields = {Fld("ID", kFldInt32),        Fld("MDATE", kFldDate),         Fld("OPER_NUMB", kFldInt32),
+              Fld("NUMINHOZ", kFldInt16),  Fld("DEBIT", kFldZString, 20),  Fld("CREDIT", kFldZString, 20),
+              Fld("MSUM", kFldBcd, 20, 2), Fld("MVALUE", kFldFloat),       Fld("COMMENT", kFldZString, 50)};
+  DbeIndexDesc pk;
+  snprintf(pk.name, sizeof pk.name, "PROVOD.PX");
+  pk.primary = pk.unique = true;
+  pk.fieldCount = 1;
+  pk.fields[0] = 1;
+  d.indexes = {pk};
+  Check(DbeCreateTable(db, true, d) == kDbeOk, "engine create");
+  DbeOpenArgs args;
+  args.indexName = "PROVOD.PX";
+  DbeCursor* c = nullptr;
+  Check(DbeOpenTable(db, "PROVOD", args, &c) == kDbeOk, "engine open");
+  DbeCursorProps props;
+  DbeGetCursorProps(c, &props);
+  std::vector<uint8_t> buf(props.recordSize);
+
+  double start = Now();
+  Check(DbeAcqTableLock(c) == kDbeOk, "table lock");
+  for (const Entry& e : rows) {
+    DbeInitRecord(c, buf.data());
+    DbePutField(c, 1, buf.data(), &e.id);
+    DbePutField(c, 2, buf.data(), &e.date);
+    DbePutField(c, 3, buf.data(), &e.operNumb);
+    DbePutField(c, 4, buf.data(), &e.numInHoz);
+    DbePutField(c, 5, buf.data(), e.debit);
+    DbePutField(c, 6, buf.data(), e.credit);
+    DbePutField(c, 7, buf.data(), &e.sum);
+    DbePutField(c, 8, buf.data(), &e.value);
+    DbePutField(c, 9, buf.data(), e.comment);
+    Check(DbeInsertRecord(c, false, buf.data()) == kDbeOk, "engine insert");
+  }
+  Check(DbeRelTableLock(c) == kDbeOk, "table unlock");
+  t.insert = Now() - start;
+
+  start = Now();
+  DbeSetToBegin(c);
+  size_t n = 0;
+  int64_t check = 0;
+  while (DbeGetNextRecord(c, false, buf.data(), nullptr) == kDbeOk) {
+    int32_t id = 0;
+    DbeGetField(c, 1, buf.data(), &id, nullptr);
+    check += id;
+    n++;
+  }
+  t.read = Now() - start;
+  Check(n == rows.size() && check == (int64_t)n * (int64_t)(n + 1) / 2, "engine read");
+
+  std::vector<uint8_t> key(props.recordSize);
+  start = Now();
+  for (int32_t id : lookups) {
+    DbeInitRecord(c, key.data());
+    DbePutField(c, 1, key.data(), &id);
+    Check(DbeGetRecordForKey(c, 1, 0, key.data(), buf.data()) == kDbeOk, "engine key search");
+    int32_t got = 0;
+    DbeGetField(c, 1, buf.data(), &got, nullptr);
+    Check(got == id, "engine key search row");
+  }
+  t.search = Now() - start;
+
+  DbeCloseCursor(c);
+  DbeDeleteTable(db, "PROVOD", nullptr);
+  DbeCloseDatabase(db);
+  DbeExit();
+  return t;
+}
+
+Times RunBare(const std::string& folder, const std::vector<Entry>& rows, const std::vector<int32_t>& lookups) {
+  Times t;
+  std::string path = folder + "\\BARE.DB";
+  DeleteFileA(path.c_str());
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
+  sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+  Check(sqlite3_exec(db,
+                     "CREATE TABLE data(ID INT, MDATE DATE, OPER_NUMB INT, NUMINHOZ SMALLINT, DEBIT CHAR(20), "
+                     "CREDIT CHAR(20), MSUM MONEY(20,2), MVALUE FLOAT, COMMENT CHAR(50));"
+                     "CREATE UNIQUE INDEX ix0 ON data(ID)",
+                     nullptr, nullptr, nullptr) == SQLITE_OK,
+        "sqlite create");
+
+  double start = Now();
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO data VALUES (?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+  for (const Entry& e : rows) {
+    sqlite3_bind_int(ins, 1, e.id);
+    sqlite3_bind_text(ins, 2, e.isoDate, -1, SQLITE_STATIC);
+    sqlite3_bind_int(ins, 3, e.operNumb);
+    sqlite3_bind_int(ins, 4, e.numInHoz);
+    sqlite3_bind_text(ins, 5, e.debit, -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins, 6, e.credit, -1, SQLITE_STATIC);
+    sqlite3_bind_double(ins, 7, e.sumValue);
+    sqlite3_bind_double(ins, 8, e.value);
+    sqlite3_bind_text(ins, 9, e.comment, -1, SQLITE_STATIC);
+    Check(sqlite3_step(ins) == SQLITE_DONE, "sqlite insert");
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "sqlite commit");
+  t.insert = Now() - start;
+
+  // Every column is read, as the engine fills a whole record.
+  auto readRow = [](sqlite3_stmt* st) {
+    int32_t id = sqlite3_column_int(st, 0);
+    for (int i = 1; i < 9; i++) {
+      if (sqlite3_column_type(st, i) == SQLITE_TEXT) sqlite3_column_text(st, i);
+      else sqlite3_column_double(st, i);
+    }
+    return id;
+  };
+  start = Now();
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM data ORDER BY ID", -1, &sel, nullptr);
+  size_t n = 0;
+  int64_t check = 0;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    check += readRow(sel);
+    n++;
+  }
+  sqlite3_finalize(sel);
+  t.read = Now() - start;
+  Check(n == rows.size() && check == (int64_t)n * (int64_t)(n + 1) / 2, "sqlite read");
+
+  start = Now();
+  sqlite3_stmt* find = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM data WHERE ID=?", -1, &find, nullptr);
+  for (int32_t id : lookups) {
+    sqlite3_bind_int(find, 1, id);
+    Check(sqlite3_step(find) == SQLITE_ROW && readRow(find) == id, "sqlite key search");
+    sqlite3_reset(find);
+  }
+  sqlite3_finalize(find);
+  t.search = Now() - start;
+
+  sqlite3_close(db);
+  DeleteFileA(path.c_str());
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rows = argc > 1 ? atoi(argv[1]) : 300000;
+  int lookups = argc > 2 ? atoi(argv[2]) : 10000;
+  int runs = argc > 3 ? atoi(argv[3]) : 3;
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + "trwbench" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::vector<Entry> data = MakeEntries(rows);
+  std::vector<int32_t> keys = MakeLookups(lookups, rows);
+
+  Times bare, engine;
+  auto best = [](Times* b, const Times& t, bool first) {
+    if (first || t.insert < b->insert) b->insert = t.insert;
+    if (first || t.read < b->read) b->read = t.read;
+    if (first || t.search < b->search) b->search = t.search;
+  };
+  for (int i = 0; i < runs; i++) {
+    best(&bare, RunBare(folder, data, keys), i == 0);
+    best(&engine, RunEngine(folder, data, keys), i == 0);
+  }
+
+  printf("%d entry rows, %d key searches, best of %d runs\n", rows, lookups, runs);
+  printf("%-34s %10s %10s %7s\n", "", "engine s", "SQLite s", "ratio");
+  auto line = [](const char* what, double e, double b) { printf("%-34s %10.3f %10.3f %7.2f\n", what, e, b, e / b); };
+  line("bulk insert (one lock / txn)", engine.insert, bare.insert);
+  line("full read in key order", engine.read, bare.read);
+  line("key search by primary key", engine.search, bare.search);
+  DeleteFileA((folder + "\\TRWLOCK.LCK").c_str());
+  RemoveDirectoryA(folder.c_str());
+  return 0;
+}
