@@ -102,6 +102,18 @@ TUiThemedButton* TUiThemedButton::ConstructAdd(TUiObject* parent, TUiInputLine* 
   return Construct(parent, owner, LoadScaledBitmap("ADDCOMBO"), RGB(255, 255, 255));
 }
 
+// A field made disabled before its windows existed never saw WM_ENABLE: its
+// button starts hidden as it would have become (after creation: a visible
+// window is shown at its end).
+bool TUiThemedButton::CreateHandle() {
+  bool made = TUiButtonHost::CreateHandle();
+  if (made && Owner && Owner->Window && !IsWindowEnabled(Owner->Window)) {
+    EnableWindow(Window, FALSE);
+    ShowWindow(Window, SW_HIDE);
+  }
+  return made;
+}
+
 void TUiThemedButton::ButtonPressed(HWND) {
   if (Owner) static_cast<TUiInputLine*>(Owner)->PressButton();
 }

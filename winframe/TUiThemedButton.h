@@ -37,6 +37,7 @@ class TUiThemedButton : public TUiButtonHost {
   static TUiThemedButton* ConstructCalc(TUiObject* parent, TUiInputLine* owner);
   static TUiThemedButton* ConstructAdd(TUiObject* parent, TUiInputLine* owner);
 
+  bool CreateHandle() override;
   void ButtonPressed(HWND button) override;
 
  private:

@@ -306,11 +306,15 @@ TEST_F(InputLine, TheButtonReplacesTheTextAndMovesOnUnlessItAdds) {
 }
 
 TEST_F(InputLine, TheButtonComesAndGoesWithTheField) {
-  TUiInputLine* f = nullptr;
+  TUiInputLine *f = nullptr, *early = nullptr;
   LineDialog* d = Open([&](LineDialog* d) {
     f = TUiInputLine::ConstructText(d, 2, 2, 10 | kInputAdd);
+    early = TUiInputLine::ConstructText(d, 2, 4, 10 | kInputDrop);
     d->AddControl(f, "");
+    d->AddControl(early, "");
+    d->EnableControl(early, false);  // before the windows exist
   });
+  EXPECT_FALSE(IsWindowVisible(early->Button->Window));
   HWND button = f->Button->Window;
   struct Step { std::function<void()> act; bool visible, enabled; } steps[] = {
       {[&] { d->EnableControl(f, false); }, false, false},
