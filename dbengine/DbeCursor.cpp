@@ -250,7 +250,7 @@ void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
         // ASCII texts are the same in every code page: copied as they are.
         const std::string* text = std::get_if<std::string>(&v);
         std::string converted;
-        if (!text || std::any_of(text->begin(), text->end(), [](char ch) { return (unsigned char)ch >= 0x80; })) {
+        if (!text || !IsAscii(*text)) {
           converted = FromUtf8(Text(v), cp);
           text = &converted;
         }
@@ -601,21 +601,17 @@ DbeResult DbeNativeToAnsi(DbeCursor* c, char* text, bool* lost) { return Convert
 DbeResult DbeAnsiToNative(DbeCursor* c, char* text, bool* lost) { return Convert(c, text, lost, false); }
 
 //--- Moving and reading
-DbeResult DbeSetToBegin(DbeCursor* c) {
+// Before the first or after the last row.
+static DbeResult StandAtEnd(DbeCursor* c, Pos end) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
-  c->pos = Pos::Bof;
+  c->pos = end;
   c->haveCurrent = false;
   c->ahead.clear();
   return kDbeOk;
 }
 
-DbeResult DbeSetToEnd(DbeCursor* c) {
-  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
-  c->pos = Pos::Eof;
-  c->haveCurrent = false;
-  c->ahead.clear();
-  return kDbeOk;
-}
+DbeResult DbeSetToBegin(DbeCursor* c) { return StandAtEnd(c, Pos::Bof); }
+DbeResult DbeSetToEnd(DbeCursor* c) { return StandAtEnd(c, Pos::Eof); }
 
 DbeResult DbeGetNextRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
@@ -636,18 +632,25 @@ DbeResult DbeGetNextRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* p
   return Deliver(c, lock, buf, props);
 }
 
+// Moves skip + 1 rows forward or back from the position: stands on that row,
+// or past the end it ran into.
+static DbeResult Step(DbeCursor* c, bool forward, size_t skip) {
+  std::vector<Row> rows;
+  if (DbeResult r = Fetch(c, forward, 1, skip, &rows)) return r;
+  c->ahead.clear();
+  if (rows.empty()) {
+    c->pos = forward ? Pos::Eof : Pos::Bof;
+    c->haveCurrent = false;
+    return forward ? kDbeErrEof : kDbeErrBof;
+  }
+  StandOn(c, std::move(rows[0]));
+  return kDbeOk;
+}
+
 DbeResult DbeGetPriorRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (c->unidirectional) return Fail(kDbeErrInvalidParam, c->t->desc.name);
-  std::vector<Row> rows;
-  if (DbeResult r = Fetch(c, false, 1, 0, &rows)) return r;
-  c->ahead.clear();
-  if (rows.empty()) {
-    c->pos = Pos::Bof;
-    c->haveCurrent = false;
-    return kDbeErrBof;
-  }
-  StandOn(c, std::move(rows[0]));
+  if (DbeResult r = Step(c, false, 0)) return r;
   return Deliver(c, lock, buf, props);
 }
 
@@ -665,16 +668,7 @@ DbeResult DbeGetRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props
 DbeResult DbeGetRelativeRecord(DbeCursor* c, int32_t offset, bool lock, uint8_t* buf, DbeRecProps* props) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (offset == 0) return DbeGetRecord(c, lock, buf, props);
-  std::vector<Row> rows;
-  bool forward = offset > 0;
-  if (DbeResult r = Fetch(c, forward, 1, (size_t)std::abs(offset) - 1, &rows)) return r;
-  c->ahead.clear();
-  if (rows.empty()) {
-    c->pos = forward ? Pos::Eof : Pos::Bof;
-    c->haveCurrent = false;
-    return forward ? kDbeErrEof : kDbeErrBof;
-  }
-  StandOn(c, std::move(rows[0]));
+  if (DbeResult r = Step(c, offset > 0, (size_t)std::abs(offset) - 1)) return r;
   return Deliver(c, lock, buf, props);
 }
 
@@ -714,16 +708,7 @@ DbeResult DbeSetToSeqNo(DbeCursor* c, uint32_t seqNo) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (seqNo == 0) return Fail(kDbeErrInvalidParam, c->t->desc.name);
   c->pos = Pos::Bof;
-  std::vector<Row> rows;
-  if (DbeResult r = Fetch(c, true, 1, seqNo - 1, &rows)) return r;
-  c->ahead.clear();
-  if (rows.empty()) {
-    c->pos = Pos::Eof;
-    c->haveCurrent = false;
-    return kDbeErrEof;
-  }
-  StandOn(c, std::move(rows[0]));
-  return kDbeOk;
+  return Step(c, true, seqNo - 1);
 }
 
 DbeResult DbeSetToRecordNo(DbeCursor* c, uint32_t physNo) {
@@ -1001,13 +986,6 @@ static bool OwnFilter(DbeCursor* c, DbeFilter* f) {
   return false;
 }
 
-// The cursor's rows change with its filters: it goes back to its start.
-static void FiltersChanged(DbeCursor* c) {
-  c->ahead.clear();
-  c->pos = Pos::Bof;
-  c->haveCurrent = false;
-}
-
 DbeResult DbeAddFilter(DbeCursor* c, const DbeFilterExpr& expr, uint16_t priority, DbeFilter** filter) {
   if (filter) *filter = nullptr;
   if (!Valid(c) || !filter) return Fail(kDbeErrInvalidHandle);
@@ -1046,7 +1024,7 @@ static DbeResult SetFilterActive(DbeCursor* c, DbeFilter* f, bool active) {
   if (!Valid(c) || !OwnFilter(c, f)) return Fail(kDbeErrInvalidHandle);
   if (f->active != active) {
     f->active = active;
-    FiltersChanged(c);
+    StandAtEnd(c, Pos::Bof);  // the rows changed: back to the start
   }
   return kDbeOk;
 }

@@ -26,6 +26,7 @@ DbeResult FailSqlite(sqlite3* db, int rc, const std::string& table = {});
 void ClearError();
 
 //--- Text conversion
+bool IsAscii(const std::string& text);  // the same bytes in every code page
 std::string ToUtf8(const std::string& text, unsigned codePage);
 std::string FromUtf8(const std::string& text, unsigned codePage, bool* lost = nullptr);
 std::string Upper(std::string text);  // 1251 upper case
@@ -139,7 +140,8 @@ class Stmt {
 };
 
 int Exec(sqlite3* db, const std::string& sql);
-std::string Quote(const std::string& ident);  // "ident"
+// A text between quote characters, those inside doubled: "ident" or 'text'.
+std::string Quote(const std::string& text, char quote = '"');
 
 }  // namespace trw::dbe
 

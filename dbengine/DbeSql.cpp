@@ -86,14 +86,7 @@ bool IsClauseWord(const std::string& w) {
   return false;
 }
 
-std::string SqlString(const std::string& text) {
-  std::string out = "'";
-  for (char ch : text) {
-    if (ch == '\'') out += '\'';
-    out += ch;
-  }
-  return out + "'";
-}
+std::string SqlString(const std::string& text) { return Quote(text, '\''); }
 
 std::string Literal(const std::string& text) {
   std::string iso;

@@ -97,10 +97,14 @@ DbeResult FailSqlite(sqlite3* db, int rc, const std::string& table) {
 
 void ClearError() { tError = DbeErrorInfo{}; }
 
+bool IsAscii(const std::string& text) {
+  for (unsigned char ch : text)
+    if (ch >= 0x80) return false;
+  return true;
+}
+
 std::string ToUtf8(const std::string& text, unsigned codePage) {
-  bool ascii = true;
-  for (unsigned char ch : text) ascii = ascii && ch < 0x80;
-  if (ascii || text.empty()) return text;
+  if (IsAscii(text)) return text;
   int n = MultiByteToWideChar(codePage, 0, text.data(), (int)text.size(), nullptr, 0);
   std::wstring w(n, L'\0');
   MultiByteToWideChar(codePage, 0, text.data(), (int)text.size(), w.data(), n);
@@ -112,9 +116,7 @@ std::string ToUtf8(const std::string& text, unsigned codePage) {
 
 std::string FromUtf8(const std::string& text, unsigned codePage, bool* lost) {
   if (lost) *lost = false;
-  bool ascii = true;
-  for (unsigned char ch : text) ascii = ascii && ch < 0x80;
-  if (ascii || text.empty()) return text;
+  if (IsAscii(text)) return text;
   int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
   std::wstring w(n, L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), w.data(), n);

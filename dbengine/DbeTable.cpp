@@ -48,13 +48,13 @@ SqlValue Stmt::Column(int i) const {
 
 int Exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
 
-std::string Quote(const std::string& ident) {
-  std::string out = "\"";
-  for (char ch : ident) {
-    if (ch == '"') out += '"';
+std::string Quote(const std::string& text, char quote) {
+  std::string out(1, quote);
+  for (char ch : text) {
+    if (ch == quote) out += quote;
     out += ch;
   }
-  return out + "\"";
+  return out + quote;
 }
 
 //--- Field layout

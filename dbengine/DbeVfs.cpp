@@ -71,17 +71,6 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
   if (ff->real->pMethods) ff->base.pMethods = &kMethods;
   return rc;
 }
-int xDelete(sqlite3_vfs*, const char* name, int sync) { return gReal->xDelete(gReal, name, sync); }
-int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return gReal->xAccess(gReal, name, flags, out); }
-int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return gReal->xFullPathname(gReal, name, n, out); }
-void* xDlOpen(sqlite3_vfs*, const char* name) { return gReal->xDlOpen(gReal, name); }
-void xDlError(sqlite3_vfs*, int n, char* msg) { gReal->xDlError(gReal, n, msg); }
-void (*xDlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return gReal->xDlSym(gReal, h, sym); }
-void xDlClose(sqlite3_vfs*, void* h) { gReal->xDlClose(gReal, h); }
-int xRandomness(sqlite3_vfs*, int n, char* out) { return gReal->xRandomness(gReal, n, out); }
-int xSleep(sqlite3_vfs*, int us) { return gReal->xSleep(gReal, us); }
-int xCurrentTime(sqlite3_vfs*, double* t) { return gReal->xCurrentTime(gReal, t); }
-int xGetLastError(sqlite3_vfs*, int n, char* msg) { return gReal->xGetLastError(gReal, n, msg); }
 
 // upper() and lower() of SQLite know only ASCII; ours know Cyrillic too.
 void CaseFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -104,23 +93,12 @@ void CaseFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void RegisterFaultVfs() {
   if (gReal) return;
   gReal = sqlite3_vfs_find(nullptr);
+  // The system's own functions serve for everything but opening a file.
   gVfs = *gReal;
   gVfs.iVersion = 1;
   gVfs.szOsFile = (int)sizeof(FaultFile) + gReal->szOsFile;
   gVfs.zName = "trw";
-  gVfs.pAppData = nullptr;
   gVfs.xOpen = xOpen;
-  gVfs.xDelete = xDelete;
-  gVfs.xAccess = xAccess;
-  gVfs.xFullPathname = xFullPathname;
-  gVfs.xDlOpen = xDlOpen;
-  gVfs.xDlError = xDlError;
-  gVfs.xDlSym = xDlSym;
-  gVfs.xDlClose = xDlClose;
-  gVfs.xRandomness = xRandomness;
-  gVfs.xSleep = xSleep;
-  gVfs.xCurrentTime = xCurrentTime;
-  gVfs.xGetLastError = xGetLastError;
   sqlite3_vfs_register(&gVfs, 0);
 }
 
