@@ -351,7 +351,8 @@ struct DbeFilter;
 // counts of the cursor honour every active filter. DbeGetRecordCount may
 // ignore filters (it is the cheap count). Activating or deactivating a filter
 // puts the cursor at its start; a handle not added to this cursor answers
-// kDbeErrInvalidHandle.
+// kDbeErrInvalidHandle. A clone gets copies of its cursor's filters, in the
+// same state, with handles of its own.
 DbeResult DbeAddFilter(DbeCursor* cursor, const DbeFilterExpr& expr, uint16_t priority, DbeFilter** filter);
 DbeResult DbeActivateFilter(DbeCursor* cursor, DbeFilter* filter);
 DbeResult DbeDeactivateFilter(DbeCursor* cursor, DbeFilter* filter);

@@ -450,6 +450,8 @@ DbeResult DbeCloneCursor(DbeCursor* c, bool readOnly, bool unidirectional, DbeCu
   n->low = c->low; n->high = c->high;
   n->pos = c->pos; n->key = c->key; n->keyFields = c->keyFields; n->rowid = c->rowid;
   n->current = c->current; n->haveCurrent = c->haveCurrent;
+  // A clone shows the same rows: it gets copies of the filters, handles of its own.
+  for (const auto& f : c->filters) n->filters.push_back(std::make_unique<DbeFilter>(*f));
   return kDbeOk;
 }
 

@@ -272,6 +272,11 @@ TEST_F(CursorTest, FiltersRestrictMovesSearchesAndCounts) {
   EXPECT_EQ(n, 3u);
   ASSERT_EQ(DbeGetExactRecordCount(c, &n), kDbeOk);
   EXPECT_EQ(n, 3u);
+  DbeCursor* clone = nullptr;
+  ASSERT_EQ(DbeCloneCursor(c, true, true, &clone), kDbeOk);
+  EXPECT_EQ(Rows(clone, {3}), (std::vector<std::string>{"12", "21", "31"}));
+  EXPECT_EQ(DbeDropFilter(clone, fn), kDbeErrInvalidHandle);
+  DbeCloseCursor(clone);
   // Key search skips records the filter hides.
   Rec key(c);
   key.Date(1, 2, 1, 2026).Int(2, 1);

@@ -89,7 +89,7 @@ using R = std::vector<std::string>;
 }  // namespace
 
 TEST_F(SqlTest, QueriesGiveTheirRows) {
-  struct Case { const char* sql; R rows; bool unordered; };
+  struct Case { const char* sql; R rows; bool unordered = false; };
   const Case cases[] = {
       {"SELECT COUNT(*) FROM PLSCET WHERE (MCOD LIKE \"62/%\") AND (SUBSTRING(MCOD FROM 1 FOR 3)=\"62/\")", {"2"}},
       {"SELECT * FROM PROVOD WHERE PROVID=3", {"14.12.2026|2|1|2|3|41|60|10.00|4|0"}},
