@@ -1,0 +1,179 @@
+// Filtered views over a large table: building the view by SQL, counting it,
+// and finding where records near its end stand. Prints figures, asserts nothing.
+//   database_bench [--size N]   (N rows, 100000 by default)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/IniFile.h"
+#include "core/ModalSeam.h"
+#include "database/DbEngineCalls.h"
+#include "database/TFilterTable.h"
+
+namespace {
+
+std::string gFolder;
+
+class TBenchRec : public TDbRecord {
+ public:
+  int32_t num = 0;
+};
+
+// The same criterion as the SELECT, tested record by record.
+struct TBenchFilter : TRecordFilter {
+  bool IsOn() override { return true; }
+  bool Matches(TDbRecord* r, int32_t) override { return static_cast<TBenchRec*>(r)->num > 1000; }
+};
+
+class TBenchTable : public TFilterTable {
+ public:
+  TBenchTable(DbeDatabase* db) : TFilterTable(db, PStr("BENCH"), tfQuietCreate) { KeyCursorNumber = 0; }
+  bool filterOn = false;
+  bool slow = false;
+  TBenchFilter filter;
+  TDbRecord* NewRecordFromCursor(TRecordContext* c) override {
+    auto* r = new TBenchRec;
+    r->InitFields();
+    r->InitFromCursor(this, c);
+    if (c) GetIntField(this, *c, "NUM", r->num);
+    return r;
+  }
+  TRecordFilter* GetFilterObject() override { return &filter; }
+  TFieldDef* FieldDefs() override {
+    TFieldDef* d = AddFieldDef("NUM", kFldInt32, 0, nullptr);
+    d = AddFieldDef("NAME", kFldZString, 30, d);
+    return AddFieldDef("ID", kFldInt32, 0, d, kFieldKey);
+  }
+  bool IndexDefs(int i, uint16_t& field, bool& unique, uint16_t, std::string&) override {
+    if (i != 0) return false;
+    field = 1;
+    unique = true;
+    return true;
+  }
+  // All rows but the first thousand.
+  bool BuildFilterQuery(std::string& text, bool& slow) override {
+    text = "SELECT * FROM BENCH WHERE NUM > 1000 ORDER BY ID";
+    slow = this->slow;
+    return filterOn;
+  }
+};
+
+double Now() {
+  LARGE_INTEGER f, c;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&c);
+  return double(c.QuadPart) / double(f.QuadPart);
+}
+
+int gCase = 0;
+double gTotal = 0;
+void Report(const char* name, double seconds, const std::string& detail) {
+  gTotal += seconds;
+  printf("%2d. %-42s %9.3f s  %s\n", ++gCase, name, seconds, detail.c_str());
+}
+
+// Rows straight through the engine, in one transaction.
+bool Fill(DbeDatabase* db, int rows) {
+  DbeCursor* c = nullptr;
+  if (DbeOpenTable(db, "BENCH", DbeOpenArgs(), &c) != 0) return false;
+  std::vector<uint8_t> buf;
+  bool ok = AllocRecordBuffer(c, buf) && DbeAcqTableLock(c) == 0;
+  for (int32_t i = 1; ok && i <= rows; ++i) {
+    DbeInitRecord(c, buf.data());
+    char name[32];
+    snprintf(name, sizeof name, "row %d", i);
+    ok = DbePutField(c, 1, buf.data(), &i) == 0 && DbePutField(c, 2, buf.data(), name) == 0 &&
+         DbePutField(c, 3, buf.data(), &i) == 0 && DbeInsertRecord(c, false, buf.data()) == 0;
+  }
+  DbeRelTableLock(c);
+  DbeCloseCursor(c);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The warning about record-by-record filtering is answered at once.
+  SetModalScript([](const TModalRequest&) { return IDOK; });
+  int rows = 100000;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (strcmp(argv[i], "--size") == 0) rows = atoi(argv[i + 1]);
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  gFolder = std::string(temp) + "trwbench" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(gFolder.c_str(), nullptr);
+  TAppIniNames names;
+  names.DatabaseIniName = [](uint32_t, std::string* name) {
+    *name = gFolder + "\\bench.ini";
+    return true;
+  };
+  SetAppIniNames(names);
+  DbeDatabase* db = nullptr;
+  if (!StartDbEngine() || !OpenDbHandle(db, PStr(gFolder), false)) {
+    printf("engine did not start\n");
+    return 1;
+  }
+  printf("database: filtered views over %d rows\n", rows);
+
+  double t0 = Now();
+  auto* table = NewObj<TBenchTable>(db);
+  bool filled = table && (delete table, Fill(db, rows));
+  table = filled ? NewObj<TBenchTable>(db) : nullptr;
+  Report("build the table", Now() - t0, filled && table ? "" : "FAILED");
+  if (!table) return 1;
+
+  t0 = Now();
+  table->filterOn = true;
+  bool filtered = PrepareFilter(table) && IsFilterActive(table);
+  Report("filter by SQL into a result table", Now() - t0, filtered ? "" : "FAILED");
+
+  t0 = Now();
+  int32_t count = GetViewCount(table);
+  Report("count the view", Now() - t0, "count " + std::to_string(count));
+
+  // The last records of the table.
+  const int kLookups = 100;
+  int64_t checksum = 0;
+  double first = 0;
+  t0 = Now();
+  for (int i = 0; i < kLookups; ++i) {
+    TBenchRec r;
+    r.InitFields();
+    r.Id = rows - i;
+    double s = Now();
+    checksum += IndexOfViewRecord(table, &r);
+    if (i == 0) first = Now() - s;
+  }
+  double all = Now() - t0;
+  Report("position in the view, first record", first, "(makes the key index)");
+  Report("position in the view, 99 more near the end", all - first,
+         std::to_string((all - first) / (kLookups - 1) * 1000) + " ms each");
+
+  t0 = Now();
+  table->slow = true;
+  PrepareFilter(table);
+  Report("filter record by record", Now() - t0, "count " + std::to_string(GetViewCount(table)));
+
+  t0 = Now();
+  table->filterOn = false;
+  PrepareFilter(table);
+  for (int i = 0; i < kLookups; ++i) {
+    TBenchRec r;
+    r.InitFields();
+    r.Id = rows - i;
+    checksum += IndexOfViewRecord(table, &r);
+  }
+  Report("position without filter, 100 near the end", Now() - t0,
+         "count " + std::to_string(GetViewCount(table)));
+
+  printf("    TOTAL %.3f s   checksum %lld\n", gTotal, (long long)checksum);
+  delete table;
+  CloseDbHandle(db);
+  CloseDbEngine();
+  DeleteFileA((gFolder + "\\BENCH.DB").c_str());
+  return 0;
+}
