@@ -154,22 +154,39 @@ bool MakeView(TFilterTable* t) {
   return true;
 }
 
-// The view's table (a result table of ours) in key order: a key search finds
-// a record's row, and the row its place in the view.
+// A clone of the view cursor that finds one key at a time through an engine
+// filter; the index on the key field (the view's table is a result table of
+// ours) makes that a key search.
 bool OpenViewKeyCursor(TFilterTable* t) {
   if (t->ViewKeyCursor) return true;
-  static const char kIndexName[] = "VIEWKEY";
   DbeIndexDesc index;
-  BuildIndexDesc(dkParadox, index, kIndexName, false, false, nullptr, t->ViewKeyField);
+  BuildIndexDesc(dkParadox, index, "VIEWKEY", false, false, nullptr, t->ViewKeyField);
   uint16_t code = GuardDb([&] { return DbeAddIndex(t->ViewCursor, index); }, kGuardCode);
   if (code != 0 && code != kDbeErrTableExists) return false;
-  if (GuardDb([&] { return DbeCloneCursor(t->ViewCursor, true, false, &t->ViewKeyCursor); }, kGuardCode) != 0)
-    return false;
-  if (GuardDb([&] { return DbeSwitchToIndex(t->ViewKeyCursor, kIndexName, 0, false); }, kGuardCode) != 0) {
-    CloseCursor(t->ViewKeyCursor);
-    return false;
-  }
-  return true;
+  return GuardDb([&] { return DbeCloneCursor(t->ViewCursor, true, false, &t->ViewKeyCursor); }, kGuardCode) == 0;
+}
+
+// The row number of the view table's row with that key; -1 when absent.
+int32_t RowOfViewKey(TFilterTable* t, int32_t key) {
+  DbeCursor* c = t->ViewKeyCursor;
+  std::vector<uint8_t> buffer;
+  if (!AllocRecordBuffer(c, buffer)) return -1;
+  DbeInitRecord(c, buffer.data());
+  if (!PutCursorIntField(c, t->ViewKeyField, buffer.data(), key)) return -1;
+  const DbeFieldDesc& desc = t->View->FieldDescs[t->ViewKeyField - 1];
+  DbeFilterCond cond;
+  cond.field = t->ViewKeyField;
+  cond.op = DbeCompare::Eq;
+  cond.value.assign(buffer.begin() + desc.offset + 1, buffer.begin() + desc.offset + 1 + desc.length);
+  DbeFilterExpr expr;
+  expr.anyOf.push_back({cond});
+  DbeFilter* filter = nullptr;
+  if (!t->View->Check(GuardDb([&] { return DbeAddFilter(c, expr, 0, &filter); }, kGuardCode))) return -1;
+  DbeRecProps props;
+  uint16_t code = GuardDb([&] { return DbeActivateFilter(c, filter); }, kGuardCode);
+  if (code == 0) code = GuardDb([&] { return DbeGetNextRecord(c, false, nullptr, &props); }, kGuardCode);
+  GuardDb([&] { return DbeDropFilter(c, filter); }, kGuardCode);
+  return t->View->Check(code) ? props.physNo : -1;
 }
 
 // The 0-based place of the record with that key in the view; -1 when absent.
@@ -181,19 +198,8 @@ int32_t FindViewKey(TFilterTable* t, int32_t key) {
       if (ViewKeyAt(t, n) == key) return n;
     return -1;
   }
-  std::vector<uint8_t> buffer;
-  if (!AllocRecordBuffer(t->ViewKeyCursor, buffer)) return -1;
-  DbeInitRecord(t->ViewKeyCursor, buffer.data());
-  if (!PutCursorIntField(t->ViewKeyCursor, t->ViewKeyField, buffer.data(), key)) return -1;
-  uint16_t code = GuardDb([&] { return DbeSetToKey(t->ViewKeyCursor, DbeSearch::Eq, 1, 0, buffer.data()); },
-                          kGuardCode);
-  if (code == kDbeErrRecNotFound) return -1;
-  DbeRecProps props;
-  if (!t->View->Check(code) ||
-      !t->View->Check(GuardDb([&] { return DbeGetNextRecord(t->ViewKeyCursor, false, nullptr, &props); },
-                              kGuardCode)))
-    return -1;
-  return t->View->PositionOfRow(props.physNo);
+  int32_t row = RowOfViewKey(t, key);
+  return row < 0 ? -1 : t->View->PositionOfRow(row);
 }
 
 }  // namespace

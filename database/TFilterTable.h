@@ -46,7 +46,7 @@ class TFilterTable : public TDbTable {
   bool FilterOn = false;
   bool ViewExact = false;             // set by a successful record-by-record filter
   trw::TStrNodeList* PendingDeletions = nullptr;
-  DbeCursor* ViewKeyCursor = nullptr;  // the view's table in key order, made on first need
+  DbeCursor* ViewKeyCursor = nullptr;  // finds keys in the view's table, made on first need
   trw::TResultTablesHolder* ExitHolder = nullptr;
 
   TFilterTable(DbeDatabase* db, const unsigned char* tableName, uint16_t flags);
