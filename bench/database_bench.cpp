@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
   delete table;
   CloseDbHandle(db);
   CloseDbEngine();
-  DeleteFileA((gFolder + "\\BENCH.DB").c_str());
+  for (const char* file : {"\\BENCH.DB", "\\bench.ini"}) DeleteFileA((gFolder + file).c_str());
+  RemoveDirectoryA(gFolder.c_str());
   return 0;
 }
