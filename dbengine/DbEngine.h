@@ -13,6 +13,8 @@
 // kDbeErrCorrupt and never written. Rollback journal only, never WAL:
 // database folders live on network shares.
 //
+// A database and its cursors and statements are used by one thread at a time.
+//
 // Cursors keep no SQLite transaction open between calls. A cursor remembers
 // its position as the index key of its current row and reads ahead in blocks;
 // the read-ahead is dropped on any write of this session and when another

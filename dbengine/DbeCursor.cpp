@@ -78,32 +78,14 @@ std::string From(const DbeCursor* c) {
   return c->t->alias + ".data" + (c->fromAlias.empty() ? "" : " AS " + c->fromAlias);
 }
 
-// Rows after (forward) or before the position, at most limit, skipping `skip`.
-DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vector<Row>* rows) {
-  rows->clear();
-  rows->reserve(limit);
-  using P = DbeCursor::Pos;
-  if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
+// Appends the rows of one query: the cursor's conditions and `cond`, in key
+// order (backwards when !forward), at most limit after skipping `skip`.
+DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const std::vector<SqlValue>& condBinds,
+                    size_t limit, size_t skip, std::vector<Row>* rows) {
   std::vector<SqlValue> binds;
   std::string w = Where(c, &binds);
-  std::string cond;
-  size_t nKey = c->key.size();
-  switch (c->pos) {
-    case P::On:
-      cond = Tuple(c, nKey - 1, true) + (forward ? ">" : "<") + Params(nKey);
-      binds.insert(binds.end(), c->key.begin(), c->key.end());
-      break;
-    case P::Before:
-    case P::After: {
-      bool before = c->pos == P::Before;
-      const char* op = forward ? (before ? ">=" : ">") : (before ? "<" : "<=");
-      cond = Tuple(c, c->keyFields, false) + op + Params(c->keyFields);
-      binds.insert(binds.end(), c->key.begin(), c->key.begin() + c->keyFields);
-      break;
-    }
-    default: break;
-  }
   if (!cond.empty()) w += (w.empty() ? "" : " AND ") + cond;
+  binds.insert(binds.end(), condBinds.begin(), condBinds.end());
   std::string sql = "SELECT " + SelectList(c) + " FROM " + From(c) + (w.empty() ? "" : " WHERE " + w) +
                     " ORDER BY " + OrderBy(c, !forward) + " LIMIT " + std::to_string(limit) +
                     (skip ? " OFFSET " + std::to_string(skip) : "");
@@ -113,14 +95,57 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vect
   size_t nf = c->t->desc.fields.size();
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
-    Row r;
+    Row& r = rows->emplace_back();
     r.rowid = sqlite3_column_int64(st.get(), 0);
     r.values.reserve(nf);
     for (size_t i = 0; i < nf; i++) r.values.push_back(st.Column((int)i + 1));
-    rows->push_back(std::move(r));
   }
   sqlite3_reset(st.get());
   if (rc != SQLITE_DONE) return FailSqlite(c->db->db, rc, c->t->desc.name);
+  return kDbeOk;
+}
+
+// Rows after (forward) or before the position, at most limit, skipping `skip`.
+// The position is a key (with the rowid when on a row); the rows beyond it are
+// asked for in parts, each one index seek: the rows of an equal key prefix with
+// a greater next column, shortest prefix last. A row value compared with > or <
+// would be sought on its first column only and walk every duplicate of it.
+DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vector<Row>* rows) {
+  rows->clear();
+  rows->reserve(limit);
+  using P = DbeCursor::Pos;
+  if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
+  if (c->pos == P::Bof || c->pos == P::Eof) return FetchPart(c, forward, {}, {}, limit, skip, rows);
+  std::vector<std::string> cols;
+  for (int f : KeyFields(c)) cols.push_back(Col(c, f));
+  size_t m = c->keyFields;
+  bool strict = true;
+  if (c->pos == P::On) {
+    cols.resize(m);
+    cols.push_back("rowid");
+    m++;
+  } else {
+    cols.resize(m);
+    strict = (c->pos == P::After) == forward;  // Before: forward >=, back <; After: forward >, back <=
+  }
+  std::vector<std::pair<std::string, std::vector<SqlValue>>> parts;
+  auto prefix = [&](size_t n) {
+    std::string cond;
+    for (size_t i = 0; i < n; i++) cond += (i ? " AND " : "") + cols[i] + "=?";
+    return cond;
+  };
+  if (!strict) parts.push_back({prefix(m), {c->key.begin(), c->key.begin() + m}});
+  for (size_t j = m; j >= 1; j--) {
+    std::string cond = prefix(j - 1);
+    cond += (j > 1 ? " AND " : "") + cols[j - 1] + (forward ? ">?" : "<?");
+    parts.push_back({cond, {c->key.begin(), c->key.begin() + j}});
+  }
+  for (const auto& [cond, binds] : parts) {
+    size_t want = limit + skip - rows->size();
+    if (want == 0) break;
+    if (DbeResult r = FetchPart(c, forward, cond, binds, want, 0, rows)) return r;
+  }
+  rows->erase(rows->begin(), rows->begin() + std::min(skip, rows->size()));
   return kDbeOk;
 }
 
@@ -848,9 +873,10 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
       v = std::monostate{};
   }
   if (DbeResult r = BeginWrite(c->db, t)) return r;
-  std::string sql = "INSERT INTO " + t->alias + ".data(" + (t->dbf ? "rowid," : "") + t->Columns() + ") VALUES " +
-                    Params(values.size() + (t->dbf ? 1 : 0));
-  Stmt& st = c->db->Cached(sql);
+  if (t->insertSql.empty())
+    t->insertSql = "INSERT INTO " + t->alias + ".data(" + (t->dbf ? "rowid," : "") + t->Columns() + ") VALUES " +
+                   Params(values.size() + (t->dbf ? 1 : 0));
+  Stmt& st = c->db->Cached(t->insertSql);
   int n = 1;
   if (t->dbf) st.Bind(n++, t->dbfRecords + 1);
   for (const SqlValue& v : values) st.Bind(n++, v);

@@ -107,6 +107,7 @@ struct TableFile {
   uint64_t localVersion = 0;    // bumped by every write of this session
   std::vector<DbeCursor*> cursors;
   std::string columns;          // quoted column names in field order, made on first use
+  std::string insertSql;        // likewise
   unsigned codePage = 0;        // of the language driver, found on first use
   const std::string& Columns();
   bool Batching() const { return writeLocked || exclusiveRefs > 0; }

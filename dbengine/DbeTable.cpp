@@ -166,7 +166,8 @@ std::string TempPath(const char* ext) {
 // attached to it under their aliases.
 static sqlite3* NewConnection() {
   sqlite3* c = nullptr;
-  if (sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "trw") != SQLITE_OK) {
+  // One thread at a time uses a database: its connection takes no mutex per call.
+  if (sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, "trw") != SQLITE_OK) {
     sqlite3_close(c);
     return nullptr;
   }
@@ -728,6 +729,7 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
   }
   if (began) r = EndWrite(db, t, r);
   t->columns.clear();
+  t->insertSql.clear();
   if (r != kDbeOk) {
     t->desc = old;  // rolled back with the file
   } else {
