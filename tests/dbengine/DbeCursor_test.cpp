@@ -147,6 +147,19 @@ TEST_F(CursorTest, BlockReadsOf64) {
   EXPECT_EQ(DbeReadBlock(clone, &n, block.data()), kDbeErrEof);
   EXPECT_EQ(n, 0u);
   DbeCloseCursor(clone);
+
+  // Through a run of 58 equal keys, one record at a time, both ways.
+  ASSERT_EQ(DbeSwitchToIndex(c, "MCOD", 0, false), kDbeOk);
+  std::vector<int> forward, back;
+  DbeSetToBegin(c);
+  for (int id; (id = NextId()) != -1;) forward.push_back(id);
+  Rec r(c);
+  DbeSetToEnd(c);
+  while (DbeGetPriorRecord(c, false, r.data(), nullptr) == kDbeOk) back.insert(back.begin(), r.GetInt(3));
+  ASSERT_EQ(forward.size(), 64u);
+  EXPECT_EQ(forward, back);
+  EXPECT_EQ(forward[6], 100);  // "X" after "70", the equal ones in the order they came
+  EXPECT_EQ(forward[63], 157);
 }
 
 TEST_F(CursorTest, WritesThroughTheCursor) {
