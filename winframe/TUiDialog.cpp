@@ -16,20 +16,20 @@ bool EnterMovesFocusOption = false;
 // The program's empty dialog templates, built here so that every program that
 // links the framework has them without a resource script.
 static const std::vector<WORD>* BuiltInTemplate(const std::string& name) {
-  struct Spec {
+  struct TemplateDef {
     const char* name;
     DWORD style, exStyle;
     short cx, cy;
     const wchar_t* caption;
     const wchar_t* font;  // with DS_SETFONT
   };
-  static const Spec kSpecs[] = {
+  static const TemplateDef kTemplates[] = {
       {"TREMPTDIALOG", 0x90C80080, 0, 112, 74, L"DIALOG_1", nullptr},
       {"TRSELDIALOG", 0x92C80080, 0, 142, 92, L"DIALOG_1", nullptr},
       {"TRCHILDDIALOG", 0x40C00440, WS_EX_CONTROLPARENT, 112, 74, L"", L"MS Sans Serif"},
   };
   static std::map<std::string, std::vector<WORD>> built;
-  for (const Spec& s : kSpecs) {
+  for (const TemplateDef& s : kTemplates) {
     if (_stricmp(name.c_str(), s.name) != 0) continue;
     std::vector<WORD>& t = built[s.name];
     if (t.empty()) {
