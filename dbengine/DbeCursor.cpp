@@ -79,9 +79,10 @@ std::string From(const DbeCursor* c) {
 }
 
 // Appends the rows of one query: the cursor's conditions and `cond`, in key
-// order (backwards when !forward), at most limit after skipping `skip`.
+// order (backwards when !forward), at most limit after skipping `skip`. Rows
+// taken from `spare` are refilled in place, so reading on allocates little.
 DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const std::vector<SqlValue>& condBinds,
-                    size_t limit, size_t skip, std::vector<Row>* rows) {
+                    size_t limit, size_t skip, std::vector<Row>* rows, std::vector<Row>* spare) {
   std::vector<SqlValue> binds;
   std::string w = Where(c, &binds);
   if (!cond.empty()) w += (w.empty() ? "" : " AND ") + cond;
@@ -96,9 +97,13 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     Row& r = rows->emplace_back();
+    if (!spare->empty()) {
+      r = std::move(spare->back());
+      spare->pop_back();
+    }
     r.rowid = sqlite3_column_int64(st.get(), 0);
-    r.values.reserve(nf);
-    for (size_t i = 0; i < nf; i++) r.values.push_back(st.Column((int)i + 1));
+    r.values.resize(nf);
+    for (size_t i = 0; i < nf; i++) st.Column((int)i + 1, &r.values[i]);
   }
   sqlite3_reset(st.get());
   if (rc != SQLITE_DONE) return FailSqlite(c->db->db, rc, c->t->desc.name);
@@ -110,12 +115,14 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
 // asked for in parts, each one index seek: the rows of an equal key prefix with
 // a greater next column, shortest prefix last. A row value compared with > or <
 // would be sought on its first column only and walk every duplicate of it.
+// The rows *rows held are reused for the new ones.
 DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vector<Row>* rows) {
-  rows->clear();
+  std::vector<Row> spare;
+  spare.swap(*rows);
   rows->reserve(limit);
   using P = DbeCursor::Pos;
   if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
-  if (c->pos == P::Bof || c->pos == P::Eof) return FetchPart(c, forward, {}, {}, limit, skip, rows);
+  if (c->pos == P::Bof || c->pos == P::Eof) return FetchPart(c, forward, {}, {}, limit, skip, rows, &spare);
   std::vector<std::string> cols;
   for (int f : KeyFields(c)) cols.push_back(Col(c, f));
   size_t m = c->keyFields;
@@ -143,22 +150,25 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vect
   for (const auto& [cond, binds] : parts) {
     size_t want = limit + skip - rows->size();
     if (want == 0) break;
-    if (DbeResult r = FetchPart(c, forward, cond, binds, want, 0, rows)) return r;
+    if (DbeResult r = FetchPart(c, forward, cond, binds, want, 0, rows, &spare)) return r;
   }
   rows->erase(rows->begin(), rows->begin() + std::min(skip, rows->size()));
   return kDbeOk;
 }
 
-void StandOn(DbeCursor* c, Row row) {
+// The row is swapped in: `row` is left with the former current row, whose
+// storage the next read-ahead refills.
+void StandOn(DbeCursor* c, Row& row) {
+  if (&row != &c->current) std::swap(c->current, row);
+  const Row& on = c->current;
   c->pos = DbeCursor::Pos::On;
   // The key is filled in place: this runs for every row read.
   size_t n = c->index >= 0 ? c->t->desc.indexes[c->index].fieldCount : 0;
   c->key.resize(n + 1);
-  for (size_t i = 0; i < n; i++) c->key[i] = row.values[c->t->desc.indexes[c->index].fields[i] - 1];
-  c->key[n] = row.rowid;
+  for (size_t i = 0; i < n; i++) c->key[i] = on.values[c->t->desc.indexes[c->index].fields[i] - 1];
+  c->key[n] = on.rowid;
   c->keyFields = n;
-  c->rowid = row.rowid;
-  c->current = std::move(row);
+  c->rowid = on.rowid;
   c->haveCurrent = true;
 }
 
@@ -286,7 +296,8 @@ void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
       }
       case kFldDate: {
         int32_t d;
-        if (IsoToDate(Text(v), &d)) {
+        const std::string* iso = std::get_if<std::string>(&v);
+        if (iso ? IsoToDate(*iso, &d) : IsoToDate(Text(v), &d)) {
           memcpy(p, &d, 4);
           *flag = 1;
         }
@@ -645,7 +656,6 @@ DbeResult DbeGetNextRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* p
   if (c->aheadPos >= c->ahead.size() || c->aheadVersion != c->t->localVersion) {
     bool usedUp = !c->ahead.empty() && c->aheadPos >= c->ahead.size() && c->aheadVersion == c->t->localVersion;
     c->aheadSize = usedUp ? std::min(std::max(kAhead, c->aheadSize * 2), kAheadMax) : kAhead;
-    c->ahead.clear();
     c->aheadPos = 0;
     if (DbeResult r = Fetch(c, true, c->aheadSize, 0, &c->ahead)) return r;
     c->aheadVersion = c->t->localVersion;
@@ -655,7 +665,7 @@ DbeResult DbeGetNextRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* p
       return kDbeErrEof;
     }
   }
-  StandOn(c, std::move(c->ahead[c->aheadPos++]));
+  StandOn(c, c->ahead[c->aheadPos++]);
   return Deliver(c, lock, buf, props);
 }
 
@@ -670,7 +680,7 @@ static DbeResult Step(DbeCursor* c, bool forward, size_t skip) {
     c->haveCurrent = false;
     return forward ? kDbeErrEof : kDbeErrBof;
   }
-  StandOn(c, std::move(rows[0]));
+  StandOn(c, rows[0]);
   return kDbeOk;
 }
 
@@ -743,7 +753,7 @@ DbeResult DbeSetToRecordNo(DbeCursor* c, uint32_t physNo) {
   Row row;
   if (ReadRowById(c, physNo, &row) != kDbeOk) return Fail(kDbeErrRecNotFound, c->t->desc.name);
   c->ahead.clear();
-  StandOn(c, std::move(row));
+  StandOn(c, row);
   return kDbeOk;
 }
 
@@ -901,7 +911,7 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
     t->dbfRecords++;
   }
   EndWrite(c->db, t, kDbeOk);
-  StandOn(c, std::move(row));
+  StandOn(c, row);
   if (lock) return LockRow(c, c->rowid);
   return kDbeOk;
 }
@@ -933,7 +943,7 @@ DbeResult DbeModifyRecord(DbeCursor* c, const uint8_t* buf, bool freeLock) {
   }
   EndWrite(c->db, t, kDbeOk);
   Row row{c->rowid, values};
-  StandOn(c, std::move(row));
+  StandOn(c, row);
   if (freeLock) UnlockRow(c, c->rowid);
   return kDbeOk;
 }

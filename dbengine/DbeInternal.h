@@ -134,6 +134,7 @@ class Stmt {
   void Bind(int i, const SqlValue& v);
   int Step();
   SqlValue Column(int i) const;
+  void Column(int i, SqlValue* v) const;  // into v, reusing the storage of a text it holds
 
  private:
   sqlite3_stmt* s_ = nullptr;

@@ -35,13 +35,22 @@ void Stmt::Bind(int i, const SqlValue& v) {
 int Stmt::Step() { return rc_ = sqlite3_step(s_); }
 
 SqlValue Stmt::Column(int i) const {
+  SqlValue v;
+  Column(i, &v);
+  return v;
+}
+
+void Stmt::Column(int i, SqlValue* v) const {
   switch (sqlite3_column_type(s_, i)) {
-    case SQLITE_INTEGER: return (int64_t)sqlite3_column_int64(s_, i);
-    case SQLITE_FLOAT: return sqlite3_column_double(s_, i);
-    case SQLITE_NULL: return std::monostate{};
+    case SQLITE_INTEGER: *v = (int64_t)sqlite3_column_int64(s_, i); break;
+    case SQLITE_FLOAT: *v = sqlite3_column_double(s_, i); break;
+    case SQLITE_NULL: *v = std::monostate{}; break;
     default: {
       const char* p = (const char*)sqlite3_column_text(s_, i);
-      return std::string(p ? p : "", sqlite3_column_bytes(s_, i));
+      size_t n = p ? (size_t)sqlite3_column_bytes(s_, i) : 0;
+      // A text already held keeps its storage: rows read ahead are refilled in place.
+      if (auto* s = std::get_if<std::string>(v)) s->assign(p ? p : "", n);
+      else v->emplace<std::string>(p ? p : "", n);
     }
   }
 }
