@@ -144,13 +144,20 @@ bool SlowFilter(TFilterTable* t, TRecordFilter* filter) {
   return complete;
 }
 
+// A view over the cursor, limited by the descendant's access filter.
+TCursorView* NewAccessView(TFilterTable* t, bool exact, DbeCursor*& cursor) {
+  auto* view = NewObj<TCursorView>(t->Db, exact, cursor);
+  if (!view) return nullptr;
+  DbeFilter* access = nullptr;
+  t->GetAccessFilter(cursor, access);
+  if (access) view->AttachFilter(access);
+  return view;
+}
+
 bool MakeView(TFilterTable* t) {
-  t->View = NewObj<TCursorView>(t->Db, t->ViewExact, t->ViewCursor);
+  t->View = NewAccessView(t, t->ViewExact, t->ViewCursor);
   if (!t->View) return false;
   t->ViewKeyField = t->KeyFieldName[0] ? FieldNumberInDescs(t->View->FieldDescs, t->KeyFieldName) : 0;
-  DbeFilter* access = nullptr;
-  t->GetAccessFilter(t->ViewCursor, access);
-  if (access) t->View->AttachFilter(access);
   return true;
 }
 
@@ -282,7 +289,6 @@ bool Refilter(TFilterTable* t) {
     t->Postponed = true;
     return true;
   }
-  DropView(t);
   return ApplyFilter(t);
 }
 
@@ -316,7 +322,6 @@ bool ApplyFilter(TFilterTable* t) {
     filtered = SlowFilter(t, t->GetFilterObject());
     if (filtered) t->ViewExact = true;
   }
-  t->ResultTableName.clear();
   // A result that cannot be kept leaves the filter off, as any failed filter.
   if (fromSql && !SaveFilterResult(t)) filtered = false;
   if (filtered && MakeView(t)) return true;
@@ -440,15 +445,9 @@ bool OpenSecondQuery(TFilterTable* t, const char* sql) {
     ok = OpenSqlCursor(t, sql, t->SecondCursor);
   }
   if (!ok) return false;
-  t->SecondView = NewObj<TCursorView>(t->Db, true, t->SecondCursor);
-  if (!t->SecondView) {
-    CloseCursor(t->SecondCursor);
-    return false;
-  }
-  DbeFilter* access = nullptr;
-  t->GetAccessFilter(t->SecondCursor, access);
-  if (access) t->SecondView->AttachFilter(access);
-  return true;
+  t->SecondView = NewAccessView(t, true, t->SecondCursor);
+  if (!t->SecondView) CloseCursor(t->SecondCursor);
+  return t->SecondView != nullptr;
 }
 
 int32_t SecondViewCount(TFilterTable* t) { return t->SecondView ? t->SecondView->Count() : 0; }
