@@ -61,8 +61,7 @@ void TCursorView::Invalidate() {
 
 bool TCursorView::AttachFilter(DbeFilter* filter) {
   if (!filter) return false;
-  RecordCount = -1;
-  Position = -1;
+  Invalidate();
   if (!Check(GuardDb([&] { return DbeActivateFilter(Cursor, filter); }, kGuardCode))) return false;
   EngineFilter = filter;
   return true;
