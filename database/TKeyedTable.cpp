@@ -254,7 +254,6 @@ TKeyBytesTable* TKeyBytesTable::Create(DbeDatabase* db, uint16_t keyFields, uint
   TFieldDef* chain = AddFieldDef("ITBYTES", kFldZString, uint16_t(dataWidth * 2), nullptr, 2);
   for (uint16_t i = keyFields; i >= 1; --i) {
     std::string name = "ITKEY" + std::to_string(i);
-    if (name.size() > 63) name.resize(63);
     chain = AddFieldDef(name.c_str(), kFldZString, keyWidth, chain, 6);
   }
   TFieldDescSet defs;
