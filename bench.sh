@@ -3,10 +3,7 @@
 # under Wine, printing its figures. Benchmarks are not part of ./test.sh.
 set -uo pipefail
 source "$(dirname "$0")/tools/env.sh"
-trw_setup || exit 1
-trw_build || exit 1
-trap trw_stop EXIT
-trw_start_display
+trw_prepare
 status=0
 for src in "$TRW_ROOT"/bench/*_bench.cpp; do
   name=$(basename "$src" .cpp)

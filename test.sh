@@ -3,8 +3,5 @@
 # On a fresh Debian machine (as root) it first installs what is missing.
 set -uo pipefail
 source "$(dirname "$0")/tools/env.sh"
-trw_setup || exit 1
-trw_build || exit 1
-trap trw_stop EXIT
-trw_start_display
+trw_prepare
 cd "$TRW_BUILD" && ctest --output-on-failure "$@"

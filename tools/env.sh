@@ -1,6 +1,7 @@
-# Shared by test.sh and run.sh: installs what is missing, builds into build/,
-# and starts an X server and a persistent wineserver for the run.
-# Source it; it defines trw_setup, trw_build, trw_start_display, trw_stop.
+# Shared by test.sh, bench.sh and run.sh: installs what is missing, builds into
+# build/, and starts an X server and a persistent wineserver for the run.
+# Source it; it defines trw_setup, trw_build, trw_start_display, trw_stop, and
+# trw_prepare, which does all of them in order (stopping at exit).
 
 TRW_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 TRW_BUILD=${TRW_BUILD:-$TRW_ROOT/build}
@@ -68,4 +69,12 @@ trw_stop() {
   for p in "${trw_started[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
   true
+}
+
+# Set-up, build, display and wineserver; exits the script when set-up or build fails.
+trw_prepare() {
+  trw_setup || exit 1
+  trw_build || exit 1
+  trap trw_stop EXIT
+  trw_start_display
 }
