@@ -113,6 +113,8 @@ struct TableFile {
   bool Batching() const { return writeLocked || exclusiveRefs > 0; }
   std::string LockKey(const char* kind, int64_t rowid = 0) const;
 };
+// The lock key of a table file by its upper-case file name: "<kind>|<file>|<row>".
+std::string TableLockKey(const char* kind, const std::string& fileName, int64_t rowid = 0);
 
 // Field layout of a record buffer.
 void LayoutFields(DbeTableDesc& desc, uint16_t* recordSize);

@@ -180,8 +180,10 @@ bool FolderLocks::HeldByOther(const std::string& key, std::string* holder) {
   return true;
 }
 
-std::string TableFile::LockKey(const char* kind, int64_t row) const {
+std::string TableLockKey(const char* kind, const std::string& fileName, int64_t row) {
   return std::string(kind) + "|" + fileName + "|" + std::to_string(row);
 }
+
+std::string TableFile::LockKey(const char* kind, int64_t row) const { return TableLockKey(kind, fileName, row); }
 
 }  // namespace trw::dbe

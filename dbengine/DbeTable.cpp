@@ -623,8 +623,8 @@ DbeResult DbeCreateInMemTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCurs
 // Another session has the table open or holds its persistent exclusive lock.
 static bool OpenElsewhere(DbeDatabase* db, const std::string& path, std::string* holder) {
   if (!db->locks) db->locks = FolderLocks::For(db->folder);
-  std::string name = "|" + FileNameOf(path) + "|0";
-  return db->locks->HeldByOther("O" + name, holder) || db->locks->HeldByOther("P" + name, holder);
+  std::string name = FileNameOf(path);
+  return db->locks->HeldByOther(TableLockKey("O", name), holder) || db->locks->HeldByOther(TableLockKey("P", name), holder);
 }
 
 DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const char* driver, const char* dest) {
@@ -752,21 +752,22 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
 // the open lock "O|<file>|0" of cursors are each taken first and the other
 // checked after, so two sessions racing never both get through.
 static std::string PersistKey(DbeDatabase* db, const char* table) {
-  return "P|" + FileNameOf(ResolveTablePath(db, table ? table : "", nullptr)) + "|0";
+  return TableLockKey("P", FileNameOf(ResolveTablePath(db, table ? table : "", nullptr)));
 }
 
 DbeResult DbeAcqPersistTableLock(DbeDatabase* db, const char* table) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  std::string key = PersistKey(db, table);
+  std::string path = ResolveTablePath(db, table ? table : "", nullptr);
+  std::string name = FileNameOf(path);
+  std::string key = TableLockKey("P", name);
   if (db->persistLocks.count(key)) return Fail(kDbeErrAlreadyLocked, table);
   if (!db->locks) db->locks = FolderLocks::For(db->folder);
   std::string holder;
-  if (!db->locks->Acquire(key, LockMode::Exclusive, &holder))
-    return Fail(kDbeErrFileLocked, table, ResolveTablePath(db, table ? table : "", nullptr), holder);
+  if (!db->locks->Acquire(key, LockMode::Exclusive, &holder)) return Fail(kDbeErrFileLocked, table, path, holder);
   // Cursors of this process do not count: a table is closed after the lock is taken.
-  if (db->locks->HeldByOther("O" + key.substr(1), &holder)) {
+  if (db->locks->HeldByOther(TableLockKey("O", name), &holder)) {
     db->locks->Release(key);
-    return Fail(kDbeErrFileBusy, table, ResolveTablePath(db, table ? table : "", nullptr), holder);
+    return Fail(kDbeErrFileBusy, table, path, holder);
   }
   db->persistLocks.insert(key);
   return kDbeOk;
