@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include "core/AppFonts.h"
+#include "core/DrawHelpers.h"
 
 TPanelWindow::TPanelWindow(TUiObject* parent) : TUiWindow(parent, "") {
   Style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -90,7 +91,7 @@ namespace {
 struct PaneContent {
   std::string text;
   HBITMAP bitmap = nullptr;
-  BITMAP size{};
+  SIZE size{};
 };
 }  // namespace
 
@@ -125,7 +126,8 @@ void TStatusBarWindow::Paint(HDC dc, PAINTSTRUCT&) {
     int32_t width = -1;
     if (p->Tag & kPaneBitmap) {
       c.bitmap = LoadBitmapA(GetModuleHandleA(nullptr), c.text.c_str());
-      if (c.bitmap && GetObjectA(c.bitmap, sizeof c.size, &c.size)) width = c.size.bmWidth;
+      GetBitmapSize(c.bitmap, c.size);
+      if (c.size.cx > 0) width = c.size.cx;
     } else {
       SIZE ext{};
       GetTextExtentPoint32A(dc, c.text.c_str(), int(c.text.size()), &ext);
@@ -156,11 +158,7 @@ void TStatusBarWindow::Paint(HDC dc, PAINTSTRUCT&) {
       Edges(dc, box, shadow, light);
       RECT inner{box.left + 1, box.top + 1, box.right, box.bottom};
       if (c.bitmap) {
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ oldBitmap = SelectObject(mem, c.bitmap);
-        BitBlt(dc, inner.left, inner.top, c.size.bmWidth, c.size.bmHeight, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, oldBitmap);
-        DeleteDC(mem);
+        DrawBitmap(dc, c.bitmap, inner.left, inner.top, c.size, SRCCOPY);
       } else {
         ExtTextOutA(dc, inner.left + 1, inner.top, ETO_CLIPPED | ETO_OPAQUE, &inner, c.text.c_str(),
                     UINT(c.text.size()), nullptr);
@@ -170,9 +168,7 @@ void TStatusBarWindow::Paint(HDC dc, PAINTSTRUCT&) {
   }
   RECT middle{freeLeft, top, freeRight, bottom};
   if (middle.right > middle.left) {
-    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    FillRect(dc, &middle, brush);
-    DeleteObject(brush);
+    FillRectColor(dc, middle, GetSysColor(COLOR_BTNFACE));
   }
   RestoreDC(dc, saved);
   DeleteObject(light);

@@ -2,6 +2,7 @@
 #include "winframe/VisualStyles.h"
 
 #include <cmath>
+#include "core/DrawHelpers.h"
 
 namespace {
 struct TBinding {
@@ -92,11 +93,11 @@ HBITMAP LoadScaledBitmapAt(const char* name, int dpi) {
   HINSTANCE inst = GetModuleHandleA(nullptr);
   auto bitmap = static_cast<HBITMAP>(LoadImageA(inst, name, IMAGE_BITMAP, 0, 0, 0));
   if (!bitmap || dpi <= 96) return bitmap;
-  BITMAP bm{};
-  GetObjectA(bitmap, sizeof bm, &bm);
+  SIZE size;
+  GetBitmapSize(bitmap, size);
   DeleteObject(bitmap);
   return static_cast<HBITMAP>(
-      LoadImageA(inst, name, IMAGE_BITMAP, ScaleDesignSize(bm.bmWidth, dpi), ScaleDesignSize(bm.bmHeight, dpi), 0));
+      LoadImageA(inst, name, IMAGE_BITMAP, ScaleDesignSize(size.cx, dpi), ScaleDesignSize(size.cy, dpi), 0));
 }
 
 HBITMAP LoadScaledBitmap(const char* name) { return LoadScaledBitmapAt(name, ScreenDpiY()); }
