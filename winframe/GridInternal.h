@@ -41,6 +41,9 @@ uint16_t ExchangeWord(C* control, void* buffer, uint16_t direction) {
   return control->DataSize();
 }
 
+// A caption with its ~hot~ key marked as the controls show it (&).
+std::string TildeToAmp(const std::string& text);
+
 // A short string exchanged in a buffer of `size` bytes (length byte included).
 void TextToBuffer(const std::string& text, void* buffer, uint16_t size);
 std::string TextFromBuffer(const void* buffer, uint16_t size);

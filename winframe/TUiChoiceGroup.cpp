@@ -48,18 +48,18 @@ std::string TextFromBuffer(const void* buffer, uint16_t size) {
   return std::string(reinterpret_cast<const char*>(b + 1), std::min<size_t>(b[0], size - 1));
 }
 
-}  // namespace trw
-
-static std::string TildeToAmp(const std::string& text) {
+std::string TildeToAmp(const std::string& text) {
   PStr hot;
   HotkeyTildeToAmp(PStr(text), hot);
   return std::string(hot.View());
 }
 
+}  // namespace trw
+
 //--- TUiChoiceGroup
 
 TUiChoiceGroup::TUiChoiceGroup(TUiDialog* parent, const char* title)
-    : TUiGroupBox(parent, -1, TildeToAmp(title ? title : "").c_str(), 0, 0, 0, 0), Dialog(parent) {
+    : TUiGroupBox(parent, -1, trw::TildeToAmp(title ? title : "").c_str(), 0, 0, 0, 0), Dialog(parent) {
   NotifyParent = false;
   EnableExchange();
 }
@@ -71,7 +71,7 @@ bool TUiChoiceGroup::Build(int column, int row, TStrNode* items, bool horizontal
   std::vector<int> offsets, widths;
   int content = 0;
   for (std::string& t : texts) {
-    t = TildeToAmp(t);
+    t = trw::TildeToAmp(t);
     int x = d->TextExtent(t.c_str()).cx;
     if (horizontal) {
       offsets.push_back(content);

@@ -14,9 +14,7 @@ TUiGridCheckBox::TUiGridCheckBox(TUiDialog* parent, const char* text, const RECT
 
 TUiGridCheckBox* TUiGridCheckBox::Construct(TUiDialog* parent, const char* text, int column, int row) {
   if (!parent) return nullptr;
-  PStr caption;
-  HotkeyTildeToAmp(PStr(text ? text : ""), caption);
-  std::string shown(caption.View());
+  std::string shown = trw::TildeToAmp(text ? text : "");
   RECT r = parent->CellRect(column, row, 4, 1, false);
   r.right += parent->TextExtent(shown.c_str()).cx;
   return new TUiGridCheckBox(parent, shown.c_str(), r);
