@@ -15,19 +15,46 @@
 //
 // A database and its cursors and statements are used by one thread at a time.
 //
-// Cursors keep no SQLite transaction open between calls. A cursor remembers
-// its position as the index key of its current row and reads ahead in blocks;
-// the read-ahead is dropped on any write of this session and when another
-// process's change is seen (DbeCheckRefresh, DbeIdle).
+// Outside a batch, cursors keep no SQLite transaction open between calls. A
+// cursor remembers its position as the index key of its current row and reads
+// ahead in blocks; the read-ahead is dropped on any write of this session and
+// when another process's change is seen (DbeCheckRefresh, DbeIdle).
 //
 // Locks (record, table write, exclusive open, persistent exclusive) are byte
 // ranges on "TRWLOCK.LCK" in the database folder, with a registry of holders
 // there, so a conflict names the holder and every lock vanishes with its
-// process. Writes made while the session holds a table's write lock or an
-// exclusive cursor are gathered into one transaction, committed when the lock
-// is released, the cursor closed, an SQL text runs or DbeIdle is called; a
-// failure inside such a batch rolls the whole batch back. Any other write is
-// one transaction: a failed write leaves the table as it was.
+// process.
+//
+// Writes. A write outside a batch is one transaction: it answers success only
+// once committed, and a failed write leaves the table as it was. A write locks
+// only the table file it writes; another session's table write lock is checked
+// again once the write holds that file, and the write is refused with
+// kDbeErrFileBusy. A writer waits for other processes' file locks up to the
+// lock retry time (DbeSetLockRetry). A reader waits at most 2 s (less when the
+// lock retry time is shorter), and only for a commit under way: no batch
+// writes into a table file before it commits, whatever its size.
+//
+// Batches. Writes made while the session holds a table's write lock or an
+// exclusive cursor are gathered into one transaction of the database; writes
+// to other tables made meanwhile join it. Until it commits no other session
+// sees it. It is committed as one over every table file it wrote: a crash at
+// any moment, recovered by whichever process next reads the files, leaves all
+// of it or none. It commits when the lock is released, the exclusive cursor or
+// the table's last cursor under the lock is closed, an SQL text runs, a table
+// is copied or packed, an SQL answer is kept as a table, the database closes,
+// and at DbeIdle (which leaves it open for later while another process reads
+// one of its files). Opening, closing or creating tables commits nothing. A
+// failed write inside a batch is undone alone and answered. A failed commit
+// rolls the whole batch back: the call that committed answers the failure, and
+// so does the release of each table write lock (or the close of the exclusive
+// cursor) that owned the batch. The tables a batch reads stay read-locked until
+// it commits: another process's commit to one of them waits for that.
+//
+// The connection's main database is a session file "~TRW<id>.SES" in the
+// database folder, made when the first table opens and deleted at the close;
+// SQLite keeps the super-journal of a commit over several files beside it.
+// The files of crashed sessions are deleted by the next session that opens a
+// table in the folder (their super-journals are left to SQLite's recovery).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -220,12 +247,14 @@ DbeResult DbeSetNumberFormat(const DbeNumberFormat& fmt);
 DbeResult DbeGetErrorText(DbeResult code, std::string* text);
 DbeResult DbeGetErrorInfo(DbeErrorInfo* info);      // of the last failure of this thread
 DbeResult DbeGetErrorContext(DbeContext kind, std::string* text);
-// Sees changes made by other processes: drops stale read-ahead and calls the
-// table-changed callbacks of the tables that changed. Answers whether any did.
+// Sees changes other processes made since a table was opened or last checked:
+// drops stale read-ahead and calls the table-changed callbacks of the tables
+// that changed. Answers whether any did.
 DbeResult DbeCheckRefresh(bool* changed = nullptr);
-// How long a write waits for another process's SQLite file lock (ms).
+// How long a write or commit waits for another process's file lock (ms).
 DbeResult DbeSetLockRetry(uint32_t ms);
-// Once a second: commits gathered writes and checks for others' changes.
+// Once a second: commits the open batches (see Batches above) and checks for
+// others' changes.
 void DbeIdle();
 
 //--- Database on a folder
@@ -326,7 +355,8 @@ DbeResult DbeAppendRecord(DbeCursor* cursor, uint8_t* buf);
 DbeResult DbeModifyRecord(DbeCursor* cursor, const uint8_t* buf, bool freeLock);
 DbeResult DbeDeleteRecord(DbeCursor* cursor, uint8_t* buf);
 DbeResult DbeRelRecordLock(DbeCursor* cursor, bool all);
-// Table write lock: other sessions cannot write the table until released.
+// Table write lock: other sessions cannot write the table until released. The
+// release commits the batch and answers its failure, also one at an earlier call.
 DbeResult DbeAcqTableLock(DbeCursor* cursor);
 DbeResult DbeRelTableLock(DbeCursor* cursor);
 // Whether another session has the table open.
@@ -390,8 +420,10 @@ DbeResult DbeSqlFree(DbeStatement* stmt);
 DbeResult DbeSqlTranslate(DbeDatabase* db, const char* sql, std::string* out);
 
 //--- Fault seam under file writes
-enum class DbeFault { None, WriteError, DiskFull };
-// After `after` further writes (or syncs/truncates) to table or journal files,
-// writes fail with the fault until cleared (persistent) or once.
+// Crash ends the process at once, as a kill would (tests of crash recovery).
+enum class DbeFault { None, WriteError, DiskFull, Crash };
+// After `after` further writes (or syncs/truncates; for Crash also file
+// deletions) to table or journal files, writes fail with the fault until
+// cleared (persistent) or once.
 void DbeInjectFault(DbeFault fault, int after, bool persistent);
 void DbeClearFault();

@@ -456,18 +456,25 @@ DbeResult DbeCloseCursor(DbeCursor* c) {
   TableFile* t = c->t;
   for (int64_t row : std::vector<int64_t>(c->lockedRows.begin(), c->lockedRows.end())) UnlockRow(c, row);
   std::erase(t->cursors, c);
-  if (c->exclusive && --t->exclusiveRefs == 0) CommitBatch(db);
+  // The batch ends with the last exclusive cursor or the table's last cursor
+  // under the write lock: its commit, or an earlier rollback, is answered here.
+  DbeResult r = kDbeOk;
+  if ((c->exclusive && t->exclusiveRefs == 1) || (t->cursors.empty() && t->writeLocked)) r = CommitBatch(db);
+  if (c->exclusive) t->exclusiveRefs--;
   if (t->cursors.empty() && t->writeLocked) {
-    CommitBatch(db);
     t->writeLocked = false;
     if (db->locks) db->locks->Release(t->LockKey("W"));
+  }
+  if (!t->Batching()) {
+    DbeResult f = TakeBatchFailure(t);
+    if (!r) r = f;
   }
   if (!t->temp && db->locks) db->locks->Release(t->LockKey("O"));
   for (DbeStatement* s : db->statements)
     if (s->lastAnswer == c) s->lastAnswer = nullptr;
   delete c;
   ReleaseTableFile(db, t);
-  return kDbeOk;
+  return r;
 }
 
 DbeResult DbeCloneCursor(DbeCursor* c, bool readOnly, bool unidirectional, DbeCursor** clone) {
@@ -890,7 +897,7 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
   int n = 1;
   if (t->dbf) st.Bind(n++, t->dbfRecords + 1);
   for (const SqlValue& v : values) st.Bind(n++, v);
-  int rc = st.Step();
+  int rc = StepWrite(c->db, st.get());
   sqlite3_reset(st.get());
   if (rc != SQLITE_DONE) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
   Row row;
@@ -910,7 +917,10 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
     }
     t->dbfRecords++;
   }
-  EndWrite(c->db, t, kDbeOk);
+  if (DbeResult r = EndWrite(c->db, t, kDbeOk)) {
+    if (t->dbf) t->dbfRecords--;
+    return r;
+  }
   StandOn(c, row);
   if (lock) return LockRow(c, c->rowid);
   return kDbeOk;
@@ -934,14 +944,14 @@ DbeResult DbeModifyRecord(DbeCursor* c, const uint8_t* buf, bool freeLock) {
   int n = 1;
   for (const SqlValue& v : values) st.Bind(n++, v);
   st.Bind(n, c->rowid);
-  int rc = st.Step();
+  int rc = StepWrite(c->db, st.get());
   sqlite3_reset(st.get());
   if (rc != SQLITE_DONE) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
   if (sqlite3_changes(c->db->db) == 0) return EndWrite(c->db, t, Fail(kDbeErrRecDeleted, t->desc.name));
   if (t->dbf) {
     if (DbeResult r = DbfWriteRow(t, c->rowid, values, false)) return EndWrite(c->db, t, r);
   }
-  EndWrite(c->db, t, kDbeOk);
+  if (DbeResult r = EndWrite(c->db, t, kDbeOk)) return r;
   Row row{c->rowid, values};
   StandOn(c, row);
   if (freeLock) UnlockRow(c, c->rowid);
@@ -957,14 +967,14 @@ DbeResult DbeDeleteRecord(DbeCursor* c, uint8_t* buf) {
   if (DbeResult r = BeginWrite(c->db, t)) return r;
   Stmt& st = c->db->Cached("DELETE FROM " + t->alias + ".data WHERE rowid=?");
   st.Bind(1, c->rowid);
-  int rc = st.Step();
+  int rc = StepWrite(c->db, st.get());
   sqlite3_reset(st.get());
   if (rc != SQLITE_DONE) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
   if (sqlite3_changes(c->db->db) == 0) return EndWrite(c->db, t, Fail(kDbeErrRecDeleted, t->desc.name));
   if (t->dbf) {
     if (DbeResult r = DbfMarkDeleted(t, c->rowid)) return EndWrite(c->db, t, r);
   }
-  EndWrite(c->db, t, kDbeOk);
+  if (DbeResult r = EndWrite(c->db, t, kDbeOk)) return r;
   if (buf) RowToBuffer(c, c->current, buf);
   UnlockRow(c, c->rowid);
   // The position keeps the deleted row's key: next and prior find its neighbours.
@@ -998,10 +1008,12 @@ DbeResult DbeRelTableLock(DbeCursor* c) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   TableFile* t = c->t;
   if (!t->writeLocked) return Fail(kDbeErrNotLocked, t->desc.name);
+  // The batch's commit, or its earlier rollback (at idle, say), is answered here.
   DbeResult r = CommitBatch(c->db);
+  DbeResult failed = TakeBatchFailure(t);
   t->writeLocked = false;
   if (!t->temp && c->db->locks) c->db->locks->Release(t->LockKey("W"));
-  return r;
+  return r ? r : failed;
 }
 
 DbeResult DbeIsTableShared(DbeCursor* c, bool* shared) {
@@ -1152,7 +1164,10 @@ DbeResult DbeCheckRefresh(bool* changed) {
   return kDbeOk;
 }
 
+// A batch is committed without waiting: one that others' readers hold up
+// stays open for the next call. A failed one is rolled back whole and its
+// tables answer the failure when their lock is released.
 void DbeIdle() {
-  for (DbeDatabase* db : S().databases) CommitBatch(db);
+  for (DbeDatabase* db : S().databases) CommitBatch(db, false);
   DbeCheckRefresh(nullptr);
 }

@@ -103,6 +103,7 @@ struct TableFile {
   int refs = 0;
   int exclusiveRefs = 0;
   bool writeLocked = false;     // this session's table write lock
+  DbeResult batchFailure = 0;   // a batch of this table was rolled back: answered at the lock's release
   int64_t dataVersion = -1;     // last seen PRAGMA data_version
   uint64_t localVersion = 0;    // bumped by every write of this session
   std::vector<DbeCursor*> cursors;
@@ -161,8 +162,19 @@ struct DbeDatabase {
   std::vector<DbeStatement*> statements;
   int aliasSeq = 0;
   std::vector<std::string> pendingAttach;  // aliases to attach again after a reconnect
+  // Table files closed during a batch stay attached until it ends.
+  struct PendingDetach { std::string alias, path; bool temp; };
+  std::vector<PendingDetach> pendingDetach;
   bool inTxn = false;       // a write transaction is open
-  bool ownTxn = false;      // it is one statement's, not a gathered batch
+  bool ownTxn = false;      // it is one write's, not a gathered batch
+  bool savepoint = false;   // a write inside the batch runs under a savepoint
+  bool writing = false;     // a write or commit is under way: the busy handler waits the lock retry
+  uint32_t busyLimitMs = 0; // when not 0, the longest the busy handler waits now
+  uint64_t busyStart = 0;   // when the busy handler began to wait
+  // The connection's main database: a file of this session in the database
+  // folder, so that a commit over several table files has a super-journal.
+  std::string sessionFile;
+  std::shared_ptr<trw::dbe::FolderLocks> sessionLocks;  // holds the session file's liveness key
   std::map<std::string, std::unique_ptr<trw::dbe::Stmt>> cache;  // prepared statements by text
   trw::dbe::Stmt& Cached(const std::string& sql);
 };
@@ -217,8 +229,16 @@ std::string ResolveTablePath(DbeDatabase* db, const std::string& name, const cha
 DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc desc, bool overwrite, bool temp);
 DbeResult BeginWrite(DbeDatabase* db, TableFile* t);
 DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc);
-DbeResult CommitBatch(DbeDatabase* db);
+// Commits the gathered batch. Without wait a busy file leaves the batch open
+// (kDbeErrFileBusy); any other failure rolls it back and every table that owns
+// it keeps the code for the release of its lock.
+DbeResult CommitBatch(DbeDatabase* db, bool wait = true);
+// The failure of a rolled-back batch that the table owned, once.
+DbeResult TakeBatchFailure(TableFile* t);
 DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t);
+// Steps (runs) a write statement, trying again where SQLite answers busy at once.
+int StepWrite(DbeDatabase* db, sqlite3_stmt* st);
+int ExecWrite(DbeDatabase* db, const std::string& sql);
 void RetryAttach(DbeDatabase* db);
 void TableWritten(TableFile* t);
 DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeCursor** out);

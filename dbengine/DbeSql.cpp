@@ -433,7 +433,7 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
       fields.push_back(f);
     }
   }
-  std::string scratch = "main.answer" + std::to_string(++S().tempSeq);
+  std::string scratch = "temp.answer" + std::to_string(++S().tempSeq);
   std::string cols;
   for (size_t i = 0; i < fields.size(); i++) cols += (i ? ",c" : "c") + std::to_string(i);
   if (int rc = Exec(db->db, "CREATE TABLE " + scratch + "(" + cols + ")")) return FailSqlite(db->db, rc);
@@ -479,7 +479,8 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
 DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, DbeCursor** cursor) {
   if (cursor) *cursor = nullptr;
   if (!db) return Fail(kDbeErrInvalidHandle);
-  CommitBatch(db);
+  // An SQL text ends the batch: its commit's failure is the text's.
+  if (DbeResult r = CommitBatch(db)) return r;
   std::vector<Token> toks;
   if (!Tokenize(sql, &toks)) return Fail(kDbeErrSqlSyntax);
   std::string verb = U(toks[0]);
@@ -512,7 +513,7 @@ DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, Db
   TableFile* t = tr.target;
   if (DbeResult r = BeginWrite(db, t)) return r;
   DbeResult r = kDbeOk;
-  if (int rc = Exec(db->db, tr.out)) r = FailSqlite(db->db, rc, t->desc.name);
+  if (int rc = ExecWrite(db, tr.out)) r = FailSqlite(db->db, rc, t->desc.name);
   if (r == kDbeOk && t->dbf) r = DbfRewrite(db, t, "rowid");
   return EndWrite(db, t, r);
 }
@@ -568,7 +569,7 @@ DbeResult DbeSqlResultToTable(DbeStatement* stmt, const char* table, DbeCursor**
   DbeCursor* answer = stmt->lastAnswer;
   DbeDatabase* db = stmt->db;
   std::string path = ResolveTablePath(db, table ? table : "", nullptr);
-  CommitBatch(db);
+  if (DbeResult r = CommitBatch(db)) return r;
   Stmt st(db->db, "VACUUM " + answer->t->alias + " INTO ?");
   st.Bind(1, ToUtf8(path, 1251));
   if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);

@@ -338,8 +338,7 @@ DbeResult DbeGetErrorContext(DbeContext kind, std::string* text) {
 }
 
 DbeResult DbeSetLockRetry(uint32_t ms) {
-  S().lockRetryMs = ms;
-  for (DbeDatabase* db : S().databases) sqlite3_busy_timeout(db->db, (int)ms);
+  S().lockRetryMs = ms;  // the connections' busy handler reads it
   return kDbeOk;
 }
 

@@ -171,19 +171,109 @@ std::string TempPath(const char* ext) {
 }
 
 //--- Attaching
-// The database's connection: an empty in-memory main schema, the table files
-// attached to it under their aliases.
-static sqlite3* NewConnection() {
+// A busy file makes a writer wait the session's lock retry time. A reader can
+// only meet a commit under way (batches never spill into a table file before
+// their commit), so it waits a short retry of its own.
+constexpr uint32_t kReadRetryMs = 2000;
+
+static int BusyHandler(void* arg, int count) {
+  DbeDatabase* db = (DbeDatabase*)arg;
+  uint64_t now = GetTickCount64();
+  if (count == 0) db->busyStart = now;
+  uint32_t limit = db->writing ? S().lockRetryMs : std::min(S().lockRetryMs, kReadRetryMs);
+  if (db->busyLimitMs) limit = std::min(limit, db->busyLimitMs);
+  uint64_t spent = now - db->busyStart;
+  if (spent >= limit) return 0;
+  Sleep((DWORD)std::min<uint64_t>(count < 4 ? 1u << count : 20u, limit - spent));
+  return 1;
+}
+
+// The database's connection: its main database is the session file (or in
+// memory until a folder is used), the table files are attached under aliases.
+// Batches never spill pages into a file before they commit: a spill would take
+// the file's exclusive lock and shut every other process's reader out.
+static sqlite3* NewConnection(DbeDatabase* db, const std::string& mainFile) {
   sqlite3* c = nullptr;
+  std::string name = mainFile.empty() ? std::string(":memory:") : ToUtf8(mainFile, 1251);
   // One thread at a time uses a database: its connection takes no mutex per call.
-  if (sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, "trw") != SQLITE_OK) {
+  if (sqlite3_open_v2(name.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, "trw") !=
+      SQLITE_OK) {
     sqlite3_close(c);
     return nullptr;
   }
-  sqlite3_busy_timeout(c, (int)S().lockRetryMs);
+  sqlite3_busy_handler(c, BusyHandler, db);
   sqlite3_extended_result_codes(c, 1);
+  Exec(c, "PRAGMA cache_spill=OFF");
+  Exec(c, "PRAGMA temp_store=MEMORY");
   RegisterFunctions(c);
   return c;
+}
+
+// Session files: "~TRW<id>.SES" in the database folder, each guarded by the
+// lock key "S|<file>" that its session holds while it lives. A super-journal
+// ("<session file>-mj...") left by a crash is never touched here: SQLite
+// deletes it once no hot journal of a table names it any more.
+static constexpr const char* kSessionPattern = "~TRW*.SES";
+
+static void RemoveStaleSessionFiles(DbeDatabase* db) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((db->folder + kSessionPattern).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = Upper(fd.cFileName);
+    std::string key = TableLockKey("S", name);
+    if (db->sessionLocks->Holds(key) || db->sessionLocks->HeldByOther(key, nullptr)) continue;
+    DeleteFileA((db->folder + fd.cFileName).c_str());
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+}
+
+static void DropSessionFile(DbeDatabase* db) {
+  if (db->sessionFile.empty()) return;
+  DeleteFileA(db->sessionFile.c_str());
+  db->sessionLocks->Release(TableLockKey("S", FileNameOf(db->sessionFile)));
+  db->sessionFile.clear();
+  db->sessionLocks = nullptr;
+}
+
+// Makes the main database a session file in the database folder before the
+// first table file is attached. A folder where no file can be made (a
+// read-only one) keeps the main database in memory.
+static void UseSessionFile(DbeDatabase* db) {
+  if (db->readOnly || !db->tables.empty() || !db->pendingDetach.empty() || db->inTxn) return;
+  if (!db->sessionFile.empty() && Upper(db->sessionFile.substr(0, db->folder.size())) == Upper(db->folder)) return;
+  std::shared_ptr<FolderLocks> locks = FolderLocks::For(db->folder);
+  std::string path;
+  for (int attempt = 0; attempt < 16 && path.empty(); attempt++) {
+    char name[64];
+    snprintf(name, sizeof name, "~TRW%08lX%08lX.SES", GetCurrentProcessId(),
+             (unsigned long)(GetTickCount64() * 31 + ++S().tempSeq + attempt));
+    std::string key = TableLockKey("S", Upper(name));
+    // The key first: a file without a live key is anyone's to delete.
+    if (!locks->usable() || !locks->Acquire(key, LockMode::Exclusive, nullptr)) continue;
+    HANDLE f = CreateFileA((db->folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+      locks->Release(key);
+      if (GetLastError() != ERROR_FILE_EXISTS) return;
+      continue;
+    }
+    CloseHandle(f);
+    path = db->folder + name;
+  }
+  if (path.empty()) return;
+  sqlite3* fresh = NewConnection(db, path);
+  if (!fresh) {
+    DeleteFileA(path.c_str());
+    locks->Release(TableLockKey("S", FileNameOf(path)));
+    return;
+  }
+  db->cache.clear();
+  sqlite3_close_v2(db->db);
+  DropSessionFile(db);
+  db->db = fresh;
+  db->sessionFile = path;
+  db->sessionLocks = locks;
+  RemoveStaleSessionFiles(db);
 }
 
 static DbeResult AttachAs(DbeDatabase* db, const std::string& path, const std::string& alias) {
@@ -192,6 +282,7 @@ static DbeResult AttachAs(DbeDatabase* db, const std::string& path, const std::s
   if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);
   // The journal is deleted at commit: the deletion is the commit point, so no
   // write that can fail comes after it (a truncated journal is synced after).
+  // Never WAL: folders live on network shares.
   if (!path.empty()) Exec(db->db, "PRAGMA " + alias + ".journal_mode=DELETE");
   return kDbeOk;
 }
@@ -214,13 +305,14 @@ void RetryAttach(DbeDatabase* db) {
 // other files are attached again, and a hot journal left behind is rolled
 // back by whoever reads the file next.
 static void Reconnect(DbeDatabase* db, const std::string& dropAlias) {
-  sqlite3* fresh = NewConnection();
+  sqlite3* fresh = NewConnection(db, db->sessionFile);
   if (!fresh) return;
   db->cache.clear();
   sqlite3_close_v2(db->db);  // statements still alive close it when they are finalized
   db->db = fresh;
-  db->inTxn = db->ownTxn = false;
+  db->inTxn = db->ownTxn = db->savepoint = false;
   db->pendingAttach.clear();
+  db->pendingDetach.clear();
   for (auto& [key, t] : db->tables) {
     if (t->alias == dropAlias) continue;
     t->dataVersion = -1;  // counted per connection
@@ -232,15 +324,42 @@ static void Reconnect(DbeDatabase* db, const std::string& dropAlias) {
   }
 }
 
-static void Detach(DbeDatabase* db, const std::string& alias) {
-  CommitBatch(db);
+// A file the open batch has read or written cannot leave the connection
+// before the batch ends: it is detached after the commit or rollback.
+// A temporary table's file is deleted once detached.
+static void Detach(DbeDatabase* db, const std::string& alias, const std::string& path, bool temp) {
   db->cache.clear();  // statements may name the schema
+  if (db->inTxn) {
+    db->pendingDetach.push_back({alias, path, temp});
+    return;
+  }
   if (Exec(db->db, "DETACH DATABASE " + alias) != SQLITE_OK) Reconnect(db, alias);
+  if (temp) {
+    DeleteFileA(path.c_str());
+    DeleteFileA((path + "-journal").c_str());
+  }
 }
 
+static void DetachPending(DbeDatabase* db) {
+  std::vector<DbeDatabase::PendingDetach> pending;
+  pending.swap(db->pendingDetach);
+  for (const DbeDatabase::PendingDetach& p : pending) Detach(db, p.alias, p.path, p.temp);
+}
+
+// Opening a table during a batch attaches its file inside the open transaction:
+// nothing of the batch is committed by it.
 static DbeResult Attach(DbeDatabase* db, const std::string& path, std::string* alias) {
-  CommitBatch(db);
+  UseSessionFile(db);
   RetryAttach(db);
+  if (!path.empty()) {
+    // Closed during this batch and opened again: the same schema serves.
+    for (auto it = db->pendingDetach.begin(); it != db->pendingDetach.end(); ++it) {
+      if (it->temp || Upper(it->path) != Upper(path)) continue;
+      *alias = it->alias;
+      db->pendingDetach.erase(it);
+      return kDbeOk;
+    }
+  }
   *alias = "t" + std::to_string(++db->aliasSeq);
   return AttachAs(db, path, *alias);
 }
@@ -322,7 +441,7 @@ static DbeResult WriteIndexMeta(sqlite3* db, const std::string& alias, const Dbe
 }
 
 // Builds the schema of a new table file in an attached, empty database.
-static DbeResult BuildSchema(DbeDatabase* db, const std::string& a, DbeTableDesc& desc) {
+static DbeResult BuildSchema(sqlite3* c, const std::string& a, DbeTableDesc& desc) {
   std::string ddl = "CREATE TABLE " + a + ".data (";
   std::set<std::string> names;
   for (size_t i = 0; i < desc.fields.size(); i++) {
@@ -339,23 +458,23 @@ static DbeResult BuildSchema(DbeDatabase* db, const std::string& a, DbeTableDesc
       "CREATE TABLE " + a + ".trw_fields(num INTEGER PRIMARY KEY, name, type, subtype, units1, units2)",
       "CREATE TABLE " + a + ".trw_indexes(num INTEGER PRIMARY KEY, name, isprimary, isunique, fields)", ddl};
   for (const std::string& s : sqls)
-    if (int rc = Exec(db->db, s)) return FailSqlite(db->db, rc, desc.name);
-  Stmt meta(db->db, "INSERT INTO " + a + ".trw_table VALUES (?,?)");
+    if (int rc = Exec(c, s)) return FailSqlite(c, rc, desc.name);
+  Stmt meta(c, "INSERT INTO " + a + ".trw_table VALUES (?,?)");
   std::pair<const char*, std::string> rows[] = {
       {"magic", kMagic}, {"level", std::to_string(desc.level)}, {"langdriver", desc.langDriver}, {"driver", "PARADOX"}};
   for (auto& [k, v] : rows) {
     sqlite3_reset(meta.get());
     meta.Bind(1, std::string(k));
     meta.Bind(2, v);
-    if (meta.Step() != SQLITE_DONE) return FailSqlite(db->db, meta.rc(), desc.name);
+    if (meta.Step() != SQLITE_DONE) return FailSqlite(c, meta.rc(), desc.name);
   }
-  Stmt fld(db->db, "INSERT INTO " + a + ".trw_fields VALUES (?,?,?,?,?,?)");
+  Stmt fld(c, "INSERT INTO " + a + ".trw_fields VALUES (?,?,?,?,?,?)");
   for (const DbeFieldDesc& f : desc.fields) {
     sqlite3_reset(fld.get());
     SqlValue vals[] = {(int64_t)f.number, ToUtf8(f.name, 1251), (int64_t)f.type, (int64_t)f.subType, (int64_t)f.units1,
                        (int64_t)f.units2};
     for (int i = 0; i < 6; i++) fld.Bind(i + 1, vals[i]);
-    if (fld.Step() != SQLITE_DONE) return FailSqlite(db->db, fld.rc(), desc.name);
+    if (fld.Step() != SQLITE_DONE) return FailSqlite(c, fld.rc(), desc.name);
   }
   uint16_t next = 1;
   for (DbeIndexDesc& ix : desc.indexes)
@@ -365,8 +484,8 @@ static DbeResult BuildSchema(DbeDatabase* db, const std::string& a, DbeTableDesc
     else if (ix.number == 0) ix.number = next++;
     std::string sql = IndexDdl(a, desc, ix);
     if (sql.empty()) return Fail(kDbeErrInvalidParam, desc.name);
-    if (int rc = Exec(db->db, sql)) return FailSqlite(db->db, rc, desc.name);
-    if (DbeResult r = WriteIndexMeta(db->db, a, ix)) return r;
+    if (int rc = Exec(c, sql)) return FailSqlite(c, rc, desc.name);
+    if (DbeResult r = WriteIndexMeta(c, a, ix)) return r;
   }
   return kDbeOk;
 }
@@ -381,15 +500,23 @@ DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc
     if (DbeResult r = DbeDeleteTable(db, path.c_str(), nullptr)) return r;
   }
   if (IsDbfPath(path)) return DbfCreate(path, desc);
-  std::string alias;
-  if (DbeResult r = Attach(db, path, &alias)) return r;
-  Exec(db->db, "BEGIN");
-  DbeResult r = BuildSchema(db, alias, desc);
-  if (r == kDbeOk) {
-    if (int rc = Exec(db->db, "COMMIT")) r = FailSqlite(db->db, rc, desc.name);
+  // A connection of its own: a batch open on the database's connection is
+  // neither committed nor joined by making a table.
+  sqlite3* c = nullptr;
+  if (sqlite3_open_v2(ToUtf8(path, 1251).c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "trw") != SQLITE_OK) {
+    DbeResult r = FailSqlite(c, sqlite3_errcode(c), path);
+    sqlite3_close(c);
+    return r;
   }
-  if (r != kDbeOk) Exec(db->db, "ROLLBACK");
-  Detach(db, alias);
+  Exec(c, "PRAGMA journal_mode=DELETE");
+  DbeResult r = kDbeOk;
+  if (int rc = Exec(c, "BEGIN")) r = FailSqlite(c, rc, desc.name);
+  if (r == kDbeOk) r = BuildSchema(c, "main", desc);
+  if (r == kDbeOk) {
+    if (int rc = Exec(c, "COMMIT")) r = FailSqlite(c, rc, desc.name);
+  }
+  if (r != kDbeOk) Exec(c, "ROLLBACK");
+  sqlite3_close(c);
   if (r != kDbeOk) DeleteFileA(path.c_str());
   return r;
 }
@@ -418,17 +545,20 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
     LayoutFields(t->desc, &t->recordSize);
     if (DbeResult r = Attach(db, {}, &t->alias)) return r;
     if (DbeResult r = DbfLoad(db, t.get())) {
-      Detach(db, t->alias);
+      Detach(db, t->alias, {}, false);
       return r;
     }
   } else {
     if (!LooksLikeSqlite(path)) return Fail(kDbeErrCorrupt, name, path);
     if (DbeResult r = Attach(db, path, &t->alias)) return r;
     if (DbeResult r = LoadDesc(db, t.get())) {
-      Detach(db, t->alias);
+      Detach(db, t->alias, path, false);
       return r;
     }
     t->desc.driver = "PARADOX";
+    // Changes of others are counted from the opening on, so the first check sees them.
+    Stmt v(db->db, "PRAGMA " + t->alias + ".data_version");
+    if (v.Step() == SQLITE_ROW) t->dataVersion = sqlite3_column_int64(v.get(), 0);
   }
   t->refs = 1;
   *out = t.get();
@@ -440,16 +570,21 @@ void ReleaseTableFile(DbeDatabase* db, TableFile* t) {
   if (!t || --t->refs > 0) return;
   std::string alias = t->alias, path = t->path;
   bool temp = t->temp;
+  bool dbf = t->dbf;
   if (t->writeLocked && db->locks) db->locks->Release(t->LockKey("W"));
-  Detach(db, alias);
   db->tables.erase(Upper(path));
-  if (temp) {
-    DeleteFileA(path.c_str());
-    DeleteFileA((path + "-journal").c_str());
-  }
+  Detach(db, alias, dbf ? std::string() : path, temp);
 }
 
 //--- Writes
+// A write locks only the table file it writes: its transaction begins
+// deferred, so SQLite takes a file's RESERVED lock when a statement first
+// writes it. A write outside a batch is a transaction of its own. A write of
+// a session that holds a table's write lock or an exclusive cursor opens or
+// joins the batch, under a savepoint: a failed write leaves the batch as it
+// was before it. Another session's table write lock is checked again once
+// the write holds the file's RESERVED lock, so no session can take the table
+// lock between the check and the write.
 DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t) {
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, t->desc.name);
   std::string holder;
@@ -458,32 +593,115 @@ DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t) {
   return kDbeOk;
 }
 
-// Every write runs in a transaction begun IMMEDIATE: a statement that first
-// reads and then wants to write could otherwise meet another writer halfway
-// and be refused at once instead of waiting for it.
+// The rows of a .DBF are mirrored in memory: its lock check stays before the write.
+static bool RecheckWriteLock(DbeDatabase* db, TableFile* t) {
+  return db->locks && !t->temp && !t->dbf && !t->Batching();
+}
+
 DbeResult BeginWrite(DbeDatabase* db, TableFile* t) {
   if (DbeResult r = CheckWriteAllowed(db, t)) return r;
   RetryAttach(db);
   if (!db->inTxn) {
-    if (int rc = Exec(db->db, "BEGIN IMMEDIATE")) return FailSqlite(db->db, rc, t->desc.name);
+    if (int rc = Exec(db->db, "BEGIN")) return FailSqlite(db->db, rc, t->desc.name);
     db->inTxn = true;
     db->ownTxn = !t->Batching();
   }
+  if (!db->ownTxn) {
+    if (int rc = Exec(db->db, "SAVEPOINT trw_write")) return FailSqlite(db->db, rc, t->desc.name);
+    db->savepoint = true;
+  }
+  db->writing = true;
   return kDbeOk;
 }
 
+// Every table that owns the batch keeps the failure for the release of its
+// lock (or the close of its exclusive cursor).
+static void BatchRolledBack(DbeDatabase* db, DbeResult rc) {
+  for (auto& [key, t] : db->tables)
+    if (t->Batching() && !t->batchFailure) t->batchFailure = rc;
+}
+
+// COMMIT waits for other processes' readers of the files to finish. SQLite
+// leaves the transaction open on SQLITE_BUSY, so it is tried again until the
+// time is over.
+static int CommitWaiting(DbeDatabase* db, uint32_t waitMs) {
+  uint64_t start = GetTickCount64();
+  db->writing = true;
+  db->busyLimitMs = std::max<uint32_t>(waitMs, 1);
+  int rc;
+  for (;;) {
+    rc = Exec(db->db, "COMMIT");
+    if ((rc & 0xFF) != SQLITE_BUSY || sqlite3_get_autocommit(db->db) || GetTickCount64() - start >= waitMs) break;
+    Sleep(5);
+  }
+  db->busyLimitMs = 0;
+  db->writing = false;
+  return rc;
+}
+
 DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc) {
+  std::string holder;
+  if (rc == kDbeOk && RecheckWriteLock(db, t) && db->locks->HeldByOther(t->LockKey("W"), &holder))
+    rc = Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
   if (db->inTxn && sqlite3_get_autocommit(db->db)) {
-    db->inTxn = db->ownTxn = false;  // SQLite rolled the transaction back
+    // SQLite rolled the whole transaction back (an I/O error): a batch is lost whole.
+    bool batch = !db->ownTxn;
+    db->inTxn = db->ownTxn = db->savepoint = false;
+    if (rc == kDbeOk) rc = Fail(kDbeErrFileAccess, t->desc.name, t->path);
+    if (batch) BatchRolledBack(db, rc);
+    DetachPending(db);
   } else if (db->ownTxn) {
     db->inTxn = db->ownTxn = false;
     if (rc == kDbeOk) {
-      if (int e = Exec(db->db, "COMMIT")) rc = FailSqlite(db->db, e, t->desc.name);
+      if (int e = CommitWaiting(db, S().lockRetryMs)) rc = FailSqlite(db->db, e, t->desc.name);
     }
     if (rc != kDbeOk && !sqlite3_get_autocommit(db->db)) Exec(db->db, "ROLLBACK");
+    DetachPending(db);
+  } else if (db->savepoint) {
+    db->savepoint = false;
+    if (rc != kDbeOk) Exec(db->db, "ROLLBACK TO trw_write");
+    Exec(db->db, "RELEASE trw_write");
   }
+  db->writing = false;
   TableWritten(t);
   return rc;
+}
+
+// SQLite answers SQLITE_BUSY at once, without waiting, where waiting could
+// deadlock: this connection reads a file that another holds RESERVED while it
+// waits to commit. A write of its own then gives up its read locks (rolls
+// back and begins again); a write of a batch, which cannot, tries again as it
+// is. Both until the lock retry time is over.
+int StepWrite(DbeDatabase* db, sqlite3_stmt* st) {
+  uint64_t start = GetTickCount64();
+  for (;;) {
+    int rc = sqlite3_step(st);
+    if ((rc & 0xFF) != SQLITE_BUSY || !db->inTxn || GetTickCount64() - start >= S().lockRetryMs) return rc;
+    sqlite3_reset(st);
+    if (db->ownTxn) {
+      Exec(db->db, "ROLLBACK");
+      if (int e = Exec(db->db, "BEGIN")) {
+        db->inTxn = db->ownTxn = false;
+        return e;
+      }
+    }
+    Sleep(10);
+  }
+}
+
+int ExecWrite(DbeDatabase* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db->db, sql.c_str(), (int)sql.size(), &st, &tail);
+  if (rc != SQLITE_OK) return rc;
+  while (tail && (*tail == ' ' || *tail == ';' || *tail == '\n')) tail++;
+  if (tail && *tail) {
+    sqlite3_finalize(st);
+    return Exec(db->db, sql);  // several statements
+  }
+  while ((rc = StepWrite(db, st)) == SQLITE_ROW) {}
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 void TableWritten(TableFile* t) {
@@ -491,16 +709,32 @@ void TableWritten(TableFile* t) {
   for (DbeCursor* c : t->cursors) c->ahead.clear();
 }
 
-DbeResult CommitBatch(DbeDatabase* db) {
-  if (!db->inTxn) return kDbeOk;
-  db->inTxn = false;
-  int rc = Exec(db->db, "COMMIT");
-  if (rc != SQLITE_OK) {
-    DbeResult r = FailSqlite(db->db, rc);
-    Exec(db->db, "ROLLBACK");
-    return r;
+// Idle waits only a moment: a reader of another process that holds a file
+// longer is most likely in a batch of its own, which its idle ends soon.
+constexpr uint32_t kIdleCommitMs = 200;
+
+DbeResult CommitBatch(DbeDatabase* db, bool wait) {
+  if (!db->inTxn || db->ownTxn) return kDbeOk;
+  int rc = CommitWaiting(db, wait ? S().lockRetryMs : kIdleCommitMs);
+  if (rc == SQLITE_OK) {
+    db->inTxn = false;
+    DetachPending(db);
+    return kDbeOk;
   }
-  return kDbeOk;
+  DbeResult r = FailSqlite(db->db, rc);
+  // A batch that others' readers hold up at idle is committed later.
+  if (!wait && (rc & 0xFF) == SQLITE_BUSY && !sqlite3_get_autocommit(db->db)) return r;
+  if (!sqlite3_get_autocommit(db->db)) Exec(db->db, "ROLLBACK");
+  db->inTxn = db->savepoint = false;
+  BatchRolledBack(db, r);
+  DetachPending(db);
+  return r;
+}
+
+DbeResult TakeBatchFailure(TableFile* t) {
+  DbeResult r = t->batchFailure;
+  t->batchFailure = 0;
+  return r ? Fail(r, t->desc.name, t->path) : kDbeOk;
 }
 
 }  // namespace trw::dbe
@@ -522,7 +756,7 @@ DbeResult DbeOpenDatabase(bool readOnly, DbeDatabase** out) {
   *out = nullptr;
   if (S().initCount == 0) return Fail(kDbeErrInvalidHandle);
   auto db = std::make_unique<DbeDatabase>();
-  db->db = NewConnection();
+  db->db = NewConnection(db.get(), {});
   if (!db->db) return Fail(kDbeErrFatal);
   db->readOnly = readOnly;
   char cwd[MAX_PATH];
@@ -538,16 +772,22 @@ DbeResult DbeCloseDatabase(DbeDatabase* db) {
   while (!db->statements.empty()) DbeSqlFree(db->statements.back());
   std::vector<DbeCursor*> cursors;
   for (auto& [k, t] : db->tables) cursors.insert(cursors.end(), t->cursors.begin(), t->cursors.end());
-  for (DbeCursor* c : cursors) DbeCloseCursor(c);
-  CommitBatch(db);
+  // The first failure is answered: a batch committed at the close may fail.
+  DbeResult r = kDbeOk;
+  for (DbeCursor* c : cursors) {
+    DbeResult rc = DbeCloseCursor(c);
+    if (!r) r = rc;
+  }
+  if (DbeResult rc = CommitBatch(db); !r) r = rc;
   for (const std::string& key : db->persistLocks) db->locks->Release(key);
   db->persistLocks.clear();
   db->cache.clear();
   db->tables.clear();
   sqlite3_close_v2(db->db);
+  DropSessionFile(db);
   S().databases.erase(db);
   delete db;
-  return kDbeOk;
+  return r;
 }
 
 DbeResult DbeSetDirectory(DbeDatabase* db, const char* folder) {
@@ -641,11 +881,15 @@ DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const c
   }
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, from, nullptr, &t)) return r;
-  CommitBatch(db);
-  // A consistent copy even while other sessions write.
-  Stmt st(db->db, "VACUUM " + t->alias + " INTO ?");
-  st.Bind(1, ToUtf8(to, 1251));
-  DbeResult r = st.Step() == SQLITE_DONE ? kDbeOk : FailSqlite(db->db, st.rc(), to);
+  // VACUUM runs outside a transaction: the batch is committed first, and the
+  // copy holds its writes.
+  DbeResult r = CommitBatch(db);
+  if (r == kDbeOk) {
+    // A consistent copy even while other sessions write.
+    Stmt st(db->db, "VACUUM " + t->alias + " INTO ?");
+    st.Bind(1, ToUtf8(to, 1251));
+    r = st.Step() == SQLITE_DONE ? kDbeOk : FailSqlite(db->db, st.rc(), to);
+  }
   ReleaseTableFile(db, t);
   if (r != kDbeOk) DeleteFileA(to.c_str());
   return r;
@@ -659,11 +903,21 @@ DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver)
   if (!FileExists(path)) return Fail(kDbeErrNoSuchTable, table, path);
   std::string holder;
   if (OpenElsewhere(db, path, &holder)) return Fail(kDbeErrFileBusy, table, path, holder);
+  // Only a table of ours is deleted. It is looked at through a connection of
+  // its own: attached to a batch's transaction, the file would stay open.
   if (!IsDbfPath(path)) {
-    // Only a table of ours is deleted: open it once to see.
-    TableFile* t = nullptr;
-    if (DbeResult r = OpenTableFile(db, path, nullptr, &t)) return r;
-    ReleaseTableFile(db, t);
+    if (!LooksLikeSqlite(path)) return Fail(kDbeErrCorrupt, table, path);
+    sqlite3* c = nullptr;
+    bool ours = false;
+    if (sqlite3_open_v2(ToUtf8(path, 1251).c_str(), &c, SQLITE_OPEN_READWRITE, "trw") == SQLITE_OK) {
+      sqlite3_busy_handler(c, BusyHandler, db);
+      Stmt st(c, "SELECT value FROM trw_table WHERE key='magic'");
+      SqlValue magic;
+      if (st.Step() == SQLITE_ROW) magic = st.Column(0);
+      ours = std::holds_alternative<std::string>(magic) && std::get<std::string>(magic) == kMagic;
+    }
+    sqlite3_close(c);
+    if (!ours) return Fail(kDbeErrCorrupt, table, path);
   }
   if (!DeleteFileA(path.c_str())) return Fail(kDbeErrFileBusy, table, path);
   DeleteFileA((path + "-journal").c_str());
@@ -678,9 +932,9 @@ DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver) {
   if (OpenElsewhere(db, path, &holder)) return Fail(kDbeErrTableInUse, table, path, holder);
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, path, nullptr, &t)) return r;
-  DbeResult r = kDbeOk;
-  CommitBatch(db);
-  if (t->dbf) {
+  DbeResult r = CommitBatch(db);
+  if (r != kDbeOk) {
+  } else if (t->dbf) {
     r = DbfRewrite(db, t, "rowid");
   } else if (int rc = Exec(db->db, "VACUUM " + t->alias)) {
     r = FailSqlite(db->db, rc, table);
@@ -802,6 +1056,7 @@ DbeResult DbeSetAutoIncCounter(DbeDatabase* db, const char* table, int32_t value
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, table ? table : "", nullptr, &t)) return r;
   DbeResult r = t->autoIncField && !t->dbf ? BeginWrite(db, t) : Fail(kDbeErrInvalidParam, table);
+  bool began = r == kDbeOk;
   if (r == kDbeOk) {
     // sqlite_sequence exists once the first row went in; make it exist.
     Stmt del(db->db, "DELETE FROM " + t->alias + ".sqlite_sequence WHERE name='data'");
@@ -815,7 +1070,7 @@ DbeResult DbeSetAutoIncCounter(DbeDatabase* db, const char* table, int32_t value
       if (ins.Step() != SQLITE_DONE) r = FailSqlite(db->db, ins.rc(), table);
     }
   }
-  EndWrite(db, t, r);
+  if (began) r = EndWrite(db, t, r);
   ReleaseTableFile(db, t);
   return r;
 }

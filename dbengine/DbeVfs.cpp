@@ -24,13 +24,15 @@ struct FaultFile {
 
 sqlite3_file* Real(sqlite3_file* f) { return ((FaultFile*)f)->real; }
 
-// SQLITE_OK to let the write go, else the error to answer.
+// SQLITE_OK to let the write go, else the error to answer. A crash ends the
+// process on the spot, as a kill or a power cut would, with every lock it held.
 int TakeFault() {
   if (gFault.fault == DbeFault::None) return SQLITE_OK;
   if (gFault.after > 0) {
     gFault.after--;
     return SQLITE_OK;
   }
+  if (gFault.fault == DbeFault::Crash) TerminateProcess(GetCurrentProcess(), 99);
   int rc = gFault.fault == DbeFault::DiskFull ? SQLITE_FULL : SQLITE_IOERR_WRITE;
   if (!gFault.persistent) gFault.fault = DbeFault::None;
   return rc;
@@ -72,6 +74,12 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
   return rc;
 }
 
+// Deleting a journal commits a file: a crash may come before or after it.
+int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
+  if (gFault.fault == DbeFault::Crash) TakeFault();
+  return gReal->xDelete(gReal, name, syncDir);
+}
+
 // upper() and lower() of SQLite know only ASCII; ours know Cyrillic too.
 void CaseFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const char* text = (const char*)sqlite3_value_text(argv[0]);
@@ -99,6 +107,7 @@ void RegisterFaultVfs() {
   gVfs.szOsFile = (int)sizeof(FaultFile) + gReal->szOsFile;
   gVfs.zName = "trw";
   gVfs.xOpen = xOpen;
+  gVfs.xDelete = xDelete;
   sqlite3_vfs_register(&gVfs, 0);
 }
 

@@ -1,5 +1,6 @@
 // Write failures and a full disk, injected under the table files: every
-// failed operation leaves the table as it was before it.
+// failed operation leaves the table as it was before it, and every operation
+// that answers success has changed it.
 #include "dbengine/DbeFixture.h"
 
 using namespace dbetest;
@@ -135,6 +136,8 @@ TEST_F(FaultTest, FailedWritesLeaveTheTableAsItWas) {
         }
         DbeClearFault();
         if (rc == kDbeOk) {
+          // An operation that answers success has changed the table for everyone.
+          EXPECT_NE(Snapshot(other), before) << op.name << " fault after " << after << " answered success";
           // Got through: put the table back for the next case.
           ASSERT_EQ(DbeDeleteTable(db, "T", nullptr), kDbeOk);
           ASSERT_EQ(DbeCopyTable(db, false, "T0", nullptr, "T"), kDbeOk);

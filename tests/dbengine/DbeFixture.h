@@ -176,4 +176,63 @@ class DbeTest : public ::testing::Test {
   DbeDatabase* db = nullptr;
 };
 
+// Other workstations' sessions: the helper program started as processes of
+// their own, killed when the test ends.
+class Helpers {
+ public:
+  explicit Helpers(const std::string& folder) : folder_(folder) {}
+  ~Helpers() {
+    for (HANDLE h : procs_) {
+      TerminateProcess(h, 1);
+      WaitForSingleObject(h, INFINITE);
+      CloseHandle(h);
+    }
+  }
+  HANDLE Start(const std::string& args) {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string path = exe;
+    std::string cmd = "\"" + path.substr(0, path.find_last_of('\\')) + "\\dbengine_helper.exe\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    EXPECT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) << cmd;
+    CloseHandle(pi.hThread);
+    procs_.push_back(pi.hProcess);
+    return pi.hProcess;
+  }
+  // Starts a helper command that signals when it holds what it takes; false when it ended instead.
+  bool StartReady(const std::string& args, const std::string& user) {
+    HANDLE h = Start(args);
+    std::string ready = folder_ + "\\ready_" + user;
+    while (GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (WaitForSingleObject(h, 20) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        GetExitCodeProcess(h, &code);
+        ADD_FAILURE() << args << ": helper ended with " << code;
+        return false;
+      }
+    }
+    return true;
+  }
+  // Runs a command to its end and answers its exit code.
+  DWORD Run(const std::string& args) {
+    HANDLE h = Start(args);
+    WaitForSingleObject(h, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(h, &code);
+    return code;
+  }
+  void KillAll() {
+    for (HANDLE h : procs_) {
+      TerminateProcess(h, 1);
+      WaitForSingleObject(h, INFINITE);
+    }
+  }
+
+ private:
+  const std::string& folder_;  // the test's folder, made after this
+  std::vector<HANDLE> procs_;
+};
+
 }  // namespace dbetest

@@ -4,6 +4,15 @@
 //   open <folder> <user> <table>               opens the table, then waits to be killed
 //   persist <folder> <user> <table>            takes the persistent exclusive lock, then waits to be killed
 //   insert <folder> <user> <table> <n> <base>  inserts n records with keys base, base+1, ...
+//   batch <folder> <user> <table> <n> <base> [<other>]
+//                                              takes the table's write lock, inserts n records of 250
+//                                              characters (one open batch), then waits to be killed;
+//                                              <other> is opened before and not written
+//   readhold <folder> <user> <table> <other>   under the write lock of <other>, inserts into it and
+//                                              reads <table> in the same batch, then waits to be killed
+//   pairs <folder> <user> <table> <other> <crash>
+//                                              commits one record in each table in one batch; the
+//                                              process crashes at file operation <crash> of the commit
 // A waiting command writes "<folder>\ready_<user>" once it holds its lock.
 #include <windows.h>
 
@@ -15,11 +24,46 @@
 
 #include "dbengine/DbEngine.h"
 
+static bool Put(DbeCursor* c, std::vector<uint8_t>& buf, int32_t key, const std::string& text) {
+  DbeInitRecord(c, buf.data());
+  return DbePutField(c, 1, buf.data(), &key) == 0 && DbePutField(c, 2, buf.data(), text.c_str()) == 0;
+}
+
 static int Ready(const std::string& folder, const std::string& user) {
   HANDLE h = CreateFileA((folder + "\\ready_" + user).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   CloseHandle(h);
   WaitForSingleObject(GetCurrentProcess(), INFINITE);  // until killed
   return 0;
+}
+
+static DbeCursor* OpenKeyed(DbeDatabase* db, const std::string& table, std::vector<uint8_t>* buf) {
+  DbeOpenArgs args;
+  std::string index = table + ".PX";
+  args.indexName = index.c_str();
+  DbeCursor* c = nullptr;
+  if (DbeOpenTable(db, table.c_str(), args, &c)) return nullptr;
+  DbeCursorProps props;
+  DbeGetCursorProps(c, &props);
+  buf->assign(props.recordSize, 0);
+  return c;
+}
+
+static int TwoTables(DbeDatabase* db, const std::string& cmd, const std::string& folder, const std::string& user,
+                     const std::string& table, const std::string& other, int crash) {
+  std::vector<uint8_t> tb, ob;
+  DbeCursor* t = OpenKeyed(db, table, &tb);
+  DbeCursor* o = OpenKeyed(db, other, &ob);
+  if (!t || !o) return 4;
+  if (cmd == "readhold") {
+    if (DbeAcqTableLock(o) || !Put(o, ob, 900000, user) || DbeInsertRecord(o, false, ob.data())) return 5;
+    if (DbeSetToBegin(t) || DbeGetNextRecord(t, false, tb.data(), nullptr)) return 6;
+    return Ready(folder, user);
+  }
+  if (DbeAcqTableLock(t)) return 5;
+  if (!Put(t, tb, 10, user) || DbeInsertRecord(t, false, tb.data())) return 6;
+  if (!Put(o, ob, 10, user) || DbeInsertRecord(o, false, ob.data())) return 6;
+  DbeInjectFault(DbeFault::Crash, crash, true);
+  return DbeRelTableLock(t) ? 7 : 0;
 }
 
 int main(int argc, char** argv) {
@@ -30,6 +74,8 @@ int main(int argc, char** argv) {
       DbeSetDirectory(db, folder.c_str()))
     return 3;
   if (cmd == "persist") return DbeAcqPersistTableLock(db, table.c_str()) ? 5 : Ready(folder, user);
+  if ((cmd == "readhold" || cmd == "pairs") && argc >= 6) return TwoTables(db, cmd, folder, user, table, argv[5],
+                                                                          argc > 6 ? atoi(argv[6]) : 0);
   DbeOpenArgs args;
   std::string index = table + ".PX";
   args.indexName = index.c_str();
@@ -49,6 +95,17 @@ int main(int argc, char** argv) {
   if (cmd == "open") return Ready(folder, user);
   if (cmd == "tablelock") {
     if (DbeAcqTableLock(c)) return 5;
+    return Ready(folder, user);
+  }
+  if (cmd == "batch" && argc >= 7) {
+    std::vector<uint8_t> ob;
+    if (argc > 7 && !OpenKeyed(db, argv[7], &ob)) return 4;  // open, not written
+    if (DbeAcqTableLock(c)) return 5;
+    int n = atoi(argv[5]), base = atoi(argv[6]);
+    for (int i = 0; i < n; i++) {
+      int32_t key = base + i;
+      if (!Put(c, buf, key, std::string(250, (char)('a' + i % 26))) || DbeInsertRecord(c, false, buf.data())) return 6;
+    }
     return Ready(folder, user);
   }
   if (cmd == "insert" && argc == 7) {

@@ -1,0 +1,241 @@
+// Transactions and batches: every commit answers its result to the batch's
+// owner, a write locks only the file it writes, a commit over two tables is
+// atomic through a crash, readers of other processes are never shut out by a
+// batch, and others' changes are seen from a table's opening on.
+#include "dbengine/DbeFixture.h"
+
+using namespace dbetest;
+
+namespace {
+
+class TxnTest : public DbeTest {
+ protected:
+  void SetUp() override {
+    DbeTest::SetUp();
+    for (const char* name : {"A", "B"}) {
+      DbeTableDesc d;
+      d.name = name;
+      d.fields = {Fld("ID", kFldInt32), Fld("NAME", kFldZString, 250)};
+      d.indexes = {Index((std::string(name) + ".PX").c_str(), {1}, true)};
+      ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+    }
+    DbeCursor* c = Open("A", "A.PX");
+    for (int id = 1; id <= 3; id++) ASSERT_EQ(Insert(c, id), kDbeOk);
+    DbeCloseCursor(c);
+    ASSERT_EQ(DbeOpenDatabase(false, &other), kDbeOk);
+    ASSERT_EQ(DbeSetDirectory(other, dir.c_str()), kDbeOk);
+  }
+  void TearDown() override {
+    helpers.KillAll();
+    if (other) DbeCloseDatabase(other);
+    DbeSetLockRetry(10000);
+    DbeTest::TearDown();
+  }
+  DbeResult Insert(DbeCursor* c, int id, const char* text = "row") {
+    Rec r(c);
+    r.Int(1, id).Str(2, text);
+    return DbeInsertRecord(c, false, r.data());
+  }
+  // The keys of a table as another session reads them, or the failure.
+  std::string Keys(DbeDatabase* from, const char* table) {
+    DbeOpenArgs a;
+    std::string index = std::string(table) + ".PX";
+    a.indexName = index.c_str();
+    DbeCursor* c = nullptr;
+    if (DbeResult r = DbeOpenTable(from, table, a, &c)) return "open failed: " + std::to_string(r);
+    std::string keys;
+    Rec rec(c);
+    DbeResult r;
+    while ((r = DbeGetNextRecord(c, false, rec.data(), nullptr)) == kDbeOk) keys += std::to_string(rec.GetInt(1)) + " ";
+    DbeCloseCursor(c);
+    return r == kDbeErrEof ? keys : "read failed: " + std::to_string(r);
+  }
+  std::string user(const char* name) const { return std::string(name) + std::to_string(GetCurrentProcessId()); }
+  DbeDatabase* other = nullptr;
+  Helpers helpers{dir};
+};
+
+// Each way a batch ends other than its lock's release, with the commit's
+// write failing: the failure reaches the batch's owner and nothing of the
+// batch is kept.
+TEST_F(TxnTest, ABatchThatFailsToCommitTellsItsOwner) {
+  struct Case {
+    const char* name;
+    bool exclusive;  // the batch is an exclusive cursor's, else a table write lock's
+    bool releases;   // the end releases the table write lock
+    // Ends the batch and answers what the owner is told.
+    DbeResult (*end)(DbeDatabase* db, const std::string& dir, DbeCursor* c, DbeStatement* answer);
+  };
+  const Case cases[] = {
+      {"release", false, true, [](DbeDatabase*, const std::string&, DbeCursor* c, DbeStatement*) { return DbeRelTableLock(c); }},
+      {"idle", false, true, [](DbeDatabase*, const std::string&, DbeCursor* c, DbeStatement*) {
+         DbeIdle();
+         return DbeRelTableLock(c);
+       }},
+      {"close exclusive", true, false, [](DbeDatabase*, const std::string&, DbeCursor* c, DbeStatement*) { return DbeCloseCursor(c); }},
+      {"sql", false, false, [](DbeDatabase* db, const std::string&, DbeCursor*, DbeStatement*) {
+         return DbeSqlExecDirect(db, "SELECT * FROM B", nullptr);
+       }},
+      {"copy", false, false, [](DbeDatabase* db, const std::string&, DbeCursor*, DbeStatement*) { return DbeCopyTable(db, true, "B", nullptr, "B2"); }},
+      {"pack", false, false, [](DbeDatabase* db, const std::string&, DbeCursor*, DbeStatement*) { return DbePackTable(db, "B", nullptr); }},
+      {"keep answer", false, false, [](DbeDatabase*, const std::string& dir, DbeCursor*, DbeStatement* answer) {
+         DbeCursor* kept = nullptr;
+         DbeResult r = DbeSqlResultToTable(answer, (dir + "\\KEPT").c_str(), &kept);
+         if (kept) DbeCloseCursor(kept);
+         return r;
+       }},
+  };
+  const std::string before = Keys(other, "A");
+  for (const Case& k : cases) {
+    DbeStatement* answer = nullptr;
+    DbeCursor* result = nullptr;
+    ASSERT_EQ(DbeSqlAlloc(db, &answer), kDbeOk);
+    ASSERT_EQ(DbeSqlPrepare(answer, "SELECT * FROM B"), kDbeOk);
+    ASSERT_EQ(DbeSqlExec(answer, &result), kDbeOk);
+    DbeCursor* c = Open("A", "A.PX", k.exclusive);
+    if (!k.exclusive) ASSERT_EQ(DbeAcqTableLock(c), kDbeOk) << k.name;
+    for (int id = 100; id < 110; id++) ASSERT_EQ(Insert(c, id), kDbeOk) << k.name;
+    // The commit's first write fails, once: whatever runs after it may write.
+    DbeInjectFault(DbeFault::DiskFull, 0, false);
+    EXPECT_EQ(k.end(db, dir, c, answer), kDbeErrDiskFull) << k.name;
+    DbeClearFault();
+    if (!k.exclusive) {
+      // The lock's holder learns it too, where the batch ended without it.
+      EXPECT_EQ(DbeRelTableLock(c), k.releases ? kDbeErrNotLocked : kDbeErrDiskFull) << k.name;
+      EXPECT_EQ(DbeCloseCursor(c), kDbeOk) << k.name;
+    }
+    DbeSqlFree(answer);
+    EXPECT_EQ(Keys(other, "A"), before) << k.name;
+    EXPECT_EQ(Keys(db, "A"), before) << k.name;
+  }
+}
+
+// Opening a table inside a batch attaches it to the open transaction: the
+// batch stays whole, seen by no one until it commits, lost whole when that fails.
+TEST_F(TxnTest, OpeningATableInsideABatchCommitsNothing) {
+  const std::string before = Keys(other, "A");
+  DbeCursor* a = Open("A", "A.PX");
+  ASSERT_EQ(DbeAcqTableLock(a), kDbeOk);
+  ASSERT_EQ(Insert(a, 100), kDbeOk);
+  DbeCursor* b = Open("B", "B.PX");
+  DbeCloseCursor(b);  // closing another table in the batch commits nothing either
+  ASSERT_EQ(Insert(a, 101), kDbeOk);
+  EXPECT_EQ(Keys(other, "A"), before);
+  DbeInjectFault(DbeFault::DiskFull, 0, true);
+  EXPECT_EQ(DbeRelTableLock(a), kDbeErrDiskFull);
+  DbeClearFault();
+  EXPECT_EQ(Keys(other, "A"), before);
+  // The same batch again commits whole.
+  ASSERT_EQ(DbeAcqTableLock(a), kDbeOk);
+  ASSERT_EQ(Insert(a, 100), kDbeOk);
+  b = Open("B", "B.PX");
+  ASSERT_EQ(Insert(b, 7), kDbeOk);
+  ASSERT_EQ(Insert(a, 101), kDbeOk);
+  EXPECT_EQ(Keys(other, "A"), before);
+  EXPECT_EQ(DbeRelTableLock(a), kDbeOk);
+  EXPECT_EQ(Keys(other, "A"), before + "100 101 ");
+  EXPECT_EQ(Keys(other, "B"), "7 ");
+  DbeCloseCursor(b);
+  DbeCloseCursor(a);
+}
+
+// Another process holds a batch on A with B open too: this one writes B at
+// once, alone and in a batch of its own, and its commit does not wait.
+TEST_F(TxnTest, WritersOfDifferentTablesDoNotWaitOnEachOther) {
+  DbeSetLockRetry(1500);  // a wait would end in failure soon
+  DbeCursor* b = Open("B", "B.PX");
+  DbeCursor* a = Open("A", "A.PX");
+  ASSERT_TRUE(helpers.StartReady("batch " + dir + " " + user("w") + " A 1 500 B", user("w")));
+  EXPECT_EQ(Insert(b, 1), kDbeOk);
+  ASSERT_EQ(DbeAcqTableLock(b), kDbeOk);
+  EXPECT_EQ(Insert(b, 2), kDbeOk);
+  EXPECT_EQ(DbeRelTableLock(b), kDbeOk);
+  EXPECT_EQ(Keys(other, "B"), "1 2 ");
+  // A stays the helper's: its table write lock is respected.
+  EXPECT_EQ(Insert(a, 9), kDbeErrFileBusy);
+  DbeCloseCursor(a);
+  DbeCloseCursor(b);
+}
+
+// A batch another process's reader holds up is not rolled back at idle: it
+// stays open and commits when the reader is gone.
+TEST_F(TxnTest, IdleLeavesABusyBatchOpen) {
+  DbeSetLockRetry(1500);
+  ASSERT_TRUE(helpers.StartReady("readhold " + dir + " " + user("r") + " A B", user("r")));
+  DbeCursor* a = Open("A", "A.PX");
+  ASSERT_EQ(DbeAcqTableLock(a), kDbeOk);
+  ASSERT_EQ(Insert(a, 100), kDbeOk);
+  DbeIdle();
+  helpers.KillAll();
+  EXPECT_EQ(DbeRelTableLock(a), kDbeOk);
+  EXPECT_EQ(Keys(other, "A"), "1 2 3 100 ");
+  DbeCloseCursor(a);
+}
+
+// A batch larger than SQLite's page cache, open in another process, leaves
+// the table readable here, with the committed rows only.
+TEST_F(TxnTest, ALargeBatchDoesNotShutOutReaders) {
+  DbeSetLockRetry(3000);
+  ASSERT_TRUE(helpers.StartReady("batch " + dir + " " + user("big") + " A 12000 1000", user("big")));
+  DbeCursor* a = Open("A", "A.PX");
+  uint32_t count = 0;
+  EXPECT_EQ(DbeGetExactRecordCount(a, &count), kDbeOk);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(Keys(other, "A"), "1 2 3 ");
+  DbeCloseCursor(a);
+}
+
+// One record in each of two tables, committed in one batch by another
+// process that crashes at each write, sync and deletion of the commit in turn:
+// the tables read after the crash hold both records or neither.
+TEST_F(TxnTest, ACommitOverTwoTablesSurvivesACrash) {
+  DWORD code = 99;
+  int crashes = 0;
+  for (int at = 0; code == 99 && at < 400; at++) {
+    code = helpers.Run("pairs " + dir + " " + user("c") + " A B " + std::to_string(at));
+    std::string a = Keys(other, "A"), b = Keys(other, "B");
+    ASSERT_EQ(a, "1 2 3 " + b) << "crash at file operation " << at;
+    // Back to the start for the next crash point.
+    ASSERT_EQ(DbeSqlExecDirect(other, "DELETE FROM A WHERE ID < 1 OR ID > 3", nullptr), kDbeOk);
+    ASSERT_EQ(DbeSqlExecDirect(other, "DELETE FROM B", nullptr), kDbeOk);
+    crashes += code == 99;
+  }
+  EXPECT_EQ(code, 0u) << "the helper never got through";
+  EXPECT_GT(crashes, 5);
+  printf("crash points: %d\n", crashes);
+  // The crashed sessions' files are removed by the next session, only its own and live ones stay.
+  DbeDatabase* next = nullptr;
+  ASSERT_EQ(DbeOpenDatabase(false, &next), kDbeOk);
+  ASSERT_EQ(DbeSetDirectory(next, dir.c_str()), kDbeOk);
+  EXPECT_EQ(Keys(next, "A"), "1 2 3 ");
+  int sessions = 0;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "\\~TRW*.SES").c_str(), &fd);
+  for (bool more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &fd)) sessions++;
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  EXPECT_EQ(sessions, 3);  // db, other, next
+  DbeCloseDatabase(next);
+}
+
+// Another process's change made after the table was opened and before the
+// first check is seen by that check.
+TEST_F(TxnTest, TheFirstCheckSeesAChangeSinceOpening) {
+  DbeCursor* a = Open("A", "A.PX");
+  int calls = 0;
+  DbeRegisterTableChanged(a, [&](DbeCursor*) { calls++; });
+  Rec r(a);
+  ASSERT_EQ(DbeGetNextRecord(a, false, r.data(), nullptr), kDbeOk);  // reads ahead
+  ASSERT_EQ(helpers.Run("insert " + dir + " " + user("i") + " A 1 50"), 0u);
+  bool changed = false;
+  EXPECT_EQ(DbeCheckRefresh(&changed), kDbeOk);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(calls, 1);
+  std::vector<std::string> keys;
+  while (DbeGetNextRecord(a, false, r.data(), nullptr) == kDbeOk) keys.push_back(std::to_string(r.GetInt(1)));
+  EXPECT_EQ(keys, (std::vector<std::string>{"2", "3", "50"}));
+  DbeCheckRefresh(&changed);
+  EXPECT_FALSE(changed);
+  DbeCloseCursor(a);
+}
+
+}  // namespace
