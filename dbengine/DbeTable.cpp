@@ -585,10 +585,22 @@ void ReleaseTableFile(DbeDatabase* db, TableFile* t) {
 // was before it. Another session's table write lock is checked again once
 // the write holds the file's RESERVED lock, so no session can take the table
 // lock between the check and the write.
+// Another session's table write lock. A probe of the lock by a third session
+// looks like a holder for a moment, but only a holder has a name: a nameless
+// one is asked again.
+static bool WriteLockedByOther(DbeDatabase* db, TableFile* t, std::string* holder) {
+  for (int tries = 0; tries < 20; tries++) {
+    if (!db->locks->HeldByOther(t->LockKey("W"), holder)) return false;
+    if (!holder->empty()) return true;
+    Sleep(1);
+  }
+  return true;
+}
+
 DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t) {
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, t->desc.name);
   std::string holder;
-  if (!t->temp && !t->writeLocked && db->locks && db->locks->HeldByOther(t->LockKey("W"), &holder))
+  if (!t->temp && !t->writeLocked && db->locks && WriteLockedByOther(db, t, &holder))
     return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
   return kDbeOk;
 }
@@ -641,7 +653,7 @@ static int CommitWaiting(DbeDatabase* db, uint32_t waitMs) {
 
 DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc) {
   std::string holder;
-  if (rc == kDbeOk && RecheckWriteLock(db, t) && db->locks->HeldByOther(t->LockKey("W"), &holder))
+  if (rc == kDbeOk && RecheckWriteLock(db, t) && WriteLockedByOther(db, t, &holder))
     rc = Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
   if (db->inTxn && sqlite3_get_autocommit(db->db)) {
     // SQLite rolled the whole transaction back (an I/O error): a batch is lost whole.

@@ -137,7 +137,7 @@ TEST_F(FaultTest, FailedWritesLeaveTheTableAsItWas) {
         DbeClearFault();
         if (rc == kDbeOk) {
           // An operation that answers success has changed the table for everyone.
-          EXPECT_NE(Snapshot(other), before) << op.name << " fault after " << after << " answered success";
+          EXPECT_TRUE(Snapshot(other) != before) << op.name << " fault after " << after << " answered success";
           // Got through: put the table back for the next case.
           ASSERT_EQ(DbeDeleteTable(db, "T", nullptr), kDbeOk);
           ASSERT_EQ(DbeCopyTable(db, false, "T0", nullptr, "T"), kDbeOk);
