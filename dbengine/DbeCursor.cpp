@@ -1144,6 +1144,8 @@ DbeResult DbePutField(DbeCursor* c, uint16_t field, uint8_t* buf, const void* sr
 DbeResult DbeCheckRefresh(bool* changed) {
   bool any = false;
   for (DbeDatabase* db : S().databases) {
+    // Inside a batch a look would keep every table read-locked until it commits: looked at after.
+    if (db->inTxn) continue;
     for (auto& [k, t] : db->tables) {
       if (t->temp || t->dbf) continue;
       Stmt st(db->db, "PRAGMA " + t->alias + ".data_version");

@@ -610,6 +610,15 @@ static bool RecheckWriteLock(DbeDatabase* db, TableFile* t) {
   return db->locks && !t->temp && !t->dbf && !t->Batching();
 }
 
+// A statement of the write protocol, prepared once: it runs for every write of a batch.
+static int RunCached(DbeDatabase* db, const char* sql) {
+  Stmt& st = db->Cached(sql);
+  if (!st.ok()) return st.rc();
+  int rc = st.Step();
+  sqlite3_reset(st.get());
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 DbeResult BeginWrite(DbeDatabase* db, TableFile* t) {
   if (DbeResult r = CheckWriteAllowed(db, t)) return r;
   RetryAttach(db);
@@ -619,7 +628,7 @@ DbeResult BeginWrite(DbeDatabase* db, TableFile* t) {
     db->ownTxn = !t->Batching();
   }
   if (!db->ownTxn) {
-    if (int rc = Exec(db->db, "SAVEPOINT trw_write")) return FailSqlite(db->db, rc, t->desc.name);
+    if (int rc = RunCached(db, "SAVEPOINT trw_write")) return FailSqlite(db->db, rc, t->desc.name);
     db->savepoint = true;
   }
   db->writing = true;
@@ -671,8 +680,8 @@ DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc) {
     DetachPending(db);
   } else if (db->savepoint) {
     db->savepoint = false;
-    if (rc != kDbeOk) Exec(db->db, "ROLLBACK TO trw_write");
-    Exec(db->db, "RELEASE trw_write");
+    if (rc != kDbeOk) RunCached(db, "ROLLBACK TO trw_write");
+    RunCached(db, "RELEASE trw_write");
   }
   db->writing = false;
   TableWritten(t);
