@@ -1,15 +1,23 @@
 // The engine against bare SQLite on the same machine and data: bulk insert of
 // entry-like rows, a full read in key order, and key searches by primary key.
-// Each side runs three times, alternating; the best time of each counts.
-// Prints the times and the ratios engine / bare SQLite.
+// Then reads as the windows make them, through the table layer, at 10,000 and
+// 250,000 rows: a walk record by record (GetFirstRecord, AdvanceRecord) against
+// bare SQLite's ordered scan of the same file, and records read at random
+// places (GetRecordAt of the whole table and of a filtered view) against bare
+// SQLite's read by key. Each side runs three times, alternating; the best time
+// of each counts. Prints the times and the ratios engine / bare SQLite.
 //   dbengine_bench [rows] [lookups] [runs]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/IniFile.h"
+#include "core/ModalSeam.h"
+#include "database/TFilterTable.h"
 #include "dbengine/DbEngine.h"
 #include "sqlite3.h"
 
@@ -236,6 +244,207 @@ Times RunBare(const std::string& folder, const std::vector<Entry>& rows, const s
   return t;
 }
 
+//--- Reads through the table layer
+
+// Fields: ID (key), NUM, NAME, MDATE, MSUM: a record class reads every one.
+class TLayerRec : public TDbRecord {
+ public:
+  int32_t num = 0;
+  PStr name;
+  DayNum date = kNoDate;
+  Kopecks sum = 0;
+};
+
+class TLayerTable : public TFilterTable {
+ public:
+  explicit TLayerTable(DbeDatabase* db) : TFilterTable(db, PStr("LAYER"), tfQuietCreate) { KeyCursorNumber = 0; }
+  bool filterOn = false;
+  TDbRecord* NewRecordFromCursor(TRecordContext* c) override {
+    auto* r = new TLayerRec;
+    r->InitFields();
+    r->InitFromCursor(this, c);
+    if (c) {
+      GetIntField(this, *c, "NUM", r->num);
+      GetStrField(this, *c, "NAME", r->name);
+      GetDateField(this, *c, "MDATE", r->date);
+      GetMoneyField(this, *c, "MSUM", r->sum);
+    }
+    return r;
+  }
+  TFieldDef* FieldDefs() override {
+    TFieldDef* d = AddFieldDef("MSUM", kFldBcd, 20, nullptr, 0, 2);
+    d = AddFieldDef("MDATE", kFldDate, 0, d);
+    d = AddFieldDef("NAME", kFldZString, 30, d);
+    d = AddFieldDef("NUM", kFldInt32, 0, d);
+    return AddFieldDef("ID", kFldInt32, 0, d, kFieldKey);
+  }
+  bool IndexDefs(int i, uint16_t& field, bool& unique, uint16_t, std::string&) override {
+    if (i != 0) return false;
+    field = 1;
+    unique = true;
+    return true;
+  }
+  // Every other row.
+  bool BuildFilterQuery(std::string& text, bool&) override {
+    text = "SELECT * FROM LAYER WHERE NUM / 2 * 2 = NUM ORDER BY ID";
+    return filterOn;
+  }
+};
+
+std::string gLayerFolder;
+
+// Rows 1..n straight through the engine, in one transaction.
+bool FillLayer(DbeDatabase* db, int rows) {
+  DbeCursor* c = nullptr;
+  if (DbeOpenTable(db, "LAYER", DbeOpenArgs(), &c) != 0) return false;
+  DbeCursorProps props;
+  DbeGetCursorProps(c, &props);
+  std::vector<uint8_t> buf(props.recordSize);
+  bool ok = DbeAcqTableLock(c) == 0;
+  for (int32_t i = 1; ok && i <= rows; ++i) {
+    DbeInitRecord(c, buf.data());
+    char name[32];
+    snprintf(name, sizeof name, "row %d", i);
+    int32_t date = 0;
+    DbeDateEncode(1 + i % 12, 1 + i % 28, 2026, &date);
+    DbeBcd sum;
+    char text[32];
+    snprintf(text, sizeof text, "%d.%02d", i * 7 % 100000, i % 100);
+    DbeBcdFromText(text, 20, 2, &sum);
+    ok = DbePutField(c, 1, buf.data(), &i) == 0 && DbePutField(c, 2, buf.data(), &i) == 0 &&
+         DbePutField(c, 3, buf.data(), name) == 0 && DbePutField(c, 4, buf.data(), &date) == 0 &&
+         DbePutField(c, 5, buf.data(), &sum) == 0 && DbeInsertRecord(c, false, buf.data()) == 0;
+  }
+  if (DbeRelTableLock(c) != 0) ok = false;
+  DbeCloseCursor(c);
+  return ok;
+}
+
+struct LayerTimes { double walk = 0, scan = 0, place = 0, filtered = 0, key = 0; };
+
+// Places read at random, the same for both sides (keys are places + 1).
+std::vector<int32_t> RandomPlaces(int n, int rows) {
+  std::vector<int32_t> out(n);
+  uint32_t seed = 4711;
+  for (int32_t& p : out) p = (int32_t)((seed = seed * 1664525u + 1013904223u) % (uint32_t)rows);
+  return out;
+}
+
+LayerTimes RunLayer(TLayerTable* t, int rows, const std::vector<int32_t>& places) {
+  LayerTimes lt;
+  double start = Now();
+  int64_t check = 0;
+  int n = 0;
+  for (TDbRecord* r = GetFirstRecord(t); r; AdvanceRecord(t, r), n++) check += r->Id;
+  lt.walk = Now() - start;
+  Check(n == rows && check == (int64_t)n * (n + 1) / 2, "table layer walk");
+
+  t->filterOn = false;
+  Check(PrepareFilter(t) && GetViewCount(t) == rows, "whole table view");
+  GetRecordAt(t, 0, 0);  // the view's first read is not what is measured
+  start = Now();
+  for (int32_t p : places) {
+    TDbRecord* r = GetRecordAt(t, p, 0);
+    Check(r && r->Id == p + 1, "record at a place");
+    delete r;
+  }
+  lt.place = Now() - start;
+
+  t->filterOn = true;
+  Check(PrepareFilter(t) && GetViewCount(t) == rows / 2, "filtered view");
+  delete GetRecordAt(t, 0, 0);
+  start = Now();
+  for (int32_t p : places) {
+    TDbRecord* r = GetRecordAt(t, p / 2, 0);
+    Check(r && r->Id == (p / 2 + 1) * 2, "record at a place of the view");
+    delete r;
+  }
+  lt.filtered = Now() - start;
+  return lt;
+}
+
+// Bare SQLite on the table layer's own file: an ordered scan and reads by key.
+void RunBareLayer(const std::string& path, int rows, const std::vector<int32_t>& places, LayerTimes* lt) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "sqlite open layer file");
+  auto readRow = [](sqlite3_stmt* st) {
+    int32_t id = sqlite3_column_int(st, 0);
+    for (int i = 1; i < 6; i++) {
+      if (sqlite3_column_type(st, i) == SQLITE_TEXT) sqlite3_column_text(st, i);
+      else sqlite3_column_double(st, i);
+    }
+    return id;
+  };
+  double start = Now();
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY ID", -1, &sel, nullptr);
+  int64_t check = 0;
+  int n = 0;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    readRow(sel);
+    check += sqlite3_column_int(sel, 1);
+    n++;
+  }
+  sqlite3_finalize(sel);
+  lt->scan = Now() - start;
+  Check(n == rows && check == (int64_t)n * (n + 1) / 2, "sqlite scan of the layer file");
+  start = Now();
+  sqlite3_stmt* find = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rowid, * FROM data WHERE ID=?", -1, &find, nullptr);
+  for (int32_t p : places) {
+    sqlite3_bind_int(find, 1, p + 1);
+    Check(sqlite3_step(find) == SQLITE_ROW && sqlite3_column_int(find, 1) == p + 1, "sqlite read by key");
+    readRow(find);
+    sqlite3_reset(find);
+  }
+  sqlite3_finalize(find);
+  lt->key = Now() - start;
+  sqlite3_close(db);
+}
+
+void RunLayerCases(int rows, int reads, int runs) {
+  gLayerFolder = std::string(getenv("TEMP") ? getenv("TEMP") : ".") + "\\trwlayer" +
+                 std::to_string(GetCurrentProcessId()) + "_" + std::to_string(rows);
+  CreateDirectoryA(gLayerFolder.c_str(), nullptr);
+  TAppIniNames names;
+  names.DatabaseIniName = [](uint32_t, std::string* name) {
+    *name = gLayerFolder + "\\bench.ini";
+    return true;
+  };
+  SetAppIniNames(names);
+  DbeDatabase* db = nullptr;
+  Check(StartDbEngine() && OpenDbHandle(db, PStr(gLayerFolder), false), "table layer start");
+  auto* t = NewObj<TLayerTable>(db);
+  Check(t != nullptr, "table layer create");
+  delete t;
+  Check(FillLayer(db, rows), "table layer fill");
+  t = NewObj<TLayerTable>(db);
+  std::vector<int32_t> places = RandomPlaces(reads, rows);
+  LayerTimes best, bare;
+  for (int i = 0; i < runs; i++) {
+    LayerTimes b;
+    RunBareLayer(gLayerFolder + "\\LAYER.DB", rows, places, &b);
+    LayerTimes e = RunLayer(t, rows, places);
+    auto keep = [&](double* to, double v) { if (i == 0 || v < *to) *to = v; };
+    keep(&best.walk, e.walk), keep(&best.place, e.place), keep(&best.filtered, e.filtered);
+    keep(&bare.scan, b.scan), keep(&bare.key, b.key);
+  }
+  delete t;
+  CloseDbHandle(db);
+  CloseDbEngine();
+  for (const char* file : {"\\LAYER.DB", "\\bench.ini", "\\TRWLOCK.LCK"}) DeleteFileA((gLayerFolder + file).c_str());
+  RemoveDirectoryA(gLayerFolder.c_str());
+
+  printf("\ntable layer, %d rows (%d reads at random places), microseconds per row or read\n", rows, reads);
+  printf("%-40s %10s %10s %7s\n", "", "layer us", "SQLite us", "ratio");
+  auto line = [](const char* what, double e, double b, int n) {
+    printf("%-40s %10.2f %10.2f %7.2f\n", what, e / n * 1e6, b / n * 1e6, e / b);
+  };
+  line("walk (GetFirstRecord, AdvanceRecord)", best.walk, bare.scan, rows);
+  line("record at a random place, whole table", best.place, bare.key, reads);
+  line("record at a random place, filtered view", best.filtered, bare.key, reads);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,5 +477,9 @@ int main(int argc, char** argv) {
   line("key search by primary key", engine.search, bare.search);
   DeleteFileA((folder + "\\TRWLOCK.LCK").c_str());
   RemoveDirectoryA(folder.c_str());
+
+  // The filtered view's warning boxes, if any, are answered at once.
+  SetModalScript([](const TModalRequest&) { return IDOK; });
+  for (int size : {10000, 250000}) RunLayerCases(std::min(size, rows), 2000, runs);
   return 0;
 }

@@ -136,6 +136,10 @@ void SetRecordPosition(TDbTable* table, DbeCursor* cursor, int cursorNumber, TDb
   if (cursorNumber != 0 && cursor != table->Cursors[0]) {
     uint32_t n = 0;
     seqNo = SyncMainCursor(table, cursor) && DbeGetSeqNo(table->Cursors[0], &n) == 0 ? static_cast<int32_t>(n) : 0;
+  } else if (seqNo <= 0 && record->Id == kNoRecordId) {
+    // The read knew no place: asked only for a record that needs it as its identifier.
+    uint32_t n = 0;
+    if (GuardDb([&] { return DbeGetSeqNo(cursor, &n); }, kGuardCode) == 0) seqNo = static_cast<int32_t>(n);
   }
   if (seqNo <= 0) return;
   if (record->Id == kNoRecordId) record->Id = seqNo;
@@ -165,13 +169,27 @@ TDbRecord* GetLastRecord(TDbTable* table) {
   return ReadCursorRecord(table, c, 3, 0, 0);
 }
 
+namespace {
+// Whether the main cursor still stands on the record (the engine answers its
+// current row without reading while nothing changed): then a step reads on
+// from there, from the rows read ahead, instead of finding the record again.
+bool MainStandsOn(TDbTable* table, TDbRecord* record) {
+  DbeCursor* c = table->Cursors[0];
+  std::vector<uint8_t> buffer;
+  if (!c || !table->KeyFieldNumber || record->Id < 0 || !AllocRecordBuffer(c, buffer)) return false;
+  if (GuardDb([&] { return DbeGetRecord(c, false, buffer.data(), nullptr); }, kGuardCode) != 0) return false;
+  int32_t id = 0;
+  return GetCursorIntField(c, table->KeyFieldNumber, buffer.data(), id) && id == record->Id;
+}
+}  // namespace
+
 TDbRecord* GetNextRecord(TDbTable* table, TDbRecord* record) {
-  if (!record || !LocateRecord(table, record)) return nullptr;
+  if (!record || (!MainStandsOn(table, record) && !LocateRecord(table, record))) return nullptr;
   return ReadCursorRecord(table, table->Cursors[0], 2, 0, 0);
 }
 
 TDbRecord* GetPriorRecord(TDbTable* table, TDbRecord* record) {
-  if (!record || !LocateRecord(table, record)) return nullptr;
+  if (!record || (!MainStandsOn(table, record) && !LocateRecord(table, record))) return nullptr;
   return ReadCursorRecord(table, table->Cursors[0], 3, 0, 0);
 }
 

@@ -690,6 +690,10 @@ int WriteRecordThroughCursor(TDbTable* table, TDbRecord* record, bool insert) {
     DbeRecProps props;
     if (DbeGetRecord(main, false, nullptr, &props) == 0) {
       if (table->DriverKind == dkParadox) {
+        // The place is counted only for a record that takes it as its identifier.
+        uint32_t seqNo = 0;
+        if (props.seqNo <= 0 && record->Id == kNoRecordId && DbeGetSeqNo(main, &seqNo) == 0)
+          props.seqNo = static_cast<int32_t>(seqNo);
         if (record->Id == kNoRecordId) record->Id = props.seqNo;
         record->Position = props.seqNo - 1;
       } else if (record->Id == kNoRecordId) {

@@ -372,8 +372,18 @@ TDbRecord* GetRecordAt(TFilterTable* t, int32_t n, uint16_t readMode) {
 TDbRecord* ReadRecordAt(TFilterTable* t, int32_t n, int32_t& position, uint16_t readMode) {
   TDbRecord* record = nullptr;
   if (n >= 0 && n < GetViewCount(t)) {
-    int32_t key = ViewKeyAt(t, n);
-    record = key != -1 ? t->FindByKey(key, readMode) : ReadViewRecord(t, n, readMode);
+    if (!t->FilterOn && t->ViewKeyField) {
+      // The view is the table itself (a clone of the main cursor): its record n
+      // is the record, read once rather than read for its key and found again.
+      if (t->View->ReadAt(n, t->View->Buffer.data())) {
+        record = BuildRecordFromBuffer(t, t->ViewCursor, t->View->Buffer.data(), readMode, t->View->RecordSize);
+        // Without an access filter the view's places are the table's.
+        if (record && !t->View->EngineFilter) record->Position = n;
+      }
+    } else {
+      int32_t key = ViewKeyAt(t, n);
+      record = key != -1 ? t->FindByKey(key, readMode) : ReadViewRecord(t, n, readMode);
+    }
   }
   position = record ? record->Position : int32_t(GetRecordCount(t));
   return record;

@@ -17,8 +17,13 @@
 //
 // Outside a batch, cursors keep no SQLite transaction open between calls. A
 // cursor remembers its position as the index key of its current row and reads
-// ahead in blocks; the read-ahead is dropped on any write of this session and
-// when another process's change is seen (DbeCheckRefresh, DbeIdle).
+// ahead in blocks, each block read in one transaction; the read-ahead and the
+// current row as read are dropped on any write of this session and when
+// another process's change is seen (DbeCheckRefresh, DbeIdle). A move by
+// place (DbeSetToSeqNo, DbeGetRelativeRecord beyond the next or prior row) and
+// DbeGetSeqNo go through the row ids of the cursor's order, read once in one
+// transaction and read again when the table has changed: they cost the same
+// on any size of table, and the rows passed over are not read.
 //
 // Locks (record, table write, exclusive open, persistent exclusive) are byte
 // ranges on "TRWLOCK.LCK" in the database folder, with a registry of holders
@@ -172,7 +177,8 @@ struct DbeCursorProps {
 
 // Record properties answered with every record read.
 struct DbeRecProps {
-  int32_t seqNo = 0;          // 1-based position in the cursor's order
+  int32_t seqNo = 0;          // 1-based position in the cursor's order when known
+                              // without counting (moving from the start or by place), else 0
   int32_t physNo = 0;         // row number in the file (dBASE record number)
   bool locked = false;
 };

@@ -2,8 +2,12 @@
 //
 // A cursor keeps no SQLite statement open between calls. Its position is the
 // index key (plus rowid) of the row it stands on, or a key it stands before or
-// after; every move is one ordered query from there. Rows read ahead are kept
-// until this session writes the table or another session's change is seen.
+// after; a step is one ordered query from there, read in one transaction. Rows
+// read ahead are kept until this session writes the table or another
+// session's change is seen. A move by place (to record n, or n records on)
+// goes through the row ids of the cursor's order, read once and kept until the
+// table changes, so it costs the same on any size of table and never reads the
+// rows it passes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -78,18 +82,50 @@ std::string From(const DbeCursor* c) {
   return c->t->alias + ".data" + (c->fromAlias.empty() ? "" : " AS " + c->fromAlias);
 }
 
+// One read transaction around the statements of one read (a read-ahead block,
+// a read by place), so no other process's commit falls between them. Inside a
+// transaction of this session the reads are already in it.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(DbeDatabase* db) : db_(db) {
+    if (!sqlite3_get_autocommit(db->db)) return;
+    RetryAttach(db);  // ATTACH cannot run inside the transaction
+    own_ = Exec(db->db, "BEGIN") == SQLITE_OK;
+  }
+  ~ReadSnapshot() {
+    // Ending a read transaction only gives up the file's shared lock.
+    if (own_ && !sqlite3_get_autocommit(db_->db) && Exec(db_->db, "COMMIT") != SQLITE_OK) Exec(db_->db, "ROLLBACK");
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  DbeDatabase* db_;
+  bool own_ = false;
+};
+
+DbeCursor::Seen SeenNow(const DbeCursor* c) { return {c->t->localVersion, c->t->dataVersion}; }
+
+bool SeqKnown(const DbeCursor* c) { return c->seqKnown && c->seqSeen == SeenNow(c); }
+
+void KnowSeq(DbeCursor* c, uint32_t seq) {
+  c->seq = seq;
+  c->seqKnown = true;
+  c->seqSeen = SeenNow(c);
+}
+
 // Appends the rows of one query: the cursor's conditions and `cond`, in key
-// order (backwards when !forward), at most limit after skipping `skip`. Rows
-// taken from `spare` are refilled in place, so reading on allocates little.
+// order (backwards when !forward), at most limit. Rows taken from `spare` are
+// refilled in place, so reading on allocates little.
 DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const std::vector<SqlValue>& condBinds,
-                    size_t limit, size_t skip, std::vector<Row>* rows, std::vector<Row>* spare) {
+                    size_t limit, std::vector<Row>* rows, std::vector<Row>* spare) {
   std::vector<SqlValue> binds;
   std::string w = Where(c, &binds);
   if (!cond.empty()) w += (w.empty() ? "" : " AND ") + cond;
   binds.insert(binds.end(), condBinds.begin(), condBinds.end());
+  binds.push_back((int64_t)limit);  // bound: one statement serves every block size
   std::string sql = "SELECT " + SelectList(c) + " FROM " + From(c) + (w.empty() ? "" : " WHERE " + w) +
-                    " ORDER BY " + OrderBy(c, !forward) + " LIMIT " + std::to_string(limit) +
-                    (skip ? " OFFSET " + std::to_string(skip) : "");
+                    " ORDER BY " + OrderBy(c, !forward) + " LIMIT ?";
   Stmt& st = c->db->Cached(sql);
   if (!st.ok()) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
   for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
@@ -110,19 +146,20 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
   return kDbeOk;
 }
 
-// Rows after (forward) or before the position, at most limit, skipping `skip`.
-// The position is a key (with the rowid when on a row); the rows beyond it are
-// asked for in parts, each one index seek: the rows of an equal key prefix with
-// a greater next column, shortest prefix last. A row value compared with > or <
-// would be sought on its first column only and walk every duplicate of it.
-// The rows *rows held are reused for the new ones.
-DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vector<Row>* rows) {
+// Rows after (forward) or before the position, at most limit, all read in one
+// transaction. The position is a key (with the rowid when on a row); the rows
+// beyond it are asked for in parts, each one index seek: the rows of an equal
+// key prefix with a greater next column, shortest prefix last. A row value
+// compared with > or < would be sought on its first column only and walk every
+// duplicate of it. The rows *rows held are reused for the new ones.
+DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows) {
   std::vector<Row> spare;
   spare.swap(*rows);
   rows->reserve(limit);
   using P = DbeCursor::Pos;
   if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
-  if (c->pos == P::Bof || c->pos == P::Eof) return FetchPart(c, forward, {}, {}, limit, skip, rows, &spare);
+  ReadSnapshot snapshot(c->db);
+  if (c->pos == P::Bof || c->pos == P::Eof) return FetchPart(c, forward, {}, {}, limit, rows, &spare);
   std::vector<std::string> cols;
   for (int f : KeyFields(c)) cols.push_back(Col(c, f));
   size_t m = c->keyFields;
@@ -148,11 +185,10 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, size_t skip, std::vect
     parts.push_back({cond, {c->key.begin(), c->key.begin() + j}});
   }
   for (const auto& [cond, binds] : parts) {
-    size_t want = limit + skip - rows->size();
+    size_t want = limit - rows->size();
     if (want == 0) break;
-    if (DbeResult r = FetchPart(c, forward, cond, binds, want, 0, rows, &spare)) return r;
+    if (DbeResult r = FetchPart(c, forward, cond, binds, want, rows, &spare)) return r;
   }
-  rows->erase(rows->begin(), rows->begin() + std::min(skip, rows->size()));
   return kDbeOk;
 }
 
@@ -170,6 +206,8 @@ void StandOn(DbeCursor* c, Row& row) {
   c->keyFields = n;
   c->rowid = on.rowid;
   c->haveCurrent = true;
+  c->currentSeen = SeenNow(c);
+  c->seqKnown = false;
 }
 
 DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row) {
@@ -190,6 +228,59 @@ DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row) {
   if (rc == SQLITE_ROW) return kDbeOk;
   if (rc == SQLITE_DONE) return Fail(kDbeErrRecDeleted, c->t->desc.name);
   return FailSqlite(c->db->db, rc, c->t->desc.name);
+}
+
+// The row ids of the cursor's order as they stand in this transaction: made
+// again when this session or another process changed the table, or when the
+// cursor's range, filters or index changed.
+DbeResult ValidOrder(DbeCursor* c) {
+  std::vector<SqlValue> binds;
+  std::string w = Where(c, &binds);
+  std::string sql =
+      "SELECT rowid FROM " + From(c) + (w.empty() ? "" : " WHERE " + w) + " ORDER BY " + OrderBy(c, false);
+  int64_t version = 0;
+  if (!c->t->temp) {  // no other process writes a temporary table
+    Stmt& st = c->db->Cached("PRAGMA " + c->t->alias + ".data_version");
+    int rc = st.Step();
+    version = rc == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+    sqlite3_reset(st.get());
+    if (rc != SQLITE_ROW) return FailSqlite(c->db->db, rc, c->t->desc.name);
+  }
+  DbeCursor::Order& o = c->order;
+  if (o.valid && o.local == c->t->localVersion && o.dataVersion == version && o.sql == sql && o.binds == binds)
+    return kDbeOk;
+  o.valid = false;
+  o.rowids.clear();
+  o.byRowid.clear();
+  Stmt& st = c->db->Cached(sql);
+  if (!st.ok()) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
+  for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) o.rowids.push_back(sqlite3_column_int64(st.get(), 0));
+  sqlite3_reset(st.get());
+  if (rc != SQLITE_DONE) {
+    o.rowids.clear();
+    return FailSqlite(c->db->db, rc, c->t->desc.name);
+  }
+  o.sql = std::move(sql);
+  o.binds = std::move(binds);
+  o.local = c->t->localVersion;
+  o.dataVersion = version;
+  o.valid = true;
+  return kDbeOk;
+}
+
+// The 0-based place of a row in the (valid) order; -1 when it is not in it.
+int64_t RankOf(DbeCursor* c, int64_t rowid) {
+  DbeCursor::Order& o = c->order;
+  if (o.byRowid.size() != o.rowids.size()) {
+    o.byRowid.resize(o.rowids.size());
+    for (uint32_t i = 0; i < o.byRowid.size(); i++) o.byRowid[i] = i;
+    std::sort(o.byRowid.begin(), o.byRowid.end(), [&](uint32_t a, uint32_t b) { return o.rowids[a] < o.rowids[b]; });
+  }
+  auto at = std::lower_bound(o.byRowid.begin(), o.byRowid.end(), rowid,
+                             [&](uint32_t i, int64_t id) { return o.rowids[i] < id; });
+  return at != o.byRowid.end() && o.rowids[*at] == rowid ? (int64_t)*at : -1;
 }
 
 DbeResult LockRow(DbeCursor* c, int64_t rowid) {
@@ -224,14 +315,14 @@ DbeResult Deliver(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
     Row fresh;
     if (DbeResult rr = ReadRowById(c, c->rowid, &fresh)) return rr;
     c->current = std::move(fresh);
+    c->currentSeen = SeenNow(c);
   }
   if (buf) RowToBuffer(c, c->current, buf);
   if (props) {
     props->physNo = (int32_t)c->rowid;
     props->locked = c->lockedRows.count(c->rowid) != 0;
-    props->seqNo = 0;
-    uint32_t seq = 0;
-    if (c->index >= -1 && DbeGetSeqNo(c, &seq) == kDbeOk) props->seqNo = (int32_t)seq;
+    // Only a place known without counting: DbeGetSeqNo asks for it.
+    props->seqNo = SeqKnown(c) ? (int32_t)c->seq : 0;
   }
   return r;
 }
@@ -492,7 +583,8 @@ DbeResult DbeCloneCursor(DbeCursor* c, bool readOnly, bool unidirectional, DbeCu
   n->hasLow = c->hasLow; n->hasHigh = c->hasHigh; n->lowIncl = c->lowIncl; n->highIncl = c->highIncl;
   n->low = c->low; n->high = c->high;
   n->pos = c->pos; n->key = c->key; n->keyFields = c->keyFields; n->rowid = c->rowid;
-  n->current = c->current; n->haveCurrent = c->haveCurrent;
+  n->current = c->current; n->haveCurrent = c->haveCurrent; n->currentSeen = c->currentSeen;
+  n->seq = c->seq; n->seqKnown = c->seqKnown; n->seqSeen = c->seqSeen;
   // A clone shows the same rows: it gets copies of the filters, handles of its own.
   for (const auto& f : c->filters) n->filters.push_back(std::make_unique<DbeFilter>(*f));
   return kDbeOk;
@@ -652,6 +744,8 @@ static DbeResult StandAtEnd(DbeCursor* c, Pos end) {
   c->pos = end;
   c->haveCurrent = false;
   c->ahead.clear();
+  c->seqKnown = false;
+  if (end == Pos::Bof) KnowSeq(c, 0);
   return kDbeOk;
 }
 
@@ -660,34 +754,79 @@ DbeResult DbeSetToEnd(DbeCursor* c) { return StandAtEnd(c, Pos::Eof); }
 
 DbeResult DbeGetNextRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  bool knew = SeqKnown(c) && (c->pos == Pos::On || c->pos == Pos::Bof);
+  uint32_t seq = c->seq;
   if (c->aheadPos >= c->ahead.size() || c->aheadVersion != c->t->localVersion) {
     bool usedUp = !c->ahead.empty() && c->aheadPos >= c->ahead.size() && c->aheadVersion == c->t->localVersion;
     c->aheadSize = usedUp ? std::min(std::max(kAhead, c->aheadSize * 2), kAheadMax) : kAhead;
     c->aheadPos = 0;
-    if (DbeResult r = Fetch(c, true, c->aheadSize, 0, &c->ahead)) return r;
+    if (DbeResult r = Fetch(c, true, c->aheadSize, &c->ahead)) return r;
     c->aheadVersion = c->t->localVersion;
     if (c->ahead.empty()) {
       c->pos = Pos::Eof;
       c->haveCurrent = false;
+      c->seqKnown = false;
       return kDbeErrEof;
     }
   }
   StandOn(c, c->ahead[c->aheadPos++]);
+  if (knew) KnowSeq(c, seq + 1);
   return Deliver(c, lock, buf, props);
 }
 
-// Moves skip + 1 rows forward or back from the position: stands on that row,
-// or past the end it ran into.
-static DbeResult Step(DbeCursor* c, bool forward, size_t skip) {
-  std::vector<Row> rows;
-  if (DbeResult r = Fetch(c, forward, 1, skip, &rows)) return r;
-  c->ahead.clear();
-  if (rows.empty()) {
-    c->pos = forward ? Pos::Eof : Pos::Bof;
-    c->haveCurrent = false;
-    return forward ? kDbeErrEof : kDbeErrBof;
+// Past the last row (forward) or before the first.
+static DbeResult RanOut(DbeCursor* c, bool forward) {
+  StandAtEnd(c, forward ? Pos::Eof : Pos::Bof);
+  return forward ? kDbeErrEof : kDbeErrBof;
+}
+
+// Moves skip + 1 rows forward or back from the position by the order's row
+// ids: stands on that row, or past the end it ran into. Only that row is read.
+static DbeResult Jump(DbeCursor* c, bool forward, size_t skip) {
+  ReadSnapshot snapshot(c->db);
+  if (DbeResult r = ValidOrder(c)) return r;
+  const std::vector<int64_t>& ids = c->order.rowids;
+  int64_t n = (int64_t)ids.size(), from = -1;  // the position's place: -1 before the first, n after the last
+  if (c->pos == Pos::Eof) from = n;
+  else if (c->pos == Pos::On) from = RankOf(c, c->rowid);
+  if (from < 0 && c->pos != Pos::Bof) {
+    // Between rows (after a key search, or the row is gone): the first row beyond is one step.
+    std::vector<Row> rows;
+    if (DbeResult r = Fetch(c, forward, 1, &rows)) return r;
+    if (rows.empty()) return RanOut(c, forward);
+    from = RankOf(c, rows[0].rowid);
+    if (from < 0) return Fail(kDbeErrRecDeleted, c->t->desc.name);
+    if (skip == 0) {
+      c->ahead.clear();
+      StandOn(c, rows[0]);
+      KnowSeq(c, (uint32_t)from + 1);
+      return kDbeOk;
+    }
+    skip--;
   }
+  int64_t to = forward ? from + (int64_t)skip + 1 : from - (int64_t)skip - 1;
+  if (to < 0 || to >= n) return RanOut(c, forward);
+  Row row;
+  if (DbeResult r = ReadRowById(c, ids[to], &row)) return r;
+  c->ahead.clear();
+  StandOn(c, row);
+  KnowSeq(c, (uint32_t)to + 1);
+  return kDbeOk;
+}
+
+// Moves skip + 1 rows forward or back from the position: stands on that row,
+// or past the end it ran into. A single step reads on from the position's key;
+// a longer move goes by place.
+static DbeResult Step(DbeCursor* c, bool forward, size_t skip) {
+  if (skip > 0) return Jump(c, forward, skip);
+  bool knew = SeqKnown(c) && (c->pos == Pos::On || c->pos == Pos::Bof);
+  uint32_t seq = c->seq;
+  std::vector<Row> rows;
+  if (DbeResult r = Fetch(c, forward, 1, &rows)) return r;
+  c->ahead.clear();
+  if (rows.empty()) return RanOut(c, forward);
   StandOn(c, rows[0]);
+  if (knew && (forward || seq > 1)) KnowSeq(c, forward ? seq + 1 : seq - 1);
   return kDbeOk;
 }
 
@@ -701,10 +840,12 @@ DbeResult DbeGetPriorRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* 
 DbeResult DbeGetRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (!c->haveCurrent || c->pos != Pos::On) return Fail(kDbeErrNoCurrRec, c->t->desc.name);
-  if (!lock) {
+  // The row as read stays good, as rows read ahead do, until a change is seen.
+  if (!lock && !(c->currentSeen == SeenNow(c))) {
     Row fresh;
     if (DbeResult r = ReadRowById(c, c->rowid, &fresh)) return r;
     c->current = std::move(fresh);
+    c->currentSeen = SeenNow(c);
   }
   return Deliver(c, lock, buf, props);
 }
@@ -742,6 +883,21 @@ DbeResult DbeGetExactRecordCount(DbeCursor* c, uint32_t* count) { return DbeGetR
 DbeResult DbeGetSeqNo(DbeCursor* c, uint32_t* seqNo) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (!c->haveCurrent || c->pos != Pos::On) return Fail(kDbeErrNoCurrRec, c->t->desc.name);
+  if (SeqKnown(c)) {
+    *seqNo = c->seq;
+    return kDbeOk;
+  }
+  {
+    ReadSnapshot snapshot(c->db);
+    if (DbeResult r = ValidOrder(c)) return r;
+    int64_t rank = RankOf(c, c->rowid);
+    if (rank >= 0) {
+      KnowSeq(c, (uint32_t)rank + 1);
+      *seqNo = c->seq;
+      return kDbeOk;
+    }
+  }
+  // The row is gone meanwhile: the rows before its key.
   uint32_t before = 0;
   DbeResult r = CountWhere(c, Tuple(c, c->key.size() - 1, true) + "<" + Params(c->key.size()), c->key, &before);
   *seqNo = before + 1;
@@ -751,7 +907,7 @@ DbeResult DbeGetSeqNo(DbeCursor* c, uint32_t* seqNo) {
 DbeResult DbeSetToSeqNo(DbeCursor* c, uint32_t seqNo) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (seqNo == 0) return Fail(kDbeErrInvalidParam, c->t->desc.name);
-  c->pos = Pos::Bof;
+  StandAtEnd(c, Pos::Bof);
   return Step(c, true, seqNo - 1);
 }
 
@@ -800,10 +956,11 @@ DbeResult DbeSetToKey(DbeCursor* c, DbeSearch cond, uint16_t fieldCount, uint16_
     c->pos = cond == DbeSearch::Gt ? Pos::After : Pos::Before;
   }
   c->key = key;
+  c->seqKnown = false;
   if (cond != DbeSearch::Eq) return kDbeOk;
   // One row is enough to answer; it stays as the read-ahead for the next read.
   std::vector<Row> rows;
-  if (DbeResult r = Fetch(c, true, 1, 0, &rows)) return r;
+  if (DbeResult r = Fetch(c, true, 1, &rows)) return r;
   bool match = !rows.empty();
   std::vector<int> kf = KeyFields(c);
   for (size_t i = 0; match && i < key.size(); i++) {
@@ -922,6 +1079,7 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
     return r;
   }
   StandOn(c, row);
+  c->currentSeen = {};  // the values as stored are read when asked
   if (lock) return LockRow(c, c->rowid);
   return kDbeOk;
 }
@@ -954,6 +1112,7 @@ DbeResult DbeModifyRecord(DbeCursor* c, const uint8_t* buf, bool freeLock) {
   if (DbeResult r = EndWrite(c->db, t, kDbeOk)) return r;
   Row row{c->rowid, values};
   StandOn(c, row);
+  c->currentSeen = {};  // the values as stored are read when asked
   if (freeLock) UnlockRow(c, c->rowid);
   return kDbeOk;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Inside of the database engine: shared between its .cpp files only.
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -144,6 +146,23 @@ class Stmt {
   int rc_ = 0;
 };
 
+// Prepared statements by text. The least recently used is finalized when more
+// than kMax are kept: texts differ by table, order and conditions, never by
+// value (values are bound), but a session may touch many tables. A statement
+// handed out stays valid while fewer than kMax others are asked for.
+class StmtCache {
+ public:
+  static constexpr size_t kMax = 128;
+  Stmt& Get(sqlite3* db, const std::string& sql);
+  void clear();
+  size_t size() const { return byText_.size(); }
+
+ private:
+  using Entry = std::pair<std::string, std::unique_ptr<Stmt>>;
+  std::list<Entry> lru_;  // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> byText_;
+};
+
 int Exec(sqlite3* db, const std::string& sql);
 // A text between quote characters, those inside doubled: "ident" or 'text'.
 std::string Quote(const std::string& text, char quote = '"');
@@ -175,7 +194,7 @@ struct DbeDatabase {
   // folder, so that a commit over several table files has a super-journal.
   std::string sessionFile;
   std::shared_ptr<trw::dbe::FolderLocks> sessionLocks;  // holds the session file's liveness key
-  std::map<std::string, std::unique_ptr<trw::dbe::Stmt>> cache;  // prepared statements by text
+  trw::dbe::StmtCache cache;  // prepared statements by text
   trw::dbe::Stmt& Cached(const std::string& sql);
 };
 
@@ -209,6 +228,30 @@ struct DbeCursor {
   uint64_t aheadVersion = 0;
   trw::dbe::Row current;           // the row the cursor stands on
   bool haveCurrent = false;
+  // What this session has seen of the table when a cached answer was made:
+  // its own writes and other processes' changes seen by DbeCheckRefresh.
+  struct Seen {
+    uint64_t local = ~0ull;
+    int64_t others = -2;
+    bool operator==(const Seen&) const = default;
+  };
+  Seen currentSeen;                // of `current`: read again when it differs
+  // 1-based place of the current row (0 before the first) while it is known
+  // without counting: after moving from the start or by place.
+  uint32_t seq = 0;
+  Seen seqSeen;
+  bool seqKnown = false;
+  // Row ids in the cursor's order, made when a read goes by place or asks a
+  // place, kept until the table or the cursor's conditions change.
+  struct Order {
+    std::vector<int64_t> rowids;
+    std::vector<uint32_t> byRowid;  // places sorted by rowid, made on the first rank asked
+    std::string sql;                // the query and values that made it
+    std::vector<trw::dbe::SqlValue> binds;
+    uint64_t local = 0;
+    int64_t dataVersion = -1;
+    bool valid = false;
+  } order;
   std::set<int64_t> lockedRows;
   DbeTableChanged changed;
   std::vector<std::unique_ptr<DbeFilter>> filters;  // in priority order

@@ -55,6 +55,32 @@ void Stmt::Column(int i, SqlValue* v) const {
   }
 }
 
+Stmt& StmtCache::Get(sqlite3* db, const std::string& sql) {
+  auto found = byText_.find(sql);
+  if (found != byText_.end()) {
+    lru_.splice(lru_.begin(), lru_, found->second);
+  } else {
+    lru_.emplace_front(sql, nullptr);
+    byText_[sql] = lru_.begin();
+    if (lru_.size() > kMax) {
+      byText_.erase(lru_.back().first);
+      lru_.pop_back();
+    }
+  }
+  std::unique_ptr<Stmt>& slot = lru_.front().second;
+  if (!slot || !slot->ok()) slot = std::make_unique<Stmt>(db, sql);
+  if (slot->ok()) {
+    sqlite3_reset(slot->get());
+    sqlite3_clear_bindings(slot->get());
+  }
+  return *slot;
+}
+
+void StmtCache::clear() {
+  byText_.clear();
+  lru_.clear();
+}
+
 int Exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
 
 std::string Quote(const std::string& text, char quote) {
@@ -764,13 +790,7 @@ using namespace trw::dbe;
 
 Stmt& DbeDatabase::Cached(const std::string& sql) {
   RetryAttach(this);
-  auto& slot = cache[sql];
-  if (!slot || !slot->ok()) slot = std::make_unique<Stmt>(db, sql);
-  if (slot->ok()) {
-    sqlite3_reset(slot->get());
-    sqlite3_clear_bindings(slot->get());
-  }
-  return *slot;
+  return cache.Get(db, sql);
 }
 
 DbeResult DbeOpenDatabase(bool readOnly, DbeDatabase** out) {

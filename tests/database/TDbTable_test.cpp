@@ -7,6 +7,7 @@
 
 #include "DbTestTable.h"
 #include "ModalScript.h"
+#include "SqlTrace.h"
 #include "core/CodePage.h"
 #include "core/Text1251.h"
 
@@ -181,6 +182,104 @@ TEST_F(DbTableTest, ForEachRecordReadsInBlocks) {
     if (rows) EXPECT_EQ(ForEachRecord(t, [&](TDbRecord* r) { return r->Id == rows; }), rows);
     delete t;
   }
+}
+
+// Rows with the given keys, written straight through the engine in one batch.
+void FillKeys(TDbTable* t, const std::vector<int32_t>& keys) {
+  DbeOpenArgs args;
+  DbeCursor* c = nullptr;
+  ASSERT_EQ(DbeOpenTable(t->Db, TableFilePath(t).c_str(), args, &c), 0);
+  std::vector<uint8_t> buf;
+  ASSERT_TRUE(AllocRecordBuffer(c, buf));
+  ASSERT_EQ(DbeAcqTableLock(c), 0);
+  for (int32_t key : keys) {
+    DbeInitRecord(c, buf.data());
+    std::string name = "r" + std::to_string(key);
+    ASSERT_EQ(DbePutField(c, 1, buf.data(), &key), 0);
+    ASSERT_EQ(DbePutField(c, 2, buf.data(), name.c_str()), 0);
+    ASSERT_EQ(DbeInsertRecord(c, false, buf.data()), 0);
+  }
+  ASSERT_EQ(DbeRelTableLock(c), 0);
+  DbeCloseCursor(c);
+}
+
+TEST_F(DbTableTest, WalkReadsAheadInsteadOfFindingEachRecordAgain) {
+  TTestTable* t = Make("W", tfQuietCreate);
+  std::vector<int32_t> keys;
+  for (int i = 0; i < 300; ++i) keys.push_back((i * 7) % 300 + 1);  // not in key order
+  FillKeys(t, keys);
+  trwtest::SqlTrace trace(t->Db);
+  std::vector<int32_t> ids, positions;
+  for (TDbRecord* r = GetFirstRecord(t); r; AdvanceRecord(t, r)) {
+    ids.push_back(r->Id);
+    positions.push_back(r->Position);
+  }
+  ASSERT_EQ(ids.size(), 300u);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(ids[i], i + 1);
+    EXPECT_EQ(positions[i], i);
+  }
+  // Blocks of rows read ahead (64, 128, 256 and the end), each in one
+  // transaction, not statements per record; nothing counted.
+  EXPECT_EQ(trace.Count("count("), 0);
+  EXPECT_EQ(trace.Count("BEGIN"), 4);
+  EXPECT_LE(trace.Count("SELECT"), 8);
+  // Back from the end: every record once too.
+  std::vector<int32_t> back;
+  for (TDbRecord* r = GetLastRecord(t); r;) {
+    back.insert(back.begin(), r->Id);
+    TDbRecord* prior = GetPriorRecord(t, r);
+    delete r;
+    r = prior;
+  }
+  EXPECT_EQ(back, ids);
+  delete t;
+}
+
+TEST_F(DbTableTest, WalkSeesAnotherSessionsChangesOnceInKeyOrder) {
+  TTestTable* t = Make("W", tfQuietCreate);
+  std::vector<int32_t> keys;
+  for (int32_t key = 10; key <= 1000; key += 10) keys.push_back(key);
+  FillKeys(t, keys);
+  DbeCheckRefresh();  // as the program's idle check does
+  std::vector<int32_t> seen;
+  TDbRecord* r = GetFirstRecord(t);
+  for (; r && r->Id < 500; AdvanceRecord(t, r)) seen.push_back(r->Id);
+  ASSERT_TRUE(r);
+  // Another session changes rows behind, at and ahead of the walk.
+  DbeDatabase* other = nullptr;
+  ASSERT_EQ(DbeOpenDatabase(false, &other), 0);
+  ASSERT_EQ(DbeSetDirectory(other, dir.c_str()), 0);
+  DbeOpenArgs args;
+  args.indexName = "W.PX";
+  DbeCursor* c = nullptr;
+  ASSERT_EQ(DbeOpenTable(other, "W", args, &c), 0);
+  std::vector<uint8_t> buf;
+  ASSERT_TRUE(AllocRecordBuffer(c, buf));
+  for (int32_t key : {5, 505, 995}) {
+    DbeInitRecord(c, buf.data());
+    DbePutField(c, 1, buf.data(), &key);
+    ASSERT_EQ(DbeInsertRecord(c, false, buf.data()), 0);
+  }
+  for (int32_t key : {300, 600}) {
+    DbeInitRecord(c, buf.data());
+    DbePutField(c, 1, buf.data(), &key);
+    ASSERT_EQ(DbeSetToKey(c, DbeSearch::Eq, 0, 0, buf.data()), 0);
+    ASSERT_EQ(DbeGetNextRecord(c, false, buf.data(), nullptr), 0);
+    ASSERT_EQ(DbeDeleteRecord(c, nullptr), 0);
+  }
+  DbeCloseCursor(c);
+  DbeCloseDatabase(other);
+  DbeCheckRefresh();
+  for (; r; AdvanceRecord(t, r)) seen.push_back(r->Id);
+  std::vector<int32_t> expected;
+  for (int32_t key = 10; key <= 1000; key += 10) {
+    if (key != 600) expected.push_back(key);
+    if (key == 500) expected.push_back(505);
+    if (key == 990) expected.push_back(995);
+  }
+  EXPECT_EQ(seen, expected);
+  delete t;
 }
 
 TEST_F(DbTableTest, OwnIdentifiersContinueAfterTheLargestStored) {

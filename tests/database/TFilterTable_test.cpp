@@ -7,6 +7,7 @@
 
 #include "DbTestTable.h"
 #include "ModalScript.h"
+#include "SqlTrace.h"
 #include "core/EnvLib.h"
 #include "core/ExitCleanup.h"
 #include "core/UiText.h"
@@ -355,6 +356,47 @@ TEST_F(FilterTableTest, WithoutFilterTheViewIsTheTable) {
   PStr folder;
   EXPECT_FALSE(SelectDbFolder(nullptr, flags, folder));
   delete t;
+}
+
+TEST_F(FilterTableTest, RecordsAtPlacesAgreeWithAWalkAndCostOneReadEach) {
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "filter on" : "filter off");
+    TFakeJournal::next = 100;
+    TFiltTable* t = MakeFilled(on ? "FP1" : "FP0", 120);
+    ASSERT_TRUE(t);
+    t->on = on;
+    t->sql = "SELECT * FROM " + std::string(on ? "FP1" : "FP0") + " WHERE NUM >= 5 AND NUM < 95 ORDER BY ID";
+    ASSERT_TRUE(PrepareFilter(t));
+    const int32_t count = GetViewCount(t);
+    ASSERT_EQ(count, on ? 90 : 120);
+    // The walk: the records of the view in order.
+    std::vector<int32_t> walk;
+    for (TDbRecord* r = GetFirstRecord(t); r; AdvanceRecord(t, r))
+      if (!on || (static_cast<TTestRec*>(r)->num >= 5 && static_cast<TTestRec*>(r)->num < 95)) walk.push_back(r->Id);
+    ASSERT_EQ(int32_t(walk.size()), count);
+    delete GetRecordAt(t, 0, 0);
+    trwtest::SqlTrace trace(t->Db);
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t n = i * 37 % count;
+      TDbRecord* r = GetRecordAt(t, n, 0);
+      ASSERT_TRUE(r) << n;
+      EXPECT_EQ(r->Id, walk[n]) << n;
+      if (!on) {
+        EXPECT_EQ(r->Position, n);
+      }
+      r->Position = -1;  // found, not remembered
+      EXPECT_EQ(IndexOfViewRecord(t, r), n);
+      delete r;
+    }
+    // Nothing counted, nothing skipped read: a few statements a read, however far it jumps.
+    EXPECT_EQ(trace.Count("count("), 0);
+    EXPECT_EQ(trace.Count("OFFSET"), 0);
+    EXPECT_LE(trace.Count("SELECT"), count * (on ? 4 : 2) + 4);
+    // Many reads leave few prepared statements.
+    for (int32_t i = 0; i < 1000; ++i) delete GetRecordAt(t, i * 7919 % count, 0);
+    EXPECT_LT(t->Db->cache.size(), 60u);
+    delete t;
+  }
 }
 
 TEST_F(FilterTableTest, DeletingTheViewLeavesTheOtherRecords) {

@@ -2,6 +2,8 @@
 // writes through the cursor and what other sessions see.
 #include "dbengine/DbeFixture.h"
 
+#include "SqlTrace.h"
+
 using namespace dbetest;
 
 namespace {
@@ -319,4 +321,133 @@ TEST_F(CursorTest, FiltersRestrictMovesSearchesAndCounts) {
   DbeFilter* fb = nullptr;
   EXPECT_EQ(DbeAddFilter(c, bad, 1, &fb), kDbeErrInvalidFieldName);
   EXPECT_EQ(fb, nullptr);
+}
+
+TEST_F(CursorTest, ReadsByPlaceAgreeWithAWalk) {
+  for (int i = 0; i < 200; i++) Add({10 + i % 20, 10 + i, 100 + i, i % 3 ? "C" : "B"});
+  // In each order, also under a range or a filter: reading by place, moving by
+  // places and asking the place of a row found by key agree with a walk.
+  struct Case { const char* index; bool range, filter; };
+  const Case cases[] = {{"HOZOP.PX", false, false}, {"MCOD", false, false}, {"HOZOP.PX", true, false},
+                        {"MCOD", false, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.index) + (k.range ? " range" : "") + (k.filter ? " filter" : ""));
+    DbeResult sw = DbeSwitchToIndex(c, k.index, 0, false);
+    ASSERT_TRUE(sw == kDbeOk || sw == kDbeErrPrimaryIndex);
+    ASSERT_EQ(DbeResetRange(c), kDbeOk);
+    if (k.range) {
+      Rec lo(c);
+      lo.Date(1, 12, 1, 2026);
+      ASSERT_EQ(DbeSetRange(c, 1, 0, lo.data(), true, nullptr, true), kDbeOk);
+    }
+    DbeFilter* f = nullptr;
+    if (k.filter) {
+      int32_t from = 150;
+      DbeFilterCond cond{3, DbeCompare::Ge, {}};
+      cond.value.assign((uint8_t*)&from, (uint8_t*)&from + 4);
+      ASSERT_EQ(DbeAddFilter(c, DbeFilterExpr{{{cond}}}, 0, &f), kDbeOk);
+      ASSERT_EQ(DbeActivateFilter(c, f), kDbeOk);
+    }
+    Rec r(c);
+    DbeRecProps props;
+    std::vector<int> ids;
+    DbeSetToBegin(c);
+    while (DbeGetNextRecord(c, false, r.data(), &props) == kDbeOk) {
+      ids.push_back(r.GetInt(3));
+      EXPECT_EQ(props.seqNo, (int)ids.size());
+    }
+    const int n = (int)ids.size();
+    ASSERT_GT(n, 40);
+    for (int i = 0; i < n; i++) {
+      int place = i * 37 % n + 1;
+      ASSERT_EQ(DbeSetToSeqNo(c, place), kDbeOk);
+      ASSERT_EQ(DbeGetRecord(c, false, r.data(), &props), kDbeOk);
+      EXPECT_EQ(r.GetInt(3), ids[place - 1]);
+      EXPECT_EQ(props.seqNo, place);
+    }
+    EXPECT_EQ(DbeSetToSeqNo(c, n + 1), kDbeErrEof);
+    for (int from : {1, n / 2, n}) {
+      for (int d : {-40, -2, 2, 40}) {
+        ASSERT_EQ(DbeSetToSeqNo(c, from), kDbeOk);
+        DbeResult rc = DbeGetRelativeRecord(c, d, false, r.data(), &props);
+        int to = from + d;
+        if (to < 1) {
+          EXPECT_EQ(rc, kDbeErrBof);
+        } else if (to > n) {
+          EXPECT_EQ(rc, kDbeErrEof);
+        } else {
+          ASSERT_EQ(rc, kDbeOk) << from << " " << d;
+          EXPECT_EQ(r.GetInt(3), ids[to - 1]);
+          EXPECT_EQ(props.seqNo, to);
+        }
+      }
+    }
+    // Found by key (the first row of its key): its place only when asked for.
+    for (int place : {1, n / 3, n}) {
+      ASSERT_EQ(DbeSetToSeqNo(c, place), kDbeOk);
+      ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
+      ASSERT_EQ(DbeSetToKey(c, DbeSearch::Eq, 0, 0, r.data()), kDbeOk);
+      ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), &props), kDbeOk);
+      EXPECT_EQ(props.seqNo, 0);
+      uint32_t seq = 0;
+      ASSERT_EQ(DbeGetSeqNo(c, &seq), kDbeOk);
+      ASSERT_TRUE(seq >= 1 && (int)seq <= n);
+      EXPECT_EQ(ids[seq - 1], r.GetInt(3));
+      ASSERT_EQ(DbeGetRelativeRecord(c, 3, false, r.data(), nullptr), seq + 3 <= (uint32_t)n ? kDbeOk : kDbeErrEof);
+      if (seq + 3 <= (uint32_t)n) {
+        EXPECT_EQ(r.GetInt(3), ids[seq + 2]);
+      }
+    }
+    if (f) {
+      ASSERT_EQ(DbeDropFilter(c, f), kDbeOk);
+    }
+  }
+}
+
+TEST_F(CursorTest, ReadsRunInOneTransactionEachAndCountNothing) {
+  for (int i = 0; i < 300; i++) Add({10 + i % 20, 10 + i, 100 + i, "C"});
+  trwtest::SqlTrace trace(db);
+  // A walk: one transaction per block read ahead (64, 128, 256 rows, and the
+  // empty one that finds the end).
+  Rec r(c);
+  DbeRecProps props;
+  DbeSetToBegin(c);
+  int n = 0;
+  while (DbeGetNextRecord(c, false, r.data(), &props) == kDbeOk) n++;
+  EXPECT_EQ(n, 306);
+  EXPECT_EQ(trace.Count("count("), 0);
+  EXPECT_EQ(trace.Count("BEGIN"), 4);
+  EXPECT_EQ(trace.ReadsOutsideTransaction(), 0);
+
+  // By place: the row ids once, then one row read each, nothing skipped is read.
+  trace.Clear();
+  for (int i = 0; i < 100; i++) {
+    int place = i * 97 % 306 + 1;
+    ASSERT_EQ(DbeSetToSeqNo(c, place), kDbeOk);
+    ASSERT_EQ(DbeGetRecord(c, false, r.data(), &props), kDbeOk);
+    ASSERT_EQ(DbeGetRelativeRecord(c, place > 150 ? -5 : 5, false, r.data(), &props), kDbeOk);
+  }
+  EXPECT_EQ(trace.Count("count("), 0);
+  EXPECT_EQ(trace.Count("OFFSET"), 0);
+  EXPECT_EQ(trace.Count("SELECT rowid FROM"), 1);
+  EXPECT_EQ(trace.Count("SELECT"), 1 + 200);
+  EXPECT_EQ(trace.ReadsOutsideTransaction(), 0);
+
+  // A block read on from inside a run of equal first key fields asks in parts,
+  // all in one transaction: another process's commit cannot fall between them.
+  ASSERT_EQ(DbeSetToSeqNo(c, 100), kDbeOk);
+  trace.Clear();
+  ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
+  EXPECT_GE(trace.Count("SELECT"), 2);
+  EXPECT_EQ(trace.Count("BEGIN"), 1);
+  EXPECT_EQ(trace.ReadsOutsideTransaction(), 0);
+
+  // However many places are read, the prepared statements stay few; and
+  // however many texts a session uses, only the latest kMax are kept.
+  for (int i = 0; i < 1000; i++) DbeGetRelativeRecord(c, (i * 7919) % 300 - 150, false, r.data(), nullptr);
+  EXPECT_LT(db->cache.size(), 40u);
+  trw::dbe::Stmt* kept = nullptr;
+  for (int i = 0; i < 300; i++) kept = &db->cache.Get(db->db, "SELECT " + std::to_string(i));
+  EXPECT_EQ(db->cache.size(), trw::dbe::StmtCache::kMax);
+  EXPECT_EQ(&db->cache.Get(db->db, "SELECT 299"), kept);
 }

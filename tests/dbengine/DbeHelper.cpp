@@ -13,6 +13,7 @@
 //   pairs <folder> <user> <table> <other> <crash>
 //                                              commits one record in each table in one batch; the
 //                                              process crashes at file operation <crash> of the commit
+//   churn <folder> <user> <table> <n> <base>   n times: inserts key base+2i, deletes key base+2(i-1)
 // A waiting command writes "<folder>\ready_<user>" once it holds its lock.
 #include <windows.h>
 
@@ -107,6 +108,23 @@ int main(int argc, char** argv) {
       if (!Put(c, buf, key, std::string(250, (char)('a' + i % 26))) || DbeInsertRecord(c, false, buf.data())) return 6;
     }
     return Ready(folder, user);
+  }
+  if (cmd == "churn" && argc == 7) {
+    int n = atoi(argv[5]), base = atoi(argv[6]);
+    for (int i = 0; i < n; i++) {
+      DbeInitRecord(c, buf.data());
+      int32_t key = base + 2 * i;
+      DbePutField(c, 1, buf.data(), &key);
+      DbePutField(c, 2, buf.data(), "churn");
+      if (DbeInsertRecord(c, false, buf.data())) return 6;
+      if (i == 0) continue;
+      key -= 2;
+      DbePutField(c, 1, buf.data(), &key);
+      if (DbeSetToKey(c, DbeSearch::Eq, 1, 0, buf.data()) || DbeGetNextRecord(c, false, buf.data(), nullptr) ||
+          DbeDeleteRecord(c, nullptr))
+        return 7;
+    }
+    return 0;
   }
   if (cmd == "insert" && argc == 7) {
     int n = atoi(argv[5]), base = atoi(argv[6]);

@@ -190,3 +190,56 @@ TEST_F(LockTest, PersistentExclusiveLockAndOpenCursorsExcludeEachOther) {
   ASSERT_EQ(DbeOpenTable(db, "T", a, &other), kDbeOk);
   DbeCloseCursor(other);
 }
+
+TEST_F(LockTest, WalkSeesEveryRowOnceWhileAnotherProcessChangesTheTable) {
+  // Rows 10, 12, .., 2008 stay; another process inserts and deletes odd keys among them meanwhile.
+  ASSERT_EQ(DbeAcqTableLock(c), kDbeOk);
+  for (int id = 10; id <= 2008; id += 2) {
+    Rec r(c);
+    r.Int(1, id).Str(2, "stays");
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  ASSERT_EQ(DbeRelTableLock(c), kDbeOk);
+  HANDLE carol = Start("churn \"" + dir + "\" carol T 1000 11");
+  int walks = 0;
+  for (bool ended = false; !ended;) {
+    ended = WaitForSingleObject(carol, 0) == WAIT_OBJECT_0;  // one more walk after its end
+    std::vector<int> keys;
+    Rec r(c);
+    DbeSetToBegin(c);
+    for (int n = 0; DbeGetNextRecord(c, false, r.data(), nullptr) == kDbeOk; n++) {
+      keys.push_back(r.GetInt(1));
+      if (n % 50 == 0) DbeCheckRefresh();  // others' changes are seen on the way
+    }
+    walks++;
+    int stays = 0;
+    for (size_t i = 0; i < keys.size(); i++) {
+      if (i > 0) {
+        ASSERT_LT(keys[i - 1], keys[i]) << "walk " << walks;
+      }
+      if (keys[i] >= 10 && keys[i] % 2 == 0) stays++;
+    }
+    EXPECT_EQ(stays, 1000) << "walk " << walks;
+    // Reads by place meanwhile answer rows of the table.
+    for (uint32_t place : {1u, 400u, 900u}) {
+      ASSERT_EQ(DbeSetToSeqNo(c, place), kDbeOk);
+      ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
+    }
+  }
+  DWORD code = 99;
+  GetExitCodeProcess(carol, &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_GE(walks, 2);
+  // Afterwards reads by place agree with a walk.
+  DbeCheckRefresh();
+  std::vector<int> walked;
+  Rec r(c);
+  DbeSetToBegin(c);
+  while (DbeGetNextRecord(c, false, r.data(), nullptr) == kDbeOk) walked.push_back(r.GetInt(1));
+  ASSERT_EQ(walked.size(), 3u + 1000u + 1u);  // the churn leaves its last row
+  for (uint32_t place = 1; place <= walked.size(); place += 7) {
+    ASSERT_EQ(DbeSetToSeqNo(c, place), kDbeOk);
+    ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
+    EXPECT_EQ(r.GetInt(1), walked[place - 1]);
+  }
+}
