@@ -154,6 +154,10 @@ TDbRecord* ReadCursorRecord(TDbTable* table, DbeCursor* cursor, int how, uint16_
   TDbRecord* record =
       BuildRecordFromBuffer(table, cursor, buffer.data(), readMode, static_cast<uint16_t>(buffer.size()));
   if (record) SetRecordPosition(table, cursor, cursorNumber, record, props);
+  if (record && cursor == table->Cursors[0]) {
+    table->MainReadId = record->Id;
+    table->MainReadRow = props.physNo;
+  }
   return record;
 }
 
@@ -170,16 +174,16 @@ TDbRecord* GetLastRecord(TDbTable* table) {
 }
 
 namespace {
-// Whether the main cursor still stands on the record (the engine answers its
-// current row without reading while nothing changed): then a step reads on
-// from there, from the rows read ahead, instead of finding the record again.
+// Whether the main cursor still stands on the record the table layer read
+// last (the engine answers its current row without reading while nothing
+// changed): then a step reads on from there, from the rows read ahead,
+// instead of finding the record again.
 bool MainStandsOn(TDbTable* table, TDbRecord* record) {
   DbeCursor* c = table->Cursors[0];
-  std::vector<uint8_t> buffer;
-  if (!c || !table->KeyFieldNumber || record->Id < 0 || !AllocRecordBuffer(c, buffer)) return false;
-  if (GuardDb([&] { return DbeGetRecord(c, false, buffer.data(), nullptr); }, kGuardCode) != 0) return false;
-  int32_t id = 0;
-  return GetCursorIntField(c, table->KeyFieldNumber, buffer.data(), id) && id == record->Id;
+  if (!c || !table->KeyFieldNumber || record->Id < 0 || record->Id != table->MainReadId) return false;
+  DbeRecProps props;
+  if (GuardDb([&] { return DbeGetRecord(c, false, nullptr, &props); }, kGuardCode) != 0) return false;
+  return props.physNo == table->MainReadRow;
 }
 }  // namespace
 

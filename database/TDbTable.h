@@ -117,6 +117,10 @@ class TDbTable : public TBaseObj {
   int32_t OwnCounter = 0;
   bool StructureOk = true;
   bool QuietMark = false;
+  // The record the table layer read last through the main cursor, and its row:
+  // a step from it reads on from where the cursor stands.
+  int32_t MainReadId = kNoRecordId;
+  int32_t MainReadRow = 0;
 
   TDbTable(DbeDatabase* db, const unsigned char* tableName, uint16_t flags);
   ~TDbTable() override;
