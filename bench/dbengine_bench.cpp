@@ -145,7 +145,7 @@ Times RunEngine(const std::string& folder, const std::vector<Entry>& rows, const
   int64_t check = 0;
   while (DbeGetNextRecord(c, false, buf.data(), nullptr) == kDbeOk) {
     int32_t id = 0;
-    DbeGetField(c, 1, buf.data(), &id, nullptr);
+    DbeGetField(c, 1, buf.data(), &id, sizeof id, nullptr);
     check += id;
     n++;
   }
@@ -159,7 +159,7 @@ Times RunEngine(const std::string& folder, const std::vector<Entry>& rows, const
     DbePutField(c, 1, key.data(), &id);
     Check(DbeGetRecordForKey(c, 1, 0, key.data(), buf.data()) == kDbeOk, "engine key search");
     int32_t got = 0;
-    DbeGetField(c, 1, buf.data(), &got, nullptr);
+    DbeGetField(c, 1, buf.data(), &got, sizeof got, nullptr);
     Check(got == id, "engine key search row");
   }
   t.search = Now() - start;

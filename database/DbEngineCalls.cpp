@@ -312,7 +312,7 @@ bool GetCursorIntField(DbeCursor* cursor, uint16_t field, const uint8_t* buffer,
       [&] {
         bool blank = false;
         uint8_t raw[kDbeMemoMax + 1] = {};
-        if (!CheckDbResult(DbeGetField(cursor, field, buffer, raw, &blank))) return false;
+        if (!CheckDbResult(DbeGetField(cursor, field, buffer, raw, sizeof raw, &blank))) return false;
         if (blank) return true;
         switch (desc.type) {
           case kFldInt16:

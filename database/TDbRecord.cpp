@@ -378,14 +378,14 @@ bool AddValue(TRecordContext& context, const char* name, std::string literal) {
   return true;
 }
 
-bool GetField(TDbTable* table, TRecordContext& context, const char* name, void* dest, bool* blank,
+bool GetField(TDbTable* table, TRecordContext& context, const char* name, void* dest, size_t size, bool* blank,
               const DbeFieldDesc** desc = nullptr) {
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
   if (desc) *desc = d;
   if (!d || !context.buffer || !context.cursor) return false;
   return CheckTableResult(table,
-                          GuardDb([&] { return DbeGetField(context.cursor, number, context.buffer, dest, blank); },
+                          GuardDb([&] { return DbeGetField(context.cursor, number, context.buffer, dest, size, blank); },
                                   kGuardCode));
 }
 
@@ -409,7 +409,7 @@ bool GetFieldRaw(TDbTable* table, TRecordContext& context, const char* name, voi
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
   std::vector<uint8_t> raw(d ? std::max<size_t>(d->length, size) + 1 : size, 0);
-  if (!d || !GetField(table, context, name, raw.data(), nullptr)) {
+  if (!d || !GetField(table, context, name, raw.data(), raw.size(), nullptr)) {
     memset(value, 0, size);
     return false;
   }
@@ -429,7 +429,7 @@ bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PSt
   if (!d) return false;
   std::vector<char> text(std::max<size_t>(d->length, 255) + 1, 0);
   bool blank = false;
-  if (!GetField(table, context, name, text.data(), &blank)) return false;
+  if (!GetField(table, context, name, text.data(), text.size(), &blank)) return false;
   if (blank) return true;
   if (table->Flags & tfOem866) {
     CStrDosToWin(text.data());
@@ -473,7 +473,7 @@ bool GetDateField(TDbTable* table, TRecordContext& context, const char* name, Da
   value = kNoDate;
   int32_t date = 0;
   bool blank = false;
-  if (!GetField(table, context, name, &date, &blank)) return false;
+  if (!GetField(table, context, name, &date, sizeof date, &blank)) return false;
   if (!blank) value = EngineDateToDayNum(date);
   return true;
 }
@@ -529,7 +529,7 @@ bool GetMoneyField(TDbTable* table, TRecordContext& context, const char* name, K
   uint8_t raw[sizeof(DbeBcd) + 8] = {};
   bool blank = false;
   const DbeFieldDesc* d = nullptr;
-  if (!GetField(table, context, name, raw, &blank, &d)) return false;
+  if (!GetField(table, context, name, raw, sizeof raw, &blank, &d)) return false;
   if (blank) return true;
   if (d->type == kFldBcd) {
     DbeBcd bcd;
@@ -579,7 +579,7 @@ bool GetBoolField(TDbTable* table, TRecordContext& context, const char* name, bo
   value = false;
   int16_t v = 0;
   bool blank = false;
-  if (!GetField(table, context, name, &v, &blank)) return false;
+  if (!GetField(table, context, name, &v, sizeof v, &blank)) return false;
   value = !blank && v != 0;
   return true;
 }

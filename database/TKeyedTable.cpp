@@ -47,7 +47,7 @@ bool ReadDataField(TKeyedTable* t, DbeCursor* cursor, uint16_t field, uint8_t* o
   memset(out, 0, size);
   std::vector<uint8_t> raw(t->FieldDescs[field - 1].length + 1u, 0);
   bool blank = false;
-  if (!t->Check(GuardDb([&] { return DbeGetField(cursor, field, t->Buffer.data(), raw.data(), &blank); },
+  if (!t->Check(GuardDb([&] { return DbeGetField(cursor, field, t->Buffer.data(), raw.data(), raw.size(), &blank); },
                         kGuardCode)))
     return false;
   if (blank) return true;
@@ -186,7 +186,7 @@ int32_t ForEachKeyed(TKeyedTable* t, TKeyedCallback callback, void* context, con
     for (uint16_t f = 1; read && f <= t->KeyFieldCount; ++f) {
       std::fill(part.begin(), part.end(), 0);
       bool blank = false;
-      read = t->Check(GuardDb([&] { return DbeGetField(clone, f, t->Buffer.data(), part.data(), &blank); },
+      read = t->Check(GuardDb([&] { return DbeGetField(clone, f, t->Buffer.data(), part.data(), part.size(), &blank); },
                               kGuardCode));
       if (blank) part[0] = 0;
       else if (!t->Props.translate) RecodeNativeToAnsi(clone, part.data(), false);

@@ -13,6 +13,24 @@
 // kDbeErrCorrupt and never written. Rollback journal only, never WAL:
 // database folders live on network shares.
 //
+// Sizes: a record buffer holds at most kDbeMaxRecord bytes. A description
+// that does not fit (unknown type, width or places out of range, an
+// auto-increment field that is not a 32-bit integer, too many or too wide
+// fields, an index over a field that does not exist) is refused with
+// kDbeErrInvalidParam when a caller gives it and kDbeErrCorrupt when a table
+// file or a .DBF header holds it.
+//
+// Damage: a table file or .DBF whose description or structure is damaged is
+// refused with kDbeErrCorrupt at opening. A record whose stored values do not
+// fit their fields (a text longer than its field, a date column holding no
+// date, a number column holding no number, an integer beyond its type signed
+// or unsigned, a BLOB anywhere) is still read: the cursor stands on it and the
+// buffer gets what fits (the text cut, the others blank), but the read
+// answers kDbeErrCorrupt with the field's name as the field context, so the
+// caller reports it and may read on. An index that disagrees with its rows
+// (rows out of key order) also answers kDbeErrCorrupt where the order breaks;
+// such a read does not move the cursor.
+//
 // A database and its cursors and statements are used by one thread at a time.
 //
 // Outside a batch, cursors keep no SQLite transaction open between calls. A
@@ -60,6 +78,7 @@
 // SQLite keeps the super-journal of a commit over several files beside it.
 // The files of crashed sessions are deleted by the next session that opens a
 // table in the folder (their super-journals are left to SQLite's recovery).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -118,6 +137,7 @@ constexpr uint16_t kFldSubAutoInc = 29;
 constexpr uint16_t kDbeMemoMax = 4096;
 
 constexpr int kDbeMaxName = 31;
+constexpr uint32_t kDbeMaxRecord = 0xFFFF;  // bytes of a record buffer
 
 // Field descriptor, one per field in table order. offset/length give the
 // field's place in a record buffer: one blank-flag byte, then the value.
@@ -397,9 +417,12 @@ DbeResult DbeDeactivateFilter(DbeCursor* cursor, DbeFilter* filter);
 DbeResult DbeDropFilter(DbeCursor* cursor, DbeFilter* filter);
 
 //--- Field values in a record buffer
-// dest receives the value in the field's buffer form (texts zero-terminated,
-// dates int32 day numbers, logicals int16, BCD DbeBcd); blank tells an empty field.
-DbeResult DbeGetField(DbeCursor* cursor, uint16_t field, const uint8_t* buf, void* dest, bool* blank);
+// dest (destSize bytes) receives the value in the field's buffer form (texts
+// zero-terminated, dates int32 day numbers, logicals int16, BCD DbeBcd); blank
+// tells an empty field. A text longer than destSize - 1 is cut to it; any
+// other value needs the field's whole length (kDbeErrInvalidParam otherwise,
+// dest untouched). dest nullptr only answers blank.
+DbeResult DbeGetField(DbeCursor* cursor, uint16_t field, const uint8_t* buf, void* dest, size_t destSize, bool* blank);
 // src nullptr makes the field blank.
 DbeResult DbePutField(DbeCursor* cursor, uint16_t field, uint8_t* buf, const void* src);
 // Engine dates: day number, 1 for 1 January of year 1.

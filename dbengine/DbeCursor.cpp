@@ -146,6 +146,59 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
   return kDbeOk;
 }
 
+// SQLite's order of stored values: NULL, numbers, texts (by their bytes), BLOBs.
+int Rank(const SqlValue& v) {
+  if (std::holds_alternative<std::monostate>(v)) return 0;
+  if (std::holds_alternative<std::string>(v)) return 2;
+  return std::holds_alternative<SqlBlob>(v) ? 3 : 1;
+}
+
+int CompareValues(const SqlValue& a, const SqlValue& b) {
+  int ra = Rank(a), rb = Rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 1) {
+    const int64_t *x = std::get_if<int64_t>(&a), *y = std::get_if<int64_t>(&b);
+    if (x && y) return *x < *y ? -1 : *x > *y;
+    double dx = x ? (double)*x : std::get<double>(a), dy = y ? (double)*y : std::get<double>(b);
+    return dx < dy ? -1 : dx > dy;
+  }
+  if (ra == 2) return std::get<std::string>(a).compare(std::get<std::string>(b));
+  if (ra == 3) return std::get<SqlBlob>(a).bytes.compare(std::get<SqlBlob>(b).bytes);
+  return 0;
+}
+
+// A row's key (the first n key fields, then its rowid when n is all of them)
+// against the values of `key`.
+int CompareKey(const std::vector<int>& kf, const Row& row, const std::vector<SqlValue>& key, size_t n) {
+  for (size_t i = 0; i < n && i < key.size(); i++)
+    if (int d = CompareValues(row.values[kf[i] - 1], key[i])) return d;
+  if (n == kf.size() && key.size() > n) return CompareValues(row.rowid, key[n]);
+  return 0;
+}
+
+// How many of the rows come in key order beyond the position. An index that
+// disagrees with its rows (a damaged file) answers rows out of order, and a
+// cursor that followed them would go round in a circle.
+size_t RowsInOrder(const DbeCursor* c, bool forward, const std::vector<Row>& rows) {
+  using P = DbeCursor::Pos;
+  std::vector<int> kf = KeyFields(c);
+  int sign = forward ? 1 : -1;
+  for (size_t i = 0; i < rows.size(); i++) {
+    if (i > 0) {
+      std::vector<SqlValue> prev;
+      for (int f : kf) prev.push_back(rows[i - 1].values[f - 1]);
+      prev.push_back(rows[i - 1].rowid);
+      if (CompareKey(kf, rows[i], prev, kf.size()) * sign <= 0) return i;
+    } else if (c->pos == P::On || c->pos == P::Before || c->pos == P::After) {
+      bool on = c->pos == P::On;
+      int d = CompareKey(kf, rows[0], c->key, on ? kf.size() : c->keyFields) * sign;
+      bool strict = on || (c->pos == P::After) == forward;
+      if (d < 0 || (strict && d == 0)) return 0;
+    }
+  }
+  return rows.size();
+}
+
 // Rows after (forward) or before the position, at most limit, all read in one
 // transaction. The position is a key (with the rowid when on a row); the rows
 // beyond it are asked for in parts, each one index seek: the rows of an equal
@@ -159,7 +212,23 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows
   using P = DbeCursor::Pos;
   if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
   ReadSnapshot snapshot(c->db);
-  if (c->pos == P::Bof || c->pos == P::Eof) return FetchPart(c, forward, {}, {}, limit, rows, &spare);
+  // Rows up to the first out of order are answered; the read that reaches it
+  // fails, and so does one that finds no rows after them.
+  bool broken = c->orderBroken;
+  c->orderBroken = false;
+  auto checked = [&] {
+    size_t good = RowsInOrder(c, forward, *rows);
+    if (good < rows->size()) {
+      rows->resize(good);
+      c->orderBroken = true;
+    }
+    if (c->orderBroken ? good == 0 : broken && rows->empty()) return Fail(kDbeErrCorrupt, c->t->desc.name, c->t->path);
+    return kDbeOk;
+  };
+  if (c->pos == P::Bof || c->pos == P::Eof) {
+    if (DbeResult r = FetchPart(c, forward, {}, {}, limit, rows, &spare)) return r;
+    return checked();
+  }
   std::vector<std::string> cols;
   for (int f : KeyFields(c)) cols.push_back(Col(c, f));
   size_t m = c->keyFields;
@@ -189,7 +258,7 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows
     if (want == 0) break;
     if (DbeResult r = FetchPart(c, forward, cond, binds, want, rows, &spare)) return r;
   }
-  return kDbeOk;
+  return checked();
 }
 
 // The row is swapped in: `row` is left with the former current row, whose
@@ -317,13 +386,15 @@ DbeResult Deliver(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
     c->current = std::move(fresh);
     c->currentSeen = SeenNow(c);
   }
-  if (buf) RowToBuffer(c, c->current, buf);
+  int bad = buf ? RowToBuffer(c, c->current, buf) : 0;
   if (props) {
     props->physNo = (int32_t)c->rowid;
     props->locked = c->lockedRows.count(c->rowid) != 0;
     // Only a place known without counting: DbeGetSeqNo asks for it.
     props->seqNo = SeqKnown(c) ? (int32_t)c->seq : 0;
   }
+  // The record is in buf and the cursor on it: the caller reports and reads on.
+  if (bad) return Fail(kDbeErrCorrupt, c->t->desc.name, c->t->path, {}, c->t->desc.fields[bad - 1].name);
   return r;
 }
 
@@ -348,6 +419,7 @@ double Number(const SqlValue& v) {
 }
 
 bool SameValue(const SqlValue& a, const SqlValue& b) {
+  if (std::holds_alternative<SqlBlob>(a) || std::holds_alternative<SqlBlob>(b)) return a == b;
   bool an = !std::holds_alternative<std::string>(a) && !std::holds_alternative<std::monostate>(a);
   bool bn = !std::holds_alternative<std::string>(b) && !std::holds_alternative<std::monostate>(b);
   if (an && bn) return Number(a) == Number(b);
@@ -362,14 +434,53 @@ unsigned NativeCp(const DbeCursor* c) {
 }
 }  // namespace
 
-void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
+// The one way a value goes into a record buffer: n bytes into the field's own
+// room (n is at most its length), the blank flag set.
+static void PutValue(uint8_t* buf, const DbeFieldDesc& f, const void* v, size_t n) {
+  memcpy(buf + f.offset + 1, v, std::min<size_t>(n, f.length));
+  buf[f.offset] = 1;
+}
+
+// A stored number; false when the value is a text that is no number.
+static bool StoredNumber(const SqlValue& v, double* d) {
+  if (const std::string* s = std::get_if<std::string>(&v)) {
+    if (s->empty()) {
+      *d = 0;
+      return true;
+    }
+    char* end = nullptr;
+    *d = strtod(s->c_str(), &end);
+    while (end && *end == ' ') end++;
+    return end && end != s->c_str() && *end == '\0';
+  }
+  *d = Number(v);
+  return true;
+}
+
+// A stored whole number within [lo, hi].
+static bool StoredInt(const SqlValue& v, int64_t lo, int64_t hi, int64_t* out) {
+  if (const int64_t* i = std::get_if<int64_t>(&v)) {
+    *out = *i;
+    return *i >= lo && *i <= hi;
+  }
+  double d;
+  if (!StoredNumber(v, &d) || !(d >= (double)lo - 0.5 && d < (double)hi + 0.5)) return false;
+  *out = llround(d);
+  return true;
+}
+
+int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
   memset(buf, 0, c->t->recordSize);
   unsigned cp = NativeCp(c);
+  int bad = 0;
   for (const DbeFieldDesc& f : c->t->desc.fields) {
     const SqlValue& v = row.values[f.number - 1];
-    uint8_t* flag = buf + f.offset;
-    uint8_t* p = flag + 1;
+    bool fits = true;
     if (std::holds_alternative<std::monostate>(v)) continue;
+    if (std::holds_alternative<SqlBlob>(v)) {
+      if (!bad) bad = f.number;  // never a value of any field: left blank
+      continue;
+    }
     switch (f.type) {
       case kFldZString:
       case kFldBlob: {
@@ -380,56 +491,57 @@ void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
           converted = FromUtf8(Text(v), cp);
           text = &converted;
         }
-        size_t n = std::min<size_t>(text->size(), f.length - 1u);
-        memcpy(p, text->data(), n);
-        *flag = 1;
+        // A memo longer than the buffer's part of it is not damage.
+        fits = f.type == kFldBlob || text->size() < f.length;
+        PutValue(buf, f, text->data(), std::min<size_t>(text->size(), f.length - 1u));
         break;
       }
       case kFldDate: {
         int32_t d;
         const std::string* iso = std::get_if<std::string>(&v);
-        if (iso ? IsoToDate(*iso, &d) : IsoToDate(Text(v), &d)) {
-          memcpy(p, &d, 4);
-          *flag = 1;
-        }
+        if (iso ? IsoToDate(*iso, &d) : IsoToDate(Text(v), &d)) PutValue(buf, f, &d, 4);
+        else fits = iso && iso->empty();  // a blank key date is stored as ""
         break;
       }
       case kFldBool: {
         std::string s = Text(v);
         if (s.empty()) break;
         int16_t b = (s == "T" || s == "t" || s == "1") ? 1 : 0;
-        memcpy(p, &b, 2);
-        *flag = 1;
+        PutValue(buf, f, &b, 2);
         break;
       }
+      // Unsigned fields are kept in these types: their whole range reads back as its bits.
       case kFldInt16: {
-        int16_t i = (int16_t)llround(Number(v));
-        memcpy(p, &i, 2);
-        *flag = 1;
+        int64_t i;
+        if ((fits = StoredInt(v, INT16_MIN, UINT16_MAX, &i))) {
+          int16_t x = (int16_t)i;
+          PutValue(buf, f, &x, 2);
+        }
         break;
       }
       case kFldInt32: {
-        int32_t i = (int32_t)llround(Number(v));
-        memcpy(p, &i, 4);
-        *flag = 1;
+        int64_t i;
+        if ((fits = StoredInt(v, INT32_MIN, UINT32_MAX, &i))) {
+          int32_t x = (int32_t)i;
+          PutValue(buf, f, &x, 4);
+        }
         break;
       }
       case kFldFloat: {
-        double d = Number(v);
-        memcpy(p, &d, 8);
-        *flag = 1;
+        double d;
+        if ((fits = StoredNumber(v, &d))) PutValue(buf, f, &d, 8);
         break;
       }
       case kFldBcd: {
         DbeBcd bcd;
-        if (BcdFromDouble(Number(v), (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd)) {
-          memcpy(p, &bcd, sizeof bcd);
-          *flag = 1;
-        }
+        if (BcdFromDouble(Number(v), (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
+          PutValue(buf, f, &bcd, sizeof bcd);
         break;
       }
     }
+    if (!fits && !bad) bad = f.number;
   }
+  return bad;
 }
 
 // The stored value of one field of a record buffer.
@@ -853,7 +965,9 @@ DbeResult DbeGetRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props
 DbeResult DbeGetRelativeRecord(DbeCursor* c, int32_t offset, bool lock, uint8_t* buf, DbeRecProps* props) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (offset == 0) return DbeGetRecord(c, lock, buf, props);
-  if (DbeResult r = Step(c, offset > 0, (size_t)std::abs(offset) - 1)) return r;
+  // Widened first: the magnitude of INT32_MIN is no int32.
+  size_t distance = (size_t)(offset > 0 ? (int64_t)offset : -(int64_t)offset);
+  if (DbeResult r = Step(c, offset > 0, distance - 1)) return r;
   return Deliver(c, lock, buf, props);
 }
 
@@ -1064,8 +1178,7 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
     row.values[t->autoIncField - 1] = row.rowid;
     const DbeFieldDesc& f = t->desc.fields[t->autoIncField - 1];
     int32_t id = (int32_t)row.rowid;
-    buf[f.offset] = 1;
-    memcpy(buf + f.offset + 1, &id, 4);
+    PutValue(buf, f, &id, sizeof id);
   }
   if (t->dbf) {
     if (DbeResult r = DbfWriteRow(t, row.rowid, values, true)) {
@@ -1248,20 +1361,26 @@ DbeResult DbeDropFilter(DbeCursor* c, DbeFilter* f) {
 }
 
 //--- Field values
-DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* dest, bool* blank) {
+DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* dest, size_t destSize, bool* blank) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (field < 1 || field > c->t->desc.fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
   const DbeFieldDesc& f = c->t->desc.fields[field - 1];
-  bool isBlank = buf[f.offset] == 0;
-  if (blank) *blank = isBlank;
+  const uint8_t* p = buf + f.offset + 1;
+  if (blank) *blank = buf[f.offset] == 0;
   if (!dest) return kDbeOk;
-  memcpy(dest, buf + f.offset + 1, f.length);
-  if ((f.type == kFldZString || f.type == kFldBlob) && c->translate && NativeCp(c) != 1251) {
-    char* text = (char*)dest;
-    text[f.length - 1] = '\0';
-    std::string s = FromUtf8(ToUtf8(text, NativeCp(c)), 1251);
-    memcpy(text, s.c_str(), std::min<size_t>(s.size() + 1, f.length));
+  if (f.type != kFldZString && f.type != kFldBlob) {
+    if (destSize < f.length) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+    memcpy(dest, p, f.length);
+    return kDbeOk;
   }
+  // Texts: what fits before the terminating zero, the rest of the field's room zero.
+  if (destSize == 0) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+  std::string s((const char*)p, strnlen((const char*)p, f.length - 1u));
+  if (c->translate && NativeCp(c) != 1251) s = FromUtf8(ToUtf8(s, NativeCp(c)), 1251);
+  size_t n = std::min(s.size(), destSize - 1);
+  memset(dest, 0, std::min<size_t>(destSize, f.length));
+  memcpy(dest, s.data(), n);
+  ((char*)dest)[n] = '\0';
   return kDbeOk;
 }
 
@@ -1269,39 +1388,46 @@ DbeResult DbePutField(DbeCursor* c, uint16_t field, uint8_t* buf, const void* sr
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (field < 1 || field > c->t->desc.fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
   const DbeFieldDesc& f = c->t->desc.fields[field - 1];
-  uint8_t* p = buf + f.offset + 1;
-  memset(p, 0, f.length);
+  memset(buf + f.offset + 1, 0, f.length);
   buf[f.offset] = 0;
   if (!src) return kDbeOk;
   if (f.type == kFldZString || f.type == kFldBlob) {
     std::string s((const char*)src, strnlen((const char*)src, f.length - 1u));
     if (c->translate && NativeCp(c) != 1251) s = FromUtf8(ToUtf8(s, 1251), NativeCp(c));
-    s.resize(std::min<size_t>(s.size(), f.length - 1u));
-    memcpy(p, s.data(), s.size());
+    PutValue(buf, f, s.data(), std::min<size_t>(s.size(), f.length - 1u));
   } else if (f.type == kFldBcd) {
     DbeBcd bcd;
     memcpy(&bcd, src, sizeof bcd);
     // Kept at the field's own precision and places.
     if (!BcdRescale(bcd, (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
       return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
-    memcpy(p, &bcd, sizeof bcd);
+    PutValue(buf, f, &bcd, sizeof bcd);
   } else if (f.type == kFldDate) {
     int32_t d;
     memcpy(&d, src, 4);
     uint16_t m, dd;
     int16_t y;
     if (DbeDateDecode(d, &m, &dd, &y) != kDbeOk) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
-    memcpy(p, &d, 4);
+    PutValue(buf, f, &d, sizeof d);
   } else {
-    memcpy(p, src, f.length);
+    PutValue(buf, f, src, f.length);
   }
-  buf[f.offset] = 1;
   return kDbeOk;
 }
 
 //--- Change detection
+// Whether a cursor is still open: a callback may close cursors or databases.
+static bool CursorAlive(DbeDatabase* db, DbeCursor* c) {
+  if (!S().databases.count(db)) return false;
+  for (auto& [k, t] : db->tables)
+    if (std::find(t->cursors.begin(), t->cursors.end(), c) != t->cursors.end()) return true;
+  return false;
+}
+
 DbeResult DbeCheckRefresh(bool* changed) {
   bool any = false;
+  // Callbacks run after the walk: they may open and close tables and cursors.
+  std::vector<std::pair<DbeDatabase*, DbeCursor*>> notify;
   for (DbeDatabase* db : S().databases) {
     // Inside a batch a look would keep every table read-locked until it commits: looked at after.
     if (db->inTxn) continue;
@@ -1314,12 +1440,16 @@ DbeResult DbeCheckRefresh(bool* changed) {
       t->dataVersion = v;
       if (!was) continue;
       any = true;
-      std::vector<DbeCursor*> cursors = t->cursors;
-      for (DbeCursor* c : cursors) {
+      for (DbeCursor* c : t->cursors) {
         c->ahead.clear();
-        if (c->changed) c->changed(c);
+        if (c->changed) notify.push_back({db, c});
       }
     }
+  }
+  for (auto [db, c] : notify) {
+    if (!CursorAlive(db, c) || !c->changed) continue;
+    DbeTableChanged callback = c->changed;  // the callback may replace itself
+    callback(c);
   }
   if (changed) *changed = any;
   return kDbeOk;

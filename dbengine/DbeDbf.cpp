@@ -82,6 +82,20 @@ bool WriteAt(const std::string& path, uint64_t offset, const std::string& bytes)
   return ok;
 }
 
+// Widths a field of its type can have: dates 8, logicals 1, numbers with
+// their decimals inside the width, every field at least 1.
+bool FieldWidthFits(const DbfField& f) {
+  if (f.width == 0) return false;
+  switch (f.type) {
+    case 'D': return f.width == 8;
+    case 'L': return f.width == 1;
+    case 'N': case 'F': return f.decimals < f.width || f.decimals == 0;
+    default: return true;
+  }
+}
+
+// A header is taken only whole: names present and distinct (they become
+// column names), widths that fit their types and add up to the record size.
 bool ParseHeader(const std::string& d, DbfHeader* h) {
   if (d.size() < 33 || (d[0] & 0x07) != 0x03) return false;
   h->records = Get32(d, 4);
@@ -90,12 +104,14 @@ bool ParseHeader(const std::string& d, DbfHeader* h) {
   h->langId = (uint8_t)d[29];
   if (h->headerSize > d.size() || h->headerSize < 33) return false;
   uint32_t sum = 1;
+  std::set<std::string> names;
   for (size_t at = 32; at + 32 <= h->headerSize && d[at] != 0x0D; at += 32) {
     DbfField f;
     f.name = std::string(d.c_str() + at, strnlen(d.c_str() + at, 11));
     f.type = (char)toupper((unsigned char)d[at + 11]);
     f.width = (uint8_t)d[at + 16];
     f.decimals = (uint8_t)d[at + 17];
+    if (f.name.empty() || !names.insert(Upper(f.name)).second || !FieldWidthFits(f)) return false;
     sum += f.width;
     h->fields.push_back(f);
   }
@@ -176,7 +192,8 @@ std::string FormatValue(const DbfField& f, const SqlValue& v, unsigned cp) {
     default: {
       if (null) break;
       double d = std::holds_alternative<std::string>(v) ? atof(text().c_str())
-                 : std::holds_alternative<int64_t>(v) ? (double)std::get<int64_t>(v) : std::get<double>(v);
+                 : std::holds_alternative<int64_t>(v) ? (double)std::get<int64_t>(v)
+                 : std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
       char b[64];
       snprintf(b, sizeof b, "%*.*f", f.width, f.decimals, d);
       s = b;
@@ -279,7 +296,8 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   std::string data;
   if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   const std::string& cols = t->Columns();
-  Exec(db->db, "CREATE TABLE IF NOT EXISTS " + t->alias + ".data(" + cols + ")");
+  if (int rc = Exec(db->db, "CREATE TABLE IF NOT EXISTS " + t->alias + ".data(" + cols + ")"))
+    return FailSqlite(db->db, rc, t->desc.name);
   Exec(db->db, "DELETE FROM " + t->alias + ".data");
   std::string params = "?";
   for (size_t i = 0; i < h.fields.size(); i++) params += ",?";

@@ -18,8 +18,16 @@ struct sqlite3_stmt;
 
 namespace trw::dbe {
 
+// A BLOB: the engine never stores one, a damaged file may hold one anywhere.
+// Kept as its own kind so that it is bound back as a BLOB and compares (in
+// key order) as SQLite compares it.
+struct SqlBlob {
+  std::string bytes;
+  bool operator==(const SqlBlob&) const = default;
+};
+
 // A value as SQLite holds it.
-using SqlValue = std::variant<std::monostate, int64_t, double, std::string>;
+using SqlValue = std::variant<std::monostate, int64_t, double, std::string, SqlBlob>;
 
 //--- Errors: every failure is set where it starts.
 DbeResult Fail(DbeResult code, const std::string& table = {}, const std::string& file = {},
@@ -119,8 +127,10 @@ struct TableFile {
 // The lock key of a table file by its upper-case file name: "<kind>|<file>|<row>".
 std::string TableLockKey(const char* kind, const std::string& fileName, int64_t rowid = 0);
 
-// Field layout of a record buffer.
-void LayoutFields(DbeTableDesc& desc, uint16_t* recordSize);
+// Field layout of a record buffer; false when a field is not one the engine
+// knows (type, width, places, auto-increment on a 32-bit integer) or the
+// record would not fit in kDbeMaxRecord bytes.
+bool LayoutFields(DbeTableDesc& desc, uint16_t* recordSize);
 std::string SqlTypeOf(const DbeFieldDesc& f);
 bool IsIndexedField(const TableFile& t, int field);
 
@@ -226,6 +236,7 @@ struct DbeCursor {
   size_t aheadPos = 0;
   size_t aheadSize = 0;            // rows asked for by the last read-ahead
   uint64_t aheadVersion = 0;
+  bool orderBroken = false;        // the last read met rows out of key order (a damaged index)
   trw::dbe::Row current;           // the row the cursor stands on
   bool haveCurrent = false;
   // What this session has seen of the table when a cached answer was made:
@@ -287,8 +298,9 @@ void TableWritten(TableFile* t);
 DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeCursor** out);
 std::string TempPath(const char* ext);
 
-// Record buffers.
-void RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf);
+// Record buffers. RowToBuffer answers the number of the first field whose
+// stored value does not fit it (0 when all do); that field is left cut or blank.
+int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf);
 void BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values);
 
 // dBASE files.

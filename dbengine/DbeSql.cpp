@@ -309,15 +309,30 @@ DbeResult Translator::Run() {
 }
 
 //--- CREATE, ALTER and DROP act on table files.
-bool ParseType(const std::vector<Token>& t, size_t* i, DbeFieldDesc* f) {
+// The DDL readers look ahead several tokens: past the end every token is the
+// closing End, so a cut statement stops at it.
+struct DdlTokens {
+  const std::vector<Token>& all;
+  const Token& operator[](size_t i) const { return i < all.size() ? all[i] : all.back(); }
+};
+
+bool ParseType(const DdlTokens& t, size_t* i, DbeFieldDesc* f) {
   std::string w = U(t[*i]);
   (*i)++;
   int a = 0, b = 0;
   bool args = t[*i].text == "(";
+  // A width or places beyond a field's 16 bits is refused, never wrapped.
+  auto size = [](const Token& tk, int* v) {
+    *v = (int)std::min(strtol(tk.text.c_str(), nullptr, 10), 0x7FFFL);
+    return tk.kind == Tok::Num && *v < 0x7FFF;
+  };
   if (args) {
-    a = atoi(t[*i + 1].text.c_str());
+    if (!size(t[*i + 1], &a)) return false;
     size_t k = *i + 2;
-    if (t[k].text == ",") { b = atoi(t[k + 1].text.c_str()); k += 2; }
+    if (t[k].text == ",") {
+      if (!size(t[k + 1], &b)) return false;
+      k += 2;
+    }
     if (t[k].text != ")") return false;
     *i = k + 1;
   }
@@ -340,7 +355,7 @@ bool FieldName(const Token& t, DbeFieldDesc* f) {
   return true;
 }
 
-DbeResult RunDdl(DbeDatabase* db, const std::vector<Token>& t) {
+DbeResult RunDdl(DbeDatabase* db, const DdlTokens& t) {
   std::string verb = U(t[0]);
   if (U(t[1]) != "TABLE") return Fail(kDbeErrSqlCannot);
   std::string name = t[2].text;
@@ -484,7 +499,7 @@ DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, Db
   std::vector<Token> toks;
   if (!Tokenize(sql, &toks)) return Fail(kDbeErrSqlSyntax);
   std::string verb = U(toks[0]);
-  if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") return RunDdl(db, toks);
+  if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") return RunDdl(db, DdlTokens{toks});
   Translator tr(db, sql);
   if (DbeResult r = tr.Run()) return r;
   if (tr.verb == "SELECT") {
@@ -569,6 +584,7 @@ DbeResult DbeSqlResultToTable(DbeStatement* stmt, const char* table, DbeCursor**
   DbeCursor* answer = stmt->lastAnswer;
   DbeDatabase* db = stmt->db;
   std::string path = ResolveTablePath(db, table ? table : "", nullptr);
+  if (path.empty()) return Fail(kDbeErrInvalidParam, table ? table : "");
   if (DbeResult r = CommitBatch(db)) return r;
   Stmt st(db->db, "VACUUM " + answer->t->alias + " INTO ?");
   st.Bind(1, ToUtf8(path, 1251));

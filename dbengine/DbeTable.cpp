@@ -29,6 +29,8 @@ void Stmt::Bind(int i, const SqlValue& v) {
   else if (std::holds_alternative<std::string>(v)) {
     const std::string& s = std::get<std::string>(v);
     sqlite3_bind_text(s_, i, s.data(), (int)s.size(), SQLITE_TRANSIENT);
+  } else if (const SqlBlob* b = std::get_if<SqlBlob>(&v)) {
+    sqlite3_bind_blob(s_, i, b->bytes.data(), (int)b->bytes.size(), SQLITE_TRANSIENT);
   } else sqlite3_bind_null(s_, i);
 }
 
@@ -45,6 +47,11 @@ void Stmt::Column(int i, SqlValue* v) const {
     case SQLITE_INTEGER: *v = (int64_t)sqlite3_column_int64(s_, i); break;
     case SQLITE_FLOAT: *v = sqlite3_column_double(s_, i); break;
     case SQLITE_NULL: *v = std::monostate{}; break;
+    case SQLITE_BLOB: {
+      const char* p = (const char*)sqlite3_column_blob(s_, i);
+      *v = SqlBlob{std::string(p ? p : "", p ? (size_t)sqlite3_column_bytes(s_, i) : 0)};
+      break;
+    }
     default: {
       const char* p = (const char*)sqlite3_column_text(s_, i);
       size_t n = p ? (size_t)sqlite3_column_bytes(s_, i) : 0;
@@ -107,18 +114,46 @@ static uint16_t ValueLength(const DbeFieldDesc& f) {
   }
 }
 
-void LayoutFields(DbeTableDesc& desc, uint16_t* recordSize) {
+// Widths and places that every reader and writer of a field can rely on.
+static bool FieldFits(const DbeFieldDesc& f) {
+  if (f.subType == kFldSubAutoInc && f.type != kFldInt32) return false;  // the counter is written as 4 bytes
+  switch (f.type) {
+    case kFldZString: return f.units1 >= 1;
+    case kFldBcd: return f.units1 >= 1 && f.units1 <= 64 && f.units2 >= 0 && f.units2 <= std::min<int>(f.units1, 63);
+    default: return ValueLength(f) != 0;
+  }
+}
+
+bool LayoutFields(DbeTableDesc& desc, uint16_t* recordSize) {
   uint32_t offset = 0;
   uint16_t n = 1;
+  int autoInc = 0;
+  *recordSize = 0;
+  if (desc.fields.size() > kDbeMaxRecord / 2) return false;
   for (DbeFieldDesc& f : desc.fields) {
     if (f.type == kFldUInt16) f.type = kFldInt16;
     if (f.type == kFldUInt32) f.type = kFldInt32;
+    if (!FieldFits(f) || (f.subType == kFldSubAutoInc && autoInc++)) return false;
     f.number = n++;
-    f.offset = (uint16_t)offset;
     f.length = ValueLength(f);
+    // Offsets stay below kDbeMaxRecord: a field is never laid over another.
+    if (offset + 1u + f.length > kDbeMaxRecord) return false;
+    f.offset = (uint16_t)offset;
     offset += 1u + f.length;
   }
-  *recordSize = (uint16_t)std::min<uint32_t>(offset, 0xFFFF);
+  *recordSize = (uint16_t)offset;
+  return true;
+}
+
+// Index fields of a description exist, at most 16 each, index numbers differ.
+static bool IndexesFit(const DbeTableDesc& desc) {
+  std::set<uint16_t> numbers;
+  for (const DbeIndexDesc& ix : desc.indexes) {
+    if (ix.fieldCount < 1 || ix.fieldCount > 16 || !numbers.insert(ix.number).second) return false;
+    for (int i = 0; i < ix.fieldCount; i++)
+      if (ix.fields[i] < 1 || ix.fields[i] > desc.fields.size()) return false;
+  }
+  return true;
 }
 
 std::string SqlTypeOf(const DbeFieldDesc& f) {
@@ -156,13 +191,34 @@ static std::string Ext(const std::string& name) {
   return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : name.substr(dot + 1);
 }
 
+static std::string FullPath(const std::string& path) {
+  char full[MAX_PATH * 2];
+  DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return n == 0 || n >= sizeof full ? std::string() : std::string(full, n);
+}
+
+// A name with a drive or a UNC server is the path the caller asked for; any
+// other name stands for a file inside the database folder, and one that would
+// leave it ("..\\x", "\\x") gives "".
 std::string ResolveTablePath(DbeDatabase* db, const std::string& nameIn, const char* driver) {
   std::string name = nameIn;
   for (char& ch : name) if (ch == '/') ch = '\\';
   std::string drv = Upper(driver && *driver ? driver : db->defaultDriver);
   if (Ext(name).empty()) name += drv == "DBASE" ? ".DBF" : ".DB";
   bool absolute = name.size() > 1 && (name[1] == ':' || (name[0] == '\\' && name[1] == '\\'));
-  return absolute ? name : db->folder + name;
+  if (absolute) return name;
+  std::string folder = FullPath(db->folder), path = FullPath(db->folder + name);
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  if (name[0] == '\\' || path.size() <= folder.size() || Upper(path.substr(0, folder.size())) != Upper(folder) ||
+      path.find(':', 2) != std::string::npos)
+    return {};
+  return path;
+}
+
+// The path of a table name; a name that leaves the database folder is refused.
+static DbeResult TablePath(DbeDatabase* db, const char* table, const char* driver, std::string* path) {
+  *path = ResolveTablePath(db, table ? table : "", driver);
+  return path->empty() ? Fail(kDbeErrInvalidParam, table ? table : "", table ? table : "") : kDbeOk;
 }
 
 static std::string FileNameOf(const std::string& path) {
@@ -390,54 +446,107 @@ static DbeResult Attach(DbeDatabase* db, const std::string& path, std::string* a
   return AttachAs(db, path, *alias);
 }
 
+// Values of the description tables as they must be: a damaged file may hold
+// any kind of value anywhere.
+static bool TextAt(const Stmt& st, int i, std::string* out) {
+  if (sqlite3_column_type(st.get(), i) != SQLITE_TEXT) return false;
+  *out = std::get<std::string>(st.Column(i));
+  return true;
+}
+
+static bool IntAt(const Stmt& st, int i, int64_t lo, int64_t hi, int64_t* out) {
+  if (sqlite3_column_type(st.get(), i) != SQLITE_INTEGER) return false;
+  *out = sqlite3_column_int64(st.get(), i);
+  return *out >= lo && *out <= hi;
+}
+
+// Reads the description of an attached table file and checks it against the
+// file's own data table: anything that does not fit refuses the file as damaged.
 static DbeResult LoadDesc(DbeDatabase* db, TableFile* t) {
   const std::string& a = t->alias;
+  auto corrupt = [&] { return Fail(kDbeErrCorrupt, t->path, t->path); };
   {
     Stmt st(db->db, "SELECT key, value FROM " + a + ".trw_table");
-    if (st.rc() != SQLITE_OK) return Fail(kDbeErrCorrupt, t->path, t->path);
+    if (st.rc() != SQLITE_OK) return corrupt();
     bool magic = false;
-    while (st.Step() == SQLITE_ROW) {
-      std::string key = std::get<std::string>(st.Column(0));
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+      std::string key, s;
+      if (!TextAt(st, 0, &key)) return corrupt();
       SqlValue v = st.Column(1);
-      std::string s = std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
+      if (std::holds_alternative<std::string>(v)) s = std::get<std::string>(v);
+      else if (std::holds_alternative<int64_t>(v)) s = std::to_string(std::get<int64_t>(v));
       if (key == "magic") magic = s == kMagic;
-      else if (key == "level") t->desc.level = (uint16_t)atoi(s.c_str());
+      else if (key == "level") t->desc.level = (uint16_t)std::clamp(atoi(s.c_str()), 0, 0xFFFF);
       else if (key == "langdriver") t->desc.langDriver = s;
       else if (key == "driver") t->desc.driver = s;
     }
-    if (!magic) return Fail(kDbeErrCorrupt, t->path, t->path);
+    if (rc != SQLITE_DONE || !magic) return corrupt();
   }
   {
     Stmt st(db->db, "SELECT name, type, subtype, units1, units2 FROM " + a + ".trw_fields ORDER BY num");
-    if (st.rc() != SQLITE_OK) return Fail(kDbeErrCorrupt, t->path, t->path);
-    while (st.Step() == SQLITE_ROW) {
+    if (st.rc() != SQLITE_OK) return corrupt();
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
       DbeFieldDesc f;
-      snprintf(f.name, sizeof f.name, "%s", FromUtf8(std::get<std::string>(st.Column(0)), 1251).c_str());
-      f.type = (uint16_t)sqlite3_column_int(st.get(), 1);
-      f.subType = (uint16_t)sqlite3_column_int(st.get(), 2);
-      f.units1 = (int16_t)sqlite3_column_int(st.get(), 3);
-      f.units2 = (int16_t)sqlite3_column_int(st.get(), 4);
+      std::string name;
+      int64_t type, subType, units1, units2;
+      if (!TextAt(st, 0, &name) || !IntAt(st, 1, 1, 0xFFFF, &type) || !IntAt(st, 2, 0, 0xFFFF, &subType) ||
+          !IntAt(st, 3, INT16_MIN, INT16_MAX, &units1) || !IntAt(st, 4, INT16_MIN, INT16_MAX, &units2))
+        return corrupt();
+      name = FromUtf8(name, 1251);
+      if (name.empty() || name.size() > kDbeMaxName) return corrupt();
+      snprintf(f.name, sizeof f.name, "%s", name.c_str());
+      f.type = (uint16_t)type;
+      f.subType = (uint16_t)subType;
+      f.units1 = (int16_t)units1;
+      f.units2 = (int16_t)units2;
       t->desc.fields.push_back(f);
     }
+    if (rc != SQLITE_DONE || t->desc.fields.empty()) return corrupt();
+  }
+  {
+    // The rows are read by these names, in this order.
+    Stmt st(db->db, "SELECT name FROM pragma_table_info('data', '" + a + "') ORDER BY cid");
+    size_t n = 0;
+    std::string name;
+    while (st.ok() && st.Step() == SQLITE_ROW) {
+      if (n >= t->desc.fields.size() || !TextAt(st, 0, &name) || name != ToUtf8(t->desc.fields[n].name, 1251))
+        return corrupt();
+      n++;
+    }
+    if (n != t->desc.fields.size()) return corrupt();
   }
   {
     Stmt st(db->db, "SELECT num, name, isprimary, isunique, fields FROM " + a + ".trw_indexes ORDER BY num");
-    if (st.rc() != SQLITE_OK) return Fail(kDbeErrCorrupt, t->path, t->path);
-    while (st.Step() == SQLITE_ROW) {
+    if (st.rc() != SQLITE_OK) return corrupt();
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
       DbeIndexDesc ix;
-      ix.number = (uint16_t)sqlite3_column_int(st.get(), 0);
-      snprintf(ix.name, sizeof ix.name, "%s", FromUtf8(std::get<std::string>(st.Column(1)), 1251).c_str());
-      ix.primary = sqlite3_column_int(st.get(), 2) != 0;
-      ix.unique = sqlite3_column_int(st.get(), 3) != 0;
-      std::string fields = std::get<std::string>(st.Column(4));
-      for (const char* p = fields.c_str(); *p && ix.fieldCount < 16;) {
-        ix.fields[ix.fieldCount++] = (uint16_t)strtoul(p, (char**)&p, 10);
-        if (*p == ',') p++;
+      std::string name, fields;
+      int64_t number, primary, unique;
+      if (!IntAt(st, 0, 0, 0xFFFF, &number) || !TextAt(st, 1, &name) || !IntAt(st, 2, 0, 1, &primary) ||
+          !IntAt(st, 3, 0, 1, &unique) || !TextAt(st, 4, &fields))
+        return corrupt();
+      ix.number = (uint16_t)number;
+      snprintf(ix.name, sizeof ix.name, "%s", FromUtf8(name, 1251).c_str());
+      ix.primary = primary != 0;
+      ix.unique = unique != 0;
+      // "1,2": field numbers, nothing else.
+      for (const char* p = fields.c_str(); *p;) {
+        char* end = nullptr;
+        unsigned long field = strtoul(p, &end, 10);
+        if (end == p || *p < '0' || *p > '9' || field > 0xFFFF || ix.fieldCount >= 16) return corrupt();
+        ix.fields[ix.fieldCount++] = (uint16_t)field;
+        p = end;
+        if (*p == ',' && p[1]) p++;
+        else if (*p) return corrupt();
       }
       t->desc.indexes.push_back(ix);
     }
+    if (rc != SQLITE_DONE) return corrupt();
   }
-  LayoutFields(t->desc, &t->recordSize);
+  if (!LayoutFields(t->desc, &t->recordSize) || !IndexesFit(t->desc)) return corrupt();
   for (const DbeFieldDesc& f : t->desc.fields)
     if (f.subType == kFldSubAutoInc) t->autoIncField = f.number;
   return kDbeOk;
@@ -445,6 +554,7 @@ static DbeResult LoadDesc(DbeDatabase* db, TableFile* t) {
 
 static std::string IndexDdl(const std::string& alias, const DbeTableDesc& desc, const DbeIndexDesc& ix) {
   std::string cols;
+  if (ix.fieldCount > 16) return {};
   for (int i = 0; i < ix.fieldCount; i++) {
     if (ix.fields[i] < 1 || ix.fields[i] > desc.fields.size()) return {};
     cols += (i ? "," : "") + Quote(desc.fields[ix.fields[i] - 1].name);
@@ -519,8 +629,7 @@ static DbeResult BuildSchema(sqlite3* c, const std::string& a, DbeTableDesc& des
 DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc desc, bool overwrite, bool temp) {
   if (db->readOnly && !temp) return Fail(kDbeErrReadOnlyDb, desc.name);
   uint16_t size = 0;
-  LayoutFields(desc, &size);
-  if (desc.fields.empty()) return Fail(kDbeErrInvalidParam, desc.name);
+  if (desc.fields.empty() || !LayoutFields(desc, &size)) return Fail(kDbeErrInvalidParam, desc.name);
   if (FileExists(path)) {
     if (!overwrite) return Fail(kDbeErrTableExists, desc.name, path);
     if (DbeResult r = DbeDeleteTable(db, path.c_str(), nullptr)) return r;
@@ -549,7 +658,8 @@ DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc
 
 DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* driver, TableFile** out) {
   *out = nullptr;
-  std::string path = ResolveTablePath(db, name, driver);
+  std::string path;
+  if (DbeResult r = TablePath(db, name.c_str(), driver, &path)) return r;
   std::string key = Upper(path);
   auto found = db->tables.find(key);
   RetryAttach(db);
@@ -567,8 +677,7 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
   t->desc.name = name;
   if (IsDbfPath(path)) {
     t->dbf = true;
-    if (!DbfDescribe(path, &t->desc)) return Fail(kDbeErrCorrupt, name, path);
-    LayoutFields(t->desc, &t->recordSize);
+    if (!DbfDescribe(path, &t->desc) || !LayoutFields(t->desc, &t->recordSize)) return Fail(kDbeErrCorrupt, name, path);
     if (DbeResult r = Attach(db, {}, &t->alias)) return r;
     if (DbeResult r = DbfLoad(db, t.get())) {
       Detach(db, t->alias, {}, false);
@@ -868,13 +977,14 @@ DbeResult DbeSetProp(DbeDatabase* db, uint32_t prop, const char* value) {
 
 DbeResult DbeFullTableName(DbeDatabase* db, const char* table, const char* driver, std::string* out) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  *out = ResolveTablePath(db, table ? table : "", driver);
-  return kDbeOk;
+  return TablePath(db, table, driver, out);
 }
 
 DbeResult DbeCreateTable(DbeDatabase* db, bool overwrite, const DbeTableDesc& desc) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  return CreateTableFile(db, ResolveTablePath(db, desc.name, desc.driver.c_str()), desc, overwrite, false);
+  std::string path;
+  if (DbeResult r = TablePath(db, desc.name.c_str(), desc.driver.c_str(), &path)) return r;
+  return CreateTableFile(db, path, desc, overwrite, false);
 }
 
 DbeResult DbeCreateTempTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCursor** cursor) {
@@ -910,14 +1020,17 @@ static bool OpenElsewhere(DbeDatabase* db, const std::string& path, std::string*
 
 DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const char* driver, const char* dest) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  std::string from = ResolveTablePath(db, src ? src : "", driver);
-  std::string to = ResolveTablePath(db, dest ? dest : "", driver);
+  std::string from, to;
+  if (DbeResult r = TablePath(db, src, driver, &from)) return r;
+  if (DbeResult r = TablePath(db, dest, driver, &to)) return r;
   if (!FileExists(from)) return Fail(kDbeErrNoSuchTable, src ? src : "", from);
   if (FileExists(to)) {
     if (!overwrite) return Fail(kDbeErrTableExists, dest ? dest : "", to);
     if (DbeResult r = DbeDeleteTable(db, to.c_str(), nullptr)) return r;
   }
   if (IsDbfPath(from)) {
+    DbeTableDesc d;
+    if (!DbfDescribe(from, &d)) return Fail(kDbeErrCorrupt, src ? src : "", from);
     return CopyFileA(from.c_str(), to.c_str(), TRUE) ? kDbeOk : Fail(kDbeErrFileAccess, {}, to);
   }
   TableFile* t = nullptr;
@@ -939,13 +1052,17 @@ DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const c
 DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
-  std::string path = ResolveTablePath(db, table ? table : "", driver);
+  std::string path;
+  if (DbeResult r = TablePath(db, table, driver, &path)) return r;
   if (db->tables.count(Upper(path))) return Fail(kDbeErrStillOpen, table, path);
   if (!FileExists(path)) return Fail(kDbeErrNoSuchTable, table, path);
   std::string holder;
   if (OpenElsewhere(db, path, &holder)) return Fail(kDbeErrFileBusy, table, path, holder);
-  // Only a table of ours is deleted. It is looked at through a connection of
-  // its own: attached to a batch's transaction, the file would stay open.
+  // Only a table is deleted: a .DBF with a dBASE header, any other file a
+  // table of ours. That is looked at through a connection of its own:
+  // attached to a batch's transaction, the file would stay open.
+  DbeTableDesc d;
+  if (IsDbfPath(path) && !DbfDescribe(path, &d)) return Fail(kDbeErrCorrupt, table, path);
   if (!IsDbfPath(path)) {
     if (!LooksLikeSqlite(path)) return Fail(kDbeErrCorrupt, table, path);
     sqlite3* c = nullptr;
@@ -968,7 +1085,8 @@ DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver)
 DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
-  std::string path = ResolveTablePath(db, table ? table : "", driver);
+  std::string path;
+  if (DbeResult r = TablePath(db, table, driver, &path)) return r;
   std::string holder;
   if (OpenElsewhere(db, path, &holder)) return Fail(kDbeErrTableInUse, table, path, holder);
   TableFile* t = nullptr;
@@ -986,7 +1104,8 @@ DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver) {
 
 DbeResult DbeSortTable(DbeDatabase* db, const char* table, const std::vector<uint16_t>& fields) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  std::string path = ResolveTablePath(db, table ? table : "", "DBASE");
+  std::string path;
+  if (DbeResult r = TablePath(db, table, "DBASE", &path)) return r;
   if (db->tables.count(Upper(path))) return Fail(kDbeErrStillOpen, table, path);
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, path, "DBASE", &t)) return r;
@@ -1008,6 +1127,10 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
   if (DbeResult r = OpenTableFile(db, table ? table : "", nullptr, &t)) return r;
   DbeResult r = kDbeOk;
   if (t->dbf) r = Fail(kDbeErrSqlCannot, table);
+  DbeTableDesc wider = t->desc;
+  wider.fields.insert(wider.fields.end(), fields.begin(), fields.end());
+  uint16_t size = 0;
+  if (r == kDbeOk && !LayoutFields(wider, &size)) r = Fail(kDbeErrInvalidParam, table, t->path);
   if (r == kDbeOk) r = BeginWrite(db, t);
   bool began = r == kDbeOk;
   const DbeTableDesc old = t->desc;
@@ -1052,7 +1175,8 @@ static std::string PersistKey(DbeDatabase* db, const char* table) {
 
 DbeResult DbeAcqPersistTableLock(DbeDatabase* db, const char* table) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  std::string path = ResolveTablePath(db, table ? table : "", nullptr);
+  std::string path;
+  if (DbeResult r = TablePath(db, table, nullptr, &path)) return r;
   std::string name = FileNameOf(path);
   std::string key = TableLockKey("P", name);
   if (db->persistLocks.count(key)) return Fail(kDbeErrAlreadyLocked, table);

@@ -117,11 +117,11 @@ TEST_F(KeyedTableTest, KeyTextsAreTakenApartAsTheKeyFieldsNeed) {
     ASSERT_TRUE(SetKeyedTableKey(c.table, PStr(c.key), parts)) << c.key;
     EXPECT_EQ(parts, c.parts) << c.key;
     char field[64] = {};
-    DbeGetField(c.table->Cursor, 1, c.table->Buffer.data(), field, nullptr);
+    DbeGetField(c.table->Cursor, 1, c.table->Buffer.data(), field, sizeof field, nullptr);
     EXPECT_EQ(std::string(field), c.first) << c.key;
     if (c.table == two) {
       memset(field, 0, sizeof field);
-      DbeGetField(c.table->Cursor, 2, c.table->Buffer.data(), field, nullptr);
+      DbeGetField(c.table->Cursor, 2, c.table->Buffer.data(), field, sizeof field, nullptr);
       EXPECT_EQ(std::string(field), c.second) << c.key;
     }
   }

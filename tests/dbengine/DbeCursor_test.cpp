@@ -141,8 +141,8 @@ TEST_F(CursorTest, BlockReadsOf64) {
   EXPECT_EQ(DbeReadBlock(clone, &n, block.data()), kDbeOk);
   EXPECT_EQ(n, 64u);
   int32_t firstId = 0, lastId = 0;
-  DbeGetField(clone, 3, block.data(), &firstId, nullptr);
-  DbeGetField(clone, 3, block.data() + 63 * p.recordSize, &lastId, nullptr);
+  DbeGetField(clone, 3, block.data(), &firstId, sizeof firstId, nullptr);
+  DbeGetField(clone, 3, block.data() + 63 * p.recordSize, &lastId, sizeof lastId, nullptr);
   EXPECT_EQ(firstId, 11);
   EXPECT_EQ(lastId, 139);  // day 29, number 49
   n = 64;

@@ -70,23 +70,23 @@ class Rec {
   Rec& Blank(uint16_t f) { DbePutField(c_, f, data(), nullptr); return *this; }
   std::string GetStr(uint16_t f) {
     std::vector<char> s(Desc(f).length + 1, 0);
-    DbeGetField(c_, f, data(), s.data(), nullptr);
+    DbeGetField(c_, f, data(), s.data(), s.size(), nullptr);
     return s.data();
   }
   int32_t GetInt(uint16_t f) {
     DbeFieldDesc d = Desc(f);
-    if (d.type == kFldInt16) { int16_t s = 0; DbeGetField(c_, f, data(), &s, nullptr); return s; }
-    if (d.type == kFldFloat) { double x = 0; DbeGetField(c_, f, data(), &x, nullptr); return (int32_t)x; }
+    if (d.type == kFldInt16) { int16_t s = 0; DbeGetField(c_, f, data(), &s, sizeof s, nullptr); return s; }
+    if (d.type == kFldFloat) { double x = 0; DbeGetField(c_, f, data(), &x, sizeof x, nullptr); return (int32_t)x; }
     int32_t v = 0;
-    DbeGetField(c_, f, data(), &v, nullptr);
+    DbeGetField(c_, f, data(), &v, sizeof v, nullptr);
     return v;
   }
-  double GetFloat(uint16_t f) { double x = 0; DbeGetField(c_, f, data(), &x, nullptr); return x; }
-  bool GetBool(uint16_t f) { int16_t b = 0; DbeGetField(c_, f, data(), &b, nullptr); return b != 0; }
+  double GetFloat(uint16_t f) { double x = 0; DbeGetField(c_, f, data(), &x, sizeof x, nullptr); return x; }
+  bool GetBool(uint16_t f) { int16_t b = 0; DbeGetField(c_, f, data(), &b, sizeof b, nullptr); return b != 0; }
   std::string GetDate(uint16_t f) {
     int32_t v = 0;
     bool blank = true;
-    DbeGetField(c_, f, data(), &v, &blank);
+    DbeGetField(c_, f, data(), &v, sizeof v, &blank);
     if (blank) return "";
     uint16_t m, d;
     int16_t y;
@@ -98,13 +98,13 @@ class Rec {
   std::string GetMoney(uint16_t f) {
     DbeBcd b;
     bool blank = true;
-    DbeGetField(c_, f, data(), &b, &blank);
+    DbeGetField(c_, f, data(), &b, sizeof b, &blank);
     if (blank) return "";
     std::string t;
     DbeBcdToText(b, &t);
     return t;
   }
-  bool IsBlank(uint16_t f) { bool b = false; DbeGetField(c_, f, data(), nullptr, &b); return b; }
+  bool IsBlank(uint16_t f) { bool b = false; DbeGetField(c_, f, data(), nullptr, 0, &b); return b; }
   void Clear() { DbeInitRecord(c_, data()); }
 
  private:

@@ -1,0 +1,246 @@
+// Sizes and values from definitions and files: descriptions that do not fit
+// are refused, damaged table files are refused or read with the damage
+// reported, field copies stay inside their destination.
+#include <climits>
+#include <fstream>
+#include <iterator>
+
+#include "dbengine/DbeFixture.h"
+#include "sqlite3.h"
+
+using namespace dbetest;
+
+namespace {
+
+// Runs SQL on a table file behind the engine's back, as damage would change it.
+void RawSql(const std::string& path, const std::string& sql) {
+  sqlite3* s = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &s, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << path;
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(s, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << sql << ": " << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(s);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+DbeTableDesc Small(const char* name = "SMALL") {
+  DbeTableDesc d;
+  d.name = name;
+  d.fields = {Fld("ID", kFldInt32), Fld("NAME", kFldZString, 5), Fld("DAY", kFldDate), Fld("QTY", kFldInt16),
+              Fld("PRICE", kFldFloat), Fld("DONE", kFldBool)};
+  d.indexes = {Index("SMALL.PX", {1}, true), Index("BYNAME", {2}, false)};
+  return d;
+}
+
+std::vector<DbeFieldDesc> Memos(int n) {
+  std::vector<DbeFieldDesc> f;
+  for (int i = 0; i < n; i++) f.push_back(Fld(("M" + std::to_string(i + 1)).c_str(), kFldBlob));
+  return f;
+}
+
+}  // namespace
+
+TEST_F(DbeTest, DescriptionsThatDoNotFitAreRefused) {
+  struct Case { const char* what; std::vector<DbeFieldDesc> fields; std::vector<DbeIndexDesc> indexes; };
+  std::vector<DbeFieldDesc> tooWide = Memos(17);  // 17 x 4097 bytes: more than a record buffer holds
+  const Case cases[] = {
+      {"17 memo fields", tooWide, {}},
+      {"text of width 0", {Fld("A", kFldZString, 0)}, {}},
+      {"text of negative width", {Fld("A", kFldZString, -3)}, {}},
+      {"money of 65 digits", {Fld("A", kFldBcd, 65, 2)}, {}},
+      {"money with more places than digits", {Fld("A", kFldBcd, 4, 6)}, {}},
+      {"auto-increment logical", {Fld("A", kFldBool, 0, 0, kFldSubAutoInc), Fld("B", kFldInt32)}, {}},
+      {"two auto-increment fields", {Fld("A", kFldInt32, 0, 0, kFldSubAutoInc), Fld("B", kFldInt32, 0, 0, kFldSubAutoInc)}, {}},
+      {"unknown type", {Fld("A", 99)}, {}},
+      {"index over field 0", {Fld("A", kFldInt32)}, {Index("X.PX", {0}, true)}},
+  };
+  for (const Case& k : cases) {
+    DbeTableDesc d;
+    d.name = "X";
+    d.fields = k.fields;
+    d.indexes = k.indexes;
+    EXPECT_EQ(DbeCreateTable(db, true, d), kDbeErrInvalidParam) << k.what;
+    EXPECT_EQ(GetFileAttributesA(File("X.DB").c_str()), INVALID_FILE_ATTRIBUTES) << k.what;
+  }
+  DbeIndexDesc wide = Index("X.PX", {1}, true);
+  wide.fieldCount = 17;
+  DbeTableDesc d;
+  d.name = "X";
+  d.fields = {Fld("A", kFldInt32)};
+  d.indexes = {wide};
+  EXPECT_EQ(DbeCreateTable(db, true, d), kDbeErrInvalidParam);
+  // A width beyond 16 bits is not wrapped into another.
+  EXPECT_EQ(DbeSqlExecDirect(db, "CREATE TABLE X (A CHAR(70000))", nullptr), kDbeErrSqlSyntax);
+
+  // 15 memo fields fit and lie apart; adding two more would not fit.
+  d.fields = Memos(15);
+  d.indexes = {};
+  ASSERT_EQ(DbeCreateTable(db, true, d), kDbeOk);
+  DbeCursor* c = Open("X");
+  Rec r(c);
+  for (uint16_t f = 1; f <= 15; f++) r.Str(f, std::string(4095, (char)('a' + f)).c_str());
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  DbeCloseCursor(c);
+  EXPECT_EQ(DbeAddFields(db, "X", Memos(17)), kDbeErrInvalidParam);
+  c = Open("X");
+  Rec back(c);
+  ASSERT_EQ(DbeGetNextRecord(c, false, back.data(), nullptr), kDbeOk);
+  for (uint16_t f = 1; f <= 15; f++) EXPECT_EQ(back.GetStr(f), std::string(4095, (char)('a' + f))) << f;
+  std::vector<DbeFieldDesc> fields;
+  DbeGetFieldDescs(c, &fields);
+  EXPECT_EQ(fields.size(), 15u);
+  DbeCloseCursor(c);
+}
+
+TEST_F(DbeTest, FieldCopiesAreBoundedByTheirDestination) {
+  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
+  DbeCursor* c = Open("SMALL");
+  Rec r(c);
+  r.Int(1, 7).Str(2, "abcde").Date(3, 1, 2, 2026);
+  uint8_t out[16];
+  memset(out, 0x55, sizeof out);
+  // A text is cut to the destination and ends in a zero there.
+  EXPECT_EQ(DbeGetField(c, 2, r.data(), out, 4, nullptr), kDbeOk);
+  EXPECT_EQ(std::string((char*)out), "abc");
+  for (size_t i = 4; i < sizeof out; i++) EXPECT_EQ(out[i], 0x55) << i;
+  // A date needs its 4 bytes: a smaller destination is refused and untouched.
+  memset(out, 0x55, sizeof out);
+  EXPECT_EQ(DbeGetField(c, 3, r.data(), out, 2, nullptr), kDbeErrInvalidParam);
+  for (uint8_t b : out) EXPECT_EQ(b, 0x55);
+  int32_t date = 0;
+  EXPECT_EQ(DbeGetField(c, 3, r.data(), &date, sizeof date, nullptr), kDbeOk);
+  EXPECT_GT(date, 0);
+  DbeCloseCursor(c);
+}
+
+TEST_F(DbeTest, DamagedTableDescriptionsAreRefused) {
+  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
+  DbeCursor* c = Open("SMALL");
+  Rec r(c);
+  r.Int(1, 1).Str(2, "a");
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  DbeCloseCursor(c);
+  const std::string pristine = ReadBytes(File("SMALL.DB"));
+  const char* const damage[] = {
+      "UPDATE trw_fields SET name = 5 WHERE num = 2",
+      "UPDATE trw_fields SET name = NULL WHERE num = 2",
+      "UPDATE trw_fields SET name = x'4142' WHERE num = 2",
+      "UPDATE trw_fields SET type = 99 WHERE num = 2",
+      "UPDATE trw_fields SET type = 'x' WHERE num = 2",
+      "UPDATE trw_fields SET units1 = -5 WHERE num = 2",
+      "UPDATE trw_fields SET units1 = 100000 WHERE num = 2",
+      "UPDATE trw_fields SET subtype = 29 WHERE num = 6",
+      "UPDATE trw_fields SET name = 'OTHER' WHERE num = 3",
+      "DELETE FROM trw_fields WHERE num = 6",
+      "DELETE FROM trw_fields",
+      "INSERT INTO trw_fields VALUES (7, 'EXTRA', 1, 0, 10, 0)",
+      "UPDATE trw_indexes SET name = NULL",
+      "UPDATE trw_indexes SET name = 12",
+      "UPDATE trw_indexes SET fields = '0'",
+      "UPDATE trw_indexes SET fields = '9'",
+      "UPDATE trw_indexes SET fields = 3",
+      "UPDATE trw_indexes SET fields = ''",
+      "UPDATE trw_indexes SET fields = '1,,2'",
+      "UPDATE trw_indexes SET fields = '1,2,3,4,5,6,1,2,3,4,5,6,1,2,3,4,5'",
+      "UPDATE trw_indexes SET isprimary = 'yes'",
+      "UPDATE trw_table SET key = x'6c6576656c' WHERE key = 'level'",
+      "UPDATE trw_table SET value = NULL WHERE key = 'magic'",
+      "DROP TABLE trw_indexes",
+      "DROP TABLE data",
+  };
+  for (const char* sql : damage) {
+    std::ofstream(File("SMALL.DB"), std::ios::binary | std::ios::trunc) << pristine;
+    RawSql(File("SMALL.DB"), sql);
+    DbeOpenArgs a;
+    a.indexName = "BYNAME";
+    DbeCursor* c = nullptr;
+    DbeResult r = DbeOpenTable(db, "SMALL", a, &c);
+    EXPECT_TRUE(r == kDbeErrCorrupt || r == kDbeErrNoSuchIndex) << sql << ": " << r;
+    if (c) DbeCloseCursor(c);
+  }
+  // 17 memo fields written into a file are refused too.
+  std::ofstream(File("SMALL.DB"), std::ios::binary | std::ios::trunc) << pristine;
+  std::string wider;
+  for (int i = 7; i <= 23; i++) {
+    std::string n = "M" + std::to_string(i);
+    wider += "ALTER TABLE data ADD COLUMN " + n + "; INSERT INTO trw_fields VALUES (" + std::to_string(i) + ", '" + n +
+             "', 3, 0, 0, 0);";
+  }
+  RawSql(File("SMALL.DB"), wider);
+  DbeOpenArgs a;
+  EXPECT_EQ(DbeOpenTable(db, "SMALL", a, &c), kDbeErrCorrupt);
+}
+
+TEST_F(DbeTest, ValuesThatDoNotFitTheirFieldsAreReported) {
+  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
+  DbeCursor* c = Open("SMALL");
+  for (int id = 1; id <= 6; id++) {
+    Rec r(c);
+    r.Int(1, id).Str(2, "ok").Date(3, 1, 2, 2026).Int(4, 3).Float(5, 1.5).Bool(6, true);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  DbeCloseCursor(c);
+  RawSql(File("SMALL.DB"),
+         "UPDATE data SET NAME = 'toolong' WHERE ID = 2; UPDATE data SET DAY = '31.02.2026' WHERE ID = 3;"
+         "UPDATE data SET QTY = 70000 WHERE ID = 4; UPDATE data SET PRICE = 'abc' WHERE ID = 5;");
+  struct Row { DbeResult result; const char* field; std::string shown; };
+  const Row expect[] = {{kDbeOk, "", "1|ok|01.02.2026|3"},
+                        {kDbeErrCorrupt, "NAME", "2|toolo|01.02.2026|3"},
+                        {kDbeErrCorrupt, "DAY", "3|ok||3"},
+                        {kDbeErrCorrupt, "QTY", "4|ok|01.02.2026|"},
+                        {kDbeErrCorrupt, "PRICE", "5|ok|01.02.2026|3"},
+                        {kDbeOk, "", "6|ok|01.02.2026|3"}};
+  c = Open("SMALL", "SMALL.PX");
+  Rec r(c);
+  for (const Row& e : expect) {
+    // The damaged record is still read: the cursor stands on it and reading goes on.
+    EXPECT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), e.result) << e.shown;
+    std::string field;
+    DbeGetErrorContext(kCtxField, &field);
+    if (e.result) EXPECT_EQ(field, e.field);
+    EXPECT_EQ(std::to_string(r.GetInt(1)) + "|" + r.GetStr(2) + "|" + r.GetDate(3) + "|" +
+                  (r.IsBlank(4) ? "" : std::to_string(r.GetInt(4))),
+              e.shown);
+  }
+  EXPECT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeErrEof);
+  DbeCloseCursor(c);
+}
+
+TEST_F(DbeTest, BlobInATextColumnDoesNotHoldAReadForever) {
+  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
+  DbeCursor* c = Open("SMALL");
+  const char* names[] = {"a", "b", "c", "d"};
+  for (int id = 1; id <= 4; id++) {
+    Rec r(c);
+    r.Int(1, id).Str(2, names[id - 1]);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  DbeCloseCursor(c);
+  RawSql(File("SMALL.DB"), "UPDATE data SET NAME = x'6262' WHERE ID = 3");
+  // BLOBs sort after every text: in name order the damaged row comes last.
+  // It is reported, and reading goes on past it in either direction.
+  const std::pair<const char*, std::string> orders[] = {{"BYNAME", "1 2 4 3! "}, {"SMALL.PX", "1 2 3! 4 "}};
+  for (auto [index, expect] : orders) {
+    c = Open("SMALL", index);
+    Rec r(c);
+    std::string forward, back;
+    for (int steps = 0; steps < 20; steps++) {
+      DbeResult got = DbeGetNextRecord(c, false, r.data(), nullptr);
+      if (got == kDbeErrEof) break;
+      forward += std::to_string(r.GetInt(1)) + (got == kDbeErrCorrupt ? "! " : got ? "?" : " ");
+    }
+    EXPECT_EQ(forward, expect) << index;
+    DbeSetToEnd(c);
+    for (int steps = 0; steps < 20; steps++) {
+      DbeResult got = DbeGetPriorRecord(c, false, r.data(), nullptr);
+      if (got == kDbeErrBof) break;
+      back = std::to_string(r.GetInt(1)) + (got == kDbeErrCorrupt ? "! " : got ? "?" : " ") + back;
+    }
+    EXPECT_EQ(back, expect) << index;
+    DbeCloseCursor(c);
+  }
+}
