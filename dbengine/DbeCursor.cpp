@@ -1160,7 +1160,7 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
     if (std::holds_alternative<std::monostate>(v) || (std::holds_alternative<int64_t>(v) && std::get<int64_t>(v) <= 0))
       v = std::monostate{};
   }
-  if (DbeResult r = BeginWrite(c->db, t)) return r;
+  if (DbeResult r = BeginWrite(c->db, t, !t->dbf)) return r;
   if (t->insertSql.empty())
     t->insertSql = "INSERT INTO " + t->alias + ".data(" + (t->dbf ? "rowid," : "") + t->Columns() + ") VALUES " +
                    Params(values.size() + (t->dbf ? 1 : 0));
@@ -1208,7 +1208,7 @@ DbeResult DbeModifyRecord(DbeCursor* c, const uint8_t* buf, bool freeLock) {
   std::vector<SqlValue> values;
   BufferToValues(c, buf, &values);
   if (t->autoIncField) values[t->autoIncField - 1] = c->rowid;  // the key of a row stays
-  if (DbeResult r = BeginWrite(c->db, t)) return r;
+  if (DbeResult r = BeginWrite(c->db, t, !t->dbf)) return r;
   std::string sets;
   for (const DbeFieldDesc& f : t->desc.fields) sets += (sets.empty() ? "" : ",") + Quote(ToUtf8(f.name, 1251)) + "=?";
   Stmt& st = c->db->Cached("UPDATE " + t->alias + ".data SET " + sets + " WHERE rowid=?");
@@ -1236,7 +1236,7 @@ DbeResult DbeDeleteRecord(DbeCursor* c, uint8_t* buf) {
   if (!c->haveCurrent || c->pos != Pos::On) return Fail(kDbeErrNoCurrRec, c->t->desc.name);
   TableFile* t = c->t;
   if (DbeResult r = RowWritable(c, c->rowid)) return r;
-  if (DbeResult r = BeginWrite(c->db, t)) return r;
+  if (DbeResult r = BeginWrite(c->db, t, !t->dbf)) return r;
   Stmt& st = c->db->Cached("DELETE FROM " + t->alias + ".data WHERE rowid=?");
   st.Bind(1, c->rowid);
   int rc = StepWrite(c->db, st.get());

@@ -281,7 +281,8 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
 void ReleaseTableFile(DbeDatabase* db, TableFile* t);
 std::string ResolveTablePath(DbeDatabase* db, const std::string& name, const char* driver);
 DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc desc, bool overwrite, bool temp);
-DbeResult BeginWrite(DbeDatabase* db, TableFile* t);
+// oneStatement: the write is one statement, which SQLite undoes whole when it fails.
+DbeResult BeginWrite(DbeDatabase* db, TableFile* t, bool oneStatement = false);
 DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc);
 // Commits the gathered batch. Without wait a busy file leaves the batch open
 // (kDbeErrFileBusy); any other failure rolls it back and every table that owns

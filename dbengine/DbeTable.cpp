@@ -366,6 +366,11 @@ static DbeResult AttachAs(DbeDatabase* db, const std::string& path, const std::s
   // write that can fail comes after it (a truncated journal is synced after).
   // Never WAL: folders live on network shares.
   if (!path.empty()) Exec(db->db, "PRAGMA " + alias + ".journal_mode=DELETE");
+  // Without spilling, a page past the spill threshold would walk every dirty
+  // page first: the threshold is set out of reach (which turns spilling on
+  // for the connection, so it is turned off again).
+  Exec(db->db, "PRAGMA " + alias + ".cache_spill=1000000000");
+  Exec(db->db, "PRAGMA cache_spill=OFF");
   return kDbeOk;
 }
 
@@ -716,8 +721,8 @@ void ReleaseTableFile(DbeDatabase* db, TableFile* t) {
 // deferred, so SQLite takes a file's RESERVED lock when a statement first
 // writes it. A write outside a batch is a transaction of its own. A write of
 // a session that holds a table's write lock or an exclusive cursor opens or
-// joins the batch, under a savepoint: a failed write leaves the batch as it
-// was before it. Another session's table write lock is checked again once
+// joins the batch, under a savepoint where needed: a failed write leaves the
+// batch as it was before it. Another session's table write lock is checked again once
 // the write holds the file's RESERVED lock, so no session can take the table
 // lock between the check and the write.
 // Another session's table write lock. A probe of the lock by a third session
@@ -754,7 +759,7 @@ static int RunCached(DbeDatabase* db, const char* sql) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-DbeResult BeginWrite(DbeDatabase* db, TableFile* t) {
+DbeResult BeginWrite(DbeDatabase* db, TableFile* t, bool oneStatement) {
   if (DbeResult r = CheckWriteAllowed(db, t)) return r;
   RetryAttach(db);
   if (!db->inTxn) {
@@ -762,7 +767,9 @@ DbeResult BeginWrite(DbeDatabase* db, TableFile* t) {
     db->inTxn = true;
     db->ownTxn = !t->Batching();
   }
-  if (!db->ownTxn) {
+  // One statement into a table the batch owns needs no savepoint: SQLite
+  // undoes a failed statement, and no lock check after it can refuse it.
+  if (!db->ownTxn && (!oneStatement || RecheckWriteLock(db, t))) {
     if (int rc = RunCached(db, "SAVEPOINT trw_write")) return FailSqlite(db->db, rc, t->desc.name);
     db->savepoint = true;
   }

@@ -202,7 +202,6 @@ TEST_F(TxnTest, ACommitOverTwoTablesSurvivesACrash) {
   }
   EXPECT_EQ(code, 0u) << "the helper never got through";
   EXPECT_GT(crashes, 5);
-  printf("crash points: %d\n", crashes);
   // The crashed sessions' files are removed by the next session, only its own and live ones stay.
   DbeDatabase* next = nullptr;
   ASSERT_EQ(DbeOpenDatabase(false, &next), kDbeOk);
