@@ -308,7 +308,7 @@ DbeResult ValidOrder(DbeCursor* c) {
   std::string sql =
       "SELECT rowid FROM " + From(c) + (w.empty() ? "" : " WHERE " + w) + " ORDER BY " + OrderBy(c, false);
   int64_t version = 0;
-  if (!c->t->temp) {  // no other process writes a temporary table
+  if (!c->t->temp && !c->t->privateFile) {  // no other process writes these
     Stmt& st = c->db->Cached("PRAGMA " + c->t->alias + ".data_version");
     int rc = st.Step();
     version = rc == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;

@@ -110,6 +110,7 @@ struct TableFile {
   bool dbf = false;        // rows mirrored from a .DBF file
   int64_t dbfRecords = 0;  // records in the .DBF file, deleted ones included
   bool temp = false;       // deleted when the last cursor closes
+  bool privateFile = false;  // this session's alone: its file lock is held (HoldPrivate)
   int refs = 0;
   int exclusiveRefs = 0;
   bool writeLocked = false;     // this session's table write lock
@@ -279,6 +280,7 @@ namespace trw::dbe {
 // Table files of a database.
 DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* driver, TableFile** out);
 void ReleaseTableFile(DbeDatabase* db, TableFile* t);
+void HoldPrivate(DbeDatabase* db, TableFile* t);
 std::string ResolveTablePath(DbeDatabase* db, const std::string& name, const char* driver);
 DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc desc, bool overwrite, bool temp);
 // oneStatement: the write is one statement, which SQLite undoes whole when it fails.

@@ -478,6 +478,7 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
     if (r == kDbeOk) r = OpenTableFile(db, path, nullptr, &t);
     if (r == kDbeOk) {
       t->temp = true;
+      HoldPrivate(db, t);
       if (int rc = Exec(db->db, "INSERT INTO " + t->alias + ".data SELECT * FROM " + scratch)) r = FailSqlite(db->db, rc);
       DbeOpenArgs args;
       args.readOnly = false;
@@ -594,6 +595,12 @@ DbeResult DbeSqlResultToTable(DbeStatement* stmt, const char* table, DbeCursor**
   DbeOpenArgs args;
   DbeResult r = DbeOpenTable(db, path.c_str(), args, cursor);
   if (r == kDbeOk) stmt->lastAnswer = *cursor;
+  // A result kept in the private folder is this session's own, as the answer was.
+  std::string priv = Upper(S().privateDir), file = Upper(path);
+  if (!priv.empty() && priv.back() != '\\') priv += '\\';
+  if (r == kDbeOk && file.size() > priv.size() && file.compare(0, priv.size(), priv) == 0 &&
+      file.find('\\', priv.size()) == std::string::npos)
+    HoldPrivate(db, (*cursor)->t);
   return r;
 }
 

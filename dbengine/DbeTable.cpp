@@ -706,6 +706,15 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
   return kDbeOk;
 }
 
+// A file this session made for itself alone (a temporary table, an SQL answer,
+// a result kept in the private folder): its file lock is taken once and held,
+// so a read costs no lock calls and no check for others' changes.
+void HoldPrivate(DbeDatabase* db, TableFile* t) {
+  if (t->privateFile || t->dbf) return;
+  t->privateFile = true;
+  Exec(db->db, "PRAGMA " + t->alias + ".locking_mode=EXCLUSIVE");
+}
+
 void ReleaseTableFile(DbeDatabase* db, TableFile* t) {
   if (!t || --t->refs > 0) return;
   std::string alias = t->alias, path = t->path;
@@ -1007,6 +1016,7 @@ DbeResult DbeCreateTempTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCurso
     return r;
   }
   t->temp = true;
+  HoldPrivate(db, t);
   DbeOpenArgs args;
   if (!t->desc.indexes.empty()) args.indexName = t->desc.indexes[0].name;
   DbeResult r = NewCursor(db, t, args, cursor);
