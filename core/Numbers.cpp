@@ -11,6 +11,7 @@
 
 #include "core/EnvLib.h"
 #include "core/UiText.h"
+#include "core/money/MoneyRules.h"
 
 TNumberFormatSettings NumberFormatSettings;
 
@@ -186,14 +187,7 @@ int32_t RoundToInt(long double x) {
 
 long double RoundDecimals(int n, long double x) {
   FPModeEnsure();  // an outside library may have left 53-bit precision behind
-  long double b = 1;
-  for (int i = 0; i < n; ++i) b *= 10;
-  for (int i = 0; i > n; --i) b *= 0.1L;
-  long double c = b * x;
-  long double d = truncl(c);
-  long double e = roundl(fabsl(c - d) * 1000000.0L);
-  if (e >= 500000.0L) d += c >= 0 ? 1 : -1;
-  return d / b;
+  return money::RoundDecimals(n, x);
 }
 
 //--- Comparisons
@@ -308,6 +302,10 @@ void FormatNumber(int width, int minDecimals, int maxDecimals, PStr& text, bool 
   if (minDecimals == 255) minDecimals = 0;
   if (maxDecimals == 255) maxDecimals = 6;
   if (fabsl(x) < 1e-10L) x = 0;
+  // Rounded as a stored value is before the fixed-point conversion sees it: its
+  // binary view would show 2.675 as "2.67" where the stored value is 2.68. The
+  // rounding never leaves a negative zero, so -0.004 shows no "-".
+  x = money::RoundDecimals(maxDecimals, x);
   int field = width == 255 || width > 30 ? 30 : width;
   char buffer[128];
   bool fixed = true;

@@ -9,6 +9,7 @@
 #include "core/MessageBox.h"
 #include "core/StringTable.h"
 #include "core/UiText.h"
+#include "core/money/MoneyRules.h"
 #include "database/DbErrors.h"
 
 using trw::GuardDb;
@@ -56,17 +57,6 @@ void SetEngineFormats() {
   time.milliseconds = false;
   CheckDbResult(DbeSetTimeFormat(time));
 }
-
-// Drops round per step: halves go to the even neighbour.
-bool DivideBy10Even(__int128& v) {
-  __int128 q = v / 10, r = v % 10;
-  if (r < 0) r = -r;
-  if (r > 5 || (r == 5 && (q % 2 != 0))) q += v < 0 ? -1 : 1;
-  v = q;
-  return true;
-}
-
-constexpr __int128 kMaxKopecks = static_cast<__int128>(INT64_MAX);
 
 }  // namespace
 
@@ -404,49 +394,51 @@ bool SetCursorToKey(uint8_t driverKind, DbeCursor* cursor, uint16_t keyField, in
 
 //--- Conversions
 
+// Kopecks round once, ties to even: digit by digit 0.1451 would become 0.145 and
+// then 0.14.
 bool BcdToKopecks(const DbeBcd& bcd, Kopecks& value) {
   value = 0;
+  unsigned places = bcd.signPlaces & 0x3F;
   if (bcd.precision > 64) return false;
-  __int128 v = 0;
+  std::string digits;
   for (unsigned i = 0; i < bcd.precision; ++i) {
     unsigned d = i % 2 == 0 ? bcd.digits[i / 2] >> 4 : bcd.digits[i / 2] & 0x0F;
     if (d > 9) return false;
-    v = v * 10 + d;
-    if (v > kMaxKopecks * 1000) return false;
+    digits += static_cast<char>('0' + d);
   }
-  if (bcd.signPlaces & 0x80) v = -v;
-  for (int places = bcd.signPlaces & 0x3F; places != 2; places += places < 2 ? 1 : -1) {
-    if (places < 2) {
-      v *= 10;
-    } else {
-      DivideBy10Even(v);
-    }
+  if (places > 2)
+    money::RoundDigits(digits, places - 2, money::Ties::Even);
+  else
+    digits.append(2 - places, '0');
+  uint64_t v = 0;
+  for (char d : digits) {
+    if (v > (static_cast<uint64_t>(INT64_MAX) - (d - '0')) / 10) return false;
+    v = v * 10 + static_cast<unsigned>(d - '0');
   }
-  if (v > kMaxKopecks || v < -kMaxKopecks) return false;
-  value = static_cast<Kopecks>(v);
+  value = (bcd.signPlaces & 0x80) ? -static_cast<Kopecks>(v) : static_cast<Kopecks>(v);
   return true;
 }
 
 bool KopecksToBcd(DbeBcd& bcd, uint8_t places, Kopecks value) {
   bcd = DbeBcd{};
   if (places > 32) return false;
-  __int128 v = value;
-  for (int p = 2; p != places; p += p < places ? 1 : -1) {
-    if (p < places) {
-      v *= 10;
-    } else {
-      DivideBy10Even(v);
-    }
-  }
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  if (places < 2)
+    money::RoundDigits(digits, 2 - places, money::Ties::Even);
+  else
+    digits.append(places - 2, '0');
+  size_t first = digits.find_first_not_of('0');
+  digits.erase(0, first == std::string::npos ? digits.size() : first);
+  if (digits.size() > 32) return false;
   bcd.precision = 32;
-  bcd.signPlaces = static_cast<uint8_t>(places | (v < 0 ? 0x80 : 0));
-  if (v < 0) v = -v;
-  for (int i = 31; i >= 0 && v > 0; --i) {
-    uint8_t d = static_cast<uint8_t>(v % 10);
-    v /= 10;
+  bcd.signPlaces = static_cast<uint8_t>(places | (value < 0 && !digits.empty() ? 0x80 : 0));
+  for (size_t k = 0; k < digits.size(); ++k) {
+    size_t i = 32 - digits.size() + k;
+    uint8_t d = static_cast<uint8_t>(digits[k] - '0');
     bcd.digits[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? d << 4 : d);
   }
-  return v == 0;
+  return true;
 }
 
 void DayNumToEngineDate(int32_t& date, DayNum day) {

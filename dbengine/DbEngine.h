@@ -24,12 +24,17 @@
 // refused with kDbeErrCorrupt at opening. A record whose stored values do not
 // fit their fields (a text longer than its field, a date column holding no
 // date, a number column holding no number, an integer beyond its type signed
-// or unsigned, a BLOB anywhere) is still read: the cursor stands on it and the
-// buffer gets what fits (the text cut, the others blank), but the read
+// or unsigned, money beyond its field or the exact range, a BLOB anywhere) is
+// still read: the cursor stands on it and the buffer gets what fits (the text
+// cut, the others blank), but the read
 // answers kDbeErrCorrupt with the field's name as the field context, so the
 // caller reports it and may read on. An index that disagrees with its rows
 // (rows out of key order) also answers kDbeErrCorrupt where the order breaks;
 // such a read does not move the cursor.
+//
+// BCD money is exact within kDbeExactDigits (below): SQL writes round BCD
+// columns to their field's places (halves away from zero) and SQL SUM adds the
+// decimal values exactly.
 //
 // A database and its cursors and statements are used by one thread at a time.
 //
@@ -211,6 +216,11 @@ struct DbeBcd {
   uint8_t digits[32] = {};
 };
 static_assert(sizeof(DbeBcd) == 34);
+// BCD money is stored and read back digit for digit when it has at most this
+// many digits at its field's places (|x| < 10^13 with 2 places); a value beyond
+// is refused with kDbeErrInvalidParam when put or written, and a stored one
+// beyond (a damaged or foreign file) with kDbeErrCorrupt when read.
+constexpr unsigned kDbeExactDigits = 15;
 
 // Date and time formats of the session (the caller sets them at start).
 struct DbeDateFormat {

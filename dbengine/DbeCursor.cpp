@@ -533,9 +533,12 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
         break;
       }
       case kFldBcd: {
+        // Beyond the field or the exact range: never a silent blank, the read reports it.
         DbeBcd bcd;
-        if (BcdFromDouble(Number(v), (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
+        if (BcdFromStored(Number(v), (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
           PutValue(buf, f, &bcd, sizeof bcd);
+        else
+          fits = false;
         break;
       }
     }
@@ -545,7 +548,7 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
 }
 
 // The stored value of one field of a record buffer.
-static SqlValue FieldValue(const DbeCursor* c, const DbeFieldDesc& f, const uint8_t* buf) {
+static SqlValue FieldValue(const DbeCursor* c, const DbeFieldDesc& f, const uint8_t* buf, DbeResult* rc) {
   const uint8_t* p = buf + f.offset + 1;
   if (buf[f.offset] == 0) {
     // Blank key fields are stored as empty or zero: NULL would fall out of key order.
@@ -587,15 +590,19 @@ static SqlValue FieldValue(const DbeCursor* c, const DbeFieldDesc& f, const uint
       memcpy(&bcd, p, sizeof bcd);
       double d;
       // The stored double is the one nearest the exact decimal, so it reads back exact.
-      return BcdToDouble(bcd, &d) ? SqlValue(d) : SqlValue();
+      if (BcdToStored(bcd, &d)) return d;
+      *rc = Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+      return {};
     }
     default: return {};
   }
 }
 
-void BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values) {
+DbeResult BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values) {
   values->clear();
-  for (const DbeFieldDesc& f : c->t->desc.fields) values->push_back(FieldValue(c, f, buf));
+  DbeResult rc = kDbeOk;
+  for (const DbeFieldDesc& f : c->t->desc.fields) values->push_back(FieldValue(c, f, buf, &rc));
+  return rc;
 }
 
 DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeCursor** out) {
@@ -1041,7 +1048,7 @@ static DbeResult KeyValues(DbeCursor* c, uint16_t fieldCount, uint16_t partialLe
   if (kf.empty()) return Fail(kDbeErrNoSuchIndex, c->t->desc.name);
   size_t n = fieldCount == 0 ? kf.size() : std::min<size_t>(fieldCount, kf.size());
   std::vector<SqlValue> all;
-  BufferToValues(c, keyBuf, &all);
+  if (DbeResult r = BufferToValues(c, keyBuf, &all)) return r;
   out->clear();
   for (size_t i = 0; i < n; i++) {
     SqlValue v = all[kf[i] - 1];
@@ -1154,7 +1161,7 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
   if (c->readOnly) return Fail(kDbeErrReadOnlyDb, c->t->desc.name);
   TableFile* t = c->t;
   std::vector<SqlValue> values;
-  BufferToValues(c, buf, &values);
+  if (DbeResult r = BufferToValues(c, buf, &values)) return r;
   if (t->autoIncField) {
     SqlValue& v = values[t->autoIncField - 1];
     if (std::holds_alternative<std::monostate>(v) || (std::holds_alternative<int64_t>(v) && std::get<int64_t>(v) <= 0))
@@ -1206,7 +1213,7 @@ DbeResult DbeModifyRecord(DbeCursor* c, const uint8_t* buf, bool freeLock) {
   TableFile* t = c->t;
   if (DbeResult r = RowWritable(c, c->rowid)) return r;
   std::vector<SqlValue> values;
-  BufferToValues(c, buf, &values);
+  if (DbeResult r = BufferToValues(c, buf, &values)) return r;
   if (t->autoIncField) values[t->autoIncField - 1] = c->rowid;  // the key of a row stays
   if (DbeResult r = BeginWrite(c->db, t, !t->dbf)) return r;
   std::string sets;
@@ -1247,6 +1254,7 @@ DbeResult DbeDeleteRecord(DbeCursor* c, uint8_t* buf) {
     if (DbeResult r = DbfMarkDeleted(t, c->rowid)) return EndWrite(c->db, t, r);
   }
   if (DbeResult r = EndWrite(c->db, t, kDbeOk)) return r;
+  // The row is gone already: damage in its courtesy copy is no failure of the delete.
   if (buf) RowToBuffer(c, c->current, buf);
   UnlockRow(c, c->rowid);
   // The position keeps the deleted row's key: next and prior find its neighbours.
@@ -1330,7 +1338,9 @@ DbeResult DbeAddFilter(DbeCursor* c, const DbeFilterExpr& expr, uint16_t priorit
       std::fill(buf.begin(), buf.end(), 0);
       if (DbeResult r = DbePutField(c, cond.field, buf.data(), value.data())) return r;
       all += std::string(all.empty() ? "" : " AND ") + Col(c, cond.field) + kOps[(size_t)cond.op] + "?";
-      f->binds.push_back(FieldValue(c, fd, buf.data()));
+      DbeResult rv = kDbeOk;
+      f->binds.push_back(FieldValue(c, fd, buf.data(), &rv));
+      if (rv) return rv;
     }
     any += (any.empty() ? "(" : " OR (") + all + ")";
   }
@@ -1398,8 +1408,10 @@ DbeResult DbePutField(DbeCursor* c, uint16_t field, uint8_t* buf, const void* sr
   } else if (f.type == kFldBcd) {
     DbeBcd bcd;
     memcpy(&bcd, src, sizeof bcd);
-    // Kept at the field's own precision and places.
-    if (!BcdRescale(bcd, (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
+    // Kept at the field's own precision and places, and only where storage is exact.
+    double stored;
+    if (!BcdRescale(bcd, (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd) ||
+        !BcdToStored(bcd, &stored))
       return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
     PutValue(buf, f, &bcd, sizeof bcd);
   } else if (f.type == kFldDate) {

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/money/MoneyRules.h"
 #include "dbengine/DbeInternal.h"
 #include "sqlite3.h"
 
@@ -195,7 +196,8 @@ std::string FormatValue(const DbfField& f, const SqlValue& v, unsigned cp) {
                  : std::holds_alternative<int64_t>(v) ? (double)std::get<int64_t>(v)
                  : std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
       char b[64];
-      snprintf(b, sizeof b, "%*.*f", f.width, f.decimals, d);
+      // Rounded by the money rule first: the binary view would write 2.675 as 2.67.
+      snprintf(b, sizeof b, "%*.*f", f.width, f.decimals, (double)money::RoundDecimals(f.decimals, d));
       s = b;
       if (s.size() > f.width) s = std::string(f.width, '*');  // does not fit, as dBASE writes it
     }

@@ -42,11 +42,14 @@ std::string FromUtf8(const std::string& text, unsigned codePage, bool* lost = nu
 std::string Upper(std::string text);  // 1251 upper case
 unsigned LangCodePage(const std::string& langDriver);
 
-//--- BCD and doubles: the double nearest the decimal, and back rounded half
-// away from zero to the places (without texts up to 15 digits).
-bool BcdToDouble(const DbeBcd& bcd, double* value);
-bool BcdFromDouble(double value, uint8_t precision, uint8_t places, DbeBcd* bcd);
-// The same value at another precision and places.
+//--- BCD money in storage: SQLite keeps it as the double nearest the decimal,
+// which reads back digit for digit only within kDbeExactDigits digits.
+// The double nearest the decimal; false beyond the exact range.
+bool BcdToStored(const DbeBcd& bcd, double* value);
+// A stored double rounded to the places by the money rule (halves away from
+// zero); false when not finite, beyond the exact range or the precision.
+bool BcdFromStored(double value, uint8_t precision, uint8_t places, DbeBcd* bcd);
+// The same value at another precision and places, rounded once.
 bool BcdRescale(const DbeBcd& in, uint8_t precision, uint8_t places, DbeBcd* out);
 
 //--- Dates: engine day numbers and ISO texts
@@ -304,7 +307,8 @@ std::string TempPath(const char* ext);
 // Record buffers. RowToBuffer answers the number of the first field whose
 // stored value does not fit it (0 when all do); that field is left cut or blank.
 int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf);
-void BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values);
+// A money value beyond the exact range is refused (kDbeErrInvalidParam).
+DbeResult BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values);
 
 // dBASE files.
 DbeResult DbfCreate(const std::string& path, const DbeTableDesc& desc);
@@ -317,4 +321,9 @@ bool DbfDescribe(const std::string& path, DbeTableDesc* desc);
 // SQLite setup.
 void RegisterFaultVfs();
 void RegisterFunctions(sqlite3* db);
+// The exact sum() and the rounding of BCD columns that SQL writes use.
+void RegisterMoneyFunctions(sqlite3* db);
+// Runs an SQL write on t: BCD values it computed are rounded to their field's
+// places; one beyond the exact range refuses the whole statement (kDbeErrInvalidParam).
+DbeResult ExecSqlWrite(DbeDatabase* db, TableFile* t, const std::string& sql);
 }  // namespace trw::dbe

@@ -528,8 +528,7 @@ DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, Db
   }
   TableFile* t = tr.target;
   if (DbeResult r = BeginWrite(db, t)) return r;
-  DbeResult r = kDbeOk;
-  if (int rc = ExecWrite(db, tr.out)) r = FailSqlite(db->db, rc, t->desc.name);
+  DbeResult r = ExecSqlWrite(db, t, tr.out);
   if (r == kDbeOk && t->dbf) r = DbfRewrite(db, t, "rowid");
   return EndWrite(db, t, r);
 }

@@ -1,8 +1,12 @@
 // Engine start and stop, error information, formats, dates, BCD and code pages.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/money/MoneyRules.h"
 #include "dbengine/DbeInternal.h"
 #include "sqlite3.h"
 
@@ -361,53 +365,58 @@ DbeResult DbeDateDecode(int32_t date, uint16_t* month, uint16_t* day, int16_t* y
 
 namespace trw::dbe {
 namespace {
-constexpr uint64_t kBcdFastMax = 1000000000000000000ull;  // 18 digits
-
-// A BCD as a whole number of its smallest unit; false when it holds more than 18 digits.
-bool BcdScaled(const DbeBcd& b, uint64_t* mag, bool* negative, unsigned* places) {
+// The digits of a BCD, most significant first and leading zeros kept; false when
+// it is malformed.
+bool BcdDigits(const DbeBcd& b, std::string* digits, bool* negative, unsigned* places) {
   *places = b.signPlaces & 0x3F;
   if (b.precision == 0 || b.precision > 64 || *places > b.precision) return false;
   *negative = (b.signPlaces & 0x80) != 0;
-  *mag = 0;
+  digits->clear();
   for (unsigned i = 0; i < b.precision; i++) {
     unsigned v = i % 2 == 0 ? b.digits[i / 2] >> 4 : b.digits[i / 2] & 0x0F;
-    if (v > 9 || *mag >= kBcdFastMax / 10) return false;
-    *mag = *mag * 10 + v;
+    if (v > 9) return false;
+    *digits += (char)('0' + v);
   }
   return true;
 }
 
-// Rounds half away from zero when places are dropped; false when it does not fit.
-bool Rescale(uint64_t* mag, unsigned from, unsigned to) {
-  for (; from < to; from++) {
-    if (*mag >= kBcdFastMax / 10) return false;
-    *mag *= 10;
-  }
-  for (; from > to; from--) *mag = *mag / 10 + (from == to + 1 && *mag % 10 >= 5 ? 1 : 0);
-  return true;
-}
-
-bool BcdFromScaled(uint64_t mag, bool negative, uint8_t precision, uint8_t places, DbeBcd* b) {
-  if (precision == 0 || precision > 64 || places > precision) return false;
+// A BCD of the digits (a count of the smallest unit), right-aligned in precision;
+// false when they need more digits than precision. A zero has no sign.
+bool BcdFromDigits(const std::string& digits, bool negative, uint8_t precision, uint8_t places, DbeBcd* b) {
+  if (precision == 0 || precision > 64 || places > 63 || places > precision) return false;
+  size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  size_t n = digits.size() - first;
+  if (n > precision) return false;
   *b = DbeBcd{};
   b->precision = precision;
-  b->signPlaces = (uint8_t)(places | (negative && mag ? 0x80 : 0));
-  for (int i = precision - 1; i >= 0; i--, mag /= 10) b->digits[i / 2] |= (uint8_t)(i % 2 == 0 ? (mag % 10) << 4 : mag % 10);
-  return mag == 0;
+  b->signPlaces = (uint8_t)(places | (negative && n ? 0x80 : 0));
+  for (size_t k = 0; k < n; k++) {
+    size_t i = precision - n + k;
+    uint8_t v = (uint8_t)(digits[first + k] - '0');
+    b->digits[i / 2] |= (uint8_t)(i % 2 == 0 ? v << 4 : v);
+  }
+  return true;
+}
+
+size_t SignificantDigits(const std::string& digits) {
+  size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? 0 : digits.size() - first;
 }
 
 const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr double kExact = 9007199254740992.0;  // 2^53: whole numbers below are exact doubles
 }  // namespace
 
-// The whole-number paths give what the decimal texts give, without the texts.
-bool BcdToDouble(const DbeBcd& bcd, double* value) {
-  uint64_t mag;
+bool BcdToStored(const DbeBcd& bcd, double* value) {
+  std::string digits;
   bool negative;
   unsigned places;
-  if (BcdScaled(bcd, &mag, &negative, &places) && places <= 22 && (double)mag < kExact) {
-    *value = (negative && mag ? -(double)mag : (double)mag) / kPow10[places];  // the double nearest the decimal
+  if (!BcdDigits(bcd, &digits, &negative, &places) || SignificantDigits(digits) > kDbeExactDigits) return false;
+  int64_t count = 0;
+  for (char d : digits) count = count * 10 + (d - '0');
+  if (places <= 22) {
+    // Both exact: the quotient is the double nearest the decimal.
+    *value = (negative ? -(double)count : (double)count) / kPow10[places];
     return true;
   }
   std::string text;
@@ -416,25 +425,26 @@ bool BcdToDouble(const DbeBcd& bcd, double* value) {
   return true;
 }
 
-bool BcdFromDouble(double value, uint8_t precision, uint8_t places, DbeBcd* bcd) {
-  if (!std::isfinite(value)) return false;
-  double scaled = places <= 22 ? std::fabs(value) * kPow10[places] : kExact;
-  if (scaled < kExact / 2) return BcdFromScaled((uint64_t)llround(scaled), value < 0, precision, places, bcd);
-  char text[400];
-  snprintf(text, sizeof text, "%.*f", places, value);
-  return DbeBcdFromText(text, precision, places, bcd) == kDbeOk;
+bool BcdFromStored(double value, uint8_t precision, uint8_t places, DbeBcd* bcd) {
+  int64_t count = 0;
+  if (!money::ScaledFromBinary(value, places, count)) return false;
+  std::string digits = std::to_string(count < 0 ? 0 - (uint64_t)count : (uint64_t)count);
+  if (SignificantDigits(digits) > kDbeExactDigits) return false;
+  return BcdFromDigits(digits, count < 0, precision, places, bcd);
 }
 
 bool BcdRescale(const DbeBcd& in, uint8_t precision, uint8_t places, DbeBcd* out) {
-  uint64_t mag;
+  std::string digits;
   bool negative;
   unsigned from;
-  if (BcdScaled(in, &mag, &negative, &from) && Rescale(&mag, from, places) &&
-      BcdFromScaled(mag, negative, precision, places, out))
-    return true;
-  std::string text;
-  return DbeBcdToText(in, &text) == kDbeOk && DbeBcdFromText(text.c_str(), precision, places, out) == kDbeOk;
+  if (!BcdDigits(in, &digits, &negative, &from)) return false;
+  if (from > places)
+    money::RoundDigits(digits, from - places, money::Ties::AwayFromZero);
+  else
+    digits.append(places - from, '0');
+  return BcdFromDigits(digits, negative, precision, places, out);
 }
+
 }  // namespace trw::dbe
 
 DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, DbeBcd* bcd) {
@@ -449,25 +459,13 @@ DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, Db
   for (; *p >= '0' && *p <= '9'; p++) whole += *p;
   if (*p == '.') for (p++; *p >= '0' && *p <= '9'; p++) frac += *p;
   if (*p != '\0' || (whole.empty() && frac.empty())) return Fail(kDbeErrInvalidParam);
-  // Round half away from zero to the field's places: the caller's text is exact.
-  bool roundUp = frac.size() > places && frac[places] >= '5';
-  frac.resize(places, '0');
+  // The caller's text is exact: rounded once to the field's places, halves away from zero.
   std::string digits = whole + frac;
-  if (roundUp) {
-    int i = (int)digits.size() - 1;
-    for (; i >= 0 && digits[i] == '9'; i--) digits[i] = '0';
-    if (i < 0) digits.insert(digits.begin(), '1'); else digits[i]++;
-  }
-  size_t first = digits.find_first_not_of('0');
-  digits = first == std::string::npos ? std::string(places + 1, '0') : digits.substr(std::min(first, digits.size() - places - 1));
-  if (digits.size() > precision) return Fail(kDbeErrInvalidParam);
-  digits.insert(0, precision - digits.size(), '0');
-  bool zero = digits.find_first_not_of('0') == std::string::npos;
-  bcd->signPlaces = (uint8_t)(places | (negative && !zero ? 0x80 : 0));
-  for (size_t i = 0; i < digits.size(); i++) {
-    uint8_t v = (uint8_t)(digits[i] - '0');
-    bcd->digits[i / 2] |= (uint8_t)(i % 2 == 0 ? v << 4 : v);
-  }
+  if (frac.size() > places)
+    money::RoundDigits(digits, frac.size() - places, money::Ties::AwayFromZero);
+  else
+    digits.append(places - frac.size(), '0');
+  if (!BcdFromDigits(digits, negative, precision, places, bcd)) return Fail(kDbeErrInvalidParam);
   return kDbeOk;
 }
 

@@ -115,6 +115,7 @@ void RegisterFunctions(sqlite3* db) {
   static int upper = 1;
   sqlite3_create_function(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upper, CaseFunction, nullptr, nullptr);
   sqlite3_create_function(db, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, CaseFunction, nullptr, nullptr);
+  RegisterMoneyFunctions(db);
 }
 
 }  // namespace trw::dbe

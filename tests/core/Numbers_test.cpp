@@ -58,6 +58,17 @@ TEST(Money, RoundDecimalsHalvesAwayFromZero) {
         << c.n << " " << static_cast<double>(c.x);
 }
 
+TEST(Money, RoundDecimalsToTensAndHundredsIsExact) {
+  // An inexact 0.1 made 150 to hundreds 199.99999999999999999.
+  struct Case {
+    int n;
+    long double x, expected;
+  } cases[] = {{-2, 150, 200}, {-1, 25, 30}, {-3, -1500, -2000}, {-2, 1250, 1300}, {-1, 14, 10}};
+  for (const auto& c : cases)
+    EXPECT_EQ(RoundDecimals(c.n, c.x), c.expected) << c.n << " " << static_cast<double>(c.x);
+  EXPECT_FALSE(std::signbit(RoundDecimals(2, -0.004L)));  // no negative zero
+}
+
 TEST(Money, ComparisonsWithTolerance) {
   EXPECT_EQ(CompareAmounts(1, 1 + 1e-10L), 0);
   EXPECT_EQ(CompareAmounts(1.00001L, 1), -1);
@@ -176,6 +187,14 @@ TEST_F(NumbersTest, FormatNumber) {
       {255, 0, 2, true, 0, -1234, "-1 234"},
       {255, 0, 0, true, 0, 123, "123"},
       {7, 0, 0, true, 0, 1234567, "1234567"},  // no room left for separators
+      // Never a negative zero.
+      {255, 2, 2, false, 0, -0.004L, "0.00"},
+      {255, 0, 0, false, 0, -0.4L, "0"},
+      {6, 2, 2, false, 2, -0.001L, "000.00"},
+      // Shown as RoundDecimals stores them, not by their binary view (2.67499999...).
+      {255, 2, 2, false, 0, 2.675, "2.68"},
+      {255, 2, 2, false, 0, 8194.785, "8194.79"},
+      {255, 2, 2, false, 0, -1.015, "-1.02"},
   };
   PStr text;
   for (const auto& c : cases) {
@@ -218,6 +237,10 @@ TEST_F(NumbersTest, SumsQuantitiesAndPricesFollowTheSettings) {
   EXPECT_EQ(text.View(), "4\r2.5");
   FormatQty(text, 1.0000004L);
   EXPECT_EQ(text.View(), "1");
+  FormatSum(255, 2, text, -0.004L);
+  EXPECT_EQ(text.View(), "0.00");
+  FormatSum(255, 2, text, 2.675);
+  EXPECT_EQ(text.View(), "2.68");
 }
 
 TEST_F(NumbersTest, SpreadsheetTexts) {

@@ -20,7 +20,7 @@ DbeBcd Bcd(const char* digits, uint8_t places, bool negative = false) {
   return b;
 }
 
-TEST(DbConversions, BcdToKopecksRoundsEachStepToEven) {
+TEST(DbConversions, BcdToKopecksRoundsOnceToEven) {
   struct Case {
     const char* digits;
     uint8_t places;
@@ -30,6 +30,8 @@ TEST(DbConversions, BcdToKopecksRoundsEachStepToEven) {
       {"12346", 3, false, 1235}, {"12345", 3, false, 1234}, {"12355", 3, false, 1236},
       {"7", 0, false, 700},      {"00012", 2, true, -12},   {"", 2, false, 0},
       {"1234567890123456", 2, false, 1234567890123456},
+      // Once, not place by place: 0.1451 would go by 0.145 to 0.14.
+      {"1451", 4, false, 15},    {"12451", 4, true, -125},  {"0050", 4, true, 0},
   };
   for (const Case& c : cases) {
     Kopecks k = -1;

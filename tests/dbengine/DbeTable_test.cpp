@@ -126,15 +126,19 @@ TEST_F(DbeTest, FieldValuesRoundTrip) {
   ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
   DbeCursor* c = Open("TYPES");
   Rec r(c);
-  // Money of other places takes the field's places, rounded half away from zero.
-  struct Put { const char* in; uint8_t places; const char* out; };
-  const Put puts[] = {{"1.2350", 4, "1.24"}, {"-0.0049", 4, "0.00"}, {"-2.5", 1, "-2.50"},
-                      {"123456789012345678901.555", 3, "123456789012345678901.56"}};
+  // Money of other places takes the field's places, rounded once half away from
+  // zero; beyond the engine's exact range it is refused.
+  struct Put { const char* in; uint8_t places; DbeResult rc; const char* out; };
+  const Put puts[] = {{"1.2350", 4, kDbeOk, "1.24"}, {"-0.0049", 4, kDbeOk, "0.00"}, {"-2.5", 1, kDbeOk, "-2.50"},
+                      {"0.1449", 4, kDbeOk, "0.14"},
+                      {"123456789012345678901.555", 3, kDbeErrInvalidParam, ""}};
   for (const Put& k : puts) {
     DbeBcd b;
     ASSERT_EQ(DbeBcdFromText(k.in, 32, k.places, &b), kDbeOk);
-    ASSERT_EQ(DbePutField(c, 8, r.data(), &b), kDbeOk);
-    EXPECT_EQ(r.GetMoney(8), k.out) << k.in;
+    ASSERT_EQ(DbePutField(c, 8, r.data(), &b), k.rc) << k.in;
+    if (k.rc == kDbeOk) {
+      EXPECT_EQ(r.GetMoney(8), k.out) << k.in;
+    }
   }
   r.Str(2, "\xCF\xF0\xE8\xE2\xE5\xF2 long text cut").Date(3, 29, 2, 2024).Bool(4, false).Int(5, -32768)
       .Int(6, 2147483647).Float(7, 0.1).Money(8, "-9999999999999.99").Str(9, "memo \xFF");

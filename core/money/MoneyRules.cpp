@@ -1,0 +1,67 @@
+// The rounding rules of money: see MoneyRules.h.
+#include "core/money/MoneyRules.h"
+
+#include <cmath>
+
+namespace money {
+
+namespace {
+
+constexpr long double kTwo63 = 9223372036854775808.0L;
+
+long double PowerOfTen(int n) {
+  long double p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;  // exact up to 10^27 in 64 mantissa bits
+  return p;
+}
+
+// The whole number nearest c, halves away from zero, a half judged in millionths.
+long double RoundScaled(long double c) {
+  long double d = truncl(c);
+  long double e = roundl(fabsl(c - d) * 1000000.0L);
+  if (e >= 500000.0L) d += c >= 0 ? 1 : -1;
+  return d;
+}
+
+}  // namespace
+
+long double RoundDecimals(int n, long double x) {
+  if (!std::isfinite(x)) return x;
+  long double b = PowerOfTen(n < 0 ? -n : n);
+  long double c = n < 0 ? x / b : x * b;
+  // Beyond 2^63 every long double is whole: nothing is left to round.
+  if (fabsl(c) >= kTwo63) return x;
+  long double d = RoundScaled(c);
+  long double r = n < 0 ? d * b : d / b;
+  return r == 0 ? 0 : r;
+}
+
+bool ScaledFromBinary(long double x, int places, int64_t& count) {
+  count = 0;
+  if (!std::isfinite(x) || places < 0 || places > 27) return false;
+  long double c = x * PowerOfTen(places);
+  if (!(fabsl(c) < kTwo63 - 1)) return false;
+  count = static_cast<int64_t>(RoundScaled(c));
+  return true;
+}
+
+void RoundDigits(std::string& digits, size_t drop, Ties ties) {
+  if (drop == 0) return;
+  if (drop > digits.size()) digits.insert(0, drop - digits.size(), '0');
+  size_t keep = digits.size() - drop;
+  char first = digits[keep];
+  bool beyondHalf = digits.find_first_not_of('0', keep + 1) != std::string::npos;
+  digits.resize(keep);
+  bool lastOdd = keep > 0 && (digits[keep - 1] - '0') % 2 == 1;
+  bool up = first > '5' || (first == '5' && (beyondHalf || ties == Ties::AwayFromZero || lastOdd));
+  if (digits.empty()) digits.push_back('0');
+  if (!up) return;
+  size_t i = digits.size();
+  while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+  if (i == 0)
+    digits.insert(digits.begin(), '1');
+  else
+    ++digits[i - 1];
+}
+
+}  // namespace money

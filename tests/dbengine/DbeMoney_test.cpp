@@ -1,0 +1,123 @@
+// BCD money in storage: exact digit for digit within the exact range, refused
+// beyond it; SQL writes rounded to the field's places; exact SQL sums.
+#include "dbengine/DbeFixture.h"
+#include "sqlite3.h"
+
+using namespace dbetest;
+
+namespace {
+
+class MoneyTest : public DbeTest {
+ protected:
+  // T: ID, MSUM of the given digits and places.
+  DbeCursor* MakeMoney(int16_t digits, int16_t places) {
+    DbeTableDesc d;
+    d.name = "T";
+    d.fields = {Fld("ID", kFldInt32), Fld("MSUM", kFldBcd, digits, places)};
+    EXPECT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+    return Open("T");
+  }
+  void Add(DbeCursor* c, int32_t id, const char* sum) {
+    Rec r(c);
+    r.Int(1, id).Money(2, sum);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk) << sum;
+  }
+  std::string Sum(DbeCursor* c, int32_t id) {
+    Rec r(c);
+    DbeSetToBegin(c);
+    while (DbeGetNextRecord(c, false, r.data(), nullptr) == kDbeOk)
+      if (r.GetInt(1) == id) return r.GetMoney(2);
+    return "?";
+  }
+  int Count(const char* sql) {
+    DbeCursor* a = nullptr;
+    EXPECT_EQ(DbeSqlExecDirect(db, sql, &a), kDbeOk) << sql;
+    if (!a) return -1;
+    Rec r(a);
+    EXPECT_EQ(DbeGetNextRecord(a, false, r.data(), nullptr), kDbeOk);
+    int n = r.GetInt(1);
+    DbeCloseCursor(a);
+    return n;
+  }
+};
+
+TEST_F(MoneyTest, StoredDigitForDigitWithinTheExactRangeAndRefusedBeyond) {
+  DbeCursor* c = MakeMoney(32, 2);
+  struct Case { const char* value; DbeResult put; };
+  const Case cases[] = {
+      {"9999999999999.99", kDbeOk},  {"-9999999999999.99", kDbeOk}, {"1234567890123.45", kDbeOk},
+      {"0.01", kDbeOk},              {"-0.01", kDbeOk},
+      // 16 digits came back changed in the last one (99999999999999.98).
+      {"99999999999999.99", kDbeErrInvalidParam}, {"10000000000000.00", kDbeErrInvalidParam},
+  };
+  int32_t id = 0;
+  for (const Case& k : cases) {
+    Rec r(c);
+    DbeBcd b;
+    ASSERT_EQ(DbeBcdFromText(k.value, 32, 2, &b), kDbeOk);
+    r.Int(1, ++id);
+    EXPECT_EQ(DbePutField(c, 2, r.data(), &b), k.put) << k.value;
+    if (k.put == kDbeOk) {
+      ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+      EXPECT_EQ(Sum(c, id), k.value);
+    }
+  }
+  DbeCloseCursor(c);
+}
+
+TEST_F(MoneyTest, SqlWritesAreRoundedToTheFieldAndRefusedWhenTheyDoNotFit) {
+  DbeCursor* c = MakeMoney(5, 2);
+  Add(c, 1, "0.10");
+  Add(c, 2, "100.00");
+  // A computed value keeps only the field's places: 0.11, not 0.11000000000000001.
+  ASSERT_EQ(DbeSqlExecDirect(db, "UPDATE T SET MSUM = MSUM * 1.1 WHERE ID = 1", nullptr), kDbeOk);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T WHERE MSUM = 0.11"), 1);
+  EXPECT_EQ(Sum(c, 1), "0.11");
+  ASSERT_EQ(DbeSqlExecDirect(db, "INSERT INTO T (ID, MSUM) VALUES (3, 2.675)", nullptr), kDbeOk);
+  EXPECT_EQ(Sum(c, 3), "2.68");
+  // Too large for 5 digits (read back blank before): the whole statement is refused.
+  EXPECT_EQ(DbeSqlExecDirect(db, "UPDATE T SET MSUM = MSUM * 10000", nullptr), kDbeErrInvalidParam);
+  EXPECT_EQ(Sum(c, 1), "0.11");
+  EXPECT_EQ(Sum(c, 2), "100.00");
+  EXPECT_EQ(DbeSqlExecDirect(db, "INSERT INTO T (ID, MSUM) VALUES (4, 'many')", nullptr), kDbeErrInvalidParam);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM T"), 3);
+  // Under a table write lock the refused statement leaves the batch's other writes.
+  ASSERT_EQ(DbeAcqTableLock(c), kDbeOk);
+  Add(c, 5, "5.00");
+  EXPECT_EQ(DbeSqlExecDirect(db, "UPDATE T SET MSUM = 1000000 WHERE ID = 5", nullptr), kDbeErrInvalidParam);
+  ASSERT_EQ(DbeRelTableLock(c), kDbeOk);
+  EXPECT_EQ(Sum(c, 5), "5.00");
+  DbeCloseCursor(c);
+}
+
+TEST_F(MoneyTest, AStoredValueThatDoesNotFitIsReportedNotBlank) {
+  DbeCursor* c = MakeMoney(20, 2);
+  Add(c, 1, "1.00");
+  DbeCloseCursor(c);
+  // A damaged or foreign file: written past the engine.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(File("T.DB").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "UPDATE data SET MSUM = 1e20", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  c = Open("T");
+  Rec r(c);
+  EXPECT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeErrCorrupt);
+  DbeCloseCursor(c);
+}
+
+TEST_F(MoneyTest, SumsAreTheDecimalsSumNotTheDoublesSum) {
+  DbeCursor* c = MakeMoney(20, 2);
+  Add(c, 1, "0.10");
+  Add(c, 2, "0.20");
+  Add(c, 3, "5.00");
+  DbeCloseCursor(c);
+  DbeCursor* a = nullptr;
+  ASSERT_EQ(DbeSqlExecDirect(db, "SELECT SUM(MSUM) FROM T WHERE ID < 3", &a), kDbeOk);
+  Rec r(a);
+  ASSERT_EQ(DbeGetNextRecord(a, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(r.GetFloat(1), 0.3);  // the doubles add up to 0.30000000000000004
+  DbeCloseCursor(a);
+  EXPECT_EQ(Count("SELECT SUM(ID) FROM T"), 6);  // whole numbers stay whole
+}
+
+}  // namespace
