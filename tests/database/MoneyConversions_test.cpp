@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DbTestTable.h"
+#include "dbengine/DbeFixture.h"
 #include "core/Numbers.h"
 #include "database/DbEngineCalls.h"
 
@@ -17,20 +18,11 @@ namespace {
 
 using dbtest::DbTableTest;
 
-DbeFieldDesc Field(const char* name, uint16_t type, int16_t width = 0, int16_t places = 0) {
-  DbeFieldDesc f;
-  snprintf(f.name, sizeof f.name, "%s", name);
-  f.type = type;
-  f.units1 = width;
-  f.units2 = places;
-  return f;
-}
-
 // A table ID, MSUM (money of 20 digits, 2 places); a cursor on it.
 DbeCursor* MakeMoneyTable(DbeDatabase* db, const char* name) {
   DbeTableDesc d;
   d.name = name;
-  d.fields = {Field("ID", kFldInt32), Field("MSUM", kFldBcd, 20, 2)};
+  d.fields = {dbetest::Fld("ID", kFldInt32), dbetest::Fld("MSUM", kFldBcd, 20, 2)};
   EXPECT_EQ(DbeCreateTable(db, false, d), kDbeOk);
   DbeOpenArgs a;
   DbeCursor* c = nullptr;
