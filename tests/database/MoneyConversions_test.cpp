@@ -88,7 +88,7 @@ TEST_F(DbTableTest, HalvesFollowTheRuleOfEachConversion) {
     ASSERT_EQ(DbeGetNextRecord(c, false, buf.data(), nullptr), kDbeOk);
     DbeBcd stored;
     bool blank = true;
-    ASSERT_EQ(DbeGetField(c, 2, buf.data(), &stored, &blank), kDbeOk);
+    ASSERT_EQ(DbeGetField(c, 2, buf.data(), &stored, sizeof stored, &blank), kDbeOk);
     EXPECT_EQ(BcdText(stored), h.shown) << h.text;
   }
   DbeCloseCursor(c);
@@ -149,7 +149,7 @@ TEST_F(DbTableTest, RandomKopecksSurviveTextAndStorage) {
     ASSERT_EQ(DbeGetNextRecord(c, false, buf.data(), nullptr), kDbeOk);
     DbeBcd bcd;
     bool blank = true;
-    ASSERT_EQ(DbeGetField(c, 2, buf.data(), &bcd, &blank), kDbeOk);
+    ASSERT_EQ(DbeGetField(c, 2, buf.data(), &bcd, sizeof bcd, &blank), kDbeOk);
     Kopecks back = 0;
     ASSERT_TRUE(BcdToKopecks(bcd, back));
     ASSERT_EQ(back, k);
@@ -161,7 +161,7 @@ TEST_F(DbTableTest, RandomKopecksSurviveTextAndStorage) {
   ASSERT_TRUE(AllocRecordBuffer(answer, buf));
   ASSERT_EQ(DbeGetNextRecord(answer, false, buf.data(), nullptr), kDbeOk);
   double sum = 0;
-  ASSERT_EQ(DbeGetField(answer, 1, buf.data(), &sum, nullptr), kDbeOk);
+  ASSERT_EQ(DbeGetField(answer, 1, buf.data(), &sum, sizeof sum, nullptr), kDbeOk);
   bool negative = total < 0;
   unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(total) : total;
   std::string digits;
