@@ -285,7 +285,8 @@ DbeResult DbeGetErrorInfo(DbeErrorInfo* info);      // of the last failure of th
 DbeResult DbeGetErrorContext(DbeContext kind, std::string* text);
 // Sees changes other processes made since a table was opened or last checked:
 // drops stale read-ahead and calls the table-changed callbacks of the tables
-// that changed. Answers whether any did.
+// that changed. Answers whether any did. A database with an open batch is
+// looked at once the batch has committed.
 DbeResult DbeCheckRefresh(bool* changed = nullptr);
 // How long a write or commit waits for another process's file lock (ms).
 DbeResult DbeSetLockRetry(uint32_t ms);
