@@ -293,6 +293,11 @@ DbeResult DbeSetLockRetry(uint32_t ms);
 // Once a second: commits the open batches (see Batches above) and checks for
 // others' changes.
 void DbeIdle();
+// Commits the writes gathered in every database now and answers the first
+// failure; table write locks and exclusive cursors stay held, and later writes
+// gather anew. Called before the user is asked anything, so that no SQLite
+// write lock of this session keeps others waiting while the user decides.
+DbeResult DbeEndBatches();
 
 //--- Database on a folder
 DbeResult DbeOpenDatabase(bool readOnly, DbeDatabase** db);
@@ -459,11 +464,12 @@ DbeResult DbeSqlFree(DbeStatement* stmt);
 // Translation only (for tests and tracing): the SQLite text of a dialect text.
 DbeResult DbeSqlTranslate(DbeDatabase* db, const char* sql, std::string* out);
 
-//--- Fault seam under file writes
+//--- Fault seam under file writes and lock tries
 // Crash ends the process at once, as a kill would (tests of crash recovery).
-enum class DbeFault { None, WriteError, DiskFull, Crash };
+enum class DbeFault { None, WriteError, DiskFull, Crash, LockRefused };
 // After `after` further writes (or syncs/truncates; for Crash also file
 // deletions) to table or journal files, writes fail with the fault until
-// cleared (persistent) or once.
+// cleared (persistent) or once. LockRefused counts tries of lock bytes
+// instead, and refuses them as if another session held them.
 void DbeInjectFault(DbeFault fault, int after, bool persistent);
 void DbeClearFault();

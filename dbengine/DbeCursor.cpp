@@ -353,25 +353,28 @@ int64_t RankOf(DbeCursor* c, int64_t rowid) {
 }
 
 DbeResult LockRow(DbeCursor* c, int64_t rowid) {
-  if (c->t->temp || !c->db->locks) return kDbeOk;
+  FolderLocks* locks = TableLocks(c->t);
+  if (!locks) return kDbeOk;
   std::string key = c->t->LockKey("R", rowid);
-  if (c->db->locks->Holds(key)) return Fail(kDbeErrAlreadyLocked, c->t->desc.name);
+  if (locks->Holds(key)) return Fail(kDbeErrAlreadyLocked, c->t->desc.name);
   std::string holder;
-  if (!c->db->locks->Acquire(key, LockMode::Exclusive, &holder))
+  if (!locks->Acquire(key, LockMode::Exclusive, &holder))
     return Fail(kDbeErrLocked, c->t->desc.name, c->t->path, holder);
   c->lockedRows.insert(rowid);
   return kDbeOk;
 }
 
 void UnlockRow(DbeCursor* c, int64_t rowid) {
-  if (c->lockedRows.erase(rowid) && c->db->locks) c->db->locks->Release(c->t->LockKey("R", rowid));
+  if (c->lockedRows.erase(rowid) && TableLocks(c->t))
+    TableLocks(c->t)->Release(c->t->LockKey("R", rowid), LockMode::Exclusive);
 }
 
 // The session may write a row unless another session holds its record lock.
 DbeResult RowWritable(DbeCursor* c, int64_t rowid) {
   std::string holder;
   std::string key = c->t->LockKey("R", rowid);
-  if (!c->t->temp && c->db->locks && !c->db->locks->Holds(key) && c->db->locks->HeldByOther(key, &holder))
+  FolderLocks* locks = TableLocks(c->t);
+  if (locks && !locks->Holds(key) && locks->HeldByOther(key, &holder))
     return Fail(kDbeErrLocked, c->t->desc.name, c->t->path, holder);
   return kDbeOk;
 }
@@ -382,7 +385,11 @@ DbeResult Deliver(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
     r = LockRow(c, c->rowid);
     if (r != kDbeOk && r != kDbeErrAlreadyLocked) return r;
     Row fresh;
-    if (DbeResult rr = ReadRowById(c, c->rowid, &fresh)) return rr;
+    if (DbeResult rr = ReadRowById(c, c->rowid, &fresh)) {
+      // A lock taken here for a row that is gone would outlive it.
+      if (r == kDbeOk) UnlockRow(c, c->rowid);
+      return rr;
+    }
     c->current = std::move(fresh);
     c->currentSeen = SeenNow(c);
   }
@@ -621,12 +628,12 @@ DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeC
       if (t->desc.indexes[i].number == args.indexNumber) index = (int)i;
     if (index < 0) return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
   }
-  if (!t->temp && db->locks) {
+  if (FolderLocks* locks = TableLocks(t)) {
     std::string holder;
-    if (!db->locks->Acquire(t->LockKey("O"), args.exclusive ? LockMode::Exclusive : LockMode::Shared, &holder))
-      return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
-    if (db->locks->HeldByOther(t->LockKey("P"), &holder)) {
-      db->locks->Release(t->LockKey("O"));
+    LockMode mode = args.exclusive ? LockMode::Exclusive : LockMode::Shared;
+    if (!locks->Acquire(t->LockKey("O"), mode, &holder)) return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
+    if (locks->HeldByOther(t->LockKey("P"), &holder)) {
+      locks->Release(t->LockKey("O"), mode);
       return Fail(kDbeErrFileLocked, t->desc.name, t->path, holder);
     }
   }
@@ -673,13 +680,13 @@ DbeResult DbeCloseCursor(DbeCursor* c) {
   if (c->exclusive) t->exclusiveRefs--;
   if (t->cursors.empty() && t->writeLocked) {
     t->writeLocked = false;
-    if (db->locks) db->locks->Release(t->LockKey("W"));
+    if (TableLocks(t)) TableLocks(t)->Release(t->LockKey("W"), LockMode::Exclusive);
   }
   if (!t->Batching()) {
     DbeResult f = TakeBatchFailure(t);
     if (!r) r = f;
   }
-  if (!t->temp && db->locks) db->locks->Release(t->LockKey("O"));
+  if (TableLocks(t)) TableLocks(t)->Release(t->LockKey("O"), c->exclusive ? LockMode::Exclusive : LockMode::Shared);
   for (DbeStatement* s : db->statements)
     if (s->lastAnswer == c) s->lastAnswer = nullptr;
   delete c;
@@ -1278,7 +1285,7 @@ DbeResult DbeAcqTableLock(DbeCursor* c) {
   TableFile* t = c->t;
   if (t->writeLocked) return Fail(kDbeErrAlreadyLocked, t->desc.name);
   std::string holder;
-  if (!t->temp && c->db->locks && !c->db->locks->Acquire(t->LockKey("W"), LockMode::Exclusive, &holder))
+  if (TableLocks(t) && !TableLocks(t)->Acquire(t->LockKey("W"), LockMode::Exclusive, &holder))
     return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
   t->writeLocked = true;
   return kDbeOk;
@@ -1292,14 +1299,14 @@ DbeResult DbeRelTableLock(DbeCursor* c) {
   DbeResult r = CommitBatch(c->db);
   DbeResult failed = TakeBatchFailure(t);
   t->writeLocked = false;
-  if (!t->temp && c->db->locks) c->db->locks->Release(t->LockKey("W"));
+  if (TableLocks(t)) TableLocks(t)->Release(t->LockKey("W"), LockMode::Exclusive);
   return r ? r : failed;
 }
 
 DbeResult DbeIsTableShared(DbeCursor* c, bool* shared) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   std::string holder;
-  *shared = !c->t->temp && c->db->locks && c->db->locks->HeldByOther(c->t->LockKey("O"), &holder);
+  *shared = TableLocks(c->t) && TableLocks(c->t)->HeldByOther(c->t->LockKey("O"), &holder);
   return kDbeOk;
 }
 

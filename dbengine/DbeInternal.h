@@ -73,29 +73,44 @@ struct Session {
 };
 Session& S();
 
-//--- Locks on the folder's lock file
+//--- Locks on the lock file of a table's folder
 enum class LockMode { Shared, Exclusive };
 class FolderLocks {
  public:
+  // The lock registry of a folder (with trailing backslash), one per process.
   static std::shared_ptr<FolderLocks> For(const std::string& folder);
   ~FolderLocks();
-  // kDbeOk, or the conflict code with the holder's user name in *holder.
+  // True when taken (counted per mode; exclusive over our own shared upgrades,
+  // and the gate goes back to shared when the last exclusive hold is released);
+  // false on a conflict, with the holder's user name in *holder when known.
   bool Acquire(const std::string& key, LockMode mode, std::string* holder);
-  void Release(const std::string& key);
+  void Release(const std::string& key, LockMode mode);
   bool Holds(const std::string& key) const { return held_.count(key) != 0; }
   // Whether another session holds the key in any mode.
   bool HeldByOther(const std::string& key, std::string* holder);
   bool usable() const { return file_ != INVALID_HANDLE_VALUE; }
+  // Where a key's bytes lie in the lock file (tests reach them directly).
+  static uint64_t GateOffset(const std::string& key);
+  static uint64_t MarkerOffset(const std::string& key, int slot);
 
  private:
-  uint64_t GateOffset(const std::string& key) const;
-  std::string HolderOf(uint64_t gate);
+  enum class Upgraded { Got, Refused, Lost };
+  std::string HolderOf(const std::string& key);
+  bool TryExclusive(uint64_t gate, bool keep);
+  Upgraded Upgrade(uint64_t gate);
   HANDLE file_ = INVALID_HANDLE_VALUE;
   int slot_ = -1;
   std::string folder_;
-  struct Held { LockMode mode; int count; };
+  struct Held {
+    int shared = 0, exclusive = 0;  // holds per mode
+    bool gateExclusive = false;     // the gate byte is held exclusively
+  };
   std::map<std::string, Held> held_;
 };
+// The lock registry of the folder holding a file.
+std::shared_ptr<FolderLocks> LocksOf(const std::string& path);
+// Seam of the fault injector: whether this try of a lock byte is refused.
+bool TakeLockFault();
 
 //--- Table files
 struct Row {
@@ -105,7 +120,8 @@ struct Row {
 
 struct TableFile {
   std::string path;        // full file name
-  std::string fileName;    // upper-case file name without folder (lock keys)
+  std::string fileName;    // upper-case file name, the lock key in its folder's lock file
+  std::shared_ptr<FolderLocks> locks;  // of the file's folder; none for temporary tables
   std::string alias;       // schema name in the database's connection
   DbeTableDesc desc;       // fields with offsets and lengths filled
   uint16_t recordSize = 0;
@@ -128,7 +144,10 @@ struct TableFile {
   bool Batching() const { return writeLocked || exclusiveRefs > 0; }
   std::string LockKey(const char* kind, int64_t rowid = 0) const;
 };
-// The lock key of a table file by its upper-case file name: "<kind>|<file>|<row>".
+// The lock registry of a table file; nil for temporary tables, which nobody shares.
+FolderLocks* TableLocks(TableFile* t);
+// The lock key of a table file by its upper-case file name: "<kind>|<file>|<row>",
+// in the lock file of the folder that holds it.
 std::string TableLockKey(const char* kind, const std::string& fileName, int64_t rowid = 0);
 
 // Field layout of a record buffer; false when a field is not one the engine
@@ -190,8 +209,8 @@ struct DbeDatabase {
   bool readOnly = false;
   std::string defaultDriver = "PARADOX";
   std::map<std::string, std::unique_ptr<trw::dbe::TableFile>> tables;  // by upper full path
-  std::shared_ptr<trw::dbe::FolderLocks> locks;
-  std::set<std::string> persistLocks;
+  // Persistent exclusive locks by upper-case full path, each with its folder's registry.
+  std::map<std::string, std::shared_ptr<trw::dbe::FolderLocks>> persistLocks;
   std::vector<DbeStatement*> statements;
   int aliasSeq = 0;
   std::vector<std::string> pendingAttach;  // aliases to attach again after a reconnect

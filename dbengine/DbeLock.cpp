@@ -1,4 +1,6 @@
-// Locks between sessions: byte ranges on the folder's lock file.
+// Locks between sessions: byte ranges on the lock file of the folder that
+// holds the table, so every session that opens a table, whatever its database
+// folder and whatever path it names it by, meets the same locks.
 //
 // TRWLOCK.LCK layout (data part, read and written field by field):
 //   OFFSET          SIZE  DESCRIPTION
@@ -7,8 +9,23 @@
 // Lock bytes lie far beyond the data, where no read or write ever goes:
 //   kLiveBase + s         held exclusively by the session in slot s while it lives
 //   gate(key)             the lock itself, shared or exclusive
-//   gate(key) + 1 + s     marker held by slot s while it holds the gate; a
+//   gate(key) + 1         pending byte: held for an instant by whoever tries the
+//                         gate exclusively (a take, an upgrade, a probe)
+//   gate(key) + 2 + s     marker held by slot s while it holds the gate; a
 //                         conflict probes the markers to name the holder.
+//
+// Invariants:
+//  1. The gate is only ever tried exclusively under the pending byte. An
+//     upgrade lets go of its shared gate for the try, but while it holds the
+//     pending byte nobody can take the gate exclusively, so the shared gate
+//     always comes back; an upgrade never loses the lock it had.
+//  2. The pending byte is never held across a wait, so waiting for it is safe.
+//  3. Probes of markers are shared and last an instant; a slot takes its own
+//     marker waiting, so a probe never makes it miss its marker.
+//  4. Going back from exclusive to shared takes the shared gate over our own
+//     exclusive one first and then drops the exclusive one (the system drops
+//     the exclusive lock of a range locked both ways first), so the gate is held
+//     throughout.
 // The system drops every byte-range lock of a process when it ends, crashed or not.
 #include <cstdio>
 #include <cstring>
@@ -23,20 +40,26 @@ constexpr uint64_t kNameBase = 64;
 constexpr uint64_t kNameSize = 64;
 constexpr uint64_t kLiveBase = 1ull << 40;
 constexpr uint64_t kKeyBase = 1ull << 41;
-constexpr uint64_t kKeySpan = kSlots + 1;
+constexpr uint64_t kKeySpan = kSlots + 2;
+constexpr int kRelockTries = 3;
 
-bool LockRange(HANDLE h, uint64_t offset, bool exclusive) {
+OVERLAPPED At(uint64_t offset) {
   OVERLAPPED ov = {};
   ov.Offset = (DWORD)offset;
   ov.OffsetHigh = (DWORD)(offset >> 32);
-  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  return ov;
+}
+
+// One lock byte; `wait` blocks until it is free instead of failing at once.
+bool LockRange(HANDLE h, uint64_t offset, bool exclusive, bool wait = false) {
+  if (TakeLockFault()) return false;
+  OVERLAPPED ov = At(offset);
+  DWORD flags = (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY) | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   return LockFileEx(h, flags, 0, 1, 0, &ov) != FALSE;
 }
 
 void UnlockRange(HANDLE h, uint64_t offset) {
-  OVERLAPPED ov = {};
-  ov.Offset = (DWORD)offset;
-  ov.OffsetHigh = (DWORD)(offset >> 32);
+  OVERLAPPED ov = At(offset);
   UnlockFileEx(h, 0, 1, 0, &ov);
 }
 
@@ -52,7 +75,16 @@ std::map<std::string, std::weak_ptr<FolderLocks>>& Registry() {
 }
 }  // namespace
 
-std::shared_ptr<FolderLocks> FolderLocks::For(const std::string& folder) {
+std::shared_ptr<FolderLocks> FolderLocks::For(const std::string& folderIn) {
+  // One registry per lock file, however the folder is spelled.
+  std::string folder = folderIn;
+  char full[MAX_PATH * 2], longer[MAX_PATH * 2];
+  DWORD n = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
+  if (n > 0 && n < sizeof full) {
+    DWORD m = GetLongPathNameA(full, longer, sizeof longer);
+    folder = m > 0 && m < sizeof longer ? longer : full;
+  }
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
   std::string key = Upper(folder);
   auto& reg = Registry();
   if (auto found = reg[key].lock()) return found;
@@ -79,8 +111,7 @@ std::shared_ptr<FolderLocks> FolderLocks::For(const std::string& folder) {
       DWORD done = 0;
       OVERLAPPED ov = {};
       WriteFile(locks->file_, header, sizeof header, &done, &ov);
-      ov = {};
-      ov.Offset = (DWORD)(kNameBase + locks->slot_ * kNameSize);
+      ov = At(kNameBase + locks->slot_ * kNameSize);
       WriteFile(locks->file_, name, sizeof name, &done, &ov);
     }
   }
@@ -91,92 +122,132 @@ std::shared_ptr<FolderLocks> FolderLocks::For(const std::string& folder) {
 FolderLocks::~FolderLocks() {
   if (file_ != INVALID_HANDLE_VALUE) {
     for (auto& [key, h] : held_) {
-      uint64_t gate = GateOffset(key);
-      UnlockRange(file_, gate + 1 + slot_);
-      UnlockRange(file_, gate);
+      UnlockRange(file_, MarkerOffset(key, slot_));
+      UnlockRange(file_, GateOffset(key));
     }
     UnlockRange(file_, kLiveBase + slot_);
     CloseHandle(file_);
   }
 }
 
-uint64_t FolderLocks::GateOffset(const std::string& key) const {
+uint64_t FolderLocks::GateOffset(const std::string& key) {
   return kKeyBase + (Fnv64(Upper(key)) % (1ull << 32)) * kKeySpan;
 }
 
-std::string FolderLocks::HolderOf(uint64_t gate) {
+uint64_t FolderLocks::MarkerOffset(const std::string& key, int slot) { return GateOffset(key) + 2 + slot; }
+
+std::string FolderLocks::HolderOf(const std::string& key) {
+  uint64_t gate = GateOffset(key);
   for (int s = 0; s < kSlots; s++) {
     if (s == slot_) continue;
-    if (LockRange(file_, gate + 1 + s, true)) {
-      UnlockRange(file_, gate + 1 + s);
+    // Shared and for an instant: the slot itself waits for its marker (invariant 3).
+    if (LockRange(file_, gate + 2 + s, false)) {
+      UnlockRange(file_, gate + 2 + s);
       continue;
     }
     char name[kNameSize] = {};
     DWORD done = 0;
-    OVERLAPPED ov = {};
-    ov.Offset = (DWORD)(kNameBase + s * kNameSize);
+    OVERLAPPED ov = At(kNameBase + s * kNameSize);
     ReadFile(file_, name, sizeof name - 1, &done, &ov);
     return name;
   }
   return {};
 }
 
+bool FolderLocks::TryExclusive(uint64_t gate, bool keep) {
+  if (!LockRange(file_, gate + 1, true, true)) return false;
+  bool got = LockRange(file_, gate, true);
+  if (got && !keep) UnlockRange(file_, gate);
+  UnlockRange(file_, gate + 1);
+  return got;
+}
+
+FolderLocks::Upgraded FolderLocks::Upgrade(uint64_t gate) {
+  if (!LockRange(file_, gate + 1, true, true)) return Upgraded::Refused;
+  UnlockRange(file_, gate);
+  bool got = LockRange(file_, gate, true);
+  bool back = got;
+  for (int i = 0; !back && i < kRelockTries; i++) back = LockRange(file_, gate, false);
+  UnlockRange(file_, gate + 1);
+  return got ? Upgraded::Got : back ? Upgraded::Refused : Upgraded::Lost;
+}
+
 bool FolderLocks::Acquire(const std::string& key, LockMode mode, std::string* holder) {
   if (holder) holder->clear();
   if (file_ == INVALID_HANDLE_VALUE) return true;  // a read-only folder has no one to lock out
+  bool exclusive = mode == LockMode::Exclusive;
+  uint64_t gate = GateOffset(key);
   auto it = held_.find(key);
   if (it != held_.end()) {
-    if (it->second.mode == LockMode::Exclusive || mode == LockMode::Shared) {
-      it->second.count++;
-      return true;
+    Held& h = it->second;
+    if (exclusive && !h.gateExclusive) {
+      Upgraded up = Upgrade(gate);
+      if (up == Upgraded::Lost) {
+        // Only a failing system refuses our own shared gate back: then we hold
+        // nothing, and the books must say so.
+        UnlockRange(file_, MarkerOffset(key, slot_));
+        held_.erase(it);
+        return false;
+      }
+      if (up == Upgraded::Refused) {
+        if (holder) *holder = HolderOf(key);
+        return false;
+      }
+      h.gateExclusive = true;
     }
-    // Shared to exclusive: give up ours first, take it back on refusal.
-    uint64_t gate = GateOffset(key);
+    (exclusive ? h.exclusive : h.shared)++;
+    return true;
+  }
+  bool got = exclusive ? TryExclusive(gate, true) : LockRange(file_, gate, false);
+  if (!got) {
+    if (holder) *holder = HolderOf(key);
+    return false;
+  }
+  // Probes hold the marker only for an instant: wait for it (invariant 3).
+  if (!LockRange(file_, MarkerOffset(key, slot_), true, true)) {
     UnlockRange(file_, gate);
-    if (LockRange(file_, gate, true)) {
-      it->second.mode = LockMode::Exclusive;
-      it->second.count++;
-      return true;
-    }
-    if (holder) *holder = HolderOf(gate);
-    LockRange(file_, gate, false);
     return false;
   }
-  uint64_t gate = GateOffset(key);
-  if (!LockRange(file_, gate, mode == LockMode::Exclusive)) {
-    if (holder) *holder = HolderOf(gate);
-    return false;
-  }
-  LockRange(file_, gate + 1 + slot_, true);
-  held_[key] = Held{mode, 1};
+  Held h;
+  h.gateExclusive = exclusive;
+  (exclusive ? h.exclusive : h.shared) = 1;
+  held_[key] = h;
   return true;
 }
 
-void FolderLocks::Release(const std::string& key) {
+void FolderLocks::Release(const std::string& key, LockMode mode) {
   auto it = held_.find(key);
   if (it == held_.end()) return;
-  if (--it->second.count > 0) return;
+  Held& h = it->second;
+  int& count = mode == LockMode::Exclusive ? h.exclusive : h.shared;
+  if (count > 0) count--;
   uint64_t gate = GateOffset(key);
-  UnlockRange(file_, gate + 1 + slot_);
-  UnlockRange(file_, gate);
-  held_.erase(it);
+  if (h.exclusive + h.shared == 0) {
+    UnlockRange(file_, MarkerOffset(key, slot_));
+    UnlockRange(file_, gate);
+    held_.erase(it);
+    return;
+  }
+  // Back to shared when the last exclusive holder goes (invariant 4); when the
+  // system refuses, the gate stays exclusive and the next release tries again.
+  if (h.exclusive == 0 && h.gateExclusive && LockRange(file_, gate, false)) {
+    UnlockRange(file_, gate);
+    h.gateExclusive = false;
+  }
 }
 
 bool FolderLocks::HeldByOther(const std::string& key, std::string* holder) {
+  if (holder) holder->clear();
   if (file_ == INVALID_HANDLE_VALUE) return false;
-  uint64_t gate = GateOffset(key);
-  auto it = held_.find(key);
-  if (it != held_.end()) {
-    // Our own shared hold hides others' shared holds: ask the markers.
-    std::string name = HolderOf(gate);
+  if (held_.count(key)) {
+    // Our own hold hides others' shared holds: ask the markers.
+    std::string name = HolderOf(key);
     if (holder) *holder = name;
     return !name.empty();
   }
-  if (LockRange(file_, gate, true)) {
-    UnlockRange(file_, gate);
-    return false;
-  }
-  if (holder) *holder = HolderOf(gate);
+  if (TryExclusive(GateOffset(key), false)) return false;
+  std::string name = HolderOf(key);
+  if (holder) *holder = name;
   return true;
 }
 

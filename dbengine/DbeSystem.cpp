@@ -346,6 +346,15 @@ DbeResult DbeSetLockRetry(uint32_t ms) {
   return kDbeOk;
 }
 
+DbeResult DbeEndBatches() {
+  DbeResult first = kDbeOk;
+  for (DbeDatabase* db : S().databases) {
+    DbeResult r = CommitBatch(db);
+    if (first == kDbeOk) first = r;
+  }
+  return first;
+}
+
 DbeResult DbeDateEncode(uint16_t month, uint16_t day, int16_t year, int32_t* date) {
   if (!ValidDate(year, month, day)) return Fail(kDbeErrInvalidParam);
   *date = DaysFromCivil(year, month, day);

@@ -197,6 +197,28 @@ static std::string FullPath(const std::string& path) {
   return n == 0 || n >= sizeof full ? std::string() : std::string(full, n);
 }
 
+// One file has one name here, however the caller spells it ("..", ".", short
+// names, letter case): the tables of a database and the lock keys go by it.
+static std::string NormalPath(const std::string& path) {
+  std::string out = FullPath(path);
+  size_t slash = out.find_last_of('\\');
+  if (slash == std::string::npos) return out.empty() ? path : out;
+  // The folder exists even when the file does not yet.
+  char longer[MAX_PATH * 2];
+  std::string folder = out.substr(0, slash + 1);
+  DWORD n = GetLongPathNameA(folder.c_str(), longer, sizeof longer);
+  if (n > 0 && n < sizeof longer) folder = longer;
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  std::string name = out.substr(slash + 1);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(out.c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    if (fd.cFileName[0]) name = fd.cFileName;
+    FindClose(h);
+  }
+  return folder + name;
+}
+
 // A name with a drive or a UNC server is the path the caller asked for; any
 // other name stands for a file inside the database folder, and one that would
 // leave it ("..\\x", "\\x") gives "".
@@ -206,13 +228,25 @@ std::string ResolveTablePath(DbeDatabase* db, const std::string& nameIn, const c
   std::string drv = Upper(driver && *driver ? driver : db->defaultDriver);
   if (Ext(name).empty()) name += drv == "DBASE" ? ".DBF" : ".DB";
   bool absolute = name.size() > 1 && (name[1] == ':' || (name[0] == '\\' && name[1] == '\\'));
-  if (absolute) return name;
+  if (absolute) return NormalPath(name);
   std::string folder = FullPath(db->folder), path = FullPath(db->folder + name);
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   if (name[0] == '\\' || path.size() <= folder.size() || Upper(path.substr(0, folder.size())) != Upper(folder) ||
       path.find(':', 2) != std::string::npos)
     return {};
-  return path;
+  return NormalPath(path);
+}
+
+std::shared_ptr<FolderLocks> LocksOf(const std::string& path) {
+  size_t slash = path.find_last_of('\\');
+  return FolderLocks::For(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+}
+
+FolderLocks* TableLocks(TableFile* t) {
+  if (t->temp) return nullptr;
+  // The lock file is made when the first table of the folder opens.
+  if (!t->locks) t->locks = LocksOf(t->path);
+  return t->locks.get();
 }
 
 // The path of a table name; a name that leaves the database folder is refused.
@@ -313,7 +347,7 @@ static void RemoveStaleSessionFiles(DbeDatabase* db) {
 static void DropSessionFile(DbeDatabase* db) {
   if (db->sessionFile.empty()) return;
   DeleteFileA(db->sessionFile.c_str());
-  db->sessionLocks->Release(TableLockKey("S", FileNameOf(db->sessionFile)));
+  db->sessionLocks->Release(TableLockKey("S", FileNameOf(db->sessionFile)), LockMode::Exclusive);
   db->sessionFile.clear();
   db->sessionLocks = nullptr;
 }
@@ -335,7 +369,7 @@ static void UseSessionFile(DbeDatabase* db) {
     if (!locks->usable() || !locks->Acquire(key, LockMode::Exclusive, nullptr)) continue;
     HANDLE f = CreateFileA((db->folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
-      locks->Release(key);
+      locks->Release(key, LockMode::Exclusive);
       if (GetLastError() != ERROR_FILE_EXISTS) return;
       continue;
     }
@@ -346,7 +380,7 @@ static void UseSessionFile(DbeDatabase* db) {
   sqlite3* fresh = NewConnection(db, path);
   if (!fresh) {
     DeleteFileA(path.c_str());
-    locks->Release(TableLockKey("S", FileNameOf(path)));
+    locks->Release(TableLockKey("S", FileNameOf(path)), LockMode::Exclusive);
     return;
   }
   db->cache.clear();
@@ -674,8 +708,6 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
     return kDbeOk;
   }
   if (!FileExists(path)) return Fail(kDbeErrNoSuchTable, name, path);
-  // The lock file is made when the first table of the folder opens.
-  if (!db->locks) db->locks = FolderLocks::For(db->folder);
   auto t = std::make_unique<TableFile>();
   t->path = path;
   t->fileName = FileNameOf(path);
@@ -720,7 +752,7 @@ void ReleaseTableFile(DbeDatabase* db, TableFile* t) {
   std::string alias = t->alias, path = t->path;
   bool temp = t->temp;
   bool dbf = t->dbf;
-  if (t->writeLocked && db->locks) db->locks->Release(t->LockKey("W"));
+  if (t->writeLocked && TableLocks(t)) TableLocks(t)->Release(t->LockKey("W"), LockMode::Exclusive);
   db->tables.erase(Upper(path));
   Detach(db, alias, dbf ? std::string() : path, temp);
 }
@@ -737,9 +769,9 @@ void ReleaseTableFile(DbeDatabase* db, TableFile* t) {
 // Another session's table write lock. A probe of the lock by a third session
 // looks like a holder for a moment, but only a holder has a name: a nameless
 // one is asked again.
-static bool WriteLockedByOther(DbeDatabase* db, TableFile* t, std::string* holder) {
+static bool WriteLockedByOther(TableFile* t, std::string* holder) {
   for (int tries = 0; tries < 20; tries++) {
-    if (!db->locks->HeldByOther(t->LockKey("W"), holder)) return false;
+    if (!TableLocks(t)->HeldByOther(t->LockKey("W"), holder)) return false;
     if (!holder->empty()) return true;
     Sleep(1);
   }
@@ -749,14 +781,14 @@ static bool WriteLockedByOther(DbeDatabase* db, TableFile* t, std::string* holde
 DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t) {
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, t->desc.name);
   std::string holder;
-  if (!t->temp && !t->writeLocked && db->locks && WriteLockedByOther(db, t, &holder))
+  if (!t->writeLocked && TableLocks(t) && WriteLockedByOther(t, &holder))
     return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
   return kDbeOk;
 }
 
 // The rows of a .DBF are mirrored in memory: its lock check stays before the write.
-static bool RecheckWriteLock(DbeDatabase* db, TableFile* t) {
-  return db->locks && !t->temp && !t->dbf && !t->Batching();
+static bool RecheckWriteLock(TableFile* t) {
+  return TableLocks(t) && !t->dbf && !t->Batching();
 }
 
 // A statement of the write protocol, prepared once: it runs for every write of a batch.
@@ -813,7 +845,7 @@ static int CommitWaiting(DbeDatabase* db, uint32_t waitMs) {
 
 DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc) {
   std::string holder;
-  if (rc == kDbeOk && RecheckWriteLock(db, t) && WriteLockedByOther(db, t, &holder))
+  if (rc == kDbeOk && RecheckWriteLock(t) && WriteLockedByOther(t, &holder))
     rc = Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
   if (db->inTxn && sqlite3_get_autocommit(db->db)) {
     // SQLite rolled the whole transaction back (an I/O error): a batch is lost whole.
@@ -945,7 +977,7 @@ DbeResult DbeCloseDatabase(DbeDatabase* db) {
     if (!r) r = rc;
   }
   if (DbeResult rc = CommitBatch(db); !r) r = rc;
-  for (const std::string& key : db->persistLocks) db->locks->Release(key);
+  for (auto& [path, locks] : db->persistLocks) locks->Release(TableLockKey("P", FileNameOf(path)), LockMode::Exclusive);
   db->persistLocks.clear();
   db->cache.clear();
   db->tables.clear();
@@ -966,7 +998,6 @@ DbeResult DbeSetDirectory(DbeDatabase* db, const char* folder) {
   if (f.back() != '\\') f += '\\';
   if (!db->readOnly && !db->tables.empty()) return Fail(kDbeErrDirBusy, {}, f);
   db->folder = f;
-  db->locks = nullptr;
   return kDbeOk;
 }
 
@@ -1029,10 +1060,10 @@ DbeResult DbeCreateInMemTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCurs
 }
 
 // Another session has the table open or holds its persistent exclusive lock.
-static bool OpenElsewhere(DbeDatabase* db, const std::string& path, std::string* holder) {
-  if (!db->locks) db->locks = FolderLocks::For(db->folder);
+static bool OpenElsewhere(const std::string& path, std::string* holder) {
+  auto locks = LocksOf(path);
   std::string name = FileNameOf(path);
-  return db->locks->HeldByOther(TableLockKey("O", name), holder) || db->locks->HeldByOther(TableLockKey("P", name), holder);
+  return locks->HeldByOther(TableLockKey("O", name), holder) || locks->HeldByOther(TableLockKey("P", name), holder);
 }
 
 DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const char* driver, const char* dest) {
@@ -1074,7 +1105,7 @@ DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver)
   if (db->tables.count(Upper(path))) return Fail(kDbeErrStillOpen, table, path);
   if (!FileExists(path)) return Fail(kDbeErrNoSuchTable, table, path);
   std::string holder;
-  if (OpenElsewhere(db, path, &holder)) return Fail(kDbeErrFileBusy, table, path, holder);
+  if (OpenElsewhere(path, &holder)) return Fail(kDbeErrFileBusy, table, path, holder);
   // Only a table is deleted: a .DBF with a dBASE header, any other file a
   // table of ours. That is looked at through a connection of its own:
   // attached to a batch's transaction, the file would stay open.
@@ -1105,7 +1136,7 @@ DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver) {
   std::string path;
   if (DbeResult r = TablePath(db, table, driver, &path)) return r;
   std::string holder;
-  if (OpenElsewhere(db, path, &holder)) return Fail(kDbeErrTableInUse, table, path, holder);
+  if (OpenElsewhere(path, &holder)) return Fail(kDbeErrTableInUse, table, path, holder);
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, path, nullptr, &t)) return r;
   DbeResult r = CommitBatch(db);
@@ -1183,37 +1214,35 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
   return r;
 }
 
-// The persistent exclusive lock of a table file name: "P|<file>|0". It and
-// the open lock "O|<file>|0" of cursors are each taken first and the other
-// checked after, so two sessions racing never both get through.
-static std::string PersistKey(DbeDatabase* db, const char* table) {
-  return TableLockKey("P", FileNameOf(ResolveTablePath(db, table ? table : "", nullptr)));
-}
-
+// The persistent exclusive lock of a table file: "P|<file>|0" in its folder's
+// lock file. It and the open lock "O|<file>|0" of cursors are each taken first
+// and the other checked after, so two sessions racing never both get through.
 DbeResult DbeAcqPersistTableLock(DbeDatabase* db, const char* table) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   std::string path;
   if (DbeResult r = TablePath(db, table, nullptr, &path)) return r;
   std::string name = FileNameOf(path);
   std::string key = TableLockKey("P", name);
-  if (db->persistLocks.count(key)) return Fail(kDbeErrAlreadyLocked, table);
-  if (!db->locks) db->locks = FolderLocks::For(db->folder);
+  if (db->persistLocks.count(Upper(path))) return Fail(kDbeErrAlreadyLocked, table);
+  auto locks = LocksOf(path);
   std::string holder;
-  if (!db->locks->Acquire(key, LockMode::Exclusive, &holder)) return Fail(kDbeErrFileLocked, table, path, holder);
+  if (!locks->Acquire(key, LockMode::Exclusive, &holder)) return Fail(kDbeErrFileLocked, table, path, holder);
   // Cursors of this process do not count: a table is closed after the lock is taken.
-  if (db->locks->HeldByOther(TableLockKey("O", name), &holder)) {
-    db->locks->Release(key);
+  if (locks->HeldByOther(TableLockKey("O", name), &holder)) {
+    locks->Release(key, LockMode::Exclusive);
     return Fail(kDbeErrFileBusy, table, path, holder);
   }
-  db->persistLocks.insert(key);
+  db->persistLocks[Upper(path)] = locks;
   return kDbeOk;
 }
 
 DbeResult DbeRelPersistTableLock(DbeDatabase* db, const char* table) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  std::string key = PersistKey(db, table);
-  if (!db->persistLocks.erase(key)) return Fail(kDbeErrNotLocked, table);
-  db->locks->Release(key);
+  std::string path = ResolveTablePath(db, table ? table : "", nullptr);
+  auto found = db->persistLocks.find(Upper(path));
+  if (found == db->persistLocks.end()) return Fail(kDbeErrNotLocked, table);
+  found->second->Release(TableLockKey("P", FileNameOf(path)), LockMode::Exclusive);
+  db->persistLocks.erase(found);
   return kDbeOk;
 }
 

@@ -27,7 +27,7 @@ sqlite3_file* Real(sqlite3_file* f) { return ((FaultFile*)f)->real; }
 // SQLITE_OK to let the write go, else the error to answer. A crash ends the
 // process on the spot, as a kill or a power cut would, with every lock it held.
 int TakeFault() {
-  if (gFault.fault == DbeFault::None) return SQLITE_OK;
+  if (gFault.fault == DbeFault::None || gFault.fault == DbeFault::LockRefused) return SQLITE_OK;
   if (gFault.after > 0) {
     gFault.after--;
     return SQLITE_OK;
@@ -119,6 +119,17 @@ void RegisterFunctions(sqlite3* db) {
 }
 
 }  // namespace trw::dbe
+
+bool trw::dbe::TakeLockFault() {
+  auto& f = trw::dbe::gFault;
+  if (f.fault != DbeFault::LockRefused) return false;
+  if (f.after > 0) {
+    f.after--;
+    return false;
+  }
+  if (!f.persistent) f.fault = DbeFault::None;
+  return true;
+}
 
 void DbeInjectFault(DbeFault fault, int after, bool persistent) {
   trw::dbe::gFault = {fault, after, persistent};

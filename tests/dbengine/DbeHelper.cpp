@@ -2,6 +2,7 @@
 //   lock <folder> <user> <table> <key>         locks the record with that key, then waits to be killed
 //   tablelock <folder> <user> <table>          takes the table's write lock, then waits to be killed
 //   open <folder> <user> <table>               opens the table, then waits to be killed
+//   openx <folder> <user> <table>              opens the table exclusively, then waits to be killed
 //   persist <folder> <user> <table>            takes the persistent exclusive lock, then waits to be killed
 //   insert <folder> <user> <table> <n> <base>  inserts n records with keys base, base+1, ...
 //   batch <folder> <user> <table> <n> <base> [<other>]
@@ -14,7 +15,10 @@
 //                                              commits one record in each table in one batch; the
 //                                              process crashes at file operation <crash> of the commit
 //   churn <folder> <user> <table> <n> <base>   n times: inserts key base+2i, deletes key base+2(i-1)
-// A waiting command writes "<folder>\ready_<user>" once it holds its lock.
+//   delete <folder> <user> <table> <key>       deletes the record with that key
+// A waiting command writes "<folder>\ready_<user>" once it holds its lock; the
+// same command with "try" before it ("trylock", "tryopenx" ...) ends with 0 instead.
+// The table is named as given, relative to the folder or with a path.
 #include <windows.h>
 
 #include <cstdio>
@@ -30,7 +34,10 @@ static bool Put(DbeCursor* c, std::vector<uint8_t>& buf, int32_t key, const std:
   return DbePutField(c, 1, buf.data(), &key) == 0 && DbePutField(c, 2, buf.data(), text.c_str()) == 0;
 }
 
+static bool gTry = false;
+
 static int Ready(const std::string& folder, const std::string& user) {
+  if (gTry) return 0;
   HANDLE h = CreateFileA((folder + "\\ready_" + user).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   CloseHandle(h);
   WaitForSingleObject(GetCurrentProcess(), INFINITE);  // until killed
@@ -70,6 +77,10 @@ static int TwoTables(DbeDatabase* db, const std::string& cmd, const std::string&
 int main(int argc, char** argv) {
   if (argc < 5) return 2;
   std::string cmd = argv[1], folder = argv[2], user = argv[3], table = argv[4];
+  if (cmd.rfind("try", 0) == 0) {
+    gTry = true;
+    cmd = cmd.substr(3);
+  }
   DbeDatabase* db = nullptr;
   if (DbeInit() || DbeSetNetUserName(user.c_str()) || DbeOpenDatabase(false, &db) ||
       DbeSetDirectory(db, folder.c_str()))
@@ -80,6 +91,7 @@ int main(int argc, char** argv) {
   DbeOpenArgs args;
   std::string index = table + ".PX";
   args.indexName = index.c_str();
+  args.exclusive = cmd == "openx";
   DbeCursor* c = nullptr;
   if (DbeOpenTable(db, table.c_str(), args, &c)) return 4;
   std::vector<DbeFieldDesc> fields;
@@ -87,13 +99,15 @@ int main(int argc, char** argv) {
   DbeCursorProps props;
   DbeGetCursorProps(c, &props);
   std::vector<uint8_t> buf(props.recordSize);
-  if (cmd == "lock" && argc == 6) {
+  if ((cmd == "lock" || cmd == "delete") && argc == 6) {
     int32_t key = atoi(argv[5]);
     DbePutField(c, 1, buf.data(), &key);
-    if (DbeSetToKey(c, DbeSearch::Eq, 1, 0, buf.data()) || DbeGetNextRecord(c, true, buf.data(), nullptr)) return 5;
+    if (DbeSetToKey(c, DbeSearch::Eq, 1, 0, buf.data()) || DbeGetNextRecord(c, cmd == "lock", buf.data(), nullptr))
+      return 5;
+    if (cmd == "delete") return DbeDeleteRecord(c, nullptr) ? 6 : 0;
     return Ready(folder, user);
   }
-  if (cmd == "open") return Ready(folder, user);
+  if (cmd == "open" || cmd == "openx") return Ready(folder, user);
   if (cmd == "tablelock") {
     if (DbeAcqTableLock(c)) return 5;
     return Ready(folder, user);

@@ -1,6 +1,7 @@
 // Several processes on one folder: lock conflicts name the holder, locks
 // vanish with their process, concurrent inserts lose and duplicate nothing.
 #include "dbengine/DbeFixture.h"
+#include "dbengine/DbeInternal.h"
 
 using namespace dbetest;
 
@@ -46,9 +47,9 @@ class LockTest : public DbeTest {
     return pi.hProcess;
   }
   // Starts a helper that takes a lock and waits until it holds it.
-  HANDLE StartHolder(const std::string& args, const std::string& user) {
+  HANDLE StartHolder(const std::string& args, const std::string& user, const std::string& folder = {}) {
     HANDLE h = Start(args);
-    std::string ready = dir + "\\ready_" + user;
+    std::string ready = (folder.empty() ? dir : folder) + "\\ready_" + user;
     while (GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES) {
       if (WaitForSingleObject(h, 20) == WAIT_OBJECT_0) {
         DWORD code = 0;
@@ -63,6 +64,15 @@ class LockTest : public DbeTest {
     TerminateProcess(h, 1);
     WaitForSingleObject(h, INFINITE);
   }
+  // Runs a helper command to its end ("try..." commands end at once); its exit code.
+  DWORD Run(const std::string& args) {
+    HANDLE h = Start(args);
+    WaitForSingleObject(h, INFINITE);
+    DWORD code = 99;
+    GetExitCodeProcess(h, &code);
+    return code;
+  }
+  std::string In(const std::string& folder) const { return " \"" + folder + "\" "; }
   DbeResult LockRecord(int id) {
     Rec key(c);
     key.Int(1, id);
@@ -242,4 +252,125 @@ TEST_F(LockTest, WalkSeesEveryRowOnceWhileAnotherProcessChangesTheTable) {
     ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
     EXPECT_EQ(r.GetInt(1), walked[place - 1]);
   }
+
+// Helper exit codes: 0 done, 4 the open was refused, 5 the lock was refused.
+constexpr DWORD kOpened = 0, kOpenRefused = 4, kLockRefused = 5;
+
+TEST_F(LockTest, ExclusiveCursorClosedGoesBackToShared) {
+  DbeCursor* x = Open("T", "T.PX", true);  // over our own shared open
+  ASSERT_TRUE(x);
+  EXPECT_EQ(Run("tryopen" + In(dir) + "bob T"), kOpenRefused);
+  DbeCloseCursor(x);
+  EXPECT_EQ(Run("tryopen" + In(dir) + "bob T"), kOpened);
+  EXPECT_EQ(Run("tryopenx" + In(dir) + "bob T"), kOpenRefused);  // still open here
+  DbeCloseCursor(c);
+  c = nullptr;
+  EXPECT_EQ(Run("tryopenx" + In(dir) + "bob T"), kOpened);  // nothing left behind
+}
+
+TEST_F(LockTest, RefusedUpgradeKeepsTheSharedOpen) {
+  // Each lock try of the upgrade refused in turn: the exclusive open fails,
+  // and the table stays open here, shared.
+  for (int n = 0; n < 6; n++) {
+    std::string bob = "bob" + std::to_string(n);
+    HANDLE other = StartHolder("open" + In(dir) + bob + " T", bob);
+    DbeInjectFault(DbeFault::LockRefused, n, false);
+    DbeCursor* x = nullptr;
+    DbeOpenArgs a;
+    a.exclusive = true;
+    EXPECT_EQ(DbeOpenTable(db, "T", a, &x), kDbeErrFileBusy) << n;
+    DbeClearFault();
+    Kill(other);
+    EXPECT_EQ(Run("tryopenx" + In(dir) + "carol T"), kOpenRefused) << n;
+    EXPECT_EQ(Run("tryopen" + In(dir) + "carol T"), kOpened) << n;
+  }
+  DbeCursor* x = Open("T", "T.PX", true);
+  ASSERT_TRUE(x);
+  DbeCloseCursor(x);
+}
+
+TEST_F(LockTest, AProbeOfItsMarkerNeverMakesTheHolderMissIt) {
+  // Another session naming a holder probes the markers; here it is caught in
+  // the middle of probing alice's marker just as alice takes the record lock.
+  using namespace trw::dbe;
+  HANDLE file = CreateFileA(File("TRWLOCK.LCK").c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  std::string key = TableLockKey("R", "T.DB", 2);
+  uint64_t marker = FolderLocks::MarkerOffset(key, 1);  // alice is slot 1, after ours
+  OVERLAPPED ov = {};
+  ov.Offset = (DWORD)marker;
+  ov.OffsetHigh = (DWORD)(marker >> 32);
+  ASSERT_TRUE(LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov));
+  HANDLE alice = Start("lock" + In(dir) + "alice T 2");
+  auto locks = LocksOf(ResolveTablePath(db, "T", nullptr));
+  std::string holder;
+  while (!locks->HeldByOther(key, &holder)) ASSERT_EQ(WaitForSingleObject(alice, 10), WAIT_TIMEOUT);
+  UnlockFileEx(file, 0, 1, 0, &ov);
+  CloseHandle(file);
+  std::string ready = dir + "\\ready_alice";
+  while (GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES)
+    ASSERT_EQ(WaitForSingleObject(alice, 10), WAIT_TIMEOUT);
+  EXPECT_EQ(LockRecord(2), kDbeErrLocked);
+  EXPECT_EQ(Holder(), "alice");
+}
+
+TEST_F(LockTest, ChangingTheFolderKeepsPersistentLocks) {
+  DbeCloseCursor(c);
+  c = nullptr;
+  std::string other = File("other");
+  CreateDirectoryA(other.c_str(), nullptr);
+  ASSERT_EQ(DbeAcqPersistTableLock(db, "T"), kDbeOk);
+  ASSERT_EQ(DbeSetDirectory(db, other.c_str()), kDbeOk);
+  // Names now mean the new folder's tables; the old lock is still held.
+  EXPECT_EQ(DbeRelPersistTableLock(db, "T"), kDbeErrNotLocked);
+  EXPECT_EQ(Run("tryopen" + In(dir) + "bob T"), kOpenRefused);
+  EXPECT_EQ(DbeAcqPersistTableLock(db, "T"), kDbeOk);
+  EXPECT_EQ(DbeRelPersistTableLock(db, File("T").c_str()), kDbeOk);
+  EXPECT_EQ(Run("tryopen" + In(dir) + "bob T"), kOpened);
+  EXPECT_EQ(Run("trypersist" + In(other) + "bob T"), kLockRefused);
+  EXPECT_EQ(DbeRelPersistTableLock(db, "T"), kDbeOk);
+  EXPECT_EQ(Run("trypersist" + In(other) + "bob T"), kOpened);
+}
+
+TEST_F(LockTest, LocksGoByTheTableFileNotByItsName) {
+  // The same file through other names is the same table, here and elsewhere.
+  std::string sub = File("sub");
+  CreateDirectoryA(sub.c_str(), nullptr);
+  DbeCursor* same = Open((sub + "\\..\\t.db").c_str(), "T.PX");
+  ASSERT_TRUE(same);
+  ASSERT_EQ(DbeAcqTableLock(c), kDbeOk);
+  EXPECT_EQ(DbeAcqTableLock(same), kDbeErrAlreadyLocked);
+  EXPECT_EQ(DbeRelTableLock(c), kDbeOk);
+  DbeCloseCursor(same);
+  HANDLE alice = StartHolder("lock" + In(sub) + "alice " + File("T") + " 2", "alice", sub);
+  EXPECT_EQ(LockRecord(2), kDbeErrLocked);
+  EXPECT_EQ(Holder(), "alice");
+  Kill(alice);
+
+  // Tables of one name in two folders are two tables.
+  DbeTableDesc d;
+  d.fields = {Fld("ID", kFldInt32), Fld("NAME", kFldZString, 30)};
+  d.indexes = {Index("T.PX", {1}, true)};
+  d.name = sub + "\\T";
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  StartHolder("tablelock" + In(sub) + "bob T", "bob", sub);
+  EXPECT_EQ(DbeAcqTableLock(c), kDbeOk);
+  Rec r(c);
+  r.Int(1, 10).Str(2, "new");
+  EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  EXPECT_EQ(Run("trytablelock" + In(dir) + "carol T"), kLockRefused);
+  EXPECT_EQ(DbeRelTableLock(c), kDbeOk);
+}
+
+TEST_F(LockTest, ReadWithLockOfADeletedRowKeepsNoLock) {
+  Rec r(c);
+  r.Int(1, 3);
+  ASSERT_EQ(DbeSetToKey(c, DbeSearch::Eq, 0, 0, r.data()), kDbeOk);
+  ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
+  ASSERT_EQ(Run("delete" + In(dir) + "bob T 3"), kOpened);
+  EXPECT_EQ(DbeGetRecord(c, true, r.data(), nullptr), kDbeErrRecDeleted);
+  // The row's place is taken again; its new record is free to lock.
+  ASSERT_EQ(Run("insert" + In(dir) + "bob T 1 3"), kOpened);
+  EXPECT_EQ(Run("trylock" + In(dir) + "bob T 3"), kOpened);
 }
