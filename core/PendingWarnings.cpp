@@ -1,5 +1,5 @@
 // The program-wide list of pending warnings.
-#include "database/PendingWarnings.h"
+#include "core/PendingWarnings.h"
 
 #include <windows.h>
 
@@ -9,26 +9,13 @@
 
 #include "core/TItemList.h"
 #include "core/TListNode.h"
-#include "database/DatabaseInternal.h"
-#include "winframe/WarningDialog.h"
+#include "core/UiHooks.h"
 
 namespace {
 
 using TTextList = trw::TStrNodeList;
 
 TTextList* gWarnings = nullptr;
-TWarningDialogProc gDialogProc = nullptr;  // nil: the framework's dialog
-
-// The framework's warning dialog, with every held text.
-void FrameworkWarningDialog(TUiObject* owner) {
-  std::vector<std::string> texts;
-  for (int i = 0; i < PendingWarningCount(); ++i) {
-    PStr text;
-    PendingWarningText(i, text);
-    texts.emplace_back(text.View());
-  }
-  RunWarningDialog(owner, texts);
-}
 
 }  // namespace
 
@@ -63,12 +50,11 @@ void DiscardPendingWarnings() {
 
 void ShowWarningDialog(TUiObject* owner) {
   if (PendingWarningCount() == 0) return;
-  (gDialogProc ? gDialogProc : FrameworkWarningDialog)(owner);
-  DiscardPendingWarnings();
-}
-
-TWarningDialogProc SetWarningDialogProc(TWarningDialogProc proc) {
-  TWarningDialogProc previous = gDialogProc;
-  gDialogProc = proc;
-  return previous;
+  std::vector<std::string> texts;
+  for (int i = 0; i < PendingWarningCount(); ++i) {
+    PStr text;
+    PendingWarningText(i, text);
+    texts.emplace_back(text.View());
+  }
+  if (trw::UiWarningDialog(owner, texts)) DiscardPendingWarnings();
 }

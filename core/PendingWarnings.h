@@ -1,6 +1,7 @@
 #pragma once
 // Warnings that long operations gather instead of stopping at each one; the
-// warning dialog later shows them all together and discards them.
+// warning dialog later shows them all together and discards them. The dialog
+// is the window framework's, reached through the UI hooks (core/UiHooks.h).
 #include <cstdint>
 
 #include "core/PStr.h"
@@ -18,11 +19,6 @@ void PendingWarningText(int index, PStr& text);  // empty outside the list
 void DiscardPendingWarnings();
 
 // Shows the held texts in one dialog captioned "Внимание !", then discards them;
-// nothing when none are held.
+// nothing when none are held. Without a window framework to show them the
+// texts are kept.
 void ShowWarningDialog(TUiObject* owner);
-
-// Replaces the window framework's warning dialog (tests script it here; nil
-// restores the framework's). The procedure only shows the texts; the list is
-// discarded after it.
-using TWarningDialogProc = void (*)(TUiObject* owner);
-TWarningDialogProc SetWarningDialogProc(TWarningDialogProc proc);

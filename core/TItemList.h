@@ -1,7 +1,8 @@
 #pragma once
 // Item lists: the growable pointer array that owns its items (TItemList), the list
 // kept in key order with binary search (TSortedList), and the two lists of TBaseObj
-// items that write themselves to a stream (TObjList, TSortedObjList).
+// items that write themselves to a stream (TObjList, TSortedObjList), and the list
+// that owns its text nodes (trw::TStrNodeList).
 //
 // A list type that overrides FreeItem must call FreeAll() in its own destructor:
 // by the time ~TItemList runs, only the base FreeItem is left to call.
@@ -12,6 +13,8 @@
 #include <windows.h>
 
 #include <cstdint>
+
+#include "core/TListNode.h"
 
 class TDataStream;
 
@@ -102,6 +105,16 @@ class TObjList : public TItemList {
   // write error and the result is false.
   virtual bool WriteTo(TDataStream& stream);
 };
+
+namespace trw {
+// A list that owns its text nodes.
+class TStrNodeList : public TItemList {
+ public:
+  TStrNodeList() : TItemList(5, 5) {}
+  ~TStrNodeList() override { FreeAll(); }
+  void FreeItem(void* item) override { delete static_cast<TStrNode*>(item); }
+};
+}  // namespace trw
 
 class TSortedObjList : public TSortedList {
  public:

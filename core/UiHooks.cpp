@@ -22,4 +22,10 @@ bool UiAppTitle(std::string* title) {
   return gUiHooks.AppTitle && gUiHooks.AppTitle(title);
 }
 
+bool UiWarningDialog(TUiObject* owner, const std::vector<std::string>& texts) {
+  if (!gUiHooks.WarningDialog) return false;
+  gUiHooks.WarningDialog(owner, texts);
+  return true;
+}
+
 }  // namespace trw

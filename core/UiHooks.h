@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class TUiObject;  // a window framework object; core only hands it back to the hooks
 
@@ -19,6 +20,8 @@ struct TUiHooks {
   HWND (*MainWindow)() = nullptr;
   // The application's title (code page 1251); false when there is no application.
   bool (*AppTitle)(std::string* title) = nullptr;
+  // Shows texts in the framework's warning dialog (core/PendingWarnings.h).
+  void (*WarningDialog)(TUiObject* owner, const std::vector<std::string>& texts) = nullptr;
 };
 
 // Installs the hooks (all of them at once); an empty TUiHooks uninstalls.
@@ -29,4 +32,6 @@ bool UiObjectWindow(TUiObject* object, HWND* window);
 TUiObject* UiMainWindowObject();
 HWND UiMainWindow();
 bool UiAppTitle(std::string* title);
+// False when no framework is there to show the dialog.
+bool UiWarningDialog(TUiObject* owner, const std::vector<std::string>& texts);
 }  // namespace trw

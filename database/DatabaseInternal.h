@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared inside the database layer: owned lists of texts, names for
-// temporary tables, and the wait window of a long operation.
+// Helpers shared inside the database layer: names for temporary tables, and
+// the wait window of a long operation.
 #include <cstdint>
 #include <string>
 
@@ -8,14 +8,6 @@
 #include "core/TListNode.h"
 
 namespace trw {
-
-// A list that owns its text nodes.
-class TStrNodeList : public TItemList {
- public:
-  TStrNodeList() : TItemList(5, 5) {}
-  ~TStrNodeList() override { FreeAll(); }
-  void FreeItem(void* item) override { delete static_cast<TStrNode*>(item); }
-};
 
 // A new unique name in the Windows temporary folder, without extension. The
 // empty "TRT*.tmp" that making the name leaves is removed: only the name is used.

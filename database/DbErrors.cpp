@@ -188,7 +188,13 @@ bool AskRetryLocked(PStr* holder) {
     *holder = PStr(user);
     return false;
   }
-  return AskYesNo(nullptr, UiText(11015) + " " + user + ".\r" + UiText(11016), kMbError);
+  return AskDbQuestion(UiText(11015) + " " + user + ".\r" + UiText(11016), kMbError);
+}
+
+bool AskDbQuestion(std::string_view text, uint16_t kind) {
+  uint16_t code = trw::GuardDb([] { return DbeEndBatches(); }, uint16_t(kDbErrException));
+  if (code == kDbErrException || !CheckDbResult(code)) return false;
+  return AskYesNo(nullptr, text, kind);
 }
 
 static void ReportLocked(TUiObject* owner, const unsigned char* holder, uint16_t tail) {

@@ -5,6 +5,7 @@
 // (retry) and their own messages for a record held by another user.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/PStr.h"
 
@@ -28,8 +29,13 @@ bool DbErrorText(uint16_t code, PStr& text);
 // An exception left an engine call.
 void ReportDbException();
 // With a text: the lock holder's name of the last engine failure goes into it,
-// nothing is asked, false. Without: asks whether to try the lock again.
+// nothing is asked, false. Without: asks whether to try the lock again (as
+// AskDbQuestion does).
 bool AskRetryLocked(PStr* holder);
+// Every question of the table layer: the user may take his time, so the
+// engine's gathered writes are committed first and no other workstation waits
+// on this one meanwhile. A failed commit is reported and counts as No.
+bool AskDbQuestion(std::string_view text, uint16_t kind);
 void ReportLockedEdit(TUiObject* owner, const unsigned char* holder);
 void ReportLockedDelete(TUiObject* owner, const unsigned char* holder);
 

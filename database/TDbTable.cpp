@@ -137,7 +137,7 @@ static bool OpenSteps(TDbTable* t, bool quiet) {
       uint16_t code = OpenTableCursor(t->DriverKind, t->Db, t->TableName, t->Cursors[0], readOnlyMain, false,
                                       mainIndex);
       if (code == kDbeErrNoSuchIndex || code == kDbeErrIndexOutOfDate) {
-        if (readOnly || !AskYesNo(nullptr, FillName(11031, t->TableName), kMbConfirm)) return false;
+        if (readOnly || !AskDbQuestion(FillName(11031, t->TableName), kMbConfirm)) return false;
         if (!DeleteTableFiles(t->DriverKind, t->Db, t->TableName)) return false;
         mask = defined;
         step = Step::Build;
@@ -225,7 +225,7 @@ static bool OpenSteps(TDbTable* t, bool quiet) {
         if (code == kDbeErrPrimaryIndex) code = 0;
       }
       if (!CheckTableResult(t, code)) return false;
-      if (!readOnly && !CheckTableIndex(t, i) && AskYesNo(nullptr, FillName(11022, t->TableName), kMbConfirm))
+      if (!readOnly && !CheckTableIndex(t, i) && AskDbQuestion(FillName(11022, t->TableName), kMbConfirm))
         mask |= 1 << i;
     }
     // One rebuild per open: an index that still differs afterwards is used as it is.
@@ -369,7 +369,7 @@ bool TDbTable::Clear() { return ClearTable(true); }
 bool TDbTable::ClearNoAsk() { return ClearTable(false); }
 
 bool TDbTable::ClearTable(bool ask) {
-  if (ask && GetRecordCount(this) > 0 && !AskYesNo(nullptr, FillName(11034, TableName), kMbConfirm | kMbDefButton2))
+  if (ask && GetRecordCount(this) > 0 && !AskDbQuestion(FillName(11034, TableName), kMbConfirm | kMbDefButton2))
     return false;
   bool server = (Flags & tfServerMode) != 0;
   if (!server && !CloseForExclusiveUse(this)) return false;

@@ -221,7 +221,7 @@ int UpgradeTableStructure(TDbTable* table, DbeCursor*& cursor, const std::vector
   std::string fullName = TableFilePath(table);
   PStr question;
   FormatPStr2(PStr(UiText(11035)), PStr(fullName), PStr(list), question);
-  if (!AskYesNo(nullptr, question.View(), kMbWarning)) return 2;
+  if (!AskDbQuestion(question.View(), kMbWarning)) return 2;
   CloseCursor(cursor);
   if (!MakeBackup(table->Db, table->DriverKind, table->TableName, fullName)) return 2;
   std::string name;

@@ -5,6 +5,7 @@
 #include "core/UiHooks.h"
 #include "winframe/TUiDialog.h"
 #include "winframe/TWaitProgress.h"
+#include "winframe/WarningDialog.h"
 #include "winframe/WinframeInternal.h"
 
 TUiApp* UiApplication = nullptr;
@@ -25,6 +26,7 @@ static TUiHooks FrameworkHooks() {
     *title = UiApplication->Title;
     return true;
   };
+  h.WarningDialog = RunWarningDialog;
   return h;
 }
 

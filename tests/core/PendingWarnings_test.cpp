@@ -1,12 +1,11 @@
-#include "database/PendingWarnings.h"
+#include "core/PendingWarnings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "ModalScript.h"
-#include "core/Text1251.h"
-#include "winframe/TUiDialog.h"
+#include "core/UiHooks.h"
 
 namespace {
 
@@ -40,49 +39,25 @@ TEST_F(PendingWarnings, RemovesCharacterThree) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Text(i), cases[i].out);
 }
 
-TEST_F(PendingWarnings, DialogShowsAllTextsOnceAndDiscardsThem) {
-  TModalRecorder dialogs;
-  ShowWarningDialog(nullptr);  // nothing held: nothing shown
-  EXPECT_TRUE(dialogs.Shown().empty());
+std::vector<std::vector<std::string>> gShown;
 
+TEST_F(PendingWarnings, FrameworkDialogShowsAllTextsOnceAndDiscardsThem) {
+  gShown.clear();
   AddPendingWarning(PStr("one"));
+  ShowWarningDialog(nullptr);  // no framework: the texts wait for one
+  EXPECT_EQ(PendingWarningCount(), 1);
+
+  TUiHooks hooks;
+  hooks.WarningDialog = [](TUiObject*, const std::vector<std::string>& texts) { gShown.push_back(texts); };
+  SetUiHooks(hooks);
   AddPendingWarning(PStr("two"));
-  std::string shown;
-  dialogs.onShow = [&](const TModalRequest& r) {
-    auto d = static_cast<TUiTemplateDialog*>(r.dialog);
-    ASSERT_TRUE(d->OpenForScript());
-    char text[64] = "";
-    GetWindowTextA(FindWindowExA(d->Window, nullptr, "Edit", nullptr), text, sizeof text);
-    shown = text;
-  };
   ShowWarningDialog(nullptr);
-  ASSERT_EQ(dialogs.Shown().size(), 1u);
-  EXPECT_EQ(dialogs.Last().kind, TModalKind::Dialog);
-  EXPECT_EQ(dialogs.Last().caption, "Внимание !"_ru);
-  EXPECT_EQ(shown, "one\r\ntwo");
+  ShowWarningDialog(nullptr);  // nothing held: nothing shown
+  SetUiHooks(TUiHooks{});
+  ASSERT_EQ(gShown.size(), 1u);
+  EXPECT_EQ(gShown[0], (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(PendingWarningCount(), 0);
-
-  ShowWarningDialog(nullptr);
-  EXPECT_EQ(dialogs.Shown().size(), 1u);
   for (int i = 0; i < kPendingWarningMax; ++i) ASSERT_TRUE(AddPendingWarning(PStr("again")));
-}
-
-int gShownByFramework = 0;
-int gCountSeen = 0;
-
-TEST_F(PendingWarnings, InstalledProcReplacesTheDialog) {
-  TModalRecorder boxes;
-  TWarningDialogProc previous = SetWarningDialogProc([](TUiObject*) {
-    ++gShownByFramework;
-    gCountSeen = PendingWarningCount();
-  });
-  AddPendingWarning(PStr("x"));
-  ShowWarningDialog(nullptr);
-  SetWarningDialogProc(previous);
-  EXPECT_EQ(gShownByFramework, 1);
-  EXPECT_EQ(gCountSeen, 1);
-  EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(PendingWarningCount(), 0);
 }
 
 }  // namespace

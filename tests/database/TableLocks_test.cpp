@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "DbTestTable.h"
 #include "ModalScript.h"
 #include "database/DbErrors.h"
@@ -10,16 +13,19 @@ namespace {
 using dbtest::DbTableTest;
 using dbtest::TTestTable;
 
-// Another workstation: the engine's helper program holding a record lock.
+// Another workstation: the engine's helper program (tests/dbengine/DbeHelper.cpp).
 class OtherSession {
  public:
   // key < 0: the whole table's write lock instead of one record's.
   OtherSession(const std::string& folder, const char* user, const char* table, int32_t key)
+      : OtherSession(folder, user,
+                     std::string(key < 0 ? "tablelock" : "lock") + " \"" + folder + "\" " + user + " " + table +
+                         (key < 0 ? "" : " " + std::to_string(key))) {}
+  // Any command of the helper: "<command> \"<folder>\" <user> <table> ...".
+  OtherSession(const std::string& folder, const char* user, const std::string& args)
       : ready(folder + "\\ready_" + user) {
     const char* bin = getenv("TRW_BIN");
-    std::string cmd = std::string("\"") + (bin ? bin : ".") + "\\dbengine_helper.exe\" " +
-                      (key < 0 ? "tablelock" : "lock") + " \"" + folder + "\" " + user + " " + table +
-                      (key < 0 ? "" : " " + std::to_string(key));
+    std::string cmd = std::string("\"") + (bin ? bin : ".") + "\\dbengine_helper.exe\" " + args;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
@@ -30,6 +36,12 @@ class OtherSession {
     while (started && GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES)
       if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) return false;
     return started;
+  }
+  // Waits for a command that ends by itself; its exit code.
+  DWORD Wait() {
+    DWORD code = 99;
+    if (started && WaitForSingleObject(pi.hProcess, INFINITE) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    return code;
   }
   void End() {
     if (!started) return;
@@ -109,6 +121,77 @@ TEST_F(DbTableTest, TableLockAndServerMode) {
   EXPECT_TRUE(t->UnlockTable());
   EXPECT_TRUE(boxes.Shown().empty());
   delete t;
+}
+
+// While a question of the table layer waits for the user, another workstation
+// can write a table that this one wrote in its batch (under a table lock).
+TEST_F(DbTableTest, QuestionsEndTheBatchBeforeTheyWait) {
+  const std::string in = " \"" + dir + "\" ";
+  auto make = [&](const char* name) {
+    delete Make(name, tfQuietCreate);  // the file exists, nobody has it open
+  };
+  auto open = [&](const char* name, bool extra) {
+    std::unique_ptr<TTestTable> t(Make(name, tfNoOpen, extra));
+    return t->Open(false);
+  };
+  make("QOPN");
+  make("QUPG");
+  DbeTableDesc bare;
+  bare.name = "QIDX";
+  bare.fields.resize(1);
+  snprintf(bare.fields[0].name, sizeof bare.fields[0].name, "ID");
+  bare.fields[0].type = kFldInt32;
+  ASSERT_EQ(DbeCreateTable(db, false, bare), kDbeOk);
+  TTestTable* full = Make("QCLR", tfQuietCreate);
+  Add(full, "one");
+  struct Case {
+    const char* name;
+    std::string other;  // a session that holds what the question is about
+    std::function<bool()> ask;
+  } cases[] = {
+      {"clear", "", [&] { return full->Clear(); }},
+      {"table lock", "tablelock" + in + "holder QCLR", [&] { return LockTable(full, false); }},
+      {"open", "openx" + in + "holder QOPN", [&] { return open("QOPN", false); }},
+      {"structure", "", [&] { return open("QUPG", true); }},
+      {"index", "", [&] { return open("QIDX", false); }},
+  };
+  // Kept open here, so that opening them again attaches no file (which would
+  // end the batch by itself).
+  DbeCursor* kept[2] = {};
+  DbeOpenArgs plain;
+  ASSERT_EQ(DbeOpenTable(db, "QUPG", plain, &kept[0]), kDbeOk);
+  ASSERT_EQ(DbeOpenTable(db, "QIDX", plain, &kept[1]), kDbeOk);
+  TTestTable* a = Make("QA", tfQuietCreate);
+  TTestTable* b = Make("QB", tfQuietCreate);
+  SetOwnIdMode(a, true);
+  SetOwnIdMode(b, true);
+  int key = 5000;
+  for (const Case& c : cases) {
+    std::unique_ptr<OtherSession> holder;
+    if (!c.other.empty()) {
+      holder = std::make_unique<OtherSession>(dir, "holder", c.other);
+      ASSERT_TRUE(holder->WaitReady()) << c.name;
+    }
+    ASSERT_TRUE(LockTable(a, true));
+    Add(a, "gathered");
+    Add(b, "gathered too");  // joins the batch
+    TModalRecorder boxes({IDNO});
+    DWORD wrote = 99;
+    int questions = 0;
+    boxes.onShow = [&](const TModalRequest& r) {
+      if ((r.style & MB_TYPEMASK) != MB_YESNO || questions++) return;
+      wrote = OtherSession(dir, "writer", "insert" + in + "writer QB 1 " + std::to_string(++key)).Wait();
+    };
+    EXPECT_FALSE(c.ask()) << c.name;
+    EXPECT_EQ(questions, 1) << c.name;
+    EXPECT_EQ(wrote, 0u) << c.name;
+    EXPECT_TRUE(a->UnlockTable()) << c.name;
+    DeleteFileA((dir + "\\ready_holder").c_str());
+  }
+  for (DbeCursor* k : kept) DbeCloseCursor(k);
+  delete a;
+  delete b;
+  delete full;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The warning dialog: its text, the size of its text box and its caption.
 #include "GridTest.h"
+#include "core/PendingWarnings.h"
 #include "core/Text1251.h"
+#include "winframe/TUiApp.h"
 #include "winframe/WarningDialog.h"
 
 namespace {
@@ -64,6 +66,33 @@ TEST(WarningDialog, StopsTakingTextsPast8192Bytes) {
   TModalRecorder script;
   RunWarningDialog(nullptr, {});
   EXPECT_TRUE(script.Shown().empty());
+}
+
+// The application installs the dialog that shows the pending warnings.
+TEST(WarningDialog, ShowsThePendingWarningsOnceAndDiscardsThem) {
+  struct App : TUiApp {
+    App() : TUiApp("test") {}
+    void CreateMainWindow() override {}
+  } app;
+  DiscardPendingWarnings();
+  AddPendingWarning(PStr("one"));
+  AddPendingWarning(PStr("two"));
+  TModalRecorder script;
+  std::string shown;
+  script.onShow = [&](const TModalRequest& r) {
+    auto d = static_cast<TUiDialog*>(r.dialog);
+    ASSERT_TRUE(d->OpenForScript());
+    char text[64] = "";
+    GetWindowTextA(FindWindowExA(d->Window, nullptr, "Edit", nullptr), text, sizeof text);
+    shown = text;
+  };
+  ShowWarningDialog(nullptr);
+  ShowWarningDialog(nullptr);  // nothing held: nothing shown
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(script.Last().kind, TModalKind::Dialog);
+  EXPECT_EQ(script.Last().caption, "Внимание !"_ru);
+  EXPECT_EQ(shown, "one\r\ntwo");
+  EXPECT_EQ(PendingWarningCount(), 0);
 }
 
 }  // namespace
