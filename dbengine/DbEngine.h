@@ -49,9 +49,18 @@
 // on any size of table, and the rows passed over are not read.
 //
 // Locks (record, table write, exclusive open, persistent exclusive) are byte
-// ranges on "TRWLOCK.LCK" in the database folder, with a registry of holders
-// there, so a conflict names the holder and every lock vanishes with its
-// process.
+// ranges on "TRWLOCK.LCK" in the folder that holds the table file, with a
+// registry of holders there, so a conflict names the holder and every lock
+// vanishes with its process. A table is known by its full path with ".", ".."
+// and short names resolved: one file under two names is one table to every
+// session, whatever its database folder, and tables of one name in two folders
+// are two. A cursor's open lock is shared, or exclusive for an exclusive
+// cursor; an exclusive open over the session's own shared one never gives up
+// the shared lock when it is refused, and the lock goes back to shared when the
+// last exclusive cursor closes. A read with lock of a row deleted meanwhile
+// keeps no lock. Persistent locks stay held across DbeSetDirectory; names are
+// resolved in the folder of the moment, so one taken before a folder change is
+// released by its full path or at DbeCloseDatabase.
 //
 // Writes. A write outside a batch is one transaction: it answers success only
 // once committed, and a failed write leaves the table as it was. A write locks
@@ -70,7 +79,7 @@
 // of it or none. It commits when the lock is released, the exclusive cursor or
 // the table's last cursor under the lock is closed, an SQL text runs, a table
 // is copied or packed, an SQL answer is kept as a table, the database closes,
-// and at DbeIdle (which leaves it open for later while another process reads
+// at DbeEndBatches, and at DbeIdle (which leaves it open for later while another process reads
 // one of its files). Opening, closing or creating tables commits nothing. A
 // failed write inside a batch is undone alone and answered. A failed commit
 // rolls the whole batch back: the call that committed answers the failure, and
@@ -321,7 +330,8 @@ DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver);
 DbeResult DbeSortTable(DbeDatabase* db, const char* table, const std::vector<uint16_t>& fields);
 // Adds fields to an existing table (empty in every row).
 DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<DbeFieldDesc>& fields);
-// Persistent exclusive lock of a name in the folder (no table needs to exist).
+// Persistent exclusive lock of a table file, named as for DbeOpenTable (no
+// table needs to exist).
 DbeResult DbeAcqPersistTableLock(DbeDatabase* db, const char* table);
 DbeResult DbeRelPersistTableLock(DbeDatabase* db, const char* table);
 // Auto-increment counter of a table: the last value given.

@@ -252,6 +252,7 @@ TEST_F(LockTest, WalkSeesEveryRowOnceWhileAnotherProcessChangesTheTable) {
     ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
     EXPECT_EQ(r.GetInt(1), walked[place - 1]);
   }
+}
 
 // Helper exit codes: 0 done, 4 the open was refused, 5 the lock was refused.
 constexpr DWORD kOpened = 0, kOpenRefused = 4, kLockRefused = 5;
