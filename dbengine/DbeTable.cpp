@@ -810,7 +810,7 @@ DbeResult BeginWrite(DbeDatabase* db, TableFile* t, bool oneStatement) {
   }
   // One statement into a table the batch owns needs no savepoint: SQLite
   // undoes a failed statement, and no lock check after it can refuse it.
-  if (!db->ownTxn && (!oneStatement || RecheckWriteLock(db, t))) {
+  if (!db->ownTxn && (!oneStatement || RecheckWriteLock(t))) {
     if (int rc = RunCached(db, "SAVEPOINT trw_write")) return FailSqlite(db->db, rc, t->desc.name);
     db->savepoint = true;
   }
