@@ -9,25 +9,6 @@
 
 namespace evp {
 
-std::wstring Widen(const char* text) {
-  if (!text || !*text) return L"";
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  std::wstring out(n, L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
-  out.resize(n - 1);
-  return out;
-}
-
-std::string Narrow(const wchar_t* text) {
-  if (!text || !*text) return "";
-  int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(n - 1);
-  return out;
-}
-
-std::string Narrow(const std::wstring& text) { return Narrow(text.c_str()); }
 
 void PutText(char* out, const std::string& text) {
   if (!out) return;
@@ -113,16 +94,18 @@ uint32_t MxcsrFromWord(uint32_t word, uint32_t csr) {
 }  // namespace
 
 TRW8EVP_API uint32_t TRW8EVP_CALL envSetFPMode(uint32_t value, uint32_t mask) {
-  uint16_t cw;
-  __asm__ __volatile__("fnstcw %0" : "=m"(cw));
-  uint32_t old = WordFromX87(cw);
-  if (mask == 0) return old;
-  uint32_t word = (old & ~mask) | (value & mask);
-  // Pending flags are cleared first, or unmasking one would raise at once.
-  uint16_t newCw = X87FromWord(word, cw);
-  __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(newCw));
-  _mm_setcsr(MxcsrFromWord(word, _mm_getcsr()));
-  return old;
+  return evp::Guarded<uint32_t>(0, [&]() -> uint32_t {
+    uint16_t cw;
+    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+    uint32_t old = WordFromX87(cw);
+    if (mask == 0) return old;
+    uint32_t word = (old & ~mask) | (value & mask);
+    // Pending flags are cleared first, or unmasking one would raise at once.
+    uint16_t newCw = X87FromWord(word, cw);
+    __asm__ __volatile__("fnclex\n\tfldcw %0" : : "m"(newCw));
+    _mm_setcsr(MxcsrFromWord(word, _mm_getcsr()));
+    return old;
+  });
 }
 
 //--- start and end
@@ -130,28 +113,40 @@ namespace {
 bool gAuxSwitch[3];
 }
 
-TRW8EVP_API uint32_t TRW8EVP_CALL envGetFPMode() { return kEnvInterfaceNumber; }
+TRW8EVP_API uint32_t TRW8EVP_CALL envGetFPMode() {
+  return evp::Guarded<uint32_t>(0, [&]() -> uint32_t { return kEnvInterfaceNumber; });
+}
 
-TRW8EVP_API void TRW8EVP_CALL envInit() {}
+TRW8EVP_API void TRW8EVP_CALL envInit() {
+  evp::Guarded([&] { });
+}
 
 TRW8EVP_API void TRW8EVP_CALL envDone() {
-  evp::HttpShutdown();
-  evp::BitsShutdown();
-  evp::ProgressWindowsShutdown();
-  evp::TaskbarShutdown();
+  evp::Guarded([&] {
+    evp::HttpShutdown();
+    evp::BitsShutdown();
+    evp::ProgressWindowsShutdown();
+    evp::TaskbarShutdown();
+  });
 }
 
 // The library keeps no modeless window that needs the program's keystrokes.
-TRW8EVP_API int TRW8EVP_CALL envPreTranslate(HWND, MSG*) { return 0; }
+TRW8EVP_API int TRW8EVP_CALL envPreTranslate(HWND, MSG*) {
+  return evp::Guarded<int>(0, [&]() -> int { return 0; });
+}
 
 TRW8EVP_API void TRW8EVP_CALL envAuxSwitch(int selector, BOOL on) {
-  if (selector >= 1 && selector <= 2) gAuxSwitch[selector] = on != 0;
+  evp::Guarded([&] {
+    if (selector >= 1 && selector <= 2) gAuxSwitch[selector] = on != 0;
+  });
 }
 
 // No custom translation of office-export texts is configured.
 TRW8EVP_API void TRW8EVP_CALL envGetCustomStrTranslation(int32_t* first, int32_t* second) {
-  if (first) *first = 0;
-  if (second) *second = 0;
+  evp::Guarded([&] {
+    if (first) *first = 0;
+    if (second) *second = 0;
+  });
 }
 
 //--- system information
@@ -179,74 +174,86 @@ bool IsAdminMember() {
 }  // namespace
 
 TRW8EVP_API BOOL TRW8EVP_CALL envSysInfo(int code, const char*, char* result) {
-  bool answer;
-  switch (code) {
-    case kSysInfoElevated: {
-      TOKEN_ELEVATION e{};
-      answer = TokenInfo(TokenElevation, &e, sizeof e) && e.TokenIsElevated;
-      break;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    bool answer;
+    switch (code) {
+      case kSysInfoElevated: {
+        TOKEN_ELEVATION e{};
+        answer = TokenInfo(TokenElevation, &e, sizeof e) && e.TokenIsElevated;
+        break;
+      }
+      case kSysInfoAdmin: answer = IsAdminMember(); break;
+      case kSysInfoElevationNeeded: {
+        TOKEN_ELEVATION_TYPE t = TokenElevationTypeDefault;
+        answer = TokenInfo(TokenElevationType, &t, sizeof t) && t == TokenElevationTypeLimited;
+        break;
+      }
+      case kSysInfoWine:
+        answer = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+        break;
+      default:
+        evp::PutText(result, "");
+        return FALSE;
     }
-    case kSysInfoAdmin: answer = IsAdminMember(); break;
-    case kSysInfoElevationNeeded: {
-      TOKEN_ELEVATION_TYPE t = TokenElevationTypeDefault;
-      answer = TokenInfo(TokenElevationType, &t, sizeof t) && t == TokenElevationTypeLimited;
-      break;
-    }
-    case kSysInfoWine:
-      answer = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-      break;
-    default:
-      evp::PutText(result, "");
-      return FALSE;
-  }
-  evp::PutText(result, answer ? "true" : "false");
-  return TRUE;
+    evp::PutText(result, answer ? "true" : "false");
+    return TRUE;
+  });
 }
 
 //--- keyboard layouts (selector 1)
 TRW8EVP_API BOOL TRW8EVP_CALL envGetAuxStr(int selector, int, char* result) {
-  char name[KL_NAMELENGTH] = {};
-  if (selector != 1 || !GetKeyboardLayoutNameA(name)) return FALSE;
-  evp::PutText(result, name);
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    char name[KL_NAMELENGTH] = {};
+    if (selector != 1 || !GetKeyboardLayoutNameA(name)) return FALSE;
+    evp::PutText(result, name);
+    return TRUE;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envSetAuxStr(int selector, int, const char* text) {
-  if (selector != 1 || !text || !*text) return FALSE;
-  return LoadKeyboardLayoutA(text, KLF_ACTIVATE) != nullptr;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (selector != 1 || !text || !*text) return FALSE;
+    return LoadKeyboardLayoutA(text, KLF_ACTIVATE) != nullptr;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envGetAuxList(int selector, int, int list) {
-  if (selector != 1) return FALSE;
-  HKL layouts[64];
-  int n = GetKeyboardLayoutList(64, layouts);
-  auto& items = evp::List(list);
-  for (int i = 0; i < n; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%08X", (unsigned)((uintptr_t)layouts[i] & 0xFFFF));
-    items.push_back(name);
-  }
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (selector != 1) return FALSE;
+    HKL layouts[64];
+    int n = GetKeyboardLayoutList(64, layouts);
+    auto& items = evp::List(list);
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%08X", (unsigned)((uintptr_t)layouts[i] & 0xFFFF));
+      items.push_back(name);
+    }
+    return TRUE;
+  });
 }
 
 //--- printers: whatever Windows reports
 TRW8EVP_API BOOL TRW8EVP_CALL envPrnGetSysDefaultPrinterName(char* result) {
-  char name[kEnvTextSize] = {};
-  DWORD size = sizeof name;
-  bool ok = GetDefaultPrinterA(name, &size) != 0;
-  evp::PutText(result, ok ? name : "");
-  return ok;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    char name[kEnvTextSize] = {};
+    DWORD size = sizeof name;
+    bool ok = GetDefaultPrinterA(name, &size) != 0;
+    evp::PutText(result, ok ? name : "");
+    return ok;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envPrnGetAllPrinterNames(int list) {
-  auto& items = evp::List(list);
-  DWORD needed = 0, count = 0;
-  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-  EnumPrintersA(flags, nullptr, 4, nullptr, 0, &needed, &count);
-  if (needed == 0) return TRUE;
-  std::vector<BYTE> buf(needed);
-  if (!EnumPrintersA(flags, nullptr, 4, buf.data(), needed, &needed, &count)) return FALSE;
-  auto* info = reinterpret_cast<PRINTER_INFO_4A*>(buf.data());
-  for (DWORD i = 0; i < count; ++i) items.push_back(info[i].pPrinterName ? info[i].pPrinterName : "");
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto& items = evp::List(list);
+    DWORD needed = 0, count = 0;
+    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    EnumPrintersA(flags, nullptr, 4, nullptr, 0, &needed, &count);
+    if (needed == 0) return TRUE;
+    std::vector<BYTE> buf(needed);
+    if (!EnumPrintersA(flags, nullptr, 4, buf.data(), needed, &needed, &count)) return FALSE;
+    auto* info = reinterpret_cast<PRINTER_INFO_4A*>(buf.data());
+    for (DWORD i = 0; i < count; ++i) items.push_back(info[i].pPrinterName ? info[i].pPrinterName : "");
+    return TRUE;
+  });
 }

@@ -1,14 +1,36 @@
 #pragma once
-// Shared inside trw8evp: text conversions, the numbered string lists, tracing.
+// Shared inside trw8evp: the export guard, text conversions, the numbered string
+// lists, tracing.
 #include <string>
 #include <vector>
+#include "core/SmallText.h"
 #include "outside/trw8evp/trw8evp.h"
 
 namespace evp {
 
-std::wstring Widen(const char* text);
-std::string Narrow(const wchar_t* text);
-std::string Narrow(const std::wstring& text) ;
+// Every export runs its body here: the callers are not C++, so no exception may
+// leave the library; one that would answers the export's failure value.
+template <class R, class F>
+R Guarded(R failure, F body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return failure;
+  }
+}
+
+template <class F>
+void Guarded(F body) noexcept {
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
+// Nil reads as the empty text.
+inline std::wstring Widen(const char* text) { return trw::Widen(text ? text : ""); }
+inline std::string Narrow(const wchar_t* text) { return trw::Narrow(text ? text : L""); }
+inline std::string Narrow(const std::wstring& text) { return Narrow(text.c_str()); }
 // Copies into a caller's buffer of kEnvTextSize, cut and zero-terminated.
 void PutText(char* out, const std::string& text);
 void PutWide(wchar_t* out, const std::wstring& text);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "outside/trw8evp/EnvInternal.h"
+#include "core/SmallText.h"
 
 namespace {
 struct FileOption {
@@ -20,10 +21,7 @@ using OptionList = std::vector<FileOption>;
 
 std::map<std::string, OptionList> gCache;  // by upper-cased folder
 
-std::string Upper(std::string s) {
-  if (!s.empty()) CharUpperBuffA(s.data(), (DWORD)s.size());
-  return s;
-}
+using trw::Upper;
 
 std::string OptionsFile(const std::string& folder) {
   std::string f = folder;
@@ -130,70 +128,82 @@ FileOption* Find(OptionList& list, int kind, const std::string& key) {
 
 TRW8EVP_API BOOL TRW8EVP_CALL envGetFileOptions(int kind, uint32_t* options, const char* key,
                                                 const char* folder, char* prefix) {
-  if (!key || !folder) return FALSE;
-  FileOption* o = Find(Options(folder), kind, key);
-  if (!o) return FALSE;
-  if (options) *options = o->options;
-  evp::PutText(prefix, o->prefix);
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!key || !folder) return FALSE;
+    FileOption* o = Find(Options(folder), kind, key);
+    if (!o) return FALSE;
+    if (options) *options = o->options;
+    evp::PutText(prefix, o->prefix);
+    return TRUE;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envSetFileOptions(int kind, uint32_t options, const char* key,
                                                 const char* folder, const char* prefix) {
-  if (!key || !*key || !folder) return FALSE;
-  OptionList list = Options(folder);
-  FileOption* o = Find(list, kind, key);
-  if (o) {
-    o->options = options;
-    o->prefix = evp::TextOrEmpty(prefix);
-  } else {
-    list.push_back({kind, key, options, evp::TextOrEmpty(prefix)});
-  }
-  if (!WriteFile(folder, list)) return FALSE;
-  Options(folder) = list;
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!key || !*key || !folder) return FALSE;
+    OptionList list = Options(folder);
+    FileOption* o = Find(list, kind, key);
+    if (o) {
+      o->options = options;
+      o->prefix = evp::TextOrEmpty(prefix);
+    } else {
+      list.push_back({kind, key, options, evp::TextOrEmpty(prefix)});
+    }
+    if (!WriteFile(folder, list)) return FALSE;
+    Options(folder) = list;
+    return TRUE;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envGetAllFileOptPrefixes(const char* folder, int list) {
-  if (!folder) return FALSE;
-  std::set<std::string> seen;
-  auto& items = evp::List(list);
-  for (const auto& o : Options(folder))
-    if (!o.prefix.empty() && seen.insert(Upper(o.prefix)).second) items.push_back(o.prefix);
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!folder) return FALSE;
+    std::set<std::string> seen;
+    auto& items = evp::List(list);
+    for (const auto& o : Options(folder))
+      if (!o.prefix.empty() && seen.insert(Upper(o.prefix)).second) items.push_back(o.prefix);
+    return TRUE;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envSelectFilesByOpt(int kind, uint32_t mask, int, const char* folder,
                                                   int list) {
-  if (!folder) return FALSE;
-  auto& items = evp::List(list);
-  for (const auto& o : Options(folder))
-    if (o.kind == kind && (o.options & mask)) items.push_back(o.key);
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!folder) return FALSE;
+    auto& items = evp::List(list);
+    for (const auto& o : Options(folder))
+      if (o.kind == kind && (o.options & mask)) items.push_back(o.key);
+    return TRUE;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envSelectFileGroup(HWND owner, int kind, const char* folder, int list) {
-  static const char kLibraries[] = "*.TRL\0*.TRL\0", kSources[] = "*.SRC\0*.SRC\0", kAll[] = "*.*\0*.*\0";
-  std::vector<char> names(32768, 0);
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = kind == 1 ? kLibraries : kind == 2 ? kSources : kAll;
-  ofn.lpstrFile = names.data();
-  ofn.nMaxFile = (DWORD)names.size();
-  ofn.lpstrInitialDir = folder;
-  ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameA(&ofn)) return FALSE;
-  auto& items = evp::List(list);
-  // One file: its full name. Several: the folder, then the names, zero between.
-  std::string first = names.data();
-  const char* p = names.data() + first.size() + 1;
-  if (!*p) {
-    items.push_back(first);
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    static const char kLibraries[] = "*.TRL\0*.TRL\0", kSources[] = "*.SRC\0*.SRC\0", kAll[] = "*.*\0*.*\0";
+    std::vector<char> names(32768, 0);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = kind == 1 ? kLibraries : kind == 2 ? kSources : kAll;
+    ofn.lpstrFile = names.data();
+    ofn.nMaxFile = (DWORD)names.size();
+    ofn.lpstrInitialDir = folder;
+    ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&ofn)) return FALSE;
+    auto& items = evp::List(list);
+    // One file: its full name. Several: the folder, then the names, zero between.
+    std::string first = names.data();
+    const char* p = names.data() + first.size() + 1;
+    if (!*p) {
+      items.push_back(first);
+      return TRUE;
+    }
+    for (; *p; p += strlen(p) + 1) items.push_back(first + "\\" + p);
     return TRUE;
-  }
-  for (; *p; p += strlen(p) + 1) items.push_back(first + "\\" + p);
-  return TRUE;
+  });
 }
 
-TRW8EVP_API void TRW8EVP_CALL envInvalidateFileOptions() { gCache.clear(); }
+TRW8EVP_API void TRW8EVP_CALL envInvalidateFileOptions() {
+  evp::Guarded([&] { gCache.clear(); });
+}

@@ -25,6 +25,10 @@ struct Answer {
   bool stopped = false;
 };
 
+// What a body handler answers: go on, stopped by the caller, or a Windows error.
+constexpr DWORD kGoOn = 0;
+constexpr DWORD kStopped = ERROR_CANCELLED;
+
 HINTERNET Session() {
   if (!gSession)
     gSession = WinHttpOpen(L"trw8evp/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -73,10 +77,11 @@ std::wstring CookieHeader(const std::wstring& host) {
 }
 
 // One exchange. onStart gets the announced length (0 unknown) and may stop;
-// onData gets each piece of the body and may stop.
+// onData gets each piece of the body and may stop or fail. A body shorter or
+// longer than its Content-Length fails: the connection broke off.
 Answer Exchange(const std::wstring& method, const std::wstring& url, const std::wstring& headers,
                 const std::string& body, const std::function<bool(int64_t)>& onStart,
-                const std::function<bool(const char*, size_t)>& onData) {
+                const std::function<DWORD(const char*, size_t)>& onData) {
   Answer a;
   URL_COMPONENTS uc{};
   uc.dwStructSize = sizeof uc;
@@ -122,14 +127,16 @@ Answer Exchange(const std::wstring& method, const std::wstring& url, const std::
   wchar_t length[32] = {};
   size = sizeof length;
   int64_t total = 0;
-  if (WinHttpQueryHeaders(request.h, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
-                          length, &size, WINHTTP_NO_HEADER_INDEX))
-    total = _wtoi64(length);
+  bool announced = WinHttpQueryHeaders(request.h, WINHTTP_QUERY_CONTENT_LENGTH,
+                                       WINHTTP_HEADER_NAME_BY_INDEX, length, &size,
+                                       WINHTTP_NO_HEADER_INDEX) != 0;
+  if (announced) total = _wtoi64(length);
   if (!onStart(total)) {
     a.stopped = true;
     return a;
   }
   std::vector<char> buf(65536);
+  int64_t received = 0;
   for (;;) {
     DWORD got = 0;
     if (!WinHttpReadData(request.h, buf.data(), (DWORD)buf.size(), &got)) {
@@ -137,10 +144,20 @@ Answer Exchange(const std::wstring& method, const std::wstring& url, const std::
       return a;
     }
     if (got == 0) break;
-    if (!onData(buf.data(), got)) {
+    received += got;
+    DWORD r = onData(buf.data(), got);
+    if (r == kStopped) {
       a.stopped = true;
       return a;
     }
+    if (r != kGoOn) {
+      a.error = r;
+      return a;
+    }
+  }
+  if (announced && received != total) {
+    a.error = ERROR_HANDLE_EOF;
+    a.reason = std::to_string(received) + " of " + std::to_string(total) + " bytes";
   }
   return a;
 }
@@ -168,14 +185,18 @@ struct FileSink {
     h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     return h != INVALID_HANDLE_VALUE;
   }
-  bool Write(const char* p, size_t n) {
+  // kGoOn, or the Windows error of the failed write.
+  DWORD Write(const char* p, size_t n) {
     DWORD put = 0;
-    return WriteFile(h, p, (DWORD)n, &put, nullptr) && put == n;
+    if (!WriteFile(h, p, (DWORD)n, &put, nullptr)) return GetLastError();
+    return put == n ? kGoOn : ERROR_DISK_FULL;
   }
   bool Commit() {
-    CloseHandle(h);
+    bool ok = CloseHandle(h) &&
+              MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
     h = INVALID_HANDLE_VALUE;
-    return MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
   }
   ~FileSink() {
     if (h != INVALID_HANDLE_VALUE) {
@@ -246,118 +267,132 @@ TRW8EVP_API BOOL TRW8EVP_CALL envHttpRequest(const char* request, const char* so
                                              EnvHttpGetTextProc getText,
                                              EnvHttpFreeTextProc freeText,
                                              EnvHttpPutTextProc putText) {
-  bool exchanged = false;  // then the last error is the exchange's own
-  auto fail = [&](const std::string& why) {
-    if (!exchanged) gLast = {0, 0, why};
-    evp::PutText(error, why);
-    evp::Trace(trace, "HTTP: " + why);
-    return FALSE;
-  };
-  std::string req = evp::TextOrEmpty(request), src = evp::TextOrEmpty(source),
-              dst = evp::TextOrEmpty(target);
-  size_t start = req.find_first_not_of(' ');
-  if (start == std::string::npos) return fail("no address");
-  req.erase(0, start);
-  std::string method, url = req;
-  size_t space = req.find(' ');
-  if (space != std::string::npos) {
-    method = req.substr(0, space);
-    url = req.substr(req.find_first_not_of(' ', space));
-  }
-  std::string body;
-  if (src == "*") {
-    body = FormBody(formList);
-  } else if (IsCallerName(src)) {
-    char* text = getText ? getText(context, src.c_str()) : nullptr;
-    if (!text) return fail("no text named " + src);
-    body = text;
-    if (freeText) freeText(text);
-  } else if (!src.empty() && !ReadWholeFile(src, body)) {
-    return fail("cannot read " + src);
-  }
-  if (method.empty()) method = src.empty() ? "GET" : "POST";
-  std::wstring headers = HeaderLines(headerList);
-  if (src == "*") headers += L"Content-Type: application/x-www-form-urlencoded\r\n";
-  evp::Trace(trace, "HTTP: " + method + " " + url);
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    bool exchanged = false;  // then the last error is the exchange's own
+    auto fail = [&](const std::string& why) {
+      if (!exchanged) gLast = {0, 0, why};
+      evp::PutText(error, why);
+      evp::Trace(trace, "HTTP: " + why);
+      return FALSE;
+    };
+    std::string req = evp::TextOrEmpty(request), src = evp::TextOrEmpty(source),
+                dst = evp::TextOrEmpty(target);
+    size_t start = req.find_first_not_of(' ');
+    if (start == std::string::npos) return fail("no address");
+    req.erase(0, start);
+    std::string method, url = req;
+    size_t space = req.find(' ');
+    if (space != std::string::npos) {
+      method = req.substr(0, space);
+      size_t at = req.find_first_not_of(' ', space);
+      if (at == std::string::npos) return fail("no address");
+      url = req.substr(at);
+    }
+    std::string body;
+    if (src == "*") {
+      body = FormBody(formList);
+    } else if (IsCallerName(src)) {
+      char* text = getText ? getText(context, src.c_str()) : nullptr;
+      if (!text) return fail("no text named " + src);
+      body = text;
+      if (freeText) freeText(text);
+    } else if (!src.empty() && !ReadWholeFile(src, body)) {
+      return fail("cannot read " + src);
+    }
+    if (method.empty()) method = src.empty() ? "GET" : "POST";
+    std::wstring headers = HeaderLines(headerList);
+    if (src == "*") headers += L"Content-Type: application/x-www-form-urlencoded\r\n";
+    evp::Trace(trace, "HTTP: " + method + " " + url);
 
-  std::string answer;
-  std::unique_ptr<FileSink> file;
-  if (!dst.empty() && !IsCallerName(dst)) {
-    file = std::make_unique<FileSink>(evp::Widen(dst.c_str()));
-    if (!file->Open()) return fail("cannot write " + dst);
-  }
-  Answer a = Exchange(evp::Widen(method.c_str()), evp::Widen(url.c_str()), headers, body,
-                      [](int64_t) { return true; },
-                      [&](const char* p, size_t n) {
-                        if (file) return file->Write(p, n);
-                        if (IsCallerName(dst)) answer.append(p, n);
-                        return true;
-                      });
-  evp::Trace(trace, "HTTP: " + Describe(a));
-  Remember(a);
-  exchanged = true;
-  if (!Succeeded(a)) return fail(Describe(a));
-  if (file && !file->Commit()) return fail("cannot write " + dst);
-  if (IsCallerName(dst) && (!putText || !putText(context, dst.c_str(), answer.c_str())))
-    return fail("cannot store the answer in " + dst);
-  evp::PutText(error, "");
-  return TRUE;
+    std::string answer;
+    std::unique_ptr<FileSink> file;
+    if (!dst.empty() && !IsCallerName(dst)) {
+      file = std::make_unique<FileSink>(evp::Widen(dst.c_str()));
+      if (!file->Open()) return fail("cannot write " + dst);
+    }
+    Answer a = Exchange(evp::Widen(method.c_str()), evp::Widen(url.c_str()), headers, body,
+                        [](int64_t) { return true; },
+                        [&](const char* p, size_t n) {
+                          if (file) return file->Write(p, n);
+                          if (IsCallerName(dst)) answer.append(p, n);
+                          return kGoOn;
+                        });
+    evp::Trace(trace, "HTTP: " + Describe(a));
+    Remember(a);
+    exchanged = true;
+    if (!Succeeded(a)) return fail(Describe(a));
+    if (file && !file->Commit()) return fail("cannot write " + dst);
+    if (IsCallerName(dst) && (!putText || !putText(context, dst.c_str(), answer.c_str())))
+      return fail("cannot store the answer in " + dst);
+    evp::PutText(error, "");
+    return TRUE;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envHttpGetLastError(int32_t* code, int32_t* status, char* text) {
-  if (code) *code = gLast.code;
-  if (status) *status = gLast.status;
-  if (text) evp::PutText(text, gLast.text);
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (code) *code = gLast.code;
+    if (status) *status = gLast.status;
+    if (text) evp::PutText(text, gLast.text);
+    return TRUE;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envHttpGetCookies(int list) {
-  auto& items = evp::List(list);
-  for (const auto& [host, cookies] : gCookies)
-    for (const auto& [name, value] : cookies) items.push_back(name + "=" + value);
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto& items = evp::List(list);
+    for (const auto& [host, cookies] : gCookies)
+      for (const auto& [name, value] : cookies) items.push_back(name + "=" + value);
+    return TRUE;
+  });
 }
 
-TRW8EVP_API void TRW8EVP_CALL envHttpResetConnection() { evp::HttpShutdown(); }
+TRW8EVP_API void TRW8EVP_CALL envHttpResetConnection() {
+  evp::Guarded([&] { evp::HttpShutdown(); });
+}
 
 //--- downloads
 TRW8EVP_API BOOL TRW8EVP_CALL envDownloadFileAdv(const wchar_t* url, const wchar_t* file,
                                                  const wchar_t* headers, void* object,
                                                  EnvDownloadProgressProc progress,
                                                  EnvTraceProc trace) {
-  std::wstring u = evp::WideOrEmpty(url), f = evp::WideOrEmpty(file), h = evp::WideOrEmpty(headers);
-  if (u.empty() || f.empty()) return FALSE;
-  if (!h.empty() && h.size() >= 2 && h.compare(h.size() - 2, 2, L"\r\n")) h += L"\r\n";
-  FileSink sink(f);
-  if (!sink.Open()) {
-    evp::Trace(trace, "download: cannot write " + evp::Narrow(f));
-    return FALSE;
-  }
-  evp::Trace(trace, "download: " + evp::Narrow(u));
-  int64_t done = 0, total = 0;
-  bool started = false;
-  auto report = [&](int state) {
-    return progress && progress(object, state, done, total, TRUE) == 1;
-  };
-  Answer a = Exchange(L"GET", u, h, "",
-                      [&](int64_t length) {
-                        total = length;
-                        started = true;
-                        return !report(kEnvDownloadStart);
-                      },
-                      [&](const char* p, size_t n) {
-                        if (!sink.Write(p, n)) return false;
-                        done += (int64_t)n;
-                        return !report(kEnvDownloadProgress);
-                      });
-  if (started && progress) progress(object, kEnvDownloadEnd, done, total, FALSE);
-  Remember(a);
-  bool ok = Succeeded(a) && sink.Commit();
-  evp::Trace(trace, "download: " + (ok ? std::string("done, ") + std::to_string(done) + " bytes" : Describe(a)));
-  return ok;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    std::wstring u = evp::WideOrEmpty(url), f = evp::WideOrEmpty(file), h = evp::WideOrEmpty(headers);
+    if (u.empty() || f.empty()) return FALSE;
+    if (!h.empty() && h.size() >= 2 && h.compare(h.size() - 2, 2, L"\r\n")) h += L"\r\n";
+    FileSink sink(f);
+    if (!sink.Open()) {
+      evp::Trace(trace, "download: cannot write " + evp::Narrow(f));
+      return FALSE;
+    }
+    evp::Trace(trace, "download: " + evp::Narrow(u));
+    int64_t done = 0, total = 0;
+    bool started = false;
+    auto report = [&](int state) {
+      return progress && progress(object, state, done, total, TRUE) == 1;
+    };
+    Answer a = Exchange(L"GET", u, h, "",
+                        [&](int64_t length) {
+                          total = length;
+                          started = true;
+                          return !report(kEnvDownloadStart);
+                        },
+                        [&](const char* p, size_t n) {
+                          if (DWORD error = sink.Write(p, n)) return error;
+                          done += (int64_t)n;
+                          return report(kEnvDownloadProgress) ? kStopped : kGoOn;
+                        });
+    if (started && progress) progress(object, kEnvDownloadEnd, done, total, FALSE);
+    Remember(a);
+    bool ok = Succeeded(a) && sink.Commit();
+    evp::Trace(trace, "download: " + (ok ? std::string("done, ") + std::to_string(done) + " bytes" : Describe(a)));
+    return ok;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envDownloadFile(const wchar_t* url, const wchar_t* file,
                                               const wchar_t* headers, EnvTraceProc trace) {
-  return envDownloadFileAdv(url, file, headers, nullptr, nullptr, trace);
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    return envDownloadFileAdv(url, file, headers, nullptr, nullptr, trace);
+  });
 }

@@ -18,72 +18,86 @@ std::vector<std::string>& List(int number) { return Lists()[number]; }
 
 using evp::List;
 
-TRW8EVP_API int TRW8EVP_CALL envSLGetSize(int list) { return (int)List(list).size(); }
-
-TRW8EVP_API const char* TRW8EVP_CALL envSLGetItem(int list, int index) {
-  auto& items = List(list);
-  if (index < 0 || index >= (int)items.size()) return nullptr;
-  return items[index].c_str();
+TRW8EVP_API int TRW8EVP_CALL envSLGetSize(int list) {
+  return evp::Guarded<int>(0, [&]() -> int { return (int)List(list).size(); });
 }
 
-TRW8EVP_API void TRW8EVP_CALL envSLClear(int list) { List(list).clear(); }
+TRW8EVP_API const char* TRW8EVP_CALL envSLGetItem(int list, int index) {
+  return evp::Guarded<const char*>(nullptr, [&]() -> const char* {
+    auto& items = List(list);
+    if (index < 0 || index >= (int)items.size()) return nullptr;
+    return items[index].c_str();
+  });
+}
+
+TRW8EVP_API void TRW8EVP_CALL envSLClear(int list) {
+  evp::Guarded([&] { List(list).clear(); });
+}
 
 TRW8EVP_API void TRW8EVP_CALL envSLAppendItem(int list, const char* text) {
-  List(list).push_back(evp::TextOrEmpty(text));
+  evp::Guarded([&] {
+    List(list).push_back(evp::TextOrEmpty(text));
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envSLPutItem(int list, int index, const char* text) {
-  auto& items = List(list);
-  if (index < 0 || index >= (int)items.size()) return FALSE;
-  items[index] = evp::TextOrEmpty(text);
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto& items = List(list);
+    if (index < 0 || index >= (int)items.size()) return FALSE;
+    items[index] = evp::TextOrEmpty(text);
+    return TRUE;
+  });
 }
 
 TRW8EVP_API void TRW8EVP_CALL envSLFill(int list, const char* text, char separator) {
-  auto& items = List(list);
-  items.clear();
-  if (!text || !*text) return;
-  std::string part;
-  for (const char* p = text;; ++p) {
-    if (*p == separator || *p == 0) {
-      items.push_back(part);
-      part.clear();
-      if (*p == 0) break;
-    } else {
-      part += *p;
+  evp::Guarded([&] {
+    auto& items = List(list);
+    items.clear();
+    if (!text || !*text) return;
+    std::string part;
+    for (const char* p = text;; ++p) {
+      if (*p == separator || *p == 0) {
+        items.push_back(part);
+        part.clear();
+        if (*p == 0) break;
+      } else {
+        part += *p;
+      }
     }
-  }
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envParseCSVLine(const char* line, char separator, int list) {
-  auto& items = List(list);
-  items.clear();
-  if (!line) return FALSE;
-  std::string field;
-  const char* p = line;
-  for (;;) {
-    field.clear();
-    if (*p == '"') {
-      ++p;
-      for (;;) {
-        if (*p == 0) return FALSE;  // unterminated quote
-        if (*p == '"') {
-          if (p[1] == '"') { field += '"'; p += 2; continue; }
-          ++p;
-          break;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto& items = List(list);
+    items.clear();
+    if (!line) return FALSE;
+    std::string field;
+    const char* p = line;
+    for (;;) {
+      field.clear();
+      if (*p == '"') {
+        ++p;
+        for (;;) {
+          if (*p == 0) return FALSE;  // unterminated quote
+          if (*p == '"') {
+            if (p[1] == '"') { field += '"'; p += 2; continue; }
+            ++p;
+            break;
+          }
+          field += *p++;
         }
-        field += *p++;
+        // Text after the closing quote up to the separator belongs to the field.
+        while (*p && *p != separator) field += *p++;
+      } else {
+        while (*p && *p != separator) field += *p++;
       }
-      // Text after the closing quote up to the separator belongs to the field.
-      while (*p && *p != separator) field += *p++;
-    } else {
-      while (*p && *p != separator) field += *p++;
+      items.push_back(field);
+      if (*p == 0) break;
+      ++p;  // separator: a field follows, empty at the end of the line
     }
-    items.push_back(field);
-    if (*p == 0) break;
-    ++p;  // separator: a field follows, empty at the end of the line
-  }
-  return TRUE;
+    return TRUE;
+  });
 }
 
 static bool NeedsQuotes(const std::string& field, char separator) {
@@ -93,21 +107,25 @@ static bool NeedsQuotes(const std::string& field, char separator) {
 }
 
 TRW8EVP_API char* TRW8EVP_CALL envMergeCSVLine(int list, char separator) {
-  std::string line;
-  const auto& items = List(list);
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) line += separator;
-    if (!NeedsQuotes(items[i], separator)) { line += items[i]; continue; }
-    line += '"';
-    for (char c : items[i]) {
-      if (c == '"') line += '"';
-      line += c;
+  return evp::Guarded<char*>(nullptr, [&]() -> char* {
+    std::string line;
+    const auto& items = List(list);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i) line += separator;
+      if (!NeedsQuotes(items[i], separator)) { line += items[i]; continue; }
+      line += '"';
+      for (char c : items[i]) {
+        if (c == '"') line += '"';
+        line += c;
+      }
+      line += '"';
     }
-    line += '"';
-  }
-  char* out = (char*)std::malloc(line.size() + 1);
-  if (out) std::memcpy(out, line.c_str(), line.size() + 1);
-  return out;
+    char* out = (char*)std::malloc(line.size() + 1);
+    if (out) std::memcpy(out, line.c_str(), line.size() + 1);
+    return out;
+  });
 }
 
-TRW8EVP_API void TRW8EVP_CALL envFreeCSVLine(char* line) { std::free(line); }
+TRW8EVP_API void TRW8EVP_CALL envFreeCSVLine(char* line) {
+  evp::Guarded([&] { std::free(line); });
+}

@@ -2,31 +2,30 @@
 #include <windows.h>
 #include <cstdio>
 #include "outside/trw8evp/EnvInternal.h"
+#include "core/SmallText.h"
 
-static std::string Upper(const char* text) {
-  std::string s = evp::TextOrEmpty(text);
-  if (!s.empty()) CharUpperBuffA(s.data(), (DWORD)s.size());
-  return s;
-}
+static std::string Upper(const char* text) { return trw::Upper(evp::TextOrEmpty(text)); }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envWildcardMatch(const char* mask, const char* text) {
-  const std::string m = Upper(mask), t = Upper(text);
-  size_t mi = 0, ti = 0, starM = std::string::npos, starT = 0;
-  while (ti < t.size()) {
-    if (mi < m.size() && (m[mi] == '?' || m[mi] == t[ti])) {
-      ++mi, ++ti;
-    } else if (mi < m.size() && m[mi] == '*') {
-      starM = mi++;
-      starT = ti;
-    } else if (starM != std::string::npos) {
-      mi = starM + 1;  // let the last star take one more character
-      ti = ++starT;
-    } else {
-      return FALSE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    const std::string m = Upper(mask), t = Upper(text);
+    size_t mi = 0, ti = 0, starM = std::string::npos, starT = 0;
+    while (ti < t.size()) {
+      if (mi < m.size() && (m[mi] == '?' || m[mi] == t[ti])) {
+        ++mi, ++ti;
+      } else if (mi < m.size() && m[mi] == '*') {
+        starM = mi++;
+        starT = ti;
+      } else if (starM != std::string::npos) {
+        mi = starM + 1;  // let the last star take one more character
+        ti = ++starT;
+      } else {
+        return FALSE;
+      }
     }
-  }
-  while (mi < m.size() && m[mi] == '*') ++mi;
-  return mi == m.size();
+    while (mi < m.size() && m[mi] == '*') ++mi;
+    return mi == m.size();
+  });
 }
 
 namespace {
@@ -65,50 +64,54 @@ bool ValidDate(int day, int month, int year) {
 
 TRW8EVP_API void TRW8EVP_CALL envDateToStr(int day, int month, int year, const char* picture,
                                            const char*, char* result) {
-  std::string out;
-  if (ValidDate(day, month, year)) {
-    char num[16];
-    for (const Token& t : ParsePicture(picture)) {
-      switch (t.part) {
-        case Part::kLiteral: out += t.literal; continue;
-        case Part::kDay: std::snprintf(num, sizeof num, t.width == 2 ? "%02d" : "%d", day); break;
-        case Part::kMonth: std::snprintf(num, sizeof num, t.width == 2 ? "%02d" : "%d", month); break;
-        case Part::kYear:
-          std::snprintf(num, sizeof num, t.width == 2 ? "%02d" : "%04d", t.width == 2 ? year % 100 : year);
-          break;
+  evp::Guarded([&] {
+    std::string out;
+    if (ValidDate(day, month, year)) {
+      char num[16];
+      for (const Token& t : ParsePicture(picture)) {
+        switch (t.part) {
+          case Part::kLiteral: out += t.literal; continue;
+          case Part::kDay: std::snprintf(num, sizeof num, t.width == 2 ? "%02d" : "%d", day); break;
+          case Part::kMonth: std::snprintf(num, sizeof num, t.width == 2 ? "%02d" : "%d", month); break;
+          case Part::kYear:
+            std::snprintf(num, sizeof num, t.width == 2 ? "%02d" : "%04d", t.width == 2 ? year % 100 : year);
+            break;
+        }
+        out += num;
       }
-      out += num;
     }
-  }
-  evp::PutText(result, out);
+    evp::PutText(result, out);
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envStrToDate(const char* text, const char* picture, const char*,
                                            int* day, int* month, int* year) {
-  if (!text) return FALSE;
-  const char* p = text;
-  while (*p == ' ') ++p;
-  int value[4] = {0, 0, 0, 0};
-  bool twoDigitYear = false;
-  for (const Token& t : ParsePicture(picture)) {
-    if (t.part == Part::kLiteral) {
-      if (*p != t.literal) return FALSE;
-      ++p;
-      continue;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!text) return FALSE;
+    const char* p = text;
+    while (*p == ' ') ++p;
+    int value[4] = {0, 0, 0, 0};
+    bool twoDigitYear = false;
+    for (const Token& t : ParsePicture(picture)) {
+      if (t.part == Part::kLiteral) {
+        if (*p != t.literal) return FALSE;
+        ++p;
+        continue;
+      }
+      int maxDigits = t.part == Part::kYear ? 4 : 2, digits = 0, n = 0;
+      while (digits < maxDigits && *p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0'), ++digits;
+      if (digits == 0) return FALSE;
+      if (t.part == Part::kYear) twoDigitYear = digits <= 2;
+      value[(int)t.part] = n;
     }
-    int maxDigits = t.part == Part::kYear ? 4 : 2, digits = 0, n = 0;
-    while (digits < maxDigits && *p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0'), ++digits;
-    if (digits == 0) return FALSE;
-    if (t.part == Part::kYear) twoDigitYear = digits <= 2;
-    value[(int)t.part] = n;
-  }
-  while (*p == ' ') ++p;
-  if (*p) return FALSE;
-  int y = value[(int)Part::kYear];
-  if (twoDigitYear) y += y < 50 ? 2000 : 1900;  // "yy": 00-49 this century, 50-99 the last
-  if (!ValidDate(value[(int)Part::kDay], value[(int)Part::kMonth], y)) return FALSE;
-  if (day) *day = value[(int)Part::kDay];
-  if (month) *month = value[(int)Part::kMonth];
-  if (year) *year = y;
-  return TRUE;
+    while (*p == ' ') ++p;
+    if (*p) return FALSE;
+    int y = value[(int)Part::kYear];
+    if (twoDigitYear) y += y < 50 ? 2000 : 1900;  // "yy": 00-49 this century, 50-99 the last
+    if (!ValidDate(value[(int)Part::kDay], value[(int)Part::kMonth], y)) return FALSE;
+    if (day) *day = value[(int)Part::kDay];
+    if (month) *month = value[(int)Part::kMonth];
+    if (year) *year = y;
+    return TRUE;
+  });
 }

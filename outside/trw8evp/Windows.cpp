@@ -22,19 +22,23 @@ static bool HalfOfWorkArea(HWND window, int side, RECT& half) {
 }
 
 TRW8EVP_API int TRW8EVP_CALL envGetWindowAeroSnap(HWND window) {
-  RECT r, half;
-  if (!IsWindow(window) || IsZoomed(window) || IsIconic(window) || !GetWindowRect(window, &r)) return 0;
-  for (int side = 1; side <= 2; ++side)
-    if (HalfOfWorkArea(window, side, half) && EqualRect(&r, &half)) return side;
-  return 0;
+  return evp::Guarded<int>(0, [&]() -> int {
+    RECT r, half;
+    if (!IsWindow(window) || IsZoomed(window) || IsIconic(window) || !GetWindowRect(window, &r)) return 0;
+    for (int side = 1; side <= 2; ++side)
+      if (HalfOfWorkArea(window, side, half) && EqualRect(&r, &half)) return side;
+    return 0;
+  });
 }
 
 TRW8EVP_API int TRW8EVP_CALL envSetWindowAeroSnap(HWND window, int side) {
-  RECT half;
-  if (!IsWindow(window) || (side != 1 && side != 2) || !HalfOfWorkArea(window, side, half)) return 0;
-  if (IsZoomed(window) || IsIconic(window)) ShowWindow(window, SW_RESTORE);
-  return SetWindowPos(window, nullptr, half.left, half.top, half.right - half.left,
-                      half.bottom - half.top, SWP_NOZORDER | SWP_NOACTIVATE) ? 1 : 0;
+  return evp::Guarded<int>(0, [&]() -> int {
+    RECT half;
+    if (!IsWindow(window) || (side != 1 && side != 2) || !HalfOfWorkArea(window, side, half)) return 0;
+    if (IsZoomed(window) || IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    return SetWindowPos(window, nullptr, half.left, half.top, half.right - half.left,
+                        half.bottom - half.top, SWP_NOZORDER | SWP_NOACTIVATE) ? 1 : 0;
+  });
 }
 
 //--- taskbar progress
@@ -58,35 +62,43 @@ void TaskbarShutdown() {
 }  // namespace evp
 
 TRW8EVP_API int TRW8EVP_CALL envTBProgressActivate(HWND window, BOOL showBar) {
-  if (!IsWindow(window)) return 0;
-  evp::TaskbarShutdown();
-  gTaskbarCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  ITaskbarList3* list = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                              (void**)&list)) ||
-      FAILED(list->HrInit())) {
-    if (list) list->Release();
+  return evp::Guarded<int>(0, [&]() -> int {
+    if (!IsWindow(window)) return 0;
     evp::TaskbarShutdown();
-    return 0;
-  }
-  gTaskbar = list;
-  gTaskbarWindow = window;
-  gTaskbar->SetProgressState(window, showBar ? TBPF_NORMAL : TBPF_INDETERMINATE);
-  return 1;
+    gTaskbarCom = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    ITaskbarList3* list = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                (void**)&list)) ||
+        FAILED(list->HrInit())) {
+      if (list) list->Release();
+      evp::TaskbarShutdown();
+      return 0;
+    }
+    gTaskbar = list;
+    gTaskbarWindow = window;
+    gTaskbar->SetProgressState(window, showBar ? TBPF_NORMAL : TBPF_INDETERMINATE);
+    return 1;
+  });
 }
 
 TRW8EVP_API int TRW8EVP_CALL envTBProgressDeactivate() {
-  bool was = gTaskbar != nullptr;
-  evp::TaskbarShutdown();
-  return was ? 1 : 0;
+  return evp::Guarded<int>(0, [&]() -> int {
+    bool was = gTaskbar != nullptr;
+    evp::TaskbarShutdown();
+    return was ? 1 : 0;
+  });
 }
 
-TRW8EVP_API int TRW8EVP_CALL envTBProgressIsActive() { return gTaskbar ? 1 : 0; }
+TRW8EVP_API int TRW8EVP_CALL envTBProgressIsActive() {
+  return evp::Guarded<int>(0, [&]() -> int { return gTaskbar ? 1 : 0; });
+}
 
 TRW8EVP_API int TRW8EVP_CALL envTBProgressUpdate(int value, int maximum) {
-  if (!gTaskbar || maximum <= 0) return 0;
-  return SUCCEEDED(gTaskbar->SetProgressValue(gTaskbarWindow, (ULONGLONG)std::max(value, 0),
-                                              (ULONGLONG)maximum)) ? 1 : 0;
+  return evp::Guarded<int>(0, [&]() -> int {
+    if (!gTaskbar || maximum <= 0) return 0;
+    return SUCCEEDED(gTaskbar->SetProgressValue(gTaskbarWindow, (ULONGLONG)std::max(value, 0),
+                                                (ULONGLONG)maximum)) ? 1 : 0;
+  });
 }
 
 //--- status windows
@@ -145,28 +157,34 @@ void ProgressWindowsShutdown() {
 }  // namespace evp
 
 TRW8EVP_API void* TRW8EVP_CALL envProgressWinAlloc() {
-  auto* s = new StatusWindow;
-  gStatusWindows.insert(s);
-  return s;
+  return evp::Guarded<void*>(nullptr, [&]() -> void* {
+    auto* s = new StatusWindow;
+    gStatusWindows.insert(s);
+    return s;
+  });
 }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envProgressWinUpdate(void* handle, HWND owner, const char* first,
                                                    const char* second) {
-  auto* s = static_cast<StatusWindow*>(handle);
-  if (!gStatusWindows.count(s)) return FALSE;
-  if (!s->window && !CreateStatusWindow(s, owner)) return FALSE;
-  SetDlgItemTextW(s->window, kLineIds[0], evp::Widen(first).c_str());
-  SetDlgItemTextW(s->window, kLineIds[1], evp::Widen(second).c_str());
-  ShowWindow(s->window, SW_SHOWNOACTIVATE);
-  UpdateWindow(s->window);
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    auto* s = static_cast<StatusWindow*>(handle);
+    if (!gStatusWindows.count(s)) return FALSE;
+    if (!s->window && !CreateStatusWindow(s, owner)) return FALSE;
+    SetDlgItemTextW(s->window, kLineIds[0], evp::Widen(first).c_str());
+    SetDlgItemTextW(s->window, kLineIds[1], evp::Widen(second).c_str());
+    ShowWindow(s->window, SW_SHOWNOACTIVATE);
+    UpdateWindow(s->window);
+    return TRUE;
+  });
 }
 
 TRW8EVP_API void TRW8EVP_CALL envProgressWinFree(void* handle) {
-  auto* s = static_cast<StatusWindow*>(handle);
-  if (!gStatusWindows.erase(s)) return;
-  if (s->window) DestroyWindow(s->window);
-  delete s;
+  evp::Guarded([&] {
+    auto* s = static_cast<StatusWindow*>(handle);
+    if (!gStatusWindows.erase(s)) return;
+    if (s->window) DestroyWindow(s->window);
+    delete s;
+  });
 }
 
 //--- database folder chooser
@@ -292,17 +310,19 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
 
 TRW8EVP_API BOOL TRW8EVP_CALL envDBDirSelect(HWND owner, int mode, const char* title, int,
                                              BOOL* option, char* result) {
-  ChooserData data{mode, option ? *option : FALSE, evp::Widen(result)};
-  DialogTemplate t(evp::Widen(title), 260, 78);
-  t.Item(kStatic, L"Папка базы данных:", SS_LEFT, 7, 7, 200, 9, kIdLabel);
-  t.Item(kEdit, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 18, 190, 13, kIdFolder);
-  t.Item(kButton, L"Обзор...", BS_PUSHBUTTON | WS_TABSTOP, 203, 17, 50, 14, kIdBrowse);
-  t.Item(kButton, L"Только чтение", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 38, 150, 10, kIdReadOnly);
-  t.Item(kButton, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 147, 57, 50, 14, IDOK);
-  t.Item(kButton, L"Отмена", BS_PUSHBUTTON | WS_TABSTOP, 203, 57, 50, 14, IDCANCEL);
-  if (DialogBoxIndirectParamW(ThisModule(), t.Get(), owner, ChooserProc, (LPARAM)&data) != IDOK)
-    return FALSE;
-  evp::PutText(result, evp::Narrow(data.folder));
-  if (option) *option = data.readOnly;
-  return TRUE;
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    ChooserData data{mode, option ? *option : FALSE, evp::Widen(result)};
+    DialogTemplate t(evp::Widen(title), 260, 78);
+    t.Item(kStatic, L"Папка базы данных:", SS_LEFT, 7, 7, 200, 9, kIdLabel);
+    t.Item(kEdit, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 18, 190, 13, kIdFolder);
+    t.Item(kButton, L"Обзор...", BS_PUSHBUTTON | WS_TABSTOP, 203, 17, 50, 14, kIdBrowse);
+    t.Item(kButton, L"Только чтение", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 38, 150, 10, kIdReadOnly);
+    t.Item(kButton, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 147, 57, 50, 14, IDOK);
+    t.Item(kButton, L"Отмена", BS_PUSHBUTTON | WS_TABSTOP, 203, 57, 50, 14, IDCANCEL);
+    if (DialogBoxIndirectParamW(ThisModule(), t.Get(), owner, ChooserProc, (LPARAM)&data) != IDOK)
+      return FALSE;
+    evp::PutText(result, evp::Narrow(data.folder));
+    if (option) *option = data.readOnly;
+    return TRUE;
+  });
 }

@@ -5,6 +5,7 @@
 //   /echo       200: method, body and the Cookie header, one per line
 //   /setcookie  200 and Set-Cookie: session=abc123
 //   /big        200 with kBigSize bytes of a known pattern
+//   /short      200 announcing kBigSize bytes, closed after kShortSize of them
 //   other       404
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -14,6 +15,7 @@
 class TinyHttpServer {
  public:
   static constexpr size_t kBigSize = 300000;
+  static constexpr size_t kShortSize = 1000;
   static char BigByte(size_t i) { return (char)('a' + i % 26); }
 
   TinyHttpServer() {
@@ -83,6 +85,7 @@ class TinyHttpServer {
     size_t p1 = head.find(' ') + 1;
     std::string path = head.substr(p1, head.find(' ', p1) - p1);
     std::string status = "200 OK", extra, answer;
+    size_t announced = std::string::npos;
     if (path == "/hello") {
       answer = "Hello, world";
     } else if (path == "/echo") {
@@ -90,14 +93,16 @@ class TinyHttpServer {
     } else if (path == "/setcookie") {
       extra = "Set-Cookie: session=abc123; Path=/\r\n";
       answer = "set";
-    } else if (path == "/big") {
-      answer.resize(kBigSize);
-      for (size_t i = 0; i < kBigSize; ++i) answer[i] = BigByte(i);
+    } else if (path == "/big" || path == "/short") {
+      answer.resize(path == "/big" ? kBigSize : kShortSize);
+      for (size_t i = 0; i < answer.size(); ++i) answer[i] = BigByte(i);
+      announced = kBigSize;
     } else {
       status = "404 Not Found";
       answer = "no such page";
     }
-    std::string out = "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(answer.size()) +
+    std::string out = "HTTP/1.1 " + status + "\r\nContent-Length: " +
+                      std::to_string(announced != std::string::npos ? announced : answer.size()) +
                       "\r\nConnection: close\r\n" + extra + "\r\n" + answer;
     for (size_t sent = 0; sent < out.size();) {
       int n = send(s, out.data() + sent, (int)(out.size() - sent), 0);

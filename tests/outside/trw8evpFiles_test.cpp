@@ -1,10 +1,12 @@
 // Paths, folders, file attributes, encodings, logs and file options.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cwctype>
 #include <set>
 #include <vector>
 #include "outside/EvpLib.h"
 #include "outside/TempFolder.h"
+#include "outside/UnixFiles.h"
 
 namespace {
 constexpr int kList = 901;
@@ -56,13 +58,63 @@ TEST(EnvFiles, CopyAndDeleteFolderTrees) {
   ASSERT_TRUE(EVP(envCopyDir)(t.Wide(L"src").c_str(), t.Wide(L"dst").c_str()));
   EXPECT_EQ(TempFolder::Read(t.Path() / "dst" / "deep" / "b.txt"), "beta");
   EXPECT_EQ(TempFolder::Read(t.Path() / "dst" / "a.txt"), "alpha");
-  // A copy into itself would never end.
-  EXPECT_FALSE(EVP(envCopyDir)(t.Wide(L"src").c_str(), t.Wide(L"src\\inner").c_str()));
+  // A copy into itself would never end, however the folder is spelt.
+  std::wstring lower = t.Wide(L"src");
+  for (auto& c : lower) c = (wchar_t)towlower(c);
+  const std::wstring intoItself[] = {t.Wide(L"src\\inner"), t.Wide(L"SRC\\inner"),
+                                     lower + L"\\inner", t.Wide(L"src\\.\\x\\..\\inner"),
+                                     t.Wide(L"src")};
+  for (const auto& to : intoItself) {
+    EXPECT_FALSE(EVP(envCopyDir)(t.Wide(L"src").c_str(), to.c_str())) << to;
+    EXPECT_FALSE(std::filesystem::exists(t.Path() / "src" / "inner")) << to;
+  }
+  ASSERT_TRUE(EVP(envCopyDir)(t.Wide(L"src").c_str(), t.Wide(L"src2").c_str()));  // a name that only starts alike
   EXPECT_FALSE(EVP(envCopyDir)(t.Wide(L"none").c_str(), t.Wide(L"x").c_str()));
   ASSERT_TRUE(EVP(envDeleteDir)(t.Wide(L"src").c_str()));  // read-only file inside too
   EXPECT_FALSE(std::filesystem::exists(t.Path() / "src"));
   EXPECT_FALSE(EVP(envDeleteDir)(t.Wide(L"src").c_str()));
   EXPECT_FALSE(EVP(envDeleteDir)(L"C:\\"));
+}
+
+// Links to folders (junctions, symbolic links) are never entered: a delete
+// must not reach the files a link points to, a copy must not run round a link
+// to an ancestor. Under Wine they are Unix links (Wine cannot make junctions).
+TEST(EnvFiles, LinksInsideTreesAreNeverFollowed) {
+  TempFolder t;
+  t.Write(L"elsewhere\\keep.txt", "keep");
+  t.Write(L"tree\\own.txt", "own");
+  t.Write(L"tree\\sub\\deep.txt", "deep");
+  struct Links {
+    std::vector<std::wstring> made;
+    ~Links() {
+      for (const auto& l : made) unixfiles::RemoveMade(l);
+    }
+  } links;
+  auto link = [&](const wchar_t* target, const wchar_t* name) {
+    links.made.push_back(t.Wide(name));
+    if (!unixfiles::MakeFolderLink(t.Wide(target), t.Wide(name))) return false;
+    return (GetFileAttributesW(t.Wide(name).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  };
+  if (!link(L"elsewhere", L"tree\\sub\\out") || !link(L"tree", L"tree\\loop") ||
+      !link(L"elsewhere", L"named"))
+    GTEST_SKIP() << "no folder links can be made here";
+
+  EXPECT_FALSE(EVP(envCopyDir)(t.Wide(L"tree").c_str(), t.Wide(L"copy").c_str()));  // not whole
+  EXPECT_EQ(TempFolder::Read(t.Path() / "copy" / "own.txt"), "own");
+  EXPECT_EQ(TempFolder::Read(t.Path() / "copy" / "sub" / "deep.txt"), "deep");
+  EXPECT_FALSE(std::filesystem::exists(t.Path() / "copy" / "loop"));
+  EXPECT_FALSE(std::filesystem::exists(t.Path() / "copy" / "sub" / "out"));
+
+  // Where the system cannot remove a link (Wine) the folder stays and the
+  // delete answers false; the files behind the link stay in every case.
+  BOOL deleted = EVP(envDeleteDir)(t.Wide(L"tree").c_str());
+  EXPECT_EQ(TempFolder::Read(t.Path() / "elsewhere" / "keep.txt"), "keep");
+  EXPECT_FALSE(std::filesystem::exists(t.Path() / "tree" / "own.txt"));
+  EXPECT_FALSE(std::filesystem::exists(t.Path() / "tree" / "sub" / "deep.txt"));
+  EXPECT_EQ(deleted != 0, GetFileAttributesW(t.Wide(L"tree").c_str()) == INVALID_FILE_ATTRIBUTES);
+  // A folder named that is a link itself: only the link may go.
+  EVP(envDeleteDir)(t.Wide(L"named").c_str());
+  EXPECT_EQ(TempFolder::Read(t.Path() / "elsewhere" / "keep.txt"), "keep");
 }
 
 TEST(EnvFiles, AbsoluteAndRelativePaths) {

@@ -5,6 +5,7 @@
 #include "outside/TinyHttpServer.h"
 #include "outside/EvpLib.h"
 #include "outside/TempFolder.h"
+#include "outside/UnixFiles.h"
 
 namespace {
 // The caller's named texts for "&name" sources and targets.
@@ -96,6 +97,8 @@ TEST_F(EnvHttp, FailuresGiveTheReasonAndKeepTheTarget) {
   EXPECT_FALSE(Request(server.Url("/echo"), "&unknown", "", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(Request("", "", "", &error));
+  EXPECT_FALSE(Request("GET ", "", "", &error));  // a method and no address
+  EXPECT_EQ(error, "no address");
   EXPECT_FALSE(Request("http://127.0.0.1:1/", "", "", &error));  // nothing listens there
   ASSERT_TRUE(EVP(envHttpGetLastError)(&code, &status, text));
   EXPECT_NE(code, 0);
@@ -145,4 +148,50 @@ TEST_F(EnvHttp, DownloadReportsProgressAndCanBeStopped) {
   EXPECT_EQ(TempFolder::Read(temp.Path() / "h.txt"), "Hello, world");
   EXPECT_FALSE(EVP(envDownloadFile)(server.WideUrl("/missing").c_str(), temp.Wide(L"m.txt").c_str(), L"", nullptr));
   EXPECT_FALSE(std::filesystem::exists(temp.Path() / "m.txt"));
+}
+
+// A connection that breaks off gives fewer bytes than announced: that is a
+// failure, and the old file stays as it was.
+TEST_F(EnvHttp, ShortBodyFailsAndKeepsTheTarget) {
+  temp.Write(L"keep.bin", "old");
+  std::wstring file = temp.Wide(L"keep.bin");
+  ProgressLog log;
+  EXPECT_FALSE(EVP(envDownloadFileAdv)(server.WideUrl("/short").c_str(), file.c_str(), L"", &log,
+                                       OnProgress, nullptr));
+  EXPECT_EQ(TempFolder::Read(file), "old");
+  EXPECT_FALSE(std::filesystem::exists(file + L".part"));
+  int32_t code = 0, status = 0;
+  char text[kEnvTextSize];
+  ASSERT_TRUE(EVP(envHttpGetLastError)(&code, &status, text));
+  EXPECT_NE(code, 0);
+  EXPECT_NE(std::string(text).find("1000 of 300000 bytes"), std::string::npos) << text;
+
+  std::string error;
+  EXPECT_FALSE(Request(server.Url("/short"), "", temp.Ansi("keep.bin"), &error));
+  EXPECT_EQ(TempFolder::Read(file), "old");
+  EXPECT_FALSE(Request(server.Url("/short"), "", "&out", &error));
+  EXPECT_EQ(gTexts.count("&out"), 0u);
+}
+
+// A write that fails (the disk is full) is an error, not a stop by the user.
+TEST_F(EnvHttp, WriteFailureIsReportedAsAnError) {
+  std::wstring file = temp.Wide(L"full.bin");
+  struct Remove {
+    std::wstring path;
+    ~Remove() { unixfiles::RemoveMade(path); }
+  } remove{file + L".part"};
+  if (!unixfiles::MakeFullDisk(file + L".part")) GTEST_SKIP() << "no device node can be made here";
+  EXPECT_FALSE(EVP(envDownloadFileAdv)(server.WideUrl("/big").c_str(), file.c_str(), L"", nullptr,
+                                       nullptr, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  int32_t code = 0, status = 0;
+  char text[kEnvTextSize];
+  ASSERT_TRUE(EVP(envHttpGetLastError)(&code, &status, text));
+  EXPECT_EQ(code, (int32_t)ERROR_DISK_FULL);
+  EXPECT_STRNE(text, "stopped");
+
+  std::string error;
+  EXPECT_FALSE(Request(server.Url("/big"), "", temp.Ansi("full.bin"), &error));
+  EXPECT_NE(error, "stopped");
+  EXPECT_NE(error.find("112"), std::string::npos) << error;
 }
