@@ -8,6 +8,7 @@
 #include "core/Numbers.h"
 #include "core/UiText.h"
 #include "langlib/TRWN8ALG.h"
+#include "core/SmallText.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void BlankLetters(std::string& pic, const char* letters) {
       if (Lower(c) == *l) c = ' ';
 }
 
-std::string Cut(const unsigned char* text) { return Str(text).substr(0, kPictureMax); }
+std::string Cut(const unsigned char* text) { return trw::Cut(Str(text), kPictureMax); }
 
 // Windows formatting of a date into the 63-character buffer; "???" on failure.
 void WindowsDate(DayNum n, DWORD flags, const char* format, PStr& text) {

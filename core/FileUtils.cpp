@@ -6,31 +6,23 @@
 #include <cstdio>
 
 #include "core/MessageBox.h"
+#include "core/SmallText.h"
 #include "core/UiText.h"
 
 namespace {
 
+using trw::CurrentFolder;
+using trw::Upper;
+
 constexpr size_t kPathMax = 255;
 
-std::string Cut(std::string s, size_t max = kPathMax) {
-  if (s.size() > max) s.resize(max);
-  return s;
-}
+// A path that does not fit is refused (empty), never cut: a cut path can name
+// another file.
+std::string Fit(std::string s) { return s.size() <= kPathMax ? s : std::string(); }
 
 bool IsSeparator(char c) { return c == '\\' || c == ':'; }
 
 size_t LastSeparator(std::string_view path) { return path.find_last_of("\\:"); }
-
-std::string Upper(std::string s) {
-  if (!s.empty()) CharUpperBuffA(s.data(), static_cast<DWORD>(s.size()));
-  return s;
-}
-
-std::string CurrentFolder() {
-  char buf[MAX_PATH] = {};
-  DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
-  return n && n < sizeof buf ? std::string(buf, n) : std::string();
-}
 
 bool FindAny(std::string_view name, WIN32_FIND_DATAA* found) {
   std::string n(name);
@@ -55,19 +47,19 @@ std::string ExpandPath(std::string_view path) {
   if (p.empty()) return p;
   char buf[MAX_PATH] = {};
   DWORD n = GetFullPathNameA(p.c_str(), sizeof buf, buf, nullptr);
-  return Cut(n && n < sizeof buf ? std::string(buf, n) : p);
+  return Fit(n && n < sizeof buf ? std::string(buf, n) : p);
 }
 
 std::string AddBackslash(std::string_view path) {
   std::string p(path);
   if (!p.empty() && !IsSeparator(p.back())) p += '\\';
-  return Cut(p);
+  return Fit(p);
 }
 
 std::string AddBackslashDrive(std::string_view path) {
   std::string p(path);
   if (!p.empty() && p.back() != '\\') p += '\\';
-  return Cut(p);
+  return Fit(p);
 }
 
 std::string StripTrailingBackslash(std::string_view path) {
@@ -104,14 +96,14 @@ std::string FileExtPart(std::string_view name) {
 std::string AddDefaultExt(std::string_view name, std::string_view ext) {
   std::string n(name);
   if (!HasExtension(name)) n += "." + std::string(ext);
-  return Cut(n);
+  return Fit(n);
 }
 
 std::string ReplaceExt(std::string_view name, std::string_view ext) {
   size_t d;
   std::string n = HasExtension(name, &d) ? std::string(name.substr(0, d + 1))
                                          : std::string(name) + ".";
-  return Cut(n + std::string(ext));
+  return Fit(n + std::string(ext));
 }
 
 void SplitPath(std::string_view path, std::string* folder, size_t folderMax, size_t extMax,
@@ -133,7 +125,7 @@ void SplitPath(std::string_view path, std::string* folder, size_t folderMax, siz
 std::string FullDirPathRaw(std::string_view path) {
   std::string p = IsAbsolutePath(path) ? std::string(path)
                                        : AddBackslash(CurrentFolder()) + std::string(path);
-  return AddBackslash(Upper(Cut(p)));
+  return AddBackslash(Upper(Fit(p)));
 }
 
 std::string FullDirPath(std::string_view path) {
@@ -153,9 +145,9 @@ std::string PathRelativeTo(std::string_view path, std::string_view folder) {
 std::string PathRelToCurDir(std::string_view path) { return PathRelativeTo(path, CurrentFolder()); }
 
 std::string JoinDirFile(std::string_view folder, std::string_view name) {
-  if (IsAbsolutePath(name)) return Cut(std::string(name));
+  if (IsAbsolutePath(name)) return Fit(std::string(name));
   if (folder.empty()) return ExpandPath(name);
-  return Cut(AddBackslashDrive(folder) + std::string(name));
+  return Fit(AddBackslashDrive(folder) + std::string(name));
 }
 
 bool UniqueNumberedName(std::string_view path, std::string* result) {
@@ -165,8 +157,9 @@ bool UniqueNumberedName(std::string_view path, std::string* result) {
     std::string number = std::to_string(k);
     std::string name = base.substr(0, 8 - number.size()) + number + ext;
     std::string full = folder + name;  // the folder keeps its separator
+    if (full.size() > kPathMax) break;
     if (!PathExists(full)) {
-      *result = Cut(full);
+      *result = full;
       return true;
     }
   }
@@ -329,7 +322,7 @@ bool FileTimeOlder(uint32_t a, uint32_t b) {
   const int ys[] = {y.year, y.month, y.day, y.hour, y.minute, y.second};
   for (int i = 0; i < 6; ++i)
     if (xs[i] != ys[i]) return xs[i] < ys[i];
-  return true;
+  return false;
 }
 
 std::string FileStampText(uint32_t stamp, bool withMs) {
@@ -364,6 +357,23 @@ char TempDriveLetter() {
 
 //--- Temporary files
 
+namespace {
+
+// Some file other than own stands under base with any extension.
+bool BaseTaken(const std::string& base, const std::string& own) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((base + ".*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::string ownName = FileNamePart(own);
+  bool taken = false;
+  do taken = lstrcmpiA(found.cFileName, ownName.c_str()) != 0;
+  while (!taken && FindNextFileA(h, &found));
+  FindClose(h);
+  return taken;
+}
+
+}  // namespace
+
 bool MakeTempFileName(unsigned flags, std::string* name) {
   name->clear();
   char folder[MAX_PATH] = {};
@@ -372,16 +382,30 @@ bool MakeTempFileName(unsigned flags, std::string* name) {
   if (flags & 2) {
     std::string f(folder, n);
     if (f.size() > 3) f = StripTrailingBackslash(f);  // a drive root keeps it
-    *name = Cut(f);
-    return true;
+    *name = Fit(f);
+    return !name->empty();
   }
-  char file[MAX_PATH] = {};
-  if (!GetTempFileNameA(folder, "TRT", 0, file)) return false;
-  std::string full = file;
-  size_t dot;
-  if ((flags & 1) && HasExtension(full, &dot)) full.resize(dot);
-  *name = Cut(full);
-  return true;
+  if (!(flags & 1)) {
+    char file[MAX_PATH] = {};
+    if (!GetTempFileNameA(folder, "TRT", 0, file)) return false;
+    *name = Fit(file);
+    if (name->empty()) DeleteFileA(file);
+    return !name->empty();
+  }
+  // Flag 1: a base for the caller's own files. The empty ".tmp" that made the
+  // name unique goes again; a base some other file already stands under is
+  // passed over (its ".tmp" is kept until the end, so Windows moves on).
+  std::vector<std::string> made;
+  for (int tries = 0; tries < 100 && name->empty(); ++tries) {
+    char file[MAX_PATH] = {};
+    if (!GetTempFileNameA(folder, "TRT", 0, file)) break;
+    made.emplace_back(file);
+    size_t dot;
+    std::string base = HasExtension(made.back(), &dot) ? made.back().substr(0, dot) : made.back();
+    if (!BaseTaken(base, made.back())) *name = Fit(base);
+  }
+  for (const std::string& file : made) DeleteFileA(file.c_str());
+  return !name->empty();
 }
 
 //--- Starting programs

@@ -1,6 +1,7 @@
 #pragma once
 // Path and file helpers of the whole program. "\" and ":" separate the parts of
-// a path; texts are code page 1251; results are cut at 255 characters.
+// a path; texts are code page 1251. A path result longer than 255 characters is
+// refused (empty, or false), never cut: a cut path can name another file.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,7 +66,7 @@ bool DeleteFileByName(std::string_view name);
 
 //--- DOS date-time stamps (date in the high 16 bits, time in the low 16)
 bool FileDateStamp(std::string_view name, uint32_t* stamp);
-// a earlier than or equal to b; false when a stamp cannot be decoded.
+// a earlier than b; false for equal stamps and when a stamp cannot be decoded.
 bool FileTimeOlder(uint32_t a, uint32_t b);
 // "dd.mm.yyyy hh:mm:ss", with ".000" milliseconds when asked.
 std::string FileStampText(uint32_t stamp, bool withMs);
@@ -78,8 +79,8 @@ char TempDriveLetter();  // "C" when the temporary folder cannot be read
 
 //--- Temporary files
 // A new empty file "TRT....tmp" in the Windows temporary folder, its full name.
-// Flag 1: the name without ".tmp" (the caller uses it as a base and removes the
-// empty file itself). Flag 2: the temporary folder itself, no file made.
+// Flag 1: a free base name without ".tmp" for the caller's own files; no file
+// is left behind. Flag 2: the temporary folder itself, no file made.
 bool MakeTempFileName(unsigned flags, std::string* name);
 
 //--- Starting programs

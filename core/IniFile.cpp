@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/FileUtils.h"
+#include "core/SmallText.h"
 
 namespace {
 
@@ -13,14 +14,9 @@ constexpr size_t kKeyMax = 63;
 constexpr size_t kValueMax = 255;
 constexpr size_t kFileMax = 255;
 
-std::string Cut(std::string_view s, size_t max) { return std::string(s.substr(0, max)); }
-
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+using trw::Cut;
+using trw::Trim;
+using trw::Upper;
 
 // The file name as Windows gets it, and whether it is the Windows settings file.
 struct IniName {
@@ -32,11 +28,6 @@ IniName NameOf(std::string_view file) {
   IniName n{Cut(Trim(file), kFileMax)};
   n.win = lstrcmpiA(n.name.c_str(), "WIN.INI") == 0;
   return n;
-}
-
-std::string Upper1251(std::string s) {
-  if (!s.empty()) CharUpperBuffA(s.data(), static_cast<DWORD>(s.size()));
-  return s;
 }
 
 TAppIniNames gAppIniNames;
@@ -89,7 +80,7 @@ int32_t IniReadInt(std::string_view file, std::string_view section, std::string_
 }
 
 bool IniReadBool(std::string_view file, std::string_view section, std::string_view key, bool def) {
-  std::string v = Upper1251(Trim(IniReadString(file, section, key, def ? "ON" : "OFF")));
+  std::string v = Upper(Trim(IniReadString(file, section, key, def ? "ON" : "OFF")));
   v = Cut(v, 15);
   if (v == "ON") return true;
   if (v.empty()) return false;
@@ -122,9 +113,9 @@ bool IniSectionExists(std::string_view file, std::string_view section) {
   if (n.name.empty()) return false;
   char names[4097] = {};
   GetPrivateProfileSectionNamesA(names, 4095, n.name.c_str());
-  std::string want = Upper1251(std::string(section));
+  std::string want = Upper(std::string(section));
   for (const char* p = names; *p && p < names + 4095; p += lstrlenA(p) + 1)
-    if (Upper1251(p) == want) return true;
+    if (Upper(p) == want) return true;
   return false;
 }
 
@@ -161,12 +152,6 @@ int SysIniWriteBool(std::string_view section, std::string_view key, bool value) 
 
 //--- Naming of the application's files
 
-static std::string CurrentFolder() {
-  char buf[MAX_PATH] = {};
-  DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
-  return n && n < sizeof buf ? std::string(buf, n) : std::string();
-}
-
 static std::string WindowsFolder() {
   char buf[MAX_PATH] = {};
   UINT n = GetWindowsDirectoryA(buf, sizeof buf);
@@ -180,7 +165,7 @@ static bool IsFile(const std::string& path) {
 
 std::string FindUserIniName(std::string_view programFolder) {
   const std::string kName = "TRW.INI";
-  std::string current = JoinDirFile(CurrentFolder(), kName);
+  std::string current = JoinDirFile(trw::CurrentFolder(), kName);
   std::string windows = JoinDirFile(WindowsFolder(), kName);
   if (!IsFile(windows)) return current;
   std::string inProgram = JoinDirFile(programFolder, kName);

@@ -7,6 +7,7 @@
 
 #include "core/CodePage.h"
 #include "core/ModalSeam.h"
+#include "core/SmallText.h"
 #include "core/UiHooks.h"
 #include "core/UiText.h"
 
@@ -47,8 +48,6 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, uns
   return answer;
 }
 
-std::string Cut(std::string_view text) { return std::string(text.substr(0, kShortMax)); }
-
 }  // namespace
 
 int ShowMessageBoxZ(TUiObject* owner, char* text, uint16_t kind) {
@@ -88,7 +87,8 @@ int ShowMessageBoxZ(TUiObject* owner, char* text, uint16_t kind) {
 }
 
 int ShowMessageBox(TUiObject* owner, std::string_view text, uint16_t kind) {
-  std::string z = Cut(text);
+  // A long text gives way in its middle: what ends it (a question) stays.
+  std::string z = trw::CutMiddle(text, kShortMax);
   return ShowMessageBoxZ(owner, z.data(), kind);
 }
 

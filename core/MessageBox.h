@@ -32,7 +32,8 @@ constexpr uint16_t kMbAbortRetryIgnore = 0x50;
 constexpr uint16_t kMbOwnerTitle = 0x100;
 constexpr uint16_t kMbDefButton2 = 0x200;
 
-// A box from a short string (cut at 255 characters).
+// A box from a short string: a text longer than 255 characters loses its
+// middle ("..."), never its end.
 int ShowMessageBox(TUiObject* owner, std::string_view text, uint16_t kind);
 // A box from a zero-terminated text; characters 3 are removed from the buffer.
 int ShowMessageBoxZ(TUiObject* owner, char* text, uint16_t kind);

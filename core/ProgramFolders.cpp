@@ -8,23 +8,15 @@
 #include "core/PStr.h"
 #include "core/TItemList.h"
 #include "core/UiText.h"
+#include "core/SmallText.h"
 
 namespace {
 
 constexpr int kBlankList = 1;
 constexpr int kArchList = 2;
 
-std::string CurrentFolder() {
-  char buf[MAX_PATH] = {};
-  DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
-  return n && n < sizeof buf ? std::string(buf, n) : std::string();
-}
-
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
-}
+using trw::CurrentFolder;
+using trw::Trim;
 
 std::vector<std::string> Split(std::string_view text) {
   std::vector<std::string> parts;

@@ -6,13 +6,21 @@
 
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
+#include "core/SmallText.h"
 #include "core/UiText.h"
 
 DWORD LastIoError = 0;
 
 namespace {
 
-std::string FullPathOf(std::string_view name) { return ExpandPath(name); }
+// For messages: the full path, or the name as given when it cannot be had.
+std::string FullPathOf(std::string_view name) {
+  std::string full = ExpandPath(name);
+  return full.empty() ? std::string(name) : full;
+}
+
+constexpr size_t kNameMax = 255;
+constexpr size_t kShortTextMax = 255;  // what a message box takes
 
 bool IsWriteAccess(DWORD access) { return (access & GENERIC_WRITE) != 0; }
 
@@ -41,9 +49,11 @@ bool TFileObj::Open(std::string_view name, uint16_t mode) {
   Append = (mode & fmAppend) ? 1 : 0;
   bool orCreate = (mode & fmOpenOrCreate) != 0;
   uint16_t base = mode & ~0xF0;
-  size_t n = std::min<size_t>(name.size(), 255);
-  std::memcpy(Name, name.data(), n);
-  Name[n] = 0;
+  if (!TakeName(name)) {
+    if (orCreate) Error(stOpenError, 2);
+    else Retry(stOpenError);  // not retryable: says why and gives up
+    return false;
+  }
 
   DWORD sharing, creation;
   switch (base) {
@@ -66,10 +76,13 @@ bool TFileObj::Open(std::string_view name, uint16_t mode) {
   for (;;) {
     std::string path = Name;
     if (beside) {
-      targetPath = FullPathOf(Name);
+      targetPath = ExpandPath(Name);
       std::string folder = DirPart(targetPath);
       char temp[MAX_PATH] = {};
-      if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "TRW", 0, temp)) {
+      if (targetPath.empty()) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        path.clear();
+      } else if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "TRW", 0, temp)) {
         path.clear();
       } else {
         path = temp;
@@ -97,13 +110,11 @@ bool TFileObj::Open(std::string_view name, uint16_t mode) {
 bool TFileObj::OpenEx(std::string_view name, DWORD access, DWORD sharing, DWORD creation,
                       DWORD attributes, bool append, DWORD* error) {
   if (error) *error = 0;
-  size_t n = std::min<size_t>(name.size(), 255);
-  std::memcpy(Name, name.data(), n);
-  Name[n] = 0;
   Access = access;
   Temporary = 0;
   Append = append ? 1 : 0;
-  if (n == 0) {
+  if (!TakeName(name) || name.empty()) {
+    if (error) *error = LastIoError;
     Error(stOpenError, 2);
     return false;
   }
@@ -122,6 +133,18 @@ bool TFileObj::OpenEx(std::string_view name, DWORD access, DWORD sharing, DWORD 
   return true;
 }
 
+bool TFileObj::TakeName(std::string_view name) {
+  Name[0] = 0;
+  // Cut, the name would open another file.
+  if (name.size() > kNameMax) {
+    LastIoError = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  std::memcpy(Name, name.data(), name.size());
+  Name[name.size()] = 0;
+  return true;
+}
+
 bool TFileObj::Retry(int32_t code) {
   if (AskRetrySysError(Name)) return true;
   Error(code, 0);
@@ -136,11 +159,14 @@ void TFileObj::SeekRaw(int32_t position) {
   }
 }
 
+// Positions are 32-bit: a file of 2 GB or more is refused with a message, never
+// read through a wrapped size.
 int32_t TFileObj::GetSizeRaw() {
   while (Status == 0) {
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(Handle, &size)) return static_cast<int32_t>(size.QuadPart);
-    LastIoError = GetLastError();
+    LARGE_INTEGER size{};
+    bool got = GetFileSizeEx(Handle, &size) != 0;
+    if (got && size.QuadPart <= INT32_MAX) return static_cast<int32_t>(size.QuadPart);
+    LastIoError = got ? ERROR_FILE_TOO_LARGE : GetLastError();
     if (!Retry(stSeekError)) break;
   }
   return -1;
@@ -288,6 +314,11 @@ void TBufferedFile::Read(void* buffer, uint16_t count) {
 void TBufferedFile::Write(const void* buffer, uint16_t count) {
   auto* in = static_cast<const unsigned char*>(buffer);
   uint16_t done = 0;
+  if (Status == 0 && int64_t(GetPos()) + count > INT32_MAX) {
+    LastIoError = ERROR_FILE_TOO_LARGE;
+    Retry(stWriteError);
+    return;
+  }
   while (Status == 0 && done < count) {
     if (BufPos >= BufSize && !LoadBuffer(GetPos())) return;
     if (BufPos > BufLen) {
@@ -422,10 +453,15 @@ bool FormatSysMessage(DWORD code, std::string* text) {
   return !text->empty();
 }
 
-std::string SysErrorText(std::string_view name) {
+namespace {
+
+// The message with the file's path (or folder) shown in at most pathMax
+// characters, cut in its middle.
+std::string SysErrorTextWithin(std::string_view name, size_t pathMax) {
   using trw::UiText;
-  std::string full = FullPathOf(name);
-  std::string folder = DirPart(full);
+  std::string path = FullPathOf(name);
+  std::string folder = trw::CutMiddle(DirPart(path), pathMax);
+  std::string full = trw::CutMiddle(path, pathMax);
   std::string drive = folder.empty() ? std::string() : folder.substr(0, 1);
   auto disk = [&](uint16_t what) { return UiText(12029) + " " + drive + ": " + UiText(what); };
   switch (SysErrorKind(name)) {
@@ -452,10 +488,22 @@ std::string SysErrorText(std::string_view name) {
   return text + "\r" + UiText(12057) + ": " + full;
 }
 
+}  // namespace
+
+std::string SysErrorText(std::string_view name) { return SysErrorTextWithin(name, std::string::npos); }
+
+// The box holds 255 characters: a long path gives way in its middle, so the
+// question after it is never cut off.
 bool AskRetrySysError(std::string_view name) {
+  bool retry = KindOf(LastIoError, !name.empty()).retry;
+  std::string question = retry ? "\r" + trw::UiText(12049) + " ?" : "";
   std::string text = SysErrorText(name);
-  if (KindOf(LastIoError, !name.empty()).retry)
-    return AskYesNo(nullptr, text + "\r" + trw::UiText(12049), kMbError);
+  for (size_t pathMax = FullPathOf(name).size(); text.size() + question.size() > kShortTextMax && pathMax > 3;) {
+    size_t over = text.size() + question.size() - kShortTextMax;
+    pathMax = pathMax > over + 3 ? pathMax - over : 3;
+    text = SysErrorTextWithin(name, pathMax);
+  }
+  if (retry) return AskYesNo(nullptr, text + question, kMbError);
   ShowErrorBox(nullptr, text);
   return false;
 }

@@ -56,6 +56,8 @@ class TFileObj : public TDataStream {
               DWORD attributes, bool append, DWORD* error);
   // Stores the last error, asks whether to retry; on giving up sets code.
   bool Retry(int32_t code);
+  // Takes the name into Name; false (LastIoError set) when it is longer than 255.
+  bool TakeName(std::string_view name);
 
   void SeekRaw(int32_t position);
   int32_t GetSizeRaw();

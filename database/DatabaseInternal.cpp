@@ -10,9 +10,7 @@
 namespace trw {
 
 bool TakeTempTableName(std::string& name) {
-  if (!MakeTempFileName(1, &name)) return false;
-  DeleteFileA((name + ".tmp").c_str());
-  return true;
+  return MakeTempFileName(1, &name);
 }
 
 TDbWaitWindow::TDbWaitWindow(int32_t total, uint16_t textId, uint16_t flags) {

@@ -5,16 +5,13 @@
 #include "core/ModalSeam.h"
 #include "winframe/TUiApp.h"
 #include "winframe/WinframeInternal.h"
+#include "core/SmallText.h"
 
 static bool gFileDialogOpen = false;
 
 bool IsFileDialogOpen() { return gFileDialogOpen; }
 
-static std::string CurrentFolder() {
-  char folder[256] = "";
-  GetCurrentDirectoryA(sizeof folder - 1, folder);
-  return folder;
-}
+using trw::CurrentFolder;
 
 // The current folder when the program started.
 static const std::string& StartFolder() {

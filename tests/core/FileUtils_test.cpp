@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "ModalScript.h"
 #include "TempFolder.h"
 #include "core/Text1251.h"
@@ -85,6 +88,33 @@ TEST(FilePaths, AbsoluteAndRelative) {
   EXPECT_EQ(JoinDirFile("", "DATA"), ExpandPath("DATA"));
 }
 
+// A path that would pass 255 characters is refused, not cut: the first 255
+// characters of it name another file (or a folder above it).
+TEST(FilePaths, PathsThatDoNotFitAreRefused) {
+  std::string folder = "C:\\" + std::string(240, 'd');            // 243 characters
+  std::string name = folder + "\\" + std::string(20, 'n');          // 264
+  std::string fits = "C:\\" + std::string(252, 'f');               // 255
+  struct Case {
+    const char* what;
+    std::string got;
+  } refused[] = {
+      {"ExpandPath", ExpandPath(name)},
+      {"AddBackslash", AddBackslash(fits)},
+      {"AddBackslashDrive", AddBackslashDrive(fits)},
+      {"AddDefaultExt", AddDefaultExt(fits, "SHP")},
+      {"ReplaceExt", ReplaceExt(fits + ".X", "BAK")},
+      {"JoinDirFile", JoinDirFile(folder, std::string(20, 'n'))},
+      {"JoinDirFile absolute", JoinDirFile("C:\\", name)},
+      {"FullDirPathRaw", FullDirPathRaw(name)},
+  };
+  for (const Case& c : refused) EXPECT_EQ(c.got, "") << c.what;
+  EXPECT_EQ(ExpandPath(fits), fits);
+  EXPECT_EQ(JoinDirFile(folder, "short.txt"), folder + "\\short.txt");
+  std::string numbered;
+  EXPECT_FALSE(UniqueNumberedName("C:\\" + std::string(243, 'd') + "\\REPORT.TXT", &numbered));
+  EXPECT_EQ(numbered, "");
+}
+
 TEST(FilePaths, NumberedNamesAreFreeOrFail) {
   TTempFolder dir;
   std::string got;
@@ -150,7 +180,7 @@ TEST(Files, StampsCompareAndPrint) {
     return uint32_t(((y - 1980) << 9 | mo << 5 | d) << 16 | (h << 11 | mi << 5 | s / 2));
   };
   uint32_t a = stamp(2024, 3, 5, 7, 8, 10), b = stamp(2024, 3, 5, 7, 8, 12);
-  EXPECT_TRUE(FileTimeOlder(a, a));
+  EXPECT_FALSE(FileTimeOlder(a, a));  // equal is not older
   EXPECT_TRUE(FileTimeOlder(a, b));
   EXPECT_FALSE(FileTimeOlder(b, a));
   EXPECT_FALSE(FileTimeOlder(stamp(2024, 13, 1, 0, 0, 0), b));  // month 13
@@ -194,8 +224,17 @@ TEST(Files, TemporaryFileNames) {
   EXPECT_TRUE(PathExists(name));
   EXPECT_EQ(DirPart(bare), temp);
   EXPECT_FALSE(HasExtension(FileNamePart(bare)));
-  EXPECT_TRUE(PathExists(bare + ".tmp"));
   EXPECT_EQ(folder, temp);
+  // A base name leaves nothing behind: the only file is the one flag 0 made.
+  EXPECT_FALSE(PathExists(bare + ".tmp"));
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((temp + "\\TRT*").c_str(), &found);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<std::string> left;
+  do left.push_back(found.cFileName);
+  while (FindNextFileA(h, &found));
+  FindClose(h);
+  EXPECT_EQ(left, std::vector<std::string>{FileNamePart(name)});
 }
 
 TEST(RunProgram, MissingProgramSaysFileNotFound) {

@@ -134,8 +134,13 @@ TEST_F(MessageBoxTest, Character3IsRemovedAndTextCutAsShortString) {
   ShowMessageBoxZ(nullptr, text, kMbInfo);
   EXPECT_EQ(boxes.Last().text, "abc");
   EXPECT_STREQ(text, "abc");
-  ShowMessageBox(nullptr, std::string(300, 'x'), kMbInfo);
-  EXPECT_EQ(boxes.Last().text, std::string(255, 'x'));
+  // A long text loses its middle, never its end: a question stays whole.
+  ShowMessageBox(nullptr, std::string(150, 'a') + std::string(150, 'z'), kMbInfo);
+  EXPECT_EQ(boxes.Last().text, std::string(126, 'a') + "..." + std::string(126, 'z'));
+  EXPECT_FALSE(AskYesNo(nullptr, std::string(300, 'x') + " end", kMbConfirm | kMbDefButton2));
+  std::string asked = boxes.Last().text;
+  EXPECT_EQ(asked.size(), 255u);
+  EXPECT_EQ(asked.substr(asked.size() - 8), "xx end ?");
 }
 
 TEST_F(MessageBoxTest, OwnerTitleReplacesCaptionCutToTheMessage) {

@@ -260,4 +260,73 @@ TEST(SysErrors, TextsAndRetryQuestions) {
   EXPECT_EQ(SysErrorKind("C:\\F"), 16);
 }
 
+// A box holds 255 characters: a long network path gives way in its middle and
+// the retry question after it stays whole.
+TEST(SysErrors, LongPathsLeaveTheRetryQuestionWhole) {
+  std::string path = "\\\\server\\share\\" + std::string(300, 'p') + "\\F.TXT";
+  std::string question = std::string("\r") + "Повторить попытку ?"_ru;
+  LastIoError = 30;  // a read fault: the box asks
+  TModalRecorder boxes{IDNO};
+  EXPECT_FALSE(AskRetrySysError(path));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  const std::string& shown = boxes.Last().text;
+  EXPECT_LE(shown.size(), 255u);
+  ASSERT_GT(shown.size(), question.size());
+  EXPECT_EQ(shown.substr(shown.size() - question.size()), question);
+  EXPECT_EQ(shown.rfind(std::string("Ошибка чтения \\\\server\\share\\ppp"_ru), 0), 0u) << shown;
+  EXPECT_NE(shown.find("ppp...ppp"), std::string::npos) << shown;  // cut inside the path
+  EXPECT_NE(shown.find("ppp\\F.TXT\r"), std::string::npos) << shown;
+}
+
+// Positions are 32-bit: a file of 2 GB or more is refused with a message, never
+// read through a wrapped size (sparse files, so nothing is written).
+TEST_F(FileStreamTest, FilesOf2GbAndMoreAreRefusedWithAMessage) {
+  struct Case {
+    int64_t size;
+    bool opens;
+  } cases[] = {{INT32_MAX, true}, {int64_t(INT32_MAX) + 11, false}, {(int64_t(1) << 32) + 100, false}};
+  for (const Case& c : cases) {
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER at{};
+    at.QuadPart = c.size;
+    ASSERT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+    CloseHandle(h);
+
+    TModalRecorder boxes;
+    TBufferedFile* f = TBufferedFile::Create(name, fmRead);
+    EXPECT_EQ(f != nullptr, c.opens) << c.size;
+    if (f) {
+      EXPECT_EQ(f->GetSize(), INT32_MAX);
+      // Up to the last 32-bit position reads work; past it they fail.
+      f->Seek(INT32_MAX - 2);
+      char bytes[4] = {};
+      f->Read(bytes, 2);
+      EXPECT_EQ(f->Status, 0);
+      f->Read(bytes, 4);
+      EXPECT_NE(f->Status, 0);
+      delete f;
+    } else {
+      ASSERT_EQ(boxes.Shown().size(), 1u) << c.size;
+      EXPECT_NE(boxes.Last().text.find(name), std::string::npos) << boxes.Last().text;
+    }
+  }
+  DeleteFileA(name.c_str());
+}
+
+// A name longer than 255 characters is refused: its first 255 name another file.
+TEST_F(FileStreamTest, NamesThatDoNotFitAreRefused) {
+  std::string other = dir / std::string(200, 'o');
+  std::string longName = other + std::string(300 - other.size(), 'x');
+  WriteWholeFile(longName.substr(0, 255), "another file");
+  TModalRecorder boxes;
+  EXPECT_EQ(TBufferedFile::Create(longName, fmRead), nullptr);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(TBufferedFile::Create(longName, fmCreate | fmOpenOrCreate), nullptr);
+  DWORD error = 0;
+  EXPECT_EQ(TBufferedFile::CreateEx(longName, GENERIC_READ, 0, OPEN_EXISTING, 0, false, &error), nullptr);
+  EXPECT_EQ(error, DWORD(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_EQ(ReadWholeFile(longName.substr(0, 255)), "another file");
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -99,6 +101,64 @@ TEST(StringTable, KnownTextsAndGaps) {
   Library lib;
   for (const auto& c : cases) EXPECT_EQ(Load(lib.module, c.number), c.text) << c.number;
   EXPECT_EQ(Load(lib.module, 12000, 4), "Вним"_ru);
+}
+
+// Every text number the program's sources name has its text. The sources are
+// read as they are: a five-digit number from 10000 on is taken for a text
+// number unless it is listed below as something else.
+TEST(StringTable, EveryTextTheProgramNamesIsThere) {
+  const std::map<int, const char*> kNotTexts = {
+      {10000, "a count of numbered names"},
+      {10758, "engine error code"},          {11270, "engine error code"},
+      {11806, "engine error code"},          {16383, "collection index limit"},
+      {16384, "collection size limit"},
+  };
+  // Numbers of the program's own string table, and window message numbers.
+  auto notText = [&](int n) {
+    return kNotTexts.count(n) || (n >= 11701 && n <= 11710) || (n >= 24320 && n <= 24341);
+  };
+  // Texts the code reaches by arithmetic from a first number.
+  const struct {
+    int first, last;
+    const char* what;
+  } kRanges[] = {
+      {12000, 12003, "box captions by kind"},
+      {12073, 12084, "month names"},
+      {12085, 12091, "day names"},
+      {12092, 12098, "short day names"},
+  };
+  const char* kSourceFolders[] = {"core", "database", "accounting", "winframe", "tables", "editors",
+                                  "accwindows", "shell", "formula", "blanks", "blankwin", "bridges"};
+  std::map<int, std::string> named;  // number -> first place
+  std::regex number(R"re(\b([12][0-9]{4})\b)re");
+  namespace fs = std::filesystem;
+  for (const char* folder : kSourceFolders) {
+    fs::path root = fs::path(TRW_SOURCE_DIR) / folder;
+    if (!fs::exists(root)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      std::string ext = e.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream in(e.path());
+      int lineNo = 0;
+      for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        for (std::sregex_iterator m(line.begin(), line.end(), number), end; m != end; ++m) {
+          int n = std::stoi((*m)[1]);
+          if (n < 30000 && !notText(n))
+            named.emplace(n, e.path().lexically_relative(TRW_SOURCE_DIR).string() + ":" +
+                                 std::to_string(lineNo));
+        }
+      }
+    }
+  }
+  for (const auto& r : kRanges)
+    for (int n = r.first; n <= r.last; ++n) named.emplace(n, r.what);
+  ASSERT_GT(named.size(), 100u);
+
+  Library lib;
+  ASSERT_NE(lib.module, nullptr);
+  for (const auto& [n, where] : named) EXPECT_NE(Load(lib.module, n), "") << n << " named at " << where;
+  EXPECT_EQ(Load(lib.module, 12052), "Прервать"_ru);  // the wait window's stop question
 }
 
 TEST(StringTable, BlocksCarryTheirLanguage) {
