@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FileUtils.h"
+#include "core/SmallText.h"
 #include "core/UiText.h"
 
 const char* const EnvLibFileName = "trw8evp.dll";
@@ -407,8 +408,7 @@ bool EnvSendMail(const unsigned char* a, const unsigned char* b, const char* c, 
   auto f = ENV_ENTRY(envSendMail);
   if (!f) return false;
   // The mail client may change the current folder.
-  char folder[MAX_PATH * 2] = {};
-  DWORD saved = GetCurrentDirectoryA(sizeof folder, folder);
+  std::string saved = trw::CurrentFolder();
   std::unique_ptr<wchar_t, decltype(&FreeWide)> wc(CStrToWideNew(c ? c : ""), FreeWide),
       wd(CStrToWideNew(d ? d : ""), FreeWide);
   bool ok = false;
@@ -416,7 +416,7 @@ bool EnvSendMail(const unsigned char* a, const unsigned char* b, const char* c, 
     OutsideCall call;
     ok = f(WText(a), WText(b), wc.get(), wd.get(), WText(e), callback);
   }
-  if (saved > 0 && saved < sizeof folder) SetCurrentDirectoryA(folder);
+  if (!saved.empty()) SetCurrentDirectoryA(saved.c_str());
   return ok;
 }
 
