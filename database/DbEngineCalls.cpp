@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/EnvLib.h"
@@ -284,11 +285,11 @@ uint16_t CursorFieldNumber(DbeCursor* cursor, const char* name) {
 bool IsNotDbase(const char* tableType) { return !tableType || CStrICompare(tableType, "DBASE") != 0; }
 
 namespace {
+// Asked for every integer read or written: the one description, not the table's list.
 bool FieldDesc(DbeCursor* cursor, uint16_t field, DbeFieldDesc& desc) {
-  std::vector<DbeFieldDesc> descs;
-  if (!LoadCursorFieldDescs(cursor, descs) || field == 0 || field > descs.size()) return false;
-  desc = descs[field - 1];
-  return true;
+  if (field == 0) return false;
+  uint16_t code = GuardDb([&] { return DbeGetFieldDesc(cursor, field, &desc); }, uint16_t(kDbErrException));
+  return code != kDbeErrInvalidFieldName && CheckDbResult(code);
 }
 }  // namespace
 
@@ -301,7 +302,10 @@ bool GetCursorIntField(DbeCursor* cursor, uint16_t field, const uint8_t* buffer,
   return GuardDb(
       [&] {
         bool blank = false;
-        uint8_t raw[kDbeMemoMax + 1] = {};
+        // Room for the longest text; zeroed only past what the field fills
+        // (a number text ends in the zero after it).
+        uint8_t raw[kDbeMemoMax + 1];
+        memset(raw, 0, std::min(sizeof raw, size_t(desc.length) + 1 + sizeof(DbeBcd)));
         if (!CheckDbResult(DbeGetField(cursor, field, buffer, raw, sizeof raw, &blank))) return false;
         if (blank) return true;
         switch (desc.type) {

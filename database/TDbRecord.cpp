@@ -427,20 +427,29 @@ bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PSt
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
   if (!d) return false;
-  std::vector<char> text(std::max<size_t>(d->length, 255) + 1, 0);
+  // Most texts fit the room on the stack; a longer field is read whole.
+  char room[256] = {};
+  std::vector<char> longText;
+  char* text = room;
+  size_t size = sizeof room;
+  if (d->length > 255) {
+    longText.assign(size_t(d->length) + 1, 0);
+    text = longText.data();
+    size = longText.size();
+  }
   bool blank = false;
-  if (!GetField(table, context, name, text.data(), text.size(), &blank)) return false;
+  if (!GetField(table, context, name, text, size, &blank)) return false;
   if (blank) return true;
   if (table->Flags & tfOem866) {
-    CStrDosToWin(text.data());
+    CStrDosToWin(text);
   } else {
-    DbeCursorProps props;
+    uint32_t translate = 0;
     // Without the engine's translation the buffer holds the table's own code page.
-    if (DbeGetCursorProps(context.cursor, &props) == 0 && !props.translate &&
-        !RecodeNativeToAnsi(context.cursor, text.data(), table->RecodeWarning))
+    if (DbeGetCursorProp(context.cursor, kCurPropTranslate, &translate) == 0 && !translate &&
+        !RecodeNativeToAnsi(context.cursor, text, table->RecodeWarning))
       table->RecodeWarning = false;
   }
-  value = PStr(std::string_view(text.data(), strnlen(text.data(), 255)));
+  value = PStr(std::string_view(text, strnlen(text, 255)));
   return true;
 }
 

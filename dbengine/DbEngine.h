@@ -353,6 +353,8 @@ DbeResult DbeCloseCursor(DbeCursor* cursor);
 DbeResult DbeCloneCursor(DbeCursor* cursor, bool readOnly, bool unidirectional, DbeCursor** clone);
 DbeResult DbeGetCursorProps(DbeCursor* cursor, DbeCursorProps* props);
 DbeResult DbeGetFieldDescs(DbeCursor* cursor, std::vector<DbeFieldDesc>* fields);
+// One field's description (field 1-based); kDbeErrInvalidFieldName when there is none.
+DbeResult DbeGetFieldDesc(DbeCursor* cursor, uint16_t field, DbeFieldDesc* desc);
 constexpr uint32_t kCurPropTranslate = 0x50005;  // 0 none, else texts translated to 1251
 DbeResult DbeSetCursorProp(DbeCursor* cursor, uint32_t prop, uint32_t value);
 DbeResult DbeGetCursorProp(DbeCursor* cursor, uint32_t prop, uint32_t* value);

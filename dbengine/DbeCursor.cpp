@@ -716,11 +716,20 @@ DbeResult DbeCloneCursor(DbeCursor* c, bool readOnly, bool unidirectional, DbeCu
   return kDbeOk;
 }
 
+namespace {
+// Cut to the room, always terminated (the room is zeroed before).
+template <size_t N>
+void CopyName(char (&to)[N], std::string_view from) {
+  memcpy(to, from.data(), std::min(from.size(), N - 1));
+}
+}  // namespace
+
+// Asked for every record read by the table layer: no formatting here.
 DbeResult DbeGetCursorProps(DbeCursor* c, DbeCursorProps* p) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   *p = DbeCursorProps{};
-  snprintf(p->tableName, sizeof p->tableName, "%s", c->t->path.c_str());
-  snprintf(p->tableType, sizeof p->tableType, "%s", c->t->dbf ? "DBASE" : "PARADOX");
+  CopyName(p->tableName, c->t->path);
+  CopyName(p->tableType, c->t->dbf ? "DBASE" : "PARADOX");
   p->fieldCount = (uint16_t)c->t->desc.fields.size();
   p->recordSize = c->t->recordSize;
   p->indexCount = (uint16_t)c->t->desc.indexes.size();
@@ -728,7 +737,7 @@ DbeResult DbeGetCursorProps(DbeCursor* c, DbeCursorProps* p) {
   p->readOnly = c->readOnly;
   p->exclusive = c->exclusive;
   p->temporary = c->t->temp;
-  snprintf(p->langDriver, sizeof p->langDriver, "%s", c->t->desc.langDriver.c_str());
+  CopyName(p->langDriver, c->t->desc.langDriver);
   p->translate = c->translate;
   if (c->index >= 0)
     for (int f : KeyFields(c)) p->keySize = (uint16_t)(p->keySize + c->t->desc.fields[f - 1].length);
@@ -738,6 +747,13 @@ DbeResult DbeGetCursorProps(DbeCursor* c, DbeCursorProps* p) {
 DbeResult DbeGetFieldDescs(DbeCursor* c, std::vector<DbeFieldDesc>* fields) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   *fields = c->t->desc.fields;
+  return kDbeOk;
+}
+
+DbeResult DbeGetFieldDesc(DbeCursor* c, uint16_t field, DbeFieldDesc* desc) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  if (field < 1 || field > c->t->desc.fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
+  *desc = c->t->desc.fields[field - 1];
   return kDbeOk;
 }
 
@@ -1392,8 +1408,9 @@ DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* de
   }
   // Texts: what fits before the terminating zero, the rest of the field's room zero.
   if (destSize == 0) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
-  std::string s((const char*)p, strnlen((const char*)p, f.length - 1u));
-  if (c->translate && NativeCp(c) != 1251) s = FromUtf8(ToUtf8(s, NativeCp(c)), 1251);
+  std::string_view s((const char*)p, strnlen((const char*)p, f.length - 1u));
+  std::string converted;
+  if (c->translate && NativeCp(c) != 1251) s = converted = FromUtf8(ToUtf8(std::string(s), NativeCp(c)), 1251);
   size_t n = std::min(s.size(), destSize - 1);
   memset(dest, 0, std::min<size_t>(destSize, f.length));
   memcpy(dest, s.data(), n);

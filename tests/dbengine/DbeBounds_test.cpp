@@ -4,6 +4,7 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "dbengine/DbeFixture.h"
 #include "sqlite3.h"
@@ -114,6 +115,29 @@ TEST_F(DbeTest, FieldCopiesAreBoundedByTheirDestination) {
   int32_t date = 0;
   EXPECT_EQ(DbeGetField(c, 3, r.data(), &date, sizeof date, nullptr), kDbeOk);
   EXPECT_GT(date, 0);
+  DbeCloseCursor(c);
+}
+
+// One field's description, as the table layer asks for it on every read.
+TEST_F(DbeTest, OneFieldDescriptionIsTheListsAndBounded) {
+  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
+  DbeCursor* c = Open("SMALL");
+  std::vector<DbeFieldDesc> fields;
+  ASSERT_EQ(DbeGetFieldDescs(c, &fields), kDbeOk);
+  for (uint16_t f = 1; f <= fields.size(); f++) {
+    DbeFieldDesc one;
+    ASSERT_EQ(DbeGetFieldDesc(c, f, &one), kDbeOk) << f;
+    const DbeFieldDesc& want = fields[f - 1];
+    EXPECT_EQ(std::string(one.name), want.name);
+    EXPECT_EQ(std::tie(one.number, one.type, one.units1, one.units2, one.offset, one.length),
+              std::tie(want.number, want.type, want.units1, want.units2, want.offset, want.length));
+  }
+  DbeFieldDesc untouched;
+  untouched.number = 99;
+  for (uint16_t f : {uint16_t(0), uint16_t(fields.size() + 1), uint16_t(0xFFFF)}) {
+    EXPECT_EQ(DbeGetFieldDesc(c, f, &untouched), kDbeErrInvalidFieldName) << f;
+    EXPECT_EQ(untouched.number, 99) << f;
+  }
   DbeCloseCursor(c);
 }
 
