@@ -354,9 +354,17 @@ bool ReadKeyValue(TDbTable* table, TRecordContext& context, int32_t& id) {
   return GetIntField(table, context, table->KeyFieldName, id);
 }
 
+// Without an identifier the key is one more than the largest stored: positive,
+// and never one another workstation already stored (the unique key index
+// refuses a race). 0 when none is left.
 int32_t PutKeyValue(TDbTable* table, TRecordContext& context, int32_t id) {
-  int32_t value = id == 0 ? static_cast<int32_t>(GetTickCount()) : id;
-  PutIntField(table, context, table->KeyFieldName, value);
+  int32_t value = id;
+  if (id == 0) {
+    int32_t largest = MaxKeyValue(table);
+    if (largest == INT32_MAX) return 0;
+    value = std::max(largest, 0) + 1;
+  }
+  if (!PutIntField(table, context, table->KeyFieldName, value)) return 0;
   return value;
 }
 

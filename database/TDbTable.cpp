@@ -312,7 +312,14 @@ int TDbTable::InsertRecord(TDbRecord* record) {
   if (!CollectValues(this, record, values)) return 1;
   TRecordContext context;
   context.values = &values;
-  if (DriverKind == dkParadox && !AutoIncMark && KeyFieldName[0]) PutKeyValue(this, context, id);
+  if (DriverKind == dkParadox && !AutoIncMark && KeyFieldName[0]) {
+    int32_t key = PutKeyValue(this, context, id);
+    if (key == 0) {
+      ShowInfoBox(nullptr, "Невозможно выполнить действие"_ru);
+      return 1;
+    }
+    LastId = key;  // the key stored, also when the journal gave none
+  }
   std::string name;
   if (!GetTableName(this, name)) return 1;
   std::string sql = "INSERT INTO " + name + " (" + JoinNames(values) + ") VALUES (" + JoinValues(values) + ")";
@@ -671,7 +678,9 @@ int WriteRecordThroughCursor(TDbTable* table, TDbRecord* record, bool insert) {
       int32_t id = 0;
       if (code == 0) GetCursorIntField(keyCursor, table->KeyFieldNumber, last.data(), id);
       else if (code != kDbeErrBof && !CheckTableResult(table, code)) return 1;
-      record->Id = id;
+      // The next key after the last: the last record's own would be stored twice.
+      if (id == INT32_MAX) return 1;
+      record->Id = std::max(id, 0) + 1;
     }
   }
   std::vector<uint8_t> buffer;

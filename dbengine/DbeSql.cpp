@@ -358,6 +358,7 @@ bool FieldName(const Token& t, DbeFieldDesc* f) {
 DbeResult RunDdl(DbeDatabase* db, const DdlTokens& t) {
   std::string verb = U(t[0]);
   if (U(t[1]) != "TABLE") return Fail(kDbeErrSqlCannot);
+  if ((t[2].kind != Tok::Word && t[2].kind != Tok::QIdent) || t[2].text.empty()) return Fail(kDbeErrSqlSyntax);
   std::string name = t[2].text;
   size_t i = 3;
   if (t[2].kind == Tok::Word && t[3].text == "." && (U(t[4]) == "DB" || U(t[4]) == "DBF")) {

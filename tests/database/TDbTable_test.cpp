@@ -391,3 +391,28 @@ TEST_F(DbTableTest, TableNamesForSql) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int32_t> Ids(TDbTable* t) {
+  std::vector<int32_t> out;
+  ForEachRecord(t, [&](TDbRecord* r) {
+    out.push_back(GetRecordId(r));
+    return false;
+  });
+  return out;
+}
+
+TEST_F(DbTableTest, NewKeysAreUniqueAndPositive) {
+  // The journal gives no identifier: each key is one more than the largest stored
+  // (a tick count is negative after 24.8 days and the same on two workstations).
+  TTestTable* t = Make("NOID", tfQuietCreate);
+  for (int i = 0; i < 3; i++) {
+    TFakeJournal::next = 0;
+    EXPECT_EQ(Add(t, "x"), i + 1);
+  }
+  EXPECT_EQ(Ids(t), (std::vector<int32_t>{1, 2, 3}));
+  delete t;
+}
+
+}  // namespace

@@ -268,3 +268,99 @@ TEST_F(DbeTest, BlobInATextColumnDoesNotHoldAReadForever) {
     DbeCloseCursor(c);
   }
 }
+
+TEST_F(DbeTest, TableNamesStayInTheDatabaseFolder) {
+  // A table of ours one folder up, and a file that only carries the dBASE extension.
+  std::string outside = dir + "\\out";
+  CreateDirectoryA(outside.c_str(), nullptr);
+  CreateDirectoryA((dir + "\\db").c_str(), nullptr);
+  DbeTableDesc d = Small((outside + "\\X").c_str());
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  ASSERT_EQ(DbeSetDirectory(db, (dir + "\\db").c_str()), kDbeOk);
+  const std::string x = outside + "\\X.DB";
+  DbeOpenArgs a;
+  DbeCursor* c = nullptr;
+  EXPECT_EQ(DbeSqlExecDirect(db, "DROP TABLE \"..\\out\\X\"", nullptr), kDbeErrInvalidParam);
+  EXPECT_EQ(DbeDeleteTable(db, "..\\out\\X", nullptr), kDbeErrInvalidParam);
+  EXPECT_EQ(DbeDeleteTable(db, "\\out\\X", nullptr), kDbeErrInvalidParam);
+  EXPECT_EQ(DbeOpenTable(db, "..\\out\\X", a, &c), kDbeErrInvalidParam);
+  EXPECT_EQ(DbeCopyTable(db, false, "..\\out\\X", nullptr, "Y"), kDbeErrInvalidParam);
+  EXPECT_EQ(DbeCreateTable(db, true, Small("..\\out\\X")), kDbeErrInvalidParam);
+  EXPECT_NE(GetFileAttributesA(x.c_str()), INVALID_FILE_ATTRIBUTES);
+  // A path the caller gives is taken as given; a folder inside the database is inside.
+  ASSERT_EQ(DbeOpenTable(db, x.c_str(), a, &c), kDbeOk);
+  DbeCloseCursor(c);
+  CreateDirectoryA((dir + "\\db\\sub").c_str(), nullptr);
+  EXPECT_EQ(DbeCreateTable(db, false, Small("sub\\..\\sub\\Z")), kDbeOk);
+  EXPECT_NE(GetFileAttributesA((dir + "\\db\\sub\\Z.DB").c_str()), INVALID_FILE_ATTRIBUTES);
+  // Only a dBASE file is deleted as one.
+  std::ofstream(dir + "\\db\\NOTES.DBF", std::ios::binary) << "not a table at all, but kept";
+  EXPECT_EQ(DbeDeleteTable(db, "NOTES", "DBASE"), kDbeErrCorrupt);
+  EXPECT_EQ(ReadBytes(dir + "\\db\\NOTES.DBF"), "not a table at all, but kept");
+  EXPECT_EQ(DbeDeleteTable(db, x.c_str(), nullptr), kDbeOk);
+}
+
+TEST_F(DbeTest, ExtremeMovesAndCutStatements) {
+  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
+  DbeCursor* c = Open("SMALL", "SMALL.PX");
+  for (int id = 1; id <= 3; id++) {
+    Rec r(c);
+    r.Int(1, id);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  Rec r(c);
+  DbeSetToBegin(c);
+  ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
+  ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(DbeGetRelativeRecord(c, INT32_MIN, false, r.data(), nullptr), kDbeErrBof);
+  EXPECT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(r.GetInt(1), 1);
+  EXPECT_EQ(DbeGetRelativeRecord(c, INT32_MAX, false, r.data(), nullptr), kDbeErrEof);
+  DbeCloseCursor(c);
+  // Statements cut anywhere answer a code and read nothing past their end.
+  const char* const cut[] = {"DROP", "DROP TABLE", "CREATE TABLE", "CREATE TABLE X", "CREATE TABLE X (",
+                             "CREATE TABLE X (A", "CREATE TABLE X (A CHAR", "CREATE TABLE X (A CHAR(",
+                             "CREATE TABLE X (A CHAR(5", "CREATE TABLE X (A MONEY(10,", "CREATE TABLE X (A MONEY(10,2",
+                             "CREATE TABLE X (PRIMARY KEY (", "ALTER TABLE SMALL ADD", "ALTER TABLE SMALL ADD B",
+                             "ALTER TABLE SMALL ADD B CHAR("};
+  for (const char* sql : cut) {
+    DbeResult got = DbeSqlExecDirect(db, sql, nullptr);
+    EXPECT_TRUE(got == kDbeErrSqlSyntax || got == kDbeErrSqlCannot || got == kDbeErrInvalidFieldName) << sql << ": " << got;
+  }
+}
+
+TEST_F(DbeTest, ChangeCallbacksMayCloseAndOpenTables) {
+  ASSERT_EQ(DbeCreateTable(db, false, Small("A")), kDbeOk);
+  ASSERT_EQ(DbeCreateTable(db, false, Small("B")), kDbeOk);
+  DbeCursor* a = Open("A");
+  DbeCursor* b = Open("B");
+  DbeCursor* b2 = Open("B");
+  DbeDatabase* other = nullptr;
+  ASSERT_EQ(DbeOpenDatabase(false, &other), kDbeOk);
+  ASSERT_EQ(DbeSetDirectory(other, dir.c_str()), kDbeOk);
+  DbeCheckRefresh(nullptr);
+  std::vector<std::string> calls;
+  DbeCursor* opened = nullptr;
+  // The first callback closes the other table's cursors (its table file goes)
+  // and opens another table; callbacks of closed cursors are not called.
+  DbeRegisterTableChanged(a, [&](DbeCursor*) {
+    calls.push_back("A");
+    DbeCloseCursor(b);
+    DbeCloseCursor(b2);
+    b = b2 = nullptr;
+    opened = Open("SMALL2");
+  });
+  DbeRegisterTableChanged(b, [&](DbeCursor*) { calls.push_back("B"); });
+  DbeRegisterTableChanged(b2, [&](DbeCursor*) { calls.push_back("B2"); });
+  ASSERT_EQ(DbeCreateTable(db, false, Small("SMALL2")), kDbeOk);
+  ASSERT_EQ(DbeSqlExecDirect(other, "INSERT INTO A (ID) VALUES (1)", nullptr), kDbeOk);
+  ASSERT_EQ(DbeSqlExecDirect(other, "INSERT INTO B (ID) VALUES (1)", nullptr), kDbeOk);
+  bool changed = false;
+  EXPECT_EQ(DbeCheckRefresh(&changed), kDbeOk);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(calls, std::vector<std::string>{"A"});
+  EXPECT_NE(opened, nullptr);
+  if (opened) DbeCloseCursor(opened);
+  DbeCloseCursor(a);
+  DbeCloseDatabase(other);
+}
