@@ -479,9 +479,7 @@ void WildcardToSqlPattern(const unsigned char* pattern, char* buffer, size_t max
 }
 
 char SqlQuoteChar(std::string_view text) {
-  if (text.find('"') == std::string_view::npos) return '"';
-  if (text.find('\'') == std::string_view::npos) return '\'';
-  return 0;
+  return text.find('\'') == std::string_view::npos ? '\'' : 0;
 }
 
 void DoubleSingleQuotes(std::string_view text, std::string& out) {

@@ -65,8 +65,9 @@ DayNum EngineDateToDayNum(int32_t date);
 // The date in the engine's date format, for date literals in SQL texts.
 void GetDbDateOrder(DayNum day, PStr& text);
 void WildcardToSqlPattern(const unsigned char* pattern, char* buffer, size_t maximum);
-// '"' when the text holds no double quote, '\'' when it holds one but no single
-// quote, 0 when it holds both (no literal can be formed).
+// '\'' when the text holds no single quote, else 0 (no literal can be formed
+// without doubling). Values are never put in double quotes: the engine's rule
+// for those depends on where they stand (DbEngine.h).
 char SqlQuoteChar(std::string_view text);
 void DoubleSingleQuotes(std::string_view text, std::string& out);
 bool GetCursorLangDriver(DbeCursor* cursor, PStr& driver);

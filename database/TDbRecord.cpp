@@ -430,6 +430,27 @@ bool PutFieldRaw(TDbTable* table, TRecordContext& context, const char* name, con
   return PutField(table, context, name, value);
 }
 
+// A table that keeps its texts in 866 converts them with the program's own
+// tables, so the engine hands the bytes over as the file holds them: one
+// conversion, never the language driver's and then the program's again.
+class RawTexts {
+ public:
+  RawTexts(TDbTable* table, DbeCursor* cursor) {
+    if ((table->Flags & tfOem866) && cursor && DbeGetCursorProp(cursor, kCurPropTranslate, &was_) == 0 && was_ &&
+        DbeSetCursorProp(cursor, kCurPropTranslate, 0) == 0)
+      cursor_ = cursor;
+  }
+  ~RawTexts() {
+    if (cursor_) DbeSetCursorProp(cursor_, kCurPropTranslate, was_);
+  }
+  RawTexts(const RawTexts&) = delete;
+  RawTexts& operator=(const RawTexts&) = delete;
+
+ private:
+  DbeCursor* cursor_ = nullptr;
+  uint32_t was_ = 0;
+};
+
 bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PStr& value) {
   value = PStr();
   uint16_t number = 0;
@@ -446,7 +467,10 @@ bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PSt
     size = longText.size();
   }
   bool blank = false;
-  if (!GetField(table, context, name, text, size, &blank)) return false;
+  {
+    RawTexts raw(table, context.cursor);
+    if (!GetField(table, context, name, text, size, &blank)) return false;
+  }
   if (blank) return true;
   if (table->Flags & tfOem866) {
     CStrDosToWin(text);
@@ -483,6 +507,7 @@ bool PutStrField(TDbTable* table, TRecordContext& context, const char* name, con
     if (!RecodeAnsiToNative(context.cursor, probe.data(), true)) return false;
   }
   if (d->length && text.size() > d->length) text.resize(d->length);
+  RawTexts raw(table, context.cursor);
   return PutField(table, context, name, text.c_str());
 }
 

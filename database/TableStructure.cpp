@@ -145,6 +145,8 @@ bool CreateDbaseTable(DbeDatabase* db, const unsigned char* table, bool replace,
   DbeTableDesc desc;
   desc.name = Text(table);
   desc.driver = "DBASE";
+  // dBASE tables keep their texts in 866 (the table layer converts them), and the file says so.
+  desc.langDriver = kLangDos866;
   desc.fields = descs;
   return CheckDbResult(GuardDb([&] { return DbeCreateTable(db, replace, desc); }, kGuardCode));
 }

@@ -134,6 +134,8 @@ constexpr DbeResult kDbeErrFileAccess = 11265;    // file cannot be read or writ
 constexpr DbeResult kDbeErrIndexOutOfDate = 12034;
 constexpr DbeResult kDbeErrTableExists = 13057;
 constexpr DbeResult kDbeErrSqlSyntax = 13059;
+constexpr DbeResult kDbeErrNoLangDriver = 15873;  // the table's language driver is not one the engine has
+constexpr DbeResult kDbeErrTranslate = 15874;     // a text holds characters the table's code page lacks
 constexpr DbeResult kDbeErrFatal = 0xFFFF;
 
 //--- Field types (DbeFieldDesc::type) and the auto-increment subtype
@@ -460,6 +462,16 @@ DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, Db
 DbeResult DbeBcdToText(const DbeBcd& bcd, std::string* text);
 
 //--- SQL
+// The dialect's literals keep their meaning:
+// - A single-quoted text is a string. It is read as a date in the session's
+//   date format only where it meets a date column: compared with one (=, <>,
+//   <, <=, >, >=, BETWEEN, IN), assigned to one (UPDATE ... SET, INSERT ...
+//   VALUES), or in CAST('...' AS DATE). Anywhere else it stays the text it is
+//   ('10.01.1' in a text column is stored as written).
+// - A double-quoted text is a table name where a table name stands (after
+//   FROM, JOIN, INTO, UPDATE, TABLE and in a FROM list), a column name next
+//   to a "." (p."MSUM"), and a string literal everywhere else ("A"||p.DEBIT,
+//   SET NAME = "CODE"), whatever columns the tables have.
 constexpr uint32_t kStmtPropLiveness = 0x60021;  // 1 live answer, 2 canned (read-only copy)
 constexpr uint32_t kStmtPropBlankStrings = 0x60026;
 constexpr uint32_t kStmtPropConstraints = 0x60042;

@@ -1191,16 +1191,25 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
       v = std::monostate{};
   }
   if (DbeResult r = BeginWrite(c->db, t, !t->dbf)) return r;
+  // A .DBF record is numbered by the file, which other processes append to as well.
+  int64_t recNo = 0;
+  if (t->dbf) {
+    if (DbeResult r = DbfAppendRow(t, values, &recNo)) return EndWrite(c->db, t, r);
+  }
   if (t->insertSql.empty())
     t->insertSql = "INSERT INTO " + t->alias + ".data(" + (t->dbf ? "rowid," : "") + t->Columns() + ") VALUES " +
                    Params(values.size() + (t->dbf ? 1 : 0));
   Stmt& st = c->db->Cached(t->insertSql);
   int n = 1;
-  if (t->dbf) st.Bind(n++, t->dbfRecords + 1);
+  if (t->dbf) st.Bind(n++, recNo);
   for (const SqlValue& v : values) st.Bind(n++, v);
   int rc = StepWrite(c->db, st.get());
   sqlite3_reset(st.get());
-  if (rc != SQLITE_DONE) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
+  if (rc != SQLITE_DONE) {
+    DbeResult r = FailSqlite(c->db->db, rc, t->desc.name);
+    if (t->dbf) DbfMarkDeleted(t, recNo);
+    return EndWrite(c->db, t, r);
+  }
   Row row;
   row.rowid = sqlite3_last_insert_rowid(c->db->db);
   row.values = t->dbf ? values : std::move(values);
@@ -1210,15 +1219,8 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
     int32_t id = (int32_t)row.rowid;
     PutValue(buf, f, &id, sizeof id);
   }
-  if (t->dbf) {
-    if (DbeResult r = DbfWriteRow(t, row.rowid, values, true)) {
-      Exec(c->db->db, "DELETE FROM " + t->alias + ".data WHERE rowid=" + std::to_string(row.rowid));
-      return EndWrite(c->db, t, r);
-    }
-    t->dbfRecords++;
-  }
   if (DbeResult r = EndWrite(c->db, t, kDbeOk)) {
-    if (t->dbf) t->dbfRecords--;
+    if (t->dbf) DbfMarkDeleted(t, recNo);  // the file keeps no record the table lost
     return r;
   }
   StandOn(c, row);
@@ -1250,7 +1252,7 @@ DbeResult DbeModifyRecord(DbeCursor* c, const uint8_t* buf, bool freeLock) {
   if (rc != SQLITE_DONE) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
   if (sqlite3_changes(c->db->db) == 0) return EndWrite(c->db, t, Fail(kDbeErrRecDeleted, t->desc.name));
   if (t->dbf) {
-    if (DbeResult r = DbfWriteRow(t, c->rowid, values, false)) return EndWrite(c->db, t, r);
+    if (DbeResult r = DbfWriteRow(t, c->rowid, values)) return EndWrite(c->db, t, r);
   }
   if (DbeResult r = EndWrite(c->db, t, kDbeOk)) return r;
   Row row{c->rowid, values};
@@ -1427,7 +1429,12 @@ DbeResult DbePutField(DbeCursor* c, uint16_t field, uint8_t* buf, const void* sr
   if (!src) return kDbeOk;
   if (f.type == kFldZString || f.type == kFldBlob) {
     std::string s((const char*)src, strnlen((const char*)src, f.length - 1u));
-    if (c->translate && NativeCp(c) != 1251) s = FromUtf8(ToUtf8(s, 1251), NativeCp(c));
+    if (c->translate && NativeCp(c) != 1251) {
+      // A text the table's code page cannot hold is refused, not stored changed.
+      bool lost = false;
+      s = FromUtf8(ToUtf8(s, 1251), NativeCp(c), &lost);
+      if (lost) return Fail(kDbeErrTranslate, c->t->desc.name, {}, {}, f.name);
+    }
     PutValue(buf, f, s.data(), std::min<size_t>(s.size(), f.length - 1u));
   } else if (f.type == kFldBcd) {
     DbeBcd bcd;
@@ -1468,12 +1475,19 @@ DbeResult DbeCheckRefresh(bool* changed) {
     // Inside a batch a look would keep every table read-locked until it commits: looked at after.
     if (db->inTxn) continue;
     for (auto& [k, t] : db->tables) {
-      if (t->temp || t->dbf) continue;
-      Stmt st(db->db, "PRAGMA " + t->alias + ".data_version");
-      if (st.Step() != SQLITE_ROW) continue;
-      int64_t v = sqlite3_column_int64(st.get(), 0);
-      bool was = t->dataVersion >= 0 && v != t->dataVersion;
-      t->dataVersion = v;
+      if (t->temp) continue;
+      bool was = false;
+      if (t->dbf) {
+        DbfRefresh(db, t.get(), &was);
+        was = t->dbfReloaded;
+        t->dbfReloaded = false;
+      } else {
+        Stmt st(db->db, "PRAGMA " + t->alias + ".data_version");
+        if (st.Step() != SQLITE_ROW) continue;
+        int64_t v = sqlite3_column_int64(st.get(), 0);
+        was = t->dataVersion >= 0 && v != t->dataVersion;
+        t->dataVersion = v;
+      }
       if (!was) continue;
       any = true;
       for (DbeCursor* c : t->cursors) {

@@ -11,7 +11,8 @@
 //     10      2   record size: 1 + the field widths
 //     12     16   reserved, zero
 //     28      1   production index flag, 0
-//     29      1   language driver: 0x65 code page 866, 0xC9 code page 1251
+//     29      1   language driver: 0x65 (or 0x26) code page 866, 0xC9 code page
+//                 1251, 0 none (read as 866); others are refused
 //     30      2   reserved, zero
 //     32   32*n   field descriptors:
 //                   0 11 name, zero-padded, upper case
@@ -57,13 +58,44 @@ uint32_t Get32(const std::string& b, size_t at) {
   return v;
 }
 
-bool ReadAll(const std::string& path, std::string* data) {
+// Size and write time of a .DBF file: what tells this session that another
+// process changed it.
+struct FileStamp {
+  int64_t size = -1;
+  uint64_t time = 0;
+};
+
+bool StampOf(HANDLE h, FileStamp* stamp) {
+  LARGE_INTEGER size;
+  FILETIME written;
+  if (!GetFileSizeEx(h, &size) || !GetFileTime(h, nullptr, nullptr, &written)) return false;
+  stamp->size = size.QuadPart;
+  stamp->time = (uint64_t)written.dwHighDateTime << 32 | written.dwLowDateTime;
+  return true;
+}
+
+bool StampOf(const std::string& path, FileStamp* stamp) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return false;
+  stamp->size = (int64_t)a.nFileSizeHigh << 32 | a.nFileSizeLow;
+  stamp->time = (uint64_t)a.ftLastWriteTime.dwHighDateTime << 32 | a.ftLastWriteTime.dwLowDateTime;
+  return true;
+}
+
+bool Seen(const TableFile* t, const FileStamp& stamp) { return stamp.size == t->dbfSize && stamp.time == t->dbfTime; }
+void See(TableFile* t, const FileStamp& stamp) {
+  t->dbfSize = stamp.size;
+  t->dbfTime = stamp.time;
+}
+
+// The stamp is taken before the bytes are read: a change made while they are
+// read makes the next check read them again.
+bool ReadAll(const std::string& path, std::string* data, FileStamp* stamp) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (1ll << 31);
+  bool ok = StampOf(h, stamp) && stamp->size < (1ll << 31);
   if (ok) {
-    data->resize((size_t)size.QuadPart);
+    data->resize((size_t)stamp->size);
     DWORD done = 0;
     ok = data->empty() || (ReadFile(h, data->data(), (DWORD)data->size(), &done, nullptr) && done == data->size());
   }
@@ -71,14 +103,24 @@ bool ReadAll(const std::string& path, std::string* data) {
   return ok;
 }
 
-bool WriteAt(const std::string& path, uint64_t offset, const std::string& bytes) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+bool WriteBytes(HANDLE h, uint64_t offset, const std::string& bytes) {
   OVERLAPPED ov = {};
   ov.Offset = (DWORD)offset;
   ov.OffsetHigh = (DWORD)(offset >> 32);
   DWORD done = 0;
-  bool ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &done, &ov) && done == bytes.size();
+  return WriteFile(h, bytes.data(), (DWORD)bytes.size(), &done, &ov) && done == bytes.size();
+}
+
+// A write of this session leaves the file as the rows know it, unless another
+// process had changed it before: then the next check reads it again.
+bool WriteAt(TableFile* t, uint64_t offset, const std::string& bytes) {
+  HANDLE h = CreateFileA(t->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FileStamp before, after;
+  bool seen = StampOf(h, &before) && Seen(t, before);
+  bool ok = WriteBytes(h, offset, bytes);
+  if (ok && seen && StampOf(h, &after)) See(t, after);
   CloseHandle(h);
   return ok;
 }
@@ -171,9 +213,26 @@ std::vector<DbfField> FieldsOf(const DbeTableDesc& desc) {
   return out;
 }
 
-unsigned CodePageOf(uint8_t langId) { return langId == 0xC9 ? 1251u : 866u; }
+// Language driver bytes the engine reads. dBASE III files carry none (0):
+// those exchanged here come from DOS programs, in 866.
+struct LangByte {
+  uint8_t id;
+  unsigned codePage;
+  const char* driver;
+};
+constexpr LangByte kLangBytes[] = {
+    {0x00, 866, kLangDos866}, {0x26, 866, kLangDos866}, {0x65, 866, kLangDos866}, {0xC9, 1251, kLangAnsiCyr}};
 
-std::string FormatValue(const DbfField& f, const SqlValue& v, unsigned cp) {
+const LangByte* LangOf(uint8_t id) {
+  for (const LangByte& l : kLangBytes)
+    if (l.id == id) return &l;
+  return nullptr;
+}
+
+unsigned CodePageOf(uint8_t langId) { return LangOf(langId) ? LangOf(langId)->codePage : 866u; }
+
+// *lost is set when a text holds characters the file's code page lacks.
+std::string FormatValue(const DbfField& f, const SqlValue& v, unsigned cp, bool* lost) {
   std::string s;
   bool null = std::holds_alternative<std::monostate>(v);
   auto text = [&] {
@@ -183,7 +242,12 @@ std::string FormatValue(const DbfField& f, const SqlValue& v, unsigned cp) {
     return std::string();
   };
   switch (f.type) {
-    case 'C': s = null ? "" : FromUtf8(text(), cp); break;
+    case 'C': {
+      bool l = false;
+      s = null ? "" : FromUtf8(text(), cp, &l);
+      *lost = *lost || l;
+      break;
+    }
     case 'D': {
       std::string iso = null ? "" : text();
       if (iso.size() == 10) s = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
@@ -231,8 +295,8 @@ SqlValue ParseValue(const DbfField& f, const std::string& raw, unsigned cp) {
   }
 }
 
-bool LoadHeader(const std::string& path, DbfHeader* h, std::string* data) {
-  return ReadAll(path, data) && ParseHeader(*data, h);
+bool LoadHeader(const std::string& path, DbfHeader* h, std::string* data, FileStamp* stamp) {
+  return ReadAll(path, data, stamp) && ParseHeader(*data, h);
 }
 
 // The header alone: a write of one record must not read the whole file.
@@ -251,11 +315,13 @@ bool LoadHeaderOnly(const std::string& path, DbfHeader* h) {
 }
 }  // namespace
 
-bool DbfDescribe(const std::string& path, DbeTableDesc* desc) {
+DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc) {
   DbfHeader h;
-  if (!LoadHeaderOnly(path, &h)) return false;
+  if (!LoadHeaderOnly(path, &h)) return Fail(kDbeErrCorrupt, desc->name, path);
   desc->driver = "DBASE";
-  desc->langDriver = h.langId == 0xC9 ? kLangAnsiCyr : kLangDos866;
+  const LangByte* lang = LangOf(h.langId);
+  if (!lang) return Fail(kDbeErrNoLangDriver, desc->name, path);
+  desc->langDriver = lang->driver;
   desc->level = 4;
   desc->fields.clear();
   for (const DbfField& f : h.fields) {
@@ -272,7 +338,7 @@ bool DbfDescribe(const std::string& path, DbeTableDesc* desc) {
     }
     desc->fields.push_back(d);
   }
-  return true;
+  return kDbeOk;
 }
 
 DbeResult DbfCreate(const std::string& path, const DbeTableDesc& desc) {
@@ -296,7 +362,14 @@ DbeResult DbfCreate(const std::string& path, const DbeTableDesc& desc) {
 DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   DbfHeader h;
   std::string data;
-  if (!LoadHeader(t->path, &h, &data)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  FileStamp stamp;
+  if (!LoadHeader(t->path, &h, &data, &stamp)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  // A header that claims more records than the file holds: records are
+  // missing, and reading the rest as the whole table would hide that. (An
+  // append writes the record before the count, so another process's append
+  // never looks like this.)
+  if (h.headerSize + (uint64_t)h.records * h.recordSize > data.size())
+    return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   const std::string& cols = t->Columns();
   if (int rc = Exec(db->db, "CREATE TABLE IF NOT EXISTS " + t->alias + ".data(" + cols + ")"))
     return FailSqlite(db->db, rc, t->desc.name);
@@ -309,7 +382,6 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   uint32_t n = 0;
   for (; n < h.records; n++) {
     size_t at = h.headerSize + (size_t)n * h.recordSize;
-    if (at + h.recordSize > data.size()) break;  // a short file: its whole records count
     if (data[at] == '*') continue;
     sqlite3_reset(ins.get());
     ins.Bind(1, (int64_t)n + 1);
@@ -325,41 +397,151 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
     }
   }
   Exec(db->db, "RELEASE dbfload");
-  t->dbfRecords = n;
+  See(t, stamp);
   return kDbeOk;
 }
 
-static std::string RecordBytes(const DbfHeader& h, const std::vector<SqlValue>& values) {
-  std::string rec = " ";
-  unsigned cp = CodePageOf(h.langId);
-  for (size_t i = 0; i < h.fields.size(); i++)
-    rec += FormatValue(h.fields[i], i < values.size() ? values[i] : SqlValue(), cp);
-  return rec;
+DbeResult DbfRefresh(DbeDatabase* db, TableFile* t, bool* changed) {
+  *changed = false;
+  FileStamp now;
+  if (!StampOf(t->path, &now)) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
+  if (Seen(t, now)) return kDbeOk;
+  *changed = t->dbfReloaded = true;
+  return DbfLoad(db, t);
 }
 
-DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values, bool append) {
+// A record as the file holds it; false when a text cannot be written in the
+// file's code page (nothing is then written: a changed text is not stored).
+static bool RecordBytes(const DbfHeader& h, const std::vector<SqlValue>& values, std::string* rec) {
+  *rec = " ";
+  unsigned cp = CodePageOf(h.langId);
+  bool lost = false;
+  for (size_t i = 0; i < h.fields.size(); i++)
+    *rec += FormatValue(h.fields[i], i < values.size() ? values[i] : SqlValue(), cp, &lost);
+  return !lost;
+}
+
+DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values) {
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  uint64_t at = h.headerSize + (uint64_t)(recNo - 1) * h.recordSize;
-  std::string rec = RecordBytes(h, values);
-  if (append) rec += "\x1A";
-  if (!WriteAt(t->path, at, rec)) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
-  if (append) {
-    // Bytes 1-7: the date of the update and the record count.
-    std::string head(7, '\0');
-    std::string today = TodayStamp();
-    memcpy(&head[0], today.data(), 3);
-    Put32(head, 3, (uint32_t)recNo);
-    if (!WriteAt(t->path, 1, head)) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
+  if (recNo < 1 || recNo > h.records) return Fail(kDbeErrRecDeleted, t->desc.name, t->path);
+  std::string rec;
+  if (!RecordBytes(h, values, &rec)) return Fail(kDbeErrTranslate, t->desc.name, t->path);
+  if (!WriteAt(t, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, rec))
+    return Fail(kDbeErrFileAccess, t->desc.name, t->path);
+  return kDbeOk;
+}
+
+// Beyond the end of any .DBF file: taken only around an append.
+constexpr uint64_t kAppendLockAt = 1ull << 32;
+
+DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_t* recNo) {
+  DbfHeader h;
+  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  std::string rec;
+  if (!RecordBytes(h, values, &rec)) return Fail(kDbeErrTranslate, t->desc.name, t->path);
+  rec += "\x1A";
+  HANDLE f = CreateFileA(t->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
+  OVERLAPPED lock = {};
+  lock.Offset = (DWORD)kAppendLockAt;
+  lock.OffsetHigh = (DWORD)(kAppendLockAt >> 32);
+  // Wine answers a held range at once even without LOCKFILE_FAIL_IMMEDIATELY: the
+  // wait is ours, as long as a write waits for another process's file lock.
+  bool locked = false;
+  for (DWORD start = GetTickCount(); !locked; Sleep(1)) {
+    locked = LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &lock);
+    if (!locked && (GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount() - start > S().lockRetryMs)) break;
   }
+  if (!locked) {
+    CloseHandle(f);
+    return Fail(kDbeErrFileBusy, t->desc.name, t->path);
+  }
+  // The count is read under the lock: another process may have appended since the header above.
+  std::string head(8, '\0');
+  OVERLAPPED at0 = {};
+  DWORD done = 0;
+  FileStamp before, after;
+  bool seen = StampOf(f, &before) && Seen(t, before);
+  bool ok = ReadFile(f, head.data(), 8, &done, &at0) && done == 8;
+  uint32_t count = ok ? Get32(head, 4) : 0;
+  // The record first, then the count: a reader never sees a count beyond the records.
+  ok = ok && WriteBytes(f, h.headerSize + (uint64_t)count * h.recordSize, rec);
+  if (ok) {
+    std::string stampAndCount(7, '\0');
+    memcpy(&stampAndCount[0], TodayStamp().data(), 3);
+    Put32(stampAndCount, 3, count + 1);
+    ok = WriteBytes(f, 1, stampAndCount);
+  }
+  if (ok && seen && StampOf(f, &after)) See(t, after);
+  UnlockFileEx(f, 0, 1, 0, &lock);
+  CloseHandle(f);
+  if (!ok) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
+  *recNo = (int64_t)count + 1;
   return kDbeOk;
 }
 
 DbeResult DbfMarkDeleted(TableFile* t, int64_t recNo) {
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  if (!WriteAt(t->path, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, "*"))
+  if (recNo < 1 || recNo > h.records) return Fail(kDbeErrRecDeleted, t->desc.name, t->path);
+  if (!WriteAt(t, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, "*"))
     return Fail(kDbeErrFileAccess, t->desc.name, t->path);
+  return kDbeOk;
+}
+
+static DbeResult MirrorValues(DbeDatabase* db, TableFile* t, int64_t rowid, std::vector<SqlValue>* values) {
+  Stmt& st = db->Cached("SELECT " + t->Columns() + " FROM " + t->alias + ".data WHERE rowid=?");
+  st.Bind(1, rowid);
+  int rc = st.Step();
+  values->clear();
+  if (rc == SQLITE_ROW)
+    for (size_t i = 0; i < t->desc.fields.size(); i++) values->push_back(st.Column((int)i));
+  sqlite3_reset(st.get());
+  if (rc == SQLITE_ROW) return kDbeOk;
+  return rc == SQLITE_DONE ? Fail(kDbeErrRecDeleted, t->desc.name) : FailSqlite(db->db, rc, t->desc.name);
+}
+
+// Records keep their numbers: other cursors and record locks name them.
+DbeResult DbfWriteChanges(DbeDatabase* db, TableFile* t, const std::vector<DbfChange>& changes) {
+  std::set<int64_t> inserted, updated;
+  std::vector<int64_t> order;
+  for (const DbfChange& ch : changes) {
+    if (ch.op == SQLITE_INSERT) {
+      if (inserted.insert(ch.rowid).second) order.push_back(ch.rowid);
+    } else if (ch.op == SQLITE_DELETE) {
+      if (inserted.erase(ch.rowid)) continue;
+      updated.erase(ch.rowid);
+      if (DbeResult r = DbfMarkDeleted(t, ch.rowid)) return r;
+    } else if (!inserted.count(ch.rowid)) {
+      updated.insert(ch.rowid);
+    }
+  }
+  std::vector<SqlValue> values;
+  for (int64_t rowid : updated) {
+    if (DbeResult r = MirrorValues(db, t, rowid, &values)) return r;
+    if (DbeResult r = DbfWriteRow(t, rowid, values)) return r;
+  }
+  // New rows go to the file's end; their rowids become the record numbers,
+  // highest first so that no two rows ever share one.
+  std::vector<std::pair<int64_t, int64_t>> moves;
+  for (int64_t rowid : order) {
+    if (!inserted.count(rowid)) continue;
+    int64_t recNo = 0;
+    if (DbeResult r = MirrorValues(db, t, rowid, &values)) return r;
+    if (DbeResult r = DbfAppendRow(t, values, &recNo)) return r;
+    moves.push_back({rowid, recNo});
+  }
+  for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+    if (m->first == m->second) continue;
+    Stmt& st = db->Cached("UPDATE " + t->alias + ".data SET rowid=? WHERE rowid=?");
+    st.Bind(1, m->second);
+    st.Bind(2, m->first);
+    int rc = st.Step();
+    sqlite3_reset(st.get());
+    if (rc != SQLITE_DONE) return FailSqlite(db->db, rc, t->desc.name);
+  }
   return kDbeOk;
 }
 
@@ -374,7 +556,9 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) 
   while (st.Step() == SQLITE_ROW) {
     std::vector<SqlValue> values;
     for (size_t i = 0; i < t->desc.fields.size(); i++) values.push_back(st.Column((int)i));
-    body += RecordBytes(h, values);
+    std::string rec;
+    if (!RecordBytes(h, values, &rec)) return Fail(kDbeErrTranslate, t->desc.name, t->path);
+    body += rec;
     n++;
   }
   std::string bytes = BuildHeader(h.fields, n, h.langId) + body + "\x1A";

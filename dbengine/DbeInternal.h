@@ -127,7 +127,9 @@ struct TableFile {
   uint16_t recordSize = 0;
   int autoIncField = 0;    // 1-based, 0 when none
   bool dbf = false;        // rows mirrored from a .DBF file
-  int64_t dbfRecords = 0;  // records in the .DBF file, deleted ones included
+  int64_t dbfSize = -1;    // size and write time of the .DBF file when the rows were
+  uint64_t dbfTime = 0;    //   read or last written by this session (others' changes differ)
+  bool dbfReloaded = false;  // rows read again outside DbeCheckRefresh: its callbacks are owed
   bool temp = false;       // deleted when the last cursor closes
   bool privateFile = false;  // this session's alone: its file lock is held (HoldPrivate)
   int refs = 0;
@@ -332,10 +334,18 @@ DbeResult BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<Sql
 // dBASE files.
 DbeResult DbfCreate(const std::string& path, const DbeTableDesc& desc);
 DbeResult DbfLoad(DbeDatabase* db, TableFile* t);
-DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values, bool append);
+DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values);
+// Appends at the end the file's header gives, under a lock on the file; *recNo answers where.
+DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_t* recNo);
 DbeResult DbfMarkDeleted(TableFile* t, int64_t recNo);
+// Reads the rows again when another process changed the file since this session last saw it.
+DbeResult DbfRefresh(DbeDatabase* db, TableFile* t, bool* changed);
+// Writes the rows an SQL statement changed in the mirror through to the file:
+// in place, marked deleted, or appended (the mirror's rowid then becomes the record number).
+struct DbfChange { int op; int64_t rowid; };
+DbeResult DbfWriteChanges(DbeDatabase* db, TableFile* t, const std::vector<DbfChange>& changes);
 DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy);
-bool DbfDescribe(const std::string& path, DbeTableDesc* desc);
+DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc);
 
 // SQLite setup.
 void RegisterFaultVfs();

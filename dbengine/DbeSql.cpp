@@ -1,10 +1,11 @@
 // SQL: the program's dialect translated for SQLite, run on the attached table files.
 //
 // The dialect differs from SQLite's in: double-quoted texts that are string
-// literals unless they stand next to a "." or name a column of the statement's
-// tables; SUBSTRING(x FROM a FOR b); qualified columns in UPDATE ... SET;
-// date literals in the session's date format; table names with or without
-// extension or as quoted paths; CREATE/ALTER/DROP TABLE that act on table files.
+// literals unless they stand where a table name stands or next to a "." (the
+// rule is in DbEngine.h); SUBSTRING(x FROM a FOR b); qualified columns in
+// UPDATE ... SET; literals in the session's date format where they meet a date
+// column or CAST(... AS DATE); table names with or without extension or as
+// quoted paths; CREATE/ALTER/DROP TABLE that act on table files.
 // Answers are copied into a temporary table in the private folder (canned), or,
 // for a live answer of "SELECT * FROM t WHERE ...", are a cursor on t itself.
 #include <cstring>
@@ -88,9 +89,15 @@ bool IsClauseWord(const std::string& w) {
 
 std::string SqlString(const std::string& text) { return Quote(text, '\''); }
 
-std::string Literal(const std::string& text) {
+// A literal that meets a date: its text in the session's date format becomes
+// the stored ISO form; any other text stays as written.
+std::string DateLiteral(const std::string& text) {
   std::string iso;
   return SqlString(DateLiteralToIso(text, &iso) ? iso : text);
+}
+
+bool IsCompare(const std::string& s) {
+  return s == "=" || s == "==" || s == "<>" || s == "!=" || s == "<" || s == "<=" || s == ">" || s == ">=";
 }
 
 struct TableRef {
@@ -120,7 +127,12 @@ class Translator {
   DbeResult CollectTables();
   DbeResult Emit();
   DbeResult TableName(size_t* i, TableRef* ref);
-  bool IsColumn(const std::string& name) const;
+  bool IsLiteral(size_t i) const;
+  bool IsDateColumn(size_t name) const;
+  bool IsDateColumnFrom(size_t first) const;
+  bool MeetsDate(size_t i) const;
+  void MarkInsertDates();
+  std::set<size_t> insertDates_;  // literals of INSERT ... VALUES bound for date columns
   DbeDatabase* db_;
   std::string sql_;
 };
@@ -195,13 +207,100 @@ DbeResult Translator::CollectTables() {
   return kDbeOk;
 }
 
-bool Translator::IsColumn(const std::string& name) const {
-  std::string u = Upper(name);
-  for (const TableRef& r : refs_)
-    if (r.t)
-      for (const DbeFieldDesc& f : r.t->desc.fields)
-        if (Upper(f.name) == u) return true;
+// The name by which a statement's columns refer to a table: its alias, else
+// its name without folder and extension.
+std::string RefBase(const TableRef& r) {
+  if (!r.alias.empty()) return r.alias;
+  std::string base = r.name;
+  size_t slash = base.find_last_of("\\:/");
+  if (slash != std::string::npos) base = base.substr(slash + 1);
+  size_t dot = base.find('.');
+  if (dot != std::string::npos) base = base.substr(0, dot);
+  return base;
+}
+
+// Double-quoted texts next to a "." are names (h."MDATE"); every other one is a literal.
+bool Translator::IsLiteral(size_t i) const {
+  if (toks[i].kind == Tok::Str) return true;
+  return toks[i].kind == Tok::QIdent && !(i > 0 && toks[i - 1].text == ".") && toks[i + 1].text != ".";
+}
+
+// Whether the token at `name` ends a reference to a date column (qualified
+// when a "." stands before it).
+bool Translator::IsDateColumn(size_t name) const {
+  const Token& t = toks[name];
+  bool qualified = name >= 2 && toks[name - 1].text == ".";
+  if (t.kind != Tok::Word && !(t.kind == Tok::QIdent && qualified)) return false;
+  std::string qual = qualified ? Upper(toks[name - 2].text) : std::string();
+  std::string u = Upper(t.text);
+  for (const TableRef& r : refs_) {
+    if (!r.t || (qualified && Upper(RefBase(r)) != qual)) continue;
+    for (const DbeFieldDesc& f : r.t->desc.fields)
+      if (Upper(f.name) == u) return f.type == kFldDate;
+  }
   return false;
+}
+
+// The same for a reference that starts at `first`.
+bool Translator::IsDateColumnFrom(size_t first) const {
+  if (toks[first].kind == Tok::End) return false;
+  bool qualified = toks[first + 1].text == "." && toks[first + 2].kind != Tok::End;
+  return IsDateColumn(qualified ? first + 2 : first);
+}
+
+// A literal meets a date where it is compared with a date column (also in
+// BETWEEN and IN lists) or assigned to one in UPDATE ... SET or INSERT ... VALUES.
+bool Translator::MeetsDate(size_t i) const {
+  if (insertDates_.count(i)) return true;
+  if (i >= 2 && IsCompare(toks[i - 1].text) && IsDateColumn(i - 2)) return true;
+  if (IsCompare(toks[i + 1].text) && IsDateColumnFrom(i + 2)) return true;
+  if (i >= 2 && U(toks[i - 1]) == "BETWEEN" && IsDateColumn(i - 2)) return true;
+  if (i >= 4 && U(toks[i - 1]) == "AND" && IsLiteral(i - 2) && U(toks[i - 3]) == "BETWEEN" && IsDateColumn(i - 4))
+    return true;
+  // col [NOT] IN ('a', 'b', ...)
+  size_t k = i;
+  while (k >= 2 && toks[k - 1].text == "," && IsLiteral(k - 2)) k -= 2;
+  if (k >= 3 && toks[k - 1].text == "(" && U(toks[k - 2]) == "IN") {
+    if (IsDateColumn(k - 3)) return true;
+    if (k >= 4 && U(toks[k - 3]) == "NOT" && IsDateColumn(k - 4)) return true;
+  }
+  return false;
+}
+
+// INSERT INTO t [(columns)] VALUES (...), ...: the literals that fill date columns.
+void Translator::MarkInsertDates() {
+  if (verb != "INSERT" || refs_.empty() || !refs_[0].t) return;
+  const TableRef& r = refs_[0];
+  size_t k = r.last + 1 + r.aliasTokens;
+  std::vector<bool> dates;
+  if (toks[k].text == "(") {
+    for (k++; toks[k].text != ")"; k++) {
+      if (toks[k].kind == Tok::End) return;
+      if (toks[k].text == ",") continue;
+      bool date = false;
+      for (const DbeFieldDesc& f : r.t->desc.fields)
+        if (Upper(f.name) == Upper(toks[k].text)) date = f.type == kFldDate;
+      dates.push_back(date);
+    }
+    k++;
+  } else {
+    for (const DbeFieldDesc& f : r.t->desc.fields) dates.push_back(f.type == kFldDate);
+  }
+  if (U(toks[k]) != "VALUES") return;
+  for (k++; toks[k].text == "("; k++) {
+    size_t column = 0;
+    int depth = 0;
+    for (k++; toks[k].kind != Tok::End && !(depth == 0 && toks[k].text == ")"); k++) {
+      if (toks[k].text == "(") depth++;
+      else if (toks[k].text == ")") depth--;
+      else if (depth == 0 && toks[k].text == ",") column++;
+      else if (depth == 0 && IsLiteral(k) && column < dates.size() && dates[column] &&
+               (toks[k - 1].text == "(" || toks[k - 1].text == ",") && (toks[k + 1].text == "," || toks[k + 1].text == ")"))
+        insertDates_.insert(k);
+    }
+    if (toks[k].kind == Tok::End || toks[k + 1].text != ",") return;
+    k++;
+  }
 }
 
 DbeResult Translator::Emit() {
@@ -219,17 +318,7 @@ DbeResult Translator::Emit() {
       if (!o.empty()) o += ' ';
       o += r.t->alias + ".data";
       // INSERT takes no alias; the others keep the name the statement uses.
-      if (verb != "INSERT" || toks[r.first > 0 ? r.first - 1 : 0].text != "INTO") {
-        std::string base = r.alias;
-        if (base.empty()) {
-          base = r.name;
-          size_t slash = base.find_last_of("\\:/");
-          if (slash != std::string::npos) base = base.substr(slash + 1);
-          size_t dot = base.find('.');
-          if (dot != std::string::npos) base = base.substr(0, dot);
-        }
-        o += " AS " + Quote(base);
-      }
+      if (verb != "INSERT" || toks[r.first > 0 ? r.first - 1 : 0].text != "INTO") o += " AS " + Quote(RefBase(r));
       i = r.last + 1 + r.aliasTokens;
       continue;
     }
@@ -247,11 +336,13 @@ DbeResult Translator::Emit() {
       piece = "substr";
     } else if ((w == "FROM" || w == "FOR") && !substrDepth.empty() && substrDepth.back() == depth) {
       piece = ",";
-    } else if (tk.kind == Tok::QIdent) {
-      bool ident = (i > 0 && toks[i - 1].text == ".") || toks[i + 1].text == "." || IsColumn(tk.text);
-      piece = ident ? Quote(tk.text) : Literal(tk.text);
-    } else if (tk.kind == Tok::Str) {
-      piece = Literal(tk.text);
+    } else if (w == "CAST" && toks[i + 1].text == "(" && IsLiteral(i + 2) && U(toks[i + 3]) == "AS" &&
+               U(toks[i + 4]) == "DATE" && toks[i + 5].text == ")") {
+      // SQLite would make a number of it; the stored form of a date is its ISO text.
+      piece = DateLiteral(toks[i + 2].text);
+      i += 5;
+    } else if (tk.kind == Tok::QIdent || tk.kind == Tok::Str) {
+      piece = !IsLiteral(i) ? Quote(tk.text) : MeetsDate(i) ? DateLiteral(tk.text) : SqlString(tk.text);
     } else if (w == "TRUE" || w == "FALSE") {
       piece = w == "TRUE" ? "'T'" : "'F'";
     } else {
@@ -290,6 +381,7 @@ DbeResult Translator::Run() {
     if (refs_.empty()) return Fail(kDbeErrSqlSyntax);
     target = refs_[0].t;
   }
+  MarkInsertDates();
   // SELECT * FROM t [alias] [WHERE ...]: may be answered live.
   if (verb == "SELECT" && refs_.size() == 1 && toks[1].text == "*" && U(toks[2]) == "FROM") {
     size_t after = refs_[0].last + 1 + refs_[0].aliasTokens;
@@ -504,6 +596,12 @@ DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, Db
   if (verb == "CREATE" || verb == "ALTER" || verb == "DROP") return RunDdl(db, DdlTokens{toks});
   Translator tr(db, sql);
   if (DbeResult r = tr.Run()) return r;
+  // .DBF rows are a copy of the file: another process's changes are read first.
+  for (const TableRef& ref : tr.refs_) {
+    bool changed = false;
+    if (ref.t->dbf)
+      if (DbeResult r = DbfRefresh(db, ref.t, &changed)) return r;
+  }
   if (tr.verb == "SELECT") {
     if (!cursor) {
       Stmt st(db->db, tr.out);
@@ -529,9 +627,24 @@ DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, Db
   }
   TableFile* t = tr.target;
   if (DbeResult r = BeginWrite(db, t)) return r;
+  // The rows a statement changes in a .DBF's copy are written to the file one
+  // by one: records keep their numbers under other cursors and locks. (A .DBF
+  // has no BCD fields, so ExecSqlWrite sets no update hook of its own then.)
+  struct Seen { std::string alias; std::vector<DbfChange> changes; } seen{t->alias, {}};
+  if (t->dbf)
+    sqlite3_update_hook(db->db, [](void* p, int op, const char* schema, const char* table, sqlite3_int64 rowid) {
+      Seen* s = (Seen*)p;
+      if (s->alias == schema && strcmp(table, "data") == 0) s->changes.push_back({op, rowid});
+    }, &seen);
   DbeResult r = ExecSqlWrite(db, t, tr.out);
-  if (r == kDbeOk && t->dbf) r = DbfRewrite(db, t, "rowid");
-  return EndWrite(db, t, r);
+  if (t->dbf) {
+    sqlite3_update_hook(db->db, nullptr, nullptr);
+    if (r == kDbeOk) r = DbfWriteChanges(db, t, seen.changes);
+  }
+  r = EndWrite(db, t, r);
+  // A failure part way leaves the file with some of the changes: the copy follows the file.
+  if (r != kDbeOk && t->dbf && !seen.changes.empty()) DbfLoad(db, t);
+  return r;
 }
 
 }  // namespace

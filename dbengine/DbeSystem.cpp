@@ -50,6 +50,8 @@ const CodeText kCodeTexts[] = {
     {kDbeErrIndexOutOfDate, "Index is out of date."},
     {kDbeErrTableExists, "Table already exists."},
     {kDbeErrSqlSyntax, "Invalid SQL statement."},
+    {kDbeErrNoLangDriver, "Language driver not available."},
+    {kDbeErrTranslate, "Characters not supported by the language driver."},
     {kDbeErrFatal, "Fatal engine error."},
 };
 
@@ -124,16 +126,35 @@ std::string FromUtf8(const std::string& text, unsigned codePage, bool* lost) {
   int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
   std::wstring w(n, L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), w.data(), n);
+  // No best fit: a character the code page lacks is lost ("?"), never quietly
+  // replaced by a look-alike ("Ґ" by "Г").
   BOOL usedDefault = FALSE;
-  int m = WideCharToMultiByte(codePage, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
+  int m = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, w.data(), n, nullptr, 0, nullptr, nullptr);
   std::string out(m, '\0');
-  WideCharToMultiByte(codePage, 0, w.data(), n, out.data(), m, nullptr, &usedDefault);
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, w.data(), n, out.data(), m, nullptr, &usedDefault);
   if (lost) *lost = usedDefault != FALSE;
   return out;
 }
 
+// Names are 1251 texts whatever code page the process runs in.
 std::string Upper(std::string text) {
-  if (!text.empty()) CharUpperBuffA(text.data(), (DWORD)text.size());
+  if (IsAscii(text)) {
+    for (char& ch : text)
+      if (ch >= 'a' && ch <= 'z') ch = (char)(ch - 'a' + 'A');
+    return text;
+  }
+  int n = MultiByteToWideChar(1251, 0, text.data(), (int)text.size(), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(1251, 0, text.data(), (int)text.size(), w.data(), n);
+  for (int i = 0; i < n && i < (int)text.size(); i++) {
+    // A letter whose capital 1251 lacks (µ) stays as it is.
+    wchar_t up = w[i];
+    CharUpperBuffW(&up, 1);
+    char ch;
+    BOOL lost = FALSE;
+    if (up != w[i] && WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, &up, 1, &ch, 1, nullptr, &lost) == 1 && !lost)
+      text[i] = ch;
+  }
   return text;
 }
 

@@ -714,7 +714,8 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
   t->desc.name = name;
   if (IsDbfPath(path)) {
     t->dbf = true;
-    if (!DbfDescribe(path, &t->desc) || !LayoutFields(t->desc, &t->recordSize)) return Fail(kDbeErrCorrupt, name, path);
+    if (DbeResult r = DbfDescribe(path, &t->desc)) return r;
+    if (!LayoutFields(t->desc, &t->recordSize)) return Fail(kDbeErrCorrupt, name, path);
     if (DbeResult r = Attach(db, {}, &t->alias)) return r;
     if (DbeResult r = DbfLoad(db, t.get())) {
       Detach(db, t->alias, {}, false);

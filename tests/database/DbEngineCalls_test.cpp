@@ -58,9 +58,9 @@ TEST(DbConversions, KopecksToBcdAndBackThroughTheEngine) {
 }
 
 TEST(DbConversions, SqlHelpers) {
-  EXPECT_EQ(SqlQuoteChar("abc"), '"');
+  EXPECT_EQ(SqlQuoteChar("abc"), '\'');
   EXPECT_EQ(SqlQuoteChar("a\"b"), '\'');
-  EXPECT_EQ(SqlQuoteChar("a\"b'c"), 0);
+  EXPECT_EQ(SqlQuoteChar("a'b"), 0);
   std::string doubled;
   DoubleSingleQuotes("it's 'x'", doubled);
   EXPECT_EQ(doubled, "it''s ''x''");

@@ -102,3 +102,91 @@ TEST_F(DbeTest, DbaseFileWrittenReadBackAndLaidOutAsDbase) {
                 std::string(" D         ") + "********" + "        " + "?");
   EXPECT_EQ(b.back(), 0x1A);
 }
+
+// A header that counts more records than the file holds means lost data: the
+// open is refused as damaged rather than showing what is left as the whole table.
+TEST_F(DbeTest, DbaseFileShorterThanItsHeaderIsRefusedAsDamaged) {
+  DbeTableDesc d;
+  d.name = "SHORT.DBF";
+  d.fields = {Fld("NAME", kFldZString, 10)};
+  const size_t recordSize = 11;
+  struct Case { size_t cut; DbeResult open; size_t rows; } cases[] = {
+      {0, kDbeOk, 2},                        // whole, with its end mark
+      {1, kDbeOk, 2},                        // without the end mark: still every record
+      {2, kDbeErrCorrupt, 0},                // the last record cut short
+      {1 + recordSize, kDbeErrCorrupt, 0},   // the last record missing
+  };
+  for (const Case& k : cases) {
+    DeleteFileA(File("SHORT.DBF").c_str());  // the engine deletes no damaged file
+    ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+    DbeCursor* c = Open("SHORT.DBF");
+    ASSERT_NE(c, nullptr);
+    Rec r(c);
+    for (const char* name : {"A", "B"}) {
+      r.Clear();
+      r.Str(1, name);
+      ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+    }
+    ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+    std::string bytes = ReadFile(File("SHORT.DBF"));
+    bytes.resize(bytes.size() - k.cut);
+    std::ofstream(File("SHORT.DBF"), std::ios::binary | std::ios::trunc) << bytes;
+    DbeOpenArgs a;
+    c = nullptr;
+    EXPECT_EQ(DbeOpenTable(db, "SHORT.DBF", a, &c), k.open) << k.cut;
+    if (c) {
+      EXPECT_EQ(Rows(c, {1}).size(), k.rows) << k.cut;
+      DbeCloseCursor(c);
+    }
+  }
+}
+
+// The code page a .DBF says it has is the one its texts are read in; a text a
+// code page lacks is refused, never stored changed (no look-alike letters).
+TEST_F(DbeTest, DbaseCodePageByteAndLostCharacters) {
+  DbeTableDesc d;
+  d.name = "CP.DBF";
+  d.langDriver = kLangDos866;
+  d.fields = {Fld("NAME", kFldZString, 10)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  DbeCursor* c = Open("CP.DBF");
+  ASSERT_NE(c, nullptr);
+  Rec r(c);
+  r.Str(1, "\xDF\xEB");  // "Ял" in 1251
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  // "Ґ" and "«" have no place in 866 (a best fit would make "«" a "<"): the
+  // conversion says so, the field and SQL refuse them.
+  for (std::string text : {"\xA5x", "\xABx"}) {
+    std::string probe = text;
+    bool lost = false;
+    ASSERT_EQ(DbeAnsiToNative(c, probe.data(), &lost), kDbeOk);
+    EXPECT_TRUE(lost) << text;
+    EXPECT_EQ(DbePutField(c, 1, r.data(), text.c_str()), kDbeErrTranslate) << text;
+    EXPECT_EQ(DbeSqlExecDirect(db, ("UPDATE CP.DBF SET NAME='" + text + "'").c_str(), nullptr), kDbeErrTranslate)
+        << text;
+  }
+  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+  std::string b = ReadFile(File("CP.DBF"));
+  const size_t first = 32 + 32 + 1;
+  ASSERT_GE(b.size(), first + 11);
+  EXPECT_EQ(b.substr(first, 11), " \x9F\xAB        ");  // "Ял" in 866, as written
+
+  // The same bytes under each code-page mark.
+  struct Case { uint8_t mark; DbeResult open; const char* name; } cases[] = {
+      {0x65, kDbeOk, "\xDF\xEB"},          // 866
+      {0x26, kDbeOk, "\xDF\xEB"},          // 866 as other programs mark it
+      {0x00, kDbeOk, "\xDF\xEB"},          // unmarked dBASE III: 866
+      {0xC9, kDbeOk, "\x9F\xAB"},          // 1251: the bytes are 1251 letters
+      {0x57, kDbeErrNoLangDriver, ""},     // a code page the engine does not read
+  };
+  for (const Case& k : cases) {
+    b[29] = (char)k.mark;
+    std::ofstream(File("CP.DBF"), std::ios::binary | std::ios::trunc) << b;
+    DbeOpenArgs a;
+    c = nullptr;
+    ASSERT_EQ(DbeOpenTable(db, "CP.DBF", a, &c), k.open) << (int)k.mark;
+    if (!c) continue;
+    EXPECT_EQ(Rows(c, {1}), std::vector<std::string>{k.name}) << (int)k.mark;
+    DbeCloseCursor(c);
+  }
+}

@@ -15,6 +15,7 @@
 //                                              commits one record in each table in one batch; the
 //                                              process crashes at file operation <crash> of the commit
 //   churn <folder> <user> <table> <n> <base>   n times: inserts key base+2i, deletes key base+2(i-1)
+//   append <folder> <user> <table> <n>         appends n records (number i, the user's name) to a table without index
 //   delete <folder> <user> <table> <key>       deletes the record with that key
 // A waiting command writes "<folder>\ready_<user>" once it holds its lock; the
 // same command with "try" before it ("trylock", "tryopenx" ...) ends with 0 instead.
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
                                                                           argc > 6 ? atoi(argv[6]) : 0);
   DbeOpenArgs args;
   std::string index = table + ".PX";
-  args.indexName = index.c_str();
+  if (cmd != "append") args.indexName = index.c_str();
   args.exclusive = cmd == "openx";
   DbeCursor* c = nullptr;
   if (DbeOpenTable(db, table.c_str(), args, &c)) return 4;
@@ -150,6 +151,23 @@ int main(int argc, char** argv) {
       DbePutField(c, 2, buf.data(), text.c_str());
       if (DbeResult r = DbeInsertRecord(c, false, buf.data())) {
         fprintf(stderr, "insert %d failed: %u\n", key, r);
+        return 6;
+      }
+    }
+    DbeCloseCursor(c);
+    DbeCloseDatabase(db);
+    DbeExit();
+    return 0;
+  }
+  if (cmd == "append" && argc == 6) {
+    int n = atoi(argv[5]);
+    for (int i = 0; i < n; i++) {
+      DbeInitRecord(c, buf.data());
+      double number = i;
+      DbePutField(c, 1, buf.data(), &number);
+      DbePutField(c, 2, buf.data(), user.c_str());
+      if (DbeResult r = DbeInsertRecord(c, false, buf.data())) {
+        fprintf(stderr, "append %d failed: %u\n", i, r);
         return 6;
       }
     }

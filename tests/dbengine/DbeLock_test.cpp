@@ -375,3 +375,77 @@ TEST_F(LockTest, ReadWithLockOfADeletedRowKeepsNoLock) {
   ASSERT_EQ(Run("insert" + In(dir) + "bob T 1 3"), kOpened);
   EXPECT_EQ(Run("trylock" + In(dir) + "bob T 3"), kOpened);
 }
+
+// Two processes appending to one .DBF keep every record; this one learns of
+// the other's records by its change check; and a change made through SQL
+// leaves every record at its number (deleted ones are only marked).
+TEST_F(LockTest, DbaseFileSharedByTwoProcesses) {
+  DbeTableDesc d;
+  d.name = "SHARED.DBF";
+  d.langDriver = kLangDos866;
+  d.fields = {Fld("NUM", kFldInt32, 6), Fld("NAME", kFldZString, 10)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  DbeCursor* s = Open("SHARED.DBF");
+  ASSERT_NE(s, nullptr);
+  const int kEach = 300;
+  HANDLE bob = Start("append \"" + dir + "\" bob SHARED.DBF " + std::to_string(kEach));
+  for (int i = 0; i < kEach; i++) {
+    Rec r(s);
+    r.Int(1, i).Str(2, "alice");
+    ASSERT_EQ(DbeInsertRecord(s, false, r.data()), kDbeOk) << i;
+  }
+  WaitForSingleObject(bob, INFINITE);
+  DWORD code = 99;
+  GetExitCodeProcess(bob, &code);
+  ASSERT_EQ(code, 0u);
+  bool changed = false;
+  ASSERT_EQ(DbeCheckRefresh(&changed), kDbeOk);
+  EXPECT_TRUE(changed);
+  uint32_t count = 0;
+  ASSERT_EQ(DbeGetExactRecordCount(s, &count), kDbeOk);
+  EXPECT_EQ(count, 2u * kEach);
+  auto names = [&] {
+    DbeCursor* a = nullptr;
+    EXPECT_EQ(DbeSqlExecDirect(db, "SELECT NAME, COUNT(*), COUNT(DISTINCT NUM) FROM SHARED.DBF GROUP BY NAME", &a),
+              kDbeOk);
+    std::vector<std::string> rows = a ? Rows(a, {1, 2, 3}) : std::vector<std::string>{};
+    if (a) DbeCloseCursor(a);
+    return rows;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"alice|300|300", "bob|300|300"}));
+
+  // The cursor stands on the last record; SQL deletes records before it and adds one.
+  Rec last(s);
+  DbeRecProps before, after;
+  ASSERT_EQ(DbeSetToEnd(s), kDbeOk);
+  ASSERT_EQ(DbeGetPriorRecord(s, false, last.data(), &before), kDbeOk);
+  EXPECT_EQ(before.physNo, 2 * kEach);
+  std::string name = last.GetStr(2);
+  int num = last.GetInt(1);
+  ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM SHARED.DBF WHERE NUM < 10", nullptr), kDbeOk);
+  ASSERT_EQ(DbeSqlExecDirect(db, "UPDATE SHARED.DBF SET NAME='carol' WHERE NUM = 10", nullptr), kDbeOk);
+  ASSERT_EQ(DbeSqlExecDirect(db, "INSERT INTO SHARED.DBF (NUM, NAME) VALUES (1000, 'dave')", nullptr), kDbeOk);
+  ASSERT_EQ(DbeGetRecord(s, false, last.data(), &after), kDbeOk);
+  EXPECT_EQ(after.physNo, before.physNo);
+  EXPECT_EQ(last.GetStr(2), name);
+  EXPECT_EQ(last.GetInt(1), num);
+  ASSERT_EQ(DbeGetNextRecord(s, false, last.data(), &after), kDbeOk);
+  EXPECT_EQ(after.physNo, 2 * kEach + 1);
+  EXPECT_EQ(last.GetStr(2), "dave");
+  EXPECT_EQ(names(), (std::vector<std::string>{"alice|289|289", "bob|289|289", "carol|2|1", "dave|1|1"}));
+  DbeCloseCursor(s);
+
+  // The file: every record still there, the deleted ones marked.
+  HANDLE f = CreateFileA(File("SHARED.DBF").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  std::string b(GetFileSize(f, nullptr), '\0');
+  DWORD done = 0;
+  ReadFile(f, b.data(), (DWORD)b.size(), &done, nullptr);
+  CloseHandle(f);
+  const size_t header = 32 + 2 * 32 + 1, record = 1 + 6 + 10;
+  ASSERT_EQ(b.size(), header + (2 * kEach + 1) * record + 1);
+  EXPECT_EQ((uint8_t)b[4] | (uint8_t)b[5] << 8, 2 * kEach + 1);
+  int marked = 0;
+  for (int i = 0; i < 2 * kEach + 1; i++) marked += b[header + i * record] == '*';
+  EXPECT_EQ(marked, 20);
+}

@@ -264,3 +264,38 @@ TEST_F(SqlTest, DialectTranslation) {
     EXPECT_EQ(out, k.out) << k.in;
   }
 }
+
+// A literal is converted only where its column's type asks for it, and a
+// double-quoted word is a value wherever it is not a table or a qualified name.
+TEST_F(SqlTest, LiteralsKeepTheirMeaning) {
+  struct Case { const char* change; const char* check; R rows; };
+  const Case cases[] = {
+      // Account codes and names that look like dates stay texts.
+      {"INSERT INTO PLSCET (MCOD,MNAME,SCETID) VALUES ('10.01.1','01.02.03',8)",
+       "SELECT MCOD, MNAME FROM PLSCET WHERE MCOD='10.01.1'", {"10.01.1|01.02.03"}},
+      {"INSERT INTO PLSCET VALUES ('10.01.2', \"14.12.2026\", 9)", "SELECT MCOD, MNAME FROM PLSCET WHERE SCETID=9",
+       {"10.01.2|14.12.2026"}},
+      {"UPDATE PLSCET SET MCOD='11.02.3' WHERE \"A\"||MCOD=\"A10.01.2\"", "SELECT MCOD FROM PLSCET WHERE SCETID=9",
+       {"11.02.3"}},
+      // A double-quoted column name in a value's place is the text, not the column.
+      {"UPDATE PLSCET SET MNAME = \"MCOD\" WHERE SCETID=2", "SELECT MNAME FROM PLSCET WHERE SCETID=2", {"MCOD"}},
+      {"UPDATE PLSCET s SET s.\"MNAME\" = s.\"MCOD\" WHERE SCETID=3", "SELECT MNAME FROM PLSCET WHERE SCETID=3", {"62"}},
+      // Where a literal meets a date column it is a date, on either side and in lists.
+      {"INSERT INTO HOZOP VALUES ('01.01.2027', 1, 10, '02.02.2027', 0, '{Z}')",
+       "SELECT MDATE, MCOMMENT FROM HOZOP WHERE OPER_NUMB=10", {"01.01.2027|02.02.2027"}},
+      {"UPDATE HOZOP SET MDATE='03.01.2027', MCOMMENT='03.01.2027' WHERE OPER_NUMB=10",
+       "SELECT OPER_NUMB, MCOMMENT FROM HOZOP WHERE '03.01.2027' = MDATE", {"10|03.01.2027"}},
+      {"UPDATE HOZOP SET WORK_PLACE=7 WHERE MDATE IN ('20.11.2026', '01.01.2000')",
+       "SELECT OPER_NUMB FROM HOZOP WHERE WORK_PLACE=7", {"3"}},
+      {"UPDATE HOZOP SET WORK_PLACE=8 WHERE MDATE NOT IN ('14.12.2026', '03.01.2027')",
+       "SELECT OPER_NUMB FROM HOZOP WHERE MDATE BETWEEN '01.11.2026' AND '30.11.2026'", {"3"}},
+      {"UPDATE HOZOP SET WORK_PLACE=9 WHERE MDATE < CAST('01.12.2026' AS DATE)",
+       "SELECT OPER_NUMB, WORK_PLACE FROM HOZOP h WHERE h.MDATE='20.11.2026'", {"3|9"}},
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(DbeSqlExecDirect(db, k.change, nullptr), kDbeOk) << k.change;
+    EXPECT_EQ(Query(k.check), k.rows) << k.change;
+  }
+  // A literal in an answer's column is the text it is.
+  EXPECT_EQ(Query("SELECT MCOD, '14.12.2026' FROM PLSCET WHERE SCETID=1"), R{"51|14.12.2026"});
+}
