@@ -2,6 +2,7 @@
 #include "core/DrawHelpers.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 #include <algorithm>
 #include <vector>
 
@@ -122,9 +123,10 @@ void GetTextSize(HDC dc, const char* text, int length, SIZE& size) {
   if (!GetTextExtentPoint32A(dc, text, length, &size)) size = {0, 0};
 }
 
+// Signed: left of or above the window (captured mouse, other monitors) is negative.
 void PointFromLParam(LPARAM value, POINT& point) {
-  point.x = (LONG)(uint16_t)(value & 0xFFFF);
-  point.y = (LONG)(uint16_t)((value >> 16) & 0xFFFF);
+  point.x = GET_X_LPARAM(value);
+  point.y = GET_Y_LPARAM(value);
 }
 
 void Draw3DFrame(HDC dc, const RECT& rect, HPEN bottomRight, HPEN topLeft) {

@@ -153,9 +153,13 @@ TEST(DrawHelpers, IconSizes) {
   EXPECT_FALSE(IsStandardIconSize({48, 32}));
   EXPECT_FALSE(IsStandardIconSize({30, 30}));
   POINT p;
-  PointFromLParam((LPARAM)0xFFFE0010, p);
-  EXPECT_EQ(p.x, 16);
-  EXPECT_EQ(p.y, 0xFFFE);
+  struct PointCase { LPARAM lp; LONG x, y; } points[] = {
+      {(LPARAM)0xFFFE0010, 16, -2}, {(LPARAM)0x0010FFFF, -1, 16}, {(LPARAM)0x7FFF8000, -32768, 32767}};
+  for (const PointCase& c : points) {
+    PointFromLParam(c.lp, p);
+    EXPECT_EQ(p.x, c.x) << std::hex << c.lp;
+    EXPECT_EQ(p.y, c.y) << std::hex << c.lp;
+  }
 }
 
 TEST(DrawHelpers, BitmapsCentredCutAndRecoloured) {
