@@ -140,8 +140,9 @@ void TUiMdiFrame::ArrangeIcons() { if (Client) Client->ArrangeIcons(); }
 void TUiMdiFrame::CloseChildren() { if (Client) Client->CloseAll(); }
 
 void TUiMdiFrame::CmOpenChild(TUiMessage&) { OpenChild(); }
-void TUiMdiFrame::CmTileHorizontal(TUiMessage&) { TileChildren(false); }
-void TUiMdiFrame::CmTileVertical(TUiMessage&) { TileChildren(true); }
+// "Tile" stacks the windows one above the other; "tile vertically" sets them side by side.
+void TUiMdiFrame::CmTileHorizontal(TUiMessage&) { TileChildren(true); }
+void TUiMdiFrame::CmTileVertical(TUiMessage&) { TileChildren(false); }
 void TUiMdiFrame::CmCascade(TUiMessage&) { CascadeChildren(); }
 void TUiMdiFrame::CmArrangeIcons(TUiMessage&) { ArrangeIcons(); }
 void TUiMdiFrame::CmCloseChildren(TUiMessage&) { CloseChildren(); }

@@ -111,6 +111,21 @@ TEST_F(Mdi, WindowMenuCommandsCreateTileAndCascade) {
   EXPECT_EQ(frame->Client->CountMdiChildren(), 0);
 }
 
+// Two windows: "tile" stacks them, "tile vertically" sets them side by side.
+TEST_F(Mdi, TileStacksAndTileVerticallySetsSideBySide) {
+  for (int i = 0; i < 2; ++i) Command(CmdNewChild);
+  frame->Client->ForEachChild([](TUiObject* c) { c->Show(SW_SHOW); });
+  struct Case { unsigned command; bool sideBySide; } cases[] = {{CmdTile, false}, {CmdTileVertical, true}};
+  for (const Case& c : cases) {
+    Command(c.command);
+    std::vector<RECT> r = ChildRects();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].top == r[1].top, c.sideBySide) << c.command;
+    EXPECT_EQ(r[0].left == r[1].left, !c.sideBySide) << c.command;
+  }
+  Command(CmdCloseAll);
+}
+
 TEST_F(Mdi, CloseAllClosesNoneWhenOneRefuses) {
   auto a = new MdiKid(frame->Client, false);
   auto b = new MdiKid(frame->Client, true);
