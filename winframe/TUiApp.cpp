@@ -1,6 +1,8 @@
 // The application object, its message loop and the message pumps.
 #include "winframe/TUiApp.h"
 
+#include <algorithm>
+#include <vector>
 #include "core/EnvLib.h"
 #include "core/UiHooks.h"
 #include "winframe/TUiDialog.h"
@@ -134,6 +136,7 @@ TUiObject* TUiApp::CreateChecked(TUiObject* object, bool& refused) {
 
 int TUiApp::RunDialogChecked(TUiTemplateDialog* dialog) {
   if (!CheckObject(dialog)) return IDCANCEL;
+  TUiHold hold(dialog);  // the run may have freed it already; Free then does nothing
   int code = dialog->ExecuteModal();
   if (code < 0) {
     ReportError(code);
@@ -201,55 +204,80 @@ bool TranslateAppAccelerator(HWND window, MSG& msg) {
   return UiAppAccelerators && TranslateAcceleratorA(window, UiAppAccelerators, &msg);
 }
 
+//--- long operations
+
+static int gLongOperations = 0;
+static std::vector<HWND> gHeldCloses;
+
+TLongOperation::TLongOperation() { ++gLongOperations; }
+
+TLongOperation::~TLongOperation() {
+  if (--gLongOperations > 0) return;
+  std::vector<HWND> held;
+  held.swap(gHeldCloses);
+  for (HWND w : held)
+    if (IsWindow(w)) PostMessageA(w, WM_CLOSE, 0, 0);
+}
+
+bool TLongOperation::Running() { return gLongOperations > 0; }
+
+bool TLongOperation::HoldClose(HWND window) {
+  if (!Running() || !window) return false;
+  if (std::find(gHeldCloses.begin(), gHeldCloses.end(), window) == gHeldCloses.end())
+    gHeldCloses.push_back(window);
+  return true;
+}
+
 //--- pumps
 
 bool trw::IsInputMessage(UINT m) {
   return (m >= 256 && m <= 264) || (m >= 512 && m <= 521) || (m >= 160 && m <= 169) || m == WM_TIMER;
 }
 
-enum class Pumped { None, Quit, Taken, Filtered };
-enum PumpFlags { kPumpFilter = 1, kPumpBusy = 2 };
-
-// Takes one waiting message and handles it as the flags say.
-static Pumped PumpStep(int flags) {
+TPumped PumpMessage(unsigned flags, TPumpTake take, void* context) {
   MSG msg;
-  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return Pumped::None;
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return TPumped::None;
   if (msg.message == WM_QUIT) {
     PostQuitMessage(int(msg.wParam));
-    return Pumped::Quit;
+    return TPumped::Quit;
   }
-  if (flags & kPumpBusy) {
-    if (msg.message == WM_SETCURSOR) {
-      SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
-      return Pumped::Taken;
-    }
-    if (trw::IsInputMessage(msg.message)) return Pumped::Taken;
+  if (take && take(msg, context)) return TPumped::Taken;
+  if ((flags & kPumpWaitCursor) && msg.message == WM_SETCURSOR) {
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+    return TPumped::Taken;
   }
-  if ((flags & kPumpFilter) && UiApplication && UiApplication->FilterMessage(msg)) return Pumped::Filtered;
+  if ((flags & kPumpDropInput) && trw::IsInputMessage(msg.message)) return TPumped::Taken;
+  if ((flags & kPumpFilter) && UiApplication && UiApplication->FilterMessage(msg)) return TPumped::Filtered;
   TranslateMessage(&msg);
   DispatchMessageA(&msg);
-  return Pumped::Taken;
+  return TPumped::Taken;
 }
 
-void PumpOneMessage() { PumpStep(kPumpFilter); }
+void WaitForMessage(DWORD milliseconds) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+}
+
+void PumpOneMessage() { PumpMessage(kPumpFilter); }
 
 void PumpMessages() {
-  while (PumpStep(kPumpFilter) == Pumped::Taken) {}
+  while (PumpMessage(kPumpFilter) == TPumped::Taken) {}
 }
 
 void PumpMessagesBusy() {
+  TLongOperation busy;
   for (;;) {
-    Pumped p = PumpStep(kPumpFilter | kPumpBusy);
-    if (p == Pumped::None || p == Pumped::Quit) return;
+    TPumped p = PumpMessage(kPumpFilter | kPumpDropInput | kPumpWaitCursor);
+    if (p == TPumped::None || p == TPumped::Quit) return;
   }
 }
 
 void WaitWithMessages(DWORD milliseconds) {
+  TLongOperation busy;
   DWORD start = GetTickCount();
   while (GetTickCount() - start < milliseconds) {
-    Pumped p = PumpStep(kPumpBusy);
-    if (p == Pumped::Quit) return;
-    if (p == Pumped::None) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLEVENTS);
+    TPumped p = PumpMessage(kPumpDropInput | kPumpWaitCursor);
+    if (p == TPumped::Quit) return;
+    if (p == TPumped::None) WaitForMessage(10);
   }
 }
 

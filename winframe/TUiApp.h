@@ -60,8 +60,35 @@ HWND MainWindowHandle();
 void CreateStdAccelerators();
 bool TranslateAppAccelerator(HWND window, MSG& msg);
 
-// Pumps for long operations. A WM_QUIT met while pumping is posted again with
-// its exit code and ends the pumping, so the main loop still ends with it.
+// Marks a long operation on the interface thread (the wait window, the busy
+// pumps) for its lifetime. A close request (WM_CLOSE, also from SC_CLOSE) that
+// reaches a window meanwhile is kept and posted again when the outermost one
+// ends, so the operation never finds its windows freed under it.
+class TLongOperation {
+ public:
+  TLongOperation();
+  ~TLongOperation();
+  TLongOperation(const TLongOperation&) = delete;
+  TLongOperation& operator=(const TLongOperation&) = delete;
+  static bool Running();
+  // True when the request was kept for later.
+  static bool HoldClose(HWND window);
+};
+
+// The one message pump of every wait. Takes one waiting message: WM_QUIT is
+// posted again with its exit code and answered Quit, so the main loop still
+// ends with it; `take` sees every other message first and may keep it; then,
+// as the flags say, WM_SETCURSOR shows the wait cursor, input (keyboard,
+// mouse, non-client mouse, timers) is dropped and the application's filters
+// run before the message is translated and dispatched.
+enum : unsigned { kPumpFilter = 1, kPumpDropInput = 2, kPumpWaitCursor = 4 };
+enum class TPumped { None, Quit, Taken, Filtered };
+using TPumpTake = bool (*)(const MSG& msg, void* context);
+TPumped PumpMessage(unsigned flags, TPumpTake take = nullptr, void* context = nullptr);
+// Sleeps until a message arrives or the time is up.
+void WaitForMessage(DWORD milliseconds);
+
+// Pumps for long operations, on PumpMessage.
 void WaitWithMessages(DWORD milliseconds);
 void PumpOneMessage();
 void PumpMessages();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "winframe/TUiDialog.h"
 
 //--- TUiControl
 
@@ -169,9 +170,21 @@ void TUiStatic::Clear() { SetText(""); }
 
 //--- TUiEdit
 
-static bool gFieldCheckArmed = true;
-bool IsFieldCheckArmed() { return gFieldCheckArmed; }
-void ArmFieldCheck(bool armed) { gFieldCheckArmed = armed; }
+// The dialog a refused field's WmUiFocusControl is on its way to, nil while
+// the guard is armed. A dialog that closes before the message arrives takes
+// the disarming with it.
+static HWND gFieldCheckDialog = nullptr;
+
+bool IsFieldCheckArmed() {
+  if (gFieldCheckDialog && !IsWindow(gFieldCheckDialog)) gFieldCheckDialog = nullptr;
+  return gFieldCheckDialog == nullptr;
+}
+
+void DisarmFieldCheck(HWND dialog) { gFieldCheckDialog = dialog; }
+
+void ArmFieldCheck(HWND dialog) {
+  if (gFieldCheckDialog == dialog) gFieldCheckDialog = nullptr;
+}
 
 TUiEdit::TUiEdit(TUiObject* parent, int id, const char* text, int x, int y, int w, int h, uint16_t textLimit,
                  bool multiLine)
@@ -356,14 +369,18 @@ static bool IsProgramWindow(HWND w) {
   return false;
 }
 
+// Only a dialog gives a refused field the focus back, so only a field of a
+// dialog takes part in the protocol.
 void TUiEdit::HandleKillFocus(TUiMessage& m) {
   HWND next = reinterpret_cast<HWND>(m.WParam);
   int nextId = next ? GetDlgCtrlID(next) : 0;
-  if (IsFieldCheckArmed() && next && IsProgramWindow(next) && nextId != IDOK && nextId != IDCANCEL &&
-      !CheckContents(false)) {
+  auto dialog = dynamic_cast<TUiTemplateDialog*>(Parent);
+  HWND dialogWindow = GetParent(Window);
+  if (dialog && dialogWindow && dialog->Window == dialogWindow && IsFieldCheckArmed() && next &&
+      IsProgramWindow(next) && nextId != IDOK && nextId != IDCANCEL && !CheckContents(false)) {
     DefaultProc(m);
-    ArmFieldCheck(false);
-    PostMessageA(GetParent(Window), WmUiFocusControl, reinterpret_cast<WPARAM>(Window), 0);
+    DisarmFieldCheck(dialogWindow);
+    PostMessageA(dialogWindow, WmUiFocusControl, reinterpret_cast<WPARAM>(Window), 0);
     m.Result = 0;
     return;
   }

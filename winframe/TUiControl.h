@@ -131,10 +131,12 @@ class TUiEdit : public TUiStatic {
   void ReadText(PStr& text);
 };
 
-// The field-check guard shared by every edit and dialog: armed while no
-// refused field is waiting to take the focus back.
+// The field-check guard: armed while no refused field is waiting for its
+// dialog to give it the focus back. Disarming names that dialog; only it arms
+// the guard again, and the guard counts as armed once that dialog is gone.
 bool IsFieldCheckArmed();
-void ArmFieldCheck(bool armed);
+void DisarmFieldCheck(HWND dialog);
+void ArmFieldCheck(HWND dialog);
 
 class TUiScrollBar : public TUiControl {
  public:

@@ -71,7 +71,11 @@ TUiTemplateDialog::TUiTemplateDialog(TUiObject* parent, const char* templateName
   SetFlag(UiFlagCreateWithParent, false);
 }
 
-void TUiTemplateDialog::DefaultProc(TUiMessage& m) { m.Result = 0; }  // the dialog manager does the rest
+// The dialog manager does the rest.
+void TUiTemplateDialog::DefaultProc(TUiMessage& m) {
+  m.Result = 0;
+  m.Defaulted = true;
+}
 
 bool TUiTemplateDialog::Dispatch(TUiMessage& m) {
   switch (m.Route) {
@@ -121,10 +125,13 @@ bool TUiTemplateDialog::CreateHandle() {
 
 int TUiTemplateDialog::ExecuteModal() {
   if (Status != 0) return Status;
+  // A handler may free the dialog or an ancestor while it runs: that ends the
+  // run, and the memory stays until this returns.
+  TUiHold self(this);
   SetFlag(UiFlagCreateWithParent, false);
   SetFlag(UiFlagDialogKeys, true);
   Modal = true;
-  TUiObject* savedKeys = UiApplication ? UiApplication->DialogKeysWindow : nullptr;
+  TUiHold savedKeys(UiApplication ? UiApplication->DialogKeysWindow : nullptr);
   TModalRequest request;
   request.kind = TModalKind::Dialog;
   request.owner = Parent ? Parent->Window : nullptr;
@@ -135,13 +142,14 @@ int TUiTemplateDialog::ExecuteModal() {
     Create(true);
     return modalResult_;
   });
+  if (UiApplication) UiApplication->SetModelessDialog(savedKeys.Alive() ? savedKeys.Get() : nullptr);
+  if (IsFreed()) return IDCANCEL;
   if (scripted_) {
     // A script answered; the buttons it pressed decide over its answer.
     scripted_ = false;
     if (Window) DestroyWindow(Window);
     if (scriptedEnd_ >= 0) code = scriptedEnd_;
   }
-  if (UiApplication) UiApplication->SetModelessDialog(savedKeys);
   if (code == -1) Status = UiStatusNotCreated;
   Window = nullptr;
   Modal = false;
@@ -193,12 +201,24 @@ void TUiTemplateDialog::Cancel(TUiMessage&) {
   if (Modal) EndModal(IDCANCEL); else CloseWindow();
 }
 
-void TUiTemplateDialog::HandleClose(TUiMessage& m) { Cancel(m); }
+// A modeless dialog asked to close during a long operation closes after it.
+void TUiTemplateDialog::HandleClose(TUiMessage& m) {
+  if (!Modal && TLongOperation::HoldClose(Window)) return;
+  Cancel(m);
+}
+
+// Freeing a running modal dialog ends its run first, so that the dialog loop
+// returns and the owner is enabled again.
+void TUiTemplateDialog::Destruct() {
+  if (Modal && Window && !scripted_) EndDialog(Window, IDCANCEL);
+  TUiObject::Destruct();
+}
 
 void TUiTemplateDialog::HandleQueryEndSession(TUiMessage& m) {
   bool main = UiApplication && static_cast<TUiObject*>(UiApplication->MainWindow) == this;
   bool may = main ? UiApplication->QueryCloseApp() : QueryClose();
-  m.Result = may ? 0 : 1;
+  // Allowed: left to default processing, which lets the session end; refused: answered 0.
+  if (may) DefaultProc(m); else m.Result = 0;
 }
 
 void TUiTemplateDialog::HandleInitDialog(TUiMessage& m) {
@@ -210,7 +230,7 @@ void TUiTemplateDialog::FocusControl(TUiMessage& m) {
   HWND control = reinterpret_cast<HWND>(m.WParam);
   SetFocus(control);
   if (auto edit = dynamic_cast<TUiEdit*>(ObjectFromHandle(control)); edit && edit->Check) edit->Check->ShowError();
-  ArmFieldCheck(true);
+  ArmFieldCheck(Window);
 }
 
 void TUiTemplateDialog::DeferredOk(TUiMessage&) { CloseWithOk(); }
@@ -233,16 +253,13 @@ void TUiTemplateDialog::CloseWithOk() {
 
 //--- running
 
-// RunDialog's steps; `freed` tells whether the check already freed the dialog.
-static int RunChecked(TUiTemplateDialog* dialog, void* buffer, bool& freed) {
-  freed = false;
+static int RunChecked(TUiTemplateDialog* dialog, void* buffer) {
   if (!dialog) return IDCANCEL;
   HWND main = MainWindowHandle();
   if (main && IsIconic(main)) OpenIcon(main);
   if (dialog->Status != 0) {
     if (UiApplication) UiApplication->ReportError(dialog->Status);
     TUiObject::Free(dialog);
-    freed = true;
     return IDCANCEL;
   }
   if (buffer) dialog->ExchangeBuffer = buffer;
@@ -252,15 +269,12 @@ static int RunChecked(TUiTemplateDialog* dialog, void* buffer, bool& freed) {
   return IDCANCEL;
 }
 
-int RunDialog(TUiTemplateDialog* dialog, void* buffer) {
-  bool freed;
-  return RunChecked(dialog, buffer, freed);
-}
+int RunDialog(TUiTemplateDialog* dialog, void* buffer) { return RunChecked(dialog, buffer); }
 
 bool RunDialogAndFree(TUiTemplateDialog* dialog, void* buffer) {
-  bool freed;
-  int code = RunChecked(dialog, buffer, freed);
-  if (!freed) TUiObject::Free(dialog);
+  TUiHold hold(dialog);  // the run may have freed it already; Free then does nothing
+  int code = RunChecked(dialog, buffer);
+  TUiObject::Free(dialog);
   return code == IDOK || code == IDYES;
 }
 
@@ -492,6 +506,20 @@ TUiButton* TUiDialog::AddGridButton(int column, int row, int widthChars, int hei
   AddControl(b, "");
   Buttons.push_back(b);
   return b;
+}
+
+void TUiDialog::WidenToHold(TUiWindow* control, HWND textWindow, const std::string& text) {
+  if (!control || !control->Window || !textWindow || text.empty()) return;
+  RECT client;
+  GetClientRect(textWindow, &client);
+  DWORD margins = DWORD(SendMessageA(textWindow, EM_GETMARGINS, 0, 0));
+  int room = client.right - LOWORD(margins) - HIWORD(margins) - 2;  // and the caret after the last letter
+  int grow = TextExtent(text.c_str()).cx - room;
+  if (grow <= 0) return;
+  control->W += grow;
+  SetWindowPos(control->Window, nullptr, 0, 0, control->W, control->H, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ExtendToFit(control, false);
+  if (Placed) CenterAndSize();
 }
 
 void TUiDialog::SetTitle(const char* text) {

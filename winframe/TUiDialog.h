@@ -25,6 +25,7 @@ class TUiTemplateDialog : public TUiObject {
 
   TUiTemplateDialog(TUiObject* parent, const char* templateName);
 
+  void Destruct() override;
   void DefaultProc(TUiMessage& m) override;
   bool Dispatch(TUiMessage& m) override;
   bool CreateHandle() override;
@@ -135,6 +136,11 @@ class TUiDialog : public TUiTemplateDialog {
   TUiButton* AddGridButton(int column, int row, int widthChars, int heightLines, const char* text,
                            uint16_t command);
 
+  // Widens a control until `text` shows whole in its text window (the
+  // control or its edit part) in the dialog font; the dialog grows with it.
+  // Fields are laid out in average characters, which wide capitals exceed.
+  void WidenToHold(TUiWindow* control, HWND textWindow, const std::string& text);
+
   void SetTitle(const char* text);
   std::string GetTitle();
   void SetFitCaption(bool flag) { FitCaption = flag; }
@@ -188,7 +194,9 @@ D* NewUiDialog(A&&... args) {
   return d;
 }
 
-// Runs a dialog modally with an exchange buffer; 2 for any failure.
+// Runs a dialog modally with an exchange buffer; 2 for any failure, and when
+// the run freed the dialog (its owner closed). A caller that uses the dialog
+// afterwards holds it across the run (TUiHold).
 int RunDialog(TUiTemplateDialog* dialog, void* buffer);
 // RunDialog, then frees the dialog; true for OK and Yes.
 bool RunDialogAndFree(TUiTemplateDialog* dialog, void* buffer);

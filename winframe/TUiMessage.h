@@ -14,6 +14,7 @@ struct TUiMessage {
   LPARAM LParam = 0;
   LRESULT Result = 0;
   uint16_t Route = 0;  // private routing number, 0 for a real message
+  bool Defaulted = false;  // left to default processing that gives no answer of its own (dialogs)
 };
 
 // Private routing numbers (16 bits, modulo 0x10000).

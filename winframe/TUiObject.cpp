@@ -5,9 +5,9 @@
 // control, dialog) finds the object without searching: in the window's extra
 // bytes, in the subclass reference data or in DWLP_USER. The object is taken
 // from UiCreatingObject at the window's first message, so it sees every
-// message from WM_NCCREATE on. Dispatch nesting is counted per object so a
-// handler may free its own object; the memory goes when the outermost
-// dispatch returns, and no hook touches the object after that.
+// message from WM_NCCREATE on. Each message holds its object (TUiHold), so a
+// handler may free its own object; the memory goes when the last hold ends,
+// and no hook touches the object after that.
 #include "winframe/TUiObject.h"
 
 #include <commctrl.h>
@@ -20,20 +20,12 @@ thread_local TUiObject* UiCreatingObject = nullptr;
 
 static const char kObjectProp[] = "OW32";
 
-// Holds an object alive across a dispatch and frees it at the outermost
-// return when it was freed meanwhile.
-class DispatchScope {
- public:
-  explicit DispatchScope(TUiObject* o) : o_(o) { ++o_->dispatchDepth_; }
-  ~DispatchScope() {
-    if (--o_->dispatchDepth_ == 0 && o_->freed_) delete o_;
-  }
-  DispatchScope(const DispatchScope&) = delete;
-  DispatchScope& operator=(const DispatchScope&) = delete;
-
- private:
-  TUiObject* o_;
-};
+void TUiHold::Reset(TUiObject* object) {
+  if (object) ++object->holds_;
+  TUiObject* old = object_;
+  object_ = object;
+  if (old && --old->holds_ == 0 && old->freed_) delete old;
+}
 
 namespace trw {
 bool IsUsableMemory(const void* p, size_t size) {
@@ -70,19 +62,20 @@ TUiObject* ObjectFromHandle(HWND window) {
   return o;
 }
 
-LRESULT TUiObject::RunMessage(TUiObject* o, HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT TUiObject::RunMessage(TUiObject* o, HWND window, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
   TUiMessage m;
   m.Window = window;
   m.Msg = msg;
   m.WParam = wp;
   m.LParam = lp;
-  DispatchScope scope(o);
+  TUiHold scope(o);
   o->Window = window;
   try {
     HandleMessage(o, m);
   } catch (...) {
     // Nothing may unwind through the system's frames; the message counts as answered 0.
   }
+  if (handled) *handled = !m.Defaulted || m.Result != 0;
   return m.Result;
 }
 
@@ -110,6 +103,25 @@ LRESULT CALLBACK TUiObject::SubclassHook(HWND window, UINT msg, WPARAM wp, LPARA
   return r;
 }
 
+// The messages whose answer a dialog procedure returns itself.
+static bool AnswersDirectly(UINT msg) {
+  switch (msg) {
+    case WM_INITDIALOG:
+    case WM_CHARTOITEM:
+    case WM_VKEYTOITEM:
+    case WM_COMPAREITEM:
+    case WM_QUERYDRAGICON:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: return true;
+  }
+  return false;
+}
+
 // Dialog windows are never given the property: they reach their object only
 // through this procedure, and ObjectFromHandle answers nil for them.
 INT_PTR CALLBACK TUiObject::DialogHook(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
@@ -121,9 +133,14 @@ INT_PTR CALLBACK TUiObject::DialogHook(HWND window, UINT msg, WPARAM wp, LPARAM 
     SetWindowLongPtrA(window, DWLP_USER, reinterpret_cast<LONG_PTR>(o));
     o->Window = window;
   }
-  LRESULT r = RunMessage(o, window, msg, wp, lp);
+  bool handled = true;
+  LRESULT r = RunMessage(o, window, msg, wp, lp, &handled);
   if (msg == WM_NCDESTROY) SetWindowLongPtrA(window, DWLP_USER, 0);
-  return r;
+  if (AnswersDirectly(msg)) return r;
+  // Any other answer travels in DWLP_MSGRESULT; the return value only says "handled".
+  if (!handled) return FALSE;
+  SetWindowLongPtrA(window, DWLP_MSGRESULT, r);
+  return TRUE;
 }
 
 bool TUiObject::SubclassControl() {
@@ -138,7 +155,7 @@ void HandleMessage(TUiObject* object, TUiMessage& m) {
 }
 
 void DispatchAs(TUiObject* target, TUiMessage& m, uint16_t number, UiRouteKind kind) {
-  DispatchScope scope(target);
+  TUiHold scope(target);
   uint16_t saved = m.Route;
   m.Route = number;
   bool taken = target->Dispatch(m);
@@ -163,7 +180,7 @@ TUiObject::~TUiObject() = default;
 
 void TUiObject::Free(TUiObject* object) {
   if (!object || object->freed_) return;
-  DispatchScope hold(object);
+  TUiHold hold(object);
   object->freed_ = true;
   object->Destruct();
 }
@@ -192,7 +209,7 @@ void TUiObject::DestroyHandle() {
 
 //--- routing
 
-void TUiObject::DefaultProc(TUiMessage&) {}
+void TUiObject::DefaultProc(TUiMessage& m) { m.Defaulted = true; }  // no procedure of its own
 
 void TUiObject::DefaultCommand(TUiMessage& m) {
   if (m.Window == Window) {
@@ -216,7 +233,7 @@ void TUiObject::DefaultNotify(TUiMessage& m) {
   unsigned id = m.Msg == WM_COMMAND ? LOWORD(m.WParam) : unsigned(GetDlgCtrlID(Window));
   // Ids from 0x1000 up would land among the private numbers of other kinds.
   if (id >= 0x1000) {
-    DispatchScope scope(Parent);
+    TUiHold scope(Parent);
     Parent->DefaultChildCommand(m);
   } else {
     DispatchAs(Parent, m, ChildCommandRoute(id), UiRouteKind::ChildCommand);
@@ -311,7 +328,7 @@ static bool IsMainWindowObject(const TUiObject* o) {
 
 void TUiObject::HandleClose(TUiMessage& m) {
   m.Result = 0;
-  CloseWindow();
+  if (!TLongOperation::HoldClose(Window)) CloseWindow();
 }
 
 void TUiObject::HandleDestroy(TUiMessage& m) {

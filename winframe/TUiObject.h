@@ -24,10 +24,13 @@ class TUiObject {
   TUiObject(const TUiObject&) = delete;
   TUiObject& operator=(const TUiObject&) = delete;
 
-  // Destroys the object and frees it. While the object is inside one of its
-  // own handlers the window and children go at once and the memory when the
-  // outermost handler has returned, so a handler may close its own object.
+  // Destroys the object and frees it. While the object is held (inside one of
+  // its own handlers, a modal run or a pump, see TUiHold) the window and
+  // children go at once and the memory when the last hold ends, so a handler
+  // may close its own object or an ancestor. Freeing a freed object does nothing.
   static void Free(TUiObject* object);
+  // Free has run; the memory stays only while the object is held.
+  bool IsFreed() const { return freed_; }
 
   // Operations in the order of the framework.
   virtual void Destruct();
@@ -101,13 +104,33 @@ class TUiObject {
   virtual ~TUiObject();
 
  private:
-  friend class DispatchScope;
+  friend class TUiHold;
   static LRESULT CALLBACK SubclassHook(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-  static LRESULT RunMessage(TUiObject* o, HWND window, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT RunMessage(TUiObject* o, HWND window, UINT msg, WPARAM wp, LPARAM lp, bool* handled = nullptr);
 
-  int dispatchDepth_ = 0;
-  bool freed_ = false;       // Destruct has run; memory goes when dispatch unwinds
+  int holds_ = 0;
+  bool freed_ = false;  // Destruct has run; the memory goes with the last hold
   bool subclassed_ = false;
+};
+
+// Keeps an object's memory while held: the framework holds an object across
+// each of its messages, its modal run and the pumps that may free it, and so
+// may anyone who uses an object after running a loop. Freed meanwhile, the
+// object is deleted when the last hold ends; Alive tells whether it was.
+class TUiHold {
+ public:
+  TUiHold() = default;
+  explicit TUiHold(TUiObject* object) { Reset(object); }
+  ~TUiHold() { Reset(); }
+  TUiHold(const TUiHold&) = delete;
+  TUiHold& operator=(const TUiHold&) = delete;
+
+  void Reset(TUiObject* object = nullptr);
+  TUiObject* Get() const { return object_; }
+  bool Alive() const { return object_ && !object_->freed_; }
+
+ private:
+  TUiObject* object_ = nullptr;
 };
 
 // The object whose window is being created; taken by the new window's first message.

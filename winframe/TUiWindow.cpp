@@ -3,6 +3,7 @@
 
 #include <shellapi.h>
 #include <commctrl.h>
+#include "winframe/TUiApp.h"
 #include "winframe/TUiScroller.h"
 
 TUiWindow::TUiWindow(TUiObject* parent, const char* title) : TUiObject(parent), Title(title ? title : "") {
@@ -175,31 +176,28 @@ void TUiWindow::HandleMove(TUiMessage& m) {
   DefaultProc(m);
 }
 
+// Notes the button's release; the message is still dispatched.
+static bool NoteButtonUp(const MSG& msg, void* released) {
+  if (msg.message == WM_LBUTTONUP) *static_cast<bool*>(released) = true;
+  return false;
+}
+
 void TUiWindow::HandleLButtonDown(TUiMessage& m) {
   if (Scroller && Scroller->AutoMode) {
     SetCapture(Window);
     bool released = false;
-    // Ends on the button's release, or when the capture was taken away.
-    while (!released && GetCapture() == Window) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-          PostQuitMessage(int(msg.wParam));
-          released = true;
-          break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-        if (msg.message == WM_LBUTTONUP) {
-          released = true;
-          break;
-        }
-      }
-      if (released || !Scroller) break;
+    // Ends on the button's release, or when the capture was taken away (also
+    // when a message freed this window).
+    while (!released && Window && GetCapture() == Window) {
+      TPumped p;
+      do {
+        p = PumpMessage(0, NoteButtonUp, &released);
+      } while (p == TPumped::Taken && !released);
+      if (p == TPumped::Quit || released || !Scroller) break;
       Scroller->AutoScroll();
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      WaitForMessage(20);
     }
-    if (GetCapture() == Window) ReleaseCapture();
+    if (Window && GetCapture() == Window) ReleaseCapture();
   }
   DefaultProc(m);
 }

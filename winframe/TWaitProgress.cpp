@@ -220,37 +220,36 @@ void TWaitPanel::HandleDrawItem(TUiMessage& m) {
   m.Result = 1;
 }
 
+// Escape, or a click on the stop button, asks whether to stop. The context
+// is the hold of the panel, which a message may have freed meanwhile.
+static bool TakeStopKey(const MSG& msg, void* context) {
+  auto hold = static_cast<const TUiHold*>(context);
+  auto panel = hold->Alive() ? static_cast<TWaitPanel*>(hold->Get()) : nullptr;
+  bool stopKey = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
+  if (!stopKey && msg.message == WM_LBUTTONDOWN && panel && panel->StopButton && panel->StopButton->Window &&
+      msg.hwnd == panel->Window) {
+    RECT b;
+    GetWindowRect(panel->StopButton->Window, &b);
+    MapWindowPoints(nullptr, panel->Window, reinterpret_cast<POINT*>(&b), 2);
+    POINT p;
+    PointFromLParam(msg.lParam, p);
+    stopKey = PtInRect(&b, p);
+  }
+  if (stopKey && panel) panel->AskStop();
+  return stopKey;
+}
+
 bool TWaitPanel::PumpInput(TWaitPanel* panel) {
-  bool result = true;
+  // The panel goes with the main window; the pump must not meet it freed.
+  TUiHold hold(panel);
   HWND window = panel ? panel->Window : nullptr;
   if (window) SetCapture(window);
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      // Put back with its own exit code so that the main loop ends as asked.
-      PostQuitMessage(int(msg.wParam));
-      result = false;
-      break;
-    }
-    bool stopKey = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
-    if (!stopKey && msg.message == WM_LBUTTONDOWN && panel && panel->StopButton &&
-        panel->StopButton->Window && msg.hwnd == window) {
-      RECT b;
-      GetWindowRect(panel->StopButton->Window, &b);
-      MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&b), 2);
-      POINT p{short(LOWORD(msg.lParam)), short(HIWORD(msg.lParam))};
-      stopKey = PtInRect(&b, p);
-    }
-    if (stopKey) {
-      if (panel) panel->AskStop();
-      continue;
-    }
-    if (trw::IsInputMessage(msg.message)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  TPumped p;
+  do {
+    p = PumpMessage(kPumpDropInput, TakeStopKey, &hold);
+  } while (p == TPumped::Taken);
   if (window && GetCapture() == window) ReleaseCapture();
-  return result;
+  return p != TPumped::Quit;
 }
 
 //--- the wait object
@@ -277,6 +276,7 @@ TWaitProgress::TWaitProgress(int32_t total, const char* text, uint16_t flags) {
   if (!(flags & kWaitNoPanel) && main) {
     Panel = new TWaitPanel(main, text, flags & kWaitStop, !(flags & kWaitNoBar));
     if (Panel->CreateHandle() && Panel->Window) {
+      panelHold_.Reset(Panel);
       SetWindowPos(Panel->Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     } else {
       TUiObject::Free(Panel);
@@ -294,11 +294,12 @@ TWaitProgress::TWaitProgress(int32_t total, const char* text, uint16_t flags) {
 }
 
 TWaitProgress::~TWaitProgress() {
-  if (MainHandle && ClientHandle && Panel && PrevActive && GetActiveWindow() != PrevActive)
+  if (MainHandle && ClientHandle && LivePanel() && PrevActive && GetActiveWindow() != PrevActive)
     SetActiveWindow(PrevActive);
   Pump();
-  if (Panel) TUiObject::Free(Panel);
+  TUiObject::Free(LivePanel());
   Panel = nullptr;
+  panelHold_.Reset();
   if (TaskbarActive) EnvTBProgressDeactivate();
   if (Outer) Outer->Inner = Inner;
   if (Inner) Inner->Outer = Outer;
@@ -308,18 +309,20 @@ TWaitProgress::~TWaitProgress() {
   if (Outer) Outer->Repaint();
 }
 
+TWaitPanel* TWaitProgress::LivePanel() const { return panelHold_.Alive() ? Panel : nullptr; }
+
 bool TWaitProgress::Pump() {
   if (Flags & kWaitNoPump) return true;
-  return TWaitPanel::PumpInput(Panel);
+  return TWaitPanel::PumpInput(LivePanel());
 }
 
 bool TWaitProgress::Step(int32_t done) {
   bool moved = false;
-  if (Panel && !(Flags & kWaitNoBar)) {
+  if (TWaitPanel* panel = LivePanel(); panel && !(Flags & kWaitNoBar)) {
     int32_t p = int32_t(std::min<int64_t>(int64_t(done) * 100 / Total, 100));
     if (p > Shown) {
       Shown = p;
-      if (!Panel->SetPercent(p)) return false;
+      if (!panel->SetPercent(p)) return false;
       if (TaskbarActive) EnvTBProgressUpdate(Shown, 100);
       moved = true;
     }
@@ -332,18 +335,22 @@ bool TWaitProgress::Step(int32_t done) {
   return true;
 }
 
-bool TWaitProgress::SetText(const char* text) { return Panel ? Panel->SetText(text) : true; }
+bool TWaitProgress::SetText(const char* text) {
+  TWaitPanel* panel = LivePanel();
+  return panel ? panel->SetText(text) : true;
+}
 
 void TWaitProgress::Relayout() {
-  if (Panel) Panel->PlaceAtBottom(true);
+  if (TWaitPanel* panel = LivePanel()) panel->PlaceAtBottom(true);
 }
 
 void TWaitProgress::RestoreCursor() { SetCursor(WaitCursor); }
 
 void TWaitProgress::Repaint() {
-  if (Panel && Panel->Window) {
-    InvalidateRect(Panel->Window, nullptr, TRUE);
-    UpdateWindow(Panel->Window);
+  TWaitPanel* panel = LivePanel();
+  if (panel && panel->Window) {
+    InvalidateRect(panel->Window, nullptr, TRUE);
+    UpdateWindow(panel->Window);
   }
 }
 

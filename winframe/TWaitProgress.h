@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <cstdint>
 #include "core/TBaseObj.h"
+#include "winframe/TUiApp.h"
 #include "winframe/TUiBitmapButton.h"
 
 enum : uint16_t {
@@ -54,13 +55,14 @@ class TWaitPanel : public TUiWindow {
   void SetPanelText(const char* text);
 };
 
+// Open, a wait object is a long operation: close requests wait until it ends.
 class TWaitProgress : public TBaseObj {
  public:
   int32_t Shown = 0;
   HCURSOR SavedCursor = nullptr, WaitCursor = nullptr;
   HWND MainHandle = nullptr, ClientHandle = nullptr, PrevActive = nullptr;
   TWaitProgress *Outer = nullptr, *Inner = nullptr;
-  TWaitPanel* Panel = nullptr;
+  TWaitPanel* Panel = nullptr;  // held for the object's life: the main window may free it first
   DWORD NextPump = 0;
   int32_t Total = 1;
   int SavedNesting = 0;
@@ -81,6 +83,10 @@ class TWaitProgress : public TBaseObj {
  private:
   TWaitProgress(int32_t total, const char* text, uint16_t flags);
   bool Pump();
+  TWaitPanel* LivePanel() const;  // nil once the panel was freed
+
+  TLongOperation longOperation_;
+  TUiHold panelHold_;
 };
 
 // The innermost open wait object; nil when none.

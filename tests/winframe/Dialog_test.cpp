@@ -2,6 +2,9 @@
 // modal run through the seam, and OK with a field that refuses its text.
 #include "WinframeTest.h"
 
+#include <cstdlib>
+
+#include "FreedMemory.h"
 #include "ModalScript.h"
 #include "core/CodePage.h"
 #include "core/Text1251.h"
@@ -174,4 +177,173 @@ TEST(Dialog, EnterMovesToTheNextFieldAndAcceptsInTheLastOne) {
   EXPECT_TRUE(focusMoved);
   EnterMovesFocusOption = false;
   TUiObject::Free(d);
+}
+
+// A dialog answers a sent message through DWLP_MSGRESULT: its procedure's
+// return value only says whether it took the message.
+TEST(Dialog, AnswersToSentMessagesReachTheSender) {
+  struct Case {
+    const char* what;
+    UINT msg;
+    const char* fieldText;
+    LRESULT expected;
+  } cases[] = {
+      {"help context", WmUiGetHelpContext, "good", 77},
+      {"session may end", WM_QUERYENDSESSION, "good", TRUE},
+      {"a field refuses the end of the session", WM_QUERYENDSESSION, "bad", FALSE},
+  };
+  for (const Case& c : cases) {
+    auto d = NewUiDialog<FieldDialog>();
+    ASSERT_TRUE(d);
+    d->HelpContext = 77;
+    ASSERT_TRUE(d->CreateHandle());
+    SetWindowTextA(d->field->Window, c.fieldText);
+    EXPECT_EQ(SendMessageA(d->Window, c.msg, 0, 0), c.expected) << c.what;
+    TUiObject::Free(d);
+  }
+}
+
+// Two fields, the first of which refuses every text but "good".
+class CheckedFields : public TUiDialog {
+ public:
+  CheckedFields() : TUiDialog(nullptr, "checked", 1) {}
+  TUiEdit* fields[2] = {};
+  GoodOnly* check = nullptr;
+  bool BuildControls() override {
+    for (int i = 0; i < 2; ++i) {
+      RECT r = CellRect(1, 2 + 2 * i, 10, 1, false);
+      fields[i] = new TUiEdit(this, -1, "", r.left, r.top, r.right - r.left, r.bottom - r.top, 10, false);
+      AddControl(fields[i], "");
+    }
+    fields[0]->SetCheck(check = new GoodOnly);
+    return AddStdButtons(0x40 | 0x100);
+  }
+};
+
+// Leaving a refused field gives it the focus back with its error; what one
+// dialog or window did to the guard must not switch that off for the next.
+TEST(Dialog, ARefusedFieldTakesTheFocusBackWhateverCameBefore) {
+  enum class Before { Nothing, DialogClosedFirst, FieldOutsideADialog };
+  for (Before before : {Before::Nothing, Before::DialogClosedFirst, Before::FieldOutsideADialog}) {
+    if (before == Before::DialogClosedFirst) {
+      auto gone = NewUiDialog<CheckedFields>();
+      ASSERT_TRUE(gone->CreateHandle());
+      SetFocus(gone->fields[0]->Window);
+      SetFocus(gone->fields[1]->Window);  // the refusal is posted ...
+      TUiObject::Free(gone);              // ... and its dialog closes before it arrives
+    } else if (before == Before::FieldOutsideADialog) {
+      auto window = new TUiWindow(nullptr, "fields");
+      window->Style |= WS_VISIBLE;
+      TUiEdit* edits[2];
+      for (int i = 0; i < 2; ++i) edits[i] = new TUiEdit(window, 100 + i, "", 10, 10 + 30 * i, 80, 20, 10, false);
+      auto check = new GoodOnly;
+      edits[0]->SetCheck(check);
+      ASSERT_TRUE(window->CreateHandle());
+      SetFocus(edits[0]->Window);
+      SetFocus(edits[1]->Window);
+      Drain();
+      EXPECT_EQ(check->errors, 0);  // no dialog gives the focus back
+      TUiObject::Free(window);
+    }
+    Drain();
+    auto d = NewUiDialog<CheckedFields>();
+    ASSERT_TRUE(d->CreateHandle());
+    SetFocus(d->fields[0]->Window);
+    SetFocus(d->fields[1]->Window);
+    Drain();
+    EXPECT_EQ(GetFocus(), d->fields[0]->Window) << int(before);
+    EXPECT_EQ(d->check->errors, 1) << int(before);
+    TUiObject::Free(d);
+  }
+}
+
+namespace {
+class MainApp : public TUiApp {
+ public:
+  MainApp() : TUiApp("main") {}
+  void CreateMainWindow() override {
+    MainWindow = new TUiWindow(nullptr, "main");
+    MainWindow->Style |= WS_VISIBLE;
+    MainWindow->W = 400;
+    MainWindow->H = 300;
+  }
+};
+
+enum class Closer { MainClosedFromOutside, HandlerFreesTheDialog, HandlerFreesTheMainWindow };
+
+// A dialog of the main window that, once shown, has itself or the main window
+// freed, and counts its destruction.
+class FreedWhileRunning : public TUiDialog {
+ public:
+  FreedWhileRunning(Closer closer, int* destroyed)
+      : TUiDialog(nullptr, "running", 1), closer_(closer), destroyed_(destroyed) {}
+  bool BuildControls() override { return AddStdButtons(0x40 | 0x100); }
+  void AfterShow() override { PostMessageA(Window, WM_APP, 0, 0); }
+  bool Dispatch(TUiMessage& m) override {
+    if (!m.Route && m.Msg == WM_APP) {
+      if (closer_ == Closer::HandlerFreesTheDialog) Free(this);
+      if (closer_ == Closer::HandlerFreesTheMainWindow) Free(UiApplication->MainWindow);
+      return true;
+    }
+    return TUiDialog::Dispatch(m);
+  }
+
+ protected:
+  ~FreedWhileRunning() override { ++*destroyed_; }
+
+ private:
+  Closer closer_;
+  int* destroyed_;
+};
+
+// Lets real modal loops run for one test.
+class RealModalLoops {
+ public:
+  RealModalLoops() { _putenv("TRW_NO_MODAL_UI="); }
+  ~RealModalLoops() { _putenv("TRW_NO_MODAL_UI=1"); }
+};
+}  // namespace
+
+// Freeing a running modal dialog, or an ancestor of it, ends its run: the
+// answer is Cancel, the dialog is freed once, the owner is enabled again and
+// nothing freed is touched; in the system's dialog loop and in a script's.
+TEST(Dialog, FreeingARunningModalDialogEndsIt) {
+  MainApp app;
+  for (bool real : {false, true}) {
+    for (Closer closer : {Closer::MainClosedFromOutside, Closer::HandlerFreesTheDialog,
+                          Closer::HandlerFreesTheMainWindow}) {
+      SCOPED_TRACE(std::string(real ? "dialog loop, " : "script, ") + std::to_string(int(closer)));
+      if (!app.MainWindow) app.StartInstance();
+      HWND main = MainWindowHandle();
+      ASSERT_TRUE(main);
+      TFreedMemoryWatch watch;
+      int destroyed = 0;
+      auto d = NewUiDialog<FreedWhileRunning>(closer, &destroyed);
+      ASSERT_TRUE(d);
+      ASSERT_EQ(d->Parent, app.MainWindow);
+      if (closer == Closer::MainClosedFromOutside) PostMessageA(main, WM_CLOSE, 0, 0);
+      bool answer;
+      if (real) {
+        RealModalLoops loops;
+        answer = RunDialogAndFree(d, nullptr);
+      } else {
+        TModalRecorder script{IDOK};
+        script.onShow = [](const TModalRequest& r) {
+          ASSERT_TRUE(static_cast<FreedWhileRunning*>(r.dialog)->OpenForScript());
+          Drain();
+        };
+        answer = RunDialogAndFree(d, nullptr);
+      }
+      EXPECT_FALSE(answer);
+      EXPECT_EQ(destroyed, 1);
+      bool mainStays = closer == Closer::HandlerFreesTheDialog;
+      EXPECT_EQ(IsWindow(main) != FALSE, mainStays);
+      if (mainStays) EXPECT_TRUE(IsWindowEnabled(main));
+      EXPECT_EQ(app.DialogKeysWindow, nullptr);
+      EXPECT_EQ(watch.Written(), 0u);
+      MSG quit;
+      PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // posted by the main window's end
+    }
+  }
+  FreeMainWindow(app);
 }

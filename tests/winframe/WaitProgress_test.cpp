@@ -2,6 +2,7 @@
 // WM_QUIT taken while pumping, and the downloads' hooks.
 #include <string>
 #include "../ModalScript.h"
+#include "FreedMemory.h"
 #include "WinframeTest.h"
 #include "core/DrawHelpers.h"
 #include "core/EnvLib.h"
@@ -173,6 +174,40 @@ TEST_F(WaitProgress, QuitWhilePumpingEndsTheOperationAndKeepsItsCode) {
   FreeObjNil(w);  // closing pumps again: the quit stays queued
   app.MessageLoop();
   EXPECT_EQ(app.Status, 9);
+}
+
+// A close request that reaches the main window during a wait (posted, or the
+// taskbar's SC_CLOSE) waits until the operation ends; a main window that the
+// operation frees itself takes the panel with it, and the wait touches it no more.
+TEST_F(WaitProgress, TheMainWindowClosesOnlyAfterTheWaitAndNothingFreedIsTouched) {
+  enum class How { PostedClose, TaskbarClose, FreedByTheOperation };
+  for (How how : {How::PostedClose, How::TaskbarClose, How::FreedByTheOperation}) {
+    SCOPED_TRACE(int(how));
+    if (!app.MainWindow) app.StartInstance();
+    HWND main = MainWindowHandle();
+    ASSERT_TRUE(main);
+    TFreedMemoryWatch watch;
+    TWaitProgress* w = TWaitProgress::Construct(100, "work", 1 | kWaitStop);  // every move pumps
+    ASSERT_NE(w, nullptr);
+    switch (how) {
+      case How::PostedClose: PostMessageA(main, WM_CLOSE, 0, 0); break;
+      case How::TaskbarClose: PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+      case How::FreedByTheOperation: FreeMainWindow(app); break;
+    }
+    EXPECT_TRUE(w->Step(10));
+    EXPECT_EQ(IsWindow(main) != FALSE, how != How::FreedByTheOperation);
+    EXPECT_TRUE(w->SetText("more"));
+    EXPECT_TRUE(w->Step(20));
+    w->Relayout();
+    w->Repaint();
+    FreeObjNil(w);
+    Drain();
+    EXPECT_FALSE(IsWindow(main));  // closed now
+    EXPECT_EQ(app.MainWindow, nullptr);
+    EXPECT_EQ(watch.Written(), 0u);
+    MSG quit;
+    PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // posted by the main window's end
+  }
 }
 
 TEST_F(WaitProgress, DownloadsShowTheWaitWindow) {
