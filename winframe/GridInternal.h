@@ -41,6 +41,11 @@ uint16_t ExchangeWord(C* control, void* buffer, uint16_t direction) {
   return control->DataSize();
 }
 
+// A number or an amount as the program shows them: digits with at most one
+// decimal point ("." or ","), thousands parted by spaces, a sign in front.
+// Controls show such texts right-aligned, as accountants expect.
+bool LooksLikeNumber(const std::string& text);
+
 // A caption with its ~hot~ key marked as the controls show it (&).
 std::string TildeToAmp(const std::string& text);
 

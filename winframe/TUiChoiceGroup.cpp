@@ -48,6 +48,23 @@ std::string TextFromBuffer(const void* buffer, uint16_t size) {
   return std::string(reinterpret_cast<const char*>(b + 1), std::min<size_t>(b[0], size - 1));
 }
 
+bool LooksLikeNumber(const std::string& text) {
+  size_t i = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+  if (i == std::string::npos) return false;
+  if (text[i] == '-' || text[i] == '+') ++i;
+  bool digit = false, point = false;
+  for (; i <= end; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if ((c == '.' || c == ',') && digit && !point)
+      point = true;
+    else if (!((c == ' ' || c == 0xA0) && digit && !point))  // thousands apart
+      return false;
+  }
+  return digit;
+}
+
 std::string TildeToAmp(const std::string& text) {
   PStr hot;
   HotkeyTildeToAmp(PStr(text), hot);

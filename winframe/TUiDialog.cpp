@@ -508,18 +508,19 @@ TUiButton* TUiDialog::AddGridButton(int column, int row, int widthChars, int hei
   return b;
 }
 
-void TUiDialog::WidenToHold(TUiWindow* control, HWND textWindow, const std::string& text) {
-  if (!control || !control->Window || !textWindow || text.empty()) return;
+int TUiDialog::WidenToHold(TUiWindow* control, HWND textWindow, const std::string& text) {
+  if (!control || !control->Window || !textWindow || text.empty()) return 0;
   RECT client;
   GetClientRect(textWindow, &client);
   DWORD margins = DWORD(SendMessageA(textWindow, EM_GETMARGINS, 0, 0));
   int room = client.right - LOWORD(margins) - HIWORD(margins) - 2;  // and the caret after the last letter
   int grow = TextExtent(text.c_str()).cx - room;
-  if (grow <= 0) return;
+  if (grow <= 0) return 0;
   control->W += grow;
   SetWindowPos(control->Window, nullptr, 0, 0, control->W, control->H, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ExtendToFit(control, false);
   if (Placed) CenterAndSize();
+  return grow;
 }
 
 void TUiDialog::SetTitle(const char* text) {

@@ -139,7 +139,8 @@ class TUiDialog : public TUiTemplateDialog {
   // Widens a control until `text` shows whole in its text window (the
   // control or its edit part) in the dialog font; the dialog grows with it.
   // Fields are laid out in average characters, which wide capitals exceed.
-  void WidenToHold(TUiWindow* control, HWND textWindow, const std::string& text);
+  // Answers the pixels it added.
+  int WidenToHold(TUiWindow* control, HWND textWindow, const std::string& text);
 
   void SetTitle(const char* text);
   std::string GetTitle();

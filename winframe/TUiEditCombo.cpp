@@ -71,7 +71,36 @@ std::string TUiEditCombo::GetData() {
 }
 
 void TUiEditCombo::SetData(const std::string& text) {
-  if (Window) SetWindowTextA(Window, text.substr(0, TextLength - 1).c_str());
+  if (!Window) return;
+  SetWindowTextA(Window, text.substr(0, TextLength - 1).c_str());
+  FitTexts();
+}
+
+// Wide enough to show whole its text and every item: a width counted in
+// average characters cuts wide capitals. Measured again when the dialog's
+// font arrives, as the edit part's margins follow it.
+void TUiEditCombo::FitTexts() {
+  TUiDialog* d = trw::GridDialog(Parent);
+  if (!d || !Window) return;
+  d->WidenToHold(this, EditWindow, GetData());
+  int n = int(SendMessageA(Window, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    int length = int(SendMessageA(Window, CB_GETLBTEXTLEN, i, 0));
+    if (length <= 0) continue;
+    std::string item(length + 1, '\0');
+    SendMessageA(Window, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+    item.resize(std::min(length, TextLength - 1));
+    d->WidenToHold(this, EditWindow, item);
+  }
+}
+
+bool TUiEditCombo::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WM_SETFONT) {
+    DefaultProc(m);
+    FitTexts();
+    return true;
+  }
+  return TUiControl::Dispatch(m);
 }
 
 uint16_t TUiEditCombo::ExchangeData(void* buffer, uint16_t direction) {
@@ -115,4 +144,5 @@ void TUiEditCombo::AddString(const unsigned char* text) {
   if (text) PStrFromHeap(text, s);
   std::string c(s.View());
   SendMessageA(Window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.c_str()));
+  if (TUiDialog* d = trw::GridDialog(Parent)) d->WidenToHold(this, EditWindow, c.substr(0, TextLength - 1));
 }

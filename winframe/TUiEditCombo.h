@@ -21,6 +21,7 @@ class TUiEditCombo : public TUiControl {
   const char* ClassName() override;
   void AfterCreate() override;
   uint16_t ExchangeData(void* buffer, uint16_t direction) override;
+  bool Dispatch(TUiMessage& m) override;
 
   virtual uint16_t DataSize();
   virtual void SetData(const std::string& text);
@@ -34,6 +35,7 @@ class TUiEditCombo : public TUiControl {
   void InsertText(const unsigned char* text);  // short string
   void Clear();
   void AddString(const unsigned char* text);  // short string
+  void FitTexts();
 
  protected:
   TUiEditCombo(TUiDialog* parent, const RECT& r, int textLength);

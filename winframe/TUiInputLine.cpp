@@ -117,15 +117,42 @@ bool TUiInputLine::Dispatch(TUiMessage& m) {
     switch (m.Msg) {
       case WM_SETFOCUS: HandleSetFocus(m); return true;
       case WM_ENABLE: HandleEnable(m); return true;
+      case WM_SETFONT:  // the dialog's font sets the margins the text must fit in
+        DefaultProc(m);
+        FitText();
+        return true;
     }
   }
   return TUiEdit::Dispatch(m);
 }
 
 uint16_t TUiInputLine::ExchangeData(void* buffer, uint16_t direction) {
-  if (direction == UiExchangeRead) GetData(buffer);
-  else if (direction == UiExchangeWrite) SetData(buffer);
+  if (direction == UiExchangeRead) {
+    GetData(buffer);
+  } else if (direction == UiExchangeWrite) {
+    SetData(buffer);
+    FitText();
+  }
   return DataSize();
+}
+
+// A one-line field widens to show whole the text it is given: a width counted
+// in average characters cuts wide capitals. Its side windows move along.
+void TUiInputLine::FitText() {
+  auto dialog = dynamic_cast<TUiDialog*>(Parent);
+  if (!dialog || !Window || (GetWindowLongA(Window, GWL_STYLE) & (ES_MULTILINE | ES_PASSWORD))) return;
+  PStr text;
+  GetText(text);
+  int grow = dialog->WidenToHold(this, Window, std::string(text.View()));
+  if (grow <= 0) return;
+  for (TUiWindow* side : {static_cast<TUiWindow*>(Spin), static_cast<TUiWindow*>(Button)}) {
+    if (!side) continue;
+    side->X += grow;
+    if (side->Window)
+      SetWindowPos(side->Window, nullptr, side->X, side->Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    dialog->ExtendToFit(side, false);
+  }
+  if (dialog->Placed) dialog->CenterAndSize();
 }
 
 // The side button comes and goes with its field.

@@ -55,6 +55,7 @@ class TUiInputLine : public TUiEdit {
 
   bool Dispatch(TUiMessage& m) override;
   uint16_t ExchangeData(void* buffer, uint16_t direction) override;
+  void FitText();
   void HandleShowWindow(TUiMessage& m) override;
   void MoveBy(int32_t dx, int32_t dy) override;
   bool CheckContents(bool showError) override;

@@ -59,8 +59,30 @@ uint16_t TUiListView::ExchangeData(void* buffer, uint16_t direction) {
 void TUiListView::SetData(uint16_t index) { SelectIndex(int16_t(index)); }
 uint16_t TUiListView::GetData() { return uint16_t(SelectedIndex()); }
 
+// The column follows its texts: right-aligned while all of them are numbers.
+void TUiListView::NoteText(int column, const char* text) {
+  if (!Window || !Columns || column < 0 || !text || !*text) return;
+  if (size_t(column) >= kinds_.size()) kinds_.resize(column + 1, Kind::Empty);
+  Kind was = kinds_[column];
+  if (was == Kind::Texts) return;
+  kinds_[column] = trw::LooksLikeNumber(text) ? Kind::Numbers : Kind::Texts;
+  if (kinds_[column] == was) return;
+  LVCOLUMNA col{};
+  col.mask = LVCF_FMT;
+  col.fmt = kinds_[column] == Kind::Numbers ? LVCFMT_RIGHT : LVCFMT_LEFT;
+  SendMessageA(Window, LVM_SETCOLUMNA, column, reinterpret_cast<LPARAM>(&col));
+}
+
+bool TUiListView::IsColumnRightAligned(int column) {
+  LVCOLUMNA col{};
+  col.mask = LVCF_FMT;
+  return Window && SendMessageA(Window, LVM_GETCOLUMNA, column, reinterpret_cast<LPARAM>(&col)) &&
+         (col.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT;
+}
+
 int TUiListView::InsertItem(int index, const char* text) {
   if (!Window) return -1;
+  NoteText(0, text);
   LVITEMA item{};
   item.mask = LVIF_TEXT;
   item.iItem = index;
@@ -70,6 +92,7 @@ int TUiListView::InsertItem(int index, const char* text) {
 
 void TUiListView::SetItemText(int item, int column, const char* text) {
   if (!Window) return;
+  NoteText(column, text);
   LVITEMA lv{};
   lv.iSubItem = column;
   lv.pszText = const_cast<char*>(text ? text : "");
@@ -79,7 +102,9 @@ void TUiListView::SetItemText(int item, int column, const char* text) {
 int TUiListView::SelectedCount() { return Window ? int(SendMessageA(Window, LVM_GETSELECTEDCOUNT, 0, 0)) : 0; }
 
 void TUiListView::DeleteAllItems() {
-  if (Window) SendMessageA(Window, LVM_DELETEALLITEMS, 0, 0);
+  if (!Window) return;
+  SendMessageA(Window, LVM_DELETEALLITEMS, 0, 0);
+  kinds_.clear();  // the columns keep their alignment until new texts tell otherwise
 }
 
 void TUiListView::AutoSizeColumns() {

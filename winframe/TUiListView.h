@@ -1,6 +1,9 @@
 #pragma once
 // A list view on the dialog grid, in report mode when it has column titles;
-// it exchanges the 16-bit index of its selected item (-1 for none).
+// it exchanges the 16-bit index of its selected item (-1 for none). A column
+// that holds only numbers and amounts is right-aligned.
+#include <vector>
+
 #include "core/TListNode.h"
 #include "winframe/TUiControl.h"
 
@@ -31,6 +34,13 @@ class TUiListView : public TUiControl {
   int SelectedIndex();  // -1 for none
   void SelectIndex(int index);
 
+  bool IsColumnRightAligned(int column);
+
  protected:
   TUiListView(TUiDialog* parent, const RECT& r, TStrNode* columns);
+
+ private:
+  enum class Kind : int8_t { Empty, Numbers, Texts };
+  std::vector<Kind> kinds_;  // what each column held so far
+  void NoteText(int column, const char* text);
 };

@@ -35,6 +35,7 @@ void TUiValueBox::Place(const char* text, int column, int row, int width) {
   if (width >= 1) EnableExchange();
   RECT inner{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
   Inner = new TUiValueText(d, this, value.c_str(), inner, uint16_t(std::min(chars + 1, 256)), HasContextMenu());
+  if (trw::LooksLikeNumber(value)) Inner->Style |= SS_RIGHT;
 }
 
 uint16_t TUiValueBox::ExchangeData(void* buffer, uint16_t direction) {
@@ -51,7 +52,14 @@ void TUiValueBox::UpdateText(const unsigned char* text) {
   std::string next(value.View().substr(0, Inner->TextLimit ? Inner->TextLimit - 1 : 0));
   char shown[257] = "";
   Inner->GetText(shown, sizeof shown);
-  if (next != shown) Inner->TUiStatic::SetText(next.c_str());
+  if (next == shown) return;
+  // Numbers and amounts stand right-aligned, texts left.
+  if (HWND w = Inner->Window) {
+    LONG style = GetWindowLongA(w, GWL_STYLE);
+    LONG aligned = (style & ~SS_TYPEMASK) | (trw::LooksLikeNumber(next) ? SS_RIGHT : SS_LEFT);
+    if (aligned != style) SetWindowLongA(w, GWL_STYLE, aligned);
+  }
+  Inner->TUiStatic::SetText(next.c_str());
 }
 
 TUiValueText::TUiValueText(TUiDialog* parent, TUiValueBox* box, const char* text, const RECT& r,

@@ -35,7 +35,8 @@ TWarningText BuildWarningText(const std::vector<std::string>& texts) {
 
 namespace {
 
-// Read-only and multi-line; focus leaves the caret at the start, nothing selected.
+// Read-only and multi-line; focus leaves the caret at the start, nothing
+// selected, and hidden: there it would stand over the first letter.
 class TWarningBox : public TUiEdit {
  public:
   TWarningBox(TUiObject* parent, const std::string& text, const RECT& r)
@@ -48,6 +49,7 @@ class TWarningBox : public TUiEdit {
     if (!m.Route && m.Msg == WM_SETFOCUS) {
       DefaultProc(m);
       SendMessageA(Window, EM_SETSEL, 0, 0);
+      HideCaret(Window);
       return true;
     }
     return TUiEdit::Dispatch(m);

@@ -107,6 +107,44 @@ TEST(ComboBox, ListViewExchangesTheSelectedRowOrMinusOne) {
   TUiObject::Free(d);
 }
 
+// Numbers and amounts stand right-aligned wherever they are in a column;
+// a column with any other text stays left-aligned.
+TEST(ComboBox, NumbersAndAmountsAreRightAlignedInListViewsAndValueBoxes) {
+  struct Case {
+    std::vector<const char*> texts;  // one column, top to bottom
+    bool right;
+  } cases[] = {
+      {{"1 234.56", "-0.50", "17"}, true},
+      {{"12,5", "1\u00A0000"}, true},
+      {{"100", "ООО «Ромашка»"}, false},
+      {{"01.02.2024"}, false},
+      {{"счёт 51"}, false},
+  };
+  auto d = new TUiDialog(nullptr, "aligned", 1);
+  auto view = TUiListView::Construct(d, 2, 2, 60, 6, Texts({"Name", "A", "B", "C", "D", "E"}));
+  std::vector<TUiValueBox*> boxes;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    boxes.push_back(TUiValueBox::Construct(d, "", 2, 10 + 2 * int(i), 12));
+    ASSERT_TRUE(d->AddControl(boxes.back(), nullptr));
+  }
+  ASSERT_TRUE(d->AddControl(view, nullptr) && d->AddStdButtons(0x40));
+  RunScripted(d, nullptr, [&] {
+    for (int row = 0; row < 3; ++row) view->InsertItem(row, "name");
+    for (size_t c = 0; c < std::size(cases); ++c) {
+      for (size_t row = 0; row < cases[c].texts.size(); ++row) {
+        std::string text = trw::Utf8ToAnsi(cases[c].texts[row]);
+        view->SetItemText(int(row), int(c) + 1, text.c_str());
+        boxes[c]->UpdateText(PStr(text));
+      }
+      EXPECT_EQ(view->IsColumnRightAligned(int(c) + 1), cases[c].right) << c;
+      LONG style = GetWindowLongA(boxes[c]->Inner->Window, GWL_STYLE);
+      EXPECT_EQ((style & SS_TYPEMASK) == SS_RIGHT, cases[c].right) << c;  // its last text decides
+    }
+    EXPECT_FALSE(view->IsColumnRightAligned(0));
+  });
+  TUiObject::Free(d);
+}
+
 TEST(ComboBox, LeadComboSelectsItsLeadAndIsNotExchanged) {
   auto d = new TUiDialog(nullptr, "lead", 1);
   auto lead = TUiComboBox::ConstructWithLead(d, 2, 2, Texts({"a", "b"}), "(all)");
@@ -171,6 +209,49 @@ TEST(ComboBox, EditComboInsertsWhereTheUserLeftTheCaret) {
   });
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 1), buffer[0]), "abXYzcdef");
   TUiObject::Free(d);
+}
+
+// An editable combo shows whole the texts it holds, however wide their
+// letters: with the caret at the end, the first letter is still in view.
+TEST(ComboBox, EditComboShowsWideCapitalsWhole) {
+  const char* texts[] = {"ООО «Ромашка»", "ЖЖЖЖЖЖЖЖЖЖЖЖЖ", "ШЩЮЖМШЩЮЖМШЩЮ"};
+  for (const char* utf8 : texts) {
+    std::string text = trw::Utf8ToAnsi(utf8);
+    for (bool asItem : {false, true}) {
+      auto d = new TUiDialog(nullptr, "wide", 1);
+      auto combo = TUiEditCombo::Construct(d, 2, 2, int(text.size()), int(text.size()) + 1);
+      ASSERT_TRUE(d->AddControl(combo, nullptr) && d->AddStdButtons(0x40));
+      std::vector<unsigned char> buffer(text.size() + 1, 0);
+      if (!asItem) {
+        buffer[0] = uint8_t(text.size());
+        memcpy(buffer.data() + 1, text.data(), text.size());
+      }
+      int firstX = -1, textWidth = 0, room = 0;
+      RunScripted(d, buffer.data(), [&] {
+        if (asItem) {
+          combo->AddString(PStr(text));
+          SendMessageA(combo->Window, CB_SETCURSEL, 0, 0);
+        }
+        HWND edit = combo->EditWindow;
+        SetFocus(edit);
+        SendMessageA(edit, EM_SETSEL, text.size(), text.size());  // the caret after the last letter
+        firstX = short(LOWORD(SendMessageA(edit, EM_POSFROMCHAR, 0, 0)));
+        HDC dc = GetDC(edit);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(edit, dc);
+        textWidth = size.cx;
+        RECT client;
+        GetClientRect(edit, &client);
+        room = client.right;
+      });
+      EXPECT_GE(firstX, 0) << utf8 << (asItem ? " as an item" : "");
+      EXPECT_LE(textWidth, room) << utf8;
+      TUiObject::Free(d);
+    }
+  }
 }
 
 // Counts the texts set into a window.

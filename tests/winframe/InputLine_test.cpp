@@ -5,6 +5,7 @@
 #include <vector>
 #include "ModalScript.h"
 #include "WinframeTest.h"
+#include "core/CodePage.h"
 #include "core/FileUtils.h"
 #include "core/TListNode.h"
 #include "winframe/TUiDialog.h"
@@ -188,6 +189,36 @@ TEST_F(InputLine, IsPlacedOnTheGridWithItsButtonOrSpinAtItsRight) {
   delete chain->Next;
   delete chain;
   EXPECT_EQ(text->AttachedWindows(), nullptr);
+  TUiObject::Free(d);
+}
+
+// A field given a text of wide capitals shows it whole, the first letter in
+// view with the caret at the end; its side button moves along, off the field.
+TEST_F(InputLine, WideCapitalsShowWholeAndTheButtonMovesAlong) {
+  std::string text = trw::Utf8ToAnsi("ЖЖЖЖЖЖЖЖЖЖЖЖЖ");
+  unsigned char buffer[2][14] = {};
+  for (auto& b : buffer) {
+    b[0] = uint8_t(text.size());
+    memcpy(b + 1, text.data(), text.size());
+  }
+  TUiInputLine *plain = nullptr, *drop = nullptr;
+  LineDialog* d = Open([&](LineDialog* d) {
+    plain = TUiInputLine::ConstructText(d, 2, 2, 13);
+    drop = TUiInputLine::ConstructText(d, 2, 4, 13 | kInputDrop);
+    for (TUiInputLine* f : {plain, drop}) d->AddControl(f, "");
+    d->ExchangeBuffer = buffer;
+  });
+  ASSERT_TRUE(plain && drop && drop->Button);
+  for (TUiInputLine* f : {plain, drop}) {
+    ASSERT_EQ(WindowText(f->Window), text);
+    SetFocus(f->Window);
+    f->SetSelection(int(text.size()), int(text.size()));
+    EXPECT_GE(short(LOWORD(SendMessageA(f->Window, EM_POSFROMCHAR, 0, 0))), 0);
+  }
+  RECT field, button;
+  GetWindowRect(drop->Window, &field);
+  GetWindowRect(drop->Button->Window, &button);
+  EXPECT_GE(button.left, field.right);
   TUiObject::Free(d);
 }
 

@@ -1,5 +1,8 @@
 // The warning dialog: its text, the size of its text box and its caption.
 #include "GridTest.h"
+
+#include <vector>
+
 #include "core/PendingWarnings.h"
 #include "core/Text1251.h"
 #include "winframe/TUiApp.h"
@@ -45,6 +48,20 @@ TEST(WarningDialog, TextBoxHoldsTheTextsWithCrLfAndGrowsUpToFifteenLines) {
       LRESULT sel = SendMessageA(box, EM_GETSEL, 0, 0);
       EXPECT_EQ(LOWORD(sel), 0);
       EXPECT_EQ(HIWORD(sel), 0);
+      // No caret stands over the first letter: hiding the caret here changes
+      // none of the pixels of its column.
+      GUITHREADINFO gui{};
+      gui.cbSize = sizeof gui;
+      ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &gui));
+      ASSERT_EQ(gui.hwndCaret, box);
+      HDC dc = GetDC(box);
+      std::vector<COLORREF> before, hidden;
+      for (LONG y = gui.rcCaret.top; y < gui.rcCaret.bottom; ++y) before.push_back(GetPixel(dc, gui.rcCaret.left, y));
+      HideCaret(box);
+      for (LONG y = gui.rcCaret.top; y < gui.rcCaret.bottom; ++y) hidden.push_back(GetPixel(dc, gui.rcCaret.left, y));
+      ShowCaret(box);
+      ReleaseDC(box, dc);
+      EXPECT_EQ(before, hidden);
       SendMessageA(GetDlgItem(d->Window, IDOK), BM_CLICK, 0, 0);
     };
     RunWarningDialog(nullptr, c.texts);
