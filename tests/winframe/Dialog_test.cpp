@@ -258,17 +258,6 @@ TEST(Dialog, ARefusedFieldTakesTheFocusBackWhateverCameBefore) {
 }
 
 namespace {
-class MainApp : public TUiApp {
- public:
-  MainApp() : TUiApp("main") {}
-  void CreateMainWindow() override {
-    MainWindow = new TUiWindow(nullptr, "main");
-    MainWindow->Style |= WS_VISIBLE;
-    MainWindow->W = 400;
-    MainWindow->H = 300;
-  }
-};
-
 enum class Closer { MainClosedFromOutside, HandlerFreesTheDialog, HandlerFreesTheMainWindow };
 
 // A dialog of the main window that, once shown, has itself or the main window
@@ -308,7 +297,7 @@ class RealModalLoops {
 // answer is Cancel, the dialog is freed once, the owner is enabled again and
 // nothing freed is touched; in the system's dialog loop and in a script's.
 TEST(Dialog, FreeingARunningModalDialogEndsIt) {
-  MainApp app;
+  PlainApp app;
   for (bool real : {false, true}) {
     for (Closer closer : {Closer::MainClosedFromOutside, Closer::HandlerFreesTheDialog,
                           Closer::HandlerFreesTheMainWindow}) {

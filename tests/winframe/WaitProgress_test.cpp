@@ -10,17 +10,6 @@
 #include "winframe/TWaitProgress.h"
 
 namespace {
-class WaitApp : public TUiApp {
- public:
-  WaitApp() : TUiApp("wait") {}
-  void CreateMainWindow() override {
-    MainWindow = new TUiWindow(nullptr, "main");
-    MainWindow->W = 500;
-    MainWindow->H = 300;
-    MainWindow->Style |= WS_VISIBLE;
-  }
-};
-
 class WaitProgress : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,7 +23,7 @@ class WaitProgress : public ::testing::Test {
   }
   // Queues Escape for the panel, as if pressed during the operation.
   static void PressEscape(TWaitProgress* w) { PostMessageA(w->Panel->Window, WM_KEYDOWN, VK_ESCAPE, 0); }
-  WaitApp app;
+  PlainApp app{"wait"};
 };
 }  // namespace
 

@@ -127,3 +127,15 @@ inline void FreeMainWindow(TUiApp& app) {
   app.MainWindow = nullptr;
   TUiObject::Free(main);
 }
+
+// An application whose main window is a plain visible window of 500 by 300.
+class PlainApp : public TUiApp {
+ public:
+  explicit PlainApp(const char* title = "main") : TUiApp(title) {}
+  void CreateMainWindow() override {
+    MainWindow = new TUiWindow(nullptr, "main");
+    MainWindow->W = 500;
+    MainWindow->H = 300;
+    MainWindow->Style |= WS_VISIBLE;
+  }
+};
