@@ -1079,7 +1079,7 @@ DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const c
   }
   if (IsDbfPath(from)) {
     DbeTableDesc d;
-    if (!DbfDescribe(from, &d)) return Fail(kDbeErrCorrupt, src ? src : "", from);
+    if (DbfDescribe(from, &d) != kDbeOk) return Fail(kDbeErrCorrupt, src ? src : "", from);
     return CopyFileA(from.c_str(), to.c_str(), TRUE) ? kDbeOk : Fail(kDbeErrFileAccess, {}, to);
   }
   TableFile* t = nullptr;
@@ -1111,7 +1111,7 @@ DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver)
   // table of ours. That is looked at through a connection of its own:
   // attached to a batch's transaction, the file would stay open.
   DbeTableDesc d;
-  if (IsDbfPath(path) && !DbfDescribe(path, &d)) return Fail(kDbeErrCorrupt, table, path);
+  if (IsDbfPath(path) && DbfDescribe(path, &d) != kDbeOk) return Fail(kDbeErrCorrupt, table, path);
   if (!IsDbfPath(path)) {
     if (!LooksLikeSqlite(path)) return Fail(kDbeErrCorrupt, table, path);
     sqlite3* c = nullptr;
