@@ -72,20 +72,6 @@ ScriptedLine* AddLine(TUiDialog* d, int row, uint16_t options, uint16_t lines = 
   return f;
 }
 
-// The thread's messages through the dialog manager, as the dialog's own loop runs them.
-void DrainDialog(HWND dialog) {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(int(msg.wParam));
-      return;
-    }
-    if (IsDialogMessageA(dialog, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 std::string WindowText(HWND w) {
   char text[300] = "";
   GetWindowTextA(w, text, sizeof text);

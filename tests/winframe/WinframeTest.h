@@ -120,6 +120,20 @@ inline void Drain() {
   }
 }
 
+// The thread's messages through the dialog manager, as the dialog's own loop runs them.
+inline void DrainDialog(HWND dialog) {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      return;
+    }
+    if (IsDialogMessageA(dialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
 // Frees the application's main window without the WM_QUIT its destruction
 // would post for the tests that follow.
 inline void FreeMainWindow(TUiApp& app) {
