@@ -8,3 +8,8 @@
 extern uint8_t ProgramSettingsBlock[5];
 constexpr int kBufferModeByte = 3;
 constexpr int kTempDriveByte = 4;
+
+// Byte 2: the current work place, the logged-in user's; new operations take it.
+// The other bytes are the shell's and the folders'.
+extern uint8_t OptionsBlock[31];
+constexpr int kCurrentWorkPlaceByte = 2;

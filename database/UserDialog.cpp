@@ -1,0 +1,133 @@
+// The user dialog.
+#include "database/UserDialog.h"
+
+#include <windows.h>
+
+#include <iterator>
+#include <string>
+
+#include "core/TListNode.h"
+#include "core/UiText.h"
+#include "database/LoginDialog.h"
+#include "winframe/TUiChoiceGroup.h"
+#include "winframe/TUiInputLine.h"
+
+using trw::UiText;
+
+namespace {
+
+constexpr int kWorkPlaceDigits = 5;
+
+TStrNode* Texts(std::initializer_list<uint16_t> ids) {
+  TStrNode* first = nullptr;
+  for (auto it = std::rbegin(ids); it != std::rend(ids); ++it) first = NewStrNodeRes(*it, first);
+  return first;
+}
+
+}  // namespace
+
+TUserDialog::TUserDialog(TUiObject* parent, TUserTable* table, const TUserRec* user)
+    : TUiDialog(parent, UiText(user ? 18510 : 18509).c_str(), 2), Table(table), IsNew(!user) {
+  User.InitFields();
+  if (user) {
+    User.CopyValues(*user);
+    User.Id = user->Id;
+  } else {
+    User.Init(PStr());
+    User.WorkPlace = NextUserWorkPlace(table);
+  }
+}
+
+bool TUserDialog::BuildControls() {
+  NameInput = TUiInputLine::ConstructText(this, 13, 2, 15);
+  WorkPlaceInput = TUiInputLine::ConstructText(this, 45, 2, kWorkPlaceDigits);
+  if (WorkPlaceInput) WorkPlaceInput->SetAllowedChars(MakeCharSet("0123456789"), false);
+  FullNameInput = TUiInputLine::Construct(this, 13, 3, 37, 1, 64);
+  WorkPlaces1Input = TUiInputLine::Construct(this, 2, 5, 21, 1, 250);
+  WorkPlaces2Input = TUiInputLine::Construct(this, 29, 5, 21, 1, 250);
+  Scets1Input = TUiInputLine::Construct(this, 2, 7, 60, 1, 128);
+  Scets2Input = TUiInputLine::Construct(this, 2, 9, 60, 1, 128);
+  Permissions = TUiChoiceGroup::Construct<TUiCheckGroup>(this, 2, 11, Texts({18516, 18517, 18518, 18519, 18531}),
+                                                        UiText(18520).c_str(), false);
+  Options = TUiChoiceGroup::Construct<TUiCheckGroup>(this, 35, 11, Texts({18521}), UiText(18522).c_str(), false);
+  Prohibitions =
+      TUiChoiceGroup::Construct<TUiCheckGroup>(this, 35, 13, Texts({18533}), UiText(18532).c_str(), false);
+  return AddControlEx(NameInput, UiText(18501).c_str(), true, 0, false) &&
+         AddControlEx(WorkPlaceInput, UiText(18500).c_str(), true, 0, false) &&
+         AddControlEx(FullNameInput, UiText(18502).c_str(), true, 0, false) &&
+         AddControl(WorkPlaces1Input, UiText(18512).c_str()) && AddControl(WorkPlaces2Input, UiText(18513).c_str()) &&
+         AddControl(Scets1Input, UiText(18514).c_str()) && AddControl(Scets2Input, UiText(18515).c_str()) &&
+         AddControl(Permissions, nullptr) && AddControl(Options, nullptr) && AddControl(Prohibitions, nullptr) &&
+         AddStdButtons(0x40 | 0x100) && AddButton(UiText(18511).c_str(), kCmdUserPassword, 0);
+}
+
+void TUserDialog::AfterShow() {
+  NameInput->SetText(User.Name);
+  WorkPlaceInput->SetText(PStr(std::to_string(User.WorkPlace)));
+  FullNameInput->SetText(User.FullName);
+  WorkPlaces1Input->SetText(User.WorkPlaces1);
+  WorkPlaces2Input->SetText(User.WorkPlaces2);
+  Scets1Input->SetText(User.Scets1);
+  Scets2Input->SetText(User.Scets2);
+  uint8_t permissions, prohibitions, options;
+  UnpackUserFlags(User.Rights, permissions, prohibitions, options);
+  Permissions->SetData(permissions);
+  Options->SetData(options);
+  Prohibitions->SetData(prohibitions);
+  // The Administrator's values are fixed; only his password changes.
+  if (!IsNew && IsAdministratorName(User.Name)) {
+    for (TUiWindow* c : std::initializer_list<TUiWindow*>{NameInput, WorkPlaceInput, FullNameInput, WorkPlaces1Input,
+                                                          WorkPlaces2Input, Scets1Input, Scets2Input})
+      EnableControl(c, false);
+    for (TUiCheckGroup* g : {Permissions, Options, Prohibitions}) g->EnableItems(0xFFFF, false);
+  }
+}
+
+void TUserDialog::HandleButton(int command) {
+  if (command != kCmdUserPassword) return;
+  std::string password;
+  if (AskChangePassword(this, UiText(18511).c_str(), UserPasswordCheck(User), 15, password))
+    SetUserPassword(User, password);
+  if (!password.empty()) SecureZeroMemory(password.data(), password.size());
+}
+
+void TUserDialog::DialogToUserRec() {
+  if (!IsNew && IsAdministratorName(User.Name)) {
+    SetAdministratorValues(User);
+    return;
+  }
+  PStr number;
+  NameInput->GetText(User.Name);
+  WorkPlaceInput->GetText(number);
+  User.WorkPlace = number.Len() ? std::stoi(std::string(number.View())) : 0;
+  FullNameInput->GetText(User.FullName);
+  WorkPlaces1Input->GetText(User.WorkPlaces1);
+  WorkPlaces2Input->GetText(User.WorkPlaces2);
+  Scets1Input->GetText(User.Scets1);
+  Scets2Input->GetText(User.Scets2);
+  User.Rights = PackUserFlags(static_cast<uint8_t>(Permissions->GetData()),
+                              static_cast<uint8_t>(Prohibitions->GetData()),
+                              static_cast<uint8_t>(Options->GetData()));
+}
+
+void TUserDialog::Ok(TUiMessage& m) {
+  storing_ = true;
+  TUiDialog::Ok(m);
+  storing_ = false;
+}
+
+bool TUserDialog::QueryClose() {
+  if (!TUiDialog::QueryClose()) return false;
+  if (!storing_) return true;
+  DialogToUserRec();
+  if (User.Name.Len() == 0) {
+    NameInput->Focus();
+    return false;
+  }
+  return StoreUser(Table, User);
+}
+
+bool EditUser(TUiObject* owner, TUserTable* table, const TUserRec* user) {
+  if (!table || !HasUserRight(urUserList)) return false;
+  return RunDialogAndFree(NewUiDialog<TUserDialog>(owner, table, user), nullptr);
+}
