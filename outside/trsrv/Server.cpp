@@ -1,0 +1,364 @@
+// Connections, requests and replies.
+//
+// The requests of the program's socket protocol (fields after the command word):
+//   GETAUTOINC   F U                 -> next identifier, "0" when the folder has no counter yet
+//   CALCAUTOINC  F U list            -> counter started above the listed keys; next identifier
+//   EXECSQL      F U sql             -> engine result code (0 success; 10770 for a refused statement)
+//   LOCK         F U table id        -> "OK" or "LOCK#<holder>"
+//   LOCK         F U table 0 [id]    -> releases record id, or every lock of this connection on the table
+//   LOCK         F U "" -1           -> drops every lock of the database
+//   SAVERESULT   F U select [file driver] -> "1" when the answer was kept as the table file
+// Any other failure is answered by a text that is neither a number nor "OK".
+//
+// The database-server client library (mels2cln.dll) sends "MS2" and an operation:
+//   MS2 AUTOINC     F U product          -> OK <id> (0: compute first) | ERR <text>
+//   MS2 CALCAUTOINC F U product list     -> OK <id> | ERR <text>
+//   MS2 EXECSQL     F U sql              -> OK | ERR <text>
+//   MS2 SAVERESULT  F U select file driver -> OK | ERR <text>
+//   MS2 LOCK        F U mode table id    -> OK 1 | OK 0 <holder> | ERR <text>
+//                   (mode 0 lock, 1 release of record id, -1 drop every lock of the database)
+#include <windows.h>
+#include <ws2tcpip.h>
+#include <mstcpip.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "outside/trsrv/Trsrv.h"
+#include "outside/trwire/Wire.h"
+
+namespace trsrv {
+
+namespace {
+
+using trwire::Ru;
+
+constexpr const char* kCounterList = "TR";  // product of the program's own counter
+constexpr size_t kMaxHolder = 80;
+constexpr int kRestOfFrameMs = 30000;  // a request begun must come whole within this
+constexpr int kReplyMs = 30000;
+constexpr int kMaxConnections = 1000;
+std::atomic<int> gConnections{0};
+
+bool ParseInt(const std::string& text, int64_t* value) {
+  if (text.empty() || text.size() > 11) return false;
+  char* end = nullptr;
+  long long v = strtoll(text.c_str(), &end, 10);
+  if (*end || !(isdigit((unsigned char)text[0]) || text[0] == '-')) return false;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  *value = v;
+  return true;
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& ch : s) ch = (char)toupper((unsigned char)ch);
+  return s;
+}
+
+// Equal texts, compared in the same time whatever differs.
+bool SameSecret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= (unsigned char)(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string Cut(std::string text, size_t max) {
+  if (text.size() > max) text.resize(max);
+  return text;
+}
+
+}  // namespace
+
+void Server::Log(const std::string& line) {
+  std::lock_guard<std::mutex> hold(logMutex_);
+  time_t now = time(nullptr);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", localtime(&now));
+  printf("%s %s\n", stamp, line.c_str());
+  fflush(stdout);
+}
+
+//--- The program's socket protocol
+
+std::string Server::HandlePart(Connection& conn, const std::vector<std::string>& f) {
+  const std::string& cmd = f[0];
+  size_t n = f.size();
+  bool fits = (cmd == "GETAUTOINC" && n == 3) || (cmd == "CALCAUTOINC" && n == 4) || (cmd == "EXECSQL" && n == 4) ||
+              (cmd == "LOCK" && (n == 5 || n == 6)) || (cmd == "SAVERESULT" && (n == 4 || n == 5 || n == 6));
+  if (!fits) return Ru("Неверный запрос к серверу");
+  DbFolder folder;
+  std::string why;
+  if (!ResolveFolder(settings_, f[1], &folder, &why)) {
+    Log("refused " + cmd + ": " + why);
+    return Ru("Сервер: ") + why;
+  }
+  const std::string& user = f[2];
+  if (cmd == "GETAUTOINC") {
+    int64_t id = counters_.Next(folder, kCounterList, &why);
+    if (id < 0) Log("GETAUTOINC: " + why);
+    return id < 0 ? Ru("Сервер: ") + why : std::to_string(id);
+  }
+  if (cmd == "CALCAUTOINC") {
+    std::vector<std::pair<std::string, std::string>> keys;
+    if (!ParseKeyList(f[3], &keys, &why) ||
+        !std::all_of(keys.begin(), keys.end(), [](auto& k) { return IsServedTable(k.first); })) {
+      Log("refused CALCAUTOINC: " + f[3]);
+      return Ru("Сервер: неверный список таблиц");
+    }
+    int64_t floor = 1;
+    for (auto& [table, field] : keys) {
+      int64_t max = 0;
+      if (DbeResult code = engine_.MaxKey(folder, table, field, &max)) {
+        Log("CALCAUTOINC " + table + ":" + field + ": engine error " + std::to_string(code));
+        return Ru("Сервер: ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code);
+      }
+      floor = std::max(floor, max + 1);
+    }
+    int64_t id = counters_.Recompute(folder, kCounterList, floor, &why);
+    return id < 0 ? Ru("Сервер: ") + why : std::to_string(id);
+  }
+  if (cmd == "EXECSQL") {
+    std::string sql;
+    if (!CheckChangeSql(f[3], &sql, &why)) {
+      Log("refused EXECSQL (" + why + "): " + f[3]);
+      return std::to_string(kDbeErrSqlCannot);
+    }
+    return std::to_string(engine_.ExecChange(folder, sql));
+  }
+  if (cmd == "LOCK") {
+    std::string table = UpperAscii(f[3]);
+    int64_t id = 0, named = 0;
+    if (!ParseInt(f[4], &id) || table.size() > 260 || (n == 6 && (!ParseInt(f[5], &named) || id != 0)))
+      return Ru("Сервер: неверный запрос блокировки");
+    std::string holder;
+    bool ok;
+    if (table.empty() && id == -1) {
+      locks_.DropDatabase(folder.key);
+      Log("every lock of " + folder.path + " dropped by " + user);
+      ok = true;
+    } else if (table.empty()) {
+      return Ru("Сервер: неверный запрос блокировки");
+    } else if (id > 0) {
+      ok = locks_.Lock(folder.key, table, (int32_t)id, conn.id, Cut(user, kMaxHolder), &holder);
+    } else {
+      // 0 with the record in a field of its own, or the record negated.
+      ok = locks_.Release(folder.key, table, (int32_t)(id < 0 ? -id : named), conn.id, &holder);
+    }
+    return ok ? "OK" : "LOCK#" + holder;
+  }
+  // SAVERESULT
+  std::string select, file;
+  std::string driver = n == 6 ? f[5] : "PARADOX";
+  if (!CheckSelectSql(f[3], &select, &why) || (n >= 5 && !ResolveResultFile(settings_, f[4], driver, &file, &why))) {
+    Log("refused SAVERESULT (" + why + ")");
+    return Ru("Сервер: ") + why;
+  }
+  DbeResult code = engine_.SaveResult(folder, select, file, UpperAscii(driver));
+  if (code != kDbeOk) return Ru("Сервер: ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code);
+  return "1";
+}
+
+//--- The database-server client library's protocol
+
+std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& f) {
+  auto err = [](const std::string& text) { return trwire::JoinFields({"ERR", text}); };
+  size_t n = f.size();
+  if (n < 4) return err(Ru("неверный запрос"));
+  const std::string& op = f[1];
+  bool fits = (op == "AUTOINC" && n == 5) || (op == "CALCAUTOINC" && n == 6) || (op == "EXECSQL" && n == 5) ||
+              (op == "SAVERESULT" && n == 7) || (op == "LOCK" && n == 7);
+  if (!fits) return err(Ru("неверный запрос"));
+  DbFolder folder;
+  std::string why;
+  if (!ResolveFolder(settings_, f[2], &folder, &why)) {
+    Log("refused MS2 " + op + ": " + why);
+    return err(why);
+  }
+  const std::string& user = f[3];
+  if (op == "AUTOINC" || op == "CALCAUTOINC") {
+    int64_t id;
+    if (op == "AUTOINC") {
+      id = counters_.Next(folder, f[4], &why);
+    } else {
+      std::vector<std::pair<std::string, std::string>> keys;
+      if (!ParseKeyList(f[5], &keys, &why)) return err(why);
+      int64_t floor = 1;
+      for (auto& [table, field] : keys) {
+        int64_t max = 0;
+        if (DbeResult code = engine_.MaxKey(folder, table, field, &max))
+          return err(table + ":" + field + Ru(": ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code));
+        floor = std::max(floor, max + 1);
+      }
+      id = counters_.Recompute(folder, f[4], floor, &why);
+    }
+    return id < 0 ? err(why) : trwire::JoinFields({"OK", std::to_string(id)});
+  }
+  if (op == "EXECSQL") {
+    std::string sql;
+    if (!CheckChangeSql(f[4], &sql, &why)) {
+      Log("refused MS2 EXECSQL (" + why + "): " + f[4]);
+      return err(why);
+    }
+    DbeResult code = engine_.ExecChange(folder, sql);
+    return code == kDbeOk ? "OK" : err(Ru("ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code));
+  }
+  if (op == "SAVERESULT") {
+    std::string select, file;
+    if (!CheckSelectSql(f[4], &select, &why) ||
+        (!f[5].empty() && !ResolveResultFile(settings_, f[5], f[6], &file, &why))) {
+      Log("refused MS2 SAVERESULT (" + why + ")");
+      return err(why);
+    }
+    DbeResult code = engine_.SaveResult(folder, select, file, UpperAscii(f[6]));
+    return code == kDbeOk ? "OK" : err(Ru("ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code));
+  }
+  // LOCK
+  int64_t mode = 0, id = 0;
+  std::string table = UpperAscii(f[5]);
+  if (!ParseInt(f[4], &mode) || !ParseInt(f[6], &id) || table.size() > 260) return err(Ru("неверный запрос"));
+  std::string holder;
+  bool granted;
+  if (mode == -1) {
+    locks_.DropDatabase(folder.key);
+    Log("every lock of " + folder.path + " dropped by " + user);
+    granted = true;
+  } else if (mode == 0 && id > 0 && !table.empty()) {
+    granted = locks_.Lock(folder.key, table, (int32_t)id, conn.id, Cut(user, 255), &holder);
+  } else if (mode == 1 && id > 0 && !table.empty()) {
+    granted = locks_.Release(folder.key, table, (int32_t)id, conn.id, &holder);
+  } else {
+    return err(Ru("неверный запрос блокировки"));
+  }
+  return granted ? trwire::JoinFields({"OK", "1"}) : trwire::JoinFields({"OK", "0", holder});
+}
+
+//--- Frames
+
+std::string Server::Handle(Connection& conn, const std::string& frame) {
+  std::vector<std::string> f = trwire::SplitFields(frame);
+  if (f[0] == "HELLO" && f.size() == 1) {
+    if (settings_.secret.empty()) {
+      conn.authenticated = true;
+      return "OK";
+    }
+    conn.nonce = trwire::RandomHex(16);
+    if (conn.nonce.empty()) {
+      conn.close = true;
+      return Ru("Сервер: нет случайных чисел");
+    }
+    return trwire::JoinFields({"AUTH", conn.nonce});
+  }
+  if (f[0] == "AUTH" && f.size() == 2 && !conn.nonce.empty()) {
+    std::string expected = trwire::HmacHex(settings_.secret, conn.nonce);
+    conn.nonce.clear();
+    conn.authenticated = !expected.empty() && SameSecret(expected, f[1]);
+    if (conn.authenticated) return "OK";
+    Log("connection " + std::to_string(conn.id) + ": wrong secret");
+    conn.close = true;
+    return Ru("Сервер: неверный ключ доступа");
+  }
+  if (!settings_.secret.empty() && !conn.authenticated) {
+    conn.close = true;
+    return Ru("Сервер требует ключ доступа");
+  }
+  return f[0] == "MS2" ? HandleMs2(conn, f) : HandlePart(conn, f);
+}
+
+void Server::Serve(SOCKET s, uint64_t id) {
+  BOOL on = TRUE;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char*)&on, sizeof on);
+  // A workstation that vanished without closing is noticed within minutes.
+  setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, (const char*)&on, sizeof on);
+  tcp_keepalive ka{1, 60000, 10000};
+  DWORD got = 0;
+  WSAIoctl(s, SIO_KEEPALIVE_VALS, &ka, sizeof ka, nullptr, 0, &got, nullptr, nullptr);
+  Connection conn;
+  conn.id = id;
+  trwire::FrameReader reader(s);
+  for (;;) {
+    std::string frame, reply;
+    trwire::RecvResult r = reader.Next(&frame, trwire::kMaxFrame, -1, kRestOfFrameMs);
+    if (r == trwire::RecvResult::TooLong) {
+      Log("connection " + std::to_string(id) + ": request longer than 1023 bytes refused");
+      trwire::SendFrame(s, Ru("Сервер: запрос длиннее 1023 байт не выполнен"), kReplyMs);
+      break;
+    }
+    if (r == trwire::RecvResult::TimedOut) {
+      Log("connection " + std::to_string(id) + ": request left unfinished, closed");
+      break;
+    }
+    if (r != trwire::RecvResult::Frame && r != trwire::RecvResult::EndOfStream) break;
+    if (frame.empty()) {
+      reply = Ru("Неверный запрос к серверу");
+    } else {
+      reply = Handle(conn, frame);
+    }
+    if (!trwire::SendFrame(s, Cut(reply, trwire::kMaxFrame), kReplyMs) || conn.close ||
+        r == trwire::RecvResult::EndOfStream)
+      break;
+  }
+  locks_.DropConnection(id);
+  shutdown(s, SD_SEND);
+  closesocket(s);
+}
+
+bool Server::Start(std::string* why) {
+  char temp[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, temp);
+  settings_.tempFolder = std::string(temp) + "trsrv" + std::to_string(settings_.port);
+  CreateDirectoryA(settings_.tempFolder.c_str(), nullptr);
+  if (!engine_.Start(settings_, why)) return false;
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) {
+    *why = "no sockets";
+    return false;
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons((u_short)settings_.port);
+  if (inet_pton(AF_INET, settings_.address.c_str(), &addr.sin_addr) != 1) {
+    *why = "Address is not an IPv4 address: " + settings_.address;
+    return false;
+  }
+  listen_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  BOOL on = TRUE;
+  // Another program cannot take the port over while this server listens on it.
+  setsockopt(listen_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, (const char*)&on, sizeof on);
+  if (listen_ == INVALID_SOCKET || bind(listen_, (sockaddr*)&addr, sizeof addr) != 0 ||
+      listen(listen_, SOMAXCONN) != 0) {
+    *why = "cannot listen on " + settings_.address + ":" + std::to_string(settings_.port);
+    return false;
+  }
+  std::string roots;
+  for (const std::string& r : settings_.roots) roots += " " + r;
+  Log("trsrv listening on " + settings_.address + ":" + std::to_string(settings_.port) + ", roots:" + roots +
+      (settings_.secret.empty() ? "" : ", secret required"));
+  return true;
+}
+
+void Server::Run() {
+  uint64_t next = 0;
+  for (;;) {
+    SOCKET s = accept(listen_, nullptr, nullptr);
+    if (s == INVALID_SOCKET) {
+      if (WSAGetLastError() == WSAEINTR || WSAGetLastError() == WSAENOTSOCK) return;
+      Sleep(10);
+      continue;
+    }
+    if (gConnections.load() >= kMaxConnections) {
+      closesocket(s);
+      continue;
+    }
+    uint64_t id = ++next;
+    gConnections++;
+    std::thread([this, s, id] {
+      Serve(s, id);
+      gConnections--;
+    }).detach();
+  }
+}
+
+}  // namespace trsrv
