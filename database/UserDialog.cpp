@@ -11,6 +11,7 @@
 #include "database/LoginDialog.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiInputLine.h"
+#include "winframe/TUiNumberInput.h"
 
 using trw::UiText;
 
@@ -40,8 +41,7 @@ TUserDialog::TUserDialog(TUiObject* parent, TUserTable* table, const TUserRec* u
 
 bool TUserDialog::BuildControls() {
   NameInput = TUiInputLine::ConstructText(this, 13, 2, 15);
-  WorkPlaceInput = TUiInputLine::ConstructText(this, 45, 2, kWorkPlaceDigits);
-  if (WorkPlaceInput) WorkPlaceInput->SetAllowedChars(MakeCharSet("0123456789"), false);
+  WorkPlaceInput = TUiNumberInput::ConstructRange(this, 45, 2, kWorkPlaceDigits, 0, 0, false);
   FullNameInput = TUiInputLine::Construct(this, 13, 3, 37, 1, 64);
   WorkPlaces1Input = TUiInputLine::Construct(this, 2, 5, 21, 1, 250);
   WorkPlaces2Input = TUiInputLine::Construct(this, 29, 5, 21, 1, 250);
@@ -63,7 +63,7 @@ bool TUserDialog::BuildControls() {
 
 void TUserDialog::AfterShow() {
   NameInput->SetText(User.Name);
-  WorkPlaceInput->SetText(PStr(std::to_string(User.WorkPlace)));
+  WorkPlaceInput->SetValue(User.WorkPlace);
   FullNameInput->SetText(User.FullName);
   WorkPlaces1Input->SetText(User.WorkPlaces1);
   WorkPlaces2Input->SetText(User.WorkPlaces2);
@@ -96,10 +96,9 @@ void TUserDialog::DialogToUserRec() {
     SetAdministratorValues(User);
     return;
   }
-  PStr number;
+  long double workPlace = 0;
   NameInput->GetText(User.Name);
-  WorkPlaceInput->GetText(number);
-  User.WorkPlace = number.Len() ? std::stoi(std::string(number.View())) : 0;
+  User.WorkPlace = WorkPlaceInput->ReadValue(workPlace) ? static_cast<int32_t>(workPlace) : 0;
   FullNameInput->GetText(User.FullName);
   WorkPlaces1Input->GetText(User.WorkPlaces1);
   WorkPlaces2Input->GetText(User.WorkPlaces2);

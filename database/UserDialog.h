@@ -5,6 +5,7 @@
 #include "winframe/TUiDialog.h"
 
 class TUiInputLine;
+class TUiNumberInput;
 class TUiCheckGroup;
 
 constexpr uint16_t kCmdUserPassword = 13013;
@@ -15,7 +16,7 @@ class TUserDialog : public TUiDialog {
   TUserRec User;  // the dialog's copy; stored on OK
   bool IsNew;
   TUiInputLine* NameInput = nullptr;
-  TUiInputLine* WorkPlaceInput = nullptr;
+  TUiNumberInput* WorkPlaceInput = nullptr;
   TUiInputLine* FullNameInput = nullptr;
   TUiInputLine* WorkPlaces1Input = nullptr;
   TUiInputLine* WorkPlaces2Input = nullptr;

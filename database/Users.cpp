@@ -24,7 +24,7 @@ using trw::UiText;
 
 namespace {
 
-TRightsMenuHooks gMenuHooks;
+TRightsHooks gRightsHooks;
 
 constexpr int kMaxScetEntry = 20;
 
@@ -422,7 +422,7 @@ bool IsWorkPlaceRestricted() {
 }
 
 bool IsJournalRestricted() {
-  if (gMenuHooks.JournalFilterOn && gMenuHooks.JournalFilterOn()) return true;
+  if (gRightsHooks.JournalFilterOn && gRightsHooks.JournalFilterOn()) return true;
   TUserRec* user = Current();
   return !user || !ListHasStar(user->WorkPlaces1.View());
 }
@@ -495,7 +495,7 @@ DbeFilter* GetWorkPlaceFilterSql(DbeCursor* cursor) {
 
 //--- Commands
 
-void SetRightsMenuHooks(const TRightsMenuHooks& hooks) { gMenuHooks = hooks; }
+void SetRightsHooks(const TRightsHooks& hooks) { gRightsHooks = hooks; }
 
 namespace {
 
@@ -510,7 +510,7 @@ constexpr uint16_t kCmdChart = 13502;
 constexpr uint16_t kCmdSettingsEnd = 14580;
 constexpr uint16_t kCmdOperationsFilter = 12102;
 
-bool UseServer() { return gMenuHooks.UseServer && gMenuHooks.UseServer(); }
+bool UseServer() { return gRightsHooks.UseServer && gRightsHooks.UseServer(); }
 
 // Whether the rights open a command; false for a command they do not govern.
 bool RightsGovern(uint16_t command, bool& allowed) {
@@ -538,18 +538,18 @@ void UpdateRightsCommands() {
   auto enable = [](uint16_t command) {
     bool on = false;
     RightsGovern(command, on);
-    if (gMenuHooks.EnableMenuBarItem) gMenuHooks.EnableMenuBarItem(command, on);
+    if (gRightsHooks.EnableMenuBarItem) gRightsHooks.EnableMenuBarItem(command, on);
     return on;
   };
   for (uint16_t c : kMaintenanceCommands) enable(c);
   for (uint16_t c : {kCmdCheckDatabase, kCmdRemoveLocks, kCmdUserList, kCmdInitialBalances, kCmdChart}) enable(c);
   bool on = false;
   RightsGovern(kCmdReports, on);
-  if (gMenuHooks.EnableMainMenuItem) gMenuHooks.EnableMainMenuItem(kCmdReports, on);
-  if (gMenuHooks.EnableMenuRange)
-    gMenuHooks.EnableMenuRange(kCmdChart, kCmdInitialBalances, kCmdSettingsEnd, false, HasUserRight(urSettings));
+  if (gRightsHooks.EnableMainMenuItem) gRightsHooks.EnableMainMenuItem(kCmdReports, on);
+  if (gRightsHooks.EnableMenuRange)
+    gRightsHooks.EnableMenuRange(kCmdChart, kCmdInitialBalances, kCmdSettingsEnd, false, HasUserRight(urSettings));
   on = enable(kCmdOperationsFilter);
-  if (gMenuHooks.EnableToolbarCommand) gMenuHooks.EnableToolbarCommand(kCmdOperationsFilter, on);
+  if (gRightsHooks.EnableToolbarCommand) gRightsHooks.EnableToolbarCommand(kCmdOperationsFilter, on);
 }
 
 bool IsCommandAllowed(uint16_t command) {

@@ -144,9 +144,10 @@ void GetScetFilterSql(std::string& buffer);
 // (field WORK_PLACE); nil when nothing is filtered.
 DbeFilter* GetWorkPlaceFilterSql(DbeCursor* cursor);
 
-//--- Commands governed by rights. The shell installs its menu functions;
-// without them nothing is enabled or disabled.
-struct TRightsMenuHooks {
+//--- Commands governed by rights. The shell installs its menu functions and
+// what it knows of the server and the operations filter; without them nothing
+// is enabled or disabled, the server counts as unused and the filter as off.
+struct TRightsHooks {
   // The whole top-level menu whose first entry has the command.
   void (*EnableMainMenuItem)(uint16_t command, bool on) = nullptr;
   // The entry with the command anywhere in the menu bar.
@@ -158,7 +159,7 @@ struct TRightsMenuHooks {
   bool (*UseServer)() = nullptr;        // the lock and counter server is in use
   bool (*JournalFilterOn)() = nullptr;  // the operations filter is on
 };
-void SetRightsMenuHooks(const TRightsMenuHooks& hooks);
+void SetRightsHooks(const TRightsHooks& hooks);
 
 void UpdateRightsCommands();
 // Whether the logged-in user's rights allow a command: the command handlers

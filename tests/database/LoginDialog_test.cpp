@@ -1,7 +1,8 @@
 // The login and user dialogs on the screen, driven by keys typed as a user
 // would type them (injected into the system's input queue) while the modal seam
-// holds the dialog open. With TRW_SHOT_DIR set, the login dialog is saved
-// there as login.bmp while it shows a typed name and password.
+// holds the dialog open. With TRW_SHOT_DIR set, the screen is saved there as
+// login.bmp while the login shows a typed name and password, and as user.bmp
+// with a filled user dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include "database/UserDialog.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiInputLine.h"
+#include "winframe/TUiNumberInput.h"
 
 using namespace dbtest;
 
@@ -290,6 +292,10 @@ TEST_F(LoginDialogTest, TheUserDialogStoresANewUserWithHisRights) {
     d->Scets1Input->SetText(PStr("01;02"));
     SendMessageA(d->Permissions->ItemWindow(3), BM_CLICK, 0, 0);  // reports
     SendMessageA(d->Options->ItemWindow(0), BM_CLICK, 0, 0);      // exclude the accounts
+    if (const char* dir = getenv("TRW_SHOT_DIR")) {
+      UpdateWindow(d->Window);
+      SaveScreen(std::string(dir) + "\\user.bmp");
+    }
     SendMessageA(GetDlgItem(d->Window, IDOK), BM_CLICK, 0, 0);
   };
   EXPECT_TRUE(EditUser(nullptr, UserDb, nullptr));

@@ -34,7 +34,7 @@ class UsersTest : public DbTableTest {
     ASSERT_TRUE(UserDb && GetMainCursor(UserDb));
   }
   void TearDown() override {
-    SetRightsMenuHooks(TRightsMenuHooks());
+    SetRightsHooks(TRightsHooks());
     delete UserDb;
     UserDb = nullptr;
     DbTableTest::TearDown();

@@ -454,7 +454,7 @@ TEST_F(UsersTest, RightsOpenTheirCommandsAndAreCheckedWhenACommandArrives) {
   static std::vector<std::string> ranges;
   static bool server = false;
   menu.clear(), bar.clear(), toolbar.clear(), ranges.clear();
-  TRightsMenuHooks hooks;
+  TRightsHooks hooks;
   hooks.EnableMenuBarItem = [](uint16_t c, bool on) { bar[c] = on; };
   hooks.EnableMainMenuItem = [](uint16_t c, bool on) { menu[c] = on; };
   hooks.EnableToolbarCommand = [](uint16_t c, bool on) { toolbar[c] = on; };
@@ -464,7 +464,7 @@ TEST_F(UsersTest, RightsOpenTheirCommandsAndAreCheckedWhenACommandArrives) {
     return true;
   };
   hooks.UseServer = [] { return server; };
-  SetRightsMenuHooks(hooks);
+  SetRightsHooks(hooks);
 
   AddUser("Бухгалтер"_ru, "", urReports | urNoFilterChange, 3, "");
   AddUser("Сервис"_ru, "", urMaintenance | urSettings | urInitialBalances | urUserList, 4);
