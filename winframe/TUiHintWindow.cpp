@@ -89,7 +89,7 @@ void TUiDelayedHint::Arm(const char* text, const RECT& rect) {
   if (!text || !*text || !owner_ || !owner_->Window) return;
   text_ = text;
   rect_ = rect;
-  timerRuns_ = UiSetTimer(owner_->Window, timerId_, kHintDelay);
+  timerRuns_ = UiSetTimer(owner_->Window, timerId_, kDelay);
 }
 
 bool TUiDelayedHint::Tick(UINT_PTR timerId, const RECT& rectNow) {
@@ -111,7 +111,7 @@ bool TUiDelayedHint::Tick(UINT_PTR timerId, const RECT& rectNow) {
     window_ = nullptr;
     hold_.Reset();
   }
-  timerRuns_ = UiSetTimer(owner_->Window, timerId_, kHintRecheck);
+  timerRuns_ = UiSetTimer(owner_->Window, timerId_, kRecheck);
   return true;
 }
 

@@ -29,10 +29,6 @@ class TUiHintWindow : public TUiWindow {
   HFONT font_ = nullptr;  // the hints' font scaled to the screen; owned
 };
 
-// Rests of the cursor before a hint opens, and between checks while it is open.
-constexpr UINT kHintDelay = 700;
-constexpr UINT kHintRecheck = 600;
-
 // One hint over one rectangle of its owner's client area. The owner arms it
 // with a text and the rectangle; on each tick of the hint's timer it passes the
 // rectangle the same place has now. The hint opens 10 pixels right of the
@@ -40,13 +36,17 @@ constexpr UINT kHintRecheck = 600;
 // inside; it is dropped when the cursor leaves or the rectangle moves.
 class TUiDelayedHint {
  public:
+  // Rests of the cursor before a hint opens, and between checks while it is open.
+  static constexpr UINT kDelay = 700;
+  static constexpr UINT kRecheck = 600;
+
   TUiDelayedHint(TUiWindow* owner, UINT_PTR timerId) : owner_(owner), timerId_(timerId) {}
   ~TUiDelayedHint() { Drop(); }
   TUiDelayedHint(const TUiDelayedHint&) = delete;
   TUiDelayedHint& operator=(const TUiDelayedHint&) = delete;
 
   // Drops the present hint, then, for a text that is not empty, keeps text and
-  // rectangle and starts the timer with kHintDelay.
+  // rectangle and starts the timer with kDelay.
   void Arm(const char* text, const RECT& rect);
   // A tick of the owner's timer: false when it is another timer. Opens the hint
   // (once) while the rectangle is unchanged and holds the cursor, else drops it.
