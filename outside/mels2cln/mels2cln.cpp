@@ -19,6 +19,7 @@ bool gStarted = false;
 std::string gAddress;
 int gPort = 0;
 std::string gLastError;
+std::string gSecret;  // read at ms2_Init
 constexpr int kTimeoutMs = trwire::kDefaultTimeoutSec * 1000;
 
 int32_t Fail(const std::string& text) {
@@ -39,7 +40,7 @@ bool Call(const std::vector<std::string>& request, std::vector<std::string>* ans
   std::string frame = trwire::JoinFields(request);
   if (frame.size() > trwire::kMaxFrame) return Failed(Ru("Запрос длиннее 1023 байт не отправлен"));
   std::string reply;
-  if (!gLink.Open(gAddress, gPort, trwire::ReadClientSecret(gSelf)) || !gLink.Exchange(frame, &reply, kTimeoutMs))
+  if (!gLink.Open(gAddress, gPort, gSecret) || !gLink.Exchange(frame, &reply, kTimeoutMs))
     return Failed(gLink.error());
   std::vector<std::string> f = trwire::SplitFields(reply);
   if (f[0] == "OK") {
@@ -70,10 +71,11 @@ MELS2CLN_API int32_t MELS2CLN_CALL ms2_Init(const char* address, int32_t port) {
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return Fail(Ru("Сеть недоступна"));
     gStarted = true;
   }
+  gSecret = trwire::ReadClientSecret(gSelf);
   gAddress = address ? address : "";
   gPort = port;
   gLink.Close();
-  if (!gLink.Open(gAddress, gPort, trwire::ReadClientSecret(gSelf))) return Fail(gLink.error());
+  if (!gLink.Open(gAddress, gPort, gSecret)) return Fail(gLink.error());
   return 1;
 }
 

@@ -13,6 +13,7 @@ namespace {
 std::mutex gMutex;
 trwire::ClientLink gLink;
 HMODULE gSelf = nullptr;
+std::string gSecret;  // read at TrSocketInit
 // A request went out and its reply has not been read whole: the connection
 // would hand its late reply to the next exchange.
 bool gUnfinished = false;
@@ -27,6 +28,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 TRSOCK_API int32_t TRSOCK_CALL TrSocketInit() {
+  std::lock_guard<std::mutex> hold(gMutex);
+  gSecret = trwire::ReadClientSecret(gSelf);
   WSADATA wsa;
   return WSAStartup(MAKEWORD(2, 2), &wsa) == 0 ? 0 : -1;
 }
@@ -43,7 +46,7 @@ TRSOCK_API int32_t TRSOCK_CALL TrSocketConnect(const char* address, int32_t port
   if (!address) return -1;
   if (gUnfinished) gLink.Close();
   gUnfinished = false;
-  return gLink.Open(address, port, trwire::ReadClientSecret(gSelf)) ? 0 : -1;
+  return gLink.Open(address, port, gSecret) ? 0 : -1;
 }
 
 TRSOCK_API int32_t TRSOCK_CALL TrSocketDisConnect() {

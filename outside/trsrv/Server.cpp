@@ -77,8 +77,30 @@ void Server::Log(const std::string& line) {
   time_t now = time(nullptr);
   char stamp[32];
   strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", localtime(&now));
-  printf("%s %s\n", stamp, line.c_str());
+  // Requests are outside input: no control bytes reach the console.
+  std::string shown = line;
+  for (char& ch : shown)
+    if ((unsigned char)ch < 0x20 || ch == 0x7F) ch = '?';
+  printf("%s %s\n", stamp, shown.c_str());
   fflush(stdout);
+}
+
+bool Server::Folder(const std::string& text, DbFolder* out, std::string* why) {
+  constexpr uint64_t kKeptMs = 5000;
+  uint64_t now = GetTickCount64();
+  {
+    std::lock_guard<std::mutex> hold(foldersMutex_);
+    auto it = folders_.find(text);
+    if (it != folders_.end() && now - it->second.second < kKeptMs) {
+      *out = it->second.first;
+      return true;
+    }
+  }
+  if (!ResolveFolder(settings_, text, out, why)) return false;
+  std::lock_guard<std::mutex> hold(foldersMutex_);
+  if (folders_.size() >= 1000) folders_.clear();
+  folders_[text] = {*out, now};
+  return true;
 }
 
 //--- The program's socket protocol
@@ -91,7 +113,7 @@ std::string Server::HandlePart(Connection& conn, const std::vector<std::string>&
   if (!fits) return Ru("Неверный запрос к серверу");
   DbFolder folder;
   std::string why;
-  if (!ResolveFolder(settings_, f[1], &folder, &why)) {
+  if (!Folder(f[1], &folder, &why)) {
     Log("refused " + cmd + ": " + why);
     return Ru("Сервер: ") + why;
   }
@@ -173,7 +195,7 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
   if (!fits) return err(Ru("неверный запрос"));
   DbFolder folder;
   std::string why;
-  if (!ResolveFolder(settings_, f[2], &folder, &why)) {
+  if (!Folder(f[2], &folder, &why)) {
     Log("refused MS2 " + op + ": " + why);
     return err(why);
   }
@@ -275,6 +297,7 @@ void Server::Serve(SOCKET s, uint64_t id) {
   tcp_keepalive ka{1, 60000, 10000};
   DWORD got = 0;
   WSAIoctl(s, SIO_KEEPALIVE_VALS, &ka, sizeof ka, nullptr, 0, &got, nullptr, nullptr);
+  trwire::SetSendTimeout(s, kReplyMs);
   Connection conn;
   conn.id = id;
   trwire::FrameReader reader(s);
@@ -283,7 +306,7 @@ void Server::Serve(SOCKET s, uint64_t id) {
     trwire::RecvResult r = reader.Next(&frame, trwire::kMaxFrame, -1, kRestOfFrameMs);
     if (r == trwire::RecvResult::TooLong) {
       Log("connection " + std::to_string(id) + ": request longer than 1023 bytes refused");
-      trwire::SendFrame(s, Ru("Сервер: запрос длиннее 1023 байт не выполнен"), kReplyMs);
+      trwire::SendFrame(s, Ru("Сервер: запрос длиннее 1023 байт не выполнен"));
       break;
     }
     if (r == trwire::RecvResult::TimedOut) {
@@ -296,7 +319,7 @@ void Server::Serve(SOCKET s, uint64_t id) {
     } else {
       reply = Handle(conn, frame);
     }
-    if (!trwire::SendFrame(s, Cut(reply, trwire::kMaxFrame), kReplyMs) || conn.close ||
+    if (!trwire::SendFrame(s, Cut(reply, trwire::kMaxFrame)) || conn.close ||
         r == trwire::RecvResult::EndOfStream)
       break;
   }

@@ -140,6 +140,9 @@ class Server {
   void Log(const std::string& line);
 
  private:
+  // ResolveFolder, its answers kept a few seconds: resolving a folder costs
+  // more than the rest of a request under Wine.
+  bool Folder(const std::string& text, DbFolder* out, std::string* why);
   std::string HandlePart(Connection& conn, const std::vector<std::string>& f);
   std::string HandleMs2(Connection& conn, const std::vector<std::string>& f);
   Settings settings_;
@@ -148,6 +151,8 @@ class Server {
   Locks locks_;
   Engine engine_;
   std::mutex logMutex_;
+  std::mutex foldersMutex_;
+  std::map<std::string, std::pair<DbFolder, uint64_t>> folders_;  // request text: folder, when resolved
 };
 
 }  // namespace trsrv

@@ -56,6 +56,16 @@ int WaitReadable(SOCKET s, int ms) {
 
 }  // namespace
 
+// Each wait is one blocking receive under the socket's own timeout: a select()
+// before every receive doubles the cost of an exchange under Wine.
+bool FrameReader::SetTimeout(int ms) {
+  if (ms == timeout_) return true;
+  DWORD value = ms < 0 ? 0 : ms == 0 ? 1 : (DWORD)ms;
+  if (setsockopt(sock_, SOL_SOCKET, SO_RCVTIMEO, (const char*)&value, sizeof value) != 0) return false;
+  timeout_ = ms;
+  return true;
+}
+
 RecvResult FrameReader::Next(std::string* frame, size_t max, int firstMs, int restMs) {
   frame->clear();
   bool first = pending_.empty();
@@ -68,9 +78,7 @@ RecvResult FrameReader::Next(std::string* frame, size_t max, int firstMs, int re
       return RecvResult::Frame;
     }
     if (pending_.size() > max) return RecvResult::TooLong;
-    int ready = WaitReadable(sock_, first ? firstMs : restMs);
-    if (ready == 0) return RecvResult::TimedOut;
-    if (ready < 0) return RecvResult::Failed;
+    if (!SetTimeout(first ? firstMs : restMs)) return RecvResult::Failed;
     char buf[1100];
     int n = recv(sock_, buf, sizeof buf, 0);
     if (n == 0) {
@@ -78,17 +86,20 @@ RecvResult FrameReader::Next(std::string* frame, size_t max, int firstMs, int re
       frame->swap(pending_);
       return frame->size() > max ? RecvResult::TooLong : RecvResult::EndOfStream;
     }
-    if (n < 0) return RecvResult::Failed;
+    if (n < 0) return WSAGetLastError() == WSAETIMEDOUT ? RecvResult::TimedOut : RecvResult::Failed;
     pending_.append(buf, n);
     first = false;
   }
 }
 
-bool SendFrame(SOCKET s, const std::string& text, int timeoutMs) {
+bool SetSendTimeout(SOCKET s, int ms) {
+  DWORD value = ms > 0 ? (DWORD)ms : 0;
+  return setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, (const char*)&value, sizeof value) == 0;
+}
+
+bool SendFrame(SOCKET s, const std::string& text) {
   std::string out = text;
   out += '\0';
-  DWORD ms = timeoutMs > 0 ? (DWORD)timeoutMs : 0;
-  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, (const char*)&ms, sizeof ms);
   for (size_t sent = 0; sent < out.size();) {
     int n = send(s, out.data() + sent, (int)(out.size() - sent), 0);
     if (n <= 0) return false;
@@ -214,6 +225,7 @@ bool ClientLink::Open(const std::string& address, int port, const std::string& s
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char*)&noDelay, sizeof noDelay);
   sock_ = s;
   reader_.Reset(s);
+  sendTimeout_ = -1;
   std::string reply;
   if (!Exchange("HELLO", &reply, 10000)) return false;
   if (reply == "OK") return true;
@@ -237,7 +249,8 @@ bool ClientLink::Open(const std::string& address, int port, const std::string& s
 
 bool ClientLink::Send(const std::string& request, int timeoutMs) {
   if (!IsOpen()) return false;
-  if (SendFrame(sock_, request, timeoutMs)) return true;
+  if (timeoutMs != sendTimeout_ && SetSendTimeout(sock_, timeoutMs)) sendTimeout_ = timeoutMs;
+  if (SendFrame(sock_, request)) return true;
   error_ = Ru("Сервер ") + address_ + ":" + std::to_string(port_) + Ru(" не принял запрос");
   Close();
   return false;

@@ -40,7 +40,11 @@ enum class RecvResult { Frame, EndOfStream, Closed, TooLong, TimedOut, Failed };
 class FrameReader {
  public:
   explicit FrameReader(SOCKET s = INVALID_SOCKET) : sock_(s) {}
-  void Reset(SOCKET s) { sock_ = s; pending_.clear(); }
+  void Reset(SOCKET s) {
+    sock_ = s;
+    pending_.clear();
+    timeout_ = -2;
+  }
   // The first byte of a frame is awaited up to firstMs (-1: without end), the
   // rest up to restMs each. EndOfStream: the peer ended its side after a text
   // without its zero (the text is in *frame). TooLong: more than max bytes
@@ -49,11 +53,14 @@ class FrameReader {
   bool HasPending() const { return !pending_.empty(); }
 
  private:
+  bool SetTimeout(int ms);
   SOCKET sock_;
   std::string pending_;
+  int timeout_ = -2;  // the socket's receive timeout as last set (-2: not yet)
 };
-// Sends text and its zero within timeoutMs.
-bool SendFrame(SOCKET s, const std::string& text, int timeoutMs);
+// Sends text and its zero (within the socket's send timeout, SetSendTimeout).
+bool SendFrame(SOCKET s, const std::string& text);
+bool SetSendTimeout(SOCKET s, int ms);
 
 // Hex digits of n random bytes.
 std::string RandomHex(size_t n);
@@ -84,6 +91,7 @@ class ClientLink {
   bool StillGood();
   SOCKET sock_ = INVALID_SOCKET;
   FrameReader reader_;
+  int sendTimeout_ = -1;
   std::string address_;
   int port_ = 0;
   std::string error_;

@@ -205,11 +205,11 @@ TEST_F(TrsrvTest, ExecSqlRunsOnlyChangesOfTheAccountingTables) {
   EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (121, 'O''Neil; --x /*')"}),
             "0");
   EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "UPDATE HOZOP SET NAME = 'renamed' WHERE OPER_NUMB = 120"}), "0");
-  // A comment hidden between two signs stays arithmetic.
-  EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "DELETE FROM hozop.DB WHERE OPER_NUMB = 5--5"}), "0");
   EXPECT_EQ(t.Column("SELECT NAME FROM HOZOP ORDER BY OPER_NUMB"),
             (std::vector<std::string>{"renamed", "O'Neil; --x /*"}));
-  EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "DELETE FROM HOZOP WHERE OPER_NUMB = 121"}), "0");
+  // Two minus signs stay arithmetic (120 - -1), never the start of a comment.
+  EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "DELETE FROM hozop.DB WHERE OPER_NUMB = 120--1"}), "0");
+  EXPECT_EQ(t.Column("SELECT OPER_NUMB FROM HOZOP"), std::vector<std::string>{"120"});
   // An engine failure is answered by its code.
   EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "INSERT INTO HOZOP (OPER_NUMB) VALUES (120)"}),
             std::to_string(kDbeErrKeyViol));
