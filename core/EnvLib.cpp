@@ -651,6 +651,15 @@ int EnvTBProgressUpdate(int value, int maximum) {
   return f(value, maximum);
 }
 
+HWND PanScrollCreate(HWND window, int x, int y, int a, int b, int c) {
+  // Not every build of the library has it: looked up by name, not in the entry table.
+  using Entry = HWND(__stdcall*)(HWND, int, int, int, int, int);
+  auto f = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetEnvProc("envPanScrollCreate")));
+  if (!f) return nullptr;
+  OutsideCall call;
+  return f(window, x, y, a, b, c);
+}
+
 //--- Background transfer jobs
 int EnvBITSAddJob(const unsigned char* name, TItemList& pairs) {
   auto f = ENV_ENTRY(envBITSAddJob);

@@ -173,6 +173,9 @@ int EnvTBProgressActivate(HWND window, bool showBar);
 int EnvTBProgressDeactivate();
 int EnvTBProgressIsActive();
 int EnvTBProgressUpdate(int value, int maximum);
+// Middle-button panning: the library's pan-scroll window over the window at a
+// client point (its three values are the library's); nil without the entry.
+HWND PanScrollCreate(HWND window, int x, int y, int a, int b, int c);
 
 //--- Background transfer jobs: the library's code, -1 when it cannot be asked
 // Status record (28 bytes, packed as the callers keep it):

@@ -1,0 +1,342 @@
+#pragma once
+// The window under every table of the program. The grid owns no data: it asks
+// its descendant for the counts and, row by row, for the cells as a chain of
+// tagged text nodes (text + 32-bit format word); it keeps the geometry, the
+// current cell, the block, the column widths and the edit controller.
+//
+// Row numbers towards the data: -16 the header row, -15 the total row (the last
+// row with kGridTotalRow). Rows are fetched only for what is painted or asked.
+//
+// Layout slots: column slot 0 is the row marker (slot 1 the level marker with
+// kGridLevels), then the painted data columns; row slot 0 is the header, row
+// slot n data row TopRow + n - 1.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/TListNode.h"
+#include "tables/EditLock.h"
+#include "winframe/TCommandWindow.h"
+
+class TEditController;
+class TStatusBarWindow;
+class TTableGrid;
+
+//--- Cell format word (the tag of a cell node)
+constexpr uint32_t kCellWidthMask = 0xFFFF;   // width in average characters (or pixels, below)
+constexpr uint32_t kCellCentre = 1u << 16;
+constexpr uint32_t kCellRight = 1u << 17;
+constexpr uint32_t kCellStretch = 1u << 18;   // header only: takes the width left over at the right
+constexpr uint32_t kCellEmphasised = 1u << 20;
+constexpr uint32_t kCellWarning = 1u << 21;
+constexpr uint32_t kCellBitmap = 1u << 22;    // the text names a bitmap resource
+constexpr uint32_t kCellPixels = 1u << 23;    // bits 0-15 are pixels
+constexpr uint32_t kCellExportBorder = 1u << 24;
+constexpr uint32_t kCellGrey = 1u << 25;
+constexpr uint32_t kCellGreen = 1u << 26;
+
+//--- Option word
+constexpr uint16_t kGridVLines = 0x0010;
+constexpr uint16_t kGridHLines = 0x0020;
+constexpr uint16_t kGridRowMode = 0x0040;
+constexpr uint16_t kGridTotalRow = 0x0080;
+constexpr uint16_t kGridNewRow = 0x0100;
+constexpr uint16_t kGridLevels = 0x0200;
+constexpr uint16_t kGridBlocks = 0x0400;
+constexpr uint16_t kGridGoToLast = 0x0800;
+constexpr uint16_t kGridNoHeaderProbe = 0x1000;
+constexpr uint16_t kGridBlockSum = 0x2000;
+constexpr uint16_t kGridDisabledLines = 0x8000;
+
+constexpr int32_t kHeaderRow = -16;
+constexpr int32_t kTotalRow = -15;
+
+// Row commands the keys and clicks run; the descendants give them their meaning.
+constexpr unsigned CmdEditRow = 130;
+constexpr unsigned CmdAddRow = 131;
+constexpr unsigned CmdInsertRow = 132;
+constexpr unsigned CmdOpenRow = 134;
+constexpr unsigned CmdOpenRowAlt = 135;
+constexpr unsigned CmdSelectAll = 170;
+constexpr unsigned CmdGridRefresh = 45002;
+// From here up commands run even while the grid runs another one.
+constexpr unsigned kFirstPassingCommand = 45000;
+
+constexpr UINT WmGridUser = 1534;  // private message for descendants
+constexpr UINT_PTR kHintTimer = 5376;
+constexpr UINT kHintDelay = 700, kHintRepeat = 600;
+
+// Slots of the layout arrays. Columns: as many as the stored widths.
+constexpr int kColumnSlots = 128;
+constexpr int kRowSlots = 1024;
+constexpr int kStoredWidths = 128;
+
+// Paint flags of PaintGrid.
+constexpr uint32_t kPaintErase = 1, kPaintFocused = 2, kPaintEnabled = 4, kPaintPrinter = 8,
+                   kPaintBlockOnly = 16;
+
+// The grid that last received the focus; nil when it is destroyed.
+extern TTableGrid* ActiveTableGrid;
+
+// Program settings the grids read; the shell sets them from its settings.
+extern uint8_t TableHintsOffSetting;  // non-zero: no cell hints
+extern bool AltAccelSwitch;           // switch "ALTACCEL": Ctrl+C copies in every grid
+
+// The grid's four positions kept while a sub-level is open; making it resets them.
+class TGridLevelPosition {
+ public:
+  int32_t CurrentColumn, CurrentRow, LeftColumn, TopRow;
+  explicit TGridLevelPosition(TTableGrid* grid);
+  virtual ~TGridLevelPosition() = default;
+  virtual void Restore(TTableGrid* grid);
+};
+
+// Block sum state: the sums are kept for one block rectangle and data version,
+// so that repaints and moves that leave the block as it is cost nothing.
+struct TGridBlockSum {
+  bool valid = false;
+  RECT rect{};
+  uint32_t version = 0;
+  bool stopped = false;   // a cell answered -1: no sum
+  bool any = false, two = false;
+  long double first = 0, second = 0;
+};
+
+class TTableGrid : public TCommandWindow {
+ public:
+  //--- state (the descendants and the neighbours read these)
+  int32_t CurrentColumn = 0, CurrentRow = 0;
+  uint8_t EmbeddingKind = 0;  // 0 frame client, 1 lower grid of a split frame, 2 in a dialog
+  int32_t LastFullColumn = 0, LastFullRow = 0;
+  int32_t LeftColumn = 0, TopRow = 0;
+  int32_t SortColumn = -1, SortDescending = 0;
+  int32_t SearchColumn = 0;
+  int32_t DataUnavailable = 0;
+  uint16_t Options = 0;
+  int32_t Columns = 0, Rows = 0;  // as last taken from ColumnCount and RowCount
+  int32_t PaintLeft = -1, PaintTop = -1, PaintColumn = -1, PaintRow = -1;
+  int32_t LastPaintedColumn = 0;
+  int32_t BlockAnchorColumn = -1, BlockAnchorRow = -1, BlockEndColumn = -1, BlockEndRow = -1;
+  int32_t ScrollScale = 1;
+  int32_t PaintedColumnSlots = 0, PaintedRowSlots = 0;
+  TStatusBarWindow* StatusPanel = nullptr;  // set by the panel that shows this grid's texts
+  int32_t RowsPerPage = 1;
+  int32_t LevelMarkerWidth = 0, RowMarkerWidth = 0, MarkerCount = 1;
+  int32_t Busy = 0;
+  int32_t Refreshing = 0, PaintSuppressed = 0, FullBarUpdate = 0, FirstPaintPending = 1, LayoutDirty = 1;
+  uint8_t ColumnChars[kColumnSlots] = {};     // widths in characters of the painted slots
+  int32_t ColumnPixels[kColumnSlots] = {};    // pixel widths of the painted slots
+  int32_t RowPixels[kRowSlots] = {};          // pixel heights of the painted slots (0 the header)
+  int32_t StoredWidths[kStoredWidths];        // of data columns: -1 automatic, 0 hidden, else pixels
+  int32_t LevelDepth = 0;
+  uint8_t CaptionFlag = 0;
+  int32_t ClickColumn = 0, ClickLine = 0, ClickRow = 0;
+  uint8_t ClickActivating = 0;
+  TEditController* Controller = nullptr;  // freed by the grid
+  PStr SearchText;                        // incremental search text (at most 31)
+  HWND PanScroll = nullptr;
+
+  TTableGrid(TUiObject* parent, uint16_t options);
+
+  //--- inherited operations the grid replaces
+  void Destruct() override;
+  void DefaultProc(TUiMessage& m) override;
+  bool Dispatch(TUiMessage& m) override;
+  const char* ClassName() override { return "TrTabl01"; }
+  void FillClassInfo(WNDCLASSEXA& wc) override;
+  void AfterCreate() override;
+  bool QueryClose() override;
+  void HandleVScroll(TUiMessage& m) override;
+  void HandleHScroll(TUiMessage& m) override;
+  void HandleCommand(TUiMessage& m) override;
+  void HandleDestroy(TUiMessage& m) override;
+  void Paint(HDC dc, PAINTSTRUCT& ps) override;
+  void HandleSize(TUiMessage& m) override;
+  void HandleLButtonDown(TUiMessage& m) override;
+  POINT ContextMenuPoint() override;
+  void ShowContextMenu(LPARAM clientPoint) override;
+  bool IsCommandEnabled(unsigned command) override;
+
+  //--- operations the grid adds, with their defaults
+  virtual void HandleGetDlgCode(TUiMessage& m);
+  virtual void HandleSetFocus(TUiMessage& m);
+  virtual void HandleKillFocus(TUiMessage& m);
+  virtual void HandleParentNotify(TUiMessage& m);
+  virtual void HandleKeyDown(TUiMessage& m);
+  virtual void HandleSysKeyDown(TUiMessage& m);
+  virtual void HandleChar(TUiMessage& m);
+  virtual void HandleSetCursor(TUiMessage& m);
+  virtual void HandleMouseMove(TUiMessage& m);
+  virtual void HandleLButtonUp(TUiMessage& m);
+  virtual void HandleRButtonDown(TUiMessage& m);
+  virtual void HandleMButtonDown(TUiMessage& m);
+  virtual void HandleMouseWheel(TUiMessage& m);
+  virtual void HandleMouseHWheel(TUiMessage& m);
+  virtual void HandleEraseBkgnd(TUiMessage& m);
+  virtual void HandleUserMessage(TUiMessage& m);
+  virtual void UpdateScrollBars(bool full);
+  // The settings section of the table; false: nothing is kept.
+  virtual bool GetSettingsSection(PStr& section);
+  // Data. The caller owns and frees (ListFreeAll) what they answer; nil: none.
+  virtual TTaggedStrNode* GetCellText(int32_t column, int32_t row);
+  virtual TTaggedStrNode* GetRowCells(int32_t row);
+  virtual void GetTitle(PStr& text);
+  virtual int32_t ColumnCount();
+  virtual int32_t RowCount() = 0;
+  // 0 text; 1 a number the block sum adds; 2 another numeric kind for export.
+  virtual int32_t GetColumnKind(int32_t column);
+  virtual int32_t GetFixedColumnCount();
+  virtual void AddStatusTexts(TTaggedStrNode*& chain);
+  virtual bool ActivateRow();
+  // Handles the command and sets it to 0 when it did.
+  virtual void DoCommand(uint16_t& command);
+  virtual bool CaptionChanged(const PStr& text);
+  virtual HFONT GetGridFont(bool printer);
+  virtual void GetReportTitle(PStr& text);
+  virtual bool OpenData();
+  virtual int32_t GetHeaderLineCount();
+  // Low byte the least, high byte the most text lines of a row.
+  virtual uint16_t GetRowLayout();
+  virtual void* GetItem(int32_t column, int32_t row, int32_t mode);
+  virtual void AfterRefresh(int32_t column, int32_t row);
+  virtual bool IsLevelRow(int32_t row);
+  virtual TGridLevelPosition* SaveLevelState();
+  virtual bool OpenLevel(int32_t row);
+  virtual void BeforeRedraw();
+  // How many numbers the cell holds for the block sum (0-2), -1 stops the sum.
+  virtual int32_t GetCellNumbers(int32_t column, int32_t row, long double values[2]);
+  virtual void DetachEditor();
+  virtual void GetCellHint(int32_t row, int32_t column, PStr& text, int32_t line);
+  virtual bool WantsCellHints();
+  virtual void HandleTimer(TUiMessage& m);
+  // Called each time the block's end follows the current cell.
+  virtual void KeyHook();
+  virtual bool EditsInPlace();
+
+  //--- model
+  bool Refresh();
+  void ResetLayout();
+  void UpdateRowCount();
+  void SetOption(uint16_t bits, bool on);
+  uint16_t GetOptions() const { return Options; }
+  void UpdateCaption();
+  TUiObject* GetOwnerWindow();
+  bool IsEmbedded() const { return EmbeddingKind == 2; }
+  void ConfirmInDialog();
+  void CancelInDialog();
+  void* GetCurrentItem();
+  void* GetRowItem(int32_t row);
+  bool HasCurrentRow() const { return CurrentRow < Rows; }
+  bool HasRowBelow() const;
+  bool IsSearchTextEmpty() const { return SearchText.Len() == 0; }
+  // The text of one cell; from the edit controller's copy while that row is edited.
+  void CellTextAt(int32_t column, int32_t row, PStr& text);
+  void MarkDataUnavailable() { DataUnavailable = 1; }
+  uint8_t GetCaptionFlag() const { return CaptionFlag; }
+  void SettingsSectionName(PStr& name);
+  // Status texts for the status panel (tagged nodes; the caller frees them).
+  TTaggedStrNode* GetStatusTexts();
+  void UpdateStatus();
+  // Runs a command; true when it was carried out.
+  bool ExecuteCommand(unsigned command, bool forced);
+  int32_t NavigableRows() const { return Rows + ((Options & kGridNewRow) ? 1 : 0); }
+
+  // Rows through the data rules (total row, inserted row, edited row). Counted.
+  TTaggedStrNode* FetchRow(int32_t row);
+  TTaggedStrNode* FetchCell(int32_t column, int32_t row);
+
+  //--- geometry, painting, scrolling
+  void PaintGrid(HDC dc, SIZE area, uint32_t flags, SIZE charSize);
+  bool ScrollToCurrent();
+  SIZE CharSize();
+  SIZE MeasureChar(HDC dc, HFONT font);
+  int32_t WidthOfFormat(uint32_t format) const;
+  int32_t ColumnPixelWidth(int32_t column);
+  int32_t RowPixelHeight(int32_t row);
+  int32_t TextWidth(const unsigned char* text);
+  RECT VisibleCellRect(int32_t columnSlot, int32_t rowSlot) const;
+  bool VisibleToDataCell(int32_t columnSlot, int32_t rowSlot, int32_t& column, int32_t& row) const;
+  void DataToVisibleCell(int32_t column, int32_t row, int32_t& columnSlot, int32_t& rowSlot) const;
+  bool HitTest(POINT p, int32_t& columnSlot, int32_t& rowSlot, POINT& offset) const;
+  bool CellLineRect(int32_t column, int32_t row, int32_t line, RECT& rect) const;
+  SIZE PreferredSize(int32_t rows);
+  SIZE ClientSize() const;
+  int32_t HeaderHeight() const { return GetHeaderLineCountCached() * charSize_.cy + 3 + 2; }
+  void RepaintNow(bool erase);  // invalidates and updates at once
+
+  //--- navigation, block, keyboard and mouse
+  bool SetCurrentCell(int32_t column, int32_t row, bool updateBars);
+  bool MoveTo(int32_t column, int32_t row);
+  bool MoveCellBy(int32_t columns, int32_t rows);
+  bool HasBlock() const;
+  bool GetBlockRect(RECT& rect) const;
+  void ClearBlock();
+  void SelectAll();
+  int32_t GetClickColumn() const { return ClickColumn; }
+  int32_t GetClickLine() const { return ClickLine; }
+  int32_t GetClickRow() const { return ClickRow; }
+  bool IsClickActivation() const { return ClickActivating != 0; }
+  void DropCellHint();
+  int32_t PageRows() const;
+
+  // How many rows the grid asked of its descendant (FetchRow, FetchCell).
+  uint64_t RowsFetched = 0;
+
+ protected:
+  ~TTableGrid() override;
+
+ private:
+  friend class TGridPainter;
+  int32_t GetHeaderLineCountCached() const { return headerLines_; }
+  void LoadPictures();
+  void FreePictures();
+  void StepKey(int32_t dc, int32_t dr, bool shift, bool ctrl);
+  void DragLoop(int32_t startColumn, int32_t startRow, bool& moved);
+  bool BorderUnder(POINT p, int32_t& columnSlot) const;
+  void EndColumnResize(bool store);
+  void DrawResizeLine();
+  void BlockSum(TGridBlockSum& sum);
+  int32_t RowHeightFromCells(TTaggedStrNode* cells, int32_t row);
+  void HintTick();
+  bool IsTotalRow(int32_t row) const { return (Options & kGridTotalRow) && Rows > 0 && row == Rows - 1; }
+
+  SIZE charSize_{8, 16};
+  int32_t headerLines_ = 1;
+  HBITMAP pictures_[5] = {};  // RETFOLDER, FOLDER, PLUSMARK, LINEPTRMOD, LINEPTR
+  HCURSOR splitCursor_ = nullptr;
+  HFONT printerFont_ = nullptr;
+  int32_t doubleBuffer_ = 1;
+  // column resize
+  HDC resizeDc_ = nullptr;
+  int32_t resizeSlot_ = -1, resizeStartX_ = 0, resizeLineX_ = -1;
+  int32_t headerMenuColumn_ = -1;
+  // horizontal bar shown at the last update
+  bool hBarShown_ = false;
+  // cell hint
+  int32_t hintRow_ = -1, hintColumn_ = -1, hintLine_ = -1;
+  RECT hintRect_{};
+  PStr hintText_;
+  HWND hintWindow_ = nullptr;
+  bool hintTimer_ = false;
+  // caption, edit lock, status
+  HeapPStr lastCaption_ = nullptr;
+  TSavedEditLock savedLock_;
+  TGridBlockSum blockSum_;
+  uint32_t dataVersion_ = 0;
+  // header formats of the data columns, taken at the last full paint (or on demand)
+  std::vector<uint32_t> headerFormats_;
+  bool headerKnown_ = false;
+  // bitmaps named by cells, loaded once
+  std::vector<std::pair<std::string, HBITMAP>> cellBitmaps_;
+  HBITMAP CellBitmap(const std::string& name);
+  void TakeHeaderFormats(TTaggedStrNode* header);
+  void EnsureHeaderFormats();
+};
+
+// Shows a cell hint window at a screen point; the hint window of the framework
+// when it is there. Answers the window (nil when none could be made).
+using TGridHintShow = HWND (*)(HWND grid, const unsigned char* text, POINT screen);
+TGridHintShow SetGridHintShow(TGridHintShow show);

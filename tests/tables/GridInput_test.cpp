@@ -1,0 +1,189 @@
+// The table grid driven by real keys, clicks and wheel turns (SendInput): the
+// messages, the key states and the cursor are the system's own.
+#include <algorithm>
+
+#include "GridFixture.h"
+#include "tables/EditLock.h"
+
+namespace {
+void MoveMouseTo(HWND window, POINT client) {
+  POINT s = client;
+  ClientToScreen(window, &s);
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, MulDiv(s.x, 65535, w - 1), MulDiv(s.y, 65535, h - 1));
+}
+
+void Click(GridHost& h, POINT client) {
+  MoveMouseTo(h.grid->Window, client);
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  h.Settle();
+}
+
+void Keys(GridHost& h, std::initializer_list<WORD> keys) {
+  PressKeys(keys);
+  h.Settle();
+}
+
+RECT BlockOf(TTableGrid* g) {
+  RECT r{};
+  g->GetBlockRect(r);
+  return r;
+}
+}  // namespace
+
+TEST(GridInput, ShiftDownExtendsTheBlockFromTheCurrentCell) {
+  struct Case {
+    uint16_t options;
+    RECT block;
+  } cases[] = {{kGridBlocks, {1, 2, 1, 5}}, {kGridBlocks | kGridRowMode, {0, 2, 4, 5}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    GridHost h(c.options, 20);
+    h.grid->MoveTo(1, 2);
+    h.Settle();
+    for (int i = 0; i < 3; ++i) Keys(h, {VK_SHIFT, VK_DOWN});
+    ASSERT_TRUE(h.grid->HasBlock());
+    RECT b = BlockOf(h.grid);
+    EXPECT_TRUE(EqualRect(&b, &c.block)) << b.left << "," << b.top << "," << b.right << "," << b.bottom;
+    Keys(h, {VK_DOWN});  // a plain step drops the block
+    EXPECT_FALSE(h.grid->HasBlock());
+    EXPECT_EQ(h.grid->CurrentRow, 6);
+  }
+  GridHost noBlocks(0, 20);
+  Keys(noBlocks, {VK_SHIFT, VK_DOWN});
+  EXPECT_FALSE(noBlocks.grid->HasBlock());
+  EXPECT_EQ(noBlocks.grid->CurrentRow, 1);
+}
+
+TEST(GridInput, KeysRunTheirCommandsAndControlKeysOnlyTheirCombination) {
+  GridHost h(0, 20);
+  h.grid->MoveTo(0, 3);
+  h.Settle();
+  struct Case {
+    std::initializer_list<WORD> keys;
+    std::vector<unsigned> commands;
+  } cases[] = {
+      {{'F'}, {}},
+      {{VK_CONTROL, 'F'}, {CmdFind}},
+      {{VK_CONTROL, VK_SHIFT, 'F'}, {}},
+      {{VK_CONTROL, VK_MENU, 'V'}, {}},
+      {{VK_CONTROL, 'V'}, {CmdPaste}},
+      {{VK_CONTROL, 'X'}, {CmdCut}},
+      {{VK_CONTROL, 'H'}, {CmdReplace}},
+      {{VK_CONTROL, 'C'}, {}},  // outside dialogs only with "ALTACCEL"
+      {{VK_RETURN}, {CmdOpenRow}},
+      {{VK_CONTROL, VK_RETURN}, {CmdOpenRowAlt}},
+      {{VK_F4}, {CmdEditRow}},
+      {{VK_F7}, {CmdAddRow}},
+      {{VK_F8}, {CmdDeleteSelection}},
+      {{VK_INSERT}, {CmdInsertRow}},
+      {{VK_CONTROL, VK_INSERT}, {CmdCopy}},
+      {{VK_SHIFT, VK_INSERT}, {CmdPaste}},
+      {{VK_DELETE}, {CmdDeleteSelection}},
+      {{VK_SHIFT, VK_DELETE}, {CmdCut}},
+  };
+  for (const Case& c : cases) {
+    h.grid->commands.clear();
+    Keys(h, c.keys);
+    std::string keys;
+    for (WORD k : c.keys) keys += std::to_string(k) + " ";
+    EXPECT_EQ(h.grid->commands, c.commands) << keys;
+  }
+  AltAccelSwitch = true;
+  h.grid->commands.clear();
+  Keys(h, {VK_CONTROL, 'C'});
+  EXPECT_EQ(h.grid->commands, (std::vector<unsigned>{CmdCopy}));
+  AltAccelSwitch = false;
+  // While the edit lock is held the grid takes no key.
+  ModalBegin();
+  Keys(h, {VK_DOWN});
+  EXPECT_EQ(h.grid->CurrentRow, 3);
+  ModalEnd();
+  Keys(h, {VK_DOWN});
+  EXPECT_EQ(h.grid->CurrentRow, 4);
+}
+
+TEST(GridInput, ASecondClickOnTheCurrentCellRunsCommand134) {
+  GridHost h(0, 20);
+  Click(h, h.CellCentre(2, 3));
+  EXPECT_EQ(h.grid->CurrentColumn, 2);
+  EXPECT_EQ(h.grid->CurrentRow, 3);
+  EXPECT_TRUE(h.grid->commands.empty());  // the first click only moves
+  Click(h, h.CellCentre(2, 3));
+  EXPECT_EQ(h.grid->commands, (std::vector<unsigned>{CmdOpenRow}));
+  // A grid without the focus is only focused by a click.
+  SetFocus(nullptr);
+  Click(h, h.CellCentre(4, 5));
+  EXPECT_EQ(GetFocus(), h.grid->Window);
+  EXPECT_EQ(h.grid->CurrentRow, 3);
+  // A click on a column header makes it the search column.
+  int32_t m = h.grid->MarkerCount;
+  RECT header = h.grid->VisibleCellRect(m + 4, 0);
+  Click(h, POINT{(header.left + header.right) / 2, (header.top + header.bottom) / 2});
+  EXPECT_EQ(h.grid->SearchColumn, 4);
+}
+
+TEST(GridInput, ABorderDraggedLeftPastTheColumnsEdgeHidesIt) {
+  GridHost h(0, 20);
+  const int32_t m = h.grid->MarkerCount;
+  RECT cell = h.grid->VisibleCellRect(m + 1, 0);
+  const int y = (cell.top + cell.bottom) / 2;
+  MoveMouseTo(h.grid->Window, POINT{cell.right, y});
+  h.Settle();
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  h.Settle();
+  MoveMouseTo(h.grid->Window, POINT{cell.left + 30, y});
+  h.Settle();
+  MoveMouseTo(h.grid->Window, POINT{cell.left - 8, y});
+  h.Settle();
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  h.Settle();
+  EXPECT_EQ(h.grid->StoredWidths[1], 0);
+  EXPECT_EQ(h.grid->ColumnPixels[m + 1], 0);
+  EXPECT_NE(GetCapture(), h.grid->Window);
+  // A border dragged to the right stores the new width.
+  cell = h.grid->VisibleCellRect(m + 2, 0);
+  MoveMouseTo(h.grid->Window, POINT{cell.right, y});
+  h.Settle();
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  h.Settle();
+  MoveMouseTo(h.grid->Window, POINT{cell.left + 150, y});
+  h.Settle();
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  h.Settle();
+  EXPECT_EQ(h.grid->StoredWidths[2], 150);
+}
+
+TEST(GridInput, AWheelTurnScrollsOneRowWhateverItsSize) {
+  GridHost h(0, 100);
+  MoveMouseTo(h.grid->Window, h.CellCentre(1, 1));
+  h.Settle();
+  SendMouse(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-240));
+  h.Settle();
+  EXPECT_EQ(h.grid->TopRow, 1);
+  SendMouse(MOUSEEVENTF_WHEEL, 0, 0, DWORD(-120));
+  h.Settle();
+  EXPECT_EQ(h.grid->TopRow, 2);
+  SendMouse(MOUSEEVENTF_WHEEL, 0, 0, DWORD(360));
+  h.Settle();
+  EXPECT_EQ(h.grid->TopRow, 1);
+  EXPECT_EQ(h.grid->CurrentRow, 0);  // the wheel scrolls; the cell stays
+}
+
+TEST(GridInput, PageKeysFetchTheSameRowsAtAnySize) {
+  auto fetched = [](int rows) {
+    GridHost h(0, rows);
+    std::vector<uint64_t> counts;
+    for (auto keys : {std::initializer_list<WORD>{VK_NEXT}, {VK_CONTROL, VK_NEXT}, {VK_CONTROL, VK_PRIOR}}) {
+      uint64_t before = h.grid->RowsFetched;
+      Keys(h, keys);
+      counts.push_back(h.grid->RowsFetched - before);
+    }
+    EXPECT_EQ(h.grid->CurrentRow, 0);
+    return counts;
+  };
+  std::vector<uint64_t> small = fetched(10000), large = fetched(250000);
+  EXPECT_EQ(small, large);
+  for (uint64_t n : large) EXPECT_LT(n, 80u);
+}
