@@ -9,9 +9,9 @@
 #include "core/Text1251.h"
 #include "core/TTypedValue.h"
 #include "core/UiText.h"
+#include "winframe/FieldServices.h"
 
 static TUiObject* gMessageOwner = nullptr;
-static TScetLookupHook gScetLookup = nullptr;
 
 void TCellValue::SetMessageOwner(TUiObject* owner) { gMessageOwner = owner; }
 TUiObject* TCellValue::MessageOwner() { return gMessageOwner; }
@@ -112,12 +112,6 @@ int32_t TTextCellValue::Validate(bool) {
 
 TAccountCellValue::TAccountCellValue(int32_t column, int32_t line) : TTextCellValue(column, line, 50) {}
 
-TScetLookupHook SetScetLookupHook(TScetLookupHook hook) {
-  TScetLookupHook old = gScetLookup;
-  gScetLookup = hook;
-  return old;
-}
-
 // "%s" of a message replaced by the code.
 static std::string WithCode(const char* pattern, const PStr& code) {
   std::string text(pattern);
@@ -127,13 +121,17 @@ static std::string WithCode(const char* pattern, const PStr& code) {
 }
 
 int32_t TAccountCellValue::Validate(bool show) {
-  TScetLookup found = gScetLookup ? gScetLookup(Text) : TScetLookup::Missing;
-  switch (found) {
-    case TScetLookup::Leaf: return kValueValid;
-    case TScetLookup::WithSubScets: return Refuse(show, WithCode("Счет %s имеет субсчета"_ru, Text));
-    case TScetLookup::Missing: break;
+  const TFieldServices& chart = FieldServices();
+  if (!chart.FindScet) return kValueValid;
+  switch (chart.FindScet(Text)) {
+    case TScetLookup::Found: return kValueValid;
+    case TScetLookup::HasSubScets: return Refuse(show, WithCode("Счет %s имеет субсчета"_ru, Text));
+    case TScetLookup::None: break;
   }
-  return Refuse(show, WithCode("В плане счетов не найден счет \"%s\""_ru, Text));
+  if (!show) return kValueRefused;
+  if (chart.ShowScetNotFound) chart.ShowScetNotFound(gMessageOwner, Text);
+  else ShowErrorBox(gMessageOwner, WithCode("В плане счетов не найден счет \"%s\""_ru, Text));
+  return kValueRefusedShown;
 }
 
 TCodeCellValue::TCodeCellValue(int32_t column, int32_t line, uint32_t length)

@@ -139,6 +139,8 @@ class TTextCellValue : public TCellValue {
   int32_t Validate(bool show) override;
 };
 
+// Checked against the chart of accounts through the fields' services
+// (winframe/FieldServices.h); without a chart the code is taken unchecked.
 class TAccountCellValue : public TTextCellValue {
  public:
   TAccountCellValue(int32_t column, int32_t line);
@@ -176,13 +178,6 @@ class TTimeCellValue : public TCellValue {
   void GetValue(void* buffer) const override;
   int32_t Validate(bool show) override;
 };
-
-//--- What the account value asks of the chart of accounts. The accounting
-// layer installs the lookup; without one every code counts as missing.
-enum class TScetLookup { Missing, Leaf, WithSubScets };
-using TScetLookupHook = TScetLookup (*)(const unsigned char* code);
-// Answers the hook it replaces.
-TScetLookupHook SetScetLookupHook(TScetLookupHook hook);
 
 //--- Packed picker values: the date and time pickers keep their last value in one word.
 uint32_t PackPickerDate(int day, int month, int year);

@@ -12,6 +12,7 @@
 #include "core/TTypedValue.h"
 #include "core/UiText.h"
 #include "tables/TCellValue.h"
+#include "winframe/FieldServices.h"
 
 namespace {
 // Texts of the boxes a validation showed.
@@ -21,11 +22,11 @@ std::vector<std::string> Texts(const TModalRecorder& r) {
   return out;
 }
 
-TScetLookup ChartOf3(const unsigned char* code) {
-  std::string c(reinterpret_cast<const char*>(code + 1), code[0]);
-  if (c == "60") return TScetLookup::WithSubScets;
-  if (c == "60/1" || c == "51") return TScetLookup::Leaf;
-  return TScetLookup::Missing;
+TScetLookup ChartOf3(const PStr& code) {
+  std::string c(code.View());
+  if (c == "60") return TScetLookup::HasSubScets;
+  if (c == "60/1" || c == "51") return TScetLookup::Found;
+  return TScetLookup::None;
 }
 }  // namespace
 
@@ -138,7 +139,9 @@ TEST(CellValue, ChoiceHoldsSixteenEntriesAndItsEnabledMask) {
 }
 
 TEST(CellValue, ValidationAnswersAndMessages) {
-  SetScetLookupHook(ChartOf3);
+  TFieldServices chart;
+  chart.FindScet = ChartOf3;
+  SetFieldServices(chart);
   struct Case {
     const char* name;
     std::function<TCellValue*()> make;
@@ -225,7 +228,10 @@ TEST(CellValue, ValidationAnswersAndMessages) {
       EXPECT_EQ(shown, c.shown);
     }
   }
-  SetScetLookupHook(nullptr);
+  SetFieldServices(TFieldServices{});
+  // Without a chart of accounts a code is taken unchecked, as the typed fields take it.
+  TAccountCellValue unchecked(0, 0);
+  EXPECT_EQ(unchecked.Validate(true), kValueValid);
 }
 
 TEST(CellValue, NumberAndMoneyKeepTheirLimitsAndAreAlwaysValid) {
