@@ -613,47 +613,19 @@ void TTableGrid::HandleCommand(TUiMessage& m) {
 
 //--- hints
 
-static HWND DefaultHintShow(HWND, const unsigned char*, POINT) { return nullptr; }
-static TGridHintShow gHintShow = DefaultHintShow;
-
-TGridHintShow SetGridHintShow(TGridHintShow show) {
-  TGridHintShow old = gHintShow;
-  gHintShow = show ? show : DefaultHintShow;
-  return old;
-}
-
 void TTableGrid::DropCellHint() {
-  if (hintWindow_ && IsWindow(hintWindow_)) DestroyWindow(hintWindow_);
-  hintWindow_ = nullptr;
-  if (hintTimer_ && Window) KillTimer(Window, kHintTimer);
-  hintTimer_ = false;
+  hint_.Drop();
   hintRow_ = hintColumn_ = hintLine_ = -1;
-  hintText_.b[0] = 0;
-}
-
-void TTableGrid::HintTick() {
-  RECT now{};
-  bool still = CellLineRect(hintColumn_, hintRow_, hintLine_, now) && EqualRect(&now, &hintRect_);
-  POINT p;
-  GetCursorPos(&p);
-  if (Window) ScreenToClient(Window, &p);
-  if (!still || !PtInRect(&hintRect_, p)) {
-    DropCellHint();
-    return;
-  }
-  if (hintWindow_ && IsWindow(hintWindow_)) return;
-  POINT at{hintRect_.left + 10, hintRect_.bottom + 5};
-  ClientToScreen(Window, &at);
-  hintWindow_ = gHintShow(Window, hintText_, at);
-  SetTimer(Window, kHintTimer, kHintRepeat, nullptr);
-  hintTimer_ = true;
 }
 
 void TTableGrid::HandleTimer(TUiMessage& m) {
-  if (m.WParam == kHintTimer) {
-    HintTick();
-    m.Result = 0;
+  if (m.WParam != kHintTimer) {
+    DefaultProc(m);
     return;
   }
-  DefaultProc(m);
+  RECT now{};
+  if (!CellLineRect(hintColumn_, hintRow_, hintLine_, now)) now = RECT{};
+  hint_.Tick(kHintTimer, now);
+  if (!hint_.IsArmed()) hintRow_ = hintColumn_ = hintLine_ = -1;
+  m.Result = 0;
 }

@@ -20,6 +20,7 @@
 #include "core/TListNode.h"
 #include "tables/EditLock.h"
 #include "winframe/TCommandWindow.h"
+#include "winframe/TUiHintWindow.h"
 
 class TEditController;
 class TStatusBarWindow;
@@ -66,8 +67,7 @@ constexpr unsigned CmdGridRefresh = 45002;
 constexpr unsigned kFirstPassingCommand = 45000;
 
 constexpr UINT WmGridUser = 1534;  // private message for descendants
-constexpr UINT_PTR kHintTimer = 5376;
-constexpr UINT kHintDelay = 700, kHintRepeat = 600;
+constexpr UINT_PTR kHintTimer = 5376;  // cell hints (700 ms, then every 600 ms)
 
 // Slots of the layout arrays. Columns: as many as the stored widths.
 constexpr int kColumnSlots = 128;
@@ -280,6 +280,7 @@ class TTableGrid : public TCommandWindow {
   int32_t GetClickRow() const { return ClickRow; }
   bool IsClickActivation() const { return ClickActivating != 0; }
   void DropCellHint();
+  const TUiDelayedHint& CellHint() const { return hint_; }
   int32_t PageRows() const;
 
   // How many rows the grid asked of its descendant (FetchRow, FetchCell).
@@ -300,7 +301,6 @@ class TTableGrid : public TCommandWindow {
   void DrawResizeLine();
   void BlockSum(TGridBlockSum& sum);
   int32_t RowHeightFromCells(TTaggedStrNode* cells, int32_t row);
-  void HintTick();
   bool IsTotalRow(int32_t row) const { return (Options & kGridTotalRow) && Rows > 0 && row == Rows - 1; }
 
   SIZE charSize_{8, 16};
@@ -315,12 +315,9 @@ class TTableGrid : public TCommandWindow {
   int32_t headerMenuColumn_ = -1;
   // horizontal bar shown at the last update
   bool hBarShown_ = false;
-  // cell hint
+  // cell hint: the cell line it stands for
   int32_t hintRow_ = -1, hintColumn_ = -1, hintLine_ = -1;
-  RECT hintRect_{};
-  PStr hintText_;
-  HWND hintWindow_ = nullptr;
-  bool hintTimer_ = false;
+  TUiDelayedHint hint_{this, kHintTimer};
   // caption, edit lock, status
   HeapPStr lastCaption_ = nullptr;
   TSavedEditLock savedLock_;
@@ -335,8 +332,3 @@ class TTableGrid : public TCommandWindow {
   void TakeHeaderFormats(TTaggedStrNode* header);
   void EnsureHeaderFormats();
 };
-
-// Shows a cell hint window at a screen point; the hint window of the framework
-// when it is there. Answers the window (nil when none could be made).
-using TGridHintShow = HWND (*)(HWND grid, const unsigned char* text, POINT screen);
-TGridHintShow SetGridHintShow(TGridHintShow show);

@@ -495,15 +495,15 @@ void TTableGrid::HandleMouseMove(TUiMessage& m) {
       int32_t line = offset.y / std::max<LONG>(1, charSize_.cy);
       PStr text;
       GetCellHint(row, column, text, line);
-      if (!(row == hintRow_ && column == hintColumn_ && line == hintLine_ && text == hintText_)) {
+      bool same = row == hintRow_ && column == hintColumn_ && line == hintLine_ && hint_.Text() == text.View();
+      RECT rect;
+      if (!same) {
         DropCellHint();
-        if (text.Len() > 0 && CellLineRect(column, row, line, hintRect_)) {
+        if (text.Len() > 0 && CellLineRect(column, row, line, rect)) {
+          hint_.Arm(std::string(text.View()).c_str(), rect);
           hintRow_ = row;
           hintColumn_ = column;
           hintLine_ = line;
-          hintText_ = text;
-          SetTimer(Window, kHintTimer, kHintDelay, nullptr);
-          hintTimer_ = true;
         }
       }
     }

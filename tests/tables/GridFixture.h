@@ -22,11 +22,16 @@ class SampleGrid : public TTableGrid {
   bool takeCommands = true;
   int32_t numberCalls = 0;
   std::vector<std::string> lines;  // texts of rows by row number, when given
+  std::string hint;                // the hint of the first line of row 2's cells
 
   SampleGrid(TUiObject* parent, uint16_t options) : TTableGrid(parent, options) {}
 
   int32_t RowCount() override { return rows; }
   bool IsCommandEnabled(unsigned) override { return true; }  // the keys' commands all run
+  bool WantsCellHints() override { return !hint.empty(); }
+  void GetCellHint(int32_t row, int32_t column, PStr& text, int32_t line) override {
+    text = PStr(row == 2 && line == 0 ? hint + " " + std::to_string(column) : "");
+  }
   uint16_t GetRowLayout() override { return layout; }
   int32_t GetColumnKind(int32_t column) override { return column == 1 ? 1 : 0; }
   int32_t GetCellNumbers(int32_t column, int32_t row, long double v[2]) override {

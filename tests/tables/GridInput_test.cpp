@@ -4,6 +4,7 @@
 
 #include "GridFixture.h"
 #include "tables/EditLock.h"
+#include "winframe/UiTimer.h"
 
 namespace {
 void MoveMouseTo(HWND window, POINT client) {
@@ -186,4 +187,51 @@ TEST(GridInput, PageKeysFetchTheSameRowsAtAnySize) {
   std::vector<uint64_t> small = fetched(10000), large = fetched(250000);
   EXPECT_EQ(small, large);
   for (uint64_t n : large) EXPECT_LT(n, 80u);
+}
+
+namespace {
+std::vector<std::pair<UINT_PTR, UINT>> gTimers;
+bool RecordTimer(HWND, UINT_PTR id, UINT milliseconds) {
+  gTimers.emplace_back(id, milliseconds);
+  return true;
+}
+}  // namespace
+
+TEST(GridInput, ACellHintOpensWhenItsTimerTicksAndGoesWithTheCursor) {
+  GridHost h(0, 20);
+  h.grid->hint = "hint";
+  TUiTimerHook old = SetUiTimerHook(RecordTimer);
+  gTimers.clear();
+  MoveMouseTo(h.grid->Window, h.CellCentre(1, 2));
+  h.Settle();
+  ASSERT_EQ(gTimers, (std::vector<std::pair<UINT_PTR, UINT>>{{kHintTimer, 700}}));
+  EXPECT_EQ(h.grid->CellHint().Text(), "hint 1");
+  EXPECT_EQ(h.grid->CellHint().Window(), nullptr);  // not before the clock ticks
+  SendMessageA(h.grid->Window, WM_TIMER, kHintTimer, 0);
+  TUiHintWindow* shown = h.grid->CellHint().Window();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(IsWindowVisible(shown->Window));
+  RECT hint, line;
+  GetWindowRect(shown->Window, &hint);
+  ASSERT_TRUE(h.grid->CellLineRect(1, 2, 0, line));
+  POINT at{line.left + 10, line.bottom + 5};
+  ClientToScreen(h.grid->Window, &at);
+  EXPECT_EQ(hint.left, at.x);
+  EXPECT_EQ(hint.top, at.y);
+  EXPECT_EQ(gTimers.back(), (std::pair<UINT_PTR, UINT>{kHintTimer, 600}));
+  // Another cell of the same row has its own hint; a cell without one drops it.
+  MoveMouseTo(h.grid->Window, h.CellCentre(3, 2));
+  h.Settle();
+  EXPECT_EQ(h.grid->CellHint().Text(), "hint 3");
+  EXPECT_EQ(h.grid->CellHint().Window(), nullptr);
+  MoveMouseTo(h.grid->Window, h.CellCentre(3, 6));
+  h.Settle();
+  EXPECT_FALSE(h.grid->CellHint().IsArmed());
+  // No hints while the setting turns them off.
+  TableHintsOffSetting = 1;
+  MoveMouseTo(h.grid->Window, h.CellCentre(2, 2));
+  h.Settle();
+  EXPECT_FALSE(h.grid->CellHint().IsArmed());
+  TableHintsOffSetting = 0;
+  SetUiTimerHook(old);
 }
