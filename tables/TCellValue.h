@@ -47,6 +47,7 @@ class TCellValue {
   uint8_t ActionOnEntry = 0;     // the editor opens its picker on entry
   uint8_t ReadOnly = 0;          // the editor's edit is read-only
   uint8_t RekvOrOpr = 0;         // a requisite or definition code: the picker hook answers
+  uint8_t Enabled = 1;           // in a row edited in place: a disabled value's cell is read-only
 
   TCellValue(int32_t column, int32_t line);
   TCellValue(const TCellValue&) = delete;

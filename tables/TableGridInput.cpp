@@ -18,8 +18,10 @@ bool TTableGrid::SetCurrentCell(int32_t column, int32_t row, bool updateBars) {
   if (Controller && !Controller->IsIdle() && !Controller->IsInsertingRow() && Controller->IsRowChanged() &&
       Controller->Row() != row) {
     TUiHold hold(this);
-    Controller->Post(false, true);
+    bool posted = Controller->Post(false, true);
     if (!hold.Alive()) return false;
+    // Refused: the controller went back to the row and its refused cell; the row stays.
+    if (!posted && Controller->IsRowChanged()) return false;
   }
   ClickRow = row;
   const bool cellChanged = column != CurrentColumn || row != CurrentRow;
