@@ -405,6 +405,7 @@ bool TEditController::EditCell(int32_t column, int32_t subLine, bool beginRow, b
   bool result = false;
   if (!IsEditingAllowed()) return false;
   TUiHold hold(grid_);
+  const int32_t givenColumn = column, givenSubLine = subLine;
   auto pickColumn = [&] {
     if (column < 0) column = grid_->IsClickActivation() ? grid_->GetClickColumn() : DefaultColumn();
     if (subLine < 0) subLine = grid_->IsClickActivation() ? grid_->GetClickLine() : DefaultSubLine();
@@ -486,6 +487,8 @@ bool TEditController::EditCell(int32_t column, int32_t subLine, bool beginRow, b
       SameRowClick = 0;
       if (skipReadOnlyDown && RowField + 1 < grid_->Rows) {
         grid_->MoveTo(column, RowField + 1);
+        column = givenColumn;  // the next row starts over with the same arguments
+        subLine = givenSubLine;
         continue;
       }
       if (skipReadOnlyDown && (Options & kSkipToOkButton)) FocusButtonOne();

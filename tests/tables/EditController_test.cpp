@@ -252,6 +252,15 @@ TEST_F(EditController, ReadOnlyAndMissingCellsOpenNoEditor) {
   EXPECT_TRUE(controller->EditCell(2, 0, false, false, false, false));
   EXPECT_EQ(controller->Editor, nullptr);
 
+  // Skipped downwards, the next row's cell opens instead.
+  ASSERT_TRUE(controller->BeginEdit(0, 0, false, false));
+  controller->RecordEditor->Fields[1]->Enabled = 0;
+  EXPECT_TRUE(controller->EditCell(2, 0, false, false, false, true));
+  EXPECT_EQ(controller->Row(), 1);
+  EXPECT_EQ(controller->Column(), 2);
+  EXPECT_NE(controller->Editor, nullptr);
+  controller->Cancel();
+
   // While the lock is held nothing opens.
   ModalBegin();
   EXPECT_FALSE(controller->BeginEdit(0, 0, false, false));
