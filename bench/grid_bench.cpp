@@ -66,23 +66,24 @@ void HoldControl(bool down) {
 }
 
 struct KeyFigure {
-  double microseconds;
+  double milliseconds;
   double rowsPerKey;
 };
 
-// One message and the paint it causes, n times.
-KeyFigure Measure(SyntheticGrid* g, int n, UINT msg, WPARAM wp, bool ctrl) {
+// One message and the paint it causes, n times; with a second key the two
+// take turns (each of them moves: to the end and back to the start).
+KeyFigure Measure(SyntheticGrid* g, int n, UINT msg, WPARAM wp, bool ctrl, WPARAM second = 0) {
   HoldControl(ctrl);
   uint64_t before = g->RowsFetched;
   auto t0 = Clock::now();
   for (int i = 0; i < n; ++i) {
-    SendMessageA(g->Window, msg, wp, 0);
+    SendMessageA(g->Window, msg, (second && i % 2) ? second : wp, 0);
     UpdateWindow(g->Window);
   }
   auto t1 = Clock::now();
   HoldControl(false);
   Pump();
-  return {std::chrono::duration<double, std::micro>(t1 - t0).count() / n, double(g->RowsFetched - before) / n};
+  return {std::chrono::duration<double, std::milli>(t1 - t0).count() / n, double(g->RowsFetched - before) / n};
 }
 
 void Run(int32_t rows, int keys) {
@@ -107,10 +108,11 @@ void Run(int32_t rows, int keys) {
   uint64_t perPaint = g->made - before;
 
   KeyFigure pageDown = Measure(g, keys, WM_KEYDOWN, VK_NEXT, false);
-  KeyFigure toEnd = Measure(g, keys, WM_KEYDOWN, VK_NEXT, true);
-  KeyFigure toStart = Measure(g, keys, WM_KEYDOWN, VK_PRIOR, true);
+  KeyFigure endStart = Measure(g, keys, WM_KEYDOWN, VK_NEXT, true, VK_PRIOR);
   KeyFigure down = Measure(g, keys, WM_KEYDOWN, VK_DOWN, false);
   KeyFigure wheel = Measure(g, keys, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), false);
+  // Within a page: the move repaints two rows.
+  KeyFigure upDown = Measure(g, keys, WM_KEYDOWN, VK_UP, false, VK_DOWN);
 
   // The block sum of a block of all rows: once, then kept.
   g->SelectAll();
@@ -122,18 +124,18 @@ void Run(int32_t rows, int keys) {
   std::string sum = s && s->Text ? std::string(reinterpret_cast<char*>(s->Text + 1), s->Text[0]) : "";
   ListFreeAll(s);
   uint64_t n1 = g->numbers;
-  KeyFigure wheelInBlock = Measure(g, keys, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), false);
+  KeyFigure wheelInBlock = Measure(g, keys, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(120)), false);
   s = g->GetStatusTexts();
   ListFreeAll(s);
   uint64_t n2 = g->numbers;
 
   printf("%9d rows: %llu rows fetched per paint (header included)\n", rows, (unsigned long long)perPaint);
-  printf("  %-16s %10s %14s\n", "key", "us per key", "rows per key");
-  auto line = [](const char* name, const KeyFigure& f) { printf("  %-16s %10.1f %14.1f\n", name, f.microseconds, f.rowsPerKey); };
+  printf("  %-16s %10s %14s\n", "key", "ms per key", "rows per key");
+  auto line = [](const char* name, const KeyFigure& f) { printf("  %-16s %10.2f %14.1f\n", name, f.milliseconds, f.rowsPerKey); };
   line("PageDown", pageDown);
-  line("Ctrl+PageDown", toEnd);
-  line("Ctrl+PageUp", toStart);
-  line("Down", down);
+  line("Ctrl+PgDn/PgUp", endStart);
+  line("Down (scrolling)", down);
+  line("Up/Down in page", upDown);
   line("wheel turn", wheel);
   line("wheel in block", wheelInBlock);
   printf("  block sum of all rows: %.1f ms, %llu cells asked; again after %d wheel turns: %llu cells (sum %s)\n",

@@ -313,8 +313,9 @@ class TTableGrid : public TCommandWindow {
   HDC resizeDc_ = nullptr;
   int32_t resizeSlot_ = -1, resizeStartX_ = 0, resizeLineX_ = -1;
   int32_t headerMenuColumn_ = -1;
-  // horizontal bar shown at the last update
+  // horizontal bar shown at the last update; positions last given to the bars
   bool hBarShown_ = false;
+  int32_t barPositions_[2] = {-1, -1};
   // cell hint: the cell line it stands for
   int32_t hintRow_ = -1, hintColumn_ = -1, hintLine_ = -1;
   TUiDelayedHint hint_{this, kHintTimer};

@@ -633,7 +633,7 @@ void TGridPainter::Text(const RECT& r, const unsigned char* text, uint32_t forma
       if (len > 0) {
         GetTextExtentExPointA(dc_, s + at, len, width, &fit, nullptr, &size);
         fit = std::max(1, std::min(fit, len));
-        GetTextExtentPoint32A(dc_, s + at, fit, &size);
+        if (fit < len) GetTextExtentPoint32A(dc_, s + at, fit, &size);  // else size is the whole line's
         int x = right    ? r.right - margin - size.cx
                 : centre ? r.left + (r.right - r.left - size.cx) / 2
                          : r.left + margin;
@@ -845,9 +845,13 @@ void TTableGrid::UpdateScrollBars(bool full) {
       InvalidateRect(Window, nullptr, TRUE);
     }
   }
-  // The inverse of the thumb's (position - 1) x scale, so that a dragged thumb stays put.
-  SetScrollPos(Window, SB_VERT, TopRow / std::max(1, ScrollScale) + 1, TRUE);
-  SetScrollPos(Window, SB_HORZ, LeftColumn + 1, TRUE);
+  // The inverse of the thumb's (position - 1) x scale, so that a dragged thumb
+  // stays put. A bar is redrawn only when its position changes.
+  int32_t v = TopRow / std::max(1, ScrollScale) + 1, h = LeftColumn + 1;
+  if (full || v != barPositions_[0]) SetScrollPos(Window, SB_VERT, v, TRUE);
+  if (full || h != barPositions_[1]) SetScrollPos(Window, SB_HORZ, h, TRUE);
+  barPositions_[0] = v;
+  barPositions_[1] = h;
 }
 
 int32_t TTableGrid::PageRows() const { return std::max(1, LastFullRow - TopRow + 1); }
