@@ -302,47 +302,46 @@ bool TTableGrid::EditsInPlace() { return false; }
 
 //--- rows towards the data
 
-TTaggedStrNode* TTableGrid::FetchRow(int32_t row) {
-  if (row != kHeaderRow && row != kTotalRow) {
-    bool inserting = Controller && Controller->IsInsertingRow();
-    if (Controller && row == Controller->Row() && Controller->ShowsEditedTexts())
-      if (TTaggedStrNode* edited = Controller->CloneRowTexts()) return edited;
-    if (inserting && row > Controller->Row()) --row;  // rows below the inserted one move down
-    if (row < 0 || row >= Rows) return nullptr;
-    if ((Options & kGridTotalRow) && row == Rows - 1) row = kTotalRow;
-  }
-  ++RowsFetched;
-  TTaggedStrNode* cells = GetRowCells(row);
-  return cells;
-}
-
-TTaggedStrNode* TTableGrid::FetchCell(int32_t column, int32_t row) {
-  int32_t asked = row;
-  if (row != kHeaderRow && row != kTotalRow) {
-    if (Controller && row == Controller->Row() && Controller->ShowsEditedTexts()) {
-      TTaggedStrNode* edited = Controller->CloneRowTexts();
-      if (edited) {
-        TTaggedStrNode* cell = edited;
-        for (int32_t c = 0; cell && c < column; ++c) cell = static_cast<TTaggedStrNode*>(cell->Next);
-        TTaggedStrNode* copy = cell ? CloneTaggedStrNode(cell) : nullptr;
-        if (copy) copy->Next = nullptr;
-        ListFreeAll(edited);
-        return copy;
-      }
-    }
-    if (Controller && Controller->IsInsertingRow() && row > Controller->Row()) --asked;
-    if (asked < 0 || asked >= Rows) return nullptr;
-    if ((Options & kGridTotalRow) && asked == Rows - 1) asked = kTotalRow;
-  }
-  ++RowsFetched;
-  if (TTaggedStrNode* cell = GetCellText(column, asked)) return cell;
-  TTaggedStrNode* cells = GetRowCells(asked);
-  TTaggedStrNode* cell = cells;
+// A copy of one node of a chain (nil when the chain is shorter); the chain is freed.
+static TTaggedStrNode* TakeNode(TTaggedStrNode* chain, int32_t column) {
+  TTaggedStrNode* cell = chain;
   for (int32_t c = 0; cell && c < column; ++c) cell = static_cast<TTaggedStrNode*>(cell->Next);
   TTaggedStrNode* copy = cell ? CloneTaggedStrNode(cell) : nullptr;
   if (copy) copy->Next = nullptr;
-  ListFreeAll(cells);
+  ListFreeAll(chain);
   return copy;
+}
+
+TTaggedStrNode* TTableGrid::EditedRow(int32_t row) const {
+  if (row == kHeaderRow || row == kTotalRow || !Controller) return nullptr;
+  if (row != Controller->Row() || !Controller->ShowsEditedTexts()) return nullptr;
+  return Controller->CloneRowTexts();
+}
+
+bool TTableGrid::AskedRow(int32_t row, int32_t& asked) const {
+  asked = row;
+  if (row == kHeaderRow || row == kTotalRow) return true;
+  if (Controller && Controller->IsInsertingRow() && row > Controller->Row()) --asked;  // below the inserted one
+  if (asked < 0 || asked >= Rows) return false;
+  if (IsTotalRow(asked)) asked = kTotalRow;
+  return true;
+}
+
+TTaggedStrNode* TTableGrid::FetchRow(int32_t row) {
+  if (TTaggedStrNode* edited = EditedRow(row)) return edited;
+  int32_t asked;
+  if (!AskedRow(row, asked)) return nullptr;
+  ++RowsFetched;
+  return GetRowCells(asked);
+}
+
+TTaggedStrNode* TTableGrid::FetchCell(int32_t column, int32_t row) {
+  if (TTaggedStrNode* edited = EditedRow(row)) return TakeNode(edited, column);
+  int32_t asked;
+  if (!AskedRow(row, asked)) return nullptr;
+  ++RowsFetched;
+  if (TTaggedStrNode* cell = GetCellText(column, asked)) return cell;
+  return TakeNode(GetRowCells(asked), column);
 }
 
 void TTableGrid::CellTextAt(int32_t column, int32_t row, PStr& text) {

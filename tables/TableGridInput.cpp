@@ -387,27 +387,21 @@ void TTableGrid::HandleMButtonDown(TUiMessage& m) {
 }
 
 // One message scrolls one line, whatever the size of the turn.
-void TTableGrid::HandleMouseWheel(TUiMessage& m) {
-  if (GET_KEYSTATE_WPARAM(m.WParam) & MK_CONTROL) {
-    HandleMouseHWheel(m);
-    return;
-  }
+static void ScrollOneLine(TTableGrid* grid, TUiMessage& m, bool horizontal) {
   TUiMessage s = m;
-  s.Msg = WM_VSCROLL;
-  s.WParam = short(HIWORD(m.WParam)) > 0 ? SB_LINEUP : SB_LINEDOWN;
+  bool back = short(HIWORD(m.WParam)) > 0;  // up, or left
+  s.Msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
+  s.WParam = horizontal ? (back ? SB_LINELEFT : SB_LINERIGHT) : (back ? SB_LINEUP : SB_LINEDOWN);
   s.LParam = 0;
-  HandleVScroll(s);
+  if (horizontal) grid->HandleHScroll(s); else grid->HandleVScroll(s);
   m.Result = 0;
 }
 
-void TTableGrid::HandleMouseHWheel(TUiMessage& m) {
-  TUiMessage s = m;
-  s.Msg = WM_HSCROLL;
-  s.WParam = short(HIWORD(m.WParam)) > 0 ? SB_LINELEFT : SB_LINERIGHT;
-  s.LParam = 0;
-  HandleHScroll(s);
-  m.Result = 0;
+void TTableGrid::HandleMouseWheel(TUiMessage& m) {
+  ScrollOneLine(this, m, (GET_KEYSTATE_WPARAM(m.WParam) & MK_CONTROL) != 0);
 }
+
+void TTableGrid::HandleMouseHWheel(TUiMessage& m) { ScrollOneLine(this, m, true); }
 
 //--- column resize
 

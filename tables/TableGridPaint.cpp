@@ -152,26 +152,22 @@ void TTableGrid::DataToVisibleCell(int32_t column, int32_t row, int32_t& columnS
   rowSlot = (d >= 0 && d <= PaintedRowSlots) ? d + 1 : -1;
 }
 
+// The slot whose pixels (and the line after them) hold `at`; -1 for none.
+static int32_t SlotAt(const int32_t* sizes, int32_t count, LONG at, LONG& offset) {
+  int32_t start = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (at >= start && at <= start + sizes[i]) {
+      offset = at - start;
+      return i;
+    }
+    start += sizes[i] + 1;
+  }
+  return -1;
+}
+
 bool TTableGrid::HitTest(POINT p, int32_t& columnSlot, int32_t& rowSlot, POINT& offset) const {
-  columnSlot = rowSlot = -1;
-  int32_t x = 0;
-  for (int32_t i = 0; i < PaintedColumnSlots; ++i) {
-    if (p.x >= x && p.x <= x + ColumnPixels[i]) {
-      columnSlot = i;
-      offset.x = p.x - x;
-      break;
-    }
-    x += ColumnPixels[i] + 1;
-  }
-  int32_t y = 0;
-  for (int32_t i = 0; i < PaintedRowSlots; ++i) {
-    if (p.y >= y && p.y <= y + RowPixels[i]) {
-      rowSlot = i;
-      offset.y = p.y - y;
-      break;
-    }
-    y += RowPixels[i] + 1;
-  }
+  columnSlot = SlotAt(ColumnPixels, PaintedColumnSlots, p.x, offset.x);
+  rowSlot = SlotAt(RowPixels, PaintedRowSlots, p.y, offset.y);
   return columnSlot >= 0 && rowSlot >= 0;
 }
 
