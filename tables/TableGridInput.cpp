@@ -322,7 +322,8 @@ void TTableGrid::DragLoop(int32_t startColumn, int32_t startRow, bool& moved) {
     do {
       p = PumpMessage(0, TakeRelease, &state);
     } while (p != TPumped::None && p != TPumped::Quit && !state.released && hold.Alive());
-    if (p == TPumped::Quit || state.released || !hold.Alive() || GetCapture() != Window) break;
+    if (p == TPumped::Quit || !hold.Alive() || GetCapture() != Window) break;
+    // The place of the release counts too: a quick drag may bring all its input at once.
     POINT c;
     GetCursorPos(&c);
     ScreenToClient(Window, &c);
@@ -345,9 +346,10 @@ void TTableGrid::DragLoop(int32_t startColumn, int32_t startRow, bool& moved) {
       }
     }
     if (!moved && !outside && column == startColumn && row == startRow) {
-      WaitForMessage(20);
+      if (!state.released) WaitForMessage(20);
       continue;
     }
+    if (state.released && outside) break;  // released outside: no further steps
     moved = true;
     if ((Options & kGridBlocks) && !HasBlock()) {
       BlockAnchorColumn = CurrentColumn;
@@ -362,7 +364,7 @@ void TTableGrid::DragLoop(int32_t startColumn, int32_t startRow, bool& moved) {
       BlockEndRow = CurrentRow;
     }
     if (changed) RepaintNow(false);
-    WaitForMessage(outside && distance < caption ? 100 : 20);
+    if (!state.released) WaitForMessage(outside && distance < caption ? 100 : 20);
   }
   if (hold.Alive() && Window && GetCapture() == Window) ReleaseCapture();
 }

@@ -235,3 +235,27 @@ TEST(GridInput, ACellHintOpensWhenItsTimerTicksAndGoesWithTheCursor) {
   TableHintsOffSetting = 0;
   SetUiTimerHook(old);
 }
+
+TEST(GridInput, ADragSelectsABlockAndAClickInsideItDropsIt) {
+  GridHost h(kGridBlocks, 20);
+  const POINT from = h.CellCentre(1, 2), to = h.CellCentre(2, 5);
+  MoveMouseTo(h.grid->Window, from);
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  MoveMouseTo(h.grid->Window, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+  MoveMouseTo(h.grid->Window, to);
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  h.Settle();
+  ASSERT_TRUE(h.grid->HasBlock());
+  RECT b = BlockOf(h.grid), expected{1, 2, 2, 5};
+  EXPECT_TRUE(EqualRect(&b, &expected)) << b.left << "," << b.top << "," << b.right << "," << b.bottom;
+  EXPECT_EQ(h.grid->CurrentRow, 5);
+  EXPECT_TRUE(h.grid->commands.empty());  // a drag opens nothing
+  EXPECT_NE(GetCapture(), h.grid->Window);
+  Click(h, h.CellCentre(2, 5));
+  EXPECT_FALSE(h.grid->HasBlock());
+  EXPECT_TRUE(h.grid->commands.empty());
+  // Ctrl with Left and Right moves only the search column.
+  Keys(h, {VK_CONTROL, VK_RIGHT});
+  EXPECT_EQ(h.grid->SearchColumn, 1);
+  EXPECT_EQ(h.grid->CurrentColumn, 2);
+}
