@@ -511,11 +511,21 @@ void TUiNumberInput::HandleChar(TUiMessage& m) {
     Reformat();
     return;
   }
+  // The edit control pastes Ctrl+V by itself, past the check of a paste.
+  if (m.WParam == 0x16) {
+    SendMessageA(Window, WM_PASTE, 0, 0);
+    return;
+  }
   TUiSpinInput::HandleChar(m);
   if (m.WParam < 32) Reformat();
 }
 
 void TUiNumberInput::HandleKeyDown(TUiMessage& m) {
+  if (m.WParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0) {
+    SendMessageA(Window, WM_PASTE, 0, 0);
+    m.Result = 0;
+    return;
+  }
   if (m.WParam == VK_DELETE) {
     const char sep = GetThousandsSep();
     std::string text = WindowString();

@@ -258,4 +258,19 @@ TEST(Calendar, TheDialogReturnsTheChosenDayOnOkAndNothingOnCancel) {
   script.onShow = nullptr;  // answered with Cancel
   EXPECT_FALSE(RunCalendarDialog(nullptr, date, ""));
   EXPECT_EQ(date, EncodeDayNum(7, 1, 2023));
+
+  // A double click on the current day is the OK button.
+  script.onShow = [&](const TModalRequest& request) {
+    auto d = static_cast<TUiDialog*>(request.dialog);
+    ASSERT_TRUE(d->OpenForScript());
+    HWND calendar = FindWindowExA(d->Window, nullptr, "CALENDCTLL", nullptr);
+    auto c = dynamic_cast<TUiCalendar*>(ObjectFromHandle(calendar));
+    ASSERT_NE(c, nullptr);
+    SendMessageA(calendar, WM_KEYDOWN, VK_RIGHT, 0);
+    RECT cell = c->Cells[c->CurrentCell].Rect;
+    LPARAM at = MAKELPARAM(cell.left + 4, cell.top + 4);
+    SendMessageA(calendar, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  };
+  EXPECT_TRUE(RunCalendarDialog(nullptr, date, ""));
+  EXPECT_EQ(date, EncodeDayNum(14, 1, 2023));
 }

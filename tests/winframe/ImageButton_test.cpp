@@ -1,9 +1,13 @@
 // The image button: its looks, greying when disabled, the press tracked with
-// the mouse captured, and the command and keys it sends its parent.
+// the mouse captured, and the command and keys it sends its parent; the
+// picture button's holders, missing-picture mark and size on the grid.
 #include <set>
 #include <vector>
 #include "WinframeTest.h"
+#include "core/AppFonts.h"
+#include "winframe/TUiDialog.h"
 #include "winframe/TUiImageButton.h"
+#include "winframe/TUiPictureButton.h"
 
 namespace {
 // A memory context over a 24-bit bitmap filled with white.
@@ -165,4 +169,63 @@ TEST(ImageButton, APressIsTrackedOutAndInAndOnlyAReleaseInsideCommands) {
   SendMessageA(b->Window, WM_KEYDOWN, VK_F4, 0x3E0001);
   EXPECT_EQ(parent->keys, std::vector<WPARAM>{VK_F4});
   TUiObject::Free(parent);
+}
+
+//--- picture buttons
+
+TEST(PictureButton, TheFileExtensionChoosesTheHolderInAnyCase) {
+  struct Case { const char* file; bool icon; } cases[] = {
+      {"a.ICO", true}, {"dir\\b.ico", true}, {"c.Ico", true}, {"d.bmp", false}, {"ico", false}, {"e.ico\\f", false}};
+  for (const Case& c : cases) EXPECT_EQ(MakePictureHolder(c.file)->IsIcon(), c.icon) << c.file;
+}
+
+TEST(PictureButton, APictureThatCannotBeReadDrawsACrossGreyWhenDisabled) {
+  auto parent = new Parent;
+  RECT r{0, 0, 60, 60};
+  auto b = TUiPictureButton::Construct(parent, r, "", 5, 5, "Z:\\no\\such\\picture.bmp", true);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(parent->CreateHandle());
+  EXPECT_EQ(GetWindowLongA(b->Window, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+  b->Classic = true;
+  SIZE size = b->Picture->GetSize();
+  EXPECT_EQ(size.cx, ScaleToScreenDpi(16));
+  for (bool disabled : {true, false}) {
+    Canvas c(60, 60);
+    b->DrawItem(c.dc, r, disabled ? ODS_DISABLED : 0);
+    // The picture rectangle: the content inside the frame, shrunk by the margin, centred.
+    COLORREF mark = disabled ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 0);
+    int marks = 0;
+    for (int i = 0; i < 60; ++i) marks += GetPixel(c.dc, i, i) == mark;
+    EXPECT_GE(marks, 12) << disabled;
+  }
+  TUiObject::Free(parent);
+}
+
+TEST(PictureButton, OnTheGridItGrowsToItsPicture) {
+  class GridDialog : public TUiDialog {
+   public:
+    GridDialog() : TUiDialog(nullptr, "grid", 1) {}
+  };
+  auto dialog = new GridDialog;
+  struct Case { const char* caption; bool above; } cases[] = {
+      {"Печать\rвсе", true}, {"", true}, {"Печать", false}, {"", false}};
+  for (const Case& c : cases) {
+    auto b = TUiPictureButton::ConstructOnGrid(dialog, 2, 2, 7, 7, c.caption, "missing.ico", c.above);
+    ASSERT_NE(b, nullptr);
+    int lines = *c.caption ? (strchr(c.caption, '\r') ? 2 : 1) : 0;
+    int chars = *c.caption ? int(strcspn(c.caption, "\r")) + 4 : 0;
+    RECT cell = dialog->CellRect(2, 2, chars, 1, false);
+    int pic = ScaleToScreenDpi(16), cw = dialog->CharWidth, ch = dialog->CharHeight;
+    int neededW = 2 * cw + pic + dialog->MarginX, neededH = ch + pic + 2 * dialog->MarginY;
+    int w = cell.right - cell.left, h = (lines + 1) * ch;
+    if (c.above) {
+      EXPECT_EQ(b->W, std::max(w, neededW)) << c.caption;
+      EXPECT_EQ(b->H, *c.caption ? h + pic : neededH) << c.caption;
+    } else {
+      EXPECT_EQ(b->W, *c.caption ? w + pic : neededW) << c.caption;
+      EXPECT_EQ(b->H, std::max(h, neededH)) << c.caption;
+    }
+    EXPECT_EQ(b->Picture->IsIcon(), true);
+  }
+  TUiObject::Free(dialog);
 }

@@ -59,6 +59,17 @@ class TypedFields : public ::testing::Test {
   }
 };
 
+bool PutOnClipboard(HWND owner, const char* text) {
+  if (!OpenClipboard(owner)) return false;
+  EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
+  strcpy(static_cast<char*>(GlobalLock(g)), text);
+  GlobalUnlock(g);
+  SetClipboardData(CF_TEXT, g);
+  CloseClipboard();
+  return true;
+}
+
 // Types keys into a field: characters, or "\b" Backspace, "\x7f" Delete, "\x01" select all.
 void Type(TUiInputLine* f, const std::string& keys) {
   SetFocus(f->Window);
@@ -149,13 +160,7 @@ TEST_F(TypedFields, MoneyIsRoundedToKopecksAndAPasteNeverDropsAThirdDecimal) {
   EXPECT_EQ(Text(money->Window), "12.34");
 
   auto paste = [&](const char* text) {
-    ASSERT_TRUE(OpenClipboard(money->Window));
-    EmptyClipboard();
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
-    strcpy(static_cast<char*>(GlobalLock(g)), text);
-    GlobalUnlock(g);
-    SetClipboardData(CF_TEXT, g);
-    CloseClipboard();
+    ASSERT_TRUE(PutOnClipboard(money->Window, text));
     SetWindowTextA(money->Window, "");
     SendMessageA(money->Window, WM_PASTE, 0, 0);
   };
@@ -164,6 +169,13 @@ TEST_F(TypedFields, MoneyIsRoundedToKopecksAndAPasteNeverDropsAThirdDecimal) {
   paste("12.3");
   EXPECT_EQ(Text(money->Window), "12.30");
   paste("7.340");  // a zero past the kopecks loses nothing
+  EXPECT_EQ(Text(money->Window), "7.34");
+  SetWindowTextA(money->Window, "5.00");
+  money->SelectAll();
+  SendMessageA(money->Window, WM_CHAR, 0x16, 1);  // Ctrl+V takes the same way
+  EXPECT_EQ(Text(money->Window), "7.34");
+  ASSERT_TRUE(PutOnClipboard(money->Window, "9.999"));
+  SendMessageA(money->Window, WM_CHAR, 0x16, 1);
   EXPECT_EQ(Text(money->Window), "7.34");
   TUiObject::Free(d);
 }
