@@ -75,29 +75,37 @@ void TUiBitmapButton::HandleLButtonUp(TUiMessage& m) {
   if (FocusBefore && IsWindow(FocusBefore) && FocusBefore != Window) SetFocus(FocusBefore);
 }
 
-// A quick second click presses the button again.
-void TUiBitmapButton::HandleDoubleClick(TUiMessage& m) {
-  PostMessageA(Window, WM_LBUTTONDOWN, m.WParam, m.LParam);
+void TUiBitmapButton::HandleDoubleClick(TUiMessage& m) { RepeatDoubleClick(Window, m); }
+
+void RepeatDoubleClick(HWND window, TUiMessage& m) {
+  PostMessageA(window, WM_LBUTTONDOWN, m.WParam, m.LParam);
   m.Result = 0;
 }
 
 void TUiBitmapButton::HandleGetDlgCode(TUiMessage& m) { m.Result = DLGC_BUTTON; }
 
 void TUiBitmapButton::HandleMouseMove(TUiMessage& m) {
-  if (!Classic && !Tracking) {
-    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE | TME_HOVER, Window, 1};
-    if (TrackMouseEvent(&tme)) {
-      Tracking = Hot = true;
-      InvalidateRect(Window, nullptr, TRUE);
-    }
-  }
+  TrackHover(Window, Classic, Tracking, Hot);
   DefaultProc(m);
 }
 
 void TUiBitmapButton::HandleMouseLeave(TUiMessage& m) {
-  Tracking = Hot = false;
-  InvalidateRect(Window, nullptr, TRUE);
+  EndHover(Window, Tracking, Hot);
   DefaultProc(m);
+}
+
+void TrackHover(HWND window, bool classic, bool& tracking, bool& hot) {
+  if (classic || tracking) return;
+  TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE | TME_HOVER, window, 1};
+  if (TrackMouseEvent(&tme)) {
+    tracking = hot = true;
+    InvalidateRect(window, nullptr, TRUE);
+  }
+}
+
+void EndHover(HWND window, bool& tracking, bool& hot) {
+  tracking = hot = false;
+  InvalidateRect(window, nullptr, TRUE);
 }
 
 void TUiBitmapButton::DrawItem(HDC dc, const RECT& rect, UINT itemState) {

@@ -41,5 +41,12 @@ class TUiBitmapButton : public TUiButton {
   void DrawClassic(HDC dc, const RECT& rect, UINT itemState);
 };
 
+// The hover look of the themed picture buttons: the pointer entering asks for
+// its leaving to be reported; both repaint the button.
+void TrackHover(HWND window, bool classic, bool& tracking, bool& hot);
+void EndHover(HWND window, bool& tracking, bool& hot);
+// A quick second click presses the button again.
+void RepeatDoubleClick(HWND window, TUiMessage& m);
+
 // The DRAWITEMSTRUCT an owner-drawing parent got, handed to the button it names.
 void DrawOwnedButton(TUiObject* parent, const DRAWITEMSTRUCT& item);

@@ -8,6 +8,7 @@
 #include "core/DrawHelpers.h"
 #include "core/EnvLib.h"
 #include "core/PStr.h"
+#include "winframe/TUiBitmapButton.h"
 #include "winframe/TUiDialog.h"
 #include "winframe/VisualStyles.h"
 
@@ -156,27 +157,16 @@ bool TUiPictureButton::Dispatch(TUiMessage& m) {
 }
 
 void TUiPictureButton::MouseMove(TUiMessage& m) {
-  if (!Classic && !Tracking) {
-    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE | TME_HOVER, Window, 1};
-    if (TrackMouseEvent(&tme)) {
-      Tracking = Hot = true;
-      InvalidateRect(Window, nullptr, TRUE);
-    }
-  }
+  TrackHover(Window, Classic, Tracking, Hot);
   DefaultProc(m);
 }
 
 void TUiPictureButton::MouseLeave(TUiMessage& m) {
-  Tracking = Hot = false;
-  InvalidateRect(Window, nullptr, TRUE);
+  EndHover(Window, Tracking, Hot);
   DefaultProc(m);
 }
 
-// A quick second click presses the button again.
-void TUiPictureButton::DoubleClick(TUiMessage& m) {
-  PostMessageA(Window, WM_LBUTTONDOWN, m.WParam, m.LParam);
-  m.Result = 0;
-}
+void TUiPictureButton::DoubleClick(TUiMessage& m) { RepeatDoubleClick(Window, m); }
 
 void TUiPictureButton::DrawItem(HDC dc, const RECT& rect, UINT itemState) {
   const bool selected = itemState & ODS_SELECTED, focused = itemState & ODS_FOCUS,
