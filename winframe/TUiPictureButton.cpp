@@ -130,8 +130,11 @@ TUiPictureButton* TUiPictureButton::ConstructOnGrid(TUiDialog* parent, int colum
   int neededW = 2 * parent->CharWidth + picture.cx + parent->MarginX;
   int neededH = parent->CharHeight + picture.cy + 2 * parent->MarginY;
   if (pictureAbove) {
+    // The caption also needs the picture's margin and the gaps around it, or
+    // its second line is cut.
+    int room = ScaleToScreenDpi(6) + 2 * ScaleToScreenDpi(4);
     b->W = std::max(b->W, neededW);
-    b->H = text.empty() ? neededH : b->H + picture.cy;
+    b->H = text.empty() ? neededH : b->H + picture.cy + room;
   } else {
     b->W = text.empty() ? neededW : b->W + picture.cx;
     b->H = std::max(b->H, neededH);

@@ -3,8 +3,10 @@
 // picture button's holders, missing-picture mark and size on the grid.
 #include <set>
 #include <vector>
+#include "Shot.h"
 #include "WinframeTest.h"
 #include "core/AppFonts.h"
+#include "core/Text1251.h"
 #include "winframe/TUiDialog.h"
 #include "winframe/TUiImageButton.h"
 #include "winframe/TUiPictureButton.h"
@@ -220,7 +222,8 @@ TEST(PictureButton, OnTheGridItGrowsToItsPicture) {
     int w = cell.right - cell.left, h = (lines + 1) * ch;
     if (c.above) {
       EXPECT_EQ(b->W, std::max(w, neededW)) << c.caption;
-      EXPECT_EQ(b->H, *c.caption ? h + pic : neededH) << c.caption;
+      int room = ScaleToScreenDpi(6) + 2 * ScaleToScreenDpi(4);  // the caption's margins
+      EXPECT_EQ(b->H, *c.caption ? h + pic + room : neededH) << c.caption;
     } else {
       EXPECT_EQ(b->W, *c.caption ? w + pic : neededW) << c.caption;
       EXPECT_EQ(b->H, std::max(h, neededH)) << c.caption;
@@ -228,4 +231,42 @@ TEST(PictureButton, OnTheGridItGrowsToItsPicture) {
     EXPECT_EQ(b->Picture->IsIcon(), true);
   }
   TUiObject::Free(dialog);
+}
+
+// Picture buttons with a missing picture, enabled and disabled, and image
+// buttons up, held down and disabled, for a person to look at.
+TEST(PictureButton, ButtonsInADialog) {
+  class ButtonDialog : public TUiDialog {
+   public:
+    TUiPictureButton *above = nullptr, *left = nullptr;
+    ButtonDialog() : TUiDialog(nullptr, "buttons", 1) {}
+    bool BuildControls() override {
+      above = TUiPictureButton::ConstructOnGrid(this, 2, 2, 501, 501, "Печать\rвсех"_ru, "missing.bmp", true);
+      left = TUiPictureButton::ConstructOnGrid(this, 20, 2, 502, 502, "Выход"_ru, "missing.ico", false);
+      AddControl(above, nullptr);
+      AddControl(left, nullptr);
+      ExtendGrid(ExtentX, ExtentY + 4 * CharHeight, true);
+      return AddStdButtons(0x40);
+    }
+  };
+  auto d = NewUiDialog<ButtonDialog>();
+  ASSERT_TRUE(d && d->CreateHandle());
+  EnableWindow(d->left->Window, FALSE);
+  RECT row;
+  GetWindowRect(d->above->Window, &row);
+  MapWindowPoints(nullptr, d->Window, reinterpret_cast<POINT*>(&row), 2);
+  TUiImageButton* looks[3];
+  for (int i = 0; i < 3; ++i) {
+    looks[i] = new TUiImageButton(d, BlackSquareOnWhite(12), 600 + i);
+    looks[i]->X = row.left + 24 * i, looks[i]->Y = row.bottom + 8, looks[i]->W = 20, looks[i]->H = 18;
+    if (i == 2) looks[i]->Style |= WS_DISABLED;
+    ASSERT_TRUE(looks[i]->CreateHandle());
+    looks[i]->Reposition();
+  }
+  looks[1]->SetDown(true, true);
+  EXPECT_EQ(GetWindowLongA(d->above->Window, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+  RedrawWindow(d->Window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Drain();
+  SaveWindowShot("buttons", d->Window);
+  TUiObject::Free(d);
 }
