@@ -112,6 +112,9 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
       {10758, "engine error code"},          {11270, "engine error code"},
       {11806, "engine error code"},          {16383, "collection index limit"},
       {16384, "collection size limit"},
+      {12401, "command number"},            {13013, "command number"},
+      {13501, "command number"},            {13502, "command number"},
+      {13257, "window identifier"},
   };
   // Numbers of the program's own string table, and window message numbers.
   auto notText = [&](int n) {
