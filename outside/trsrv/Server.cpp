@@ -314,10 +314,13 @@ void Server::Serve(SOCKET s, uint64_t id) {
       break;
     }
     if (r != trwire::RecvResult::Frame && r != trwire::RecvResult::EndOfStream) break;
-    if (frame.empty()) {
-      reply = Ru("Неверный запрос к серверу");
-    } else {
-      reply = Handle(conn, frame);
+    try {
+      reply = frame.empty() ? Ru("Неверный запрос к серверу") : Handle(conn, frame);
+    } catch (const std::exception& e) {
+      // Out of memory or the like: this request fails, the server goes on.
+      Log("connection " + std::to_string(id) + ": " + e.what());
+      reply = Ru("Сервер: внутренняя ошибка");
+      conn.close = true;
     }
     if (!trwire::SendFrame(s, Cut(reply, trwire::kMaxFrame)) || conn.close ||
         r == trwire::RecvResult::EndOfStream)
@@ -377,10 +380,15 @@ void Server::Run() {
     }
     uint64_t id = ++next;
     gConnections++;
-    std::thread([this, s, id] {
-      Serve(s, id);
+    try {
+      std::thread([this, s, id] {
+        Serve(s, id);
+        gConnections--;
+      }).detach();
+    } catch (const std::exception&) {
       gConnections--;
-    }).detach();
+      closesocket(s);  // no thread for it now; the client tries again
+    }
   }
 }
 

@@ -23,18 +23,32 @@ constexpr const char* kKeyList = "HOZOP:OPER_NUMB,PROVOD:PROVID,PLSCET:SCETID,OP
 
 inline std::string Bin(const std::string& file) { return EvpLib::BinFolder() + "\\" + file; }
 
-inline int FreePort() {
-  WSADATA wsa;
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+inline sockaddr_in Loopback(int port) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons((u_short)port);
+  return addr;
+}
+
+// A socket listening on a free port of 127.0.0.1.
+inline SOCKET ListenOnFreePort(int* port) {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr = Loopback(0);
   bind(s, (sockaddr*)&addr, sizeof addr);
   int len = sizeof addr;
   getsockname(s, (sockaddr*)&addr, &len);
-  closesocket(s);
-  return ntohs(addr.sin_port);
+  listen(s, 8);
+  *port = ntohs(addr.sin_port);
+  return s;
+}
+
+inline int FreePort() {
+  int port = 0;
+  closesocket(ListenOnFreePort(&port));
+  return port;
 }
 
 // A process started with its output in a file; ended by its handle.
@@ -80,10 +94,7 @@ class Process {
 // with the end of the stream instead of a zero byte.
 inline std::string RawRequest(int port, const std::string& bytes, bool closeAfter = false) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons((u_short)port);
+  sockaddr_in addr = Loopback(port);
   std::string reply;
   DWORD ms = 20000;
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&ms, sizeof ms);
@@ -123,10 +134,7 @@ class Server {
     if (!process_.Start("\"" + Bin("trsrv.exe") + "\" \"" + dir_ + "\\trsrv.ini\"", dir_ + "\\trsrv.log")) return false;
     for (int i = 0; i < 300; ++i) {
       SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      addr.sin_port = htons((u_short)port_);
+      sockaddr_in addr = Loopback(port_);
       bool up = connect(s, (sockaddr*)&addr, sizeof addr) == 0;
       closesocket(s);
       if (up) return true;

@@ -252,10 +252,7 @@ TEST_F(TrsrvTest, MalformedOversizedAndHalfSentRequestsLeaveTheServerServing) {
   int port = server->Port();
   // Begun and never finished: the others are served meanwhile.
   SOCKET half = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons((u_short)port);
+  sockaddr_in addr = Loopback(port);
   ASSERT_EQ(connect(half, (sockaddr*)&addr, sizeof addr), 0);
   send(half, "GETAUT", 6, 0);
 
@@ -275,6 +272,16 @@ TEST_F(TrsrvTest, MalformedOversizedAndHalfSentRequestsLeaveTheServerServing) {
   for (const std::string& bytes : malformed) {
     std::string reply = RawRequest(port, bytes);
     EXPECT_TRUE(IsRefusal(reply)) << reply;
+  }
+  // Frames pieced together at random from the protocol's words and fields.
+  const std::string pieces[] = {"GETAUTOINC", "CALCAUTOINC", "EXECSQL", "LOCK", "SAVERESULT", "MS2", "HELLO",
+                                "AUTH", kSep, kSep, root, "-1", "0", "99999999999", "HOZOP", "DELETE FROM HOZOP",
+                                "'", "\"", "..", "\\", std::string(700, 'z'), "\xff\x01"};
+  srand(17);
+  for (int i = 0; i < 150; ++i) {
+    std::string frame;
+    for (int k = rand() % 8; k >= 0; --k) frame += pieces[rand() % (sizeof pieces / sizeof pieces[0])];
+    RawRequest(port, frame + '\0', rand() % 2 == 0);
   }
   // Without its zero, a request ended by the end of the stream is answered.
   EXPECT_EQ(RawRequest(port, "GETAUTOINC" + kSep + root + kSep + "U", true), "0");
@@ -309,14 +316,8 @@ TEST(TrsrvSecret, ASetSecretIsProvedByEveryConnection) {
 
 TEST(TrsockTimeouts, ASilentServerFailsTheReadAndALostConnectionIsOpenedAgain) {
   // A server that greets and then never answers a request.
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener, (sockaddr*)&addr, sizeof addr);
-  int len = sizeof addr;
-  getsockname(listener, (sockaddr*)&addr, &len);
-  listen(listener, 4);
+  int port = 0;
+  SOCKET listener = ListenOnFreePort(&port);
   std::thread silent([listener] {
     SOCKET s = accept(listener, nullptr, nullptr);
     char buf[64];
@@ -329,7 +330,7 @@ TEST(TrsockTimeouts, ASilentServerFailsTheReadAndALostConnectionIsOpenedAgain) {
   TempFolder temp;
   SockClient client(temp.Ansi(), "trsockT");
   ASSERT_TRUE(client.Loaded());
-  ASSERT_EQ(client.connect("127.0.0.1", ntohs(addr.sin_port)), 0);
+  ASSERT_EQ(client.connect("127.0.0.1", port), 0);
   EXPECT_EQ(client.write("GETAUTOINC", 10, 1), 10);
   char reply[1024] = "stale";
   EXPECT_EQ(client.read(reply, sizeof reply, 1), -1);
