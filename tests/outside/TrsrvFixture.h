@@ -133,21 +133,30 @@ class Server {
     process_.Kill();
     if (!process_.Start("\"" + Bin("trsrv.exe") + "\" \"" + dir_ + "\\trsrv.ini\"", dir_ + "\\trsrv.log")) return false;
     for (int i = 0; i < 300; ++i) {
-      SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-      sockaddr_in addr = Loopback(port_);
-      bool up = connect(s, (sockaddr*)&addr, sizeof addr) == 0;
-      closesocket(s);
-      if (up) return true;
+      if (Accepts()) return true;
       if (!process_.Running()) return false;
       Sleep(50);
     }
     return false;
   }
-  void Stop() { process_.Kill(); }
+  // Ends the server and waits until its port refuses: Wine closes a killed
+  // process's sockets a moment after the process counts as ended, and a client
+  // must see its kept connection end before the next server starts.
+  void Stop() {
+    process_.Kill();
+    for (int i = 0; i < 200 && Accepts(); ++i) Sleep(50);
+  }
   bool Running() const { return process_.Running(); }
   std::string Log() const { return TempFolder::Read(dir_ + "\\trsrv.log"); }
 
  private:
+  bool Accepts() const {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr = Loopback(port_);
+    bool up = connect(s, (sockaddr*)&addr, sizeof addr) == 0;
+    closesocket(s);
+    return up;
+  }
   std::string dir_;
   int port_;
   Process process_;

@@ -350,7 +350,7 @@ TEST(TrsockTimeouts, ASilentServerFailsTheReadAndALostConnectionIsOpenedAgain) {
   server.Stop();
   ASSERT_TRUE(server.Start());
   // The kept connection ended with the old server; the next exchange opens a new one.
-  EXPECT_EQ(client.Request(server.Port(), request), "0");
+  EXPECT_EQ(client.Request(server.Port(), request), "0") << server.Log();
 }
 
 TEST_F(TrsrvTest, TheDatabaseServerClientSpeaksToTheSameServer) {
