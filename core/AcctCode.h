@@ -17,3 +17,10 @@ bool AcctCodeMatches(const unsigned char* code, const unsigned char* root);
 // The code falls under a mask as the user types it: the mask's account (blanks around
 // it ignored) or one of its sub-accounts.
 bool AcctCodeInMask(const unsigned char* code, const unsigned char* mask);
+
+// Two parts of codes: equal texts 0; a number (PStrToLongInt) before a text, of two
+// numbers the shorter text first and equal lengths by value, else text order.
+int CompareCodePart(const unsigned char* a, const unsigned char* b);
+// The order of account codes: 1 when a sorts after b, -1 before, 0 equal. Level by
+// level the two codes cut at that level are compared with CompareCodePart.
+int CompareScetCodes(const unsigned char* a, const unsigned char* b);

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "core/EnvLib.h"
@@ -192,6 +194,22 @@ void LoadOwnText(uint16_t n, PStr& out) {
   char buffer[256];
   int length = trw::LoadStringEntry(nullptr, n, 1251, buffer, 255);
   out = PStr(std::string_view(buffer, length > 0 ? length : 0));
+}
+
+std::string FormatOwnText(uint16_t n, ...) {
+  PStr pattern;
+  LoadOwnText(n, pattern);
+  std::string format(pattern.View());
+  va_list args;
+  va_start(args, n);
+  va_list copy;
+  va_copy(copy, args);
+  int length = vsnprintf(nullptr, 0, format.c_str(), copy);
+  va_end(copy);
+  std::string out(length > 0 ? length : 0, '\0');
+  if (length > 0) vsnprintf(out.data(), out.size() + 1, format.c_str(), args);
+  va_end(args);
+  return out;
 }
 
 //--- Cursors

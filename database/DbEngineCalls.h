@@ -37,6 +37,8 @@ uint16_t ExecSqlDirect(DbeDatabase* handle, const char* sql);
 bool CountSqlRows(DbeDatabase* handle, const char* sql, uint32_t& count);
 // Text n of the program's own string table (the SQL texts); empty when missing.
 void LoadOwnText(uint16_t n, PStr& out);
+// Text n of the program's own texts filled like printf; grows as needed.
+std::string FormatOwnText(uint16_t n, ...);
 
 //--- Cursors
 // A lock conflict asks whether to try again and repeats the whole open on Yes.

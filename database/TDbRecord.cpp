@@ -206,22 +206,28 @@ void AdvanceRecord(TDbTable* table, TDbRecord*& record) {
 uint32_t GetRecordCount(TDbTable* table) { return GetCursorRecordCount(table->Cursors[0]); }
 
 int32_t ForEachRecordFn(TDbTable* table, bool (*action)(TDbRecord*, void*), void* data) {
-  constexpr uint32_t kBlock = 64;
   DbeCursor* clone = nullptr;
   if (!table->Cursors[0] ||
       !CheckTableResult(table, GuardDb([&] { return DbeCloneCursor(table->Cursors[0], true, true, &clone); },
                                        kGuardCode)))
     return -2;
+  int32_t result = ForEachCursorRecord(table, clone, action, data);
+  CloseCursor(clone);
+  return result;
+}
+
+int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(TDbRecord*, void*), void* data) {
+  constexpr uint32_t kBlock = 64;
   int32_t result = -2;
   std::vector<uint8_t> block;
   DbeCursorProps props;
-  if (GetCursorProps(clone, props) && CheckTableResult(table, DbeSetToBegin(clone))) {
+  if (GetCursorProps(cursor, props) && CheckTableResult(table, DbeSetToBegin(cursor))) {
     uint16_t size = props.recordSize;
     block.assign(size * kBlock, 0);
     int32_t visited = 0;
     for (;;) {
       uint32_t count = kBlock;
-      uint16_t code = GuardDb([&] { return DbeReadBlock(clone, &count, block.data()); }, kGuardCode);
+      uint16_t code = GuardDb([&] { return DbeReadBlock(cursor, &count, block.data()); }, kGuardCode);
       if (code != 0 && code != kDbeErrEof && code != kDbeErrBof) {
         CheckTableResult(table, code);
         break;
@@ -232,7 +238,7 @@ int32_t ForEachRecordFn(TDbTable* table, bool (*action)(TDbRecord*, void*), void
       }
       bool found = false;
       for (uint32_t i = 0; i < count && !found; ++i) {
-        TDbRecord* record = BuildRecordFromBuffer(table, clone, block.data() + i * size, 0, size);
+        TDbRecord* record = BuildRecordFromBuffer(table, cursor, block.data() + i * size, 0, size);
         if (!record) continue;
         if (record->Position == -1) record->Position = visited;
         ++visited;
@@ -249,7 +255,6 @@ int32_t ForEachRecordFn(TDbTable* table, bool (*action)(TDbRecord*, void*), void
       }
     }
   }
-  CloseCursor(clone);
   return result;
 }
 

@@ -501,15 +501,21 @@ int32_t MaxKeyValue(TDbTable* table) {
   std::string name;
   if (!table->KeyFieldName[0] || !GetTableName(table, name)) return 0;
   std::string sql = "SELECT MAX(" + std::string(table->KeyFieldName) + ") FROM " + name;
-  DbeCursor* cursor = nullptr;
-  if (!OpenSqlCursor(table, sql.c_str(), cursor)) return 0;
   int32_t value = 0;
-  std::vector<uint8_t> buffer;
-  if (AllocRecordBuffer(cursor, buffer) &&
-      GuardDb([&] { return DbeGetNextRecord(cursor, false, buffer.data(), nullptr); }, kGuardCode) == 0)
-    GetCursorIntField(cursor, 1, buffer.data(), value);
-  CloseCursor(cursor);
+  ReadSqlInt(table, sql.c_str(), value);
   return value;
+}
+
+bool ReadSqlInt(TDbTable* table, const char* sql, int32_t& value) {
+  value = 0;
+  DbeCursor* cursor = nullptr;
+  if (!OpenSqlCursor(table, sql, cursor)) return false;
+  std::vector<uint8_t> buffer;
+  bool ok = AllocRecordBuffer(cursor, buffer) &&
+            GuardDb([&] { return DbeGetNextRecord(cursor, false, buffer.data(), nullptr); }, kGuardCode) == 0 &&
+            GetCursorIntField(cursor, 1, buffer.data(), value);
+  CloseCursor(cursor);
+  return ok;
 }
 
 //--- Modes and queries

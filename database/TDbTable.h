@@ -136,7 +136,9 @@ class TDbTable : public TBaseObj {
   virtual bool Delete(TDbRecord* record, bool refresh);
   virtual bool Update(TDbRecord* record);
   virtual int Insert(TDbRecord* record);
-  virtual bool RenumberKeys() { return false; }
+  // Gives the answer cursor's record (its buffer) newId in place of the
+  // duplicated oldId; true when rewritten.
+  virtual bool RenumberKeys(DbeCursor* cursor, uint8_t* buffer, int32_t newId, int32_t oldId) { return false; }
   virtual TDbRecord* FindByKey(int32_t key, uint16_t readMode);
   virtual int32_t FindPosition(int32_t key);
   virtual bool UnlockTable();
@@ -199,6 +201,8 @@ uint16_t PrepareSql(TDbTable* table, const char* sql, uint32_t mode, DbeStatemen
 uint16_t ExecSqlOnEngine(TDbTable* table, const char* sql);
 bool OpenSqlCursor(TDbTable* table, const char* sql, DbeCursor*& cursor);
 int32_t MaxKeyValue(TDbTable* table);
+// The first field of the first row of an SQL answer as a whole number.
+bool ReadSqlInt(TDbTable* table, const char* sql, int32_t& value);
 
 //--- Exclusive use
 bool AcquireExclusive(TDbTable* table);
@@ -242,6 +246,8 @@ uint32_t GetRecordCount(TDbTable* table);
 template <class Action>
 int32_t ForEachRecord(TDbTable* table, Action&& action);
 int32_t ForEachRecordFn(TDbTable* table, bool (*action)(TDbRecord*, void*), void* data);
+// The same walk over another cursor of the table's records (an SQL answer).
+int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(TDbRecord*, void*), void* data);
 bool LocateByKey(TDbTable* table, DbeCursor* cursor, int32_t key);
 bool SetToKeyValues(TDbTable* table, DbeCursor* cursor, TDbRecord* sample, uint16_t fieldCount, uint16_t keyLength);
 TDbRecord* FindFirstByValues(TDbTable* table, TDbRecord* sample);

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "core/FileUtils.h"
@@ -20,23 +18,6 @@ using trw::UiText;
 namespace {
 
 constexpr uint16_t kGuardCode = kDbErrException;
-
-// Text n of the program's own SQL texts filled like printf; grows as needed.
-std::string OwnFormat(uint16_t n, ...) {
-  PStr pattern;
-  LoadOwnText(n, pattern);
-  std::string format(pattern.View());
-  va_list args;
-  va_start(args, n);
-  va_list copy;
-  va_copy(copy, args);
-  int length = vsnprintf(nullptr, 0, format.c_str(), copy);
-  va_end(copy);
-  std::string out(length > 0 ? length : 0, '\0');
-  if (length > 0) vsnprintf(out.data(), out.size() + 1, format.c_str(), args);
-  va_end(args);
-  return out;
-}
 
 std::string Text(const unsigned char* p) {
   return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string();
@@ -121,19 +102,19 @@ bool FieldDefMatches(const TFieldDef& def, const DbeFieldDesc& existing) {
 
 bool SqlTypeText(const DbeFieldDesc& desc, std::string& sql, bool paradox) {
   if (paradox && desc.subType == kFldSubAutoInc) {
-    sql += OwnFormat(11703);
+    sql += FormatOwnText(11703);
     return true;
   }
   switch (desc.type) {
-    case kFldZString: sql += OwnFormat(11709, int(desc.units1)); return true;
-    case kFldDate: sql += OwnFormat(11708); return true;
-    case kFldBool: sql += OwnFormat(11710); return true;
+    case kFldZString: sql += FormatOwnText(11709, int(desc.units1)); return true;
+    case kFldDate: sql += FormatOwnText(11708); return true;
+    case kFldBool: sql += FormatOwnText(11710); return true;
     case kFldInt16:
-    case kFldUInt16: sql += OwnFormat(11706); return true;
+    case kFldUInt16: sql += FormatOwnText(11706); return true;
     case kFldInt32:
-    case kFldUInt32: sql += OwnFormat(11707); return true;
-    case kFldFloat: sql += OwnFormat(11704, int(desc.units1), int(desc.units2)); return true;
-    case kFldBcd: sql += OwnFormat(11705, int(desc.units1), int(desc.units2)); return true;
+    case kFldUInt32: sql += FormatOwnText(11707); return true;
+    case kFldFloat: sql += FormatOwnText(11704, int(desc.units1), int(desc.units2)); return true;
+    case kFldBcd: sql += FormatOwnText(11705, int(desc.units1), int(desc.units2)); return true;
     default: return false;
   }
 }
@@ -228,10 +209,10 @@ int UpgradeTableStructure(TDbTable* table, DbeCursor*& cursor, const std::vector
   if (!MakeBackup(table->Db, table->DriverKind, table->TableName, fullName)) return 2;
   std::string name;
   if (!GetTableName(table, name)) return 2;
-  std::string sql = OwnFormat(11701, name.c_str());
+  std::string sql = FormatOwnText(11701, name.c_str());
   for (size_t i = 0; i < missing.size(); ++i) {
     if (i) sql += ",";
-    sql += OwnFormat(11702, missing[i].name);
+    sql += FormatOwnText(11702, missing[i].name);
     if (!SqlTypeText(missing[i], sql, table->DriverKind == dkParadox)) return 2;
   }
   // The engine adds the fields in one transaction: a failure leaves the table as it was.

@@ -50,4 +50,19 @@ TEST(AcctCode, SubtreeAndMasks) {
   }
 }
 
+TEST(AcctCode, OrderOfAccountCodes) {
+  struct Case {
+    const char *a, *b;
+    int order;
+  } cases[] = {
+      {"2", "10", -1},     {"10", "A1", -1},    {"01", "1", 1},      {"02", "01", 1},
+      {"60", "60/1", -1},  {"6", "60/1", -1},   {"60/1", "61", -1},  {"A", "B", -1},
+      {"60/1", "60/1", 0}, {"60/1/5", "60/2", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareScetCodes(PStr(c.a), PStr(c.b)), c.order) << c.a << " " << c.b;
+    EXPECT_EQ(CompareScetCodes(PStr(c.b), PStr(c.a)), -c.order) << c.b << " " << c.a;
+  }
+}
+
 }  // namespace
