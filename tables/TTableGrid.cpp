@@ -8,6 +8,7 @@
 #include "core/AppFonts.h"
 #include "core/DrawHelpers.h"
 #include "core/Numbers.h"
+#include "core/Text1251.h"
 #include "tables/TEditController.h"
 #include "winframe/TStatusBarWindow.h"
 #include "winframe/TUiApp.h"
@@ -99,6 +100,8 @@ void TTableGrid::FreePictures() {
 TTableGrid::~TTableGrid() = default;
 
 void TTableGrid::Destruct() {
+  for (TGridLevelPosition* p : levelStack_) delete p;
+  levelStack_.clear();
   for (auto& b : cellBitmaps_) DeleteObject(b.second);
   cellBitmaps_.clear();
   delete Controller;
@@ -134,15 +137,7 @@ bool TTableGrid::QueryClose() {
   return true;
 }
 
-void TTableGrid::HandleDestroy(TUiMessage& m) {
-  if (PanScroll && IsWindow(PanScroll)) DestroyWindow(PanScroll);
-  PanScroll = nullptr;
-  TCommandWindow::HandleDestroy(m);
-}
-
 //--- routing
-
-void TTableGrid::DefaultProc(TUiMessage& m) { TCommandWindow::DefaultProc(m); }
 
 bool TTableGrid::Dispatch(TUiMessage& m) {
   if (!m.Route) {
@@ -255,8 +250,8 @@ int32_t TTableGrid::GetFixedColumnCount() { return 0; }
 
 bool TTableGrid::ActivateRow() {
   if (!HasCurrentRow()) return false;
-  if ((Options & kGridLevels) && IsLevelRow(CurrentRow)) {
-    OpenLevel(CurrentRow);
+  if ((Options & kGridLevels) && RowOpensLevel(CurrentRow)) {
+    EnterLevel(CurrentRow);
     return false;
   }
   return true;
@@ -467,7 +462,7 @@ static void PushStatus(TTaggedStrNode*& chain, const std::string& text, int32_t 
 
 TTaggedStrNode* TTableGrid::GetStatusTexts() {
   TTaggedStrNode* chain = nullptr;
-  if (SearchText.Len() > 0) PushStatus(chain, "Поиск" + std::string(":") + std::string(SearchText.View()), 0);
+  if (SearchText.Len() > 0) PushStatus(chain, "Поиск"_ru + std::string(":") + std::string(SearchText.View()), 0);
   if (!PaintSuppressed && !DataUnavailable) AddStatusTexts(chain);
   return chain;
 }
@@ -556,14 +551,6 @@ bool TTableGrid::IsCommandEnabled(unsigned command) {
     case CmdSelectAll: return (Options & kGridBlocks) != 0;
   }
   return TCommandWindow::IsCommandEnabled(command);
-}
-
-void TTableGrid::DoCommand(uint16_t& command) {
-  if (Controller) Controller->HandleCommand(command);
-  if (command == CmdSelectAll) {
-    SelectAll();
-    command = 0;
-  }
 }
 
 // The main window (or the active grid's owner) is disabled meanwhile.

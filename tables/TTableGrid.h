@@ -11,6 +11,7 @@
 // kGridLevels), then the painted data columns; row slot 0 is the header, row
 // slot n data row TopRow + n - 1.
 #include <windows.h>
+#include <commdlg.h>
 
 #include <cstdint>
 #include <string>
@@ -94,6 +95,12 @@ class TGridLevelPosition {
   virtual void Restore(TTableGrid* grid);
 };
 
+// Where incremental search looks: Column 0x7FFF searches nothing; Position is
+// the 0-based offset at which the typed text must stand in the cell.
+struct TGridSearchState {
+  int32_t Column = 0x7FFF, Row = 0, Position = 0;
+};
+
 // Block sum state: the sums are kept for one block rectangle and data version,
 // so that repaints and moves that leave the block as it is cost nothing.
 struct TGridBlockSum {
@@ -136,7 +143,7 @@ class TTableGrid : public TCommandWindow {
   int32_t ClickColumn = 0, ClickLine = 0, ClickRow = 0;
   uint8_t ClickActivating = 0;
   TEditController* Controller = nullptr;  // freed by the grid
-  PStr SearchText;                        // incremental search text (at most 31)
+  PStr SearchText;                        // incremental search text (at most 31, upper case)
   HWND PanScroll = nullptr;
 
   TTableGrid(TUiObject* parent, uint16_t options);
@@ -206,6 +213,16 @@ class TTableGrid : public TCommandWindow {
   virtual TGridLevelPosition* SaveLevelState();
   virtual bool OpenLevel(int32_t row);
   virtual void BeforeRedraw();
+  virtual void GetSearchStart(TGridSearchState& state);
+  virtual bool UsesSecondSearchPass();
+  // True when the search should try once more (the descendant widened its data).
+  virtual bool PrepareSecondSearchPass(TGridSearchState& state);
+  // The row whose cell begins with the text (upper case), from the current row on, wrapping.
+  virtual bool FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row);
+  // Replaces the text in the current row's search cell; true: replaced, go on.
+  virtual bool ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase);
+  virtual void BeginReplace();
+  virtual void EndReplace(bool changed);
   // How many numbers the cell holds for the block sum (0-2), -1 stops the sum.
   virtual int32_t GetCellNumbers(int32_t column, int32_t row, long double values[2]);
   virtual void DetachEditor();
@@ -247,6 +264,19 @@ class TTableGrid : public TCommandWindow {
   // Rows through the data rules (total row, inserted row, edited row). Counted.
   TTaggedStrNode* FetchRow(int32_t row);
   TTaggedStrNode* FetchCell(int32_t column, int32_t row);
+
+  //--- levels, search, find and replace
+  bool EnterLevel(int32_t row);
+  void LeaveLevel();
+  int32_t GetLevelDepth() const { return LevelDepth; }
+  bool RowOpensLevel(int32_t row);
+  // 0 clears the text, 1 removes its last character, other codes are typed.
+  void IncrementalSearch(uint8_t character);
+  void OpenFindDialog(bool replace);
+  HWND FindDialogWindow() const { return findDialog_; }
+  // start: 0 anywhere, p > 0 exactly at the 1-based position p.
+  bool MatchCell(const PStr& text, int32_t column, bool wholeWord, bool ignoreCase, int32_t start, int32_t row);
+  void RenewFindTitle();
 
   //--- geometry, painting, scrolling
   void PaintGrid(HDC dc, SIZE area, uint32_t flags, SIZE charSize);
@@ -304,6 +334,24 @@ class TTableGrid : public TCommandWindow {
   TTaggedStrNode* EditedRow(int32_t row) const;
   bool AskedRow(int32_t row, int32_t& asked) const;
   bool IsTotalRow(int32_t row) const { return (Options & kGridTotalRow) && Rows > 0 && row == Rows - 1; }
+
+  // levels and search
+  std::vector<TGridLevelPosition*> levelStack_;
+  PStr searchTried_;  // the beginning under test
+  TGridSearchState searchState_;
+  bool searching_ = false, secondPass_ = false;
+  // find and replace
+  char findText_[128] = {}, replaceText_[128] = {};
+  FINDREPLACEA findRecord_{};
+  DWORD findOptions_ = 0;  // down, whole word, match case: kept from one opening to the next
+  HWND findDialog_ = nullptr;
+  char findTitle_[64] = {};
+  bool findRunning_ = false, findHooked_ = false, findReplaces_ = false;
+  bool RunFind(bool replaceAll);
+  void ReplaceOnce();
+  void HandleFindNotify(FINDREPLACEA& record);
+  void CloseFindDialog();
+  void Sort(int32_t column, bool descending);
 
   SIZE charSize_{8, 16};
   int32_t headerLines_ = 1;

@@ -98,6 +98,7 @@ void TTableGrid::StepKey(int32_t dc, int32_t dr, bool shift, bool ctrl) {
     int32_t column = std::clamp(SearchColumn + dc, 0, std::max(0, Columns - 1));
     if (column != SearchColumn) {
       SearchColumn = column;
+      RenewFindTitle();
       LayoutDirty = 1;
       if (Window) InvalidateRect(Window, nullptr, FALSE);
     }
@@ -143,7 +144,7 @@ void TTableGrid::HandleKeyDown(TUiMessage& m) {
   auto run = [&](unsigned command) { carried = ExecuteCommand(command, false); };
   switch (key) {
     case VK_BACK:
-      if (SearchText.Len() > 0) --SearchText.b[0];
+      IncrementalSearch(1);
       return;
     case VK_TAB:
       if (Parent && Parent->Window && SendMessageA(Parent->Window, WM_KEYDOWN, m.WParam, m.LParam) != 0)
@@ -152,13 +153,13 @@ void TTableGrid::HandleKeyDown(TUiMessage& m) {
     case VK_RETURN:
       if (ctrl) run(CmdOpenRowAlt);
       else if ((Options & kGridNewRow) && CurrentRow == NavigableRows() - 1) run(CmdAddRow);
-      else if ((Options & kGridLevels) && HasCurrentRow() && !IsTotalRow(CurrentRow) && IsLevelRow(CurrentRow)) {
-        if (OpenLevel(CurrentRow)) Refresh();
-      } else run(CmdOpenRow);
+      else if ((Options & kGridLevels) && RowOpensLevel(CurrentRow)) EnterLevel(CurrentRow);
+      else run(CmdOpenRow);
       break;
     case VK_ESCAPE:
       if (resizeDc_) EndColumnResize(false);
-      else if (SearchText.Len() > 0) SearchText.b[0] = 0;
+      else if (SearchText.Len() > 0) IncrementalSearch(0);
+      else if ((Options & kGridLevels) && LevelDepth > 0) LeaveLevel();
       else if (IsEmbedded()) CancelInDialog();
       else carried = false;
       break;
@@ -192,13 +193,13 @@ void TTableGrid::HandleKeyDown(TUiMessage& m) {
     default: carried = false; break;
   }
   if (!hold.Alive()) return;
-  if (carried) SearchText.b[0] = 0;
-  else DefaultProc(m);
+  if (!carried) DefaultProc(m);
+  else if (SearchText.Len() > 0) IncrementalSearch(0);
 }
 
 void TTableGrid::HandleChar(TUiMessage& m) {
-  // Characters feed the incremental search, which comes with the search commands.
   if (m.WParam >= 32) {
+    IncrementalSearch(uint8_t(m.WParam));
     m.Result = 0;
     return;
   }
@@ -247,6 +248,7 @@ void TTableGrid::HandleLButtonDown(TUiMessage& m) {
   if (rs == 0) {
     if (cs >= MarkerCount) {
       SearchColumn = column;
+      RenewFindTitle();
       LayoutDirty = 1;
       InvalidateRect(Window, nullptr, FALSE);
       return;
@@ -276,9 +278,11 @@ void TTableGrid::HandleLButtonDown(TUiMessage& m) {
     }
   }
   if ((Options & kGridLevels) && cs == 1) {
-    if (rs > 0 && !HasBlock()) {
-      if (HasCurrentRow() && !IsTotalRow(CurrentRow) && IsLevelRow(CurrentRow)) {
-        if (OpenLevel(CurrentRow)) Refresh();
+    if (rs == 0) {
+      LeaveLevel();
+    } else if (!HasBlock()) {
+      if (RowOpensLevel(CurrentRow)) {
+        EnterLevel(CurrentRow);
       } else {
         ExecuteCommand(CmdOpenRowAlt, true);
       }

@@ -89,7 +89,8 @@ class GridHost {
   TUiWindow* frame = nullptr;
   SampleGrid* grid = nullptr;
 
-  GridHost(uint16_t options, int rows, int width = 640, int height = 400) {
+  using MakeGrid = SampleGrid* (*)(TUiObject* parent, uint16_t options);
+  GridHost(uint16_t options, int rows, int width = 640, int height = 400, MakeGrid make = nullptr) {
     SetDefaultAppFonts();
     frame = new TUiWindow(TestStage(), "grid");
     frame->Style = WS_CHILD | WS_VISIBLE;
@@ -97,7 +98,7 @@ class GridHost {
     frame->Y = 0;
     frame->W = width;
     frame->H = height;
-    grid = new SampleGrid(frame, options);
+    grid = make ? make(frame, options) : new SampleGrid(frame, options);
     grid->rows = rows;
     grid->X = 0;
     grid->Y = 0;

@@ -66,12 +66,10 @@ TEST(GridInput, KeysRunTheirCommandsAndControlKeysOnlyTheirCombination) {
     std::vector<unsigned> commands;
   } cases[] = {
       {{'F'}, {}},
-      {{VK_CONTROL, 'F'}, {CmdFind}},
       {{VK_CONTROL, VK_SHIFT, 'F'}, {}},
       {{VK_CONTROL, VK_MENU, 'V'}, {}},
       {{VK_CONTROL, 'V'}, {CmdPaste}},
       {{VK_CONTROL, 'X'}, {CmdCut}},
-      {{VK_CONTROL, 'H'}, {CmdReplace}},
       {{VK_CONTROL, 'C'}, {}},  // outside dialogs only with "ALTACCEL"
       {{VK_RETURN}, {CmdOpenRow}},
       {{VK_CONTROL, VK_RETURN}, {CmdOpenRowAlt}},
@@ -91,6 +89,17 @@ TEST(GridInput, KeysRunTheirCommandsAndControlKeysOnlyTheirCombination) {
     for (WORD k : c.keys) keys += std::to_string(k) + " ";
     EXPECT_EQ(h.grid->commands, c.commands) << keys;
   }
+  EXPECT_FALSE(h.grid->FindDialogWindow());
+  // Find and replace are the grid's own: they open the find dialog.
+  for (WORD key : {'F', 'H'}) {
+    SetFocus(h.grid->Window);
+    Keys(h, {VK_CONTROL, key});
+    HWND dialog = h.grid->FindDialogWindow();
+    EXPECT_TRUE(dialog) << key;
+    if (dialog) SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    h.Settle();
+  }
+  SetFocus(h.grid->Window);
   AltAccelSwitch = true;
   h.grid->commands.clear();
   Keys(h, {VK_CONTROL, 'C'});
