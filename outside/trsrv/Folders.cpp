@@ -128,6 +128,8 @@ bool LoadSettings(const std::string& file, Settings* settings, std::string* why)
   DWORD n = GetPrivateProfileSectionA("Roots", buf, sizeof buf, file.c_str());
   for (const char* line = buf; line < buf + n && *line; line += strlen(line) + 1) {
     std::string entry = line;
+    if (entry.find_first_not_of(" \t") == std::string::npos || entry[entry.find_first_not_of(" \t")] == ';')
+      continue;  // a comment line
     size_t eq = entry.find('=');
     std::string folder = eq == std::string::npos ? entry : entry.substr(eq + 1);
     std::string resolved, key, reason;

@@ -121,7 +121,7 @@ class Server {
       : dir_(dir), port_(FreePort()) {
     std::string ini = "[Server]\r\nAddress=127.0.0.1\r\nPort=" + std::to_string(port_) + "\r\n";
     if (!secret.empty()) ini += "Secret=" + secret + "\r\n";
-    ini += "[Roots]\r\n";
+    ini += "[Roots]\r\n; the folders served\r\n";
     for (size_t i = 0; i < roots.size(); ++i) ini += "Root" + std::to_string(i + 1) + "=" + roots[i] + "\r\n";
     FILE* f = fopen((dir + "\\trsrv.ini").c_str(), "wb");
     fwrite(ini.data(), 1, ini.size(), f);
@@ -139,12 +139,14 @@ class Server {
     }
     return false;
   }
-  // Ends the server and waits until its port refuses: Wine closes a killed
-  // process's sockets a moment after the process counts as ended, and a client
-  // must see its kept connection end before the next server starts.
+  // Ends the server and waits until its port refuses, and a moment more: Wine
+  // closes a killed process's sockets a little after the process counts as
+  // ended (its connections last), and a client must see its kept connection
+  // end before the next server starts.
   void Stop() {
     process_.Kill();
     for (int i = 0; i < 200 && Accepts(); ++i) Sleep(50);
+    Sleep(1000);
   }
   bool Running() const { return process_.Running(); }
   std::string Log() const { return TempFolder::Read(dir_ + "\\trsrv.log"); }
