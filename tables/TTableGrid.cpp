@@ -223,11 +223,6 @@ POINT TTableGrid::ContextMenuPoint() {
   return p;
 }
 
-void TTableGrid::ShowContextMenu(LPARAM clientPoint) {
-  // The header menu comes with the column commands; elsewhere the window's menu.
-  TCommandWindow::ShowContextMenu(clientPoint);
-}
-
 //--- defaults of the data operations
 
 bool TTableGrid::GetSettingsSection(PStr& section) {
@@ -580,6 +575,10 @@ bool TTableGrid::ExecuteCommand(unsigned command, bool forced) {
 void TTableGrid::HandleCommand(TUiMessage& m) {
   DropCellHint();
   unsigned id = LOWORD(m.WParam);
+  if (m.LParam == 0 && (id == 0 || HandleColumnCommand(id))) {
+    TCommandWindow::HandleCommand(m);
+    return;
+  }
   if (m.LParam == 0 && id == CmdGridRefresh) {
     Refresh();
     m.Result = 0;

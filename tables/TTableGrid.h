@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,13 @@ constexpr unsigned CmdOpenRow = 134;
 constexpr unsigned CmdOpenRowAlt = 135;
 constexpr unsigned CmdSelectAll = 170;
 constexpr unsigned CmdGridRefresh = 45002;
+// Commands of the header menu, on the column under it.
+constexpr unsigned CmdHideColumn = 8001;
+constexpr unsigned CmdAutoWidth = 8002;
+constexpr unsigned CmdAutoWidthAll = 8003;
+constexpr unsigned CmdSortColumnUp = 8004;
+constexpr unsigned CmdSortColumnDown = 8005;
+constexpr unsigned CmdNoSorting = 8006;
 // From here up commands run even while the grid runs another one.
 constexpr unsigned kFirstPassingCommand = 45000;
 
@@ -94,6 +102,12 @@ class TGridLevelPosition {
   virtual ~TGridLevelPosition() = default;
   virtual void Restore(TTableGrid* grid);
 };
+
+// "ColsWid": stored widths separated by ","; an unset (-1) width is an empty
+// entry and trailing unset entries are left out. Reading keeps only numbers
+// below the limit (the work area's width); everything else stays automatic.
+std::string FormatColumnWidths(const int32_t* widths, int32_t count);
+void ParseColumnWidths(std::string_view text, int32_t limit, int32_t* widths, int32_t count);
 
 // Where incremental search looks: Column 0x7FFF searches nothing; Position is
 // the 0-based offset at which the typed text must stand in the cell.
@@ -265,6 +279,21 @@ class TTableGrid : public TCommandWindow {
   TTaggedStrNode* FetchRow(int32_t row);
   TTaggedStrNode* FetchCell(int32_t column, int32_t row);
 
+  //--- column settings: widths, search and sort column, per table
+  void LoadColumnSettings(const PStr& section);
+  void SaveColumnSettings(const PStr& section);
+  // True: the settings go through the hooks below instead of the settings file.
+  virtual bool UsesOwnColumnSettings();
+  virtual int32_t LoadColumnWidth(const PStr& section, int32_t column);  // 0: not stored
+  virtual int32_t LoadFindColumn(const PStr& section);
+  virtual int32_t LoadSortColumn(const PStr& section);
+  virtual bool LoadSortDescending(const PStr& section);
+  virtual void SaveColumnWidth(const PStr& section, int32_t column, int32_t width);
+  virtual void SaveFindColumn(const PStr& section, int32_t value);
+  virtual void SaveSortColumn(const PStr& section, int32_t value);
+  virtual void SaveSortDescending(const PStr& section, int32_t value);
+  int32_t HeaderMenuColumn() const { return headerMenuColumn_; }
+
   //--- levels, search, find and replace
   bool EnterLevel(int32_t row);
   void LeaveLevel();
@@ -352,6 +381,7 @@ class TTableGrid : public TCommandWindow {
   void HandleFindNotify(FINDREPLACEA& record);
   void CloseFindDialog();
   void Sort(int32_t column, bool descending);
+  bool HandleColumnCommand(unsigned id);
 
   SIZE charSize_{8, 16};
   int32_t headerLines_ = 1;
