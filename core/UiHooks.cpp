@@ -28,4 +28,22 @@ bool UiWarningDialog(TUiObject* owner, const std::vector<std::string>& texts) {
   return true;
 }
 
+void UiWaitWithMessages(DWORD milliseconds) {
+  if (gUiHooks.WaitWithMessages) {
+    gUiHooks.WaitWithMessages(milliseconds);
+    return;
+  }
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    DWORD spent = GetTickCount() - start;
+    if (spent >= milliseconds) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - spent, QS_ALLINPUT);
+  }
+}
+
 }  // namespace trw

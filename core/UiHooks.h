@@ -22,6 +22,8 @@ struct TUiHooks {
   bool (*AppTitle)(std::string* title) = nullptr;
   // Shows texts in the framework's warning dialog (core/PendingWarnings.h).
   void (*WarningDialog)(TUiObject* owner, const std::vector<std::string>& texts) = nullptr;
+  // Waits while the interface stays alive (the framework's WaitWithMessages).
+  void (*WaitWithMessages)(DWORD milliseconds) = nullptr;
 };
 
 // Installs the hooks (all of them at once); an empty TUiHooks uninstalls.
@@ -34,4 +36,6 @@ HWND UiMainWindow();
 bool UiAppTitle(std::string* title);
 // False when no framework is there to show the dialog.
 bool UiWarningDialog(TUiObject* owner, const std::vector<std::string>& texts);
+// Without the framework the thread's own messages are dispatched meanwhile.
+void UiWaitWithMessages(DWORD milliseconds);
 }  // namespace trw

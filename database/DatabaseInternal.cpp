@@ -5,6 +5,7 @@
 
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
+#include "core/UiHooks.h"
 #include "core/UiText.h"
 
 namespace trw {
@@ -26,6 +27,19 @@ TDbWaitWindow::~TDbWaitWindow() {
 bool TDbWaitWindow::Step(int32_t done) {
   const TEnvWaitHooks& hooks = GetEnvWaitHooks();
   return !window_ || !hooks.Step || hooks.Step(window_, done);
+}
+
+TMainWindowOff::TMainWindowOff() {
+  HWND main = UiMainWindow();
+  // A window disabled already stays so afterwards.
+  if (main && IsWindowEnabled(main)) {
+    EnableWindow(main, FALSE);
+    window_ = main;
+  }
+}
+
+TMainWindowOff::~TMainWindowOff() {
+  if (window_) EnableWindow(static_cast<HWND>(window_), TRUE);
 }
 
 }  // namespace trw

@@ -28,3 +28,19 @@ class TDbWaitWindow {
 };
 
 }  // namespace trw
+
+namespace trw {
+
+// Keeps the main window disabled while one exchange with a server runs.
+class TMainWindowOff {
+ public:
+  TMainWindowOff();
+  ~TMainWindowOff();
+  TMainWindowOff(const TMainWindowOff&) = delete;
+  TMainWindowOff& operator=(const TMainWindowOff&) = delete;
+
+ private:
+  void* window_ = nullptr;
+};
+
+}  // namespace trw

@@ -11,13 +11,15 @@
 #include "core/UiText.h"
 #include "database/DbErrors.h"
 #include "database/DbTrace.h"
+#include "database/TEventNetTable.h"
 
 using trw::GuardDb;
 using trw::UiText;
 
 namespace {
 
-TTableServices gServices;
+// The change journal and the servers, unless a test puts others in their place.
+TTableServices gServices = NetTableServices();
 
 constexpr uint16_t kGuardCode = kDbErrException;
 
@@ -399,8 +401,10 @@ bool ExecTableSql(TDbTable* table, const char* sql, int32_t id) {
     if (id == kNoIdAvailable || !gServices.ServerExecSql) return false;
     int32_t code = gServices.ServerExecSql(table->TableName, id, sql);
     if (code == 0) return true;
-    if (code == -1) ShowInfoBox(nullptr, "Ошибка сервера"_ru);
-    CheckDbResult(static_cast<uint16_t>(code));
+    // A code the engine cannot have given is not told as one it can.
+    if (code > 0 && code <= 0xFFFF) CheckDbResult(static_cast<uint16_t>(code));
+    else if (code == -1) ShowInfoBox(nullptr, "Ошибка сервера"_ru);
+    else ShowInfoBox(nullptr, "Ошибка сервера"_ru + std::string(" #") + std::to_string(code));
     return false;
   }
   if (id == kNoRecordId) id = gServices.PostEventAndWait ? gServices.PostEventAndWait(table->TableName, true)

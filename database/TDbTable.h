@@ -60,7 +60,7 @@ class TFieldValueItem : public TBaseObj {
 struct TTableServices {
   int32_t (*PostEventAndWait)(const unsigned char* tableName, bool wait) = nullptr;
   bool (*SetEventResult)(const unsigned char* tableName, int32_t id, uint16_t code) = nullptr;
-  int32_t (*ServerGetAutoInc)(const unsigned char* tableName, int32_t count) = nullptr;
+  int32_t (*ServerGetAutoInc)(const unsigned char* tableName, int32_t wait) = nullptr;
   int32_t (*ServerExecSql)(const unsigned char* tableName, int32_t id, const char* sql) = nullptr;
   // mode 0 lock, 1 release; on refusal the holder's name goes into holder.
   bool (*ServerLock)(const unsigned char* tableName, int32_t id, int mode, PStr& holder) = nullptr;
