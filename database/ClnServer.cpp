@@ -14,32 +14,21 @@
 #include "database/DbErrors.h"
 #include "database/LockServer.h"
 #include "database/TDbTable.h"
+#include "outside/mels2cln/mels2cln.h"
 
 namespace {
 
-using ms2_InitFn = int(WINAPI*)(const char* address, int port);
-using ms2_DoneFn = int(WINAPI*)();
-using ms2_LastErrorFn = int(WINAPI*)(char* buffer, int size);
-using ms2_ExecSQLFn = int(WINAPI*)(const char* folder, const char* user, const char* sql);
-using ms2_GetAutoIncFn = int(WINAPI*)(const char* folder, const char* user, const char* product, uint8_t* recompute,
-                                      int32_t* id);
-using ms2_CalcAutoIncFn = int(WINAPI*)(const char* folder, const char* user, const char* product,
-                                       const char* tableList, int32_t* id);
-using ms2_SaveResultFn = int(WINAPI*)(const char* folder, const char* user, const char* text, const char* tableFile,
-                                      const char* driverKind);
-using ms2_LockFn = int(WINAPI*)(const char* folder, const char* user, int mode, const char* table, int32_t id,
-                                uint8_t* granted, char* holder, int size);
-
+// The entries as outside/mels2cln declares them.
 struct TClnLibrary {
   HMODULE module = nullptr;
-  ms2_InitFn Init = nullptr;
-  ms2_DoneFn Done = nullptr;
-  ms2_LastErrorFn LastError = nullptr;
-  ms2_ExecSQLFn ExecSQL = nullptr;
-  ms2_GetAutoIncFn GetAutoInc = nullptr;
-  ms2_CalcAutoIncFn CalcAutoInc = nullptr;
-  ms2_SaveResultFn SaveResult = nullptr;
-  ms2_LockFn Lock = nullptr;
+  decltype(&ms2_Init) Init = nullptr;
+  decltype(&ms2_Done) Done = nullptr;
+  decltype(&ms2_LastError) LastError = nullptr;
+  decltype(&ms2_ExecSQL) ExecSQL = nullptr;
+  decltype(&ms2_GetAutoInc) GetAutoInc = nullptr;
+  decltype(&ms2_CalcAutoInc) CalcAutoInc = nullptr;
+  decltype(&ms2_SaveResult) SaveResult = nullptr;
+  decltype(&ms2_Lock) Lock = nullptr;
 };
 
 TClnLibrary gCln;

@@ -13,24 +13,19 @@
 #include "database/DbEngineCalls.h"
 #include "database/NetSettings.h"
 #include "database/TEventNetTable.h"
+#include "outside/trsock/trsock.h"
 
 namespace {
 
-using TrSocketInitFn = int(WINAPI*)();
-using TrSocketExitFn = int(WINAPI*)();
-using TrSocketConnectFn = int(WINAPI*)(const char* address, int32_t port);
-using TrSocketDisConnectFn = int(WINAPI*)();
-using TrSocketReadFn = int(WINAPI*)(char* buffer, int32_t size, int32_t wait);
-using TrSocketWriteFn = int(WINAPI*)(const char* buffer, int32_t length, int32_t wait);
-
+// The entries as outside/trsock declares them.
 struct TSockLibrary {
   HMODULE module = nullptr;
-  TrSocketInitFn Init = nullptr;
-  TrSocketExitFn Exit = nullptr;
-  TrSocketConnectFn Connect = nullptr;
-  TrSocketDisConnectFn DisConnect = nullptr;
-  TrSocketReadFn Read = nullptr;
-  TrSocketWriteFn Write = nullptr;
+  decltype(&TrSocketInit) Init = nullptr;
+  decltype(&TrSocketExit) Exit = nullptr;
+  decltype(&TrSocketConnect) Connect = nullptr;
+  decltype(&TrSocketDisConnect) DisConnect = nullptr;
+  decltype(&TrSocketRead) Read = nullptr;
+  decltype(&TrSocketWrite) Write = nullptr;
 };
 
 TSockLibrary gSock;
