@@ -1,8 +1,8 @@
 // A table window that shows what the grid draws: header, row markers, a fixed
 // column, coloured cells, two-line cells, a block and a total row (not shipped).
-//   tables_demo [block|rows|focus] [--exit-after ms]
+//   tables_demo [block|rows|focus|find] [--exit-after ms]
 // "block" starts with a block selected, "rows" in row mode, "focus" with the
-// current cell only.
+// current cell only, "find" with the find dialog over the content column.
 #include <windows.h>
 
 #include <algorithm>
@@ -127,6 +127,10 @@ class DemoApp : public TUiApp {
       grid->BlockEndColumn = 4;
       grid->BlockEndRow = 5;
       InvalidateRect(grid->Window, nullptr, TRUE);
+    }
+    if (scene == "find") {
+      grid->SearchColumn = 4;
+      grid->ExecuteCommand(CmdFind, true);
     }
   }
   JournalGrid* grid = nullptr;
