@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/IniFile.h"
+#include "bench/BenchLayer.h"
 #include "core/ModalSeam.h"
-#include "database/DbEngineCalls.h"
 #include "database/TFilterTable.h"
 
 namespace {
 
-std::string gFolder;
+using bench::Now;
 
 class TBenchRec : public TDbRecord {
  public:
@@ -29,9 +28,9 @@ struct TBenchFilter : TRecordFilter {
   bool Matches(TDbRecord* r, int32_t) override { return static_cast<TBenchRec*>(r)->num > 1000; }
 };
 
-class TBenchTable : public TFilterTable {
+class TBenchTable : public bench::KeyIndexed<TFilterTable> {
  public:
-  TBenchTable(DbeDatabase* db) : TFilterTable(db, PStr("BENCH"), tfQuietCreate) { KeyCursorNumber = 0; }
+  explicit TBenchTable(DbeDatabase* db) : KeyIndexed(db, PStr("BENCH"), tfQuietCreate) { KeyCursorNumber = 0; }
   bool filterOn = false;
   bool slow = false;
   TBenchFilter filter;
@@ -48,12 +47,6 @@ class TBenchTable : public TFilterTable {
     d = AddFieldDef("NAME", kFldZString, 30, d);
     return AddFieldDef("ID", kFldInt32, 0, d, kFieldKey);
   }
-  bool IndexDefs(int i, uint16_t& field, bool& unique, uint16_t, std::string&) override {
-    if (i != 0) return false;
-    field = 1;
-    unique = true;
-    return true;
-  }
   // All rows but the first thousand.
   bool BuildFilterQuery(std::string& text, bool& slow) override {
     text = "SELECT * FROM BENCH WHERE NUM > 1000 ORDER BY ID";
@@ -61,13 +54,6 @@ class TBenchTable : public TFilterTable {
     return filterOn;
   }
 };
-
-double Now() {
-  LARGE_INTEGER f, c;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&c);
-  return double(c.QuadPart) / double(f.QuadPart);
-}
 
 int gCase = 0;
 double gTotal = 0;
@@ -78,20 +64,11 @@ void Report(const char* name, double seconds, const std::string& detail) {
 
 // Rows straight through the engine, in one transaction.
 bool Fill(DbeDatabase* db, int rows) {
-  DbeCursor* c = nullptr;
-  if (DbeOpenTable(db, "BENCH", DbeOpenArgs(), &c) != 0) return false;
-  std::vector<uint8_t> buf;
-  bool ok = AllocRecordBuffer(c, buf) && DbeAcqTableLock(c) == 0;
-  for (int32_t i = 1; ok && i <= rows; ++i) {
-    DbeInitRecord(c, buf.data());
+  return bench::FillTable(db, "BENCH", rows, [](DbeCursor* c, uint8_t* buf, int32_t i) {
     char name[32];
     snprintf(name, sizeof name, "row %d", i);
-    ok = DbePutField(c, 1, buf.data(), &i) == 0 && DbePutField(c, 2, buf.data(), name) == 0 &&
-         DbePutField(c, 3, buf.data(), &i) == 0 && DbeInsertRecord(c, false, buf.data()) == 0;
-  }
-  DbeRelTableLock(c);
-  DbeCloseCursor(c);
-  return ok;
+    return DbePutField(c, 1, buf, &i) == 0 && DbePutField(c, 2, buf, name) == 0 && DbePutField(c, 3, buf, &i) == 0;
+  });
 }
 
 }  // namespace
@@ -102,18 +79,9 @@ int main(int argc, char** argv) {
   int rows = 100000;
   for (int i = 1; i + 1 < argc; ++i)
     if (strcmp(argv[i], "--size") == 0) rows = atoi(argv[i + 1]);
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  gFolder = std::string(temp) + "trwbench" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(gFolder.c_str(), nullptr);
-  TAppIniNames names;
-  names.DatabaseIniName = [](uint32_t, std::string* name) {
-    *name = gFolder + "\\bench.ini";
-    return true;
-  };
-  SetAppIniNames(names);
-  DbeDatabase* db = nullptr;
-  if (!StartDbEngine() || !OpenDbHandle(db, PStr(gFolder), false)) {
+  bench::LayerFolder layer("trwbench");
+  DbeDatabase* db = layer.db;
+  if (!layer.ok) {
     printf("engine did not start\n");
     return 1;
   }
@@ -172,9 +140,5 @@ int main(int argc, char** argv) {
 
   printf("    TOTAL %.3f s   checksum %lld\n", gTotal, (long long)checksum);
   delete table;
-  CloseDbHandle(db);
-  CloseDbEngine();
-  for (const char* file : {"\\BENCH.DB", "\\bench.ini"}) DeleteFileA((gFolder + file).c_str());
-  RemoveDirectoryA(gFolder.c_str());
   return 0;
 }

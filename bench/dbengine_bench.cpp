@@ -6,16 +6,18 @@
 // places (GetRecordAt of the whole table and of a filtered view) against bare
 // SQLite's read by key. Each side runs three times, alternating; the best time
 // of each counts. Prints the times and the ratios engine / bare SQLite.
-//   dbengine_bench [rows] [lookups] [runs]
+//   dbengine_bench [rows] [lookups] [runs] [layer]
+// With "layer" only the table layer's cases run.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/IniFile.h"
+#include "bench/BenchLayer.h"
 #include "core/ModalSeam.h"
 #include "database/TFilterTable.h"
 #include "dbengine/DbEngine.h"
@@ -23,16 +25,7 @@
 
 namespace {
 
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return (double)t.QuadPart / (double)freq.QuadPart;
-}
+using bench::Now;
 
 // One entry: the values both sides store.
 struct Entry {
@@ -255,9 +248,9 @@ class TLayerRec : public TDbRecord {
   Kopecks sum = 0;
 };
 
-class TLayerTable : public TFilterTable {
+class TLayerTable : public bench::KeyIndexed<TFilterTable> {
  public:
-  explicit TLayerTable(DbeDatabase* db) : TFilterTable(db, PStr("LAYER"), tfQuietCreate) { KeyCursorNumber = 0; }
+  explicit TLayerTable(DbeDatabase* db) : KeyIndexed(db, PStr("LAYER"), tfQuietCreate) { KeyCursorNumber = 0; }
   bool filterOn = false;
   TDbRecord* NewRecordFromCursor(TRecordContext* c) override {
     auto* r = new TLayerRec;
@@ -278,12 +271,6 @@ class TLayerTable : public TFilterTable {
     d = AddFieldDef("NUM", kFldInt32, 0, d);
     return AddFieldDef("ID", kFldInt32, 0, d, kFieldKey);
   }
-  bool IndexDefs(int i, uint16_t& field, bool& unique, uint16_t, std::string&) override {
-    if (i != 0) return false;
-    field = 1;
-    unique = true;
-    return true;
-  }
   // Every other row.
   bool BuildFilterQuery(std::string& text, bool&) override {
     text = "SELECT * FROM LAYER WHERE NUM / 2 * 2 = NUM ORDER BY ID";
@@ -291,18 +278,9 @@ class TLayerTable : public TFilterTable {
   }
 };
 
-std::string gLayerFolder;
-
 // Rows 1..n straight through the engine, in one transaction.
 bool FillLayer(DbeDatabase* db, int rows) {
-  DbeCursor* c = nullptr;
-  if (DbeOpenTable(db, "LAYER", DbeOpenArgs(), &c) != 0) return false;
-  DbeCursorProps props;
-  DbeGetCursorProps(c, &props);
-  std::vector<uint8_t> buf(props.recordSize);
-  bool ok = DbeAcqTableLock(c) == 0;
-  for (int32_t i = 1; ok && i <= rows; ++i) {
-    DbeInitRecord(c, buf.data());
+  return bench::FillTable(db, "LAYER", rows, [](DbeCursor* c, uint8_t* buf, int32_t i) {
     char name[32];
     snprintf(name, sizeof name, "row %d", i);
     int32_t date = 0;
@@ -311,13 +289,9 @@ bool FillLayer(DbeDatabase* db, int rows) {
     char text[32];
     snprintf(text, sizeof text, "%d.%02d", i * 7 % 100000, i % 100);
     DbeBcdFromText(text, 20, 2, &sum);
-    ok = DbePutField(c, 1, buf.data(), &i) == 0 && DbePutField(c, 2, buf.data(), &i) == 0 &&
-         DbePutField(c, 3, buf.data(), name) == 0 && DbePutField(c, 4, buf.data(), &date) == 0 &&
-         DbePutField(c, 5, buf.data(), &sum) == 0 && DbeInsertRecord(c, false, buf.data()) == 0;
-  }
-  if (DbeRelTableLock(c) != 0) ok = false;
-  DbeCloseCursor(c);
-  return ok;
+    return DbePutField(c, 1, buf, &i) == 0 && DbePutField(c, 2, buf, &i) == 0 && DbePutField(c, 3, buf, name) == 0 &&
+           DbePutField(c, 4, buf, &date) == 0 && DbePutField(c, 5, buf, &sum) == 0;
+  });
 }
 
 struct LayerTimes { double walk = 0, scan = 0, place = 0, filtered = 0, key = 0; };
@@ -402,39 +376,30 @@ void RunBareLayer(const std::string& path, int rows, const std::vector<int32_t>&
   sqlite3_close(db);
 }
 
-void RunLayerCases(int rows, int reads, int runs) {
-  gLayerFolder = std::string(getenv("TEMP") ? getenv("TEMP") : ".") + "\\trwlayer" +
-                 std::to_string(GetCurrentProcessId()) + "_" + std::to_string(rows);
-  CreateDirectoryA(gLayerFolder.c_str(), nullptr);
-  TAppIniNames names;
-  names.DatabaseIniName = [](uint32_t, std::string* name) {
-    *name = gLayerFolder + "\\bench.ini";
-    return true;
-  };
-  SetAppIniNames(names);
-  DbeDatabase* db = nullptr;
-  Check(StartDbEngine() && OpenDbHandle(db, PStr(gLayerFolder), false), "table layer start");
-  auto* t = NewObj<TLayerTable>(db);
+// Best of the runs of each side, on a table of its own folder.
+void MeasureLayer(int rows, int reads, int runs, LayerTimes* best, LayerTimes* bare) {
+  bench::LayerFolder layer("trwlayer" + std::to_string(rows) + "_");
+  Check(layer.ok, "table layer start");
+  auto* t = NewObj<TLayerTable>(layer.db);
   Check(t != nullptr, "table layer create");
   delete t;
-  Check(FillLayer(db, rows), "table layer fill");
-  t = NewObj<TLayerTable>(db);
+  Check(FillLayer(layer.db, rows), "table layer fill");
+  t = NewObj<TLayerTable>(layer.db);
   std::vector<int32_t> places = RandomPlaces(reads, rows);
-  LayerTimes best, bare;
   for (int i = 0; i < runs; i++) {
     LayerTimes b;
-    RunBareLayer(gLayerFolder + "\\LAYER.DB", rows, places, &b);
+    RunBareLayer(layer.folder + "\\LAYER.DB", rows, places, &b);
     LayerTimes e = RunLayer(t, rows, places);
     auto keep = [&](double* to, double v) { if (i == 0 || v < *to) *to = v; };
-    keep(&best.walk, e.walk), keep(&best.place, e.place), keep(&best.filtered, e.filtered);
-    keep(&bare.scan, b.scan), keep(&bare.key, b.key);
+    keep(&best->walk, e.walk), keep(&best->place, e.place), keep(&best->filtered, e.filtered);
+    keep(&bare->scan, b.scan), keep(&bare->key, b.key);
   }
   delete t;
-  CloseDbHandle(db);
-  CloseDbEngine();
-  for (const char* file : {"\\LAYER.DB", "\\bench.ini", "\\TRWLOCK.LCK"}) DeleteFileA((gLayerFolder + file).c_str());
-  RemoveDirectoryA(gLayerFolder.c_str());
+}
 
+void RunLayerCases(int rows, int reads, int runs) {
+  LayerTimes best, bare;
+  MeasureLayer(rows, reads, runs, &best, &bare);
   printf("\ntable layer, %d rows (%d reads at random places), microseconds per row or read\n", rows, reads);
   printf("%-40s %10s %10s %7s\n", "", "layer us", "SQLite us", "ratio");
   auto line = [](const char* what, double e, double b, int n) {
@@ -451,6 +416,7 @@ int main(int argc, char** argv) {
   int rows = argc > 1 ? atoi(argv[1]) : 300000;
   int lookups = argc > 2 ? atoi(argv[2]) : 10000;
   int runs = argc > 3 ? atoi(argv[3]) : 3;
+  bool layerOnly = argc > 4 && strcmp(argv[4], "layer") == 0;
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
   std::string folder = std::string(temp) + "trwbench" + std::to_string(GetCurrentProcessId());
@@ -459,6 +425,7 @@ int main(int argc, char** argv) {
   std::vector<int32_t> keys = MakeLookups(lookups, rows);
 
   Times bare, engine;
+  if (!layerOnly) {
   auto best = [](Times* b, const Times& t, bool first) {
     if (first || t.insert < b->insert) b->insert = t.insert;
     if (first || t.read < b->read) b->read = t.read;
@@ -475,6 +442,7 @@ int main(int argc, char** argv) {
   line("bulk insert (one lock / txn)", engine.insert, bare.insert);
   line("full read in key order", engine.read, bare.read);
   line("key search by primary key", engine.search, bare.search);
+  }
   DeleteFileA((folder + "\\TRWLOCK.LCK").c_str());
   RemoveDirectoryA(folder.c_str());
 

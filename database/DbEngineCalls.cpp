@@ -543,3 +543,21 @@ bool RecodeAnsiToNative(DbeCursor* cursor, char* text, bool warn) {
   }
   return !lost;
 }
+
+uint16_t AcceptReadLoss(DbeCursor* cursor, const uint8_t* buffer, uint16_t code, bool& warn) {
+  if (code != kDbeErrTranslate) return code;
+  if (!warn) return 0;
+  warn = false;
+  std::string field;
+  std::vector<DbeFieldDesc> descs;
+  DbeGetErrorContext(kCtxField, &field);
+  char text[256] = {};
+  if (DbeGetFieldDescs(cursor, &descs) == 0)
+    for (const DbeFieldDesc& d : descs)
+      if (field == d.name) DbeGetField(cursor, d.number, buffer, text, sizeof text, nullptr);
+  uint32_t translate = 0;
+  bool lost = false;
+  if (DbeGetCursorProp(cursor, kCurPropTranslate, &translate) == 0 && !translate) DbeNativeToAnsi(cursor, text, &lost);
+  WarnRecodeLoss(cursor, text);
+  return 0;
+}

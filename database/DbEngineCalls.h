@@ -76,3 +76,7 @@ bool GetCursorLangDriver(DbeCursor* cursor, PStr& driver);
 // In place; true when no character was lost. warn shows the loss.
 bool RecodeNativeToAnsi(DbeCursor* cursor, char* text, bool warn);
 bool RecodeAnsiToNative(DbeCursor* cursor, char* text, bool warn);
+// A read answered kDbeErrTranslate: the record is in buffer, a text of it lost
+// characters in the table's code page. Shows that text's loss while warn is
+// set (then clears it) and answers 0; any other code as it is.
+uint16_t AcceptReadLoss(DbeCursor* cursor, const uint8_t* buffer, uint16_t code, bool& warn);

@@ -96,7 +96,7 @@ bool TCursorView::ReadAt(int32_t n, uint8_t* buffer) {
       if (IsCursorEnd(code)) ReadFromStart(n, buffer, code);
     }
   }
-  if (!Check(code)) return false;
+  if (!Check(AcceptReadLoss(Cursor, buffer, code, RecodeWarning))) return false;
   Position = n;
   return true;
 }
@@ -128,7 +128,7 @@ int32_t TCursorView::ForEachFn(bool (*action)(uint8_t* buffer, void* data), void
   if (Check(GuardDb([&] { return DbeSetToBegin(clone); }, kGuardCode))) {
     for (int32_t i = 0;; ++i) {
       uint16_t code = GuardDb([&] { return DbeGetNextRecord(clone, false, Buffer.data(), nullptr); }, kGuardCode);
-      if (!Check(code)) break;
+      if (!Check(AcceptReadLoss(clone, Buffer.data(), code, RecodeWarning))) break;
       if (action(Buffer.data(), data)) {
         result = i;
         break;

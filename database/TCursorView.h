@@ -53,6 +53,7 @@ class TCursorView : public TBaseObj {
 
   // Judges an engine result; a failure (not the end of the cursor) sets the error mark.
   bool Check(uint16_t code);
+  bool RecodeWarning = true;  // off after the first record that lost characters
 
  private:
   bool ReadFromStart(int32_t n, uint8_t* buffer, uint16_t& code);

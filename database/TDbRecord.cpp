@@ -109,7 +109,7 @@ bool ReadCursor(TDbTable* table, DbeCursor* cursor, int how, uint8_t* buffer, Db
       },
       kGuardCode);
   if (code == kDbeErrEof || code == kDbeErrBof) return false;
-  return CheckTableResult(table, code);
+  return CheckTableResult(table, AcceptReadLoss(cursor, buffer, code, table->RecodeWarning));
 }
 
 TDbRecord* BuildRecordFromBuffer(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, uint16_t readMode,
@@ -147,13 +147,33 @@ void SetRecordPosition(TDbTable* table, DbeCursor* cursor, int cursorNumber, TDb
 }
 
 TDbRecord* ReadCursorRecord(TDbTable* table, DbeCursor* cursor, int how, uint16_t readMode, int cursorNumber) {
+  if (!cursor) return nullptr;
+  // The table's own cursors share its record size: their buffer is made once
+  // and then passed on, from the record a walk leaves to the next one it reads.
+  bool own = cursor == table->Cursors[0] || cursor == table->Cursors[1] || cursor == table->Cursors[2];
   std::vector<uint8_t> buffer;
-  if (!cursor || !AllocRecordBuffer(cursor, buffer)) return nullptr;
+  if (own) buffer.swap(table->ReadSpare);
+  if (!own || table->ReadSize == 0 || buffer.size() != table->ReadSize) {
+    if (!AllocRecordBuffer(cursor, buffer)) return nullptr;
+    if (own) table->ReadSize = static_cast<uint16_t>(buffer.size());
+  }
   DbeRecProps props;
-  if (!ReadCursor(table, cursor, how, buffer.data(), &props)) return nullptr;
-  TDbRecord* record =
-      BuildRecordFromBuffer(table, cursor, buffer.data(), readMode, static_cast<uint16_t>(buffer.size()));
-  if (record) SetRecordPosition(table, cursor, cursorNumber, record, props);
+  if (!ReadCursor(table, cursor, how, buffer.data(), &props)) {
+    if (own) table->ReadSpare.swap(buffer);
+    return nullptr;
+  }
+  TRecordContext context;
+  context.buffer = buffer.data();
+  context.cursor = cursor;
+  context.mode = readMode;
+  TDbRecord* record = table->NewRecordFromCursor(&context);
+  if (!record) {
+    if (own) table->ReadSpare.swap(buffer);
+    return nullptr;
+  }
+  record->Owner = table;
+  record->KeptBuffer = std::move(buffer);
+  SetRecordPosition(table, cursor, cursorNumber, record, props);
   if (record && cursor == table->Cursors[0]) {
     table->MainReadId = record->Id;
     table->MainReadRow = props.physNo;
@@ -199,6 +219,8 @@ TDbRecord* GetPriorRecord(TDbTable* table, TDbRecord* record) {
 
 void AdvanceRecord(TDbTable* table, TDbRecord*& record) {
   TDbRecord* next = GetNextRecord(table, record);
+  if (record && record->Owner == table && record->KeptBuffer.size() == table->ReadSize && table->ReadSpare.empty())
+    table->ReadSpare.swap(record->KeptBuffer);
   delete record;
   record = next;
 }
@@ -228,7 +250,9 @@ int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(T
     for (;;) {
       uint32_t count = kBlock;
       uint16_t code = GuardDb([&] { return DbeReadBlock(cursor, &count, block.data()); }, kGuardCode);
-      if (code != 0 && code != kDbeErrEof && code != kDbeErrBof) {
+      bool end = code == kDbeErrEof || code == kDbeErrBof;
+      if (count > 0) code = AcceptReadLoss(cursor, block.data() + (count - 1) * size, code, table->RecodeWarning);
+      if (code != 0 && !end) {
         CheckTableResult(table, code);
         break;
       }
@@ -249,7 +273,7 @@ int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(T
         delete record;
       }
       if (found) break;
-      if (count < kBlock) {
+      if (end) {
         result = -1;
         break;
       }

@@ -138,6 +138,12 @@ static bool OpenSteps(TDbTable* t, bool quiet) {
     if (step == Step::Open) {
       uint16_t code = OpenTableCursor(t->DriverKind, t->Db, t->TableName, t->Cursors[0], readOnlyMain, false,
                                       mainIndex);
+      if (code == kDbeErrNoSuchIndex && t->DriverKind == dkDbase && !readOnly) {
+        // A .DBF keeps no index file of ours: its indexes are made again at each open.
+        mask = defined;
+        step = Step::Build;
+        continue;
+      }
       if (code == kDbeErrNoSuchIndex || code == kDbeErrIndexOutOfDate) {
         if (readOnly || !AskDbQuestion(FillName(11031, t->TableName), kMbConfirm)) return false;
         if (!DeleteTableFiles(t->DriverKind, t->Db, t->TableName)) return false;
@@ -183,8 +189,8 @@ static bool OpenSteps(TDbTable* t, bool quiet) {
       continue;
     }
     if (step == Step::Build) {
+      DbeCursor* c = nullptr;
       if (mask) {
-        DbeCursor* c = nullptr;
         uint16_t code = OpenTableCursor(t->DriverKind, t->Db, t->TableName, c, false, true, nullptr);
         if (!CheckTableResult(t, code)) return false;
         for (int i = 0; i < 3; ++i) {
@@ -194,10 +200,12 @@ static bool OpenSteps(TDbTable* t, bool quiet) {
             return false;
           }
         }
-        CloseCursor(c);
+        // A .DBF's indexes live while one of its cursors is open: closed after the main one opens.
+        if (t->DriverKind != dkDbase) CloseCursor(c);
       }
       uint16_t code = OpenTableCursor(t->DriverKind, t->Db, t->TableName, t->Cursors[0], readOnlyMain, false,
                                       mainIndex);
+      CloseCursor(c);
       CheckTableResult(t, code);
       step = Step::Finish;
       if (t->Cursors[0] && !LoadCursorFieldDescs(t->Cursors[0], t->FieldDescs)) return false;
@@ -248,6 +256,8 @@ static bool OpenSteps(TDbTable* t, bool quiet) {
 bool TDbTable::Close() {
   if (DriverKind == dkParadox && Cursors[0]) DbeRegisterTableChanged(Cursors[0], nullptr);
   FieldDescs.clear();
+  ReadSpare.clear();
+  ReadSize = 0;
   for (int i = 2; i >= 0; --i) CloseCursor(Cursors[i]);
   KeyFieldNumber = 0;
   return true;
@@ -684,7 +694,9 @@ int WriteRecordThroughCursor(TDbTable* table, TDbRecord* record, bool insert) {
     } else {
       std::vector<uint8_t> last;
       if (!AllocRecordBuffer(keyCursor, last) || !CheckTableResult(table, DbeSetToEnd(keyCursor))) return 1;
-      uint16_t code = DbeGetPriorRecord(keyCursor, false, last.data(), nullptr);
+      bool quiet = false;  // only its key is read
+      uint16_t code = AcceptReadLoss(keyCursor, last.data(), DbeGetPriorRecord(keyCursor, false, last.data(), nullptr),
+                                     quiet);
       int32_t id = 0;
       if (code == 0) GetCursorIntField(keyCursor, table->KeyFieldNumber, last.data(), id);
       else if (code != kDbeErrBof && !CheckTableResult(table, code)) return 1;

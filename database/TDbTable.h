@@ -121,6 +121,10 @@ class TDbTable : public TBaseObj {
   // a step from it reads on from where the cursor stands.
   int32_t MainReadId = kNoRecordId;
   int32_t MainReadRow = 0;
+  // A record buffer for the next read, of the table's record size (0 until
+  // known): a walk hands the buffer of the record it leaves on to the next.
+  std::vector<uint8_t> ReadSpare;
+  uint16_t ReadSize = 0;
 
   TDbTable(DbeDatabase* db, const unsigned char* tableName, uint16_t flags);
   ~TDbTable() override;

@@ -146,6 +146,7 @@ bool FindKeyed(TKeyedTable* t, const unsigned char* key, void* buffer) {
   if (SetKeyedTableKey(t, key, parts)) {
     uint16_t code = GuardDb(
         [&] { return DbeGetRecordForKey(t->Cursor, 0, 0, t->Buffer.data(), t->Buffer.data()); }, kGuardCode);
+    code = AcceptReadLoss(t->Cursor, t->Buffer.data(), code, t->RecodeWarning);
     if (code == 0) {
       uint16_t field = uint16_t(t->KeyFieldCount + 1);
       if (field <= t->FieldDescs.size() && ReadDataField(t, t->Cursor, field, out)) {
@@ -180,6 +181,7 @@ int32_t ForEachKeyed(TKeyedTable* t, TKeyedCallback callback, void* context, con
   }
   for (int32_t n = 0; placed; ++n) {
     uint16_t code = GuardDb([&] { return DbeGetNextRecord(clone, false, t->Buffer.data(), nullptr); }, kGuardCode);
+    code = AcceptReadLoss(clone, t->Buffer.data(), code, t->RecodeWarning);
     if (code == kDbeErrEof || !t->Check(code)) break;
     std::string text;
     bool read = true;
@@ -222,6 +224,8 @@ bool PutKeyed(TKeyedTable* t, const unsigned char* key, const void* data, bool r
     if (replaceFirst) {
       code = GuardDb([&] { return DbeGetRecordForKey(t->Cursor, 0, 0, t->Buffer.data(), found.data()); },
                      kGuardCode);
+      bool quiet = false;  // the record is written over
+      code = AcceptReadLoss(t->Cursor, found.data(), code, quiet);
       if (code == 0) code = GuardDb([&] { return DbeModifyRecord(t->Cursor, t->Buffer.data(), true); }, kGuardCode);
       else if (code == kDbeErrRecNotFound)
         code = GuardDb([&] { return DbeInsertRecord(t->Cursor, false, t->Buffer.data()); }, kGuardCode);

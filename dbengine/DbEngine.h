@@ -32,6 +32,13 @@
 // (rows out of key order) also answers kDbeErrCorrupt where the order breaks;
 // such a read does not move the cursor.
 //
+// Code pages: a text with characters the table's code page lacks is never
+// stored changed: a translated field put and a .DBF record (cursor or SQL)
+// refuse it with kDbeErrTranslate. A table file's row that holds one (SQL
+// keeps the text as given) is still read, "?" in the character's place, and
+// the read answers kDbeErrTranslate with the field's name as the field
+// context; in DbeReadBlock that record is the block's last.
+//
 // BCD money is exact within kDbeExactDigits (below): SQL writes round BCD
 // columns to their field's places (halves away from zero) and SQL SUM adds the
 // decimal values exactly.
@@ -401,6 +408,7 @@ DbeResult DbeSetRange(DbeCursor* cursor, uint16_t fieldCount, uint16_t partialLe
 DbeResult DbeResetRange(DbeCursor* cursor);
 // Reads up to *count records after the current one into buf (one record size
 // each); *count answers how many; kDbeErrEof when fewer than asked.
+// kDbeErrTranslate: the last record counted lost characters (see Code pages).
 DbeResult DbeReadBlock(DbeCursor* cursor, uint32_t* count, uint8_t* buf);
 DbeResult DbeForceReread(DbeCursor* cursor);
 DbeResult DbeInitRecord(DbeCursor* cursor, uint8_t* buf);

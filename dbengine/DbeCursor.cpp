@@ -185,10 +185,12 @@ size_t RowsInOrder(const DbeCursor* c, bool forward, const std::vector<Row>& row
   int sign = forward ? 1 : -1;
   for (size_t i = 0; i < rows.size(); i++) {
     if (i > 0) {
-      std::vector<SqlValue> prev;
-      for (int f : kf) prev.push_back(rows[i - 1].values[f - 1]);
-      prev.push_back(rows[i - 1].rowid);
-      if (CompareKey(kf, rows[i], prev, kf.size()) * sign <= 0) return i;
+      // Against the row before, in place: this runs for every row read ahead.
+      int d = 0;
+      for (size_t k = 0; k < kf.size() && d == 0; k++)
+        d = CompareValues(rows[i].values[kf[k] - 1], rows[i - 1].values[kf[k] - 1]);
+      if (d == 0) d = rows[i].rowid < rows[i - 1].rowid ? -1 : rows[i].rowid > rows[i - 1].rowid;
+      if (d * sign <= 0) return i;
     } else if (c->pos == P::On || c->pos == P::Before || c->pos == P::After) {
       bool on = c->pos == P::On;
       int d = CompareKey(kf, rows[0], c->key, on ? kf.size() : c->keyFields) * sign;
@@ -393,7 +395,8 @@ DbeResult Deliver(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
     c->current = std::move(fresh);
     c->currentSeen = SeenNow(c);
   }
-  int bad = buf ? RowToBuffer(c, c->current, buf) : 0;
+  int lost = 0;
+  int bad = buf ? RowToBuffer(c, c->current, buf, &lost) : 0;
   if (props) {
     props->physNo = (int32_t)c->rowid;
     props->locked = c->lockedRows.count(c->rowid) != 0;
@@ -402,6 +405,7 @@ DbeResult Deliver(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
   }
   // The record is in buf and the cursor on it: the caller reports and reads on.
   if (bad) return Fail(kDbeErrCorrupt, c->t->desc.name, c->t->path, {}, c->t->desc.fields[bad - 1].name);
+  if (lost) return Fail(kDbeErrTranslate, c->t->desc.name, {}, {}, c->t->desc.fields[lost - 1].name);
   return r;
 }
 
@@ -476,8 +480,9 @@ static bool StoredInt(const SqlValue& v, int64_t lo, int64_t hi, int64_t* out) {
   return true;
 }
 
-int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
+int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
   memset(buf, 0, c->t->recordSize);
+  if (lost) *lost = 0;
   unsigned cp = NativeCp(c);
   int bad = 0;
   for (const DbeFieldDesc& f : c->t->desc.fields) {
@@ -495,8 +500,10 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf) {
         const std::string* text = std::get_if<std::string>(&v);
         std::string converted;
         if (!text || !IsAscii(*text)) {
-          converted = FromUtf8(Text(v), cp);
+          bool l = false;
+          converted = FromUtf8(Text(v), cp, &l);
           text = &converted;
+          if (l && lost && !*lost) *lost = f.number;
         }
         // A memo longer than the buffer's part of it is not damage.
         fits = f.type == kFldBlob || text->size() < f.length;
@@ -820,7 +827,9 @@ DbeResult DbeAddIndex(DbeCursor* c, const DbeIndexDesc& indexIn) {
   std::string ddl = std::string("CREATE ") + (ix.unique || ix.primary ? "UNIQUE " : "") + "INDEX " + t->alias + ".ix" +
                     std::to_string(ix.number) + " ON data(" + cols + ")";
   if (int rc = Exec(c->db->db, ddl)) r = FailSqlite(c->db->db, rc, t->desc.name);
-  if (r == kDbeOk) {
+  // A .DBF keeps no index: its index lives in the session's copy of the rows,
+  // which has no description table.
+  if (r == kDbeOk && !t->dbf) {
     Stmt st(c->db->db, "INSERT INTO " + t->alias + ".trw_indexes VALUES (?,?,?,?,?)");
     SqlValue v[] = {(int64_t)ix.number, ToUtf8(ix.name, 1251), (int64_t)ix.primary, (int64_t)(ix.unique || ix.primary), fields};
     for (int i = 0; i < 5; i++) st.Bind(i + 1, v[i]);
@@ -842,7 +851,8 @@ DbeResult DbeDeleteIndex(DbeCursor* c, const char* indexName, uint16_t indexNumb
     if (DbeResult r = BeginWrite(c->db, t)) return r;
     c->db->cache.clear();
     int rc = Exec(c->db->db, "DROP INDEX " + t->alias + ".ix" + std::to_string(ix.number));
-    if (!rc) rc = Exec(c->db->db, "DELETE FROM " + t->alias + ".trw_indexes WHERE num=" + std::to_string(ix.number));
+    if (!rc && !t->dbf)
+      rc = Exec(c->db->db, "DELETE FROM " + t->alias + ".trw_indexes WHERE num=" + std::to_string(ix.number));
     if (rc) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
     t->desc.indexes.erase(t->desc.indexes.begin() + i);
     for (DbeCursor* o : t->cursors) {
@@ -1158,6 +1168,8 @@ DbeResult DbeReadBlock(DbeCursor* c, uint32_t* count, uint8_t* buf) {
   DbeResult r = kDbeOk;
   while (got < want) {
     r = DbeGetNextRecord(c, false, buf + (size_t)got * c->t->recordSize, nullptr);
+    // A record that lost characters is read: it ends the block, so the caller knows which.
+    if (r == kDbeErrTranslate) got++;
     if (r != kDbeOk) break;
     got++;
   }

@@ -327,7 +327,9 @@ std::string TempPath(const char* ext);
 
 // Record buffers. RowToBuffer answers the number of the first field whose
 // stored value does not fit it (0 when all do); that field is left cut or blank.
-int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf);
+// *lost gets the first text field that holds characters the table's code page
+// lacks (stored as "?"), 0 when none.
+int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost = nullptr);
 // A money value beyond the exact range is refused (kDbeErrInvalidParam).
 DbeResult BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values);
 

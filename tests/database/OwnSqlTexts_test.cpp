@@ -91,31 +91,30 @@ class OwnSqlTexts : public ::testing::Test {
         if (!line.empty()) line += "|";
         char text[256] = {};
         bool blank = false;
+        auto get = [&](void* to, size_t size) { DbeGetField(a, f.number, buf.data(), to, size, &blank); };
         if (f.type == kFldZString) {
-          DbeGetField(a, f.number, buf.data(), text, sizeof text, &blank);
-        } else if (f.type == kFldInt16) {
-          int16_t v = 0;
-          DbeGetField(a, f.number, buf.data(), &v, sizeof v, &blank);
-          snprintf(text, sizeof text, "%d", v);
-        } else if (f.type == kFldInt32) {
+          get(text, sizeof text);
+        } else if (f.type == kFldInt16 || f.type == kFldInt32) {
+          int16_t small = 0;
           int32_t v = 0;
-          DbeGetField(a, f.number, buf.data(), &v, sizeof v, &blank);
+          if (f.type == kFldInt16) get(&small, sizeof small), v = small;
+          else get(&v, sizeof v);
           snprintf(text, sizeof text, "%d", v);
         } else if (f.type == kFldFloat) {
           double v = 0;
-          DbeGetField(a, f.number, buf.data(), &v, sizeof v, &blank);
+          get(&v, sizeof v);
           snprintf(text, sizeof text, "%g", v);
         } else if (f.type == kFldDate) {
           int32_t v = 0;
           uint16_t m = 0, d = 0;
           int16_t y = 0;
-          DbeGetField(a, f.number, buf.data(), &v, sizeof v, &blank);
+          get(&v, sizeof v);
           DbeDateDecode(v, &m, &d, &y);
           snprintf(text, sizeof text, "%02u.%02u.%04d", d, m, y);
         } else if (f.type == kFldBcd) {
           DbeBcd v;
           std::string t;
-          DbeGetField(a, f.number, buf.data(), &v, sizeof v, &blank);
+          get(&v, sizeof v);
           DbeBcdToText(v, &t);
           snprintf(text, sizeof text, "%s", t.c_str());
         }

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "DbTestTable.h"
+#include "ModalScript.h"
 #include "core/Text1251.h"
 
 namespace {
@@ -69,6 +70,40 @@ TEST_F(DbTableTest, DbaseTextsConvertedOnceAndStoredIn866) {
     EXPECT_EQ((uint8_t)b[29], 0x65) << k.file;  // code page 866
     EXPECT_EQ(b.substr(32 + 32 + 1, 21), " " + in866 + std::string(20 - in866.size(), ' ')) << k.file;
   }
+}
+
+// A table file in 866 whose rows SQL gave characters 866 lacks: every record
+// is read, "?" in their place, and the loss is shown once, naming the text.
+TEST_F(DbTableTest, RecordsThatLostCharactersAreReadAndTheLossShownOnce) {
+  DbeTableDesc desc;
+  desc.name = "OEM";
+  desc.langDriver = kLangDos866;
+  DbeFieldDesc name;
+  strcpy(name.name, "NAME");
+  name.type = kFldZString;
+  name.units1 = 20;
+  desc.fields = {name};
+  ASSERT_EQ(DbeCreateTable(db, false, desc), 0);
+  for (const char* text : {"Сумма — итог"_ru, "Ёлка"_ru, "Іван"_ru})
+    ASSERT_EQ(DbeSqlExecDirect(db, ("INSERT INTO OEM (NAME) VALUES ('" + std::string(text) + "')").c_str(), nullptr),
+              0) << text;
+  auto* t = Make<TNameTable>("OEM", uint16_t(tfQuietCreate));
+  ASSERT_NE(t, nullptr);
+  TModalRecorder boxes;
+  std::vector<std::string> read;
+  ForEachRecord(t, [&](TDbRecord* rec) {
+    read.push_back(std::string(static_cast<TNameRec*>(rec)->name.View()));
+    return false;
+  });
+  EXPECT_EQ(read, (std::vector<std::string>{"Сумма ? итог"_ru, "Ёлка"_ru, "?ван"_ru}));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Last().text.rfind("Искажение строки \"Сумма ? итог\""_ru, 0), 0u) << boxes.Last().text;
+  TDbRecord* first = GetFirstRecord(t);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::string(static_cast<TNameRec*>(first)->name.View()), "Сумма ? итог"_ru);
+  delete first;
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  delete t;
 }
 
 }  // namespace

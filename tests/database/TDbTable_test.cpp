@@ -416,3 +416,33 @@ TEST_F(DbTableTest, NewKeysAreUniqueAndPositive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dBASE table with a key index opens (the .DBF keeps no index: it is made
+// again at each open, without a question), and a record gets the key after
+// the last record's, never the last one's own.
+TEST_F(DbTableTest, DbaseInsertTakesTheKeyAfterTheLast) {
+  TModalRecorder boxes;
+  TTestTable* t = Make("DKEYS", uint16_t(tfDbase | tfCursorMode | tfQuietCreate));
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(GetMainCursor(t), nullptr);
+  std::vector<int32_t> given;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    if (name[0] == 'd') {
+      ASSERT_TRUE(t->Close() && t->Open(true));
+      ASSERT_NE(GetMainCursor(t), nullptr);
+    }
+    TTestRec r;
+    r.InitFields();
+    r.name = PStr(name);
+    EXPECT_EQ(t->Insert(&r), 0) << name;
+    given.push_back(GetRecordId(&r));
+  }
+  EXPECT_EQ(given, (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Ids(t), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_TRUE(boxes.Shown().empty());
+  delete t;
+}
+
+}  // namespace

@@ -2,8 +2,6 @@
 // are refused, damaged table files are refused or read with the damage
 // reported, field copies stay inside their destination.
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <tuple>
 
 #include "dbengine/DbeFixture.h"
@@ -21,11 +19,6 @@ void RawSql(const std::string& path, const std::string& sql) {
   EXPECT_EQ(sqlite3_exec(s, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << sql << ": " << (err ? err : "");
   sqlite3_free(err);
   sqlite3_close(s);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 DbeTableDesc Small(const char* name = "SMALL") {
@@ -177,7 +170,7 @@ TEST_F(DbeTest, DamagedTableDescriptionsAreRefused) {
       "DROP TABLE data",
   };
   for (const char* sql : damage) {
-    std::ofstream(File("SMALL.DB"), std::ios::binary | std::ios::trunc) << pristine;
+    WriteBytes(File("SMALL.DB"), pristine);
     RawSql(File("SMALL.DB"), sql);
     DbeOpenArgs a;
     a.indexName = "BYNAME";
@@ -187,7 +180,7 @@ TEST_F(DbeTest, DamagedTableDescriptionsAreRefused) {
     if (c) DbeCloseCursor(c);
   }
   // 17 memo fields written into a file are refused too.
-  std::ofstream(File("SMALL.DB"), std::ios::binary | std::ios::trunc) << pristine;
+  WriteBytes(File("SMALL.DB"), pristine);
   std::string wider;
   for (int i = 7; i <= 23; i++) {
     std::string n = "M" + std::to_string(i);
@@ -294,7 +287,7 @@ TEST_F(DbeTest, TableNamesStayInTheDatabaseFolder) {
   EXPECT_EQ(DbeCreateTable(db, false, Small("sub\\..\\sub\\Z")), kDbeOk);
   EXPECT_NE(GetFileAttributesA((dir + "\\db\\sub\\Z.DB").c_str()), INVALID_FILE_ATTRIBUTES);
   // Only a dBASE file is deleted as one.
-  std::ofstream(dir + "\\db\\NOTES.DBF", std::ios::binary) << "not a table at all, but kept";
+  WriteBytes(dir + "\\db\\NOTES.DBF", "not a table at all, but kept");
   EXPECT_EQ(DbeDeleteTable(db, "NOTES", "DBASE"), kDbeErrCorrupt);
   EXPECT_EQ(ReadBytes(dir + "\\db\\NOTES.DBF"), "not a table at all, but kept");
   EXPECT_EQ(DbeDeleteTable(db, x.c_str(), nullptr), kDbeOk);
@@ -333,6 +326,7 @@ TEST_F(DbeTest, ChangeCallbacksMayCloseAndOpenTables) {
   ASSERT_EQ(DbeCreateTable(db, false, Small("A")), kDbeOk);
   ASSERT_EQ(DbeCreateTable(db, false, Small("B")), kDbeOk);
   DbeCursor* a = Open("A");
+  DbeCursor* a2 = Open("A");
   DbeCursor* b = Open("B");
   DbeCursor* b2 = Open("B");
   DbeDatabase* other = nullptr;
@@ -341,15 +335,18 @@ TEST_F(DbeTest, ChangeCallbacksMayCloseAndOpenTables) {
   DbeCheckRefresh(nullptr);
   std::vector<std::string> calls;
   DbeCursor* opened = nullptr;
-  // The first callback closes the other table's cursors (its table file goes)
-  // and opens another table; callbacks of closed cursors are not called.
+  // The first callback opens another table, then closes the other cursor of
+  // its own table and the other table's cursors (that table file goes);
+  // callbacks of closed cursors are not called, a closed cursor is not touched.
   DbeRegisterTableChanged(a, [&](DbeCursor*) {
     calls.push_back("A");
+    opened = Open("SMALL2");
+    DbeCloseCursor(a2);
     DbeCloseCursor(b);
     DbeCloseCursor(b2);
-    b = b2 = nullptr;
-    opened = Open("SMALL2");
+    a2 = b = b2 = nullptr;
   });
+  DbeRegisterTableChanged(a2, [&](DbeCursor*) { calls.push_back("A2"); });
   DbeRegisterTableChanged(b, [&](DbeCursor*) { calls.push_back("B"); });
   DbeRegisterTableChanged(b2, [&](DbeCursor*) { calls.push_back("B2"); });
   ASSERT_EQ(DbeCreateTable(db, false, Small("SMALL2")), kDbeOk);

@@ -1,18 +1,10 @@
 // dBASE files written through the engine: read back field by field, and the
 // bytes of the file laid out as dBASE III lays them out.
-#include <fstream>
-#include <iterator>
-
 #include "dbengine/DbeFixture.h"
 
 using namespace dbetest;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 uint32_t Le(const std::string& b, size_t at, int n) {
   uint32_t v = 0;
@@ -29,11 +21,8 @@ TEST_F(DbeTest, DbaseFileWrittenReadBackAndLaidOutAsDbase) {
   d.langDriver = kLangDos866;
   d.fields = {Fld("NAME", kFldZString, 10), Fld("SUM", kFldFloat, 8, 2), Fld("DAY", kFldDate),
               Fld("OK", kFldBool)};
-  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
-  DbeOpenArgs a;
-  a.driver = "DBASE";
-  DbeCursor* c = nullptr;
-  ASSERT_EQ(DbeOpenTable(db, "EXPORT", a, &c), kDbeOk);
+  DbeCursor* c = CreateDbf(d);
+  ASSERT_NE(c, nullptr);
   Rec r(c);
   r.Str(1, "\xC8\xE2\xE0\xED").Float(2, 12.5).Date(3, 14, 12, 2026).Bool(4, true);  // "Иван" in 1251
   ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
@@ -47,7 +36,8 @@ TEST_F(DbeTest, DbaseFileWrittenReadBackAndLaidOutAsDbase) {
   ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
 
   // Read back by a fresh cursor: the deleted record is gone, blanks stay blank.
-  ASSERT_EQ(DbeOpenTable(db, "EXPORT", a, &c), kDbeOk);
+  c = OpenDbf("EXPORT");
+  ASSERT_NE(c, nullptr);
   std::vector<DbeFieldDesc> f;
   DbeGetFieldDescs(c, &f);
   ASSERT_EQ(f.size(), 4u);
@@ -72,7 +62,7 @@ TEST_F(DbeTest, DbaseFileWrittenReadBackAndLaidOutAsDbase) {
   EXPECT_EQ(DbeCreateTable(db, false, d), kDbeErrInvalidFieldName);
 
   // The bytes.
-  const std::string b = ReadFile(File("EXPORT.DBF"));
+  const std::string b = ReadBytes(File("EXPORT.DBF"));
   const uint16_t headerSize = 32 + 4 * 32 + 1, recordSize = 1 + 10 + 8 + 8 + 1;
   ASSERT_EQ(b.size(), headerSize + 4u * recordSize + 1);
   EXPECT_EQ((uint8_t)b[0], 0x03);
@@ -128,9 +118,9 @@ TEST_F(DbeTest, DbaseFileShorterThanItsHeaderIsRefusedAsDamaged) {
       ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
     }
     ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
-    std::string bytes = ReadFile(File("SHORT.DBF"));
+    std::string bytes = ReadBytes(File("SHORT.DBF"));
     bytes.resize(bytes.size() - k.cut);
-    std::ofstream(File("SHORT.DBF"), std::ios::binary | std::ios::trunc) << bytes;
+    WriteBytes(File("SHORT.DBF"), bytes);
     DbeOpenArgs a;
     c = nullptr;
     EXPECT_EQ(DbeOpenTable(db, "SHORT.DBF", a, &c), k.open) << k.cut;
@@ -166,7 +156,7 @@ TEST_F(DbeTest, DbaseCodePageByteAndLostCharacters) {
         << text;
   }
   ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
-  std::string b = ReadFile(File("CP.DBF"));
+  std::string b = ReadBytes(File("CP.DBF"));
   const size_t first = 32 + 32 + 1;
   ASSERT_GE(b.size(), first + 11);
   EXPECT_EQ(b.substr(first, 11), " \x9F\xAB        ");  // "Ял" in 866, as written
@@ -181,7 +171,7 @@ TEST_F(DbeTest, DbaseCodePageByteAndLostCharacters) {
   };
   for (const Case& k : cases) {
     b[29] = (char)k.mark;
-    std::ofstream(File("CP.DBF"), std::ios::binary | std::ios::trunc) << b;
+    WriteBytes(File("CP.DBF"), b);
     DbeOpenArgs a;
     c = nullptr;
     ASSERT_EQ(DbeOpenTable(db, "CP.DBF", a, &c), k.open) << (int)k.mark;
@@ -189,4 +179,45 @@ TEST_F(DbeTest, DbaseCodePageByteAndLostCharacters) {
     EXPECT_EQ(Rows(c, {1}), std::vector<std::string>{k.name}) << (int)k.mark;
     DbeCloseCursor(c);
   }
+}
+
+// SQL keeps a text as given, so a table file in 866 may hold characters 866
+// lacks: such a row is read with "?" in their place and the read says so,
+// naming the field; the cursor reads on. A block ends with that record.
+TEST_F(DbeTest, RowTextLostInTheTableCodePageIsReportedWhenRead) {
+  DbeTableDesc d;
+  d.name = "OEM";
+  d.langDriver = kLangDos866;
+  d.fields = {Fld("ID", kFldInt32), Fld("NAME", kFldZString, 10)};
+  d.indexes = {Index("OEM.PX", {1}, true)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  for (const char* sql : {"INSERT INTO OEM (ID, NAME) VALUES (1, 'a\x97" "b')",  // "—" in 1251
+                          "INSERT INTO OEM (ID, NAME) VALUES (2, '\xDF\xEB')",    // "Ял": 866 has it
+                          "INSERT INTO OEM (ID, NAME) VALUES (3, 'c\xB2')"})      // "І"
+    ASSERT_EQ(DbeSqlExecDirect(db, sql, nullptr), kDbeOk) << sql;
+  DbeCursor* c = Open("OEM", "OEM.PX");
+  ASSERT_NE(c, nullptr);
+  Rec r(c);
+  struct Read { DbeResult code; std::string name, field; bool operator==(const Read&) const = default; };
+  std::vector<Read> reads;
+  for (DbeResult rc; (rc = DbeGetNextRecord(c, false, r.data(), nullptr)) != kDbeErrEof && reads.size() < 5;) {
+    std::string field;
+    if (rc) DbeGetErrorContext(kCtxField, &field);
+    reads.push_back({rc, r.GetStr(2), field});
+  }
+  EXPECT_EQ(reads, (std::vector<Read>{{kDbeErrTranslate, "a?b", "NAME"}, {kDbeOk, "\xDF\xEB", ""},
+                                      {kDbeErrTranslate, "c?", "NAME"}}));
+  DbeCursorProps p;
+  DbeGetCursorProps(c, &p);
+  std::vector<uint8_t> block(5 * p.recordSize);
+  std::vector<std::pair<DbeResult, uint32_t>> blocks;
+  ASSERT_EQ(DbeSetToBegin(c), kDbeOk);
+  for (int i = 0; i < 3; i++) {
+    uint32_t n = 5;
+    DbeResult rc = DbeReadBlock(c, &n, block.data());
+    blocks.push_back({rc, n});
+  }
+  EXPECT_EQ(blocks, (std::vector<std::pair<DbeResult, uint32_t>>{{kDbeErrTranslate, 1}, {kDbeErrTranslate, 2},
+                                                                  {kDbeErrEof, 0}}));
+  DbeCloseCursor(c);
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,16 @@ inline DbeIndexDesc Index(const char* name, std::vector<uint16_t> fields, bool p
 }
 
 using trwtest::RemoveTree;
+
+// A file's bytes, read and written behind the engine's back.
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 // A record buffer of a cursor, filled and read by field number.
 class Rec {
@@ -148,6 +160,18 @@ class DbeTest : public ::testing::Test {
     EXPECT_EQ(DbeOpenTable(db, table, a, &c), kDbeOk) << table;
     return c;
   }
+  DbeCursor* OpenDbf(const char* table) {
+    DbeOpenArgs a;
+    a.driver = "DBASE";
+    DbeCursor* c = nullptr;
+    EXPECT_EQ(DbeOpenTable(db, table, a, &c), kDbeOk) << table;
+    return c;
+  }
+  // Creates a dBASE table of the description and opens it.
+  DbeCursor* CreateDbf(const DbeTableDesc& desc) {
+    EXPECT_EQ(DbeCreateTable(db, false, desc), kDbeOk) << desc.name;
+    return OpenDbf(desc.name.c_str());
+  }
   // All rows of a cursor from its start, each row as the texts of the given fields joined by "|".
   std::vector<std::string> Rows(DbeCursor* c, std::vector<uint16_t> fields) {
     std::vector<std::string> out;
@@ -201,33 +225,36 @@ class Helpers {
     procs_.push_back(pi.hProcess);
     return pi.hProcess;
   }
-  // Starts a helper command that signals when it holds what it takes; false when it ended instead.
-  bool StartReady(const std::string& args, const std::string& user) {
+  // Starts a helper command that signals (in its folder, the test's by
+  // default) when it holds what it takes; nullptr when it ended instead.
+  HANDLE StartReady(const std::string& args, const std::string& user, const std::string& folder = {}) {
     HANDLE h = Start(args);
-    std::string ready = folder_ + "\\ready_" + user;
+    std::string ready = (folder.empty() ? folder_ : folder) + "\\ready_" + user;
     while (GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES) {
       if (WaitForSingleObject(h, 20) == WAIT_OBJECT_0) {
         DWORD code = 0;
         GetExitCodeProcess(h, &code);
         ADD_FAILURE() << args << ": helper ended with " << code;
-        return false;
+        return nullptr;
       }
     }
-    return true;
+    return h;
   }
   // Runs a command to its end and answers its exit code.
   DWORD Run(const std::string& args) {
     HANDLE h = Start(args);
     WaitForSingleObject(h, INFINITE);
-    DWORD code = 0;
+    DWORD code = 99;
     GetExitCodeProcess(h, &code);
     return code;
   }
+  static void Kill(HANDLE h) {
+    if (!h) return;
+    TerminateProcess(h, 1);
+    WaitForSingleObject(h, INFINITE);
+  }
   void KillAll() {
-    for (HANDLE h : procs_) {
-      TerminateProcess(h, 1);
-      WaitForSingleObject(h, INFINITE);
-    }
+    for (HANDLE h : procs_) Kill(h);
   }
 
  private:

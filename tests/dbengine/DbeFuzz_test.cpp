@@ -4,8 +4,6 @@
 //   TRW_FUZZ_RUNS  mutations per file kind (default 200; tools/fuzz-engine.sh runs many more)
 //   TRW_FUZZ_SEED  the first seed (default 1)
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "dbengine/DbeFixture.h"
@@ -18,15 +16,6 @@ namespace {
 int EnvInt(const char* name, int fallback) {
   const char* v = getenv(name);
   return v && *v ? atoi(v) : fallback;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 class FuzzTest : public DbeTest {
@@ -197,11 +186,8 @@ TEST_F(FuzzTest, MutatedDbaseFilesNeverCrashOrHang) {
   d.driver = "DBASE";
   d.fields = {Fld("ID", kFldInt32, 6), Fld("NAME", kFldZString, 12), Fld("DAY", kFldDate), Fld("SUM", kFldFloat, 10, 2),
               Fld("OK", kFldBool)};
-  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
-  DbeOpenArgs a;
-  a.driver = "DBASE";
-  DbeCursor* c = nullptr;
-  ASSERT_EQ(DbeOpenTable(db, "FZ", a, &c), kDbeOk);
+  DbeCursor* c = CreateDbf(d);
+  ASSERT_NE(c, nullptr);
   for (int id = 1; id <= 12; id++) {
     Rec r(c);
     r.Int(1, id).Str(2, ("name " + std::to_string(id % 5)).c_str()).Date(3, id, 3, 2026).Float(4, id * 1.25)

@@ -24,53 +24,9 @@ class LockTest : public DbeTest {
     }
   }
   void TearDown() override {
-    for (HANDLE h : procs) {
-      TerminateProcess(h, 1);
-      WaitForSingleObject(h, INFINITE);
-      CloseHandle(h);
-    }
+    helpers.KillAll();
     if (c) DbeCloseCursor(c);
     DbeTest::TearDown();
-  }
-  HANDLE Start(const std::string& args) {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string path = exe;
-    path = path.substr(0, path.find_last_of('\\')) + "\\dbengine_helper.exe";
-    std::string cmd = "\"" + path + "\" " + args;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    EXPECT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) << cmd;
-    CloseHandle(pi.hThread);
-    procs.push_back(pi.hProcess);
-    return pi.hProcess;
-  }
-  // Starts a helper that takes a lock and waits until it holds it.
-  HANDLE StartHolder(const std::string& args, const std::string& user, const std::string& folder = {}) {
-    HANDLE h = Start(args);
-    std::string ready = (folder.empty() ? dir : folder) + "\\ready_" + user;
-    while (GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      if (WaitForSingleObject(h, 20) == WAIT_OBJECT_0) {
-        DWORD code = 0;
-        GetExitCodeProcess(h, &code);
-        ADD_FAILURE() << "helper ended with " << code;
-        return h;
-      }
-    }
-    return h;
-  }
-  void Kill(HANDLE h) {
-    TerminateProcess(h, 1);
-    WaitForSingleObject(h, INFINITE);
-  }
-  // Runs a helper command to its end ("try..." commands end at once); its exit code.
-  DWORD Run(const std::string& args) {
-    HANDLE h = Start(args);
-    WaitForSingleObject(h, INFINITE);
-    DWORD code = 99;
-    GetExitCodeProcess(h, &code);
-    return code;
   }
   std::string In(const std::string& folder) const { return " \"" + folder + "\" "; }
   DbeResult LockRecord(int id) {
@@ -85,13 +41,13 @@ class LockTest : public DbeTest {
     return user;
   }
   DbeCursor* c = nullptr;
-  std::vector<HANDLE> procs;
+  Helpers helpers{dir};
 };
 
 }  // namespace
 
 TEST_F(LockTest, RecordLockNamesItsHolderAndEndsWithItsProcess) {
-  HANDLE alice = StartHolder("lock \"" + dir + "\" alice T 2", "alice");
+  HANDLE alice = helpers.StartReady("lock \"" + dir + "\" alice T 2", "alice");
   EXPECT_EQ(LockRecord(2), kDbeErrLocked);
   EXPECT_EQ(Holder(), "alice");
   Rec r(c);
@@ -104,7 +60,7 @@ TEST_F(LockTest, RecordLockNamesItsHolderAndEndsWithItsProcess) {
   EXPECT_EQ(DbeRelRecordLock(c, false), kDbeOk);
   EXPECT_EQ(DbeRelRecordLock(c, false), kDbeErrNotLocked);
 
-  Kill(alice);  // crashed or not, its locks go with it
+  Helpers::Kill(alice);  // crashed or not, its locks go with it
   EXPECT_EQ(LockRecord(2), kDbeOk);
   ASSERT_EQ(DbeGetRecord(c, true, r.data(), nullptr), kDbeErrAlreadyLocked);
   r.Str(2, "changed");
@@ -113,7 +69,7 @@ TEST_F(LockTest, RecordLockNamesItsHolderAndEndsWithItsProcess) {
 }
 
 TEST_F(LockTest, TableWriteLockKeepsOthersOut) {
-  HANDLE bob = StartHolder("tablelock \"" + dir + "\" bob T", "bob");
+  HANDLE bob = helpers.StartReady("tablelock \"" + dir + "\" bob T", "bob");
   Rec r(c);
   r.Int(1, 10).Str(2, "new");
   EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeErrFileBusy);
@@ -128,7 +84,7 @@ TEST_F(LockTest, TableWriteLockKeepsOthersOut) {
   DbeIsTableShared(c, &shared);
   EXPECT_TRUE(shared);
 
-  Kill(bob);
+  Helpers::Kill(bob);
   EXPECT_EQ(DbeAcqTableLock(c), kDbeOk);
   EXPECT_EQ(DbeAcqTableLock(c), kDbeErrAlreadyLocked);
   EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
@@ -142,7 +98,7 @@ TEST_F(LockTest, FourProcessesInsertingLoseNothing) {
   const int kEach = 1000;
   std::vector<HANDLE> workers;
   for (int p = 0; p < 4; p++)
-    workers.push_back(Start("insert \"" + dir + "\" w" + std::to_string(p) + " T " + std::to_string(kEach) + " " +
+    workers.push_back(helpers.Start("insert \"" + dir + "\" w" + std::to_string(p) + " T " + std::to_string(kEach) + " " +
                             std::to_string((p + 1) * 10000)));
   for (HANDLE h : workers) {
     WaitForSingleObject(h, INFINITE);
@@ -169,19 +125,19 @@ TEST_F(LockTest, PersistentExclusiveLockAndOpenCursorsExcludeEachOther) {
   EXPECT_EQ(DbeAcqPersistTableLock(db, "T"), kDbeErrAlreadyLocked);
   ASSERT_EQ(DbeRelPersistTableLock(db, "T"), kDbeOk);
   EXPECT_EQ(DbeRelPersistTableLock(db, "T"), kDbeErrNotLocked);
-  HANDLE carol = StartHolder("open \"" + dir + "\" carol T", "carol");
+  HANDLE carol = helpers.StartReady("open \"" + dir + "\" carol T", "carol");
   EXPECT_EQ(DbeAcqPersistTableLock(db, "T.DB"), kDbeErrFileBusy);
   EXPECT_EQ(Holder(), "carol");
-  Kill(carol);
+  Helpers::Kill(carol);
   ASSERT_EQ(DbeAcqPersistTableLock(db, "T.DB"), kDbeOk);
 
   // While we hold it, another session can neither open the table nor take the lock.
-  HANDLE dave = Start("open \"" + dir + "\" dave T");
+  HANDLE dave = helpers.Start("open \"" + dir + "\" dave T");
   WaitForSingleObject(dave, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(dave, &code);
   EXPECT_EQ(code, 4u);  // the open was refused
-  HANDLE erin = Start("persist \"" + dir + "\" erin T");
+  HANDLE erin = helpers.Start("persist \"" + dir + "\" erin T");
   WaitForSingleObject(erin, INFINITE);
   GetExitCodeProcess(erin, &code);
   EXPECT_EQ(code, 5u);
@@ -190,13 +146,13 @@ TEST_F(LockTest, PersistentExclusiveLockAndOpenCursorsExcludeEachOther) {
   // Held by another session: our opens are refused and name the holder.
   DbeCloseCursor(c);
   c = nullptr;
-  HANDLE frank = StartHolder("persist \"" + dir + "\" frank T", "frank");
+  HANDLE frank = helpers.StartReady("persist \"" + dir + "\" frank T", "frank");
   DbeCursor* other = nullptr;
   DbeOpenArgs a;
   EXPECT_EQ(DbeOpenTable(db, "T", a, &other), kDbeErrFileLocked);
   EXPECT_EQ(Holder(), "frank");
   EXPECT_EQ(DbeAcqPersistTableLock(db, "T"), kDbeErrFileLocked);
-  Kill(frank);
+  Helpers::Kill(frank);
   ASSERT_EQ(DbeOpenTable(db, "T", a, &other), kDbeOk);
   DbeCloseCursor(other);
 }
@@ -210,7 +166,7 @@ TEST_F(LockTest, WalkSeesEveryRowOnceWhileAnotherProcessChangesTheTable) {
     ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
   }
   ASSERT_EQ(DbeRelTableLock(c), kDbeOk);
-  HANDLE carol = Start("churn \"" + dir + "\" carol T 1000 11");
+  HANDLE carol = helpers.Start("churn \"" + dir + "\" carol T 1000 11");
   int walks = 0;
   for (bool ended = false; !ended;) {
     ended = WaitForSingleObject(carol, 0) == WAIT_OBJECT_0;  // one more walk after its end
@@ -260,13 +216,13 @@ constexpr DWORD kOpened = 0, kOpenRefused = 4, kLockRefused = 5;
 TEST_F(LockTest, ExclusiveCursorClosedGoesBackToShared) {
   DbeCursor* x = Open("T", "T.PX", true);  // over our own shared open
   ASSERT_TRUE(x);
-  EXPECT_EQ(Run("tryopen" + In(dir) + "bob T"), kOpenRefused);
+  EXPECT_EQ(helpers.Run("tryopen" + In(dir) + "bob T"), kOpenRefused);
   DbeCloseCursor(x);
-  EXPECT_EQ(Run("tryopen" + In(dir) + "bob T"), kOpened);
-  EXPECT_EQ(Run("tryopenx" + In(dir) + "bob T"), kOpenRefused);  // still open here
+  EXPECT_EQ(helpers.Run("tryopen" + In(dir) + "bob T"), kOpened);
+  EXPECT_EQ(helpers.Run("tryopenx" + In(dir) + "bob T"), kOpenRefused);  // still open here
   DbeCloseCursor(c);
   c = nullptr;
-  EXPECT_EQ(Run("tryopenx" + In(dir) + "bob T"), kOpened);  // nothing left behind
+  EXPECT_EQ(helpers.Run("tryopenx" + In(dir) + "bob T"), kOpened);  // nothing left behind
 }
 
 TEST_F(LockTest, RefusedUpgradeKeepsTheSharedOpen) {
@@ -274,16 +230,16 @@ TEST_F(LockTest, RefusedUpgradeKeepsTheSharedOpen) {
   // and the table stays open here, shared.
   for (int n = 0; n < 6; n++) {
     std::string bob = "bob" + std::to_string(n);
-    HANDLE other = StartHolder("open" + In(dir) + bob + " T", bob);
+    HANDLE other = helpers.StartReady("open" + In(dir) + bob + " T", bob);
     DbeInjectFault(DbeFault::LockRefused, n, false);
     DbeCursor* x = nullptr;
     DbeOpenArgs a;
     a.exclusive = true;
     EXPECT_EQ(DbeOpenTable(db, "T", a, &x), kDbeErrFileBusy) << n;
     DbeClearFault();
-    Kill(other);
-    EXPECT_EQ(Run("tryopenx" + In(dir) + "carol T"), kOpenRefused) << n;
-    EXPECT_EQ(Run("tryopen" + In(dir) + "carol T"), kOpened) << n;
+    Helpers::Kill(other);
+    EXPECT_EQ(helpers.Run("tryopenx" + In(dir) + "carol T"), kOpenRefused) << n;
+    EXPECT_EQ(helpers.Run("tryopen" + In(dir) + "carol T"), kOpened) << n;
   }
   DbeCursor* x = Open("T", "T.PX", true);
   ASSERT_TRUE(x);
@@ -303,7 +259,7 @@ TEST_F(LockTest, AProbeOfItsMarkerNeverMakesTheHolderMissIt) {
   ov.Offset = (DWORD)marker;
   ov.OffsetHigh = (DWORD)(marker >> 32);
   ASSERT_TRUE(LockFileEx(file, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov));
-  HANDLE alice = Start("lock" + In(dir) + "alice T 2");
+  HANDLE alice = helpers.Start("lock" + In(dir) + "alice T 2");
   auto locks = LocksOf(ResolveTablePath(db, "T", nullptr));
   std::string holder;
   while (!locks->HeldByOther(key, &holder)) ASSERT_EQ(WaitForSingleObject(alice, 10), WAIT_TIMEOUT);
@@ -325,13 +281,13 @@ TEST_F(LockTest, ChangingTheFolderKeepsPersistentLocks) {
   ASSERT_EQ(DbeSetDirectory(db, other.c_str()), kDbeOk);
   // Names now mean the new folder's tables; the old lock is still held.
   EXPECT_EQ(DbeRelPersistTableLock(db, "T"), kDbeErrNotLocked);
-  EXPECT_EQ(Run("tryopen" + In(dir) + "bob T"), kOpenRefused);
+  EXPECT_EQ(helpers.Run("tryopen" + In(dir) + "bob T"), kOpenRefused);
   EXPECT_EQ(DbeAcqPersistTableLock(db, "T"), kDbeOk);
   EXPECT_EQ(DbeRelPersistTableLock(db, File("T").c_str()), kDbeOk);
-  EXPECT_EQ(Run("tryopen" + In(dir) + "bob T"), kOpened);
-  EXPECT_EQ(Run("trypersist" + In(other) + "bob T"), kLockRefused);
+  EXPECT_EQ(helpers.Run("tryopen" + In(dir) + "bob T"), kOpened);
+  EXPECT_EQ(helpers.Run("trypersist" + In(other) + "bob T"), kLockRefused);
   EXPECT_EQ(DbeRelPersistTableLock(db, "T"), kDbeOk);
-  EXPECT_EQ(Run("trypersist" + In(other) + "bob T"), kOpened);
+  EXPECT_EQ(helpers.Run("trypersist" + In(other) + "bob T"), kOpened);
 }
 
 TEST_F(LockTest, LocksGoByTheTableFileNotByItsName) {
@@ -344,10 +300,10 @@ TEST_F(LockTest, LocksGoByTheTableFileNotByItsName) {
   EXPECT_EQ(DbeAcqTableLock(same), kDbeErrAlreadyLocked);
   EXPECT_EQ(DbeRelTableLock(c), kDbeOk);
   DbeCloseCursor(same);
-  HANDLE alice = StartHolder("lock" + In(sub) + "alice " + File("T") + " 2", "alice", sub);
+  HANDLE alice = helpers.StartReady("lock" + In(sub) + "alice " + File("T") + " 2", "alice", sub);
   EXPECT_EQ(LockRecord(2), kDbeErrLocked);
   EXPECT_EQ(Holder(), "alice");
-  Kill(alice);
+  Helpers::Kill(alice);
 
   // Tables of one name in two folders are two tables.
   DbeTableDesc d;
@@ -355,12 +311,12 @@ TEST_F(LockTest, LocksGoByTheTableFileNotByItsName) {
   d.indexes = {Index("T.PX", {1}, true)};
   d.name = sub + "\\T";
   ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
-  StartHolder("tablelock" + In(sub) + "bob T", "bob", sub);
+  helpers.StartReady("tablelock" + In(sub) + "bob T", "bob", sub);
   EXPECT_EQ(DbeAcqTableLock(c), kDbeOk);
   Rec r(c);
   r.Int(1, 10).Str(2, "new");
   EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
-  EXPECT_EQ(Run("trytablelock" + In(dir) + "carol T"), kLockRefused);
+  EXPECT_EQ(helpers.Run("trytablelock" + In(dir) + "carol T"), kLockRefused);
   EXPECT_EQ(DbeRelTableLock(c), kDbeOk);
 }
 
@@ -369,11 +325,11 @@ TEST_F(LockTest, ReadWithLockOfADeletedRowKeepsNoLock) {
   r.Int(1, 3);
   ASSERT_EQ(DbeSetToKey(c, DbeSearch::Eq, 0, 0, r.data()), kDbeOk);
   ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
-  ASSERT_EQ(Run("delete" + In(dir) + "bob T 3"), kOpened);
+  ASSERT_EQ(helpers.Run("delete" + In(dir) + "bob T 3"), kOpened);
   EXPECT_EQ(DbeGetRecord(c, true, r.data(), nullptr), kDbeErrRecDeleted);
   // The row's place is taken again; its new record is free to lock.
-  ASSERT_EQ(Run("insert" + In(dir) + "bob T 1 3"), kOpened);
-  EXPECT_EQ(Run("trylock" + In(dir) + "bob T 3"), kOpened);
+  ASSERT_EQ(helpers.Run("insert" + In(dir) + "bob T 1 3"), kOpened);
+  EXPECT_EQ(helpers.Run("trylock" + In(dir) + "bob T 3"), kOpened);
 }
 
 // Two processes appending to one .DBF keep every record; this one learns of
@@ -388,7 +344,7 @@ TEST_F(LockTest, DbaseFileSharedByTwoProcesses) {
   DbeCursor* s = Open("SHARED.DBF");
   ASSERT_NE(s, nullptr);
   const int kEach = 300;
-  HANDLE bob = Start("append \"" + dir + "\" bob SHARED.DBF " + std::to_string(kEach));
+  HANDLE bob = helpers.Start("append \"" + dir + "\" bob SHARED.DBF " + std::to_string(kEach));
   for (int i = 0; i < kEach; i++) {
     Rec r(s);
     r.Int(1, i).Str(2, "alice");

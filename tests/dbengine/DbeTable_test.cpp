@@ -1,10 +1,10 @@
 // Table files: creation from descriptions, reopening, copy, delete, pack,
 // refusal of foreign files, field types and exact money.
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
+#include "core/Text1251.h"
 #include "dbengine/DbeFixture.h"
+#include "dbengine/DbeInternal.h"
 
 using namespace dbetest;
 
@@ -19,11 +19,6 @@ DbeTableDesc Entries(const char* name = "PROVOD") {
               Fld("DONE", kFldBool)};
   d.indexes = {Index("PROVOD.PX", {3, 2}, true), Index("PROVID", {4}, false)};
   return d;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void AddEntry(DbeCursor* c, int oper, int num, int id, const char* debit, const char* credit, const char* sum) {
@@ -105,7 +100,7 @@ TEST_F(DbeTest, ForeignFilesAreRefusedAndNeverWritten) {
       {"EMPTY.DB", ""},
   };
   for (const Case& k : cases) {
-    std::ofstream(File(k.file), std::ios::binary) << k.bytes;
+    WriteBytes(File(k.file), k.bytes);
     DbeCursor* c = nullptr;
     DbeOpenArgs a;
     std::string name = std::string(k.file).substr(0, std::string(k.file).find('.'));
@@ -262,4 +257,18 @@ TEST_F(DbeTest, AddedFieldsAreBlankInOldRows) {
   EXPECT_EQ(f[11].type, kFldFloat);
   EXPECT_EQ(Rows(c, {4, 11, 12}), (std::vector<std::string>{"1||"}));
   DbeCloseCursor(c);
+}
+
+// Names are matched in 1251 upper case whatever the process's code page: every
+// Cyrillic letter 1251 has gets its capital; a letter whose capital 1251 lacks
+// (µ) and signs stay as they are.
+TEST(DbeNames, UpperCaseIs1251) {
+  struct Case { const char* in; const char* out; } cases[] = {
+      {"", ""},
+      {"provod.px abc_09", "PROVOD.PX ABC_09"},
+      {"ёлка щука ъ"_ru, "ЁЛКА ЩУКА Ъ"_ru},
+      {"ґ і ї є ў ѓ ђ љ џ"_ru, "Ґ І Ї Є Ў Ѓ Ђ Љ Џ"_ru},
+      {"№ « » — µ §"_ru, "№ « » — µ §"_ru},
+  };
+  for (const Case& k : cases) EXPECT_EQ(trw::dbe::Upper(k.in), k.out) << k.in;
 }
