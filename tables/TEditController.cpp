@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "tables/CellEditors.h"
 #include "tables/EditLock.h"
 #include "tables/TCellValue.h"
 #include "tables/TRecordEditor.h"
@@ -315,6 +316,8 @@ TTaggedStrNode* TEditController::CloneRowTexts() {
 }
 
 //--- editor
+
+TUiWindow* TEditController::CreateEditor(int kind) { return NewCellEditor(this, kind); }
 
 TCellEditorLink* TEditController::EditorLink() { return dynamic_cast<TCellEditorLink*>(Editor); }
 

@@ -115,7 +115,7 @@ class TEditController {
   virtual void BuildRecordEditor() = 0;
   virtual void AfterPost() {}
   // Makes (without its window) the cell editor of a kind; nil when there is none.
-  virtual TUiWindow* CreateEditor(int kind) { return nullptr; }
+  virtual TUiWindow* CreateEditor(int kind);
 
   bool BeginEdit(int32_t column, int32_t subLine, bool beginRow, bool append);
   bool EditCell(int32_t column, int32_t subLine, bool beginRow, bool append, bool postIfUnplaced,

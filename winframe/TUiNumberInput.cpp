@@ -13,18 +13,7 @@
 #include "winframe/TUiThemedButton.h"
 
 namespace {
-constexpr int kNumberTextMax = 31;
-
 bool SwitchOn(uint16_t bit) { return (NumberFormatSettings.switches & bit) != 0; }
-bool IsPoint(char c) { return c == '.' || c == ','; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-// Characters the caret offset counts: not the point, a separator or a blank.
-bool Counts(char c, char sep) { return !IsPoint(c) && c != sep && c != ' '; }
-
-size_t PointOf(const std::string& s) {
-  size_t p = s.find_first_of(".,");
-  return p == std::string::npos ? s.size() : p;
-}
 
 template <class Field, class... A>
 Field* Make(TUiDialog* parent, A... args) {
@@ -336,188 +325,43 @@ void TUiNumberInput::PutString(const std::string& text, int caret) {
   SendMessageA(Window, EM_SETMODIFY, TRUE, 0);
 }
 
+TNumberTextForm TUiNumberInput::TextForm() {
+  TNumberTextForm form;
+  form.Decimals = Decimals;
+  form.Grouped = Grouped;
+  form.MaxLength = MaxLength();
+  form.JumpsToPoint = JumpsToPoint();
+  return form;
+}
+
 void TUiNumberInput::Reformat() {
   if (!Window) return;
-  const char sep = GetThousandsSep();
   std::string text = WindowString();
-  if (text.size() > kNumberTextMax) text.resize(kNumberTextMax);
-  int caret = std::min(CaretPos(), int(text.size()));
-
-  // 1. The caret as an offset from the point, in counted characters; a caret
-  // right after the point stays after it.
-  int point = int(PointOf(text)), offset = 0;
-  const bool right = caret > point;
-  if (!right) {
-    for (int i = caret; i < point; ++i) offset -= Counts(text[size_t(i)], sep);
-  } else {
-    for (int i = point + 1; i < caret; ++i) offset += Counts(text[size_t(i)], sep);
-  }
-
-  std::string result;
-  bool negative = false;
-  int fixed = HasFixedDecimals() ? Decimals : -1;
-  if (text.empty()) {
-    result = "0";
-    if (fixed >= 1 && fixed <= 254) result += "." + std::string(size_t(fixed), '0');
-  } else {
-    const int r = fixed < 0 ? 6 : std::min(fixed, 6);
-    std::string s;
-    for (char c : text)
-      if (c != sep) s += c;
-    size_t p = s.find_first_of(".,");
-    if (p == 0) {
-      s.insert(0, "0");
-      p = 1;
-    }
-    bool hasPoint = p != std::string::npos;
-    if (!hasPoint) p = s.size();
-    std::string integer, fraction;
-    bool pointPut = false;
-    const int limit = std::max(1, MaxLength());
-    auto length = [&] { return int(integer.size() + (pointPut ? 1 : 0) + fraction.size()); };
-    for (size_t i = 0; i < 254; ++i) {
-      bool past = i >= s.size();
-      if (past && !(r > 0 && fixed >= 0 && i <= p + size_t(r))) break;
-      if (length() >= limit) break;
-      if (i == p) {
-        if (fixed != 0) pointPut = true;
-        continue;
-      }
-      char c = past ? '0' : s[i];
-      if (c == '-' && !past) {
-        negative = true;
-      } else if (IsDigit(c) && i < p) {
-        if (integer == "0") integer = std::string(1, c);
-        else integer += c;
-      } else if (IsDigit(c) && i > p && fixed != 0 && int(i - p) <= r) {
-        fraction += c;
-      }
-    }
-    if (integer.empty() && (pointPut || !fraction.empty())) integer = "0";
-    if (Grouped && sep)
-      for (int at = int(integer.size()) - 3; at > 0; at -= 3) integer.insert(size_t(at), 1, sep);
-    result = integer + (pointPut ? "." : "") + fraction;
-  }
-  if (negative) result.insert(0, "-");
-  if (result.size() > kNumberTextMax) result.resize(kNumberTextMax);
-
-  // 6. The caret back at its offset from the new point.
-  int newPoint = int(PointOf(result)), pos = newPoint;
-  if (!right) {
-    for (int k = -offset; k > 0 && pos > 0;) {
-      --pos;
-      if (Counts(result[size_t(pos)], sep)) --k;
-    }
-  } else {
-    pos = std::min(newPoint + 1, int(result.size()));
-    for (int k = offset; k > 0 && pos < int(result.size()); ++pos)
-      if (Counts(result[size_t(pos)], sep)) --k;
-  }
+  int caret = CaretPos();
+  std::string result = ReformatNumberText(TextForm(), text, caret);
   if (result != WindowString()) SetWindowTextA(Window, result.c_str());
-  SetCaret(pos);
+  SetCaret(caret);
 }
 
 void TUiNumberInput::HandleChar(TUiMessage& m) {
-  const char sep = GetThousandsSep();
-  const char c = char(m.WParam);
-  std::string text = WindowString();
-  int start, end;
-  GetSelection(start, end);
-  if (start > end) std::swap(start, end);
-  const int length = int(text.size());
-  const size_t point = PointOf(text);
-  const bool hasPoint = point < text.size();
-  const int r = HasFixedDecimals() ? std::min<int>(Decimals, 6) : 6;
-  m.Result = 0;
-
-  if (m.WParam == VK_BACK) {
-    if (start == end && start > 0 && start <= length) {
-      int target = start - 1;
-      char before = text[size_t(target)];
-      if ((before == sep || (IsPoint(before) && HasFixedDecimals())) && target > 0) --target;
-      if (IsPoint(text[size_t(target)]) && JumpsToPoint()) {
-        BeepSimple();
-        return;
-      }
-      text.erase(size_t(target), 1);
-      PutString(text, target);
-    } else {
-      TUiSpinInput::HandleChar(m);
-    }
-    Reformat();
-    return;
-  }
-  if (c == '+') {
-    if (!text.empty() && text[0] == '-') PutString(text.substr(1), std::max(0, end - 1));
-    return;
-  }
-  if (IsPoint(c)) {
-    if (JumpsToPoint() && hasPoint) {
-      SetCaret(int(point) + 1);
-      return;
-    }
-    if (JumpsToPoint()) {
-      text.replace(size_t(start), size_t(end - start), ".");
-      PutString(text, start + 1);
-    } else {
-      std::string before = text.substr(0, size_t(start)), after = text.substr(size_t(end));
-      auto strip = [&](std::string& s) {
-        std::string o;
-        for (char ch : s)
-          if (!IsPoint(ch) && ch != sep) o += ch;
-        s = o;
-      };
-      strip(before);
-      strip(after);
-      if (before.empty() || before == "-") before += "0";
-      PutString(before + "." + after, int(before.size()) + 1);
-    }
-    Reformat();
-    return;
-  }
-  if (c == '-') {
-    if (start == 0 && end >= length) {
-      PutString("-0", 2);
-    } else if (!text.empty() && IsDigit(text[0])) {
-      PutString("-" + text, end + 1);
-    }
-    Reformat();
-    return;
-  }
-  if (IsDigit(c)) {
-    if (start == end) {
-      if (hasPoint && start > int(point) && start - int(point) - 1 >= r) {
-        BeepSimple();  // no more decimals than the field keeps
-        return;
-      }
-      if (hasPoint && start > int(point) && length >= MaxLength()) {
-        text.insert(size_t(start), 1, c);
-        text.pop_back();
-        PutString(text, start + 1);
-      } else if (!hasPoint && start == 0 && !text.empty() && text[0] == '0') {
-        text[0] = c;
-        PutString(text, 1);
-      } else if (length >= MaxLength()) {
-        BeepSimple();
-        return;
-      } else {
-        text.insert(size_t(start), 1, c);
-        PutString(text, start + 1);
-      }
-    } else {
-      text.replace(size_t(start), size_t(end - start), 1, c);
-      PutString(text, start + 1);
-    }
-    Reformat();
-    return;
-  }
   // The edit control pastes Ctrl+V by itself, past the check of a paste.
   if (m.WParam == 0x16) {
     SendMessageA(Window, WM_PASTE, 0, 0);
+    m.Result = 0;
     return;
   }
-  TUiSpinInput::HandleChar(m);
-  if (m.WParam < 32) Reformat();
+  int start, end;
+  GetSelection(start, end);
+  TNumberCharAction a = TypeNumberChar(TextForm(), char(m.WParam), WindowString(), start, end);
+  m.Result = 0;
+  switch (a.Kind) {
+    case TNumberCharAction::kBeep: BeepSimple(); return;
+    case TNumberCharAction::kNone: break;
+    case TNumberCharAction::kCaret: SetCaret(a.Caret); break;
+    case TNumberCharAction::kPut: PutString(a.Text, a.Caret); break;
+    case TNumberCharAction::kDefault: TUiSpinInput::HandleChar(m); break;
+  }
+  if (a.Reformat) Reformat();
 }
 
 void TUiNumberInput::HandleKeyDown(TUiMessage& m) {
@@ -527,41 +371,17 @@ void TUiNumberInput::HandleKeyDown(TUiMessage& m) {
     return;
   }
   if (m.WParam == VK_DELETE) {
-    const char sep = GetThousandsSep();
-    std::string text = WindowString();
     int start, end;
     GetSelection(start, end);
-    if (start == end && start > 0 && start < int(text.size())) {
-      int target = start;
-      char after = text[size_t(target)];
-      if ((after == sep || (IsPoint(after) && HasFixedDecimals())) && target + 1 < int(text.size())) ++target;
-      if (IsPoint(text[size_t(target)]) && JumpsToPoint()) {
-        BeepSimple();
-        m.Result = 0;
-        return;
-      }
-      text.erase(size_t(target), 1);
-      PutString(text, start);
-      m.Result = 0;
-    } else {
-      DefaultProc(m);
-    }
-    Reformat();
+    TNumberCharAction a = DeleteNumberChar(TextForm(), WindowString(), start, end);
+    if (a.Kind == TNumberCharAction::kBeep) BeepSimple();
+    if (a.Kind == TNumberCharAction::kPut) PutString(a.Text, a.Caret);
+    if (a.Kind == TNumberCharAction::kDefault) DefaultProc(m);
+    else m.Result = 0;
+    if (a.Reformat) Reformat();
     return;
   }
   TUiSpinInput::HandleKeyDown(m);
-}
-
-// Digits past the decimals the field keeps, other than zeros.
-bool TUiNumberInput::DropsDecimals(const std::string& text) {
-  if (!HasFixedDecimals()) return false;
-  size_t p = PointOf(text);
-  int kept = std::min<int>(Decimals, 6), seen = 0;
-  for (size_t i = p + 1; i < text.size(); ++i) {
-    if (!IsDigit(text[i])) continue;
-    if (++seen > kept && text[i] != '0') return true;
-  }
-  return false;
 }
 
 // A money field never drops kopecks unseen: a paste that would is refused.
@@ -570,7 +390,7 @@ void TUiNumberInput::HandlePaste(TUiMessage& m) {
   int start, end;
   GetSelection(start, end);
   DefaultProc(m);
-  if (RefusesDroppedDecimals() && DropsDecimals(WindowString())) {
+  if (RefusesDroppedDecimals() && DropsDecimals(TextForm(), WindowString())) {
     SetWindowTextA(Window, before.c_str());
     SetSelection(start, end);
     BeepSimple();

@@ -3,6 +3,7 @@
 // They keep their text formatted while the user types (decimal point, sign,
 // thousands separators, a fixed number of decimals), step with the spin and
 // the Up and Down keys, check a range on OK and exchange binary values.
+#include "winframe/NumberTyping.h"
 #include "winframe/TUiInputLine.h"
 
 // The base of the fields with a spin: the spin goes with the field, and Up
@@ -64,6 +65,8 @@ class TUiNumberInput : public TUiSpinInput {
   void SetValue(long double value);
   // Brings the text into the field's form, keeping the caret by the decimal point.
   void Reformat();
+  // The form of the text as the typing rules see it.
+  TNumberTextForm TextForm();
 
  protected:
   bool IsCalculatorType() const { return calculator_; }
@@ -74,7 +77,6 @@ class TUiNumberInput : public TUiSpinInput {
   bool calculator_ = false;
   std::string WindowString();
   void PutString(const std::string& text, int caret);
-  bool DropsDecimals(const std::string& text);
 };
 
 // 16-bit unsigned: the low 16 bits of the rounded value.

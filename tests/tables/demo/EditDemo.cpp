@@ -1,6 +1,6 @@
 // A table of accounts with one row under in-place edit: the row shows what was
-// typed so far and a plain text editor lies over the cell being edited (not
-// shipped; the program's cell editors replace the plain one of the tests).
+// typed so far and the money editor, in its red frame with the calculator
+// button, lies over the balance being typed (not shipped).
 //   tables_edit_demo [--exit-after ms]
 #include <windows.h>
 
@@ -10,11 +10,11 @@
 
 #include "core/AppFonts.h"
 #include "core/Text1251.h"
+#include "tables/CellEditors.h"
 #include "tables/TCellValue.h"
 #include "tables/TEditController.h"
 #include "tables/TRecordEditor.h"
 #include "tables/TTableGrid.h"
-#include "tests/tables/PlainCellEditor.h"
 #include "winframe/TUiApp.h"
 
 namespace {
@@ -54,10 +54,16 @@ class AccountRowEditor : public TRowRecordEditor {
   bool BuildInPlace() override {
     Fields[0] = new TAccountCellValue(0, -1);
     Fields[1] = new TTextCellValue(1, -1, 60);
+    Fields[2] = new TMoneyCellValue(2, -1, 18, 2, 0, 0, 0, 1);
     return true;
   }
   bool LoadRecord() override {
     for (int i = 0; i < 2; ++i) Fields[i]->SetValue(PStr(Owner->GetCellLine(i, 0)));
+    std::string balance;
+    for (char c : Owner->GetCellLine(2, 0))
+      if (c != ' ') balance += c;
+    Kopecks k = RoundKopecks(std::strtold(balance.c_str(), nullptr));
+    Fields[2]->SetValue(&k);
     return true;
   }
 };
@@ -72,7 +78,6 @@ class AccountsController : public TEditController {
     AccountRowEditor* e = NewObj<AccountRowEditor>(this, false, nullptr);
     if (e && e->OpenInPlace()) RecordEditor = e; else delete e;
   }
-  TUiWindow* CreateEditor(int kind) override { return new PlainCellEditor(this); }
 };
 
 class DemoApp : public TUiApp {
@@ -101,14 +106,19 @@ class DemoApp : public TUiApp {
     MoveWindow(grid->Window, 0, 0, r.right, r.bottom, TRUE);
     SetFocus(grid->Window);
     grid->Refresh();
-    // Row 3: the code was changed and the name is being typed.
+    // Row 3: the code and the name were changed and the balance is being typed.
+    SetThousandsSep(' ');
     grid->MoveTo(0, 3);
     TEditController* c = grid->Controller;
+    auto typeInto = [c](const char* text) {
+      if (auto editor = dynamic_cast<TTextCellEditor*>(c->Editor)) editor->ShowEditText(text);
+    };
     c->BeginEdit(0, 0, false, false);
-    SetWindowTextA(c->Editor->Window, "62/1");
+    typeInto("62/1");
     c->NextCell(true, false, false);
-    SetWindowTextA(c->Editor->Window, "Расчеты с покупателями (авансы)"_ru);
-    SendMessageA(c->Editor->Window, EM_SETSEL, 0, -1);
+    typeInto("Расчеты с покупателями (авансы)"_ru);
+    c->NextCell(true, false, false);
+    typeInto("56 250.75");
   }
 };
 }  // namespace

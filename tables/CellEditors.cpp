@@ -1,0 +1,1137 @@
+// The in-place cell editors: the cover window, texts and numbers.
+//
+// An editor closes itself inside its own handlers (StoreValue ends with the
+// controller closing it): after StoreValue, Post, Cancel or NextCell nothing of
+// the editor is used but what was copied to locals first.
+#include "tables/CellEditors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/SmallHelpers.h"
+#include "core/Text1251.h"
+#include "tables/TCellValue.h"
+#include "tables/TRecordEditor.h"
+#include "tables/TTableGrid.h"
+#include "winframe/FieldServices.h"
+#include "winframe/TCommandWindow.h"
+#include "winframe/TUiImageButton.h"
+#include "winframe/TUiNumberInput.h"
+#include "winframe/UiTimer.h"
+#include "winframe/VisualStyles.h"
+
+namespace {
+constexpr WORD kComboArrowBitmap = 32738;  // OBM_COMBO
+constexpr COLORREF kFrameColor = RGB(255, 0, 0);
+
+// Commands of the grid that an editor passes on to it.
+bool IsGridCommand(unsigned command) {
+  switch (command) {
+    case CmdEditRow:
+    case CmdAddRow:
+    case CmdDeleteSelection:
+    case 65310:
+    case 65312:
+    case 65313: return true;
+  }
+  return false;
+}
+
+UINT CalculatorClosedMessage() {
+  static UINT message = RegisterWindowMessageA("TRWM_CALCCLOSED");
+  return message;
+}
+
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+std::string WindowText(HWND window) {
+  if (!window) return {};
+  int n = GetWindowTextLengthA(window);
+  std::string text(size_t(std::max(0, n)) + 1, '\0');
+  GetWindowTextA(window, text.data(), n + 1);
+  text.resize(strlen(text.c_str()));
+  return text;
+}
+
+std::string Trimmed(const PStr& text) {
+  std::string s(text.View());
+  size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  size_t last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+// A typed number text as a number: separators dropped, "," taken as the point.
+bool ParseNumberText(std::string text, long double& x) {
+  const char sep = GetThousandsSep();
+  std::string s;
+  for (char c : text) {
+    if (c == sep || c == ' ' || c == char(0xA0)) continue;
+    s += c == ',' ? '.' : c;
+  }
+  x = 0;
+  if (s.empty()) return false;
+  return PStrToFloat(PStr(s), x);
+}
+
+// Runs of line breaks keep their first character, and a 10 right after a kept 13.
+std::string RegularLineBreaks(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (c != '\r' && c != '\n') {
+      out += c;
+      ++i;
+      continue;
+    }
+    out += c;
+    size_t j = i + 1;
+    if (c == '\r' && j < text.size() && text[j] == '\n') out += text[j++];
+    while (j < text.size() && (text[j] == '\r' || text[j] == '\n')) ++j;
+    i = j;
+  }
+  return out;
+}
+}  // namespace
+
+//--- the cover window
+
+TCellEditorWindow::TCellEditorWindow(TEditController* controller)
+    : TUiWindow(controller->Grid(), ""), Controller(controller) {
+  Style = WS_CHILD | WS_CLIPCHILDREN;  // shown by the controller once placed
+  X = Y = 0;
+  W = H = 10;
+}
+
+void TCellEditorWindow::FillClassInfo(WNDCLASSEXA& wc) {
+  TUiWindow::FillClassInfo(wc);
+  wc.style |= CS_DBLCLKS;
+  wc.hbrBackground = nullptr;
+}
+
+bool TCellEditorWindow::Dispatch(TUiMessage& m) {
+  if (m.Route) {
+    if (m.Route >= kRouteCommand && HandleEditCommand(unsigned(m.Route - kRouteCommand))) {
+      m.Result = 0;
+      return true;
+    }
+    return TUiWindow::Dispatch(m);
+  }
+  switch (m.Msg) {
+    case WM_KEYDOWN: HandleKeyDown(m); return true;
+    case WM_KILLFOCUS: HandleKillFocus(m); return true;
+    case WM_SETFOCUS: HandleSetFocus(m); return true;
+    case WM_ERASEBKGND: m.Result = 1; return true;
+    case WM_GETDLGCODE: HandleGetDlgCode(m); return true;
+    case WM_TIMER: HandleTimer(m); return true;
+    case WmUiQueryCommandEnabled: m.Result = IsEditCommandEnabled(unsigned(m.WParam)) ? 1 : 0; return true;
+    case WM_COMMAND:
+      if (LOWORD(m.WParam) == kButtonCommand && m.LParam) {
+        ButtonPressed();
+        return true;
+      }
+      break;
+  }
+  if (m.Msg == CalculatorClosedMessage()) {
+    if (FocusTarget()) SetFocus(FocusTarget());
+    Busy = 0;
+    return true;
+  }
+  return TUiWindow::Dispatch(m);
+}
+
+void TCellEditorWindow::AfterCreate() {
+  TUiWindow::AfterCreate();
+  Reposition();
+  IdleTimerRunning = UiSetTimer(Window, kIdleTimer, kIdleDelay);
+  UiSetTimer(Window, kRepositionTimer, kRepositionDelay);
+}
+
+void TCellEditorWindow::Destruct() {
+  if (Window) {
+    UiKillTimer(Window, kIdleTimer);
+    UiKillTimer(Window, kRepositionTimer);
+    UiKillTimer(Window, kAutoOpenTimer);
+  }
+  if (Controller && Controller->Editor == this) Controller->Editor = nullptr;
+  TUiWindow::Destruct();
+}
+
+void TCellEditorWindow::Paint(HDC dc, PAINTSTRUCT&) {
+  RECT r;
+  GetClientRect(Window, &r);
+  HBRUSH red = CreateSolidBrush(kFrameColor);
+  FrameRect(dc, &r, red);
+  DeleteObject(red);
+}
+
+bool TCellEditorWindow::CellRect(RECT& rect) {
+  POINT p;
+  SIZE s;
+  Controller->EditorRect(p, s);
+  if (s.cx < 0) return false;
+  rect = RECT{p.x - BorderWidth, p.y - BorderWidth, p.x + s.cx + BorderWidth, p.y + s.cy + BorderWidth};
+  return true;
+}
+
+int TCellEditorWindow::GridRoom() {
+  HWND grid = Controller->Grid()->Window;
+  RECT r{};
+  if (grid) GetClientRect(grid, &r);  // the client area leaves the scroll bar out already
+  return r.right;
+}
+
+int TCellEditorWindow::ScaledButtonWidth() {
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi <= 96 ? 20 : MulDiv(20, dpi, 96);
+}
+
+void TCellEditorWindow::MakeArrowButton() {
+  if (!Button) Button = new TUiImageButton(this, LoadBitmapA(nullptr, MAKEINTRESOURCEA(kComboArrowBitmap)), kButtonCommand);
+}
+
+void TCellEditorWindow::Reposition() {
+  RECT r;
+  Unplaced = !CellRect(r);
+  if (Unplaced || !Window) return;
+  RECT now;
+  GetWindowRect(Window, &now);
+  MapWindowPoints(nullptr, GetParent(Window), reinterpret_cast<POINT*>(&now), 2);
+  if (!EqualRect(&now, &r)) MoveWindow(Window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+void TCellEditorWindow::StoreValue() { AfterStore(); }
+
+void TCellEditorWindow::AfterStore() {
+  TEditController* c = Controller;
+  if (!c->IsRowChanged() && IsModified()) c->SetRowChanged(true);
+  c->CloseEditor();
+  if (c->RecordEditor) c->RecordEditor->RefreshControls();
+}
+
+void TCellEditorWindow::Close() { Controller->CloseEditor(); }
+
+void TCellEditorWindow::FocusParts() {
+  if (HWND target = FocusTarget()) SetFocus(target);
+}
+
+void TCellEditorWindow::FocusLeaving(HWND to) {
+  TEditController* c = Controller;
+  TTableGrid* grid = c->Grid();
+  if (to && to == grid->Window) {
+    if (Busy) return;
+    if ((c->Options & TEditController::kAutoPost) && grid->CurrentRow != c->Row()) {
+      c->Post(false, true);
+      return;
+    }
+    StoreValue();
+    return;
+  }
+  if (grid->Window) {
+    SendMessageA(grid->Window, WM_KILLFOCUS, reinterpret_cast<WPARAM>(to), 0);
+    UpdateWindow(grid->Window);
+  }
+  if (Busy) return;
+  if (c->Options & TEditController::kAutoPost)
+    c->Post(false, false);
+  else
+    c->Cancel();
+}
+
+bool TCellEditorWindow::RunPicker(bool& linesChanged) {
+  linesChanged = false;
+  return false;
+}
+
+void TCellEditorWindow::HandleKillFocus(TUiMessage& m) {
+  DefaultProc(m);
+  HWND to = reinterpret_cast<HWND>(m.WParam);
+  if (!to || (to != Window && !IsChild(Window, to))) FocusLeaving(to);
+}
+
+void TCellEditorWindow::HandleSetFocus(TUiMessage& m) {
+  DefaultProc(m);
+  FocusParts();
+}
+
+void TCellEditorWindow::HandleKeyDown(TUiMessage& m) {
+  TEditController* c = Controller;
+  const bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL);
+  m.Result = 0;
+  switch (m.WParam) {
+    case VK_TAB:
+      if (shift)
+        c->PrevCell();
+      else
+        c->NextCell(true, false, false);
+      return;
+    case VK_RETURN:
+      StoreValue();
+      if (control)
+        c->Post(!shift, true);
+      else
+        c->NextCell(false, true, true);
+      return;
+    case VK_ESCAPE: c->Cancel(); return;
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN: {
+      const uint32_t options = c->Options;
+      if ((options & TEditController::kPostOnPaging) && !c->Post(false, true)) return;
+      TUiHold grid(c->Grid());
+      if (c->Grid()->Window) SendMessageA(c->Grid()->Window, WM_KEYDOWN, m.WParam, m.LParam);
+      if (grid.Alive() && (options & TEditController::kPostOnPaging) && (options & TEditController::kReopenOnArrows) &&
+          (m.WParam == VK_UP || m.WParam == VK_DOWN))
+        c->BeginEdit(-1, -1, false, false);
+      return;
+    }
+  }
+  DefaultProc(m);
+}
+
+void TCellEditorWindow::HandleGetDlgCode(TUiMessage& m) {
+  DefaultProc(m);
+  m.Result |= DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
+}
+
+void TCellEditorWindow::HandleTimer(TUiMessage& m) {
+  switch (m.WParam) {
+    case kIdleTimer:
+      StopIdleTimer();
+      // An untouched editor on an unchanged row goes away by itself.
+      if (!Controller->IsRowChanged() && !IsModified()) Controller->Cancel();
+      return;
+    case kRepositionTimer: Reposition(); return;
+  }
+  DefaultProc(m);
+}
+
+void TCellEditorWindow::StopIdleTimer() {
+  if (Window) UiKillTimer(Window, kIdleTimer);
+  IdleTimerRunning = 0;
+}
+
+bool TCellEditorWindow::HandleEditCommand(unsigned command) {
+  if (!IsGridCommand(command)) return false;
+  uint16_t c = uint16_t(command);
+  Controller->Grid()->DoCommand(c);
+  return true;
+}
+
+bool TCellEditorWindow::IsEditCommandEnabled(unsigned command) {
+  return IsGridCommand(command) && Controller->Grid()->IsCommandEnabled(command);
+}
+
+void TCellEditorWindow::EnableParts() {
+  if (HWND target = FocusTarget()) EnableWindow(target, TRUE);
+}
+
+void TCellEditorWindow::DisableParts() {
+  if (HWND target = FocusTarget()) EnableWindow(target, FALSE);
+}
+
+bool TCellEditorWindow::RunHookedPicker() {
+  TEditController* c = Controller;
+  TTableGrid* grid = c->Grid();
+  TUiHold self(this), gridHold(grid);
+  StopIdleTimer();
+  Busy = 1;
+  c->BeginPick();
+  if (grid->Window) EnableWindow(grid->Window, FALSE);
+  EnableWindow(Window, FALSE);
+  if (grid->Window) RedrawWindow(grid->Window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  if (Button && Button->Window) RedrawWindow(Button->Window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+
+  bool linesChanged = false;
+  bool accepted = RunPicker(linesChanged);
+
+  if (self.Alive() && Window) EnableWindow(Window, TRUE);
+  if (gridHold.Alive() && grid->Window) {
+    EnableWindow(grid->Window, TRUE);
+    InvalidateRect(grid->Window, nullptr, TRUE);
+    UpdateWindow(grid->Window);
+  }
+  c->EndPick();
+  if (!self.Alive()) return accepted;
+  Busy = 0;
+  if (Value && Value->ActionOnEntry) EnableParts();
+  if (accepted && (c->Options & TEditController::kAdvanceAfterPick) && gridHold.Alive()) {
+    const int32_t row = c->Row();
+    c->StoreRowNow();
+    int32_t step = (c->Options & TEditController::kRowStepAfterPick) ? c->RowStep(row) : 1;
+    if (linesChanged && (c->Options & TEditController::kNoSubLines)) c->RefreshRowTexts();
+    if (step != 0 && grid->Window) {
+      if (row + step < 0 || row + step >= grid->Rows) {
+        PostMessageA(grid->Window, WM_KEYDOWN, VK_TAB, 0);
+        c->CloseEditor();
+      } else {
+        for (int32_t i = 0; i < std::abs(step); ++i)
+          PostMessageA(grid->Window, WM_KEYDOWN, step > 0 ? VK_DOWN : VK_UP, 0);
+        PostMessageA(grid->Window, WM_KEYDOWN, VK_RETURN, 0);
+      }
+    }
+  }
+  return accepted;
+}
+
+//--- colours
+
+TColoredCellEditor::TColoredCellEditor(TEditController* controller)
+    : TCellEditorWindow(controller),
+      Font(controller->Grid()->GetGridFont(false)),
+      TextColor(GetSysColor(COLOR_WINDOWTEXT)),
+      BackColor(GetSysColor(COLOR_WINDOW)),
+      ReadOnlyColor(GetSysColor(COLOR_BTNFACE)) {}
+
+void TColoredCellEditor::Destruct() {
+  TCellEditorWindow::Destruct();
+  if (BackBrush) DeleteObject(BackBrush);
+  if (ReadOnlyBrush) DeleteObject(ReadOnlyBrush);
+  BackBrush = ReadOnlyBrush = nullptr;
+}
+
+bool TColoredCellEditor::Dispatch(TUiMessage& m) {
+  if (!m.Route && (m.Msg == WM_CTLCOLOREDIT || m.Msg == WM_CTLCOLORSTATIC)) {
+    m.Result = HandleCtlColor(reinterpret_cast<HDC>(m.WParam));
+    return true;
+  }
+  return TCellEditorWindow::Dispatch(m);
+}
+
+bool TColoredCellEditor::IsReadOnly() const { return Value && Value->ReadOnly; }
+
+HBRUSH TColoredCellEditor::BackgroundBrush() {
+  if (IsReadOnly()) {
+    if (!ReadOnlyBrush) ReadOnlyBrush = CreateSolidBrush(ReadOnlyColor);
+    return ReadOnlyBrush;
+  }
+  if (!BackBrush) BackBrush = CreateSolidBrush(BackColor);
+  return BackBrush;
+}
+
+LRESULT TColoredCellEditor::HandleCtlColor(HDC dc) {
+  SetTextColor(dc, TextColor);
+  SetBkColor(dc, IsReadOnly() ? ReadOnlyColor : BackColor);
+  return reinterpret_cast<LRESULT>(BackgroundBrush());
+}
+
+void TColoredCellEditor::SetBackColor(COLORREF color) {
+  if (color == BackColor) return;
+  if (BackBrush) DeleteObject(BackBrush);
+  BackBrush = nullptr;
+  BackColor = color;
+}
+
+bool TColoredCellEditor::CanPaste() { return IsClipboardFormatAvailable(CF_TEXT); }
+
+bool TColoredCellEditor::HandleEditCommand(unsigned command) {
+  switch (command) {
+    case CmdCut: Cut(); return true;
+    case CmdCopy: Copy(); return true;
+    case CmdPaste: Paste(); return true;
+  }
+  return TCellEditorWindow::HandleEditCommand(command);
+}
+
+bool TColoredCellEditor::IsEditCommandEnabled(unsigned command) {
+  switch (command) {
+    case CmdCut:
+    case CmdCopy: return HasSelection();
+    case CmdPaste: return CanPaste();
+  }
+  return TCellEditorWindow::IsEditCommandEnabled(command);
+}
+
+//--- text
+
+TTextCellEditor::TTextCellEditor(TEditController* controller) : TColoredCellEditor(controller) { ButtonSpace = 0; }
+
+void TTextCellEditor::CreateParts() { Edit = new TCellEdit(this); }
+
+HWND TTextCellEditor::FocusTarget() { return Edit ? Edit->Window : nullptr; }
+
+bool TTextCellEditor::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WM_COMMAND && LOWORD(m.WParam) == TCellEdit::kId && HIWORD(m.WParam) == EN_UPDATE) {
+    EditUpdated();
+    return true;
+  }
+  return TColoredCellEditor::Dispatch(m);
+}
+
+void TTextCellEditor::AfterCreate() {
+  if (!Edit) CreateParts();
+  if (Value && Value->ReadOnly) Edit->Style |= ES_READONLY;
+  if (Value && Value->Lines > 1) {
+    Edit->Style |= ES_AUTOVSCROLL | ES_WANTRETURN;
+    Edit->AllowChars(MakeCharSet("\r\n"), true);
+    Edit->LineCount = int32_t(Value->Lines);
+  }
+  TColoredCellEditor::AfterCreate();
+  LoadText();
+  SetModified(false);
+}
+
+void TTextCellEditor::LoadText() {
+  if (!Edit || !Edit->Window) return;
+  std::string text = GetInitialText();
+  PrefixLength = Value ? int32_t(Value->CheckPosition) : 0;
+  PrefixLength = std::clamp<int32_t>(PrefixLength, 1, int32_t(text.size()) + 1);
+  Prefix.clear();
+  PrefixWidth = 0;
+  std::string rest = text;
+  if (PrefixLength > 1) {
+    Prefix = text.substr(0, size_t(PrefixLength - 1));
+    rest = text.substr(size_t(PrefixLength - 1));
+    HDC dc = GetDC(Window);
+    HGDIOBJ old = SelectObject(dc, Font);
+    SIZE s{};
+    GetTextExtentPoint32A(dc, Prefix.c_str(), int(Prefix.size()), &s);
+    SelectObject(dc, old);
+    ReleaseDC(Window, dc);
+    PrefixWidth = s.cx;
+    Reposition();
+  }
+  SendMessageA(Edit->Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+  if (Value) Edit->SetLimits(int32_t(Value->Length), int32_t(Value->VisibleLength));
+  ShowEditText(rest);
+  SendMessageA(Edit->Window, EM_SETSEL, 0, -1);
+  SetModified(true);
+}
+
+std::string TTextCellEditor::GetInitialText() { return Controller->GetCellText(); }
+
+std::string TTextCellEditor::EditText() { return Edit ? WindowText(Edit->Window) : std::string(); }
+
+void TTextCellEditor::ShowEditText(const std::string& text) {
+  if (Edit && Edit->Window) SetWindowTextA(Edit->Window, text.c_str());
+}
+
+std::string TTextCellEditor::GetEditText() {
+  std::string text = (PrefixLength >= 2 ? Prefix : std::string()) + EditText();
+  if (text.size() > 255) text.resize(255);
+  return text;
+}
+
+void TTextCellEditor::Reposition() {
+  TColoredCellEditor::Reposition();
+  PlaceEdit();
+}
+
+void TTextCellEditor::PlaceEdit() {
+  if (!Window || !Edit || !Edit->Window) return;
+  RECT r;
+  GetClientRect(Window, &r);
+  const int b = BorderWidth;
+  MoveWindow(Edit->Window, PrefixWidth + b, b, std::max(0, int(r.right) - ButtonSpace - PrefixWidth - 2 * b),
+             std::max(0, int(r.bottom) - 2 * b), TRUE);
+}
+
+void TTextCellEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
+  if (!Prefix.empty()) {
+    RECT r;
+    GetClientRect(Window, &r);
+    RECT p{BorderWidth, BorderWidth, BorderWidth + PrefixWidth, r.bottom - BorderWidth};
+    FillRect(dc, &p, BackgroundBrush());
+    HGDIOBJ old = SelectObject(dc, Font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, TextColor);
+    DrawTextA(dc, Prefix.c_str(), int(Prefix.size()), &p, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+  }
+  TColoredCellEditor::Paint(dc, ps);
+}
+
+void TTextCellEditor::StoreValue() {
+  if (Value && (Value->GetKind() == kCellValueText || Value->GetKind() == kCellValueAccount))
+    static_cast<TTextCellValue*>(Value)->Checked = PStr(EditText().substr(0, 255));
+  std::string text = GetEditText();
+  if (Edit && int(text.size()) > Edit->MaxLength) text.resize(size_t(std::max(0, Edit->MaxLength)));
+  while (!text.empty() && uint8_t(text.back()) < 32) text.pop_back();
+  Controller->SetCellText(RegularLineBreaks(text));
+  AfterStore();
+}
+
+void TTextCellEditor::EditUpdated() {
+  Controller->TextChanging();
+  if (Edit && Edit->Window) {
+    std::string text = EditText(), kept;
+    for (char c : text)
+      if (int(kept.size()) < Edit->MaxLength && (uint8_t(c) < 32 || Edit->Allowed[uint8_t(c)])) kept += c;
+    if (kept != text) {
+      DWORD start = 0;
+      SendMessageA(Edit->Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+      SetWindowTextA(Edit->Window, kept.c_str());
+      DWORD at = std::min<DWORD>(start, DWORD(kept.size()));
+      SendMessageA(Edit->Window, EM_SETSEL, at, at);
+    }
+  }
+  SetModified(true);
+}
+
+bool TTextCellEditor::HasSelection() {
+  if (!Edit || !Edit->Window) return false;
+  DWORD start = 0, end = 0;
+  SendMessageA(Edit->Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return start != end;
+}
+
+void TTextCellEditor::Paste() {
+  if (Edit && Edit->Window) SendMessageA(Edit->Window, WM_PASTE, 0, 0);
+}
+void TTextCellEditor::Copy() {
+  if (Edit && Edit->Window) SendMessageA(Edit->Window, WM_COPY, 0, 0);
+}
+void TTextCellEditor::Cut() {
+  if (Edit && Edit->Window) SendMessageA(Edit->Window, WM_CUT, 0, 0);
+}
+
+//--- the edit
+
+TCellEdit::TCellEdit(TCellEditorWindow* owner) : TUiControl(owner, kId, "", 0, 0, 10, 10), Owner(owner) {
+  Style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_MULTILINE;
+  for (int c = 32; c < 256; ++c) Allowed.set(size_t(c));
+}
+
+void TCellEdit::AfterCreate() {
+  TUiControl::AfterCreate();
+  SendMessageA(Window, EM_LIMITTEXT, WPARAM(std::max(1, MaxChars)), 0);
+}
+
+void TCellEdit::SetLimits(int32_t maxLength, int32_t maxChars) {
+  MaxLength = maxLength;
+  MaxChars = maxChars;
+  if (maxLength < 0) return;
+  if (MaxLength > 255) MaxLength = 255;
+  if (MaxChars > MaxLength) MaxChars = MaxLength;
+  if (Window) SendMessageA(Window, EM_LIMITTEXT, WPARAM(std::max(1, MaxChars)), 0);
+}
+
+void TCellEdit::AllowChars(const CharSet& chars, bool add) {
+  if (add)
+    Allowed |= chars;
+  else
+    Allowed &= ~chars;
+}
+
+std::string TCellEdit::Text() { return WindowText(Window); }
+
+void TCellEdit::KeyToOwner(TUiMessage& m) {
+  if (Owner->Window) m.Result = SendMessageA(Owner->Window, WM_KEYDOWN, m.WParam, m.LParam);
+}
+
+bool TCellEdit::Dispatch(TUiMessage& m) {
+  if (m.Route) {
+    if (m.Route >= kRouteCommand) {
+      unsigned command = unsigned(m.Route - kRouteCommand);
+      if ((command >= 3241 && command <= 3247) || command == CmdUndo || command == CmdCut || command == CmdCopy ||
+          command == CmdPaste || command == CmdDeleteSelection) {
+        if (command == 3247 && !ContextMenuOn) return false;
+        HandleEditCommand(command, m);
+        return true;
+      }
+    }
+    return TUiControl::Dispatch(m);
+  }
+  switch (m.Msg) {
+    case WM_KEYDOWN: HandleKeyDown(m); return true;
+    case WM_CHAR: HandleChar(m); return true;
+    case WM_SETTEXT: {
+      std::string text = m.LParam ? reinterpret_cast<const char*>(m.LParam) : "";
+      if (MaxLength >= 0 && int(text.size()) > MaxLength) text.resize(size_t(MaxLength));
+      m.LParam = reinterpret_cast<LPARAM>(text.c_str());
+      DefaultProc(m);
+      Owner->SetModified(true);
+      return true;
+    }
+    case WM_KILLFOCUS: {
+      HWND to = reinterpret_cast<HWND>(m.WParam);
+      bool outside = !to || !Owner->Window || (to != Owner->Window && !IsChild(Owner->Window, to));
+      if (outside && ForwardFocus) {
+        Owner->FocusLeaving(to);
+        m.Result = 0;
+        return true;
+      }
+      break;
+    }
+    case WM_CONTEXTMENU: HandleContextMenu(m); return true;
+    case WM_GETDLGCODE:
+      DefaultProc(m);
+      m.Result |= DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
+      return true;
+  }
+  return TUiControl::Dispatch(m);
+}
+
+void TCellEdit::HandleKeyDown(TUiMessage& m) {
+  Owner->StopIdleTimer();
+  switch (m.WParam) {
+    case VK_RETURN:
+      if (LineCount > 1) {
+        std::string text = Text();
+        int breaks = 0;
+        for (size_t i = 0; i + 1 < text.size(); ++i)
+          if (text[i] == '\r' && text[i + 1] == '\n') ++breaks;
+        DWORD start = 0, end = 0;
+        SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (breaks < LineCount - 1 && end > 0 && end <= text.size() && text[end - 1] != '\r' && text[end - 1] != '\n') {
+          DefaultProc(m);
+          Owner->Controller->EnsureCellLines(breaks + 2);
+          return;
+        }
+      }
+      KeyToOwner(m);
+      return;
+    case VK_UP:
+    case VK_DOWN:
+      if (LineCount > 1) {
+        DWORD before = 0, after = 0;
+        SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&before), 0);
+        DefaultProc(m);
+        SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&after), 0);
+        if (after != before) return;
+      }
+      KeyToOwner(m);
+      return;
+    case VK_TAB:
+    case VK_ESCAPE:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_F2: KeyToOwner(m); return;
+  }
+  DefaultProc(m);
+}
+
+void TCellEdit::HandleChar(TUiMessage& m) {
+  const uint8_t c = uint8_t(m.WParam);
+  m.Result = 0;
+  if (c == '\t') return;
+  // Enter and Esc went to the owner as keys; their characters must not land in a one-line edit.
+  if ((c == '\r' || c == '\n' || c == 27) && LineCount <= 1) return;
+  if (c >= 32 && !Allowed[c]) {
+    BeepSimple();
+    return;
+  }
+  DefaultProc(m);
+}
+
+void TCellEdit::HandleContextMenu(TUiMessage& m) {
+  Owner->StopIdleTimer();
+  if (!ContextMenuOn) {
+    DefaultProc(m);
+    return;
+  }
+  DWORD start = 0, end = 0;
+  SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const UINT selected = start != end ? MF_ENABLED : MF_GRAYED;
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, SendMessageA(Window, EM_CANUNDO, 0, 0) ? MF_ENABLED : MF_GRAYED, 3241, "&Отменить"_ru);
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, selected, 3242, "&Вырезать"_ru);
+  AppendMenuA(menu, selected, 3243, "&Копировать"_ru);
+  AppendMenuA(menu, IsClipboardFormatAvailable(CF_TEXT) ? MF_ENABLED : MF_GRAYED, 3244, "Вс&тавить"_ru);
+  AppendMenuA(menu, selected, 3245, "&Удалить"_ru);
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_ENABLED, 3246, "Выделить в&се"_ru);
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_ENABLED, 3247, "&Цена"_ru);
+  POINT p{short(LOWORD(m.LParam)), short(HIWORD(m.LParam))};
+  if (m.LParam == -1) {
+    p = POINT{0, 0};
+    ClientToScreen(Window, &p);
+  }
+  UINT command = UINT(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, p.x, p.y, 0, Window, nullptr));
+  DestroyMenu(menu);
+  if (command) HandleEditCommand(command, m);
+}
+
+void TCellEdit::HandleEditCommand(unsigned command, TUiMessage& m) {
+  switch (command) {
+    case 3241:
+    case CmdUndo: SendMessageA(Window, EM_UNDO, 0, 0); return;
+    case 3242:
+    case CmdCut: SendMessageA(Window, WM_CUT, 0, 0); return;
+    case 3243:
+    case CmdCopy: SendMessageA(Window, WM_COPY, 0, 0); return;
+    case 3244:
+    case CmdPaste: SendMessageA(Window, WM_PASTE, 0, 0); return;
+    case 3245:
+    case CmdDeleteSelection: SendMessageA(Window, WM_CLEAR, 0, 0); return;
+    case 3246: SendMessageA(Window, EM_SETSEL, 0, -1); return;
+    case 3247: {
+      if (!ContextMenuOn) return;
+      TUiHold self(this);
+      ForwardFocus = 0;
+      TEditController* c = Owner->Controller;
+      if (auto editor = dynamic_cast<TRecordEditor*>(c->RecordEditor)) editor->HandleButton(3544);
+      if (!self.Alive()) return;
+      if (auto text = dynamic_cast<TTextCellEditor*>(Owner)) text->LoadText();
+      if (Window) SetFocus(Window);
+      ForwardFocus = 1;
+      return;
+    }
+  }
+}
+
+//--- button editors
+
+TButtonCellEditor::TButtonCellEditor(TEditController* controller)
+    : TTextCellEditor(controller), ButtonWidth(ScaledButtonWidth()) {
+  ButtonSpace = ButtonWidth;
+}
+
+void TButtonCellEditor::AfterCreate() {
+  MakeArrowButton();
+  TTextCellEditor::AfterCreate();
+  if (!Value) return;
+  if (!AllowsAutoOpen()) Value->ActionOnEntry = 0;
+  if (Value->ActionOnEntry) {
+    UiSetTimer(Window, kAutoOpenTimer, kAutoOpenDelay);
+    DisableParts();
+  }
+}
+
+void TButtonCellEditor::HandleTimer(TUiMessage& m) {
+  if (m.WParam == kAutoOpenTimer) {
+    UiKillTimer(Window, kAutoOpenTimer);
+    if (Value && Value->ActionOnEntry) OpenPicker();
+    return;
+  }
+  TTextCellEditor::HandleTimer(m);
+}
+
+void TButtonCellEditor::Reposition() {
+  RECT r;
+  Unplaced = !CellRect(r);
+  if (Unplaced || !Window) return;
+  // Wider than the cell by the button, unless that passes the grid's edge.
+  if (r.right + ButtonWidth <= GridRoom()) r.right += ButtonWidth;
+  RECT now;
+  GetWindowRect(Window, &now);
+  MapWindowPoints(nullptr, GetParent(Window), reinterpret_cast<POINT*>(&now), 2);
+  if (!EqualRect(&now, &r)) MoveWindow(Window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  PlaceEdit();
+  if (Button && Button->Window) {
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    Button->X = width - ButtonWidth - BorderWidth;
+    Button->Y = BorderWidth;
+    Button->W = ButtonWidth;
+    Button->H = std::max(0, height - 2 * BorderWidth);
+    Button->Reposition();
+    InvalidateRect(Button->Window, nullptr, FALSE);
+  }
+}
+
+void TButtonCellEditor::HandleKeyDown(TUiMessage& m) {
+  if (m.WParam == VK_F2 || (m.WParam == VK_RETURN && !KeyDown(VK_CONTROL) && WantsPickerOnEnter())) {
+    m.Result = 0;
+    OpenPicker();
+    return;
+  }
+  TTextCellEditor::HandleKeyDown(m);
+}
+
+bool TButtonCellEditor::IsModified() {
+  return Modified || (Edit && Edit->Window && SendMessageA(Edit->Window, EM_GETMODIFY, 0, 0));
+}
+
+//--- numbers
+
+TNumberCellEditor::TNumberCellEditor(TEditController* controller) : TButtonCellEditor(controller) {}
+
+void TNumberCellEditor::CreateParts() {
+  Edit = new TNumberEdit(this);
+  Edit->Style |= ES_RIGHT;
+  Edit->Allowed.reset();
+  std::string allowed = "+-.,0123456789";
+  if (Value && Value->GetKind() == kCellValueNumber) allowed += "Ee";
+  allowed += GetThousandsSep();
+  Edit->AllowChars(MakeCharSet(allowed), true);
+}
+
+void TNumberCellEditor::AfterCreate() {
+  // The calculator, or the picker hook's arrow.
+  if (!Button && !(Value && Value->RekvOrOpr))
+    Button = new TUiImageButton(this, LoadScaledBitmap("CALCCOMBO"), kButtonCommand);
+  TButtonCellEditor::AfterCreate();
+}
+
+uint8_t TNumberCellEditor::Decimals() {
+  auto v = dynamic_cast<TNumericCellValue*>(Value);
+  return v ? v->Decimals : 255;
+}
+
+TNumberTextForm TNumberCellEditor::TextForm() {
+  auto v = dynamic_cast<TNumericCellValue*>(Value);
+  TNumberTextForm form;
+  form.Decimals = Decimals();
+  form.Grouped = v && v->GroupThousands;
+  form.MaxLength = kNumberTextMax - 1;
+  form.JumpsToPoint = form.HasFixedDecimals() || (NumberFormatSettings.switches & kNfJumpToPoint);
+  return form;
+}
+
+std::string TNumberCellEditor::FormatValue(long double x) {
+  auto v = dynamic_cast<TNumericCellValue*>(Value);
+  const int decimals = Decimals();
+  PStr text;
+  FormatNumber(255, decimals, decimals, text, v && v->GroupThousands, v ? v->Option : 0, x);
+  std::string s = Trimmed(text);
+  if (Edit && int(s.size()) > Edit->MaxLength) s.resize(size_t(std::max(0, Edit->MaxLength)));
+  return s;
+}
+
+std::string TNumberCellEditor::GetInitialText() {
+  TCellValueRecord r = Controller->GetCellValue();
+  double x = 0;
+  memcpy(&x, r.Bytes, 8);
+  return FormatValue(Value ? x : 0);
+}
+
+bool TNumberCellEditor::ReadNumber(long double& x) { return ParseNumberText(EditText(), x); }
+
+void TNumberCellEditor::StoreValue() {
+  std::string text = GetEditText();
+  if (Edit && int(text.size()) > Edit->MaxLength) text.resize(size_t(std::max(0, Edit->MaxLength)));
+  Controller->SetCellText(text);
+  long double x = 0;
+  if (ParseNumberText(text, x)) {
+    TCellValueRecord r;
+    double d = double(x);
+    memcpy(r.Bytes, &d, 8);
+    Controller->SetCellValue(r);
+  }
+  AfterStore();
+}
+
+bool TNumberCellEditor::WantsPickerOnEnter() { return EditText().empty(); }
+
+bool TNumberCellEditor::AllowsAutoOpen() {
+  TCellValueRecord r = Controller->GetCellValue();
+  double x = 0;
+  memcpy(&x, r.Bytes, 8);
+  return x == 0;
+}
+
+void TNumberCellEditor::OpenPicker() {
+  if (Value && Value->RekvOrOpr) {
+    RunHookedPicker();
+    return;
+  }
+  StopIdleTimer();
+  const char sep = GetThousandsSep();
+  std::string text;
+  for (char c : EditText())
+    if (c != ',' && c != sep) text += c;
+  TUiHold self(this);
+  TEditController* c = Controller;
+  Busy = 1;
+  PStr result(text);
+  bool accepted = RunCalculator(Edit ? Edit->Window : nullptr, PStr(text), result, 255);
+  if (!self.Alive()) return;
+  if (accepted) {
+    std::string shown(result.View());
+    if (shown != text) Modified = 1;
+    long double x = 0;
+    ShowEditText(ParseNumberText(shown, x) ? FormatValue(x) : shown);
+  }
+  FocusParts();
+  Busy = 0;
+  if (accepted && (c->Options & TEditController::kAdvanceAfterPick)) c->NextCell(false, true, false);
+}
+
+bool TNumberCellEditor::RunPicker(bool& linesChanged) {
+  linesChanged = false;
+  long double x = 0;
+  ReadNumber(x);
+  double d = double(x);
+  TUiHold self(this);
+  bool accepted = Controller->PickNumber(Edit ? Edit->Window : Window, d);
+  if (!self.Alive()) return accepted;
+  if (accepted && Edit && Edit->Window) {
+    if (d != double(x)) Modified = 1;
+    ShowEditText(FormatValue(d));
+  }
+  FocusParts();
+  return accepted;
+}
+
+//--- money
+
+TMoneyCellEditor::TMoneyCellEditor(TEditController* controller) : TNumberCellEditor(controller) {}
+
+// Never more decimals than kopecks: a third one is refused as it is typed.
+uint8_t TMoneyCellEditor::Decimals() {
+  uint8_t d = TNumberCellEditor::Decimals();
+  return d > 2 ? 2 : d;
+}
+
+std::string TMoneyCellEditor::GetInitialText() {
+  TCellValueRecord r = Controller->GetCellValue();
+  Kopecks k = 0;
+  memcpy(&k, r.Bytes, 8);
+  std::string s = FormatValue(KopecksToAmount(k));
+  return s == "NAN" ? "0" : s;
+}
+
+void TMoneyCellEditor::StoreValue() {
+  std::string text = GetEditText();
+  if (Edit && int(text.size()) > Edit->MaxLength) text.resize(size_t(std::max(0, Edit->MaxLength)));
+  Controller->SetCellText(text);
+  long double x = 0;
+  if (ParseNumberText(text, x)) {
+    TCellValueRecord r;
+    Kopecks k = RoundKopecks(x);
+    memcpy(r.Bytes, &k, 8);
+    Controller->SetCellValue(r);
+  }
+  AfterStore();
+}
+
+bool TMoneyCellEditor::AllowsAutoOpen() {
+  TCellValueRecord r = Controller->GetCellValue();
+  Kopecks k = 0;
+  memcpy(&k, r.Bytes, 8);
+  return k == 0;
+}
+
+bool TMoneyCellEditor::RunPicker(bool& linesChanged) {
+  linesChanged = false;
+  long double x = 0;
+  ReadNumber(x);
+  const Kopecks before = RoundKopecks(x);
+  Kopecks k = before;
+  TUiHold self(this);
+  bool accepted = Controller->PickMoney(Edit ? Edit->Window : Window, k);
+  if (!self.Alive()) return accepted;
+  if (accepted && Edit && Edit->Window) {
+    if (k != before) Modified = 1;
+    ShowEditText(FormatValue(KopecksToAmount(k)));
+  }
+  FocusParts();
+  return accepted;
+}
+
+//--- the number edit
+
+TNumberEdit::TNumberEdit(TNumberCellEditor* owner) : TCellEdit(owner), NumberOwner(owner) {}
+
+bool TNumberEdit::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WM_PASTE) {
+    // Only number-like text is pasted: blanks, ",", "-", ".", digits and the no-break space.
+    std::string clip;
+    if (OpenClipboard(Window)) {
+      if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        if (auto p = static_cast<const char*>(GlobalLock(h))) {
+          clip = p;
+          GlobalUnlock(h);
+        }
+      }
+      CloseClipboard();
+    }
+    bool numeric = !clip.empty();
+    for (size_t i = 0; i < clip.size() && i < 21; ++i) {
+      char c = clip[i];
+      if (!(c == ' ' || c == ',' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == char(0xA0))) numeric = false;
+    }
+    if (numeric) {
+      DWORD start = 0, end = 0;
+      SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      std::string before = Text();
+      DefaultProc(m);
+      // Money never loses a kopeck digit unseen: such a paste is refused.
+      if (NumberOwner->Value && NumberOwner->Value->GetKind() == kCellValueMoney &&
+          DropsDecimals(NumberOwner->TextForm(), Text())) {
+        SetWindowTextA(Window, before.c_str());
+        SendMessageA(Window, EM_SETSEL, start, end);
+        BeepSimple();
+      } else {
+        NumberOwner->SetModified(true);
+        Reformat();
+      }
+    }
+    m.Result = 0;
+    return true;
+  }
+  return TCellEdit::Dispatch(m);
+}
+
+void TNumberEdit::Put(const std::string& text, int caret) {
+  SetWindowTextA(Window, text.c_str());
+  SendMessageA(Window, EM_SETSEL, WPARAM(caret), LPARAM(caret));
+  SendMessageA(Window, EM_SETMODIFY, TRUE, 0);
+}
+
+void TNumberEdit::Reformat() {
+  if (!Window) return;
+  DWORD start = 0, end = 0;
+  SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  std::string text = Text();
+  int caret = int(std::max(start, end));
+  std::string result = ReformatNumberText(NumberOwner->TextForm(), text, caret);
+  if (result != text) SetWindowTextA(Window, result.c_str());
+  SendMessageA(Window, EM_SETSEL, WPARAM(caret), LPARAM(caret));
+  SendMessageA(Window, EM_SETMODIFY, TRUE, 0);
+}
+
+void TNumberEdit::HandleChar(TUiMessage& m) {
+  const uint8_t c = uint8_t(m.WParam);
+  m.Result = 0;
+  if (c == '\t') return;
+  if (c == 0x16) {  // Ctrl+V: the edit would paste by itself, past the check of a paste
+    SendMessageA(Window, WM_PASTE, 0, 0);
+    return;
+  }
+  if (c < 32 && c != '\b') {
+    TCellEdit::HandleChar(m);
+    return;
+  }
+  NumberOwner->SetModified(true);
+  DWORD start = 0, end = 0;
+  SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  TNumberCharAction a = TypeNumberChar(NumberOwner->TextForm(), char(c), Text(), int(start), int(end));
+  switch (a.Kind) {
+    case TNumberCharAction::kBeep: BeepSimple(); return;
+    case TNumberCharAction::kNone: break;
+    case TNumberCharAction::kCaret: SendMessageA(Window, EM_SETSEL, WPARAM(a.Caret), LPARAM(a.Caret)); break;
+    case TNumberCharAction::kPut: Put(a.Text, a.Caret); break;
+    case TNumberCharAction::kDefault:
+      if (c >= 32) {  // nothing else belongs in a number
+        BeepSimple();
+        return;
+      }
+      DefaultProc(m);
+      break;
+  }
+  if (a.Reformat) Reformat();
+}
+
+void TNumberEdit::HandleKeyDown(TUiMessage& m) {
+  if (m.WParam != VK_DELETE) {
+    TCellEdit::HandleKeyDown(m);
+    return;
+  }
+  Owner->StopIdleTimer();
+  NumberOwner->SetModified(true);
+  DWORD start = 0, end = 0;
+  SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  TNumberCharAction a = DeleteNumberChar(NumberOwner->TextForm(), Text(), int(start), int(end));
+  m.Result = 0;
+  if (a.Kind == TNumberCharAction::kBeep) BeepSimple();
+  if (a.Kind == TNumberCharAction::kPut) Put(a.Text, a.Caret);
+  if (a.Kind == TNumberCharAction::kDefault) DefaultProc(m);
+  if (a.Reformat) Reformat();
+}
+
+//--- by kind
+
+TUiWindow* NewCellEditor(TEditController* controller, int kind) {
+  switch (kind) {
+    case kEditText: return new TTextCellEditor(controller);
+    case kEditNumber: return new TNumberCellEditor(controller);
+    case kEditMoney: return new TMoneyCellEditor(controller);
+  }
+  return nullptr;
+}
