@@ -1125,6 +1125,107 @@ void TNumberEdit::HandleKeyDown(TUiMessage& m) {
   if (a.Reformat) Reformat();
 }
 
+//--- choices
+
+TChoiceCellEditor::TChoiceCellEditor(TEditController* controller)
+    : TCellEditorWindow(controller),
+      TextColor(GetSysColor(COLOR_WINDOWTEXT)),
+      BackColor(GetSysColor(COLOR_WINDOW)),
+      Font(controller->Grid()->GetGridFont(false)) {}
+
+TChoiceCellValue* TChoiceCellEditor::Choice() {
+  return Value && Value->GetKind() == kCellValueChoice ? static_cast<TChoiceCellValue*>(Value) : nullptr;
+}
+
+void TChoiceCellEditor::AfterCreate() {
+  TCellEditorWindow::AfterCreate();
+  TCellValueRecord r = Controller->GetCellValue();
+  int32_t entry = 0;
+  memcpy(&entry, r.Bytes, 4);
+  Select(entry);
+  AtOpening = Selected;
+}
+
+void TChoiceCellEditor::Destruct() {
+  TCellEditorWindow::Destruct();
+  if (BackBrush) DeleteObject(BackBrush);
+  BackBrush = nullptr;
+}
+
+bool TChoiceCellEditor::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WM_LBUTTONDBLCLK) {
+    DefaultProc(m);
+    SelectNext(false);
+    return true;
+  }
+  return TCellEditorWindow::Dispatch(m);
+}
+
+void TChoiceCellEditor::Select(int32_t index) {
+  TChoiceCellValue* c = Choice();
+  if (!c) return;
+  Selected = std::min(index, c->EntriesAdded - 1);
+  if (c->EntriesAdded <= 0 || Selected < 0) return;
+  const unsigned char* text = c->ValueTexts[Selected];
+  ShownText = text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
+  if (Window) InvalidateRect(Window, nullptr, FALSE);
+}
+
+void TChoiceCellEditor::SelectNext(bool back) {
+  TChoiceCellValue* c = Choice();
+  if (!c || c->EntriesAdded <= 0) return;
+  const int32_t n = c->EntriesAdded;
+  int32_t i = Selected < 0 ? 0 : Selected;
+  for (int32_t tries = 0; tries < n; ++tries) {
+    i = back ? (i + n - 1) % n : (i + 1) % n;
+    if (c->EnabledMask & (1u << i)) {
+      Select(i);
+      return;
+    }
+  }
+}
+
+void TChoiceCellEditor::HandleKeyDown(TUiMessage& m) {
+  if (m.WParam == VK_SPACE) {
+    SelectNext(KeyDown(VK_SHIFT));
+    m.Result = 0;
+    return;
+  }
+  TCellEditorWindow::HandleKeyDown(m);
+}
+
+void TChoiceCellEditor::StoreValue() {
+  Controller->SetCellText(ShownText);
+  if (Selected >= 0) {
+    TCellValueRecord r;
+    memcpy(r.Bytes, &Selected, 4);
+    Controller->SetCellValue(r);
+  }
+  AfterStore();
+}
+
+void TChoiceCellEditor::SetBackColor(COLORREF color) {
+  if (color == BackColor) return;
+  BackColor = color;
+  if (BackBrush) DeleteObject(BackBrush);
+  BackBrush = CreateSolidBrush(color);
+}
+
+void TChoiceCellEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
+  RECT r;
+  GetClientRect(Window, &r);
+  if (!BackBrush) BackBrush = CreateSolidBrush(BackColor);
+  FillRect(dc, &r, BackBrush);
+  RECT t{r.left + 2, r.top, r.right - 2, r.bottom};
+  HGDIOBJ old = SelectObject(dc, Font);
+  SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+  SetBkMode(dc, OPAQUE);
+  DrawTextA(dc, ShownText.c_str(), int(ShownText.size()), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  TCellEditorWindow::Paint(dc, ps);
+}
+
 //--- by kind
 
 TUiWindow* NewCellEditor(TEditController* controller, int kind) {
@@ -1132,6 +1233,7 @@ TUiWindow* NewCellEditor(TEditController* controller, int kind) {
     case kEditText: return new TTextCellEditor(controller);
     case kEditNumber: return new TNumberCellEditor(controller);
     case kEditMoney: return new TMoneyCellEditor(controller);
+    case kEditChoice: return new TChoiceCellEditor(controller);
   }
   return nullptr;
 }

@@ -12,6 +12,7 @@
 
 #include "core/Numbers.h"
 #include "core/PStr.h"
+#include "tables/TCellValue.h"
 #include "tables/TEditController.h"
 #include "winframe/NumberTyping.h"
 #include "winframe/TUiControl.h"
@@ -243,3 +244,28 @@ class TNumberEdit : public TCellEdit {
 
 // The editor of a kind, without its window; nil for a kind without one.
 TUiWindow* NewCellEditor(TEditController* controller, int kind);
+
+// Kind 6: one entry of a choice, switched by Space or a double click.
+class TChoiceCellEditor : public TCellEditorWindow {
+ public:
+  std::string ShownText;
+  int32_t Selected = -1, AtOpening = -1;
+  COLORREF TextColor, BackColor;
+  HBRUSH BackBrush = nullptr;
+  HFONT Font;
+
+  explicit TChoiceCellEditor(TEditController* controller);
+  bool Dispatch(TUiMessage& m) override;
+  void AfterCreate() override;
+  void Destruct() override;
+  void Paint(HDC dc, PAINTSTRUCT& ps) override;
+  void StoreValue() override;
+  void HandleKeyDown(TUiMessage& m) override;
+  bool IsModified() override { return Selected != AtOpening; }
+  void SetBackColor(COLORREF color) override;
+
+  void Select(int32_t index);
+  // The next enabled entry (the previous with back), round the ends; nothing when all are disabled.
+  void SelectNext(bool back);
+  TChoiceCellValue* Choice();
+};

@@ -214,3 +214,29 @@ TEST_F(CellEditors, AnUntouchedEditorClosesWhenIdleAndATypedOneStays) {
   controller->Cancel();
   SetUiTimerHook(old);
 }
+
+TEST_F(CellEditors, SpaceStepsAChoiceOverItsDisabledEntries) {
+  TCellEditorWindow* editor = Open(4);
+  ASSERT_NE(editor, nullptr);
+  auto choice = dynamic_cast<TChoiceCellEditor*>(editor);
+  ASSERT_NE(choice, nullptr);
+  std::vector<int32_t> seen{choice->Selected};
+  for (int i = 0; i < 3; ++i) {
+    PressKeys({VK_SPACE});
+    host.Settle();
+    seen.push_back(choice->Selected);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 3, 0}));
+  for (int i = 0; i < 3; ++i) {
+    PressKeys({VK_SHIFT, VK_SPACE});
+    host.Settle();
+    seen.push_back(choice->Selected);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 3, 0, 3, 1, 0}));
+  PressKeys({VK_SPACE});
+  host.Settle();
+  controller->StoreEditorValue();
+  EXPECT_EQ(controller->GetChoice(4), 1);
+  EXPECT_EQ(controller->GetCellLine(4, 0), "one") << "the cell shows the entry's value text";
+  controller->Cancel();
+}
