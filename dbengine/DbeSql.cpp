@@ -360,6 +360,8 @@ DbeResult Translator::Emit() {
       assignStart = inSet && depth == 0 && tk.text == ",";
     }
     bool glue = !forceSpace && (!tk.space || tk.text == "." || (i > 0 && toks[i - 1].text == "."));
+    // Two minus signs glued together would start an SQLite comment: 5--1 is 5 - (-1).
+    if (glue && !o.empty() && o.back() == '-' && !piece.empty() && piece[0] == '-') glue = false;
     forceSpace = false;
     if (!o.empty() && !glue) o += ' ';
     o += piece;

@@ -250,6 +250,8 @@ TEST_F(SqlTest, DialectTranslation) {
       {"UPDATE HOZOP h SET h.NUMINDATE=h.NUMINDATE+1, h.\"MUUID\"=\"a\"\"b\"",
        "UPDATE t?.data AS \"h\" SET NUMINDATE=h.NUMINDATE+1, \"MUUID\"='a\"b'"},
       {"SELECT SUBSTRING(MCOD FROM 2 FOR 3) FROM PLSCET", "SELECT substr(MCOD , 2 , 3) FROM t?.data AS \"PLSCET\""},
+      // Minus a negative number stays arithmetic, not a comment.
+      {"SELECT 5--1 FROM PLSCET WHERE SCETID=4--1", "SELECT 5- -1 FROM t?.data AS \"PLSCET\" WHERE SCETID=4- -1"},
   };
   for (const Case& k : cases) {
     std::string out;

@@ -118,7 +118,8 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
   };
   // Numbers of the program's own string table, and window message numbers.
   auto notText = [&](int n) {
-    return kNotTexts.count(n) || (n >= 11701 && n <= 11710) || (n >= 24320 && n <= 24341);
+    return kNotTexts.count(n) || (n >= 11700 && n <= 11713) || (n >= 16701 && n <= 16753) ||
+           (n >= 24320 && n <= 24341);
   };
   // Texts the code reaches by arithmetic from a first number.
   const struct {

@@ -1,5 +1,5 @@
 // The user dialog.
-#include "database/UserDialog.h"
+#include "database/dialogs/UserDialog.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/TListNode.h"
 #include "core/UiText.h"
-#include "database/LoginDialog.h"
+#include "database/dialogs/LoginDialog.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiInputLine.h"
 #include "winframe/TUiNumberInput.h"

@@ -1,5 +1,5 @@
 // The login dialog and the password change dialog.
-#include "database/LoginDialog.h"
+#include "database/dialogs/LoginDialog.h"
 
 #include <windows.h>
 
