@@ -114,7 +114,7 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
       {16384, "collection size limit"},
       {12401, "command number"},            {13013, "command number"},
       {13501, "command number"},            {13502, "command number"},
-      {13257, "window identifier"},
+      {13257, "window identifier"},         {20000, "a wait in milliseconds"},
   };
   // Numbers of the program's own string table, and window message numbers.
   auto notText = [&](int n) {
