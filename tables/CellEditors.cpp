@@ -20,6 +20,9 @@
 #include "winframe/UiTimer.h"
 #include "winframe/VisualStyles.h"
 
+// Of winframe/TUiCalendar.h, whose dialog header repeats the command window's message numbers.
+bool RunCalendarDialog(TUiObject* owner, DayNum& date, const char* title);
+
 namespace {
 constexpr WORD kComboArrowBitmap = 32738;  // OBM_COMBO
 constexpr COLORREF kFrameColor = RGB(255, 0, 0);
@@ -590,7 +593,7 @@ void TTextCellEditor::Cut() {
 
 //--- the edit
 
-TCellEdit::TCellEdit(TCellEditorWindow* owner) : TUiControl(owner, kId, "", 0, 0, 10, 10), Owner(owner) {
+TCellEdit::TCellEdit(TCellEditorWindow* owner, int id) : TUiControl(owner, id, "", 0, 0, 10, 10), Owner(owner) {
   Style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_MULTILINE;
   for (int c = 32; c < 256; ++c) Allowed.set(size_t(c));
 }
@@ -1226,6 +1229,260 @@ void TChoiceCellEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
   TCellEditorWindow::Paint(dc, ps);
 }
 
+//--- dates
+
+TCellPartEdit::TCellPartEdit(TDateCellEditor* owner, int id, int index, int maxChars)
+    : TCellEdit(owner, id), PartsOwner(owner), Index(index) {
+  Style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_NUMBER;
+  MaxLength = MaxChars = maxChars;
+  Allowed.reset();
+  AllowChars(MakeCharSet("0123456789"), true);
+}
+
+bool TCellPartEdit::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WM_SETFOCUS) {
+    DefaultProc(m);
+    PartsOwner->Current = Index;
+    SendMessageA(Window, EM_SETSEL, 0, -1);
+    return true;
+  }
+  return TCellEdit::Dispatch(m);
+}
+
+void TCellPartEdit::HandleKeyDown(TUiMessage& m) {
+  DWORD start = 0, end = 0;
+  SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const DWORD length = DWORD(GetWindowTextLengthA(Window));
+  if ((m.WParam == VK_LEFT && start == 0 && end == 0) || (m.WParam == VK_RIGHT && end == length)) {
+    Owner->StopIdleTimer();
+    KeyToOwner(m);
+    return;
+  }
+  TCellEdit::HandleKeyDown(m);
+}
+
+void TCellPartEdit::HandleChar(TUiMessage& m) {
+  const char c = char(m.WParam);
+  m.Result = 0;
+  DWORD start = 0, end = 0;
+  SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const int length = GetWindowTextLengthA(Window);
+  TDateCellEditor* owner = PartsOwner;
+  if (c == '.' || c == ',') {
+    owner->MoveTo(Index + 1, false);
+    return;
+  }
+  // Backspace at the start of a part deletes the last digit of the one before.
+  if (c == '\b' && start == 0 && end == 0 && Index > 0) {
+    if (owner->MoveTo(Index - 1, true)) SendMessageA(GetFocus(), WM_CHAR, m.WParam, m.LParam);
+    return;
+  }
+  // A digit past a full part starts the next one.
+  if (c >= '0' && c <= '9' && start == end && int(end) >= MaxChars && length >= MaxChars) {
+    if (owner->MoveTo(Index + 1, false)) SendMessageA(GetFocus(), WM_CHAR, m.WParam, m.LParam);
+    else BeepSimple();
+    return;
+  }
+  TCellEdit::HandleChar(m);
+}
+
+TDateCellEditor::TDateCellEditor(TEditController* controller) : TColoredCellEditor(controller) {
+  ButtonSpace = ScaledButtonWidth();
+  Parts[0] = new TCellPartEdit(this, 3242, 0, 2);
+  Parts[1] = new TCellPartEdit(this, 3241, 1, 2);
+  Parts[2] = new TCellPartEdit(this, 3240, 2, 4);
+}
+
+HWND TDateCellEditor::FocusTarget() { return Parts[Current] ? Parts[Current]->Window : nullptr; }
+
+bool TDateCellEditor::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WM_COMMAND && HIWORD(m.WParam) == EN_UPDATE && LOWORD(m.WParam) >= 3240 &&
+      LOWORD(m.WParam) <= 3242) {
+    Controller->TextChanging();
+    Modified = 1;
+    return true;
+  }
+  return TColoredCellEditor::Dispatch(m);
+}
+
+void TDateCellEditor::AfterCreate() {
+  MakeArrowButton();
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, Font);
+  SIZE s{};
+  GetTextExtentPoint32A(dc, ".", 1, &s);
+  SeparatorWidth = s.cx + 2;
+  int digit = 0;
+  for (char c = '0'; c <= '9'; ++c) {
+    GetTextExtentPoint32A(dc, &c, 1, &s);
+    digit = std::max(digit, int(s.cx));
+  }
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  PartWidth = 2 * digit + 2;
+  YearWidth = 4 * digit + 2;
+  TColoredCellEditor::AfterCreate();
+  for (TCellPartEdit* p : Parts)
+    if (p && p->Window) SendMessageA(p->Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+  TCellValueRecord r = Controller->GetCellValue();
+  int32_t date = 0;
+  uint32_t status = 0;
+  memcpy(&date, r.Bytes, 4);
+  memcpy(&status, r.Bytes + 4, 4);
+  int day = 0, month = 0, year = 0;
+  if (!UnpackPickerDate(status, day, month, year)) DecodeDayNum(DayNum(date), day, month, year);
+  ShowParts(day, month, year);
+  Current = 0;
+  Modified = 0;
+}
+
+void TDateCellEditor::ShowParts(int day, int month, int year) {
+  char text[16];
+  auto two = [&](int n) {
+    snprintf(text, sizeof text, "%02d", n % 100);
+    return std::string(n ? text : "");
+  };
+  if (Parts[0]->Window) SetWindowTextA(Parts[0]->Window, two(day).c_str());
+  if (Parts[1]->Window) SetWindowTextA(Parts[1]->Window, two(month).c_str());
+  if (Parts[2]->Window) SetWindowTextA(Parts[2]->Window, year ? std::to_string(year).c_str() : "");
+}
+
+void TDateCellEditor::Reposition() {
+  RECT r;
+  Unplaced = !CellRect(r);
+  if (Unplaced || !Window) return;
+  const int button = ScaledButtonWidth();
+  if (r.right + button <= GridRoom()) r.right += button;
+  RECT now;
+  GetWindowRect(Window, &now);
+  MapWindowPoints(nullptr, GetParent(Window), reinterpret_cast<POINT*>(&now), 2);
+  if (!EqualRect(&now, &r)) MoveWindow(Window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  const int width = r.right - r.left, height = r.bottom - r.top, b = BorderWidth;
+  int x = b;
+  const int widths[3] = {PartWidth, PartWidth, YearWidth};
+  for (int i = 0; i < 3; ++i) {
+    if (Parts[i] && Parts[i]->Window) MoveWindow(Parts[i]->Window, x, b, widths[i], std::max(0, height - 2 * b), TRUE);
+    x += widths[i] + SeparatorWidth;
+  }
+  if (Button && Button->Window) {
+    Button->X = width - button - b;
+    Button->Y = b;
+    Button->W = button;
+    Button->H = std::max(0, height - 2 * b);
+    Button->Reposition();
+  }
+  InvalidateRect(Window, nullptr, FALSE);
+}
+
+void TDateCellEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
+  RECT r;
+  GetClientRect(Window, &r);
+  FillRect(dc, &r, BackgroundBrush());
+  HGDIOBJ old = SelectObject(dc, Font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, TextColor);
+  int x = BorderWidth + PartWidth;
+  for (int i = 0; i < 2; ++i) {
+    RECT s{x, r.top, x + SeparatorWidth, r.bottom - BorderWidth - 1};
+    DrawTextA(dc, ".", 1, &s, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
+    x += SeparatorWidth + PartWidth;
+  }
+  SelectObject(dc, old);
+  TColoredCellEditor::Paint(dc, ps);
+}
+
+bool TDateCellEditor::MoveTo(int index, bool caretAtEnd) {
+  if (index < 0 || index > 2 || !Parts[index] || !Parts[index]->Window) return false;
+  Current = index;
+  SetFocus(Parts[index]->Window);
+  if (caretAtEnd) {
+    int n = GetWindowTextLengthA(Parts[index]->Window);
+    SendMessageA(Parts[index]->Window, EM_SETSEL, WPARAM(n), LPARAM(n));
+  } else {
+    SendMessageA(Parts[index]->Window, EM_SETSEL, 0, -1);
+  }
+  return true;
+}
+
+void TDateCellEditor::HandleKeyDown(TUiMessage& m) {
+  switch (m.WParam) {
+    case VK_LEFT: MoveTo(Current - 1, false); m.Result = 0; return;
+    case VK_RIGHT:
+    case VK_DECIMAL: MoveTo(Current + 1, false); m.Result = 0; return;
+    case VK_F2: OpenCalendar(); m.Result = 0; return;
+  }
+  TColoredCellEditor::HandleKeyDown(m);
+}
+
+bool TDateCellEditor::ReadDate(DayNum& date) {
+  int n[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    std::string t = Parts[i] ? WindowText(Parts[i]->Window) : std::string();
+    if (t.empty()) return false;
+    n[i] = std::atoi(t.c_str());
+  }
+  date = EncodeDayNum(n[0], n[1], n[2]);
+  return date != kNoDate;
+}
+
+void TDateCellEditor::StoreValue() {
+  std::string typed[3];
+  bool empty = true;
+  for (int i = 0; i < 3; ++i) {
+    typed[i] = Parts[i] ? WindowText(Parts[i]->Window) : std::string();
+    empty = empty && typed[i].empty();
+  }
+  DayNum date = 0;
+  uint32_t status = 0;
+  if (!empty && !ReadDate(date)) {
+    // Kept as typed, never wrapped or taken as today unseen: the row's check refuses it.
+    date = TodayDayNum();
+    status = PackPickerDate(std::atoi(typed[0].c_str()), std::atoi(typed[1].c_str()), std::atoi(typed[2].c_str()));
+  }
+  Controller->SetCellText(typed[0] + "." + typed[1] + "." + typed[2]);
+  TCellValueRecord r;
+  int32_t d = date;
+  memcpy(r.Bytes, &d, 4);
+  memcpy(r.Bytes + 4, &status, 4);
+  Controller->SetCellValue(r);
+  AfterStore();
+}
+
+void TDateCellEditor::OpenCalendar() {
+  if (Value && Value->RekvOrOpr) {
+    RunHookedPicker();
+    return;
+  }
+  StopIdleTimer();
+  DayNum date;
+  if (!ReadDate(date)) date = TodayDayNum();
+  const DayNum before = date;
+  TUiHold self(this);
+  TEditController* c = Controller;
+  Busy = 1;
+  bool chosen = RunCalendarDialog(c->Grid(), date, "");
+  if (!self.Alive()) return;
+  if (chosen) {
+    if (date != before) Modified = 1;
+    int day, month, year;
+    DecodeDayNum(date, day, month, year);
+    ShowParts(day, month, year);
+  }
+  FocusParts();
+  Busy = 0;
+  if (chosen && (c->Options & TEditController::kAdvanceAfterPick)) c->NextCell(false, true, false);
+}
+
+void TDateCellEditor::EnableParts() {
+  for (TCellPartEdit* p : Parts)
+    if (p && p->Window) EnableWindow(p->Window, TRUE);
+}
+
+void TDateCellEditor::DisableParts() {
+  for (TCellPartEdit* p : Parts)
+    if (p && p->Window) EnableWindow(p->Window, FALSE);
+}
+
 //--- by kind
 
 TUiWindow* NewCellEditor(TEditController* controller, int kind) {
@@ -1234,6 +1491,7 @@ TUiWindow* NewCellEditor(TEditController* controller, int kind) {
     case kEditNumber: return new TNumberCellEditor(controller);
     case kEditMoney: return new TMoneyCellEditor(controller);
     case kEditChoice: return new TChoiceCellEditor(controller);
+    case kEditDate: return new TDateCellEditor(controller);
   }
   return nullptr;
 }

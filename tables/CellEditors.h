@@ -211,7 +211,7 @@ class TCellEdit : public TUiControl {
   int32_t MaxLength = 254, MaxChars = 254, LineCount = 1;
   uint8_t ContextMenuOn = 0;
 
-  explicit TCellEdit(TCellEditorWindow* owner);
+  explicit TCellEdit(TCellEditorWindow* owner, int id = kId);
   const char* ClassName() override { return "Edit"; }
   bool Dispatch(TUiMessage& m) override;
   void AfterCreate() override;
@@ -268,4 +268,45 @@ class TChoiceCellEditor : public TCellEditorWindow {
   // The next enabled entry (the previous with back), round the ends; nothing when all are disabled.
   void SelectNext(bool back);
   TChoiceCellValue* Choice();
+};
+
+class TDateCellEditor;
+
+// One numeric part of the date editor.
+class TCellPartEdit : public TCellEdit {
+ public:
+  TDateCellEditor* PartsOwner;
+  int Index;  // 0 day, 1 month, 2 year
+  TCellPartEdit(TDateCellEditor* owner, int id, int index, int maxChars);
+  bool Dispatch(TUiMessage& m) override;
+  void HandleKeyDown(TUiMessage& m) override;
+  void HandleChar(TUiMessage& m) override;
+};
+
+// Kind 4: day, month and year in three parts, the calendar on the button and F2.
+// An empty part or parts that form no date are kept as typed and refused when the row is checked.
+class TDateCellEditor : public TColoredCellEditor {
+ public:
+  TCellPartEdit* Parts[3] = {};
+  int Current = 0;
+  int SeparatorWidth = 0, PartWidth = 0, YearWidth = 0;
+
+  explicit TDateCellEditor(TEditController* controller);
+  bool Dispatch(TUiMessage& m) override;
+  void AfterCreate() override;
+  void Reposition() override;
+  void StoreValue() override;
+  void Paint(HDC dc, PAINTSTRUCT& ps) override;
+  HWND FocusTarget() override;
+  void HandleKeyDown(TUiMessage& m) override;
+  void EnableParts() override;
+  void DisableParts() override;
+  void ButtonPressed() override { OpenCalendar(); }
+  virtual void OpenCalendar();
+
+  // A part gets the focus, its text selected (the caret at its end with caretAtEnd); false outside 0-2.
+  bool MoveTo(int index, bool caretAtEnd);
+  // The typed date; false when a part is empty or the three form no date.
+  bool ReadDate(DayNum& date);
+  void ShowParts(int day, int month, int year);
 };

@@ -240,3 +240,28 @@ TEST_F(CellEditors, SpaceStepsAChoiceOverItsDisabledEntries) {
   EXPECT_EQ(controller->GetCellLine(4, 0), "one") << "the cell shows the entry's value text";
   controller->Cancel();
 }
+
+TEST_F(CellEditors, DateDigitsFillThePartsInTurnAndABadDateIsRefusedOnPost) {
+  ASSERT_NE(Open(3), nullptr);
+  Type("31122024");
+  controller->StoreEditorValue();
+  EXPECT_EQ(controller->GetDate(3), EncodeDayNum(31, 12, 2024));
+  EXPECT_EQ(controller->GetCellLine(3, 0), "31.12.2024");
+  controller->Cancel();
+
+  struct Case {
+    const char* typed;  // "." moves on to the next part; "\b" empties the selected month
+    const char* text;
+  } refused[] = {{"31.02.2024", "31.02.2024"}, {"15.\b.2024", "15..2024"}};
+  for (const Case& c : refused) {
+    ASSERT_NE(Open(3), nullptr) << c.typed;
+    Type(c.typed);
+    controller->StoreEditorValue();
+    EXPECT_EQ(controller->GetCellLine(3, 0), c.text);
+    TModalRecorder boxes;
+    EXPECT_FALSE(controller->Post(false, true)) << c.typed;
+    ASSERT_EQ(boxes.Shown().size(), 1u) << c.typed;
+    EXPECT_NE(boxes.Last().text.find("Некорректная дата"_ru), std::string::npos);
+    controller->Cancel();
+  }
+}
