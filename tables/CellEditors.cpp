@@ -1432,7 +1432,7 @@ void TDateCellEditor::StoreValue() {
     typed[i] = Parts[i] ? WindowText(Parts[i]->Window) : std::string();
     empty = empty && typed[i].empty();
   }
-  DayNum date = 0;
+  DayNum date = kNoDate;  // all parts empty: no date
   uint32_t status = 0;
   if (!empty && !ReadDate(date)) {
     // Kept as typed, never wrapped or taken as today unseen: the row's check refuses it.
