@@ -15,13 +15,12 @@
 #include "tables/TTableGrid.h"
 #include "winframe/FieldServices.h"
 #include "winframe/TCommandWindow.h"
+#include "winframe/TUiCalendar.h"
 #include "winframe/TUiImageButton.h"
 #include "winframe/TUiNumberInput.h"
 #include "winframe/UiTimer.h"
 #include "winframe/VisualStyles.h"
 
-// Of winframe/TUiCalendar.h, whose dialog header repeats the command window's message numbers.
-bool RunCalendarDialog(TUiObject* owner, DayNum& date, const char* title);
 
 namespace {
 constexpr WORD kComboArrowBitmap = 32738;  // OBM_COMBO
@@ -902,11 +901,15 @@ void TNumberCellEditor::StoreValue() {
   long double x = 0;
   if (ParseNumberText(text, x)) {
     TCellValueRecord r;
-    double d = double(x);
-    memcpy(r.Bytes, &d, 8);
+    EncodeValue(x, r);
     Controller->SetCellValue(r);
   }
   AfterStore();
+}
+
+void TNumberCellEditor::EncodeValue(long double x, TCellValueRecord& r) {
+  double d = double(x);
+  memcpy(r.Bytes, &d, 8);
 }
 
 bool TNumberCellEditor::WantsPickerOnEnter() { return EditText().empty(); }
@@ -979,18 +982,9 @@ std::string TMoneyCellEditor::GetInitialText() {
   return s == "NAN" ? "0" : s;
 }
 
-void TMoneyCellEditor::StoreValue() {
-  std::string text = GetEditText();
-  if (Edit && int(text.size()) > Edit->MaxLength) text.resize(size_t(std::max(0, Edit->MaxLength)));
-  Controller->SetCellText(text);
-  long double x = 0;
-  if (ParseNumberText(text, x)) {
-    TCellValueRecord r;
-    Kopecks k = RoundKopecks(x);
-    memcpy(r.Bytes, &k, 8);
-    Controller->SetCellValue(r);
-  }
-  AfterStore();
+void TMoneyCellEditor::EncodeValue(long double x, TCellValueRecord& r) {
+  Kopecks k = RoundKopecks(x);
+  memcpy(r.Bytes, &k, 8);
 }
 
 bool TMoneyCellEditor::AllowsAutoOpen() {

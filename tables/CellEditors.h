@@ -188,13 +188,15 @@ class TNumberCellEditor : public TButtonCellEditor {
   virtual std::string FormatValue(long double x);
   // The edit's text as a number; false when it does not parse.
   bool ReadNumber(long double& x);
+  // A parsed number in the cell value's binary form.
+  virtual void EncodeValue(long double x, TCellValueRecord& r);
 };
 
 // Kind 2: amounts of money, rounded to kopecks by the money rules.
 class TMoneyCellEditor : public TNumberCellEditor {
  public:
   explicit TMoneyCellEditor(TEditController* controller);
-  void StoreValue() override;
+  void EncodeValue(long double x, TCellValueRecord& r) override;
   std::string GetInitialText() override;
   bool RunPicker(bool& linesChanged) override;
   bool AllowsAutoOpen() override;

@@ -5,10 +5,11 @@
 // controls are added, centres itself over its parent and handles the keyboard.
 #include <string>
 #include <vector>
+#include "winframe/TCommandWindow.h"
 #include "winframe/TUiControl.h"
 
-// Messages the main window and owner-drawn controls exchange with a dialog.
-constexpr UINT WmUiGetHelpContext = 1527;
+// Messages the main window and owner-drawn controls exchange with a dialog
+// (the help context is asked with the document windows' WmUiGetHelpContext).
 constexpr UINT WmUiMeasureItem = 1532;
 constexpr UINT WmUiDrawItem = 1533;
 
