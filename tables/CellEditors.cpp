@@ -1,4 +1,4 @@
-// The in-place cell editors: the cover window, texts and numbers.
+// The in-place cell editors: the cover window, texts, numbers, accounts, choices, dates and times.
 //
 // An editor closes itself inside its own handlers (StoreValue ends with the
 // controller closing it): after StoreValue, Post, Cancel or NextCell nothing of
@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <commctrl.h>
+
+#include "core/ModalSeam.h"
 #include "core/SmallHelpers.h"
 #include "core/Text1251.h"
 #include "tables/TCellValue.h"
@@ -25,19 +28,6 @@
 namespace {
 constexpr WORD kComboArrowBitmap = 32738;  // OBM_COMBO
 constexpr COLORREF kFrameColor = RGB(255, 0, 0);
-
-// Commands of the grid that an editor passes on to it.
-bool IsGridCommand(unsigned command) {
-  switch (command) {
-    case CmdEditRow:
-    case CmdAddRow:
-    case CmdDeleteSelection:
-    case 65310:
-    case 65312:
-    case 65313: return true;
-  }
-  return false;
-}
 
 UINT CalculatorClosedMessage() {
   static UINT message = RegisterWindowMessageA("TRWM_CALCCLOSED");
@@ -190,6 +180,17 @@ int TCellEditorWindow::ScaledButtonWidth() {
   return dpi <= 96 ? 20 : MulDiv(20, dpi, 96);
 }
 
+void TCellEditorWindow::PlaceButton(int x, int y, int width, int height) {
+  if (!Button || !Button->Window) return;
+  if (Button->X == x && Button->Y == y && Button->W == width && Button->H == height) return;
+  Button->X = x;
+  Button->Y = y;
+  Button->W = width;
+  Button->H = height;
+  Button->Reposition();
+  InvalidateRect(Button->Window, nullptr, FALSE);
+}
+
 void TCellEditorWindow::MakeArrowButton() {
   if (!Button) Button = new TUiImageButton(this, LoadBitmapA(nullptr, MAKEINTRESOURCEA(kComboArrowBitmap)), kButtonCommand);
 }
@@ -317,14 +318,14 @@ void TCellEditorWindow::StopIdleTimer() {
 }
 
 bool TCellEditorWindow::HandleEditCommand(unsigned command) {
-  if (!IsGridCommand(command)) return false;
+  if (!IsEditorGridCommand(command)) return false;
   uint16_t c = uint16_t(command);
   Controller->Grid()->DoCommand(c);
   return true;
 }
 
 bool TCellEditorWindow::IsEditCommandEnabled(unsigned command) {
-  return IsGridCommand(command) && Controller->Grid()->IsCommandEnabled(command);
+  return IsEditorGridCommand(command) && Controller->Grid()->IsCommandEnabled(command);
 }
 
 void TCellEditorWindow::EnableParts() {
@@ -360,6 +361,8 @@ bool TCellEditorWindow::RunHookedPicker() {
   if (!self.Alive()) return accepted;
   Busy = 0;
   if (Value && Value->ActionOnEntry) EnableParts();
+  // Disabling the editor took the focus away from it.
+  if (!c->EditorHasFocus()) FocusParts();
   if (accepted && (c->Options & TEditController::kAdvanceAfterPick) && gridHold.Alive()) {
     const int32_t row = c->Row();
     c->StoreRowNow();
@@ -815,15 +818,8 @@ void TButtonCellEditor::Reposition() {
   MapWindowPoints(nullptr, GetParent(Window), reinterpret_cast<POINT*>(&now), 2);
   if (!EqualRect(&now, &r)) MoveWindow(Window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   PlaceEdit();
-  if (Button && Button->Window) {
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    Button->X = width - ButtonWidth - BorderWidth;
-    Button->Y = BorderWidth;
-    Button->W = ButtonWidth;
-    Button->H = std::max(0, height - 2 * BorderWidth);
-    Button->Reposition();
-    InvalidateRect(Button->Window, nullptr, FALSE);
-  }
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  PlaceButton(width - ButtonWidth - BorderWidth, BorderWidth, ButtonWidth, std::max(0, height - 2 * BorderWidth));
 }
 
 void TButtonCellEditor::HandleKeyDown(TUiMessage& m) {
@@ -1122,6 +1118,90 @@ void TNumberEdit::HandleKeyDown(TUiMessage& m) {
   if (a.Reformat) Reformat();
 }
 
+//--- texts with a choice
+
+TTextChoiceCellEditor::TTextChoiceCellEditor(TEditController* controller) : TButtonCellEditor(controller) {}
+
+bool TTextChoiceCellEditor::RunPicker(bool& linesChanged) {
+  auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\r') + 1; };
+  const std::string before = EditText();
+  std::string text = before;
+  TUiHold self(this);
+  bool accepted = Controller->PickText(Controller->Grid()->Window, text);
+  linesChanged = false;
+  if (!self.Alive()) return accepted;
+  if (accepted) {
+    linesChanged = lines(text) != lines(before);
+    if (text != before) Modified = 1;
+    ShowEditText(text);
+  }
+  return accepted;
+}
+
+//--- accounts
+
+TAccountCellEditor::TAccountCellEditor(TEditController* controller) : TButtonCellEditor(controller) {}
+
+std::string TAccountCellEditor::PickerCaption() {
+  if (!Value) return {};
+  return Value->Column == 0 ? "Выберите счет дебета"_ru : "Выберите счет кредита"_ru;
+}
+
+bool TAccountCellEditor::WantsPickerOnEnter() {
+  std::string text = GetEditText();
+  if (Edit && int(text.size()) > Edit->MaxLength) text.resize(size_t(std::max(0, Edit->MaxLength)));
+  const TFieldServices& chart = FieldServices();
+  switch (chart.FindScet ? chart.FindScet(PStr(text)) : TScetLookup::None) {
+    case TScetLookup::Found: return false;
+    case TScetLookup::HasSubScets:
+      if (text.size() < kCodeMax && (text.empty() || text.back() != '/')) ShowEditText(EditText() + "/");
+      return true;
+    case TScetLookup::None: break;
+  }
+  return text.empty() || text.back() == '/';
+}
+
+void TAccountCellEditor::OpenPicker() {
+  if (Value && Value->RekvOrOpr) {
+    RunHookedPicker();
+    return;
+  }
+  StopIdleTimer();
+  const std::string caption = PickerCaption();
+  const std::string before = EditText().substr(0, kCodeMax);
+  PStr code(before);
+  TUiHold self(this);
+  TEditController* c = Controller;
+  Busy = 1;
+  c->BeginPick();
+  bool chosen = SelectScet(c->Grid(), PStr(caption), code, 0);
+  c->EndPick();
+  if (!self.Alive()) return;
+  if (chosen) {
+    std::string shown(code.View());
+    if (shown != before) Modified = 1;
+    ShowEditText(shown);
+  }
+  FocusParts();
+  Busy = 0;
+  if (chosen && (c->Options & TEditController::kAdvanceAfterPick)) c->NextCell(false, true, false);
+}
+
+bool TAccountCellEditor::RunPicker(bool& linesChanged) {
+  linesChanged = false;
+  const std::string before = EditText().substr(0, kCodeMax);
+  std::string code = before;
+  TUiHold self(this);
+  bool accepted = Controller->PickAccount(Controller->Grid()->Window, code);
+  if (!self.Alive()) return accepted;
+  if (accepted && Edit && Edit->Window) {
+    if (code != before) Modified = 1;
+    ShowEditText(code);
+  }
+  FocusParts();
+  return accepted;
+}
+
 //--- choices
 
 TChoiceCellEditor::TChoiceCellEditor(TEditController* controller)
@@ -1150,10 +1230,25 @@ void TChoiceCellEditor::Destruct() {
 }
 
 bool TChoiceCellEditor::Dispatch(TUiMessage& m) {
-  if (!m.Route && m.Msg == WM_LBUTTONDBLCLK) {
-    DefaultProc(m);
-    SelectNext(false);
-    return true;
+  if (!m.Route) {
+    switch (m.Msg) {
+      case WM_LBUTTONDBLCLK:
+        DefaultProc(m);
+        SelectNext(false);
+        return true;
+      case WM_RBUTTONDOWN: {
+        DefaultProc(m);
+        POINT p{short(LOWORD(m.LParam)), short(HIWORD(m.LParam))};
+        ClientToScreen(Window, &p);
+        OpenMenu(p, TPM_LEFTALIGN);
+        return true;
+      }
+      case WM_CONTEXTMENU:
+        // The menu key; a right click has opened the menu already.
+        if (m.LParam == -1) OpenMenuBelow();
+        m.Result = 0;
+        return true;
+    }
   }
   return TCellEditorWindow::Dispatch(m);
 }
@@ -1182,11 +1277,65 @@ void TChoiceCellEditor::SelectNext(bool back) {
   }
 }
 
-void TChoiceCellEditor::HandleKeyDown(TUiMessage& m) {
-  if (m.WParam == VK_SPACE) {
-    SelectNext(KeyDown(VK_SHIFT));
-    m.Result = 0;
+void TChoiceCellEditor::OpenMenu(POINT screen, UINT align) {
+  TChoiceCellValue* c = Choice();
+  if (!c || c->EntriesAdded <= 0) return;
+  if (c->RekvOrOpr) {
+    RunHookedPicker();
     return;
+  }
+  StopIdleTimer();
+  const int32_t n = std::min<int32_t>(c->EntriesAdded, TChoiceCellValue::kMaxEntries);
+  HMENU menu = CreatePopupMenu();
+  for (int32_t i = 0; i < n; ++i) {
+    const unsigned char* text = c->DisplayTexts[i] ? c->DisplayTexts[i] : c->ValueTexts[i];
+    std::string caption = text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
+    UINT flags = MF_STRING | ((c->EnabledMask & (1u << i)) ? MF_ENABLED : MF_GRAYED);
+    if (i == Selected) flags |= MF_CHECKED;
+    AppendMenuA(menu, flags, UINT_PTR(kFirstEntryCommand + i), caption.c_str());
+  }
+  TUiHold self(this);
+  if (Button) Button->SetDown(true, true);
+  TModalRequest request;
+  request.kind = TModalKind::PopupMenu;
+  request.owner = Window;
+  request.dialog = menu;
+  request.at = screen;
+  const HWND window = Window;
+  int command = RunModal(request, [&] {
+    return int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | align, screen.x, screen.y, 0, window, nullptr));
+  });
+  DestroyMenu(menu);
+  if (!self.Alive()) return;
+  if (Button) Button->SetDown(false, true);
+  if (command >= kFirstEntryCommand && command - kFirstEntryCommand < n)
+    Select(command - kFirstEntryCommand);
+  else if (command && Window)
+    PostMessageA(Window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
+
+void TChoiceCellEditor::OpenMenuBelow() {
+  if (!Window) return;
+  RECT r;
+  GetClientRect(Window, &r);
+  POINT p{r.right - 2, r.bottom - 2};
+  ClientToScreen(Window, &p);
+  OpenMenu(p, MenuAlign());
+}
+
+bool TChoiceCellEditor::RunPicker(bool& linesChanged) {
+  linesChanged = false;
+  int32_t entry = Selected;
+  TUiHold self(this);
+  bool accepted = Controller->PickChoice(Controller->Grid()->Window, entry);
+  if (accepted && self.Alive()) Select(entry);
+  return accepted;
+}
+
+void TChoiceCellEditor::HandleKeyDown(TUiMessage& m) {
+  switch (m.WParam) {
+    case VK_SPACE: SelectNext(KeyDown(VK_SHIFT)); m.Result = 0; return;
+    case VK_F2: OpenMenuBelow(); m.Result = 0; return;
   }
   TCellEditorWindow::HandleKeyDown(m);
 }
@@ -1223,10 +1372,26 @@ void TChoiceCellEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
   TCellEditorWindow::Paint(dc, ps);
 }
 
-//--- dates
+TArrowChoiceCellEditor::TArrowChoiceCellEditor(TEditController* controller) : TChoiceCellEditor(controller) {}
 
-TCellPartEdit::TCellPartEdit(TDateCellEditor* owner, int id, int index, int maxChars)
-    : TCellEdit(owner, id), PartsOwner(owner), Index(index) {
+void TArrowChoiceCellEditor::AfterCreate() {
+  MakeArrowButton();
+  TChoiceCellEditor::AfterCreate();
+}
+
+void TArrowChoiceCellEditor::Reposition() {
+  TChoiceCellEditor::Reposition();
+  if (Unplaced || !Window || !Button || !Button->Window) return;
+  RECT r;
+  GetClientRect(Window, &r);
+  const int width = std::min(ScaledButtonWidth(), int(r.right) / 2);
+  PlaceButton(r.right - width, 0, width, r.bottom);
+}
+
+//--- the parts of dates and times
+
+TCellPartEdit::TCellPartEdit(TPartsCellEditor* owner, int id, int index, int maxChars, uint8_t kind)
+    : TCellEdit(owner, id), PartsOwner(owner), Index(index), PartKind(kind) {
   Style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_NUMBER;
   MaxLength = MaxChars = maxChars;
   Allowed.reset();
@@ -1234,11 +1399,33 @@ TCellPartEdit::TCellPartEdit(TDateCellEditor* owner, int id, int index, int maxC
 }
 
 bool TCellPartEdit::Dispatch(TUiMessage& m) {
-  if (!m.Route && m.Msg == WM_SETFOCUS) {
-    DefaultProc(m);
-    PartsOwner->Current = Index;
-    SendMessageA(Window, EM_SETSEL, 0, -1);
-    return true;
+  if (m.Route) {
+    if (m.Route >= kRouteCommand) {
+      const unsigned command = unsigned(m.Route - kRouteCommand);
+      if (command == CmdEditRow || command == CmdAddRow || (command >= CmdCut && command <= CmdDeleteSelection) ||
+          command == 65310 || command == 65312 || command == 65313) {
+        Owner->HandleEditCommand(command);
+        m.Result = 0;
+        return true;
+      }
+    }
+    return TCellEdit::Dispatch(m);
+  }
+  switch (m.Msg) {
+    case WM_SETFOCUS:
+      DefaultProc(m);
+      PartsOwner->Current = Index;
+      SendMessageA(Window, EM_SETSEL, 0, -1);
+      return true;
+    case WM_NOTIFY:
+      // A closing tool tip (the edit's balloon) leaves its shadow on the grid.
+      if (m.LParam && reinterpret_cast<NMHDR*>(m.LParam)->code == UINT(TTN_POP)) {
+        if (HWND grid = Owner->Controller->Grid()->Window)
+          RedrawWindow(grid, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        m.Result = 0;
+        return true;
+      }
+      break;
   }
   return TCellEdit::Dispatch(m);
 }
@@ -1261,8 +1448,8 @@ void TCellPartEdit::HandleChar(TUiMessage& m) {
   DWORD start = 0, end = 0;
   SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   const int length = GetWindowTextLengthA(Window);
-  TDateCellEditor* owner = PartsOwner;
-  if (c == '.' || c == ',') {
+  TPartsCellEditor* owner = PartsOwner;
+  if (c == '.' || c == ',' || (c == ':' && PartKind == kTimePart)) {
     owner->MoveTo(Index + 1, false);
     return;
   }
@@ -1273,38 +1460,49 @@ void TCellPartEdit::HandleChar(TUiMessage& m) {
   }
   // A digit past a full part starts the next one.
   if (c >= '0' && c <= '9' && start == end && int(end) >= MaxChars && length >= MaxChars) {
-    if (owner->MoveTo(Index + 1, false)) SendMessageA(GetFocus(), WM_CHAR, m.WParam, m.LParam);
-    else BeepSimple();
+    if (owner->MoveTo(Index + 1, false))
+      SendMessageA(GetFocus(), WM_CHAR, m.WParam, m.LParam);
+    else
+      BeepSimple();
     return;
   }
   TCellEdit::HandleChar(m);
 }
 
-TDateCellEditor::TDateCellEditor(TEditController* controller) : TColoredCellEditor(controller) {
-  ButtonSpace = ScaledButtonWidth();
-  Parts[0] = new TCellPartEdit(this, 3242, 0, 2);
-  Parts[1] = new TCellPartEdit(this, 3241, 1, 2);
-  Parts[2] = new TCellPartEdit(this, 3240, 2, 4);
+TPartsCellEditor::TPartsCellEditor(TEditController* controller, char separator, const int ids[3],
+                                   const int digits[3], uint8_t kind)
+    : TColoredCellEditor(controller), Separator(separator) {
+  for (int i = 0; i < 3; ++i) Parts[i] = new TCellPartEdit(this, ids[i], i, digits[i], kind);
 }
 
-HWND TDateCellEditor::FocusTarget() { return Parts[Current] ? Parts[Current]->Window : nullptr; }
+HWND TPartsCellEditor::FocusTarget() { return Parts[Current] ? Parts[Current]->Window : nullptr; }
 
-bool TDateCellEditor::Dispatch(TUiMessage& m) {
-  if (!m.Route && m.Msg == WM_COMMAND && HIWORD(m.WParam) == EN_UPDATE && LOWORD(m.WParam) >= 3240 &&
-      LOWORD(m.WParam) <= 3242) {
-    Controller->TextChanging();
-    Modified = 1;
-    return true;
+std::string TPartsCellEditor::PartText(int index) { return Parts[index] ? WindowText(Parts[index]->Window) : std::string(); }
+
+bool TPartsCellEditor::Dispatch(TUiMessage& m) {
+  if (!m.Route) {
+    if (m.Msg == WM_COMMAND && HIWORD(m.WParam) == EN_UPDATE) {
+      for (TCellPartEdit* p : Parts)
+        if (p && p->Window && reinterpret_cast<HWND>(m.LParam) == p->Window) {
+          Controller->TextChanging();
+          Modified = 1;
+          return true;
+        }
+    }
+    if (m.Msg == WM_LBUTTONDOWN) {
+      DefaultProc(m);
+      MoveTo(PartAt(short(LOWORD(m.LParam))), false);
+      return true;
+    }
   }
   return TColoredCellEditor::Dispatch(m);
 }
 
-void TDateCellEditor::AfterCreate() {
-  MakeArrowButton();
+void TPartsCellEditor::AfterCreate() {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, Font);
   SIZE s{};
-  GetTextExtentPoint32A(dc, ".", 1, &s);
+  GetTextExtentPoint32A(dc, &Separator, 1, &s);
   SeparatorWidth = s.cx + 2;
   int digit = 0;
   for (char c = '0'; c <= '9'; ++c) {
@@ -1314,78 +1512,66 @@ void TDateCellEditor::AfterCreate() {
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
   PartWidth = 2 * digit + 2;
-  YearWidth = 4 * digit + 2;
+  WidePartWidth = 4 * digit + 2;
   TColoredCellEditor::AfterCreate();
+  // No margins: the digits sit close to the separators, as in the cell's text.
   for (TCellPartEdit* p : Parts)
-    if (p && p->Window) SendMessageA(p->Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
-  TCellValueRecord r = Controller->GetCellValue();
-  int32_t date = 0;
-  uint32_t status = 0;
-  memcpy(&date, r.Bytes, 4);
-  memcpy(&status, r.Bytes + 4, 4);
-  int day = 0, month = 0, year = 0;
-  if (!UnpackPickerDate(status, day, month, year)) DecodeDayNum(DayNum(date), day, month, year);
-  ShowParts(day, month, year);
+    if (p && p->Window) {
+      SendMessageA(p->Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
+      SendMessageA(p->Window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    }
+  for (int i = 0; i < 3; ++i) PartW[i] = Parts[i] && Parts[i]->MaxChars > 2 ? WidePartWidth : PartWidth;
+  Reposition();
+  LoadParts();
   Current = 0;
   Modified = 0;
 }
 
-void TDateCellEditor::ShowParts(int day, int month, int year) {
-  char text[16];
-  auto two = [&](int n) {
-    snprintf(text, sizeof text, "%02d", n % 100);
-    return std::string(n ? text : "");
-  };
-  if (Parts[0]->Window) SetWindowTextA(Parts[0]->Window, two(day).c_str());
-  if (Parts[1]->Window) SetWindowTextA(Parts[1]->Window, two(month).c_str());
-  if (Parts[2]->Window) SetWindowTextA(Parts[2]->Window, year ? std::to_string(year).c_str() : "");
-}
-
-void TDateCellEditor::Reposition() {
-  RECT r;
-  Unplaced = !CellRect(r);
-  if (Unplaced || !Window) return;
-  const int button = ScaledButtonWidth();
-  if (r.right + button <= GridRoom()) r.right += button;
-  RECT now;
-  GetWindowRect(Window, &now);
-  MapWindowPoints(nullptr, GetParent(Window), reinterpret_cast<POINT*>(&now), 2);
-  if (!EqualRect(&now, &r)) MoveWindow(Window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-  const int width = r.right - r.left, height = r.bottom - r.top, b = BorderWidth;
-  int x = b;
-  const int widths[3] = {PartWidth, PartWidth, YearWidth};
+void TPartsCellEditor::PlaceParts(int left, int right, bool atLeft) {
+  int x = right - PartsWidth();
+  if ((atLeft && x > left) || x < left) x = left;
+  bool moved = false;
   for (int i = 0; i < 3; ++i) {
-    if (Parts[i] && Parts[i]->Window) MoveWindow(Parts[i]->Window, x, b, widths[i], std::max(0, height - 2 * b), TRUE);
-    x += widths[i] + SeparatorWidth;
+    moved = moved || PartX[i] != x || PartsPlacedW[i] != PartW[i];
+    PartsPlacedW[i] = PartW[i];
+    PartX[i] = x;
+    x += PartW[i] + SeparatorWidth;
   }
-  if (Button && Button->Window) {
-    Button->X = width - button - b;
-    Button->Y = b;
-    Button->W = button;
-    Button->H = std::max(0, height - 2 * b);
-    Button->Reposition();
-  }
+  if (!Window) return;
+  RECT r;
+  GetClientRect(Window, &r);
+  const int b = BorderWidth, height = std::max(0, int(r.bottom) - 2 * b);
+  moved = moved || height != PartsHeight;
+  PartsHeight = height;
+  if (!moved) return;  // the reposition timer comes every 300 ms
+  for (int i = 0; i < 3; ++i)
+    if (Parts[i] && Parts[i]->Window) MoveWindow(Parts[i]->Window, PartX[i], b, PartW[i], height, TRUE);
   InvalidateRect(Window, nullptr, FALSE);
 }
 
-void TDateCellEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
+int TPartsCellEditor::PartAt(int x) const {
+  if (x < PartX[1]) return 0;
+  if (x < PartX[2]) return 1;
+  return 2;
+}
+
+void TPartsCellEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
   RECT r;
   GetClientRect(Window, &r);
   FillRect(dc, &r, BackgroundBrush());
   HGDIOBJ old = SelectObject(dc, Font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, TextColor);
-  int x = BorderWidth + PartWidth;
   for (int i = 0; i < 2; ++i) {
+    const int x = PartX[i] + PartW[i];
     RECT s{x, r.top, x + SeparatorWidth, r.bottom - BorderWidth - 1};
-    DrawTextA(dc, ".", 1, &s, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
-    x += SeparatorWidth + PartWidth;
+    DrawTextA(dc, &Separator, 1, &s, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
   }
   SelectObject(dc, old);
   TColoredCellEditor::Paint(dc, ps);
 }
 
-bool TDateCellEditor::MoveTo(int index, bool caretAtEnd) {
+bool TPartsCellEditor::MoveTo(int index, bool caretAtEnd) {
   if (index < 0 || index > 2 || !Parts[index] || !Parts[index]->Window) return false;
   Current = index;
   SetFocus(Parts[index]->Window);
@@ -1398,7 +1584,7 @@ bool TDateCellEditor::MoveTo(int index, bool caretAtEnd) {
   return true;
 }
 
-void TDateCellEditor::HandleKeyDown(TUiMessage& m) {
+void TPartsCellEditor::HandleKeyDown(TUiMessage& m) {
   switch (m.WParam) {
     case VK_LEFT: MoveTo(Current - 1, false); m.Result = 0; return;
     case VK_RIGHT:
@@ -1408,10 +1594,100 @@ void TDateCellEditor::HandleKeyDown(TUiMessage& m) {
   TColoredCellEditor::HandleKeyDown(m);
 }
 
+void TPartsCellEditor::LoadParts() {
+  TCellValueRecord r = Controller->GetCellValue();
+  int32_t value = 0;
+  uint32_t status = 0;
+  memcpy(&value, r.Bytes, 4);
+  memcpy(&status, r.Bytes + 4, 4);
+  ShowValue(value, status);
+}
+
+void TPartsCellEditor::StoreParts(const std::string typed[3], int32_t value, uint32_t status) {
+  Controller->SetCellText(typed[0] + Separator + typed[1] + Separator + typed[2]);
+  TCellValueRecord r;
+  memcpy(r.Bytes, &value, 4);
+  memcpy(r.Bytes + 4, &status, 4);
+  Controller->SetCellValue(r);
+  AfterStore();
+}
+
+void TPartsCellEditor::EnableParts() {
+  for (TCellPartEdit* p : Parts)
+    if (p && p->Window) EnableWindow(p->Window, TRUE);
+}
+
+void TPartsCellEditor::DisableParts() {
+  for (TCellPartEdit* p : Parts)
+    if (p && p->Window) EnableWindow(p->Window, FALSE);
+}
+
+//--- dates
+
+namespace {
+constexpr int kDateIds[3] = {3242, 3241, 3240}, kDateDigits[3] = {2, 2, 4};
+constexpr int kTimeIds[3] = {3243, 3244, 3245}, kTimeDigits[3] = {2, 2, 2};
+
+std::string TwoDigits(int n) {
+  char text[16];
+  snprintf(text, sizeof text, "%02d", n % 100);
+  return text;
+}
+}  // namespace
+
+TDateCellEditor::TDateCellEditor(TEditController* controller)
+    : TPartsCellEditor(controller, '.', kDateIds, kDateDigits, TCellPartEdit::kDatePart) {
+  ButtonWidth = ScaledButtonWidth();
+}
+
+void TDateCellEditor::AfterCreate() {
+  MakeArrowButton();
+  TPartsCellEditor::AfterCreate();
+}
+
+void TDateCellEditor::ShowValue(int32_t date, uint32_t status) {
+  int day = 0, month = 0, year = 0;
+  if (!UnpackPickerDate(status, day, month, year)) DecodeDayNum(DayNum(date), day, month, year);
+  ShowParts(day, month, year);
+}
+
+void TDateCellEditor::ShowParts(int day, int month, int year) {
+  // Day 0 (no date) shows empty parts.
+  if (Parts[0]->Window) SetWindowTextA(Parts[0]->Window, day ? TwoDigits(day).c_str() : "");
+  if (Parts[1]->Window) SetWindowTextA(Parts[1]->Window, month ? TwoDigits(month).c_str() : "");
+  if (Parts[2]->Window) SetWindowTextA(Parts[2]->Window, year ? std::to_string(year).c_str() : "");
+}
+
+void TDateCellEditor::Reposition() {
+  RECT r;
+  Unplaced = !CellRect(r);
+  if (Unplaced || !Window) return;
+  const int b = BorderWidth;
+  int button = ButtonWidth;
+  if (r.right + button <= GridRoom()) {
+    r.right += button;
+  } else {
+    // The cell only: the button gets what the parts leave.
+    button = (r.right - r.left - 2 * b) - PartsWidth();
+    if (button < 10) button = 0;
+    button = std::min(button, ButtonWidth);
+  }
+  RECT now;
+  GetWindowRect(Window, &now);
+  MapWindowPoints(nullptr, GetParent(Window), reinterpret_cast<POINT*>(&now), 2);
+  if (!EqualRect(&now, &r)) MoveWindow(Window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  PlaceParts(b, width - b - button, Value && Value->PartsAtLeft);
+  if (Button && Button->Window) {
+    ShowWindow(Button->Window, button ? SW_SHOWNA : SW_HIDE);
+    if (button) PlaceButton(width - button - b, b, button, std::max(0, height - 2 * b));
+  }
+}
+
 bool TDateCellEditor::ReadDate(DayNum& date) {
   int n[3] = {};
   for (int i = 0; i < 3; ++i) {
-    std::string t = Parts[i] ? WindowText(Parts[i]->Window) : std::string();
+    std::string t = PartText(i);
     if (t.empty()) return false;
     n[i] = std::atoi(t.c_str());
   }
@@ -1423,7 +1699,7 @@ void TDateCellEditor::StoreValue() {
   std::string typed[3];
   bool empty = true;
   for (int i = 0; i < 3; ++i) {
-    typed[i] = Parts[i] ? WindowText(Parts[i]->Window) : std::string();
+    typed[i] = PartText(i);
     empty = empty && typed[i].empty();
   }
   DayNum date = kNoDate;  // all parts empty: no date
@@ -1433,13 +1709,14 @@ void TDateCellEditor::StoreValue() {
     date = TodayDayNum();
     status = PackPickerDate(std::atoi(typed[0].c_str()), std::atoi(typed[1].c_str()), std::atoi(typed[2].c_str()));
   }
-  Controller->SetCellText(typed[0] + "." + typed[1] + "." + typed[2]);
-  TCellValueRecord r;
-  int32_t d = date;
-  memcpy(r.Bytes, &d, 4);
-  memcpy(r.Bytes + 4, &status, 4);
-  Controller->SetCellValue(r);
-  AfterStore();
+  StoreParts(typed, date, status);
+}
+
+void TDateCellEditor::TakePicked(DayNum date, DayNum before) {
+  if (date != before) Modified = 1;
+  int day, month, year;
+  DecodeDayNum(date, day, month, year);
+  ShowParts(day, month, year);
 }
 
 void TDateCellEditor::OpenCalendar() {
@@ -1456,25 +1733,68 @@ void TDateCellEditor::OpenCalendar() {
   Busy = 1;
   bool chosen = RunCalendarDialog(c->Grid(), date, "");
   if (!self.Alive()) return;
-  if (chosen) {
-    if (date != before) Modified = 1;
-    int day, month, year;
-    DecodeDayNum(date, day, month, year);
-    ShowParts(day, month, year);
-  }
+  if (chosen) TakePicked(date, before);
   FocusParts();
   Busy = 0;
   if (chosen && (c->Options & TEditController::kAdvanceAfterPick)) c->NextCell(false, true, false);
 }
 
-void TDateCellEditor::EnableParts() {
-  for (TCellPartEdit* p : Parts)
-    if (p && p->Window) EnableWindow(p->Window, TRUE);
+bool TDateCellEditor::RunPicker(bool& linesChanged) {
+  linesChanged = false;
+  DayNum date;
+  if (!ReadDate(date)) date = TodayDayNum();
+  const DayNum before = date;
+  TUiHold self(this);
+  bool accepted = Controller->PickDate(Controller->Grid()->Window, date);
+  if (!self.Alive()) return accepted;
+  if (accepted) TakePicked(date, before);
+  FocusParts();
+  return accepted;
 }
 
-void TDateCellEditor::DisableParts() {
-  for (TCellPartEdit* p : Parts)
-    if (p && p->Window) EnableWindow(p->Window, FALSE);
+//--- times
+
+TTimeCellEditor::TTimeCellEditor(TEditController* controller)
+    : TPartsCellEditor(controller, ':', kTimeIds, kTimeDigits, TCellPartEdit::kTimePart) {}
+
+void TTimeCellEditor::ShowValue(int32_t time, uint32_t status) {
+  int hours = 0, minutes = 0, seconds = 0;
+  if (!UnpackPickerTime(status, hours, minutes, seconds)) SecondsToHMS(time, hours, minutes, seconds);
+  ShowParts(hours, minutes, seconds);
+}
+
+void TTimeCellEditor::ShowParts(int hours, int minutes, int seconds) {
+  const int n[3] = {hours, minutes, seconds};
+  for (int i = 0; i < 3; ++i)
+    if (Parts[i]->Window) SetWindowTextA(Parts[i]->Window, n[i] == kEmptyTimePart ? "" : TwoDigits(n[i]).c_str());
+}
+
+void TTimeCellEditor::Reposition() {
+  TPartsCellEditor::Reposition();
+  if (Unplaced || !Window) return;
+  RECT r;
+  GetClientRect(Window, &r);
+  PlaceParts(BorderWidth, int(r.right) - BorderWidth, Value && Value->PartsAtLeft);
+}
+
+void TTimeCellEditor::StoreValue() {
+  std::string typed[3];
+  int n[3] = {};
+  int filled = 0;
+  for (int i = 0; i < 3; ++i) {
+    typed[i] = PartText(i);
+    n[i] = typed[i].empty() ? kEmptyTimePart : std::atoi(typed[i].c_str());
+    if (!typed[i].empty()) ++filled;
+  }
+  TimeSecs time = 0;  // all parts empty: midnight
+  uint32_t status = 0;
+  if (filled == 3 && n[0] <= 23 && n[1] <= 59 && n[2] <= 59) {
+    time = HMSToSeconds(n[0], n[1], n[2]);
+  } else if (filled > 0) {
+    // Never wrapped: the typed parts are kept and the row's check refuses them.
+    status = 0x80000000u | PackPickerTime(n[0], n[1], n[2]);
+  }
+  StoreParts(typed, time, status);
 }
 
 //--- by kind
@@ -1484,8 +1804,12 @@ TUiWindow* NewCellEditor(TEditController* controller, int kind) {
     case kEditText: return new TTextCellEditor(controller);
     case kEditNumber: return new TNumberCellEditor(controller);
     case kEditMoney: return new TMoneyCellEditor(controller);
-    case kEditChoice: return new TChoiceCellEditor(controller);
+    case kEditAccount: return new TAccountCellEditor(controller);
     case kEditDate: return new TDateCellEditor(controller);
+    case kEditTime: return new TTimeCellEditor(controller);
+    case kEditChoice: return new TChoiceCellEditor(controller);
+    case kEditArrowChoice: return new TArrowChoiceCellEditor(controller);
+    case kEditTextChoice: return new TTextChoiceCellEditor(controller);
   }
   return nullptr;
 }

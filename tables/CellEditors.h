@@ -88,6 +88,8 @@ class TCellEditorWindow : public TUiWindow, public TCellEditorLink {
   static int ScaledButtonWidth();
   // A button of the system's combo arrow.
   void MakeArrowButton();
+  // The button where it belongs; nothing when it is there already.
+  void PlaceButton(int x, int y, int width, int height);
 };
 
 // Colours and brushes of the editors that show an edit or parts.
@@ -247,9 +249,34 @@ class TNumberEdit : public TCellEdit {
 // The editor of a kind, without its window; nil for a kind without one.
 TUiWindow* NewCellEditor(TEditController* controller, int kind);
 
-// Kind 6: one entry of a choice, switched by Space or a double click.
+// Kind 8: a text whose button runs the table window's own choice (the picker hook).
+class TTextChoiceCellEditor : public TButtonCellEditor {
+ public:
+  explicit TTextChoiceCellEditor(TEditController* controller);
+  void OpenPicker() override { RunHookedPicker(); }
+  bool RunPicker(bool& linesChanged) override;
+  bool AllowsAutoOpen() override { return EditText().empty(); }
+  bool WantsPickerOnEnter() override { return EditText().empty(); }
+};
+
+// Kind 3: an account code, the chart of accounts on the button, F2 and Enter.
+class TAccountCellEditor : public TButtonCellEditor {
+ public:
+  static constexpr size_t kCodeMax = 50;
+  explicit TAccountCellEditor(TEditController* controller);
+  void OpenPicker() override;
+  bool RunPicker(bool& linesChanged) override;
+  bool AllowsAutoOpen() override { return EditText().empty(); }
+  // A code with sub-accounts gets "/" and opens the choice; an empty or open-ended unknown code too.
+  bool WantsPickerOnEnter() override;
+  // "Выберите счет дебета" in column 0, "Выберите счет кредита" elsewhere.
+  std::string PickerCaption();
+};
+
+// Kind 6: one entry of a choice, switched by Space, a double click or its menu.
 class TChoiceCellEditor : public TCellEditorWindow {
  public:
+  static constexpr int kFirstEntryCommand = 2000;
   std::string ShownText;
   int32_t Selected = -1, AtOpening = -1;
   COLORREF TextColor, BackColor;
@@ -265,50 +292,115 @@ class TChoiceCellEditor : public TCellEditorWindow {
   void HandleKeyDown(TUiMessage& m) override;
   bool IsModified() override { return Selected != AtOpening; }
   void SetBackColor(COLORREF color) override;
+  bool RunPicker(bool& linesChanged) override;
+  void EnableParts() override {}
+  void DisableParts() override {}
+  HWND FocusTarget() override { return Window; }
+  void ButtonPressed() override { OpenMenuBelow(); }
 
   void Select(int32_t index);
   // The next enabled entry (the previous with back), round the ends; nothing when all are disabled.
   void SelectNext(bool back);
   TChoiceCellValue* Choice();
+  // The entries' menu at a screen point; the picker hook instead for requisites and definitions.
+  void OpenMenu(POINT screen, UINT align);
+  // The menu at the editor's lower right corner.
+  void OpenMenuBelow();
+  virtual UINT MenuAlign() { return TPM_LEFTALIGN; }
 };
 
-class TDateCellEditor;
+// Kind 7: the choice with an arrow button inside its right edge.
+class TArrowChoiceCellEditor : public TChoiceCellEditor {
+ public:
+  explicit TArrowChoiceCellEditor(TEditController* controller);
+  void AfterCreate() override;
+  void Reposition() override;
+  UINT MenuAlign() override { return TPM_RIGHTALIGN; }
+};
 
-// One numeric part of the date editor.
+class TPartsCellEditor;
+
+// One numeric part of the date and time editors.
 class TCellPartEdit : public TCellEdit {
  public:
-  TDateCellEditor* PartsOwner;
-  int Index;  // 0 day, 1 month, 2 year
-  TCellPartEdit(TDateCellEditor* owner, int id, int index, int maxChars);
+  static constexpr uint8_t kDatePart = 1, kTimePart = 2;
+  TPartsCellEditor* PartsOwner;
+  int Index;  // 0 day (hours), 1 month (minutes), 2 year (seconds)
+  uint8_t PartKind;
+  TCellPartEdit(TPartsCellEditor* owner, int id, int index, int maxChars, uint8_t kind);
   bool Dispatch(TUiMessage& m) override;
   void HandleKeyDown(TUiMessage& m) override;
   void HandleChar(TUiMessage& m) override;
 };
 
-// Kind 4: day, month and year in three parts, the calendar on the button and F2.
-// An empty part or parts that form no date are kept as typed and refused when the row is checked.
-class TDateCellEditor : public TColoredCellEditor {
+// Three numeric parts between separators that fill in turn as digits are typed.
+class TPartsCellEditor : public TColoredCellEditor {
  public:
   TCellPartEdit* Parts[3] = {};
   int Current = 0;
-  int SeparatorWidth = 0, PartWidth = 0, YearWidth = 0;
+  char Separator;
+  int SeparatorWidth = 0, PartWidth = 0, WidePartWidth = 0;
+  int PartX[3] = {-1, -1, -1}, PartW[3] = {}, PartsHeight = -1;
+  int PartsPlacedW[3] = {};  // the widths the part windows have
 
-  explicit TDateCellEditor(TEditController* controller);
+  // ids and widths in digits of the parts, left to right.
+  TPartsCellEditor(TEditController* controller, char separator, const int ids[3], const int digits[3],
+                   uint8_t kind);
   bool Dispatch(TUiMessage& m) override;
   void AfterCreate() override;
-  void Reposition() override;
-  void StoreValue() override;
   void Paint(HDC dc, PAINTSTRUCT& ps) override;
   HWND FocusTarget() override;
   void HandleKeyDown(TUiMessage& m) override;
   void EnableParts() override;
   void DisableParts() override;
-  void ButtonPressed() override { OpenCalendar(); }
-  virtual void OpenCalendar();
+  bool CanPaste() override { return false; }
+  virtual void OpenCalendar() {}
+  // The parts' texts from the cell value and its parse status.
+  virtual void ShowValue(int32_t value, uint32_t status) = 0;
+
+  void LoadParts();
+  // The typed parts as the cell's text, the value and its parse status into the cell value; AfterStore.
+  void StoreParts(const std::string typed[3], int32_t value, uint32_t status);
 
   // A part gets the focus, its text selected (the caret at its end with caretAtEnd); false outside 0-2.
   bool MoveTo(int index, bool caretAtEnd);
+  std::string PartText(int index);
+  // The parts laid out between left and right: from the right, or from left when asked or when short of room.
+  void PlaceParts(int left, int right, bool atLeft);
+  // The part a click beside the parts gives the focus to.
+  int PartAt(int x) const;
+  int PartsWidth() const { return PartW[0] + PartW[1] + PartW[2] + 2 * SeparatorWidth; }
+};
+
+// Kind 4: day, month and year, the calendar on the button and F2.
+// An empty part or parts that form no date are kept as typed and refused when the row is checked.
+class TDateCellEditor : public TPartsCellEditor {
+ public:
+  int32_t ButtonWidth = 0;
+  explicit TDateCellEditor(TEditController* controller);
+  void AfterCreate() override;
+  void Reposition() override;
+  void StoreValue() override;
+  bool RunPicker(bool& linesChanged) override;
+  void ButtonPressed() override { OpenCalendar(); }
+  void OpenCalendar() override;
+  void ShowValue(int32_t date, uint32_t status) override;
+
   // The typed date; false when a part is empty or the three form no date.
   bool ReadDate(DayNum& date);
   void ShowParts(int day, int month, int year);
+  // After a picker chose a date.
+  void TakePicked(DayNum date, DayNum before);
+};
+
+// Kind 5: hours, minutes and seconds. Hours over 23, minutes or seconds over 59
+// and a part left empty are kept as typed and refused when the row is checked.
+class TTimeCellEditor : public TPartsCellEditor {
+ public:
+  static constexpr int kEmptyTimePart = 0xFF;  // in the kept typed parts: a part left empty
+  explicit TTimeCellEditor(TEditController* controller);
+  void Reposition() override;
+  void StoreValue() override;
+  void ShowValue(int32_t time, uint32_t status) override;
+  void ShowParts(int hours, int minutes, int seconds);
 };

@@ -626,15 +626,20 @@ void TEditController::StoreRowNow() {
   ModalEnd();
 }
 
-void TEditController::HandleCommand(unsigned command) {
+bool IsEditorGridCommand(unsigned command) {
   switch (command) {
     case CmdEditRow:
     case CmdAddRow:
     case CmdDeleteSelection:
     case 65310:
     case 65312:
-    case 65313: Cancel(); break;
+    case 65313: return true;
   }
+  return false;
+}
+
+void TEditController::HandleCommand(unsigned command) {
+  if (IsEditorGridCommand(command)) Cancel();
 }
 
 void TEditController::AfterCommand(unsigned command) {

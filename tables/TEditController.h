@@ -183,6 +183,10 @@ class TEditController {
   void FocusGridIfActive();
 };
 
+// The grid's row, delete, print and preview commands: an open editor hands them to
+// the grid, and the controller cancels the edit for them.
+bool IsEditorGridCommand(unsigned command);
+
 // The cell-text separator of multi-line cells.
 constexpr char kCellLineBreak = '\r';
 

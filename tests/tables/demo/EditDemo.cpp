@@ -1,7 +1,9 @@
 // A table of accounts with one row under in-place edit: the row shows what was
-// typed so far and the money editor, in its red frame with the calculator
-// button, lies over the balance being typed (not shipped).
-//   tables_edit_demo [--exit-after ms]
+// typed so far and an editor, in its red frame, lies over the cell being typed
+// (not shipped). Scenes: money (the balance with the calculator button), date
+// (the day, month and year parts with the calendar button), time (hours,
+// minutes and seconds), kind (a choice with its arrow and its menu open).
+//   tables_edit_demo [--scene money|date|time|kind] [--exit-after ms]
 #include <windows.h>
 
 #include <cstdlib>
@@ -18,14 +20,16 @@
 #include "winframe/TUiApp.h"
 
 namespace {
-const char* const kAccounts[][3] = {
-    {"50", "Касса"_ru, "12 500.00"},
-    {"51", "Расчетные счета"_ru, "245 000.00"},
-    {"60", "Расчеты с поставщиками"_ru, "-18 320.40"},
-    {"62", "Расчеты с покупателями"_ru, "56 100.00"},
-    {"70", "Расчеты по оплате труда"_ru, "-35 000.00"},
-    {"90", "Продажи"_ru, "0.00"},
+const char* const kAccounts[][6] = {
+    {"50", "Касса"_ru, "12 500.00", "01.01.2024", "09:00:00", "А"_ru},
+    {"51", "Расчетные счета"_ru, "245 000.00", "01.01.2024", "09:30:00", "А"_ru},
+    {"60", "Расчеты с поставщиками"_ru, "-18 320.40", "15.02.2024", "12:00:00", "П"_ru},
+    {"62", "Расчеты с покупателями"_ru, "56 100.00", "15.02.2024", "14:45:10", "АП"_ru},
+    {"70", "Расчеты по оплате труда"_ru, "-35 000.00", "31.03.2024", "18:00:00", "П"_ru},
+    {"90", "Продажи"_ru, "0.00", "31.03.2024", "23:59:59", "АП"_ru},
 };
+const char* const kKinds[][2] = {{"А"_ru, "Активный"_ru}, {"П"_ru, "Пассивный"_ru}, {"АП"_ru, "Активно-пассивный"_ru}};
+const char* gScene = "money";
 constexpr int kRows = int(sizeof kAccounts / sizeof kAccounts[0]);
 
 class AccountsGrid : public TTableGrid {
@@ -39,11 +43,17 @@ class AccountsGrid : public TTableGrid {
       add("Счет"_ru, 8 | kCellCentre);
       add("Наименование"_ru, 28 | kCellStretch);
       add("Сальдо"_ru, 14 | kCellCentre);
+      add("Дата"_ru, 13 | kCellCentre);
+      add("Время"_ru, 10 | kCellCentre);
+      add("Вид"_ru, 10 | kCellCentre);
       return chain;
     }
     add(kAccounts[row][0], kCellCentre);
     add(kAccounts[row][1], 0);
     add(kAccounts[row][2], kCellRight | (kAccounts[row][2][0] == '-' ? kCellWarning : 0));
+    add(kAccounts[row][3], kCellCentre);
+    add(kAccounts[row][4], kCellCentre);
+    add(kAccounts[row][5], kCellCentre);
     return chain;
   }
 };
@@ -55,6 +65,11 @@ class AccountRowEditor : public TRowRecordEditor {
     Fields[0] = new TAccountCellValue(0, -1);
     Fields[1] = new TTextCellValue(1, -1, 60);
     Fields[2] = new TMoneyCellValue(2, -1, 18, 2, 0, 0, 0, 1);
+    Fields[3] = new TDateCellValue(3, -1);
+    Fields[4] = new TTimeCellValue(4, -1);
+    auto kind = new TChoiceCellValue(5, -1, 3, true);
+    for (auto& k : kKinds) kind->AddChoice(PStr(k[0]), PStr(k[1]));
+    Fields[5] = kind;
     return true;
   }
   bool LoadRecord() override {
@@ -64,6 +79,15 @@ class AccountRowEditor : public TRowRecordEditor {
       if (c != ' ') balance += c;
     Kopecks k = RoundKopecks(std::strtold(balance.c_str(), nullptr));
     Fields[2]->SetValue(&k);
+    const std::string date = Owner->GetCellLine(3, 0), time = Owner->GetCellLine(4, 0);
+    DayNum d = EncodeDayNum(std::atoi(date.c_str()), std::atoi(date.c_str() + 3), std::atoi(date.c_str() + 6));
+    Fields[3]->SetValue(&d);
+    TimeSecs t = HMSToSeconds(std::atoi(time.c_str()), std::atoi(time.c_str() + 3), std::atoi(time.c_str() + 6));
+    Fields[4]->SetValue(&t);
+    uint16_t kind = 0;
+    for (uint16_t i = 0; i < 3; ++i)
+      if (Owner->GetCellLine(5, 0) == kKinds[i][0]) kind = i;
+    Fields[5]->SetValue(&kind);
     return true;
   }
 };
@@ -91,10 +115,10 @@ class DemoApp : public TUiApp {
     MainWindow->Style |= WS_VISIBLE;
     MainWindow->X = 20;
     MainWindow->Y = 20;
-    MainWindow->W = 560;
+    MainWindow->W = 780;
     MainWindow->H = 240;
     grid = new AccountsGrid(MainWindow, kGridVLines | kGridHLines);
-    grid->W = 540;
+    grid->W = 760;
     grid->H = 200;
     grid->Controller = new AccountsController(grid);
   }
@@ -118,7 +142,18 @@ class DemoApp : public TUiApp {
     c->NextCell(true, false, false);
     typeInto("Расчеты с покупателями (авансы)"_ru);
     c->NextCell(true, false, false);
-    typeInto("56 250.75");
+    if (std::strcmp(gScene, "money") == 0) {
+      typeInto("56 250.75");
+      return;
+    }
+    c->NextCell(true, false, false);
+    if (std::strcmp(gScene, "date") != 0) c->NextCell(true, false, false);
+    if (std::strcmp(gScene, "kind") == 0) {
+      c->NextCell(true, false, false);
+      // The menu opens after the window has painted.
+      if (auto choice = dynamic_cast<TChoiceCellEditor*>(c->Editor))
+        PostMessageA(choice->Window, WM_KEYDOWN, VK_F2, 0);
+    }
   }
 };
 }  // namespace
@@ -127,7 +162,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   DemoApp app;
   DWORD exitAfter = 0;
   for (int i = 1; i < __argc; ++i)
-    if (std::strcmp(__argv[i], "--exit-after") == 0 && i + 1 < __argc) exitAfter = DWORD(std::atoi(__argv[++i]));
+    if (std::strcmp(__argv[i], "--exit-after") == 0 && i + 1 < __argc)
+      exitAfter = DWORD(std::atoi(__argv[++i]));
+    else if (std::strcmp(__argv[i], "--scene") == 0 && i + 1 < __argc)
+      gScene = __argv[++i];
   if (exitAfter) SetTimer(nullptr, 0, exitAfter, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
   app.Start();
   if (app.Status == 0) app.Execute();
