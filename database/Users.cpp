@@ -463,23 +463,46 @@ void GetScetFilterSql(std::string& buffer) {
   buffer = entries.empty() ? " AND (MCOD <> MCOD)" : " AND (" + condition + " )";
 }
 
-DbeFilter* GetWorkPlaceFilterSql(DbeCursor* cursor) {
+namespace {
+
+// The work places the logged-in user may see; false when he sees them all.
+bool VisibleWorkPlaces(std::vector<int32_t>& places) {
+  places.clear();
   TUserRec* user = Current();
   std::string list = user ? Str(user->WorkPlaces1) : "0";
   if (user && CountWorkPlacesIn(list) != -2) list = WithOwnWorkPlace(*user, list);
   int count = CountWorkPlacesIn(list);
-  if (count == -2) return nullptr;
+  if (count == -2) return false;
   if (count <= 0) {
     list = "0";
     count = 1;
   }
+  for (int i = 0; i < count; ++i) places.push_back(WorkPlaceAtIn(list, i));
+  return true;
+}
+
+}  // namespace
+
+void GetWorkPlaceConditionSql(const char* column, std::string& out) {
+  out.clear();
+  std::vector<int32_t> places;
+  if (!VisibleWorkPlaces(places)) return;
+  out = std::string(column) + " IN (";
+  for (size_t i = 0; i < places.size(); ++i) out += (i ? "," : "") + std::to_string(places[i]);
+  out += ")";
+}
+
+DbeFilter* GetWorkPlaceFilterSql(DbeCursor* cursor) {
+  std::vector<int32_t> places;
+  if (!VisibleWorkPlaces(places)) return nullptr;
+  int count = static_cast<int>(places.size());
   std::vector<DbeFieldDesc> descs;
   uint16_t field = 0;
   if (!cursor || !LoadCursorFieldDescs(cursor, descs) || !(field = FieldNumberInDescs(descs, "WORK_PLACE")))
     return nullptr;
   DbeFilterExpr expr;
   for (int i = 0; i < count; ++i) {
-    int16_t value = static_cast<int16_t>(WorkPlaceAtIn(list, i));
+    int16_t value = static_cast<int16_t>(places[i]);
     DbeFilterCond cond;
     cond.field = field;
     cond.op = DbeCompare::Eq;

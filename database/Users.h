@@ -143,6 +143,9 @@ void GetScetFilterSql(std::string& buffer);
 // Adds to the cursor an engine filter keeping the user's visible work places
 // (field WORK_PLACE); nil when nothing is filtered.
 DbeFilter* GetWorkPlaceFilterSql(DbeCursor* cursor);
+// The same limit as an SQL condition on the column (a name of ours, such as
+// h.WORK_PLACE): "column IN (...)", empty for no limit.
+void GetWorkPlaceConditionSql(const char* column, std::string& out);
 
 //--- Commands governed by rights. The shell installs its menu functions and
 // what it knows of the server and the operations filter; without them nothing

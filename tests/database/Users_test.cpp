@@ -445,6 +445,14 @@ TEST_F(UsersTest, TheWorkPlaceFilterKeepsTheVisibleOperations) {
     }
     EXPECT_EQ(visible(cursor), c.shown) << c.list;
     CloseCursor(cursor);
+    // The same limit as an SQL condition selects the same rows.
+    std::string condition;
+    GetWorkPlaceConditionSql("h.WORK_PLACE", condition);
+    EXPECT_EQ(condition.empty(), std::string(c.shown) == "01234567") << c.list;
+    std::string sql = "SELECT ID FROM HOZOP h" + (condition.empty() ? std::string() : " WHERE " + condition);
+    uint32_t rows = 0;
+    ASSERT_TRUE(CountSqlRows(db, sql.c_str(), rows)) << sql;
+    EXPECT_EQ(rows, strlen(c.shown)) << sql;
   }
   delete ops;
 }

@@ -1,0 +1,3 @@
+#include "accounting/THozOpFilter.h"
+
+THozOpFilter* HozOpFilter = nullptr;
