@@ -282,6 +282,31 @@ bool SetEventResult(const unsigned char* tableName, int32_t id, uint16_t code) {
   return lock.Release() && ok;
 }
 
+namespace {
+std::unique_ptr<TJournalLock> gHeld;
+int gHolds = 0;
+}  // namespace
+
+bool HoldEventJournal() {
+  TEventNetTable* journal = EventNetDb;
+  if (!journal || !journal->Cursors[0] || IsCursorReadOnly(journal)) return true;
+  if (gHolds == 0) {
+    auto lock = std::make_unique<TJournalLock>(journal);
+    if (!lock->Take()) return false;
+    gHeld = std::move(lock);
+  }
+  ++gHolds;
+  return true;
+}
+
+bool ReleaseEventJournal() {
+  if (gHolds == 0) return true;
+  if (--gHolds > 0) return true;
+  bool ok = !gHeld || gHeld->Release();
+  gHeld.reset();
+  return ok;
+}
+
 bool TrimEventJournal(TEventNetTable* journal, int32_t lowestKept) {
   std::string name;
   if (!journal || !GetTableName(journal, name)) return false;

@@ -58,6 +58,13 @@ int32_t WriteEventMarker(TEventNetTable* journal);
 // journal itself; -2 when none was obtained.
 int32_t PostEventAndWait(const unsigned char* tableName, bool wait);
 bool SetEventResult(const unsigned char* tableName, int32_t id, uint16_t code);
+// Holds the journal's write lock across several changes: other workstations
+// wait for it before they change anything, so what this one computes from the
+// stored rows stays true until its changes are stored. Nested holds count;
+// true when the lock is held (or there is no journal to hold).
+bool HoldEventJournal();
+// Gives up one hold; the last one releases the lock.
+bool ReleaseEventJournal();
 // Deletes the events below the identifier.
 bool TrimEventJournal(TEventNetTable* journal, int32_t lowestKept);
 // Deletes the events in progress, of one session or (0) of all, and tells the user.

@@ -316,6 +316,13 @@ void DbeIdle();
 // gather anew. Called before the user is asked anything, so that no SQLite
 // write lock of this session keeps others waiting while the user decides.
 DbeResult DbeEndBatches();
+// The caller's transaction: every write of the database until its end, SQL
+// texts and table lock releases included, is one transaction, committed (or,
+// without commit, rolled back) whole at DbeEndTransaction. A write that fails
+// inside it is undone alone. .DBF files are written at once and take no part.
+// No nesting: a second begin is refused with kDbeErrInvalidParam.
+DbeResult DbeBeginTransaction(DbeDatabase* db);
+DbeResult DbeEndTransaction(DbeDatabase* db, bool commit);
 
 //--- Database on a folder
 DbeResult DbeOpenDatabase(bool readOnly, DbeDatabase** db);

@@ -222,6 +222,8 @@ struct DbeDatabase {
   bool inTxn = false;       // a write transaction is open
   bool ownTxn = false;      // it is one write's, not a gathered batch
   bool savepoint = false;   // a write inside the batch runs under a savepoint
+  bool userTxn = false;     // the caller's transaction (DbeBeginTransaction) holds the writes
+  DbeResult userTxnLost = 0;  // SQLite rolled the caller's transaction back: its writes fail
   bool writing = false;     // a write or commit is under way: the busy handler waits the lock retry
   uint32_t busyLimitMs = 0; // when not 0, the longest the busy handler waits now
   uint64_t busyStart = 0;   // when the busy handler began to wait

@@ -803,6 +803,7 @@ static int RunCached(DbeDatabase* db, const char* sql) {
 
 DbeResult BeginWrite(DbeDatabase* db, TableFile* t, bool oneStatement) {
   if (DbeResult r = CheckWriteAllowed(db, t)) return r;
+  if (db->userTxnLost) return Fail(db->userTxnLost, t->desc.name, t->path);
   RetryAttach(db);
   if (!db->inTxn) {
     if (int rc = Exec(db->db, "BEGIN")) return FailSqlite(db->db, rc, t->desc.name);
@@ -853,7 +854,8 @@ DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc) {
     bool batch = !db->ownTxn;
     db->inTxn = db->ownTxn = db->savepoint = false;
     if (rc == kDbeOk) rc = Fail(kDbeErrFileAccess, t->desc.name, t->path);
-    if (batch) BatchRolledBack(db, rc);
+    if (db->userTxn) db->userTxnLost = rc;
+    else if (batch) BatchRolledBack(db, rc);
     DetachPending(db);
   } else if (db->ownTxn) {
     db->inTxn = db->ownTxn = false;
@@ -919,7 +921,8 @@ void TableWritten(TableFile* t) {
 constexpr uint32_t kIdleCommitMs = 200;
 
 DbeResult CommitBatch(DbeDatabase* db, bool wait) {
-  if (!db->inTxn || db->ownTxn) return kDbeOk;
+  // The caller's transaction ends only where the caller ends it.
+  if (!db->inTxn || db->ownTxn || db->userTxn) return kDbeOk;
   int rc = CommitWaiting(db, wait ? S().lockRetryMs : kIdleCommitMs);
   if (rc == SQLITE_OK) {
     db->inTxn = false;
@@ -936,6 +939,12 @@ DbeResult CommitBatch(DbeDatabase* db, bool wait) {
   return r;
 }
 
+// Drops what cursors read ahead inside a transaction that was rolled back.
+static void ForgetRolledBack(DbeDatabase* db) {
+  for (auto& [key, t] : db->tables)
+    if (!t->dbf) TableWritten(t.get());
+}
+
 DbeResult TakeBatchFailure(TableFile* t) {
   DbeResult r = t->batchFailure;
   t->batchFailure = 0;
@@ -945,6 +954,40 @@ DbeResult TakeBatchFailure(TableFile* t) {
 }  // namespace trw::dbe
 
 using namespace trw::dbe;
+
+DbeResult DbeBeginTransaction(DbeDatabase* db) {
+  if (!db || !S().databases.count(db)) return Fail(kDbeErrInvalidHandle);
+  if (db->userTxn) return Fail(kDbeErrInvalidParam);
+  if (db->readOnly) return Fail(kDbeErrReadOnlyDb);
+  // Writes gathered before belong to no part of this transaction.
+  if (DbeResult r = CommitBatch(db)) return r;
+  RetryAttach(db);
+  if (int rc = Exec(db->db, "BEGIN")) return FailSqlite(db->db, rc);
+  db->inTxn = true;
+  db->ownTxn = db->savepoint = false;
+  db->userTxn = true;
+  db->userTxnLost = 0;
+  return kDbeOk;
+}
+
+DbeResult DbeEndTransaction(DbeDatabase* db, bool commit) {
+  if (!db || !S().databases.count(db)) return Fail(kDbeErrInvalidHandle);
+  if (!db->userTxn) return Fail(kDbeErrInvalidParam);
+  DbeResult lost = db->userTxnLost;
+  db->userTxn = false;
+  db->userTxnLost = 0;
+  DbeResult r = kDbeOk;
+  if (db->inTxn) {
+    if (commit && !lost)
+      if (int rc = CommitWaiting(db, S().lockRetryMs)) r = FailSqlite(db->db, rc);
+    if ((!commit || lost || r) && !sqlite3_get_autocommit(db->db)) Exec(db->db, "ROLLBACK");
+    db->inTxn = db->ownTxn = db->savepoint = false;
+    DetachPending(db);
+  }
+  if (commit && lost && !r) r = Fail(lost);
+  if (!commit || r) ForgetRolledBack(db);
+  return r;
+}
 
 Stmt& DbeDatabase::Cached(const std::string& sql) {
   RetryAttach(this);

@@ -1,0 +1,437 @@
+// The write order of operations and entries: insert, append, insert at a
+// position, change with the matching of entries, delete, renumber.
+//
+// Every write is one transaction of the database held under the change
+// journal's lock: the number within a date is chosen and the rows are stored
+// while no other workstation can write, and a failure at any statement rolls
+// the whole write back, so no operation is left with part of its entries and
+// no entry without its operation. A write is refused for a work place the user
+// may not use and for an operation dated before the lock date.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "accounting/HozOp.h"
+#include "accounting/LockDate.h"
+#include "database/DbErrors.h"
+#include "database/TEventNetTable.h"
+#include "database/Users.h"
+
+namespace {
+
+constexpr uint16_t kGuardCode = kDbErrException;
+
+std::string DateLiteral(DayNum date) {
+  PStr text;
+  GetDbDateOrder(date, text);
+  return "'" + std::string(text.View()) + "'";
+}
+
+// The date the stored row of an operation has; false when there is no such row.
+bool StoredDate(THozOpTable* table, int32_t id, DayNum& date) {
+  std::unique_ptr<TDbRecord> row(table->TDbTable::FindByKey(id, kReadKeyOnly));
+  auto* op = dynamic_cast<THozOpRec*>(row.get());
+  if (!op) return false;
+  date = op->Date;
+  return true;
+}
+
+bool MayWrite(THozOpRec* op) { return op && CanAccessWorkPlace(op->WorkPlace, 1) && !IsBeforeLockDate(op->Date); }
+
+}  // namespace
+
+// One write of an operation: the outermost one takes the journal's lock and
+// the transaction and undoes the identifiers it gave records when it fails.
+class THozOpWrite {
+ public:
+  explicit THozOpWrite(THozOpTable* table) : table_(table), outer_(table->CurrentWrite == nullptr) {
+    BeginFilterUpdate(table);
+    if (!outer_) return;
+    table->CurrentWrite = this;
+    began_ = BeginHozOpChange(table);
+  }
+  ~THozOpWrite() {
+    if (outer_ && table_->CurrentWrite == this) End(false);
+    EndFilterUpdate(table_);
+  }
+  THozOpWrite(const THozOpWrite&) = delete;
+  THozOpWrite& operator=(const THozOpWrite&) = delete;
+
+  bool Began() const { return outer_ ? began_ : true; }
+
+  // Remembers an identifier that the write is about to give a record.
+  static void NoteId(THozOpTable* table, TDbRecord* record) {
+    if (table->CurrentWrite && record) table->CurrentWrite->ids_.push_back({record, record->Id});
+  }
+
+  // The result of the whole write: a nested one passes its result on.
+  bool End(bool success) {
+    if (!outer_) return success;
+    if (table_->CurrentWrite != this) return success;
+    table_->CurrentWrite = nullptr;
+    bool ok = EndHozOpChange(table_, began_ && success);
+    if (!ok)
+      for (auto it = ids_.rbegin(); it != ids_.rend(); ++it) it->first->Id = it->second;
+    RereadCursors(table_);
+    if (table_->Provs) RereadCursors(table_->Provs);
+    return ok;
+  }
+
+ private:
+  THozOpTable* table_;
+  bool outer_;
+  bool began_ = false;
+  std::vector<std::pair<TDbRecord*, int32_t>> ids_;
+};
+
+bool BeginHozOpChange(THozOpTable* table) {
+  BeginTableChange(table);
+  if (table->Provs) BeginTableChange(table->Provs);
+  // The server runs each statement itself: nothing here can hold them together.
+  if (IsServerMode(table)) return true;
+  if (!HoldEventJournal()) return false;
+  if (!CheckTableResult(table, trw::GuardDb([&] { return DbeBeginTransaction(table->Db); }, kGuardCode))) {
+    ReleaseEventJournal();
+    return false;
+  }
+  table->InTransaction = true;
+  return true;
+}
+
+bool EndHozOpChange(THozOpTable* table, bool success) {
+  bool ok = success;
+  if (table->InTransaction) {
+    table->InTransaction = false;
+    uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(table->Db, success); }, kGuardCode);
+    if (success) ok = CheckTableResult(table, code);
+    ok = ReleaseEventJournal() && ok;
+  }
+  bool provs = !table->Provs || EndTableChange(table->Provs, ok);
+  return EndTableChange(table, ok) && provs && ok;
+}
+
+//--- Date filter
+
+bool SetDateFilter(THozOpTable* table, DayNum date) {
+  DbeCursor* main = GetMainCursor(table);
+  if (!main) return false;
+  if (!table->DateFilter || table->FilterDate != date) {
+    DropDateFilter(table);
+    uint16_t field = FieldNumber(table, "MDATE");
+    DbeFilterExpr expr;
+    DbeFilterCond cond;
+    cond.field = field;
+    cond.op = DbeCompare::Eq;
+    int32_t engineDate = 0;
+    DayNumToEngineDate(engineDate, date);
+    cond.value.resize(sizeof engineDate);
+    memcpy(cond.value.data(), &engineDate, sizeof engineDate);
+    expr.anyOf.push_back({cond});
+    DbeFilter* filter = nullptr;
+    if (!field ||
+        !CheckTableResult(table, trw::GuardDb([&] { return DbeAddFilter(main, expr, 0, &filter); }, kGuardCode)))
+      return false;
+    table->DateFilter = filter;
+    table->FilterDate = date;
+  }
+  return CheckTableResult(table,
+                          trw::GuardDb([&] { return DbeActivateFilter(main, table->DateFilter); }, kGuardCode));
+}
+
+void ClearDateFilter(THozOpTable* table) {
+  DbeCursor* main = GetMainCursor(table);
+  if (main && table->DateFilter)
+    CheckTableResult(table, trw::GuardDb([&] { return DbeDeactivateFilter(main, table->DateFilter); }, kGuardCode));
+}
+
+void DropDateFilter(THozOpTable* table) {
+  DbeCursor* main = GetMainCursor(table);
+  if (main && table->DateFilter)
+    CheckTableResult(table, trw::GuardDb([&] { return DbeDropFilter(main, table->DateFilter); }, kGuardCode));
+  table->DateFilter = nullptr;
+  table->FilterDate = -1;
+}
+
+bool SetAppendNumber(THozOpTable* table, THozOpRec* op) {
+  if (!table || !op || !SetDateFilter(table, op->Date)) return false;
+  DbeCursor* main = GetMainCursor(table);
+  std::unique_ptr<TDbRecord> last;
+  if (CheckTableResult(table, trw::GuardDb([&] { return DbeSetToEnd(main); }, kGuardCode)))
+    last.reset(ReadCursorRecord(table, main, 3, kReadNoEntries, 0));
+  auto* lastOp = dynamic_cast<THozOpRec*>(last.get());
+  op->NumInDate = lastOp ? static_cast<uint16_t>(lastOp->NumInDate + 1) : 0;
+  ClearDateFilter(table);
+  return true;
+}
+
+//--- Entries
+
+namespace {
+
+// The stored entries of an operation, in their order, through a one-way
+// clone of the OPER_NUMB index (the main cursor keeps its place).
+bool ReadStoredEntries(TProvTable* provs, int32_t operNumb, TProvList& list) {
+  THozOpRec holder;
+  holder.InitFields();
+  holder.Entries = new (std::nothrow) TProvList;
+  if (!holder.Entries || !LoadProvOfHozOp(&holder, provs, operNumb)) return false;
+  while (holder.Entries->Count > 0) {
+    void* entry = holder.Entries->At(0);
+    holder.Entries->AtDelete(0);
+    if (!list.Insert(entry)) {
+      delete static_cast<TProvRec*>(entry);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The stored row already holds what the edited entry and its operation say.
+bool SameEntry(const TProvRec* edited, const TProvRec* stored, const THozOpRec* op) {
+  return edited->Debit == stored->Debit && edited->Credit == stored->Credit && edited->Sum == stored->Sum &&
+         edited->Qty == stored->Qty && edited->Flags == stored->Flags && edited->NumInHoz == stored->NumInHoz &&
+         edited->Date == op->Date && stored->Date == op->Date && stored->NumInDate == op->NumInDate;
+}
+
+// A new row for an entry: it takes its operation's keys and a new PROVID.
+bool InsertEntry(THozOpTable* owner, TProvTable* provs, TProvRec* entry) {
+  THozOpWrite::NoteId(owner, entry);
+  if (provs->Insert(entry) != 0) return false;
+  entry->Id = GetLastInsertedId(provs);
+  return true;
+}
+
+bool MatchEntries(THozOpRec* op, TProvTable* provs, int32_t operNumb) {
+  TProvList* stored = op->Stored;
+  auto findStored = [&](auto&& test) -> TProvRec* {
+    for (int32_t i = 0; i < stored->Count; ++i)
+      if (TProvRec* s = stored->Entry(i); s && test(s)) return s;
+    return nullptr;
+  };
+  for (int32_t k = 0; k < op->Entries->Count; ++k) {
+    TProvRec* e = op->Entries->Entry(k);
+    if (!e) return false;
+    e->NumInHoz = static_cast<uint16_t>(k);
+    TProvRec* s1 = e->Id >= 0 ? findStored([&](TProvRec* s) { return s->Id == e->Id; }) : nullptr;
+    TProvRec* s2 = findStored([&](TProvRec* s) { return s->NumInHoz == k; });
+    // The place k is freed before an entry takes it: the main index holds it once.
+    if (s2 && s2 != s1) {
+      if (!provs->Delete(s2, false)) return false;
+      stored->Free(s2);
+    }
+    if (s1) {
+      if (!SameEntry(e, s1, op)) {
+        s1->Date = op->Date;
+        s1->NumInDate = op->NumInDate;
+        s1->NumInHoz = static_cast<uint16_t>(k);
+        s1->OperNumb = operNumb;
+        s1->Debit = e->Debit;
+        s1->Credit = e->Credit;
+        s1->Sum = e->Sum;
+        s1->Qty = e->Qty;
+        s1->Flags = e->Flags;
+        if (!UpdateRecord(provs, s1)) return false;
+      }
+    } else {
+      e->OperNumb = operNumb;
+      e->Date = op->Date;
+      e->NumInDate = op->NumInDate;
+      e->Id = kNoRecordId;
+      if (!InsertEntry(provs->HozOps, provs, e)) return false;
+    }
+    e->OperNumb = operNumb;
+    e->Date = op->Date;
+    e->NumInDate = op->NumInDate;
+  }
+  for (int32_t i = 0; i < stored->Count; ++i) {
+    TProvRec* s = stored->Entry(i);
+    bool kept = false;
+    for (int32_t k = 0; k < op->Entries->Count && !kept; ++k) {
+      TProvRec* e = op->Entries->Entry(k);
+      kept = e && e->Id == s->Id && e->NumInHoz == s->NumInHoz;
+    }
+    if (!kept && !provs->Delete(s, false)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb, uint8_t mode) {
+  if (!op || !op->Entries || !provs || !GetMainCursor(provs)) return false;
+  if (mode == 1) {
+    for (int32_t i = 0; i < op->Entries->Count; ++i) {
+      TProvRec* e = op->Entries->Entry(i);
+      if (!e) return false;
+      e->OperNumb = operNumb;
+      e->Date = op->Date;
+      e->NumInDate = op->NumInDate;
+      e->NumInHoz = static_cast<uint16_t>(i);
+      e->Id = kNoRecordId;
+      if (!InsertEntry(provs->HozOps, provs, e)) return false;
+    }
+    return true;
+  }
+  delete op->Stored;
+  op->Stored = new (std::nothrow) TProvList;
+  bool ok = op->Stored && ReadStoredEntries(provs, operNumb, *op->Stored) && MatchEntries(op, provs, operNumb);
+  delete op->Stored;
+  op->Stored = nullptr;
+  return ok;
+}
+
+//--- Operations
+
+int InsertHozOp(THozOpTable* table, THozOpRec* op) {
+  if (!table || !MayWrite(op) || !op->Entries) return 1;
+  THozOpWrite write(table);
+  if (!write.Began()) return 1;
+  THozOpWrite::NoteId(table, op);
+  bool ok = table->TFilterTable::InsertRecord(op) == 0;
+  int32_t id = GetLastInsertedId(table);
+  ok = ok && id != 0;
+  if (ok) {
+    SetRecordId(op, id);
+    ok = WriteProvOfHozOp(op, table->Provs, id, 1);
+  }
+  ok = write.End(ok);
+  if (ok) RereadCursors(table);
+  return ok ? 0 : 1;
+}
+
+int AppendHozOp(THozOpTable* table, THozOpRec* op) {
+  if (!table || !MayWrite(op)) return 1;
+  THozOpWrite write(table);
+  // The number is chosen under the journal's lock, and the row stored under it.
+  bool ok = write.Began() && SetAppendNumber(table, op) && table->TFilterTable::Insert(op) == 0;
+  return write.End(ok) ? 0 : 1;
+}
+
+bool InsertHozOpAt(THozOpTable* table, THozOpRec* op, THozOpRec* ref) {
+  if (!table || !MayWrite(op)) return false;
+  THozOpWrite write(table);
+  if (!write.Began()) return false;
+  bool ok = false;
+  // The reference as it is stored now: its number may have moved since it was read.
+  std::unique_ptr<TDbRecord> fresh(ref && ref->Id >= 0 ? table->TDbTable::FindByKey(ref->Id, kReadNoEntries) : nullptr);
+  auto* at = dynamic_cast<THozOpRec*>(fresh.get());
+  if (!ref) {
+    ok = InsertHozOp(table, op) == 0;
+  } else if (!at || at->Date != op->Date) {
+    // Another date (or a reference gone): the operation goes to the end of its own date.
+    ok = SetAppendNumber(table, op) && InsertHozOp(table, op) == 0;
+  } else {
+    DbeCursor* main = GetMainCursor(table);
+    std::unique_ptr<TDbRecord> before;
+    if (LocateRecord(table, at)) before.reset(ReadCursorRecord(table, main, 3, kReadNoEntries, 0));
+    auto* prior = dynamic_cast<THozOpRec*>(before.get());
+    bool freeBelow = ((!prior || prior->Date < at->Date) && at->NumInDate > 0) ||
+                     (prior && prior->Date == at->Date && prior->NumInDate + 1 < at->NumInDate);
+    if (freeBelow) {
+      op->NumInDate = static_cast<uint16_t>(at->NumInDate - 1);
+      ok = InsertHozOp(table, op) == 0;
+    } else {
+      op->NumInDate = at->NumInDate;
+      std::string hozName, provName;
+      ok = GetTableName(table, hozName) && GetTableName(table->Provs, provName);
+      for (const std::string& name : {hozName, provName}) {
+        if (!ok) break;
+        std::string sql = "UPDATE " + name + " h SET h.NUMINDATE=h.NUMINDATE+1 WHERE h.MDATE=" +
+                          DateLiteral(op->Date) + " AND h.NUMINDATE>=" + std::to_string(op->NumInDate);
+        ok = ExecTableSql(table, sql.c_str(), kNoRecordId);
+      }
+      ok = ok && InsertHozOp(table, op) == 0;
+    }
+  }
+  return write.End(ok);
+}
+
+bool UpdateHozOp(THozOpTable* table, THozOpRec* op) {
+  if (!table || !MayWrite(op) || !op->Entries || op->Id < 0) return false;
+  THozOpWrite write(table);
+  if (!write.Began()) return false;
+  // The stored row must exist, and its date may not lie before the lock date either.
+  DayNum storedDate = kNoDate;
+  bool ok = StoredDate(table, op->Id, storedDate) && !IsBeforeLockDate(storedDate);
+  if (ok) {
+    ComputeFrozenState(op);
+    ok = table->TFilterTable::Update(op) && WriteProvOfHozOp(op, table->Provs, op->Id, 0);
+  }
+  return write.End(ok);
+}
+
+bool DeleteHozOp(THozOpTable* table, THozOpRec* op, bool refresh) {
+  if (!table || !op || !CanAccessWorkPlace(op->WorkPlace, 1)) return false;
+  THozOpWrite write(table);
+  if (!write.Began()) return false;
+  bool ok = true;
+  if (op->Id != kNoRecordId) {
+    DayNum storedDate = kNoDate;
+    ok = !IsBeforeLockDate(op->Date) && (!StoredDate(table, op->Id, storedDate) || !IsBeforeLockDate(storedDate));
+    std::string name;
+    ok = ok && GetTableName(table->Provs, name);
+    if (ok) {
+      std::string sql = FormatOwnText(16752, name.c_str(), static_cast<int>(op->Id));
+      ok = ExecTableSql(table, sql.c_str(), kNoRecordId);
+    }
+  }
+  ok = ok && table->TFilterTable::Delete(op, refresh);
+  return write.End(ok);
+}
+
+//--- Renumbering of duplicated identifiers
+
+bool RenumberHozOp(THozOpTable* table, DbeCursor* cursor, uint8_t* buffer, int32_t oldId, int32_t newId) {
+  TRecordContext context;
+  context.buffer = buffer;
+  context.cursor = cursor;
+  DayNum date = kNoDate;
+  uint16_t number = 0;
+  int32_t operNumb = 0;
+  if (!GetDateField(table, context, "MDATE", date) || !GetShortField(table, context, "NUMINDATE", number) ||
+      !GetIntField(table, context, "OPER_NUMB", operNumb) || operNumb != oldId)
+    return false;
+  PStr uuid;
+  if (table->HasUuidField) GetStrField(table, context, "MUUID", uuid);
+  std::string hozName, provName;
+  if (!GetTableName(table, hozName) || !GetTableName(table->Provs, provName)) return false;
+  std::string place = " AND MDATE=" + DateLiteral(date) + " AND NUMINDATE=" + std::to_string(number);
+  // The row is chosen by its own identifier when it has one: date and number
+  // may be shared with the other holder of the duplicated key.
+  std::string which = " WHERE OPER_NUMB=" + std::to_string(oldId);
+  if (uuid.Len() == 32) {
+    std::string doubled;
+    DoubleSingleQuotes(uuid.View(), doubled);
+    which += " AND MUUID='" + doubled + "'";
+  } else {
+    which += place;
+  }
+  THozOpWrite write(table);
+  bool ok = write.Began();
+  std::string sql = "UPDATE " + hozName + " SET OPER_NUMB=" + std::to_string(newId) + which;
+  ok = ok && ExecTableSql(table, sql.c_str(), kNoRecordId);
+  // Its entries carry its date and number: they move with it.
+  sql = "UPDATE " + provName + " SET OPER_NUMB=" + std::to_string(newId) + " WHERE OPER_NUMB=" +
+        std::to_string(oldId) + place;
+  ok = ok && ExecTableSql(table, sql.c_str(), kNoRecordId);
+  return write.End(ok);
+}
+
+bool RenumberProv(TProvTable* table, DbeCursor* cursor, uint8_t* buffer, int32_t oldId, int32_t newId) {
+  TRecordContext context;
+  context.buffer = buffer;
+  context.cursor = cursor;
+  uint16_t index = 0;
+  int32_t operNumb = 0, provId = 0;
+  if (!GetShortField(table, context, "NUMINHOZ", index) || !GetIntField(table, context, "OPER_NUMB", operNumb) ||
+      !GetIntField(table, context, "PROVID", provId) || provId != oldId)
+    return false;
+  std::string name;
+  if (!GetTableName(table, name)) return false;
+  std::string sql = "UPDATE " + name + " SET PROVID=" + std::to_string(newId) + " WHERE (OPER_NUMB=" +
+                    std::to_string(operNumb) + ") AND (NUMINHOZ=" + std::to_string(index) +
+                    ") AND (PROVID=" + std::to_string(oldId) + ")";
+  return ExecTableSql(table, sql.c_str(), kNoRecordId);
+}

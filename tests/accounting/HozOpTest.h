@@ -1,0 +1,112 @@
+#pragma once
+// A fresh database with a small chart of accounts, the Administrator logged in
+// and the journal of operations as HozOpDb; helpers that make operations and
+// read back what the two tables store.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChartTest.h"
+#include "accounting/HozOp.h"
+#include "accounting/LockDate.h"
+
+namespace hozoptest {
+
+struct TEntry {
+  const char* debit;
+  const char* credit;
+  Kopecks sum;
+  uint8_t flags = 0;
+  double qty = 0;
+};
+
+// One stored entry row as PROVOD holds it.
+struct TProvRow {
+  int32_t provId, operNumb;
+  DayNum date;
+  uint16_t numInDate, numInHoz;
+  std::string debit, credit;
+  Kopecks sum;
+  bool operator==(const TProvRow&) const = default;
+};
+
+inline std::string ContentOf(const THozOpRec* op) {
+  return op->Content ? std::string(reinterpret_cast<const char*>(op->Content + 1), op->Content[0]) : std::string();
+}
+
+class HozOpTest : public charttest::ChartTest {
+ public:
+  void SetUp() override {
+    ChartTest::SetUp();
+    AddAll({"01", "10", "50", "51", "60", "62"});
+    HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
+    ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb) && GetMainCursor(HozOpDb->Provs));
+    LockDateSetting = TLockDateSetting();
+  }
+  void TearDown() override {
+    FreeObjNil(HozOpDb);
+    LockDateSetting = TLockDateSetting();
+    ChartTest::TearDown();
+  }
+
+ public:
+  static DayNum Day(int d) { return EncodeDayNum(d, 3, 2026); }
+
+  // A new operation (not stored) of a date with the given entries.
+  static std::unique_ptr<THozOpRec> MakeOp(DayNum date, std::initializer_list<TEntry> entries,
+                                           const char* content = "op") {
+    std::unique_ptr<THozOpRec> op(NewHozOpRec(date));
+    SetHeapPStr(op->Content, PStr(content));
+    for (const TEntry& e : entries) {
+      TProvRec* p = NewProvRec();
+      p->Debit = PStr(e.debit);
+      p->Credit = PStr(e.credit);
+      p->Sum = e.sum;
+      p->Flags = e.flags;
+      p->Qty = e.qty;
+      op->Entries->Insert(p);
+    }
+    AssignHozOpUuid(op.get());
+    return op;
+  }
+  // Appends a new operation; its identifier.
+  int32_t Append(DayNum date, std::initializer_list<TEntry> entries, const char* content = "op") {
+    auto op = MakeOp(date, entries, content);
+    EXPECT_EQ(HozOpDb->Insert(op.get()), 0) << content;
+    return op->Id;
+  }
+  static std::unique_ptr<THozOpRec> Read(int32_t id, uint16_t mode = 0) {
+    RereadCursors(HozOpDb);
+    RereadCursors(HozOpDb->Provs);
+    return std::unique_ptr<THozOpRec>(static_cast<THozOpRec*>(HozOpDb->FindByKey(id, mode)));
+  }
+  // The journal in its order: content and number in date of each operation.
+  static std::vector<std::pair<std::string, uint16_t>> Journal() {
+    std::vector<std::pair<std::string, uint16_t>> out;
+    RereadCursors(HozOpDb);
+    ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+      auto* op = static_cast<THozOpRec*>(r);
+      out.push_back({ContentOf(op), op->NumInDate});
+      return false;
+    });
+    return out;
+  }
+  // Every PROVOD row, in the table's main order.
+  static std::vector<TProvRow> ProvRows() {
+    std::vector<TProvRow> out;
+    RereadCursors(HozOpDb->Provs);
+    ForEachRecord(HozOpDb->Provs, [&](TDbRecord* r) {
+      auto* p = static_cast<TProvRec*>(r);
+      out.push_back({p->Id, p->OperNumb, p->Date, p->NumInDate, p->NumInHoz, std::string(p->Debit.View()),
+                     std::string(p->Credit.View()), p->Sum});
+      return false;
+    });
+    return out;
+  }
+  static uint32_t OpCount() {
+    RereadCursors(HozOpDb);
+    return GetRecordCount(HozOpDb);
+  }
+};
+
+}  // namespace hozoptest

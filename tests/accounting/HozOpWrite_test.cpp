@@ -1,0 +1,441 @@
+// The write order: numbers within a date, insertion at a position, the
+// matching of a changed operation's entries, deletion, renumbering, refusals,
+// and every write stored whole or not at all.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "HozOpTest.h"
+#include "ModalScript.h"
+#include "database/TEventNetTable.h"
+#include "dbengine/DbEngine.h"
+
+namespace {
+
+using hozoptest::HozOpTest;
+using hozoptest::TProvRow;
+using J = std::vector<std::pair<std::string, uint16_t>>;
+
+// Counts the statements of the table gate and refuses the identifier of the
+// n-th one, so that exactly that statement fails.
+struct TFailingJournal {
+  static inline int32_t next = 5000;
+  static inline int calls = 0;
+  static inline int failAt = 0;
+  static void Install(int failAtCall) {
+    calls = 0;
+    failAt = failAtCall;
+    TTableServices s;
+    s.PostEventAndWait = [](const unsigned char*, bool) {
+      ++calls;
+      return calls == failAt ? kNoIdAvailable : next++;
+    };
+    s.SetEventResult = [](const unsigned char*, int32_t, uint16_t) { return true; };
+    SetTableServices(s);
+  }
+};
+
+class HozOpWriteTest : public HozOpTest {
+ public:
+  // What both tables hold: the journal and every entry row.
+  std::pair<J, std::vector<TProvRow>> State() { return {Journal(), ProvRows()}; }
+  void StoreAt(DayNum date, uint16_t number, const char* content) {
+    auto op = MakeOp(date, {{"01", "60", 10}, {"10", "60", 20}}, content);
+    op->NumInDate = number;
+    ASSERT_EQ(InsertHozOp(HozOpDb, op.get()), 0);
+  }
+};
+
+TEST_F(HozOpWriteTest, InsertingAtAPosition) {
+  struct Case {
+    const char* name;
+    std::function<void(HozOpWriteTest&)> fill;
+    const char* ref;  // content of the reference, or nullptr
+    DayNum date;
+    J want;
+  } cases[] = {
+      {"first of its date: the date shifts",
+       [](HozOpWriteTest& t) {
+         t.StoreAt(Day(2), 0, "a");
+         t.StoreAt(Day(2), 1, "b");
+         t.StoreAt(Day(1), 0, "z");
+       },
+       "a", Day(2), J{{"z", 0}, {"x", 0}, {"a", 1}, {"b", 2}}},
+      {"a gap below the reference",
+       [](HozOpWriteTest& t) {
+         t.StoreAt(Day(2), 2, "a");
+         t.StoreAt(Day(2), 5, "b");
+       },
+       "b", Day(2), J{{"a", 2}, {"x", 4}, {"b", 5}}},
+      {"no gap in the middle",
+       [](HozOpWriteTest& t) {
+         t.StoreAt(Day(2), 0, "a");
+         t.StoreAt(Day(2), 1, "b");
+         t.StoreAt(Day(2), 2, "c");
+       },
+       "b", Day(2), J{{"a", 0}, {"x", 1}, {"b", 2}, {"c", 3}}},
+      {"a reference of a later date: the end of the own date",
+       [](HozOpWriteTest& t) {
+         t.StoreAt(Day(2), 0, "a");
+         t.StoreAt(Day(3), 0, "b");
+       },
+       "b", Day(2), J{{"a", 0}, {"x", 1}, {"b", 0}}},
+      {"a reference of an earlier date: the end of the own date",
+       [](HozOpWriteTest& t) {
+         t.StoreAt(Day(2), 0, "a");
+         t.StoreAt(Day(3), 0, "b");
+         t.StoreAt(Day(3), 1, "c");
+       },
+       "a", Day(3), J{{"a", 0}, {"b", 0}, {"c", 1}, {"x", 2}}},
+      {"no reference: the number as it is",
+       [](HozOpWriteTest& t) { t.StoreAt(Day(2), 0, "a"); }, nullptr, Day(2), J{{"a", 0}, {"x", 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(HozOpDb->ClearNoAsk());
+    c.fill(*this);
+    std::unique_ptr<THozOpRec> ref;
+    if (c.ref) {
+      ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+        if (hozoptest::ContentOf(static_cast<THozOpRec*>(r)) == c.ref) ref = Read(r->Id);
+        return false;
+      });
+      ASSERT_TRUE(ref);
+    }
+    auto op = MakeOp(c.date, {{"50", "51", 5}, {"51", "50", 6}}, "x");
+    op->NumInDate = 7;
+    EXPECT_TRUE(InsertHozOpAt(HozOpDb, op.get(), ref.get()));
+    EXPECT_EQ(Journal(), c.want);
+    // Every entry carries its operation's date and number.
+    std::map<int32_t, std::pair<DayNum, uint16_t>> keys;
+    ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+      auto* o = static_cast<THozOpRec*>(r);
+      keys[o->Id] = {o->Date, o->NumInDate};
+      return false;
+    });
+    for (const TProvRow& row : ProvRows()) {
+      ASSERT_TRUE(keys.count(row.operNumb)) << row.provId;
+      EXPECT_EQ(keys[row.operNumb], std::make_pair(row.date, row.numInDate)) << row.provId;
+    }
+  }
+}
+
+TEST_F(HozOpWriteTest, ChangingAnOperationMatchesItsEntries) {
+  int32_t id = Append(Day(4), {{"01", "60", 100}, {"10", "60", 200}, {"50", "51", 300}}, "before");
+  auto op = Read(id);
+  ASSERT_TRUE(op);
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(op->Entries->Entry(i)->Id);
+
+  // Only the content: the operation's row, and no entry.
+  SetHeapPStr(op->Content, PStr("after"));
+  dbtest::TFakeJournal::posts = 0;
+  ASSERT_TRUE(HozOpDb->Update(op.get()));
+  EXPECT_EQ(dbtest::TFakeJournal::posts, 1);
+  EXPECT_EQ(hozoptest::ContentOf(Read(id).get()), "after");
+
+  // Swapping the first two: the entry now first keeps its row, the other comes back with a new one.
+  op = Read(id);
+  void* first = op->Entries->At(0);
+  op->Entries->AtPut(0, op->Entries->At(1));
+  op->Entries->AtPut(1, first);
+  ASSERT_TRUE(HozOpDb->Update(op.get()));
+  auto back = Read(id);
+  ASSERT_EQ(back->Entries->Count, 3);
+  EXPECT_EQ(back->Entries->Entry(0)->Id, ids[1]);
+  EXPECT_EQ(back->Entries->Entry(0)->Sum, 200);
+  EXPECT_NE(back->Entries->Entry(1)->Id, ids[0]);
+  EXPECT_EQ(back->Entries->Entry(1)->Sum, 100);
+  EXPECT_EQ(back->Entries->Entry(1)->Id, op->Entries->Entry(1)->Id) << "the caller learns the new identifier";
+  EXPECT_EQ(back->Entries->Entry(2)->Id, ids[2]);
+  EXPECT_EQ(back->FirstSum, 200);
+
+  // The last entry removed, a switched-off one added: sums and state recomputed.
+  op = Read(id);
+  op->Entries->AtFree(2);
+  TProvRec* added = NewProvRec();
+  added->Debit = PStr("62");
+  added->Credit = PStr("51");
+  added->Sum = 7;
+  added->Flags = 1;
+  op->Entries->Insert(added);
+  ASSERT_TRUE(HozOpDb->Update(op.get()));
+  back = Read(id);
+  ASSERT_EQ(back->Entries->Count, 3);
+  EXPECT_EQ(back->Entries->Entry(2)->Sum, 7);
+  EXPECT_EQ(back->Entries->Entry(2)->NumInHoz, 2);
+  EXPECT_EQ(back->AllSum, 307);
+  EXPECT_EQ(back->State, 'H');
+  EXPECT_EQ(ProvRows().size(), 3u);
+
+  // A new date: the caller sets the number first, every entry follows.
+  Append(Day(6), {{"01", "60", 1}}, "other");
+  op = Read(id);
+  op->Date = Day(6);
+  ASSERT_TRUE(SetAppendNumber(HozOpDb, op.get()));
+  EXPECT_EQ(op->NumInDate, 1);
+  ASSERT_TRUE(HozOpDb->Update(op.get()));
+  for (const TProvRow& row : ProvRows())
+    if (row.operNumb == id) EXPECT_EQ(std::make_pair(row.date, row.numInDate), std::make_pair(Day(6), uint16_t(1)));
+}
+
+TEST_F(HozOpWriteTest, DeletingRemovesTheEntriesWithTheOperation) {
+  int32_t keep = Append(Day(1), {{"01", "60", 1}}, "keep");
+  int32_t gone = Append(Day(1), {{"01", "60", 2}, {"10", "60", 3}}, "gone");
+  auto op = Read(gone);
+  ASSERT_TRUE(HozOpDb->Delete(op.get(), true));
+  EXPECT_EQ(Journal(), (J{{"keep", 0}}));
+  std::vector<TProvRow> rows = ProvRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].operNumb, keep);
+
+  auto never = MakeOp(Day(1), {{"01", "60", 1}});
+  dbtest::TFakeJournal::posts = 0;
+  EXPECT_FALSE(HozOpDb->Delete(never.get(), true));
+  EXPECT_EQ(dbtest::TFakeJournal::posts, 0) << "nothing to delete for an operation never stored";
+}
+
+TEST_F(HozOpWriteTest, WritesAreRefusedBeforeTheLockDateAndForAWorkPlaceNotInUse) {
+  int32_t early = Append(Day(5), {{"01", "60", 1}}, "early");
+  int32_t late = Append(Day(20), {{"01", "60", 1}}, "late");
+  LockDateSetting = {true, Day(10)};
+  auto state = State();
+  TModalRecorder boxes;
+  auto before = MakeOp(Day(9), {{"01", "60", 1}}, "new");
+  EXPECT_EQ(HozOpDb->Insert(before.get()), 1);
+  EXPECT_FALSE(InsertHozOpAt(HozOpDb, before.get(), nullptr));
+  auto op = Read(early);
+  SetHeapPStr(op->Content, PStr("changed"));
+  EXPECT_FALSE(HozOpDb->Update(op.get()));
+  EXPECT_FALSE(HozOpDb->Delete(op.get(), true));
+  // Moving a later operation to before the lock date, or an earlier one after it.
+  op = Read(late);
+  op->Date = Day(9);
+  EXPECT_FALSE(HozOpDb->Update(op.get()));
+  op = Read(early);
+  op->Date = Day(15);
+  EXPECT_FALSE(HozOpDb->Update(op.get()));
+  EXPECT_EQ(State(), state);
+  auto onTheDate = MakeOp(Day(10), {{"01", "60", 1}}, "on");
+  EXPECT_EQ(HozOpDb->Insert(onTheDate.get()), 0);
+
+  LockDateSetting = {};
+  AddUser("clerk", "", 0, 2);
+  {
+    auto clerk = Stored("clerk");
+    clerk->WorkPlaces2 = PStr("2");
+    ASSERT_TRUE(StoreUser(UserDb, *clerk));
+  }
+  Become("clerk");
+  op = Read(late);
+  op->WorkPlace = 3;
+  ASSERT_TRUE(CanAccessWorkPlace(3, 0));
+  EXPECT_FALSE(CanAccessWorkPlace(3, 1));
+  state = State();
+  EXPECT_FALSE(HozOpDb->Update(op.get()));
+  EXPECT_FALSE(HozOpDb->Delete(op.get(), true));
+  auto foreign = MakeOp(Day(21), {{"01", "60", 1}}, "foreign");
+  foreign->WorkPlace = 3;
+  EXPECT_EQ(HozOpDb->Insert(foreign.get()), 1);
+  EXPECT_EQ(State(), state);
+  EXPECT_TRUE(boxes.Shown().empty()) << "refusals show nothing: callers test first";
+}
+
+// A write that fails at any of its statements leaves both tables as they were.
+TEST_F(HozOpWriteTest, AFailureAtAnyStatementLeavesNoPartOfTheWrite) {
+  int32_t a = Append(Day(3), {{"01", "60", 1}, {"10", "60", 2}}, "a");
+  Append(Day(3), {{"01", "60", 3}}, "b");
+  struct Kind {
+    const char* name;
+    std::function<bool()> write;
+  } kinds[] = {
+      {"append", [&] { return HozOpDb->Insert(MakeOp(Day(3), {{"50", "51", 1}, {"51", "50", 2}, {"01", "10", 3}}).get()) == 0; }},
+      {"insert at the first place",
+       [&] {
+         auto ref = Read(a);
+         return InsertHozOpAt(HozOpDb, MakeOp(Day(3), {{"50", "51", 1}, {"51", "50", 2}}).get(), ref.get());
+       }},
+      {"change with swapped, dropped and added entries",
+       [&] {
+         auto op = Read(a);
+         void* first = op->Entries->At(0);
+         op->Entries->AtPut(0, op->Entries->At(1));
+         op->Entries->AtPut(1, first);
+         TProvRec* added = NewProvRec();
+         added->Debit = PStr("62");
+         added->Credit = PStr("51");
+         added->Sum = 9;
+         op->Entries->Insert(added);
+         op->Date = Day(4);
+         SetHeapPStr(op->Content, PStr("changed"));
+         return HozOpDb->Update(op.get());
+       }},
+      {"delete", [&] { return HozOpDb->Delete(Read(a).get(), true); }},
+  };
+  TModalRecorder boxes;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    auto state = State();
+    // A failed commit is no better than a failed statement.
+    TFailingJournal::Install(0);
+    DbeInjectFault(DbeFault::WriteError, 0, true);
+    EXPECT_FALSE(kind.write());
+    DbeClearFault();
+    EXPECT_EQ(State(), state);
+    // The k-th statement fails, for every k, until the write has no k-th statement.
+    int k = 1;
+    for (;; ++k) {
+      TFailingJournal::Install(k);
+      if (kind.write()) break;
+      ASSERT_EQ(State(), state) << "statement " << k;
+      ASSERT_LT(k, 50);
+    }
+    EXPECT_GE(k, 3) << "at least two statements, each failed once";
+    EXPECT_NE(State(), state);
+  }
+}
+
+TEST_F(HozOpWriteTest, RenumberingMovesTheChosenOperationWithItsEntries) {
+  // Two operations of one date and number share an identifier, as a damaged
+  // database may hold them: only the one the cursor stands on moves.
+  auto first = MakeOp(Day(2), {{"01", "60", 1}, {"10", "60", 2}}, "first");
+  auto second = MakeOp(Day(2), {{"50", "51", 3}}, "second");
+  second->NumInDate = 1;
+  ASSERT_EQ(InsertHozOp(HozOpDb, first.get()), 0);
+  ASSERT_EQ(InsertHozOp(HozOpDb, second.get()), 0);
+  int32_t old = first->Id;
+  PStr uuid;
+  GetHozOpUuidText(second.get(), uuid);
+  std::string sql = "UPDATE HOZOP SET OPER_NUMB=" + std::to_string(old) + " WHERE OPER_NUMB=" +
+                    std::to_string(second->Id);
+  ASSERT_EQ(ExecSqlDirect(db, sql.c_str()), 0);
+  sql = "UPDATE PROVOD SET OPER_NUMB=" + std::to_string(old) + " WHERE OPER_NUMB=" + std::to_string(second->Id);
+  ASSERT_EQ(ExecSqlDirect(db, sql.c_str()), 0);
+  RereadCursors(HozOpDb);
+
+  DbeCursor* cursor = nullptr;
+  ASSERT_EQ(DbeCloneCursor(GetMainCursor(HozOpDb), true, false, &cursor), 0);
+  std::vector<uint8_t> buffer;
+  ASSERT_TRUE(AllocRecordBuffer(cursor, buffer));
+  bool found = false;
+  DbeSetToBegin(cursor);
+  while (!found && DbeGetNextRecord(cursor, false, buffer.data(), nullptr) == 0) {
+    char text[40] = {};
+    bool blank = false;
+    DbeGetField(cursor, FieldNumber(HozOpDb, "MUUID"), buffer.data(), text, sizeof text, &blank);
+    found = uuid.View() == text;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(HozOpDb->RenumberKeys(cursor, buffer.data(), 9000, old + 1)) << "another key is left alone";
+  EXPECT_TRUE(HozOpDb->RenumberKeys(cursor, buffer.data(), 9000, old));
+  CloseCursor(cursor);
+
+  auto moved = Read(9000);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(hozoptest::ContentOf(moved.get()), "second");
+  ASSERT_EQ(moved->Entries->Count, 1);
+  EXPECT_EQ(moved->Entries->Entry(0)->Sum, 3);
+  auto stays = Read(old);
+  ASSERT_TRUE(stays);
+  EXPECT_EQ(hozoptest::ContentOf(stays.get()), "first");
+  EXPECT_EQ(stays->Entries->Count, 2);
+}
+
+//--- Two workstations appending to one date at once
+
+constexpr const char* kChildFolder = "TRW_HOZOP_CHILD_FOLDER";
+constexpr int kChildOps = 200;
+
+TEST(HozOpChild, AppendThroughTheJournal) {
+  char folder[MAX_PATH] = {};
+  if (!GetEnvironmentVariableA(kChildFolder, folder, MAX_PATH)) GTEST_SKIP() << "run by the workstation test";
+  dbtest::gTraceIni = std::string(folder) + "\\trace.ini";
+  dbtest::gUserIni = std::string(folder) + "\\TRW.INI";
+  TAppIniNames names;
+  names.UserIniName = [](std::string* name) {
+    *name = dbtest::gUserIni;
+    return true;
+  };
+  names.DatabaseIniName = [](uint32_t, std::string* name) {
+    *name = dbtest::gTraceIni;
+    return true;
+  };
+  SetAppIniNames(names);
+  ASSERT_TRUE(StartDbEngine());
+  DbeDatabase* db = nullptr;
+  ASSERT_TRUE(OpenDbHandle(db, PStr(folder), false));
+  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, db, uint16_t(tfCursorMode));
+  ASSERT_TRUE(UserDb);
+  ASSERT_EQ(CheckLogin(PStr(UiText(18503)), "").result, TLoginResult::Accepted);
+  EventNetDb = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, db, uint16_t(tfCursorMode));
+  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(0));
+  ASSERT_TRUE(EventNetDb && HozOpDb);
+  SetTableServices(NetTableServices());
+  int failed = 0;
+  for (int i = 0; i < kChildOps; ++i) {
+    auto op = HozOpTest::MakeOp(HozOpTest::Day(1), {{"01", "60", i}, {"10", "60", 1}}, "child");
+    if (HozOpDb->Insert(op.get()) != 0) ++failed;
+  }
+  EXPECT_EQ(failed, 0);
+  FreeObjNil(HozOpDb);
+  FreeObjNil(EventNetDb);
+  LogOut();
+  FreeObjNil(UserDb);
+  CloseDbHandle(db);
+  CloseDbEngine();
+}
+
+HANDLE StartChild(const std::string& folder) {
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string cmd = std::string("\"") + exe + "\" --gtest_filter=HozOpChild.AppendThroughTheJournal";
+  SetEnvironmentVariableA(kChildFolder, folder.c_str());
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableA(kChildFolder, nullptr);
+  if (!started) return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+TEST_F(HozOpWriteTest, TwoWorkstationsAppendingToOneDateNeverShareANumber) {
+  auto* journal = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, db,
+                                                    uint16_t(tfCursorMode | tfQuietCreate));
+  ASSERT_TRUE(journal);
+  EventNetDb = journal;
+  SetSequenceTables({HozOpDb, HozOpDb->Provs});
+  SetTableServices(NetTableServices());
+  ASSERT_GT(WriteEventMarker(journal), 0);
+  HANDLE first = StartChild(dir);
+  HANDLE second = StartChild(dir);
+  ASSERT_TRUE(first && second);
+  for (HANDLE child : {first, second}) {
+    ASSERT_EQ(WaitForSingleObject(child, 600000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(child, &code);
+    CloseHandle(child);
+    EXPECT_EQ(code, 0u);
+  }
+  std::set<uint16_t> numbers;
+  for (auto& [content, number] : Journal()) numbers.insert(number);
+  EXPECT_EQ(OpCount(), uint32_t(2 * kChildOps));
+  EXPECT_EQ(numbers.size(), size_t(2 * kChildOps));
+  EXPECT_EQ(*numbers.rbegin(), 2 * kChildOps - 1);
+  std::map<int32_t, uint16_t> numberOf;
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    numberOf[r->Id] = static_cast<THozOpRec*>(r)->NumInDate;
+    return false;
+  });
+  std::vector<TProvRow> rows = ProvRows();
+  EXPECT_EQ(rows.size(), size_t(4 * kChildOps));
+  for (const TProvRow& row : rows) EXPECT_EQ(numberOf.at(row.operNumb), row.numInDate) << row.provId;
+  SetSequenceTables({});
+  EventNetDb = nullptr;
+  delete journal;
+}
+
+}  // namespace

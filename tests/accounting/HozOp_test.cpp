@@ -1,0 +1,163 @@
+// Operations and entries: the records, their stored and clipboard forms, the
+// fields derived from the entries, and reading an operation with its entries.
+#include "accounting/HozOp.h"
+
+#include <gtest/gtest.h>
+
+#include "HozOpTest.h"
+#include "core/IniFile.h"
+#include "core/TMemBlockStream.h"
+
+namespace {
+
+using hozoptest::HozOpTest;
+using hozoptest::TProvRow;
+
+TEST(HozOpRecord, DocumentHeadTailAndCommentLines) {
+  std::unique_ptr<THozOpRec> op(NewHozOpRec(0));
+  for (std::string text : {std::string(15, 'a'), std::string(16, 'b'), std::string(255, 'c'), std::string()}) {
+    SetDocumentText(op.get(), PStr(text));
+    PStr back;
+    GetDocumentText(op.get(), back);
+    EXPECT_EQ(back.View(), text);
+    EXPECT_EQ(op->DocHead.Len(), std::min<int>(int(text.size()), 15));
+    EXPECT_EQ(op->DocTail ? int(op->DocTail[0]) : 0, std::max<int>(int(text.size()) - 15, 0));
+    EXPECT_EQ(HasNoDocument(op.get()), text.empty());
+  }
+  SetHeapPStr(op->Content, PStr("first\r\nsecond\rthird"));
+  PStr line;
+  for (auto [n, want] : std::vector<std::pair<int, const char*>>{{0, "first"}, {1, "second"}, {2, "third"},
+                                                                  {5, "first"}}) {
+    HozOpCommentLine(op.get(), n, line);
+    EXPECT_EQ(line.View(), want) << n;
+  }
+}
+
+TEST(HozOpRecord, FrozenStateAndSumsFollowTheEntries) {
+  struct Case {
+    std::vector<uint8_t> flags;
+    char before, after;
+    int result;
+  } cases[] = {
+      {{0, 0}, 'A', 'N', 0}, {{1, 0, 1}, 'N', 'H', 1}, {{1, 1}, 'N', 'A', 2}, {{}, 'H', 'H', 1}, {{}, 'N', 'N', 0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<THozOpRec> op(NewHozOpRec(0));
+    op->State = c.before;
+    Kopecks sum = 0;
+    for (size_t i = 0; i < c.flags.size(); ++i) {
+      TProvRec* p = NewProvRec();
+      p->Flags = c.flags[i];
+      p->Sum = 100 * Kopecks(i + 1);
+      sum += p->Sum;
+      op->Entries->Insert(p);
+    }
+    EXPECT_EQ(ComputeFrozenState(op.get()), c.result);
+    EXPECT_EQ(op->State, c.after);
+    EXPECT_EQ(AllProvSwitchedOff(op.get()), c.after == 'A');
+    EXPECT_EQ(CalcAllSum(op.get()), sum) << "switched-off entries count too";
+    EXPECT_EQ(CalcFirstSum(op.get()), c.flags.empty() ? 0 : 100);
+  }
+}
+
+TEST_F(HozOpTest, StoredAndClipboardFormsRoundTrip) {
+  auto op = MakeOp(Day(5), {{"01", "60", 12345, 1, 2.5}, {"missing", "51", 7}}, "content");
+  SetDocumentText(op.get(), PStr("document number 12345"));
+  op->WorkPlace = 7;
+  op->OpFlags = 0x1234;
+
+  std::unique_ptr<TMemBlockStream> clip(TMemBlockStream::Create(0, 256));
+  ASSERT_TRUE(op->StoreCompact(*clip));
+  clip->Seek(0);
+  std::unique_ptr<THozOpRec> pasted(LoadHozOpRec(*clip));
+  ASSERT_TRUE(pasted);
+  EXPECT_TRUE(SameHozOpContent(op.get(), pasted.get()) == false) << "the missing account became empty";
+  EXPECT_EQ(pasted->Entries->Entry(1)->Debit.View(), "");
+  EXPECT_EQ(pasted->Entries->Entry(1)->Credit.View(), "51");
+  EXPECT_EQ(pasted->Entries->Entry(0)->Qty, 2.5);
+  EXPECT_EQ(pasted->Entries->Entry(0)->Flags, 1);
+  EXPECT_EQ(pasted->WorkPlace, 7);
+  EXPECT_EQ(pasted->OpFlags, 0x1234);
+  EXPECT_EQ(pasted->Uuid, nullptr) << "the identifier is not part of the clipboard form";
+  pasted->Entries->Entry(1)->Debit = PStr("missing");
+  EXPECT_TRUE(SameHozOpContent(op.get(), pasted.get()));
+
+  std::unique_ptr<TMemBlockStream> image(TMemBlockStream::Create(0, 256));
+  op->SaveTo(*image);
+  EXPECT_EQ(image->GetSize(), 1 + 7 + 21 + 1 + 6 + 1 + 16 + 12 + 2 * 119);
+}
+
+TEST_F(HozOpTest, AnOperationIsReadBackWithItsEntriesAndDerivedFields) {
+  auto op = MakeOp(Day(3), {{"01", "60", 1000, 1}, {"10", "60", 250}, {"50", "51", 5, 0, 1.5}}, "purchase");
+  SetDocumentText(op.get(), PStr("invoice 2026/0042 of March"));
+  op->AllSum = 999999;  // never taken from the caller
+  op->FirstSum = -1;
+  ASSERT_EQ(HozOpDb->Insert(op.get()), 0);
+  ASSERT_GT(op->Id, 0);
+
+  auto back = Read(op->Id);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(hozoptest::ContentOf(back.get()), "purchase");
+  PStr document;
+  GetDocumentText(back.get(), document);
+  EXPECT_EQ(document.View(), "invoice 2026/00") << "cut to the width DOCUMENT has";
+  EXPECT_EQ(back->Date, Day(3));
+  EXPECT_EQ(back->AllSum, 1255);
+  EXPECT_EQ(back->FirstSum, 1000);
+  EXPECT_EQ(back->State, 'H');
+  PStr a, b;
+  GetHozOpUuidText(op.get(), a);
+  GetHozOpUuidText(back.get(), b);
+  EXPECT_EQ(a.Len(), 32);
+  EXPECT_EQ(a, b);
+  ASSERT_EQ(back->Entries->Count, 3);
+  for (int i = 0; i < 3; ++i) {
+    TProvRec* e = back->Entries->Entry(i);
+    EXPECT_EQ(e->NumInHoz, i);
+    EXPECT_EQ(e->OperNumb, op->Id);
+    EXPECT_EQ(e->Date, Day(3));
+    EXPECT_EQ(e->Id, op->Entries->Entry(i)->Id) << "the caller's entries know their identifiers";
+  }
+  EXPECT_EQ(back->Entries->Entry(2)->Qty, 1.5);
+  EXPECT_FALSE(back->Entries->Changed);
+
+  auto keysOnly = Read(op->Id, kReadNoEntries);
+  ASSERT_TRUE(keysOnly);
+  EXPECT_EQ(keysOnly->Entries->Count, 0);
+
+  EXPECT_EQ(FindHozOpByUuid(HozOpDb, *op->Uuid), op->Id);
+  MUUID other{};
+  other.Data1 = 77;
+  EXPECT_EQ(FindHozOpByUuid(HozOpDb, other), -1);
+  std::unique_ptr<THozOpRec> owner(FindHozOpOfProv(HozOpDb, back->Entries->Entry(1)));
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(owner->Id, op->Id);
+}
+
+TEST_F(HozOpTest, NumbersWithinADateAndPositionsByDate) {
+  Append(Day(2), {{"01", "60", 1}}, "a");
+  Append(Day(2), {{"01", "60", 1}}, "b");
+  Append(Day(4), {{"01", "60", 1}}, "c");
+  Append(Day(2), {{"01", "60", 1}}, "d");
+  using J = std::vector<std::pair<std::string, uint16_t>>;
+  EXPECT_EQ(Journal(), (J{{"a", 0}, {"b", 1}, {"d", 2}, {"c", 0}}));
+  EXPECT_EQ(FindHozOpPosByDate(HozOpDb, Day(1)), 0);
+  EXPECT_EQ(FindHozOpPosByDate(HozOpDb, Day(3)), 3);
+  EXPECT_EQ(FindHozOpPosByDate(HozOpDb, Day(4)), 3);
+  EXPECT_EQ(FindHozOpPosByDate(HozOpDb, Day(9)), 4);
+  EXPECT_EQ(FindViewPosByDate(HozOpDb, Day(9)), 4);
+}
+
+TEST_F(HozOpTest, FieldWidthsComeFromTheSettingsAndTheExistingTable) {
+  EXPECT_EQ(GetHozNameLen(HozOpDb), 101);
+  EXPECT_EQ(GetDocNumLen(HozOpDb), 15);
+  EXPECT_TRUE(HozOpDb->HasUuidField);
+  // A long content is cut to the field's width, never refused.
+  std::string longText(200, 'x');
+  int32_t id = Append(Day(1), {{"01", "60", 1}}, longText.c_str());
+  auto back = Read(id);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(hozoptest::ContentOf(back.get()), std::string(101, 'x'));
+}
+
+}  // namespace
