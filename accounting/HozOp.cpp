@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "accounting/JournalQuery.h"
 #include "accounting/PlScet.h"
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
@@ -725,7 +726,7 @@ bool THozOpTable::InspectField(const DbeFieldDesc& desc) {
 }
 
 bool THozOpTable::BuildFilterQuery(std::string& text, bool& slow) {
-  return gHooks.BuildJournalQuery && gHooks.BuildJournalQuery(this, text, slow);
+  return BuildJournalQuery(this, text, slow);
 }
 
 void THozOpTable::GetAccessFilter(DbeCursor*& cursor, DbeFilter*& filter) {

@@ -171,10 +171,9 @@ extern THozOpTable* HozOpDb;
 // Set when the engine reports that another workstation changed operations or entries.
 extern bool HozOpChangeFlag;
 
-// Hooks installed by the journal query and the journal window, which live
-// above this layer: the query text of the journal filter and the filter object.
+// Hooks installed by the journal window, which lives above this layer: the
+// filter object of the record-by-record filter.
 struct THozOpHooks {
-  bool (*BuildJournalQuery)(THozOpTable* table, std::string& text, bool& slow) = nullptr;
   TRecordFilter* (*FilterObject)() = nullptr;
 };
 void SetHozOpHooks(const THozOpHooks& hooks);

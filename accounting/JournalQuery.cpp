@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include <memory>
+
+#include "accounting/HozOp.h"
 #include "core/MessageBox.h"
 #include "core/UiText.h"
 #include "database/DbEngineCalls.h"
@@ -367,6 +370,41 @@ bool BuildJournalQueryOf(const THozOpFilter* filter, TFilterTable* operations, T
   else
     text = "SELECT h.\"MDATE\",h.NUMINDATE,h.OPER_NUMB,h.MCOMMENT,h.WORK_PLACE FROM " + opsName + " h";
   if (!condition.empty()) text += " WHERE " + condition;
-  if (needsEntries || (operations->Flags & tfDbase)) text += " " + FormatOwnText(kSqlJournalOrder);
+  // The engine keeps no order of its own in an answer: the journal's order is asked for always.
+  text += " " + FormatOwnText(kSqlJournalOrder);
   return true;
+}
+
+//--- On the program's journal
+
+namespace {
+
+TJournalEdgeReader EdgeReader(THozOpTable* table) {
+  return [table](int32_t position, DayNum& date, int32_t& numInDate) {
+    std::unique_ptr<TDbRecord> record(ReadViewRecord(table, position, kReadNoEntries));
+    auto* op = dynamic_cast<THozOpRec*>(record.get());
+    if (!op) return false;
+    date = op->Date;
+    numInDate = op->NumInDate;
+    return true;
+  };
+}
+
+}  // namespace
+
+bool JournalBounds(THozOpTable* table, TJournalBounds& bounds) {
+  if (!table || !HozOpFilter) return false;
+  return JournalBoundsOf(*HozOpFilter, static_cast<int32_t>(GetRecordCount(table)), EdgeReader(table), bounds);
+}
+
+bool JournalFilterToSql(THozOpTable* table, std::string& condition, bool& needsEntries, bool& slow) {
+  condition.clear();
+  needsEntries = slow = false;
+  if (!table) return false;
+  return JournalFilterToSqlOf(HozOpFilter, static_cast<int32_t>(GetRecordCount(table)), EdgeReader(table), condition,
+                              needsEntries, slow);
+}
+
+bool BuildJournalQuery(THozOpTable* table, std::string& text, bool& slow) {
+  return table && BuildJournalQueryOf(HozOpFilter, table, table->Provs, EdgeReader(table), text, slow);
 }

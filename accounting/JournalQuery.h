@@ -72,6 +72,12 @@ bool JournalBoundsOf(const THozOpFilter& filter, int32_t count, const TJournalEd
 // set (and no condition) when the filter cannot be put into SQL.
 bool JournalFilterToSqlOf(const THozOpFilter* filter, int32_t count, const TJournalEdgeReader& readEdge,
                           std::string& condition, bool& needsEntries, bool& slow);
+// On the program's journal: the edges are read from the whole table.
+bool JournalBounds(THozOpTable* table, TJournalBounds& bounds);
+bool JournalFilterToSql(THozOpTable* table, std::string& condition, bool& needsEntries, bool& slow);
+// The filter table's query of the journal (HozOpFilter on the table's view).
+bool BuildJournalQuery(THozOpTable* table, std::string& text, bool& slow);
+
 // The SELECT of the journal over the two tables (HOZOP as h, PROVOD as p).
 bool BuildJournalQueryOf(const THozOpFilter* filter, TFilterTable* operations, TDbTable* entries,
                          const TJournalEdgeReader& readEdge, std::string& text, bool& slow);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "HozOpTest.h"
 #include "ModalScript.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
@@ -211,6 +212,97 @@ TEST(JournalFilterSql, JournalNumbersBecomeDateBounds) {
   EXPECT_FALSE(bounds.lastEdge);
   EXPECT_EQ(bounds.from, d1 + 3);
   EXPECT_EQ(bounds.to, d1 + 3);
+}
+
+// The filter's SELECT run on the journal: typed texts match only themselves.
+class JournalQueryTest : public hozoptest::HozOpTest {
+ protected:
+  THozOpFilter filter;
+  void SetUp() override {
+    HozOpTest::SetUp();
+    filter.Flags = hfEnabled | hfReports;
+    HozOpFilter = &filter;
+  }
+  void TearDown() override {
+    HozOpFilter = nullptr;
+    HozOpTest::TearDown();
+  }
+  // Contents of the operations the filtered journal shows.
+  std::vector<std::string> Shown() {
+    EXPECT_TRUE(PrepareFilter(HozOpDb));
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < GetViewCount(HozOpDb); ++i) {
+      std::unique_ptr<TDbRecord> r(GetRecordAt(HozOpDb, i, kReadNoEntries));
+      if (r) out.push_back(hozoptest::ContentOf(static_cast<THozOpRec*>(r.get())));
+    }
+    return out;
+  }
+};
+
+TEST_F(JournalQueryTest, HostileTextsAreMatchedLiterally) {
+  const char* contents[] = {"100% paid", "1000 paid", "a_b", "axb", "it's", "') OR 1=1 --", "plain"};
+  for (const char* c : contents) Append(Day(1), {{"60", "51", 100}}, c);
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* typed;
+    V shown;
+  } cases[] = {
+      {"*%*", {"100% paid"}},
+      {"a_b", {"a_b"}},
+      {"*_*", {"a_b"}},
+      {"it's", {"it's"}},
+      {"*'*", {"it's", "') OR 1=1 --"}},
+      {"') OR 1=1 --", {"') OR 1=1 --"}},
+      {"*') OR 1=1 --*", {"') OR 1=1 --"}},
+      {"\"*", {}},
+  };
+  for (const Case& c : cases) {
+    filter.ContentPattern = PStr(c.typed);
+    EXPECT_EQ(Shown(), c.shown) << c.typed;
+  }
+}
+
+TEST_F(JournalQueryTest, NumbersDatesAndEntriesSelectOperations) {
+  // Journal numbers 1..6: two on day 1, three on day 2, one on day 3.
+  Append(Day(1), {{"60", "51", 100}}, "n1");
+  Append(Day(1), {{"60", "51", 200}}, "n2");
+  Append(Day(2), {{"62", "51", 300}}, "n3");
+  Append(Day(2), {{"60", "50", 400}}, "n4");
+  Append(Day(2), {{"60", "51", 500}, {"62", "50", 50}}, "n5");
+  Append(Day(3), {{"10", "60", 600}}, "n6");
+  using V = std::vector<std::string>;
+  filter.NumberFrom = 2;
+  filter.NumberTo = 4;
+  EXPECT_EQ(Shown(), (V{"n2", "n3", "n4"}));
+  filter.NumberFrom = kHozNumNoFrom;
+  filter.NumberTo = kHozNumNoTo;
+  filter.CorrPattern = PStr("62;10");
+  EXPECT_EQ(Shown(), (V{"n3", "n5", "n6"}));  // one row per operation
+  filter.CorrPattern = PStr("*");
+  filter.SumFrom = 400;
+  EXPECT_EQ(Shown(), (V{"n4", "n5", "n6"}));
+  filter.SumFrom = kHozSumNoFrom;
+  filter.Flags |= hfInvert;
+  filter.ContentPattern = PStr("n2;n5");
+  EXPECT_EQ(Shown(), (V{"n1", "n3", "n4", "n6"}));
+}
+
+TEST_F(JournalQueryTest, TheSelectJoinsEntriesOnlyWhenAsked) {
+  std::string text;
+  bool slow = true;
+  filter.ContentPattern = PStr("x");
+  ASSERT_TRUE(BuildJournalQuery(HozOpDb, text, slow));
+  EXPECT_FALSE(slow);
+  EXPECT_EQ(text,
+            "SELECT h.\"MDATE\",h.NUMINDATE,h.OPER_NUMB,h.MCOMMENT,h.WORK_PLACE FROM HOZOP h WHERE "
+            "h.\"MCOMMENT\"='x' ORDER BY h.MDATE,h.NUMINDATE");
+  filter.DebitPattern = PStr("60");
+  ASSERT_TRUE(BuildJournalQuery(HozOpDb, text, slow));
+  EXPECT_EQ(text,
+            "SELECT DISTINCT h.\"MDATE\",h.NUMINDATE,h.OPER_NUMB,h.MCOMMENT,h.WORK_PLACE FROM HOZOP h JOIN PROVOD p "
+            "ON h.OPER_NUMB=p.OPER_NUMB WHERE h.\"MCOMMENT\"='x' AND p.\"DEBIT\"='60' ORDER BY h.MDATE,h.NUMINDATE");
+  filter.Flags = 0;
+  EXPECT_FALSE(BuildJournalQuery(HozOpDb, text, slow));
 }
 
 }  // namespace
