@@ -383,6 +383,40 @@ TEST_F(CellEditors, DatePartsLieRightOrLeftAndAClickBesideThemFocusesAPart) {
     EXPECT_TRUE(GetUpdateRect(host.grid->Window, &dirty, FALSE));
     controller->Cancel();
   }
+  // At the grid's right edge the editor keeps to its cell and the button takes what
+  // the parts leave: nothing when that is under 10 pixels.
+  RECT gridRect{};
+  GetClientRect(host.grid->Window, &gridRect);
+  std::vector<bool> shown;
+  for (uint32_t chars : {14u, 8u}) {
+    host.grid->formats[3] = chars;
+    host.grid->Refresh();
+    host.Settle();
+    ASSERT_NE(Open(3), nullptr);
+    auto date = dynamic_cast<TDateCellEditor*>(controller->Editor);
+    ASSERT_NE(date, nullptr);
+    RECT cell{};
+    ASSERT_TRUE(host.grid->CellLineRect(3, 1, 0, cell));
+    SetWindowPos(host.grid->Window, nullptr, 0, 0, cell.right + 4, gridRect.bottom, SWP_NOMOVE | SWP_NOZORDER);
+    date->Reposition();
+    RECT placed{};
+    GetWindowRect(date->Window, &placed);
+    MapWindowPoints(nullptr, host.grid->Window, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.right, cell.right) << "no wider than the cell";
+    const int left = (placed.right - placed.left - 2 * date->BorderWidth) - date->PartsWidth();
+    const int button = left < 10 ? 0 : std::min(left, TCellEditorWindow::ScaledButtonWidth());
+    EXPECT_EQ(IsWindowVisible(date->Button->Window) != FALSE, button > 0) << chars;
+    shown.push_back(button > 0);
+    if (button) {
+      RECT b{};
+      GetWindowRect(date->Button->Window, &b);
+      EXPECT_EQ(b.right - b.left, button) << chars;
+    }
+    controller->Cancel();
+  }
+  host.grid->formats[3] = 14;
+  EXPECT_EQ(shown, (std::vector<bool>{true, false})) << "a wide cell keeps its button, a narrow one none";
+  SetWindowPos(host.grid->Window, nullptr, 0, 0, gridRect.right, gridRect.bottom, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 namespace {

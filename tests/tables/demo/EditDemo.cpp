@@ -166,7 +166,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       exitAfter = DWORD(std::atoi(__argv[++i]));
     else if (std::strcmp(__argv[i], "--scene") == 0 && i + 1 < __argc)
       gScene = __argv[++i];
-  if (exitAfter) SetTimer(nullptr, 0, exitAfter, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); });
+  if (exitAfter) SetTimer(nullptr, 0, exitAfter, [](HWND, UINT, UINT_PTR, DWORD) {
+      EndMenu();  // an open menu would keep its own loop
+      PostQuitMessage(0);
+    });
   app.Start();
   if (app.Status == 0) app.Execute();
   return app.Status;
