@@ -291,6 +291,7 @@ TEST_F(CellEditors, TimePartsAreKeptAsTypedAndOutOfRangeIsRefusedOnPost) {
     const char* typed;  // ":" and "." move on to the next part; "\b" empties the selected part
     const char* text;   // the cell's text: the parts as typed
     TimeSecs stored;    // -1: refused when the row is posted
+    const char* reopened = nullptr;  // what the refused editor shows again, when not the text
   } cases[] = {
       {"123456", "12:34:56", HMSToSeconds(12, 34, 56)},
       {"7:5.9", "7:5:9", HMSToSeconds(7, 5, 9)},
@@ -299,6 +300,7 @@ TEST_F(CellEditors, TimePartsAreKeptAsTypedAndOutOfRangeIsRefusedOnPost) {
       {"126000", "12:60:00", -1},
       {"120060", "12:00:60", -1},
       {"12:\b:00", "12::00", -1},  // an empty minute is not midnight either
+      {"1234\b\b\b", "1::00", -1, "01::00"},  // Backspace at the start of the minutes takes the hours' last digit
   };
   for (const Case& c : cases) {
     ASSERT_NE(Open(5), nullptr) << c.typed;
@@ -321,7 +323,8 @@ TEST_F(CellEditors, TimePartsAreKeptAsTypedAndOutOfRangeIsRefusedOnPost) {
       ASSERT_NE(Open(5), nullptr);
       auto t = dynamic_cast<TTimeCellEditor*>(controller->Editor);
       ASSERT_NE(t, nullptr);
-      EXPECT_EQ(t->PartText(0) + ":" + t->PartText(1) + ":" + t->PartText(2), c.text) << c.typed;
+      EXPECT_EQ(t->PartText(0) + ":" + t->PartText(1) + ":" + t->PartText(2), c.reopened ? c.reopened : c.text)
+          << c.typed;
     }
     controller->Cancel();
   }
