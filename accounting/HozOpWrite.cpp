@@ -355,6 +355,9 @@ bool UpdateHozOp(THozOpTable* table, THozOpRec* op) {
   // The stored row must exist, and its date may not lie before the lock date either.
   DayNum storedDate = kNoDate;
   bool ok = StoredDate(table, op->Id, storedDate) && !IsBeforeLockDate(storedDate);
+  // A new date puts the operation at its end: the number is taken again under
+  // the lock, as another workstation may have appended since the caller's.
+  if (ok && storedDate != op->Date) ok = SetAppendNumber(table, op);
   if (ok) {
     ComputeFrozenState(op);
     ok = table->TFilterTable::Update(op) && WriteProvOfHozOp(op, table->Provs, op->Id, 0);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "HozOpTest.h"
+#include "ModalScript.h"
 #include "core/IniFile.h"
 #include "core/TMemBlockStream.h"
 
@@ -158,6 +161,85 @@ TEST_F(HozOpTest, FieldWidthsComeFromTheSettingsAndTheExistingTable) {
   auto back = Read(id);
   ASSERT_TRUE(back);
   EXPECT_EQ(hozoptest::ContentOf(back.get()), std::string(101, 'x'));
+}
+
+// HOZOP as older versions made it: without MUUID and its index.
+class TOldHozOpTable : public THozOpTable {
+ public:
+  using THozOpTable::THozOpTable;
+  TFieldDef* FieldDefs() override {
+    TFieldDef* chain = THozOpTable::FieldDefs();
+    TFieldDef* d = chain;
+    while (d->next && d->next->next) d = d->next;
+    delete d->next;
+    d->next = nullptr;
+    return chain;
+  }
+  bool IndexDefs(int i, uint16_t& field, bool& unique, uint16_t maxLength, std::string& expression) override {
+    return i < 2 && THozOpTable::IndexDefs(i, field, unique, maxLength, expression);
+  }
+};
+
+TEST_F(HozOpTest, AnOlderTableGetsUniqueIdentifiersForEveryOperation) {
+  FreeObjNil(HozOpDb);
+  ASSERT_EQ(ExecSqlDirect(db, "DROP TABLE HOZOP"), 0);
+  // The program's own settings file holds the widths.
+  TAppIniNames names;
+  names.UserIniName = [](std::string* name) {
+    *name = dbtest::gUserIni;
+    return true;
+  };
+  names.DatabaseIniName = [](uint32_t, std::string* name) {
+    *name = dbtest::gTraceIni;
+    return true;
+  };
+  names.ProgramIniName = [](std::string* name) {
+    *name = dbtest::gTraceIni;
+    return true;
+  };
+  SetAppIniNames(names);
+  const std::string& gTraceIni = dbtest::gTraceIni;
+  IniWriteInt(gTraceIni, "NET", "HozNameLen", 120);
+  IniWriteInt(gTraceIni, "NET", "DocNumLen", 20);
+  HozOpDb = trw::ConstructObj<TOldHozOpTable>([](TOldHozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
+  ASSERT_TRUE(HozOpDb);
+  EXPECT_FALSE(HozOpDb->HasUuidField);
+  MUUID any{};
+  EXPECT_EQ(FindHozOpByUuid(HozOpDb, any), -1);
+  for (const char* content : {"one", "two", "three"}) Append(Day(1), {{"01", "60", 1}}, content);
+  FreeObjNil(HozOpDb);
+
+  // Settings outside their ranges count as the least widths; the table keeps its own.
+  IniWriteInt(gTraceIni, "NET", "HozNameLen", 300);
+  IniWriteInt(gTraceIni, "NET", "DocNumLen", 14);
+  TModalRecorder boxes({IDYES, IDYES, IDYES});
+  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
+  ASSERT_TRUE(HozOpDb);
+  EXPECT_TRUE(HozOpDb->HasUuidField);
+  EXPECT_EQ(GetHozNameLen(HozOpDb), 120);
+  EXPECT_EQ(GetDocNumLen(HozOpDb), 20);
+  std::set<std::string> uuids;
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    auto* op = static_cast<THozOpRec*>(r);
+    PStr text;
+    GetHozOpUuidText(op, text);
+    EXPECT_EQ(text.Len(), 32) << hozoptest::ContentOf(op);
+    EXPECT_EQ(FindHozOpByUuid(HozOpDb, *op->Uuid), op->Id);
+    uuids.insert(std::string(text.View()));
+    return false;
+  });
+  EXPECT_EQ(uuids.size(), 3u);
+  EXPECT_EQ(OpCount(), 3u);
+}
+
+TEST_F(HozOpTest, TheSwitchedOffMarkFollowsTheStoredOperations) {
+  Append(Day(1), {{"01", "60", 1}, {"10", "60", 2}});
+  EXPECT_FALSE(ScanSwitchedOffOps(HozOpDb));
+  Append(Day(2), {{"01", "60", 1, 1}, {"10", "60", 2}});
+  EXPECT_TRUE(ScanSwitchedOffOps(HozOpDb));
+  EXPECT_TRUE(HasSwitchedOffOps(HozOpDb));
+  SetSwitchedOffOps(HozOpDb, false);
+  EXPECT_FALSE(HasSwitchedOffOps(HozOpDb));
 }
 
 }  // namespace
