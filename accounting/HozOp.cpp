@@ -380,7 +380,9 @@ MUUID* GetHozOpUuid(THozOpRec* op) { return op ? op->Uuid : nullptr; }
 
 void GetHozOpUuidText(const THozOpRec* op, PStr& text) {
   text = PStr();
-  if (!op || !op->Uuid) return;
+  // An all-zero block is no identifier: it would make every such operation one.
+  static const MUUID kNone{};
+  if (!op || !op->Uuid || memcmp(op->Uuid, &kNone, sizeof kNone) == 0) return;
   GuidToText(*op->Uuid, text);
   text = Cut(text.View(), 32);
 }

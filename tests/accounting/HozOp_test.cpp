@@ -82,12 +82,19 @@ TEST_F(HozOpTest, StoredAndClipboardFormsRoundTrip) {
   EXPECT_EQ(pasted->WorkPlace, 7);
   EXPECT_EQ(pasted->OpFlags, 0x1234);
   EXPECT_EQ(pasted->Uuid, nullptr) << "the identifier is not part of the clipboard form";
+  PStr text;
+  EXPECT_FALSE(SetHozOpUuidText(pasted.get(), PStr("not an identifier")));
+  ASSERT_TRUE(pasted->Uuid);
+  GetHozOpUuidText(pasted.get(), text);
+  EXPECT_EQ(text.View(), "") << "a zero block is never written as an identifier";
   pasted->Entries->Entry(1)->Debit = PStr("missing");
   EXPECT_TRUE(SameHozOpContent(op.get(), pasted.get()));
 
   std::unique_ptr<TMemBlockStream> image(TMemBlockStream::Create(0, 256));
   op->SaveTo(*image);
   EXPECT_EQ(image->GetSize(), 1 + 7 + 21 + 1 + 6 + 1 + 16 + 12 + 2 * 119);
+  std::unique_ptr<THozOpRec> beyond(LoadHozOpRec(*clip));
+  EXPECT_FALSE(beyond) << "a damaged or ended stream gives no operation";
 }
 
 TEST_F(HozOpTest, AnOperationIsReadBackWithItsEntriesAndDerivedFields) {
