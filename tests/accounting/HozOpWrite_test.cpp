@@ -39,8 +39,50 @@ struct TFailingJournal {
 
 class HozOpWriteTest : public HozOpTest {
  public:
-  // What both tables hold: the journal and every entry row.
-  std::pair<J, std::vector<TProvRow>> State() { return {Journal(), ProvRows()}; }
+  // What both tables hold: the journal with identifiers, and every entry row.
+  struct TState {
+    J journal;
+    std::vector<int32_t> ids;
+    std::vector<TProvRow> rows;
+    bool operator==(const TState&) const = default;
+  };
+  TState State() {
+    TState state{Journal(), {}, ProvRows()};
+    ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+      state.ids.push_back(r->Id);
+      return false;
+    });
+    return state;
+  }
+  // Gives the stored `second` the identifier of `first`, entries included, as
+  // a damaged database may hold them; the shared identifier.
+  int32_t Duplicate(THozOpRec* first, THozOpRec* second) {
+    for (const char* table : {"HOZOP", "PROVOD"}) {
+      std::string sql = std::string("UPDATE ") + table + " SET OPER_NUMB=" + std::to_string(first->Id) +
+                        " WHERE OPER_NUMB=" + std::to_string(second->Id);
+      EXPECT_EQ(ExecSqlDirect(db, sql.c_str()), 0);
+    }
+    RereadCursors(HozOpDb);
+    return first->Id;
+  }
+  // RenumberKeys on the stored row of the operation with that identifier text.
+  bool RenumberByUuid(const PStr& uuid, int32_t oldId, int32_t newId) {
+    DbeCursor* cursor = nullptr;
+    if (DbeCloneCursor(GetMainCursor(HozOpDb), true, false, &cursor) != 0) return false;
+    std::vector<uint8_t> buffer;
+    bool found = false;
+    AllocRecordBuffer(cursor, buffer);
+    DbeSetToBegin(cursor);
+    while (!found && DbeGetNextRecord(cursor, false, buffer.data(), nullptr) == 0) {
+      char text[40] = {};
+      bool blank = false;
+      DbeGetField(cursor, FieldNumber(HozOpDb, "MUUID"), buffer.data(), text, sizeof text, &blank);
+      found = uuid.View() == text;
+    }
+    bool ok = found && HozOpDb->RenumberKeys(cursor, buffer.data(), newId, oldId);
+    CloseCursor(cursor);
+    return ok;
+  }
   void StoreAt(DayNum date, uint16_t number, const char* content) {
     auto op = MakeOp(date, {{"01", "60", 10}, {"10", "60", 20}}, content);
     op->NumInDate = number;
@@ -247,6 +289,14 @@ TEST_F(HozOpWriteTest, WritesAreRefusedBeforeTheLockDateAndForAWorkPlaceNotInUse
 TEST_F(HozOpWriteTest, AFailureAtAnyStatementLeavesNoPartOfTheWrite) {
   int32_t a = Append(Day(3), {{"01", "60", 1}, {"10", "60", 2}}, "a");
   Append(Day(3), {{"01", "60", 3}}, "b");
+  auto dupFirst = MakeOp(Day(5), {{"01", "60", 4}}, "dup1");
+  auto dupSecond = MakeOp(Day(5), {{"10", "60", 5}, {"50", "51", 6}}, "dup2");
+  dupSecond->NumInDate = 1;
+  ASSERT_EQ(InsertHozOp(HozOpDb, dupFirst.get()), 0);
+  ASSERT_EQ(InsertHozOp(HozOpDb, dupSecond.get()), 0);
+  PStr dupUuid;
+  GetHozOpUuidText(dupSecond.get(), dupUuid);
+  int32_t dupOld = Duplicate(dupFirst.get(), dupSecond.get());
   struct Kind {
     const char* name;
     std::function<bool()> write;
@@ -272,6 +322,7 @@ TEST_F(HozOpWriteTest, AFailureAtAnyStatementLeavesNoPartOfTheWrite) {
          SetHeapPStr(op->Content, PStr("changed"));
          return HozOpDb->Update(op.get());
        }},
+      {"renumber a duplicated identifier", [&] { return RenumberByUuid(dupUuid, dupOld, 9000); }},
       {"delete", [&] { return HozOpDb->Delete(Read(a).get(), true); }},
   };
   TModalRecorder boxes;
@@ -305,32 +356,11 @@ TEST_F(HozOpWriteTest, RenumberingMovesTheChosenOperationWithItsEntries) {
   second->NumInDate = 1;
   ASSERT_EQ(InsertHozOp(HozOpDb, first.get()), 0);
   ASSERT_EQ(InsertHozOp(HozOpDb, second.get()), 0);
-  int32_t old = first->Id;
   PStr uuid;
   GetHozOpUuidText(second.get(), uuid);
-  std::string sql = "UPDATE HOZOP SET OPER_NUMB=" + std::to_string(old) + " WHERE OPER_NUMB=" +
-                    std::to_string(second->Id);
-  ASSERT_EQ(ExecSqlDirect(db, sql.c_str()), 0);
-  sql = "UPDATE PROVOD SET OPER_NUMB=" + std::to_string(old) + " WHERE OPER_NUMB=" + std::to_string(second->Id);
-  ASSERT_EQ(ExecSqlDirect(db, sql.c_str()), 0);
-  RereadCursors(HozOpDb);
-
-  DbeCursor* cursor = nullptr;
-  ASSERT_EQ(DbeCloneCursor(GetMainCursor(HozOpDb), true, false, &cursor), 0);
-  std::vector<uint8_t> buffer;
-  ASSERT_TRUE(AllocRecordBuffer(cursor, buffer));
-  bool found = false;
-  DbeSetToBegin(cursor);
-  while (!found && DbeGetNextRecord(cursor, false, buffer.data(), nullptr) == 0) {
-    char text[40] = {};
-    bool blank = false;
-    DbeGetField(cursor, FieldNumber(HozOpDb, "MUUID"), buffer.data(), text, sizeof text, &blank);
-    found = uuid.View() == text;
-  }
-  ASSERT_TRUE(found);
-  EXPECT_FALSE(HozOpDb->RenumberKeys(cursor, buffer.data(), 9000, old + 1)) << "another key is left alone";
-  EXPECT_TRUE(HozOpDb->RenumberKeys(cursor, buffer.data(), 9000, old));
-  CloseCursor(cursor);
+  int32_t old = Duplicate(first.get(), second.get());
+  EXPECT_FALSE(RenumberByUuid(uuid, old + 1, 9000)) << "another key is left alone";
+  EXPECT_TRUE(RenumberByUuid(uuid, old, 9000));
 
   auto moved = Read(9000);
   ASSERT_TRUE(moved);
