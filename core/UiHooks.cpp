@@ -3,6 +3,7 @@
 static TUiHooks gUiHooks;
 
 void SetUiHooks(const TUiHooks& hooks) { gUiHooks = hooks; }
+void SetUiWaitHook(void (*wait)(DWORD milliseconds)) { gUiHooks.WaitWithMessages = wait; }
 
 namespace trw {
 

@@ -28,6 +28,8 @@ struct TUiHooks {
 
 // Installs the hooks (all of them at once); an empty TUiHooks uninstalls.
 void SetUiHooks(const TUiHooks& hooks);
+// The program installs its wait alone, on top of the framework's hooks.
+void SetUiWaitHook(void (*wait)(DWORD milliseconds));
 
 namespace trw {
 bool UiObjectWindow(TUiObject* object, HWND* window);

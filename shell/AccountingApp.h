@@ -1,0 +1,66 @@
+#pragma once
+// The one application object. Its construction refuses a second copy and a
+// UTF-8 system code page, prepares the temporary folder, shows the splash,
+// creates the main window and opens the data; nil when the program must not run.
+#include <cstdint>
+#include <string>
+
+#include "winframe/TUiApp.h"
+
+class TAccountingApp : public TUiApp {
+ public:
+  static TAccountingApp* Construct();
+  ~TAccountingApp() override;
+
+  void StartInstance() override;
+  void CreateMainWindow() override;
+  bool QueryCloseApp() override;
+  bool Idle() override;
+
+  virtual bool OpenData();
+  virtual void Exit(bool abnormal, bool endOfSession);
+  bool GetUserIniName(std::string& name);
+  bool GetProgramIniName(std::string& name);
+  bool GetDatabaseIniName(uint32_t kind, std::string& name);
+  bool CloseAllWindows();
+  bool MinimizeAllWindows();
+
+  bool Active = false;
+  bool AbnormalEnd = false;
+  bool EndOfSession = false;
+  bool StartFailed = false;  // the data could not be opened
+  bool ToolbarRefresh = false;
+  std::string Subtitle;
+
+ private:
+  explicit TAccountingApp(const char* title);
+  std::string userIni_, programIni_;
+};
+
+TAccountingApp* AccountingApp();  // nil before construction and after destruction
+
+// The program's temporary folder; empty when it works in the system's one.
+const std::string& ProgramTempFolder();
+void UseProgramTempEnv();
+void RestoreTempEnv();
+
+void GetMainSubtitle(std::string& text);
+void SetMainSubtitle(const std::string& text);
+void UpdateMainTitle();
+
+// Start-up and shutdown.
+bool StartUp();
+bool SaveOnExit(bool endOfSession);
+void SaveAtEndSession();
+void FinalCleanup();
+
+// "Global\" + name with "\" and "/" as ":", then "." + the folder upper-cased
+// with "\" and "/" as ":" and "." as "_".
+std::string InstallerMutexName(const std::string& name, const std::string& folder);
+bool InstallerRunning(const std::string& name, const std::string& folder);
+// The database description file named by "DB:": a folder gets "\TRW.DCF".
+std::string DescFileFromOption(const std::string& value);
+// The exchange file named by the first argument: empty unless it exists and its
+// extension is none or "SHP" (".SHP" added when it has none).
+std::string ExchangeFileFromArgument(const std::string& arg);
+extern std::string StartExchangeFile;
