@@ -7,6 +7,7 @@
 //
 // A field passed to the field operations is the field object: a cell value in
 // place, a control of the dialog in dialog mode.
+#include <windows.h>
 #include <cstdint>
 #include <string>
 #include "core/TBaseObj.h"
@@ -15,7 +16,9 @@ class TCellValue;
 class TEditController;
 class TRecordDialog;
 class TUiObject;
+class TUiWindow;
 class TTableGrid;
+class TTableFrame;
 
 constexpr int kRecordFieldCount = 16;
 
@@ -61,10 +64,17 @@ class TRecordEditor : public TRecordEditorBase {
   uint8_t InPlaceNew = 0;                 // in-place loading fell back to a new record
   uint8_t NewRecord = 0;
   TTableGrid* TableWindow = nullptr;
+  TTableFrame* EmbeddedControl = nullptr;  // embedding variant
+  int32_t MinEmbeddedRows = 0;
 
   // Made with NewObj: InitFields decides the mode by IsInPlace, after which an
-  // in-place editor builds the row's cell values.
+  // in-place editor builds the row's cell values and a dialog editor makes its
+  // dialog (whose construction runs BuildControls). A dialog that cannot be
+  // made leaves Dialog nil.
   TRecordEditor(TRecordOwner owner, const char* title, int side, bool newRecord, TTableGrid* table);
+  // The embedding variant: the dialog holds a table frame of its own (PlaceEmbedded).
+  TRecordEditor(TRecordOwner owner, const char* title, int side, bool newRecord, TTableGrid* table,
+                int32_t minEmbeddedRows);
   ~TRecordEditor() override;
   bool InitFields() override;
 
@@ -74,51 +84,69 @@ class TRecordEditor : public TRecordEditorBase {
   bool OpenInPlace() override;
   void EndInsert() override;
   bool RefreshControls() override;
-  bool PrepareNewRecord() override { return false; }
-  virtual bool QueryClose() { return true; }
-  virtual bool AfterShow() { return true; }
+  bool LoadRecord() override;
+  bool PrepareNewRecord() override;
+  bool StoreRecord() override;
+  // The destructor's work that the dialog's destructor runs: in place frees
+  // the field objects.
+  virtual void DestructFields();
+  virtual bool QueryClose();
+  virtual bool AfterShow();
+  // Makes the dialog's controls (each editor type); run by the dialog's construction.
   virtual bool BuildControls() { return true; }
-  virtual bool AddStdButtons(uint32_t flags) { return false; }
-  virtual bool HandleButton(unsigned command) { return true; }
-  virtual void EndModal(int code) {}
-  virtual void Move(int direction) {}
-  virtual bool CanMove(bool forward) { return true; }
-  virtual bool FieldChanged(void* inputField) { return true; }
+  virtual bool AddStdButtons(uint32_t flags);
+  virtual bool HandleButton(unsigned command);
+  virtual void EndModal(int code);
+  virtual void Move(int direction);
+  virtual bool CanMove(bool forward);
+  // Dialog: whether the user changed the field since last asked.
+  virtual bool FieldChanged(void* inputField);
   virtual void LoadFromBuffer(void* buffer);
   virtual void StoreToBuffer(void* buffer);
-  virtual void GetCaption(bool newRecord, std::string& text) { text.clear(); }
+  virtual void GetCaption(bool newRecord, std::string& text);
   virtual bool Refresh() { return RefreshControls(); }
 
+  // Runs the dialog modally; its end code, 2 without a dialog.
+  int Execute(void* buffer);
+  // Runs the dialog and frees it, and with it this editor; true for OK or Yes.
+  // Without a dialog the editor is freed and false answered.
+  bool ExecuteAndFree(void* buffer);
   TRecordDialog* GetDialog() const { return Dialog; }
-  bool IsNewRecord() const { return NewRecord; }
-  void SetHelpContext(uint16_t context) {}
+  bool IsNewRecord() const;
+  void SetHelpContext(uint16_t context);
 
-  // Field operations; a nil field is ignored.
+  // Field operations: on the dialog's controls or the row's cell values; a nil
+  // field is ignored.
   void EnableField(void* field, bool enable);
-  void EnableCommand(unsigned command, bool enable) {}
+  void EnableCommand(unsigned command, bool enable);
   void EnableItems(void* field, uint16_t mask, bool enable);
   uint16_t EnabledItems(void* field);
-  // Number fields take a double, money fields kopecks; the cell text is
-  // rewritten with the decimals.
+  // Number fields take a double, money fields kopecks; in place the cell text
+  // is rewritten with the decimals.
   void PutNumber(void* field, const void* value8, int decimals);
   void GetNumber(void* field, void* value8);
   void GetWord(void* field, uint16_t& value);
   void SetCheck(void* field, uint16_t state);
   void GetCheck(void* field, uint16_t& state);
   void SetValueText(void* field, const std::string& text);
-  bool IsFieldEmpty(void* field) { return false; }
-  bool AddControl(TUiObject* control, const char* label) { return false; }
-  bool AddControlEx(TUiObject* control, const char* label, bool labelAtLeft, int offset, bool grow) {
-    return false;
-  }
-  bool AddButton(const char* caption, unsigned command, uint32_t flags) { return true; }
-  void DisableEnterAdvance() {}
-  bool DefaultStoreRecord() { return true; }
+  bool IsFieldEmpty(void* field);
+  bool AddControl(TUiWindow* control, const char* label);
+  bool AddControlEx(TUiWindow* control, const char* label, bool labelAtLeft, int offset, bool grow);
+  bool AddButton(const char* caption, unsigned command, uint32_t flags);
+  void CharSize(int32_t& width, int32_t& height);
+  RECT CellRect(int column, int row, int widthChars, int heightLines);
+  void DisableEnterAdvance();
+  bool DefaultStoreRecord();
+  // Places the embedding variant's table frame: at least max(5, the minimal
+  // rows) rows; Enter stops moving between fields also without a frame.
+  void PlaceEmbedded(TTableFrame* control, int column, const char* label, int row);
   bool TableInDialog();
   void Repaint();
 
  protected:
   TCellValue* InPlaceField(void* field);
+  // The field as a control of the dialog; nil in place.
+  TUiObject* DialogField(void* field);
   // The value's cell text is rewritten (in place).
   void RewriteCellText(TCellValue* value, const std::string& text);
 

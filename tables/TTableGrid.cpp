@@ -594,6 +594,7 @@ void TTableGrid::HandleCommand(TUiMessage& m) {
     if (!hold.Alive()) return;
   }
   TCommandWindow::HandleCommand(m);
+  if (m.LParam == 0) m.Result = 1;  // not taken: a frame relaying it tries its next grid
 }
 
 //--- hints

@@ -137,6 +137,7 @@ class TTableGrid : public TCommandWindow {
   int32_t SearchColumn = 0;
   int32_t DataUnavailable = 0;
   uint16_t Options = 0;
+  uint16_t ChildOptions = 0;  // set by the frame (kGridChildPane)
   int32_t Columns = 0, Rows = 0;  // as last taken from ColumnCount and RowCount
   int32_t PaintLeft = -1, PaintTop = -1, PaintColumn = -1, PaintRow = -1;
   int32_t LastPaintedColumn = 0;

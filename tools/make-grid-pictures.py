@@ -153,6 +153,12 @@ def cur(drawing):
     return head + entry + image
 
 
+# The splitter cursor of split table frames: the resize cursor turned upright.
+def upright(drawing):
+    rows = [(r + " " * 32)[:32] for r in drawing.split("\n")[1:33]]
+    return "\n" + "\n".join("".join(rows[y][x] for y in range(32)) for x in range(32))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "resources", "bitmaps")
     for name, drawing in PICTURES.items():
@@ -160,6 +166,8 @@ def main():
             f.write(bmp24(rows_of(drawing)))
     with open(os.path.join(out, "HSPLIT.cur"), "wb") as f:
         f.write(cur(CURSOR))
+    with open(os.path.join(out, "VSPLIT.cur"), "wb") as f:
+        f.write(cur(upright(CURSOR)))
 
 
 main()
