@@ -237,4 +237,70 @@ TEST_F(TxnTest, TheFirstCheckSeesAChangeSinceOpening) {
   DbeCloseCursor(a);
 }
 
+// The caller's transaction: SQL texts, cursor writes and table lock releases
+// inside it commit nothing; its end keeps all of them or none, and another
+// session sees nothing of it before the commit.
+void WriteInCallerTransaction(DbeDatabase* db, DbeCursor* b, DbeResult (*insert)(DbeCursor*, int)) {
+  ASSERT_EQ(DbeSqlExecDirect(db, "INSERT INTO A (ID, NAME) VALUES (10, 'ten')", nullptr), kDbeOk);
+  ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM A WHERE ID=1", nullptr), kDbeOk);
+  ASSERT_EQ(DbeAcqTableLock(b), kDbeOk);
+  ASSERT_EQ(insert(b, 20), kDbeOk);
+  ASSERT_EQ(DbeRelTableLock(b), kDbeOk);
+  // A failing statement is undone alone.
+  EXPECT_EQ(DbeSqlExecDirect(db, "INSERT INTO A (ID, NAME) VALUES (2, 'again')", nullptr), kDbeErrKeyViol);
+  DbeIdle();
+}
+
+TEST_F(TxnTest, ACallerTransactionRolledBackLeavesEveryTableAsItWas) {
+  DbeCursor* a = Open("A", "A.PX");
+  DbeCursor* b = Open("B", "B.PX");
+  auto insert = [](DbeCursor* c, int id) {
+    Rec r(c);
+    r.Int(1, id).Str(2, "row");
+    return DbeInsertRecord(c, false, r.data());
+  };
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  EXPECT_EQ(DbeBeginTransaction(db), kDbeErrInvalidParam) << "no nesting";
+  WriteInCallerTransaction(db, b, insert);
+  EXPECT_EQ(Keys(db, "A"), "2 3 10 ");
+  EXPECT_EQ(Keys(db, "B"), "20 ");
+  EXPECT_EQ(Keys(other, "A"), "1 2 3 ") << "nothing is seen before the commit";
+  EXPECT_EQ(Keys(other, "B"), "");
+  EXPECT_EQ(Rows(a, {1}), (std::vector<std::string>{"2", "3", "10"}));
+  ASSERT_EQ(DbeEndTransaction(db, false), kDbeOk);
+  EXPECT_EQ(Rows(a, {1}), (std::vector<std::string>{"1", "2", "3"})) << "an open cursor reads the rows again";
+  EXPECT_EQ(Keys(db, "B"), "");
+  EXPECT_EQ(Keys(other, "A"), "1 2 3 ");
+  EXPECT_EQ(DbeEndTransaction(db, false), kDbeErrInvalidParam);
+  DbeCloseCursor(a);
+  DbeCloseCursor(b);
+}
+
+TEST_F(TxnTest, ACallerTransactionCommitsAllOrNothing) {
+  DbeCursor* b = Open("B", "B.PX");
+  auto insert = [](DbeCursor* c, int id) {
+    Rec r(c);
+    r.Int(1, id).Str(2, "row");
+    return DbeInsertRecord(c, false, r.data());
+  };
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  WriteInCallerTransaction(db, b, insert);
+  ASSERT_EQ(DbeEndTransaction(db, true), kDbeOk);
+  EXPECT_EQ(Keys(other, "A"), "2 3 10 ");
+  EXPECT_EQ(Keys(other, "B"), "20 ");
+
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM A", nullptr), kDbeOk);
+  ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM B", nullptr), kDbeOk);
+  DbeInjectFault(DbeFault::WriteError, 0, true);
+  EXPECT_NE(DbeEndTransaction(db, true), kDbeOk);
+  DbeClearFault();
+  EXPECT_EQ(Keys(db, "A"), "2 3 10 ");
+  EXPECT_EQ(Keys(other, "B"), "20 ");
+  // The session writes on as before.
+  EXPECT_EQ(DbeSqlExecDirect(db, "DELETE FROM B", nullptr), kDbeOk);
+  EXPECT_EQ(Keys(other, "B"), "");
+  DbeCloseCursor(b);
+}
+
 }  // namespace
