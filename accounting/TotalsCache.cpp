@@ -5,6 +5,7 @@
 #include "accounting/PlScet.h"
 #include "accounting/TKeyedRecordDict.h"
 #include "accounting/TOstTree.h"
+#include "accounting/TTableCacheGuard.h"
 #include "accounting/Turnovers.h"
 #include "database/DatabaseInternal.h"
 #include "database/TCodeTable.h"
@@ -49,6 +50,7 @@ void LookupIn(TTotalsCache& cache, TScetRec* account, TBalanceRec& record) {
 bool RollUpTotals(TCodeTable* chart, const unsigned char* group, uint16_t mode, TKeyedRecordDict* dict, bool wait) {
   if (!chart || !dict) return false;
   TOstTree tree;
+  TTableCacheGuard guard(true, true);  // every account and balance is looked up
   std::unique_ptr<trw::TDbWaitWindow> window;
   if (wait) window = std::make_unique<trw::TDbWaitWindow>(0, 14018, 0);
   bool ok = true;

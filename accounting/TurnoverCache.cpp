@@ -14,10 +14,7 @@ namespace {
 void (*gDropPairCache)() = nullptr;
 
 // The account's initial balance as the opening of a turnover record.
-void AddInitialBalance(TScetRec* account, TTurnoverRec& record) {
-  (void)account;
-  (void)record;
-}
+void AddInitialBalance(TScetRec* account, TTurnoverRec& record) {}
 
 }  // namespace
 

@@ -81,8 +81,19 @@ class TPairTurnoverSink {
 // with the turnover caches.
 void SetPairCacheDropper(void (*drop)());
 
+// The settings flags that switch on the computing walk's warnings; the shell
+// sets them from its settings.
+extern uint16_t TurnoverCheckFlags;
+constexpr uint16_t kSettingsCheckBalances = 0x80;  // negative balances
+constexpr uint16_t kSettingsCheckEntries = 0x100;  // entries between balance and off-balance accounts
+
 constexpr uint16_t kCalcCompute = 0x01;  // turnovers into a new turnover cache
 constexpr uint16_t kCalcPairs = 0x02;    // each entry also into the pair store
+
+// Which way the figures are computed: the program chooses; tests and
+// benchmarks force a walk to compare the ways.
+enum class TTurnoverPath { Auto, EntryWalk, OperationWalk };
+extern TTurnoverPath TurnoverPathOverride;
 
 // The period is [from, to). True when the walk ended normally (also at the stop
 // position); false when it was stopped or did not start, and then no turnover
@@ -93,8 +104,8 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
 //--- Totals as balance records
 // Makes the turnover cache valid for the period, then fills record (when given)
 // with the account's totals; an empty code gives the totals of all top-level
-// balance accounts. False when the computation failed or the code names no
-// account the user may see (the record is then zero).
+// balance accounts; a code the chart does not hold or the user may not see
+// gives zeros. False only when the computation failed.
 bool GetScetTotals(const unsigned char* code, DayNum from, DayNum to, TBalanceRec* record);
 // On the cache as it stands; mode 1 takes only initial balances.
 bool GetCachedScetTotals(TScetRec* account, TBalanceRec& record, uint16_t mode);

@@ -19,6 +19,11 @@ TDbWaitWindow::TDbWaitWindow(int32_t total, uint16_t textId, uint16_t flags) {
   if (hooks.Open) window_ = hooks.Open(total, flags, PStr(UiText(textId)));
 }
 
+TDbWaitWindow::TDbWaitWindow(int32_t total, const unsigned char* title, uint16_t flags) {
+  const TEnvWaitHooks& hooks = GetEnvWaitHooks();
+  if (hooks.Open) window_ = hooks.Open(total, flags, title);
+}
+
 TDbWaitWindow::~TDbWaitWindow() {
   const TEnvWaitHooks& hooks = GetEnvWaitHooks();
   if (window_ && hooks.Close) hooks.Close(window_);

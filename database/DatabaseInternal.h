@@ -18,6 +18,7 @@ bool TakeTempTableName(std::string& name);
 class TDbWaitWindow {
  public:
   TDbWaitWindow(int32_t total, uint16_t textId, uint16_t flags);
+  TDbWaitWindow(int32_t total, const unsigned char* title, uint16_t flags);
   ~TDbWaitWindow();
   TDbWaitWindow(const TDbWaitWindow&) = delete;
   TDbWaitWindow& operator=(const TDbWaitWindow&) = delete;

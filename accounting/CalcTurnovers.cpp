@@ -1,0 +1,531 @@
+// The turnover walk. Three ways lead to the same figures:
+// - set-based: two grouped SQL queries over PROVOD, when nothing but the
+//   figures is wanted (no visitor, no stop position, no pair store, no checks,
+//   the whole journal visible to the user);
+// - the walk over entries: PROVOD alone in its index order, when no
+//   operation record is needed;
+// - the walk over operations: the journal or its view with the entries of
+//   each operation, for visitors, checks and restricted users.
+// A walk that is stopped, ends early or meets operations out of order fails
+// and leaves no turnover cache.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "accounting/HozOp.h"
+#include "accounting/PlScet.h"
+#include "accounting/TTableCacheGuard.h"
+#include "accounting/Turnovers.h"
+#include "core/AcctCode.h"
+#include "core/PendingWarnings.h"
+#include "core/UiText.h"
+#include "database/DatabaseInternal.h"
+#include "database/DbErrors.h"
+#include "database/TCodeTable.h"
+#include "database/Users.h"
+
+TTurnoverPath TurnoverPathOverride = TTurnoverPath::Auto;
+uint16_t TurnoverCheckFlags = 0;
+
+namespace {
+
+void AppendCut(std::string& text, std::string_view more, size_t maximum = 255) {
+  text.append(more.substr(0, maximum > text.size() ? maximum - text.size() : 0));
+}
+
+// The opening balance (opening) or the turnover of one side of an account.
+bool AddToAccount(const unsigned char* code, Kopecks sum, double qty, bool credit, bool opening) {
+  TTurnoverRec r;
+  if (!GetTurnoverRecord(code, r, 0)) r = TTurnoverRec{};
+  if (opening) {
+    r.OpenSum += credit ? -sum : sum;
+    r.OpenQty += credit ? -qty : qty;
+  } else if (credit) {
+    r.CreditSum += sum;
+    r.CreditQty += qty;
+  } else {
+    r.DebitSum += sum;
+    r.DebitQty += qty;
+  }
+  return PutTurnoverRecord(code, r);
+}
+
+// Reads a table in its main order on a cursor of its own.
+class TTableReader {
+ public:
+  TTableReader(TDbTable* table, uint16_t readMode) : table_(table), mode_(readMode) {
+    DbeCursor* main = GetMainCursor(table);
+    if (main && CheckTableResult(table, trw::GuardDb([&] { return DbeCloneCursor(main, true, true, &cursor_); },
+                                                     uint16_t(kDbErrException))))
+      ok_ = CheckTableResult(table, trw::GuardDb([&] { return DbeSetToBegin(cursor_); }, uint16_t(kDbErrException)));
+  }
+  ~TTableReader() { CloseCursor(cursor_); }
+  TTableReader(const TTableReader&) = delete;
+  TTableReader& operator=(const TTableReader&) = delete;
+  bool Ok() const { return ok_; }
+  TDbRecord* Next() { return ok_ ? ReadCursorRecord(table_, cursor_, 2, mode_, 0) : nullptr; }
+
+ private:
+  TDbTable* table_;
+  uint16_t mode_;
+  DbeCursor* cursor_ = nullptr;
+  bool ok_ = false;
+};
+
+// The entries of the operations read alongside them: PROVOD's main order
+// (MDATE, NUMINDATE, NUMINHOZ, OPER_NUMB) follows the journal's, so the
+// entries of one date and number in date come together, each operation's in
+// their order. Entries of no operation are passed over.
+class TEntryGroups {
+ public:
+  explicit TEntryGroups(TTableReader& reader) : reader_(reader) { Read(); }
+
+  bool Fill(THozOpRec* op) {
+    if (!op->Entries && !(op->Entries = new (std::nothrow) TProvList())) return false;
+    if (!held_ || date_ != op->Date || number_ != op->NumInDate) {
+      group_.clear();
+      while (next_ && Before(next_.get(), op)) Read();
+      while (next_ && next_->Date == op->Date && next_->NumInDate == op->NumInDate) {
+        group_.push_back(std::move(next_));
+        Read();
+      }
+      held_ = true;
+      date_ = op->Date;
+      number_ = op->NumInDate;
+    }
+    for (auto& entry : group_)
+      if (entry && entry->OperNumb == op->Id) {
+        if (!op->Entries->Insert(entry.get())) return false;
+        entry.release();
+      }
+    return true;
+  }
+
+ private:
+  static bool Before(const TProvRec* e, const THozOpRec* op) {
+    return e->Date != op->Date ? e->Date < op->Date : e->NumInDate < op->NumInDate;
+  }
+  void Read() { next_.reset(static_cast<TProvRec*>(reader_.Next())); }
+
+  TTableReader& reader_;
+  std::unique_ptr<TProvRec> next_;
+  std::vector<std::unique_ptr<TProvRec>> group_;
+  bool held_ = false;
+  DayNum date_ = kNoDate;
+  uint16_t number_ = 0;
+};
+
+class TTurnoverWalk {
+ public:
+  DayNum From, To;
+  bool Compute;
+  TTurnoverVisitor* Visitor;
+  bool HasCallback = false, PairRestrict = false, PairsOn = false;
+  TPairTurnoverSink* Pairs;
+  bool CheckNegative = false, CheckEntries = false;
+  std::unique_ptr<TScetCodeList> Warned;
+  // The stop position as a place in the journal: date, number in date, entry.
+  bool HasStop = false, StopOpFound = false;
+  DayNum StopDate = kNoDate;
+  uint16_t StopNumInDate = 0;
+  int32_t StopIndex = 0;
+  bool Fast = false;
+
+  // The entry at hand.
+  int32_t CurOper = -1, Counter = 0, Position = 0, EntryIndex = 0, EntryCounter = 0;
+  DayNum Date = kNoDate;
+  uint16_t NumInDate = 0;
+  THozOpRec* Op = nullptr;                // the operation of the entry, when at hand
+  std::unique_ptr<THozOpRec> FetchedOp;   // read by its number in the walk over entries
+  std::unique_ptr<TScetRec> DebitAcc, CreditAcc;
+  bool StopReached = false;
+  trw::TDbWaitWindow* Wait = nullptr;
+
+  TTurnoverWalk(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visitor, const TStopPosition* stop,
+                TPairTurnoverSink* pairs)
+      : From(from), To(to), Compute(mode & kCalcCompute), Visitor(visitor), Pairs(pairs) {
+    HasCallback = visitor && visitor->Callback;
+    PairRestrict = visitor && visitor->Mask.Len() && visitor->CorrMask.Len();
+    PairsOn = Compute && (mode & kCalcPairs) && pairs && !PairRestrict;
+    if (stop) SetStop(*stop);
+  }
+
+  bool InRange(DayNum date) const { return (Compute && !PairRestrict) || date >= From; }
+
+  bool Reached() const {
+    if (Date >= To) return true;
+    if (!HasStop) return false;
+    if (Date != StopDate) return Date > StopDate;
+    if (!StopOpFound) return false;
+    if (NumInDate != StopNumInDate) return NumInDate > StopNumInDate;
+    return EntryIndex >= StopIndex;
+  }
+
+  // The walk goes on when it answers false.
+  bool ProcessEntry(TProvRec* e) {
+    if (Fast) {
+      if (e->OperNumb != CurOper) {
+        if (CurOper != -1) ++Counter;
+        FetchedOp.reset();
+        Op = nullptr;
+        CurOper = e->OperNumb;
+      }
+      Position = Counter;
+      Date = e->Date;
+      NumInDate = e->NumInDate;
+      EntryIndex = e->NumInHoz;
+    }
+    if (Reached()) {
+      StopReached = true;
+      return true;
+    }
+    bool stop = HandleEntry(e);
+    if (!stop && Fast) stop = !Wait->Step(++EntryCounter);
+    DebitAcc.reset();
+    CreditAcc.reset();
+    ++EntryIndex;
+    return stop;
+  }
+
+  bool HandleEntry(TProvRec* e) {
+    if (Fast && !InRange(Date)) return false;
+    if (e->Flags & kProvSwitchedOff) return false;
+    Kopecks sum = Compute ? e->Sum : 0;
+    double qty = Compute ? e->Qty : 0;
+    if (Date < From)
+      return !AddToAccount(e->Debit, sum, qty, false, true) || !AddToAccount(e->Credit, sum, qty, true, true);
+    uint16_t side = 0;
+    if (HasCallback || PairRestrict) {
+      if (AcctCodeInMask(e->Credit, Visitor->Mask)) side |= 2;
+      if (AcctCodeInMask(e->Debit, Visitor->Mask)) side |= 1;
+    }
+    if (PairRestrict) {
+      const unsigned char* corr = Visitor->CorrMask;
+      bool pass = side == 1   ? AcctCodeInMask(e->Credit, corr)
+                  : side == 2 ? AcctCodeInMask(e->Debit, corr)
+                  : side == 3 ? AcctCodeInMask(e->Debit, corr) || AcctCodeInMask(e->Credit, corr)
+                              : false;
+      if (!pass) return false;
+    }
+    if (Compute) {
+      if (!AddToAccount(e->Debit, sum, qty, false, false) || !AddToAccount(e->Credit, sum, qty, true, false))
+        return true;
+      if (PairsOn && Pairs->KeepsKopecks() && !Pairs->AddPair(e->Debit, e->Credit, sum, qty)) PairsOn = false;
+    }
+    if (HasCallback && side) {
+      if (!EnsureAccounts(e) || !EnsureOperation()) return true;
+      // The visitor sees the entry's own amount in every mode: account reports
+      // visit without computing.
+      TVisitRecord visit{Op, DebitAcc.get(), CreditAcc.get(), e->Sum, e->Qty, Counter, Position, side};
+      if (!Visitor->Callback(Visitor->Context, visit)) return true;
+    }
+    if (Compute && CheckNegative && !PairRestrict) {
+      if (!EnsureAccounts(e) || !EnsureOperation()) return true;
+      CheckNegativeBalance(DebitAcc.get());
+      CheckNegativeBalance(CreditAcc.get());
+    }
+    if (Compute && CheckEntries) {
+      if (!EnsureAccounts(e) || !EnsureOperation()) return true;
+      CheckBalanceOffBalanceEntry();
+    }
+    return false;
+  }
+
+  bool EnsureAccounts(TProvRec* e) {
+    for (auto [code, account] : {std::pair{&e->Debit, &DebitAcc}, std::pair{&e->Credit, &CreditAcc}}) {
+      if (*account) continue;
+      account->reset(FindScet(*code));
+      if (!*account) {
+        ShowScetNotFound(nullptr, *code);
+        ShowReportAccessWarning();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool EnsureOperation() {
+    if (Op) return true;
+    if (HozOpDb) FetchedOp.reset(dynamic_cast<THozOpRec*>(HozOpDb->FindByKey(CurOper, 0)));
+    Op = FetchedOp.get();
+    if (!Op) ShowReportAccessWarning();
+    return Op != nullptr;
+  }
+
+  void OperationText(std::string& text) {
+    text += " \"";
+    PStr content;
+    PStrFromHeap(Op->Content, content);
+    AppendCut(text, content.View());
+    AppendCut(text, "\"");
+  }
+
+  void CheckNegativeBalance(TScetRec* account) {
+    if (!Warned) return;
+    uint16_t side = GetScetSide(account);
+    if (side != 1 && side != 2) return;
+    TTurnoverRec r;
+    if (!GetTurnoverRecord(account->Code, r, 0)) return;
+    int sign = side == 1 ? 1 : -1;
+    if (sign * r.OpenSum >= 0 && sign * (r.OpenSum + r.DebitSum - r.CreditSum) >= 0) return;
+    int32_t index;
+    if (Warned->Find(account, index) || !Warned->AddCode(account->Code)) return;
+    std::string first = "(-) ";
+    AppendCut(first, trw::UiText(14210));
+    AppendCut(first, " ");
+    PStr name;
+    GetCodeNameText(account, name);
+    AppendCut(first, name.View());
+    AddPendingWarning(PStr(first));
+    std::string second = trw::UiText(14211);
+    AppendCut(second, " " + std::to_string(Position + 1));
+    OperationText(second);
+    AddPendingWarning(PStr(second));
+  }
+
+  void CheckBalanceOffBalanceEntry() {
+    bool debitOff = GetScetSide(DebitAcc.get()) == 0, creditOff = GetScetSide(CreditAcc.get()) == 0;
+    if (debitOff == creditOff) return;
+    auto sideText = [](TScetRec* account) {
+      std::string text = trw::UiText(uint16_t(14006 + GetScetSide(account))) + " " + trw::UiText(14212) + " " +
+                         std::string(account->Code.View());
+      return text.substr(0, 127);
+    };
+    std::string text = trw::UiText(14213);
+    AppendCut(text, " " + sideText(DebitAcc.get()));
+    AppendCut(text, " " + trw::UiText(14214));
+    AppendCut(text, " " + sideText(CreditAcc.get()));
+    AppendCut(text, "\r" + trw::UiText(14215));
+    AppendCut(text, " " + std::to_string(Position + 1));
+    OperationText(text);
+    AddPendingWarning(PStr(text));
+  }
+
+  // Places the stop at the stop operation's own place in the journal, so a
+  // stop index at the end of it never lets later operations of its date in.
+  void SetStop(const TStopPosition& stop) {
+    HasStop = true;
+    StopDate = stop.Date;
+    StopIndex = stop.EntryIndex;
+    if (!HozOpDb) return;
+    std::unique_ptr<THozOpRec> op(dynamic_cast<THozOpRec*>(HozOpDb->FindByKey(stop.Operation, kReadNoEntries)));
+    if (!op) return;
+    StopOpFound = true;
+    StopDate = op->Date;
+    StopNumInDate = op->NumInDate;
+  }
+
+  // false: the walk failed.
+  bool WalkEntries() {
+    TProvTable* provs = HozOpDb->Provs;
+    int32_t result = ForEachRecord(provs, [&](TDbRecord* r) { return ProcessEntry(static_cast<TProvRec*>(r)); });
+    return result == -1 || (result >= 0 && StopReached);
+  }
+
+  // One operation of the walk over operations; false: the walk failed.
+  bool WalkOperation(THozOpRec* op, int32_t position, bool& end) {
+    Op = op;
+    CurOper = op->Id;
+    Date = op->Date;
+    NumInDate = op->NumInDate;
+    Position = position;
+    EntryIndex = 0;
+    if (Reached()) {
+      StopReached = end = true;
+      return true;
+    }
+    if (InRange(Date) && op->Entries)
+      for (int32_t i = 0; i < op->Entries->Count; ++i) {
+        EntryIndex = i;
+        if (ProcessEntry(op->Entries->Entry(i))) {
+          end = true;
+          return StopReached;
+        }
+      }
+    Op = nullptr;
+    return Wait->Step(++Counter);
+  }
+
+  bool WalkOperations(bool restricted, int32_t count) {
+    bool end = false;
+    if (restricted) {
+      for (int32_t n = 0; n < count && !end; ++n) {
+        int32_t position;
+        std::unique_ptr<TDbRecord> op(ReadRecordAt(HozOpDb, n, position, 0));
+        if (!op) return false;
+        if (!WalkOperation(static_cast<THozOpRec*>(op.get()), n, end)) return false;
+      }
+      return true;
+    }
+    TTableReader ops(HozOpDb, kReadNoEntries), entries(HozOpDb->Provs, 0);
+    if (!ops.Ok() || !entries.Ok()) return false;
+    TEntryGroups groups(entries);
+    std::unique_ptr<THozOpRec> op(static_cast<THozOpRec*>(ops.Next()));
+    while (op && !end) {
+      // More operations than counted, or one earlier than the one before: the
+      // journal moved under the walk, and its figures would be wrong.
+      if (Counter >= count) {
+        ShowReportAccessWarning();
+        return false;
+      }
+      if (!groups.Fill(op.get())) return false;
+      DayNum date = op->Date;
+      if (!WalkOperation(op.get(), Counter, end)) return false;
+      if (end) break;
+      op.reset(static_cast<THozOpRec*>(ops.Next()));
+      if (op && op->Date < date) {
+        ShowReportAccessWarning();
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// A number of an SQL answer's field as a double.
+bool AnswerNumber(DbeCursor* cursor, uint16_t field, const std::vector<DbeFieldDesc>& descs, const uint8_t* buffer,
+                  double& value) {
+  value = 0;
+  bool blank = false;
+  uint16_t type = descs[field - 1].type;
+  if (type == kFldFloat) {
+    return trw::GuardDb([&] { return DbeGetField(cursor, field, buffer, &value, sizeof value, &blank); },
+                        uint16_t(kDbErrException)) == 0;
+  }
+  int32_t whole = 0;
+  if (!GetCursorIntField(cursor, field, buffer, whole)) return false;
+  value = whole;
+  return true;
+}
+
+// The figures of one side of every account, set-based: the opening part
+// (before from) and the period part, switched-off entries left out.
+bool SumSide(const char* column, DayNum from, DayNum to, bool credit) {
+  std::string table;
+  if (!GetTableName(HozOpDb->Provs, table)) return false;
+  PStr fromText, toText;
+  GetDbDateOrder(from, fromText);
+  GetDbDateOrder(to, toText);
+  std::string f = "'" + std::string(fromText.View()) + "'", t = "'" + std::string(toText.View()) + "'";
+  std::string sql = std::string("SELECT p.\"") + column + "\",SUM(CASE WHEN p.\"MDATE\"<" + f +
+                    " THEN p.\"MSUM\" ELSE 0 END),SUM(CASE WHEN p.\"MDATE\"<" + f +
+                    " THEN p.\"MVALUE\" ELSE 0 END),SUM(CASE WHEN p.\"MDATE\">=" + f +
+                    " THEN p.\"MSUM\" ELSE 0 END),SUM(CASE WHEN p.\"MDATE\">=" + f +
+                    " THEN p.\"MVALUE\" ELSE 0 END) FROM " + table + " p WHERE p.\"MDATE\"<" + t +
+                    " AND (p.\"PROVFLAGS\" IS NULL OR p.\"PROVFLAGS\"%2=0) GROUP BY p.\"" + column + "\"";
+  DbeCursor* cursor = nullptr;
+  if (!OpenSqlCursor(HozOpDb->Provs, sql.c_str(), cursor)) return false;
+  std::vector<uint8_t> buffer;
+  std::vector<DbeFieldDesc> descs;
+  bool ok = LoadCursorLayout(cursor, buffer, descs) && descs.size() == 5;
+  while (ok) {
+    DbeRecProps props;
+    uint16_t rc =
+        trw::GuardDb([&] { return DbeGetNextRecord(cursor, false, buffer.data(), &props); }, uint16_t(kDbErrException));
+    if (rc == kDbeErrEof) break;
+    if (!CheckDbResult(rc)) {
+      ok = false;
+      break;
+    }
+    char code[kAcctCodeMax + 2] = {};
+    bool blank = false;
+    if (!CheckDbResult(trw::GuardDb([&] { return DbeGetField(cursor, 1, buffer.data(), code, sizeof code, &blank); },
+                                    uint16_t(kDbErrException)))) {
+      ok = false;
+      break;
+    }
+    double v[4];
+    for (uint16_t i = 0; i < 4 && ok; ++i) ok = AnswerNumber(cursor, i + 2, descs, buffer.data(), v[i]);
+    if (!ok) break;
+    PStr key(code);
+    TTurnoverRec r;
+    if (!GetTurnoverRecord(key, r, 0)) r = TTurnoverRec{};
+    Kopecks open = MoneyToKopecks(v[0]), period = MoneyToKopecks(v[2]);
+    r.OpenSum += credit ? -open : open;
+    r.OpenQty += credit ? -v[1] : v[1];
+    (credit ? r.CreditSum : r.DebitSum) += period;
+    (credit ? r.CreditQty : r.DebitQty) += v[3];
+    ok = PutTurnoverRecord(key, r);
+  }
+  CloseCursor(cursor);
+  return ok;
+}
+
+}  // namespace
+
+static bool CalcTurnoversBySql(DayNum from, DayNum to) {
+  return SumSide("DEBIT", from, to, false) && SumSide("CREDIT", from, to, true);
+}
+
+bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visitor, const TStopPosition* stop,
+                   TPairTurnoverSink* pairs) {
+  if (!HozOpDb || !HozOpDb->Provs) return false;
+  TTurnoverWalk walk(from, to, mode, visitor, stop, pairs);
+  std::string title;
+  if (walk.Compute) {
+    ResetTurnoverCaches(false);
+    TKeyedRecordDict* dict = NewKeyedRecordDict(sizeof(TTurnoverRec));
+    if (!dict) return false;
+    TurnoverCache = new (std::nothrow) TTurnoverCache{dict};
+    if (!TurnoverCache) {
+      delete dict;
+      return false;
+    }
+    title = trw::UiText(14216);
+  } else {
+    title = trw::UiText(14217);
+  }
+  title = title.substr(0, 79);
+  if (visitor && visitor->Mask.Len())
+    title = (title + " " + trw::UiText(14218) + " " + std::string(visitor->Mask.View())).substr(0, 79);
+  uint16_t settings = TurnoverCheckFlags;
+  walk.CheckNegative = walk.Compute && (settings & kSettingsCheckBalances);
+  walk.CheckEntries = walk.Compute && (settings & kSettingsCheckEntries);
+  if (walk.CheckNegative) walk.Warned.reset(NewScetCodeList());
+
+  bool restricted = IsJournalRestricted();
+  walk.Fast = !restricted && !walk.HasCallback && !walk.CheckNegative && !walk.CheckEntries;
+  bool bySql = walk.Fast && walk.Compute && !stop && !walk.PairsOn && !walk.PairRestrict;
+  switch (TurnoverPathOverride) {
+    case TTurnoverPath::Auto: break;
+    case TTurnoverPath::EntryWalk: bySql = false; break;
+    case TTurnoverPath::OperationWalk: bySql = walk.Fast = false; break;
+  }
+  int32_t count = restricted  ? GetViewCount(HozOpDb)
+                  : walk.Fast ? int32_t(GetRecordCount(HozOpDb->Provs))
+                              : int32_t(GetRecordCount(HozOpDb));
+  bool ok;
+  {
+    TTableCacheGuard guard(true, true);
+    trw::TDbWaitWindow wait(bySql ? 0 : count, PStr(title), 32769);
+    walk.Wait = &wait;
+    if (bySql)
+      ok = CalcTurnoversBySql(from, to);
+    else if (walk.Fast)
+      ok = walk.WalkEntries();
+    else
+      ok = walk.WalkOperations(restricted, count);
+  }
+  if (!ok) {
+    InvalidateTurnoverCaches();
+  } else if (walk.Compute && !walk.PairRestrict && !stop) {
+    TurnoverCache->From = from;
+    TurnoverCache->To = to;
+    TurnoverCache->Valid = true;
+  }
+  ShowWarningDialog(nullptr);
+  return ok;
+}
+
+bool GetScetTotals(const unsigned char* code, DayNum from, DayNum to, TBalanceRec* record) {
+  if (record) *record = TBalanceRec{};
+  if (!IsTurnoverCacheValid(from, to) && !CalcTurnovers(from, to, kCalcCompute, nullptr, nullptr, nullptr))
+    return false;
+  if (!record) return true;
+  if (!code || !code[0]) return CollectScetTotals(nullptr, *record, 0);
+  // An account that is unknown or hidden from the user has no totals (zeros),
+  // never those of all accounts.
+  std::unique_ptr<TScetRec> account(FindScet(code));
+  if (!account) return true;
+  return CollectScetTotals(account.get(), *record, 0);
+}

@@ -1,0 +1,262 @@
+// The turnover and balance sheet of one quarter for every account with group
+// roll-ups, as the windows ask for it (GetScetTotals, EnsureTotalsCache,
+// LookupTotals), computed cold (caches empty) and warm, beside bare SQLite's
+// grouped sums over the same entry rows of the same file; the walk over
+// entries is timed too and must give the same figures. Prints figures and
+// asserts nothing.
+//
+//   turnover_bench [operations] [accounts] [runs]   (250000 10000 3)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "accounting/HozOp.h"
+#include "accounting/PlScet.h"
+#include "accounting/TotalsCache.h"
+#include "accounting/Turnovers.h"
+#include "bench/BenchLayer.h"
+#include "core/UiText.h"
+#include "database/Users.h"
+#include "sqlite3.h"
+
+namespace {
+
+using bench::Now;
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::printf("failed: %s\n", what);
+    std::exit(1);
+  }
+}
+
+// Rows through the table object's own record writer, under one table lock.
+template <class Make>
+bool Bulk(TDbTable* t, int n, Make make) {
+  SetCursorMode(t, true);  // the main cursor writes
+  DbeCursor* c = GetMainCursor(t);
+  std::vector<uint8_t> buf;
+  bool ok = c && AllocRecordBuffer(c, buf) && DbeAcqTableLock(c) == 0;
+  for (int i = 0; ok && i < n; ++i) {
+    std::unique_ptr<TDbRecord> r(make(i));
+    if (!r) continue;
+    DbeInitRecord(c, buf.data());
+    TRecordContext ctx{buf.data(), c, kModeFreshBuffer, nullptr};
+    ok = r->PutFields(t, ctx) && DbeInsertRecord(c, false, buf.data()) == 0;
+  }
+  if (c && DbeRelTableLock(c) != 0) ok = false;
+  SetCursorMode(t, false);
+  return ok;
+}
+
+struct Chart {
+  std::vector<std::string> leaves;
+  std::vector<bool> qty;
+};
+
+// 20 top groups of 10 groups of `per` leaves; sides by top group, every
+// third group collapsed, quantities on every fifth leaf.
+Chart MakeChart(int accounts) {
+  Chart chart;
+  int per = std::max(1, accounts / 200);
+  std::vector<TScetRec*> all;
+  for (int t = 0; t < 20; ++t) {
+    std::string top = std::to_string(100 + t);
+    uint16_t side = t == 19 ? 0 : 1 + t % 3;
+    all.push_back(NewScetRec(PStr(top), side | sfGroup | (side == 3 ? sfCollapsed : 0), PStr("top " + top)));
+    for (int g = 1; g <= 10; ++g) {
+      std::string mid = top + "/" + std::to_string(g);
+      all.push_back(NewScetRec(PStr(mid), (g % 3 == 0 ? 3 | sfCollapsed : side) | sfGroup, PStr("group " + mid)));
+      for (int l = 1; l <= per; ++l) {
+        std::string leaf = mid + "/" + std::to_string(l);
+        bool q = l % 5 == 0;
+        uint16_t leafSide = g % 3 == 0 ? 1 + l % 2 : side;
+        all.push_back(NewScetRec(PStr(leaf), leafSide | (q ? sfQuantity : 0), PStr("account " + leaf)));
+        chart.leaves.push_back(leaf);
+        chart.qty.push_back(q);
+      }
+    }
+  }
+  int32_t id = 0;
+  Check(Bulk(PlScetDb, int(all.size()), [&](int i) {
+          all[i]->Id = ++id;
+          return all[i];
+        }),
+        "chart");
+  return chart;
+}
+
+void MakeJournal(const Chart& chart, int operations, int32_t& entries) {
+  std::mt19937 rng(20261214);
+  DayNum first = EncodeDayNum(1, 1, 2025);
+  int days = 730;
+  struct Op {
+    DayNum date;
+    uint16_t numInDate;
+    int n;
+  };
+  std::vector<Op> ops(operations);
+  std::vector<uint16_t> perDay(days, 0);
+  for (int i = 0; i < operations; ++i) {
+    int day = int(int64_t(i) * days / operations);
+    ops[i] = {DayNum(first + day), perDay[day]++, 2 + (rng() % 5 < 4 ? 1 : 0)};
+  }
+  int32_t id = 0;
+  Check(Bulk(HozOpDb, operations, [&](int i) {
+          THozOpRec* op = NewHozOpRec(ops[i].date);
+          op->Id = ++id;
+          op->NumInDate = ops[i].numInDate;
+          SetHeapPStr(op->Content, PStr("operation " + std::to_string(i)));
+          op->WorkPlace = 1;
+          AssignHozOpUuid(op);  // MUUID is a unique key
+          return op;
+        }),
+        "operations");
+  entries = 0;
+  for (const Op& op : ops) entries += op.n;
+  std::vector<std::pair<int, int>> place;  // operation, entry
+  place.reserve(entries);
+  for (int i = 0; i < operations; ++i)
+    for (int k = 0; k < ops[i].n; ++k) place.push_back({i, k});
+  int32_t provId = operations;
+  Check(Bulk(HozOpDb->Provs, entries, [&](int j) {
+          auto [i, k] = place[j];
+          TProvRec* p = NewProvRec();
+          p->Id = ++provId;
+          p->OperNumb = i + 1;
+          p->Date = ops[i].date;
+          p->NumInDate = ops[i].numInDate;
+          p->NumInHoz = uint16_t(k);
+          size_t d = rng() % chart.leaves.size(), c = rng() % chart.leaves.size();
+          p->Debit = PStr(chart.leaves[d]);
+          p->Credit = PStr(chart.leaves[c]);
+          p->Sum = Kopecks(rng() % 10000000);
+          if (chart.qty[d] || chart.qty[c]) p->Qty = (rng() % 100) * 0.25;
+          p->Flags = rng() % 50 == 0 ? kProvSwitchedOff : 0;
+          return p;
+        }),
+        "entries");
+}
+
+// The sheet as the windows read it: every account of the chart.
+double Sheet(DayNum from, DayNum to, int64_t& check) {
+  double start = Now();
+  TBalanceRec all;
+  Check(GetScetTotals(PStr(""), from, to, &all), "totals of all accounts");
+  Check(EnsureTotalsCache(PlScetDb), "totals cache");
+  check = all.CloseDebit - all.CloseCredit;
+  ForEachRecord(PlScetDb, [&](TDbRecord* r) {
+    TBalanceRec b;
+    LookupTotals(static_cast<TScetRec*>(r), b);
+    check = check * 31 + b.OpenDebit - b.OpenCredit + 3 * b.Debit + 7 * b.Credit + b.CloseDebit + 5 * b.CloseCredit +
+            int64_t(b.CloseDebitQty * 4);
+    return false;
+  });
+  return Now() - start;
+}
+
+double Cold(DayNum from, DayNum to, int64_t& check) {
+  ResetTurnoverCaches(true);
+  FreeTotalsCaches();
+  return Sheet(from, to, check);
+}
+
+// Bare SQLite on PROVOD's own file: the same grouped sums, both sides.
+double Bare(const std::string& path, const std::string& from, const std::string& to, int64_t& rows) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "sqlite open");
+  double start = Now();
+  rows = 0;
+  for (const char* side : {"DEBIT", "CREDIT"}) {
+    std::string sql = std::string("SELECT ") + side + ",sum(CASE WHEN MDATE<'" + from + "' THEN MSUM ELSE 0 END)," +
+                      "sum(CASE WHEN MDATE<'" + from + "' THEN MVALUE ELSE 0 END)," + "sum(CASE WHEN MDATE>='" +
+                      from + "' THEN MSUM ELSE 0 END)," + "sum(CASE WHEN MDATE>='" + from +
+                      "' THEN MVALUE ELSE 0 END) FROM data WHERE MDATE<'" + to +
+                      "' AND (PROVFLAGS IS NULL OR PROVFLAGS%2=0) GROUP BY " + side;
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK, "sqlite prepare");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      sqlite3_column_text(st, 0);
+      for (int i = 1; i < 5; ++i) sqlite3_column_double(st, i);
+      ++rows;
+    }
+    sqlite3_finalize(st);
+  }
+  double t = Now() - start;
+  sqlite3_close(db);
+  return t;
+}
+
+bool CountVisit(void* context, const TVisitRecord&) {
+  ++*static_cast<int64_t*>(context);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int operations = argc > 1 ? std::atoi(argv[1]) : 250000;
+  int accounts = argc > 2 ? std::atoi(argv[2]) : 10000;
+  int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+  BindLangLibrary();
+  bench::LayerFolder folder("trwturn");
+  Check(folder.ok, "database folder");
+  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
+                                         uint16_t(tfCursorMode | tfQuietCreate));
+  Check(UserDb && CheckLogin(PStr(trw::UiText(18503)), "").result == TLoginResult::Accepted, "login");
+  PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
+  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
+  Check(PlScetDb && HozOpDb, "tables");
+
+  double start = Now();
+  Chart chart = MakeChart(accounts);
+  int32_t entries = 0;
+  MakeJournal(chart, operations, entries);
+  std::printf("journal: %d operations, %d entries, %zu leaf accounts; made in %.1f s\n", operations, entries,
+              chart.leaves.size(), Now() - start);
+
+  DayNum from = EncodeDayNum(1, 4, 2026), to = EncodeDayNum(1, 7, 2026);
+  std::string provPath = TableFilePath(HozOpDb->Provs);
+  double bare = 1e9, cold = 1e9, warm = 1e9, walk = 1e9;
+  int64_t rows = 0, coldCheck = 0, warmCheck = 0, walkCheck = 0;
+  for (int r = 0; r < runs; ++r) {
+    bare = std::min(bare, Bare(provPath, "2026-04-01", "2026-07-01", rows));
+    cold = std::min(cold, Cold(from, to, coldCheck));
+    warm = std::min(warm, Sheet(from, to, warmCheck));
+  }
+  TurnoverPathOverride = TTurnoverPath::EntryWalk;
+  walk = Cold(from, to, walkCheck);
+  TurnoverPathOverride = TTurnoverPath::Auto;
+  std::printf("quarter sheet, every account with roll-ups (best of %d):\n", runs);
+  std::printf("  bare SQLite grouped sums   %8.3f s  (%lld groups)\n", bare, (long long)rows);
+  std::printf("  cold (set-based)           %8.3f s  ratio %.2f\n", cold, cold / bare);
+  std::printf("  warm                       %8.3f s\n", warm);
+  std::printf("  cold, walk over entries    %8.3f s  figures %s\n", walk,
+              walkCheck == coldCheck && warmCheck == coldCheck ? "agree" : "DIFFER");
+
+  const std::string& one = chart.leaves[chart.leaves.size() / 2];
+  DayNum all0 = EncodeDayNum(1, 1, 2025), all1 = EncodeDayNum(1, 1, 2027);
+  ResetTurnoverCaches(true);
+  start = Now();
+  TBalanceRec b;
+  Check(GetScetTotals(PStr(one), all0, all1, &b), "one account");
+  std::printf("one account (%s) over the whole journal, cold: %.3f s\n", one.c_str(), Now() - start);
+  int64_t seen = 0;
+  TTurnoverVisitor visitor{CountVisit, &seen, PStr(one)};
+  start = Now();
+  Check(CalcTurnovers(all0, all1, 0, &visitor, nullptr, nullptr), "visit one account");
+  std::printf("entries of one account visited over the whole journal: %.3f s (%lld entries)\n", Now() - start,
+              (long long)seen);
+
+  FreeObjNil(HozOpDb);
+  FreeObjNil(PlScetDb);
+  LogOut();
+  delete UserDb;
+  UserDb = nullptr;
+  return 0;
+}
