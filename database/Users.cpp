@@ -282,7 +282,9 @@ bool DeleteUser(TUserTable* table, TUserRec& user, TUiObject* owner) {
     return false;
   }
   if (!AskYesNo(owner, UiText(18505) + std::string(user.Name.View()), 0)) return false;
-  return DeleteRecordChecked(table, &user);
+  if (!DeleteRecordChecked(table, &user)) return false;
+  ShowInfoBox(owner, UiText(18507) + std::string(user.Name.View()) + UiText(18508));
+  return true;
 }
 
 bool SetUserPassword(TUserRec& user, std::string_view password) { return HashInto(user, password); }
