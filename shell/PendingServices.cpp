@@ -1,6 +1,9 @@
 // Stand-ins for subsystems not yet in the program (see the header).
 #include "shell/PendingServices.h"
 
+#include "shell/CommandLine.h"
+#include "winframe/TUiApp.h"
+
 void HelpInit() {}
 void HelpDone() {}
 void PrintSettingsInit() {}
@@ -37,7 +40,11 @@ void LoadTipOpList() {}
 void LoadRecentLists() {}
 void FreeRecentLists() {}
 void BdeSettingsCheck(TUiObject*) {}
-void RunStartupActions() {}
+// Of the start-up actions only "Q" is here: it closes without the exit
+// question and the exit backup, filled blanks keeping their changes.
+void RunStartupActions() {
+  if (CmdOptions.Quit && UiApplication) UiApplication->RequestClose(37);
+}
 void SysResMonitorStart() {}
 void SysResMonitorStop() {}
 void FreeRegisteredObjects() {}

@@ -98,6 +98,12 @@ void ShowSplash() {
 
 bool IsSplashShown() { return gSplash != nullptr; }
 
+void RaiseSplash() {
+  if (!gSplash) return;
+  SetWindowPos(gSplash, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  UpdateWindow(gSplash);
+}
+
 void CloseSplash(bool force) {
   if (!gSplash) return;
   // Compared as a difference, so the wrap of the tick count does no harm.

@@ -90,6 +90,7 @@ void TAccountingApp::StartInstance() {
   if (GetCurrentDirectoryA(MAX_PATH, current)) FolderSettings().startFolder = current;
   TUiApp::StartInstance();
   if (MainWindow && MainWindow->Window) UpdateWindow(MainWindow->Window);
+  RaiseSplash();
   if (Status != 0) return;
   bool opened = false;
   try {

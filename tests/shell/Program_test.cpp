@@ -17,12 +17,31 @@ struct Program {
   PROCESS_INFORMATION pi{};
   bool started = false;
 
-  Program(const std::string& args, const std::string& folder) {
-    const char* bin = getenv("TRW_BIN");
-    std::string cmd = std::string("\"") + (bin ? bin : ".") + "\\TRWN8A.exe\" " + args;
+  // errors: a file that takes the program's error output (its unscripted boxes).
+  Program(const std::string& args, const std::string& folder, const std::string& exe = BinFolder() + "\\TRWN8A.exe",
+          const std::string& errors = "") {
+    std::string cmd = "\"" + exe + "\" " + args;
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi);
+    HANDLE err = nullptr;
+    if (!errors.empty()) {
+      SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+      err = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+      si.dwFlags = STARTF_USESTDHANDLES;
+      si.hStdError = err;
+    }
+    started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, err != nullptr, 0, nullptr, folder.c_str(), &si, &pi);
+    if (err) CloseHandle(err);
+  }
+  static std::string BinFolder() {
+    const char* bin = getenv("TRW_BIN");
+    std::string folder = bin ? bin : ".";
+    if (!folder.empty() && folder[0] == '/') {
+      folder = "Z:" + folder;
+      for (char& c : folder)
+        if (c == '/') c = '\\';
+    }
+    return folder;
   }
   ~Program() {
     if (!started) return;
@@ -106,6 +125,38 @@ TEST(Program, NoDupCheckRunsTwoCopies) {
   PostMessageA(b, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitEnd(60000), 0u);
   EXPECT_EQ(second.WaitEnd(60000), 0u);
+}
+
+TEST(Program, QuitOptionClosesAfterStart) {
+  Program program("/NOSPLASH/Q", WorkFolder());
+  ASSERT_TRUE(program.started);
+  EXPECT_EQ(program.WaitEnd(60000), 0u);
+}
+
+TEST(Program, MissingEnvironmentLibraryIsReportedAndEnds) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + "trw_shell_noevp";
+  trwtest::RemoveTree(folder);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string bin = Program::BinFolder();
+  ASSERT_TRUE(CopyFileA((bin + "\\TRWN8A.exe").c_str(), (folder + "\\TRWN8A.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((bin + "\\TRWN8ALG.dll").c_str(), (folder + "\\TRWN8ALG.dll").c_str(), FALSE));
+  std::string errors = folder + "\\errors.txt";
+  {
+    Program program("/NOSPLASH", folder, folder + "\\TRWN8A.exe", errors);
+    ASSERT_TRUE(program.started);
+    EXPECT_EQ(program.WaitEnd(60000), 1u);
+  }
+  std::string text;
+  if (FILE* f = fopen(errors.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n = fread(buffer, 1, sizeof buffer, f);
+    text.assign(buffer, n);
+    fclose(f);
+  }
+  EXPECT_NE(text.find("Не удается загрузить необходимую библиотеку trw8evp.dll"), std::string::npos) << text;
+  trwtest::RemoveTree(folder);
 }
 
 }  // namespace
