@@ -15,6 +15,7 @@ trw_setup() {
   command -v cmake >/dev/null || need+=(cmake)
   command -v ninja >/dev/null || need+=(ninja-build)
   command -v npm >/dev/null || need+=(npm)
+  command -v xdotool >/dev/null || need+=(xdotool)
   if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"
     local sudo=""
