@@ -8,6 +8,7 @@
 
 #include "TestFolders.h"
 #include "core/Text1251.h"
+#include "shell/AccountingApp.h"
 
 namespace {
 
@@ -125,6 +126,22 @@ TEST(Program, NoDupCheckRunsTwoCopies) {
   PostMessageA(b, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitEnd(60000), 0u);
   EXPECT_EQ(second.WaitEnd(60000), 0u);
+}
+
+TEST(Program, RunningInstallerEndsTheStartSilently) {
+  std::string folder = WorkFolder();
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, InstallerMutexName("Re8_radivazu_dedaruz", Program::BinFolder()).c_str());
+  ASSERT_TRUE(mutex);
+  std::string errors = folder + "\\installer.txt";
+  {
+    Program program("/NOSPLASH", folder, Program::BinFolder() + "\\TRWN8A.exe", errors);
+    ASSERT_TRUE(program.started);
+    EXPECT_EQ(program.WaitEnd(60000), 1u);
+  }
+  CloseHandle(mutex);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ASSERT_TRUE(GetFileAttributesExA(errors.c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 0u);  // no box
 }
 
 TEST(Program, QuitOptionClosesAfterStart) {
