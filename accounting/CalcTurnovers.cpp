@@ -1,9 +1,9 @@
 // The turnover walk. Three ways lead to the same figures:
-// - set-based: two grouped SQL queries over PROVOD, when nothing but the
-//   figures is wanted (no visitor, no stop position, no pair store, no checks,
-//   the whole journal visible to the user);
 // - the walk over entries: PROVOD alone in its index order, when no
 //   operation record is needed;
+// - set-based: two grouped SQL queries over PROVOD, where nothing but the
+//   figures is wanted (kept to check the walk against; at 700,000 entries the
+//   walk takes less time than SQLite's grouping);
 // - the walk over operations: the journal or its view with the entries of
 //   each operation, for visitors, checks and restricted users.
 // A walk that is stopped, ends early or meets operations out of order fails
@@ -485,11 +485,12 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
 
   bool restricted = IsJournalRestricted();
   walk.Fast = !restricted && !walk.HasCallback && !walk.CheckNegative && !walk.CheckEntries;
-  bool bySql = walk.Fast && walk.Compute && !stop && !walk.PairsOn && !walk.PairRestrict;
+  bool bySql = false;
   switch (TurnoverPathOverride) {
-    case TTurnoverPath::Auto: break;
-    case TTurnoverPath::EntryWalk: bySql = false; break;
-    case TTurnoverPath::OperationWalk: bySql = walk.Fast = false; break;
+    case TTurnoverPath::Auto:
+    case TTurnoverPath::EntryWalk: break;
+    case TTurnoverPath::OperationWalk: walk.Fast = false; break;
+    case TTurnoverPath::Sql: bySql = walk.Fast && walk.Compute && !stop && !walk.PairsOn && !walk.PairRestrict; break;
   }
   int32_t count = restricted  ? GetViewCount(HozOpDb)
                   : walk.Fast ? int32_t(GetRecordCount(HozOpDb->Provs))

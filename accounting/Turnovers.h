@@ -90,9 +90,10 @@ constexpr uint16_t kSettingsCheckEntries = 0x100;  // entries between balance an
 constexpr uint16_t kCalcCompute = 0x01;  // turnovers into a new turnover cache
 constexpr uint16_t kCalcPairs = 0x02;    // each entry also into the pair store
 
-// Which way the figures are computed: the program chooses; tests and
-// benchmarks force a walk to compare the ways.
-enum class TTurnoverPath { Auto, EntryWalk, OperationWalk };
+// Which way the figures are computed: the program chooses the walk over
+// entries where it can (faster here than SQLite's grouped sums); tests and
+// benchmarks force the other ways, set-based SQL among them, to compare.
+enum class TTurnoverPath { Auto, EntryWalk, OperationWalk, Sql };
 extern TTurnoverPath TurnoverPathOverride;
 
 // The period is [from, to). True when the walk ended normally (also at the stop

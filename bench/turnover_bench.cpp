@@ -1,8 +1,8 @@
 // The turnover and balance sheet of one quarter for every account with group
 // roll-ups, as the windows ask for it (GetScetTotals, EnsureTotalsCache,
 // LookupTotals), computed cold (caches empty) and warm, beside bare SQLite's
-// grouped sums over the same entry rows of the same file; the walk over
-// entries is timed too and must give the same figures. Prints figures and
+// grouped sums over the same entry rows of the same file; the engine's
+// set-based SQL is timed too and must give the same figures. Prints figures and
 // asserts nothing.
 //
 //   turnover_bench [operations] [accounts] [runs]   (250000 10000 3)
@@ -229,14 +229,14 @@ int main(int argc, char** argv) {
     cold = std::min(cold, Cold(from, to, coldCheck));
     warm = std::min(warm, Sheet(from, to, warmCheck));
   }
-  TurnoverPathOverride = TTurnoverPath::EntryWalk;
+  TurnoverPathOverride = TTurnoverPath::Sql;
   walk = Cold(from, to, walkCheck);
   TurnoverPathOverride = TTurnoverPath::Auto;
   std::printf("quarter sheet, every account with roll-ups (best of %d):\n", runs);
   std::printf("  bare SQLite grouped sums   %8.3f s  (%lld groups)\n", bare, (long long)rows);
-  std::printf("  cold (set-based)           %8.3f s  ratio %.2f\n", cold, cold / bare);
+  std::printf("  cold (walk over entries)   %8.3f s  ratio %.2f\n", cold, cold / bare);
   std::printf("  warm                       %8.3f s\n", warm);
-  std::printf("  cold, walk over entries    %8.3f s  figures %s\n", walk,
+  std::printf("  cold, set-based SQL        %8.3f s  ratio %.2f, figures %s\n", walk, walk / bare,
               walkCheck == coldCheck && warmCheck == coldCheck ? "agree" : "DIFFER");
 
   const std::string& one = chart.leaves[chart.leaves.size() / 2];

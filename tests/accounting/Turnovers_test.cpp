@@ -23,9 +23,9 @@ using hozoptest::TEntry;
 DayNum D(int d, int m, int y) { return EncodeDayNum(d, m, y); }
 const DayNum kFrom = D(1, 1, 2026), kTo = D(1, 4, 2026);
 
-const TTurnoverPath kPaths[] = {TTurnoverPath::Auto, TTurnoverPath::EntryWalk, TTurnoverPath::OperationWalk};
+const TTurnoverPath kPaths[] = {TTurnoverPath::Sql, TTurnoverPath::EntryWalk, TTurnoverPath::OperationWalk};
 const char* PathName(TTurnoverPath p) {
-  return p == TTurnoverPath::Auto ? "auto" : p == TTurnoverPath::EntryWalk ? "entries" : "operations";
+  return p == TTurnoverPath::Sql ? "sql" : p == TTurnoverPath::EntryWalk ? "entries" : "operations";
 }
 
 // Accounts of every side, a collapsed active-passive group with a quantity
