@@ -1,0 +1,57 @@
+#include "accounting/WorkPeriod.h"
+
+#include "database/ProgramSettings.h"
+
+//--- Periods and lock date
+
+bool GetPeriodByKind(int kind, DayNum& from, DayNum& to) {
+  int day, month, year;
+  switch (kind) {
+    case kWorkPeriodReport:
+      from = SettingsWord(ReportingBlock, kReportPeriodStartByte);
+      to = SettingsWord(ReportingBlock, kReportPeriodEndByte);
+      return true;
+    case kWorkPeriodQuarter:
+      DecodeDayNum(WorkDate, day, month, year);
+      from = EncodeDayNum(1, (month - 1) / 3 * 3 + 1, year);
+      to = AddToDayNum(from, 0, 3, 0);
+      return true;
+    case kWorkPeriodMonth:
+      DecodeDayNum(WorkDate, day, month, year);
+      from = EncodeDayNum(1, month, year);
+      to = AddToDayNum(from, 0, 1, 0);
+      return true;
+    case kWorkPeriodArbitrary:
+      from = SettingsWord(JournalSettingsBlock, kWorkPeriodStartByte);
+      to = SettingsWord(JournalSettingsBlock, kWorkPeriodEndByte);
+      return true;
+    default:
+      from = kNoDate;
+      to = kNoDate;
+      return false;
+  }
+}
+
+bool GetWorkPeriod(DayNum& from, DayNum& to) {
+  return GetPeriodByKind(JournalSettingsBlock[kWorkPeriodKindByte], from, to);
+}
+
+void FormatWorkPeriod(PStr& text) {
+  DayNum from, to;
+  text.b[0] = 0;
+  if (GetWorkPeriod(from, to)) PeriodText(from, to, text);
+}
+
+bool GetLockDate(DayNum& date) {
+  if (!(SettingsWord(OptionsBlock, kOptionsWordByte) & kLockSwitchFlag)) {
+    date = 0;
+    return false;
+  }
+  date = LockDateSetting;
+  return true;
+}
+
+bool IsBeforeLockDate(DayNum date) {
+  DayNum lock;
+  return GetLockDate(lock) && date < lock;
+}
