@@ -317,6 +317,19 @@ void TypedValueToText(const void* data, uint8_t type, PStr& out) {
   }
 }
 
+void BlankStringLiteral(const unsigned char* text, PStr& out) {
+  PStr value;
+  PStrFromHeap(text, value);
+  std::string literal = "\"";
+  for (char c : value.View()) {
+    size_t width = c == '"' ? 2 : 1;
+    if (literal.size() + width + 1 > 255) break;
+    literal.append(width, c);
+  }
+  literal += '"';
+  out = PStr(literal);
+}
+
 void LogicalText(bool flag, PStr& out) { PStrFromResId(flag ? kYesText : kNoText, out); }
 
 bool ParseLogical(const unsigned char* text, bool& flag) {

@@ -106,6 +106,10 @@ void TypeNameOf(uint8_t type, PStr& out);
 int TypedDataSize(uint8_t type);
 void DescribeObjectRef(const TTypedValue* value, PStr& out);
 void TypedValueToText(const void* data, uint8_t type, PStr& out);
+// The text as a string literal of the blank language, for texts spliced into a
+// program line: in double quotes, each double quote inside doubled; cut before a
+// character that would not fit with the closing quote in 255.
+void BlankStringLiteral(const unsigned char* text, PStr& out);
 void LogicalText(bool flag, PStr& out);
 bool ParseLogical(const unsigned char* text, bool& flag);
 void CopyTypedData(void* destination, const void* source, uint8_t type);

@@ -1,0 +1,190 @@
+#include "accounting/Rekv.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/TStrItem.h"
+#include "core/Text1251.h"
+#include "core/VectorStream.h"
+#include "database/UsersFixture.h"
+
+namespace {
+
+std::string S(const unsigned char* text) {
+  PStr t;
+  PStrFromHeap(text, t);
+  return std::string(t.View());
+}
+
+class RekvTest : public dbtest::UsersTest {
+ protected:
+  void SetUp() override {
+    UsersTest::SetUp();
+    RekvDb = trw::ConstructObj<TRekvTable>([](TRekvTable&) { return true; }, db, tfQuietCreate);
+    OprDb = trw::ConstructObj<TOprTable>([](TOprTable&) { return true; }, db, tfQuietCreate);
+    ASSERT_TRUE(RekvDb && GetMainCursor(RekvDb) && OprDb && GetMainCursor(OprDb));
+  }
+  void TearDown() override {
+    FreeObjNil(RekvDb);
+    FreeObjNil(OprDb);
+    UsersTest::TearDown();
+  }
+  // The value found by name: its type and text, or type 0 when none.
+  std::pair<int, std::string> Found(const char* name, int kind = -1) {
+    TTypedValue* value = nullptr;
+    bool ok = kind < 0 ? FindRekvOrOpr(PStr(name), value) : FindRekvOpr(PStr(name), kind, value);
+    std::unique_ptr<TTypedValue> owner(value);
+    if (!ok) return {0, ""};
+    EXPECT_TRUE(value);
+    return {value->Kind, S(value->StringValue())};
+  }
+};
+
+TEST_F(RekvTest, FoundByNameRequisiteFirst) {
+  ASSERT_TRUE(PutRekv(PStr("ИНН"_ru), PStr("7701234567"), PStr("tax number")));
+  ASSERT_TRUE(PutRekv(PStr("BOTH"), PStr("O'Hara \"and\" co"), PStr("")));
+  ASSERT_TRUE(PutOpr(PStr("BOTH"), PStr(""), PStr("x").b, kTypeString));
+  ASSERT_TRUE(PutOpr(PStr("MACRO"), PStr(""), PStr("y").b, kTypeString));
+  EXPECT_EQ(Found("ИНН"_ru), (std::pair<int, std::string>{kTypeRequisite, "7701234567"}));
+  EXPECT_EQ(Found("BOTH"), (std::pair<int, std::string>{kTypeRequisite, "O'Hara \"and\" co"}));
+  EXPECT_EQ(Found("BOTH", 1), (std::pair<int, std::string>{kTypeDefinition, "\"x\""}));
+  EXPECT_EQ(Found("MACRO"), (std::pair<int, std::string>{kTypeDefinition, "\"y\""}));
+  EXPECT_EQ(Found("MACRO", 0).first, 0);
+  EXPECT_EQ(Found("MACRO", 2).first, 0);
+  // Only the equal name: never the next row.
+  EXPECT_EQ(Found("B").first, 0);
+  EXPECT_EQ(Found("BOTHX").first, 0);
+  PStr text("old");
+  EXPECT_TRUE(GetRekvText(PStr("BOTH"), text));
+  EXPECT_EQ(text.View(), "O'Hara \"and\" co");
+  EXPECT_FALSE(GetRekvText(PStr("MACRO"), text));
+  EXPECT_EQ(text.Len(), 0);
+}
+
+TEST_F(RekvTest, NamesAreCutToFifteen) {
+  ASSERT_TRUE(PutRekv(PStr("ABCDEFGHIJKLMNO-one"), PStr("1"), PStr("")));
+  ASSERT_TRUE(PutRekv(PStr("ABCDEFGHIJKLMNO-two"), PStr("2"), PStr("")));
+  EXPECT_EQ(GetRecordCount(RekvDb), 1u);
+  EXPECT_EQ(Found("ABCDEFGHIJKLMNO"), (std::pair<int, std::string>{kTypeRequisite, "2"}));
+  EXPECT_EQ(Found("ABCDEFGHIJKLMNO-three").second, "2");
+}
+
+TEST_F(RekvTest, StoreChangesOnlyExistingRows) {
+  std::unique_ptr<TTypedValue> value(TTypedValue::Create(PStr("NEW"), kTypeRequisite));
+  ASSERT_TRUE(value->Assign(PStr("v1").b, kTypeString));
+  EXPECT_FALSE(StoreRekvOpr(value.get()));
+  EXPECT_EQ(GetRecordCount(RekvDb), 0u);
+  ASSERT_TRUE(PutRekv(PStr("NEW"), PStr("v0"), PStr("kept comment")));
+  EXPECT_TRUE(StoreRekvOprNotify(value.get()));
+  EXPECT_EQ(Found("NEW").second, "v1");
+  // The definition table is chosen by the value's type.
+  std::unique_ptr<TTypedValue> def(TTypedValue::Create(PStr("NEW"), kTypeDefinition));
+  EXPECT_FALSE(StoreRekvOpr(def.get()));
+  ASSERT_TRUE(PutOpr(PStr("NEW"), PStr(""), PStr("a").b, kTypeString));
+  def->Assign(PStr("b").b, kTypeString);
+  EXPECT_TRUE(StoreRekvOpr(def.get()));
+  EXPECT_EQ(Found("NEW", 1).second, "\"b\"");
+  EXPECT_EQ(Found("NEW", 0).second, "v1");
+  std::unique_ptr<TTypedValue> other(TTypedValue::Create(PStr("NEW"), kTypeString));
+  EXPECT_FALSE(StoreRekvOpr(other.get()));
+}
+
+TEST_F(RekvTest, DefinitionTextsOfEveryType) {
+  unsigned char number[10];
+  trw::ExtendedToBytes(12.5L, number);
+  DayNum day = EncodeDayNum(1, 3, 2024);
+  unsigned char logical = 1;
+  TimeSecs time = HMSToSeconds(10, 20, 30);
+  PStr date, yes;
+  DayNumToText(day, date);
+  LogicalText(true, yes);
+  PStr quoted("say \"hi\"");
+  struct Case {
+    const char* name;
+    const void* data;
+    uint8_t type;
+    std::string text;
+  } cases[] = {
+      {"NUM", number, kTypeNumber, "12.5"},
+      {"STR", quoted.b, kTypeString, "\"say \"\"hi\"\"\""},
+      {"REQ", quoted.b, kTypeRequisite, "\"say \"\"hi\"\"\""},
+      {"DATE", &day, kTypeDate, std::string(date.View())},
+      {"LOG", &logical, kTypeLogical, std::string(yes.View())},
+      {"TIME", &time, kTypeTime, "10:20:30"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(PutOpr(PStr(c.name), PStr("comment"), c.data, c.type)) << c.name;
+    EXPECT_EQ(Found(c.name), (std::pair<int, std::string>{kTypeDefinition, c.text})) << c.name;
+  }
+  // The value list for the language: name order, one type, the stored texts.
+  std::unique_ptr<TNamedValueList> list(LoadRekvOprValues(kTypeDefinition));
+  ASSERT_TRUE(list);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < list->Count; ++i) {
+    auto* v = static_cast<TTypedValue*>(list->At(i));
+    names.push_back(S(v->Name));
+    EXPECT_EQ(v->Kind, kTypeDefinition);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"DATE", "LOG", "NUM", "REQ", "STR", "TIME"}));
+  std::unique_ptr<TNamedValueList> requisites(LoadRekvOprValues(kTypeRequisite));
+  ASSERT_TRUE(requisites);
+  EXPECT_EQ(requisites->Count, 0);
+  EXPECT_FALSE(LoadRekvOprValues(kTypeString));
+}
+
+TEST_F(RekvTest, ListsAndDeletes) {
+  ASSERT_TRUE(PutRekv(PStr("A"), PStr("va"), PStr("ca")));
+  ASSERT_TRUE(PutRekv(PStr("B"), PStr("vb"), PStr("cb")));
+  auto texts = [](int kind, int field) {
+    TObjList list(5, 5);
+    ListRekvOprTexts(kind, field, &list);
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.Count; ++i) out.push_back(S(static_cast<TStrItem*>(list.At(i))->Text));
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(texts(0, 0), (V{"A", "B"}));
+  EXPECT_EQ(texts(0, 1), (V{"ca", "cb"}));
+  EXPECT_EQ(texts(0, 2), (V{"va", "vb"}));
+  EXPECT_EQ(texts(0, 3), (V{"", ""}));
+  EXPECT_EQ(texts(1, 0), V{});
+  EXPECT_TRUE(DeleteRekv(PStr("A")));
+  EXPECT_FALSE(DeleteRekv(PStr("A")));
+  EXPECT_FALSE(DeleteOpr(PStr("B")));
+  EXPECT_FALSE(DeleteRekvOpr(PStr("B"), 2));
+  EXPECT_EQ(texts(0, 0), (V{"B"}));
+}
+
+TEST(RekvRecord, FileRecordWithKindAndCodePage) {
+  std::unique_ptr<TRekvRec> r(NewRekvRec(PStr("Имя"_ru), kTypeDefinition));
+  SetHeapPStr(r->Value, PStr("v"));
+  SetHeapPStr(r->Comment, PStr("к"_ru));
+  VectorStream plain, dos;
+  ASSERT_TRUE(r->WriteTo(plain, 0));
+  ASSERT_TRUE(r->WriteTo(dos, 1));
+  std::vector<unsigned char> expected = {3};
+  for (char c : std::string("Имя"_ru)) expected.push_back(static_cast<unsigned char>(c));
+  expected.insert(expected.end(), {1, 'v', 5, 1, static_cast<unsigned char>("к"_ru[0])});
+  EXPECT_EQ(plain.data, expected);
+  // Code page 866: И 0x88, м 0xAC, я 0xEF, к 0xAA.
+  EXPECT_EQ(dos.data, (std::vector<unsigned char>{3, 0x88, 0xAC, 0xEF, 1, 'v', 5, 1, 0xAA}));
+  std::unique_ptr<TRekvRec> requisite(NewRekvRec(PStr("N"), kTypeRequisite));
+  EXPECT_EQ(requisite->Kind(), kTypeRequisite);
+}
+
+TEST(BlankLiteral, QuotesDoubledAndClosed) {
+  PStr out;
+  BlankStringLiteral(PStr("a\"b"), out);
+  EXPECT_EQ(out.View(), "\"a\"\"b\"");
+  BlankStringLiteral(nullptr, out);
+  EXPECT_EQ(out.View(), "\"\"");
+  // A long text keeps its closing quote and never half a doubled quote.
+  BlankStringLiteral(PStr(std::string(252, 'x') + "\"\""), out);
+  EXPECT_EQ(out.Len(), 254);
+  EXPECT_EQ(out.View(), "\"" + std::string(252, 'x') + "\"");
+}
+
+}  // namespace
