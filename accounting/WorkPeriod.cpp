@@ -2,8 +2,6 @@
 
 #include "database/ProgramSettings.h"
 
-//--- Periods and lock date
-
 bool GetPeriodByKind(int kind, DayNum& from, DayNum& to) {
   int day, month, year;
   switch (kind) {
@@ -40,18 +38,4 @@ void FormatWorkPeriod(PStr& text) {
   DayNum from, to;
   text.b[0] = 0;
   if (GetWorkPeriod(from, to)) PeriodText(from, to, text);
-}
-
-bool GetLockDate(DayNum& date) {
-  if (!(SettingsWord(OptionsBlock, kOptionsWordByte) & kLockSwitchFlag)) {
-    date = 0;
-    return false;
-  }
-  date = LockDateSetting;
-  return true;
-}
-
-bool IsBeforeLockDate(DayNum date) {
-  DayNum lock;
-  return GetLockDate(lock) && date < lock;
 }

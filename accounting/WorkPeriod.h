@@ -1,16 +1,10 @@
 #pragma once
-// The working period within which operations are expected, the lock date before
-// which no operation may be saved or changed, and the texts that the journal and
-// the reports show for accounts, dates, sums, quantities and prices.
-#include <cstdint>
-
+// The working period within which operations are expected (a date outside it is
+// questioned), counted from the settings' working date. The lock date is
+// accounting/LockDate.h, the accounting texts accounting/AcctTexts.h.
+#include "accounting/LockDate.h"
 #include "core/Dates.h"
-#include "core/Numbers.h"
 #include "core/PStr.h"
-
-class TListNode;
-class TTaggedStrNode;
-class TScetRec;
 
 // Working-period kinds.
 enum : int {
@@ -21,11 +15,8 @@ enum : int {
   kWorkPeriodArbitrary = 4,
 };
 
-//--- Periods and lock date (from the settings blocks of database/ProgramSettings.h)
+// Periods from the settings blocks of database/ProgramSettings.h: the first day
+// and the end (the day after the last for the quarter and the month).
 bool GetPeriodByKind(int kind, DayNum& from, DayNum& to);
 bool GetWorkPeriod(DayNum& from, DayNum& to);
 void FormatWorkPeriod(PStr& text);
-bool GetLockDate(DayNum& date);
-// True when the lock date is in force and the date lies before it: such an
-// operation may not be stored, changed or deleted, whoever asks.
-bool IsBeforeLockDate(DayNum date);

@@ -41,11 +41,11 @@ class HozOpTest : public charttest::ChartTest {
     AddAll({"01", "10", "50", "51", "60", "62"});
     HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
     ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb) && GetMainCursor(HozOpDb->Provs));
-    LockDateSetting = TLockDateSetting();
+    SetLockDate(false, 0);
   }
   void TearDown() override {
     FreeObjNil(HozOpDb);
-    LockDateSetting = TLockDateSetting();
+    SetLockDate(false, 0);
     ChartTest::TearDown();
   }
 

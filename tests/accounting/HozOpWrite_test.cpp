@@ -242,7 +242,7 @@ TEST_F(HozOpWriteTest, DeletingRemovesTheEntriesWithTheOperation) {
 TEST_F(HozOpWriteTest, WritesAreRefusedBeforeTheLockDateAndForAWorkPlaceNotInUse) {
   int32_t early = Append(Day(5), {{"01", "60", 1}}, "early");
   int32_t late = Append(Day(20), {{"01", "60", 1}}, "late");
-  LockDateSetting = {true, Day(10)};
+  SetLockDate(true, Day(10));
   auto state = State();
   TModalRecorder boxes;
   auto before = MakeOp(Day(9), {{"01", "60", 1}}, "new");
@@ -263,7 +263,7 @@ TEST_F(HozOpWriteTest, WritesAreRefusedBeforeTheLockDateAndForAWorkPlaceNotInUse
   auto onTheDate = MakeOp(Day(10), {{"01", "60", 1}}, "on");
   EXPECT_EQ(HozOpDb->Insert(onTheDate.get()), 0);
 
-  LockDateSetting = {};
+  SetLockDate(false, 0);
   AddUser("clerk", "", 0, 2);
   {
     auto clerk = Stored("clerk");

@@ -25,12 +25,6 @@ class SettingsTest : public ::testing::Test {
     LockDateSetting = lockDate;
     WorkDate = workDate;
   }
-  static void SetLock(bool on, DayNum date) {
-    uint16_t word = SettingsWord(OptionsBlock, kOptionsWordByte);
-    word = on ? (word | kLockSwitchFlag) : (word & ~kLockSwitchFlag);
-    SetSettingsWord(OptionsBlock, kOptionsWordByte, word);
-    LockDateSetting = date;
-  }
   uint8_t options[sizeof OptionsBlock], reporting[sizeof ReportingBlock];
   uint8_t journal[sizeof JournalSettingsBlock];
   uint16_t lockDate, workDate;
@@ -90,17 +84,20 @@ TEST_F(WorkPeriod, TextIsEmptyWithoutAPeriod) {
 TEST_F(WorkPeriod, LockDateOnlyWhileSwitchedOn) {
   DayNum lock = EncodeDayNum(1, 3, 2024);
   DayNum date = 7;
-  SetLock(false, lock);
+  SetSettingsWord(OptionsBlock, kOptionsWordByte, 0x0011);
+  SetLockDate(false, lock);
   EXPECT_FALSE(GetLockDate(date));
   EXPECT_EQ(date, 0);
   EXPECT_FALSE(IsBeforeLockDate(lock - 100));
-  SetLock(true, lock);
+  SetLockDate(true, lock);
+  EXPECT_EQ(SettingsWord(OptionsBlock, kOptionsWordByte), 0x0011 | kLockSwitchFlag);
   ASSERT_TRUE(GetLockDate(date));
   EXPECT_EQ(date, lock);
   // The lock date itself is open; the day before is closed.
   EXPECT_FALSE(IsBeforeLockDate(lock));
   EXPECT_TRUE(IsBeforeLockDate(lock - 1));
   EXPECT_FALSE(IsBeforeLockDate(lock + 1));
+  EXPECT_FALSE(IsBeforeLockDate(kNoDate));
   // Other bits of the options word leave the switch alone.
   SetSettingsWord(OptionsBlock, kOptionsWordByte, 0xFFFF & ~kLockSwitchFlag);
   EXPECT_FALSE(IsBeforeLockDate(lock - 1));
