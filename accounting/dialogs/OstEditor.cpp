@@ -1,0 +1,131 @@
+// The initial balance editor's dialog.
+#include "accounting/dialogs/OstEditor.h"
+
+#include <iterator>
+
+#include "accounting/PlOst.h"
+#include "accounting/PlScet.h"
+#include "core/TListNode.h"
+#include "core/UiText.h"
+#include "winframe/TUiChoiceGroup.h"
+#include "winframe/TUiComboBox.h"
+#include "winframe/TUiInputLine.h"
+#include "winframe/TUiNumberInput.h"
+#include "winframe/TUiValueBox.h"
+
+using trw::UiText;
+
+namespace {
+
+constexpr uint16_t kHelpContext = 435;
+
+TStrNode* Texts(std::initializer_list<uint16_t> ids) {
+  TStrNode* first = nullptr;
+  for (auto it = std::rbegin(ids); it != std::rend(ids); ++it) first = NewStrNodeRes(*it, first);
+  return first;
+}
+
+}  // namespace
+
+TOstEditDialog::TOstEditDialog(TUiObject* parent, TScetRec* account, TOstRec* balance, bool readOnly)
+    : TUiDialog(parent, UiText(14373).c_str(), 1), Account(account), Balance(balance), ReadOnly(readOnly) {
+  HelpContext = kHelpContext;
+  FillOstEditBuffer(account, balance, Buffer);
+  ValuesEditable = !account->HasChildren();
+  SideChoosable = ScetSideUnfixed(account);
+  Quantities = ValuesEditable && (account->Flags & sfQuantity);
+}
+
+bool TOstEditDialog::BuildControls() {
+  AccountBox = TUiValueBox::Construct(this, "", 12, 1, 40);
+  SumInput = TUiMoneyInput::Construct(this, 12, 3);
+  SideGroup = TUiChoiceGroup::Construct<TUiRadioGroup>(this, 42, 3, Texts({14376, 14377}), UiText(14375).c_str(),
+                                                       true);
+  UnitInput = TUiInputLine::Construct(this, 12, 5, 5, 1, 3);
+  PriceInput = TUiPriceInput::Construct(this, 12, 7);
+  QtyInput = TUiQuantityInput::Construct(this, 12, 9);
+  PriceTypeBox = TUiComboBox::ConstructDropList(this, 42, 7, Texts({14388, 14389}));
+  return AddControlEx(AccountBox, UiText(14372).c_str(), true, 0, false) &&
+         AddControlEx(SumInput, UiText(14374).c_str(), true, 0, false) && AddControl(SideGroup, nullptr) &&
+         AddControlEx(UnitInput, UiText(14378).c_str(), true, 0, false) &&
+         AddControlEx(PriceInput, UiText(14379).c_str(), true, 0, false) &&
+         AddControl(PriceTypeBox, UiText(14387).c_str()) &&
+         AddControlEx(QtyInput, UiText(14380).c_str(), true, 0, true) && AddStdButtons(0x40 | 0x100);
+}
+
+void TOstEditDialog::ShowValues() {
+  SumInput->SetData(&Buffer.Sum);
+  PriceInput->SetData(&Buffer.Price);
+  QtyInput->SetData(&Buffer.Qty);
+}
+
+void TOstEditDialog::AfterShow() {
+  AccountBox->SetText(Buffer.AccountText);
+  ShowValues();
+  SideGroup->SetData(Buffer.Side);
+  UnitInput->SetText(Buffer.Unit);
+  PriceTypeBox->SetData(Buffer.PriceType == 1 ? 1 : 0);
+}
+
+void TOstEditDialog::ReadFields() {
+  SumInput->GetData(&Buffer.Sum);
+  PriceInput->GetData(&Buffer.Price);
+  QtyInput->GetData(&Buffer.Qty);
+  Buffer.Side = SideGroup->GetData();
+  UnitInput->GetText(Buffer.Unit);
+  Buffer.PriceType = PriceTypeBox->GetData() == 1 ? 1 : (Account->PriceKind == 1 ? 0 : Account->PriceKind);
+}
+
+void TOstEditDialog::RefreshControls() {
+  if (!Placed || !SumInput) return;
+  TOstEditBuffer seen = Buffer;
+  ReadFields();
+  if (SumInput->IsEmpty()) SumTyped = false;
+  if (Quantities && (!QtyInput->IsEmpty() || PriceInput->IsEmpty())) {
+    if (Balance) SetOstKind(Balance, OstKindForPriceType(static_cast<uint8_t>(Buffer.PriceType)));
+    // A field changed when it holds the focus and its value moved since the last look.
+    TOstField changed = SumInput->HasFocus() && Buffer.Sum != seen.Sum         ? TOstField::Sum
+                        : PriceInput->HasFocus() && Buffer.Price != seen.Price ? TOstField::Price
+                        : QtyInput->HasFocus() && Buffer.Qty != seen.Qty       ? TOstField::Qty
+                                                                               : TOstField::None;
+    if (changed != TOstField::None) {
+      TOstEditBuffer before = Buffer;
+      RecalcOstEditBuffer(Buffer, changed, SumInput->IsEmpty(), SumTyped);
+      if (Buffer.Sum != before.Sum) SumInput->SetData(&Buffer.Sum);
+      if (Buffer.Price != before.Price) PriceInput->SetData(&Buffer.Price);
+      if (Buffer.Qty != before.Qty) QtyInput->SetData(&Buffer.Qty);
+    }
+  }
+  bool values = ValuesEditable && !ReadOnly;
+  EnableControl(SumInput, values);
+  SideGroup->EnableItems(0x3, values && SideChoosable);
+  for (TUiWindow* c : std::initializer_list<TUiWindow*>{UnitInput, PriceInput, QtyInput, PriceTypeBox})
+    EnableControl(c, values && Quantities);
+}
+
+void TOstEditDialog::Ok(TUiMessage& m) {
+  storing_ = true;
+  TUiDialog::Ok(m);
+  storing_ = false;
+}
+
+bool TOstEditDialog::QueryClose() {
+  if (!TUiDialog::QueryClose()) return false;
+  if (!storing_) return true;
+  // A read-only editor closes without taking anything.
+  if (ReadOnly) return true;
+  ReadFields();
+  Changed = TakeOstEditBuffer(Buffer, Account, Balance);
+  return true;
+}
+
+bool EditOstOf(TUiObject* parent, TScetRec* account, TOstRec* balance, bool readOnly) {
+  if (!account || !balance) return false;
+  auto* dialog = NewUiDialog<TOstEditDialog>(parent, account, balance, readOnly);
+  if (!dialog) return false;
+  TUiHold hold(dialog);
+  bool ok = RunDialog(dialog, nullptr) == IDOK;
+  bool changed = hold.Alive() && ok && dialog->Changed;
+  if (hold.Alive()) TUiObject::Free(dialog);
+  return changed;
+}
