@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "accounting/AccountingInternal.h"
 #include "accounting/PlScet.h"
 #include "core/AcctCode.h"
 #include "core/TDataStream.h"
-#include "database/DbErrors.h"
 
 TPlOstTable* PlOstDb = nullptr;
 bool PlOstChangeFlag = false;
@@ -133,20 +133,7 @@ bool TPlOstTable::CodeFieldName(char* out, size_t size) {
 }
 
 bool TPlOstTable::RenumberKeys(DbeCursor* cursor, uint8_t* buffer, int32_t newId, int32_t oldId) {
-  char code[kAcctCodeMax + 2] = {};
-  int32_t id = 0;
-  bool blank = false;
-  if (!CheckTableResult(this, trw::GuardDb([&] { return DbeGetField(cursor, 1, buffer, code, sizeof code, &blank); },
-                                           uint16_t(kDbErrException))) ||
-      !CheckTableResult(this, trw::GuardDb([&] { return DbeGetField(cursor, 2, buffer, &id, sizeof id, &blank); },
-                                           uint16_t(kDbErrException))) ||
-      id != oldId)
-    return false;
-  std::string name, doubled;
-  if (!GetTableName(this, name)) return false;
-  DoubleSingleQuotes(code, doubled);
-  std::string sql = "UPDATE " + name + " SET OSID=" + std::to_string(newId) + " WHERE MCOD='" + doubled + "'";
-  return ExecSqlText(this, sql.c_str());
+  return RenumberKeyByCode(this, cursor, buffer, 1, 2, newId, oldId);  // MCOD, OSID
 }
 
 //--- Record helpers

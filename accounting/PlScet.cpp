@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "accounting/AccountingInternal.h"
 #include "accounting/AppNotices.h"
 #include "core/AcctCode.h"
 #include "core/MessageBox.h"
@@ -260,20 +261,26 @@ bool TPlScetTable::Update(TDbRecord* record) {
 bool TPlScetTable::Clear() { return TCodeTable::Clear(); }
 
 bool TPlScetTable::RenumberKeys(DbeCursor* cursor, uint8_t* buffer, int32_t newId, int32_t oldId) {
+  return RenumberKeyByCode(this, cursor, buffer, 1, 3, newId, oldId);  // MCOD, SCETID
+}
+
+bool RenumberKeyByCode(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, uint16_t codeField, uint16_t keyField,
+                       int32_t newId, int32_t oldId) {
   char code[kAcctCodeMax + 2] = {};
   int32_t id = 0;
   bool blank = false;
-  if (!CheckTableResult(this, trw::GuardDb([&] { return DbeGetField(cursor, 1, buffer, code, sizeof code, &blank); },
-                                           uint16_t(kDbErrException))) ||
-      !CheckTableResult(this, trw::GuardDb([&] { return DbeGetField(cursor, 3, buffer, &id, sizeof id, &blank); },
-                                           uint16_t(kDbErrException))) ||
+  if (!CheckTableResult(table, trw::GuardDb([&] { return DbeGetField(cursor, codeField, buffer, code, sizeof code, &blank); },
+                                            uint16_t(kDbErrException))) ||
+      !CheckTableResult(table, trw::GuardDb([&] { return DbeGetField(cursor, keyField, buffer, &id, sizeof id, &blank); },
+                                            uint16_t(kDbErrException))) ||
       id != oldId)
     return false;
   std::string name, doubled;
-  if (!GetTableName(this, name)) return false;
+  if (!GetTableName(table, name)) return false;
   DoubleSingleQuotes(code, doubled);
-  std::string sql = "UPDATE " + name + " SET SCETID=" + std::to_string(newId) + " WHERE MCOD='" + doubled + "'";
-  return ExecSqlText(this, sql.c_str());
+  std::string sql = "UPDATE " + name + " SET " + table->KeyFieldName + "=" + std::to_string(newId) + " WHERE MCOD='" +
+                    doubled + "'";
+  return ExecSqlText(table, sql.c_str());
 }
 
 //--- Lookups by code
