@@ -24,6 +24,8 @@ struct TFolderSettings {
   std::string topDir = "TOP";
   std::string uiConfig, uiImages, blankImages;  // "deploy.ini" section "Folders"
   uint32_t relativeToCommon = 0;  // "Relative" keys: 1 UIConfig, 2 UIImages, 4 BlankImages
+  std::string commonIniName;      // "CommonINI" key FileName
+  uint32_t commonIniKinds = 0;    // the kinds of settings the common settings file holds
   std::string codeDir = "TRX";
   std::string sourceDir = "SOURCE";
   // Database-relative bits: 0x10 data, 0x20 blanks, 0x40 archives, 0x80 project,

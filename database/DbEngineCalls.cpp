@@ -118,8 +118,10 @@ bool StartDbEngine() {
     } else {
       CheckDbResult(code);
     }
-    DbeSetPrivateDir("C:\\");
-    break;
+    // Temporary tables stay in the user's own folder: a drive's root is
+    // shared with every other user of the machine.
+    CloseDbEngine();
+    return false;
   }
   SetEngineFormats();
   return true;
@@ -142,6 +144,32 @@ bool OpenDbHandle(DbeDatabase*& handle, const unsigned char* folder, bool readOn
         return true;
       },
       false);
+}
+
+bool SetDbFolder(DbeDatabase* handle, const unsigned char* folder) {
+  std::string path = PStrText(folder);
+  return handle && CheckDbResult(GuardDb([&] { return DbeSetDirectory(handle, path.c_str()); },
+                                         uint16_t(kDbErrException)));
+}
+
+bool SetDbDefaultDriver(DbeDatabase* handle, const char* driver) {
+  return handle && CheckDbResult(GuardDb([&] { return DbeSetProp(handle, kDbPropDefaultDriver, driver); },
+                                         uint16_t(kDbErrException)));
+}
+
+bool ApplyLockRetryTime(int32_t seconds) {
+  uint32_t ms = seconds > 0 ? uint32_t(seconds) * 1000u : 0u;
+  return CheckDbResult(GuardDb([&] { return DbeSetLockRetry(ms); }, uint16_t(kDbErrException)));
+}
+
+bool CheckDbRefresh() {
+  try {
+    CheckDbResult(DbeCheckRefresh());
+    return true;
+  } catch (...) {
+    ReportDbException();
+    return false;
+  }
 }
 
 void CloseDbHandle(DbeDatabase*& handle) {

@@ -29,6 +29,14 @@ void CloseDbEngine();
 bool IsDbEngineStarted();
 bool OpenDbHandle(DbeDatabase*& handle, const unsigned char* folder, bool readOnly);
 void CloseDbHandle(DbeDatabase*& handle);
+// Points the handle at another folder.
+bool SetDbFolder(DbeDatabase* handle, const unsigned char* folder);
+bool SetDbDefaultDriver(DbeDatabase* handle, const char* driver);
+// The time a write waits for another process's lock, in seconds.
+bool ApplyLockRetryTime(int32_t seconds);
+// Asks the engine for other processes' changes (the table-changed callbacks
+// run); an engine error is shown, false only when an exception left the engine.
+bool CheckDbRefresh();
 void GetDbFolder(DbeDatabase* handle, PStr& folder);
 // The table name itself on failure.
 void FullTableName(DbeDatabase* handle, const char* driver, const unsigned char* table, std::string& out);

@@ -476,7 +476,9 @@ bool SelectDbFolder(HWND owner, uint32_t& flags, PStr& folder) {
   bool create = (flags & 1) != 0;
   std::string title = UiText(create ? 11019 : 11009);
   BOOL readOnly = (flags & 2) != 0;
+  // The folder given is the one the chooser offers first.
   char result[kEnvTextSize] = {};
+  CopyPStrToCStr(result, sizeof result - 1, folder);
   FPModeOutside();
   BOOL chosen = select(owner, create ? 1 : 0, title.c_str(), 0, &readOnly, result);
   FPModeRestore();

@@ -103,5 +103,6 @@ int32_t SecondViewCount(TFilterTable* table);
 bool SecondViewIntField(TFilterTable* table, int32_t n, const char* name, int32_t& value);
 
 //--- Choosing a database folder (the environment library's chooser). Flag bit 0:
-// create; bit 1: the read-only choice, updated from the dialog.
+// create; bit 1: the read-only choice, updated from the dialog. The folder given
+// is offered first; the chosen one comes back in it.
 bool SelectDbFolder(HWND owner, uint32_t& flags, PStr& folder);

@@ -1,0 +1,364 @@
+// Opening the database as the program does: the program-wide tables made and
+// freed, switching databases, logging in again, older formats opened
+// read-only, other workstations' changes, and a database held exclusively by
+// another process. The folder chooser is played at the environment library's
+// dialog; other workstations are the opendb tool and the engine's helper.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "ModalScript.h"
+#include "TestFolders.h"
+#include "accounting/AppNotices.h"
+#include "accounting/PlScet.h"
+#include "accounting/opening/OpenDatabase.h"
+#include "core/EnvLib.h"
+#include "core/FileUtils.h"
+#include "core/IniFile.h"
+#include "core/ProgramFolders.h"
+#include "core/SmallText.h"
+#include "core/Text1251.h"
+#include "core/UiText.h"
+#include "database/DbCatalogue.h"
+#include "database/DbEngineCalls.h"
+#include "database/FolderChooser.h"
+#include "database/NetSettings.h"
+#include "database/TEventNetTable.h"
+#include "database/Users.h"
+#include "database/dialogs/LoginDialog.h"
+#include "database/dialogs/NewDatabaseDialog.h"
+#include "winframe/TUiInputLine.h"
+
+using trw::UiText;
+
+namespace {
+
+std::string gIni, gRoot;
+
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 10000) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (done()) return true;
+    if (GetTickCount() - start > milliseconds) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+// Runs a program of the build's bin folder and gives its exit code; out gets
+// what it printed.
+int RunBin(const std::string& commandLine, std::string* out = nullptr, HANDLE* keep = nullptr) {
+  std::string bin = getenv("TRW_BIN") ? getenv("TRW_BIN") : ".";
+  std::string line = commandLine;
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE readPipe = nullptr, writePipe = nullptr;
+  CreatePipe(&readPipe, &writePipe, &sa, 0);
+  SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = writePipe;
+  PROCESS_INFORMATION pi{};
+  std::string program = "Z:" + bin + "\\" + line.substr(0, line.find(' ')) + ".exe";
+  for (char& c : program)
+    if (c == '/') c = '\\';
+  std::string full = "\"" + program + "\"" + line.substr(line.find(' '));
+  // Settings files of the other process are the test's own (its current folder).
+  if (!CreateProcessA(program.c_str(), full.data(), nullptr, nullptr, TRUE, 0, nullptr, gRoot.c_str(), &si, &pi)) {
+    CloseHandle(readPipe);
+    CloseHandle(writePipe);
+    return -1;
+  }
+  CloseHandle(writePipe);
+  CloseHandle(pi.hThread);
+  if (keep) {
+    *keep = pi.hProcess;
+    CloseHandle(readPipe);
+    return 0;
+  }
+  char buffer[512];
+  DWORD n = 0;
+  while (ReadFile(readPipe, buffer, sizeof buffer, &n, nullptr) && n)
+    if (out) out->append(buffer, n);
+  CloseHandle(readPipe);
+  WaitForSingleObject(pi.hProcess, 60000);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  return int(code);
+}
+
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 600; ++i) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+void Kill(HANDLE& process) {
+  if (!process) return;
+  TerminateProcess(process, 0);
+  WaitForSingleObject(process, 10000);
+  CloseHandle(process);
+  process = nullptr;
+}
+
+// A chart whose stored form has one field more than the program's: an older format.
+class TOlderChart : public TPlScetTable {
+ public:
+  using TPlScetTable::TPlScetTable;
+  TFieldDef* FieldDefs() override {
+    TFieldDef* chain = TPlScetTable::FieldDefs();
+    TFieldDef* last = chain;
+    while (last->next) last = last->next;
+    last->next = AddFieldDef("OLDMARK", kFldInt32, 0, nullptr);
+    return chain;
+  }
+};
+
+class OpenDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadEnvLibrary());
+    root = dbtest_TempDir();
+    db1 = Folder("db1");
+    db2 = Folder("db2");
+    WriteDatabaseName(DescFileOfFolder(db1), "Первая"_ru);
+    gIni = root + "\\TRW.INI";
+    gRoot = root;
+    TAppIniNames names;
+    names.UserIniName = [](std::string* name) {
+      *name = gIni;
+      return true;
+    };
+    names.ProgramIniName = names.UserIniName;
+    names.DatabaseIniName = [](uint32_t, std::string* name) {
+      *name = gIni;
+      return true;
+    };
+    SetAppIniNames(names);
+    FreeFolderSettings();
+    FolderSettings().startFolder = root;
+    SetDatabaseDescFile(DescFileOfFolder(db1));
+    SetLoginCommandLine(true, UiText(18503), true, "");
+    // The login logs in by itself (the command line above, or the typed
+    // Administrator); the password the first login asks for is not given.
+    script.onShow = [](const TModalRequest& r) {
+      if (r.kind != TModalKind::Dialog) return;
+      auto* login = dynamic_cast<TLoginDialog*>(static_cast<TUiObject*>(r.dialog));
+      if (!login || !login->OpenForScript()) return;
+      if (!login->Automatic) {
+        login->NameInput->SetText(PStr(UiText(18503)));
+        login->PasswordInput->SetText(PStr());
+        PostMessageA(login->Window, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(login->Window, IDOK)));
+      }
+      PumpUntil([&] { return !login->Window; });
+    };
+  }
+  void TearDown() override {
+    FreeDatabaseTables();
+    CloseDatabase();
+    LogOut();
+    SetAppIniNames(TAppIniNames());
+    FreeFolderSettings();
+    trwtest::RemoveTree(root);
+  }
+
+  static std::string dbtest_TempDir() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static int seq = 0;
+    std::string dir = std::string(temp) + "trwopen" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++seq);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+  }
+  std::string Folder(const char* name) {
+    std::string f = root + "\\" + name;
+    CreateDirectoryA(f.c_str(), nullptr);
+    return f;
+  }
+  // Upper case: the engine may spell the path its own way.
+  std::string TableFolder(TDbTable* t) { return trw::Upper(DirPart(TableFilePath(t))); }
+  static std::string Up(const std::string& s) { return trw::Upper(s); }
+  static std::string UserName() {
+    PStr name;
+    GetCurrentUserName(name);
+    return std::string(name.View());
+  }
+  int CountBoxes(uint16_t text) { return CountBoxesWith(UiText(text)); }
+  int CountBoxesWith(const std::string& part) {
+    int n = 0;
+    for (const auto& r : script.Shown())
+      if (r.kind == TModalKind::Box && r.text.find(part) != std::string::npos) ++n;
+    return n;
+  }
+
+
+  TModalRecorder script;
+  std::string root, db1, db2;
+};
+
+}  // namespace
+
+TEST_F(OpenDatabaseTest, OpeningMakesTheTablesAndClosingLeavesNoLockBehind) {
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(OpenDatabase()) << round;
+    ASSERT_TRUE(EngineDb && UserDb && PlScetDb && EventNetDb);
+    EXPECT_EQ(UserName(), UiText(18503));
+    EXPECT_FALSE(DbReadOnly);
+    EXPECT_EQ(TableFolder(PlScetDb), Up(db1));
+    EXPECT_TRUE(GetMainCursor(PlScetDb));
+    // The change journal got its start marker and the sequence its tables.
+    EXPECT_GT(GetRecordCount(EventNetDb), 0u);
+    FreeDatabaseTables();
+    CloseDatabase();
+    EXPECT_FALSE(UserDb || PlScetDb || EventNetDb || EngineDb);
+    EXPECT_FALSE(IsDbEngineStarted());
+    // Another process gets every table for itself: nothing is held.
+    for (const char* table : {"USRTABL", "PLSCET", "EVENTNET"})
+      EXPECT_EQ(RunBin("dbengine_helper tryopenx " + db1 + " other " + table), 0) << table;
+  }
+}
+
+TEST_F(OpenDatabaseTest, SwitchingCreatingAndLoggingInAgain) {
+  ASSERT_TRUE(OpenDatabase());
+  // A new database in an empty folder, named in the dialog.
+  {
+    TFolderChooserUser user(UiText(11019));
+    user.Answer(db2);
+    user.Start();
+    auto login = script.onShow;
+    script.onShow = [&](const TModalRequest& r) {
+      auto* named = dynamic_cast<TNewDatabaseDialog*>(static_cast<TUiObject*>(r.dialog));
+      if (!named) return login(r);
+      ASSERT_TRUE(named->OpenForScript());
+      named->NameInput->SetText(PStr("Вторая"_ru));
+      SendMessageA(named->Window, WM_COMMAND, IDOK, 0);
+    };
+    EXPECT_TRUE(ChangeDatabase(true));
+    user.Stop();
+    script.onShow = login;
+  }
+  EXPECT_EQ(DatabaseFolder(), db2);
+  EXPECT_EQ(ReadDatabaseName(DatabaseDescFile()), "Вторая"_ru);
+  EXPECT_EQ(TableFolder(PlScetDb), Up(db2));
+  EXPECT_EQ(TableFolder(EventNetDb), Up(db2));
+  EXPECT_EQ(CountBoxesWith(Up(db1)), 0);
+  // Creating where a database is: refused, then the choice is cancelled.
+  {
+    TFolderChooserUser user(UiText(11019));
+    user.Answer(db1);
+    user.Answer("");
+    user.Start();
+    EXPECT_FALSE(ChangeDatabase(true));
+    user.Stop();
+    // The refusal names the folder in capitals and the database found there.
+    EXPECT_EQ(CountBoxesWith(Up(db1)), 1);
+    EXPECT_EQ(CountBoxesWith("\"Первая\""_ru), 1);
+    EXPECT_EQ(DatabaseFolder(), db2);
+  }
+  // Logging in again keeps the database.
+  Relogin();
+  EXPECT_EQ(DatabaseFolder(), db2);
+  EXPECT_EQ(UserName(), UiText(18503));
+  EXPECT_TRUE(GetMainCursor(PlScetDb));
+  // Read-only takes a handle of its own; writable again returns.
+  for (bool readOnly : {true, false}) {
+    TFolderChooserUser user(UiText(11009));
+    user.Answer(db1, readOnly);
+    user.Start();
+    DbeDatabase* before = EngineDb;
+    EXPECT_TRUE(ChangeDatabase(false));
+    user.Stop();
+    EXPECT_EQ(DbReadOnly, readOnly);
+    EXPECT_NE(EngineDb, before);
+    EXPECT_EQ(DatabaseFolder(), db1);
+    EXPECT_EQ((PlScetDb->Flags & tfReadOnly) != 0, readOnly);
+    EXPECT_EQ((UserDb->Flags & tfReadOnly) != 0, readOnly);
+    EXPECT_EQ(TableFolder(PlScetDb), Up(db1));
+    EXPECT_EQ(IniReadBool(NetSettingsFile(), "Net", "ReadOnly", !readOnly), readOnly);
+  }
+}
+
+TEST_F(OpenDatabaseTest, AnOlderFormatOpensReadOnlyForThisRunWithTheSameUser) {
+  {
+    DbeDatabase* handle = nullptr;
+    ASSERT_TRUE(StartDbEngine());
+    ASSERT_TRUE(OpenDbHandle(handle, PStr(db1), false));
+    auto* older = trw::ConstructObj<TOlderChart>([](TOlderChart&) { return true; }, handle, tfQuietCreate);
+    ASSERT_TRUE(older && GetMainCursor(older));
+    delete older;
+    CloseDbHandle(handle);
+    CloseDbEngine();
+  }
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_TRUE(DbReadOnly);
+  EXPECT_TRUE(PlScetDb->Flags & tfReadOnly);
+  EXPECT_EQ(UserName(), UiText(18503));
+  ASSERT_EQ(CountBoxes(11046), 1);
+  for (uint16_t line : {11047, 11048}) EXPECT_EQ(CountBoxes(line), 1);
+  // Not written into the settings: the next run tries writable again.
+  EXPECT_FALSE(IniReadBool(NetSettingsFile(), "Net", "ReadOnly", false));
+  // A read-only opening skips the check.
+  FreeDatabaseTables();
+  CloseDatabase();
+  IniWriteBool(NetSettingsFile(), "Net", "ReadOnly", true);
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_EQ(CountBoxes(11046), 1);
+}
+
+TEST_F(OpenDatabaseTest, ChangesOfAnotherWorkstationAreSeenAndRefreshed) {
+  ASSERT_TRUE(OpenDatabase());
+  TakePlScetChangedNotice();
+  CheckForChanges(true);
+  EXPECT_FALSE(AnyTableChanged());
+  EXPECT_FALSE(TakePlScetChangedNotice());
+  std::string out;
+  ASSERT_EQ(RunBin("opendb " + db1 + " --add-scet 77", &out), 0) << out;
+  EXPECT_NE(out.find("STORED 77"), std::string::npos) << out;
+  CheckForChanges(false);
+  EXPECT_TRUE(AnyTableChanged());
+  CheckForChanges(true);
+  EXPECT_FALSE(AnyTableChanged());
+  EXPECT_TRUE(TakePlScetChangedNotice());
+  TScetRec* account = FindScet(PStr("77"));
+  EXPECT_TRUE(account);
+  delete account;
+}
+
+TEST_F(OpenDatabaseTest, ADatabaseHeldExclusivelyIsRefusedWithTheHoldersName) {
+  HANDLE other = nullptr;
+  ASSERT_TRUE(OpenDatabase());  // the tables exist
+  FreeDatabaseTables();
+  CloseDatabase();
+  RunBin("dbengine_helper openx " + db1 + " sidorov USRTABL", nullptr, &other);
+  ASSERT_TRUE(WaitForFile(db1 + "\\ready_sidorov"));
+  // Not again: the lock question is answered No.
+  for (int i = 0; i < 5; ++i) script.Push(IDNO);
+  TFolderChooserUser user(UiText(11009));
+  user.Answer("");
+  user.Start();
+  size_t before = script.Shown().size();
+  EXPECT_FALSE(OpenDatabase());
+  user.Stop();
+  Kill(other);
+  EXPECT_EQ(user.Shown(), 1);
+  bool named = false;
+  for (size_t i = before; i < script.Shown().size(); ++i)
+    named = named || script.Shown()[i].text.find("sidorov") != std::string::npos;
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(UserDb || PlScetDb || EventNetDb || EngineDb);
+}
+
+TEST_F(OpenDatabaseTest, RemovingAllLocksWithoutTheServerFails) {
+  ASSERT_TRUE(OpenDatabase());
+  RemoveAllLocks();
+  EXPECT_EQ(CountBoxes(16055), 1);
+}

@@ -1,0 +1,131 @@
+// Opens a database folder the way the program does at start-up, without the
+// window shell, and says what happened; the tests also run it as another
+// workstation. Not shipped.
+//
+//   opendb <database folder> [options]
+//     --user NAME --password TEXT   the login (default the Administrator, no password)
+//     --add-scet CODE               stores an account after opening
+//     --hold                        keeps the database open until killed; writes
+//                                   "<folder>\ready_opendb" once open
+//
+// Settings files are taken from the current folder ("TRW.INI"). Every box the
+// program would show is printed ("BOX: <text>") and answered with its default
+// button; the login dialog logs in by itself with the given name; other
+// dialogs are cancelled. Prints "OPENED <folder> <user>" or "NOT OPENED";
+// exit code 0 when opened (and the account stored).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ModalScript.h"
+#include "accounting/PlScet.h"
+#include "accounting/opening/OpenDatabase.h"
+#include "core/CodePage.h"
+#include "core/EnvLib.h"
+#include "core/IniFile.h"
+#include "core/ModalSeam.h"
+#include "core/ProgramFolders.h"
+#include "core/SmallText.h"
+#include "core/UiText.h"
+#include "database/DbCatalogue.h"
+#include "database/Users.h"
+#include "database/dialogs/LoginDialog.h"
+
+namespace {
+
+std::string gIni;
+
+void Say(const std::string& text1251) {
+  std::string out = trw::AnsiToUtf8(text1251) + "\n";
+  fwrite(out.data(), 1, out.size(), stdout);
+  fflush(stdout);
+}
+
+// The login dialog closes by itself with the command line's name and password.
+int Answer(const TModalRequest& r) {
+  if (r.kind == TModalKind::Box) {
+    Say("BOX: " + r.text);
+    return DefaultButtonOf(r.style);
+  }
+  if (r.kind == TModalKind::Dialog) {
+    auto* login = dynamic_cast<TLoginDialog*>(static_cast<TUiObject*>(r.dialog));
+    if (login && login->OpenForScript()) {
+      DWORD start = GetTickCount();
+      while (login->Window && GetTickCount() - start < 10000) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+          TranslateMessage(&msg);
+          DispatchMessageA(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      }
+      return IDCANCEL;
+    }
+    Say("DIALOG: " + r.caption);
+  }
+  return r.kind == TModalKind::PopupMenu ? 0 : IDCANCEL;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    Say("usage: opendb <database folder> [--user NAME] [--password TEXT] [--add-scet CODE] [--hold]");
+    return 2;
+  }
+  std::string folder = argv[1], user, password, addScet;
+  bool hold = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--user" && i + 1 < argc) user = argv[++i];
+    else if (a == "--password" && i + 1 < argc) password = argv[++i];
+    else if (a == "--add-scet" && i + 1 < argc) addScet = argv[++i];
+    else if (a == "--hold") hold = true;
+  }
+  BindLangLibrary();
+  LoadEnvLibrary();
+  gIni = trw::CurrentFolder() + "\\TRW.INI";
+  TAppIniNames names;
+  names.UserIniName = [](std::string* name) {
+    *name = gIni;
+    return true;
+  };
+  names.ProgramIniName = names.UserIniName;
+  names.DatabaseIniName = [](uint32_t, std::string* name) {
+    *name = gIni;
+    return true;
+  };
+  SetAppIniNames(names);
+  FolderSettings().startFolder = trw::CurrentFolder();
+  SetDatabaseDescFile(DescFileOfFolder(folder));
+  if (user.empty()) user = trw::UiText(18503);
+  SetLoginCommandLine(true, user, true, password);
+  SetModalScript(Answer);
+
+  bool opened = OpenDatabase();
+  bool ok = opened;
+  if (opened) {
+    PStr name;
+    GetCurrentUserName(name);
+    Say("OPENED " + DatabaseFolder() + " " + std::string(name.View()));
+    if (!addScet.empty()) {
+      TScetRec* account = NewScetRec(PStr(addScet), 1, PStr("account " + addScet));
+      ok = account && PlScetDb && PlScetDb->Insert(account) == 0;
+      delete account;
+      Say(ok ? "STORED " + addScet : "NOT STORED " + addScet);
+    }
+    if (hold) {
+      HANDLE ready = CreateFileA((folder + "\\ready_opendb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                 nullptr);
+      CloseHandle(ready);
+      for (;;) Sleep(1000);
+    }
+  } else {
+    Say("NOT OPENED");
+  }
+  FreeDatabaseTables();
+  CloseDatabase();
+  return ok ? 0 : 1;
+}
