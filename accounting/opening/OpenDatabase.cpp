@@ -6,6 +6,8 @@
 
 #include "accounting/AppNotices.h"
 #include "accounting/PlScet.h"
+#include "accounting/TotalsCache.h"
+#include "accounting/Turnovers.h"
 #include "core/ExitCleanup.h"
 #include "core/FileUtils.h"
 #include "core/IniFile.h"
@@ -426,8 +428,9 @@ void CheckForChanges(bool refresh) {
 }
 
 void DropAccountingCaches() {
-  // Call point: the totals caches are freed, InvalidateTurnoverCaches and
-  // InvalidateOstCache run here.
+  FreeTotalsCaches();
+  InvalidateTurnoverCaches();
+  // Call point: InvalidateOstCache (the cache of initial balances) runs here.
 }
 
 void SetTablesQuietCreate(bool on) {

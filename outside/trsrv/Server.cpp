@@ -6,7 +6,7 @@
 //   EXECSQL      F U sql             -> engine result code (0 success; 10770 for a refused statement)
 //   LOCK         F U table id        -> "OK" or "LOCK#<holder>"
 //   LOCK         F U table 0 [id]    -> releases record id, or every lock of this connection on the table
-//   LOCK         F U "" -1           -> drops every lock of the database
+//   LOCK         F U "" -1           -> drops the database's locks whose holders are gone
 //   SAVERESULT   F U select [file driver] -> "1" when the answer was kept as the table file
 // Any other failure is answered by a text that is neither a number nor "OK".
 //
@@ -16,7 +16,7 @@
 //   MS2 EXECSQL     F U sql              -> OK | ERR <text>
 //   MS2 SAVERESULT  F U select file driver -> OK | ERR <text>
 //   MS2 LOCK        F U mode table id    -> OK 1 | OK 0 <holder> | ERR <text>
-//                   (mode 0 lock, 1 release of record id, -1 drop every lock of the database)
+//                   (mode 0 lock, 1 release of record id, -1 drop the database's locks of gone holders)
 #include <windows.h>
 #include <ws2tcpip.h>
 #include <mstcpip.h>
@@ -159,7 +159,7 @@ std::string Server::HandlePart(Connection& conn, const std::vector<std::string>&
     bool ok;
     if (table.empty() && id == -1) {
       locks_.DropDatabase(folder.key);
-      Log("every lock of " + folder.path + " dropped by " + user);
+      Log("locks of gone holders of " + folder.path + " dropped by " + user);
       ok = true;
     } else if (table.empty()) {
       return Ru("Сервер: неверный запрос блокировки");
@@ -245,7 +245,7 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
   bool granted;
   if (mode == -1) {
     locks_.DropDatabase(folder.key);
-    Log("every lock of " + folder.path + " dropped by " + user);
+    Log("locks of gone holders of " + folder.path + " dropped by " + user);
     granted = true;
   } else if (mode == 0 && id > 0 && !table.empty()) {
     granted = locks_.Lock(folder.key, table, (int32_t)id, conn.id, Cut(user, 255), &holder);
@@ -300,6 +300,7 @@ void Server::Serve(SOCKET s, uint64_t id) {
   trwire::SetSendTimeout(s, kReplyMs);
   Connection conn;
   conn.id = id;
+  locks_.Attach(id);
   trwire::FrameReader reader(s);
   for (;;) {
     std::string frame, reply;

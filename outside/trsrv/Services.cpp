@@ -142,14 +142,20 @@ bool Locks::Release(const std::string& db, const std::string& table, int32_t id,
   return true;
 }
 
+void Locks::Attach(uint64_t conn) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  live_.insert(conn);
+}
+
 void Locks::DropDatabase(const std::string& db) {
   std::lock_guard<std::mutex> hold(mutex_);
   for (auto it = held_.begin(); it != held_.end();)
-    it = std::get<0>(it->first) == db ? held_.erase(it) : std::next(it);
+    it = std::get<0>(it->first) == db && !live_.count(it->second.conn) ? held_.erase(it) : std::next(it);
 }
 
 void Locks::DropConnection(uint64_t conn) {
   std::lock_guard<std::mutex> hold(mutex_);
+  live_.erase(conn);
   for (auto it = held_.begin(); it != held_.end();)
     it = it->second.conn == conn ? held_.erase(it) : std::next(it);
 }

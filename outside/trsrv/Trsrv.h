@@ -88,6 +88,9 @@ class Locks {
   // Releases one record (id > 0) or every lock of this connection on the table
   // (id 0); false with the holder when another connection holds the record.
   bool Release(const std::string& db, const std::string& table, int32_t id, uint64_t conn, std::string* holder);
+  // A connection is alive from Attach until DropConnection, which drops its locks.
+  void Attach(uint64_t conn);
+  // The locks of the database whose holders are gone: a running workstation's stay.
   void DropDatabase(const std::string& db);
   void DropConnection(uint64_t conn);
 
@@ -99,6 +102,7 @@ class Locks {
   using Key = std::tuple<std::string, std::string, int32_t>;
   std::mutex mutex_;
   std::map<Key, Holder> held_;
+  std::set<uint64_t> live_;
 };
 
 //--- The engine: one caller at a time

@@ -137,9 +137,11 @@ TEST_F(TrsrvTest, ALockNamesItsHolderUntilTheHoldersProcessEnds) {
   EXPECT_EQ(Ask({"LOCK", root, "Ivanov", "HOZOP", "0"}), "OK");
   EXPECT_EQ(Ask({"LOCK", root, "Sidorov", "HOZOP", "8"}, &other), "OK");
   EXPECT_EQ(Ask({"LOCK", root, "Ivanov", "PROVOD", "7"}, &other), "LOCK#Ivanov");
-  // An empty table name with -1 drops every lock of the database.
+  // An empty table name with -1 drops the locks whose holders are gone: a
+  // running workstation keeps its own.
   EXPECT_EQ(Ask({"LOCK", root, "Ivanov", "", "-1"}), "OK");
-  EXPECT_EQ(Ask({"LOCK", root, "Ivanov", "HOZOP", "7"}), "OK");
+  EXPECT_EQ(Ask({"LOCK", root, "Ivanov", "HOZOP", "7"}), "LOCK#Sidorov");
+  EXPECT_EQ(Ask({"LOCK", root, "Sidorov", "PROVOD", "7"}, &other), "LOCK#Ivanov");
 }
 
 TEST_F(TrsrvTest, FoldersOutsideTheRootsAreRefused) {
@@ -412,9 +414,11 @@ TEST_F(TrsrvTest, TheDatabaseServerClientSpeaksToTheSameServer) {
   EXPECT_EQ(lock(root.c_str(), "Ivanov", 1, "HOZOP", 6, &granted, nullptr, 0), 1);
   EXPECT_EQ(granted, 1);
   EXPECT_EQ(Ask({"LOCK", root, "Petrov", "HOZOP", "6"}), "OK");
+  // Dropping the locks of gone holders leaves the running Petrov his.
   EXPECT_EQ(lock(root.c_str(), "Ivanov", -1, "", -1, &granted, nullptr, 0), 1);
   EXPECT_EQ(lock(root.c_str(), "Ivanov", 0, "HOZOP", 5, &granted, holder, 255), 1);
-  EXPECT_EQ(granted, 1);
+  EXPECT_EQ(granted, 0);
+  EXPECT_STREQ(holder, "Petrov");
 
   std::string result = root + "\\R.DBF";
   EXPECT_EQ(saveResult(root.c_str(), "Ivanov", "SELECT NAME FROM HOZOP", result.c_str(), "DBASE"), 1);
