@@ -16,3 +16,5 @@ bool TakePlScetChangedNotice() {
   gPlScetChanged = false;
   return was;
 }
+
+void NotifyHozOpsChanged() { PostAppNotify(kCmHozOpsChanged); }

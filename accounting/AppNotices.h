@@ -10,3 +10,8 @@ constexpr uint16_t kCmPlScetChanged = 50001;
 void NotifyPlScetChanged();
 // Whether a change of the chart was announced since the last call; clears it.
 bool TakePlScetChangedNotice();
+
+// Command 50004: business operations changed.
+constexpr uint16_t kCmHozOpsChanged = 50004;
+// Posts command 50004.
+void NotifyHozOpsChanged();

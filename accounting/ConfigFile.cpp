@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "accounting/LockDate.h"
 #include "accounting/ZofList.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
@@ -99,6 +100,7 @@ struct TConfigImage {
   bool filterOn = false, filterOnRead = false;
   std::unique_ptr<TBaseObj> forms[5];
   std::vector<std::unique_ptr<TBaseObj>> oldZofForms;
+  TLockDateSetting lockDate = LockDateSetting;
 
   TConfigImage() {
     memcpy(program, ProgramSettingsBlock, sizeof program);
@@ -117,6 +119,8 @@ struct TConfigImage {
     memcpy(ProgramSettingsBlock, program, sizeof program);
     memcpy(OptionsBlock, options, sizeof options);
     memcpy(JournalSettingsBlock, journal, sizeof journal);
+    LockDateSetting.On = (OptionsWord() & kLockSwitchBit) != 0;
+    LockDateSetting.Date = lockDate.Date;
     NumberFormatSettings = numbers;
     DvizSettings = dviz;
     if (tipsRead) TipHistory = tips;
@@ -303,7 +307,7 @@ bool ReadCurrentConfig(TConfigImage& image, TDataStream& s, int version, bool ke
     image.filterOnRead = s.Status == 0;
   }
   if (ok && !StreamAtEnd(s)) c.ReservedText = ReadText(s, 255, ok);
-  if (ok && (image.OptionsWord() & kLockSwitchBit) && !StreamAtEnd(s)) c.LockDate = StreamReadU16(s);
+  if (ok && (image.OptionsWord() & kLockSwitchBit) && !StreamAtEnd(s)) image.lockDate.Date = StreamReadU16(s);
   if (ok && trw::Upper(FileExtPart(f.topDir)) == "TOP") f.topDir = StripTrailingBackslash(DirPart(f.topDir));
   if (ok && (headerFlags & kHeaderItem24) && !StreamAtEnd(s)) {
     ok = ReadBytes(s, c.CodeOptions, sizeof c.CodeOptions);
@@ -379,7 +383,6 @@ const TConfigObjectMakers& ConfigObjectMakers() { return gMakers; }
 TBaseObj* ConfigForm(int kind) { return kind >= 0 && kind < 5 ? gForms[kind] : nullptr; }
 
 uint16_t OptionsWord() { return GetU16(OptionsBlock + 4); }
-bool LockSwitchOn() { return (OptionsWord() & kLockSwitchBit) != 0; }
 
 //--- The account-movement settings
 
@@ -565,10 +568,12 @@ bool WriteConfigFile() {
   s.Write(block, sizeof block);
   WriteText(s, c.ExchangePassword, 10);
   s.Write(ProgramSettingsBlock, sizeof ProgramSettingsBlock);
-  // The folder flags go into the options block.
+  // The folder flags and the lock switch go into the options block.
   uint8_t options[31];
   memcpy(options, OptionsBlock, sizeof options);
-  PutU16(options + 4, uint16_t((GetU16(options + 4) & ~0x0FF0) | (f.dbFlags & 0x0FF0)));
+  uint16_t word = uint16_t((GetU16(options + 4) & ~(0x0FF0 | kLockSwitchBit)) | (f.dbFlags & 0x0FF0) |
+                           (LockDateSetting.On ? kLockSwitchBit : 0));
+  PutU16(options + 4, word);
   PutU16(options + 14, f.commonFlags);
   s.Write(options, sizeof options);
   WriteText(s, f.dataDir);
@@ -607,7 +612,7 @@ bool WriteConfigFile() {
     if (!filterFile.empty()) gMakers.SaveFilterFile(filterFile, ConfigFilter);
   }
   WriteText(s, c.ReservedText);
-  if (LockSwitchOn()) StreamWriteU16(s, c.LockDate);
+  if (LockDateSetting.On) StreamWriteU16(s, LockDateSetting.Date);
   s.Write(c.CodeOptions, sizeof c.CodeOptions);
   WriteText(s, f.codeDir);
   WriteText(s, f.sourceDir);

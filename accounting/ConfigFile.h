@@ -95,7 +95,6 @@ struct TConfigSettings {
   uint8_t ReportBlock[10] = {};     // words 6 and 8: the dates of reports
   std::string ObsoleteText;         // filled only by the older layout
   std::string ReservedText;
-  DayNum LockDate = 0;              // kept while the lock switch is on
   uint8_t CodeOptions[6] = {};      // the blank language's options
   DayNum WorkDate = 0, SecondDate = 0;
 };
@@ -110,9 +109,10 @@ extern std::vector<TTipEntry> TipHistory;
 extern TBaseObj* ConfigFilter;
 TBaseObj* ConfigForm(int kind);
 
-constexpr uint16_t kLockSwitchBit = 0x2000;  // of the options word
+// The lock switch: bit 0x2000 of the options word in the file, the lock date
+// setting (LockDateSetting) in the program.
+constexpr uint16_t kLockSwitchBit = 0x2000;
 uint16_t OptionsWord();
-bool LockSwitchOn();
 
 // Makes the settings objects and sets every default; false when an object
 // cannot be made. Also takes the DOS conversion switch from the settings.

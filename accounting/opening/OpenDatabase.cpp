@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accounting/AppNotices.h"
+#include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
@@ -57,19 +58,20 @@ uint16_t OwnTableFlags(bool readOnly) {
   return uint16_t(tfCursorMode | (NetSettings.Force866CP ? tfOem866 : 0) | ReadOnlyFlag(readOnly));
 }
 
-// The six tables besides the users, in the order they are opened.
-// The operations (HozOpDb with its entries), the initial balances (PlOstDb),
-// the requisites (RekvDb) and the definitions (OprDb) join this list where
-// marked below once their table classes are built.
+// The six tables besides the users, in the order they are opened (the
+// operations table opens its entries table with it). The initial balances
+// (PlOstDb), the requisites (RekvDb) and the definitions (OprDb) join this
+// list where marked below once their table classes are built.
 std::vector<TDbTable*> AccountingTables() {
   std::vector<TDbTable*> tables;
-  for (TDbTable* t : {static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(EventNetDb)})
+  for (TDbTable* t : {static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(HozOpDb),
+                      static_cast<TDbTable*>(EventNetDb)})
     if (t) tables.push_back(t);
   return tables;
 }
 
-// Every table the opening makes exists (the journal and the chart at least).
-bool AllTablesMade() { return PlScetDb && EventNetDb; }
+// Every table the opening makes exists.
+bool AllTablesMade() { return PlScetDb && HozOpDb && EventNetDb; }
 
 void CloseAll() {
   if (UserDb) UserDb->Close();
@@ -79,7 +81,8 @@ void CloseAll() {
 void FreeTables() {
   // Call point: RekvDb and OprDb are freed here first.
   FreeObjNil(PlScetDb);
-  // Call point: HozOpDb, then PlOstDb.
+  FreeObjNil(HozOpDb);
+  // Call point: PlOstDb.
   FreeObjNil(EventNetDb);
   FreeObjNil(UserDb);
   SetSequenceTables({});
@@ -106,12 +109,18 @@ bool LoginTo(bool automatic) {
 // all of them are there.
 void MakeAccountingTables(bool readOnly) {
   bool server = NetSettings.UseServer;
-  if (PlScetDb) SetServerMode(PlScetDb, server);
-  // Call point: HozOpDb (server mode on it and its entries table) when PlScetDb exists;
-  // then PlOstDb, RekvDb and OprDb, each with server mode from UseServer.
+  if (PlScetDb) {
+    SetServerMode(PlScetDb, server);
+    HozOpDb = MakeTable<THozOpTable>(uint16_t((NetSettings.Force866CP ? tfOem866 : 0) | ReadOnlyFlag(readOnly)));
+    if (HozOpDb) {
+      SetServerMode(HozOpDb, server);
+      SetServerMode(HozOpDb->Provs, server);
+    }
+  }
+  // Call point: PlOstDb, RekvDb and OprDb, each with server mode from UseServer.
   EventNetDb = MakeTable<TEventNetTable>(OwnTableFlags(readOnly));
   if (AllTablesMade()) {
-    SetSequenceTables({PlScetDb});
+    SetSequenceTables({PlScetDb, HozOpDb, HozOpDb->Provs});
     WriteEventMarker(EventNetDb);
   }
 }
@@ -378,8 +387,9 @@ void Relogin() {
 }
 
 bool CheckDbVersion() {
-  // Call point: HozOpDb, its entries table and PlOstDb join the check.
-  bool ok = PlScetDb && IsStructureOk(PlScetDb);
+  // Call point: PlOstDb joins the check.
+  bool ok = PlScetDb && HozOpDb && HozOpDb->Provs && IsStructureOk(PlScetDb) && IsStructureOk(HozOpDb) &&
+            IsStructureOk(HozOpDb->Provs);
   if (!ok) ShowErrorBox(nullptr, UiText(11046) + "\r" + UiText(11047) + "\r" + UiText(11048));
   return ok;
 }
@@ -387,9 +397,10 @@ bool CheckDbVersion() {
 void OptimizeDatabase() {
   TraceNetBase("MAINTENANCE: optimize");
   trw::TDbWaitWindow wait(1, 16040, 0x2000);
-  // Call point: the entries table of HozOpDb and HozOpDb come first, then
-  // PlScetDb, RekvDb, OprDb, EventNetDb and PlOstDb.
-  for (TDbTable* t : {static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(EventNetDb)})
+  // Call point: RekvDb and OprDb after the chart, PlOstDb last.
+  TDbTable* entries = HozOpDb ? HozOpDb->Provs : nullptr;
+  for (TDbTable* t : {static_cast<TDbTable*>(entries), static_cast<TDbTable*>(HozOpDb),
+                      static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(EventNetDb)})
     if (t && !PackTableObject(t)) break;
 }
 
@@ -402,8 +413,8 @@ void RemoveAllLocks() {
 }
 
 bool AnyTableChanged() {
-  // Call point: the change flags of the operations, requisites and definitions.
-  return PlScetChangeFlag;
+  // Call point: the change flags of the requisites and definitions.
+  return PlScetChangeFlag || HozOpChangeFlag;
 }
 
 void CheckForChanges(bool refresh) {
@@ -416,11 +427,16 @@ void CheckForChanges(bool refresh) {
     RefreshTable(PlScetDb);
     NotifyPlScetChanged();
   }
-  // Call point: operations (the entries table, then HozOpDb; NotifyHozOpsChanged,
-  // with SmartUpdate DispatchNoticeNow(GetFocus())), requisites (RekvDb,
-  // NotifyRekvChanged), definitions (OprDb, NotifyOprChanged) and the initial
-  // balances (PlOstDb).
-  (void)DispatchNoticeNow;
+  if (HozOpChangeFlag) {
+    HozOpChangeFlag = false;
+    HWND focus = NetSettings.SmartUpdate ? GetFocus() : nullptr;
+    if (HozOpDb) RefreshTable(HozOpDb->Provs);
+    RefreshTable(HozOpDb);
+    NotifyHozOpsChanged();
+    if (NetSettings.SmartUpdate) DispatchNoticeNow(focus);
+  }
+  // Call point: requisites (RekvDb, NotifyRekvChanged), definitions (OprDb,
+  // NotifyOprChanged) and the initial balances (PlOstDb).
   if (UsersChanged) {
     UsersChanged = false;
     RefreshTable(UserDb);

@@ -11,6 +11,7 @@
 
 #include "TestFolders.h"
 #include "accounting/ConfigFile.h"
+#include "accounting/LockDate.h"
 #include "accounting/ZofList.h"
 #include "core/FileUtils.h"
 #include "core/PendingWarnings.h"
@@ -126,6 +127,7 @@ class ConfigTest : public ::testing::Test {
     memset(OptionsBlock, 0, sizeof OptionsBlock);
     memset(JournalSettingsBlock, 0, sizeof JournalSettingsBlock);
     NumberFormatSettings = TNumberFormatSettings();
+    LockDateSetting = TLockDateSetting();
     SetConfigObjectMakers(TestMakers());
     SetConfigFileName("TRWN8");
     gFilterFilesSaved.clear();
