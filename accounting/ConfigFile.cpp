@@ -28,7 +28,6 @@
 using trw::UiText;
 
 TConfigSettings ConfigSettings;
-uint8_t JournalSettingsBlock[36] = {};
 TDvizSettings DvizSettings;
 std::vector<TTipEntry> TipHistory;
 TBaseObj* ConfigFilter = nullptr;
@@ -100,7 +99,7 @@ struct TConfigImage {
   bool filterOn = false, filterOnRead = false;
   std::unique_ptr<TBaseObj> forms[5];
   std::vector<std::unique_ptr<TBaseObj>> oldZofForms;
-  TLockDateSetting lockDate = LockDateSetting;
+  uint16_t lockDate = LockDateSetting;
 
   TConfigImage() {
     memcpy(program, ProgramSettingsBlock, sizeof program);
@@ -119,8 +118,7 @@ struct TConfigImage {
     memcpy(ProgramSettingsBlock, program, sizeof program);
     memcpy(OptionsBlock, options, sizeof options);
     memcpy(JournalSettingsBlock, journal, sizeof journal);
-    LockDateSetting.On = (OptionsWord() & kLockSwitchBit) != 0;
-    LockDateSetting.Date = lockDate.Date;
+    LockDateSetting = lockDate;
     NumberFormatSettings = numbers;
     DvizSettings = dviz;
     if (tipsRead) TipHistory = tips;
@@ -307,7 +305,7 @@ bool ReadCurrentConfig(TConfigImage& image, TDataStream& s, int version, bool ke
     image.filterOnRead = s.Status == 0;
   }
   if (ok && !StreamAtEnd(s)) c.ReservedText = ReadText(s, 255, ok);
-  if (ok && (image.OptionsWord() & kLockSwitchBit) && !StreamAtEnd(s)) image.lockDate.Date = StreamReadU16(s);
+  if (ok && (image.OptionsWord() & kLockSwitchBit) && !StreamAtEnd(s)) image.lockDate = StreamReadU16(s);
   if (ok && trw::Upper(FileExtPart(f.topDir)) == "TOP") f.topDir = StripTrailingBackslash(DirPart(f.topDir));
   if (ok && (headerFlags & kHeaderItem24) && !StreamAtEnd(s)) {
     ok = ReadBytes(s, c.CodeOptions, sizeof c.CodeOptions);
@@ -571,8 +569,7 @@ bool WriteConfigFile() {
   // The folder flags and the lock switch go into the options block.
   uint8_t options[31];
   memcpy(options, OptionsBlock, sizeof options);
-  uint16_t word = uint16_t((GetU16(options + 4) & ~(0x0FF0 | kLockSwitchBit)) | (f.dbFlags & 0x0FF0) |
-                           (LockDateSetting.On ? kLockSwitchBit : 0));
+  uint16_t word = uint16_t((GetU16(options + 4) & ~0x0FF0) | (f.dbFlags & 0x0FF0));
   PutU16(options + 4, word);
   PutU16(options + 14, f.commonFlags);
   s.Write(options, sizeof options);
@@ -612,7 +609,7 @@ bool WriteConfigFile() {
     if (!filterFile.empty()) gMakers.SaveFilterFile(filterFile, ConfigFilter);
   }
   WriteText(s, c.ReservedText);
-  if (LockDateSetting.On) StreamWriteU16(s, LockDateSetting.Date);
+  if (word & kLockSwitchBit) StreamWriteU16(s, LockDateSetting);
   s.Write(c.CodeOptions, sizeof c.CodeOptions);
   WriteText(s, f.codeDir);
   WriteText(s, f.sourceDir);

@@ -101,7 +101,6 @@ struct TConfigSettings {
 
 //--- Program-wide settings (InitDataPaths makes and sets them)
 extern TConfigSettings ConfigSettings;
-extern uint8_t JournalSettingsBlock[36];
 extern TDvizSettings DvizSettings;
 extern std::vector<TTipEntry> TipHistory;
 // The operations filter and the five report forms (kinds 2, 3, 0, 1, 4 in the
@@ -109,8 +108,7 @@ extern std::vector<TTipEntry> TipHistory;
 extern TBaseObj* ConfigFilter;
 TBaseObj* ConfigForm(int kind);
 
-// The lock switch: bit 0x2000 of the options word in the file, the lock date
-// setting (LockDateSetting) in the program.
+// The lock switch: bit 0x2000 of the options word; the date is LockDateSetting.
 constexpr uint16_t kLockSwitchBit = 0x2000;
 uint16_t OptionsWord();
 

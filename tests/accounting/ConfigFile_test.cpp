@@ -64,8 +64,8 @@ class ConfigFileTest : public ConfigTest {
     f.commonFlags = 0x0102;
     memcpy(ProgramSettingsBlock, "\x11\x22\x33\x01\x44", 5);
     for (int i = 0; i < 31; ++i) OptionsBlock[i] = uint8_t(i + 1);
-    SetOptionsWord(0x0001);
-    LockDateSetting = {true, 40000};
+    SetOptionsWord(kLockSwitchBit | 0x0001);
+    LockDateSetting = 40000;
     for (int i = 0; i < 36; ++i) JournalSettingsBlock[i] = uint8_t(100 + i);
     NumberFormatSettings.switches = 0x0003;
     NumberFormatSettings.priceDecimals = 4;
@@ -90,7 +90,7 @@ class ConfigFileTest : public ConfigTest {
     memset(OptionsBlock, 0, sizeof OptionsBlock);
     memset(JournalSettingsBlock, 0, sizeof JournalSettingsBlock);
     NumberFormatSettings = TNumberFormatSettings();
-    LockDateSetting = TLockDateSetting();
+    LockDateSetting = 0;
     ASSERT_TRUE(InitDataPaths());
   }
 
@@ -121,8 +121,7 @@ TEST_F(ConfigFileTest, EveryItemIsWrittenAndReadBack) {
   EXPECT_EQ(c.ReportBlock[6], 0x34);
   EXPECT_EQ(c.ReportBlock[9], 0x12);
   EXPECT_EQ(c.ReservedText, "res");
-  EXPECT_TRUE(LockDateSetting.On);
-  EXPECT_EQ(LockDateSetting.Date, 40000);
+  EXPECT_EQ(LockDateSetting, 40000);
   EXPECT_EQ(memcmp(c.CodeOptions, "\1\2\3\4\5\6", 6), 0);
   const TFolderSettings& f = FolderSettings();
   EXPECT_EQ(f.dataDir, "DATA2");

@@ -127,7 +127,7 @@ class ConfigTest : public ::testing::Test {
     memset(OptionsBlock, 0, sizeof OptionsBlock);
     memset(JournalSettingsBlock, 0, sizeof JournalSettingsBlock);
     NumberFormatSettings = TNumberFormatSettings();
-    LockDateSetting = TLockDateSetting();
+    LockDateSetting = 0;
     SetConfigObjectMakers(TestMakers());
     SetConfigFileName("TRWN8");
     gFilterFilesSaved.clear();
