@@ -2,6 +2,7 @@
 // in CalcTurnovers.cpp.
 #include <memory>
 
+#include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
@@ -14,7 +15,12 @@ namespace {
 void (*gDropPairCache)() = nullptr;
 
 // The account's initial balance as the opening of a turnover record.
-void AddInitialBalance(TScetRec* account, TTurnoverRec& record) {}
+void AddInitialBalance(TScetRec* account, TTurnoverRec& record) {
+  std::unique_ptr<TOstRec> balance(FindOstRec(account->Code));
+  if (!balance) return;
+  record.OpenSum += GetOstRecSum(balance.get());
+  if (account->Flags & sfQuantity) record.OpenQty += GetOstRecQty(balance.get());
+}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "HozOpTest.h"
 #include "ModalScript.h"
+#include "accounting/PlOst.h"
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
 #include "core/PendingWarnings.h"
@@ -51,6 +52,7 @@ class TurnoverTest : public hozoptest::HozOpTest {
     TurnoverCheckFlags = 0;
   }
   void TearDown() override {
+    FreeObjNil(PlOstDb);
     TurnoverPathOverride = TTurnoverPath::Auto;
     TurnoverCheckFlags = 0;
     ResetTurnoverCaches(true);
@@ -135,6 +137,40 @@ TEST_F(TurnoverTest, FixtureFiguresAreTheSameOnEveryPath) {
     EXPECT_EQ(all.Debit, 40000 + 10000 + 31000);
     EXPECT_EQ(all.CloseDebit, 10000 + 31000 - 40000);
     EXPECT_EQ(all.CloseCredit, -10000 + 16000);
+  }
+}
+
+// Initial balances open the period together with the entries dated before it;
+// a quantity counts only on an account that keeps quantities.
+TEST_F(TurnoverTest, InitialBalancesOpenThePeriodOnEveryPath) {
+  PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, db, uint16_t(tfQuietCreate));
+  ASSERT_TRUE(PlOstDb && GetMainCursor(PlOstDb));
+  ASSERT_TRUE(PutOstValues(PlOstDb, Account("50").get(), TOstValues{15000, 0}, false));
+  ASSERT_TRUE(PutOstValues(PlOstDb, Account("60").get(), TOstValues{-5000, 0}, false));
+  ASSERT_TRUE(PutOstValues(PlOstDb, Account("10/1").get(), TOstValues{20000, 2}, false));
+  ASSERT_TRUE(PutOstValues(PlOstDb, Account("10/2").get(), TOstValues{-7000, 4}, false));
+  Journal();
+  for (TTurnoverPath path : kPaths) {
+    SCOPED_TRACE(PathName(path));
+    TurnoverPathOverride = path;
+    ResetTurnoverCaches(true);
+    TBalanceRec b;
+    ASSERT_TRUE(GetScetTotals(PStr("50"), kFrom, kTo, &b));
+    EXPECT_EQ(b.OpenDebit, 15000);
+    EXPECT_EQ(b.CloseDebit, 15000 + 31000);
+    ASSERT_TRUE(GetScetTotals(PStr("60"), kFrom, kTo, &b));
+    EXPECT_EQ(b.OpenCredit, 30000 + 5000);
+    EXPECT_EQ(b.CloseCredit, 35000 - 40000);
+    ASSERT_TRUE(GetScetTotals(PStr("10/1"), kFrom, kTo, &b));
+    EXPECT_EQ(b.OpenDebit, 30000 + 20000);
+    EXPECT_DOUBLE_EQ(b.OpenDebitQty, 3 + 2);
+    ASSERT_TRUE(GetScetTotals(PStr("10/2"), kFrom, kTo, &b));
+    EXPECT_EQ(b.OpenCredit, 7000);
+    EXPECT_DOUBLE_EQ(b.OpenDebitQty, 0);
+    // An account with no entries opens and closes on its initial balance.
+    TTurnoverRec t;
+    ASSERT_TRUE(GetTurnoverRecord(PStr("10/2"), t, 1));
+    EXPECT_EQ(t.OpenSum, -7000);
   }
 }
 
