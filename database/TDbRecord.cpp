@@ -459,25 +459,31 @@ bool PutFieldRaw(TDbTable* table, TRecordContext& context, const char* name, con
   return PutField(table, context, name, value);
 }
 
-// A table that keeps its texts in 866 converts them with the program's own
-// tables, so the engine hands the bytes over as the file holds them: one
-// conversion, never the language driver's and then the program's again.
-class RawTexts {
+// The cursor's translation set for one field access, and put back after it.
+class CursorTranslation {
  public:
-  RawTexts(TDbTable* table, DbeCursor* cursor) {
-    if ((table->Flags & tfOem866) && cursor && DbeGetCursorProp(cursor, kCurPropTranslate, &was_) == 0 && was_ &&
-        DbeSetCursorProp(cursor, kCurPropTranslate, 0) == 0)
+  CursorTranslation(DbeCursor* cursor, uint32_t want) {
+    if (cursor && DbeGetCursorProp(cursor, kCurPropTranslate, &was_) == 0 && was_ != want &&
+        DbeSetCursorProp(cursor, kCurPropTranslate, want) == 0)
       cursor_ = cursor;
   }
-  ~RawTexts() {
+  ~CursorTranslation() {
     if (cursor_) DbeSetCursorProp(cursor_, kCurPropTranslate, was_);
   }
-  RawTexts(const RawTexts&) = delete;
-  RawTexts& operator=(const RawTexts&) = delete;
+  CursorTranslation(const CursorTranslation&) = delete;
+  CursorTranslation& operator=(const CursorTranslation&) = delete;
 
  private:
   DbeCursor* cursor_ = nullptr;
   uint32_t was_ = 0;
+};
+
+// A table that keeps its texts in 866 reads them with the program's own
+// tables, so the engine hands the bytes over as the file holds them: one
+// conversion, never the language driver's and then the program's again.
+class RawTexts : public CursorTranslation {
+ public:
+  RawTexts(TDbTable* table, DbeCursor* cursor) : CursorTranslation((table->Flags & tfOem866) ? cursor : nullptr, 0) {}
 };
 
 bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PStr& value) {
@@ -529,14 +535,21 @@ bool PutStrField(TDbTable* table, TRecordContext& context, const char* name, con
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
   if (!d) return false;
-  if (table->Flags & tfOem866) {
-    CStrWinToDos(text.data());
-  } else {
-    std::string probe = text;
-    if (!RecodeAnsiToNative(context.cursor, probe.data(), true)) return false;
-  }
   if (d->length && text.size() > d->length) text.resize(d->length);
-  RawTexts raw(table, context.cursor);
+  if (table->Flags & tfOem866) {
+    if (!DosConvSwitch) {
+      // Conversion off: the texts go to the file and come back as they are.
+      RawTexts raw(table, context.cursor);
+      return PutField(table, context, name, text.c_str());
+    }
+    // The engine writes it in 866 and refuses a text 866 cannot hold, naming
+    // the field, as it refuses the same record written through SQL: never a
+    // look-alike or "?" stored in its place.
+    CursorTranslation engine(context.cursor, 1);
+    return PutField(table, context, name, text.c_str());
+  }
+  std::string probe = text;
+  if (!RecodeAnsiToNative(context.cursor, probe.data(), true)) return false;
   return PutField(table, context, name, text.c_str());
 }
 

@@ -1445,7 +1445,7 @@ DbeResult DbePutField(DbeCursor* c, uint16_t field, uint8_t* buf, const void* sr
       // A text the table's code page cannot hold is refused, not stored changed.
       bool lost = false;
       s = FromUtf8(ToUtf8(s, 1251), NativeCp(c), &lost);
-      if (lost) return Fail(kDbeErrTranslate, c->t->desc.name, {}, {}, f.name);
+      if (lost) return Fail(kDbeErrTranslate, c->t->desc.name, c->t->path, {}, f.name);
     }
     PutValue(buf, f, s.data(), std::min<size_t>(s.size(), f.length - 1u));
   } else if (f.type == kFldBcd) {

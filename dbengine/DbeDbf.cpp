@@ -410,15 +410,25 @@ DbeResult DbfRefresh(DbeDatabase* db, TableFile* t, bool* changed) {
   return DbfLoad(db, t);
 }
 
-// A record as the file holds it; false when a text cannot be written in the
-// file's code page (nothing is then written: a changed text is not stored).
-static bool RecordBytes(const DbfHeader& h, const std::vector<SqlValue>& values, std::string* rec) {
+// A record as the file holds it. Answers the number of the first field whose
+// text cannot be written in the file's code page, 0 when none: such a record
+// is not written (a changed text is not stored).
+static size_t RecordBytes(const DbfHeader& h, const std::vector<SqlValue>& values, std::string* rec) {
   *rec = " ";
   unsigned cp = CodePageOf(h.langId);
-  bool lost = false;
-  for (size_t i = 0; i < h.fields.size(); i++)
+  size_t first = 0;
+  for (size_t i = 0; i < h.fields.size(); i++) {
+    bool lost = false;
     *rec += FormatValue(h.fields[i], i < values.size() ? values[i] : SqlValue(), cp, &lost);
-  return !lost;
+    if (lost && !first) first = i + 1;
+  }
+  return first;
+}
+
+// The refusal of a record whose field `field` lost characters, naming it.
+static DbeResult LostIn(const TableFile* t, size_t field) {
+  return Fail(kDbeErrTranslate, t->desc.name, t->path, {},
+              field <= t->desc.fields.size() ? t->desc.fields[field - 1].name : "");
 }
 
 DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values) {
@@ -426,7 +436,7 @@ DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& 
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   if (recNo < 1 || recNo > h.records) return Fail(kDbeErrRecDeleted, t->desc.name, t->path);
   std::string rec;
-  if (!RecordBytes(h, values, &rec)) return Fail(kDbeErrTranslate, t->desc.name, t->path);
+  if (size_t lost = RecordBytes(h, values, &rec)) return LostIn(t, lost);
   if (!WriteAt(t, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, rec))
     return Fail(kDbeErrFileAccess, t->desc.name, t->path);
   return kDbeOk;
@@ -439,7 +449,7 @@ DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   std::string rec;
-  if (!RecordBytes(h, values, &rec)) return Fail(kDbeErrTranslate, t->desc.name, t->path);
+  if (size_t lost = RecordBytes(h, values, &rec)) return LostIn(t, lost);
   rec += "\x1A";
   HANDLE f = CreateFileA(t->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
@@ -557,7 +567,7 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) 
     std::vector<SqlValue> values;
     for (size_t i = 0; i < t->desc.fields.size(); i++) values.push_back(st.Column((int)i));
     std::string rec;
-    if (!RecordBytes(h, values, &rec)) return Fail(kDbeErrTranslate, t->desc.name, t->path);
+    if (size_t lost = RecordBytes(h, values, &rec)) return LostIn(t, lost);
     body += rec;
     n++;
   }

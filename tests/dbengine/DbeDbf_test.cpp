@@ -154,6 +154,9 @@ TEST_F(DbeTest, DbaseCodePageByteAndLostCharacters) {
     EXPECT_EQ(DbePutField(c, 1, r.data(), text.c_str()), kDbeErrTranslate) << text;
     EXPECT_EQ(DbeSqlExecDirect(db, ("UPDATE CP.DBF SET NAME='" + text + "'").c_str(), nullptr), kDbeErrTranslate)
         << text;
+    std::string field;
+    DbeGetErrorContext(kCtxField, &field);
+    EXPECT_EQ(field, "NAME") << text;  // named, as the field put names it
   }
   ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
   std::string b = ReadBytes(File("CP.DBF"));
