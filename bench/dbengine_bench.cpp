@@ -2,7 +2,8 @@
 // entry-like rows, a full read in key order, and key searches by primary key.
 // Then reads as the windows make them, through the table layer, at 10,000 and
 // 250,000 rows: a walk record by record (GetFirstRecord, AdvanceRecord) against
-// bare SQLite's ordered scan of the same file, and records read at random
+// bare SQLite's ordered scan of the same file (and, to tell the engine's share
+// from the layer's, the engine's own cursor walk), and records read at random
 // places (GetRecordAt of the whole table and of a filtered view) against bare
 // SQLite's read by key. Each side runs three times, alternating; the best time
 // of each counts. Prints the times and the ratios engine / bare SQLite.
@@ -294,7 +295,7 @@ bool FillLayer(DbeDatabase* db, int rows) {
   });
 }
 
-struct LayerTimes { double walk = 0, scan = 0, place = 0, filtered = 0, key = 0; };
+struct LayerTimes { double walk = 0, cursor = 0, scan = 0, place = 0, filtered = 0, key = 0; };
 
 // Places read at random, the same for both sides (keys are places + 1).
 std::vector<int32_t> RandomPlaces(int n, int rows) {
@@ -313,6 +314,19 @@ LayerTimes RunLayer(TLayerTable* t, int rows, const std::vector<int32_t>& places
   lt.walk = Now() - start;
   Check(n == rows && check == (int64_t)n * (n + 1) / 2, "table layer walk");
 
+  // The engine's own part of the walk: its cursor in key order, each record into a buffer.
+  DbeCursor* c = t->Cursors[0];
+  std::vector<uint8_t> buf;
+  Check(AllocRecordBuffer(c, buf) && DbeSetToBegin(c) == 0, "engine cursor");
+  start = Now();
+  check = n = 0;
+  for (; DbeGetNextRecord(c, false, buf.data(), nullptr) == 0; n++) {
+    int32_t id = 0;
+    DbeGetField(c, 1, buf.data(), &id, sizeof id, nullptr);
+    check += id;
+  }
+  lt.cursor = Now() - start;
+  Check(n == rows && check == (int64_t)n * (n + 1) / 2, "engine cursor walk");
   t->filterOn = false;
   Check(PrepareFilter(t) && GetViewCount(t) == rows, "whole table view");
   GetRecordAt(t, 0, 0);  // the view's first read is not what is measured
@@ -391,7 +405,8 @@ void MeasureLayer(int rows, int reads, int runs, LayerTimes* best, LayerTimes* b
     RunBareLayer(layer.folder + "\\LAYER.DB", rows, places, &b);
     LayerTimes e = RunLayer(t, rows, places);
     auto keep = [&](double* to, double v) { if (i == 0 || v < *to) *to = v; };
-    keep(&best->walk, e.walk), keep(&best->place, e.place), keep(&best->filtered, e.filtered);
+    keep(&best->walk, e.walk), keep(&best->cursor, e.cursor), keep(&best->place, e.place);
+    keep(&best->filtered, e.filtered);
     keep(&bare->scan, b.scan), keep(&bare->key, b.key);
   }
   delete t;
@@ -406,6 +421,7 @@ void RunLayerCases(int rows, int reads, int runs) {
     printf("%-40s %10.2f %10.2f %7.2f\n", what, e / n * 1e6, b / n * 1e6, e / b);
   };
   line("walk (GetFirstRecord, AdvanceRecord)", best.walk, bare.scan, rows);
+  line("  of it the engine's cursor walk", best.cursor, bare.scan, rows);
   line("record at a random place, whole table", best.place, bare.key, reads);
   line("record at a random place, filtered view", best.filtered, bare.key, reads);
 }

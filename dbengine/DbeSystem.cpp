@@ -457,10 +457,21 @@ bool BcdToStored(const DbeBcd& bcd, double* value) {
 
 bool BcdFromStored(double value, uint8_t precision, uint8_t places, DbeBcd* bcd) {
   int64_t count = 0;
-  if (!money::ScaledFromBinary(value, places, count)) return false;
-  std::string digits = std::to_string(count < 0 ? 0 - (uint64_t)count : (uint64_t)count);
-  if (SignificantDigits(digits) > kDbeExactDigits) return false;
-  return BcdFromDigits(digits, count < 0, precision, places, bcd);
+  if (precision == 0 || precision > 64 || places > 63 || places > precision ||
+      !money::ScaledFromBinary(value, places, count))
+    return false;
+  // Every row read converts its money: the digits go straight into the nibbles.
+  uint64_t m = count < 0 ? 0 - (uint64_t)count : (uint64_t)count;
+  static_assert(kDbeExactDigits == 15);
+  if (m >= 1000000000000000ull) return false;  // beyond the exact range
+  *bcd = DbeBcd{};
+  bcd->precision = precision;
+  bcd->signPlaces = (uint8_t)(places | (count < 0 ? 0x80 : 0));
+  for (int i = precision - 1; m; i--, m /= 10) {
+    if (i < 0) return false;  // more digits than the field holds
+    bcd->digits[i / 2] |= (uint8_t)(i % 2 == 0 ? (m % 10) << 4 : m % 10);
+  }
+  return true;
 }
 
 bool BcdRescale(const DbeBcd& in, uint8_t precision, uint8_t places, DbeBcd* out) {
