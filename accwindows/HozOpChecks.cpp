@@ -1,0 +1,119 @@
+#include "accwindows/HozOpChecks.h"
+
+#include "accounting/HozOp.h"
+#include "accounting/LockDate.h"
+#include "accounting/THozOpFilter.h"
+#include "accounting/WorkPeriod.h"
+#include "core/MessageBox.h"
+#include "core/TItemList.h"
+#include "core/UiText.h"
+#include "winframe/TWaitProgress.h"
+#include <memory>
+#include "database/ProgramSettings.h"
+
+using trw::UiText;
+
+
+namespace {
+
+std::string DateText(DayNum date) {
+  PStr t;
+  DayNumToText(date, t);
+  return std::string(t.View());
+}
+
+// "%s" replaced in order.
+std::string Fill(std::string pattern, std::initializer_list<std::string> values) {
+  size_t at = 0;
+  for (const std::string& v : values) {
+    at = pattern.find("%s", at);
+    if (at == std::string::npos) break;
+    pattern.replace(at, 2, v);
+    at += v.size();
+  }
+  return pattern;
+}
+
+// The lock-date refusal: the first text filled with the dates, then the verdict.
+bool LockRefuses(TUiObject* owner, DayNum date, uint16_t textId, uint16_t verdictId) {
+  DayNum lock;
+  if (!GetLockDate(lock) || date >= lock) return false;
+  ShowWarningBox(owner, Fill(UiText(textId), {DateText(date), DateText(lock)}) + "\r" + UiText(verdictId));
+  return true;
+}
+
+}  // namespace
+
+bool CheckHozOpDate(TUiObject* owner, DayNum date) {
+  if (LockRefuses(owner, date, 15177, 15179)) return false;
+  DayNum from, to;
+  if (GetWorkPeriod(from, to)) {
+    // The arbitrary period keeps its last day; the others the day after it.
+    if (JournalSettingsBlock[kWorkPeriodKindByte] == kWorkPeriodArbitrary) to = AddToDayNum(to, 1, 0, 0);
+    if (date < from || date >= to) {
+      PStr period;
+      FormatWorkPeriod(period);
+      return AskYesNo(owner, Fill(UiText(14256), {DateText(date), std::string(period.View())}), 0x200);
+    }
+  }
+  return true;
+}
+
+bool CheckHozOpOldDate(TUiObject* owner, DayNum oldDate, DayNum) {
+  return !LockRefuses(owner, oldDate, 15178, 15179);
+}
+
+bool CheckHozOpDeleteDate(TUiObject* owner, DayNum date) { return !LockRefuses(owner, date, 15177, 15180); }
+
+
+int32_t HozOpPosition(THozOpRec* op) {
+  if (!op || !HozOpDb || op->Id < 0) return 0;
+  int32_t count, found;
+  if (IsFilterActive(HozOpDb) && HozOpFilter && HozOpFilter->IsOn()) {
+    count = GetViewCount(HozOpDb);
+    found = IndexOfViewRecord(HozOpDb, op);
+  } else {
+    count = int32_t(GetRecordCount(HozOpDb));
+    found = HozOpDb->TDbTable::FindPosition(op->Id);
+  }
+  return found >= 0 && found < count ? found + 1 : 0;
+}
+
+std::string HozOpPositionText(THozOpRec* op) { return std::to_string(HozOpPosition(op)); }
+
+THozOpRec* ReReadHozOpLocked(TUiObject* owner, int32_t id) {
+  if (!HozOpDb || id < 0) return nullptr;
+  RereadCursors(HozOpDb);
+  std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(id, 0));
+  auto op = dynamic_cast<THozOpRec*>(record.get());
+  if (!op || !LockRecordOrReport(op, owner, 0)) return nullptr;
+  // Read once more under the lock: what another workstation stored before it counts.
+  RereadCursors(HozOpDb);
+  RereadCursors(HozOpDb->Provs);
+  std::unique_ptr<TDbRecord> again(HozOpDb->FindByKey(id, 0));
+  auto fresh = dynamic_cast<THozOpRec*>(again.get());
+  if (!fresh) return nullptr;  // deleted meanwhile; the first copy's lock goes with it
+  fresh->EditLock = true;
+  op->EditLock = false;
+  again.release();
+  return fresh;
+}
+
+bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew) {
+  if (!HozOpDb || !op) return false;
+  if (!CheckHozOpDate(owner, op->Date)) return false;
+  if (!isNew && storedDate != kNoDate && !CheckHozOpOldDate(owner, storedDate, op->Date)) return false;
+  std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(0, 15079, 0));
+  bool ok;
+  if (isNew) {
+    AssignHozOpUuid(op);
+    ok = AppendHozOp(HozOpDb, op) == 0;
+  } else {
+    ok = SaveRecord(HozOpDb, op);
+  }
+  wait.reset();
+  if (!ok) return false;
+  InvalidateView(HozOpDb);
+  NotifyHozOpsChanged();
+  return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The rules every store, change and deletion of a business operation passes,
+// whichever window does it, and what each change ends with.
+#include <cstdint>
+#include <string>
+
+#include "accounting/AppNotices.h"
+#include "core/Dates.h"
+
+class TUiObject;
+class THozOpRec;
+
+// The notice that operations changed (NotifyHozOpsChanged posts it).
+constexpr uint16_t NoticeHozOpsChanged = kCmHozOpsChanged;
+
+// True when an operation may be stored with this date: refused (with the
+// system's warning) before the lock date; outside the working period asked.
+bool CheckHozOpDate(TUiObject* owner, DayNum date);
+// True when an operation stored with oldDate may be changed at all.
+bool CheckHozOpOldDate(TUiObject* owner, DayNum oldDate, DayNum newDate);
+// True when an operation of this date may be deleted.
+bool CheckHozOpDeleteDate(TUiObject* owner, DayNum date);
+
+// The operation's 1-based row in the journal (in the filtered view while the
+// filter is on for reports and the view is open); 0 when it is not found.
+int32_t HozOpPosition(THozOpRec* op);
+std::string HozOpPositionText(THozOpRec* op);
+
+// The operation as stored now, read afresh with its entries under its edit
+// lock (a refusal is reported); nil when it is gone or locked elsewhere. The
+// lock goes with the record.
+THozOpRec* ReReadHozOpLocked(TUiObject* owner, int32_t id);
+// Every store of an operation passes here: the date checks (the new date; for
+// a stored operation also its stored date), then the write under the wait
+// window (appended at the end of its date when new), then the notice. False
+// leaves the caller's window open; the reason has been shown.
+bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew);

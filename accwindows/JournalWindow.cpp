@@ -1,0 +1,384 @@
+#include "accwindows/JournalWindow.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "accounting/AcctTexts.h"
+#include "accounting/HozOp.h"
+#include "accounting/LockDate.h"
+#include "accounting/THozOpFilter.h"
+#include "accounting/WorkPeriod.h"
+#include "accwindows/HozOpChecks.h"
+#include "accwindows/HozOpDialog.h"
+#include "accwindows/JournalSettings.h"
+#include "accwindows/ProvGrid.h"
+#include "core/MessageBox.h"
+#include "core/TListNode.h"
+#include "core/UiText.h"
+#include "database/Users.h"
+#include "winframe/TUiApp.h"
+#include "winframe/TWaitProgress.h"
+
+using trw::UiText;
+
+namespace {
+
+constexpr uint16_t kJournalHelp = 400;
+constexpr uint16_t kGridOptions = 0xD70;
+
+void Add(TTaggedStrNode*& chain, const PStr& text, uint32_t tag) {
+  ListAppend(chain, NewTaggedStrNode(text, int32_t(tag), nullptr));
+}
+void Add(TTaggedStrNode*& chain, const std::string& text, uint32_t tag) { Add(chain, PStr(text), tag); }
+
+std::string DateText(DayNum date) {
+  PStr t;
+  DayNumToText(date, t);
+  return std::string(t.View());
+}
+
+bool ExtraColumnWanted() {
+  switch (ExtraColumnMode()) {
+    case 1: return false;
+    case 2: return true;
+    default: return HozOpDb && HasSwitchedOffOps(HozOpDb);
+  }
+}
+
+}  // namespace
+
+//--- THozOpGrid
+
+THozOpGrid::THozOpGrid(TUiObject* parent) : TLevelCollectionGrid(parent, kGridOptions) {
+  HelpContext = kJournalHelp;
+}
+
+bool THozOpGrid::GetSettingsSection(PStr& section) {
+  section = PStr("HozOpTable");
+  return true;
+}
+
+int32_t THozOpGrid::RowCount() { return HozOpDb && !DataUnavailable ? GetViewCount(HozOpDb) : 0; }
+
+TDbTable* THozOpGrid::GetRecordSource() { return HozOpDb; }
+
+void* THozOpGrid::GetItem(int32_t, int32_t row, int32_t) {
+  if (!HozOpDb || row < 0 || row >= RowCount()) return nullptr;
+  return GetRecordAt(HozOpDb, row, 0);
+}
+
+int32_t THozOpGrid::GetRowRecordId(int32_t row) {
+  if (DataUnavailable || !HozOpDb || row < 0 || row >= RowCount()) return -1;
+  return ViewKeyAt(HozOpDb, row);
+}
+
+// By key: the view's own lookup, never a walk over the rows.
+int32_t THozOpGrid::FindRowOfRecordId(int32_t id) {
+  if (!HozOpDb || id < 0) return -1;
+  THozOpRec probe;
+  probe.Id = id;
+  int32_t count = GetViewCount(HozOpDb);
+  int32_t row = IsFilterActive(HozOpDb) ? IndexOfViewRecord(HozOpDb, &probe) : HozOpDb->TDbTable::FindPosition(id);
+  return row >= 0 && row < count ? row : -1;
+}
+
+uint16_t THozOpGrid::GetRowLayout() {
+  uint16_t flags = JournalDisplayFlags();
+  int lines = (flags & (jfDocument | jfWorkPlace)) || TwoLineSum ? 2 : 1;
+  return uint16_t(1 | (lines << 8));
+}
+
+bool THozOpGrid::OpenData() {
+  if (!HozOpDb) return false;
+  uint16_t flags = JournalDisplayFlags();
+  KeepOnFilterChange = (flags & jfKeepOnFilter) != 0;
+  ExtraColumn = ExtraColumnWanted();
+  SumColumn = (flags & jfFirstSum) != 0;
+  TwoLineSum = SumColumn && (flags & jfAllSum);
+  UuidColumn = (flags & jfUuid) != 0;
+  Filtered = HozOpFilter && HozOpFilter->IsEnabled() && IsFilterActive(HozOpDb);
+  FirstDate = LastDate = TodayDayNum();
+  int32_t count = GetViewCount(HozOpDb);
+  if (count > 0) {
+    std::unique_ptr<TDbRecord> first(GetRecordAt(HozOpDb, 0, kReadNoEntries));
+    std::unique_ptr<TDbRecord> last(GetRecordAt(HozOpDb, count - 1, kReadNoEntries));
+    if (auto op = dynamic_cast<THozOpRec*>(first.get())) FirstDate = op->Date;
+    if (auto op = dynamic_cast<THozOpRec*>(last.get())) LastDate = op->Date;
+  }
+  PStr t;
+  int32_t widest = 0;
+  for (uint16_t id : {14925, 14924, 14926}) {
+    PStrFromResId(id, t);
+    widest = std::max(widest, TextWidth(t.b));
+  }
+  ExtraWidth = widest + 6;
+  UuidWidth = 32 * CharSize().cx;
+  SumWidth = 12 * CharSize().cx;
+  return TLevelCollectionGrid::OpenData();
+}
+
+TTaggedStrNode* THozOpGrid::GetRowCells(int32_t row) {
+  TTaggedStrNode* chain = nullptr;
+  if (row == kHeaderRow) {
+    Add(chain, UiText(14219), 7);
+    Add(chain, UiText(14220), 10 | kCellCentre);
+    Add(chain, UiText(14222), 50 | kCellCentre | kCellStretch);
+    if (SumColumn) Add(chain, UiText(14228), uint32_t(SumWidth) | kCellPixels | kCellCentre);
+    if (UuidColumn) Add(chain, std::string("UUID"), uint32_t(UuidWidth) | kCellPixels | kCellCentre);
+    if (ExtraColumn) Add(chain, UiText(14926), uint32_t(ExtraWidth) | kCellPixels | kCellCentre);
+    return chain;
+  }
+  std::unique_ptr<TDbRecord> record(HozOpDb ? GetRecordAt(HozOpDb, row, kReadNoEntries) : nullptr);
+  auto op = dynamic_cast<THozOpRec*>(record.get());
+  if (!op) {
+    Add(chain, std::string("X"), kCellWarning);
+    for (int i = 0; i < 2 + SumColumn + UuidColumn + ExtraColumn; ++i) Add(chain, std::string(), kCellWarning);
+    return chain;
+  }
+  uint32_t colour = 0;
+  if ((op->OpFlags & 1) || op->State == 'A') colour = kCellEmphasised;
+  if (!CanAccessWorkPlace(op->WorkPlace, 1)) colour = kCellGrey;
+  PStr text;
+  NumberWorkPlaceCellText(row + 1, op->WorkPlace, text);
+  Add(chain, text, colour);
+  PStr document;
+  GetDocumentText(op, document);
+  DateDocCellText(op->Date, document.b, text);
+  Add(chain, text, colour);
+  PStr content;
+  PStrFromHeap(op->Content, content);
+  Add(chain, content, colour);
+  if (SumColumn) {
+    PStr sum;
+    FormatKopecks(sum, op->FirstSum);
+    if (TwoLineSum) {
+      PStr all;
+      FormatKopecks(all, op->AllSum);
+      sum = PStr(std::string(sum.View()) + "\r/ " + std::string(all.View()));
+    }
+    Add(chain, sum, colour | kCellRight | (op->FirstSum < 0 ? kCellWarning : 0));
+  }
+  if (UuidColumn) {
+    PStr uuid;
+    if (op->Uuid) GetHozOpUuidText(op, uuid);
+    Add(chain, uuid, colour);
+  }
+  if (ExtraColumn) {
+    uint16_t id = op->State == 'A' ? 14924 : op->State == 'H' ? 14925 : 0;
+    Add(chain, id ? UiText(id) : std::string(), colour);
+  }
+  return chain;
+}
+
+void THozOpGrid::AddStatusTexts(TTaggedStrNode*& chain) {
+  TLevelCollectionGrid::AddStatusTexts(chain);
+  Add(chain, UiText(14487) + " " + DateText(FirstDate) + " " + UiText(14488) + " " + DateText(LastDate), 0);
+  if (JournalSettingsBlock[kWorkPeriodKindByte]) {
+    PStr period;
+    FormatWorkPeriod(period);
+    Add(chain, UiText(14255) + ": " + std::string(period.View()), 0);
+  }
+  if (Filtered) Add(chain, UiText(14241), 0);
+}
+
+void THozOpGrid::BeforeRedraw() {
+  if (FilterChangePending && KeepOnFilterChange) {
+    if (RememberedId == -1) return;
+    FilterChangePending = false;
+    int32_t row = FindRowOfRecordId(RememberedId);
+    if (row < 0) {
+      std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(RememberedId, kReadNoEntries));
+      auto op = dynamic_cast<THozOpRec*>(record.get());
+      row = op ? FindViewPosByDate(HozOpDb, op->Date) : 0;
+    }
+    SetCurrentCell(CurrentColumn, 0, false);
+    SetCurrentCell(CurrentColumn, row, true);
+    return;
+  }
+  TLevelCollectionGrid::BeforeRedraw();
+}
+
+void THozOpGrid::AfterRefresh(int32_t column, int32_t row) {
+  TLevelCollectionGrid::AfterRefresh(column, row);
+  FollowWithEntries();
+}
+
+// The lower pane shows the entries of the operation under the cursor.
+void THozOpGrid::FollowWithEntries() {
+  if (!EntriesGrid) return;
+  EntriesGrid->Refresh();
+  lastEntriesRow_ = CurrentRow;
+}
+
+THozOpRec* THozOpGrid::ReadCurrent() {
+  if (!HasCurrentRow()) return nullptr;
+  return dynamic_cast<THozOpRec*>(static_cast<TDbRecord*>(GetItem(CurrentColumn, CurrentRow, 0)));
+}
+
+void THozOpGrid::GoToOperation(int32_t id) {
+  RememberedId = id;
+  int32_t row = FindRowOfRecordId(id);
+  if (row >= 0) MoveTo(CurrentColumn, row);
+}
+
+bool THozOpGrid::GetCommandText(unsigned command, char* buffer) {
+  uint16_t id = 0;
+  switch (command) {
+    case CmdEditRow: id = 14796; break;
+    case CmdAddRow: id = 14798; break;
+    case CmdDeleteSelection: id = 14797; break;
+    case CmdFind: id = 14800; break;
+  }
+  if (!id) return TLevelCollectionGrid::GetCommandText(command, buffer);
+  std::string text = UiText(id);
+  size_t n = std::min(text.size(), kCommandTextSize - 1);
+  memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return true;
+}
+
+bool THozOpGrid::IsCommandEnabled(unsigned command) {
+  switch (command) {
+    case CmdEditRow:
+    case CmdAddRow:
+    case CmdOpenRow: return true;
+    case CmdInsertRow: return !Filtered;
+    case CmdDeleteSelection: return CanCopy() && HasCurrentRow();
+  }
+  return TLevelCollectionGrid::IsCommandEnabled(command);
+}
+
+void THozOpGrid::DoCommand(uint16_t& command) {
+  switch (command) {
+    case CmdEditRow: EditOperation(false); break;
+    case CmdAddRow:
+    case CmdInsertRow: EditOperation(true); break;
+    case CmdOpenRow: EditOperation(false); break;
+    case CmdDeleteSelection: DeleteOperations(); break;
+    case NoticeHozOpsChanged:
+    case CmdGridRefresh: Refresh(); break;
+    default: TLevelCollectionGrid::DoCommand(command); return;
+  }
+  command = 0;
+}
+
+// Esc leaves the journal, as every document window of the program.
+void THozOpGrid::HandleKeyDown(TUiMessage& m) {
+  if (m.WParam == VK_ESCAPE && IsSearchTextEmpty() && !Controller) {
+    TUiObject* frame = Parent;
+    if (frame && frame->Window) PostMessageA(frame->Window, WM_CLOSE, 0, 0);
+    m.Result = 0;
+    return;
+  }
+  TLevelCollectionGrid::HandleKeyDown(m);
+}
+
+void THozOpGrid::AddOperation() { EditOperation(true); }
+
+void THozOpGrid::EditOperation(bool add) {
+  std::unique_ptr<THozOpRec> current(add ? nullptr : ReadCurrent());
+  if (!current) add = true;
+  RunHozOpDialog(this, add);
+  if (Window) SetFocus(Window);
+}
+
+// The selected operations, or the current one: every one passes its work-place,
+// edit-lock and date checks before any is deleted.
+void THozOpGrid::DeleteOperations() {
+  if (!HozOpDb || !HasCurrentRow()) return;
+  RECT block;
+  GetBlockRect(block);
+  int32_t top = HasBlock() ? block.top : CurrentRow, bottom = HasBlock() ? block.bottom : CurrentRow;
+  bottom = std::min(bottom, RowCount() - 1);
+  int32_t count = bottom - top + 1;
+  if (count <= 0) return;
+  if (count > 1) {
+    PStr pattern, text;
+    PStrFromResId(14247, pattern);
+    FormatPStr1(pattern.b, PStr(std::to_string(count)).b, text);
+    if (!AskYesNo(this, text.View(), kMbConfirm)) return;
+  }
+  std::vector<std::unique_ptr<THozOpRec>> ops;
+  for (int32_t row = top; row <= bottom; ++row) {
+    int32_t id = GetRowRecordId(row);
+    std::unique_ptr<TDbRecord> record(id >= 0 ? HozOpDb->FindByKey(id, 0) : nullptr);
+    auto op = dynamic_cast<THozOpRec*>(record.get());
+    if (!op) return;
+    record.release();
+    ops.emplace_back(op);
+    if (!CanAccessWorkPlace(op->WorkPlace, 1)) {
+      ShowInfoBox(this, UiText(15077));
+      return;
+    }
+    if (!LockRecordOrReport(op, this, 1) || !CheckHozOpDeleteDate(this, op->Date)) return;
+  }
+  if (count == 1) {
+    PStr pattern, content, text;
+    PStrFromResId(14246, pattern);
+    PStrFromHeap(ops[0]->Content, content);
+    FormatPStr1(pattern.b, content.b, text);
+    if (!AskYesNo(this, text.View(), kMbConfirm)) return;
+  }
+  std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(count, 14260, 0));
+  bool any = false;
+  BeginFilterUpdate(HozOpDb);
+  for (auto& op : ops) {
+    if (DeleteHozOp(HozOpDb, op.get(), false)) any = true;
+    else break;
+  }
+  EndFilterUpdate(HozOpDb);
+  InvalidateView(HozOpDb);
+  wait.reset();
+  ClearBlock();
+  Refresh();
+  if (any) NotifyHozOpsChanged();
+}
+
+//--- TJournalFrame
+
+TJournalFrame::TJournalFrame(int32_t lowerRows) : TSplitTableFrame(UiText(14015).c_str(), lowerRows) {
+  WindowKind = kJournalWindowKind;
+  HelpContext = kJournalHelp;
+}
+
+TTableGrid* TJournalFrame::CreateGrid(void*) { return new THozOpGrid(this); }
+
+TTableGrid* TJournalFrame::CreateSecondGrid(void*) {
+  auto entries = new TProvGrid(this, Journal(), nullptr);
+  Journal()->EntriesGrid = entries;
+  return entries;
+}
+
+THozOpGrid* TJournalFrame::Journal() const { return static_cast<THozOpGrid*>(Grid); }
+
+TJournalFrame* FindJournalWindow() {
+  TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
+  TUiObject* client = main ? main->ClientWindow() : nullptr;
+  if (!client || !client->Window) return nullptr;
+  for (HWND child = GetWindow(client->Window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (SendMessageA(child, WmUiGetWindowKind, 0, 0) != kJournalWindowKind) continue;
+    if (auto frame = dynamic_cast<TJournalFrame*>(ObjectFromHandle(child))) return frame;
+  }
+  return nullptr;
+}
+
+TJournalFrame* OpenJournalEx(bool allowSecond) {
+  if (!HozOpDb || !UiApplication) return nullptr;
+  if (!allowSecond) {
+    if (TJournalFrame* open = FindJournalWindow()) {
+      if (IsIconic(open->Window)) ShowWindow(open->Window, SW_RESTORE);
+      SendMessageA(GetParent(open->Window), WM_MDIACTIVATE, WPARAM(open->Window), 0);
+      return open;
+    }
+  }
+  int32_t lower = (JournalDisplayFlags() & jfEntriesPane) ? JournalEntryRows() : -1;
+  TJournalFrame* frame = TTableFrame::Construct(new TJournalFrame(lower), nullptr);
+  if (!frame) return nullptr;
+  bool refused = false;
+  if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
+  if (frame->Grid && frame->Grid->Window) SetFocus(frame->Grid->Window);
+  return frame;
+}
+
+TJournalFrame* OpenJournal() { return OpenJournalEx(false); }

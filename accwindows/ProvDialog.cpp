@@ -1,0 +1,321 @@
+#include "accwindows/ProvDialog.h"
+
+#include <cmath>
+#include <memory>
+
+#include "accounting/AcctTexts.h"
+#include "accounting/HozOp.h"
+#include "accounting/PlScet.h"
+#include "accwindows/HozOpChecks.h"
+#include "accwindows/JournalWindow.h"
+#include "accwindows/ProvGrid.h"
+#include "core/MessageBox.h"
+#include "core/UiText.h"
+#include "database/Users.h"
+#include "winframe/TUiAccountInput.h"
+#include "winframe/TUiGridCheckBox.h"
+#include "winframe/TUiNumberInput.h"
+#include "winframe/TUiValueBox.h"
+
+using trw::UiText;
+
+namespace {
+
+constexpr uint16_t kHelpContext = 404;
+
+bool IsZeroQty(double q) { return std::round(q * 1e6) == 0; }
+double PriceFrom(Kopecks s, double q) { return IsZeroQty(q) ? 0 : double(s) / q * 0.01; }
+double QtyFrom(Kopecks s, double p) { return p == 0 ? 0 : double(s) * 0.01 / p; }
+
+std::string Grouped(double value) {
+  PStr t;
+  FormatNumber(255, 2, 6, t, true, 0, value);
+  return std::string(t.View());
+}
+
+std::string Fill2(uint16_t id, const std::string& a, const std::string& b) {
+  PStr pattern, text;
+  PStrFromResId(id, pattern);
+  FormatPStr2(pattern.b, PStr(a).b, PStr(b).b, text);
+  return std::string(text.View());
+}
+
+}  // namespace
+
+TProvDialog::TProvDialog(TUiObject* parent, TProvGrid* grid, bool add)
+    : TUiDialog(parent, UiText(add ? 14252 : 14253).c_str(), 1), Grid(grid), NewEntry(add) {
+  HelpContext = kHelpContext;
+  if (grid->InJournal()) {
+    // A fresh copy of the journal's current operation, edited under its lock.
+    std::unique_ptr<THozOpRec> current(grid->OwnerGrid->ReadCurrent());
+    if (current) {
+      Op = ReReadHozOpLocked(grid, current->Id);
+      if (!Op) {
+        Op = current.release();
+        ReadOnly = true;
+      }
+      OwnsOp = true;
+    }
+  } else {
+    Op = grid->Op;
+  }
+  Index = add || !Op ? (Op ? Op->Entries->Count : 0) : grid->CurrentRow;
+  if (Op && Index > Op->Entries->Count) Index = Op->Entries->Count;
+  if (!add && Op && Index >= Op->Entries->Count) NewEntry = true;
+}
+
+void TProvDialog::Destruct() {
+  if (OwnsOp) delete Op;  // the lock goes with it
+  Op = nullptr;
+  TUiDialog::Destruct();
+}
+
+bool TProvDialog::BuildControls() {
+  if (!Op) return false;
+  DebitInput = TUiAccountInput::Construct(this, 1, 2, true, UiText(14423).c_str(), 30);
+  CreditInput = TUiAccountInput::Construct(this, 37, 2, true, UiText(14424).c_str(), 30);
+  SumInput = TUiMoneyInput::Construct(this, 73, 2);
+  UnitBox = TUiValueBox::Construct(this, "", 2, 4, 3);
+  PriceInput = TUiPriceInput::Construct(this, 9, 4);
+  QtyInput = TUiQuantityInput::Construct(this, 40, 4);
+  OffBox = TUiGridCheckBox::Construct(this, UiText(14927).c_str(), 73, 4);
+  DebitName = TUiValueBox::Construct(this, "", 9, 6, 87);
+  CreditName = TUiValueBox::Construct(this, "", 9, 7, 87);
+  bool ok = AddControlEx(DebitInput, UiText(14237).c_str(), false, 0, false) &&
+            AddControlEx(CreditInput, UiText(14238).c_str(), false, 0, false) &&
+            AddControlEx(SumInput, UiText(14374).c_str(), false, 0, false) &&
+            AddControlEx(UnitBox, UiText(14378).c_str(), false, 0, false) &&
+            AddControlEx(PriceInput, UiText(14379).c_str(), false, 0, false) &&
+            AddControlEx(QtyInput, UiText(14239).c_str(), false, 0, false) && AddControl(OffBox, nullptr) &&
+            AddControlEx(DebitName, UiText(14002).c_str(), true, 0, false) &&
+            AddControlEx(CreditName, UiText(14003).c_str(), true, 0, false) && AddStdButtons(0x40 | 0x100);
+  return ok && AddButton(UiText(14240).c_str(), CmdFillPrice, 0) != nullptr;
+}
+
+void TProvDialog::AfterShow() {
+  TUiDialog::AfterShow();
+  UnitKnown = FixedKnown = false;
+  FixedPrice = 0;
+  if (!NewEntry) {
+    SumSet = true;
+    if (Grid->InJournal() && !CanAccessWorkPlace(Op->WorkPlace, 1)) ReadOnly = true;
+    TProvRec* e = Op->Entries->Entry(Index);
+    if (e) {
+      loaded_.debit = e->Debit;
+      loaded_.credit = e->Credit;
+      loaded_.qty = e->Qty;
+      loaded_.sum = e->Sum;
+      loaded_.price = PriceFromSum(e->Qty, e->Sum);
+      loaded_.off = IsProvSwitchedOff(e);
+    }
+  } else {
+    SumSet = false;
+    loaded_ = TData{};
+  }
+  DebitInput->SetText(loaded_.debit);
+  CreditInput->SetText(loaded_.credit);
+  if (!NewEntry) {
+    SumInput->SetData(&loaded_.sum);
+    PriceInput->SetData(&loaded_.price);
+    QtyInput->SetData(&loaded_.qty);
+  }
+  OffBox->SetCheck(loaded_.off ? 1 : 0);
+  DebitInput->TakeModified();
+  CreditInput->TakeModified();
+  SumInput->TakeModified();
+  QtyInput->TakeModified();
+  PriceInput->TakeModified();
+  Refresh();
+}
+
+TProvDialog::TData TProvDialog::Read() {
+  TData d;
+  DebitInput->GetText(d.debit);
+  CreditInput->GetText(d.credit);
+  if (!SumInput->IsEmpty()) SumInput->GetData(&d.sum);
+  if (!PriceInput->IsEmpty()) PriceInput->GetData(&d.price);
+  if (!QtyInput->IsEmpty()) QtyInput->GetData(&d.qty);
+  d.off = OffBox->GetCheck() != 0;
+  return d;
+}
+
+bool TProvDialog::CheckScets(bool messages) {
+  Unit = PStr("-  ");
+  UnitKnown = FixedKnown = false;
+  FixedPrice = 0;
+  TData d = Read();
+  bool passed = true;
+  std::unique_ptr<TScetRec> accounts[2] = {std::unique_ptr<TScetRec>(FindScetIfAny(d.debit.b)),
+                                           std::unique_ptr<TScetRec>(FindScetIfAny(d.credit.b))};
+  for (auto& a : accounts) {
+    if (!a || !(a->Flags & sfQuantity)) continue;
+    if (!UnitKnown) {
+      Unit = a->Unit;
+    } else if (!(Unit == a->Unit) && messages) {
+      if (!AskOkCancel(this, Fill2(14258, std::string(Unit.View()), std::string(a->Unit.View())))) passed = false;
+    }
+    UnitKnown = true;
+    if (HasFixedPrice(a.get())) {
+      double price = GetFixedPrice(a.get());
+      if (FixedKnown && price != FixedPrice) {
+        if (messages) ShowErrorBox(this, Fill2(14257, Grouped(FixedPrice), Grouped(price)));
+        passed = false;
+      } else {
+        FixedPrice = price;
+        FixedKnown = true;
+      }
+    }
+  }
+  PStr name("???");
+  if (DebitName) DebitName->SetText((accounts[0] ? accounts[0]->Name : name).b);
+  if (CreditName) CreditName->SetText((accounts[1] ? accounts[1]->Name : name).b);
+  return passed;
+}
+
+bool TProvDialog::CheckScetPair() {
+  TData d = Read();
+  std::unique_ptr<TScetRec> debit(FindScetIfAny(d.debit.b)), credit(FindScetIfAny(d.credit.b));
+  if (!debit || !credit) return true;
+  PStr text;
+  if (CheckProvScets(debit.get(), credit.get(), text, 255) || text.Len() == 0) return true;
+  ShowErrorBox(this, text.View());
+  return false;
+}
+
+void TProvDialog::RefreshControls() {
+  if (!Placed || !SumInput || !Op) return;
+  CheckScets(false);
+  UnitBox->SetText(Unit.b);
+  if (FixedKnown) PriceInput->SetData(&FixedPrice);
+  if (SumInput->IsEmpty()) SumSet = false;
+  if (UnitKnown && (!QtyInput->IsEmpty() || PriceInput->IsEmpty())) {
+    TData d = Read();
+    bool sumTyped = SumInput->HasFocus() && SumInput->TakeModified();
+    bool qtyTyped = QtyInput->HasFocus() && QtyInput->TakeModified();
+    bool priceTyped = PriceInput->HasFocus() && PriceInput->TakeModified();
+    Kopecks s = d.sum;
+    double q = d.qty, p = d.price;
+    bool setS = false, setQ = false, setP = false;
+    if (sumTyped) {
+      SumSet = true;
+      if (!FixedKnown) {
+        if (!IsZeroQty(q) && !SumInput->IsEmpty()) p = PriceFrom(s, q), setP = true;
+      } else if (p != 0) {
+        q = QtyFrom(s, p), setQ = true;
+      }
+    } else if (qtyTyped) {
+      if (!FixedKnown && (p == 0 || SumSet)) p = PriceFrom(s, q), setP = true;
+      else if (p != 0) s = SumFromQtyPrice(q, p), setS = true;
+    } else if (priceTyped) {
+      if (p != 0) {
+        if (!IsZeroQty(q)) s = SumFromQtyPrice(q, p), setS = true;
+        else if (s != 0) q = QtyFrom(s, p), setQ = true;
+      }
+    } else if (FixedKnown) {
+      if (p != 0 && s != 0) q = QtyFrom(s, p), setQ = true;
+      else if (p == 0) s = SumFromQtyPrice(q, p), setS = true;
+    }
+    if (setS) SumInput->SetData(&s), SumInput->TakeModified();
+    if (setQ) QtyInput->SetData(&q), QtyInput->TakeModified();
+    if (setP) PriceInput->SetData(&p), PriceInput->TakeModified();
+  }
+  bool editable = !ReadOnly;
+  EnableControl(DebitInput, editable);
+  EnableControl(CreditInput, editable);
+  EnableControl(SumInput, editable);
+  EnableControl(OffBox, editable);
+  EnableControl(PriceInput, UnitKnown && editable && !FixedKnown);
+  EnableControl(QtyInput, UnitKnown && editable);
+  EnableButton(CmdFillPrice, UnitKnown && editable);
+  EnableButton(IDOK, editable);
+}
+
+void TProvDialog::HandleButton(int command) {
+  TUiDialog::HandleButton(command);
+  if (command == CmdFillPrice) FillPrice();
+}
+
+// The price the stock of the account gives: a fixed price, else the balance's
+// average up to this entry. Without a turnover source here the fixed price alone
+// fills; the other field follows it.
+void TProvDialog::FillPrice() {
+  if (!CheckScets(true)) return;
+  TData d = Read();
+  double p = d.price;
+  if (FixedKnown) {
+    p = FixedPrice;
+    PriceInput->SetData(&p);
+  }
+  if (p == 0) return;
+  if (QtyInput->IsEmpty() && d.sum != 0) {
+    double q = QtyFrom(d.sum, p);
+    QtyInput->SetData(&q);
+  } else if (!IsZeroQty(d.qty)) {
+    Kopecks s = SumFromQtyPrice(d.qty, p);
+    SumInput->SetData(&s);
+  }
+}
+
+void TProvDialog::Ok(TUiMessage& m) {
+  storing_ = true;
+  TUiDialog::Ok(m);
+  storing_ = false;
+}
+
+bool TProvDialog::QueryClose() {
+  if (!TUiDialog::QueryClose()) return false;
+  if (!storing_) return true;
+  return Save();
+}
+
+bool TProvDialog::Save() {
+  TData d = Read();
+  bool changed = NewEntry || !(d.debit == loaded_.debit) || !(d.credit == loaded_.credit) || d.qty != loaded_.qty ||
+                 d.sum != loaded_.sum || d.off != loaded_.off;
+  if (!changed) return true;
+  if (ReadOnly) return false;
+  if (!CheckScets(true) || !CheckScetPair()) return false;
+  PStr debit, credit;
+  if (!GetStoredScetCode(d.debit.b, debit)) {
+    ShowScetNotFound(this, d.debit.b);
+    return false;
+  }
+  if (!GetStoredScetCode(d.credit.b, credit)) {
+    ShowScetNotFound(this, d.credit.b);
+    return false;
+  }
+  std::unique_ptr<TProvRec> made;
+  TProvRec* e = NewEntry ? nullptr : Op->Entries->Entry(Index);
+  if (!e) made.reset(e = NewProvRec());
+  e->Debit = debit;
+  e->Credit = credit;
+  e->Qty = UnitKnown ? d.qty : 0;
+  e->Sum = d.sum;
+  e->Flags = uint8_t((e->Flags & ~kProvSwitchedOff) | (d.off ? kProvSwitchedOff : 0));
+  if (made) Op->Entries->Insert(made.release());
+  Op->Entries->Changed = true;
+  if (Grid->InJournal()) {
+    if (!StoreHozOp(this, Op, Op->Date, false)) {
+      if (NewEntry) Op->Entries->AtFree(Op->Entries->Count - 1);
+      return false;
+    }
+    Saved = true;
+    return true;
+  }
+  Saved = true;
+  if (Grid->Window) SendMessageA(Grid->Window, WM_COMMAND, CmdEntriesChanged, 0);
+  return true;
+}
+
+bool RunProvDialog(TProvGrid* grid, bool add) {
+  if (!grid) return false;
+  TUiObject* owner = grid->GetOwnerWindow();
+  auto dialog = NewUiDialog<TProvDialog>(owner ? owner : grid, grid, add);
+  if (!dialog) return false;
+  TUiHold hold(dialog);
+  bool ok = RunDialog(dialog, nullptr) == IDOK;
+  bool saved = hold.Alive() && ok && dialog->Saved;
+  if (hold.Alive()) TUiObject::Free(dialog);
+  if (saved && grid->InJournal() && grid->OwnerGrid) grid->OwnerGrid->Refresh();
+  return saved;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The entry dialog: debit and credit accounts, sum, and for accounts that keep
+// quantities the unit, price and quantity, kept consistent while the user
+// types. In the journal OK stores the whole operation at once (its own fresh
+// copy, held under the edit lock); in the operation dialog it only changes
+// that dialog's entry list.
+#include <cstdint>
+
+#include "core/Numbers.h"
+#include "core/PStr.h"
+#include "winframe/TUiDialog.h"
+
+class THozOpRec;
+class TProvGrid;
+class TProvRec;
+class TUiAccountInput;
+class TUiCheckBox;
+class TUiMoneyInput;
+class TUiPriceInput;
+class TUiQuantityInput;
+class TUiValueBox;
+
+constexpr uint16_t CmdFillPrice = 3544;
+
+class TProvDialog : public TUiDialog {
+ public:
+  TProvGrid* Grid;
+  THozOpRec* Op = nullptr;  // owned (and locked) in the journal
+  bool OwnsOp = false;
+  int32_t Index = 0;        // the entry's place in the list; the count for a new one
+  bool NewEntry;
+  bool ReadOnly = false;
+  bool UnitKnown = false, FixedKnown = false, SumSet = false;
+  PStr Unit;
+  double FixedPrice = 0;
+  bool Saved = false;
+
+  TUiAccountInput* DebitInput = nullptr;
+  TUiAccountInput* CreditInput = nullptr;
+  TUiMoneyInput* SumInput = nullptr;
+  TUiValueBox* UnitBox = nullptr;
+  TUiPriceInput* PriceInput = nullptr;
+  TUiQuantityInput* QtyInput = nullptr;
+  TUiCheckBox* OffBox = nullptr;
+  TUiValueBox* DebitName = nullptr;
+  TUiValueBox* CreditName = nullptr;
+
+  TProvDialog(TUiObject* parent, TProvGrid* grid, bool add);
+  void Destruct() override;
+  bool BuildControls() override;
+  void AfterShow() override;
+  void RefreshControls() override;
+  void HandleButton(int command) override;
+  bool QueryClose() override;
+  void Ok(TUiMessage& m) override;
+
+  // With messages: different units asked, different fixed prices refused.
+  bool CheckScets(bool messages);
+  bool CheckScetPair();
+
+ private:
+  struct TData {
+    PStr debit, credit;
+    double price = 0, qty = 0;
+    Kopecks sum = 0;
+    bool off = false;
+  } loaded_;
+  bool storing_ = false;
+  TData Read();
+  bool Save();
+  void FillPrice();
+};
+
+// Runs the entry dialog for the grid's current entry (or a new one); true when it saved.
+bool RunProvDialog(TProvGrid* grid, bool add);

@@ -1,0 +1,282 @@
+#include "accwindows/ProvGrid.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "accounting/AcctTexts.h"
+#include "accounting/HozOp.h"
+#include "accounting/PlScet.h"
+#include "accwindows/HozOpChecks.h"
+#include "accwindows/JournalSettings.h"
+#include "accwindows/JournalWindow.h"
+#include "accwindows/ProvDialog.h"
+#include "core/MessageBox.h"
+#include "core/TListNode.h"
+#include "core/UiText.h"
+#include "database/Users.h"
+
+using trw::UiText;
+
+namespace {
+
+constexpr uint16_t kGridOptions = 0x10 | 0x20 | 0x40 | 0x400 | 0x1000 | 0x100;
+
+void Add(TTaggedStrNode*& chain, const std::string& text, uint32_t tag) {
+  ListAppend(chain, NewTaggedStrNode(PStr(text), int32_t(tag), nullptr));
+}
+
+std::string Money(Kopecks k) {
+  PStr t;
+  FormatKopecks(t, k);
+  return std::string(t.View());
+}
+
+}  // namespace
+
+TProvGrid::TProvGrid(TUiObject* parent, THozOpGrid* owner, THozOpRec* op)
+    : TCollectionGrid(parent, uint16_t(kGridOptions | (owner ? 0 : kGridNoFirstRefresh))), OwnerGrid(owner), Op(op) {
+  HelpContext = 400;
+  if (!owner) EmbeddingKind = 2;
+  if (Op) Collection = Op->Entries;
+}
+
+void TProvGrid::Destruct() {
+  Collection = nullptr;
+  if (InJournal()) delete Op;
+  Op = nullptr;
+  TCollectionGrid::Destruct();
+}
+
+bool TProvGrid::GetSettingsSection(PStr& section) {
+  section = PStr("ProvTable");
+  return true;
+}
+
+int32_t TProvGrid::EntryCount() const { return Op && Op->Entries ? Op->Entries->Count : 0; }
+
+TProvRec* TProvGrid::EntryAt(int32_t row) const {
+  return row >= 0 && row < EntryCount() ? Op->Entries->Entry(row) : nullptr;
+}
+
+void TProvGrid::SetOperation(THozOpRec* op) {
+  if (InJournal()) return;
+  Op = op;
+  Collection = op ? op->Entries : nullptr;
+  Refresh();
+}
+
+void TProvGrid::SetReadOnly(bool readOnly) {
+  ReadOnly = readOnly;
+  SetOption(kGridNewRow, !readOnly);
+  SetOption(kGridDisabledLines, readOnly);
+}
+
+bool TProvGrid::OpenData() {
+  if (InJournal()) {
+    Collection = nullptr;
+    delete Op;
+    Op = OwnerGrid->ReadCurrent();
+    if (Op) {
+      ReadOnly = !CanAccessWorkPlace(Op->WorkPlace, 1);
+      Collection = Op->Entries;
+    }
+  }
+  SIZE ch = CharSize();
+  AccountWidth = 15 * ch.cx;
+  int mode = ExtraColumnMode();
+  ExtraColumn = mode == 2 || (mode == 0 && HozOpDb && HasSwitchedOffOps(HozOpDb));
+  Total = 0;
+  Kopecks lowest = 0, highest = 0;
+  for (int32_t i = 0; i < EntryCount(); ++i) {
+    TProvRec* e = EntryAt(i);
+    Total += e->Sum;
+    lowest = std::min(lowest, e->Sum);
+    highest = std::max(highest, e->Sum);
+    AccountWidth = std::max<int32_t>({AccountWidth, TextWidth(e->Debit.b) + ch.cx, TextWidth(e->Credit.b) + ch.cx});
+    if (IsProvSwitchedOff(e) && !(InJournal() && mode == 1)) ExtraColumn = true;
+  }
+  SumWidth = std::max<int32_t>({TextWidth(PStr(Money(lowest)).b), TextWidth(PStr(Money(highest)).b), 15 * int32_t(ch.cx)}) +
+             ch.cx;
+  ExtraWidth = std::max(TextWidth(PStr(UiText(14924)).b), TextWidth(PStr(UiText(14926)).b)) + ch.cx;
+  bool opened = TCollectionGrid::OpenData();
+  return opened && (Collection != nullptr || !InJournal());
+}
+
+uint16_t TProvGrid::GetRowLayout() { return uint16_t(1 | (2 << 8)); }
+
+TTaggedStrNode* TProvGrid::GetRowCells(int32_t row) {
+  TTaggedStrNode* chain = nullptr;
+  if (row == kHeaderRow) {
+    Add(chain, UiText(14002), uint32_t(AccountWidth) | kCellPixels | kCellCentre);
+    Add(chain, UiText(14003), uint32_t(AccountWidth) | kCellPixels | kCellCentre);
+    Add(chain, UiText(14229), 21 | kCellCentre | kCellStretch);
+    Add(chain, UiText(14228), uint32_t(SumWidth) | kCellPixels | kCellCentre);
+    if (ExtraColumn) Add(chain, UiText(14926), uint32_t(ExtraWidth) | kCellPixels | kCellCentre);
+    return chain;
+  }
+  TProvRec* e = EntryAt(row);
+  if (!e) return nullptr;
+  uint32_t colour = IsProvSwitchedOff(e) ? kCellEmphasised : 0;
+  if (Op && !CanAccessWorkPlace(Op->WorkPlace, 1)) colour = kCellGrey;
+  std::unique_ptr<TScetRec> debit(FindScetIfAny(e->Debit.b)), credit(FindScetIfAny(e->Credit.b));
+  auto codeColour = [&](TScetRec* a) -> uint32_t {
+    if (colour) return colour;
+    if (!a) return kCellWarning;
+    return IsAnalyticScet(a) ? kCellGreen : 0;
+  };
+  Add(chain, std::string(e->Debit.View()), codeColour(debit.get()));
+  Add(chain, std::string(e->Credit.View()), codeColour(credit.get()));
+  PStr unit;
+  double price = 0;
+  bool fixed = false;
+  PStr fixedCode;
+  bool quantities = debit && credit && GetProvQtyInfo(debit.get(), credit.get(), unit, price, fixed, fixedCode);
+  if (!quantities) {
+    TScetRec* one = debit && IsQtyScet(debit.get()) ? debit.get() : credit && IsQtyScet(credit.get()) ? credit.get() : nullptr;
+    if (one) {
+      quantities = true;
+      unit = one->Unit;
+    }
+  }
+  if (quantities && (e->Sum != 0 || e->Qty != 0)) {
+    TTaggedStrNode* cell = QtyPriceCell(unit.b, 0, nullptr, e->Qty, e->Sum);
+    if (cell) {
+      uint32_t tag = uint32_t(cell->Tag);
+      // The accounting texts' tag bits are the grid's right and red.
+      cell->Tag = int32_t(colour | kCellRight | ((tag & kCellNegative) ? kCellWarning : 0));
+      ListAppend(chain, cell);
+    }
+  } else {
+    Add(chain, "-", colour | kCellCentre);
+  }
+  Add(chain, Money(e->Sum), colour | kCellRight | (e->Sum < 0 ? kCellWarning : 0));
+  if (ExtraColumn) Add(chain, IsProvSwitchedOff(e) ? UiText(14924) : std::string(), colour);
+  return chain;
+}
+
+void TProvGrid::GetCellHint(int32_t row, int32_t column, PStr& text, int32_t line) {
+  text = PStr();
+  TProvRec* e = EntryAt(row);
+  if (!e || column > 1) return;
+  std::unique_ptr<TScetRec> a(FindScetIfAny(column == 0 ? e->Debit.b : e->Credit.b));
+  if (a) text = a->Name;
+}
+
+void TProvGrid::AddStatusTexts(TTaggedStrNode*& chain) {
+  int32_t count = EntryCount();
+  Add(chain, UiText(14236) + ": " + std::to_string(count ? std::min(CurrentRow, count - 1) + 1 : 0) + "/" +
+                 std::to_string(count), 0);
+  Add(chain, UiText(14227) + ": " + Money(Total), kCellRight);
+}
+
+bool TProvGrid::GetCommandText(unsigned command, char* buffer) {
+  uint16_t id = 0;
+  switch (command) {
+    case CmdEditRow: id = 14805; break;
+    case CmdAddRow: id = 14807; break;
+    case CmdDeleteSelection: id = 14806; break;
+    case CmdFind: id = 14799; break;
+  }
+  if (!id) return TCollectionGrid::GetCommandText(command, buffer);
+  std::string text = UiText(id);
+  size_t n = std::min(text.size(), kCommandTextSize - 1);
+  memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return true;
+}
+
+bool TProvGrid::IsCommandEnabled(unsigned command) {
+  switch (command) {
+    case CmdEditRow:
+    case CmdAddRow:
+    case CmdInsertRow:
+    case CmdOpenRow: return Op && !ReadOnly;
+    case CmdDeleteSelection: return Op && !ReadOnly && EntryCount() > 0 && CanCopy();
+  }
+  return TCollectionGrid::IsCommandEnabled(command);
+}
+
+void TProvGrid::DoCommand(uint16_t& command) {
+  switch (command) {
+    case CmdEditRow:
+    case CmdOpenRow: EditEntry(CurrentRow >= EntryCount()); break;
+    case CmdAddRow:
+    case CmdInsertRow: EditEntry(true); break;
+    case CmdDeleteSelection: DeleteEntries(); break;
+    case CmdEntriesChanged: EntriesChanged(); break;
+    case NoticeHozOpsChanged: Refresh(); break;
+    default: TCollectionGrid::DoCommand(command); return;
+  }
+  command = 0;
+}
+
+void TProvGrid::EditEntry(bool add) {
+  if (!Op || ReadOnly) return;
+  if (InJournal() && !CheckHozOpDate(this, Op->Date)) return;
+  RunProvDialog(this, add);
+  if (Window) SetFocus(Window);
+}
+
+// In the journal the operation is read again under its edit lock, and the rows
+// are removed from that copy only when it still is what the pane shows.
+void TProvGrid::DeleteEntries() {
+  if (!Op || ReadOnly || EntryCount() == 0) return;
+  if (InJournal() && !CheckHozOpDate(this, Op->Date)) return;
+  RECT block;
+  GetBlockRect(block);
+  int32_t top = HasBlock() ? block.top : CurrentRow, bottom = HasBlock() ? block.bottom : CurrentRow;
+  bottom = std::min(bottom, EntryCount() - 1);
+  int32_t count = bottom - top + 1;
+  if (count <= 0) return;
+  std::unique_ptr<THozOpRec> fresh;
+  THozOpRec* target = Op;
+  if (InJournal()) {
+    fresh.reset(ReReadHozOpLocked(this, Op->Id));
+    if (!fresh) return;
+    if (!SameHozOpContent(fresh.get(), Op)) {
+      Refresh();  // changed elsewhere: the user sees it first
+      return;
+    }
+    target = fresh.get();
+  }
+  if (count > 1) {
+    PStr pattern, text;
+    PStrFromResId(14249, pattern);
+    FormatPStr1(pattern.b, PStr(std::to_string(count)).b, text);
+    if (!AskYesNo(this, text.View(), kMbConfirm)) return;
+  }
+  bool removed = false;
+  for (int32_t row = bottom; row >= top; --row) {
+    TProvRec* e = target->Entries->Entry(row);
+    if (!e) continue;
+    if (!CanAccessScet(e->Debit.b, 0) || !CanAccessScet(e->Credit.b, 0)) {
+      ShowInfoBox(this, UiText(15078));
+      break;
+    }
+    if (count == 1) {
+      std::string text = UiText(14248) + " " + std::string(e->Debit.View()) + " <-> " + std::string(e->Credit.View());
+      if (!AskYesNo(this, text, kMbConfirm)) continue;
+    }
+    target->Entries->AtFree(row);
+    removed = true;
+  }
+  if (!removed) return;
+  ClearBlock();
+  if (InJournal()) {
+    if (StoreHozOp(this, target, target->Date, false)) OwnerGrid->Refresh();
+    else Refresh();
+  } else {
+    EntriesChanged();
+  }
+}
+
+void TProvGrid::EntriesChanged() {
+  if (InJournal()) {
+    OwnerGrid->Refresh();
+    return;
+  }
+  if (Op && Op->Entries) Op->Entries->Changed = true;
+  Refresh();
+  if (OnEntriesChanged) OnEntriesChanged();
+}

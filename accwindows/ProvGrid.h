@@ -1,0 +1,55 @@
+#pragma once
+// The entries of one business operation: the journal's lower pane, where every
+// change is stored at once, and the table inside the operation dialog, which
+// edits the dialog's entry list and stores nothing.
+#include <cstdint>
+#include <functional>
+
+#include "core/Numbers.h"
+#include "tables/TCollectionGrid.h"
+
+class THozOpGrid;
+class THozOpRec;
+class TProvRec;
+
+constexpr uint16_t CmdEntriesChanged = 50005;
+
+class TProvGrid : public TCollectionGrid {
+ public:
+  THozOpGrid* OwnerGrid;        // the journal's; nil in the dialog
+  THozOpRec* Op = nullptr;      // in the journal a copy the grid owns
+  bool ReadOnly = false;
+  bool ExtraColumn = false;
+  int32_t AccountWidth = 0, SumWidth = 0, ExtraWidth = 0;
+  Kopecks Total = 0;
+  // The operation dialog's answer to a change of its entries.
+  std::function<void()> OnEntriesChanged;
+
+  // With an owner grid the rows follow the journal; otherwise op is the dialog's.
+  TProvGrid(TUiObject* parent, THozOpGrid* owner, THozOpRec* op);
+  void Destruct() override;
+
+  bool GetSettingsSection(PStr& section) override;
+  TTaggedStrNode* GetRowCells(int32_t row) override;
+  void AddStatusTexts(TTaggedStrNode*& chain) override;
+  bool OpenData() override;
+  uint16_t GetRowLayout() override;
+  void DoCommand(uint16_t& command) override;
+  bool IsCommandEnabled(unsigned command) override;
+  bool GetCommandText(unsigned command, char* buffer) override;
+  void GetCellHint(int32_t row, int32_t column, PStr& text, int32_t line) override;
+  bool WantsCellHints() override { return true; }
+
+  void SetOperation(THozOpRec* op);
+  void SetReadOnly(bool readOnly);
+  bool InJournal() const { return OwnerGrid != nullptr; }
+  int32_t EntryCount() const;
+  TProvRec* EntryAt(int32_t row) const;
+
+  // The entries changed: the dialog is told; the journal stores the operation.
+  void EntriesChanged();
+
+ private:
+  void EditEntry(bool add);
+  void DeleteEntries();
+};
