@@ -25,7 +25,9 @@ using trw::UiText;
 namespace {
 
 constexpr uint16_t kJournalHelp = 400;
-constexpr uint16_t kGridOptions = 0xD70;
+// Lines, whole-row blocks, a new row after the last, block selection. The
+// journal opens on its last operation (not on the empty row after it).
+constexpr uint16_t kGridOptions = kGridVLines | kGridHLines | kGridRowMode | kGridNewRow | kGridBlocks;
 
 void Add(TTaggedStrNode*& chain, const PStr& text, uint32_t tag) {
   ListAppend(chain, NewTaggedStrNode(text, int32_t(tag), nullptr));
@@ -212,7 +214,8 @@ void THozOpGrid::FollowWithEntries() {
 }
 
 THozOpRec* THozOpGrid::ReadCurrent() {
-  if (!HasCurrentRow()) return nullptr;
+  // Rows may not be counted yet while the frame makes its panes.
+  if (CurrentRow >= RowCount()) return nullptr;
   return dynamic_cast<THozOpRec*>(static_cast<TDbRecord*>(GetItem(CurrentColumn, CurrentRow, 0)));
 }
 
@@ -350,6 +353,12 @@ TTableGrid* TJournalFrame::CreateSecondGrid(void*) {
   return entries;
 }
 
+// The journal's rows are counted before the lower pane exists: the pane follows now.
+void TJournalFrame::AfterCreate() {
+  TSplitTableFrame::AfterCreate();
+  if (Journal() && Journal()->EntriesGrid) Journal()->EntriesGrid->Refresh();
+}
+
 THozOpGrid* TJournalFrame::Journal() const { return static_cast<THozOpGrid*>(Grid); }
 
 TJournalFrame* FindJournalWindow() {
@@ -377,7 +386,9 @@ TJournalFrame* OpenJournalEx(bool allowSecond) {
   if (!frame) return nullptr;
   bool refused = false;
   if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
-  if (frame->Grid && frame->Grid->Window) SetFocus(frame->Grid->Window);
+  THozOpGrid* journal = frame->Journal();
+  if (journal->RowCount() > 0) journal->MoveTo(0, journal->RowCount() - 1);
+  if (journal->Window) SetFocus(journal->Window);
   return frame;
 }
 

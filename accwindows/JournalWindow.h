@@ -64,6 +64,7 @@ class TJournalFrame : public TSplitTableFrame {
   explicit TJournalFrame(int32_t lowerRows);
   TTableGrid* CreateGrid(void* gridParameter) override;
   TTableGrid* CreateSecondGrid(void* gridParameter) override;
+  void AfterCreate() override;
   THozOpGrid* Journal() const;
 };
 

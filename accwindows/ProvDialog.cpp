@@ -257,6 +257,10 @@ void TProvDialog::FillPrice() {
 }
 
 void TProvDialog::Ok(TUiMessage& m) {
+  // An empty price or quantity reads as 0, not as a wrong number.
+  double zero = 0;
+  for (TUiInputLine* f : {static_cast<TUiInputLine*>(PriceInput), static_cast<TUiInputLine*>(QtyInput)})
+    if (f && f->Window && IsWindowEnabled(f->Window) && f->IsEmpty()) f->SetData(&zero);
   storing_ = true;
   TUiDialog::Ok(m);
   storing_ = false;

@@ -7,6 +7,7 @@
 #include "JournalFixture.h"
 
 #include "accounting/LockDate.h"
+#include "accounting/WorkPeriod.h"
 #include "winframe/TUiDateInput.h"
 
 using namespace journaltest;
@@ -90,4 +91,171 @@ TEST_F(JournalTest, AnOperationWithTwoEntriesIsEnteredThroughTheDialog) {
   // The notice of a change reached the main window's queue.
   MSG msg;
   (void)msg;
+}
+
+TEST_F(JournalTest, EnterChangesDeleteAsksAndEscLeavesWithoutSaving) {
+  Append(Day(2), {{"60", "51", 10000}}, "first");
+  Append(Day(3), {{"62", "50", 5000}}, "second");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  ASSERT_EQ(journal->RowCount(), 2);
+  SaveScreenShot("journal", WindowRect(frame->Window));
+  Script s;
+  s.dialogs["Редактирование хозяйственной операции"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(TextOf(d->ContentInput), "second");
+    TypeInto(d->ContentInput, "changed");
+    Click(d, IDOK);
+  };
+  journal->MoveTo(0, 1);
+  SetFocus(journal->Window);
+  PressKeys({VK_RETURN});
+  Pump();
+  EXPECT_EQ(Journal(), (std::vector<std::pair<std::string, uint16_t>>{{"first", 0}, {"changed", 0}}));
+  EXPECT_EQ(journal->CurrentRow, 1);  // the journal stands on the changed operation
+
+  // Esc in the dialog leaves it: nothing is stored.
+  s.dialogs["Редактирование хозяйственной операции"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    TypeInto(d->ContentInput, "lost");
+    PressKeys({VK_ESCAPE});
+    Pump();
+    if (IsWindow(d->Window)) Click(d, IDCANCEL);
+  };
+  SetFocus(journal->Window);
+  PressKeys({VK_RETURN});
+  Pump();
+  EXPECT_EQ(Journal()[1].first, "changed");
+
+  // Delete asks with the content; No keeps it, Yes deletes it.
+  s.recorder.Push(IDNO);
+  SetFocus(journal->Window);
+  PressKeys({VK_DELETE});
+  Pump();
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_NE(s.boxes[0].find("Удалить хозяйственную операцию"_ru), std::string::npos);
+  EXPECT_NE(s.boxes[0].find("changed"), std::string::npos);
+  EXPECT_EQ(OpCount(), 2u);
+  s.recorder.Push(IDYES);
+  PressKeys({VK_DELETE});
+  Pump();
+  EXPECT_EQ(OpCount(), 1u);
+  EXPECT_EQ(journal->RowCount(), 1);
+  EXPECT_EQ(Journal()[0].first, "first");
+}
+
+TEST_F(JournalTest, DatesBeforeTheLockDateAndOutsideTheWorkingPeriod) {
+  SetLockDate(true, AddToDayNum(TodayDayNum(), 1, 0, 0));
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  Script s;
+  s.dialogs["Новая проводка"_ru] = [&](TUiDialog* d) { EnterEntry(d, "60", "51", "100"); };
+  bool stayed = false;
+  s.dialogs["Новая хозяйственная операция"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    SetFocus(d->Entries->Window);
+    PressKeys({VK_INSERT});
+    Pump();
+    Click(d, IDOK);  // today lies before the lock date: refused, the dialog stays
+    stayed = IsWindow(d->Window) != FALSE;
+    Click(d, IDCANCEL);
+  };
+  SetFocus(frame->Journal()->Window);
+  PressKeys({VK_F7});
+  Pump();
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_NE(s.boxes[0].find("предшествует ограничивающей дате"_ru), std::string::npos) << s.boxes[0];
+  EXPECT_NE(s.boxes[0].find("Сохранение такой операции запрещено!"_ru), std::string::npos);
+  EXPECT_EQ(OpCount(), 0u);
+
+  // Dated on the lock date: stored. A working period of the next month asks, and No keeps the dialog.
+  SetLockDate(true, TodayDayNum());
+  uint8_t kind = JournalSettingsBlock[kWorkPeriodKindByte];
+  DayNum next = AddToDayNum(TodayDayNum(), 0, 1, 0);
+  JournalSettingsBlock[kWorkPeriodKindByte] = kWorkPeriodArbitrary;
+  SetSettingsWord(JournalSettingsBlock, kWorkPeriodStartByte, uint16_t(next));
+  SetSettingsWord(JournalSettingsBlock, kWorkPeriodEndByte, uint16_t(AddToDayNum(next, 27, 0, 0)));
+  s.boxes.clear();
+  int tries = 0;
+  s.dialogs["Новая хозяйственная операция"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    SetFocus(d->Entries->Window);
+    PressKeys({VK_INSERT});
+    Pump();
+    s.recorder.Push(IDNO);
+    Click(d, IDOK);
+    ++tries;
+    s.recorder.Push(IDYES);
+    Click(d, IDOK);
+  };
+  SetFocus(frame->Journal()->Window);
+  PressKeys({VK_F7});
+  Pump();
+  JournalSettingsBlock[kWorkPeriodKindByte] = kind;
+  EXPECT_EQ(tries, 1);
+  ASSERT_EQ(s.boxes.size(), 2u);
+  EXPECT_NE(s.boxes[0].find("выходит за пределы рабочего периода"_ru), std::string::npos) << s.boxes[0];
+  EXPECT_EQ(OpCount(), 1u);
+}
+
+TEST_F(JournalTest, AccountsWithDifferentUnitsAsk) {
+  TScetRec* kg = NewScetRec(PStr("41"), 1 | sfQuantity, PStr("goods"));
+  kg->Unit = PStr("кг"_ru);
+  ASSERT_EQ(PlScetDb->Insert(kg), 0);
+  delete kg;
+  TScetRec* pc = NewScetRec(PStr("43"), 1 | sfQuantity, PStr("items"));
+  pc->Unit = PStr("шт"_ru);
+  ASSERT_EQ(PlScetDb->Insert(pc), 0);
+  delete pc;
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  Script s;
+  bool stayed = false;
+  s.dialogs["Новая проводка"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<TProvDialog*>(dialog);
+    TypeInto(d->DebitInput, "41");
+    TypeInto(d->CreditInput, "43");
+    TypeInto(d->SumInput, "100");
+    s.recorder.Push(IDCANCEL);
+    Click(d, IDOK);
+    stayed = IsWindow(d->Window) != FALSE;
+    Click(d, IDCANCEL);
+  };
+  s.dialogs["Новая хозяйственная операция"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    SetFocus(d->Entries->Window);
+    PressKeys({VK_INSERT});
+    Pump();
+    EXPECT_EQ(d->Entries->RowCount(), 0);
+    Click(d, IDCANCEL);
+  };
+  SetFocus(frame->Journal()->Window);
+  PressKeys({VK_F7});
+  Pump();
+  EXPECT_TRUE(stayed);
+  ASSERT_FALSE(s.boxes.empty());
+  EXPECT_NE(s.boxes[0].find("Счета имеют различные единицы измерения"_ru), std::string::npos) << s.boxes[0];
+}
+
+TEST_F(JournalTest, AnEntryDeletedInTheLowerPaneIsStoredUnderTheOperationsLock) {
+  Append(Day(2), {{"60", "51", 10000}, {"62", "50", 5000}}, "two");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  TProvGrid* pane = frame->Journal()->EntriesGrid;
+  ASSERT_TRUE(pane);
+  ASSERT_EQ(pane->RowCount(), 2);
+  Script s;
+  pane->MoveTo(0, 1);
+  SetFocus(pane->Window);
+  PressKeys({VK_DELETE});
+  Pump();
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_NE(s.boxes[0].find("62 <-> 50"), std::string::npos) << s.boxes[0];
+  auto rows = ProvRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].debit, "60");
+  EXPECT_EQ(pane->RowCount(), 1);
 }
