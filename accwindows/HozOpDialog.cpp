@@ -105,7 +105,15 @@ bool THozOpDialog::BuildRecordControls() {
             AddControlEx(WorkPlaceInput, UiText(14232).c_str(), false, 0, false) &&
             AddControlEx(ContentInput, UiText(14234).c_str(), false, 0, false) && AddControl(OffBox, nullptr);
   if (!ok) return false;
-  PlaceEmbedded(frame, 1, entryRows_, UiText(14235).c_str(), 8);
+  // The entries take the dialog's whole width, under the content.
+  RECT cell = CellRect(1, 8, 1, 1, false);
+  frame->X = cell.left;
+  frame->Y = cell.top;
+  frame->W = (contentWidth + 28) * CharWidth;
+  frame->H = frame->GetEmbeddedSize(entryRows_).cy;
+  Embedded = frame;
+  if (!AddControlEx(frame, UiText(14235).c_str(), false, 0, true)) return false;
+  DisableEnterAdvance();
   if (!AddStdButtons(0x40 | 0x100)) return false;
   if (!Journal && NextButton && !AddButton(UiText(12146).c_str(), CmdNextOperation, 0)) return false;
   return true;
