@@ -134,6 +134,7 @@ class THozOpTable : public TFilterTable {
   bool HasUuidField = false;
   THozOpWrite* CurrentWrite = nullptr;  // the outermost write under way
   bool InTransaction = false;
+  bool OuterTransaction = false;  // a bulk load holds one transaction around every write
 
   // flags: tfOem866 when the network settings keep texts in 866, tfReadOnly,
   // and for tests tfQuietCreate.

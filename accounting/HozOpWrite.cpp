@@ -90,7 +90,8 @@ bool BeginHozOpChange(THozOpTable* table) {
   BeginTableChange(table);
   if (table->Provs) BeginTableChange(table->Provs);
   // The server runs each statement itself: nothing here can hold them together.
-  if (IsServerMode(table)) return true;
+  // A bulk load's own transaction already holds every write together.
+  if (IsServerMode(table) || table->OuterTransaction) return true;
   if (!HoldEventJournal()) return false;
   if (!CheckTableResult(table, trw::GuardDb([&] { return DbeBeginTransaction(table->Db); }, kGuardCode))) {
     ReleaseEventJournal();

@@ -1,0 +1,951 @@
+// Exchange files of versions 3.0, 8.5 and 8.9: header lines, the writers, the
+// readers, the load transaction and the file helpers of every writer.
+#include "accounting/exchange/ShpFiles.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "accounting/AppNotices.h"
+#include "accounting/HozOp.h"
+#include "accounting/PlOst.h"
+#include "accounting/PlScet.h"
+#include "accounting/Turnovers.h"
+#include "accounting/exchange/ExchangeOptions.h"
+#include "accounting/exchange/Merge.h"
+#include "core/CodePage.h"
+#include "core/Dates.h"
+#include "core/FileUtils.h"
+#include "core/MessageBox.h"
+#include "core/TBufferedFile.h"
+#include "core/Text1251.h"
+#include "core/UiText.h"
+#include "database/DatabaseInternal.h"
+#include "database/DbErrors.h"
+#include "database/TEventNetTable.h"
+#include "database/Users.h"
+
+namespace {
+
+constexpr uint32_t kFlagDos = 0x01;
+constexpr uint32_t kFlagView = 0x02;
+constexpr uint32_t kFlagPassword = 0x04;
+constexpr uint32_t kFlagCommentWidth = 0x08;
+constexpr uint32_t kFlagDocumentWidth = 0x10;
+constexpr DayNum kLastValidDay = 65378;  // 31 December 2078
+
+const char* VersionText(TShpVersion v) {
+  switch (v) {
+    case TShpVersion::V10: return "1.0";
+    case TShpVersion::V107: return "1.07";
+    case TShpVersion::V20: return "2.0";
+    case TShpVersion::V30: return "3.0";
+    case TShpVersion::V85: return "8.5";
+    case TShpVersion::V89: return "8.9";
+    default: return nullptr;
+  }
+}
+
+bool IsOem(TShpVersion v) { return v != TShpVersion::V85 && v != TShpVersion::V89; }
+
+std::string Fill(uint16_t textId, std::initializer_list<std::string> args) {
+  std::string text = trw::UiText(textId);
+  size_t from = 0;
+  for (const std::string& a : args) {
+    size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, a);
+    from = at + a.size();
+  }
+  return text;
+}
+
+std::string Str(const unsigned char* p) {
+  return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string();
+}
+
+// Texts of the file: in 866 when the file says so and the conversion is on.
+void ToFile(PStr& text, bool convert) {
+  if (convert) PStrWinToDos(text);
+}
+void FromFile(PStr& text, bool convert) {
+  if (convert) PStrDosToWin(text);
+}
+
+void WriteI64(TDataStream& s, int64_t v) { s.Write(&v, 8); }
+void WriteF64(TDataStream& s, double v) { s.Write(&v, 8); }
+int64_t ReadI64(TDataStream& s) {
+  int64_t v = 0;
+  s.Read(&v, 8);
+  return v;
+}
+double ReadF64(TDataStream& s) {
+  double v = 0;
+  s.Read(&v, 8);
+  return std::isfinite(v) ? v : 0;
+}
+
+void WritePStr(TDataStream& s, PStr text, bool convert, int max = 255) {
+  if (text.Len() > max) text.b[0] = static_cast<unsigned char>(max);
+  ToFile(text, convert);
+  StreamWritePStr(s, text);
+}
+
+//--- Reading with every count and length checked against the file
+
+class TShpReader {
+ public:
+  explicit TShpReader(TBufferedFile* file) : f(file) {}
+  TBufferedFile* f;
+  bool bad = false;
+
+  int32_t Remaining() { return f->Status == 0 ? f->GetSize() - f->GetPos() : 0; }
+  bool Ok() { return !bad && f->Status == 0; }
+  void Fail() {
+    if (!bad) f->ReportCorrupt();
+    bad = true;
+  }
+  // At least n more bytes, else the file is damaged.
+  bool Need(int64_t n) {
+    if (!Ok()) return false;
+    if (n < 0 || n > Remaining()) Fail();
+    return Ok();
+  }
+  uint8_t U8() { return Need(1) ? StreamReadU8(*f) : 0; }
+  uint16_t U16() { return Need(2) ? StreamReadU16(*f) : 0; }
+  int32_t I32() { return Need(4) ? static_cast<int32_t>(StreamReadU32(*f)) : 0; }
+  int64_t I64() { return Need(8) ? ReadI64(*f) : 0; }
+  double F64() { return Need(8) ? ReadF64(*f) : 0; }
+  void Bytes(void* out, uint16_t n) {
+    if (Need(n)) f->Read(out, n);
+    else memset(out, 0, n);
+  }
+  // A short string of at most max characters; a longer one is damage.
+  bool Text(PStr& out, int max, bool convert) {
+    out.b[0] = 0;
+    uint8_t len = U8();
+    if (!Ok()) return false;
+    if (len > max || !Need(len)) {
+      Fail();
+      return false;
+    }
+    out.b[0] = len;
+    if (len) f->Read(out.b + 1, len);
+    FromFile(out, convert);
+    return Ok();
+  }
+  // A word record: what fits into size bytes, the rest zero, the excess skipped.
+  bool WordRec(uint8_t* buffer, uint16_t size) {
+    memset(buffer, 0, size);
+    uint16_t len = U16();
+    if (!Ok()) return false;
+    if (len < 2 || !Need(len - 2)) {
+      Fail();
+      return false;
+    }
+    uint16_t take = len < size ? len : size;
+    memcpy(buffer, &len, 2);
+    if (take > 2) f->Read(buffer + 2, take - 2);
+    if (len > take) f->Seek(f->GetPos() + (len - take));
+    return Ok();
+  }
+};
+
+template <class T>
+T At(const uint8_t* buffer, int offset) {
+  T v;
+  memcpy(&v, buffer + offset, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+//--- Versions
+
+std::string ShpHeaderText(TShpVersion version) {
+  const char* v = VersionText(version);
+  if (!v) return {};
+  return std::string("Тарвель "_ru) + v + " План счетов и хозяйственные операции"_ru;
+}
+
+void ShpHeaderLine(TShpVersion version, PStr& out) {
+  out = PStr(ShpHeaderText(version));
+  if (IsOem(version)) PStrWinToDos(out);
+  out = PStr(std::string(out.View()) + "\r\n");
+}
+
+TShpVersion ShpVersionOfHeader(const unsigned char* stored) {
+  std::string text = Str(stored);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  for (TShpVersion v : {TShpVersion::V10, TShpVersion::V107, TShpVersion::V20, TShpVersion::V30, TShpVersion::V85,
+                        TShpVersion::V89}) {
+    PStr line;
+    ShpHeaderLine(v, line);
+    std::string expected(line.View());
+    expected.resize(expected.size() - 2);
+    if (text == expected) return v;
+  }
+  return TShpVersion::None;
+}
+
+TShpVersion ReadShpHeader(TDataStream& stream) {
+  PStr header;
+  uint8_t len = StreamReadU8(stream);
+  if (stream.Status != 0 || len > stream.GetSize() - stream.GetPos()) return TShpVersion::None;
+  header.b[0] = len;
+  if (len) stream.Read(header.b + 1, len);
+  if (stream.Status != 0) return TShpVersion::None;
+  return ShpVersionOfHeader(header);
+}
+
+//--- File helpers
+
+bool RenameFileOver(const std::string& source, const std::string& target) {
+  if (!FileExistsFF(source)) return true;
+  if (FileExistsFF(target) && !DeleteFileByName(target)) return false;
+  return RenameFileTo(source, target);
+}
+
+bool MoveToBak(const std::string& name) { return RenameFileOver(name, ReplaceExt(name, "BAK")); }
+
+std::string TempFileName(const std::string& name) { return ReplaceExt(name, "T$$"); }
+
+bool ReplaceFile(const std::string& target, const std::string& newFile, bool keepBackup) {
+  if (keepBackup && !MoveToBak(target)) return false;
+  return RenameFileOver(newFile, target);
+}
+
+bool FinishShpFile(TBufferedFile* file, const std::string& tempName, const std::string& target, bool written,
+                   bool erroneous) {
+  bool ok = written && file && file->Status == 0;
+  if (ok) {
+    file->Flush();
+    ok = file->Status == 0;
+  }
+  // Close puts the temporary file in place only when it is whole.
+  ok = ok && file->Close();
+  delete file;
+  if (!ok) {
+    DeleteFileByName(tempName);
+    return false;
+  }
+  if (erroneous) {
+    std::string numbered;
+    return UniqueNumberedName(target, &numbered) && RenameFileOver(tempName, numbered);
+  }
+  return ReplaceFile(target, tempName, true);
+}
+
+//--- The load transaction
+
+namespace {
+TExchangeLoad* gActiveLoad = nullptr;
+bool gNestedLoad = false;
+}  // namespace
+
+bool InExchangeLoad() { return gActiveLoad != nullptr; }
+
+TExchangeLoad::TExchangeLoad(TPlScetTable* chart, THozOpTable* ops) : chart_(chart), ops_(ops) {
+  if (gActiveLoad) {
+    // A reader called by another reader joins its load.
+    nested_ = true;
+    began_ = true;
+    return;
+  }
+  if (!chart_ || !GetMainCursor(chart_)) return;
+  InvalidateTurnoverCaches();
+  if (ops_) BeginFilterUpdate(ops_);
+  // The modes close and reopen the tables: they are switched before the
+  // transaction begins and after it ends.
+  for (TDbTable* t : Tables()) SetOwnIdMode(t, true);
+  modes_ = true;
+  chartLocked_ = LockTable(chart_, false);
+  if (!chartLocked_) return;
+  if (ops_) {
+    opsLocked_ = LockTable(ops_, false);
+    if (!opsLocked_) return;
+  }
+  holdsJournal_ = HoldEventJournal();
+  if (!holdsJournal_) return;
+  inTxn_ = CheckTableResult(chart_, trw::GuardDb([&] { return DbeBeginTransaction(chart_->Db); },
+                                                 uint16_t(kDbErrException)));
+  if (!inTxn_) return;
+  if (ops_) ops_->OuterTransaction = true;
+  gActiveLoad = this;
+  began_ = true;
+}
+
+TExchangeLoad::~TExchangeLoad() {
+  if (!nested_ && !ended_) End(false);
+}
+
+std::vector<TDbTable*> TExchangeLoad::Tables() {
+  std::vector<TDbTable*> out{chart_};
+  if (PlOstDb) out.push_back(PlOstDb);
+  if (ops_) {
+    out.push_back(ops_);
+    if (ops_->Provs) out.push_back(ops_->Provs);
+  }
+  return out;
+}
+
+bool TExchangeLoad::EmptyTables() {
+  if (!began_) return false;
+  // Only a user who sees the whole chart and journal may empty them.
+  std::string limit;
+  GetScetFilterSql(limit);
+  if (!limit.empty() || IsWorkPlaceRestricted() || (ops_ && IsJournalRestricted())) {
+    ShowErrorBox(nullptr, trw::UiText(11000));
+    return false;
+  }
+  std::vector<TDbTable*> order;
+  if (ops_) order = {ops_->Provs, ops_};
+  if (PlOstDb) order.push_back(PlOstDb);
+  order.push_back(chart_);
+  for (TDbTable* t : order) {
+    std::string name;
+    if (!t || !GetTableName(t, name)) return false;
+    std::string sql = "DELETE FROM " + name;
+    if (!ExecTableSql(t, sql.c_str(), kNoRecordId)) return false;
+    RereadCursors(t);
+  }
+  if (ops_) SetSwitchedOffOps(ops_, false);
+  return true;
+}
+
+bool TExchangeLoad::End(bool success) {
+  if (nested_) return success;
+  if (ended_) return false;
+  ended_ = true;
+  gActiveLoad = nullptr;
+  if (ops_) ops_->OuterTransaction = false;
+  bool ok = began_ && success;
+  if (inTxn_) {
+    uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(chart_->Db, ok); }, uint16_t(kDbErrException));
+    if (ok) ok = CheckTableResult(chart_, code);
+    inTxn_ = false;
+  }
+  if (holdsJournal_) ReleaseEventJournal();
+  if (opsLocked_) ops_->UnlockTable();
+  if (chartLocked_) chart_->UnlockTable();
+  if (modes_)
+    for (TDbTable* t : Tables()) SetOwnIdMode(t, false);
+  for (TDbTable* t : Tables()) RereadCursors(t);
+  if (ops_) EndFilterUpdate(ops_);
+  InvalidateTurnoverCaches();
+  return ok;
+}
+
+//--- Writing
+
+namespace {
+
+struct TAccountIndex {
+  int32_t index;
+  uint16_t flags;
+};
+
+class TShpWriter {
+ public:
+  TShpWriter(const std::string& target, TShpVersion version, bool viewOnly)
+      : target_(target), version_(version), viewOnly_(viewOnly) {}
+
+  bool Run();
+
+ private:
+  bool WriteHeader();
+  bool WriteChart();
+  bool WriteOps();
+  bool WriteOp(THozOpRec* op);
+  bool CheckOldLimits(TScetRec* account, PStr& name);
+  // Asks whether to go on with an erroneous file; false stops the writing.
+  bool AskGoOn() {
+    erroneous_ = true;
+    return AskYesNo(nullptr, trw::UiText(14473), 1);
+  }
+
+  std::string target_;
+  TShpVersion version_;
+  bool viewOnly_;
+  bool convert_ = false;
+  bool erroneous_ = false;
+  TBufferedFile* f_ = nullptr;
+  std::unordered_map<std::string, TAccountIndex> codes_;
+};
+
+bool TShpWriter::Run() {
+  if (!PlScetDb || !HozOpDb) return false;
+  if (!LockTable(PlScetDb, false)) return false;
+  if (!LockTable(HozOpDb, false)) {
+    PlScetDb->UnlockTable();
+    return false;
+  }
+  std::string temp = ReplaceExt(target_, "NXT");
+  f_ = TBufferedFile::Create(temp, fmCreate, 0x8000);
+  bool ok = f_ && WriteHeader() && WriteChart() && WriteOps();
+  ok = f_ && FinishShpFile(f_, temp, target_, ok, erroneous_);
+  f_ = nullptr;
+  HozOpDb->UnlockTable();
+  PlScetDb->UnlockTable();
+  return ok;
+}
+
+void DateParts(DayNum date, uint16_t out[3]) {
+  int d = 0, m = 0, y = 0;
+  DecodeDayNum(date, d, m, y);
+  out[0] = static_cast<uint16_t>(d);
+  out[1] = static_cast<uint16_t>(m);
+  out[2] = static_cast<uint16_t>(y);
+}
+
+bool TShpWriter::WriteHeader() {
+  PStr line;
+  ShpHeaderLine(version_, line);
+  StreamWritePStr(*f_, line);
+  DayNum first = kNoDate, last = kNoDate;
+  if (viewOnly_) {
+    int32_t n = GetViewCount(HozOpDb);
+    if (n > 0) {
+      std::unique_ptr<TDbRecord> a(GetRecordAt(HozOpDb, 0, kReadNoEntries));
+      std::unique_ptr<TDbRecord> b(GetRecordAt(HozOpDb, n - 1, kReadNoEntries));
+      if (a) first = static_cast<THozOpRec*>(a.get())->Date;
+      if (b) last = static_cast<THozOpRec*>(b.get())->Date;
+    }
+  } else {
+    std::unique_ptr<TDbRecord> a(GetFirstRecord(HozOpDb));
+    std::unique_ptr<TDbRecord> b(GetLastRecord(HozOpDb));
+    if (a) first = static_cast<THozOpRec*>(a.get())->Date;
+    if (b) last = static_cast<THozOpRec*>(b.get())->Date;
+  }
+  if (first == kNoDate) first = TodayDayNum();
+  if (last == kNoDate) last = TodayDayNum();
+  uint32_t flags = 0;
+  convert_ = ExchangeOptions.Dos866 && DosConvSwitch;
+  if (ExchangeOptions.Dos866) flags |= kFlagDos;
+  bool password = ExchangeOptions.HasPassword && ExchangeOptions.Password.Len() > 0;
+  if (password) flags |= kFlagPassword;
+  if (viewOnly_) flags |= kFlagView;
+  if (version_ == TShpVersion::V89) {
+    if (ExchangeOptions.CommentWidth) flags |= kFlagCommentWidth;
+    if (ExchangeOptions.DocumentWidth) flags |= kFlagDocumentWidth;
+  }
+  uint16_t parts[6];
+  DateParts(first, parts);
+  DateParts(last, parts + 3);
+  StreamWriteU16(*f_, 18);
+  for (uint16_t p : parts) StreamWriteU16(*f_, p);
+  StreamWriteU32(*f_, flags);
+  if (password) StreamWritePStr(*f_, ExchangeOptions.Password);
+  if (version_ == TShpVersion::V89) {
+    if (flags & kFlagCommentWidth) StreamWriteU8(*f_, ExchangeOptions.CommentWidth);
+    if (flags & kFlagDocumentWidth) StreamWriteU8(*f_, ExchangeOptions.DocumentWidth);
+  }
+  if (version_ != TShpVersion::V30) StreamWriteU32(*f_, 0);
+  return f_->Status == 0;
+}
+
+bool TShpWriter::CheckOldLimits(TScetRec* account, PStr& name) {
+  if (account->Code.Len() > 20) {
+    std::string text = "Длина кода счета \"%s\" превышает 20 символов, сохранение в старый формат SHP невозможно"_ru;
+    text.replace(text.find("%s"), 2, std::string(account->Code.View()));
+    ShowErrorBox(nullptr, text);
+    return false;
+  }
+  if (name.Len() > 50) {
+    std::string text =
+        "Длина названия счета \"%s\" превышает 50 символов, сохранение полного названия в старый формат SHP невозможно. Произвести усечение лишних символов"_ru;
+    text.replace(text.find("%s"), 2, std::string(name.View()));
+    if (!AskYesNo(nullptr, text, 0)) return false;
+    name.b[0] = 50;
+  }
+  return true;
+}
+
+bool TShpWriter::WriteChart() {
+  RecalcGroupFlags(true);
+  // The balances are read once, not looked up per account.
+  std::unordered_map<std::string, TOstValues> balances;
+  if (PlOstDb)
+    ForEachRecord(PlOstDb, [&](TDbRecord* r) {
+      auto* o = static_cast<TOstRec*>(r);
+      balances[std::string(o->Code.View())] = {GetOstRecSum(o), GetOstRecQty(o)};
+      return false;
+    });
+  uint32_t count = GetRecordCount(PlScetDb);
+  StreamWriteU32(*f_, count);
+  trw::TDbWaitWindow wait(static_cast<int32_t>(count), 14354, 0);
+  int32_t written = 0;
+  bool stopped = false;
+  int32_t result = ForEachRecord(PlScetDb, [&](TDbRecord* r) {
+    auto* a = static_cast<TScetRec*>(r);
+    PStr name = a->Name;
+    if (version_ == TShpVersion::V30 && !CheckOldLimits(a, name)) return true;
+    std::string code(a->Code.View());
+    codes_[code] = {written + 1, a->Flags};
+    WritePStr(*f_, name, convert_, 200);
+    WritePStr(*f_, a->Code, convert_, 50);
+    uint16_t flags = static_cast<uint16_t>(a->Flags & ~sfFixedPriceX);
+    if (a->PriceKind == 1) flags |= sfFixedPriceX;
+    TOstValues ost;
+    if (auto it = balances.find(code); it != balances.end()) ost = it->second;
+    StreamWriteU16(*f_, 12);
+    StreamWriteU16(*f_, flags);
+    WriteI64(*f_, ost.Sum);
+    if (a->Flags & sfQuantity) {
+      StreamWriteU16(*f_, 22);
+      uint8_t unit[4] = {};
+      PStr u = a->Unit;
+      if (u.Len() > 3) u.b[0] = 3;
+      ToFile(u, convert_);
+      memcpy(unit, u.b, 1 + u.Len());
+      f_->Write(unit, 4);
+      WriteF64(*f_, ost.Qty);
+      WriteF64(*f_, a->FixedPrice);
+    } else {
+      StreamWriteU16(*f_, 2);
+    }
+    ++written;
+    if (!wait.Step(written)) {
+      stopped = true;
+      return true;
+    }
+    return f_->Status != 0;
+  });
+  if (stopped || f_->Status != 0) return false;
+  if (version_ == TShpVersion::V30) return result == -1;
+  return result == -1 && written == static_cast<int32_t>(count);
+}
+
+bool TShpWriter::WriteOp(THozOpRec* op) {
+  WritePStr(*f_, op->Content ? PStr(std::string_view(reinterpret_cast<const char*>(op->Content + 1), op->Content[0]))
+                             : PStr(),
+            convert_);
+  StreamWriteU16(*f_, op->Date);
+  if (version_ == TShpVersion::V30) {
+    WritePStr(*f_, op->DocHead, convert_, 15);
+    if (op->OpFlags) {
+      StreamWriteU16(*f_, 5);
+      StreamWriteU8(*f_, op->WorkPlace);
+      StreamWriteU16(*f_, op->OpFlags);
+    } else {
+      StreamWriteU16(*f_, 3);
+      StreamWriteU8(*f_, op->WorkPlace);
+    }
+  } else {
+    PStr doc;
+    GetDocumentText(op, doc);
+    WritePStr(*f_, doc, convert_);
+    MUUID* id = GetHozOpUuid(op);
+    uint8_t presence = (op->WorkPlace ? 0x01 : 0) | (op->OpFlags ? 0x02 : 0) | (id ? 0x04 : 0);
+    StreamWriteU8(*f_, presence);
+    if (presence & 0x01) StreamWriteU8(*f_, op->WorkPlace);
+    if (presence & 0x02) StreamWriteU16(*f_, op->OpFlags);
+    if (presence & 0x04) {
+      uint8_t raw[16];
+      memcpy(raw, &id->Data1, 4);
+      memcpy(raw + 4, &id->Data2, 2);
+      memcpy(raw + 6, &id->Data3, 2);
+      memcpy(raw + 8, id->Data4, 8);
+      f_->Write(raw, 16);
+    }
+  }
+  int32_t n = op->Entries ? op->Entries->Count : 0;
+  StreamWriteU16(*f_, static_cast<uint16_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    TProvRec* e = op->Entries->Entry(i);
+    TAccountIndex sides[2] = {{-1, 0}, {-1, 0}};
+    const PStr* codes[2] = {&e->Debit, &e->Credit};
+    for (int k = 0; k < 2; ++k) {
+      auto it = codes_.find(std::string(codes[k]->View().substr(0, kProvCodeMax)));
+      if (it != codes_.end()) sides[k] = it->second;
+      else if (!AskGoOn()) return false;
+    }
+    StreamWriteU32(*f_, static_cast<uint32_t>(sides[0].index));
+    StreamWriteU32(*f_, static_cast<uint32_t>(sides[1].index));
+    WriteI64(*f_, e->Sum);
+    bool quantity = ((sides[0].flags | sides[1].flags) & sfQuantity) != 0;
+    if (quantity || e->Flags) {
+      StreamWriteU16(*f_, 11);
+      WriteF64(*f_, quantity ? e->Qty : 0);
+      StreamWriteU8(*f_, e->Flags);
+    } else {
+      StreamWriteU16(*f_, 2);
+    }
+  }
+  return f_->Status == 0;
+}
+
+bool TShpWriter::WriteOps() {
+  uint32_t count = viewOnly_ ? static_cast<uint32_t>(GetViewCount(HozOpDb)) : GetRecordCount(HozOpDb);
+  StreamWriteU32(*f_, count);
+  trw::TDbWaitWindow wait(static_cast<int32_t>(count), 14355, 0);
+  uint32_t written = 0;
+  bool ok = true;
+  if (viewOnly_) {
+    for (int32_t i = 0; ok && i < static_cast<int32_t>(count); ++i) {
+      std::unique_ptr<TDbRecord> r(GetRecordAt(HozOpDb, i, 0));
+      if (!r) break;
+      ok = WriteOp(static_cast<THozOpRec*>(r.get()));
+      if (ok) wait.Step(static_cast<int32_t>(++written));
+    }
+  } else {
+    ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+      ok = WriteOp(static_cast<THozOpRec*>(r));
+      if (ok) wait.Step(static_cast<int32_t>(++written));
+      return !ok;
+    });
+  }
+  if (!ok || f_->Status != 0) return false;
+  if (written != count && !AskGoOn()) return false;
+  return true;
+}
+
+}  // namespace
+
+bool WriteShpV3(const std::string& fileName, bool viewOnly) {
+  return TShpWriter(fileName, TShpVersion::V30, viewOnly).Run();
+}
+
+bool WriteShpV8(const std::string& fileName, bool viewOnly) {
+  return TShpWriter(fileName, TShpVersion::V89, viewOnly).Run();
+}
+
+//--- Reading
+
+namespace {
+
+struct TFileAccount {
+  PStr code;
+  uint8_t flags;  // 0x01 has sub-accounts, 0x02 keeps quantities
+};
+
+class TShpLoader {
+ public:
+  TShpLoader(TPlScetTable* chart, THozOpTable* ops, const std::string& name, bool silent)
+      : chart_(chart), ops_(ops), name_(name), silent_(silent) {}
+  ~TShpLoader() { delete file_; }
+
+  // Opens the file and reads everything before the chart: the version, the
+  // header record and the password. Nothing is changed yet.
+  bool Open();
+  TShpVersion Version() const { return version_; }
+  bool Load();
+  void CloseFile() {
+    delete file_;
+    file_ = nullptr;
+  }
+
+ private:
+  bool ReadChart();
+  bool RepairMissingParents();
+  bool ReadOps();
+  bool ReadOp(int32_t number);
+  bool ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t debit, int32_t credit, TProvRec* entry,
+                    bool& quantity, PStr& lastDebit, PStr& lastCredit);
+
+  TPlScetTable* chart_;
+  THozOpTable* ops_;
+  std::string name_;
+  bool silent_;
+  TBufferedFile* file_ = nullptr;
+  std::unique_ptr<TShpReader> in_;
+  TShpVersion version_ = TShpVersion::None;
+  bool convert_ = false;
+  bool groupSeen_ = false;
+  std::vector<TFileAccount> accounts_;
+};
+
+bool TShpLoader::Open() {
+  file_ = TBufferedFile::Create(name_, fmRead, 0x8000);
+  if (!file_) return false;
+  in_ = std::make_unique<TShpReader>(file_);
+  version_ = ReadShpHeader(*file_);
+  if (version_ != TShpVersion::V30 && version_ != TShpVersion::V85 && version_ != TShpVersion::V89) return true;
+  uint8_t head[18];
+  if (!in_->WordRec(head, sizeof head)) return false;
+  uint32_t flags = At<uint32_t>(head, 14);
+  convert_ = (flags & kFlagDos) && DosConvSwitch;
+  if (flags & kFlagPassword) {
+    PStr stored;
+    // The password field is a scramble of at most 10 characters, never converted.
+    if (!in_->Text(stored, kExchangePasswordMax, false)) return false;
+    if (!PasswordDialog(name_, stored)) return false;
+  }
+  if (version_ == TShpVersion::V89) {
+    if (flags & kFlagCommentWidth) in_->U8();
+    if (flags & kFlagDocumentWidth) in_->U8();
+  }
+  if (version_ != TShpVersion::V30) {
+    int32_t reserved = in_->I32();
+    if (reserved < 0 || !in_->Need(reserved)) {
+      in_->Fail();
+      return false;
+    }
+    if (reserved > 0) file_->Seek(file_->GetPos() + reserved);
+  }
+  return in_->Ok();
+}
+
+bool TShpLoader::ReadChart() {
+  int32_t count = in_->I32();
+  // Every account record takes at least 16 bytes.
+  if (count < 0 || !in_->Need(static_cast<int64_t>(count) * 16)) {
+    in_->Fail();
+    return false;
+  }
+  accounts_.reserve(static_cast<size_t>(count));
+  trw::TDbWaitWindow wait(count, 14352, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    PStr name, code;
+    if (!in_->Text(name, 255, convert_) || !in_->Text(code, 255, convert_)) return false;
+    if (name.Len() > 200) name.b[0] = 200;
+    if (code.Len() > kProvCodeMax) code.b[0] = kProvCodeMax;
+    uint8_t money[12], qty[22];
+    if (!in_->WordRec(money, sizeof money) || !in_->WordRec(qty, sizeof qty)) return false;
+    uint16_t flags = At<uint16_t>(money, 2);
+    TOstValues ost;
+    ost.Sum = At<int64_t>(money, 4);
+    std::unique_ptr<TScetRec> account(NewScetRec(code, static_cast<uint16_t>(flags & ~sfFixedPriceX), name));
+    if (!account) return false;
+    account->PriceKind = (flags & sfFixedPriceX) ? 1 : 0;
+    if (flags & sfQuantity) {
+      PStr unit;
+      unit.b[0] = qty[2] > 3 ? 3 : qty[2];
+      memcpy(unit.b + 1, qty + 3, unit.b[0]);
+      FromFile(unit, convert_);
+      account->Unit = unit;
+      ost.Qty = At<double>(qty, 6);
+      account->FixedPrice = At<double>(qty, 14);
+      if (!std::isfinite(ost.Qty)) ost.Qty = 0;
+      if (!std::isfinite(account->FixedPrice)) account->FixedPrice = 0;
+    }
+    PStr corrected = account->Code;
+    if (NormalizeScetCode(corrected)) {
+      if (!silent_) ShowInfoBox(nullptr, Fill(14367, {Str(account->Code), Str(corrected)}));
+      account->Code = corrected;
+    }
+    int result = chart_->Insert(account.get());
+    if (result == 2) {
+      if (!silent_) {
+        std::unique_ptr<TScetRec> stored(FindScet(account->Code));
+        PStr a, b;
+        if (stored) GetCodeNameText(stored.get(), a);
+        GetCodeNameText(account.get(), b);
+        ShowErrorBox(nullptr, Fill(14368, {Str(a), Str(b)}));
+      }
+    } else if (result != 0) {
+      return false;
+    } else if (!PutScetOst(account.get(), ost, false)) {
+      return false;
+    }
+    accounts_.push_back({account->Code, static_cast<uint8_t>(((flags & sfGroup) ? 0x01 : 0) |
+                                                             ((flags & sfQuantity) ? 0x02 : 0))});
+    if (!wait.Step(i + 1)) return false;
+  }
+  return in_->Ok();
+}
+
+// A sub-account whose parent is missing moves up under the nearest level the
+// chart has: 10/1/5 under a missing 10/1 becomes 10/1_5.
+bool TShpLoader::RepairMissingParents() {
+  std::vector<std::pair<std::string, std::string>> renames;
+  PStr previous;
+  bool first = true;
+  RereadCursors(chart_);
+  int32_t walk = ForEachRecord(chart_, [&](TDbRecord* r) {
+    auto* a = static_cast<TScetRec*>(r);
+    int levels = ScetCodeLevels(a->Code) + 1;
+    int shared = 0;
+    if (!first) {
+      int prevLevels = ScetCodeLevels(previous) + 1;
+      while (shared < levels && shared < prevLevels) {
+        PStr x, y;
+        ScetCodeAtLevel(a->Code, shared, x);
+        ScetCodeAtLevel(previous, shared, y);
+        if (!(x == y)) break;
+        ++shared;
+      }
+    }
+    first = false;
+    previous = a->Code;
+    if (shared == 0 || levels < shared + 2) return false;
+    std::string code(a->Code.View());
+    std::string parent;
+    size_t pos = 0;
+    for (int k = 0; k <= shared; ++k) {
+      pos = code.find('/', pos == 0 && k == 0 ? 0 : pos + 1);
+      if (k == shared) break;
+    }
+    parent = code.substr(0, pos);
+    if (ScetExists(PStr(parent))) return false;
+    // The first `shared` levels, "/", and the rest with "_" for every further "/".
+    size_t cut = 0;
+    for (int k = 0; k < shared; ++k) cut = code.find('/', cut == 0 && k == 0 ? 0 : cut + 1);
+    std::string rest = code.substr(cut + 1);
+    for (char& c : rest)
+      if (c == '/') c = '_';
+    renames.push_back({code, code.substr(0, cut) + "/" + rest});
+    return false;
+  });
+  if (walk == -2) return false;
+  for (auto& [oldCode, newCode] : renames) {
+    ShowInfoBox(nullptr, Fill(14367, {oldCode, newCode}));
+    std::unique_ptr<TScetRec> account(FindScet(PStr(oldCode)));
+    if (!account) return false;
+    TOstValues ost;
+    GetScetOst(account.get(), ost);
+    DeleteScetOst(account.get());
+    if (!chart_->Delete(account.get(), false)) return false;
+    account->Code = PStr(newCode);
+    account->Id = kNoRecordId;
+    if (chart_->Insert(account.get()) != 0 || !PutScetOst(account.get(), ost, false)) return false;
+    for (TFileAccount& fa : accounts_)
+      if (fa.code.View() == oldCode) fa.code = PStr(newCode);
+  }
+  RereadCursors(chart_);
+  return true;
+}
+
+bool TShpLoader::ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t debit, int32_t credit, TProvRec* entry,
+                              bool& quantity, PStr& lastDebit, PStr& lastCredit) {
+  const TFileAccount* sides[2] = {nullptr, nullptr};
+  int32_t idx[2] = {debit, credit};
+  for (int k = 0; k < 2; ++k)
+    if (idx[k] >= 1 && idx[k] <= static_cast<int32_t>(accounts_.size())) sides[k] = &accounts_[idx[k] - 1];
+  entry->Debit = sides[0] ? sides[0]->code : PStr();
+  entry->Credit = sides[1] ? sides[1]->code : PStr();
+  for (const TFileAccount* s : sides)
+    if (s) {
+      if (s->flags & 0x02) quantity = true;
+      if (s->flags & 0x01) groupSeen_ = true;
+    }
+  if (sides[0] && sides[1]) return true;
+  if (!AskYesNo(nullptr, Fill(14350, {name_}), 0)) return false;
+  std::string caption = Fill(14366, {std::to_string(opNumber), std::to_string(entryNumber)});
+  return AskEntryScets(caption, entry->Debit, entry->Credit, quantity, lastDebit, lastCredit) == 0;
+}
+
+bool TShpLoader::ReadOp(int32_t number) {
+  std::unique_ptr<THozOpRec> op(NewHozOpRec(TodayDayNum()));
+  if (!op) return false;
+  PStr text;
+  if (!in_->Text(text, 255, convert_)) return false;
+  SetHeapPStr(op->Content, text.Len() ? static_cast<const unsigned char*>(text) : nullptr);
+  op->Date = in_->U16();
+  if (!in_->Ok()) return false;
+  if (op->Date > kLastValidDay) {
+    in_->Fail();
+    return false;
+  }
+  if (!in_->Text(text, version_ == TShpVersion::V30 ? kDocHeadMax : 255, convert_)) return false;
+  SetDocumentText(op.get(), text);
+  uint8_t workPlace = 0;
+  if (version_ == TShpVersion::V89) {
+    uint8_t presence = in_->U8();
+    if (presence & 0x01) workPlace = in_->U8();
+    if (presence & 0x02) op->OpFlags = in_->U16();
+    if (presence & 0x04) {
+      uint8_t raw[16];
+      in_->Bytes(raw, 16);
+      MUUID id;
+      memcpy(&id.Data1, raw, 4);
+      memcpy(&id.Data2, raw + 4, 2);
+      memcpy(&id.Data3, raw + 6, 2);
+      memcpy(id.Data4, raw + 8, 8);
+      SetHozOpUuid(op.get(), id);
+    } else {
+      AssignHozOpUuid(op.get());
+    }
+  } else {
+    uint8_t rec[5];
+    if (!in_->WordRec(rec, sizeof rec)) return false;
+    workPlace = rec[2];
+    op->OpFlags = At<uint16_t>(rec, 3);
+    if (version_ == TShpVersion::V85) AssignHozOpUuid(op.get());
+  }
+  if (workPlace) op->WorkPlace = workPlace;
+  uint16_t count = in_->U16();
+  // Every entry record takes at least 18 bytes.
+  if (!in_->Need(static_cast<int64_t>(count) * 18)) return false;
+  PStr lastDebit, lastCredit;
+  for (uint16_t i = 0; i < count; ++i) {
+    int32_t debit = in_->I32(), credit = in_->I32();
+    std::unique_ptr<TProvRec> entry(NewProvRec());
+    if (!entry) return false;
+    entry->Sum = in_->I64();
+    uint8_t rec[11];
+    if (!in_->WordRec(rec, sizeof rec)) return false;
+    entry->Qty = At<double>(rec, 2);
+    if (!std::isfinite(entry->Qty)) entry->Qty = 0;
+    entry->Flags = rec[10];
+    bool quantity = false;
+    if (!ResolveEntry(number, i + 1, debit, credit, entry.get(), quantity, lastDebit, lastCredit)) return false;
+    op->Entries->Insert(entry.release());
+  }
+  if (!in_->Ok()) return false;
+  return AppendHozOp(ops_, op.get()) == 0;
+}
+
+bool TShpLoader::ReadOps() {
+  int32_t count = in_->I32();
+  // Every operation record takes at least 7 bytes.
+  if (count < 0 || !in_->Need(static_cast<int64_t>(count) * 7)) {
+    in_->Fail();
+    return false;
+  }
+  trw::TDbWaitWindow wait(count, 14353, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!ReadOp(i + 1)) return false;
+    if (!wait.Step(i + 1)) return false;
+  }
+  if (groupSeen_) ReviewProvScets(ops_, chart_);
+  return in_->Ok();
+}
+
+bool TShpLoader::Load() {
+  if (!ReadChart()) return false;
+  if (version_ != TShpVersion::V30 && !RepairMissingParents()) return false;
+  return !ops_ || ReadOps();
+}
+
+bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool silent, bool replace,
+             bool oldestOnly) {
+  if (!chart) return false;
+  TShpLoader loader(chart, ops, fileName, silent);
+  if (!loader.Open()) return false;
+  TShpVersion v = loader.Version();
+  if (v == TShpVersion::None) {
+    ShowErrorBox(nullptr, Fill(14351, {fileName}));
+    return false;
+  }
+  (void)oldestOnly;
+  TExchangeLoad load(chart, ops);
+  if (!load.Began()) return false;
+  bool ok = !replace || load.EmptyTables();
+  if (ok) {
+    if (v == TShpVersion::V10 || v == TShpVersion::V107 || v == TShpVersion::V20) {
+      loader.CloseFile();
+      ok = ReadShpV2(chart, ops, fileName);
+    } else {
+      ok = loader.Load();
+    }
+  }
+  return load.End(ok);
+}
+
+}  // namespace
+
+bool ReadShpFile(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool silent, bool replace) {
+  return ReadShp(chart, ops, fileName, silent, replace, false);
+}
+
+bool ReadShpV8(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool silent) {
+  return ReadShp(chart, ops, fileName, silent, false, false);
+}
+
+bool ReadShpV3(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName) {
+  return ReadShp(chart, ops, fileName, false, false, false);
+}
