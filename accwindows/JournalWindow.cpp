@@ -11,6 +11,7 @@
 #include "accounting/WorkPeriod.h"
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/HozOpDialog.h"
+#include "accwindows/HozOpFilter.h"
 #include "accwindows/JournalSettings.h"
 #include "accwindows/ProvGrid.h"
 #include "core/MessageBox.h"
@@ -374,6 +375,7 @@ TJournalFrame* FindJournalWindow() {
 
 TJournalFrame* OpenJournalEx(bool allowSecond) {
   if (!HozOpDb || !UiApplication) return nullptr;
+  InstallHozOpFilterHooks();
   if (!allowSecond) {
     if (TJournalFrame* open = FindJournalWindow()) {
       if (IsIconic(open->Window)) ShowWindow(open->Window, SW_RESTORE);
