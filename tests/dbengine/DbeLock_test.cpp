@@ -167,17 +167,27 @@ TEST_F(LockTest, WalkSeesEveryRowOnceWhileAnotherProcessChangesTheTable) {
   }
   ASSERT_EQ(DbeRelTableLock(c), kDbeOk);
   HANDLE carol = helpers.Start("churn \"" + dir + "\" carol T 1000 11");
+  // On a busy machine carol's commit can outlast a read's retry: that read is
+  // refused (never an early end) and the next one reads on from the same row.
+  int refused = 0;
+  auto read = [&](auto call) {
+    DbeResult r;
+    while ((r = call()) == kDbeErrFileBusy) refused++;
+    return r;
+  };
   int walks = 0;
   for (bool ended = false; !ended;) {
     ended = WaitForSingleObject(carol, 0) == WAIT_OBJECT_0;  // one more walk after its end
     std::vector<int> keys;
     Rec r(c);
     DbeSetToBegin(c);
-    for (int n = 0; DbeGetNextRecord(c, false, r.data(), nullptr) == kDbeOk; n++) {
+    DbeResult end;
+    for (int n = 0; (end = read([&] { return DbeGetNextRecord(c, false, r.data(), nullptr); })) == kDbeOk; n++) {
       keys.push_back(r.GetInt(1));
       if (n % 50 == 0) DbeCheckRefresh();  // others' changes are seen on the way
     }
     walks++;
+    ASSERT_EQ(end, kDbeErrEof) << "walk " << walks << " after " << keys.size() << " rows";
     int stays = 0;
     for (size_t i = 0; i < keys.size(); i++) {
       if (i > 0) {
@@ -188,14 +198,15 @@ TEST_F(LockTest, WalkSeesEveryRowOnceWhileAnotherProcessChangesTheTable) {
     EXPECT_EQ(stays, 1000) << "walk " << walks;
     // Reads by place meanwhile answer rows of the table.
     for (uint32_t place : {1u, 400u, 900u}) {
-      ASSERT_EQ(DbeSetToSeqNo(c, place), kDbeOk);
-      ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
+      ASSERT_EQ(read([&] { return DbeSetToSeqNo(c, place); }), kDbeOk);
+      ASSERT_EQ(read([&] { return DbeGetRecord(c, false, r.data(), nullptr); }), kDbeOk);
     }
   }
   DWORD code = 99;
   GetExitCodeProcess(carol, &code);
   EXPECT_EQ(code, 0u);
   EXPECT_GE(walks, 2);
+  if (refused) printf("reads refused while carol committed: %d\n", refused);
   // Afterwards reads by place agree with a walk.
   DbeCheckRefresh();
   std::vector<int> walked;
@@ -208,6 +219,37 @@ TEST_F(LockTest, WalkSeesEveryRowOnceWhileAnotherProcessChangesTheTable) {
     ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
     EXPECT_EQ(r.GetInt(1), walked[place - 1]);
   }
+}
+
+TEST_F(LockTest, AReadRefusedByACommitUnderWayLeavesTheWalkWhereItStood) {
+  // Another process's commit that outlasts the reader's retry (a writer stalled
+  // on a busy machine) is its hold on the file's pending byte, taken here.
+  ASSERT_EQ(DbeAcqTableLock(c), kDbeOk);
+  for (int id = 4; id <= 300; id++) {
+    Rec r(c);
+    r.Int(1, id).Str(2, "row");
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  ASSERT_EQ(DbeRelTableLock(c), kDbeOk);
+  std::vector<int> keys;
+  Rec r(c);
+  DbeSetToBegin(c);
+  while (keys.size() < 100 && DbeGetNextRecord(c, false, r.data(), nullptr) == kDbeOk) keys.push_back(r.GetInt(1));
+  ASSERT_EQ(DbeForceReread(c), kDbeOk);  // the next read goes to the file
+  HANDLE file = CreateFileA(File("T.DB").c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  OVERLAPPED pending = {};
+  pending.Offset = 0x40000000;
+  ASSERT_TRUE(LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &pending));
+  EXPECT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeErrFileBusy);
+  UnlockFileEx(file, 0, 1, 0, &pending);
+  CloseHandle(file);
+  DbeResult end;
+  while ((end = DbeGetNextRecord(c, false, r.data(), nullptr)) == kDbeOk) keys.push_back(r.GetInt(1));
+  EXPECT_EQ(end, kDbeErrEof);
+  ASSERT_EQ(keys.size(), 300u);
+  for (int i = 0; i < 300; i++) ASSERT_EQ(keys[i], i + 1);
 }
 
 // Helper exit codes: 0 done, 4 the open was refused, 5 the lock was refused.
