@@ -106,7 +106,7 @@ void RestoreTempEnv() {
   SetEnvironmentVariableA("temp", gHadTemp ? gSavedTemp.c_str() : nullptr);
 }
 
-TAccountingApp::TAccountingApp(const char* title) : TUiApp(title) { gApp = this; }
+TAccountingApp::TAccountingApp(const char* title) : TUiApp(title), IdleWork(IdleTickCount) { gApp = this; }
 
 TAccountingApp* TAccountingApp::Construct() {
   if (!CheckCodePage()) return nullptr;
@@ -140,9 +140,14 @@ TAccountingApp::~TAccountingApp() {
   gApp = nullptr;
 }
 
-void TAccountingApp::CreateMainWindow() { MainWindow = new TMainFrame(Title.c_str(), nullptr); }
+void TAccountingApp::CreateMainWindow() {
+  TMenuNode* tree = BuildMainMenu();
+  MainWindow = new TMainFrame(this, tree, Title.c_str(), &MenuHotkeys);
+  FreeMenuTree(tree);
+}
 
 bool TAccountingApp::Idle() {
+  RunIdleWork();
   if (IsSplashShown()) {
     CloseSplash(false);
     // Keep polling while the splash waits for its time, without spinning.

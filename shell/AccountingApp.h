@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/IdleWork.h"
+#include "shell/MainFrame.h"
 #include "winframe/TUiApp.h"
 
-class TAccountingApp : public TUiApp {
+class TAccountingApp : public TUiApp, public TFrameCommands {
  public:
   static TAccountingApp* Construct();
   ~TAccountingApp() override;
@@ -24,6 +26,19 @@ class TAccountingApp : public TUiApp {
   bool GetDatabaseIniName(uint32_t kind, std::string& name);
   bool CloseAllWindows();
   bool MinimizeAllWindows();
+
+  // The dispatcher, the main frame's questions and the idle work (Dispatcher.cpp).
+  void HandleCommand(uint16_t& command) override;
+  bool IsCommandEnabled(uint16_t command) override;
+  TTaggedStrNode* GetStatusPanes() override;
+  void RegisterWindowCommands(TMainFrame* frame) override;
+  bool FilterMdiAccelerator(MSG& msg) override;
+  TMenuNode* BuildMainMenu();
+  void RefreshSharedData();
+  void RunIdleWork();
+
+  THotkeyList MenuHotkeys, UserHotkeys;
+  TIdleWork IdleWork;
 
   bool Active = false;
   bool AbnormalEnd = false;

@@ -22,8 +22,6 @@ void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
 void RegisterClipFormats() {}
 void LoadStartInf() {}
-void LoadZofList() {}
-void SaveZofList() {}
 void RenewSyntaxNames() {}
 void LoadGraphDefs(int) {}
 void SaveGraphDefs() {}

@@ -25,8 +25,6 @@ void BackupOnStart(TUiObject* owner);
 void BackupOnExit(TUiObject* owner);
 void RegisterClipFormats();
 void LoadStartInf();
-void LoadZofList();
-void SaveZofList();
 void RenewSyntaxNames();
 void LoadGraphDefs(int configVersion);
 void SaveGraphDefs();

@@ -16,6 +16,7 @@
 #include "core/UiText.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
+#include "accounting/ZofList.h"
 #include "shell/PendingServices.h"
 #include "shell/Splash.h"
 #include "tables/TTableGrid.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
       {12085, 12091, "day names"},
       {12092, 12098, "short day names"},
   };
+  // Files that hold only command numbers.
+  const std::set<std::string> kCommandFiles = {"shell/CommandIds.h"};
   const char* kSourceFolders[] = {"core", "database", "accounting", "winframe", "tables", "editors",
                                   "accwindows", "shell", "formula", "blanks", "blankwin", "bridges"};
   std::map<int, std::string> named;  // number -> first place
@@ -143,6 +146,7 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
     for (const auto& e : fs::recursive_directory_iterator(root)) {
       std::string ext = e.path().extension().string();
       if (ext != ".cpp" && ext != ".h") continue;
+      if (kCommandFiles.count(e.path().lexically_relative(TRW_SOURCE_DIR).generic_string())) continue;
       std::ifstream in(e.path());
       int lineNo = 0;
       for (std::string line; std::getline(in, line);) {

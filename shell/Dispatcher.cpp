@@ -1,0 +1,231 @@
+// The application's command dispatcher, its answers to the main frame, the
+// status panes of the main window and the idle work.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "accounting/OstCache.h"
+#include "accounting/PlScet.h"
+#include "accounting/Turnovers.h"
+#include "accounting/opening/OpenDatabase.h"
+#include "core/Dates.h"
+#include "core/ProgramFolders.h"
+#include "core/TItemList.h"
+#include "core/UiText.h"
+#include "database/DbCatalogue.h"
+#include "database/NetSettings.h"
+#include "database/ProgramSettings.h"
+#include "database/Users.h"
+#include "langlib/TRWN8ALG.h"
+#include "shell/AccountingApp.h"
+#include "shell/CommandIds.h"
+#include "shell/Dispatcher.h"
+#include "shell/HelpRouting.h"
+#include "shell/MainMenu.h"
+#include "shell/Splash.h"
+#include "winframe/TCommandWindow.h"
+#include "winframe/TUiToolbar.h"
+
+namespace {
+
+TMainFrame* Frame() { return UiApplication ? dynamic_cast<TMainFrame*>(UiApplication->MainWindow) : nullptr; }
+
+bool DatabaseOpen() { return EngineDb != nullptr; }
+
+// Every MDI child that reports Save enabled.
+template <class Action>
+void ForEachChildWithSave(Action action) {
+  TMainFrame* frame = Frame();
+  if (!frame || !frame->Client || !frame->Client->Window) return;
+  std::vector<HWND> children;
+  for (HWND w = GetWindow(frame->Client->Window, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) children.push_back(w);
+  for (HWND w : children)
+    if (IsWindow(w) && IsWindowCommandEnabled(w, cm::Save)) action(w);
+}
+
+void SaveAllWindows() {
+  ForEachChildWithSave([](HWND w) { SendMessageA(w, WM_COMMAND, cm::Save, 0); });
+}
+
+bool AnyWindowToSave() {
+  bool any = false;
+  ForEachChildWithSave([&](HWND) { any = true; });
+  return any;
+}
+
+void DropTurnoverCaches(bool balancesToo) {
+  if (balancesToo) InvalidateOstCache();
+  InvalidateTurnoverCaches();
+}
+
+// Commands of the built-in menu whose windows and services the program does
+// not have yet: they stay in the menu, greyed.
+constexpr uint16_t kNotYetThere[] = {
+    cm::Journal, cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
+    cm::TurnoverSheet, cm::BalanceSheet, cm::CashMovement, cm::ChessSheet, cm::GeneralLedger,
+    cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofForms, cm::Calculator,
+    cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
+    cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::ZofList, cm::EditGraphs,
+    cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
+    cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
+    cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
+    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbImport,
+    cm::DbExport, cm::DbCheck, cm::LawSupport, cm::ImportXml, cm::PrintSetup, cm::OpenTable, cm::HelpWindow,
+    cm::HelpContents,
+};
+// Commands that need an open database.
+constexpr uint16_t kNeedDatabase[] = {cm::DbCreate,   cm::DbSwitch,  cm::DbRelogin,
+                                      cm::DbOptimize, cm::DbRefresh, cm::DbUnlock};
+
+template <size_t N>
+bool In(const uint16_t (&list)[N], uint16_t c) {
+  return std::find(std::begin(list), std::end(list), c) != std::end(list);
+}
+
+}  // namespace
+
+TMenuNode* TAccountingApp::BuildMainMenu() { return BuildMainMenuItems(); }
+
+void RequestAutoRecalc() {
+  // Report flag 0x4000: open windows recalculate on 50010.
+  if (SettingsWord(ReportingBlock, 0) & 0x4000) PostAppNotify(cm::Recalculate);
+}
+
+void TAccountingApp::RefreshSharedData() {
+  IdleWork.Refresh(uint32_t(NetSettings.RefreshTime));
+}
+
+void TAccountingApp::RunIdleWork() {
+  if (ToolbarRefresh) {
+    ToolbarRefresh = false;
+    if (TMainFrame* frame = Frame()) frame->UpdateToolbarStates();
+  }
+  IdleWork.DbTick = [] {
+    if (DatabaseOpen()) DbEngineIdle();
+  };
+  IdleWork.TakeChanges = [] {
+    if (DatabaseOpen()) CheckForChanges(true);
+  };
+  IdleWork.Run(Active, NetSettings.AutoRefresh, uint32_t(NetSettings.RefreshTime));
+}
+
+bool HandleDataNotice(uint16_t id) {
+  switch (id) {
+    case cm::PlScetChanged:
+    case cm::InitOstChanged:
+      DropTurnoverCaches(true);
+      RequestAutoRecalc();
+      return true;
+    case cm::HozOpsChanged:
+      DropTurnoverCaches(false);
+      RequestAutoRecalc();
+      return true;
+    case cm::FilterChanged:
+      // Windows see a new filter as changed operations.
+      PostAppNotify(cm::HozOpsChanged);
+      return true;
+    case cm::PeriodChanged:
+      DropTurnoverCaches(false);
+      if (TMainFrame* frame = Frame()) frame->RepaintStatus();
+      RequestAutoRecalc();
+      return true;
+  }
+  return false;
+}
+
+void TAccountingApp::HandleCommand(uint16_t& command) {
+  uint16_t c = command;
+  if (c == 0 || In(kNotYetThere, c)) return;
+  if (HandleDataNotice(c)) {
+    command = 0;
+    return;
+  }
+  if (In(kNeedDatabase, c) && !DatabaseOpen()) return;
+  switch (c) {
+    case cm::DbCreate: ChangeDatabase(true); break;
+    case cm::DbSwitch:
+      if (CloseAllWindows()) ChangeDatabase(false);
+      break;
+    case cm::DbOptimize: OptimizeDatabase(); break;
+    case cm::DbRefresh: RefreshSharedData(); break;
+    case cm::DbUnlock: RemoveAllLocks(); break;
+    case cm::DbRelogin:
+      if (CloseAllWindows()) Relogin();
+      break;
+    case cm::Dealer: ShowDealerInfo(); break;
+    case cm::About: ABOUTMSG(MainWindowHandle()); break;
+    case cm::SaveAll: SaveAllWindows(); break;
+    case cm::RecentSourceFiller: break;
+    default:
+      // User menu items and user-defined actions join here.
+      return;
+  }
+  command = 0;
+}
+
+bool TAccountingApp::IsCommandEnabled(uint16_t command) { return ShellCommandEnabled(command); }
+
+void TAccountingApp::RegisterWindowCommands(TMainFrame* frame) { RegisterShellCommands(frame); }
+
+bool ShellCommandEnabled(uint16_t command) {
+  switch (command) {
+    case cm::SaveAll: return AnyWindowToSave();
+    default: return false;
+  }
+}
+
+void RegisterShellCommands(TMainFrame* frame) {
+  for (uint16_t c : cm::WindowCommands)
+    frame->AddCommandState(c, 0);
+  // Commands whose windows are not there yet, and those that need a database,
+  // are greyed by the frame's answer.
+  for (uint16_t c : kNotYetThere) frame->AddCommandState(c, 2);
+  if (!DatabaseOpen())
+    for (uint16_t c : kNeedDatabase) frame->AddCommandState(c, 2);
+}
+
+bool TAccountingApp::FilterMdiAccelerator(MSG& msg) {
+  if (TUiApp::FilterMdiAccelerator(msg)) return true;
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+  TMainFrame* frame = Frame();
+  if (frame && frame->HelpMode && msg.wParam == VK_ESCAPE) {
+    frame->LeaveHelpMode();
+    return true;
+  }
+  HWND main = MainWindowHandle();
+  if (!main) return false;
+  bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  bool alt = (msg.lParam >> 29) & 1;
+  bool taken = false;
+  for (const THotkeyList* list : {&MenuHotkeys, &UserHotkeys}) {
+    uint16_t command = 0;
+    if (MatchHotkey(*list, uint16_t(msg.wParam), ctrl, shift, alt, command)) {
+      PostMessageA(main, WM_COMMAND, command, 0);
+      taken = true;
+    }
+  }
+  return taken;
+}
+
+TTaggedStrNode* TAccountingApp::GetStatusPanes() { return MainStatusPanes(); }
+
+TTaggedStrNode* MainStatusPanes() {
+  std::vector<std::string> texts;
+  PStr period;
+  PeriodText(SettingsWord(ReportingBlock, kReportPeriodStartByte), SettingsWord(ReportingBlock, kReportPeriodEndByte),
+             period);
+  texts.push_back(trw::UiText(14600) + ": " + std::string(period.View()));
+  if (NetSettings.ReadOnly) texts.push_back(trw::UiText(16046));
+  if (DatabaseOpen() && !FolderSettings().descFile.empty()) {
+    texts.push_back(ReadDatabaseName(FolderSettings().descFile));
+    PStr user;
+    GetCurrentUserName(user);
+    texts.push_back(std::string(user.View()));
+  }
+  TTaggedStrNode* first = nullptr;
+  for (auto t = texts.rbegin(); t != texts.rend(); ++t) {
+    if (t->empty()) continue;
+    if (TTaggedStrNode* node = NewTaggedStrNode(PStr(*t), kPaneRight, first)) first = node;
+  }
+  return first;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Pieces of the application's dispatcher that stand on their own: the notices
+// of changed data and the panes of the main status line.
+#include <cstdint>
+
+#include "core/TListNode.h"
+
+// Acts on a notice of changed data (50001, 50003, 50004, 50006, 50053); false
+// for any other id.
+bool HandleDataNotice(uint16_t id);
+// With report flag 0x4000 posts 50010: open windows recalculate.
+void RequestAutoRecalc();
+// "Отч.пер.: " and the reporting period, "Только чтение" on a read-only
+// database, the database's name and the user; all placed from the right.
+TTaggedStrNode* MainStatusPanes();
+
+class TMainFrame;
+// The shell's own command states: the window commands, and the commands whose
+// windows or services the program lacks yet (greyed through the frame).
+void RegisterShellCommands(TMainFrame* frame);
+// The frame's answer to message 1525 for the shell's commands.
+bool ShellCommandEnabled(uint16_t command);

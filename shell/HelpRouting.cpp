@@ -1,0 +1,13 @@
+#include "shell/HelpRouting.h"
+
+namespace {
+TGuideTopicShower gShower = nullptr;
+}
+
+void SetGuideTopicShower(TGuideTopicShower shower) { gShower = shower; }
+
+void ShowGuideTopic(int topic) {
+  if (gShower) gShower(topic);
+}
+
+void ShowHelpContents() { ShowGuideTopic(0); }
