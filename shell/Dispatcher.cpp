@@ -8,6 +8,7 @@
 #include "accounting/PlScet.h"
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
+#include "accwindows/JournalWindow.h"
 #include "core/Dates.h"
 #include "core/ProgramFolders.h"
 #include "core/TItemList.h"
@@ -61,7 +62,7 @@ void DropTurnoverCaches(bool balancesToo) {
 // Commands of the built-in menu whose windows and services the program does
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
-    cm::Journal, cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
+    cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
     cm::TurnoverSheet, cm::BalanceSheet, cm::CashMovement, cm::ChessSheet, cm::GeneralLedger,
     cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofForms, cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
@@ -74,7 +75,7 @@ constexpr uint16_t kNotYetThere[] = {
     cm::HelpContents,
 };
 // Commands that need an open database.
-constexpr uint16_t kNeedDatabase[] = {cm::DbCreate,   cm::DbSwitch,  cm::DbRelogin,
+constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin,
                                       cm::DbOptimize, cm::DbRefresh, cm::DbUnlock};
 
 template <size_t N>
@@ -142,6 +143,7 @@ void TAccountingApp::HandleCommand(uint16_t& command) {
   }
   if (In(kNeedDatabase, c) && !DatabaseOpen()) return;
   switch (c) {
+    case cm::Journal: OpenJournal(); break;
     case cm::DbCreate: ChangeDatabase(true); break;
     case cm::DbSwitch:
       if (CloseAllWindows()) ChangeDatabase(false);
@@ -170,7 +172,7 @@ void TAccountingApp::RegisterWindowCommands(TMainFrame* frame) { RegisterShellCo
 bool ShellCommandEnabled(uint16_t command) {
   switch (command) {
     case cm::SaveAll: return AnyWindowToSave();
-    default: return false;
+    default: return In(kNeedDatabase, command) && DatabaseOpen();
   }
 }
 
@@ -180,8 +182,9 @@ void RegisterShellCommands(TMainFrame* frame) {
   // Commands whose windows are not there yet, and those that need a database,
   // are greyed by the frame's answer.
   for (uint16_t c : kNotYetThere) frame->AddCommandState(c, 2);
-  if (!DatabaseOpen())
-    for (uint16_t c : kNeedDatabase) frame->AddCommandState(c, 2);
+  for (uint16_t c : kNeedDatabase) frame->AddCommandState(c, 2);
+  // The recent files are not kept yet: their "<нет>" entries stay greyed.
+  for (uint16_t c = cm::RecentSourceFirst; c <= cm::RecentSourceFiller; ++c) frame->AddCommandState(c, 2);
 }
 
 bool TAccountingApp::FilterMdiAccelerator(MSG& msg) {

@@ -86,7 +86,7 @@ std::string ExchangeFileFromArgument(const std::string& arg) {
 
 void TAccountingApp::StartInstance() {
   RegisterWindowMessageA("commdlg_FindReplace");
-  CreateMainFonts();
+  InitAppFonts();
   char current[MAX_PATH];
   if (GetCurrentDirectoryA(MAX_PATH, current)) FolderSettings().startFolder = current;
   TUiApp::StartInstance();

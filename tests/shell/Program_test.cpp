@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "TestFolders.h"
@@ -174,6 +177,94 @@ TEST(Program, MissingEnvironmentLibraryIsReportedAndEnds) {
   }
   EXPECT_NE(text.find("Не удается загрузить необходимую библиотеку trw8evp.dll"), std::string::npos) << text;
   trwtest::RemoveTree(folder);
+}
+
+}  // namespace
+
+namespace {
+
+HWND MdiClientOf(HWND main) { return FindWindowExA(main, nullptr, "MDIClient", nullptr); }
+
+void Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+
+// Presses the keys together, as a user does, and lets them go in reverse.
+void Chord(std::initializer_list<WORD> keys) {
+  for (WORD k : keys) Key(k, false);
+  for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) Key(*k, true);
+}
+
+bool WaitFor(const std::function<bool()>& test, DWORD ms = 10000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50))
+    if (test()) return true;
+  return test();
+}
+
+// A top-level window of the process other than the main window.
+bool HasOtherWindow(DWORD pid, HWND main) {
+  struct Find {
+    DWORD pid;
+    HWND main;
+    bool found;
+  } f{pid, main, false};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == f->pid && w != f->main && IsWindowVisible(w)) f->found = true;
+        return !f->found;
+      },
+      LPARAM(&f));
+  return f.found;
+}
+
+TEST(Program, HelpModeAndMenuHotkeysOnTheRunningProgram) {
+  Program program("/NOSPLASH", WorkFolder());
+  HWND main = program.MainWindow();
+  ASSERT_TRUE(main);
+  HWND client = MdiClientOf(main);
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(FindWindowExA(main, nullptr, "TrStatusBar", nullptr));
+  EXPECT_TRUE(GetMenu(main) != nullptr);
+  SetForegroundWindow(main);
+  WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
+
+  // "Указатель" turns help mode on: the document area takes no clicks.
+  PostMessageA(main, WM_COMMAND, 904, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(client); }));
+  // A click on the empty area finds no help there and keeps help mode.
+  RECT r;
+  GetWindowRect(client, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  INPUT click[2] = {};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, click, sizeof(INPUT));
+  Sleep(500);
+  EXPECT_FALSE(IsWindowEnabled(client));
+  // A command chosen in help mode shows its help and does not run: no About box.
+  PostMessageA(main, WM_COMMAND, 16003, 0);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(client) != FALSE; }));
+  Sleep(500);
+  EXPECT_FALSE(HasOtherWindow(program.pi.dwProcessId, main));
+  // Esc leaves help mode.
+  PostMessageA(main, WM_COMMAND, 904, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(client); }));
+  SetForegroundWindow(main);
+  Chord({VK_ESCAPE});
+  EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(client) != FALSE; }));
+
+  // Alt+X from the file menu ends the program.
+  SetForegroundWindow(main);
+  Chord({VK_MENU, 'X'});
+  EXPECT_EQ(program.WaitEnd(60000), 0u);
 }
 
 }  // namespace
