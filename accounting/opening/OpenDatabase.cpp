@@ -260,6 +260,7 @@ void RefreshTable(TDbTable* table) {
 }  // namespace
 
 void SetDatabaseShellHooks(const TDatabaseShellHooks& hooks) { gShell = hooks; }
+const TDatabaseShellHooks& GetDatabaseShellHooks() { return gShell; }
 
 bool OpenDatabase() {
   ReadNetSettings();

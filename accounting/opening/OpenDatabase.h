@@ -26,6 +26,8 @@ struct TDatabaseShellHooks {
   void (*UpdateMainTitle)() = nullptr;
 };
 void SetDatabaseShellHooks(const TDatabaseShellHooks& hooks);
+// The same steps around other changes of all data (loading an exchange file).
+const TDatabaseShellHooks& GetDatabaseShellHooks();
 
 // Start-up: false when the user gave up (the start-up then ends).
 bool OpenDatabase();
