@@ -378,6 +378,8 @@ class TShpWriter {
 
 bool TShpWriter::Run() {
   if (!PlScetDb || !HozOpDb) return false;
+  // The sub-account marks are brought up to date before the chart is locked for the writing.
+  RecalcGroupFlags(true);
   if (!LockTable(PlScetDb, false)) return false;
   if (!LockTable(HozOpDb, false)) {
     PlScetDb->UnlockTable();
@@ -465,7 +467,6 @@ bool TShpWriter::CheckOldLimits(TScetRec* account, PStr& name) {
 }
 
 bool TShpWriter::WriteChart() {
-  RecalcGroupFlags(true);
   // The balances are read once, not looked up per account.
   std::unordered_map<std::string, TOstValues> balances;
   if (PlOstDb)
@@ -864,7 +865,8 @@ bool TShpLoader::ReadOp(int32_t number) {
     if (!in_->WordRec(rec, sizeof rec)) return false;
     workPlace = rec[2];
     op->OpFlags = At<uint16_t>(rec, 3);
-    if (version_ == TShpVersion::V85) AssignHozOpUuid(op.get());
+    // Identifiers are unique in the journal: an operation without one gets a fresh one.
+    AssignHozOpUuid(op.get());
   }
   if (workPlace) op->WorkPlace = workPlace;
   uint16_t count = in_->U16();
