@@ -38,3 +38,223 @@ TEST_F(ShpFilesTest, RoundTripInEachVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int32_t kTrueCount = INT32_MIN;
+
+// The knobs of a hand-built 8.9 file of the base chart and one operation.
+struct TFileKnobs {
+  TShpVersion version = TShpVersion::V89;
+  bool dos = false;
+  const char* headerText = nullptr;  // in place of the version's header line
+  uint32_t flags = 0;
+  std::string password;              // scrambled, with flag 0x04
+  int32_t reserved = 0;
+  int32_t chartCount = kTrueCount;
+  int32_t opCount = kTrueCount;
+  int32_t entryCount = kTrueCount;
+  uint16_t date = 0;                 // 0: day 2
+  int32_t debit = 3;                 // account index of 50
+  size_t cut = 0;                    // bytes taken off the end
+};
+
+class ShpBytesTest : public ExchangeTest {
+ public:
+  // The operation that the files carry: 100.00 from 51 to 50, work place 99.
+  std::unique_ptr<THozOpRec> op;
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    Append(Day(2), {{"50", "51", 10000}}, "Касса"_ru);
+    RereadCursors(HozOpDb);
+    op.reset(static_cast<THozOpRec*>(GetFirstRecord(HozOpDb)));
+    ASSERT_TRUE(op && GetHozOpUuid(op.get()));
+  }
+
+  TBytes Build(const TFileKnobs& k) {
+    TBytes b;
+    if (k.headerText) b.pstr(std::string(k.headerText) + "\r\n");
+    else b.header(k.version);
+    uint32_t flags = k.flags | (k.dos ? 0x01 : 0) | (k.password.empty() ? 0 : 0x04);
+    b.headRec(Day(2), Day(2), flags);
+    if (!k.password.empty()) b.pstr(k.password);
+    if (k.version != TShpVersion::V30) b.u32(static_cast<uint32_t>(k.reserved));
+    const char* codes[] = {"01", "10", "50", "51", "60", "62"};
+    b.u32(k.chartCount != kTrueCount ? k.chartCount : 6);
+    for (const char* c : codes) b.pstr(std::string("name ") + c).pstr(c).u16(12).u16(1).i64(0).u16(2);
+    b.u32(k.opCount != kTrueCount ? k.opCount : 1);
+    // "Касса" in code page 866 or 1251.
+    b.pstr(k.dos ? "\x8A\xA0\xE1\xE1\xA0" : "Касса"_ru);
+    b.u16(k.date ? k.date : Day(2)).pstr("");
+    if (k.version == TShpVersion::V89) b.u8(0x05).u8(op->WorkPlace).raw(GetHozOpUuid(op.get()), 16);
+    else b.u16(3).u8(op->WorkPlace);
+    b.u16(static_cast<uint16_t>(k.entryCount != kTrueCount ? k.entryCount : 1));
+    b.u32(static_cast<uint32_t>(k.debit)).u32(4).i64(10000).u16(2);
+    b.b.resize(b.b.size() - k.cut);
+    return b;
+  }
+};
+
+// The writer gives exactly the layout, and the reader takes the hand-built file.
+TEST_F(ShpBytesTest, WrittenByteForByteAndReadBack) {
+  TSnapshot before = Snapshot(), beforeNoIds = Snapshot(false);
+  struct Case {
+    const char* name;
+    TShpVersion version;
+    bool dos;
+  } cases[] = {{"a.shp", TShpVersion::V89, false}, {"b.shp", TShpVersion::V89, true},
+               {"c.shp", TShpVersion::V30, false}, {"d.shp", TShpVersion::V30, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TModalRecorder boxes;
+    ExchangeOptions.Dos866 = c.dos;
+    TFileKnobs knobs;
+    knobs.version = c.version;
+    knobs.dos = c.dos;
+    TBytes expected = Build(knobs);
+    ASSERT_TRUE((c.version == TShpVersion::V30 ? WriteShpV3 : WriteShpV8)(File(c.name), false));
+    EXPECT_EQ(ReadBytes(File(c.name)), expected.b);
+    std::string hand = File("hand.shp");
+    expected.Save(hand);
+    ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, hand, true, true)) << BoxTexts(boxes);
+    bool ids = c.version == TShpVersion::V89;
+    EXPECT_EQ(Snapshot(ids), ids ? before : beforeNoIds);
+    EXPECT_TRUE(boxes.Shown().empty()) << BoxTexts(boxes);
+  }
+}
+
+
+// A file that is damaged, foreign or refused leaves the database exactly as
+// it was, and the reader says so.
+TEST_F(ShpBytesTest, DamagedFilesChangeNothing) {
+  TSnapshot before = Snapshot();
+  PStr secret("secret");
+  ScramblePassword(secret, secret.Len());
+  struct Case {
+    const char* what;
+    TFileKnobs knobs;
+  } cases[] = {
+      {"cut header", {.cut = 0}},
+      {"wrong version", {.headerText = "Тарвель 9.9 План счетов и хозяйственные операции"_ru}},
+      {"reserved block beyond the file", {.reserved = 100000}},
+      {"negative reserved block", {.reserved = -5}},
+      {"chart count beyond the file", {.chartCount = 100000}},
+      {"negative chart count", {.chartCount = -1000}},
+      {"operation count beyond the file", {.opCount = 5000000}},
+      {"entry count beyond the file", {.entryCount = 60000}},
+      {"a date beyond 2078", {.date = 0xFFF0}},
+      {"an account index outside the chart", {.debit = 77}},
+      {"wrong password", {.password = std::string(secret.View())}},
+      {"cut in the last entry", {.cut = 3}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TModalRecorder boxes;
+    TBytes bytes = Build(c.knobs);
+    if (std::string(c.what) == "cut header") bytes.b.resize(20);
+    bytes.Save(File("bad.shp"));
+    EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, File("bad.shp"), false, true));
+    EXPECT_EQ(Snapshot(), before);
+    // The failure is told, except a refused password, which its own dialog tells.
+    if (c.knobs.password.empty()) EXPECT_FALSE(boxes.Shown().empty());
+  }
+}
+
+// A protected file opens with the right password or with the setting, never without.
+TEST_F(ShpBytesTest, PasswordGuardsTheLoad) {
+  PStr secret;
+  ScrambleExchangePassword("secret", secret);
+  ExchangeOptions.Password = secret;
+  ExchangeOptions.HasPassword = true;
+  ASSERT_TRUE(WriteShpV8(File("p.shp"), false));
+  TSnapshot before = Snapshot();
+  static PStr typed;
+  TExchangeHooks hooks;
+  hooks.AskPassword = [](const std::string&, const unsigned char* stored) {
+    return typed.View() == std::string_view(reinterpret_cast<const char*>(stored + 1), stored[0]);
+  };
+  SetExchangeHooks(hooks);
+  TModalRecorder boxes;
+  ScrambleExchangePassword("Secret", typed);
+  EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, File("p.shp"), true, true));
+  ScrambleExchangePassword("secret", typed);
+  EXPECT_TRUE(ReadShpFile(PlScetDb, HozOpDb, File("p.shp"), true, true));
+  EXPECT_EQ(Snapshot(), before);
+  // The setting opens it without a question; with neither there is no way in.
+  SetExchangeHooks(TExchangeHooks());
+  EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, File("p.shp"), true, true));
+  SetExchangePasswordSetting(secret);
+  EXPECT_TRUE(ReadShpFile(PlScetDb, HozOpDb, File("p.shp"), true, true));
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// The old file stays until the new one is whole; it is then kept as ".BAK".
+TEST_F(ShpBytesTest, WriterKeepsTheOldFileUntilTheNewOneIsWhole) {
+  std::string target = File("keep.shp");
+  ASSERT_TRUE(WriteShpV8(target, false));
+  std::vector<uint8_t> first = ReadBytes(target);
+  Append(Day(3), {{"50", "51", 5}}, "second");
+  ASSERT_TRUE(WriteShpV8(target, false));
+  EXPECT_EQ(ReadBytes(File("keep.BAK")), first);
+  std::vector<uint8_t> second = ReadBytes(target);
+  EXPECT_NE(second, first);
+  // An entry on an account the chart lacks: No stops the writing, nothing changes.
+  Append(Day(4), {{"99", "51", 5}}, "third");
+  {
+    TModalRecorder boxes({IDNO});
+    EXPECT_FALSE(WriteShpV8(target, false));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+  }
+  EXPECT_EQ(ReadBytes(target), second);
+  EXPECT_EQ(ReadBytes(File("keep.BAK")), first);
+  EXPECT_FALSE(FileExistsFF(File("keep.NXT")));
+  // Yes writes it, but under a numbered name beside the target.
+  {
+    TModalRecorder boxes({IDYES, IDYES});
+    EXPECT_TRUE(WriteShpV8(target, false));
+  }
+  EXPECT_EQ(ReadBytes(target), second);
+  EXPECT_TRUE(FileExistsFF(File("keep0.shp")));
+}
+
+// A load gives identifiers after the largest one stored, also after emptying.
+TEST_F(ShpBytesTest, LoadContinuesIdentifiers) {
+  ASSERT_TRUE(WriteShpV8(File("ids.shp"), false));
+  int32_t ops = MaxKeyValue(HozOpDb), entries = MaxKeyValue(HozOpDb->Provs);
+  ASSERT_GT(ops, 0);
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, File("ids.shp"), true, true));
+  ASSERT_EQ(OpCount(), 1u);
+  RereadCursors(HozOpDb);
+  std::unique_ptr<TDbRecord> loaded(GetFirstRecord(HozOpDb));
+  ASSERT_TRUE(loaded);
+  EXPECT_GT(loaded->Id, ops);
+  for (const auto& row : ProvRows()) {
+    EXPECT_GT(row.provId, entries);
+    EXPECT_EQ(row.operNumb, loaded->Id);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A sub-account whose parent the file lacks moves up with its balance.
+TEST_F(ShpBytesTest, MissingParentRepaired) {
+  TBytes b;
+  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(2);
+  b.pstr("name 10").pstr("10").u16(12).u16(1 | sfGroup).i64(0).u16(2);
+  b.pstr("name 10/1/5").pstr("10/1/5").u16(12).u16(1).i64(500).u16(2);
+  b.u32(0);
+  b.Save(File("parent.shp"));
+  TModalRecorder boxes;
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, File("parent.shp"), true, true)) << BoxTexts(boxes);
+  EXPECT_EQ(StoredCodes(), (charttest::Codes{"10", "10/1_5"}));
+  std::unique_ptr<TScetRec> moved(FindScet(PStr("10/1_5")));
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(GetOstSum(moved.get()), 500);
+  EXPECT_EQ(OpCount(), 0u);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Last().text.find("10/1_5"), std::string::npos);
+}
+
+}  // namespace
