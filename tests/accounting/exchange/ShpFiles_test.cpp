@@ -10,7 +10,7 @@ using namespace exchtest;
 
 namespace {
 
-class ShpFilesTest : public ExchangeTest {};
+class ShpFilesTest : public ShpTest {};
 
 // The database written and read back in each version comes back as it was.
 TEST_F(ShpFilesTest, RoundTripInEachVersion) {
@@ -29,8 +29,8 @@ TEST_F(ShpFilesTest, RoundTripInEachVersion) {
     SCOPED_TRACE(c.name);
     TModalRecorder boxes;
     ExchangeOptions.Dos866 = c.dos;
-    ASSERT_TRUE(c.write(File(c.name), false));
-    ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, File(c.name), true, true)) << BoxTexts(boxes);
+    ASSERT_TRUE(c.write(Path(c.name), false));
+    ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path(c.name), true, true)) << BoxTexts(boxes);
     // Version 3.0 carries no identifiers.
     EXPECT_EQ(Snapshot(c.uuid), c.uuid ? before : beforeNoIds);
     EXPECT_TRUE(boxes.Shown().empty()) << BoxTexts(boxes);
@@ -57,14 +57,15 @@ struct TFileKnobs {
   uint16_t date = 0;                 // 0: day 2
   int32_t debit = 3;                 // account index of 50
   size_t cut = 0;                    // bytes taken off the end
+  size_t keep = 0;                   // only the first bytes
 };
 
-class ShpBytesTest : public ExchangeTest {
+class ShpBytesTest : public ShpTest {
  public:
   // The operation that the files carry: 100.00 from 51 to 50, work place 99.
   std::unique_ptr<THozOpRec> op;
   void SetUp() override {
-    ExchangeTest::SetUp();
+    ShpTest::SetUp();
     Append(Day(2), {{"50", "51", 10000}}, "Касса"_ru);
     RereadCursors(HozOpDb);
     op.reset(static_cast<THozOpRec*>(GetFirstRecord(HozOpDb)));
@@ -90,7 +91,7 @@ class ShpBytesTest : public ExchangeTest {
     else b.u16(3).u8(op->WorkPlace);
     b.u16(static_cast<uint16_t>(k.entryCount != kTrueCount ? k.entryCount : 1));
     b.u32(static_cast<uint32_t>(k.debit)).u32(4).i64(10000).u16(2);
-    b.b.resize(b.b.size() - k.cut);
+    b.b.resize(k.keep ? k.keep : b.b.size() - k.cut);
     return b;
   }
 };
@@ -112,9 +113,9 @@ TEST_F(ShpBytesTest, WrittenByteForByteAndReadBack) {
     knobs.version = c.version;
     knobs.dos = c.dos;
     TBytes expected = Build(knobs);
-    ASSERT_TRUE((c.version == TShpVersion::V30 ? WriteShpV3 : WriteShpV8)(File(c.name), false));
-    EXPECT_EQ(ReadBytes(File(c.name)), expected.b);
-    std::string hand = File("hand.shp");
+    ASSERT_TRUE((c.version == TShpVersion::V30 ? WriteShpV3 : WriteShpV8)(Path(c.name), false));
+    EXPECT_EQ(ReadBytes(Path(c.name)), expected.b);
+    std::string hand = Path("hand.shp");
     expected.Save(hand);
     ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, hand, true, true)) << BoxTexts(boxes);
     bool ids = c.version == TShpVersion::V89;
@@ -130,33 +131,38 @@ TEST_F(ShpBytesTest, DamagedFilesChangeNothing) {
   TSnapshot before = Snapshot();
   PStr secret("secret");
   ScramblePassword(secret, secret.Len());
+  static std::string password;
+  password = std::string(secret.View());
   struct Case {
     const char* what;
-    TFileKnobs knobs;
+    void (*set)(TFileKnobs& k);
   } cases[] = {
-      {"cut header", {.cut = 0}},
-      {"wrong version", {.headerText = "Тарвель 9.9 План счетов и хозяйственные операции"_ru}},
-      {"reserved block beyond the file", {.reserved = 100000}},
-      {"negative reserved block", {.reserved = -5}},
-      {"chart count beyond the file", {.chartCount = 100000}},
-      {"negative chart count", {.chartCount = -1000}},
-      {"operation count beyond the file", {.opCount = 5000000}},
-      {"entry count beyond the file", {.entryCount = 60000}},
-      {"a date beyond 2078", {.date = 0xFFF0}},
-      {"an account index outside the chart", {.debit = 77}},
-      {"wrong password", {.password = std::string(secret.View())}},
-      {"cut in the last entry", {.cut = 3}},
+      {"cut header", [](TFileKnobs& k) { k.keep = 20; }},
+      {"wrong version", [](TFileKnobs& k) { k.headerText = "Тарвель 9.9 План счетов и хозяйственные операции"_ru; }},
+      {"reserved block beyond the file", [](TFileKnobs& k) { k.reserved = 100000; }},
+      {"negative reserved block", [](TFileKnobs& k) { k.reserved = -5; }},
+      {"chart count beyond the file", [](TFileKnobs& k) { k.chartCount = 100000; }},
+      {"negative chart count", [](TFileKnobs& k) { k.chartCount = -1000; }},
+      {"operation count beyond the file", [](TFileKnobs& k) { k.opCount = 5000000; }},
+      {"entry count beyond the file", [](TFileKnobs& k) { k.entryCount = 60000; }},
+      {"a date beyond 2078", [](TFileKnobs& k) { k.date = 0xFFF0; }},
+      {"an account index outside the chart", [](TFileKnobs& k) { k.debit = 77; }},
+      {"wrong password", [](TFileKnobs& k) { k.password = password; }},
+      {"cut in the last entry", [](TFileKnobs& k) { k.cut = 3; }},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     TModalRecorder boxes;
-    TBytes bytes = Build(c.knobs);
-    if (std::string(c.what) == "cut header") bytes.b.resize(20);
-    bytes.Save(File("bad.shp"));
-    EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, File("bad.shp"), false, true));
+    TFileKnobs knobs;
+    c.set(knobs);
+    TBytes bytes = Build(knobs);
+    bytes.Save(Path("bad.shp"));
+    EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, Path("bad.shp"), false, true));
     EXPECT_EQ(Snapshot(), before);
     // The failure is told, except a refused password, which its own dialog tells.
-    if (c.knobs.password.empty()) EXPECT_FALSE(boxes.Shown().empty());
+    if (knobs.password.empty()) {
+      EXPECT_FALSE(boxes.Shown().empty());
+    }
   }
 }
 
@@ -166,7 +172,7 @@ TEST_F(ShpBytesTest, PasswordGuardsTheLoad) {
   ScrambleExchangePassword("secret", secret);
   ExchangeOptions.Password = secret;
   ExchangeOptions.HasPassword = true;
-  ASSERT_TRUE(WriteShpV8(File("p.shp"), false));
+  ASSERT_TRUE(WriteShpV8(Path("p.shp"), false));
   TSnapshot before = Snapshot();
   static PStr typed;
   TExchangeHooks hooks;
@@ -176,26 +182,26 @@ TEST_F(ShpBytesTest, PasswordGuardsTheLoad) {
   SetExchangeHooks(hooks);
   TModalRecorder boxes;
   ScrambleExchangePassword("Secret", typed);
-  EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, File("p.shp"), true, true));
+  EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, Path("p.shp"), true, true));
   ScrambleExchangePassword("secret", typed);
-  EXPECT_TRUE(ReadShpFile(PlScetDb, HozOpDb, File("p.shp"), true, true));
+  EXPECT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("p.shp"), true, true));
   EXPECT_EQ(Snapshot(), before);
   // The setting opens it without a question; with neither there is no way in.
   SetExchangeHooks(TExchangeHooks());
-  EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, File("p.shp"), true, true));
+  EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, Path("p.shp"), true, true));
   SetExchangePasswordSetting(secret);
-  EXPECT_TRUE(ReadShpFile(PlScetDb, HozOpDb, File("p.shp"), true, true));
+  EXPECT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("p.shp"), true, true));
   EXPECT_EQ(Snapshot(), before);
 }
 
 // The old file stays until the new one is whole; it is then kept as ".BAK".
 TEST_F(ShpBytesTest, WriterKeepsTheOldFileUntilTheNewOneIsWhole) {
-  std::string target = File("keep.shp");
+  std::string target = Path("keep.shp");
   ASSERT_TRUE(WriteShpV8(target, false));
   std::vector<uint8_t> first = ReadBytes(target);
   Append(Day(3), {{"50", "51", 5}}, "second");
   ASSERT_TRUE(WriteShpV8(target, false));
-  EXPECT_EQ(ReadBytes(File("keep.BAK")), first);
+  EXPECT_EQ(ReadBytes(Path("keep.BAK")), first);
   std::vector<uint8_t> second = ReadBytes(target);
   EXPECT_NE(second, first);
   // An entry on an account the chart lacks: No stops the writing, nothing changes.
@@ -206,23 +212,23 @@ TEST_F(ShpBytesTest, WriterKeepsTheOldFileUntilTheNewOneIsWhole) {
     ASSERT_EQ(boxes.Shown().size(), 1u);
   }
   EXPECT_EQ(ReadBytes(target), second);
-  EXPECT_EQ(ReadBytes(File("keep.BAK")), first);
-  EXPECT_FALSE(FileExistsFF(File("keep.NXT")));
+  EXPECT_EQ(ReadBytes(Path("keep.BAK")), first);
+  EXPECT_FALSE(FileExistsFF(Path("keep.NXT")));
   // Yes writes it, but under a numbered name beside the target.
   {
     TModalRecorder boxes({IDYES, IDYES});
     EXPECT_TRUE(WriteShpV8(target, false));
   }
   EXPECT_EQ(ReadBytes(target), second);
-  EXPECT_TRUE(FileExistsFF(File("keep0.shp")));
+  EXPECT_TRUE(FileExistsFF(Path("keep0.shp")));
 }
 
 // A load gives identifiers after the largest one stored, also after emptying.
 TEST_F(ShpBytesTest, LoadContinuesIdentifiers) {
-  ASSERT_TRUE(WriteShpV8(File("ids.shp"), false));
+  ASSERT_TRUE(WriteShpV8(Path("ids.shp"), false));
   int32_t ops = MaxKeyValue(HozOpDb), entries = MaxKeyValue(HozOpDb->Provs);
   ASSERT_GT(ops, 0);
-  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, File("ids.shp"), true, true));
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("ids.shp"), true, true));
   ASSERT_EQ(OpCount(), 1u);
   RereadCursors(HozOpDb);
   std::unique_ptr<TDbRecord> loaded(GetFirstRecord(HozOpDb));
@@ -245,9 +251,9 @@ TEST_F(ShpBytesTest, MissingParentRepaired) {
   b.pstr("name 10").pstr("10").u16(12).u16(1 | sfGroup).i64(0).u16(2);
   b.pstr("name 10/1/5").pstr("10/1/5").u16(12).u16(1).i64(500).u16(2);
   b.u32(0);
-  b.Save(File("parent.shp"));
+  b.Save(Path("parent.shp"));
   TModalRecorder boxes;
-  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, File("parent.shp"), true, true)) << BoxTexts(boxes);
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("parent.shp"), true, true)) << BoxTexts(boxes);
   EXPECT_EQ(StoredCodes(), (charttest::Codes{"10", "10/1_5"}));
   std::unique_ptr<TScetRec> moved(FindScet(PStr("10/1_5")));
   ASSERT_TRUE(moved);

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "accounting/HozOpTest.h"
-#include "accounting/PlOst.h"
+#include "accounting/exchange/ExchangeTest.h"
 #include "accounting/exchange/ExchangeOptions.h"
 #include "accounting/exchange/ShpFiles.h"
 #include "core/Text1251.h"
@@ -60,12 +59,10 @@ inline std::string OpText(THozOpRec* op, bool withUuid) {
   return s;
 }
 
-class ExchangeTest : public hozoptest::HozOpTest {
+class ShpTest : public exchangetest::ExchangeTest {
  public:
   void SetUp() override {
-    HozOpTest::SetUp();
-    PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, db, tfQuietCreate);
-    ASSERT_TRUE(PlOstDb && GetMainCursor(PlOstDb));
+    ExchangeTest::SetUp();
     ExchangeOptions = TExchangeOptions();
     SetExchangeHooks(TExchangeHooks());
     SetExchangePasswordSetting(PStr());
@@ -73,11 +70,8 @@ class ExchangeTest : public hozoptest::HozOpTest {
   void TearDown() override {
     SetExchangeHooks(TExchangeHooks());
     ExchangeOptions = TExchangeOptions();
-    FreeObjNil(PlOstDb);
-    HozOpTest::TearDown();
+    ExchangeTest::TearDown();
   }
-
-  std::string File(const char* name) { return dir + "\\" + name; }
 
   // The chart of the base fixture and a quantities account with its price,
   // balances, and three operations.
