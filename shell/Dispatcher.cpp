@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "accounting/HozOp.h"
 #include "accounting/OstCache.h"
 #include "accounting/PlScet.h"
 #include "accounting/Turnovers.h"
@@ -32,6 +33,11 @@ namespace {
 TMainFrame* Frame() { return UiApplication ? dynamic_cast<TMainFrame*>(UiApplication->MainWindow) : nullptr; }
 
 bool DatabaseOpen() { return EngineDb != nullptr; }
+
+bool CloseAll() {
+  TAccountingApp* app = AccountingApp();
+  return !app || app->CloseAllWindows();
+}
 
 // Every MDI child that reports Save enabled.
 template <class Action>
@@ -135,34 +141,34 @@ bool HandleDataNotice(uint16_t id) {
 }
 
 void TAccountingApp::HandleCommand(uint16_t& command) {
-  uint16_t c = command;
-  if (c == 0 || In(kNotYetThere, c)) return;
-  if (HandleDataNotice(c)) {
-    command = 0;
-    return;
-  }
-  if (In(kNeedDatabase, c) && !DatabaseOpen()) return;
+  if (DispatchShellCommand(command)) command = 0;
+  // User menu items and user-defined actions join here.
+}
+
+bool DispatchShellCommand(uint16_t c) {
+  if (c == 0 || In(kNotYetThere, c)) return false;
+  if (HandleDataNotice(c)) return true;
+  if (In(kNeedDatabase, c) && !ShellCommandEnabled(c)) return false;
   switch (c) {
-    case cm::Journal: OpenJournal(); break;
-    case cm::DbCreate: ChangeDatabase(true); break;
+    case cm::Journal: OpenJournal(); return true;
+    case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:
-      if (CloseAllWindows()) ChangeDatabase(false);
-      break;
-    case cm::DbOptimize: OptimizeDatabase(); break;
-    case cm::DbRefresh: RefreshSharedData(); break;
-    case cm::DbUnlock: RemoveAllLocks(); break;
+      if (CloseAll()) ChangeDatabase(false);
+      return true;
+    case cm::DbOptimize: OptimizeDatabase(); return true;
+    case cm::DbRefresh:
+      if (TAccountingApp* app = AccountingApp()) app->RefreshSharedData();
+      return true;
+    case cm::DbUnlock: RemoveAllLocks(); return true;
     case cm::DbRelogin:
-      if (CloseAllWindows()) Relogin();
-      break;
-    case cm::Dealer: ShowDealerInfo(); break;
-    case cm::About: ABOUTMSG(MainWindowHandle()); break;
-    case cm::SaveAll: SaveAllWindows(); break;
-    case cm::RecentSourceFiller: break;
-    default:
-      // User menu items and user-defined actions join here.
-      return;
+      if (CloseAll()) Relogin();
+      return true;
+    case cm::Dealer: ShowDealerInfo(); return true;
+    case cm::About: ABOUTMSG(MainWindowHandle()); return true;
+    case cm::SaveAll: SaveAllWindows(); return true;
+    case cm::RecentSourceFiller: return true;
   }
-  command = 0;
+  return false;
 }
 
 bool TAccountingApp::IsCommandEnabled(uint16_t command) { return ShellCommandEnabled(command); }
@@ -172,6 +178,7 @@ void TAccountingApp::RegisterWindowCommands(TMainFrame* frame) { RegisterShellCo
 bool ShellCommandEnabled(uint16_t command) {
   switch (command) {
     case cm::SaveAll: return AnyWindowToSave();
+    case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
     default: return In(kNeedDatabase, command) && DatabaseOpen();
   }
 }
@@ -219,12 +226,10 @@ TTaggedStrNode* MainStatusPanes() {
              period);
   texts.push_back(trw::UiText(14600) + ": " + std::string(period.View()));
   if (NetSettings.ReadOnly) texts.push_back(trw::UiText(16046));
-  if (DatabaseOpen() && !FolderSettings().descFile.empty()) {
-    texts.push_back(ReadDatabaseName(FolderSettings().descFile));
-    PStr user;
-    GetCurrentUserName(user);
-    texts.push_back(std::string(user.View()));
-  }
+  if (!FolderSettings().descFile.empty()) texts.push_back(ReadDatabaseName(FolderSettings().descFile));
+  PStr user;
+  GetCurrentUserName(user);
+  texts.push_back(std::string(user.View()));
   TTaggedStrNode* first = nullptr;
   for (auto t = texts.rbegin(); t != texts.rend(); ++t) {
     if (t->empty()) continue;

@@ -5,6 +5,9 @@
 
 #include "core/TListNode.h"
 
+// The commands the shell runs itself (the journal, the database commands,
+// the notices, "О программе" ...); false for a command it does not run.
+bool DispatchShellCommand(uint16_t command);
 // Acts on a notice of changed data (50001, 50003, 50004, 50006, 50053); false
 // for any other id.
 bool HandleDataNotice(uint16_t id);

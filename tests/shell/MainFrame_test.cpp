@@ -325,4 +325,28 @@ TEST_F(MainFrameTest, StatusPanesShowThePeriodAndTheSelectedCommandsHint) {
   EXPECT_EQ(status.bottom - status.top, frame->StatusBar->GetHeight());
 }
 
+std::vector<std::string> gLinks;
+LRESULT RecordLink(const std::string& link) {
+  gLinks.push_back(link);
+  return 1;
+}
+
+LRESULT SendLink(HWND to, HWND from, const std::wstring& link) {
+  COPYDATASTRUCT data{kGuideLinkData, DWORD((link.size() + 1) * sizeof(wchar_t)), const_cast<wchar_t*>(link.c_str())};
+  return SendMessageA(to, WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&data));
+}
+
+TEST_F(MainFrameTest, GuideLinksFromOtherProgramsOnlyNavigate) {
+  SetGuideLinkRunner(RecordLink);
+  gLinks.clear();
+  // A window of this program may run any link.
+  EXPECT_EQ(SendLink(frame->Window, frame->Window, L"function(Run)"), 1);
+  // A sender that is not this program: only the navigation kinds.
+  EXPECT_EQ(SendLink(frame->Window, nullptr, L"function(Run)"), 0);
+  EXPECT_EQ(SendLink(frame->Window, GetDesktopWindow(), L"start(cmd.exe)"), 0);
+  EXPECT_EQ(SendLink(frame->Window, nullptr, L"account(60)"), 1);
+  SetGuideLinkRunner(nullptr);
+  EXPECT_EQ(gLinks, (std::vector<std::string>{"function(Run)", "account(60)"}));
+}
+
 }  // namespace

@@ -30,6 +30,10 @@ done
 sleep 3; shot main
 xdotool search --name '^Splash$' >/dev/null 2>&1 && { echo "the splash stayed"; kill $pid; exit 1; }
 xdotool windowactivate --sync "$main" 2>/dev/null; sleep 0.5
+# The menu bar opens from the keyboard; the file menu shows its items.
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; shot menu
+for k in Right Right Right Right Right; do xdotool key $k; sleep 0.2; done; sleep 0.3; shot menu-files
+xdotool key Escape Escape; sleep 0.3
 xdotool key alt+F4
 for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 wait $pid

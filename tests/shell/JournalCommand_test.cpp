@@ -1,0 +1,119 @@
+// The main frame with the program's menu over a fresh database: the journal
+// opens from its menu command once, and the status line names the user.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "accounting/HozOpTest.h"
+#include "accwindows/JournalWindow.h"
+#include "core/AppFonts.h"
+#include "core/Text1251.h"
+#include "database/Users.h"
+#include "shell/CommandIds.h"
+#include "shell/Dispatcher.h"
+#include "shell/MainFrame.h"
+#include "shell/MainMenu.h"
+#include "winframe/TUiApp.h"
+
+namespace {
+
+class JournalApp : public TUiApp {
+ public:
+  JournalApp() : TUiApp("journal") {}
+  void CreateMainWindow() override {}
+};
+
+// The application's side as the program has it.
+class Commands : public TFrameCommands {
+ public:
+  void HandleCommand(uint16_t& command) override {
+    if (DispatchShellCommand(command)) command = 0;
+  }
+  bool IsCommandEnabled(uint16_t command) override { return ShellCommandEnabled(command); }
+  void RegisterWindowCommands(TMainFrame* frame) override { RegisterShellCommands(frame); }
+  TTaggedStrNode* GetStatusPanes() override { return MainStatusPanes(); }
+};
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(20);
+  }
+}
+
+class JournalCommand : public hozoptest::HozOpTest {
+ protected:
+  void SetUp() override {
+    HozOpTest::SetUp();
+    SetDefaultAppFonts();
+    TMenuNode* tree = BuildMainMenuItems();
+    frame = new TMainFrame(&commands, tree, "main", nullptr);
+    FreeMenuTree(tree);
+    frame->X = frame->Y = 0;
+    frame->W = 960;
+    frame->H = 720;
+    bool refused = false;
+    ASSERT_TRUE(app.CreateChecked(frame, refused));
+    app.MainWindow = frame;
+    ShowWindow(frame->Window, SW_SHOW);
+    SetForegroundWindow(frame->Window);
+    Pump();
+  }
+  void TearDown() override {
+    TUiObject* main = app.MainWindow;
+    app.MainWindow = nullptr;
+    TUiObject::Free(main);
+    Pump();
+    HozOpTest::TearDown();
+  }
+  int Journals() {
+    int n = 0;
+    for (HWND w = GetWindow(frame->Client->Window, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++n;
+    return n;
+  }
+  JournalApp app;
+  Commands commands;
+  TMainFrame* frame = nullptr;
+};
+
+TEST_F(JournalCommand, SecondCommandActivatesTheOpenJournal) {
+  HMENU bar = GetMenu(frame->Window);
+  SendMessageA(frame->Window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(bar, 0)), 0);
+  EXPECT_FALSE(GetMenuState(bar, cm::Journal, MF_BYCOMMAND) & MF_GRAYED);
+  SendMessageA(frame->Window, WM_COMMAND, cm::Journal, 0);
+  Pump();
+  TJournalFrame* journal = FindJournalWindow();
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(Journals(), 1);
+  ShowWindow(journal->Window, SW_MINIMIZE);
+  Pump();
+  SendMessageA(frame->Window, WM_COMMAND, cm::Journal, 0);
+  Pump();
+  EXPECT_EQ(Journals(), 1);
+  EXPECT_EQ(FindJournalWindow(), journal);
+  EXPECT_FALSE(IsIconic(journal->Window));
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(frame->Client->Window, WM_MDIGETACTIVE, 0, 0)), journal->Window);
+  // Changed operations reach the journal as a notice; it stays open.
+  for (int i = 0; i < 3; ++i) PostMessageA(frame->Window, WmUiBroadcast, cm::HozOpsChanged, 0);
+  Pump();
+  EXPECT_EQ(FindJournalWindow(), journal);
+}
+
+TEST_F(JournalCommand, StatusLineNamesTheLoggedInUser) {
+  PStr user;
+  GetCurrentUserName(user);
+  ASSERT_GT(user.Len(), 0);
+  TTaggedStrNode* panes = MainStatusPanes();
+  std::vector<std::string> texts;
+  for (TTaggedStrNode* p = panes; p; p = static_cast<TTaggedStrNode*>(p->Next))
+    texts.push_back(std::string(reinterpret_cast<char*>(p->Text + 1), p->Text[0]));
+  ListFreeAll(panes);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts.front().substr(0, 10), "Отч.пер.: "_ru);
+  EXPECT_EQ(texts.back(), std::string(user.View()));
+}
+
+}  // namespace
