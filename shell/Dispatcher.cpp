@@ -7,6 +7,7 @@
 #include "accounting/HozOp.h"
 #include "accounting/OstCache.h"
 #include "accounting/PlScet.h"
+#include "accounting/exchange/commands/ExchangeCommands.h"
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/JournalWindow.h"
@@ -33,6 +34,10 @@ namespace {
 TMainFrame* Frame() { return UiApplication ? dynamic_cast<TMainFrame*>(UiApplication->MainWindow) : nullptr; }
 
 bool DatabaseOpen() { return EngineDb != nullptr; }
+
+void MinimizeAll() {
+  if (TAccountingApp* app = AccountingApp()) app->MinimizeAllWindows();
+}
 
 bool CloseAll() {
   TAccountingApp* app = AccountingApp();
@@ -76,13 +81,12 @@ constexpr uint16_t kNotYetThere[] = {
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
-    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbImport,
-    cm::DbExport, cm::DbCheck, cm::LawSupport, cm::ImportXml, cm::PrintSetup, cm::OpenTable, cm::HelpWindow,
+    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbCheck, cm::LawSupport, cm::ImportXml, cm::PrintSetup, cm::OpenTable, cm::HelpWindow,
     cm::HelpContents,
 };
 // Commands that need an open database.
-constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin,
-                                      cm::DbOptimize, cm::DbRefresh, cm::DbUnlock};
+constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
+                                      cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock};
 
 template <size_t N>
 bool In(const uint16_t (&list)[N], uint16_t c) {
@@ -154,6 +158,14 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:
       if (CloseAll()) ChangeDatabase(false);
+      return true;
+    case cm::DbImport:
+      MinimizeAll();
+      LoadExchangeFile(kExchangeAll);
+      return true;
+    case cm::DbExport:
+      MinimizeAll();
+      SaveExchangeFile(kExchangeAll, false);
       return true;
     case cm::DbOptimize: OptimizeDatabase(); return true;
     case cm::DbRefresh:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "accounting/ConfigFile.h"
+#include "accounting/exchange/commands/ExchangeCommands.h"
 #include "core/MessageBox.h"
 #include "core/UiText.h"
 #include "shell/AccountingApp.h"
@@ -577,6 +578,13 @@ LRESULT TMainFrame::HandleWheel(TUiMessage& m) {
     if (r) break;
   }
   return r;
+}
+
+// An exchange file dropped on the window is loaded; other files go to the
+// application's AcceptFile hook.
+bool TMainFrame::FileDropped(const PStr& name) {
+  OpenFileByName(std::string(name.View()));
+  return true;
 }
 
 //--- status line

@@ -72,6 +72,8 @@ class TMainFrame : public TUiMdiFrame {
   void HandleDestroy(TUiMessage& m) override;
   void CreateClient() override;
   void DefaultProc(TUiMessage& m) override;
+  bool AcceptsFiles() override { return true; }
+  bool FileDropped(const PStr& name) override;
 
   void AddCommandRecord(const TCommandRecord& record);
   const TCommandRecord* FindCommandRecord(uint16_t command) const;
