@@ -40,8 +40,8 @@ bool MergeHozOpsByUuid(THozOpTable* own, THozOpTable* other, bool overwrite);
 // copies of the entries; no identifier. Nil when a copy cannot be made.
 THozOpRec* CopyHozOp(THozOpRec* op);
 // A new account with the same code, flags, name, unit, price kind and fixed
-// price; its initial balance (from otherOst) is stored into PlOstDb.
-TScetRec* CopyScetRec(TScetRec* account, TPlOstTable* otherOst);
+// price (MergeScets stores the other database's balance for it).
+TScetRec* CopyScetRec(TScetRec* account);
 
 // The review of entries whose account is unknown or has sub-accounts.
 void ReviewProvScets(THozOpTable* ops, TPlScetTable* chart);

@@ -243,7 +243,6 @@ bool FinishShpFile(TBufferedFile* file, const std::string& tempName, const std::
 
 namespace {
 TExchangeLoad* gActiveLoad = nullptr;
-bool gNestedLoad = false;
 }  // namespace
 
 bool InExchangeLoad() { return gActiveLoad != nullptr; }
