@@ -55,16 +55,25 @@ std::string Fill(uint16_t textId, const std::string& a, const std::string& b = s
 
 std::string Str(const PStr& p) { return std::string(p.View()); }
 
-// Reads with every length checked against what is left of the file.
+// Reads with every length checked against what is left of the file. A quiet
+// reader (the tolerant reading's guesses) reports no damage.
 class TOldReader {
  public:
   explicit TOldReader(TBufferedFile* file) : f_(file) {}
   bool Ok() const { return !bad_ && f_->Status == 0; }
+  bool quiet = false;
+  int32_t Pos() { return f_->GetPos(); }
+  // Back to a place read before; a quiet failure is forgotten.
+  void Rewind(int32_t pos) {
+    bad_ = false;
+    f_->Seek(pos);
+  }
+  void Fail() {
+    if (!bad_ && !quiet) f_->ReportCorrupt();
+    bad_ = true;
+  }
   bool Need(int64_t n) {
-    if (Ok() && (n < 0 || n > f_->GetSize() - f_->GetPos())) {
-      f_->ReportCorrupt();
-      bad_ = true;
-    }
+    if (Ok() && (n < 0 || n > f_->GetSize() - f_->GetPos())) Fail();
     return Ok();
   }
   uint8_t U8() { return Need(1) ? StreamReadU8(*f_) : 0; }
@@ -83,11 +92,9 @@ class TOldReader {
   bool Text(PStr& out, int keep, int max = 255) {
     out = PStr();
     uint8_t len = U8();
-    if (!Ok() || len > max || !Need(len)) {
-      if (Ok()) {
-        f_->ReportCorrupt();
-        bad_ = true;
-      }
+    if (!Ok()) return false;
+    if (len > max || !Need(len)) {
+      Fail();
       return false;
     }
     out.b[0] = len;
@@ -112,90 +119,146 @@ class TOldReader {
 };
 
 struct TFileAccount {
-  PStr code;
-  uint8_t flags;  // 0x01 has sub-accounts, 0x02 keeps quantities
+  std::unique_ptr<TScetRec> account;
+  TOstValues balance;
+  uint8_t flags = 0;  // 0x01 has sub-accounts, 0x02 keeps quantities
 };
 
+// Reads the whole file into memory first; only a file read to its end (or as
+// far as the tolerant reading gets) is stored.
 class TOldLoader {
  public:
-  TOldLoader(TPlScetTable* chart, THozOpTable* ops, const std::string& name) : chart_(chart), ops_(ops), name_(name) {}
+  TOldLoader(TPlScetTable* chart, THozOpTable* ops, const std::string& name, bool damaged)
+      : chart_(chart), ops_(ops), name_(name), damaged_(damaged) {}
   ~TOldLoader() { delete file_; }
-  bool Run();
+  // 0 read, 1 failed, 2 not a file of these versions.
+  int Read();
+  bool Store();
 
  private:
   bool ReadLevel(uint16_t count, int depth, trw::TDbWaitWindow* wait);
-  bool ReadAccount();
+  bool ReadChartTolerant(uint16_t top, trw::TDbWaitWindow* wait);
+  bool ReadAccount(TFileAccount& out);
   bool ReadOps();
-  bool ReadOp(int32_t number);
+  bool ReadOp(int32_t number, bool lookAhead, std::unique_ptr<THozOpRec>* out);
+  bool ReadEntry(int32_t opNumber, int32_t entryNumber, bool invert, PStr& lastDebit, PStr& lastCredit,
+                 std::unique_ptr<TProvRec>& out, bool ask);
   bool ResolveSides(int32_t opNumber, int32_t entryNumber, uint16_t debit, uint16_t credit, TProvRec* entry,
-                    bool& quantity, PStr& lastDebit, PStr& lastCredit);
+                    bool& quantity, PStr& lastDebit, PStr& lastCredit, bool ask);
+  const TFileAccount* Find(const PStr& code) const;
   bool OldVersion() const { return version_ == TShpVersion::V10 || version_ == TShpVersion::V107; }
 
   TPlScetTable* chart_;
   THozOpTable* ops_;
   std::string name_;
+  bool damaged_;
   TBufferedFile* file_ = nullptr;
   std::unique_ptr<TOldReader> in_;
   TShpVersion version_ = TShpVersion::None;
+  DayNum dates_[2] = {0, 0};
   std::vector<TFileAccount> accounts_;
+  std::vector<std::unique_ptr<THozOpRec>> ops_read_;
+  uint16_t opCount_ = 0;
+  int32_t opsRead_ = 0;
   bool groupSeen_ = false;
 };
 
-bool TOldLoader::Run() {
+int TOldLoader::Read() {
   file_ = TBufferedFile::Create(name_, fmRead, 0x8000);
-  if (!file_) return false;
+  if (!file_) return 1;
   in_ = std::make_unique<TOldReader>(file_);
   version_ = ReadShpHeader(*file_);
   if (version_ != TShpVersion::V10 && version_ != TShpVersion::V107 && version_ != TShpVersion::V20) {
     ShowErrorBox(nullptr, Fill(14351, name_));
-    return false;
+    return 2;
   }
-  DayNum dates[2] = {in_->U16(), in_->U16()};
+  dates_[0] = in_->U16();
+  dates_[1] = in_->U16();
   uint16_t top = in_->U16();
-  // Every account record takes at least 13 bytes.
-  if (!in_->Need(int64_t(top) * 13)) return false;
+  if (!in_->Ok()) return 1;
   {
     trw::TDbWaitWindow wait(top, 14352, 0);
-    if (!ReadLevel(top, 0, &wait)) return false;
-  }
-  if (ops_ && !ReadOps()) return false;
-  if (OldVersion()) {
-    // Old files knew only fixed prices: the accounts go on at average prices.
-    bool failed = false;
-    std::vector<PStr> codes;
-    for (const TFileAccount& a : accounts_)
-      if (a.flags & 0x02) codes.push_back(a.code);
-    for (const PStr& code : codes) {
-      std::unique_ptr<TScetRec> account(FindScet(code));
-      if (account && account->PriceKind == 1) {
-        account->PriceKind = 0;
-        failed = failed || !chart_->Update(account.get());
-      }
+    if (damaged_) {
+      if (!ReadChartTolerant(top, &wait)) return 1;
+    } else {
+      // Every account record takes at least 13 bytes.
+      if (!in_->Need(int64_t(top) * 13) || !ReadLevel(top, 0, &wait)) return 1;
     }
-    if (failed) return false;
   }
-  gOldDates[0] = dates[0];
-  gOldDates[1] = dates[1];
-  return in_->Ok();
+  if (ops_ && !ReadOps()) return 1;
+  return in_->Ok() ? 0 : 1;
 }
 
 bool TOldLoader::ReadLevel(uint16_t count, int depth, trw::TDbWaitWindow* wait) {
   if (depth > kMaxLevels) {
-    file_->ReportCorrupt();
+    in_->Fail();
     return false;
   }
   for (uint16_t i = 0; i < count; ++i) {
-    if (!ReadAccount()) return false;
+    TFileAccount a;
+    if (!ReadAccount(a)) return false;
     uint16_t subs = in_->U16();
     if (!in_->Ok() || !in_->Need(int64_t(subs) * 13)) return false;
-    if (subs) accounts_.back().flags |= 0x01;
+    if (subs) {
+      a.flags |= 0x01;
+      a.account->Flags |= sfGroup;
+    }
+    accounts_.push_back(std::move(a));
     if (!ReadLevel(subs, depth + 1, nullptr)) return false;
     if (wait) wait->Step(i + 1);
   }
   return true;
 }
 
-bool TOldLoader::ReadAccount() {
+// The tree's counts are not trusted: accounts are read one after another while
+// they fit the top-level accounts the file announced.
+bool TOldLoader::ReadChartTolerant(uint16_t top, trw::TDbWaitWindow* wait) {
+  int32_t topRead = 0;
+  PStr lastTop;
+  in_->quiet = true;
+  for (;;) {
+    const int32_t start = in_->Pos();
+    TFileAccount a;
+    bool read = ReadAccount(a);
+    uint16_t subs = read ? in_->U16() : 0;
+    if (!read || !in_->Ok()) {
+      in_->Rewind(start);
+      break;
+    }
+    const PStr& code = a.account->Code;
+    bool fits = true;
+    if (ScetCodeLevels(code) == 0) {
+      bool doubtful = (code.Len() > 3 && topRead < top) || topRead >= top;
+      if (doubtful) {
+        in_->quiet = false;
+        fits = AskYesNo(nullptr, Fill(14727, Str(code)), kMbConfirm);
+        in_->quiet = true;
+      }
+      if (fits) {
+        lastTop = code;
+        ++topRead;
+        if (wait) wait->Step(topRead);
+      }
+    } else {
+      PStr head;
+      ScetCodeAtLevel(code, 0, head);
+      fits = topRead > 0 && head == lastTop;
+    }
+    if (!fits) {
+      in_->Rewind(start);
+      break;
+    }
+    if (subs) {
+      a.flags |= 0x01;
+      a.account->Flags |= sfGroup;
+    }
+    accounts_.push_back(std::move(a));
+  }
+  in_->quiet = false;
+  return true;
+}
+
+bool TOldLoader::ReadAccount(TFileAccount& out) {
   PStr name, code, unit;
   if (!in_->Text(name, 200) || !in_->Text(code, 50)) return false;
   uint16_t flags = 0;
@@ -234,48 +297,84 @@ bool TOldLoader::ReadAccount() {
   if (!in_->Ok()) return false;
   flags &= static_cast<uint16_t>(~(sfGroup | sfFixedPriceX));
   PStr corrected = code;
-  if (NormalizeScetCode(corrected)) ShowInfoBox(nullptr, Fill(14367, Str(code), Str(corrected)));
+  bool changed = NormalizeScetCode(corrected);
   if (!IsValidScetCode(corrected)) {
-    file_->ReportCorrupt();
+    in_->Fail();
     return false;
   }
-  std::unique_ptr<TScetRec> account(NewScetRec(corrected, flags, name));
-  if (!account) return false;
-  account->Unit = unit;
-  account->PriceKind = priceKind;
-  account->FixedPrice = price;
-  int answer = chart_->Insert(account.get());
-  if (answer == 2) {
-    std::unique_ptr<TScetRec> stored(FindScet(corrected));
-    PStr shown;
-    if (stored) GetCodeNameText(stored.get(), shown);
-    ShowErrorBox(nullptr, Fill(14368, Str(shown), Str(corrected) + " " + Str(name)));
-  } else if (answer != 0 || ((sum || qty) && !PutScetOst(account.get(), TOstValues{sum, qty}, false))) {
-    return false;
-  }
-  accounts_.push_back({corrected, static_cast<uint8_t>((flags & sfQuantity) ? 0x02 : 0)});
+  if (changed && !in_->quiet) ShowInfoBox(nullptr, Fill(14367, Str(code), Str(corrected)));
+  out.account.reset(NewScetRec(corrected, flags, name));
+  if (!out.account) return false;
+  out.account->Unit = unit;
+  out.account->PriceKind = priceKind;
+  out.account->FixedPrice = price;
+  out.balance = TOstValues{sum, qty};
+  out.flags = (flags & sfQuantity) ? 0x02 : 0;
   return true;
 }
 
+const TFileAccount* TOldLoader::Find(const PStr& code) const {
+  for (const TFileAccount& a : accounts_)
+    if (a.account->Code == code) return &a;
+  return nullptr;
+}
+
 bool TOldLoader::ResolveSides(int32_t opNumber, int32_t entryNumber, uint16_t debit, uint16_t credit,
-                              TProvRec* entry, bool& quantity, PStr& lastDebit, PStr& lastCredit) {
+                              TProvRec* entry, bool& quantity, PStr& lastDebit, PStr& lastCredit, bool ask) {
   const TFileAccount* sides[2] = {nullptr, nullptr};
   const uint16_t idx[2] = {debit, credit};
   for (int k = 0; k < 2; ++k)
     if (idx[k] >= 1 && idx[k] <= accounts_.size()) sides[k] = &accounts_[idx[k] - 1];
-  entry->Debit = sides[0] ? sides[0]->code : PStr();
-  entry->Credit = sides[1] ? sides[1]->code : PStr();
+  entry->Debit = sides[0] ? sides[0]->account->Code : PStr();
+  entry->Credit = sides[1] ? sides[1]->account->Code : PStr();
   for (const TFileAccount* s : sides) {
     if (s && (s->flags & 0x02)) quantity = true;
     if (s && (s->flags & 0x01)) groupSeen_ = true;
   }
   if (sides[0] && sides[1]) return true;
-  if (!AskYesNo(nullptr, Fill(14350, name_), 0)) return false;
+  if (!ask || !AskYesNo(nullptr, Fill(14350, name_), 0)) return false;
   std::string caption = Fill(14366, std::to_string(opNumber), std::to_string(entryNumber));
   return AskEntryScets(caption, entry->Debit, entry->Credit, quantity, lastDebit, lastCredit) == 0;
 }
 
-bool TOldLoader::ReadOp(int32_t number) {
+// One entry; invert reads a 2.0 entry with the other quantity rule.
+bool TOldLoader::ReadEntry(int32_t opNumber, int32_t entryNumber, bool invert, PStr& lastDebit, PStr& lastCredit,
+                           std::unique_ptr<TProvRec>& out, bool ask) {
+  uint16_t debit = in_->U16(), credit = in_->U16();
+  int64_t amount = in_->I64();
+  if (!in_->Ok()) return false;
+  out.reset(NewProvRec());
+  if (!out) return false;
+  TProvRec* entry = out.get();
+  bool quantity = false;
+  if (!ResolveSides(opNumber, entryNumber, debit, credit, entry, quantity, lastDebit, lastCredit, ask)) return false;
+  if (version_ == TShpVersion::V20) {
+    entry->Sum = amount;
+    if (quantity != invert) entry->Qty = in_->F64();
+  } else {
+    const TFileAccount* d = Find(entry->Debit);
+    const TFileAccount* c = Find(entry->Credit);
+    double price = 0;
+    bool fixed = false;
+    if (d && c) {
+      PStr unit, code;
+      GetProvQtyInfo(d->account.get(), c->account.get(), unit, price, fixed, code);
+    }
+    if (fixed) {
+      memcpy(&entry->Qty, &amount, sizeof entry->Qty);
+      if (!std::isfinite(entry->Qty)) entry->Qty = 0;
+      entry->Sum = SumFromQtyPrice(entry->Qty, price);
+    } else {
+      entry->Sum = amount;
+    }
+  }
+  return in_->Ok();
+}
+
+// One operation; with lookAhead (the tolerant reading of 2.0) each entry is
+// checked by reading on, and read again with the other quantity rule when the
+// reading on fails.
+bool TOldLoader::ReadOp(int32_t number, bool lookAhead, std::unique_ptr<THozOpRec>* out) {
   std::unique_ptr<THozOpRec> op(NewHozOpRec(TodayDayNum()));
   if (!op) return false;
   PStr comment;
@@ -291,7 +390,7 @@ bool TOldLoader::ReadOp(int32_t number) {
   if (!AssignHozOpUuid(op.get())) return false;
   op->Date = in_->U16();
   if (!in_->Ok() || op->Date > kLastValidDay) {
-    if (in_->Ok()) file_->ReportCorrupt();
+    if (in_->Ok()) in_->Fail();
     return false;
   }
   if (version_ == TShpVersion::V20) {
@@ -303,49 +402,84 @@ bool TOldLoader::ReadOp(int32_t number) {
   }
   uint16_t count = in_->U16();
   if (!in_->Need(int64_t(count) * 12)) return false;
+  const bool ask = out != nullptr;  // a look-ahead asks nothing
   PStr lastDebit, lastCredit;
   for (uint16_t i = 0; i < count; ++i) {
-    uint16_t debit = in_->U16(), credit = in_->U16();
-    int64_t amount = in_->I64();
-    if (!in_->Ok()) return false;
-    std::unique_ptr<TProvRec> entry(NewProvRec());
-    if (!entry) return false;
-    bool quantity = false;
-    if (!ResolveSides(number, i + 1, debit, credit, entry.get(), quantity, lastDebit, lastCredit)) return false;
-    if (version_ == TShpVersion::V20) {
-      entry->Sum = amount;
-      if (quantity) entry->Qty = in_->F64();
-    } else {
-      std::unique_ptr<TScetRec> d(FindScet(entry->Debit)), c(FindScet(entry->Credit));
-      PStr unit, code;
-      double price = 0;
-      bool fixed = false;
-      if (d && c) GetProvQtyInfo(d.get(), c.get(), unit, price, fixed, code);
-      if (d && c && fixed) {
-        memcpy(&entry->Qty, &amount, sizeof entry->Qty);
-        if (!std::isfinite(entry->Qty)) entry->Qty = 0;
-        entry->Sum = SumFromQtyPrice(entry->Qty, price);
+    const int32_t start = in_->Pos();
+    std::unique_ptr<TProvRec> entry;
+    if (!ReadEntry(number, i + 1, false, lastDebit, lastCredit, entry, ask)) return false;
+    if (lookAhead && version_ == TShpVersion::V20) {
+      const int32_t after = in_->Pos();
+      const bool wasQuiet = in_->quiet;
+      in_->quiet = true;
+      bool ahead = true;
+      if (i + 1 < count) {
+        std::unique_ptr<TProvRec> next;
+        PStr d, c;
+        ahead = ReadEntry(number, i + 2, false, d, c, next, false) && next->Debit.Len() && next->Credit.Len();
+      } else if (opsRead_ + 1 < opCount_) {
+        ahead = ReadOp(number + 1, false, nullptr);
+      }
+      in_->quiet = wasQuiet;
+      if (ahead) {
+        in_->Rewind(after);
       } else {
-        entry->Sum = amount;
+        in_->Rewind(start);
+        PStr d = lastDebit, c = lastCredit;
+        if (!ReadEntry(number, i + 1, true, lastDebit, lastCredit, entry, ask)) return false;
       }
     }
-    if (!in_->Ok()) return false;
     op->Entries->Insert(entry.release());
   }
-  return AppendHozOp(ops_, op.get()) == 0;
+  if (out) *out = std::move(op);
+  return in_->Ok();
 }
 
 bool TOldLoader::ReadOps() {
-  uint16_t count = in_->U16();
+  opCount_ = in_->U16();
   // Every operation record takes at least 5 bytes.
-  if (!in_->Need(int64_t(count) * 5)) return false;
-  trw::TDbWaitWindow wait(count, 14353, 0);
-  for (uint16_t i = 0; i < count; ++i) {
-    if (!ReadOp(i + 1)) return false;
-    if (!wait.Step(i + 1)) return false;
+  if (!in_->Need(int64_t(opCount_) * 5)) return false;
+  trw::TDbWaitWindow wait(opCount_, 14353, 0);
+  for (opsRead_ = 0; opsRead_ < opCount_; ++opsRead_) {
+    std::unique_ptr<THozOpRec> op;
+    if (!ReadOp(opsRead_ + 1, damaged_, &op)) return false;
+    ops_read_.push_back(std::move(op));
+    if (!wait.Step(opsRead_ + 1)) return false;
   }
-  if (groupSeen_) ReviewProvScets(ops_, chart_);
   return in_->Ok();
+}
+
+bool TOldLoader::Store() {
+  for (TFileAccount& a : accounts_) {
+    TScetRec* account = a.account.get();
+    int answer = chart_->Insert(account);
+    if (answer == 2) {
+      std::unique_ptr<TScetRec> stored(FindScet(account->Code));
+      PStr shown;
+      if (stored) GetCodeNameText(stored.get(), shown);
+      ShowErrorBox(nullptr, Fill(14368, Str(shown), Str(account->Code) + " " + Str(account->Name)));
+      continue;
+    }
+    if (answer != 0) return false;
+    if ((a.balance.Sum || a.balance.Qty) && !PutScetOst(account, a.balance, false)) return false;
+  }
+  for (auto& op : ops_read_)
+    if (AppendHozOp(ops_, op.get()) != 0) return false;
+  if (ops_ && groupSeen_) ReviewProvScets(ops_, chart_);
+  if (OldVersion()) {
+    // Old files knew only fixed prices: the accounts go on at average prices.
+    for (TFileAccount& a : accounts_) {
+      if (!(a.flags & 0x02)) continue;
+      std::unique_ptr<TScetRec> account(FindScet(a.account->Code));
+      if (!account || account->PriceKind != 1) continue;
+      account->PriceKind = 0;
+      if (damaged_) account->FixedPrice = 0;
+      if (!chart_->Update(account.get())) return false;
+    }
+  }
+  gOldDates[0] = dates_[0];
+  gOldDates[1] = dates_[1];
+  return true;
 }
 
 //--- Writing
@@ -578,5 +712,20 @@ bool WriteShpV2(const std::string& fileName, bool viewOnly) { return TOldWriter(
 bool ReadShpV2(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName) {
   if (!chart) return false;
   InvalidateTurnoverCaches();
-  return TOldLoader(chart, ops, fileName).Run();
+  int read = 1;
+  {
+    TOldLoader loader(chart, ops, fileName, false);
+    read = loader.Read();
+    if (read == 0) return loader.Store();
+  }
+  // Nothing is stored yet: the tolerant reading starts afresh.
+  if (read == 2 || !AskYesNo(nullptr, Fill(14726, fileName), 1)) return false;
+  return ReadShpV2Damaged(chart, ops, fileName);
+}
+
+bool ReadShpV2Damaged(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName) {
+  if (!chart) return false;
+  InvalidateTurnoverCaches();
+  TOldLoader loader(chart, ops, fileName, true);
+  return loader.Read() == 0 && loader.Store();
 }

@@ -12,6 +12,10 @@ class THozOpTable;
 // of the journal's current view with viewOnly); true when the file was written.
 // More than 65,535 accounts on one level, or operations, do not fit: refused.
 bool WriteShpV2(const std::string& fileName, bool viewOnly);
+// The tolerant reading of a file that ReadShpV2 could not read whole: the
+// chart's counts are not trusted (doubtful accounts are asked about) and each
+// 2.0 entry's quantity is checked by reading on. Runs inside the caller's load.
+bool ReadShpV2Damaged(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName);
 // The old formats' limits for one account: a code of at most 20 characters;
 // a name over 50 is cut with the user's consent (name gets the cut one).
 // False stops the writing.

@@ -166,6 +166,43 @@ TEST_F(ShpOldFilesTest, Version20RoundTrip) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// Written from the journal's view, the file carries the view's first and last dates.
+TEST_F(ShpOldFilesTest, Version20FromTheViewCarriesItsDates) {
+  Append(Day(2), {{"50", "51", 1}});
+  Append(Day(9), {{"50", "51", 2}});
+  const std::string path = Path("VIEW.SHP");
+  ASSERT_TRUE(WriteShpV2(path, true));
+  const std::string b = ReadFile(path);
+  PStr line;
+  ShpHeaderLine(TShpVersion::V20, line);
+  const size_t at = line.Len() + 1;
+  ASSERT_GE(b.size(), at + 4);
+  EXPECT_EQ((uint8_t)b[at] | (uint8_t)b[at + 1] << 8, Day(2));
+  EXPECT_EQ((uint8_t)b[at + 2] | (uint8_t)b[at + 3] << 8, Day(9));
+}
+
+// A 2.0 entry carrying a quantity its accounts do not keep: the plain reading
+// stops at the entry after it; the tolerant one, asked for, reads on to see
+// which rule fits and loads the file.
+TEST_F(ShpOldFilesTest, DamagedVersion20IsReadByTheTolerantReading) {
+  TBytes f;
+  f.Header(TShpVersion::V20).U16(0).U16(0).U16(2);
+  f.Text("Касса"_ru).Text("50").U8(1).I64(0).U16(0);
+  f.Text("Банк"_ru).Text("51").U8(1).I64(0).U16(0);
+  f.U16(1).Text("op").U16(Day(1)).Text("").U8(0).U16(2);
+  f.U16(1).U16(2).I64(100).F64(3);
+  f.U16(2).U16(1).I64(200);
+  // No dialog for the unknown accounts; then try the damaged file; the bytes
+  // after the chart are no account "op".
+  TModalRecorder boxes({IDNO, IDYES, IDNO});
+  ASSERT_TRUE(Load(f.b));
+  ASSERT_EQ(boxes.Shown().size(), 3u);
+  EXPECT_NE(boxes.Shown()[1].text.find("Возможно, файл"_ru), std::string::npos);
+  EXPECT_EQ(boxes.Shown()[2].text, "Есть ли счет \"op\" ?"_ru);
+  const std::string snapshot = Snapshot();
+  EXPECT_NE(snapshot.find("  50 51 100 3\n  51 50 200 0\n"), std::string::npos) << snapshot;
+}
+
 // Damaged files leave the data as it was.
 TEST_F(ShpOldFilesTest, DamagedFilesChangeNothing) {
   TBytes good;
