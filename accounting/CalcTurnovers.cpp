@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "accounting/AcctTexts.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
 #include "accounting/TTableCacheGuard.h"
@@ -21,11 +22,11 @@
 #include "core/UiText.h"
 #include "database/DatabaseInternal.h"
 #include "database/DbErrors.h"
+#include "database/ProgramSettings.h"
 #include "database/TCodeTable.h"
 #include "database/Users.h"
 
 TTurnoverPath TurnoverPathOverride = TTurnoverPath::Auto;
-uint16_t TurnoverCheckFlags = 0;
 
 namespace {
 
@@ -287,8 +288,9 @@ class TTurnoverWalk {
     bool debitOff = GetScetSide(DebitAcc.get()) == 0, creditOff = GetScetSide(CreditAcc.get()) == 0;
     if (debitOff == creditOff) return;
     auto sideText = [](TScetRec* account) {
-      std::string text = trw::UiText(uint16_t(14006 + GetScetSide(account))) + " " + trw::UiText(14212) + " " +
-                         std::string(account->Code.View());
+      PStr side;
+      ScetSideName(account, side);
+      std::string text = std::string(side.View()) + " " + trw::UiText(14212) + " " + std::string(account->Code.View());
       return text.substr(0, 127);
     };
     std::string text = trw::UiText(14213);
@@ -478,7 +480,7 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
   title = title.substr(0, 79);
   if (visitor && visitor->Mask.Len())
     title = (title + " " + trw::UiText(14218) + " " + std::string(visitor->Mask.View())).substr(0, 79);
-  uint16_t settings = TurnoverCheckFlags;
+  uint16_t settings = SettingsWord(ReportingBlock, kReportFlagsByte);
   walk.CheckNegative = walk.Compute && (settings & kSettingsCheckBalances);
   walk.CheckEntries = walk.Compute && (settings & kSettingsCheckEntries);
   if (walk.CheckNegative) walk.Warned.reset(NewScetCodeList());

@@ -12,6 +12,8 @@
 // change journal's lock is held, so two workstations never take one number.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Dates.h"
 #include "core/Guid.h"
@@ -234,3 +236,27 @@ bool RenumberHozOp(THozOpTable* table, DbeCursor* cursor, uint8_t* buffer, int32
 bool RenumberProv(TProvTable* table, DbeCursor* cursor, uint8_t* buffer, int32_t oldId, int32_t newId);
 bool BeginHozOpChange(THozOpTable* table);
 bool EndHozOpChange(THozOpTable* table, bool success);
+
+// One write of the journal: the outermost one takes the journal's lock and the
+// transaction, and undoes the identifiers it gave records when it fails.
+// Writes made while an outer one lives (operations, entries, statements of
+// the operations table's gate) are stored together with it or not at all.
+class THozOpWrite {
+ public:
+  explicit THozOpWrite(THozOpTable* table);
+  ~THozOpWrite();
+  THozOpWrite(const THozOpWrite&) = delete;
+  THozOpWrite& operator=(const THozOpWrite&) = delete;
+
+  bool Began() const { return outer_ ? began_ : true; }
+  // Remembers an identifier that the write is about to give a record.
+  static void NoteId(THozOpTable* table, TDbRecord* record);
+  // The result of the whole write: a nested one passes its result on.
+  bool End(bool success);
+
+ private:
+  THozOpTable* table_;
+  bool outer_;
+  bool began_ = false;
+  std::vector<std::pair<TDbRecord*, int32_t>> ids_;
+};

@@ -42,49 +42,33 @@ bool MayWrite(THozOpRec* op) { return op && CanAccessWorkPlace(op->WorkPlace, 1)
 
 }  // namespace
 
-// One write of an operation: the outermost one takes the journal's lock and
-// the transaction and undoes the identifiers it gave records when it fails.
-class THozOpWrite {
- public:
-  explicit THozOpWrite(THozOpTable* table) : table_(table), outer_(table->CurrentWrite == nullptr) {
-    BeginFilterUpdate(table);
-    if (!outer_) return;
-    table->CurrentWrite = this;
-    began_ = BeginHozOpChange(table);
-  }
-  ~THozOpWrite() {
-    if (outer_ && table_->CurrentWrite == this) End(false);
-    EndFilterUpdate(table_);
-  }
-  THozOpWrite(const THozOpWrite&) = delete;
-  THozOpWrite& operator=(const THozOpWrite&) = delete;
+THozOpWrite::THozOpWrite(THozOpTable* table) : table_(table), outer_(table->CurrentWrite == nullptr) {
+  BeginFilterUpdate(table);
+  if (!outer_) return;
+  table->CurrentWrite = this;
+  began_ = BeginHozOpChange(table);
+}
 
-  bool Began() const { return outer_ ? began_ : true; }
+THozOpWrite::~THozOpWrite() {
+  if (outer_ && table_->CurrentWrite == this) End(false);
+  EndFilterUpdate(table_);
+}
 
-  // Remembers an identifier that the write is about to give a record.
-  static void NoteId(THozOpTable* table, TDbRecord* record) {
-    if (table->CurrentWrite && record) table->CurrentWrite->ids_.push_back({record, record->Id});
-  }
+void THozOpWrite::NoteId(THozOpTable* table, TDbRecord* record) {
+  if (table->CurrentWrite && record) table->CurrentWrite->ids_.push_back({record, record->Id});
+}
 
-  // The result of the whole write: a nested one passes its result on.
-  bool End(bool success) {
-    if (!outer_) return success;
-    if (table_->CurrentWrite != this) return success;
-    table_->CurrentWrite = nullptr;
-    bool ok = EndHozOpChange(table_, began_ && success);
-    if (!ok)
-      for (auto it = ids_.rbegin(); it != ids_.rend(); ++it) it->first->Id = it->second;
-    RereadCursors(table_);
-    if (table_->Provs) RereadCursors(table_->Provs);
-    return ok;
-  }
-
- private:
-  THozOpTable* table_;
-  bool outer_;
-  bool began_ = false;
-  std::vector<std::pair<TDbRecord*, int32_t>> ids_;
-};
+bool THozOpWrite::End(bool success) {
+  if (!outer_) return success;
+  if (table_->CurrentWrite != this) return success;
+  table_->CurrentWrite = nullptr;
+  bool ok = EndHozOpChange(table_, began_ && success);
+  if (!ok)
+    for (auto it = ids_.rbegin(); it != ids_.rend(); ++it) it->first->Id = it->second;
+  RereadCursors(table_);
+  if (table_->Provs) RereadCursors(table_->Provs);
+  return ok;
+}
 
 bool BeginHozOpChange(THozOpTable* table) {
   BeginTableChange(table);

@@ -1,12 +1,14 @@
 #include "accounting/TTableCacheGuard.h"
 
+#include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 
-// The initial balances keep no copy in memory yet: holdBalances takes nothing.
 TTableCacheGuard::TTableCacheGuard(bool holdChart, bool holdBalances) {
   if (holdChart && PlScetDb) HoldsChart = LoadCodeList(PlScetDb);
+  if (holdBalances && PlOstDb) HoldsBalances = BeginOstList(PlOstDb);
 }
 
 TTableCacheGuard::~TTableCacheGuard() {
+  if (HoldsBalances && PlOstDb) EndOstList(PlOstDb);
   if (HoldsChart && PlScetDb) ReleaseCodeList(PlScetDb);
 }

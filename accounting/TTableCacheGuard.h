@@ -1,7 +1,7 @@
 #pragma once
-// Holds the in-memory copy of the chart of accounts for as long as the guard
-// lives (a report that reads the chart many times): the first use builds the
-// copy, the last release frees it.
+// Holds the in-memory copies of the chart of accounts and of the initial
+// balances for as long as the guard lives (a report that reads them many
+// times): the first use builds a copy, the last release frees it.
 #include "core/TBaseObj.h"
 
 class TTableCacheGuard : public TBaseObj {

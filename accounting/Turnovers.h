@@ -81,9 +81,8 @@ class TPairTurnoverSink {
 // with the turnover caches.
 void SetPairCacheDropper(void (*drop)());
 
-// The settings flags that switch on the computing walk's warnings; the shell
-// sets them from its settings.
-extern uint16_t TurnoverCheckFlags;
+// The report flags (word 0 of the reporting settings block) that switch on the
+// computing walk's warnings.
 constexpr uint16_t kSettingsCheckBalances = 0x80;  // negative balances
 constexpr uint16_t kSettingsCheckEntries = 0x100;  // entries between balance and off-balance accounts
 

@@ -20,6 +20,7 @@ constexpr uint16_t kLockSwitchFlag = 0x2000;
 // Reporting block: word 0 report flags, byte 5 highest order of correspondent
 // accounts, words 6 and 8 the reporting period (first day, day after the last).
 extern uint8_t ReportingBlock[10];
+constexpr int kReportFlagsByte = 0;
 constexpr int kReportPeriodStartByte = 6;
 constexpr int kReportPeriodEndByte = 8;
 

@@ -188,3 +188,24 @@ TEST(OstRecord, SaveToWritesWhatTheKindUses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The balances table made before the chart is filled: accounts and balances
+// are stored as in the other order.
+class OstTableFirstTest : public charttest::ChartTest {};
+
+TEST_F(OstTableFirstTest, AccountsAreStoredAfterTheBalancesTableWasMade) {
+  PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, db, tfQuietCreate);
+  ASSERT_TRUE(PlOstDb && GetMainCursor(PlOstDb));
+  AddAll({"50", "51", "60"});
+  std::unique_ptr<TScetRec> cash(FindScet(PStr("50")));
+  ASSERT_TRUE(cash);
+  ASSERT_TRUE(PutScetOst(cash.get(), {100, 0}, false));
+  AddAll({"62", "70"});
+  EXPECT_EQ(StoredCodes(), (charttest::Codes{"50", "51", "60", "62", "70"}));
+  EXPECT_EQ(GetOstSum(cash.get()), 100);
+  FreeObjNil(PlOstDb);
+}
+
+}  // namespace

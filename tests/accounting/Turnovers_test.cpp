@@ -16,8 +16,15 @@
 #include "accounting/Turnovers.h"
 #include "core/PendingWarnings.h"
 #include "core/Text1251.h"
+#include "database/ProgramSettings.h"
 
 namespace {
+
+// The check bits of the report flags, the rest of the word kept.
+void SetCheckFlags(uint16_t flags) {
+  uint16_t word = SettingsWord(ReportingBlock, kReportFlagsByte) & ~(kSettingsCheckBalances | kSettingsCheckEntries);
+  SetSettingsWord(ReportingBlock, kReportFlagsByte, static_cast<uint16_t>(word | flags));
+}
 
 using hozoptest::TEntry;
 
@@ -49,12 +56,12 @@ class TurnoverTest : public hozoptest::HozOpTest {
     delete fixed;
     ResetTurnoverCaches(true);
     TurnoverPathOverride = TTurnoverPath::Auto;
-    TurnoverCheckFlags = 0;
+    SetCheckFlags(0);
   }
   void TearDown() override {
     FreeObjNil(PlOstDb);
     TurnoverPathOverride = TTurnoverPath::Auto;
-    TurnoverCheckFlags = 0;
+    SetCheckFlags(0);
     ResetTurnoverCaches(true);
     FreeTotalsCaches();
     DiscardPendingWarnings();
@@ -270,7 +277,7 @@ TEST_F(TurnoverTest, AWalkStoppedHalfWayLeavesNoCache) {
   // A missing account stops the walk with its message.
   TModalRecorder script;
   Append(D(1, 3, 2026), {{"50", "77", 100}}, "bad");
-  TurnoverCheckFlags = kSettingsCheckEntries;
+  SetCheckFlags(kSettingsCheckEntries);
   EXPECT_FALSE(CalcTurnovers(kFrom, kTo, kCalcCompute, nullptr, nullptr, nullptr));
   EXPECT_EQ(TurnoverCache, nullptr);
   ASSERT_GE(script.Shown().size(), 1u);
@@ -280,7 +287,7 @@ TEST_F(TurnoverTest, AWalkStoppedHalfWayLeavesNoCache) {
 TEST_F(TurnoverTest, WarningsComeOncePerAccountAtTheEnd) {
   Journal();
   Append(D(31, 3, 2026), {{"60", "51", 100}}, "op8");
-  TurnoverCheckFlags = kSettingsCheckBalances | kSettingsCheckEntries;
+  SetCheckFlags(kSettingsCheckBalances | kSettingsCheckEntries);
   ASSERT_TRUE(CalcTurnovers(kFrom, kTo, kCalcCompute, nullptr, nullptr, nullptr));
   // Without a window framework the warnings stay pending.
   std::vector<std::string> texts;
