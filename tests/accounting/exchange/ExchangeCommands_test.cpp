@@ -2,6 +2,8 @@
 // replaced, dBASE files by data kind, and loads that leave the data as it was
 // when a question is refused or the right is missing.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commdlg.h>
 
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include "accounting/ConfigFile.h"
 #include "accounting/exchange/ExchangeTest.h"
 #include "accounting/exchange/DbfExchange.h"
+#include "accounting/exchange/ShpFiles.h"
 #include "accounting/exchange/commands/ExchangeCommands.h"
 #include "core/Text1251.h"
 
@@ -94,6 +97,88 @@ TEST_F(ExchangeCommandsTest, RefusedOrFailedLoadsKeepTheData) {
   }
   EXPECT_EQ(GetFileAttributesA(Path("NEW.DBF").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(Codes(), codes);
+  EXPECT_EQ(Journal(), journal);
+}
+
+// The save dialog lists the current version, 3.0, 2.0 and (for the chart and
+// the journal) dBASE; the name's extension picks dBASE, the filter the version.
+TEST_F(ExchangeCommandsTest, SaveDialogOffersTheFormatsAndTheFilterPicksTheVersion) {
+  // Descriptions and masks, each ended by a zero, and a zero after the last.
+  auto list = [](std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& p : parts) out += p + '\0';
+    return out + '\0';
+  };
+  const std::string shp = list({"Файл Т-Р (*.shp)"_ru, "*.SHP", "Файл Т-Р 3.0 (*.shp)"_ru, "*.SHP",
+                                "Файл Т-Р 2.0 (*.shp)"_ru, "*.SHP"});
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    const char* file;
+    int filter;
+    std::string filters;
+  } cases[] = {
+      {"chart as dBASE", kExchangeChart, "CH.DBF", 4,
+       shp.substr(0, shp.size() - 1) + list({"Файл в формате DBF"_ru, "*.DBF"})},
+      {"dBASE filter with an exchange name", kExchangeOps, "OLD.SHP", 4, ""},
+      {"everything: no dBASE", kExchangeAll, "ALL.SHP", 3, shp},
+  };
+  for (const Case& c : cases) {
+    TModalRecorder script{IDOK};
+    std::string title, filters;
+    const std::string chosen = Path(c.file);
+    script.onShow = [&](const TModalRequest& r) {
+      if (r.kind != TModalKind::FileDialog) return;
+      auto ofn = static_cast<OPENFILENAMEA*>(r.dialog);
+      title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+      const char* f = ofn->lpstrFilter;
+      while (f && *f) f += strlen(f) + 1;
+      if (ofn->lpstrFilter) filters.assign(ofn->lpstrFilter, f + 1);
+      strcpy(ofn->lpstrFile, chosen.c_str());
+      ofn->nFilterIndex = c.filter;
+    };
+    SaveExchangeFile(c.kind, false);
+    EXPECT_EQ(title, "Записать в файл"_ru) << c.what;
+    if (!c.filters.empty()) EXPECT_EQ(filters, c.filters) << c.what;
+    EXPECT_EQ(ConfigSettings.ExchangeFileName, chosen) << c.what;
+    std::ifstream in(chosen, std::ios::binary);
+    std::string head(80, '\0');
+    in.read(head.data(), head.size());
+    PStr line;
+    ShpHeaderLine(TShpVersion::V20, line);
+    if (std::string(c.file).ends_with(".DBF")) {
+      EXPECT_EQ(head[0], '\x03') << c.what;
+    } else {
+      EXPECT_EQ(head.substr(0, line.Len() + 1), std::string(reinterpret_cast<const char*>(line.b), line.Len() + 1))
+          << c.what;
+    }
+  }
+}
+
+// The load dialog lists exchange files, dBASE, backups and all files; Cancel
+// changes nothing.
+TEST_F(ExchangeCommandsTest, LoadDialogListsItsFormatsAndCancelKeepsTheData) {
+  const auto journal = Journal();
+  TModalRecorder script{IDCANCEL};
+  std::string title, filters;
+  script.onShow = [&](const TModalRequest& r) {
+    if (r.kind != TModalKind::FileDialog) return;
+    auto ofn = static_cast<OPENFILENAMEA*>(r.dialog);
+    title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+    const char* f = ofn->lpstrFilter;
+    while (f && *f) f += strlen(f) + 1;
+    if (ofn->lpstrFilter) filters.assign(ofn->lpstrFilter, f + 1);
+  };
+  LoadExchangeFile(kExchangeOps);
+  EXPECT_EQ(title, "Считать из файла"_ru);
+  std::string expected;
+  for (const std::string& p : {std::string("Файл Т-Р (*.shp)"_ru), std::string("*.SHP"),
+                               std::string("Файл в формате DBF"_ru), std::string("*.DBF"),
+                               std::string("Резервные копии (*.bak)"_ru), std::string("*.BAK"),
+                               std::string("Все файлы"_ru), std::string("*.*")})
+    expected += p + '\0';
+  EXPECT_EQ(filters, expected + '\0');
+  EXPECT_EQ(script.Shown().size(), 1u);
   EXPECT_EQ(Journal(), journal);
 }
 
