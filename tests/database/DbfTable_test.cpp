@@ -160,6 +160,29 @@ TEST_F(DbfTableTest, RecordIsRewrittenInPlace) {
   EXPECT_EQ(GetDbfRecordCount(t.get()), 2);
 }
 
+TEST_F(DbfTableTest, SortedByAFieldInPlace) {
+  const std::string path = dir + "\\SORT.DBF";
+  auto t = Open(path, kDbfRecreate);
+  ASSERT_TRUE(t);
+  for (const char* code : {"В"_ru, "А"_ru, "Б"_ru}) {
+    std::unique_ptr<TDbfRec> rec(NewDbfRecord());
+    SetDbfText(rec.get(), "CODE", PStr(code));
+    ASSERT_TRUE(AppendDbfRecord(t.get(), rec.get()));
+  }
+  const char* const names[] = {"CODE", nullptr};
+  ASSERT_TRUE(SortDbfTable(t.get(), names, 0));
+  std::string order;
+  TDbfRec* r = nullptr;
+  ASSERT_TRUE(SetDbfReadPosition(t.get(), 0));
+  while (ReadNextDbfRecord(t.get(), r)) {
+    std::unique_ptr<TDbfRec> rec(r);
+    PStr code;
+    GetDbfText(r, "CODE", code);
+    order += std::string(code.View());
+  }
+  EXPECT_EQ(order, "АБВ"_ru);
+}
+
 // A writer made and dropped without writing neither makes a file nor empties one.
 TEST_F(DbfTableTest, UnusedWriterLeavesNoFileAndKeepsAnExistingOne) {
   const std::string missing = dir + "\\NONE.DBF";
