@@ -2,6 +2,7 @@
 // readers, the load transaction and the file helpers of every writer.
 #include "accounting/exchange/ShpFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -347,6 +348,15 @@ struct TAccountIndex {
   uint16_t flags;
 };
 
+// An entry as the file needs it.
+struct TEntryLite {
+  uint16_t numInHoz;
+  std::string debit, credit;
+  Kopecks sum;
+  double qty;
+  uint8_t flags;
+};
+
 class TShpWriter {
  public:
   TShpWriter(const std::string& target, TShpVersion version, bool viewOnly)
@@ -359,6 +369,7 @@ class TShpWriter {
   bool WriteChart();
   bool WriteOps();
   bool WriteOp(THozOpRec* op);
+  bool ReadEntries();
   bool CheckOldLimits(TScetRec* account, PStr& name);
   // Asks whether to go on with an erroneous file; false stops the writing.
   bool AskGoOn() {
@@ -373,7 +384,21 @@ class TShpWriter {
   bool erroneous_ = false;
   TBufferedFile* f_ = nullptr;
   std::unordered_map<std::string, TAccountIndex> codes_;
+  // The entries of every operation, read in one walk of the entries table.
+  std::unordered_map<int32_t, std::vector<TEntryLite>> entries_;
 };
+
+bool TShpWriter::ReadEntries() {
+  int32_t walk = ForEachRecord(HozOpDb->Provs, [&](TDbRecord* r) {
+    auto* e = static_cast<TProvRec*>(r);
+    entries_[e->OperNumb].push_back(
+        {e->NumInHoz, std::string(e->Debit.View()), std::string(e->Credit.View()), e->Sum, e->Qty, e->Flags});
+    return false;
+  });
+  for (auto& [id, list] : entries_)
+    std::sort(list.begin(), list.end(), [](const TEntryLite& a, const TEntryLite& b) { return a.numInHoz < b.numInHoz; });
+  return walk == -1;
+}
 
 bool TShpWriter::Run() {
   if (!PlScetDb || !HozOpDb) return false;
@@ -552,25 +577,26 @@ bool TShpWriter::WriteOp(THozOpRec* op) {
       f_->Write(raw, 16);
     }
   }
-  int32_t n = op->Entries ? op->Entries->Count : 0;
-  StreamWriteU16(*f_, static_cast<uint16_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    TProvRec* e = op->Entries->Entry(i);
+  static const std::vector<TEntryLite> kNone;
+  auto found = entries_.find(op->Id);
+  const std::vector<TEntryLite>& list = found != entries_.end() ? found->second : kNone;
+  StreamWriteU16(*f_, static_cast<uint16_t>(list.size()));
+  for (const TEntryLite& e : list) {
     TAccountIndex sides[2] = {{-1, 0}, {-1, 0}};
-    const PStr* codes[2] = {&e->Debit, &e->Credit};
+    const std::string* codes[2] = {&e.debit, &e.credit};
     for (int k = 0; k < 2; ++k) {
-      auto it = codes_.find(std::string(codes[k]->View().substr(0, kProvCodeMax)));
+      auto it = codes_.find(codes[k]->substr(0, kProvCodeMax));
       if (it != codes_.end()) sides[k] = it->second;
       else if (!AskGoOn()) return false;
     }
     StreamWriteU32(*f_, static_cast<uint32_t>(sides[0].index));
     StreamWriteU32(*f_, static_cast<uint32_t>(sides[1].index));
-    WriteI64(*f_, e->Sum);
+    WriteI64(*f_, e.sum);
     bool quantity = ((sides[0].flags | sides[1].flags) & sfQuantity) != 0;
-    if (quantity || e->Flags) {
+    if (quantity || e.flags) {
       StreamWriteU16(*f_, 11);
-      WriteF64(*f_, quantity ? e->Qty : 0);
-      StreamWriteU8(*f_, e->Flags);
+      WriteF64(*f_, quantity ? e.qty : 0);
+      StreamWriteU8(*f_, e.flags);
     } else {
       StreamWriteU16(*f_, 2);
     }
@@ -583,20 +609,25 @@ bool TShpWriter::WriteOps() {
   StreamWriteU32(*f_, count);
   trw::TDbWaitWindow wait(static_cast<int32_t>(count), 14355, 0);
   uint32_t written = 0;
-  bool ok = true;
+  bool ok = ReadEntries();
   if (viewOnly_) {
     for (int32_t i = 0; ok && i < static_cast<int32_t>(count); ++i) {
-      std::unique_ptr<TDbRecord> r(GetRecordAt(HozOpDb, i, 0));
+      std::unique_ptr<TDbRecord> r(GetRecordAt(HozOpDb, i, kReadNoEntries));
       if (!r) break;
       ok = WriteOp(static_cast<THozOpRec*>(r.get()));
       if (ok) wait.Step(static_cast<int32_t>(++written));
     }
-  } else {
-    ForEachRecord(HozOpDb, [&](TDbRecord* r) {
-      ok = WriteOp(static_cast<THozOpRec*>(r));
+  } else if (ok) {
+    // The operations in the journal's order, without their entries.
+    DbeCursor* main = GetMainCursor(HozOpDb);
+    ok = main && CheckTableResult(HozOpDb, trw::GuardDb([&] { return DbeSetToBegin(main); },
+                                                        uint16_t(kDbErrException)));
+    while (ok) {
+      std::unique_ptr<TDbRecord> r(ReadCursorRecord(HozOpDb, main, 2, kReadNoEntries, 0));
+      if (!r) break;
+      ok = WriteOp(static_cast<THozOpRec*>(r.get()));
       if (ok) wait.Step(static_cast<int32_t>(++written));
-      return !ok;
-    });
+    }
   }
   if (!ok || f_->Status != 0) return false;
   if (written != count && !AskGoOn()) return false;
@@ -656,6 +687,7 @@ class TShpLoader {
   bool convert_ = false;
   bool groupSeen_ = false;
   std::vector<TFileAccount> accounts_;
+  std::unordered_map<DayNum, uint16_t> nextNumber_;
 };
 
 bool TShpLoader::Open() {
@@ -887,7 +919,17 @@ bool TShpLoader::ReadOp(int32_t number) {
     op->Entries->Insert(entry.release());
   }
   if (!in_->Ok()) return false;
-  return AppendHozOp(ops_, op.get()) == 0;
+  // The operation goes last in its date. The number is taken from the table
+  // once per date, then counted on: the load holds the journal meanwhile.
+  auto next = nextNumber_.find(op->Date);
+  if (next == nextNumber_.end()) {
+    if (!SetAppendNumber(ops_, op.get())) return false;
+    next = nextNumber_.emplace(op->Date, op->NumInDate).first;
+  }
+  op->NumInDate = next->second;
+  if (InsertHozOp(ops_, op.get()) != 0) return false;
+  next->second = static_cast<uint16_t>(op->NumInDate + 1);
+  return true;
 }
 
 bool TShpLoader::ReadOps() {
