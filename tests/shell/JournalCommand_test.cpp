@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "MainFrameFixture.h"
 #include "accounting/HozOpTest.h"
 #include "accwindows/JournalWindow.h"
 #include "core/AppFonts.h"
@@ -16,66 +17,23 @@
 
 namespace {
 
-class JournalApp : public TUiApp {
- public:
-  JournalApp() : TUiApp("journal") {}
-  void CreateMainWindow() override {}
-};
-
-// The application's side as the program has it.
-class Commands : public TFrameCommands {
- public:
-  void HandleCommand(uint16_t& command) override {
-    if (DispatchShellCommand(command)) command = 0;
-  }
-  bool IsCommandEnabled(uint16_t command) override { return ShellCommandEnabled(command); }
-  void RegisterWindowCommands(TMainFrame* frame) override { RegisterShellCommands(frame); }
-  TTaggedStrNode* GetStatusPanes() override { return MainStatusPanes(); }
-};
-
-void Pump() {
-  for (int i = 0; i < 5; ++i) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(20);
-  }
-}
+using namespace frametest;
 
 class JournalCommand : public hozoptest::HozOpTest {
  protected:
   void SetUp() override {
     HozOpTest::SetUp();
     SetDefaultAppFonts();
-    TMenuNode* tree = BuildMainMenuItems();
-    frame = new TMainFrame(&commands, tree, "main", nullptr);
-    FreeMenuTree(tree);
-    frame->X = frame->Y = 0;
-    frame->W = 960;
-    frame->H = 720;
-    bool refused = false;
-    ASSERT_TRUE(app.CreateChecked(frame, refused));
-    app.MainWindow = frame;
-    ShowWindow(frame->Window, SW_SHOW);
-    SetForegroundWindow(frame->Window);
+    frame = OpenMainFrame(app, &commands, nullptr, 960, 720);
+    ASSERT_TRUE(frame);
     Pump();
   }
   void TearDown() override {
-    TUiObject* main = app.MainWindow;
-    app.MainWindow = nullptr;
-    TUiObject::Free(main);
-    Pump();
+    CloseMainFrame(app);
     HozOpTest::TearDown();
   }
-  int Journals() {
-    int n = 0;
-    for (HWND w = GetWindow(frame->Client->Window, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++n;
-    return n;
-  }
-  JournalApp app;
-  Commands commands;
+  FrameApp app;
+  ShellCommands commands;
   TMainFrame* frame = nullptr;
 };
 
@@ -87,12 +45,12 @@ TEST_F(JournalCommand, SecondCommandActivatesTheOpenJournal) {
   Pump();
   TJournalFrame* journal = FindJournalWindow();
   ASSERT_TRUE(journal);
-  EXPECT_EQ(Journals(), 1);
+  EXPECT_EQ(MdiChildren(frame).size(), 1u);
   ShowWindow(journal->Window, SW_MINIMIZE);
   Pump();
   SendMessageA(frame->Window, WM_COMMAND, cm::Journal, 0);
   Pump();
-  EXPECT_EQ(Journals(), 1);
+  EXPECT_EQ(MdiChildren(frame).size(), 1u);
   EXPECT_EQ(FindJournalWindow(), journal);
   EXPECT_FALSE(IsIconic(journal->Window));
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(frame->Client->Window, WM_MDIGETACTIVE, 0, 0)), journal->Window);

@@ -14,6 +14,7 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/ProgramSettings.h"
+#include "MainFrameFixture.h"
 #include "shell/CommandIds.h"
 #include "shell/Dispatcher.h"
 #include "shell/DocWindows.h"
@@ -25,24 +26,7 @@
 
 namespace {
 
-class FrameApp : public TUiApp {
- public:
-  FrameApp() : TUiApp("frame test") {}
-  void CreateMainWindow() override {}
-};
-
-// The application's side as the program has it: the shell's commands and the
-// notices of changed data; every command that reaches it is counted.
-class ShellCommands : public TFrameCommands {
- public:
-  std::map<uint16_t, int> seen;
-  void HandleCommand(uint16_t& command) override {
-    ++seen[command];
-    if (HandleDataNotice(command)) command = 0;
-  }
-  bool IsCommandEnabled(uint16_t command) override { return ShellCommandEnabled(command); }
-  void RegisterWindowCommands(TMainFrame* frame) override { RegisterShellCommands(frame); }
-};
+using namespace frametest;
 
 // A document window that counts the commands it gets and reports some enabled.
 class Kid : public TCommandWindow {
@@ -68,17 +52,6 @@ class Kid : public TCommandWindow {
 std::vector<int> gTopics;
 void RecordTopic(int topic) { gTopics.push_back(topic); }
 
-void Pump(int rounds = 5) {
-  for (int i = 0; i < rounds; ++i) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(20);
-  }
-}
-
 std::string ItemText(HMENU menu, int position) {
   char text[256] = "";
   GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
@@ -90,35 +63,18 @@ bool Greyed(HMENU menu, UINT command) { return GetMenuState(menu, command, MF_BY
 class MainFrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    TMenuNode* tree = BuildMainMenuItems();
-    frame = new TMainFrame(&commands, tree, "main", &hotkeys);
-    FreeMenuTree(tree);
-    frame->X = frame->Y = 0;
-    frame->W = 800;
-    frame->H = 600;
-    bool refused = false;
-    ASSERT_TRUE(app.CreateChecked(frame, refused));
-    app.MainWindow = frame;
-    ShowWindow(frame->Window, SW_SHOW);
-    SetForegroundWindow(frame->Window);
+    frame = OpenMainFrame(app, &commands, &hotkeys, 800, 600);
+    ASSERT_TRUE(frame);
     SetGuideTopicShower(RecordTopic);
     gTopics.clear();
     Pump(1);
   }
   void TearDown() override {
     SetGuideTopicShower(nullptr);
-    TUiObject* main = app.MainWindow;
-    app.MainWindow = nullptr;
-    TUiObject::Free(main);
-    Pump(1);
+    CloseMainFrame(app);
   }
   Kid* Open(uint16_t kind, uint16_t help = 0) {
     return static_cast<Kid*>(OpenMdiChild(new Kid(frame->Client, kind, help)));
-  }
-  std::vector<HWND> Children() {
-    std::vector<HWND> list;
-    for (HWND w = GetWindow(frame->Client->Window, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) list.push_back(w);
-    return list;
   }
   FrameApp app;
   ShellCommands commands;
@@ -283,13 +239,13 @@ TEST_F(MainFrameTest, OneDocumentWindowPerKind) {
   EXPECT_EQ(again, first);
   EXPECT_FALSE(IsIconic(first->Window));
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(frame->Client->Window, WM_MDIGETACTIVE, 0, 0)), first->Window);
-  EXPECT_EQ(Children().size(), 2u);
+  EXPECT_EQ(MdiChildren(frame).size(), 2u);
   EXPECT_EQ(FindMdiChildByKind(76, false), FindMdiChildByKind(76, false));
   EXPECT_EQ(FindMdiChildByKind(0, false), nullptr);
   // Windows without a kind open any number of times.
   Open(0);
   Open(0);
-  EXPECT_EQ(Children().size(), 4u);
+  EXPECT_EQ(MdiChildren(frame).size(), 4u);
 }
 
 TEST_F(MainFrameTest, StatusPanesShowThePeriodAndTheSelectedCommandsHint) {
