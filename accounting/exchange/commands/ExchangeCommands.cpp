@@ -24,7 +24,7 @@ namespace {
 TExchangeCommandHooks gHooks;
 
 std::string UpperExt(const std::string& name) {
-  std::string ext = FileExtPart(name.substr(0, std::min<size_t>(name.size(), 63)));
+  std::string ext = FileExtPart(name);
   for (char& c : ext) c = static_cast<char>(CharUpper1251(static_cast<uint8_t>(c)));
   return ext;
 }

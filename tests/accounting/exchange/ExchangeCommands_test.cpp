@@ -183,10 +183,22 @@ TEST_F(ExchangeCommandsTest, LoadDialogListsItsFormatsAndCancelKeepsTheData) {
 }
 
 TEST_F(ExchangeCommandsTest, OnlyExchangeFilesOpenByName) {
-  TModalRecorder boxes;
-  EXPECT_FALSE(OpenFileByName(Path("REPORT.TXT")));
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Могут быть открыты файлы только следующих типов: SHP"_ru);
+  {
+    TModalRecorder boxes;
+    EXPECT_FALSE(OpenFileByName(Path("REPORT.TXT")));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Могут быть открыты файлы только следующих типов: SHP"_ru);
+  }
+  // An exchange file in a folder with a long name is loaded, whatever the path's length.
+  const std::string folder = Path("a folder whose name is long enough to pass sixty-three characters");
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string file = folder + "\\SAVED.SHP";
+  SaveExchangeFileAs(kExchangeAll, false, false, file);
+  const auto journal = Journal();
+  ASSERT_TRUE(HozOpDb->ClearNoAsk());
+  TModalRecorder boxes({IDYES, IDYES, IDYES, IDYES});
+  EXPECT_FALSE(OpenFileByName(file));
+  EXPECT_EQ(Journal(), journal);
 }
 
 }  // namespace
