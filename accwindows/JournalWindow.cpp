@@ -26,6 +26,8 @@ using trw::UiText;
 namespace {
 
 constexpr uint16_t kJournalHelp = 400;
+constexpr uint16_t kNoticeFilterChanged = 50007;
+constexpr uint16_t kNoticeSettingsChanged = 50054;
 // Lines, whole-row blocks, a new row after the last, block selection. The
 // journal opens on its last operation (not on the empty row after it).
 constexpr uint16_t kGridOptions = kGridVLines | kGridHLines | kGridRowMode | kGridNewRow | kGridBlocks;
@@ -260,8 +262,11 @@ void THozOpGrid::DoCommand(uint16_t& command) {
     case CmdInsertRow: EditOperation(true); break;
     case CmdOpenRow: EditOperation(false); break;
     case CmdDeleteSelection: DeleteOperations(); break;
+    case kCmPlScetChanged:
     case NoticeHozOpsChanged:
+    case kNoticeSettingsChanged:
     case CmdGridRefresh: Refresh(); break;
+    case kNoticeFilterChanged: FilterChangePending = KeepOnFilterChange; break;
     default: TLevelCollectionGrid::DoCommand(command); return;
   }
   command = 0;
@@ -275,7 +280,52 @@ void THozOpGrid::HandleKeyDown(TUiMessage& m) {
     m.Result = 0;
     return;
   }
+  // Ctrl+Home and Ctrl+End: the first and the last operation.
+  if ((m.WParam == VK_HOME || m.WParam == VK_END) && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0) {
+    int32_t last = std::max(0, RowCount() - 1);
+    MoveTo(CurrentColumn, m.WParam == VK_HOME ? 0 : last);
+    m.Result = 0;
+    return;
+  }
   TLevelCollectionGrid::HandleKeyDown(m);
+}
+
+// Every replacement stores the operation read afresh under its edit lock and
+// passes the date checks of every store.
+bool THozOpGrid::ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) {
+  if ((SearchColumn != 1 && SearchColumn != 2) || text.Len() == 0 || !HasCurrentRow()) return false;
+  std::unique_ptr<THozOpRec> op(ReReadHozOpLocked(this, GetRowRecordId(CurrentRow)));
+  if (!op) return false;
+  PStr value;
+  if (SearchColumn == 1) GetDocumentText(op.get(), value);
+  else PStrFromHeap(op->Content, value);
+  std::string v(value.View()), find(text.View()), out;
+  std::string probe = v;
+  if (ignoreCase)
+    for (char& c : probe) c = char(CharUpper1251(uint8_t(c)));
+  size_t at = 0, hit;
+  bool any = false;
+  while ((hit = probe.find(find, at)) != std::string::npos) {
+    out += v.substr(at, hit - at);
+    out += std::string(replacement.View());
+    at = hit + find.size();
+    any = true;
+  }
+  if (!any) return true;  // nothing here: go on
+  out += v.substr(at);
+  if (out.size() > 255) out.resize(255);
+  if (SearchColumn == 1) SetDocumentText(op.get(), PStr(out).b);
+  else SetHeapPStr(op->Content, out.empty() ? nullptr : PStr(out).b);
+  return StoreHozOp(this, op.get(), op->Date, false);
+}
+
+void THozOpGrid::BeginReplace() {
+  if (HozOpDb) BeginFilterUpdate(HozOpDb);
+}
+
+void THozOpGrid::EndReplace(bool changed) {
+  if (HozOpDb) EndFilterUpdate(HozOpDb);
+  if (changed) Refresh();
 }
 
 void THozOpGrid::AddOperation() { EditOperation(true); }

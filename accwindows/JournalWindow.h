@@ -41,6 +41,10 @@ class THozOpGrid : public TLevelCollectionGrid {
   bool IsCommandEnabled(unsigned command) override;
   bool GetCommandText(unsigned command, char* buffer) override;
   void HandleKeyDown(TUiMessage& m) override;
+  // Replacing in the date column changes the document, in the content column the content.
+  bool ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) override;
+  void BeginReplace() override;
+  void EndReplace(bool changed) override;
   TDbTable* GetRecordSource() override;
   int32_t GetRowRecordId(int32_t row) override;
   int32_t FindRowOfRecordId(int32_t id) override;
