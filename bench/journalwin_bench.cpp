@@ -228,21 +228,57 @@ bool Run(int n) {
   SetKeyboardState(keys);
   key("PageDown", VK_NEXT);
 
+  // What the steps above cost below the window: the view's count, a row's
+  // place found by its key, and a record in the middle read by place.
+  {
+    double c0 = bench::Now();
+    InvalidateView(HozOpDb);
+    int32_t count = GetViewCount(HozOpDb);
+    Line("  view: count after a change", bench::Now() - c0, 0);
+    c0 = bench::Now();
+    journal->OpenData();
+    Line("  journal: its data opened again", bench::Now() - c0, 0);
+    if (journal->EntriesGrid) {
+      c0 = bench::Now();
+      journal->EntriesGrid->Refresh();
+      Line("  journal: the entries pane refreshed", bench::Now() - c0, 0);
+    }
+    c0 = bench::Now();
+    InvalidateRect(journal->Window, nullptr, TRUE);
+    UpdateWindow(journal->Window);
+    Line("  journal: a repaint", bench::Now() - c0, 0);
+    int32_t lastId = ViewKeyAt(HozOpDb, count - 1);
+    c0 = bench::Now();
+    int32_t place = HozOpDb->TDbTable::FindPosition(lastId);
+    Line(place == count - 1 ? "  view: place of the last operation by its key" : "  view: place by key FAILED",
+         bench::Now() - c0, 0);
+    c0 = bench::Now();
+    std::unique_ptr<TDbRecord> middle(GetRecordAt(HozOpDb, count / 2, kReadNoEntries));
+    Line(middle ? "  view: the middle operation read by its place" : "  view: middle FAILED", bench::Now() - c0, 0);
+  }
+
   // One operation in the middle changed and stored, the journal standing on it again.
   journal->MoveTo(0, n / 2);
   UpdateWindow(journal->Window);
   uint64_t before = journal->RowsFetched;
   t0 = bench::Now();
   std::unique_ptr<THozOpRec> op(ReReadHozOpLocked(nullptr, journal->GetRowRecordId(journal->CurrentRow)));
+  double parts[4] = {bench::Now(), 0, 0, 0};
   bool saved = false;
   if (op) {
     SetHeapPStr(op->Content, PStr("changed in the bench"));
     saved = StoreHozOp(nullptr, op.get(), op->Date, false);
+    parts[1] = bench::Now();
     journal->Refresh();
+    parts[2] = bench::Now();
     journal->GoToOperation(op->Id);
     UpdateWindow(journal->Window);
     if (journal->EntriesGrid) UpdateWindow(journal->EntriesGrid->Window);
+    parts[3] = bench::Now();
   }
+  printf("  %-58s read %.1f, store %.1f, refresh %.1f, go to it %.1f ms\n", "  (the save's parts)",
+         (parts[0] - t0) * 1000, (parts[1] - parts[0]) * 1000, (parts[2] - parts[1]) * 1000,
+         (parts[3] - parts[2]) * 1000);
   if (!saved || journal->CurrentRow != n / 2)
     printf("  op %p saved %d row %d\n", (void*)op.get(), int(saved), journal->CurrentRow);
   Line(saved && journal->CurrentRow == n / 2 ? "save one operation, journal repositioned on it"

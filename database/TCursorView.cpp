@@ -69,15 +69,6 @@ bool TCursorView::AttachFilter(DbeFilter* filter) {
 
 bool TCursorView::ReadFromStart(int32_t n, uint8_t* buffer, uint16_t& code) {
   ++MoveCalls;
-  // The engine steps over every row it skips: a record in the back half is
-  // reached from the end (the last screen of a long journal costs a screen).
-  if (RecordCount > 0 && n >= RecordCount / 2 && n < RecordCount) {
-    code = GuardDb([&] { return DbeSetToEnd(Cursor); }, kGuardCode);
-    if (code != 0) return false;
-    ++ReadCalls;
-    code = GuardDb([&] { return DbeGetRelativeRecord(Cursor, n - RecordCount, false, buffer, nullptr); }, kGuardCode);
-    return code == 0;
-  }
   code = GuardDb([&] { return DbeSetToBegin(Cursor); }, kGuardCode);
   if (code != 0) return false;
   ++ReadCalls;

@@ -259,3 +259,26 @@ TEST_F(JournalTest, AnEntryDeletedInTheLowerPaneIsStoredUnderTheOperationsLock) 
   EXPECT_EQ(rows[0].debit, "60");
   EXPECT_EQ(pane->RowCount(), 1);
 }
+
+TEST_F(JournalTest, ReplacingInTheContentStoresEachOperationUnderTheDateChecks) {
+  Append(Day(2), {{"60", "51", 10000}}, "rent march");
+  Append(Day(3), {{"62", "50", 5000}}, "rent april");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  Script s;
+  journal->SearchColumn = 2;
+  journal->MoveTo(2, 0);
+  journal->BeginReplace();
+  EXPECT_TRUE(journal->ReplaceInCell(PStr("RENT"), PStr("lease"), true));
+  journal->EndReplace(true);
+  EXPECT_EQ(Journal()[0].first, "lease march");
+  EXPECT_EQ(Journal()[1].first, "rent april");
+  // An operation before the lock date is not changed: the store refuses it with the system's text.
+  SetLockDate(true, Day(3));
+  journal->MoveTo(2, 0);
+  EXPECT_FALSE(journal->ReplaceInCell(PStr("lease"), PStr("rent"), false));
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_NE(s.boxes[0].find("предшествует ограничивающей дате"_ru), std::string::npos);
+  EXPECT_EQ(Journal()[0].first, "lease march");
+}
