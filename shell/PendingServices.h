@@ -5,7 +5,16 @@
 // subsystem's own function takes its place when it arrives.
 #include <windows.h>
 
+#include "accounting/ConfigFile.h"
+
 class TUiObject;
+
+// The settings objects the configuration file carries. The operations filter
+// (a TBaseObj that is a THozOpFilter) has the journal's defaults and stream
+// forms; its own filter file is not kept yet. The report forms, whose windows
+// are not in the program yet, keep their stored record (name, accounts,
+// 40-byte block). The older layout's requisites are not read.
+TConfigObjectMakers PendingConfigObjectMakers();
 
 void HelpInit();
 void HelpDone();

@@ -6,6 +6,12 @@
 
 #include <cstring>
 
+#include "accounting/ConfigFile.h"
+#include "accounting/HozOp.h"
+#include "accounting/THozOpFilter.h"
+#include "accounting/ZofList.h"
+#include "accounting/opening/OpenDatabase.h"
+#include "accwindows/HozOpFilter.h"
 #include "core/AppFonts.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -14,11 +20,17 @@
 #include "core/PendingWarnings.h"
 #include "core/ProgramFolders.h"
 #include "core/UiText.h"
+#include "database/DbCatalogue.h"
+#include "database/NetSettings.h"
+#include "database/ProgramSettings.h"
+#include "database/TFilterTable.h"
+#include "database/Users.h"
+#include "database/dialogs/LoginDialog.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
-#include "accounting/ZofList.h"
 #include "shell/PendingServices.h"
 #include "shell/Splash.h"
+#include "shell/TempFolder.h"
 #include "tables/TTableGrid.h"
 
 std::string StartExchangeFile;
@@ -42,6 +54,76 @@ std::string Replace1251(std::string text, const char* what, const std::string& b
   size_t at = text.find(what);
   if (at != std::string::npos) text.replace(at, std::strlen(what), by);
   return text;
+}
+
+char DriveOf(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return 0;
+  char drive = path[0];
+  return drive >= 'a' && drive <= 'z' ? char(drive - 'a' + 'A') : drive;
+}
+
+std::string SystemTempFolder() {
+  char temp[MAX_PATH] = "";
+  GetTempPathA(MAX_PATH, temp);
+  return temp;
+}
+
+bool DriveExists(char drive) {
+  return drive && (GetLogicalDrives() & (1u << (drive - 'A'))) != 0;
+}
+
+// What the data layer asks of the shell: the settings objects, the filter
+// state for the rights, and the steps around a switch of the database.
+void InstallDataHooks() {
+  SetConfigObjectMakers(PendingConfigObjectMakers());
+  InstallHozOpFilterHooks();
+  TRightsHooks rights;
+  rights.UseServer = [] { return NetSettings.UseServer; };
+  rights.JournalFilterOn = [] { return HozOpFilter && HozOpFilter->IsOn(); };
+  SetRightsHooks(rights);
+  TDatabaseShellHooks shell;
+  shell.RunDoneFunc = RunDoneFunc;
+  shell.RunInitFunc = RunInitFunc;
+  shell.BackupOnExit = [](int) { BackupOnExit(nullptr); };
+  shell.BackupOnStart = [](int) { BackupOnStart(nullptr); };
+  shell.UpdateMainTitle = UpdateMainTitle;
+  SetDatabaseShellHooks(shell);
+}
+
+// The filter the configuration restored is the program-wide one.
+void TakeOperationsFilter() { HozOpFilter = dynamic_cast<THozOpFilter*>(ConfigFilter); }
+
+// A configuration that could not be read (a first start) gets the first-run
+// values of the temporary files' drive and the buffer mode.
+void FirstRunDefaults() {
+  char drive = DriveOf(SystemTempFolder());
+  ProgramSettingsBlock[kTempDriveByte] = uint8_t(drive ? drive : 'C');
+  ProgramSettingsBlock[kBufferModeByte] = uint8_t((ProgramSettingsBlock[kBufferModeByte] & 0xFC) | 0x15);
+}
+
+void CheckDriveSettings() {
+  char drive = char(ProgramSettingsBlock[kTempDriveByte]);
+  if (drive >= 'a' && drive <= 'z') drive = char(drive - 'a' + 'A');
+  if (!(drive >= 'A' && drive <= 'Z') || !DriveExists(drive)) {
+    drive = DriveOf(SystemTempFolder());
+    if (drive < 'C' && DriveExists('C')) drive = 'C';
+    ProgramSettingsBlock[kTempDriveByte] = uint8_t(drive);
+  }
+  if (OptionsBlock[kCurrentWorkPlaceByte] == 0) OptionsBlock[kCurrentWorkPlaceByte] = 1;
+}
+
+// The first start on a machine makes the default database: its folder, named
+// after it, and the folders kept under it; the tables come quietly with the
+// opening, and its first login makes the Administrator.
+void PrepareDefaultDatabase() {
+  std::string folder = DatabaseFolder();
+  DWORD a = GetFileAttributesA(DatabaseDescFile().c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) return;
+  if (!ForceFolders(folder)) return;  // the opening reports the folder
+  std::string name = folder.substr(folder.find_last_of("\\/:") + 1);
+  WriteDatabaseName(DatabaseDescFile(), name.empty() ? folder : name);
+  EnsureDataFolders(folder);
+  SetTablesQuietCreate(true);
 }
 
 }  // namespace
@@ -136,14 +218,41 @@ bool StartUp() {
   BackupLibLoad();
   AltAccelSwitch = CmdOptions.AltAccel;
 
-  // Opening the database joins here: data paths, the configuration ("CFG:"),
-  // its first-run defaults, the description file of "DB:" and the login.
+
+  InstallDataHooks();
+  if (!InitDataPaths()) return false;
+  ReadDeployFolders();
+  if (CmdOptions.Cfg.Given && !CmdOptions.Cfg.Value.empty()) SetConfigFileName(CmdOptions.Cfg.Value);
   int configVersion = 0;
-  if (CmdOptions.Db.Given && !CmdOptions.Db.Value.empty())
-    FolderSettings().descFile = DescFileFromOption(CmdOptions.Db.Value);
+  bool configRead = ReadConfigFile(configVersion);
+  if (!configRead || configVersion == 0) FirstRunDefaults();
+  TakeOperationsFilter();
+  if (CmdOptions.Db.Given && !CmdOptions.Db.Value.empty()) {
+    SetDatabaseDescFile(DescFileFromOption(CmdOptions.Db.Value));
+    RebuildDirLists();
+  }
+  // Tips of the day belong to the environment library's tip window, which
+  // this program does not carry yet.
+  CheckDriveSettings();
 
   RegisterClipFormats();
   LoadStartInf();
+  if (!configRead && !CmdOptions.Db.Given) {
+    PrepareDefaultDatabase();
+    // The list is written at the end of the first start, so the next one
+    // finds it beside the configuration.
+    if (ZofFormList) ZofFormList->Changed = true;
+  }
+  SetLoginCommandLine(CmdOptions.Login.Given, CmdOptions.Login.Value, CmdOptions.Password.Given,
+                      CmdOptions.Password.Value);
+  bool opened = OpenDatabase();
+  SetTablesQuietCreate(false);
+  // The password is needed no more.
+  if (!CmdOptions.Password.Value.empty()) SecureZeroMemory(CmdOptions.Password.Value.data(), CmdOptions.Password.Value.size());
+  CmdOptions.Password.Value.clear();
+  SetLoginCommandLine(CmdOptions.Login.Given, CmdOptions.Login.Value, false, "");
+  if (!opened) return false;
+  if (HozOpDb) ApplyFilter(HozOpDb);
   StartExchangeFile = ExchangeFileFromArgument(CmdOptions.FirstArgument);
   if (configVersion >= 4) LoadZofList();
   RenewSyntaxNames();
@@ -183,7 +292,7 @@ bool SaveOnExit(bool endOfSession) {
   if (!(reason & 0x10) && !CmdOptions.NoSaveCfg) {
     SaveZofList();
     SaveGraphDefs();
-    // Saving the configuration joins here with the opening of the database.
+    WriteConfigFile();
     PrintSettingsSave();
     OutputPanesSave();
   }
@@ -231,8 +340,7 @@ void TAccountingApp::Exit(bool abnormal, bool endOfSession) {
 
 void FinalCleanup() {
   SysResMonitorStop();
-  // Closing the program-wide tables and the engine session joins here with the
-  // opening of the database.
+  FreeDatabaseTables();
   FreeRegisteredObjects();
   BackupLibFree();
   OutputPanesDestroy();
@@ -240,4 +348,9 @@ void FinalCleanup() {
   HelpDone();
   FreeEnvLibrary();
   PrintSettingsDone();
+  // Call point: FreeAccountingGlobals (the accounting tables and the settings
+  // objects) takes the place of DoneDataPaths.
+  HozOpFilter = nullptr;
+  DoneDataPaths();
+  CloseDatabase();
 }

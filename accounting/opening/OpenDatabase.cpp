@@ -43,9 +43,11 @@ constexpr uint16_t kNotifyDatabaseSwitched = 45010;
 
 UINT gSavedErrorMode = kNoErrorModeSaved;
 TDatabaseShellHooks gShell;
+bool gQuietCreate = false;
 
 template <class T>
 T* MakeTable(uint16_t flags) {
+  if (gQuietCreate) flags |= tfQuietCreate;
   T* table = trw::ConstructObj<T>([](T&) { return true; }, EngineDb, flags);
   // A table that could not be opened counts as not made.
   if (table && !GetMainCursor(table)) FreeObjNil(table);
@@ -451,6 +453,7 @@ void DropAccountingCaches() {
 }
 
 void SetTablesQuietCreate(bool on) {
+  gQuietCreate = on;
   if (UserDb) SetQuietOpen(UserDb, on);
   for (TDbTable* t : AccountingTables()) SetQuietOpen(t, on);
 }

@@ -52,4 +52,5 @@ void RemoveAllLocks();
 void CheckForChanges(bool refresh);
 bool AnyTableChanged();
 void DropAccountingCaches();
+// Also holds for the tables the opening makes while it is on (a new database).
 void SetTablesQuietCreate(bool on);

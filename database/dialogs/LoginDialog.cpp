@@ -157,7 +157,7 @@ TChangePasswordDialog::~TChangePasswordDialog() {
 bool TChangePasswordDialog::BuildControls() {
   auto add = [&](TUiInputLine*& input, int row, uint16_t label) {
     input = TUiInputLine::ConstructPassword(this, 26, row, static_cast<uint16_t>(maxLength_));
-    return AddControlEx(input, UiText(label).c_str(), true, 24, false);
+    return AddControlEx(input, UiText(label).c_str(), true, 24, true);
   };
   return add(OldInput, 2, 14773) && add(NewInput, 4, 14774) && add(RepeatInput, 5, 14775) &&
          AddStdButtons(0x40 | 0x100);

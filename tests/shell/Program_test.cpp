@@ -8,23 +8,40 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "TestFolders.h"
 #include "core/Text1251.h"
 #include "shell/AccountingApp.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 const char* const kMainClass = "Tarvel8NetMain";
+
+// The tests run with modal boxes switched off; a program started to be
+// logged in to shows its own.
+struct ShownDialogs {
+  bool on;
+  explicit ShownDialogs(bool on) : on(on) {
+    if (on) SetEnvironmentVariableA("TRW_NO_MODAL_UI", nullptr);
+  }
+  ~ShownDialogs() {
+    if (on) SetEnvironmentVariableA("TRW_NO_MODAL_UI", "1");
+  }
+};
 
 struct Program {
   PROCESS_INFORMATION pi{};
   bool started = false;
 
-  // errors: a file that takes the program's error output (its unscripted boxes).
+  // errors: a file that takes the program's error output (its unscripted
+  // boxes). Without it the program shows its boxes and dialogs.
   Program(const std::string& args, const std::string& folder, const std::string& exe = BinFolder() + "\\TRWN8A.exe",
           const std::string& errors = "") {
     std::string cmd = "\"" + exe + "\" " + args;
+    ShownDialogs shown(errors.empty());
     STARTUPINFOA si{};
     si.cb = sizeof si;
     HANDLE err = nullptr;
@@ -89,20 +106,94 @@ struct Program {
   }
 };
 
+// The Administrator of the database logs in by the command line, with no password.
+const std::string kLogin = "/LOGIN:"s + "Администратор"_ru + " /PSWD:";
+
+// The visible windows of a process.
+std::vector<HWND> WindowsOf(DWORD pid) {
+  struct Find {
+    DWORD pid;
+    std::vector<HWND> found;
+  } find{pid, {}};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == f->pid && IsWindowVisible(w)) f->found.push_back(w);
+        return TRUE;
+      },
+      LPARAM(&find));
+  return find.found;
+}
+
+std::string Caption(HWND w) {
+  char text[256] = "";
+  GetWindowTextA(w, text, sizeof text);
+  return text;
+}
+
+// Closes the password question of a new database and the warnings of missing
+// settings files, as a user closes a dialog with its close box.
+void CloseDialogsOf(DWORD pid) {
+  for (HWND w : WindowsOf(pid))
+    if (Caption(w) == "Пароль"_ru || Caption(w) == "Внимание !"_ru) PostMessageA(w, WM_CLOSE, 0, 0);
+}
+
+// The program has started: its main window stands alone and enabled for a while.
+bool Started(Program& program, DWORD ms = 60000) {
+  DWORD start = GetTickCount(), alone = 0;
+  while (GetTickCount() - start < ms) {
+    std::vector<HWND> shown = WindowsOf(program.pi.dwProcessId);
+    bool ok = shown.size() == 1 && IsWindowEnabled(shown[0]);
+    if (!ok) alone = 0;
+    else if (!alone) alone = GetTickCount();
+    else if (GetTickCount() - alone > 1500) return true;
+    if (program.WaitEnd(100) != DWORD(STILL_ACTIVE)) return false;
+  }
+  return false;
+}
+
+// A folder whose default database and settings files a first start made,
+// once for all tests.
 std::string WorkFolder() {
+  static std::string folder;
+  if (!folder.empty()) return folder;
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + "trw_shell_run";
+  folder = std::string(temp) + "trw_shell_run";
+  trwtest::RemoveTree(folder);
   CreateDirectoryA(folder.c_str(), nullptr);
+  Program first("/NOSPLASH " + kLogin, folder);
+  for (int i = 0; i < 600 && first.WaitEnd(100) == DWORD(STILL_ACTIVE); ++i) {
+    CloseDialogsOf(first.pi.dwProcessId);
+    if (GetFileAttributesA((folder + "\\DATA\\TR\\EVENTNET.DB").c_str()) != INVALID_FILE_ATTRIBUTES &&
+        Started(first, 3000))
+      break;
+  }
+  if (HWND main = first.MainWindow(10000)) PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.WaitEnd(60000), 0u);
   return folder;
+}
+
+std::string ReadAll(const std::string& name) {
+  std::string bytes;
+  if (FILE* f = fopen(name.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    fclose(f);
+  }
+  return bytes;
 }
 
 TEST(Program, MainWindowStaysUpAndClosesWithCodeZero) {
   std::string folder = WorkFolder();
-  Program first("/NOSPLASH", folder);
+  Program first("/NOSPLASH " + kLogin, folder);
   ASSERT_TRUE(first.started);
   HWND main = first.MainWindow();
   ASSERT_TRUE(main);
+  ASSERT_TRUE(Started(first));
   char caption[256] = "";
   GetWindowTextA(main, caption, sizeof caption);
   EXPECT_STREQ(caption, "Тарвель Сетевой с упрощенной системой налогообложения"_ru);
@@ -119,15 +210,18 @@ TEST(Program, MainWindowStaysUpAndClosesWithCodeZero) {
 
 TEST(Program, NoDupCheckRunsTwoCopies) {
   std::string folder = WorkFolder();
-  Program first("/NOSPLASH/NODUPCHECK", folder);
-  Program second("/NODUPCHECK /NOSPLASH", folder);
+  Program first("/NOSPLASH/NODUPCHECK " + kLogin, folder);
+  Program second("/NODUPCHECK /NOSPLASH " + kLogin, folder);
   HWND a = first.MainWindow(), b = second.MainWindow();
   ASSERT_TRUE(a);
   ASSERT_TRUE(b);
+  ASSERT_TRUE(Started(first));
+  ASSERT_TRUE(Started(second));
   EXPECT_NE(a, b);
+  // One after the other: both write the same settings files.
   PostMessageA(a, WM_CLOSE, 0, 0);
-  PostMessageA(b, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.WaitEnd(60000), 0u);
+  PostMessageA(b, WM_CLOSE, 0, 0);
   EXPECT_EQ(second.WaitEnd(60000), 0u);
 }
 
@@ -148,7 +242,7 @@ TEST(Program, RunningInstallerEndsTheStartSilently) {
 }
 
 TEST(Program, QuitOptionClosesAfterStart) {
-  Program program("/NOSPLASH/Q", WorkFolder());
+  Program program("/NOSPLASH/Q " + kLogin, WorkFolder());
   ASSERT_TRUE(program.started);
   EXPECT_EQ(program.WaitEnd(60000), 0u);
 }
@@ -225,9 +319,10 @@ bool HasOtherWindow(DWORD pid, HWND main) {
 }
 
 TEST(Program, HelpModeAndMenuHotkeysOnTheRunningProgram) {
-  Program program("/NOSPLASH", WorkFolder());
+  Program program("/NOSPLASH " + kLogin, WorkFolder());
   HWND main = program.MainWindow();
   ASSERT_TRUE(main);
+  ASSERT_TRUE(Started(program));
   HWND client = MdiClientOf(main);
   ASSERT_TRUE(client);
   ASSERT_TRUE(FindWindowExA(main, nullptr, "TrStatusBar", nullptr));

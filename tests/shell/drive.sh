@@ -1,44 +1,153 @@
 #!/usr/bin/env bash
-# Drives the program as a user: starts it, waits for its main window, closes
-# it with Alt+F4 on the X display, and checks that it ended with code 0 and
-# took its temporary folder away. With TRW_SHOT_DIR set, screenshots of the
-# first start are left there (needs ImageMagick's import).
+# Drives the program as a user, with real keys on the X display (xdotool), in
+# a fresh folder: the first start makes the default database and asks the
+# Administrator for a password; a second start logs in with it; "/NOSAVECFG"
+# leaves the settings files as they were; closing leaves no lock behind; a
+# killed program's database opens again. With TRW_SHOT_DIR set, screenshots
+# of the first start are left there (needs ImageMagick's import).
 set -uo pipefail
 bin="$1"
+helper="$bin/dbengine_helper.exe"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-wine "$bin/TRWN8A.exe" &
-pid=$!
+password='Pw7kQ2'
+pid=""
+
+fail() { echo "FAIL: $*"; shot failure; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
+# The visible windows of the display, "id name" a line.
+windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "$w $(xdotool getwindowname "$w" 2>/dev/null)"
+  done
+}
+# Waits for a visible window whose name holds the text; prints its id.
+await() {
+  local i w
+  for i in $(seq 1 200); do
+    w=$(windows | grep -F -- "$1" | head -1 | cut -d' ' -f1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+start() {
+  wine "$bin/TRWN8A.exe" "$@" &
+  pid=$!
+}
+title='Тарвель Сетевой с упрощенной системой налогообложения'
+login='Подключение к базе данных'
+# The main window alone: no dialog of the start-up is left.
+main_alone() {
+  local i
+  for i in $(seq 1 100); do
+    if [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then return 0; fi
+    sleep 0.2
+  done
+  windows
+  return 1
+}
+close_main() {
+  xdotool key alt+F4
+  local i
+  for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  wait "$pid"
+  local code=$?
+  pid=""
+  [ "$code" = 0 ] || fail "exit code $code"
+}
+no_lock() {
+  local t
+  for t in USRTABL PLSCET HOZOP PROVOD EVENTNET; do
+    wine "$helper" tryopenx 'DATA\TR' other "$t" >/dev/null 2>&1 || fail "$1: table $t still held"
+  done
+}
+
+# Folders killed programs of other tests left stay out of the count.
+temps_before=$(find "$WINEPREFIX/drive_c" -name '~TRWTEMP.OWN' 2>/dev/null | sort)
+
+# 1. The first start: the splash, the login of the new database's
+# Administrator, the password he sets, the warnings of the missing files.
+start
 splash=""
 for i in $(seq 1 150); do
   splash=$(xdotool search --name '^Splash$' 2>/dev/null | head -1)
   [ -n "$splash" ] && break
   sleep 0.2
 done
-[ -n "$splash" ] || { echo "no splash window"; kill $pid; exit 1; }
-# Without a window manager the main window stacks over the splash.
+[ -n "$splash" ] || fail "no splash window"
 xdotool windowraise "$splash" 2>/dev/null; sleep 0.3; shot splash
-main=""
-for i in $(seq 1 150); do
-  main=$(xdotool search --onlyvisible --classname trwn8a.exe 2>/dev/null | head -1)
-  [ -n "$main" ] && break
-  sleep 0.2
-done
-[ -n "$main" ] || { echo "no main window"; kill $pid; exit 1; }
-sleep 3; shot main
-xdotool search --name '^Splash$' >/dev/null 2>&1 && { echo "the splash stayed"; kill $pid; exit 1; }
-xdotool windowactivate --sync "$main" 2>/dev/null; sleep 0.5
+await "$login" >/dev/null || fail "no login dialog at the first start"
+sleep 1; shot login
+[ -f 'DATA/TR/TRW.DCF' ] && [ -f 'DATA/TR/USRTABL.DB' ] || fail "no default database in DATA/TR"
+xdotool key Return
+await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
+sleep 0.5
+# The old password is empty: Enter goes on to the new one and its repetition.
+xdotool key Return; sleep 0.3
+xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
+xdotool type --delay 50 "$password"; sleep 0.5; shot password
+xdotool key Return
+await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
+sleep 0.5; shot warnings
+xdotool key Return
+main_alone || fail "the main window does not stand alone after the first start"
+sleep 2; shot main
+xdotool search --name '^Splash$' >/dev/null 2>&1 && fail "the splash stayed"
 # The menu bar opens from the keyboard; the file menu shows its items.
 xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; shot menu
 for k in Right Right Right Right Right; do xdotool key $k; sleep 0.2; done; sleep 0.3; shot menu-files
 xdotool key Escape Escape; sleep 0.3
-xdotool key alt+F4
-for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-wait $pid
-code=$?
-[ "$code" = 0 ] || { echo "exit code $code"; exit 1; }
-left=$(find "$WINEPREFIX/drive_c" -name '~TRWTEMP.OWN' 2>/dev/null | head -1)
-[ -z "$left" ] || { echo "temporary folder left: $left"; exit 1; }
-echo "started, closed by Alt+F4, exit code 0"
+close_main
+[ -f TRWN8.CFG ] && [ -f TR.ZOF ] || fail "closing did not save the configuration and the form list"
+left=$(find "$WINEPREFIX/drive_c" -name '~TRWTEMP.OWN' 2>/dev/null | sort)
+[ "$left" = "$temps_before" ] || fail "temporary folder left: $left"
+no_lock "after the first start"
+
+# 2. The second start logs in with the password set at the first one; nothing
+# is missing any more.
+start
+await "$login" >/dev/null || fail "no login dialog at the second start"
+sleep 1
+xdotool type --delay 50 "$password"; xdotool key Return
+main_alone || fail "the second start did not log in"
+close_main
+no_lock "after the second start"
+
+# With "/PSWD:" the login dialog holds the password; the name is the one
+# that logged in last. (A Russian "/LOGIN:" name needs a Russian locale of
+# the machine for Wine to pass it on.)
+login_given() {
+  await "$login" >/dev/null || fail "no login dialog"
+  sleep 1
+  xdotool key Return
+}
+
+# 3. "/NOSAVECFG": the settings files stay byte for byte, no backup is made;
+# the password given by "/PSWD:" is written nowhere.
+rm -f TRWN8.BAK
+before=$(md5sum TRWN8.CFG TR.ZOF)
+start /NOSAVECFG "/PSWD:$password"
+login_given
+main_alone || fail "the login with /PSWD: did not open the program"
+close_main
+[ "$(md5sum TRWN8.CFG TR.ZOF)" = "$before" ] || fail "/NOSAVECFG changed the settings files"
+[ -f TRWN8.BAK ] && fail "/NOSAVECFG wrote the configuration"
+found=$(grep -rl -a -F -- "$password" . "$WINEPREFIX/drive_c/users" 2>/dev/null | head -3)
+[ -z "$found" ] || fail "the password is written in: $found"
+
+# 4. A killed program leaves a database the next start opens.
+start "/PSWD:$password"
+login_given
+main_alone || fail "no start before the kill"
+kill -9 "$pid"; wait "$pid" 2>/dev/null; pid=""
+sleep 1
+start "/PSWD:$password"
+login_given
+main_alone || fail "the database of a killed program does not open"
+close_main
+no_lock "after the start that followed the kill"
+echo "first start, second start, /NOSAVECFG, kill and restart: all as a user sees them"
