@@ -1,0 +1,69 @@
+#pragma once
+// The dialogs of the exchange files and the merge: the password of a
+// protected file, the options before a save (code page and password), and the
+// merge options. InstallExchangeDialogs makes the exchange layer ask through
+// them; the program calls it once at start.
+#include <cstdint>
+#include <string>
+
+#include "accounting/exchange/ExchangeOptions.h"
+#include "winframe/TUiDialog.h"
+
+class TUiInputLine;
+class TUiValueBox;
+class TUiChoiceGroup;
+
+// The password of a protected file: three tries, compared in scrambled form.
+class TPasswordDialog : public TUiDialog {
+ public:
+  PStr Stored;        // the scrambled password to match
+  int32_t Tries = 3;
+  TUiInputLine* Input = nullptr;
+
+  TPasswordDialog(TUiObject* parent, const std::string& caption, const unsigned char* stored);
+  bool BuildControls() override;
+  void Ok(TUiMessage& m) override;
+};
+
+// Code page and password of the next exchange file.
+class TExchangeOptionsDialog : public TUiDialog {
+ public:
+  std::string FileName;
+  PStr Password;  // the scrambled password being edited
+  bool Dos866 = false;
+  TUiValueBox* FileBox = nullptr;
+  TUiChoiceGroup* CodePage = nullptr;
+  TUiValueBox* PasswordBox = nullptr;
+
+  TExchangeOptionsDialog(TUiObject* parent, const TExchangeOptions& options, const std::string& fileName);
+  bool BuildControls() override;
+  void AfterShow() override;
+  void RefreshControls() override;
+  void HandleButton(int command) override;
+  void Ok(TUiMessage& m) override;
+};
+
+// How operations are merged: all, only new ones by content, or by identifier
+// (optionally overwriting).
+class TMergeOptionsDialog : public TUiDialog {
+ public:
+  uint8_t Mode;
+  TUiChoiceGroup* Kind = nullptr;
+  TUiChoiceGroup* Checks = nullptr;
+
+  TMergeOptionsDialog(TUiObject* parent, uint8_t mode);
+  bool BuildControls() override;
+  void AfterShow() override;
+  void RefreshControls() override;
+  void Ok(TUiMessage& m) override;
+};
+
+// Runs the change-password dialog on a scrambled password: on OK it holds the
+// scrambled new one (empty removes the password).
+bool AskChangeExchangePassword(TUiObject* owner, const char* caption, PStr& scrambled);
+
+bool RunPasswordDialog(const std::string& fileName, const unsigned char* stored);
+bool RunExchangeOptionsDialog(TExchangeOptions& options, const std::string& fileName);
+uint8_t RunMergeOptionsDialog(uint8_t mode);
+
+void InstallExchangeDialogs();

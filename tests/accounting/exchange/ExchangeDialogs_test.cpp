@@ -1,0 +1,174 @@
+// The exchange and merge dialogs on the screen, driven by real keys and
+// clicks while the modal seam holds them open. With TRW_SHOT_DIR set, the
+// options dialog is saved there as exchange-options.bmp.
+#include "accounting/exchange/dialogs/ExchangeDialogs.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+
+#include "ModalScript.h"
+#include "core/UiText.h"
+#include "database/dialogs/LoginDialog.h"
+#include "tables/FrameFixture.h"
+#include "winframe/Shot.h"
+#include "winframe/TUiChoiceGroup.h"
+#include "winframe/TUiInputLine.h"
+#include "winframe/TUiValueBox.h"
+
+namespace {
+
+void TypeKeys(const std::string& text) {
+  for (char c : text) PressKeys({WORD(std::toupper(static_cast<unsigned char>(c)))});
+  PumpMessagesNow();
+}
+
+void TypeInto(TUiInputLine* field, const std::string& text) {
+  ASSERT_TRUE(field && field->Window);
+  SetFocus(field->Window);
+  SendMessageA(field->Window, EM_SETSEL, 0, -1);
+  TypeKeys(text);
+}
+
+void Click(HWND button) {
+  SendMessageA(button, BM_CLICK, 0, 0);
+  PumpMessagesNow();
+}
+
+void Click(TUiDialog* d, int command) {
+  TUiButton* b = d->ButtonOfCommand(command);
+  ASSERT_TRUE(b && b->Window) << command;
+  Click(b->Window);
+}
+
+bool Gone(TUiDialog* d) {
+  for (int i = 0; i < 100 && d->Window; ++i) PumpMessagesNow();
+  return !d->Window;
+}
+
+std::string BoxText(const TModalRecorder& r) {
+  std::string out;
+  for (const TModalRequest& q : r.Shown())
+    if (q.kind == TModalKind::Box) out += q.text + "\n";
+  return out;
+}
+
+// Drives each dialog of type D that opens with drive(d); boxes get their default.
+template <class D>
+void DriveDialogs(TModalRecorder& script, std::function<void(D*)> drive) {
+  script.onShow = [drive](const TModalRequest& request) {
+    if (request.kind != TModalKind::Dialog) return;
+    auto* d = dynamic_cast<D*>(static_cast<TUiObject*>(request.dialog));
+    if (!d) return;
+    ASSERT_TRUE(d->OpenForScript());
+    SetForegroundWindow(d->Window);
+    PumpMessagesNow();
+    drive(d);
+  };
+}
+
+std::string Shown(TUiValueBox* box) {
+  char text[256] = {};
+  if (box->Inner && box->Inner->Window) GetWindowTextA(box->Inner->Window, text, sizeof text);
+  return text;
+}
+
+PStr Scrambled(const char* typed) {
+  PStr out;
+  ScrambleExchangePassword(typed, out);
+  return out;
+}
+
+TEST(ExchangeDialogs, PasswordAllowsThreeTries) {
+  PStr stored = Scrambled("abc");
+  {
+    TModalRecorder script;
+    DriveDialogs<TPasswordDialog>(script, [](TPasswordDialog* d) {
+      TypeInto(d->Input, "abd");
+      PressKeys({VK_RETURN});
+      PumpMessagesNow();
+      EXPECT_TRUE(d->Window);  // a wrong password keeps the dialog
+      TypeInto(d->Input, "abc");
+      PressKeys({VK_RETURN});
+      EXPECT_TRUE(Gone(d));
+    });
+    EXPECT_TRUE(RunPasswordDialog("f.shp", stored));
+    EXPECT_NE(BoxText(script).find(trw::UiText(14772)), std::string::npos);
+  }
+  {
+    TModalRecorder script;
+    DriveDialogs<TPasswordDialog>(script, [](TPasswordDialog* d) {
+      for (int i = 0; i < 3 && d->Window; ++i) {
+        TypeInto(d->Input, "abx");
+        PressKeys({VK_RETURN});
+        PumpMessagesNow();
+      }
+      EXPECT_TRUE(Gone(d));
+    });
+    EXPECT_FALSE(RunPasswordDialog("f.shp", stored));
+  }
+  // A file without a password asks nothing.
+  TModalRecorder none;
+  EXPECT_TRUE(RunPasswordDialog("f.shp", PStr()));
+  EXPECT_TRUE(none.Shown().empty());
+}
+
+TEST(ExchangeDialogs, OptionsSetCodePageAndPassword) {
+  TExchangeOptions options;
+  TModalRecorder script;
+  script.onShow = [](const TModalRequest& request) {
+    if (request.kind != TModalKind::Dialog) return;
+    auto* object = static_cast<TUiObject*>(request.dialog);
+    if (auto* change = dynamic_cast<TChangePasswordDialog*>(object)) {
+      ASSERT_TRUE(change->OpenForScript());
+      SetForegroundWindow(change->Window);
+      PumpMessagesNow();
+      TypeInto(change->NewInput, "xy");
+      TypeInto(change->RepeatInput, "xy");
+      Click(change, IDOK);
+      EXPECT_TRUE(Gone(change));
+    } else if (auto* d = dynamic_cast<TExchangeOptionsDialog*>(object)) {
+      ASSERT_TRUE(d->OpenForScript());
+      SetForegroundWindow(d->Window);
+      PumpMessagesNow();
+      EXPECT_EQ(Shown(d->PasswordBox), trw::UiText(14314));
+      Click(d->CodePage->Items[1]->Window);
+      Click(d, 3545);
+      EXPECT_EQ(Shown(d->PasswordBox), trw::UiText(14317));
+      SaveWindowShot("exchange-options", d->Window);
+      Click(d, IDOK);
+      EXPECT_TRUE(Gone(d));
+    }
+  };
+  EXPECT_TRUE(RunExchangeOptionsDialog(options, "C:\\DATA\\FILE.SHP"));
+  EXPECT_TRUE(options.Dos866);
+  EXPECT_TRUE(options.HasPassword);
+  EXPECT_EQ(options.Password, Scrambled("xy"));
+}
+
+TEST(ExchangeDialogs, MergeOptionsGiveTheMode) {
+  TModalRecorder script;
+  DriveDialogs<TMergeOptionsDialog>(script, [](TMergeOptionsDialog* d) {
+    HWND byId = d->Checks->Items[0]->Window, overwrite = d->Checks->Items[1]->Window;
+    EXPECT_TRUE(IsWindowEnabled(byId));
+    EXPECT_FALSE(IsWindowEnabled(overwrite));
+    Click(byId);
+    EXPECT_TRUE(IsWindowEnabled(overwrite));
+    Click(overwrite);
+    Click(d, IDOK);
+    EXPECT_TRUE(Gone(d));
+  });
+  EXPECT_EQ(RunMergeOptionsDialog(2), 4);
+  // Without new-only the boxes are off, whatever they hold.
+  TModalRecorder again;
+  DriveDialogs<TMergeOptionsDialog>(again, [](TMergeOptionsDialog* d) {
+    Click(d->Kind->Items[0]->Window);
+    EXPECT_FALSE(IsWindowEnabled(d->Checks->Items[0]->Window));
+    Click(d, IDOK);
+    EXPECT_TRUE(Gone(d));
+  });
+  EXPECT_EQ(RunMergeOptionsDialog(4), 1);
+}
+
+}  // namespace
