@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FixedPriceTest.h"
 #include "HozOpTest.h"
 #include "ModalScript.h"
 #include "accounting/ChartMaint.h"
@@ -145,34 +146,7 @@ TEST_F(ChartMaintTest, HostileCodesAreMatchedLiterally) {
   }
 }
 
-class PriceTest : public ChartMaintTest {
- public:
-  void SetUp() override {
-    ChartMaintTest::SetUp();
-    std::unique_ptr<TScetRec> goods(NewScetRec(PStr("41"), 1 | sfQuantity, PStr("goods")));
-    goods->PriceKind = 1;
-    goods->FixedPrice = 2.345;
-    ASSERT_EQ(PlScetDb->Insert(goods.get()), 0);
-    account.reset(FindScet(PStr("41")));
-    ASSERT_TRUE(account && HasFixedPrice(account.get()));
-  }
-  struct TAmount {
-    Kopecks sum;
-    double qty;
-    bool operator==(const TAmount&) const = default;
-  };
-  static std::vector<TAmount> Amounts() {
-    std::vector<TAmount> out;
-    RereadCursors(HozOpDb->Provs);
-    ForEachRecord(HozOpDb->Provs, [&](TDbRecord* r) {
-      auto* p = static_cast<TProvRec*>(r);
-      out.push_back({p->Sum, p->Qty});
-      return false;
-    });
-    return out;
-  }
-  std::unique_ptr<TScetRec> account;
-};
+using PriceTest = fixedprice::FixedPriceTest;
 
 TEST_F(PriceTest, NewSumsAreRoundedToKopecksAndTheOperationTotalsFollow) {
   using Recalc = bool (*)(THozOpTable*, TScetRec*, int);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "KeyDrive.h"
 #include "ModalScript.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
@@ -19,44 +20,6 @@
 #include "winframe/TUiNumberInput.h"
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 5000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      HWND dialog = GetActiveWindow();
-      if (dialog && IsDialogMessageA(dialog, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > milliseconds) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
-
-void Press(WORD vk) {
-  INPUT in[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    in[i].type = INPUT_KEYBOARD;
-    in[i].ki.wVk = vk;
-    in[i].ki.dwFlags = i ? KEYEVENTF_KEYUP : 0;
-  }
-  SendInput(2, in, sizeof in[0]);
-}
-
-void Type(const char* text) {
-  for (const char* c = text; *c; ++c) {
-    INPUT in[2] = {};
-    for (int i = 0; i < 2; ++i) {
-      in[i].type = INPUT_KEYBOARD;
-      in[i].ki.wScan = static_cast<WORD>(*c);
-      in[i].ki.dwFlags = KEYEVENTF_UNICODE | (i ? KEYEVENTF_KEYUP : 0);
-    }
-    SendInput(2, in, sizeof in[0]);
-  }
-}
 
 template <class T>
 T Value(TUiInputLine* field) {

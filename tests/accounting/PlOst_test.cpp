@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "ChartTest.h"
 #include "core/VectorStream.h"
+#include "database/TEventNetTable.h"
 
 namespace {
 
@@ -191,11 +193,19 @@ TEST(OstRecord, SaveToWritesWhatTheKindUses) {
 
 namespace {
 
-// The balances table made before the chart is filled: accounts and balances
-// are stored as in the other order.
+// The balances table made before the chart is filled, identifiers from the
+// change journal: accounts and balances are stored as in the other order, and
+// no two rows share an identifier.
 class OstTableFirstTest : public charttest::ChartTest {};
 
 TEST_F(OstTableFirstTest, AccountsAreStoredAfterTheBalancesTableWasMade) {
+  std::unique_ptr<TEventNetTable> journal(trw::ConstructObj<TEventNetTable>(
+      [](TEventNetTable&) { return true; }, db, uint16_t(tfCursorMode | tfQuietCreate)));
+  ASSERT_TRUE(journal);
+  EventNetDb = journal.get();
+  SetSequenceTables({PlScetDb});
+  SetTableServices(NetTableServices());
+  ASSERT_GT(WriteEventMarker(journal.get()), 0);
   PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, db, tfQuietCreate);
   ASSERT_TRUE(PlOstDb && GetMainCursor(PlOstDb));
   AddAll({"50", "51", "60"});
@@ -205,7 +215,18 @@ TEST_F(OstTableFirstTest, AccountsAreStoredAfterTheBalancesTableWasMade) {
   AddAll({"62", "70"});
   EXPECT_EQ(StoredCodes(), (charttest::Codes{"50", "51", "60", "62", "70"}));
   EXPECT_EQ(GetOstSum(cash.get()), 100);
+  std::set<int32_t> ids;
+  size_t rows = 0;
+  for (TDbTable* table : {static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(PlOstDb)})
+    ForEachRecord(table, [&](TDbRecord* r) {
+      ids.insert(r->Id);
+      ++rows;
+      return false;
+    });
+  EXPECT_EQ(ids.size(), rows);
   FreeObjNil(PlOstDb);
+  SetSequenceTables({});
+  EventNetDb = nullptr;
 }
 
 }  // namespace
