@@ -215,7 +215,8 @@ bool TAccountingApp::FilterMdiAccelerator(MSG& msg) {
     return true;
   }
   HWND main = MainWindowHandle();
-  if (!main) return false;
+  // Under a modal dialog the menu's keys are the dialog's.
+  if (!main || !IsWindowEnabled(main)) return false;
   bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   bool alt = (msg.lParam >> 29) & 1;
   bool taken = false;
