@@ -18,6 +18,7 @@
 #include "accwindows/ProvGrid.h"
 #include "core/AppFonts.h"
 #include "core/IniFile.h"
+#include "core/TItemList.h"
 #include "core/Text1251.h"
 #include "tables/FrameFixture.h"
 #include "winframe/Shot.h"
@@ -88,6 +89,17 @@ inline RECT WindowRect(HWND w) {
   return r;
 }
 
+// The main window, counting the notices posted to it.
+class NoticeFrame : public TUiMdiFrame {
+ public:
+  std::map<WPARAM, int> notices;
+  using TUiMdiFrame::TUiMdiFrame;
+  bool Dispatch(TUiMessage& m) override {
+    if (m.Msg == kAppNotifyMessage) ++notices[m.WParam];
+    return TUiMdiFrame::Dispatch(m);
+  }
+};
+
 class JournalTest : public hozoptest::HozOpTest {
  protected:
   void SetUp() override {
@@ -98,7 +110,7 @@ class JournalTest : public hozoptest::HozOpTest {
     SetDefaultAppFonts();
     HMENU bar = CreateMenu();
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Window");
-    main = new TUiMdiFrame("main", bar);
+    main = new NoticeFrame("main", bar);
     main->X = main->Y = 0;
     main->W = 960;
     main->H = 720;
@@ -165,7 +177,7 @@ class JournalTest : public hozoptest::HozOpTest {
   }
 
   FrameApp app;
-  TUiMdiFrame* main = nullptr;
+  NoticeFrame* main = nullptr;
   uint8_t savedSettings[36];
 };
 

@@ -72,6 +72,7 @@ TEST_F(JournalTest, AnOperationWithTwoEntriesIsEnteredThroughTheDialog) {
   SetFocus(journal->Window);
   PressKeys({VK_F7});
   Pump();
+  EXPECT_GE(main->notices[50004], 1);  // the main window was told that operations changed
   ASSERT_EQ(entryDialogs, 2);
   ASSERT_EQ(OpCount(), 1u);
   ASSERT_EQ(journal->RowCount(), 1);
@@ -88,9 +89,6 @@ TEST_F(JournalTest, AnOperationWithTwoEntriesIsEnteredThroughTheDialog) {
   ASSERT_TRUE(journal->EntriesGrid);
   EXPECT_EQ(journal->EntriesGrid->RowCount(), 2);
   EXPECT_NE(StatusOf(journal->EntriesGrid).find("125.50"), std::string::npos);
-  // The notice of a change reached the main window's queue.
-  MSG msg;
-  (void)msg;
 }
 
 TEST_F(JournalTest, EnterChangesDeleteAsksAndEscLeavesWithoutSaving) {
