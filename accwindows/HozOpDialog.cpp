@@ -9,7 +9,10 @@
 #include "accwindows/JournalSettings.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ProvGrid.h"
+#include "core/Guid.h"
 #include "core/MessageBox.h"
+#include "core/ModalSeam.h"
+#include "core/TClipboardStream.h"
 #include "core/UiText.h"
 #include "database/Users.h"
 #include "tables/TTableFrame.h"
@@ -31,6 +34,35 @@ class TProvFrame : public TTableFrame {
  public:
   explicit TProvFrame(TUiDialog* dialog) : TTableFrame(dialog) {}
   TTableGrid* CreateGrid(void* op) override { return new TProvGrid(this, nullptr, static_cast<THozOpRec*>(op)); }
+};
+
+// The operation's number; its context menu shows the unique identifier and copies it.
+class TNumberBox : public TUiValueBox {
+ public:
+  THozOpDialog* Owner = nullptr;
+  using TUiValueBox::TUiValueBox;
+  bool HasContextMenu() override { return true; }
+  void ShowContextMenu(HWND window, int x, int y) override {
+    if (!Owner || !Owner->Op) return;
+    PStr id;
+    if (Owner->Op->Uuid) GetHozOpUuidText(Owner->Op, id);
+    bool has = Owner->Op->Uuid && id.Len() > 0;
+    std::string first = "UUID: " + (has ? std::string(id.View()) : UiText(15414));
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING | (has ? 0 : MF_GRAYED), 1, first.c_str());
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_STRING | (has ? 0 : MF_GRAYED), CmdCopy, UiText(15415).c_str());
+    TModalRequest request;
+    request.kind = TModalKind::PopupMenu;
+    request.owner = window;
+    request.dialog = menu;
+    request.at = POINT{x, y};
+    int command = RunModal(request, [&] {
+      return int(TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, window, nullptr));
+    });
+    DestroyMenu(menu);
+    if (command == int(CmdCopy) && has) ClipboardPutText(Owner, std::string(id.View()).c_str());
+  }
 };
 
 DayNum ProgramDate() { return WorkDate ? DayNum(WorkDate) : TodayDayNum(); }
@@ -88,7 +120,9 @@ bool THozOpDialog::BuildRecordControls() {
   if (contentLength <= 0) contentLength = 255;
   bool wide = docLength > kDocHeadMax;
   int contentWidth = 50 + (contentLength > 101 ? std::min(14, (contentLength - 101) / 2) : 0);
-  NumberBox = TUiValueBox::Construct(this, "", 2, 2, 7);
+  auto number = TUiValueBox::Make<TNumberBox>(this, "", 2, 2, 7);
+  if (number) number->Owner = this;
+  NumberBox = number;
   DateInput = TUiDateInput::Construct(this, wide ? 12 : 15, 2, UiText(14242).c_str());
   DocInput = TUiInputLine::Construct(this, wide ? 29 : 35, 2, wide ? std::min(docLength, 27) : 15, 1,
                                      uint16_t(std::min(docLength, 255)));

@@ -9,6 +9,8 @@
 #include "accounting/LockDate.h"
 #include "accounting/WorkPeriod.h"
 #include "winframe/TUiDateInput.h"
+#include "core/TClipboardStream.h"
+#include "winframe/TUiValueBox.h"
 
 using namespace journaltest;
 
@@ -279,4 +281,45 @@ TEST_F(JournalTest, ReplacingInTheContentStoresEachOperationUnderTheDateChecks) 
   ASSERT_EQ(s.boxes.size(), 1u);
   EXPECT_NE(s.boxes[0].find("предшествует ограничивающей дате"_ru), std::string::npos);
   EXPECT_EQ(Journal()[0].first, "lease march");
+}
+
+TEST_F(JournalTest, TheNumbersMenuCopiesTheUniqueIdentifier) {
+  int32_t id = Append(Day(2), {{"60", "51", 10000}}, "with uuid");
+  PStr expected;
+  GetHozOpUuidText(Read(id).get(), expected);
+  ASSERT_EQ(expected.Len(), 32);
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  Script s;
+  std::string menuFirst;
+  s.recorder.onShow = [&, inner = s.recorder.onShow](const TModalRequest& r) {
+    if (r.kind == TModalKind::PopupMenu) {
+      char text[128] = "";
+      GetMenuStringA(static_cast<HMENU>(r.dialog), 0, text, sizeof text, MF_BYPOSITION);
+      menuFirst = text;
+      s.recorder.Push(int(CmdCopy));
+      return;
+    }
+    inner(r);
+  };
+  s.dialogs["Редактирование хозяйственной операции"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    ASSERT_TRUE(d->NumberBox && d->NumberBox->Inner);
+    char number[16] = "";
+    GetWindowTextA(d->NumberBox->Inner->Window, number, sizeof number);
+    EXPECT_EQ(std::string(number), "1");
+    RECT r = WindowRect(d->NumberBox->Inner->Window);
+    SendMessageA(d->NumberBox->Inner->Window, WM_CONTEXTMENU, WPARAM(d->NumberBox->Inner->Window),
+                 MAKELPARAM(r.left + 2, r.top + 2));
+    Pump();
+    Click(d, IDCANCEL);
+  };
+  SetFocus(frame->Journal()->Window);
+  PressKeys({VK_F4});
+  Pump();
+  EXPECT_EQ(menuFirst, "UUID: " + std::string(expected.View()));
+  char* text = ClipboardGetText(nullptr);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::string(text), std::string(expected.View()));
+  CStrDispose(text);
 }
