@@ -372,21 +372,36 @@ void MergeFromDatabase(int kind) {
 
 void ReviewProvScets(THozOpTable* ops, TPlScetTable* chart) {
   if (!ops || !chart) return;
+  const TExchangeHooks& hooks = GetExchangeHooks();
   trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(ops)), 14217, 0);
   int32_t position = 0;
+  RereadCursors(ops);
   ForEachRecord(ops, [&](TDbRecord* r) {
     auto* op = static_cast<THozOpRec*>(r);
     ++position;
     int32_t n = op->Entries ? op->Entries->Count : 0;
     for (int32_t i = 0; i < n; ++i) {
       TProvRec* e = op->Entries->Entry(i);
-      for (const PStr* code : {&e->Debit, &e->Credit}) {
-        std::unique_ptr<TScetRec> account(static_cast<TScetRec*>(FindCodeItem(chart, *code)));
-        if (account) continue;
-        std::string text = trw::UiText(16041);
-        if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, Str(*code));
-        if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(position));
-        if (!AskYesNo(nullptr, text, 1)) return true;
+      for (PStr* code : {&e->Debit, &e->Credit}) {
+        PStr source = *code;
+        if (source.Len() > kProvCodeMax) source.b[0] = kProvCodeMax;
+        std::unique_ptr<TScetRec> account(static_cast<TScetRec*>(FindCodeItem(chart, source)));
+        if (account && !account->HasChildren()) continue;
+        if (!account) {
+          std::string text = trw::UiText(16041);
+          if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, Str(source));
+          if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(position));
+          if (!AskYesNo(nullptr, text, 1)) return true;
+        }
+        BeepOk();
+        PStr target(std::string(source.View()) + "/");
+        if (!hooks.MoveProvToScet || !hooks.MoveProvToScet(chart, ops, source, target)) return true;
+        // The entries of this operation moved with the others.
+        for (int32_t k = 0; k < n; ++k) {
+          TProvRec* x = op->Entries->Entry(k);
+          if (x->Debit == source) x->Debit = target;
+          if (x->Credit == source) x->Credit = target;
+        }
       }
     }
     return !wait.Step(position);

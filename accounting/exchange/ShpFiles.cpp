@@ -663,6 +663,7 @@ class TShpLoader {
   // header record and the password. Nothing is changed yet.
   bool Open();
   TShpVersion Version() const { return version_; }
+  bool GroupSeen() const { return groupSeen_; }
   bool Load();
   void CloseFile() {
     delete file_;
@@ -944,7 +945,6 @@ bool TShpLoader::ReadOps() {
     if (!ReadOp(i + 1)) return false;
     if (!wait.Step(i + 1)) return false;
   }
-  if (groupSeen_) ReviewProvScets(ops_, chart_);
   return in_->Ok();
 }
 
@@ -976,7 +976,11 @@ bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName,
       ok = loader.Load();
     }
   }
-  return load.End(ok);
+  ok = load.End(ok);
+  // Entries on accounts with sub-accounts are reviewed once the load is stored:
+  // the review asks the user, which no open transaction may wait for.
+  if (ok && ops && loader.GroupSeen() && !InExchangeLoad()) ReviewProvScets(ops, chart);
+  return ok;
 }
 
 }  // namespace

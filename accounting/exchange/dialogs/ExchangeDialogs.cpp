@@ -9,6 +9,7 @@
 #include "core/SmallHelpers.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
+#include "accounting/dialogs/ChartMaintDialogs.h"
 #include "database/dialogs/LoginDialog.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiInputLine.h"
@@ -198,5 +199,8 @@ void InstallExchangeDialogs() {
   hooks.AskPassword = RunPasswordDialog;
   hooks.AskOptions = RunExchangeOptionsDialog;
   hooks.AskMergeMode = RunMergeOptionsDialog;
+  hooks.MoveProvToScet = [](TPlScetTable* chart, THozOpTable* ops, PStr& source, PStr& target) {
+    return MoveProvToScet(nullptr, chart, ops, source, target, true, true);
+  };
   SetExchangeHooks(hooks);
 }

@@ -264,3 +264,33 @@ TEST_F(ShpBytesTest, MissingParentRepaired) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries on an account with sub-accounts are offered for a move once the
+// load is stored; cancelling the move keeps what was loaded.
+TEST_F(ShpBytesTest, EntriesOnGroupAccountsReviewedAfterTheLoad) {
+  TBytes b;
+  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(3);
+  b.pstr("name 41").pstr("41").u16(12).u16(1 | sfGroup).i64(0).u16(2);
+  b.pstr("name 41/1").pstr("41/1").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
+  b.u32(1).pstr("op").u16(Day(2)).pstr("").u8(0).u16(1);
+  b.u32(1).u32(3).i64(700).u16(2);
+  b.Save(Path("group.shp"));
+  static std::vector<std::string> asked;
+  asked.clear();
+  TExchangeHooks hooks;
+  hooks.MoveProvToScet = [](TPlScetTable*, THozOpTable*, PStr& source, PStr& target) {
+    asked.push_back(std::string(source.View()) + " -> " + std::string(target.View()));
+    EXPECT_TRUE(InExchangeLoad() == false);
+    return false;
+  };
+  SetExchangeHooks(hooks);
+  TModalRecorder boxes;
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("group.shp"), true, true)) << BoxTexts(boxes);
+  EXPECT_EQ(asked, (std::vector<std::string>{"41 -> 41/"}));
+  EXPECT_EQ(OpCount(), 1u);
+}
+
+}  // namespace
