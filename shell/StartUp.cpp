@@ -28,6 +28,7 @@
 #include "database/dialogs/LoginDialog.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
+#include "shell/MainFrame.h"
 #include "shell/PendingServices.h"
 #include "shell/Splash.h"
 #include "shell/TempFolder.h"
@@ -38,6 +39,9 @@ std::string StartExchangeFile;
 namespace {
 
 const char* const kInstallerMutex = "Re8_radivazu_dedaruz";
+// The general settings' further flags; 0x04: controls without visual styles.
+constexpr int kFurtherFlagsByte = 12;
+constexpr uint16_t kClassicLookFlag = 0x04;
 bool gOleStarted = false;
 
 std::string UpperAnsi(std::string text) {
@@ -185,7 +189,15 @@ void TAccountingApp::StartInstance() {
     StartFailed = true;
     CloseSplash(true);
     if (MainWindow && MainWindow->Window) DestroyWindow(MainWindow->Window);
+    return;
   }
+  HWND main = MainWindowHandle();
+  if ((SettingsWord(OptionsBlock, kFurtherFlagsByte) & kClassicLookFlag) && main) {
+    SetThemeAppProperties(0);
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+  // The status line names the database and the user now logged in.
+  if (auto* frame = dynamic_cast<TMainFrame*>(MainWindow)) frame->RepaintStatus();
 }
 
 bool TAccountingApp::OpenData() { return StartUp(); }
