@@ -290,6 +290,18 @@ void THozOpGrid::HandleKeyDown(TUiMessage& m) {
   TLevelCollectionGrid::HandleKeyDown(m);
 }
 
+bool THozOpGrid::FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row) {
+  if (state.Column != 0 || (HozOpDb && IsFilterActive(HozOpDb)))
+    return TLevelCollectionGrid::FindSearchRow(text, state, row);
+  std::string_view digits = text.View();
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  int32_t n = std::stoi(std::string(digits));
+  if (n < 1 || n > RowCount()) return false;
+  row = n - 1;
+  return true;
+}
+
 // Every replacement stores the operation read afresh under its edit lock and
 // passes the date checks of every store.
 bool THozOpGrid::ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) {

@@ -41,6 +41,8 @@ class THozOpGrid : public TLevelCollectionGrid {
   bool IsCommandEnabled(unsigned command) override;
   bool GetCommandText(unsigned command, char* buffer) override;
   void HandleKeyDown(TUiMessage& m) override;
+  // In the number column a whole number goes straight to that row.
+  bool FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row) override;
   // Replacing in the date column changes the document, in the content column the content.
   bool ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) override;
   void BeginReplace() override;

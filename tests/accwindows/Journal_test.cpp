@@ -260,6 +260,22 @@ TEST_F(JournalTest, AnEntryDeletedInTheLowerPaneIsStoredUnderTheOperationsLock) 
   EXPECT_EQ(pane->RowCount(), 1);
 }
 
+TEST_F(JournalTest, ANumberTypedInTheNumberColumnGoesToThatRow) {
+  for (int d = 1; d <= 12; ++d) Append(Day(d), {{"60", "51", 100 * d}}, "op");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  TGridSearchState state;
+  state.Column = 0;
+  int32_t row = -1;
+  const std::pair<const char*, int32_t> cases[] = {{"11", 10}, {"1", 0}, {"0", -1}, {"13", -1}, {"x", -1}};
+  for (auto& [text, expected] : cases) {
+    row = -1;
+    bool found = journal->FindSearchRow(PStr(text), state, row);
+    EXPECT_EQ(found ? row : -1, expected) << text;
+  }
+}
+
 TEST_F(JournalTest, ReplacingInTheContentStoresEachOperationUnderTheDateChecks) {
   Append(Day(2), {{"60", "51", 10000}}, "rent march");
   Append(Day(3), {{"62", "50", 5000}}, "rent april");
@@ -322,4 +338,29 @@ TEST_F(JournalTest, TheNumbersMenuCopiesTheUniqueIdentifier) {
   ASSERT_TRUE(text);
   EXPECT_EQ(std::string(text), std::string(expected.View()));
   CStrDispose(text);
+}
+
+TEST_F(JournalTest, AChangeStoredElsewhereIsNotOverwrittenFromTheLowerPane) {
+  int32_t id = Append(Day(2), {{"60", "51", 10000}, {"62", "50", 5000}}, "two");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  TProvGrid* pane = frame->Journal()->EntriesGrid;
+  ASSERT_EQ(pane->RowCount(), 2);
+  // Another workstation adds an entry after the pane read the operation.
+  auto other = Read(id);
+  TProvRec* added = NewProvRec();
+  added->Debit = PStr("10");
+  added->Credit = PStr("60");
+  added->Sum = 700;
+  other->Entries->Insert(added);
+  ASSERT_TRUE(HozOpDb->Update(other.get()));
+  Script s;
+  pane->MoveTo(0, 1);
+  SetFocus(pane->Window);
+  PressKeys({VK_DELETE});
+  Pump();
+  // Nothing is deleted unseen: the pane now shows the stored three entries.
+  EXPECT_TRUE(s.boxes.empty());
+  EXPECT_EQ(ProvRows().size(), 3u);
+  EXPECT_EQ(pane->RowCount(), 3);
 }
