@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <iterator>
+#include <memory>
+#include <tuple>
 
 #include "core/MessageBox.h"
 #include "core/SmallHelpers.h"
@@ -11,6 +13,9 @@
 #include "core/UiText.h"
 #include "accounting/dialogs/ChartMaintDialogs.h"
 #include "database/dialogs/LoginDialog.h"
+#include "accounting/HozOp.h"
+#include "accounting/PlScet.h"
+#include "winframe/TUiAccountInput.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiInputLine.h"
 #include "winframe/TUiValueBox.h"
@@ -194,11 +199,74 @@ uint8_t RunMergeOptionsDialog(uint8_t mode) {
   return result;
 }
 
+//--- The accounts of an unresolved entry
+
+TScetPairDialog::TScetPairDialog(TUiObject* parent, const std::string& caption, const PStr& debit,
+                                 const PStr& credit, const PStr& lastDebit, const PStr& lastCredit)
+    : TUiDialog(parent, caption.c_str(), 1),
+      Debit(debit.Len() ? debit : lastDebit),
+      Credit(credit.Len() ? credit : lastCredit),
+      DebitKnown(debit.Len() > 0),
+      CreditKnown(credit.Len() > 0) {
+  PairText = std::string(debit.View()) + " <-> " + std::string(credit.View());
+}
+
+bool TScetPairDialog::BuildControls() {
+  PairBox = TUiValueBox::Construct(this, "", 2, 2, 50);
+  DebitInput = TUiAccountInput::Construct(this, 2, 4, true, UiText(14423).c_str(), 20);
+  CreditInput = TUiAccountInput::Construct(this, 29, 4, true, UiText(14424).c_str(), 20);
+  return AddControl(PairBox, UiText(14365).c_str()) && AddControl(DebitInput, UiText(14237).c_str()) &&
+         AddControl(CreditInput, UiText(14238).c_str()) && AddStdButtons(0x40 | 0x100);
+}
+
+void TScetPairDialog::AfterShow() {
+  PairBox->SetText(PStr(std::string_view(PairText).substr(0, 50)));
+  DebitInput->SetText(Debit);
+  CreditInput->SetText(Credit);
+  EnableControl(DebitInput, !DebitKnown);
+  EnableControl(CreditInput, !CreditKnown);
+}
+
+void TScetPairDialog::Ok(TUiMessage& m) {
+  PStr debit, credit, stored;
+  DebitInput->GetText(debit);
+  CreditInput->GetText(credit);
+  // Every side chosen here must name an account of the chart.
+  bool fits = (DebitKnown || GetStoredScetCode(debit, stored)) && (CreditKnown || GetStoredScetCode(credit, stored));
+  if (!fits) {
+    BeepOk();
+    (DebitKnown || GetStoredScetCode(debit, stored) ? CreditInput : DebitInput)->Focus();
+    return;
+  }
+  Debit = debit;
+  Credit = credit;
+  TUiDialog::Ok(m);
+}
+
+int RunScetPairDialog(const std::string& caption, PStr& debit, PStr& credit, bool& quantity, PStr& lastDebit,
+                      PStr& lastCredit) {
+  bool ok = RunThenFree<TScetPairDialog>(
+      [&](TScetPairDialog* d) {
+        for (auto [known, chosen, last] : {std::tuple{d->DebitKnown, &d->Debit, &lastDebit},
+                                           std::tuple{d->CreditKnown, &d->Credit, &lastCredit}}) {
+          if (known) continue;
+          *last = *chosen;
+          std::unique_ptr<TScetRec> account(FindScet(*chosen));
+          if (account && IsQtyScet(account.get())) quantity = true;
+        }
+        debit = d->Debit;
+        credit = d->Credit;
+      },
+      nullptr, caption, debit, credit, lastDebit, lastCredit);
+  return ok ? 0 : 1;
+}
+
 void InstallExchangeDialogs() {
   TExchangeHooks hooks = GetExchangeHooks();
   hooks.AskPassword = RunPasswordDialog;
   hooks.AskOptions = RunExchangeOptionsDialog;
   hooks.AskMergeMode = RunMergeOptionsDialog;
+  hooks.AskEntryScets = RunScetPairDialog;
   hooks.MoveProvToScet = [](TPlScetTable* chart, THozOpTable* ops, PStr& source, PStr& target) {
     return MoveProvToScet(nullptr, chart, ops, source, target, true, true);
   };

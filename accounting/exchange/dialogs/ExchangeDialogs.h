@@ -58,6 +58,24 @@ class TMergeOptionsDialog : public TUiDialog {
   void Ok(TUiMessage& m) override;
 };
 
+// The accounts of an entry that an exchange file did not resolve: a side the
+// file resolved is shown and fixed, an unresolved one is chosen.
+class TScetPairDialog : public TUiDialog {
+ public:
+  PStr Debit, Credit;  // the known codes, then the chosen ones
+  bool DebitKnown, CreditKnown;
+  std::string PairText;
+  TUiValueBox* PairBox = nullptr;
+  class TUiAccountInput* DebitInput = nullptr;
+  class TUiAccountInput* CreditInput = nullptr;
+
+  TScetPairDialog(TUiObject* parent, const std::string& caption, const PStr& debit, const PStr& credit,
+                  const PStr& lastDebit, const PStr& lastCredit);
+  bool BuildControls() override;
+  void AfterShow() override;
+  void Ok(TUiMessage& m) override;
+};
+
 // Runs the change-password dialog on a scrambled password: on OK it holds the
 // scrambled new one (empty removes the password).
 bool AskChangeExchangePassword(TUiObject* owner, const char* caption, PStr& scrambled);
@@ -65,5 +83,7 @@ bool AskChangeExchangePassword(TUiObject* owner, const char* caption, PStr& scra
 bool RunPasswordDialog(const std::string& fileName, const unsigned char* stored);
 bool RunExchangeOptionsDialog(TExchangeOptions& options, const std::string& fileName);
 uint8_t RunMergeOptionsDialog(uint8_t mode);
+int RunScetPairDialog(const std::string& caption, PStr& debit, PStr& credit, bool& quantity, PStr& lastDebit,
+                      PStr& lastCredit);
 
 void InstallExchangeDialogs();

@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "ModalScript.h"
+#include "ShpTest.h"
+#include "winframe/TUiAccountInput.h"
 #include "core/UiText.h"
 #include "database/dialogs/LoginDialog.h"
 #include "tables/FrameFixture.h"
@@ -169,6 +171,37 @@ TEST(ExchangeDialogs, MergeOptionsGiveTheMode) {
     EXPECT_TRUE(Gone(d));
   });
   EXPECT_EQ(RunMergeOptionsDialog(4), 1);
+}
+
+// An entry the file does not resolve takes the account the user chooses; the
+// side the file resolved stays fixed.
+class ScetPairTest : public exchtest::ShpTest {};
+
+TEST_F(ScetPairTest, UnresolvedEntryTakesTheChosenAccount) {
+  exchtest::TBytes b;
+  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(2);
+  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 51").pstr("51").u16(12).u16(1).i64(0).u16(2);
+  b.u32(1).pstr("op").u16(Day(2)).pstr("").u8(0).u16(1);
+  b.u32(77).u32(2).i64(700).u16(2);
+  b.Save(Path("pair.shp"));
+  InstallExchangeDialogs();
+  TModalRecorder script({IDYES});
+  DriveDialogs<TScetPairDialog>(script, [](TScetPairDialog* d) {
+    EXPECT_TRUE(IsWindowEnabled(d->DebitInput->Window));
+    EXPECT_FALSE(IsWindowEnabled(d->CreditInput->Window));
+    TypeInto(d->DebitInput, "99");  // no such account: the dialog stays
+    Click(d, IDOK);
+    EXPECT_TRUE(d->Window);
+    TypeInto(d->DebitInput, "50");
+    Click(d, IDOK);
+    EXPECT_TRUE(Gone(d));
+  });
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("pair.shp"), true, true));
+  auto rows = ProvRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].debit, "50");
+  EXPECT_EQ(rows[0].credit, "51");
 }
 
 }  // namespace
