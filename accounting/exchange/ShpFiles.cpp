@@ -954,8 +954,7 @@ bool TShpLoader::Load() {
   return !ops_ || ReadOps();
 }
 
-bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool silent, bool replace,
-             bool oldestOnly) {
+bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool silent, bool replace) {
   if (!chart) return false;
   TShpLoader loader(chart, ops, fileName, silent);
   if (!loader.Open()) return false;
@@ -964,7 +963,6 @@ bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName,
     ShowErrorBox(nullptr, Fill(14351, {fileName}));
     return false;
   }
-  (void)oldestOnly;
   TExchangeLoad load(chart, ops);
   if (!load.Began()) return false;
   bool ok = !replace || load.EmptyTables();
@@ -986,13 +984,13 @@ bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName,
 }  // namespace
 
 bool ReadShpFile(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool silent, bool replace) {
-  return ReadShp(chart, ops, fileName, silent, replace, false);
+  return ReadShp(chart, ops, fileName, silent, replace);
 }
 
 bool ReadShpV8(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool silent) {
-  return ReadShp(chart, ops, fileName, silent, false, false);
+  return ReadShp(chart, ops, fileName, silent, false);
 }
 
 bool ReadShpV3(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName) {
-  return ReadShp(chart, ops, fileName, false, false, false);
+  return ReadShp(chart, ops, fileName, false, false);
 }
