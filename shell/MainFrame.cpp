@@ -8,6 +8,7 @@
 #include "accounting/exchange/commands/ExchangeCommands.h"
 #include "core/MessageBox.h"
 #include "core/UiText.h"
+#include "database/ProgramSettings.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
 #include "shell/HelpRouting.h"
@@ -17,7 +18,6 @@
 #include "winframe/TUiToolbar.h"
 
 const char* const kMainWindowClass = "Tarvel8NetMain";
-uint16_t MidnightMode = 1;
 
 namespace {
 
@@ -550,8 +550,9 @@ void TMainFrame::HandleNotice(uint16_t id, LPARAM data) {
 }
 
 void TMainFrame::MidnightCheck() {
-  RunMidnightCheck(Midnight, TodayDayNum(), ConfigSettings.WorkDate, ConfigSettings.SecondDate, MidnightMode,
-                   MidnightAsk);
+  // The general settings' further flags (word 12) hold the midnight mode in their two low bits.
+  uint16_t mode = SettingsWord(OptionsBlock, 12) & 3;
+  RunMidnightCheck(Midnight, TodayDayNum(), ConfigSettings.WorkDate, ConfigSettings.SecondDate, mode, MidnightAsk);
 }
 
 LRESULT TMainFrame::HandleCopyData(HWND sender, const COPYDATASTRUCT* data) {

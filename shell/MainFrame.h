@@ -39,9 +39,6 @@ struct TMidnightState {
   bool Guard = false;       // the question is open
 };
 // ask answers the Yes/No question; true when the dates were moved.
-// Mode of the midnight check, bits as above; the settings keep it.
-extern uint16_t MidnightMode;
-
 // Private messages of the main frame.
 constexpr UINT WmMainPlaceIndicator = 1535;
 
