@@ -13,6 +13,7 @@
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
 #include "core/AppFonts.h"
+#include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
 #include "core/IniFile.h"
@@ -237,12 +238,16 @@ bool StartUp() {
   if (CmdOptions.Cfg.Given && !CmdOptions.Cfg.Value.empty()) SetConfigFileName(CmdOptions.Cfg.Value);
   int configVersion = 0;
   bool configRead = ReadConfigFile(configVersion);
+  if (configRead) std::memcpy(ReportingBlock, ConfigSettings.ReportBlock, sizeof ReportingBlock);
   if (!configRead || configVersion == 0) FirstRunDefaults();
   TakeOperationsFilter();
   if (CmdOptions.Db.Given && !CmdOptions.Db.Value.empty()) {
     SetDatabaseDescFile(DescFileFromOption(CmdOptions.Db.Value));
     RebuildDirLists();
   }
+  // The program date and the new journal's date start as today.
+  WorkDate = TodayDayNum();
+  ConfigSettings.WorkDate = ConfigSettings.SecondDate = WorkDate;
   // Tips of the day belong to the environment library's tip window, which
   // this program does not carry yet.
   CheckDriveSettings();
@@ -304,6 +309,8 @@ bool SaveOnExit(bool endOfSession) {
   if (!(reason & 0x10) && !CmdOptions.NoSaveCfg) {
     SaveZofList();
     SaveGraphDefs();
+    // The reports' settings and period the program works with are the ones kept.
+    std::memcpy(ConfigSettings.ReportBlock, ReportingBlock, sizeof ConfigSettings.ReportBlock);
     WriteConfigFile();
     PrintSettingsSave();
     OutputPanesSave();
