@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchLayer.h"
+#include "JournalLayer.h"
 #include "accounting/HozOp.h"
 #include "core/ModalSeam.h"
 #include "database/TEventNetTable.h"
@@ -128,26 +129,10 @@ int main(int argc, char** argv) {
     printf("hozop_bench: no database folder\n");
     return 1;
   }
-  DbeSetNetUserName("bench");
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
-                                         uint16_t(tfCursorMode | tfQuietCreate));
-  if (!UserDb) return 1;
-  // A user who may use every work place and account, as the Administrator may.
-  auto* user = new TUserRec;
-  user->InitFields();
-  user->Init(PStr("bench"));
-  user->WorkPlaces1 = user->WorkPlaces2 = PStr("*");
-  user->Scets1 = user->Scets2 = PStr("*");
-  UserDb->SetCurrentUser(user);
-  EventNetDb = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, folder.db,
-                                                 uint16_t(tfCursorMode | tfQuietCreate));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  if (!EventNetDb || !HozOpDb) {
+  if (!bench::OpenJournalTables(folder.db)) {
     printf("hozop_bench: the tables cannot be made\n");
     return 1;
   }
-  SetSequenceTables({HozOpDb, HozOpDb->Provs});
-  SetTableServices(NetTableServices());
   WriteEventMarker(EventNetDb);
 
   // Checkpoints: the cost of the last stretch before each one.
@@ -203,10 +188,6 @@ int main(int argc, char** argv) {
   Line("change in the middle (read, rewrite, match entries)", 0, changes, bench::Now() - start);
   if (failed) printf("  FAILED writes: %d\n", failed);
 
-  SetSequenceTables({});
-  FreeObjNil(HozOpDb);
-  FreeObjNil(EventNetDb);
-  LogOut();
-  FreeObjNil(UserDb);
+  bench::CloseJournalTables();
   return failed ? 1 : 0;
 }

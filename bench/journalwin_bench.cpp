@@ -14,6 +14,7 @@
 #include <string>
 
 #include "BenchLayer.h"
+#include "JournalLayer.h"
 #include "accounting/HozOp.h"
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/JournalSettings.h"
@@ -141,22 +142,7 @@ void Line(const char* what, double seconds, uint64_t rows) {
 bool Run(int n) {
   bench::LayerFolder folder("trwjwin");
   if (!folder.ok) return false;
-  DbeSetNetUserName("bench");
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
-                                         uint16_t(tfCursorMode | tfQuietCreate));
-  if (!UserDb) return false;
-  auto* user = new TUserRec;
-  user->InitFields();
-  user->Init(PStr("bench"));
-  user->WorkPlaces1 = user->WorkPlaces2 = PStr("*");
-  user->Scets1 = user->Scets2 = PStr("*");
-  UserDb->SetCurrentUser(user);
-  EventNetDb = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, folder.db,
-                                                 uint16_t(tfCursorMode | tfQuietCreate));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  if (!EventNetDb || !HozOpDb) return false;
-  SetSequenceTables({HozOpDb, HozOpDb->Provs});
-  SetTableServices(NetTableServices());
+  if (!bench::OpenJournalTables(folder.db)) return false;
   double t0 = bench::Now();
   bool filled = Fill(folder.db, n);
   // The sequence goes on after the largest identifier just stored.
@@ -289,11 +275,7 @@ bool Run(int n) {
   TUiObject::Free(main);
   app.MainWindow = nullptr;
   Pump();
-  SetSequenceTables({});
-  FreeObjNil(HozOpDb);
-  FreeObjNil(EventNetDb);
-  LogOut();
-  FreeObjNil(UserDb);
+  bench::CloseJournalTables();
   return saved;
 }
 
