@@ -6,6 +6,7 @@
 #include "accounting/AcctTexts.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
+#include "accounting/Turnovers.h"
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ProvGrid.h"
@@ -235,17 +236,34 @@ void TProvDialog::HandleButton(int command) {
   if (command == CmdFillPrice) FillPrice();
 }
 
-// The price the stock of the account gives: a fixed price, else the balance's
-// average up to this entry. Without a turnover source here the fixed price alone
-// fills; the other field follows it.
+// The price the stock gives: a fixed price, else the balance of the account that
+// gives the goods (the credit account when it keeps quantities) just before
+// this entry, its sum over its quantity.
 void TProvDialog::FillPrice() {
   if (!CheckScets(true)) return;
   TData d = Read();
   double p = d.price;
   if (FixedKnown) {
     p = FixedPrice;
-    PriceInput->SetData(&p);
+  } else {
+    std::unique_ptr<TScetRec> credit(FindScetIfAny(d.credit.b)), debit(FindScetIfAny(d.debit.b));
+    TScetRec* stock = credit && (credit->Flags & sfQuantity) ? credit.get()
+                      : debit && (debit->Flags & sfQuantity) ? debit.get()
+                                                              : nullptr;
+    if (!stock) return;
+    TStopPosition stop;
+    stop.Operation = Op->Id;
+    stop.EntryIndex = Index;
+    stop.Date = Op->Date;
+    TTurnoverRec t;
+    bool computed = CalcTurnovers(Op->Date, AddToDayNum(Op->Date, 1, 0, 0), kCalcCompute, nullptr, &stop, nullptr) &&
+                    GetTurnoverRecord(stock->Code.b, t, 0);
+    // The cache now holds a walk cut at this entry: nobody may take it for the day's turnovers.
+    InvalidateTurnoverCaches();
+    if (!computed) return;
+    p = PriceFromSum(t.OpenQty + t.DebitQty - t.CreditQty, t.OpenSum + t.DebitSum - t.CreditSum);
   }
+  PriceInput->SetData(&p);
   if (p == 0) return;
   if (QtyInput->IsEmpty() && d.sum != 0) {
     double q = QtyFrom(d.sum, p);

@@ -364,3 +364,37 @@ TEST_F(JournalTest, AChangeStoredElsewhereIsNotOverwrittenFromTheLowerPane) {
   EXPECT_EQ(ProvRows().size(), 3u);
   EXPECT_EQ(pane->RowCount(), 3);
 }
+
+TEST_F(JournalTest, ThePriceButtonTakesTheStocksPriceAndComputesTheSum) {
+  TScetRec* goods = NewScetRec(PStr("41"), 1 | sfQuantity, PStr("goods"));
+  goods->Unit = PStr("кг"_ru);
+  ASSERT_EQ(PlScetDb->Insert(goods), 0);
+  delete goods;
+  Append(Day(1), {{"41", "60", 100000, 0, 10}}, "bought 10 at 100");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  Script s;
+  std::string sum, price;
+  s.dialogs["Новая проводка"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<TProvDialog*>(dialog);
+    TypeInto(d->DebitInput, "62");
+    TypeInto(d->CreditInput, "41");
+    TypeInto(d->QtyInput, "2");
+    Click(d, CmdFillPrice);
+    price = TextOf(d->PriceInput);
+    sum = TextOf(d->SumInput);
+    Click(d, IDCANCEL);
+  };
+  s.dialogs["Новая хозяйственная операция"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    SetFocus(d->Entries->Window);
+    PressKeys({VK_INSERT});
+    Pump();
+    Click(d, IDCANCEL);
+  };
+  SetFocus(frame->Journal()->Window);
+  PressKeys({VK_F7});
+  Pump();
+  EXPECT_NE(price.find("100"), std::string::npos) << price;
+  EXPECT_NE(sum.find("200"), std::string::npos) << sum;
+}
