@@ -5,6 +5,7 @@
 // moving an initial balance.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "FixedPriceTest.h"
 #include "HozOpTest.h"
 #include "ModalScript.h"
+#include "SqlTrace.h"
 #include "accounting/ChartMaint.h"
 #include "accounting/PlOst.h"
 #include "core/PendingWarnings.h"
@@ -92,8 +94,17 @@ TEST_F(ChartMaintTest, RenamingFollowsTheSubAccountSwitchOnBothPaths) {
       ExecSqlDirect(db, "DELETE FROM HOZOP");
       FillGroups();
       auto ids = ProvRows();
+      trwtest::SqlTrace trace(db);
       EXPECT_TRUE(rename(HozOpDb, PStr(c.from), PStr(c.to), c.withSub));
       EXPECT_EQ(Codes(), c.after);
+      // The query path rewrites by statements, the walk row by row.
+      int statements = 0;
+      for (std::string text : trace.texts) {
+        for (char& ch : text) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        statements += text.rfind("UPDATE", 0) == 0 && text.find("SUBSTR") != std::string::npos;
+      }
+      bool changes = ids.size() != 0 && std::string(c.from) != "6";
+      EXPECT_EQ(statements, rename == Renamer(&RenameScetInProv) && changes ? 2 : 0);
       // Rewritten in place: every entry keeps its identifier.
       auto rows = ProvRows();
       ASSERT_EQ(rows.size(), ids.size());
