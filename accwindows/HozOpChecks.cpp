@@ -10,6 +10,7 @@
 #include "winframe/TWaitProgress.h"
 #include <memory>
 #include "database/ProgramSettings.h"
+#include "database/Users.h"
 
 using trw::UiText;
 
@@ -102,6 +103,11 @@ THozOpRec* ReReadHozOpLocked(TUiObject* owner, int32_t id) {
 bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew) {
   if (!HozOpDb || !op) return false;
   if (!CheckHozOpDate(owner, op->Date)) return false;
+  // The write refuses a work place the user may not use without a word: say it here.
+  if (!CanAccessWorkPlace(op->WorkPlace, 1)) {
+    ShowWarningBox(owner, UiText(12026) + " " + UiText(18500) + " " + std::to_string(op->WorkPlace));
+    return false;
+  }
   if (!isNew && storedDate != kNoDate && !CheckHozOpOldDate(owner, storedDate, op->Date)) return false;
   std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(0, 15079, 0));
   bool ok;

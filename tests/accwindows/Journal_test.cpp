@@ -8,6 +8,8 @@
 
 #include "accounting/LockDate.h"
 #include "accounting/WorkPeriod.h"
+#include "accwindows/HozOpChecks.h"
+#include "database/Users.h"
 #include "winframe/TUiDateInput.h"
 #include "core/TClipboardStream.h"
 #include "winframe/TUiValueBox.h"
@@ -397,4 +399,20 @@ TEST_F(JournalTest, ThePriceButtonTakesTheStocksPriceAndComputesTheSum) {
   Pump();
   EXPECT_NE(price.find("100"), std::string::npos) << price;
   EXPECT_NE(sum.find("200"), std::string::npos) << sum;
+}
+
+TEST_F(JournalTest, AStoreOfAWorkPlaceTheUserMayNotUseIsRefusedWithAMessage) {
+  ASSERT_TRUE(UserDb && UserDb->CurrentUser);
+  PStr saved = UserDb->CurrentUser->WorkPlaces2;
+  UserDb->CurrentUser->WorkPlaces2 = PStr("1");
+  auto op = MakeOp(Day(2), {{"60", "51", 100}}, "elsewhere");
+  op->WorkPlace = 7;
+  Script s;
+  EXPECT_FALSE(StoreHozOp(nullptr, op.get(), kNoDate, true));
+  op->WorkPlace = 1;
+  EXPECT_TRUE(StoreHozOp(nullptr, op.get(), kNoDate, true));
+  UserDb->CurrentUser->WorkPlaces2 = saved;
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_NE(s.boxes[0].find("7"), std::string::npos) << s.boxes[0];
+  EXPECT_EQ(OpCount(), 1u);
 }
