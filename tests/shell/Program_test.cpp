@@ -247,6 +247,30 @@ TEST(Program, QuitOptionClosesAfterStart) {
   EXPECT_EQ(program.WaitEnd(60000), 0u);
 }
 
+TEST(Program, AGivenUpLoginEndsTheStartAndSavesNothing) {
+  std::string folder = WorkFolder();
+  std::string config = ReadAll(folder + "\\TRWN8.CFG"), forms = ReadAll(folder + "\\TR.ZOF");
+  ASSERT_FALSE(config.empty());
+  DeleteFileA((folder + "\\TRWN8.BAK").c_str());
+  Program program("/NOSPLASH", folder);
+  ASSERT_TRUE(program.started);
+  // The user closes the login and then the choice of another folder.
+  bool sawLogin = false;
+  for (int i = 0; i < 600 && program.WaitEnd(100) == DWORD(STILL_ACTIVE); ++i)
+    for (HWND w : WindowsOf(program.pi.dwProcessId)) {
+      char cls[64] = "";
+      GetClassNameA(w, cls, sizeof cls);
+      if (strcmp(cls, kMainClass) == 0) continue;
+      sawLogin = sawLogin || Caption(w) == "Подключение к базе данных"_ru;
+      PostMessageA(w, WM_CLOSE, 0, 0);
+    }
+  EXPECT_TRUE(sawLogin);
+  EXPECT_EQ(program.WaitEnd(0), 1u);
+  EXPECT_EQ(ReadAll(folder + "\\TRWN8.CFG"), config);
+  EXPECT_EQ(ReadAll(folder + "\\TR.ZOF"), forms);
+  EXPECT_EQ(GetFileAttributesA((folder + "\\TRWN8.BAK").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(Program, MissingEnvironmentLibraryIsReportedAndEnds) {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
