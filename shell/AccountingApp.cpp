@@ -9,6 +9,8 @@
 #include "core/ProgramFolders.h"
 #include "core/Text1251.h"
 #include "core/UiHooks.h"
+#include "database/DbCatalogue.h"
+#include "database/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/MainFrame.h"
 #include "shell/Splash.h"
@@ -208,5 +210,10 @@ void UpdateMainTitle() {
   if (!gApp || !gApp->MainWindow || !gApp->MainWindow->Window) return;
   std::string caption = gApp->Title;
   if (!gApp->Subtitle.empty()) caption += " " + gApp->Subtitle;
+  // The further flags' 0x40 puts the database's name first.
+  if (SettingsWord(OptionsBlock, 12) & 0x40) {
+    std::string name = ReadDatabaseName(DatabaseDescFile());
+    if (!name.empty()) caption = name + " - " + caption;
+  }
   SetWindowTextA(gApp->MainWindow->Window, caption.c_str());
 }

@@ -40,6 +40,8 @@ std::string StartExchangeFile;
 namespace {
 
 const char* const kInstallerMutex = "Re8_radivazu_dedaruz";
+// The general flags: 0x0200 confirm leaving the program.
+constexpr uint16_t kAskBeforeExitFlag = 0x0200;
 // The general settings' further flags; 0x04: controls without visual styles.
 constexpr int kFurtherFlagsByte = 12;
 constexpr uint16_t kClassicLookFlag = 0x04;
@@ -303,8 +305,9 @@ bool TAccountingApp::QueryCloseApp() {
 bool SaveOnExit(bool endOfSession) {
   TAccountingApp* app = AccountingApp();
   uint16_t reason = app ? app->TakeCloseReason() : 0;
-  // The question "Выйти из программы" belongs to the setting that asks before
-  // exit, which the settings notebook brings; until then nobody is asked.
+  if (!endOfSession && !(reason & 1) && (OptionsWord() & kAskBeforeExitFlag) &&
+      !AskYesNo(nullptr, trw::UiText(15126), MB_YESNO | MB_ICONQUESTION))
+    return false;
   EnvAuxSwitch(2, false);
   if (!(reason & 0x10) && !CmdOptions.NoSaveCfg) {
     SaveZofList();

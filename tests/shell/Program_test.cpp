@@ -271,6 +271,59 @@ TEST(Program, AGivenUpLoginEndsTheStartAndSavesNothing) {
   EXPECT_EQ(GetFileAttributesA((folder + "\\TRWN8.BAK").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// The box of the process whose text holds the given one; nil after the time.
+HWND AwaitBox(Program& program, const std::string& text) {
+  for (int i = 0; i < 300; ++i) {
+    for (HWND w : WindowsOf(program.pi.dwProcessId)) {
+      HWND label = FindWindowExA(w, nullptr, "Static", nullptr);
+      for (; label; label = FindWindowExA(w, label, "Static", nullptr))
+        if (Caption(label).find(text) != std::string::npos) return w;
+    }
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+TEST(Program, TheSettingToConfirmLeavingAsksBeforeTheEnd) {
+  std::string folder = WorkFolder();
+  std::string name = folder + "\\TRWN8.CFG", saved = ReadAll(name);
+  // The general settings' word 4 (bit 0x0200 confirm leaving): after the
+  // header line, the 23-byte header block, the exchange password and the
+  // 5-byte storage settings.
+  size_t at = 1 + uint8_t(saved[0]);
+  at += 23;
+  at += 1 + uint8_t(saved[at]) + 5 + 4;
+  ASSERT_LT(at + 1, saved.size());
+  std::string changed = saved;
+  changed[at + 1] = char(changed[at + 1] | 0x02);
+  auto write = [&](const std::string& bytes) {
+    FILE* f = fopen(name.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  };
+  write(changed);
+  {
+    Program program("/NOSPLASH/NOSAVECFG " + kLogin, folder);
+    HWND main = program.MainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(Started(program));
+    // No keeps the program running; Yes ends it.
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    HWND box = AwaitBox(program, "Выйти из программы"_ru);
+    ASSERT_TRUE(box);
+    PostMessageA(box, WM_COMMAND, IDNO, 0);
+    EXPECT_TRUE(Started(program, 10000));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    box = AwaitBox(program, "Выйти из программы"_ru);
+    ASSERT_TRUE(box);
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    EXPECT_EQ(program.WaitEnd(60000), 0u);
+  }
+  EXPECT_EQ(ReadAll(name), changed);  // "/NOSAVECFG"
+  write(saved);
+}
+
 TEST(Program, MissingEnvironmentLibraryIsReportedAndEnds) {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
