@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "accounting/LockDate.h"
+#include "accounting/Rekv.h"
 #include "accounting/ZofList.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
@@ -100,6 +101,7 @@ struct TConfigImage {
   std::unique_ptr<TBaseObj> forms[5];
   std::vector<std::unique_ptr<TBaseObj>> oldZofForms;
   uint16_t lockDate = LockDateSetting;
+  TRekvRecList oldRequisites;
 
   TConfigImage() {
     memcpy(program, ProgramSettingsBlock, sizeof program);
@@ -139,6 +141,7 @@ struct TConfigImage {
       }
       ZofFormList->Changed = true;
     }
+    if (!oldRequisites.empty()) PutOldRequisites(std::move(oldRequisites));
     RebuildDirLists();
   }
 };
@@ -228,8 +231,7 @@ bool ReadOldConfigFile(TConfigImage& image, TDataStream& s, int version) {
   ok = ok && ReadOldZofLists(image, s, kFormJournalOrder) && ReadOldZofLists(image, s, kFormStatement);
   ok = ok && ReadOldLedgerForms(image, s, version);
   if (ok && version == 3) ok = image.dviz.Load(s, version);
-  // The requisites go to their table as they are read: they are data, not settings.
-  ok = ok && gMakers.ReadOldRequisites && gMakers.ReadOldRequisites(s);
+  ok = ok && ReadOldRequisites(s, image.oldRequisites);
   if (version > 0) {
     c.ObsoleteText = ReadText(s, 255, ok);
     ReadText(s, 255, ok);

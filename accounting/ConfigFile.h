@@ -51,9 +51,6 @@ struct TConfigObjectMakers {
                      uint8_t field) = nullptr;
   // The order of the form list (by name; equal names allowed).
   int (*CompareForms)(TBaseObj* a, TBaseObj* b) = nullptr;
-  // The older layout's requisites: empties the requisites table and stores
-  // the counted records of the stream; false when a record cannot be read.
-  bool (*ReadOldRequisites)(TDataStream& stream) = nullptr;
 };
 void SetConfigObjectMakers(const TConfigObjectMakers& makers);
 const TConfigObjectMakers& ConfigObjectMakers();

@@ -128,6 +128,28 @@ bool TRekvRec::InitFromCursor(TDbTable* table, TRecordContext* context, uint8_t 
   return true;
 }
 
+bool TRekvRec::Load(TDataStream& stream, uint16_t mode) {
+  bool convert = (mode & 1) != 0;
+  unsigned char text[256];
+  if (!StreamReadPStrOpt(stream, text, 255, convert)) return false;
+  PStr name;
+  CutName(text, name);
+  SetHeapPStr(Name, name);
+  if (!StreamReadPStrOpt(stream, text, 255, convert)) return false;
+  SetHeapPStr(Value, text);
+  uint8_t kind = StreamReadU8(stream);
+  if (stream.Status != stOk) return false;
+  if (kind != kTypeRequisite && kind != kTypeDefinition) return true;
+  kind_ = kind;
+  if (!StreamReadPStrOpt(stream, text, 255, convert)) return false;
+  SetHeapPStr(Comment, text);
+  return true;
+}
+
+TRekvRec* LoadRekvRec(TDataStream& stream, uint16_t mode) {
+  return trw::ConstructObj<TRekvRec>([&](TRekvRec& r) { return r.Load(stream, mode); });
+}
+
 TRekvRec* NewRekvRec(const unsigned char* name, uint8_t kind) {
   return trw::ConstructObj<TRekvRec>([&](TRekvRec& r) { return r.Init(name, kind); });
 }
@@ -273,3 +295,41 @@ bool DeleteRekvOpr(const unsigned char* name, int kind) {
 bool DeleteRekv(const unsigned char* name) { return DeleteRekvOpr(name, 0); }
 
 bool DeleteOpr(const unsigned char* name) { return DeleteRekvOpr(name, 1); }
+
+//--- The older configuration layout's requisites
+
+namespace {
+TRekvRecList gPendingRequisites;
+bool gRequisitesPending = false;
+}  // namespace
+
+bool ReadOldRequisites(TDataStream& stream, TRekvRecList& out) {
+  out.clear();
+  uint16_t count = StreamReadU16(stream);
+  if (stream.Status != stOk) return false;
+  for (uint16_t i = 0; i < count; ++i) {
+    std::unique_ptr<TRekvRec> record(LoadRekvRec(stream, 0));
+    if (!record) return false;
+    out.push_back(std::move(record));
+  }
+  return true;
+}
+
+void PutOldRequisites(TRekvRecList records) {
+  // A file without requisites leaves the table as it is.
+  gRequisitesPending = !records.empty();
+  gPendingRequisites = std::move(records);
+  StorePendingRequisites();
+}
+
+bool StorePendingRequisites() {
+  if (!gRequisitesPending) return true;
+  if (!RekvDb || !GetMainCursor(RekvDb) || (RekvDb->Flags & tfReadOnly)) return false;
+  if (!RekvDb->ClearNoAsk()) return false;
+  gRequisitesPending = false;
+  TRekvRecList records = std::move(gPendingRequisites);
+  gPendingRequisites.clear();
+  bool ok = true;
+  for (auto& record : records) ok = RekvDb->Insert(record.get()) == 0 && ok;
+  return ok;
+}

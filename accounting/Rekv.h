@@ -5,6 +5,8 @@
 // table "OPREDEL", OprDb) share one layout and one record class; names are
 // unique within a table and cut to 15 characters everywhere.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/TTypedValue.h"
 #include "database/TFilterTable.h"
@@ -37,12 +39,16 @@ class TRekvRec : public TDbRecord {
   // Constructor steps (use with trw::ConstructObj or NewRekvRec).
   bool Init(const unsigned char* name, uint8_t kind);
   bool InitFromCursor(TDbTable* table, TRecordContext* context, uint8_t kind);
+  // The record of a requisites or definitions file (as WriteTo writes it);
+  // fails on a short read.
+  bool Load(TDataStream& stream, uint16_t mode);
 
  private:
   uint8_t kind_ = kTypeRequisite;
 };
 
 TRekvRec* NewRekvRec(const unsigned char* name, uint8_t kind);
+TRekvRec* LoadRekvRec(TDataStream& stream, uint16_t mode);
 
 class TRekvTable : public TFilterTable {
  public:
@@ -102,3 +108,12 @@ bool PutOpr(const unsigned char* name, const unsigned char* comment, const void*
 bool DeleteRekvOpr(const unsigned char* name, int kind);
 bool DeleteRekv(const unsigned char* name);
 bool DeleteOpr(const unsigned char* name);
+
+//--- The requisites of the older configuration layout: a 16-bit count and
+// the records. They replace the rows of RekvDb (none leave it as it is);
+// read before the database is open, they wait for it (StorePendingRequisites).
+using TRekvRecList = std::vector<std::unique_ptr<TRekvRec>>;
+bool ReadOldRequisites(TDataStream& stream, TRekvRecList& out);
+void PutOldRequisites(TRekvRecList records);
+// Stores the waiting requisites once RekvDb is open; true when none wait then.
+bool StorePendingRequisites();

@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include "accounting/AccountingGlobals.h"
 #include "accounting/AppNotices.h"
 #include "accounting/HozOp.h"
+#include "accounting/OstCache.h"
+#include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "accounting/Rekv.h"
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
 #include "core/ExitCleanup.h"
@@ -38,7 +42,6 @@ bool DbReadOnly = false;
 namespace {
 
 constexpr UINT kNoErrorModeSaved = 0xFFFF;
-constexpr uint16_t kCmRekvChanged = 50009;
 constexpr uint16_t kNotifyDatabaseSwitched = 45010;
 
 UINT gSavedErrorMode = kNoErrorModeSaved;
@@ -61,19 +64,18 @@ uint16_t OwnTableFlags(bool readOnly) {
 }
 
 // The six tables besides the users, in the order they are opened (the
-// operations table opens its entries table with it). The initial balances
-// (PlOstDb), the requisites (RekvDb) and the definitions (OprDb) join this
-// list where marked below once their table classes are built.
+// operations table opens its entries table with it).
 std::vector<TDbTable*> AccountingTables() {
   std::vector<TDbTable*> tables;
   for (TDbTable* t : {static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(HozOpDb),
-                      static_cast<TDbTable*>(EventNetDb)})
+                      static_cast<TDbTable*>(PlOstDb), static_cast<TDbTable*>(RekvDb),
+                      static_cast<TDbTable*>(OprDb), static_cast<TDbTable*>(EventNetDb)})
     if (t) tables.push_back(t);
   return tables;
 }
 
 // Every table the opening makes exists.
-bool AllTablesMade() { return PlScetDb && HozOpDb && EventNetDb; }
+bool AllTablesMade() { return PlScetDb && HozOpDb && PlOstDb && RekvDb && OprDb && EventNetDb; }
 
 void CloseAll() {
   if (UserDb) UserDb->Close();
@@ -81,13 +83,9 @@ void CloseAll() {
 }
 
 void FreeTables() {
-  // Call point: RekvDb and OprDb are freed here first.
-  FreeObjNil(PlScetDb);
-  FreeObjNil(HozOpDb);
-  // Call point: PlOstDb.
+  FreeAccountingTables();
   FreeObjNil(EventNetDb);
   FreeObjNil(UserDb);
-  SetSequenceTables({});
 }
 
 // The engine handle on the database folder, set up as the tables expect it.
@@ -119,10 +117,16 @@ void MakeAccountingTables(bool readOnly) {
       SetServerMode(HozOpDb->Provs, server);
     }
   }
-  // Call point: PlOstDb, RekvDb and OprDb, each with server mode from UseServer.
+  uint16_t flags = uint16_t((NetSettings.Force866CP ? tfOem866 : 0) | ReadOnlyFlag(readOnly));
+  PlOstDb = MakeTable<TPlOstTable>(flags);
+  RekvDb = MakeTable<TRekvTable>(flags);
+  OprDb = MakeTable<TOprTable>(flags);
+  for (TDbTable* t : {static_cast<TDbTable*>(PlOstDb), static_cast<TDbTable*>(RekvDb), static_cast<TDbTable*>(OprDb)})
+    if (t) SetServerMode(t, server);
   EventNetDb = MakeTable<TEventNetTable>(OwnTableFlags(readOnly));
   if (AllTablesMade()) {
-    SetSequenceTables({PlScetDb, HozOpDb, HozOpDb->Provs});
+    // Every table whose rows take the database-wide identifiers.
+    SetSequenceTables({PlScetDb, HozOpDb, HozOpDb->Provs, PlOstDb, RekvDb, OprDb});
     WriteEventMarker(EventNetDb);
   }
 }
@@ -300,6 +304,8 @@ bool OpenDatabase() {
     if (AllTablesMade()) {
       if (readOnly || CheckDbVersion()) {
         DbReadOnly = readOnly;
+        // The requisites an older configuration file held.
+        StorePendingRequisites();
         if (folderChanged) {
           PostDirNotifies();
           PumpMessages();
@@ -390,9 +396,8 @@ void Relogin() {
 }
 
 bool CheckDbVersion() {
-  // Call point: PlOstDb joins the check.
-  bool ok = PlScetDb && HozOpDb && HozOpDb->Provs && IsStructureOk(PlScetDb) && IsStructureOk(HozOpDb) &&
-            IsStructureOk(HozOpDb->Provs);
+  bool ok = PlScetDb && HozOpDb && HozOpDb->Provs && PlOstDb && IsStructureOk(PlScetDb) && IsStructureOk(HozOpDb) &&
+            IsStructureOk(HozOpDb->Provs) && IsStructureOk(PlOstDb);
   if (!ok) ShowErrorBox(nullptr, UiText(11046) + "\r" + UiText(11047) + "\r" + UiText(11048));
   return ok;
 }
@@ -400,10 +405,11 @@ bool CheckDbVersion() {
 void OptimizeDatabase() {
   TraceNetBase("MAINTENANCE: optimize");
   trw::TDbWaitWindow wait(1, 16040, 0x2000);
-  // Call point: RekvDb and OprDb after the chart, PlOstDb last.
   TDbTable* entries = HozOpDb ? HozOpDb->Provs : nullptr;
   for (TDbTable* t : {static_cast<TDbTable*>(entries), static_cast<TDbTable*>(HozOpDb),
-                      static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(EventNetDb)})
+                      static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(RekvDb),
+                      static_cast<TDbTable*>(OprDb), static_cast<TDbTable*>(EventNetDb),
+                      static_cast<TDbTable*>(PlOstDb)})
     if (t && !PackTableObject(t)) break;
 }
 
@@ -416,8 +422,7 @@ void RemoveAllLocks() {
 }
 
 bool AnyTableChanged() {
-  // Call point: the change flags of the requisites and definitions.
-  return PlScetChangeFlag || HozOpChangeFlag;
+  return PlScetChangeFlag || HozOpChangeFlag || RekvChangeFlag || OprChangeFlag;
 }
 
 void CheckForChanges(bool refresh) {
@@ -438,8 +443,24 @@ void CheckForChanges(bool refresh) {
     NotifyHozOpsChanged();
     if (NetSettings.SmartUpdate) DispatchNoticeNow(focus);
   }
-  // Call point: requisites (RekvDb, NotifyRekvChanged), definitions (OprDb,
-  // NotifyOprChanged) and the initial balances (PlOstDb).
+  if (RekvChangeFlag) {
+    RekvChangeFlag = false;
+    RefreshTable(RekvDb);
+    NotifyRekvChanged();
+  }
+  if (OprChangeFlag) {
+    OprChangeFlag = false;
+    RefreshTable(OprDb);
+    NotifyOprChanged();
+  }
+  if (PlOstChangeFlag) {
+    PlOstChangeFlag = false;
+    RefreshTable(PlOstDb);
+    // The cached side totals and the windows showing them would keep the
+    // old balances.
+    InvalidateOstCache();
+    NotifyOstChanged();
+  }
   if (UsersChanged) {
     UsersChanged = false;
     RefreshTable(UserDb);
@@ -449,7 +470,7 @@ void CheckForChanges(bool refresh) {
 void DropAccountingCaches() {
   FreeTotalsCaches();
   InvalidateTurnoverCaches();
-  // Call point: InvalidateOstCache (the cache of initial balances) runs here.
+  FreeOstCache();
 }
 
 void SetTablesQuietCreate(bool on) {

@@ -13,6 +13,7 @@
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"
 #include "accounting/LockDate.h"
+#include "accounting/Rekv.h"
 #include "database/ProgramSettings.h"
 
 using namespace cfgtest;
@@ -299,8 +300,9 @@ TEST_F(ConfigFileTest, AVersion20FileIsConvertedWithItsJournalOrderForms) {
                      U16(0) +
                      // ledger account, its byte, the material account
                      S("50") + "\x04" + S("41") +
-                     // account movement, the requisites (none), two texts
-                     S(code.View()) + U16(0) + S("obsolete") + S("skipped");
+                     // account movement, one requisite, two texts
+                     S(code.View()) + U16(1) + S("INN") + S("7701") + "\x06" + S("tax") + S("obsolete") +
+                     S("skipped");
   WriteAll(CfgPath(), file);
   int version = -1;
   ASSERT_TRUE(ReadConfigFile(version));
@@ -314,7 +316,10 @@ TEST_F(ConfigFileTest, AVersion20FileIsConvertedWithItsJournalOrderForms) {
   EXPECT_EQ(ConfigSettings.LastTextFile, "text.txt");
   EXPECT_EQ(Filter()->Data[3], 0x0D);
   EXPECT_EQ(ConfigSettings.ObsoleteText, "obsolete");
-  EXPECT_EQ(gOldRequisites, 0);
+  // The requisite waits for the database to open.
+  EXPECT_FALSE(StorePendingRequisites());
+  PutOldRequisites({});
+  EXPECT_TRUE(StorePendingRequisites());
   ASSERT_TRUE(ZofFormList);
   ASSERT_EQ(ZofFormList->Count, 1);
   EXPECT_TRUE(ZofFormList->Changed);

@@ -53,7 +53,6 @@ class TTestFilter : public TBaseObj {
 };
 
 inline std::vector<std::string> gFilterFilesSaved;
-inline int gOldRequisites = -1;
 
 inline TConfigObjectMakers TestMakers() {
   TConfigObjectMakers m;
@@ -96,10 +95,6 @@ inline TConfigObjectMakers TestMakers() {
   };
   m.CompareForms = [](TBaseObj* a, TBaseObj* b) {
     return static_cast<TTestForm*>(a)->Name.View().compare(static_cast<TTestForm*>(b)->Name.View());
-  };
-  m.ReadOldRequisites = [](TDataStream& s) {
-    gOldRequisites = StreamReadU16(s);
-    return s.Status == 0;
   };
   return m;
 }

@@ -8,11 +8,20 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "ConfigFixture.h"
 #include "ModalScript.h"
 #include "TestFolders.h"
+#include "accounting/AccountingGlobals.h"
 #include "accounting/AppNotices.h"
+#include "accounting/ConfigFile.h"
+#include "accounting/HozOp.h"
+#include "accounting/ZofList.h"
+#include "accounting/OstCache.h"
+#include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "accounting/Rekv.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -186,6 +195,11 @@ class OpenDatabaseTest : public ::testing::Test {
   }
   // Upper case: the engine may spell the path its own way.
   std::string TableFolder(TDbTable* t) { return trw::Upper(DirPart(TableFilePath(t))); }
+  // The tables every opening makes besides the users.
+  static std::vector<TDbTable*> Tables() {
+    return {PlScetDb, HozOpDb, HozOpDb ? HozOpDb->Provs : nullptr, PlOstDb, RekvDb, OprDb, EventNetDb};
+  }
+  static bool AnyTableLeft() { return UserDb || PlScetDb || HozOpDb || PlOstDb || RekvDb || OprDb || EventNetDb; }
   static std::string Up(const std::string& s) { return trw::Upper(s); }
   static std::string UserName() {
     PStr name;
@@ -210,19 +224,23 @@ class OpenDatabaseTest : public ::testing::Test {
 TEST_F(OpenDatabaseTest, OpeningMakesTheTablesAndClosingLeavesNoLockBehind) {
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(OpenDatabase()) << round;
-    ASSERT_TRUE(EngineDb && UserDb && PlScetDb && EventNetDb);
+    ASSERT_TRUE(EngineDb && UserDb);
     EXPECT_EQ(UserName(), UiText(18503));
     EXPECT_FALSE(DbReadOnly);
-    EXPECT_EQ(TableFolder(PlScetDb), Up(db1));
-    EXPECT_TRUE(GetMainCursor(PlScetDb));
+    // Made in a new database (round 0) and opened in an existing one.
+    for (TDbTable* t : Tables()) {
+      ASSERT_TRUE(t) << round;
+      EXPECT_EQ(TableFolder(t), Up(db1)) << TableFilePath(t);
+      EXPECT_TRUE(GetMainCursor(t)) << TableFilePath(t);
+    }
     // The change journal got its start marker and the sequence its tables.
     EXPECT_GT(GetRecordCount(EventNetDb), 0u);
     FreeDatabaseTables();
     CloseDatabase();
-    EXPECT_FALSE(UserDb || PlScetDb || EventNetDb || EngineDb);
+    EXPECT_FALSE(AnyTableLeft() || EngineDb);
     EXPECT_FALSE(IsDbEngineStarted());
     // Another process gets every table for itself: nothing is held.
-    for (const char* table : {"USRTABL", "PLSCET", "EVENTNET"})
+    for (const char* table : {"USRTABL", "PLSCET", "HOZOP", "PROVOD", "PLOST", "REKVISIT", "OPREDEL", "EVENTNET"})
       EXPECT_EQ(RunBin("dbengine_helper tryopenx " + db1 + " other " + table), 0) << table;
   }
 }
@@ -248,8 +266,7 @@ TEST_F(OpenDatabaseTest, SwitchingCreatingAndLoggingInAgain) {
   }
   EXPECT_EQ(DatabaseFolder(), db2);
   EXPECT_EQ(ReadDatabaseName(DatabaseDescFile()), "Вторая"_ru);
-  EXPECT_EQ(TableFolder(PlScetDb), Up(db2));
-  EXPECT_EQ(TableFolder(EventNetDb), Up(db2));
+  for (TDbTable* t : Tables()) EXPECT_EQ(TableFolder(t), Up(db2)) << TableFilePath(t);
   EXPECT_EQ(CountBoxesWith(Up(db1)), 0);
   // Creating where a database is: refused, then the choice is cancelled.
   {
@@ -280,9 +297,12 @@ TEST_F(OpenDatabaseTest, SwitchingCreatingAndLoggingInAgain) {
     EXPECT_EQ(DbReadOnly, readOnly);
     EXPECT_NE(EngineDb, before);
     EXPECT_EQ(DatabaseFolder(), db1);
-    EXPECT_EQ((PlScetDb->Flags & tfReadOnly) != 0, readOnly);
     EXPECT_EQ((UserDb->Flags & tfReadOnly) != 0, readOnly);
-    EXPECT_EQ(TableFolder(PlScetDb), Up(db1));
+    for (TDbTable* t : Tables()) {
+      EXPECT_EQ((t->Flags & tfReadOnly) != 0, readOnly) << TableFilePath(t);
+      EXPECT_EQ(TableFolder(t), Up(db1)) << TableFilePath(t);
+      EXPECT_TRUE(GetMainCursor(t)) << TableFilePath(t);
+    }
     EXPECT_EQ(IniReadBool(NetSettingsFile(), "Net", "ReadOnly", !readOnly), readOnly);
   }
 }
@@ -333,6 +353,43 @@ TEST_F(OpenDatabaseTest, ChangesOfAnotherWorkstationAreSeenAndRefreshed) {
   delete account;
 }
 
+TEST_F(OpenDatabaseTest, AnotherWorkstationsBalancesDropTheCacheAndItsRequisitesAreRead) {
+  ASSERT_TRUE(OpenDatabase());
+  TScetRec* account = NewScetRec(PStr("41"), 1, PStr("account 41"));
+  ASSERT_TRUE(account && PlScetDb->Insert(account) == 0);
+  TOstValues mine;
+  mine.Sum = 10000;
+  ASSERT_TRUE(PutScetOst(account, mine, false));
+  CheckForChanges(true);
+  ASSERT_TRUE(BuildOstCache(PlScetDb, PlOstDb));
+  ASSERT_TRUE(IsOstCacheValid());
+  // A balance changed elsewhere is no change the user is told of, but the
+  // cache of balances no longer holds.
+  std::string out;
+  ASSERT_EQ(RunBin("opendb " + db1 + " --put-ost 41 25000", &out), 0) << out;
+  CheckForChanges(false);
+  EXPECT_FALSE(AnyTableChanged());
+  EXPECT_TRUE(PlOstChangeFlag);
+  CheckForChanges(true);
+  EXPECT_FALSE(PlOstChangeFlag);
+  EXPECT_FALSE(IsOstCacheValid());
+  EXPECT_EQ(GetOstSum(account), 25000);
+  ASSERT_TRUE(BuildOstCache(PlScetDb, PlOstDb));
+  TOstTotals totals;
+  GetOstTotals(account, totals);
+  EXPECT_EQ(totals.DebitSum, 25000);
+  delete account;
+  // A requisite stored elsewhere is a change; refreshed, it is found.
+  ASSERT_EQ(RunBin("opendb " + db1 + " --put-rekv INN 7701", &out), 0) << out;
+  CheckForChanges(false);
+  EXPECT_TRUE(AnyTableChanged());
+  CheckForChanges(true);
+  EXPECT_FALSE(AnyTableChanged());
+  PStr text;
+  EXPECT_TRUE(GetRekvText(PStr("INN"), text));
+  EXPECT_EQ(text.View(), "7701");
+}
+
 TEST_F(OpenDatabaseTest, ADatabaseHeldExclusivelyIsRefusedWithTheHoldersName) {
   HANDLE other = nullptr;
   ASSERT_TRUE(OpenDatabase());  // the tables exist
@@ -354,7 +411,27 @@ TEST_F(OpenDatabaseTest, ADatabaseHeldExclusivelyIsRefusedWithTheHoldersName) {
   for (size_t i = before; i < script.Shown().size(); ++i)
     named = named || script.Shown()[i].text.find("sidorov") != std::string::npos;
   EXPECT_TRUE(named);
-  EXPECT_FALSE(UserDb || PlScetDb || EventNetDb || EngineDb);
+  EXPECT_FALSE(AnyTableLeft() || EngineDb);
+  // The final clean-up after a failed opening frees nothing twice.
+  FreeAccountingGlobals();
+  FreeAccountingGlobals();
+}
+
+TEST_F(OpenDatabaseTest, TheFinalCleanUpFreesTheAccountingTablesAndSettingsOnce) {
+  SetConfigObjectMakers(cfgtest::TestMakers());
+  ASSERT_TRUE(InitDataPaths());
+  SetDatabaseDescFile(DescFileOfFolder(db1));  // the defaults point elsewhere
+  ASSERT_TRUE(OpenDatabase());
+  FreeAccountingGlobals();
+  EXPECT_FALSE(PlScetDb || HozOpDb || PlOstDb || RekvDb || OprDb);
+  EXPECT_FALSE(ConfigFilter || ZofFormList);
+  for (int kind = 0; kind < 5; ++kind) EXPECT_FALSE(ConfigForm(kind)) << kind;
+  // The change journal no longer looks into the freed tables.
+  EXPECT_GT(WriteEventMarker(EventNetDb), 0);
+  FreeAccountingGlobals();
+  FreeDatabaseTables();
+  EXPECT_FALSE(AnyTableLeft());
+  SetConfigObjectMakers(TConfigObjectMakers());
 }
 
 TEST_F(OpenDatabaseTest, RemovingAllLocksWithoutTheServerFails) {

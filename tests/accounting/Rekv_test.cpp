@@ -175,6 +175,74 @@ TEST(RekvRecord, FileRecordWithKindAndCodePage) {
   EXPECT_EQ(requisite->Kind(), kTypeRequisite);
 }
 
+TEST(RekvRecord, ReadBackFromAFileRecord) {
+  std::unique_ptr<TRekvRec> r(NewRekvRec(PStr("Имя"_ru), kTypeDefinition));
+  SetHeapPStr(r->Value, PStr("значение"_ru));
+  SetHeapPStr(r->Comment, PStr("к"_ru));
+  for (uint16_t mode : {0, 1}) {
+    VectorStream file;
+    ASSERT_TRUE(r->WriteTo(file, mode));
+    file.pos = 0;
+    std::unique_ptr<TRekvRec> back(LoadRekvRec(file, mode));
+    ASSERT_TRUE(back) << mode;
+    EXPECT_EQ(S(back->Name), "Имя"_ru);
+    EXPECT_EQ(S(back->Value), "значение"_ru);
+    EXPECT_EQ(S(back->Comment), "к"_ru);
+    EXPECT_EQ(back->Kind(), kTypeDefinition);
+    // Cut anywhere, the record is not made.
+    for (size_t size = 0; size < file.data.size(); ++size) {
+      VectorStream cut(std::vector<unsigned char>(file.data.begin(), file.data.begin() + size));
+      std::unique_ptr<TRekvRec> none(LoadRekvRec(cut, mode));
+      EXPECT_FALSE(none) << mode << " " << size;
+    }
+  }
+  // Another kind byte: no comment follows.
+  VectorStream other(std::vector<unsigned char>{1, 'N', 1, 'v', 0, 7});
+  std::unique_ptr<TRekvRec> noComment(LoadRekvRec(other, 0));
+  ASSERT_TRUE(noComment);
+  EXPECT_EQ(S(noComment->Comment), "");
+  EXPECT_EQ(other.pos, 5);
+}
+
+// The older configuration file's requisites replace the table's rows, also
+// when they were read before the database was open.
+TEST_F(RekvTest, TheOlderConfigurationsRequisitesReplaceTheRows) {
+  ASSERT_TRUE(PutRekv(PStr("OLD"), PStr("gone"), PStr("")));
+  std::vector<unsigned char> bytes = {2, 0};
+  for (const char* name : {"INN", "KPP"}) {
+    std::unique_ptr<TRekvRec> r(NewRekvRec(PStr(name), kTypeRequisite));
+    SetHeapPStr(r->Value, PStr(std::string(name) + "-value"));
+    SetHeapPStr(r->Comment, PStr("c"));
+    VectorStream one;
+    ASSERT_TRUE(r->WriteTo(one, 0));
+    bytes.insert(bytes.end(), one.data.begin(), one.data.end());
+  }
+  // A cut list is refused whole.
+  TRekvRecList records;
+  VectorStream cut(std::vector<unsigned char>(bytes.begin(), bytes.end() - 1));
+  EXPECT_FALSE(ReadOldRequisites(cut, records));
+  VectorStream file(bytes);
+  ASSERT_TRUE(ReadOldRequisites(file, records));
+  ASSERT_EQ(records.size(), 2u);
+  TRekvTable* open = RekvDb;
+  RekvDb = nullptr;
+  PutOldRequisites(std::move(records));
+  RekvDb = open;
+  EXPECT_EQ(Found("OLD").second, "gone");
+  EXPECT_TRUE(StorePendingRequisites());
+  EXPECT_EQ(GetRecordCount(RekvDb), 2u);
+  EXPECT_EQ(Found("OLD").first, 0);
+  EXPECT_EQ(Found("INN"), (std::pair<int, std::string>{kTypeRequisite, "INN-value"}));
+  EXPECT_EQ(Found("KPP").second, "KPP-value");
+  // Stored once: a later row stays.
+  ASSERT_TRUE(PutRekv(PStr("NEW"), PStr("n"), PStr("")));
+  EXPECT_TRUE(StorePendingRequisites());
+  EXPECT_EQ(GetRecordCount(RekvDb), 3u);
+  // An older file without requisites leaves the rows.
+  PutOldRequisites({});
+  EXPECT_EQ(GetRecordCount(RekvDb), 3u);
+}
+
 TEST(BlankLiteral, QuotesDoubledAndClosed) {
   PStr out;
   BlankStringLiteral(PStr("a\"b"), out);

@@ -5,6 +5,8 @@
 //   opendb <database folder> [options]
 //     --user NAME --password TEXT   the login (default the Administrator, no password)
 //     --add-scet CODE               stores an account after opening
+//     --put-ost CODE KOPECKS        stores the initial balance of an existing account
+//     --put-rekv NAME VALUE         stores a requisite
 //     --hold                        keeps the database open until killed; writes
 //                                   "<folder>\ready_opendb" once open
 //
@@ -20,7 +22,9 @@
 #include <string>
 
 #include "ModalScript.h"
+#include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "accounting/Rekv.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "core/CodePage.h"
 #include "core/EnvLib.h"
@@ -75,14 +79,20 @@ int main(int argc, char** argv) {
     Say("usage: opendb <database folder> [--user NAME] [--password TEXT] [--add-scet CODE] [--hold]");
     return 2;
   }
-  std::string folder = argv[1], user, password, addScet;
+  std::string folder = argv[1], user, password, addScet, ostCode, ostSum, rekvName, rekvValue;
   bool hold = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
     else if (a == "--password" && i + 1 < argc) password = argv[++i];
     else if (a == "--add-scet" && i + 1 < argc) addScet = argv[++i];
-    else if (a == "--hold") hold = true;
+    else if (a == "--put-ost" && i + 2 < argc) {
+      ostCode = argv[++i];
+      ostSum = argv[++i];
+    } else if (a == "--put-rekv" && i + 2 < argc) {
+      rekvName = argv[++i];
+      rekvValue = argv[++i];
+    } else if (a == "--hold") hold = true;
   }
   BindLangLibrary();
   LoadEnvLibrary();
@@ -115,6 +125,18 @@ int main(int argc, char** argv) {
       ok = account && PlScetDb && PlScetDb->Insert(account) == 0;
       delete account;
       Say(ok ? "STORED " + addScet : "NOT STORED " + addScet);
+    }
+    if (ok && !ostCode.empty()) {
+      TScetRec* account = FindScet(PStr(ostCode));
+      TOstValues values;
+      values.Sum = std::stoll(ostSum);
+      ok = account && PutScetOst(account, values, false);
+      delete account;
+      Say(ok ? "STORED OST " + ostCode : "NOT STORED OST " + ostCode);
+    }
+    if (ok && !rekvName.empty()) {
+      ok = PutRekv(PStr(rekvName), PStr(rekvValue), PStr(""));
+      Say(ok ? "STORED REKV " + rekvName : "NOT STORED REKV " + rekvName);
     }
     if (hold) {
       HANDLE ready = CreateFileA((folder + "\\ready_opendb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
