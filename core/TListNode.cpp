@@ -1,6 +1,7 @@
 // Node lists.
 #include "core/TListNode.h"
 
+#include <iterator>
 #include <new>
 
 #include "core/UiText.h"
@@ -51,6 +52,12 @@ TStrNode* NewStrNode(const unsigned char* text, TListNode* next) {
 
 TStrNode* NewStrNodeRes(uint16_t id, TListNode* next) {
   return TStrNode::Create(PStr(trw::UiText(id)), next);
+}
+
+TStrNode* NewStrListRes(std::initializer_list<uint16_t> ids) {
+  TStrNode* first = nullptr;
+  for (auto it = std::rbegin(ids); it != std::rend(ids); ++it) first = NewStrNodeRes(*it, first);
+  return first;
 }
 
 TPtrNode* NewPtrNode(void* pointer, TListNode* next) {

@@ -3,6 +3,7 @@
 // pointer to its first node (nil: empty) and owns its nodes. Lists are usually built
 // backwards, each new node in front, or with ListAppend, and turned with ListReverse.
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/PStr.h"
 
@@ -51,6 +52,8 @@ class TRecStrNode : public TStrNode {
 TStrNode* NewStrNode(const unsigned char* text, TListNode* next);
 // The node holds user-interface text number id.
 TStrNode* NewStrNodeRes(uint16_t id, TListNode* next);
+// A chain of the user-interface texts ids in their order; its first node.
+TStrNode* NewStrListRes(std::initializer_list<uint16_t> ids);
 TPtrNode* NewPtrNode(void* pointer, TListNode* next);
 TTaggedStrNode* NewTaggedStrNode(const unsigned char* text, int32_t tag, TListNode* next);
 TRecStrNode* NewRecStrNode(const unsigned char* text, int32_t value, uint8_t flag,

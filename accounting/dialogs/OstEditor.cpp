@@ -1,8 +1,6 @@
 // The initial balance editor's dialog.
 #include "accounting/dialogs/OstEditor.h"
 
-#include <iterator>
-
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "core/TListNode.h"
@@ -19,12 +17,6 @@ namespace {
 
 constexpr uint16_t kHelpContext = 435;
 
-TStrNode* Texts(std::initializer_list<uint16_t> ids) {
-  TStrNode* first = nullptr;
-  for (auto it = std::rbegin(ids); it != std::rend(ids); ++it) first = NewStrNodeRes(*it, first);
-  return first;
-}
-
 }  // namespace
 
 TOstEditDialog::TOstEditDialog(TUiObject* parent, TScetRec* account, TOstRec* balance, bool readOnly)
@@ -39,12 +31,12 @@ TOstEditDialog::TOstEditDialog(TUiObject* parent, TScetRec* account, TOstRec* ba
 bool TOstEditDialog::BuildControls() {
   AccountBox = TUiValueBox::Construct(this, "", 12, 1, 40);
   SumInput = TUiMoneyInput::Construct(this, 12, 3);
-  SideGroup = TUiChoiceGroup::Construct<TUiRadioGroup>(this, 42, 3, Texts({14376, 14377}), UiText(14375).c_str(),
+  SideGroup = TUiChoiceGroup::Construct<TUiRadioGroup>(this, 42, 3, NewStrListRes({14376, 14377}), UiText(14375).c_str(),
                                                        true);
   UnitInput = TUiInputLine::Construct(this, 12, 5, 5, 1, 3);
   PriceInput = TUiPriceInput::Construct(this, 12, 7);
   QtyInput = TUiQuantityInput::Construct(this, 12, 9);
-  PriceTypeBox = TUiComboBox::ConstructDropList(this, 42, 7, Texts({14388, 14389}));
+  PriceTypeBox = TUiComboBox::ConstructDropList(this, 42, 7, NewStrListRes({14388, 14389}));
   return AddControlEx(AccountBox, UiText(14372).c_str(), true, 0, false) &&
          AddControlEx(SumInput, UiText(14374).c_str(), true, 0, false) && AddControl(SideGroup, nullptr) &&
          AddControlEx(UnitInput, UiText(14378).c_str(), true, 0, false) &&
