@@ -267,6 +267,12 @@ TExchangeLoad::TExchangeLoad(TPlScetTable* chart, THozOpTable* ops) : chart_(cha
   if (ops_) {
     opsLocked_ = LockTable(ops_, false);
     if (!opsLocked_) return;
+    // The entries too: an unlocked table's every row asks the lock file
+    // whether another workstation holds it, twice.
+    if (ops_->Provs) {
+      provsLocked_ = LockTable(ops_->Provs, false);
+      if (!provsLocked_) return;
+    }
   }
   holdsJournal_ = HoldEventJournal();
   if (!holdsJournal_) return;
@@ -329,6 +335,7 @@ bool TExchangeLoad::End(bool success) {
     inTxn_ = false;
   }
   if (holdsJournal_) ReleaseEventJournal();
+  if (provsLocked_) ops_->Provs->UnlockTable();
   if (opsLocked_) ops_->UnlockTable();
   if (chartLocked_) chart_->UnlockTable();
   if (modes_)

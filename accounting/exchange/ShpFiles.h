@@ -85,6 +85,7 @@ class TExchangeLoad {
   bool holdsJournal_ = false;
   bool chartLocked_ = false;
   bool opsLocked_ = false;
+  bool provsLocked_ = false;
   bool ended_ = false;
 };
 // True while a load holds its transaction (nested readers join it).
