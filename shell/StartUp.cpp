@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "accounting/AccountingGlobals.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
 #include "accounting/THozOpFilter.h"
@@ -362,7 +363,7 @@ void TAccountingApp::Exit(bool abnormal, bool endOfSession) {
 
 void FinalCleanup() {
   SysResMonitorStop();
-  FreeDatabaseTables();
+  FreeAccountingTables();
   FreeRegisteredObjects();
   BackupLibFree();
   OutputPanesDestroy();
@@ -370,9 +371,9 @@ void FinalCleanup() {
   HelpDone();
   FreeEnvLibrary();
   PrintSettingsDone();
-  // Call point: FreeAccountingGlobals (the accounting tables and the settings
-  // objects) takes the place of DoneDataPaths.
   HozOpFilter = nullptr;
-  DoneDataPaths();
+  FreeAccountingGlobals();
+  // The change journal and the users go last, then the engine.
+  FreeDatabaseTables();
   CloseDatabase();
 }
