@@ -88,8 +88,8 @@ bool TProvDialog::BuildControls() {
             AddControlEx(UnitBox, UiText(14378).c_str(), false, 0, false) &&
             AddControlEx(PriceInput, UiText(14379).c_str(), false, 0, false) &&
             AddControlEx(QtyInput, UiText(14239).c_str(), false, 0, false) && AddControl(OffBox, nullptr) &&
-            AddControlEx(DebitName, UiText(14002).c_str(), true, 0, false) &&
-            AddControlEx(CreditName, UiText(14003).c_str(), true, 0, false) && AddStdButtons(0x40 | 0x100);
+            AddControlEx(DebitName, UiText(14002).c_str(), true, 0, true) &&
+            AddControlEx(CreditName, UiText(14003).c_str(), true, 0, true) && AddStdButtons(0x40 | 0x100);
   return ok && AddButton(UiText(14240).c_str(), CmdFillPrice, 0) != nullptr;
 }
 

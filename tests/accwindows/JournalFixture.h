@@ -173,6 +173,7 @@ class JournalTest : public hozoptest::HozOpTest {
     TypeInto(d->DebitInput, debit);
     TypeInto(d->CreditInput, credit);
     TypeInto(d->SumInput, sum);
+    SaveScreenShot("entry_dialog", WindowRect(d->Window));
     Click(d, IDOK);
   }
 
