@@ -23,11 +23,13 @@ TUiButton* TRecordNavDialog::MakeNavButton(TUiDialog* dialog, int x, int y, int 
 
 bool TRecordNavDialog::BuildNavButtons() {
   if (NewRecord) return AddButton("С&ледующий"_ru, CmdRecordNextNew, 0) != nullptr;
-  int x = 0;
+  int x = 0, y = 0;
   for (int i = 0; i < 4; ++i) {
-    TUiButton* b = MakeNavButton(this, x, 0, i);
+    TUiButton* b = MakeNavButton(this, x, y, i);
     if (!b || !PlaceInButtonRow(b)) return false;
     x = b->X + b->W;
+    // In a column of buttons the four still stand in one line.
+    if (ButtonRowSide == 2) y = b->Y;
   }
   return true;
 }

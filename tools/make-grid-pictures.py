@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the table grid's small pictures (24-bit BMP) and its column-resize
-cursor (.cur) into resources/bitmaps from the character drawings below.
+"""Writes the table grid's small pictures (24-bit BMP), its column-resize
+cursor (.cur) and the table frames' icon (.ico, 16 and 32 pixels) into
+resources/bitmaps from the character drawings below.
 Run it again after changing a drawing; the files it writes are committed."""
 import os, struct, sys
 
@@ -159,6 +160,53 @@ def upright(drawing):
     return "\n" + "\n".join("".join(rows[y][x] for y in range(32)) for x in range(32))
 
 
+# The table frames' icon: a sheet with a blue header row and grey cell lines;
+# " " is transparent. Drawn for each size so the small one stays sharp.
+ICON_COLOURS = dict(PALETTE, w=(255, 255, 255), h=(64, 96, 176), l=(176, 176, 176))
+def table_drawing(n):
+    s = n // 16
+    left, right, top, bottom = 0, n - 1, 2 * s, n - 1 - s
+    header = top + 3 * s
+    cols = [left + (right - left) * i // 3 for i in (1, 2)]
+    lines = [header + (bottom - header) * i // 3 for i in (1, 2)]
+    rows = []
+    for y in range(n):
+        r = ""
+        for x in range(n):
+            if y < top or y > bottom:
+                r += " "
+            elif x in (left, right) or y in (top, bottom):
+                r += "k"
+            elif y <= header:
+                r += "k" if y == header else "h"
+            elif x in cols or y in lines:
+                r += "l"
+            else:
+                r += "w"
+        rows.append(r)
+    return rows
+def ico(sizes):
+    images = []
+    for n in sizes:
+        rows = table_drawing(n)
+        pixels, mask = b"", b""
+        for r in reversed(rows):  # bottom-up
+            bits = 0
+            for x, c in enumerate(r):
+                if c == " ":
+                    pixels += b"\0\0\0\0"
+                    bits |= 1 << (31 - x)
+                else:
+                    pixels += bytes(ICON_COLOURS[c][::-1]) + b"\xff"
+            mask += struct.pack(">I", bits)
+        info = struct.pack("<IiiHHIIiiII", 40, n, 2 * n, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+        images.append((n, info + pixels + mask))
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for n, image in images:
+        out += struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return out + b"".join(image for _, image in images)
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "resources", "bitmaps")
     for name, drawing in PICTURES.items():
@@ -168,6 +216,8 @@ def main():
         f.write(cur(CURSOR))
     with open(os.path.join(out, "VSPLIT.cur"), "wb") as f:
         f.write(cur(upright(CURSOR)))
+    with open(os.path.join(out, "TABLE.ico"), "wb") as f:
+        f.write(ico((16, 32)))
 
 
 main()

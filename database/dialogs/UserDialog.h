@@ -1,8 +1,11 @@
 #pragma once
 // The properties of one user: name, work place, lists of work places and
-// accounts, rights, and the password button. OK stores the user.
+// accounts, rights, and the password button. Opened from the user list it
+// pages between the list's users (first, previous, next, last; PageUp and
+// PageDown), storing the shown user before every move; a new user gets
+// "С&ледующий", which stores him and starts the next one. OK stores the user.
 #include "database/Users.h"
-#include "winframe/TUiDialog.h"
+#include "tables/TRecordDialog.h"
 
 class TUiInputLine;
 class TUiNumberInput;
@@ -10,11 +13,10 @@ class TUiCheckGroup;
 
 constexpr uint16_t kCmdUserPassword = 13013;
 
-class TUserDialog : public TUiDialog {
+class TUserDialog : public TTableRecordDialog {
  public:
-  TUserTable* Table;
-  TUserRec User;  // the dialog's copy; stored on OK
-  bool IsNew;
+  TUserTable* Users;
+  TUserRec User;  // the shown user's copy; stored on OK and before a move
   TUiInputLine* NameInput = nullptr;
   TUiNumberInput* WorkPlaceInput = nullptr;
   TUiInputLine* FullNameInput = nullptr;
@@ -26,20 +28,26 @@ class TUserDialog : public TUiDialog {
   TUiCheckGroup* Options = nullptr;
   TUiCheckGroup* Prohibitions = nullptr;
 
-  // A new user when user is nil, otherwise a copy of the stored one.
-  TUserDialog(TUiObject* parent, TUserTable* table, const TUserRec* user);
-  bool BuildControls() override;
+  // A new user when user is nil, otherwise the stored one. With a list the
+  // user is its current row and the dialog pages through its rows.
+  TUserDialog(TUiObject* parent, TUserTable* table, const TUserRec* user, TTableGrid* list);
+  bool BuildRecordControls() override;
   void AfterShow() override;
   void HandleButton(int command) override;
-  void Ok(TUiMessage& m) override;
-  bool QueryClose() override;
+  void EndModal(int code) override;
+
+  bool PrepareNewRecord() override;
+  bool LoadRecord() override;
+  bool StoreRecord() override;
+  void GetCaption(bool newRecord, std::string& text) override;
 
   // The controls' values into User; the Administrator keeps his own values.
   void DialogToUserRec();
 
  private:
-  bool storing_ = false;
+  void ShowUser();
 };
 
-// Runs the dialog for a new user (nil) or a stored one; true when stored.
-bool EditUser(TUiObject* owner, TUserTable* table, const TUserRec* user);
+// Runs the dialog for a new user (nil) or a stored one, paging in the list
+// when one is given; true when the dialog ended with OK.
+bool EditUser(TUiObject* owner, TUserTable* table, const TUserRec* user, TTableGrid* list = nullptr);

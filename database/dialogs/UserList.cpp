@@ -82,11 +82,11 @@ void TUserListWindow::DoCommand(uint16_t& command) {
   TUiObject* owner = GetOwnerWindow();
   switch (command) {
     case CmdAddRow:
-      EditUser(owner, UserDb, nullptr);
+      EditUser(owner, UserDb, nullptr, this);
       break;
     case CmdEditRow:
     case CmdOpenRow:
-      if (TUserRec* user = CurrentUser()) EditUser(owner, UserDb, user);
+      if (TUserRec* user = CurrentUser()) EditUser(owner, UserDb, user, this);
       break;
     case CmdDeleteSelection:
       if (TUserRec* user = CurrentUser()) DeleteUser(UserDb, *user, owner);

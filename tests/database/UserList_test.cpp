@@ -1,7 +1,8 @@
 // The user list on a page, driven by real keys: it lists the users in table
 // order, F7 adds one through the user dialog, Delete asks and removes one
-// (never the Administrator), and without the right to the user list it does
-// not open. With TRW_SHOT_DIR set, the page is saved as userlist.bmp.
+// (never the Administrator), the user dialog pages through the list, and
+// without the right to the user list it does not open. With TRW_SHOT_DIR set,
+// the page is saved as userlist.bmp and the user dialog as userdialog.bmp.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,30 +13,19 @@
 #include "ModalScript.h"
 #include "UsersFixture.h"
 #include "core/Text1251.h"
+#include "tables/FramePage.h"
 #include "database/dialogs/UserDialog.h"
 #include "database/dialogs/UserList.h"
+#include "tables/TRecordDialog.h"
 #include "winframe/Shot.h"
 #include "winframe/TUiInputLine.h"
+#include "winframe/TUiNumberInput.h"
 
 using namespace dbtest;
 
 namespace {
 
-void Pump() {
-  for (int quiet = 0; quiet < 3;) {
-    MSG msg;
-    bool any = false;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      any = true;
-      HWND active = GetActiveWindow();
-      if (active && IsDialogMessageA(active, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    quiet = any ? 0 : quiet + 1;
-    if (!any) MsgWaitForMultipleObjects(0, nullptr, FALSE, 15, QS_ALLINPUT);
-  }
-}
+void Pump() { PumpMessagesNow(); }
 
 void Press(WORD vk) {
   INPUT in[2] = {};
@@ -49,24 +39,10 @@ void Press(WORD vk) {
 }
 
 // The settings page: the list and a field after it.
-class UserPage : public TUiDialog {
+class UserPage : public TFramePage<TUserListFrame> {
  public:
-  TUserListFrame* frame = nullptr;
-  TUiInputLine* after = nullptr;
-  UserPage() : TUiDialog(nullptr, "Пользователи"_ru, 1) {}
-  bool BuildControls() override {
-    frame = NewUserListFrame(this);
-    if (!frame) return false;
-    SIZE s = frame->GetEmbeddedSize(6);
-    RECT cell = CellRect(2, 2, 1, 1, false);
-    frame->X = cell.left;
-    frame->Y = cell.top;
-    frame->W = s.cx;
-    frame->H = s.cy;
-    AddControl(frame, nullptr);
-    after = TUiInputLine::ConstructText(this, 2, 2 + (s.cy + LineHeight() - 1) / LineHeight() + 1, 10);
-    return AddControl(after, nullptr) && AddStdButtons(0x40);
-  }
+  UserPage() : TFramePage("Пользователи"_ru, false, 0x40) {}
+  TUserListFrame* MakeFrame() override { return NewUserListFrame(this); }
 };
 
 std::vector<std::string> Names(TUserListWindow* list) {
@@ -151,6 +127,112 @@ TEST_F(UserListTest, TheListAddsAndRemovesUsers) {
   EXPECT_TRUE(ran);
   ASSERT_TRUE(UserDb->Open(true));
   EXPECT_EQ(Stored("Сидоров"_ru)->Name.Len(), 0);
+}
+
+std::string Text(TUiInputLine* input) {
+  PStr t;
+  input->GetText(t);
+  return std::string(t.View());
+}
+
+void Click(TUiDialog* d, int command) {
+  TUiButton* b = d->ButtonOfCommand(command);
+  ASSERT_TRUE(b && b->Window) << command;
+  SendMessageA(b->Window, BM_CLICK, 0, 0);
+  Pump();
+}
+
+bool Enabled(TUiDialog* d, int command) {
+  TUiButton* b = d->ButtonOfCommand(command);
+  return b && b->Window && IsWindowEnabled(b->Window);
+}
+
+// Opened on a user of the list, the dialog pages through the list's users
+// with PageDown and the buttons, storing the shown user before each move; a
+// new user's "С&ледующий" stores him and starts the next one.
+TEST_F(UserListTest, TheUserDialogPagesThroughTheList) {
+  AddUser("Петров"_ru, "", 0, 2);
+  AddUser("Сидоров"_ru, "", 0, 3);
+  UserDb->Close();
+  TModalRecorder script;
+  int dialogs = 0;
+  std::function<void(TUserDialog*)> play;
+  script.onShow = [&](const TModalRequest& r) {
+    if (auto user = dynamic_cast<TUserDialog*>(static_cast<TUiObject*>(r.dialog))) {
+      ASSERT_TRUE(user->OpenForScript());
+      Pump();
+      ++dialogs;
+      play(user);
+      return;
+    }
+    auto page = dynamic_cast<UserPage*>(static_cast<TUiObject*>(r.dialog));
+    ASSERT_TRUE(page && page->OpenForScript());
+    Pump();
+    TUserListWindow* list = page->frame->List();
+    ASSERT_EQ(Names(list), (std::vector<std::string>{UiText(18503), "Петров"_ru, "Сидоров"_ru}));
+
+    play = [&](TUserDialog* d) {
+      EXPECT_EQ(Text(d->NameInput), "Петров"_ru);
+      EXPECT_TRUE(IsWindowEnabled(d->NameInput->Window));
+      EXPECT_TRUE(Enabled(d, CmdRecordFirst) && Enabled(d, CmdRecordNext));
+      if (getenv("TRW_SHOT_DIR")) {
+        UpdateWindow(d->Window);
+        RECT w;
+        GetWindowRect(d->Window, &w);
+        SaveScreenShot("userdialog", w);
+      }
+      d->FullNameInput->SetText(PStr("Пётр Петров"_ru));
+      d->NameInput->Focus();
+      Press(VK_NEXT);  // stores Петров, shows Сидоров
+      EXPECT_EQ(Text(d->NameInput), "Сидоров"_ru);
+      EXPECT_FALSE(Enabled(d, CmdRecordNext) || Enabled(d, CmdRecordLast));
+      EXPECT_TRUE(Enabled(d, CmdRecordPrevious));
+      Click(d, CmdRecordFirst);  // the Administrator: only his password changes
+      EXPECT_EQ(Text(d->NameInput), UiText(18503));
+      EXPECT_FALSE(IsWindowEnabled(d->NameInput->Window));
+      EXPECT_FALSE(Enabled(d, CmdRecordPrevious));
+      Click(d, CmdRecordNext);
+      EXPECT_EQ(Text(d->NameInput), "Петров"_ru);
+      EXPECT_EQ(Text(d->FullNameInput), "Пётр Петров"_ru);
+      EXPECT_TRUE(IsWindowEnabled(d->NameInput->Window));
+      Click(d, CmdRecordLast);
+      EXPECT_EQ(Text(d->NameInput), "Сидоров"_ru);
+      char caption[128];
+      GetWindowTextA(d->Window, caption, sizeof caption);
+      EXPECT_EQ(std::string(caption), UiText(18510));
+      d->FullNameInput->SetText(PStr("not kept"));
+      Click(d, IDCANCEL);  // Cancel stores nothing
+    };
+    list->MoveTo(1, 1);
+    SetFocus(list->Window);
+    Pump();
+    Press(VK_RETURN);
+    EXPECT_EQ(dialogs, 1);
+
+    play = [&](TUserDialog* d) {
+      EXPECT_TRUE(d->IsNewRecord());
+      EXPECT_EQ(Text(d->WorkPlaceInput), "4");
+      d->NameInput->SetText(PStr("Иванов"_ru));
+      Click(d, CmdRecordNextNew);  // stored; the next new one
+      EXPECT_TRUE(d->IsNewRecord());
+      EXPECT_EQ(Text(d->NameInput), "");
+      EXPECT_EQ(Text(d->WorkPlaceInput), "5");
+      d->NameInput->SetText(PStr("Козлов"_ru));
+      Click(d, IDOK);
+    };
+    SetFocus(list->Window);
+    Pump();
+    Press(VK_F7);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(Names(list).size(), 5u);
+    SendMessageA(page->Window, WM_COMMAND, IDCANCEL, 0);
+  };
+  RunDialogAndFree(NewUiDialog<UserPage>(), nullptr);
+  ASSERT_TRUE(UserDb->Open(true));
+  EXPECT_EQ(Stored("Петров"_ru)->FullName.View(), "Пётр Петров"_ru);
+  EXPECT_EQ(Stored("Сидоров"_ru)->FullName.View(), "");
+  EXPECT_EQ(Stored("Иванов"_ru)->WorkPlace, 4);
+  EXPECT_EQ(Stored("Козлов"_ru)->WorkPlace, 5);
 }
 
 TEST_F(UserListTest, WithoutTheRightTheListDoesNotOpen) {

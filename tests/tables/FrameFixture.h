@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "FramePage.h"
 #include "GridFixture.h"
 #include "core/IniFile.h"
 #include "core/Text1251.h"
@@ -45,24 +46,6 @@ class SampleFrame : public TTableFrame {
   }
   SectionGrid* Sample() const { return static_cast<SectionGrid*>(Grid); }
 };
-
-// Runs waiting messages (through the dialog manager of the active dialog) until
-// three waits in a row bring nothing.
-inline void PumpMessagesNow() {
-  for (int quiet = 0; quiet < 3;) {
-    MSG msg;
-    bool any = false;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      any = true;
-      HWND active = GetActiveWindow();
-      if (active && IsDialogMessageA(active, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    quiet = any ? 0 : quiet + 1;
-    if (!any) MsgWaitForMultipleObjects(0, nullptr, FALSE, 15, QS_ALLINPUT);
-  }
-}
 
 class FrameApp : public TUiApp {
  public:

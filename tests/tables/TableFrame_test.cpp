@@ -16,6 +16,7 @@ TEST_F(FrameTest, PlaceMaximisedStateAndWidthsComeBackOnReopening) {
   SampleFrame* f = Open("Frame1");
   ASSERT_TRUE(f);
   EXPECT_STREQ(f->ClassName(), "TrWinTabl1");
+  EXPECT_TRUE(GetClassLongPtrA(f->Window, GCLP_HICON));  // the table icon of the resources
   EXPECT_EQ(GetParent(f->Window), main->Client->Window);
   EXPECT_EQ(f->Sample()->refreshes, 1);  // the first refresh came before the window
   MoveWindow(f->Window, 30, 40, 500, 300, TRUE);
@@ -195,26 +196,10 @@ TEST_F(FrameTest, TheSplitterIsDraggedWithinItsLimits) {
 }
 
 // A dialog with an input line, an embedded table and another input line.
-class FrameDialog : public TUiDialog {
+class FrameDialog : public TFramePage<SampleFrame> {
  public:
-  SampleFrame* frame = nullptr;
-  TUiInputLine* before = nullptr;
-  TUiInputLine* after = nullptr;
-  FrameDialog() : TUiDialog(nullptr, "Таблица в диалоге"_ru, 1) {}
-  bool BuildControls() override {
-    before = TUiInputLine::ConstructText(this, 2, 2, 10);
-    frame = TTableFrame::Construct(new SampleFrame(this, "Embedded"), nullptr);
-    if (!frame || !AddControl(before, nullptr)) return false;
-    SIZE s = frame->GetEmbeddedSize(6);
-    RECT cell = CellRect(2, 4, 1, 1, false);
-    frame->X = cell.left;
-    frame->Y = cell.top;
-    frame->W = s.cx;
-    frame->H = s.cy;
-    AddControl(frame, nullptr);
-    after = TUiInputLine::ConstructText(this, 2, 4 + (s.cy + LineHeight() - 1) / LineHeight() + 1, 10);
-    return AddControl(after, nullptr) && AddStdButtons(0x40 | 0x100);
-  }
+  FrameDialog() : TFramePage("Таблица в диалоге"_ru, true, 0x40 | 0x100) {}
+  SampleFrame* MakeFrame() override { return TTableFrame::Construct(new SampleFrame(this, "Embedded"), nullptr); }
 };
 
 TEST_F(FrameTest, AnEmbeddedTableIsSizedForItsRowsAndTabLeavesIt) {
