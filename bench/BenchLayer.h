@@ -24,6 +24,19 @@ inline double Now() {
   return (double)t.QuadPart / (double)freq.QuadPart;
 }
 
+// Seconds of processor time this thread has used (user and kernel), in steps
+// of the system's clock tick (10 ms under Wine): time measured this way is
+// not stretched by other programs on a shared machine. Measure spans of half
+// a second or more with it.
+inline double ThreadCpu() {
+  FILETIME created, ended, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& f) {
+    return (double)(((unsigned long long)f.dwHighDateTime << 32) | f.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
 // A fresh folder in TEMP named by tag and process, the table layer open on
 // it; everything in it is deleted at the end.
 class LayerFolder {

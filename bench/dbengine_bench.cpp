@@ -6,7 +6,10 @@
 // from the layer's, the engine's own cursor walk), and records read at random
 // places (GetRecordAt of the whole table and of a filtered view) against bare
 // SQLite's read by key. Each side runs three times, alternating; the best time
-// of each counts. Prints the times and the ratios engine / bare SQLite.
+// of each counts. Walks are repeated to about a million rows, each side on a
+// warm cache, and timed by the clock and by the thread's processor time (which
+// other programs on a shared machine do not stretch). Prints the times and the
+// ratios engine / bare SQLite.
 //   dbengine_bench [rows] [lookups] [runs] [layer]
 // With "layer" only the table layer's cases run.
 #include <windows.h>
@@ -295,7 +298,21 @@ bool FillLayer(DbeDatabase* db, int rows) {
   });
 }
 
-struct LayerTimes { double walk = 0, cursor = 0, scan = 0, place = 0, filtered = 0, key = 0; };
+// A span measured both ways: wall clock, and this thread's processor time.
+struct Span {
+  double wall = 0, cpu = 0;
+};
+
+class Stopwatch {
+ public:
+  Stopwatch() : wall_(Now()), cpu_(bench::ThreadCpu()) {}
+  Span Read() const { return {Now() - wall_, bench::ThreadCpu() - cpu_}; }
+
+ private:
+  double wall_, cpu_;
+};
+
+struct LayerTimes { Span walk, cursor, scan, place, filtered, key; };
 
 // Places read at random, the same for both sides (keys are places + 1).
 std::vector<int32_t> RandomPlaces(int n, int rows) {
@@ -305,49 +322,60 @@ std::vector<int32_t> RandomPlaces(int n, int rows) {
   return out;
 }
 
+// Each walk is repeated to about a million rows: long enough for the
+// processor time's 10 ms steps.
+int WalksFor(int rows) { return std::max(1, 1000000 / rows); }
+
 LayerTimes RunLayer(TLayerTable* t, int rows, const std::vector<int32_t>& places) {
   LayerTimes lt;
-  double start = Now();
-  int64_t check = 0;
-  int n = 0;
-  for (TDbRecord* r = GetFirstRecord(t); r; AdvanceRecord(t, r), n++) check += r->Id;
-  lt.walk = Now() - start;
-  Check(n == rows && check == (int64_t)n * (n + 1) / 2, "table layer walk");
+  int walks = WalksFor(rows);
+  Stopwatch watch;
+  for (int w = 0; w < walks; w++) {
+    int64_t check = 0;
+    int n = 0;
+    for (TDbRecord* r = GetFirstRecord(t); r; AdvanceRecord(t, r), n++) check += r->Id;
+    Check(n == rows && check == (int64_t)n * (n + 1) / 2, "table layer walk");
+  }
+  lt.walk = watch.Read();
 
   // The engine's own part of the walk: its cursor in key order, each record into a buffer.
   DbeCursor* c = t->Cursors[0];
   std::vector<uint8_t> buf;
-  Check(AllocRecordBuffer(c, buf) && DbeSetToBegin(c) == 0, "engine cursor");
-  start = Now();
-  check = n = 0;
-  for (; DbeGetNextRecord(c, false, buf.data(), nullptr) == 0; n++) {
-    int32_t id = 0;
-    DbeGetField(c, 1, buf.data(), &id, sizeof id, nullptr);
-    check += id;
+  Check(AllocRecordBuffer(c, buf), "engine cursor");
+  watch = Stopwatch();
+  for (int w = 0; w < walks; w++) {
+    int64_t check = 0;
+    int n = 0;
+    Check(DbeSetToBegin(c) == 0, "engine cursor");
+    for (; DbeGetNextRecord(c, false, buf.data(), nullptr) == 0; n++) {
+      int32_t id = 0;
+      DbeGetField(c, 1, buf.data(), &id, sizeof id, nullptr);
+      check += id;
+    }
+    Check(n == rows && check == (int64_t)n * (n + 1) / 2, "engine cursor walk");
   }
-  lt.cursor = Now() - start;
-  Check(n == rows && check == (int64_t)n * (n + 1) / 2, "engine cursor walk");
+  lt.cursor = watch.Read();
   t->filterOn = false;
   Check(PrepareFilter(t) && GetViewCount(t) == rows, "whole table view");
-  GetRecordAt(t, 0, 0);  // the view's first read is not what is measured
-  start = Now();
+  delete GetRecordAt(t, 0, 0);  // the view's first read is not what is measured
+  watch = Stopwatch();
   for (int32_t p : places) {
     TDbRecord* r = GetRecordAt(t, p, 0);
     Check(r && r->Id == p + 1, "record at a place");
     delete r;
   }
-  lt.place = Now() - start;
+  lt.place = watch.Read();
 
   t->filterOn = true;
   Check(PrepareFilter(t) && GetViewCount(t) == rows / 2, "filtered view");
   delete GetRecordAt(t, 0, 0);
-  start = Now();
+  watch = Stopwatch();
   for (int32_t p : places) {
     TDbRecord* r = GetRecordAt(t, p / 2, 0);
     Check(r && r->Id == (p / 2 + 1) * 2, "record at a place of the view");
     delete r;
   }
-  lt.filtered = Now() - start;
+  lt.filtered = watch.Read();
   return lt;
 }
 
@@ -363,30 +391,33 @@ void RunBareLayer(const std::string& path, int rows, const std::vector<int32_t>&
     }
     return id;
   };
-  double start = Now();
   sqlite3_stmt* sel = nullptr;
   sqlite3_prepare_v2(db, "SELECT rowid, * FROM data ORDER BY ID", -1, &sel, nullptr);
-  int64_t check = 0;
-  int n = 0;
-  while (sqlite3_step(sel) == SQLITE_ROW) {
-    readRow(sel);
-    check += sqlite3_column_int(sel, 1);
-    n++;
+  Stopwatch watch;
+  for (int w = 0, walks = WalksFor(rows); w < walks; w++) {
+    int64_t check = 0;
+    int n = 0;
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+      readRow(sel);
+      check += sqlite3_column_int(sel, 1);
+      n++;
+    }
+    sqlite3_reset(sel);
+    Check(n == rows && check == (int64_t)n * (n + 1) / 2, "sqlite scan of the layer file");
   }
+  lt->scan = watch.Read();
   sqlite3_finalize(sel);
-  lt->scan = Now() - start;
-  Check(n == rows && check == (int64_t)n * (n + 1) / 2, "sqlite scan of the layer file");
-  start = Now();
   sqlite3_stmt* find = nullptr;
   sqlite3_prepare_v2(db, "SELECT rowid, * FROM data WHERE ID=?", -1, &find, nullptr);
+  watch = Stopwatch();
   for (int32_t p : places) {
     sqlite3_bind_int(find, 1, p + 1);
     Check(sqlite3_step(find) == SQLITE_ROW && sqlite3_column_int(find, 1) == p + 1, "sqlite read by key");
     readRow(find);
     sqlite3_reset(find);
   }
+  lt->key = watch.Read();
   sqlite3_finalize(find);
-  lt->key = Now() - start;
   sqlite3_close(db);
 }
 
@@ -404,7 +435,10 @@ void MeasureLayer(int rows, int reads, int runs, LayerTimes* best, LayerTimes* b
     LayerTimes b;
     RunBareLayer(layer.folder + "\\LAYER.DB", rows, places, &b);
     LayerTimes e = RunLayer(t, rows, places);
-    auto keep = [&](double* to, double v) { if (i == 0 || v < *to) *to = v; };
+    auto keep = [&](Span* to, const Span& v) {
+      if (i == 0 || v.wall < to->wall) to->wall = v.wall;
+      if (i == 0 || v.cpu < to->cpu) to->cpu = v.cpu;
+    };
     keep(&best->walk, e.walk), keep(&best->cursor, e.cursor), keep(&best->place, e.place);
     keep(&best->filtered, e.filtered);
     keep(&bare->scan, b.scan), keep(&bare->key, b.key);
@@ -415,13 +449,17 @@ void MeasureLayer(int rows, int reads, int runs, LayerTimes* best, LayerTimes* b
 void RunLayerCases(int rows, int reads, int runs) {
   LayerTimes best, bare;
   MeasureLayer(rows, reads, runs, &best, &bare);
-  printf("\ntable layer, %d rows (%d reads at random places), microseconds per row or read\n", rows, reads);
-  printf("%-40s %10s %10s %7s\n", "", "layer us", "SQLite us", "ratio");
-  auto line = [](const char* what, double e, double b, int n) {
-    printf("%-40s %10.2f %10.2f %7.2f\n", what, e / n * 1e6, b / n * 1e6, e / b);
+  int walked = rows * WalksFor(rows);
+  printf("\ntable layer, %d rows (walks repeated to %d rows, %d reads at random places),\n"
+         "microseconds per row or read, by the clock and by this thread's processor time\n",
+         rows, walked, reads);
+  printf("%-40s %9s %9s %6s   %9s %9s %6s\n", "", "layer us", "SQLite", "ratio", "CPU us", "SQLite", "ratio");
+  auto line = [](const char* what, const Span& e, const Span& b, int n) {
+    printf("%-40s %9.2f %9.2f %6.2f   %9.2f %9.2f %6.2f\n", what, e.wall / n * 1e6, b.wall / n * 1e6,
+           e.wall / b.wall, e.cpu / n * 1e6, b.cpu / n * 1e6, b.cpu > 0 ? e.cpu / b.cpu : 0.0);
   };
-  line("walk (GetFirstRecord, AdvanceRecord)", best.walk, bare.scan, rows);
-  line("  of it the engine's cursor walk", best.cursor, bare.scan, rows);
+  line("walk (GetFirstRecord, AdvanceRecord)", best.walk, bare.scan, walked);
+  line("  of it the engine's cursor walk", best.cursor, bare.scan, walked);
   line("record at a random place, whole table", best.place, bare.key, reads);
   line("record at a random place, filtered view", best.filtered, bare.key, reads);
 }

@@ -339,61 +339,70 @@ bool FieldDesc(DbeCursor* cursor, uint16_t field, DbeFieldDesc& desc) {
 }
 }  // namespace
 
-// The field's own type decides the form: 16- and 32-bit integers, floating
-// point (dBASE numbers), BCD, or a number text.
 bool GetCursorIntField(DbeCursor* cursor, uint16_t field, const uint8_t* buffer, int32_t& value) {
   value = 0;
   DbeFieldDesc desc;
-  if (!FieldDesc(cursor, field, desc)) return false;
-  return GuardDb(
-      [&] {
-        bool blank = false;
-        // Room for the longest text; zeroed only past what the field fills
-        // (a number text ends in the zero after it).
-        uint8_t raw[kDbeMemoMax + 1];
-        memset(raw, 0, std::min(sizeof raw, size_t(desc.length) + 1 + sizeof(DbeBcd)));
-        if (!CheckDbResult(DbeGetField(cursor, field, buffer, raw, sizeof raw, &blank))) return false;
-        if (blank) return true;
-        switch (desc.type) {
-          case kFldInt16:
-          case kFldUInt16: {
-            int16_t v;
-            memcpy(&v, raw, 2);
-            value = v;
-            return true;
-          }
-          case kFldInt32:
-          case kFldUInt32:
-            memcpy(&value, raw, 4);
-            return true;
-          case kFldFloat: {
-            double v;
-            memcpy(&v, raw, 8);
-            if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
-            value = static_cast<int32_t>(v);
-            return true;
-          }
-          case kFldBcd: {
-            DbeBcd bcd;
-            memcpy(&bcd, raw, sizeof bcd);
-            Kopecks k = 0;
-            if (!BcdToKopecks(bcd, k) || k / 100 < INT32_MIN || k / 100 > INT32_MAX) return false;
-            value = static_cast<int32_t>(k / 100);
-            return true;
-          }
-          default: {
-            PStr text(reinterpret_cast<const char*>(raw));
-            PStr trimmed;
-            PStrTrim(text, trimmed);
-            if (trimmed.Len() == 0) return true;
-            int32_t v = 0;
-            if (!TryParseInt(trimmed, v)) return false;
-            value = v;
-            return true;
-          }
-        }
-      },
-      false);
+  return FieldDesc(cursor, field, desc) && GetFieldInt(cursor, field, desc, buffer, value);
+}
+
+// The field's own type decides the form: 16- and 32-bit integers, floating
+// point (dBASE numbers), BCD, or a number text. Each is read into a room of
+// its own size: this runs for every integer field of every record read.
+bool GetFieldInt(DbeCursor* cursor, uint16_t field, const DbeFieldDesc& desc, const uint8_t* buffer, int32_t& value) {
+  value = 0;
+  bool blank = false;
+  auto read = [&](void* room, size_t size) {
+    return CheckDbResult(GuardDb([&] { return DbeGetField(cursor, field, buffer, room, size, &blank); },
+                                 uint16_t(kDbErrException)));
+  };
+  switch (desc.type) {
+    case kFldInt16:
+    case kFldUInt16: {
+      int16_t v = 0;
+      if (!read(&v, sizeof v)) return false;
+      value = blank ? 0 : v;
+      return true;
+    }
+    case kFldInt32:
+    case kFldUInt32: {
+      int32_t v = 0;
+      if (!read(&v, sizeof v)) return false;
+      value = blank ? 0 : v;
+      return true;
+    }
+    case kFldFloat: {
+      double v = 0;
+      if (!read(&v, sizeof v)) return false;
+      if (blank) return true;
+      if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
+      value = static_cast<int32_t>(v);
+      return true;
+    }
+    case kFldBcd: {
+      DbeBcd bcd;
+      if (!read(&bcd, sizeof bcd)) return false;
+      if (blank) return true;
+      Kopecks k = 0;
+      if (!BcdToKopecks(bcd, k) || k / 100 < INT32_MIN || k / 100 > INT32_MAX) return false;
+      value = static_cast<int32_t>(k / 100);
+      return true;
+    }
+    default: {
+      // A number text ends in the zero after it.
+      char raw[kDbeMemoMax + 1];
+      memset(raw, 0, std::min(sizeof raw, size_t(desc.length) + 1));
+      if (!read(raw, sizeof raw)) return false;
+      if (blank) return true;
+      PStr text(raw);
+      PStr trimmed;
+      PStrTrim(text, trimmed);
+      if (trimmed.Len() == 0) return true;
+      int32_t v = 0;
+      if (!TryParseInt(trimmed, v)) return false;
+      value = v;
+      return true;
+    }
+  }
 }
 
 bool PutCursorIntField(DbeCursor* cursor, uint16_t field, uint8_t* buffer, int32_t value) {
@@ -445,25 +454,39 @@ bool SetCursorToKey(uint8_t driverKind, DbeCursor* cursor, uint16_t keyField, in
 //--- Conversions
 
 // Kopecks round once, ties to even: digit by digit 0.1451 would become 0.145 and
-// then 0.14.
+// then 0.14. Read for every money field of every record: no digit text.
 bool BcdToKopecks(const DbeBcd& bcd, Kopecks& value) {
   value = 0;
   unsigned places = bcd.signPlaces & 0x3F;
   if (bcd.precision > 64) return false;
-  std::string digits;
-  for (unsigned i = 0; i < bcd.precision; ++i) {
+  // The digits beyond kopecks are dropped: the first of them and whether any after it is not 0.
+  unsigned drop = places > 2 ? places - 2 : 0;
+  unsigned keep = bcd.precision > drop ? bcd.precision - drop : 0;
+  uint64_t v = 0;
+  unsigned first = 0;
+  bool beyondHalf = false, overflow = false;
+  unsigned i = 0;
+  while (i + 1 < keep && bcd.digits[i / 2] == 0) i += 2;  // leading zeros, two to a byte
+  for (; i < bcd.precision; ++i) {
     unsigned d = i % 2 == 0 ? bcd.digits[i / 2] >> 4 : bcd.digits[i / 2] & 0x0F;
     if (d > 9) return false;
-    digits += static_cast<char>('0' + d);
+    if (i < keep) {
+      if (v > (static_cast<uint64_t>(INT64_MAX) - d) / 10) overflow = true;
+      v = v * 10 + d;
+    } else if (i == keep && drop <= bcd.precision) {
+      first = d;
+    } else if (d) {
+      beyondHalf = true;
+    }
   }
-  if (places > 2)
-    money::RoundDigits(digits, places - 2, money::Ties::Even);
-  else
-    digits.append(2 - places, '0');
-  uint64_t v = 0;
-  for (char d : digits) {
-    if (v > (static_cast<uint64_t>(INT64_MAX) - (d - '0')) / 10) return false;
-    v = v * 10 + static_cast<unsigned>(d - '0');
+  if (overflow) return false;
+  if (first > 5 || (first == 5 && (beyondHalf || v % 2 == 1))) {
+    if (v == static_cast<uint64_t>(INT64_MAX)) return false;
+    ++v;
+  }
+  for (unsigned i = places; i < 2; ++i) {
+    if (v > static_cast<uint64_t>(INT64_MAX) / 10) return false;
+    v *= 10;
   }
   value = (bcd.signPlaces & 0x80) ? -static_cast<Kopecks>(v) : static_cast<Kopecks>(v);
   return true;

@@ -380,6 +380,9 @@ bool ResetKeyRange(TDbTable* table) {
 bool ReadKeyValue(TDbTable* table, TRecordContext& context, int32_t& id) {
   id = kNoRecordId;
   if (!table->KeyFieldName[0]) return true;
+  uint16_t key = table->KeyFieldNumber;
+  if (key && key <= table->FieldDescs.size() && context.buffer && context.cursor)
+    return GetFieldInt(context.cursor, key, table->FieldDescs[key - 1], context.buffer, id);
   return GetIntField(table, context, table->KeyFieldName, id);
 }
 
@@ -415,15 +418,20 @@ bool AddValue(TRecordContext& context, const char* name, std::string literal) {
   return true;
 }
 
+// Field `number` of the context's record into dest.
+bool ReadField(TDbTable* table, TRecordContext& context, uint16_t number, void* dest, size_t size, bool* blank) {
+  if (!context.buffer || !context.cursor) return false;
+  return CheckTableResult(table,
+                          GuardDb([&] { return DbeGetField(context.cursor, number, context.buffer, dest, size, blank); },
+                                  kGuardCode));
+}
+
 bool GetField(TDbTable* table, TRecordContext& context, const char* name, void* dest, size_t size, bool* blank,
               const DbeFieldDesc** desc = nullptr) {
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
   if (desc) *desc = d;
-  if (!d || !context.buffer || !context.cursor) return false;
-  return CheckTableResult(table,
-                          GuardDb([&] { return DbeGetField(context.cursor, number, context.buffer, dest, size, blank); },
-                                  kGuardCode));
+  return d && ReadField(table, context, number, dest, size, blank);
 }
 
 bool PutField(TDbTable* table, TRecordContext& context, const char* name, const void* src) {
@@ -446,7 +454,7 @@ bool GetFieldRaw(TDbTable* table, TRecordContext& context, const char* name, voi
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
   std::vector<uint8_t> raw(d ? std::max<size_t>(d->length, size) + 1 : size, 0);
-  if (!d || !GetField(table, context, name, raw.data(), raw.size(), nullptr)) {
+  if (!d || !ReadField(table, context, number, raw.data(), raw.size(), nullptr)) {
     memset(value, 0, size);
     return false;
   }
@@ -491,8 +499,9 @@ bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PSt
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
   if (!d) return false;
-  // Most texts fit the room on the stack; a longer field is read whole.
-  char room[256] = {};
+  // Most texts fit the room on the stack; a longer field is read whole. The
+  // engine ends the text with a zero.
+  char room[256];
   std::vector<char> longText;
   char* text = room;
   size_t size = sizeof room;
@@ -504,7 +513,7 @@ bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PSt
   bool blank = false;
   {
     RawTexts raw(table, context.cursor);
-    if (!GetField(table, context, name, text, size, &blank)) return false;
+    if (!ReadField(table, context, number, text, size, &blank)) return false;
   }
   if (blank) return true;
   if (table->Flags & tfOem866) {
@@ -516,7 +525,10 @@ bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PSt
         !RecodeNativeToAnsi(context.cursor, text, table->RecodeWarning))
       table->RecodeWarning = false;
   }
-  value = PStr(std::string_view(text, strnlen(text, 255)));
+  // Filled in place: a PStr is 256 bytes.
+  size_t length = strnlen(text, 255);
+  value.b[0] = static_cast<unsigned char>(length);
+  memcpy(value.b + 1, text, length);
   return true;
 }
 
@@ -578,8 +590,9 @@ bool PutDateField(TDbTable* table, TRecordContext& context, const char* name, Da
 bool GetIntField(TDbTable* table, TRecordContext& context, const char* name, int32_t& value) {
   value = 0;
   uint16_t number = 0;
-  if (!FindField(table, name, number) || !context.buffer || !context.cursor) return false;
-  return GetCursorIntField(context.cursor, number, context.buffer, value);
+  const DbeFieldDesc* d = FindField(table, name, number);
+  if (!d || !context.buffer || !context.cursor) return false;
+  return GetFieldInt(context.cursor, number, *d, context.buffer, value);
 }
 
 bool PutIntField(TDbTable* table, TRecordContext& context, const char* name, int32_t value) {

@@ -592,7 +592,19 @@ std::string LanguageDriverName(TDbTable* table) {
 uint16_t IntFieldType(TDbTable* table) { return table->DriverKind == dkParadox ? kFldInt16 : kFldInt32; }
 uint16_t MoneyFieldType(TDbTable* table) { return table->DriverKind == dkParadox ? kFldBcd : kFldFloat; }
 
-uint16_t FieldNumber(TDbTable* table, const char* name) { return FieldNumberInDescs(table->FieldDescs, name); }
+uint16_t FieldNumber(TDbTable* table, const char* name) {
+  if (!name) return 0;
+  static_assert(TDbTable::kFieldSlots == 64);
+  uint64_t hash = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+  auto& slot = table->FieldSlots[hash >> 58];
+  if (slot.name == name && slot.number && slot.number <= table->FieldDescs.size()) {
+    const char* field = table->FieldDescs[slot.number - 1].name;
+    if (strcmp(field, name) == 0 || CStrICompare(field, name) == 0) return slot.number;
+  }
+  uint16_t number = FieldNumberInDescs(table->FieldDescs, name);
+  if (number) slot = {name, number};
+  return number;
+}
 
 //--- Storing records
 

@@ -125,6 +125,15 @@ class TDbTable : public TBaseObj {
   // known): a walk hands the buffer of the record it leaves on to the next.
   std::vector<uint8_t> ReadSpare;
   uint16_t ReadSize = 0;
+  // Field numbers of the names record classes read and write, by the name's
+  // address (their literals): each is checked against the field's name, so a
+  // name at an address that held another one is looked up again.
+  struct FieldSlot {
+    const char* name = nullptr;
+    uint16_t number = 0;
+  };
+  static constexpr size_t kFieldSlots = 64;
+  FieldSlot FieldSlots[kFieldSlots];
 
   TDbTable(DbeDatabase* db, const unsigned char* tableName, uint16_t flags);
   ~TDbTable() override;

@@ -114,11 +114,11 @@ void KnowSeq(DbeCursor* c, uint32_t seq) {
   c->seqSeen = SeenNow(c);
 }
 
-// Appends the rows of one query: the cursor's conditions and `cond`, in key
-// order (backwards when !forward), at most limit. Rows taken from `spare` are
-// refilled in place, so reading on allocates little.
+// Appends the rows of one query (the cursor's conditions and `cond`, in key
+// order, backwards when !forward, at most limit) at (*rows)[*count]: the rows
+// already there are refilled in place, so reading on allocates nothing.
 DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const std::vector<SqlValue>& condBinds,
-                    size_t limit, std::vector<Row>* rows, std::vector<Row>* spare) {
+                    size_t limit, std::vector<Row>* rows, size_t* count) {
   std::vector<SqlValue> binds;
   std::string w = Where(c, &binds);
   if (!cond.empty()) w += (w.empty() ? "" : " AND ") + cond;
@@ -132,11 +132,8 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
   size_t nf = c->t->desc.fields.size();
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
-    Row& r = rows->emplace_back();
-    if (!spare->empty()) {
-      r = std::move(spare->back());
-      spare->pop_back();
-    }
+    if (*count == rows->size()) rows->emplace_back();
+    Row& r = (*rows)[(*count)++];
     r.rowid = sqlite3_column_int64(st.get(), 0);
     r.values.resize(nf);
     for (size_t i = 0; i < nf; i++) st.Column((int)i + 1, &r.values[i]);
@@ -206,10 +203,15 @@ size_t RowsInOrder(const DbeCursor* c, bool forward, const std::vector<Row>& row
 // beyond it are asked for in parts, each one index seek: the rows of an equal
 // key prefix with a greater next column, shortest prefix last. A row value
 // compared with > or < would be sought on its first column only and walk every
-// duplicate of it. The rows *rows held are reused for the new ones.
+// duplicate of it. The rows *rows held are refilled with the new ones.
 DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows) {
-  std::vector<Row> spare;
-  spare.swap(*rows);
+  size_t count = 0;
+  // *rows ends with the rows read, also those before a failure.
+  struct Trim {
+    std::vector<Row>* rows;
+    const size_t& count;
+    ~Trim() { rows->resize(count); }
+  } trim{rows, count};
   rows->reserve(limit);
   using P = DbeCursor::Pos;
   if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
@@ -219,8 +221,10 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows
   bool broken = c->orderBroken;
   c->orderBroken = false;
   auto checked = [&] {
+    rows->resize(count);
     size_t good = RowsInOrder(c, forward, *rows);
-    if (good < rows->size()) {
+    if (good < count) {
+      count = good;
       rows->resize(good);
       c->orderBroken = true;
     }
@@ -228,7 +232,7 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows
     return kDbeOk;
   };
   if (c->pos == P::Bof || c->pos == P::Eof) {
-    if (DbeResult r = FetchPart(c, forward, {}, {}, limit, rows, &spare)) return r;
+    if (DbeResult r = FetchPart(c, forward, {}, {}, limit, rows, &count)) return r;
     return checked();
   }
   std::vector<std::string> cols;
@@ -256,9 +260,9 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows
     parts.push_back({cond, {c->key.begin(), c->key.begin() + j}});
   }
   for (const auto& [cond, binds] : parts) {
-    size_t want = limit - rows->size();
+    size_t want = limit - count;
     if (want == 0) break;
-    if (DbeResult r = FetchPart(c, forward, cond, binds, want, rows, &spare)) return r;
+    if (DbeResult r = FetchPart(c, forward, cond, binds, want, rows, &count)) return r;
   }
   return checked();
 }
@@ -446,9 +450,11 @@ unsigned NativeCp(const DbeCursor* c) {
 }  // namespace
 
 // The one way a value goes into a record buffer: n bytes into the field's own
-// room (n is at most its length), the blank flag set.
-static void PutValue(uint8_t* buf, const DbeFieldDesc& f, const void* v, size_t n) {
-  memcpy(buf + f.offset + 1, v, std::min<size_t>(n, f.length));
+// room (n is at most its length), the blank flag set. Inlined where n is a
+// constant, the copy is a move: this runs for every field of every row read.
+static inline void PutValue(uint8_t* buf, const DbeFieldDesc& f, const void* v, size_t n) {
+  if (n <= f.length) memcpy(buf + f.offset + 1, v, n);
+  else memcpy(buf + f.offset + 1, v, f.length);
   buf[f.offset] = 1;
 }
 
@@ -1417,7 +1423,14 @@ DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* de
   if (!dest) return kDbeOk;
   if (f.type != kFldZString && f.type != kFldBlob) {
     if (destSize < f.length) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
-    memcpy(dest, p, f.length);
+    // The usual lengths as moves: every field read by the table layer comes here.
+    switch (f.length) {
+      case 2: memcpy(dest, p, 2); break;
+      case 4: memcpy(dest, p, 4); break;
+      case 8: memcpy(dest, p, 8); break;
+      case sizeof(DbeBcd): memcpy(dest, p, sizeof(DbeBcd)); break;
+      default: memcpy(dest, p, f.length);
+    }
     return kDbeOk;
   }
   // Texts: what fits before the terminating zero, the rest of the field's room zero.

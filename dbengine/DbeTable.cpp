@@ -42,19 +42,23 @@ SqlValue Stmt::Column(int i) const {
   return v;
 }
 
+// Every column of every row read comes through here: the column's value is
+// fetched once and read as it is stored (a connection is used by one thread
+// at a time, so its unprotected value may be read).
 void Stmt::Column(int i, SqlValue* v) const {
-  switch (sqlite3_column_type(s_, i)) {
-    case SQLITE_INTEGER: *v = (int64_t)sqlite3_column_int64(s_, i); break;
-    case SQLITE_FLOAT: *v = sqlite3_column_double(s_, i); break;
+  sqlite3_value* value = sqlite3_column_value(s_, i);
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: *v = (int64_t)sqlite3_value_int64(value); break;
+    case SQLITE_FLOAT: *v = sqlite3_value_double(value); break;
     case SQLITE_NULL: *v = std::monostate{}; break;
     case SQLITE_BLOB: {
-      const char* p = (const char*)sqlite3_column_blob(s_, i);
-      *v = SqlBlob{std::string(p ? p : "", p ? (size_t)sqlite3_column_bytes(s_, i) : 0)};
+      const char* p = (const char*)sqlite3_value_blob(value);
+      *v = SqlBlob{std::string(p ? p : "", p ? (size_t)sqlite3_value_bytes(value) : 0)};
       break;
     }
     default: {
-      const char* p = (const char*)sqlite3_column_text(s_, i);
-      size_t n = p ? (size_t)sqlite3_column_bytes(s_, i) : 0;
+      const char* p = (const char*)sqlite3_value_text(value);
+      size_t n = p ? (size_t)sqlite3_value_bytes(value) : 0;
       // A text already held keeps its storage: rows read ahead are refilled in place.
       if (auto* s = std::get_if<std::string>(v)) s->assign(p ? p : "", n);
       else v->emplace<std::string>(p ? p : "", n);

@@ -15,11 +15,15 @@ long double PowerOfTen(int n) {
   return p;
 }
 
-// The whole number nearest c, halves away from zero, a half judged in millionths.
+// The whole number nearest c (|c| < 2^63), halves away from zero, a half judged
+// in millionths. Whole parts by conversion, not truncl and roundl: every money
+// value read from the engine comes through here, and those are slow calls.
 long double RoundScaled(long double c) {
-  long double d = truncl(c);
-  long double e = roundl(fabsl(c - d) * 1000000.0L);
-  if (e >= 500000.0L) d += c >= 0 ? 1 : -1;
+  long double d = static_cast<long double>(static_cast<int64_t>(c));  // toward zero
+  // The millionths of the fraction, rounded half up; 0.5 is added exactly
+  // wherever the sum can reach the half's 500000.
+  int64_t e = static_cast<int64_t>(fabsl(c - d) * 1000000.0L + 0.5L);
+  if (e >= 500000) d += c >= 0 ? 1 : -1;
   return d;
 }
 
@@ -41,6 +45,23 @@ bool ScaledFromBinary(long double x, int places, int64_t& count) {
   if (!std::isfinite(x) || places < 0 || places > 27) return false;
   long double c = x * PowerOfTen(places);
   if (!(fabsl(c) < kTwo63 - 1)) return false;
+  // A stored money value is the double nearest its decimal: c is within a
+  // hair of a whole number. Below 2^40 a double holds c to 2^-13, so a
+  // fraction under a quarter (or over three quarters) of it is that of c as
+  // well, far from the half the rule judges: the whole number is the answer.
+  double y = static_cast<double>(c);
+  if (std::fabs(y) < 0x1p40) {
+    int64_t whole = static_cast<int64_t>(y);  // toward zero
+    double fraction = y - static_cast<double>(whole);
+    if (std::fabs(fraction) < 0.25) {
+      count = whole;
+      return true;
+    }
+    if (std::fabs(fraction) > 0.75) {
+      count = whole + (fraction > 0 ? 1 : -1);
+      return true;
+    }
+  }
   count = static_cast<int64_t>(RoundScaled(c));
   return true;
 }

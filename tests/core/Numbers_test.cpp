@@ -9,6 +9,7 @@
 #include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "core/money/MoneyRules.h"
 
 namespace {
 
@@ -67,6 +68,35 @@ TEST(Money, RoundDecimalsToTensAndHundredsIsExact) {
   for (const auto& c : cases)
     EXPECT_EQ(RoundDecimals(c.n, c.x), c.expected) << c.n << " " << static_cast<double>(c.x);
   EXPECT_FALSE(std::signbit(RoundDecimals(2, -0.004L)));  // no negative zero
+}
+
+TEST(Money, ScaledFromBinaryFollowsTheRuleForEveryKindOfValue) {
+  // The rule written out: whole part, then the fraction judged in millionths.
+  auto rule = [](long double x, int places) {
+    long double c = x;
+    for (int i = 0; i < places; ++i) c *= 10;
+    long double d = truncl(c);
+    if (roundl(fabsl(c - d) * 1000000.0L) >= 500000.0L) d += c >= 0 ? 1 : -1;
+    return static_cast<int64_t>(d);
+  };
+  uint32_t seed = 2026;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 200000; ++i) {
+    int places = static_cast<int>(next() % 5);
+    // Decimals of up to 8 places (stored money, shares of a half, halves in
+    // millionths), up to 2^40 and beyond, either sign.
+    int64_t units = static_cast<int64_t>(next()) << (next() % 16);
+    int decimals = static_cast<int>(next() % 9);
+    char text[64];
+    snprintf(text, sizeof text, "%s%lld.%0*lld", next() % 2 ? "-" : "", static_cast<long long>(units / 100000000),
+             decimals, static_cast<long long>(decimals ? units % 100000000 % static_cast<int64_t>(std::pow(10, decimals)) : 0));
+    if (decimals == 0) snprintf(text, sizeof text, "%lld", static_cast<long long>(units));
+    double x = strtod(text, nullptr);
+    if (next() % 4 == 0) x = std::nextafter(x, next() % 2 ? 1e300 : -1e300);
+    int64_t count = 0;
+    ASSERT_TRUE(money::ScaledFromBinary(x, places, count)) << text;
+    ASSERT_EQ(count, rule(x, places)) << text << " at " << places;
+  }
 }
 
 TEST(Money, ComparisonsWithTolerance) {

@@ -32,12 +32,32 @@ TEST(DbConversions, BcdToKopecksRoundsOnceToEven) {
       {"1234567890123456", 2, false, 1234567890123456},
       // Once, not place by place: 0.1451 would go by 0.145 to 0.14.
       {"1451", 4, false, 15},    {"12451", 4, true, -125},  {"0050", 4, true, 0},
+      // Every kept digit dropped, or more places than digits.
+      {"6", 3, false, 1},        {"5", 3, false, 0},        {"15", 3, false, 2},
+      {"7", 5, false, 0},        {"96", 4, false, 1},
+      {"9223372036854775807", 2, true, -9223372036854775807},
+      {"92233720368547758065", 3, false, 9223372036854775806},
+      {"92233720368547758", 0, false, 9223372036854775800},
   };
   for (const Case& c : cases) {
     Kopecks k = -1;
     EXPECT_TRUE(BcdToKopecks(Bcd(c.digits, c.places, c.negative), k)) << c.digits;
     EXPECT_EQ(k, c.expected) << c.digits << "/" << int(c.places);
   }
+  // Beyond 64 bits, also by the rounding or the kopecks added, and digits that are none.
+  struct Refused {
+    const char* digits;
+    uint8_t places;
+  } refused[] = {{"9223372036854775808", 2}, {"92233720368547758075", 3}, {"92233720368547759", 0},
+                 {"99999999999999999999", 2}};
+  for (const Refused& c : refused) {
+    Kopecks k = -1;
+    EXPECT_FALSE(BcdToKopecks(Bcd(c.digits, c.places), k)) << c.digits;
+  }
+  DbeBcd bad = Bcd("12", 2);
+  bad.digits[0] = 0x1A;
+  Kopecks k = -1;
+  EXPECT_FALSE(BcdToKopecks(bad, k));
 }
 
 TEST(DbConversions, KopecksToBcdAndBackThroughTheEngine) {
