@@ -730,6 +730,12 @@ int WriteRecordThroughCursor(TDbTable* table, TDbRecord* record, bool insert) {
   int result = WriteCursorRecord(table, main, buffer.data(), insert);
   if (result == 0) {
     record->EditLock = false;
+    // A new row that came with its identifier has no place known without
+    // counting: reading it back would tell nothing (a bulk load pays it per row).
+    if (insert && table->DriverKind == dkParadox && record->Id != kNoRecordId) {
+      record->Position = -1;
+      return result;
+    }
     DbeRecProps props;
     if (DbeGetRecord(main, false, nullptr, &props) == 0) {
       if (table->DriverKind == dkParadox) {
