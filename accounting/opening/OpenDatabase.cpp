@@ -10,6 +10,7 @@
 #include "accounting/OstCache.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "accounting/ScetUnits.h"
 #include "accounting/Rekv.h"
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
@@ -471,6 +472,8 @@ void DropAccountingCaches() {
   FreeTotalsCaches();
   InvalidateTurnoverCaches();
   FreeOstCache();
+  // The units offered belong to the chart of the database being left.
+  FreeScetUnitList();
 }
 
 void SetTablesQuietCreate(bool on) {

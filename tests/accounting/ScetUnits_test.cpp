@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChartTest.h"
+#include "accounting/opening/OpenDatabase.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ TEST_F(ScetUnitsTest, BuiltFromQuantityAccountsThenJoinedBySavedOnes) {
   saved->Unit = PStr("pcs");
   RememberScetUnit(saved.get());
   EXPECT_EQ(Units(), (std::vector<std::string>{"kg", "l", "\xF8\xF2"}));
-  // A new database builds the list again from its own chart.
-  FreeScetUnitList();
+  // Leaving the database (closing or switching) drops the list; the next
+  // one is built again from the chart.
+  DropAccountingCaches();
   EXPECT_EQ(Units(), (std::vector<std::string>{"kg", "\xF8\xF2"}));
 }
 
