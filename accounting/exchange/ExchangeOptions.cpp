@@ -3,15 +3,18 @@
 #include "accounting/exchange/ExchangeOptions.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
+#include "accounting/PlScet.h"
 #include "core/ScramblePassword.h"
 
 TExchangeOptions ExchangeOptions;
 
 namespace {
 TExchangeHooks gHooks;
+TLoadScetLookup gLoadChart;
 }
 
 void SetExchangeHooks(const TExchangeHooks& hooks) { gHooks = hooks; }
@@ -64,4 +67,19 @@ int AskEntryScets(const std::string& caption, PStr& debit, PStr& credit, bool& q
                   PStr& lastCredit) {
   if (!gHooks.AskEntryScets) return 1;
   return gHooks.AskEntryScets(caption, debit, credit, quantity, lastDebit, lastCredit);
+}
+
+TLoadChartScope::TLoadChartScope(TLoadScetLookup lookup) : previous_(std::move(gLoadChart)) {
+  gLoadChart = std::move(lookup);
+}
+TLoadChartScope::~TLoadChartScope() { gLoadChart = std::move(previous_); }
+
+bool FindLoadScet(const unsigned char* code, PStr& out, bool& quantity) {
+  quantity = false;
+  PStr wanted = code ? PStr(std::string_view(reinterpret_cast<const char*>(code + 1), code[0])) : PStr();
+  if (gLoadChart) return gLoadChart(wanted, out, quantity);
+  if (!GetStoredScetCode(wanted, out)) return false;
+  std::unique_ptr<TScetRec> account(FindScet(out));
+  quantity = account && IsQtyScet(account.get());
+  return true;
 }

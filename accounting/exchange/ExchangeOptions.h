@@ -12,6 +12,7 @@
 // the accounts of an unresolved entry) are hooks that the dialogs above this
 // layer install; without a hook the question is answered "no".
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/PStr.h"
@@ -70,3 +71,21 @@ bool ExchangeOptionsDialog(TExchangeOptions& options, const std::string& fileNam
 // 1 (cancelled) without a hook.
 int AskEntryScets(const std::string& caption, PStr& debit, PStr& credit, bool& quantity, PStr& lastDebit,
                   PStr& lastCredit);
+
+// The account an unresolved entry may name. A reader asks before its load
+// stores anything, so while it asks, the chart the load will leave answers
+// (TLoadChartScope); otherwise the stored chart. True when code names such an
+// account: out gets its code as entries keep it, quantity is set when it keeps
+// quantities.
+bool FindLoadScet(const unsigned char* code, PStr& out, bool& quantity);
+using TLoadScetLookup = std::function<bool(const PStr& code, PStr& out, bool& quantity)>;
+class TLoadChartScope {
+ public:
+  explicit TLoadChartScope(TLoadScetLookup lookup);
+  ~TLoadChartScope();
+  TLoadChartScope(const TLoadChartScope&) = delete;
+  TLoadChartScope& operator=(const TLoadChartScope&) = delete;
+
+ private:
+  TLoadScetLookup previous_;
+};

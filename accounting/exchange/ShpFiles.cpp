@@ -17,6 +17,8 @@
 #include "accounting/Turnovers.h"
 #include "accounting/exchange/ExchangeOptions.h"
 #include "accounting/exchange/Merge.h"
+#include "accounting/exchange/ShpReader.h"
+#include "accounting/exchange/ShpOldFiles.h"
 #include "core/CodePage.h"
 #include "core/Dates.h"
 #include "core/FileUtils.h"
@@ -72,88 +74,15 @@ std::string Str(const unsigned char* p) {
 void ToFile(PStr& text, bool convert) {
   if (convert) PStrWinToDos(text);
 }
-void FromFile(PStr& text, bool convert) {
-  if (convert) PStrDosToWin(text);
-}
 
 void WriteI64(TDataStream& s, int64_t v) { s.Write(&v, 8); }
 void WriteF64(TDataStream& s, double v) { s.Write(&v, 8); }
-int64_t ReadI64(TDataStream& s) {
-  int64_t v = 0;
-  s.Read(&v, 8);
-  return v;
-}
-double ReadF64(TDataStream& s) {
-  double v = 0;
-  s.Read(&v, 8);
-  return std::isfinite(v) ? v : 0;
-}
 
 void WritePStr(TDataStream& s, PStr text, bool convert, int max = 255) {
   if (text.Len() > max) text.b[0] = static_cast<unsigned char>(max);
   ToFile(text, convert);
   StreamWritePStr(s, text);
 }
-
-//--- Reading with every count and length checked against the file
-
-class TShpReader {
- public:
-  explicit TShpReader(TBufferedFile* file) : f(file) {}
-  TBufferedFile* f;
-  bool bad = false;
-
-  int32_t Remaining() { return f->Status == 0 ? f->GetSize() - f->GetPos() : 0; }
-  bool Ok() { return !bad && f->Status == 0; }
-  void Fail() {
-    if (!bad) f->ReportCorrupt();
-    bad = true;
-  }
-  // At least n more bytes, else the file is damaged.
-  bool Need(int64_t n) {
-    if (!Ok()) return false;
-    if (n < 0 || n > Remaining()) Fail();
-    return Ok();
-  }
-  uint8_t U8() { return Need(1) ? StreamReadU8(*f) : 0; }
-  uint16_t U16() { return Need(2) ? StreamReadU16(*f) : 0; }
-  int32_t I32() { return Need(4) ? static_cast<int32_t>(StreamReadU32(*f)) : 0; }
-  int64_t I64() { return Need(8) ? ReadI64(*f) : 0; }
-  double F64() { return Need(8) ? ReadF64(*f) : 0; }
-  void Bytes(void* out, uint16_t n) {
-    if (Need(n)) f->Read(out, n);
-    else memset(out, 0, n);
-  }
-  // A short string of at most max characters; a longer one is damage.
-  bool Text(PStr& out, int max, bool convert) {
-    out.b[0] = 0;
-    uint8_t len = U8();
-    if (!Ok()) return false;
-    if (len > max || !Need(len)) {
-      Fail();
-      return false;
-    }
-    out.b[0] = len;
-    if (len) f->Read(out.b + 1, len);
-    FromFile(out, convert);
-    return Ok();
-  }
-  // A word record: what fits into size bytes, the rest zero, the excess skipped.
-  bool WordRec(uint8_t* buffer, uint16_t size) {
-    memset(buffer, 0, size);
-    uint16_t len = U16();
-    if (!Ok()) return false;
-    if (len < 2 || !Need(len - 2)) {
-      Fail();
-      return false;
-    }
-    uint16_t take = len < size ? len : size;
-    memcpy(buffer, &len, 2);
-    if (take > 2) f->Read(buffer + 2, take - 2);
-    if (len > take) f->Seek(f->GetPos() + (len - take));
-    return Ok();
-  }
-};
 
 template <class T>
 T At(const uint8_t* buffer, int offset) {
@@ -377,7 +306,6 @@ class TShpWriter {
   bool WriteOps();
   bool WriteOp(THozOpRec* op);
   bool ReadEntries();
-  bool CheckOldLimits(TScetRec* account, PStr& name);
   // Asks whether to go on with an erroneous file; false stops the writing.
   bool AskGoOn() {
     erroneous_ = true;
@@ -480,23 +408,6 @@ bool TShpWriter::WriteHeader() {
   return f_->Status == 0;
 }
 
-bool TShpWriter::CheckOldLimits(TScetRec* account, PStr& name) {
-  if (account->Code.Len() > 20) {
-    std::string text = "Длина кода счета \"%s\" превышает 20 символов, сохранение в старый формат SHP невозможно"_ru;
-    text.replace(text.find("%s"), 2, std::string(account->Code.View()));
-    ShowErrorBox(nullptr, text);
-    return false;
-  }
-  if (name.Len() > 50) {
-    std::string text =
-        "Длина названия счета \"%s\" превышает 50 символов, сохранение полного названия в старый формат SHP невозможно. Произвести усечение лишних символов"_ru;
-    text.replace(text.find("%s"), 2, std::string(name.View()));
-    if (!AskYesNo(nullptr, text, 0)) return false;
-    name.b[0] = 50;
-  }
-  return true;
-}
-
 bool TShpWriter::WriteChart() {
   // The balances are read once, not looked up per account.
   std::unordered_map<std::string, TOstValues> balances;
@@ -514,7 +425,7 @@ bool TShpWriter::WriteChart() {
   int32_t result = ForEachRecord(PlScetDb, [&](TDbRecord* r) {
     auto* a = static_cast<TScetRec*>(r);
     PStr name = a->Name;
-    if (version_ == TShpVersion::V30 && !CheckOldLimits(a, name)) return true;
+    if (version_ == TShpVersion::V30 && !OldShpLimits(a, name)) return true;
     std::string code(a->Code.View());
     codes_[code] = {written + 1, a->Flags};
     WritePStr(*f_, name, convert_, 200);
@@ -660,10 +571,18 @@ struct TFileAccount {
   uint8_t flags;  // 0x01 has sub-accounts, 0x02 keeps quantities
 };
 
+struct TReadAccount {
+  std::unique_ptr<TScetRec> account;
+  TOstValues ost;
+};
+
+// Reads the whole file into memory and asks what the file leaves open before
+// the load's transaction begins (no question waits while the tables are held);
+// then stores it inside the load.
 class TShpLoader {
  public:
-  TShpLoader(TPlScetTable* chart, THozOpTable* ops, const std::string& name, bool silent)
-      : chart_(chart), ops_(ops), name_(name), silent_(silent) {}
+  TShpLoader(TPlScetTable* chart, THozOpTable* ops, const std::string& name, bool silent, bool replace)
+      : chart_(chart), ops_(ops), name_(name), silent_(silent), replace_(replace) {}
   ~TShpLoader() { delete file_; }
 
   // Opens the file and reads everything before the chart: the version, the
@@ -671,7 +590,15 @@ class TShpLoader {
   bool Open();
   TShpVersion Version() const { return version_; }
   bool GroupSeen() const { return groupSeen_; }
-  bool Load();
+  // Reads the chart and the operations, asking for unresolved entries.
+  bool Read();
+  // Stores what was read; inside the load's transaction.
+  bool Store();
+  // The boxes the storing had to say, once the load has ended.
+  void ShowNotices() {
+    for (const auto& [error, text] : notices_) error ? ShowErrorBox(nullptr, text) : ShowInfoBox(nullptr, text);
+    notices_.clear();
+  }
   void CloseFile() {
     delete file_;
     file_ = nullptr;
@@ -684,18 +611,24 @@ class TShpLoader {
   bool ReadOp(int32_t number);
   bool ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t debit, int32_t credit, TProvRec* entry,
                     bool& quantity, PStr& lastDebit, PStr& lastCredit);
+  // The accounts the load leaves, for the account pair question.
+  bool FindLoaded(const PStr& code, PStr& out, bool& quantity) const;
 
   TPlScetTable* chart_;
   THozOpTable* ops_;
   std::string name_;
   bool silent_;
+  bool replace_;
   TBufferedFile* file_ = nullptr;
   std::unique_ptr<TShpReader> in_;
   TShpVersion version_ = TShpVersion::None;
   bool convert_ = false;
   bool groupSeen_ = false;
   std::vector<TFileAccount> accounts_;
-  std::unordered_map<DayNum, uint16_t> nextNumber_;
+  std::unordered_map<std::string, uint8_t> fileCodes_;
+  std::vector<TReadAccount> chartRead_;
+  std::vector<std::unique_ptr<THozOpRec>> opsRead_;
+  std::vector<std::pair<bool, std::string>> notices_;  // error box?, text
 };
 
 bool TShpLoader::Open() {
@@ -737,6 +670,7 @@ bool TShpLoader::ReadChart() {
     return false;
   }
   accounts_.reserve(static_cast<size_t>(count));
+  chartRead_.reserve(static_cast<size_t>(count));
   trw::TDbWaitWindow wait(count, 14352, 0);
   for (int32_t i = 0; i < count; ++i) {
     PStr name, code;
@@ -755,7 +689,7 @@ bool TShpLoader::ReadChart() {
       PStr unit;
       unit.b[0] = qty[2] > 3 ? 3 : qty[2];
       memcpy(unit.b + 1, qty + 3, unit.b[0]);
-      FromFile(unit, convert_);
+      if (convert_) PStrDosToWin(unit);
       account->Unit = unit;
       ost.Qty = At<double>(qty, 6);
       account->FixedPrice = At<double>(qty, 14);
@@ -767,25 +701,29 @@ bool TShpLoader::ReadChart() {
       if (!silent_) ShowInfoBox(nullptr, Fill(14367, {Str(account->Code), Str(corrected)}));
       account->Code = corrected;
     }
-    int result = chart_->Insert(account.get());
-    if (result == 2) {
-      if (!silent_) {
-        std::unique_ptr<TScetRec> stored(FindScet(account->Code));
-        PStr a, b;
-        if (stored) GetCodeNameText(stored.get(), a);
-        GetCodeNameText(account.get(), b);
-        ShowErrorBox(nullptr, Fill(14368, {Str(a), Str(b)}));
-      }
-    } else if (result != 0) {
-      return false;
-    } else if (!PutScetOst(account.get(), ost, false)) {
-      return false;
-    }
-    accounts_.push_back({account->Code, static_cast<uint8_t>(((flags & sfGroup) ? 0x01 : 0) |
-                                                             ((flags & sfQuantity) ? 0x02 : 0))});
+    uint8_t fileFlags = static_cast<uint8_t>(((flags & sfGroup) ? 0x01 : 0) | ((flags & sfQuantity) ? 0x02 : 0));
+    accounts_.push_back({account->Code, fileFlags});
+    fileCodes_.emplace(std::string(account->Code.View()), fileFlags);
+    chartRead_.push_back({std::move(account), ost});
     if (!wait.Step(i + 1)) return false;
   }
   return in_->Ok();
+}
+
+bool TShpLoader::FindLoaded(const PStr& code, PStr& out, bool& quantity) const {
+  PStr wanted = code;
+  if (wanted.Len() > kProvCodeMax) wanted.b[0] = kProvCodeMax;
+  if (!CanAccessScet(wanted, 0)) return false;
+  if (auto it = fileCodes_.find(std::string(wanted.View())); it != fileCodes_.end()) {
+    out = wanted;
+    quantity = (it->second & 0x02) != 0;
+    return true;
+  }
+  // Without replace the stored chart stays beside the file's accounts.
+  if (replace_ || !GetStoredScetCode(wanted, out)) return false;
+  std::unique_ptr<TScetRec> account(FindScet(out));
+  quantity = account && IsQtyScet(account.get());
+  return true;
 }
 
 // A sub-account whose parent is missing moves up under the nearest level the
@@ -831,8 +769,9 @@ bool TShpLoader::RepairMissingParents() {
     return false;
   });
   if (walk == -2) return false;
+  std::unordered_map<std::string, std::string> renamed;
   for (auto& [oldCode, newCode] : renames) {
-    ShowInfoBox(nullptr, Fill(14367, {oldCode, newCode}));
+    notices_.push_back({false, Fill(14367, {oldCode, newCode})});
     std::unique_ptr<TScetRec> account(FindScet(PStr(oldCode)));
     if (!account) return false;
     TOstValues ost;
@@ -844,7 +783,16 @@ bool TShpLoader::RepairMissingParents() {
     if (chart_->Insert(account.get()) != 0 || !PutScetOst(account.get(), ost, false)) return false;
     for (TFileAccount& fa : accounts_)
       if (fa.code.View() == oldCode) fa.code = PStr(newCode);
+    renamed[oldCode] = newCode;
   }
+  // The entries read (and the accounts the user chose for them) follow the renames.
+  if (!renamed.empty())
+    for (auto& op : opsRead_)
+      for (int32_t i = 0; i < op->Entries->Count; ++i) {
+        TProvRec* e = op->Entries->Entry(i);
+        for (PStr* code : {&e->Debit, &e->Credit})
+          if (auto it = renamed.find(std::string(code->View())); it != renamed.end()) *code = PStr(it->second);
+      }
   RereadCursors(chart_);
   return true;
 }
@@ -927,16 +875,7 @@ bool TShpLoader::ReadOp(int32_t number) {
     op->Entries->Insert(entry.release());
   }
   if (!in_->Ok()) return false;
-  // The operation goes last in its date. The number is taken from the table
-  // once per date, then counted on: the load holds the journal meanwhile.
-  auto next = nextNumber_.find(op->Date);
-  if (next == nextNumber_.end()) {
-    if (!SetAppendNumber(ops_, op.get())) return false;
-    next = nextNumber_.emplace(op->Date, op->NumInDate).first;
-  }
-  op->NumInDate = next->second;
-  if (InsertHozOp(ops_, op.get()) != 0) return false;
-  next->second = static_cast<uint16_t>(op->NumInDate + 1);
+  opsRead_.push_back(std::move(op));
   return true;
 }
 
@@ -947,6 +886,7 @@ bool TShpLoader::ReadOps() {
     in_->Fail();
     return false;
   }
+  opsRead_.reserve(static_cast<size_t>(count));
   trw::TDbWaitWindow wait(count, 14353, 0);
   for (int32_t i = 0; i < count; ++i) {
     if (!ReadOp(i + 1)) return false;
@@ -955,36 +895,80 @@ bool TShpLoader::ReadOps() {
   return in_->Ok();
 }
 
-bool TShpLoader::Load() {
+bool TShpLoader::Read() {
   if (!ReadChart()) return false;
+  if (!ops_) return true;
+  TLoadChartScope scope([this](const PStr& code, PStr& out, bool& quantity) {
+    return FindLoaded(code, out, quantity);
+  });
+  return ReadOps();
+}
+
+bool TShpLoader::Store() {
+  for (TReadAccount& a : chartRead_) {
+    int result = chart_->Insert(a.account.get());
+    if (result == 2) {
+      if (!silent_) {
+        std::unique_ptr<TScetRec> stored(FindScet(a.account->Code));
+        PStr first, second;
+        if (stored) GetCodeNameText(stored.get(), first);
+        GetCodeNameText(a.account.get(), second);
+        notices_.push_back({true, Fill(14368, {Str(first), Str(second)})});
+      }
+    } else if (result != 0 || !PutScetOst(a.account.get(), a.ost, false)) {
+      return false;
+    }
+  }
   if (version_ != TShpVersion::V30 && !RepairMissingParents()) return false;
-  return !ops_ || ReadOps();
+  // Each operation goes last in its date. The number is taken from the table
+  // once per date, then counted on: the load holds the journal meanwhile.
+  std::unordered_map<DayNum, uint16_t> nextNumber;
+  for (auto& op : opsRead_) {
+    auto next = nextNumber.find(op->Date);
+    if (next == nextNumber.end()) {
+      if (!SetAppendNumber(ops_, op.get())) return false;
+      next = nextNumber.emplace(op->Date, op->NumInDate).first;
+    }
+    op->NumInDate = next->second;
+    if (InsertHozOp(ops_, op.get()) != 0) return false;
+    next->second = static_cast<uint16_t>(op->NumInDate + 1);
+  }
+  return true;
 }
 
 bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool silent, bool replace) {
   if (!chart) return false;
-  TShpLoader loader(chart, ops, fileName, silent);
+  TShpLoader loader(chart, ops, fileName, silent, replace);
   if (!loader.Open()) return false;
   TShpVersion v = loader.Version();
   if (v == TShpVersion::None) {
     ShowErrorBox(nullptr, Fill(14351, {fileName}));
     return false;
   }
-  TExchangeLoad load(chart, ops);
-  if (!load.Began()) return false;
-  bool ok = !replace || load.EmptyTables();
-  if (ok) {
-    if (v == TShpVersion::V10 || v == TShpVersion::V107 || v == TShpVersion::V20) {
-      loader.CloseFile();
-      ok = ReadShpV2(chart, ops, fileName);
-    } else {
-      ok = loader.Load();
-    }
+  const bool old = v == TShpVersion::V10 || v == TShpVersion::V107 || v == TShpVersion::V20;
+  // Everything the user is asked is asked here, before the load holds the tables.
+  std::unique_ptr<TOldShpFile> oldFile;
+  if (old) {
+    loader.CloseFile();
+    oldFile = std::make_unique<TOldShpFile>(chart, ops, fileName, replace);
+    if (!oldFile->Read()) return false;
+  } else if (!loader.Read()) {
+    return false;
   }
-  ok = load.End(ok);
+  bool ok = false;
+  {
+    TExchangeLoad load(chart, ops);
+    if (!load.Began()) return false;
+    ok = !replace || load.EmptyTables();
+    if (ok) ok = old ? oldFile->Store() : loader.Store();
+    ok = load.End(ok);
+  }
+  if (!ok || InExchangeLoad()) return ok;
+  if (old) oldFile->ShowNotices();
+  else loader.ShowNotices();
   // Entries on accounts with sub-accounts are reviewed once the load is stored:
   // the review asks the user, which no open transaction may wait for.
-  if (ok && ops && loader.GroupSeen() && !InExchangeLoad()) ReviewProvScets(ops, chart);
+  if (ops && (old ? oldFile->GroupSeen() : loader.GroupSeen())) ReviewProvScets(ops, chart);
   return ok;
 }
 
@@ -999,5 +983,9 @@ bool ReadShpV8(TPlScetTable* chart, THozOpTable* ops, const std::string& fileNam
 }
 
 bool ReadShpV3(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName) {
+  return ReadShp(chart, ops, fileName, false, false);
+}
+
+bool ReadShpV2(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName) {
   return ReadShp(chart, ops, fileName, false, false);
 }

@@ -9,9 +9,12 @@
 // tables change, and stores everything in one transaction of the database: a
 // file that is not an exchange file, a refused password or damaged data leave
 // the chart, the balances and the journal exactly as they were, and the reader
-// answers false. Counts and lengths read from a file are checked against what
-// remains of it before they are used. Loads give identifiers after the largest
-// one stored.
+// answers false. Every question a file raises (the password, an entry's
+// accounts, a damaged old file) is asked while the file is read into memory,
+// before the transaction begins; the review of entries on accounts with
+// sub-accounts runs after it ends. Counts and lengths read from a file are
+// checked against what remains of it before they are used. Loads give
+// identifiers after the largest one stored.
 //
 // Writers write a temporary file beside the target and put it in place only
 // when it is whole; the file it replaces is kept as "*.BAK".

@@ -27,6 +27,7 @@
 #include "accounting/exchange/ExchangeOptions.h"
 #include "accounting/exchange/Merge.h"
 #include "accounting/exchange/ShpFiles.h"
+#include "accounting/exchange/ShpReader.h"
 #include "core/AcctCode.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
@@ -55,85 +56,26 @@ std::string Fill(uint16_t textId, const std::string& a, const std::string& b = s
 
 std::string Str(const PStr& p) { return std::string(p.View()); }
 
-// Reads with every length checked against what is left of the file. A quiet
-// reader (the tolerant reading's guesses) reports no damage.
-class TOldReader {
- public:
-  explicit TOldReader(TBufferedFile* file) : f_(file) {}
-  bool Ok() const { return !bad_ && f_->Status == 0; }
-  bool quiet = false;
-  int32_t Pos() { return f_->GetPos(); }
-  // Back to a place read before; a quiet failure is forgotten.
-  void Rewind(int32_t pos) {
-    bad_ = false;
-    f_->Seek(pos);
-  }
-  void Fail() {
-    if (!bad_ && !quiet) f_->ReportCorrupt();
-    bad_ = true;
-  }
-  bool Need(int64_t n) {
-    if (Ok() && (n < 0 || n > f_->GetSize() - f_->GetPos())) Fail();
-    return Ok();
-  }
-  uint8_t U8() { return Need(1) ? StreamReadU8(*f_) : 0; }
-  uint16_t U16() { return Need(2) ? StreamReadU16(*f_) : 0; }
-  int64_t I64() {
-    int64_t v = 0;
-    if (Need(8)) f_->Read(&v, 8);
-    return v;
-  }
-  double F64() {
-    double v = 0;
-    if (Need(8)) f_->Read(&v, 8);
-    return std::isfinite(v) ? v : 0;
-  }
-  // A short string in 866 (with the conversion on), kept up to keep characters.
-  bool Text(PStr& out, int keep, int max = 255) {
-    out = PStr();
-    uint8_t len = U8();
-    if (!Ok()) return false;
-    if (len > max || !Need(len)) {
-      Fail();
-      return false;
-    }
-    out.b[0] = len;
-    if (len) f_->Read(out.b + 1, len);
-    PStrDosToWinIf(DosConvSwitch, out.b, 255);
-    if (out.b[0] > keep) out.b[0] = static_cast<unsigned char>(keep);
-    return Ok();
-  }
-  // A unit of at most 3 characters in 4 bytes.
-  void Unit(PStr& out) {
-    uint8_t raw[4] = {};
-    if (Need(4)) f_->Read(raw, 4);
-    out = PStr();
-    out.b[0] = std::min<uint8_t>(raw[0], 3);
-    memcpy(out.b + 1, raw + 1, out.b[0]);
-    PStrDosToWinIf(DosConvSwitch, out.b, 255);
-  }
-
- private:
-  TBufferedFile* f_;
-  bool bad_ = false;
-};
-
 struct TFileAccount {
   std::unique_ptr<TScetRec> account;
   TOstValues balance;
   uint8_t flags = 0;  // 0x01 has sub-accounts, 0x02 keeps quantities
 };
 
+}  // namespace
+
 // Reads the whole file into memory first; only a file read to its end (or as
 // far as the tolerant reading gets) is stored.
 class TOldLoader {
  public:
-  TOldLoader(TPlScetTable* chart, THozOpTable* ops, const std::string& name, bool damaged)
-      : chart_(chart), ops_(ops), name_(name), damaged_(damaged) {}
+  TOldLoader(TPlScetTable* chart, THozOpTable* ops, const std::string& name, bool damaged, bool replace)
+      : chart_(chart), ops_(ops), name_(name), damaged_(damaged), replace_(replace) {}
   ~TOldLoader() { delete file_; }
   // 0 read, 1 failed, 2 not a file of these versions.
   int Read();
   bool Store();
+  bool GroupSeen() const { return groupSeen_; }
+  std::vector<std::string> notices;  // error boxes the storing had to show
 
  private:
   bool ReadLevel(uint16_t count, int depth, trw::TDbWaitWindow* wait);
@@ -147,13 +89,22 @@ class TOldLoader {
                     bool& quantity, PStr& lastDebit, PStr& lastCredit, bool ask);
   const TFileAccount* Find(const PStr& code) const;
   bool OldVersion() const { return version_ == TShpVersion::V10 || version_ == TShpVersion::V107; }
+  // The accounts the load leaves, for the account pair question.
+  bool FindLoaded(const PStr& code, PStr& out, bool& quantity) const;
+  // A short string in 866 (with the conversion on), kept up to keep characters.
+  bool Text(PStr& out, int keep, int max = 255) {
+    if (!in_->Text(out, max, DosConvSwitch)) return false;
+    if (out.b[0] > keep) out.b[0] = static_cast<unsigned char>(keep);
+    return true;
+  }
 
   TPlScetTable* chart_;
   THozOpTable* ops_;
   std::string name_;
   bool damaged_;
+  bool replace_;
   TBufferedFile* file_ = nullptr;
-  std::unique_ptr<TOldReader> in_;
+  std::unique_ptr<TShpReader> in_;
   TShpVersion version_ = TShpVersion::None;
   DayNum dates_[2] = {0, 0};
   std::vector<TFileAccount> accounts_;
@@ -166,7 +117,7 @@ class TOldLoader {
 int TOldLoader::Read() {
   file_ = TBufferedFile::Create(name_, fmRead, 0x8000);
   if (!file_) return 1;
-  in_ = std::make_unique<TOldReader>(file_);
+  in_ = std::make_unique<TShpReader>(file_);
   version_ = ReadShpHeader(*file_);
   if (version_ != TShpVersion::V10 && version_ != TShpVersion::V107 && version_ != TShpVersion::V20) {
     ShowErrorBox(nullptr, Fill(14351, name_));
@@ -185,7 +136,12 @@ int TOldLoader::Read() {
       if (!in_->Need(int64_t(top) * 13) || !ReadLevel(top, 0, &wait)) return 1;
     }
   }
-  if (ops_ && !ReadOps()) return 1;
+  if (ops_) {
+    TLoadChartScope scope([this](const PStr& code, PStr& out, bool& quantity) {
+      return FindLoaded(code, out, quantity);
+    });
+    if (!ReadOps()) return 1;
+  }
   return in_->Ok() ? 0 : 1;
 }
 
@@ -260,7 +216,7 @@ bool TOldLoader::ReadChartTolerant(uint16_t top, trw::TDbWaitWindow* wait) {
 
 bool TOldLoader::ReadAccount(TFileAccount& out) {
   PStr name, code, unit;
-  if (!in_->Text(name, 200) || !in_->Text(code, 50)) return false;
+  if (!Text(name, 200) || !Text(code, 50)) return false;
   uint16_t flags = 0;
   Kopecks sum = 0;
   double qty = 0, price = 0;
@@ -269,7 +225,7 @@ bool TOldLoader::ReadAccount(TFileAccount& out) {
     flags = in_->U8();
     sum = in_->I64();
     if (flags & sfQuantity) {
-      in_->Unit(unit);
+      in_->Unit(unit, DosConvSwitch);
       qty = in_->F64();
     }
   } else {
@@ -280,7 +236,7 @@ bool TOldLoader::ReadAccount(TFileAccount& out) {
     } else {
       flags = in_->U8();
     }
-    in_->Unit(unit);
+    in_->Unit(unit, DosConvSwitch);
     int64_t hundredths = in_->I64();
     int64_t balance = in_->I64();
     if (flags & sfQuantity) {
@@ -317,6 +273,22 @@ const TFileAccount* TOldLoader::Find(const PStr& code) const {
   for (const TFileAccount& a : accounts_)
     if (a.account->Code == code) return &a;
   return nullptr;
+}
+
+bool TOldLoader::FindLoaded(const PStr& code, PStr& out, bool& quantity) const {
+  PStr wanted = code;
+  if (wanted.Len() > kProvCodeMax) wanted.b[0] = kProvCodeMax;
+  if (!CanAccessScet(wanted, 0)) return false;
+  if (const TFileAccount* a = Find(wanted)) {
+    out = wanted;
+    quantity = (a->flags & 0x02) != 0;
+    return true;
+  }
+  // Without replace the stored chart stays beside the file's accounts.
+  if (replace_ || !GetStoredScetCode(wanted, out)) return false;
+  std::unique_ptr<TScetRec> account(FindScet(out));
+  quantity = account && IsQtyScet(account.get());
+  return true;
 }
 
 bool TOldLoader::ResolveSides(int32_t opNumber, int32_t entryNumber, uint16_t debit, uint16_t credit,
@@ -380,9 +352,9 @@ bool TOldLoader::ReadOp(int32_t number, bool lookAhead, std::unique_ptr<THozOpRe
   PStr comment;
   if (version_ == TShpVersion::V10) {
     PStr second;
-    if (!in_->Text(comment, 50) || !in_->Text(second, 50)) return false;
+    if (!Text(comment, 50) || !Text(second, 50)) return false;
     if (second.Len()) comment = PStr(Str(comment) + "\r" + Str(second));
-  } else if (!in_->Text(comment, 255)) {
+  } else if (!Text(comment, 255)) {
     return false;
   }
   if (comment.Len()) SetHeapPStr(op->Content, comment);
@@ -395,7 +367,7 @@ bool TOldLoader::ReadOp(int32_t number, bool lookAhead, std::unique_ptr<THozOpRe
   }
   if (version_ == TShpVersion::V20) {
     PStr document;
-    if (!in_->Text(document, kDocHeadMax, kDocHeadMax)) return false;
+    if (!Text(document, kDocHeadMax, kDocHeadMax)) return false;
     SetDocumentText(op.get(), document);
     uint8_t workPlace = in_->U8();
     if (workPlace) op->WorkPlace = workPlace;
@@ -425,7 +397,6 @@ bool TOldLoader::ReadOp(int32_t number, bool lookAhead, std::unique_ptr<THozOpRe
         in_->Rewind(after);
       } else {
         in_->Rewind(start);
-        PStr d = lastDebit, c = lastCredit;
         if (!ReadEntry(number, i + 1, true, lastDebit, lastCredit, entry, ask)) return false;
       }
     }
@@ -457,7 +428,7 @@ bool TOldLoader::Store() {
       std::unique_ptr<TScetRec> stored(FindScet(account->Code));
       PStr shown;
       if (stored) GetCodeNameText(stored.get(), shown);
-      ShowErrorBox(nullptr, Fill(14368, Str(shown), Str(account->Code) + " " + Str(account->Name)));
+      notices.push_back(Fill(14368, Str(shown), Str(account->Code) + " " + Str(account->Name)));
       continue;
     }
     if (answer != 0) return false;
@@ -465,7 +436,6 @@ bool TOldLoader::Store() {
   }
   for (auto& op : ops_read_)
     if (AppendHozOp(ops_, op.get()) != 0) return false;
-  if (ops_ && groupSeen_) ReviewProvScets(ops_, chart_);
   if (OldVersion()) {
     // Old files knew only fixed prices: the accounts go on at average prices.
     for (TFileAccount& a : accounts_) {
@@ -483,6 +453,8 @@ bool TOldLoader::Store() {
 }
 
 //--- Writing
+
+namespace {
 
 class TOldWriter {
  public:
@@ -691,17 +663,19 @@ bool TOldWriter::WriteOps() {
 }  // namespace
 
 bool OldShpLimits(TScetRec* account, unsigned char* name) {
+  // The name may be longer than a short string leaves beside the text.
+  auto text = [](uint16_t id, std::string_view arg) {
+    std::string t = trw::UiText(id);
+    if (size_t at = t.find("%s"); at != std::string::npos) t.replace(at, 2, arg);
+    return t;
+  };
   if (account->Code.Len() > 20) {
-    std::string text = "Длина кода счета \"%s\" превышает 20 символов, сохранение в старый формат SHP невозможно"_ru;
-    text.replace(text.find("%s"), 2, Str(account->Code));
-    ShowErrorBox(nullptr, text);
+    ShowErrorBox(nullptr, text(14971, account->Code.View()));
     return false;
   }
   if (name[0] > 50) {
-    std::string text =
-        "Длина названия счета \"%s\" превышает 50 символов, сохранение полного названия в старый формат SHP невозможно. Произвести усечение лишних символов"_ru;
-    text.replace(text.find("%s"), 2, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
-    if (!AskYesNo(nullptr, text, 0)) return false;
+    if (!AskYesNo(nullptr, text(14972, std::string_view(reinterpret_cast<const char*>(name + 1), name[0])), 0))
+      return false;
     name[0] = 50;
   }
   return true;
@@ -709,23 +683,35 @@ bool OldShpLimits(TScetRec* account, unsigned char* name) {
 
 bool WriteShpV2(const std::string& fileName, bool viewOnly) { return TOldWriter(fileName, viewOnly).Run(); }
 
-bool ReadShpV2(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName) {
-  if (!chart) return false;
-  InvalidateTurnoverCaches();
-  int read = 1;
-  {
-    TOldLoader loader(chart, ops, fileName, false);
-    read = loader.Read();
-    if (read == 0) return loader.Store();
-  }
+TOldShpFile::TOldShpFile(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool replace)
+    : chart_(chart), ops_(ops), name_(fileName), replace_(replace) {}
+
+TOldShpFile::~TOldShpFile() = default;
+
+bool TOldShpFile::Read() {
+  if (!chart_) return false;
+  loader_ = std::make_unique<TOldLoader>(chart_, ops_, name_, false, replace_);
+  int read = loader_->Read();
+  if (read == 0) return true;
+  loader_.reset();
   // Nothing is stored yet: the tolerant reading starts afresh.
-  if (read == 2 || !AskYesNo(nullptr, Fill(14726, fileName), 1)) return false;
-  return ReadShpV2Damaged(chart, ops, fileName);
+  if (read == 2 || !AskYesNo(nullptr, Fill(14726, name_), 1)) return false;
+  loader_ = std::make_unique<TOldLoader>(chart_, ops_, name_, true, replace_);
+  if (loader_->Read() == 0) return true;
+  loader_.reset();
+  return false;
 }
 
-bool ReadShpV2Damaged(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName) {
-  if (!chart) return false;
+bool TOldShpFile::Store() {
+  if (!loader_) return false;
   InvalidateTurnoverCaches();
-  TOldLoader loader(chart, ops, fileName, true);
-  return loader.Read() == 0 && loader.Store();
+  return loader_->Store();
 }
+
+void TOldShpFile::ShowNotices() {
+  if (!loader_) return;
+  for (const std::string& text : loader_->notices) ShowErrorBox(nullptr, text);
+  loader_->notices.clear();
+}
+
+bool TOldShpFile::GroupSeen() const { return loader_ && loader_->GroupSeen(); }

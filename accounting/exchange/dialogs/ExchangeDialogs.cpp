@@ -229,13 +229,15 @@ void TScetPairDialog::AfterShow() {
 
 void TScetPairDialog::Ok(TUiMessage& m) {
   PStr debit, credit, stored;
+  bool quantity = false;
   DebitInput->GetText(debit);
   CreditInput->GetText(credit);
-  // Every side chosen here must name an account of the chart.
-  bool fits = (DebitKnown || GetStoredScetCode(debit, stored)) && (CreditKnown || GetStoredScetCode(credit, stored));
+  // Every side chosen here must name an account of the chart the load leaves.
+  bool debitFits = DebitKnown || FindLoadScet(debit, stored, quantity);
+  bool fits = debitFits && (CreditKnown || FindLoadScet(credit, stored, quantity));
   if (!fits) {
     BeepOk();
-    (DebitKnown || GetStoredScetCode(debit, stored) ? CreditInput : DebitInput)->Focus();
+    (debitFits ? CreditInput : DebitInput)->Focus();
     return;
   }
   Debit = debit;
@@ -251,8 +253,9 @@ int RunScetPairDialog(const std::string& caption, PStr& debit, PStr& credit, boo
                                            std::tuple{d->CreditKnown, &d->Credit, &lastCredit}}) {
           if (known) continue;
           *last = *chosen;
-          std::unique_ptr<TScetRec> account(FindScet(*chosen));
-          if (account && IsQtyScet(account.get())) quantity = true;
+          PStr stored;
+          bool keepsQty = false;
+          if (FindLoadScet(*chosen, stored, keepsQty) && keepsQty) quantity = true;
         }
         debit = d->Debit;
         credit = d->Credit;

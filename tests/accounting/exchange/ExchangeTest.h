@@ -5,6 +5,9 @@
 
 #include "accounting/HozOpTest.h"
 #include "accounting/PlOst.h"
+#include "accounting/PlScet.h"
+#include "accounting/exchange/ShpFiles.h"
+#include "dbengine/DbEngine.h"
 
 namespace exchangetest {
 
@@ -20,6 +23,13 @@ class ExchangeTest : public hozoptest::HozOpTest {
     HozOpTest::TearDown();
   }
   std::string Path(const char* name) { return dir + "\\" + name; }
+  // True when nothing of a load holds the database: no load runs and the
+  // engine has no transaction open (it can begin one of its own).
+  static bool NoLoadHeld() {
+    if (InExchangeLoad() || !PlScetDb) return false;
+    if (DbeBeginTransaction(PlScetDb->Db) != kDbeOk) return false;
+    return DbeEndTransaction(PlScetDb->Db, false) == kDbeOk;
+  }
 };
 
 }  // namespace exchangetest

@@ -294,3 +294,42 @@ TEST_F(ShpBytesTest, EntriesOnGroupAccountsReviewedAfterTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// The accounts of an unresolved entry are asked before the load holds the
+// database; the question knows the chart the load leaves (the file's accounts,
+// not the stored ones it replaces), and the answer is stored.
+TEST_F(ShpBytesTest, AccountPairAskedBeforeTheLoadHoldsTheDatabase) {
+  TBytes b;
+  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(2);
+  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 51").pstr("51").u16(12).u16(1).i64(0).u16(2);
+  b.u32(1).pstr("op").u16(Day(2)).pstr("").u8(0).u16(1);
+  b.u32(77).u32(2).i64(700).u16(2);
+  b.Save(Path("pair.shp"));
+  static bool free;
+  static std::vector<bool> known;
+  free = false;
+  known.clear();
+  TExchangeHooks hooks;
+  hooks.AskEntryScets = [](const std::string&, PStr& debit, PStr&, bool&, PStr&, PStr&) {
+    free = NoLoadHeld();
+    PStr out;
+    bool qty = false;
+    for (const char* code : {"50", "51", "60", "99"}) known.push_back(FindLoadScet(PStr(code), out, qty));
+    debit = PStr("50");
+    return 0;
+  };
+  SetExchangeHooks(hooks);
+  TModalRecorder boxes({IDYES});
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("pair.shp"), true, true)) << BoxTexts(boxes);
+  EXPECT_TRUE(free);
+  EXPECT_EQ(known, (std::vector<bool>{true, true, false, false}));
+  auto rows = ProvRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].debit, "50");
+  EXPECT_EQ(rows[0].credit, "51");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "accounting/exchange/ExchangeTest.h"
 #include "accounting/PlOst.h"
+#include "accounting/exchange/ExchangeOptions.h"
 #include "accounting/exchange/ShpFiles.h"
 #include "accounting/exchange/ShpOldFiles.h"
 #include "core/CodePage.h"
@@ -238,4 +239,41 @@ TEST_F(ShpOldFilesTest, DamagedFilesChangeNothing) {
   }
 }
 
+// A 2.0 file asks the accounts of an unresolved entry and reviews the entries
+// on an account with sub-accounts while nothing of the load holds the database.
+TEST_F(ShpOldFilesTest, QuestionsAskedWhileNoLoadHoldsTheDatabase) {
+  TBytes f;
+  const DayNum d = EncodeDayNum(5, 3, 2026);
+  f.Header(TShpVersion::V20).U16(d).U16(d).U16(2);
+  f.Text("Товары"_ru).Text("41").U8(1).I64(0).U16(1);
+  f.Text("Склад"_ru).Text("41/1").U8(1).I64(0).U16(0);
+  f.Text("Касса"_ru).Text("50").U8(1).I64(0).U16(0);
+  f.U16(1).Text("op").U16(d).Text("").U8(0).U16(2);
+  f.U16(1).U16(3).I64(700);
+  f.U16(0xFFFF).U16(3).I64(300);
+  static std::vector<std::string> asked;
+  asked.clear();
+  TExchangeHooks hooks;
+  hooks.AskEntryScets = [](const std::string&, PStr& debit, PStr&, bool&, PStr&, PStr&) {
+    PStr out;
+    bool qty = false;
+    asked.push_back(std::string("pair ") + (NoLoadHeld() ? "free" : "held") +
+                    (FindLoadScet(PStr("41/1"), out, qty) ? " 41/1" : "") +
+                    (FindLoadScet(PStr("60"), out, qty) ? " 60" : ""));
+    debit = PStr("41/1");
+    return 0;
+  };
+  hooks.MoveProvToScet = [](TPlScetTable*, THozOpTable*, PStr& source, PStr&) {
+    asked.push_back("move " + std::string(source.View()) + (NoLoadHeld() ? " free" : " held"));
+    return false;
+  };
+  SetExchangeHooks(hooks);
+  TModalRecorder boxes({IDYES});
+  ASSERT_TRUE(Load(f.b));
+  EXPECT_EQ(asked, (std::vector<std::string>{"pair free 41/1", "move 41 free"}));
+  std::unique_ptr<TScetRec> goods(FindScet(PStr("41/1")));
+  EXPECT_TRUE(goods);
+}
+
 }  // namespace
+
