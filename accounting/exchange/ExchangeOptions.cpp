@@ -9,12 +9,14 @@
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
 #include "core/ScramblePassword.h"
+#include "database/Users.h"
 
 TExchangeOptions ExchangeOptions;
 
 namespace {
 TExchangeHooks gHooks;
 TLoadScetLookup gLoadChart;
+bool gLoadKeepsStored = false;
 }
 
 void SetExchangeHooks(const TExchangeHooks& hooks) { gHooks = hooks; }
@@ -69,15 +71,28 @@ int AskEntryScets(const std::string& caption, PStr& debit, PStr& credit, bool& q
   return gHooks.AskEntryScets(caption, debit, credit, quantity, lastDebit, lastCredit);
 }
 
-TLoadChartScope::TLoadChartScope(TLoadScetLookup lookup) : previous_(std::move(gLoadChart)) {
-  gLoadChart = std::move(lookup);
+TLoadChartScope::TLoadChartScope(TLoadScetLookup inFile, bool keepsStored)
+    : previous_(std::move(gLoadChart)), previousKeeps_(gLoadKeepsStored) {
+  gLoadChart = std::move(inFile);
+  gLoadKeepsStored = keepsStored;
 }
-TLoadChartScope::~TLoadChartScope() { gLoadChart = std::move(previous_); }
+TLoadChartScope::~TLoadChartScope() {
+  gLoadChart = std::move(previous_);
+  gLoadKeepsStored = previousKeeps_;
+}
 
 bool FindLoadScet(const unsigned char* code, PStr& out, bool& quantity) {
   quantity = false;
   PStr wanted = code ? PStr(std::string_view(reinterpret_cast<const char*>(code + 1), code[0])) : PStr();
-  if (gLoadChart) return gLoadChart(wanted, out, quantity);
+  if (wanted.Len() > kProvCodeMax) wanted.b[0] = kProvCodeMax;
+  if (gLoadChart) {
+    if (!CanAccessScet(wanted, 0)) return false;
+    if (gLoadChart(wanted, quantity)) {
+      out = wanted;
+      return true;
+    }
+    if (!gLoadKeepsStored) return false;
+  }
   if (!GetStoredScetCode(wanted, out)) return false;
   std::unique_ptr<TScetRec> account(FindScet(out));
   quantity = account && IsQtyScet(account.get());

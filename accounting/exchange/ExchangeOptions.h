@@ -73,19 +73,22 @@ int AskEntryScets(const std::string& caption, PStr& debit, PStr& credit, bool& q
                   PStr& lastCredit);
 
 // The account an unresolved entry may name. A reader asks before its load
-// stores anything, so while it asks, the chart the load will leave answers
-// (TLoadChartScope); otherwise the stored chart. True when code names such an
-// account: out gets its code as entries keep it, quantity is set when it keeps
-// quantities.
+// stores anything, so while it asks (TLoadChartScope), the chart the load will
+// leave answers: the file's accounts, and the stored chart only when the load
+// keeps it; otherwise the stored chart. True when code names such an account
+// the user may see: out gets its code as entries keep it, quantity is set when
+// it keeps quantities.
 bool FindLoadScet(const unsigned char* code, PStr& out, bool& quantity);
-using TLoadScetLookup = std::function<bool(const PStr& code, PStr& out, bool& quantity)>;
+// inFile: whether the file holds code, and whether that account keeps quantities.
+using TLoadScetLookup = std::function<bool(const PStr& code, bool& quantity)>;
 class TLoadChartScope {
  public:
-  explicit TLoadChartScope(TLoadScetLookup lookup);
+  TLoadChartScope(TLoadScetLookup inFile, bool keepsStored);
   ~TLoadChartScope();
   TLoadChartScope(const TLoadChartScope&) = delete;
   TLoadChartScope& operator=(const TLoadChartScope&) = delete;
 
  private:
   TLoadScetLookup previous_;
+  bool previousKeeps_;
 };

@@ -611,8 +611,6 @@ class TShpLoader {
   bool ReadOp(int32_t number);
   bool ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t debit, int32_t credit, TProvRec* entry,
                     bool& quantity, PStr& lastDebit, PStr& lastCredit);
-  // The accounts the load leaves, for the account pair question.
-  bool FindLoaded(const PStr& code, PStr& out, bool& quantity) const;
 
   TPlScetTable* chart_;
   THozOpTable* ops_;
@@ -708,22 +706,6 @@ bool TShpLoader::ReadChart() {
     if (!wait.Step(i + 1)) return false;
   }
   return in_->Ok();
-}
-
-bool TShpLoader::FindLoaded(const PStr& code, PStr& out, bool& quantity) const {
-  PStr wanted = code;
-  if (wanted.Len() > kProvCodeMax) wanted.b[0] = kProvCodeMax;
-  if (!CanAccessScet(wanted, 0)) return false;
-  if (auto it = fileCodes_.find(std::string(wanted.View())); it != fileCodes_.end()) {
-    out = wanted;
-    quantity = (it->second & 0x02) != 0;
-    return true;
-  }
-  // Without replace the stored chart stays beside the file's accounts.
-  if (replace_ || !GetStoredScetCode(wanted, out)) return false;
-  std::unique_ptr<TScetRec> account(FindScet(out));
-  quantity = account && IsQtyScet(account.get());
-  return true;
 }
 
 // A sub-account whose parent is missing moves up under the nearest level the
@@ -898,9 +880,15 @@ bool TShpLoader::ReadOps() {
 bool TShpLoader::Read() {
   if (!ReadChart()) return false;
   if (!ops_) return true;
-  TLoadChartScope scope([this](const PStr& code, PStr& out, bool& quantity) {
-    return FindLoaded(code, out, quantity);
-  });
+  // The account pair question knows the chart the load leaves.
+  TLoadChartScope scope(
+      [this](const PStr& code, bool& quantity) {
+        auto it = fileCodes_.find(std::string(code.View()));
+        if (it == fileCodes_.end()) return false;
+        quantity = (it->second & 0x02) != 0;
+        return true;
+      },
+      !replace_);
   return ReadOps();
 }
 

@@ -89,8 +89,6 @@ class TOldLoader {
                     bool& quantity, PStr& lastDebit, PStr& lastCredit, bool ask);
   const TFileAccount* Find(const PStr& code) const;
   bool OldVersion() const { return version_ == TShpVersion::V10 || version_ == TShpVersion::V107; }
-  // The accounts the load leaves, for the account pair question.
-  bool FindLoaded(const PStr& code, PStr& out, bool& quantity) const;
   // A short string in 866 (with the conversion on), kept up to keep characters.
   bool Text(PStr& out, int keep, int max = 255) {
     if (!in_->Text(out, max, DosConvSwitch)) return false;
@@ -137,9 +135,14 @@ int TOldLoader::Read() {
     }
   }
   if (ops_) {
-    TLoadChartScope scope([this](const PStr& code, PStr& out, bool& quantity) {
-      return FindLoaded(code, out, quantity);
-    });
+    // The account pair question knows the chart the load leaves.
+    TLoadChartScope scope(
+        [this](const PStr& code, bool& quantity) {
+          const TFileAccount* a = Find(code);
+          if (a) quantity = (a->flags & 0x02) != 0;
+          return a != nullptr;
+        },
+        !replace_);
     if (!ReadOps()) return 1;
   }
   return in_->Ok() ? 0 : 1;
@@ -273,22 +276,6 @@ const TFileAccount* TOldLoader::Find(const PStr& code) const {
   for (const TFileAccount& a : accounts_)
     if (a.account->Code == code) return &a;
   return nullptr;
-}
-
-bool TOldLoader::FindLoaded(const PStr& code, PStr& out, bool& quantity) const {
-  PStr wanted = code;
-  if (wanted.Len() > kProvCodeMax) wanted.b[0] = kProvCodeMax;
-  if (!CanAccessScet(wanted, 0)) return false;
-  if (const TFileAccount* a = Find(wanted)) {
-    out = wanted;
-    quantity = (a->flags & 0x02) != 0;
-    return true;
-  }
-  // Without replace the stored chart stays beside the file's accounts.
-  if (replace_ || !GetStoredScetCode(wanted, out)) return false;
-  std::unique_ptr<TScetRec> account(FindScet(out));
-  quantity = account && IsQtyScet(account.get());
-  return true;
 }
 
 bool TOldLoader::ResolveSides(int32_t opNumber, int32_t entryNumber, uint16_t debit, uint16_t credit,

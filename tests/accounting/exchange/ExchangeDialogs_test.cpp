@@ -178,13 +178,7 @@ TEST(ExchangeDialogs, MergeOptionsGiveTheMode) {
 class ScetPairTest : public exchtest::ShpTest {};
 
 TEST_F(ScetPairTest, UnresolvedEntryTakesTheChosenAccount) {
-  exchtest::TBytes b;
-  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(2);
-  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
-  b.pstr("name 51").pstr("51").u16(12).u16(1).i64(0).u16(2);
-  b.u32(1).pstr("op").u16(Day(2)).pstr("").u8(0).u16(1);
-  b.u32(77).u32(2).i64(700).u16(2);
-  b.Save(Path("pair.shp"));
+  exchtest::SaveUnresolvedEntryFile(Path("pair.shp"), Day(2));
   InstallExchangeDialogs();
   TModalRecorder script({IDYES});
   DriveDialogs<TScetPairDialog>(script, [](TScetPairDialog* d) {

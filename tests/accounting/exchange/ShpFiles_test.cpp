@@ -301,13 +301,7 @@ namespace {
 // database; the question knows the chart the load leaves (the file's accounts,
 // not the stored ones it replaces), and the answer is stored.
 TEST_F(ShpBytesTest, AccountPairAskedBeforeTheLoadHoldsTheDatabase) {
-  TBytes b;
-  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(2);
-  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
-  b.pstr("name 51").pstr("51").u16(12).u16(1).i64(0).u16(2);
-  b.u32(1).pstr("op").u16(Day(2)).pstr("").u8(0).u16(1);
-  b.u32(77).u32(2).i64(700).u16(2);
-  b.Save(Path("pair.shp"));
+  SaveUnresolvedEntryFile(Path("pair.shp"), Day(2));
   static bool free;
   static std::vector<bool> known;
   free = false;

@@ -165,6 +165,18 @@ struct TBytes {
   }
 };
 
+// An 8.9 file with the accounts 50 and 51 and one entry whose debit is the
+// unknown account index 77 and whose credit is 51.
+inline void SaveUnresolvedEntryFile(const std::string& path, uint16_t day) {
+  TBytes b;
+  b.header(TShpVersion::V89).headRec(day, day, 0).u32(0).u32(2);
+  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 51").pstr("51").u16(12).u16(1).i64(0).u16(2);
+  b.u32(1).pstr("op").u16(day).pstr("").u8(0).u16(1);
+  b.u32(77).u32(2).i64(700).u16(2);
+  b.Save(path);
+}
+
 inline std::vector<uint8_t> ReadBytes(const std::string& name) {
   std::ifstream f(name, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
