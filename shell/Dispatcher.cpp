@@ -7,6 +7,7 @@
 #include "accounting/HozOp.h"
 #include "accounting/OstCache.h"
 #include "accounting/PlScet.h"
+#include "accounting/exchange/Merge.h"
 #include "accounting/exchange/commands/ExchangeCommands.h"
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
@@ -86,7 +87,8 @@ constexpr uint16_t kNotYetThere[] = {
 };
 // Commands that need an open database.
 constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
-                                      cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock};
+                                      cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock,
+                                      cm::MergeWith};
 
 template <size_t N>
 bool In(const uint16_t (&list)[N], uint16_t c) {
@@ -167,6 +169,7 @@ bool DispatchShellCommand(uint16_t c) {
       MinimizeAll();
       SaveExchangeFile(kExchangeAll, false);
       return true;
+    case cm::MergeWith: MergeFromDatabase(1); return true;
     case cm::DbOptimize: OptimizeDatabase(); return true;
     case cm::DbRefresh:
       if (TAccountingApp* app = AccountingApp()) app->RefreshSharedData();

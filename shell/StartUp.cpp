@@ -11,6 +11,8 @@
 #include "accounting/HozOp.h"
 #include "accounting/THozOpFilter.h"
 #include "accounting/ZofList.h"
+#include "accounting/exchange/ExchangeOptions.h"
+#include "accounting/exchange/dialogs/ExchangeDialogs.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
 #include "core/AppFonts.h"
@@ -96,6 +98,18 @@ void InstallDataHooks() {
   shell.BackupOnStart = [](int) { BackupOnStart(nullptr); };
   shell.UpdateMainTitle = UpdateMainTitle;
   SetDatabaseShellHooks(shell);
+  InstallExchangeDialogs();
+  // The database to merge from is chosen as the opening chooses one; the
+  // chooser's read-only box opens it read-only.
+  TExchangeHooks exchange = GetExchangeHooks();
+  exchange.AskDatabaseFolder = [](std::string& folder, bool& exclusive) {
+    std::string descFile = DescFileOfFolder(folder);
+    if (!AskDatabaseFolder(descFile, false, exclusive)) return false;
+    std::string chosen = DirPart(descFile);
+    folder = chosen.size() == 3 && chosen[1] == ':' ? chosen : StripTrailingBackslash(chosen);
+    return true;
+  };
+  SetExchangeHooks(exchange);
 }
 
 // The filter the configuration restored is the program-wide one.
