@@ -119,8 +119,6 @@ void SaveGraphDefs() {}
 void InitBuiltins() {}
 void DoneBuiltins() {}
 void LawSupportInit() {}
-void LoadAppHooks() {}
-void FreeAppHooks() {}
 void RunInitFunc() {}
 void RunDoneFunc() {}
 void LoadExtActionLists() {}

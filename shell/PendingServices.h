@@ -40,8 +40,6 @@ void SaveGraphDefs();
 void InitBuiltins();
 void DoneBuiltins();
 void LawSupportInit();
-void LoadAppHooks();            // the application event hooks
-void FreeAppHooks();
 void RunInitFunc();
 void RunDoneFunc();
 void LoadExtActionLists();

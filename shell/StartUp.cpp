@@ -15,6 +15,7 @@
 #include "accounting/exchange/dialogs/ExchangeDialogs.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
+#include "blankwin/AppHooks.h"
 #include "core/AppFonts.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"

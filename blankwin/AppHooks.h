@@ -1,0 +1,42 @@
+#pragma once
+// Application event hooks: handlers written in the blank language that follow
+// the program's changes or take the place of its dialogs. The program runs no
+// blank-language code yet, so no hook has a handler: every call answers "not
+// handled" and the program's own dialog and behaviour stand.
+#include <string>
+
+class TUiObject;
+
+enum AppHookIndex {
+  ahInitFunc = 0, ahDoneFunc = 1, ahIdleFunc = 2, ahLaunchFilter = 3, ahAcceptFile = 4,
+  ahIndicator = 5, ahAddOper = 6, ahModOper = 7, ahDelOper = 8, ahAddScet = 9,
+  ahModScet = 10, ahDelScet = 11, ahAddOperDlg = 12, ahEditOperDlg = 13, ahDelOperDlg = 14,
+  ahAddScetDlg = 15, ahEditScetDlg = 16, ahDelScetDlg = 17, ahEditOstDlg = 18, ahDelOstDlg = 19,
+  ahAddRekv = 20, ahModRekv = 21, ahDelRekv = 22, ahAddRekvDlg = 23, ahEditRekvDlg = 24,
+  ahDelRekvDlg = 25, ahAddMacro = 26, ahModMacro = 27, ahDelMacro = 28, ahAddMacroDlg = 29,
+  ahEditMacroDlg = 30, ahDelMacroDlg = 31, ahCount = 32
+};
+
+struct TAppHook {
+  int Index = 0;
+  std::string Handler;  // `["library"].function`
+};
+
+// The hook of that index when it has a handler; nil otherwise.
+const TAppHook* GetAppHook(int index);
+
+// Run the handler (with the arguments in round brackets); false when the hook
+// or its handler is missing or the line failed.
+bool CallAppHook(TUiObject* owner, const TAppHook* hook);
+bool CallAppHookArg(TUiObject* owner, const TAppHook* hook, const std::string& args);
+// Evaluate the handler as a logical question; true only when it ran and said
+// true. For a dialog hook, true means the handler did the dialog's work.
+bool AskAppHook(TUiObject* owner, const TAppHook* hook);
+bool AskAppHookArg(TUiObject* owner, const TAppHook* hook, const std::string& args);
+
+// An argument text of the "s" kind: the text in double quotes, its own
+// double quotes doubled, so that a code or name cannot end the argument.
+std::string AppHookTextArg(const std::string& text);
+
+void LoadAppHooks();
+void FreeAppHooks();
