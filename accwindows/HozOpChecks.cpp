@@ -4,6 +4,7 @@
 #include "accounting/LockDate.h"
 #include "accounting/THozOpFilter.h"
 #include "accounting/WorkPeriod.h"
+#include "blankwin/AppHooks.h"
 #include "core/MessageBox.h"
 #include "core/TItemList.h"
 #include "core/UiText.h"
@@ -120,6 +121,20 @@ bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew) 
   wait.reset();
   if (!ok) return false;
   InvalidateView(HozOpDb);
+  AskOperHook(owner, isNew ? ahAddOper : ahModOper, op, true);
   NotifyHozOpsChanged();
   return true;
+}
+
+bool HasOperHook(int hook) { return GetAppHook(hook) != nullptr; }
+
+bool AskOperHook(TUiObject* owner, int hook, THozOpRec* op, bool tell) {
+  const TAppHook* handler = GetAppHook(hook);
+  if (!handler) return false;
+  if (tell) {
+    if (op) CallAppHookArg(owner, handler, HozOpPositionText(op));
+    else CallAppHook(owner, handler);
+    return true;
+  }
+  return op ? AskAppHookArg(owner, handler, HozOpPositionText(op)) : AskAppHook(owner, handler);
 }

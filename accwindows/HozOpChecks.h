@@ -32,6 +32,14 @@ std::string HozOpPositionText(THozOpRec* op);
 THozOpRec* ReReadHozOpLocked(TUiObject* owner, int32_t id);
 // Every store of an operation passes here: the date checks (the new date; for
 // a stored operation also its stored date), then the write under the wait
-// window (appended at the end of its date when new), then the notice. False
-// leaves the caller's window open; the reason has been shown.
+// window (appended at the end of its date when new), the AddOper or ModOper
+// hook, then the notice. False leaves the caller's window open; the reason has
+// been shown.
 bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew);
+
+// The operation hooks (blankwin/AppHooks.h): false when the hook has no
+// handler. With an operation its journal position is the argument. tell runs
+// the handler and answers true; otherwise the handler is asked, and a dialog
+// hook's true means it did the work in place of the program's own dialog.
+bool AskOperHook(TUiObject* owner, int hook, THozOpRec* op, bool tell = false);
+bool HasOperHook(int hook);

@@ -207,6 +207,11 @@ bool WriteHozOpFilter(TDataStream& s, const THozOpFilterFile& file) {
   return StreamWritePStrOk(s, PStr(file.folder).b) && StreamWritePStrOk(s, PStr(name).b);
 }
 
+bool HozOpViewOnlyFilter(bool& viewOnly) {
+  viewOnly = HozOpDb && IsFilterActive(HozOpDb) && !(HozOpFilter && HozOpFilter->IsOn());
+  return true;
+}
+
 void InstallHozOpFilterHooks() {
   static THozOpRecordFilter filter;
   THozOpHooks hooks;

@@ -35,5 +35,10 @@ bool LoadHozOpFilter(THozOpFilter& filter, TDataStream& stream, int version, THo
 // The version 7 form; true when the stream stays sound.
 bool WriteHozOpFilter(TDataStream& stream, const THozOpFilterFile& file);
 
+// viewOnly: the operations table has its filter view open while HozOpFilter
+// does not act on reports, so readers of operations by number read the whole
+// table. Always true.
+bool HozOpViewOnlyFilter(bool& viewOnly);
+
 // The journal's record-by-record filter tests operations with HozOpFilter.
 void InstallHozOpFilterHooks();

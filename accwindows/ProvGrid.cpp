@@ -11,10 +11,12 @@
 #include "accwindows/JournalSettings.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ProvDialog.h"
+#include "blankwin/AppHooks.h"
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "database/Users.h"
+#include "tables/LawSupportGrid.h"
 
 using trw::UiText;
 
@@ -33,6 +35,28 @@ std::string Money(Kopecks k) {
 }
 
 }  // namespace
+
+uint32_t EntryCodeColour(const TScetRec* account, uint32_t colour) {
+  if (colour) return colour;
+  if (!account) return kCellWarning;
+  return IsAnalyticScet(account) ? kCellGreen : 0;
+}
+
+bool EntryQtyUnit(TScetRec* debit, TScetRec* credit, PStr& unit) {
+  double price = 0;
+  bool fixed = false;
+  PStr fixedCode;
+  if (debit && credit && GetProvQtyInfo(debit, credit, unit, price, fixed, fixedCode)) return true;
+  TScetRec* one = debit && IsQtyScet(debit) ? debit : credit && IsQtyScet(credit) ? credit : nullptr;
+  if (!one) return false;
+  unit = one->Unit;
+  return true;
+}
+
+// The accounting texts' tag bits are the grid's right and red.
+uint32_t GridTagOf(const TTaggedStrNode* cell, uint32_t colour) {
+  return colour | kCellRight | ((uint32_t(cell->Tag) & kCellNegative) ? kCellWarning : 0);
+}
 
 TProvGrid::TProvGrid(TUiObject* parent, THozOpGrid* owner, THozOpRec* op)
     : TCollectionGrid(parent, uint16_t(kGridOptions | (owner ? 0 : kGridNoFirstRefresh))), OwnerGrid(owner), Op(op) {
@@ -120,31 +144,12 @@ TTaggedStrNode* TProvGrid::GetRowCells(int32_t row) {
   uint32_t colour = IsProvSwitchedOff(e) ? kCellEmphasised : 0;
   if (Op && !CanAccessWorkPlace(Op->WorkPlace, 1)) colour = kCellGrey;
   std::unique_ptr<TScetRec> debit(FindScetIfAny(e->Debit.b)), credit(FindScetIfAny(e->Credit.b));
-  auto codeColour = [&](TScetRec* a) -> uint32_t {
-    if (colour) return colour;
-    if (!a) return kCellWarning;
-    return IsAnalyticScet(a) ? kCellGreen : 0;
-  };
-  Add(chain, std::string(e->Debit.View()), codeColour(debit.get()));
-  Add(chain, std::string(e->Credit.View()), codeColour(credit.get()));
+  Add(chain, std::string(e->Debit.View()), EntryCodeColour(debit.get(), colour));
+  Add(chain, std::string(e->Credit.View()), EntryCodeColour(credit.get(), colour));
   PStr unit;
-  double price = 0;
-  bool fixed = false;
-  PStr fixedCode;
-  bool quantities = debit && credit && GetProvQtyInfo(debit.get(), credit.get(), unit, price, fixed, fixedCode);
-  if (!quantities) {
-    TScetRec* one = debit && IsQtyScet(debit.get()) ? debit.get() : credit && IsQtyScet(credit.get()) ? credit.get() : nullptr;
-    if (one) {
-      quantities = true;
-      unit = one->Unit;
-    }
-  }
-  if (quantities && (e->Sum != 0 || e->Qty != 0)) {
-    TTaggedStrNode* cell = QtyPriceCell(unit.b, 0, nullptr, e->Qty, e->Sum);
-    if (cell) {
-      uint32_t tag = uint32_t(cell->Tag);
-      // The accounting texts' tag bits are the grid's right and red.
-      cell->Tag = int32_t(colour | kCellRight | ((tag & kCellNegative) ? kCellWarning : 0));
+  if (EntryQtyUnit(debit.get(), credit.get(), unit) && (e->Sum != 0 || e->Qty != 0)) {
+    if (TTaggedStrNode* cell = QtyPriceCell(unit.b, 0, nullptr, e->Qty, e->Sum)) {
+      cell->Tag = int32_t(GridTagOf(cell, colour));
       ListAppend(chain, cell);
     }
   } else {
@@ -193,6 +198,7 @@ bool TProvGrid::IsCommandEnabled(unsigned command) {
     case CmdInsertRow:
     case CmdOpenRow: return Op && !ReadOnly;
     case CmdDeleteSelection: return Op && !ReadOnly && EntryCount() > 0 && CanCopy();
+    case CmdLawSupportContext: return true;
   }
   return TCollectionGrid::IsCommandEnabled(command);
 }
@@ -206,14 +212,21 @@ void TProvGrid::DoCommand(uint16_t& command) {
     case CmdDeleteSelection: DeleteEntries(); break;
     case CmdEntriesChanged: EntriesChanged(); break;
     case NoticeHozOpsChanged: Refresh(); break;
+    case CmdLawSupportContext: LawSupportGridCall(this); break;
     default: TCollectionGrid::DoCommand(command); return;
   }
   command = 0;
 }
 
+// In the journal a change of the entries passes the operation's date check,
+// and the operation's dialog hook may take it over.
+bool TProvGrid::MayChangeEntries() {
+  if (!InJournal()) return true;
+  return CheckHozOpDate(this, Op->Date) && !AskOperHook(this, ahEditOperDlg, Op);
+}
+
 void TProvGrid::EditEntry(bool add) {
-  if (!Op || ReadOnly) return;
-  if (InJournal() && !CheckHozOpDate(this, Op->Date)) return;
+  if (!Op || ReadOnly || !MayChangeEntries()) return;
   RunProvDialog(this, add);
   if (Window) SetFocus(Window);
 }
@@ -221,8 +234,7 @@ void TProvGrid::EditEntry(bool add) {
 // In the journal the operation is read again under its edit lock, and the rows
 // are removed from that copy only when it still is what the pane shows.
 void TProvGrid::DeleteEntries() {
-  if (!Op || ReadOnly || EntryCount() == 0) return;
-  if (InJournal() && !CheckHozOpDate(this, Op->Date)) return;
+  if (!Op || ReadOnly || EntryCount() == 0 || !MayChangeEntries()) return;
   RECT block;
   GetBlockRect(block);
   int32_t top = HasBlock() ? block.top : CurrentRow, bottom = HasBlock() ? block.bottom : CurrentRow;

@@ -11,6 +11,7 @@
 class THozOpGrid;
 class THozOpRec;
 class TProvRec;
+class TScetRec;
 
 constexpr uint16_t CmdEntriesChanged = 50005;
 
@@ -50,6 +51,15 @@ class TProvGrid : public TCollectionGrid {
   void EntriesChanged();
 
  private:
+  bool MayChangeEntries();
   void EditEntry(bool add);
   void DeleteEntries();
 };
+
+// An entry's account code cell: red when the chart lacks the account, green
+// for an analytics account; the colour of the row wins.
+uint32_t EntryCodeColour(const TScetRec* account, uint32_t colour);
+// The unit of an entry between the two accounts when either keeps quantities.
+bool EntryQtyUnit(TScetRec* debit, TScetRec* credit, PStr& unit);
+// A quantity or sum cell of the accounting texts tagged for the grid.
+uint32_t GridTagOf(const TTaggedStrNode* cell, uint32_t colour);
