@@ -149,7 +149,15 @@ struct TConfigImage {
 bool LoadFilter(TConfigImage& image, TDataStream& s, int version) {
   if (!gMakers.NewFilter || !gMakers.LoadFilter) return false;
   image.filter.reset(gMakers.NewFilter());
-  return image.filter && gMakers.LoadFilter(image.filter.get(), s, version);
+  if (!image.filter || !gMakers.LoadFilter(image.filter.get(), s, version)) return false;
+  // The newer stream names the filters folder and the filter's own file: the
+  // file is read by that name and written back under it.
+  std::string folder, file;
+  if (version >= 7 && gMakers.FilterNames && gMakers.FilterNames(image.filter.get(), folder, file)) {
+    if (!folder.empty()) image.folders.filtersDir = folder;
+    if (!file.empty()) image.settings.FilterFile = file;
+  }
+  return true;
 }
 
 std::string FilterFilePath(const TConfigSettings& settings) {

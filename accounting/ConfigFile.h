@@ -42,6 +42,9 @@ struct TConfigObjectMakers {
   std::string (*FilterFileName)(std::string_view name) = nullptr;
   bool (*LoadFilterFile)(const std::string& file, TBaseObj* filter) = nullptr;
   bool (*SaveFilterFile)(const std::string& file, TBaseObj* filter) = nullptr;
+  // The filters folder setting and the filter file name a stream of version 7
+  // or later named; false when the filter keeps none.
+  bool (*FilterNames)(TBaseObj* filter, std::string& folder, std::string& file) = nullptr;
   // A form of a kind with its defaults; a form from its stream form (nil on failure).
   TBaseObj* (*NewForm)(int kind) = nullptr;
   TBaseObj* (*LoadForm)(TDataStream& stream, int version) = nullptr;

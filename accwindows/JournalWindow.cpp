@@ -14,6 +14,7 @@
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/JournalSettings.h"
 #include "accwindows/ProvGrid.h"
+#include "blankwin/AppHooks.h"
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
@@ -57,6 +58,7 @@ bool ExtraColumnWanted() {
 
 THozOpGrid::THozOpGrid(TUiObject* parent) : TLevelCollectionGrid(parent, kGridOptions) {
   HelpContext = kJournalHelp;
+  ListMode = (JournalDisplayFlags() & jfListMode) != 0;
 }
 
 bool THozOpGrid::GetSettingsSection(PStr& section) {
@@ -64,17 +66,25 @@ bool THozOpGrid::GetSettingsSection(PStr& section) {
   return true;
 }
 
-int32_t THozOpGrid::RowCount() { return HozOpDb && !DataUnavailable ? GetViewCount(HozOpDb) : 0; }
+int32_t THozOpGrid::RowCount() {
+  if (!HozOpDb || DataUnavailable) return 0;
+  return ListMode ? SecondViewCount(HozOpDb) : GetViewCount(HozOpDb);
+}
 
 TDbTable* THozOpGrid::GetRecordSource() { return HozOpDb; }
 
 void* THozOpGrid::GetItem(int32_t, int32_t row, int32_t) {
   if (!HozOpDb || row < 0 || row >= RowCount()) return nullptr;
+  if (ListMode) {
+    int32_t id = OperationIdAt(row);
+    return id >= 0 ? HozOpDb->FindByKey(id, 0) : nullptr;
+  }
   return GetRecordAt(HozOpDb, row, 0);
 }
 
+// In list mode rows are entries: no row stands for an operation.
 int32_t THozOpGrid::GetRowRecordId(int32_t row) {
-  if (DataUnavailable || !HozOpDb || row < 0 || row >= RowCount()) return -1;
+  if (ListMode || DataUnavailable || !HozOpDb || row < 0 || row >= RowCount()) return -1;
   return ViewKeyAt(HozOpDb, row);
 }
 
@@ -90,14 +100,14 @@ int32_t THozOpGrid::FindRowOfRecordId(int32_t id) {
 
 uint16_t THozOpGrid::GetRowLayout() {
   uint16_t flags = JournalDisplayFlags();
-  int lines = (flags & (jfDocument | jfWorkPlace)) || TwoLineSum ? 2 : 1;
+  int lines = ListMode ? 3 : (flags & (jfDocument | jfWorkPlace)) || TwoLineSum ? 2 : 1;
   return uint16_t(1 | (lines << 8));
 }
 
 bool THozOpGrid::OpenData() {
   if (!HozOpDb) return false;
   uint16_t flags = JournalDisplayFlags();
-  KeepOnFilterChange = (flags & jfKeepOnFilter) != 0;
+  KeepOnFilterChange = (flags & jfKeepOnFilter) != 0 && !ListMode;
   ExtraColumn = ExtraColumnWanted();
   SumColumn = (flags & jfFirstSum) != 0;
   TwoLineSum = SumColumn && (flags & jfAllSum);
@@ -120,6 +130,8 @@ bool THozOpGrid::OpenData() {
   ExtraWidth = widest + 6;
   UuidWidth = 32 * CharSize().cx;
   SumWidth = 12 * CharSize().cx;
+  AccountWidth = 15 * CharSize().cx;
+  if (ListMode && !OpenListQuery()) ListMode = false;
   return TLevelCollectionGrid::OpenData();
 }
 
@@ -129,11 +141,13 @@ TTaggedStrNode* THozOpGrid::GetRowCells(int32_t row) {
     Add(chain, UiText(14219), 7);
     Add(chain, UiText(14220), 10 | kCellCentre);
     Add(chain, UiText(14222), 50 | kCellCentre | kCellStretch);
-    if (SumColumn) Add(chain, UiText(14228), uint32_t(SumWidth) | kCellPixels | kCellCentre);
+    if (ListMode) ListHeaderCells(chain);
+    else if (SumColumn) Add(chain, UiText(14228), uint32_t(SumWidth) | kCellPixels | kCellCentre);
     if (UuidColumn) Add(chain, std::string("UUID"), uint32_t(UuidWidth) | kCellPixels | kCellCentre);
     if (ExtraColumn) Add(chain, UiText(14926), uint32_t(ExtraWidth) | kCellPixels | kCellCentre);
     return chain;
   }
+  if (ListMode) return ListRowCells(row);
   std::unique_ptr<TDbRecord> record(HozOpDb ? GetRecordAt(HozOpDb, row, kReadNoEntries) : nullptr);
   auto op = dynamic_cast<THozOpRec*>(record.get());
   if (!op) {
@@ -223,6 +237,7 @@ THozOpRec* THozOpGrid::ReadCurrent() {
 }
 
 void THozOpGrid::GoToOperation(int32_t id) {
+  if (ListMode) return;  // rows are entries: the place stays
   RememberedId = id;
   int32_t row = FindRowOfRecordId(id);
   if (row >= 0) MoveTo(CurrentColumn, row);
@@ -251,6 +266,7 @@ bool THozOpGrid::IsCommandEnabled(unsigned command) {
     case CmdOpenRow: return true;
     case CmdInsertRow: return !Filtered;
     case CmdDeleteSelection: return CanCopy() && HasCurrentRow();
+    case CmdReplace: return SearchColumn == 1 || SearchColumn == 2 || (ListMode && (SearchColumn == 3 || SearchColumn == 4));
   }
   return TLevelCollectionGrid::IsCommandEnabled(command);
 }
@@ -291,7 +307,7 @@ void THozOpGrid::HandleKeyDown(TUiMessage& m) {
 }
 
 bool THozOpGrid::FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row) {
-  if (state.Column != 0 || (HozOpDb && IsFilterActive(HozOpDb)))
+  if (state.Column != 0 || ListMode || (HozOpDb && IsFilterActive(HozOpDb)))
     return TLevelCollectionGrid::FindSearchRow(text, state, row);
   std::string_view digits = text.View();
   if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
@@ -302,29 +318,41 @@ bool THozOpGrid::FindSearchRow(const PStr& text, TGridSearchState& state, int32_
   return true;
 }
 
+bool ReplaceAllIn(const std::string& value, std::string_view find, std::string_view replacement, bool ignoreCase,
+                  std::string& out) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = char(CharUpper1251(uint8_t(c)));
+    return s;
+  };
+  std::string probe = ignoreCase ? upper(value) : value;
+  std::string wanted = ignoreCase ? upper(std::string(find)) : std::string(find);
+  out.clear();
+  size_t at = 0, hit;
+  bool any = false;
+  while (!wanted.empty() && (hit = probe.find(wanted, at)) != std::string::npos) {
+    out += value.substr(at, hit - at);
+    out += replacement;
+    at = hit + wanted.size();
+    any = true;
+  }
+  out += value.substr(at);
+  return any;
+}
+
 // Every replacement stores the operation read afresh under its edit lock and
 // passes the date checks of every store.
 bool THozOpGrid::ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) {
-  if ((SearchColumn != 1 && SearchColumn != 2) || text.Len() == 0 || !HasCurrentRow()) return false;
-  std::unique_ptr<THozOpRec> op(ReReadHozOpLocked(this, GetRowRecordId(CurrentRow)));
+  if (text.Len() == 0 || !HasCurrentRow()) return false;
+  if (ListMode && (SearchColumn == 3 || SearchColumn == 4)) return ReplaceInEntryAccount(text, replacement, ignoreCase);
+  if (SearchColumn != 1 && SearchColumn != 2) return false;
+  std::unique_ptr<THozOpRec> op(ReReadHozOpLocked(this, OperationIdAt(CurrentRow)));
   if (!op) return false;
   PStr value;
   if (SearchColumn == 1) GetDocumentText(op.get(), value);
   else PStrFromHeap(op->Content, value);
-  std::string v(value.View()), find(text.View()), out;
-  std::string probe = v;
-  if (ignoreCase)
-    for (char& c : probe) c = char(CharUpper1251(uint8_t(c)));
-  size_t at = 0, hit;
-  bool any = false;
-  while ((hit = probe.find(find, at)) != std::string::npos) {
-    out += v.substr(at, hit - at);
-    out += std::string(replacement.View());
-    at = hit + find.size();
-    any = true;
-  }
-  if (!any) return true;  // nothing here: go on
-  out += v.substr(at);
+  std::string out;
+  if (!ReplaceAllIn(std::string(value.View()), text.View(), replacement.View(), ignoreCase, out))
+    return true;  // nothing here: go on
   if (out.size() > 255) out.resize(255);
   if (SearchColumn == 1) SetDocumentText(op.get(), PStr(out).b);
   else SetHeapPStr(op->Content, out.empty() ? nullptr : PStr(out).b);
@@ -342,9 +370,20 @@ void THozOpGrid::EndReplace(bool changed) {
 
 void THozOpGrid::AddOperation() { EditOperation(true); }
 
+bool THozOpGrid::AskDeleteOperation(THozOpRec* op) {
+  PStr pattern, content, text;
+  PStrFromResId(14246, pattern);
+  PStrFromHeap(op->Content, content);
+  FormatPStr1(pattern.b, content.b, text);
+  return AskYesNo(this, text.View(), kMbConfirm);
+}
+
+// A dialog hook that answers true did the work in place of the dialog.
 void THozOpGrid::EditOperation(bool add) {
   std::unique_ptr<THozOpRec> current(add ? nullptr : ReadCurrent());
   if (!current) add = true;
+  if (add ? AskOperHook(this, ahAddOperDlg, nullptr, false) : AskOperHook(this, ahEditOperDlg, current.get(), false))
+    return;
   RunHozOpDialog(this, add);
   if (Window) SetFocus(Window);
 }
@@ -353,9 +392,11 @@ void THozOpGrid::EditOperation(bool add) {
 // edit-lock and date checks before any is deleted.
 void THozOpGrid::DeleteOperations() {
   if (!HozOpDb || !HasCurrentRow()) return;
+  // In list mode the current operation alone.
   RECT block;
   GetBlockRect(block);
-  int32_t top = HasBlock() ? block.top : CurrentRow, bottom = HasBlock() ? block.bottom : CurrentRow;
+  bool useBlock = HasBlock() && !ListMode;
+  int32_t top = useBlock ? block.top : CurrentRow, bottom = useBlock ? block.bottom : CurrentRow;
   bottom = std::min(bottom, RowCount() - 1);
   int32_t count = bottom - top + 1;
   if (count <= 0) return;
@@ -367,7 +408,7 @@ void THozOpGrid::DeleteOperations() {
   }
   std::vector<std::unique_ptr<THozOpRec>> ops;
   for (int32_t row = top; row <= bottom; ++row) {
-    int32_t id = GetRowRecordId(row);
+    int32_t id = OperationIdAt(row);
     std::unique_ptr<TDbRecord> record(id >= 0 ? HozOpDb->FindByKey(id, 0) : nullptr);
     auto op = dynamic_cast<THozOpRec*>(record.get());
     if (!op) return;
@@ -379,18 +420,18 @@ void THozOpGrid::DeleteOperations() {
     }
     if (!LockRecordOrReport(op, this, 1) || !CheckHozOpDeleteDate(this, op->Date)) return;
   }
-  if (count == 1) {
-    PStr pattern, content, text;
-    PStrFromResId(14246, pattern);
-    PStrFromHeap(ops[0]->Content, content);
-    FormatPStr1(pattern.b, content.b, text);
-    if (!AskYesNo(this, text.View(), kMbConfirm)) return;
-  }
+  // Operations the DelOperDlg hook takes are left to it; DelOper hears of the
+  // others before any is deleted.
+  std::vector<THozOpRec*> mine;
+  for (auto& op : ops)
+    if (!AskOperHook(this, ahDelOperDlg, op.get(), false)) mine.push_back(op.get());
+  if (count == 1 && mine.size() == 1 && !AskDeleteOperation(mine[0])) return;
+  for (THozOpRec* op : mine) AskOperHook(this, ahDelOper, op, true);
   std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(count, 14260, 0));
   bool any = false;
   BeginFilterUpdate(HozOpDb);
-  for (auto& op : ops) {
-    if (DeleteHozOp(HozOpDb, op.get(), false)) any = true;
+  for (THozOpRec* op : mine) {
+    if (DeleteHozOp(HozOpDb, op, false)) any = true;
     else break;
   }
   EndFilterUpdate(HozOpDb);

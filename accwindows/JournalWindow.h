@@ -4,6 +4,9 @@
 // read from the operations table's view by position, only those shown, so a
 // journal of any size opens and scrolls at the same cost.
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/Dates.h"
 #include "tables/TCollectionGrid.h"
@@ -11,6 +14,7 @@
 
 class THozOpRec;
 class TProvGrid;
+class TProvRec;
 class TUiObject;
 
 constexpr uint16_t kJournalWindowKind = 78;
@@ -19,11 +23,14 @@ constexpr unsigned CmdOpenJournal = 12101;
 class THozOpGrid : public TLevelCollectionGrid {
  public:
   TProvGrid* EntriesGrid = nullptr;  // the lower pane's; nil when none
+  // The rows are the entries of all operations, each with its operation. Taken
+  // from the settings when the window is made; off for good when its query fails.
+  bool ListMode = false;
   bool ExtraColumn = false, SumColumn = false, TwoLineSum = false, UuidColumn = false;
   bool Filtered = false;
   bool KeepOnFilterChange = false, FilterChangePending = false;
   DayNum FirstDate = 0, LastDate = 0;
-  int32_t ExtraWidth = 0, SumWidth = 0, UuidWidth = 0;
+  int32_t ExtraWidth = 0, SumWidth = 0, UuidWidth = 0, AccountWidth = 0;
 
   explicit THozOpGrid(TUiObject* parent);
 
@@ -50,6 +57,17 @@ class THozOpGrid : public TLevelCollectionGrid {
   TDbTable* GetRecordSource() override;
   int32_t GetRowRecordId(int32_t row) override;
   int32_t FindRowOfRecordId(int32_t id) override;
+  int32_t GetColumnKind(int32_t column) override;
+  int32_t GetCellNumbers(int32_t column, int32_t row, long double values[2]) override;
+  void GetCellHint(int32_t row, int32_t column, PStr& text, int32_t line) override;
+  bool WantsCellHints() override { return ListMode; }
+
+  // The identifier of the row's operation (in list mode the operation of the
+  // row's entry); -1 for none.
+  int32_t OperationIdAt(int32_t row);
+  // The row may change its operation in the row: always outside list mode, in
+  // list mode only the row of the operation's first entry.
+  bool IsOperationRow(int32_t row);
 
   // The current operation read afresh; nil without one. The caller frees it.
   THozOpRec* ReadCurrent();
@@ -59,11 +77,32 @@ class THozOpGrid : public TLevelCollectionGrid {
   void AddOperation();
   void EditOperation(bool add);
   void DeleteOperations();
+  // "Удалить хозяйственную операцию" with its content.
+  bool AskDeleteOperation(THozOpRec* op);
 
  private:
   int32_t lastEntriesRow_ = -2;
   void FollowWithEntries();
+
+  // List mode (JournalListMode.cpp).
+  struct TListRow {
+    int32_t opId = -1, entryId = -1;
+  };
+  std::shared_ptr<THozOpRec> listOp_;  // the operation the last list row read
+  bool OpenListQuery();
+  bool ListRowAt(int32_t row, TListRow& r);
+  THozOpRec* ListOperation(int32_t id);
+  // The row's entry within the operation the grid keeps; nil when unreadable.
+  TProvRec* ListEntryAt(int32_t row, THozOpRec*& op, int32_t& index);
+  void ListHeaderCells(TTaggedStrNode*& chain);
+  TTaggedStrNode* ListRowCells(int32_t row);
+  bool ReplaceInEntryAccount(const PStr& text, const PStr& replacement, bool ignoreCase);
 };
+
+// Every occurrence of find in value replaced (case ignored in 1251 when asked);
+// false when there is none.
+bool ReplaceAllIn(const std::string& value, std::string_view find, std::string_view replacement, bool ignoreCase,
+                  std::string& out);
 
 class TJournalFrame : public TSplitTableFrame {
  public:

@@ -65,6 +65,12 @@ TConfigObjectMakers PendingConfigObjectMakers() {
     auto* filter = static_cast<TProgramOpFilter*>(f);
     return LoadHozOpFilter(*filter, s, version, filter->File);
   };
+  m.FilterNames = [](TBaseObj* f, std::string& folder, std::string& file) {
+    auto* filter = static_cast<TProgramOpFilter*>(f);
+    folder = filter->File.folder;
+    file = filter->File.fileName;
+    return true;
+  };
   m.FilterOn = [](TBaseObj* f) { return static_cast<TProgramOpFilter*>(f)->IsEnabled(); };
   m.SwitchFilter = [](TBaseObj* f, bool on) {
     auto* filter = static_cast<TProgramOpFilter*>(f);
