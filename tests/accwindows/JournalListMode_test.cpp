@@ -78,6 +78,24 @@ TEST_F(ListModeTest, EveryEntryIsARowAndItsOperationShowsOnTheFirst) {
   EXPECT_EQ(CellOf(journal, 5, 0), "100.00");
 }
 
+TEST_F(ListModeTest, AQuantityEntryShowsItsQuantityAndPriceUnderItsSum) {
+  TScetRec* goods = NewScetRec(PStr("41"), 1 | sfQuantity, PStr("goods"));
+  goods->Unit = PStr("кг"_ru);
+  ASSERT_EQ(PlScetDb->Insert(goods), 0);
+  delete goods;
+  TwoOperations();
+  Append(Day(4), {{"41", "60", 12000, 0, 3}}, "goods");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  ASSERT_EQ(journal->RowCount(), 4);
+  const std::string sum = CellOf(journal, 5, 3);
+  EXPECT_EQ(sum.substr(0, 7), "120.00\r") << sum;
+  EXPECT_NE(sum.find("кг"_ru), std::string::npos) << sum;
+  EXPECT_NE(sum.find("40"), std::string::npos) << sum;  // the price
+  SaveScreenShot("journal_list_quantity", WindowRect(frame->Window));
+}
+
 TEST_F(ListModeTest, DeleteTakesTheOperationOfTheRowAfterTheQuestion) {
   TwoOperations();
   TJournalFrame* frame = Open();
