@@ -8,6 +8,7 @@
 #include "JournalFixture.h"
 
 #include "accounting/PlScet.h"
+#include "accounting/THozOpFilter.h"
 #include "accwindows/HozOpChecks.h"
 #include "tables/LawSupportGrid.h"
 #include "tables/TDdeTableGrid.h"
@@ -94,6 +95,45 @@ TEST_F(ListModeTest, AQuantityEntryShowsItsQuantityAndPriceUnderItsSum) {
   EXPECT_NE(sum.find("кг"_ru), std::string::npos) << sum;
   EXPECT_NE(sum.find("40"), std::string::npos) << sum;  // the price
   SaveScreenShot("journal_list_quantity", WindowRect(frame->Window));
+}
+
+TEST_F(ListModeTest, FilteredItListsTheEntriesOfThePassingOperationsOrFallsBackToOperations) {
+  TwoOperations();
+  THozOpFilter filter;
+  filter.Flags = hfEnabled | hfReports;
+  filter.ContentPattern = PStr("first");
+  HozOpFilter = &filter;
+  struct Reset {
+    ~Reset() { HozOpFilter = nullptr; }
+  } reset;
+  ASSERT_TRUE(PrepareFilter(HozOpDb));
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  ASSERT_TRUE(journal->ListMode);
+  ASSERT_EQ(journal->RowCount(), 2);
+  EXPECT_EQ(Row(journal, 0), (Cells{"1", "first", "60", "51", "100.00"}));
+  EXPECT_EQ(Row(journal, 1), (Cells{"", "", "62", "50", "-25.00"}));
+  EXPECT_NE(StatusOf(journal).find("Отфильтровано"_ru), std::string::npos);
+
+  // Filtered record by record there is no result to join: the journal shows
+  // the operations that pass rather than every entry.
+  Script s;
+  filter.Flags |= hfInvert;
+  filter.DebitPattern = PStr("01");
+  filter.ContentPattern = PStr("*");
+  ASSERT_TRUE(PrepareFilter(HozOpDb));
+  journal->Refresh();
+  EXPECT_FALSE(journal->ListMode);
+  ASSERT_EQ(journal->RowCount(), 1);
+  EXPECT_EQ(CellOf(journal, 2, 0), "first");
+  // Once off, list mode stays off for the window.
+  filter.Flags = hfEnabled | hfReports;
+  filter.DebitPattern = PStr("*");
+  ASSERT_TRUE(PrepareFilter(HozOpDb));
+  journal->Refresh();
+  EXPECT_FALSE(journal->ListMode);
+  EXPECT_EQ(journal->RowCount(), 2);
 }
 
 TEST_F(ListModeTest, DeleteTakesTheOperationOfTheRowAfterTheQuestion) {
