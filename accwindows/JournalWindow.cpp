@@ -147,6 +147,7 @@ TTaggedStrNode* THozOpGrid::GetRowCells(int32_t row) {
     if (ExtraColumn) Add(chain, UiText(14926), uint32_t(ExtraWidth) | kCellPixels | kCellCentre);
     return chain;
   }
+  if (BulkBusy) return nullptr;
   if (ListMode) return ListRowCells(row);
   std::unique_ptr<TDbRecord> record(HozOpDb ? GetRecordAt(HozOpDb, row, kReadNoEntries) : nullptr);
   auto op = dynamic_cast<THozOpRec*>(record.get());
@@ -429,12 +430,14 @@ void THozOpGrid::DeleteOperations() {
   for (THozOpRec* op : mine) AskOperHook(this, ahDelOper, op, true);
   std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(count, 14260, 0));
   bool any = false;
+  BulkBusy = true;
   BeginFilterUpdate(HozOpDb);
   for (THozOpRec* op : mine) {
     if (DeleteHozOp(HozOpDb, op, false)) any = true;
     else break;
   }
   EndFilterUpdate(HozOpDb);
+  BulkBusy = false;
   InvalidateView(HozOpDb);
   wait.reset();
   ClearBlock();

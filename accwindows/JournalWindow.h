@@ -29,6 +29,7 @@ class THozOpGrid : public TLevelCollectionGrid {
   bool ExtraColumn = false, SumColumn = false, TwoLineSum = false, UuidColumn = false;
   bool Filtered = false;
   bool KeepOnFilterChange = false, FilterChangePending = false;
+  bool BulkBusy = false;  // a bulk deletion runs: rows are not built meanwhile
   DayNum FirstDate = 0, LastDate = 0;
   int32_t ExtraWidth = 0, SumWidth = 0, UuidWidth = 0, AccountWidth = 0;
 
