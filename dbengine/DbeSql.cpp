@@ -11,81 +11,14 @@
 #include <cstring>
 
 #include "dbengine/DbeInternal.h"
+#include "dbengine/SqlTokens.h"
 #include "sqlite3.h"
 
 namespace trw::dbe {
 
 namespace {
 
-enum class Tok { Word, QIdent, Str, Num, Punct, End };
-struct Token {
-  Tok kind;
-  std::string text;   // without quotes for QIdent and Str
-  bool space = false;  // whitespace before it in the source
-};
-
-bool IsWordChar(unsigned char ch) { return ch == '_' || isalnum(ch) || ch >= 0x80 || ch == '$' || ch == '#'; }
-
-bool Tokenize(const std::string& sql, std::vector<Token>* out) {
-  size_t i = 0, n = sql.size();
-  while (i < n) {
-    bool space = false;
-    while (i < n && isspace((unsigned char)sql[i])) i++, space = true;
-    if (i >= n) break;
-    char ch = sql[i];
-    Token t{Tok::Punct, "", space};
-    if (ch == '"' || ch == '\'') {
-      t.kind = ch == '"' ? Tok::QIdent : Tok::Str;
-      size_t j = i + 1;
-      for (;; j++) {
-        if (j >= n) return false;
-        if (sql[j] == ch) {
-          if (j + 1 < n && sql[j + 1] == ch) { t.text += ch; j++; continue; }
-          break;
-        }
-        t.text += sql[j];
-      }
-      i = j + 1;
-    } else if (isdigit((unsigned char)ch) || (ch == '.' && i + 1 < n && isdigit((unsigned char)sql[i + 1]))) {
-      t.kind = Tok::Num;
-      size_t j = i;
-      while (j < n && (isdigit((unsigned char)sql[j]) || sql[j] == '.')) j++;
-      if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
-        j++;
-        if (j < n && (sql[j] == '+' || sql[j] == '-')) j++;
-        while (j < n && isdigit((unsigned char)sql[j])) j++;
-      }
-      t.text = sql.substr(i, j - i);
-      i = j;
-    } else if (IsWordChar((unsigned char)ch)) {
-      t.kind = Tok::Word;
-      size_t j = i;
-      while (j < n && IsWordChar((unsigned char)sql[j])) j++;
-      t.text = sql.substr(i, j - i);
-      i = j;
-    } else {
-      static const char* kTwo[] = {"||", "!=", "<>", "<=", ">=", "=="};
-      t.text = std::string(1, ch);
-      for (const char* two : kTwo)
-        if (i + 1 < n && sql[i] == two[0] && sql[i + 1] == two[1]) t.text = two;
-      i += t.text.size();
-    }
-    out->push_back(t);
-  }
-  out->push_back(Token{Tok::End, "", false});
-  return true;
-}
-
-std::string U(const Token& t) { return t.kind == Tok::Word ? Upper(t.text) : std::string(); }
-
-bool IsClauseWord(const std::string& w) {
-  static const char* kWords[] = {"WHERE", "GROUP", "ORDER", "HAVING", "JOIN", "INNER", "LEFT", "RIGHT", "OUTER",
-                                 "FULL",  "CROSS", "ON",    "SET",    "VALUES", "UNION", "LIMIT", "SELECT", "USING",
-                                 "NATURAL", "EXCEPT", "INTERSECT"};
-  for (const char* k : kWords)
-    if (w == k) return true;
-  return false;
-}
+using namespace trw::sqltok;
 
 std::string SqlString(const std::string& text) { return Quote(text, '\''); }
 
@@ -100,11 +33,7 @@ bool IsCompare(const std::string& s) {
   return s == "=" || s == "==" || s == "<>" || s == "!=" || s == "<" || s == "<=" || s == ">" || s == ">=";
 }
 
-struct TableRef {
-  size_t first, last;   // token range of the name
-  std::string name;     // as the statement gives it
-  std::string alias;    // explicit alias or empty
-  size_t aliasTokens = 0;  // tokens after the name taken by the alias
+struct TableRef : TableName {
   TableFile* t = nullptr;
 };
 
@@ -126,7 +55,6 @@ class Translator {
  private:
   DbeResult CollectTables();
   DbeResult Emit();
-  DbeResult TableName(size_t* i, TableRef* ref);
   bool IsLiteral(size_t i) const;
   bool IsDateColumn(size_t name) const;
   bool IsDateColumnFrom(size_t first) const;
@@ -137,74 +65,14 @@ class Translator {
   std::string sql_;
 };
 
-DbeResult Translator::TableName(size_t* i, TableRef* ref) {
-  size_t k = *i;
-  ref->first = k;
-  if (toks[k].kind == Tok::QIdent) {
-    ref->name = toks[k].text;
-  } else if (toks[k].kind == Tok::Word && !IsClauseWord(U(toks[k]))) {
-    ref->name = toks[k].text;
-    // HOZOP.DB: a name with its extension.
-    if (toks[k + 1].text == "." && !toks[k + 1].space && toks[k + 2].kind == Tok::Word && !toks[k + 2].space &&
-        (Upper(toks[k + 2].text) == "DB" || Upper(toks[k + 2].text) == "DBF")) {
-      ref->name += "." + toks[k + 2].text;
-      k += 2;
-    }
-  } else {
-    return Fail(kDbeErrSqlSyntax);
-  }
-  ref->last = k;
-  k++;
-  if (U(toks[k]) == "AS" && toks[k + 1].kind == Tok::Word) {
-    ref->alias = toks[k + 1].text;
-    ref->aliasTokens = 2;
-  } else if (toks[k].kind == Tok::Word && !IsClauseWord(U(toks[k]))) {
-    ref->alias = toks[k].text;
-    ref->aliasTokens = 1;
-  }
-  *i = k + ref->aliasTokens;
-  return kDbeOk;
-}
-
 DbeResult Translator::CollectTables() {
-  int depth = 0;
-  std::vector<int> substrDepth;
-  bool inFromList = false;
-  int fromDepth = 0;
-  for (size_t i = 0; toks[i].kind != Tok::End;) {
-    const Token& tk = toks[i];
-    std::string w = U(tk);
-    if (tk.text == "(") {
-      depth++;
-      if (i > 0 && U(toks[i - 1]) == "SUBSTRING") substrDepth.push_back(depth);
-      i++;
-      continue;
-    }
-    if (tk.text == ")") {
-      if (!substrDepth.empty() && substrDepth.back() == depth) substrDepth.pop_back();
-      if (inFromList && depth == fromDepth) inFromList = false;
-      depth--;
-      i++;
-      continue;
-    }
-    bool inSubstr = !substrDepth.empty() && substrDepth.back() == depth;
-    bool tablePos = false;
-    if (!inSubstr && (w == "FROM" || w == "JOIN" || w == "INTO" || w == "UPDATE" || w == "TABLE")) {
-      tablePos = true;
-      inFromList = w == "FROM";
-      fromDepth = depth;
-    } else if (inFromList && depth == fromDepth && tk.text == ",") {
-      tablePos = true;
-    } else if (inFromList && depth == fromDepth && IsClauseWord(w)) {
-      inFromList = false;
-    }
-    i++;
-    if (!tablePos || toks[i].text == "(") continue;
+  TablesAnswer a = ForEachTable(toks, [this](const TableName& name) {
     TableRef ref;
-    if (DbeResult r = TableName(&i, &ref)) return r;
+    static_cast<TableName&>(ref) = name;
     refs_.push_back(ref);
-  }
-  return kDbeOk;
+    return true;
+  });
+  return a == TablesAnswer::Ok ? kDbeOk : Fail(kDbeErrSqlSyntax);
 }
 
 // The name by which a statement's columns refer to a table: its alias, else
@@ -222,14 +90,14 @@ std::string RefBase(const TableRef& r) {
 // Double-quoted texts next to a "." are names (h."MDATE"); every other one is a literal.
 bool Translator::IsLiteral(size_t i) const {
   if (toks[i].kind == Tok::Str) return true;
-  return toks[i].kind == Tok::QIdent && !(i > 0 && toks[i - 1].text == ".") && toks[i + 1].text != ".";
+  return toks[i].kind == Tok::QIdent && !(i > 0 && IsSign(toks[i - 1], ".")) && !IsSign(toks[i + 1], ".");
 }
 
 // Whether the token at `name` ends a reference to a date column (qualified
 // when a "." stands before it).
 bool Translator::IsDateColumn(size_t name) const {
   const Token& t = toks[name];
-  bool qualified = name >= 2 && toks[name - 1].text == ".";
+  bool qualified = name >= 2 && IsSign(toks[name - 1], ".");
   if (t.kind != Tok::Word && !(t.kind == Tok::QIdent && qualified)) return false;
   std::string qual = qualified ? Upper(toks[name - 2].text) : std::string();
   std::string u = Upper(t.text);
@@ -244,7 +112,7 @@ bool Translator::IsDateColumn(size_t name) const {
 // The same for a reference that starts at `first`.
 bool Translator::IsDateColumnFrom(size_t first) const {
   if (toks[first].kind == Tok::End) return false;
-  bool qualified = toks[first + 1].text == "." && toks[first + 2].kind != Tok::End;
+  bool qualified = IsSign(toks[first + 1], ".") && toks[first + 2].kind != Tok::End;
   return IsDateColumn(qualified ? first + 2 : first);
 }
 
@@ -259,8 +127,8 @@ bool Translator::MeetsDate(size_t i) const {
     return true;
   // col [NOT] IN ('a', 'b', ...)
   size_t k = i;
-  while (k >= 2 && toks[k - 1].text == "," && IsLiteral(k - 2)) k -= 2;
-  if (k >= 3 && toks[k - 1].text == "(" && U(toks[k - 2]) == "IN") {
+  while (k >= 2 && IsSign(toks[k - 1], ",") && IsLiteral(k - 2)) k -= 2;
+  if (k >= 3 && IsSign(toks[k - 1], "(") && U(toks[k - 2]) == "IN") {
     if (IsDateColumn(k - 3)) return true;
     if (k >= 4 && U(toks[k - 3]) == "NOT" && IsDateColumn(k - 4)) return true;
   }
@@ -273,10 +141,10 @@ void Translator::MarkInsertDates() {
   const TableRef& r = refs_[0];
   size_t k = r.last + 1 + r.aliasTokens;
   std::vector<bool> dates;
-  if (toks[k].text == "(") {
-    for (k++; toks[k].text != ")"; k++) {
+  if (IsSign(toks[k], "(")) {
+    for (k++; !IsSign(toks[k], ")"); k++) {
       if (toks[k].kind == Tok::End) return;
-      if (toks[k].text == ",") continue;
+      if (IsSign(toks[k], ",")) continue;
       bool date = false;
       for (const DbeFieldDesc& f : r.t->desc.fields)
         if (Upper(f.name) == Upper(toks[k].text)) date = f.type == kFldDate;
@@ -287,18 +155,18 @@ void Translator::MarkInsertDates() {
     for (const DbeFieldDesc& f : r.t->desc.fields) dates.push_back(f.type == kFldDate);
   }
   if (U(toks[k]) != "VALUES") return;
-  for (k++; toks[k].text == "("; k++) {
+  for (k++; IsSign(toks[k], "("); k++) {
     size_t column = 0;
     int depth = 0;
-    for (k++; toks[k].kind != Tok::End && !(depth == 0 && toks[k].text == ")"); k++) {
-      if (toks[k].text == "(") depth++;
-      else if (toks[k].text == ")") depth--;
-      else if (depth == 0 && toks[k].text == ",") column++;
+    for (k++; toks[k].kind != Tok::End && !(depth == 0 && IsSign(toks[k], ")")); k++) {
+      if (IsSign(toks[k], "(")) depth++;
+      else if (IsSign(toks[k], ")")) depth--;
+      else if (depth == 0 && IsSign(toks[k], ",")) column++;
       else if (depth == 0 && IsLiteral(k) && column < dates.size() && dates[column] &&
-               (toks[k - 1].text == "(" || toks[k - 1].text == ",") && (toks[k + 1].text == "," || toks[k + 1].text == ")"))
+               (IsSign(toks[k - 1], "(") || IsSign(toks[k - 1], ",")) && (IsSign(toks[k + 1], ",") || IsSign(toks[k + 1], ")")))
         insertDates_.insert(k);
     }
-    if (toks[k].kind == Tok::End || toks[k + 1].text != ",") return;
+    if (toks[k].kind == Tok::End || !IsSign(toks[k + 1], ",")) return;
     k++;
   }
 }
@@ -324,20 +192,20 @@ DbeResult Translator::Emit() {
     }
     std::string w = U(tk);
     std::string piece;
-    if (tk.text == "(") {
+    if (IsSign(tk, "(")) {
       depth++;
       if (i > 0 && U(toks[i - 1]) == "SUBSTRING") substrDepth.push_back(depth);
       piece = "(";
-    } else if (tk.text == ")") {
+    } else if (IsSign(tk, ")")) {
       if (!substrDepth.empty() && substrDepth.back() == depth) substrDepth.pop_back();
       depth--;
       piece = ")";
-    } else if (w == "SUBSTRING" && toks[i + 1].text == "(") {
+    } else if (w == "SUBSTRING" && IsSign(toks[i + 1], "(")) {
       piece = "substr";
     } else if ((w == "FROM" || w == "FOR") && !substrDepth.empty() && substrDepth.back() == depth) {
       piece = ",";
-    } else if (w == "CAST" && toks[i + 1].text == "(" && IsLiteral(i + 2) && U(toks[i + 3]) == "AS" &&
-               U(toks[i + 4]) == "DATE" && toks[i + 5].text == ")") {
+    } else if (w == "CAST" && IsSign(toks[i + 1], "(") && IsLiteral(i + 2) && U(toks[i + 3]) == "AS" &&
+               U(toks[i + 4]) == "DATE" && IsSign(toks[i + 5], ")")) {
       // SQLite would make a number of it; the stored form of a date is its ISO text.
       piece = DateLiteral(toks[i + 2].text);
       i += 5;
@@ -352,14 +220,14 @@ DbeResult Translator::Emit() {
     if (verb == "UPDATE") {
       if (w == "SET" && depth == 0) { inSet = true; assignStart = true; o += " SET"; i++; continue; }
       if (inSet && depth == 0 && w == "WHERE") inSet = false;
-      if (inSet && assignStart && (tk.kind == Tok::Word || tk.kind == Tok::QIdent) && toks[i + 1].text == ".") {
+      if (inSet && assignStart && (tk.kind == Tok::Word || tk.kind == Tok::QIdent) && IsSign(toks[i + 1], ".")) {
         i += 2;
         forceSpace = true;
         continue;
       }
-      assignStart = inSet && depth == 0 && tk.text == ",";
+      assignStart = inSet && depth == 0 && IsSign(tk, ",");
     }
-    bool glue = !forceSpace && (!tk.space || tk.text == "." || (i > 0 && toks[i - 1].text == "."));
+    bool glue = !forceSpace && (!tk.space || IsSign(tk, ".") || (i > 0 && IsSign(toks[i - 1], ".")));
     // Two minus signs glued together would start an SQLite comment: 5--1 is 5 - (-1).
     if (glue && !o.empty() && o.back() == '-' && !piece.empty() && piece[0] == '-') glue = false;
     forceSpace = false;
@@ -385,7 +253,7 @@ DbeResult Translator::Run() {
   }
   MarkInsertDates();
   // SELECT * FROM t [alias] [WHERE ...]: may be answered live.
-  if (verb == "SELECT" && refs_.size() == 1 && toks[1].text == "*" && U(toks[2]) == "FROM") {
+  if (verb == "SELECT" && refs_.size() == 1 && IsSign(toks[1], "*") && U(toks[2]) == "FROM") {
     size_t after = refs_[0].last + 1 + refs_[0].aliasTokens;
     bool plain = toks[after].kind == Tok::End || U(toks[after]) == "WHERE";
     for (size_t k = after; plain && toks[k].kind != Tok::End; k++) {
@@ -414,7 +282,7 @@ bool ParseType(const DdlTokens& t, size_t* i, DbeFieldDesc* f) {
   std::string w = U(t[*i]);
   (*i)++;
   int a = 0, b = 0;
-  bool args = t[*i].text == "(";
+  bool args = IsSign(t[*i], "(");
   // A width or places beyond a field's 16 bits is refused, never wrapped.
   auto size = [](const Token& tk, int* v) {
     *v = (int)std::min(strtol(tk.text.c_str(), nullptr, 10), 0x7FFFL);
@@ -423,11 +291,11 @@ bool ParseType(const DdlTokens& t, size_t* i, DbeFieldDesc* f) {
   if (args) {
     if (!size(t[*i + 1], &a)) return false;
     size_t k = *i + 2;
-    if (t[k].text == ",") {
+    if (IsSign(t[k], ",")) {
       if (!size(t[k + 1], &b)) return false;
       k += 2;
     }
-    if (t[k].text != ")") return false;
+    if (!IsSign(t[k], ")")) return false;
     *i = k + 1;
   }
   if (w == "AUTOINC") { f->type = kFldInt32; f->subType = kFldSubAutoInc; }
@@ -455,7 +323,7 @@ DbeResult RunDdl(DbeDatabase* db, const DdlTokens& t) {
   if ((t[2].kind != Tok::Word && t[2].kind != Tok::QIdent) || t[2].text.empty()) return Fail(kDbeErrSqlSyntax);
   std::string name = t[2].text;
   size_t i = 3;
-  if (t[2].kind == Tok::Word && t[3].text == "." && (U(t[4]) == "DB" || U(t[4]) == "DBF")) {
+  if (t[2].kind == Tok::Word && IsSign(t[3], ".") && (U(t[4]) == "DB" || U(t[4]) == "DBF")) {
     name += "." + t[4].text;
     i = 5;
   }
@@ -469,7 +337,7 @@ DbeResult RunDdl(DbeDatabase* db, const DdlTokens& t) {
       i++;
       if (!ParseType(t, &i, &f)) return Fail(kDbeErrSqlSyntax, name, {}, {}, f.name);
       fields.push_back(f);
-      if (t[i].text == ",") i++;
+      if (IsSign(t[i], ",")) i++;
     }
     if (fields.empty() || t[i].kind != Tok::End) return Fail(kDbeErrSqlSyntax, name);
     return DbeAddFields(db, name.c_str(), fields);
@@ -477,15 +345,15 @@ DbeResult RunDdl(DbeDatabase* db, const DdlTokens& t) {
   // CREATE TABLE name (field type, ..., [PRIMARY KEY (f, ...)])
   DbeTableDesc desc;
   desc.name = name;
-  if (t[i].text != "(") return Fail(kDbeErrSqlSyntax, name);
+  if (!IsSign(t[i], "(")) return Fail(kDbeErrSqlSyntax, name);
   i++;
-  while (t[i].text != ")") {
-    if (U(t[i]) == "PRIMARY" && U(t[i + 1]) == "KEY" && t[i + 2].text == "(") {
+  while (!IsSign(t[i], ")")) {
+    if (U(t[i]) == "PRIMARY" && U(t[i + 1]) == "KEY" && IsSign(t[i + 2], "(")) {
       DbeIndexDesc ix;
       ix.primary = ix.unique = true;
       snprintf(ix.name, sizeof ix.name, "%s.PX", name.c_str());
-      for (i += 3; t[i].text != ")" && t[i].kind != Tok::End; i++) {
-        if (t[i].text == ",") continue;
+      for (i += 3; !IsSign(t[i], ")") && t[i].kind != Tok::End; i++) {
+        if (IsSign(t[i], ",")) continue;
         for (const DbeFieldDesc& f : desc.fields)
           if (Upper(f.name) == Upper(t[i].text) && ix.fieldCount < 16) ix.fields[ix.fieldCount++] = (uint16_t)(&f - &desc.fields[0] + 1);
       }
@@ -499,8 +367,8 @@ DbeResult RunDdl(DbeDatabase* db, const DdlTokens& t) {
       if (!ParseType(t, &i, &f)) return Fail(kDbeErrSqlSyntax, name, {}, {}, f.name);
       desc.fields.push_back(f);
     }
-    if (t[i].text == ",") i++;
-    else if (t[i].text != ")") return Fail(kDbeErrSqlSyntax, name);
+    if (IsSign(t[i], ",")) i++;
+    else if (!IsSign(t[i], ")")) return Fail(kDbeErrSqlSyntax, name);
   }
   return DbeCreateTable(db, false, desc);
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "dbengine/SqlTokens.h"
 #include "outside/trsrv/Trsrv.h"
 #include "outside/trwire/Wire.h"
 
@@ -12,160 +13,41 @@ namespace trsrv {
 
 namespace {
 
-enum class Tok { Word, QIdent, Str, Num, Punct, End };
-struct Token {
-  Tok kind;
-  std::string text;   // without quotes for QIdent and Str
-  bool space = false;  // whitespace before it
-};
+using namespace trw::sqltok;
 
-bool IsWordChar(unsigned char ch) { return ch == '_' || isalnum(ch) || ch >= 0x80 || ch == '$' || ch == '#'; }
-
-std::string Upper(std::string s) {
-  for (char& ch : s) ch = (char)toupper((unsigned char)ch);
-  return s;
-}
-
-// The engine's reading of a text (quotes doubled inside quotes, numbers with
-// points and exponents, words of letters, digits, "_", "$", "#").
-bool Tokenize(const std::string& sql, std::vector<Token>* out, std::string* why) {
-  static const char* kTwo[] = {"||", "!=", "<>", "<=", ">=", "=="};
-  static const char kOne[] = "(),.=<>+-*/%";
-  size_t i = 0, n = sql.size();
-  while (i < n) {
-    bool space = false;
-    while (i < n && isspace((unsigned char)sql[i])) i++, space = true;
-    if (i >= n) break;
-    char ch = sql[i];
-    Token t{Tok::Punct, "", space};
-    if (ch == '"' || ch == '\'') {
-      t.kind = ch == '"' ? Tok::QIdent : Tok::Str;
-      size_t j = i + 1;
-      for (;; j++) {
-        if (j >= n) {
-          *why = trwire::Ru("незакрытая кавычка");
-          return false;
-        }
-        if (sql[j] == ch) {
-          if (j + 1 < n && sql[j + 1] == ch) {
-            t.text += ch;
-            j++;
-            continue;
-          }
-          break;
-        }
-        t.text += sql[j];
-      }
-      i = j + 1;
-    } else if (isdigit((unsigned char)ch) || (ch == '.' && i + 1 < n && isdigit((unsigned char)sql[i + 1]))) {
-      t.kind = Tok::Num;
-      size_t j = i;
-      while (j < n && (isdigit((unsigned char)sql[j]) || sql[j] == '.')) j++;
-      if (j < n && (sql[j] == 'e' || sql[j] == 'E')) {
-        j++;
-        if (j < n && (sql[j] == '+' || sql[j] == '-')) j++;
-        while (j < n && isdigit((unsigned char)sql[j])) j++;
-      }
-      t.text = sql.substr(i, j - i);
-      i = j;
-    } else if (IsWordChar((unsigned char)ch)) {
-      t.kind = Tok::Word;
-      size_t j = i;
-      while (j < n && IsWordChar((unsigned char)sql[j])) j++;
-      t.text = sql.substr(i, j - i);
-      i = j;
-      // "$name" is a parameter to SQLite, not a name.
-      if (t.text[0] == '$') {
-        *why = trwire::Ru("недопустимое слово ") + t.text;
-        return false;
-      }
-    } else {
-      t.text = std::string(1, ch);
-      for (const char* two : kTwo)
-        if (i + 1 < n && sql[i] == two[0] && sql[i + 1] == two[1]) t.text = two;
-      if (t.text.size() == 1 && !strchr(kOne, ch)) {
-        *why = trwire::Ru("недопустимый знак ") + t.text;
-        return false;
-      }
-      i += t.text.size();
-    }
-    out->push_back(t);
+// The engine's reading of the text, then what the server refuses on top:
+// "$name" (a parameter to SQLite, not a name) and signs the dialect has no use for.
+bool ReadTokens(const std::string& sql, std::vector<Token>* toks, std::string* why) {
+  if (!Tokenize(sql, toks)) {
+    *why = trwire::Ru("незакрытая кавычка");
+    return false;
   }
-  out->push_back(Token{Tok::End, "", false});
+  static const char kOne[] = "(),.=<>+-*/%";
+  for (const Token& t : *toks) {
+    if (t.kind == Tok::Word && t.text[0] == '$') {
+      *why = trwire::Ru("недопустимое слово ") + t.text;
+      return false;
+    }
+    if (t.kind == Tok::Punct && t.text.size() == 1 && (t.text[0] == 0 || !strchr(kOne, t.text[0]))) {
+      *why = trwire::Ru("недопустимый знак ") + t.text;
+      return false;
+    }
+  }
   return true;
 }
 
-std::string U(const Token& t) { return t.kind == Tok::Word ? Upper(t.text) : std::string(); }
-
-bool IsClauseWord(const std::string& w) {
-  static const char* kWords[] = {"WHERE", "GROUP", "ORDER",  "HAVING", "JOIN",    "INNER",  "LEFT",
-                                 "RIGHT", "OUTER", "FULL",   "CROSS",  "ON",      "SET",    "VALUES",
-                                 "UNION", "LIMIT", "SELECT", "USING",  "NATURAL", "EXCEPT", "INTERSECT"};
-  for (const char* k : kWords)
-    if (w == k) return true;
-  return false;
-}
-
-// Every table a statement names stands where the engine looks for one: after
-// FROM, JOIN, INTO, UPDATE or TABLE (not inside SUBSTRING(... FROM ...)), and
-// after a comma of a FROM list. accept judges each name; a name the engine
-// would take with its extension (HOZOP.DB) is judged whole.
+// Every table the statement names (see ForEachTable) is judged by accept; a
+// name the engine would take with its extension (HOZOP.DB) is judged whole.
 template <class Accept>
 bool CheckTables(const std::vector<Token>& toks, Accept accept, std::string* why) {
-  int depth = 0;
-  std::vector<int> substrDepth;
-  bool inFromList = false;
-  int fromDepth = 0;
-  for (size_t i = 0; toks[i].kind != Tok::End;) {
-    const Token& tk = toks[i];
-    std::string w = U(tk);
-    if (tk.text == "(" && tk.kind == Tok::Punct) {
-      depth++;
-      if (i > 0 && U(toks[i - 1]) == "SUBSTRING") substrDepth.push_back(depth);
-      i++;
-      continue;
-    }
-    if (tk.text == ")" && tk.kind == Tok::Punct) {
-      if (!substrDepth.empty() && substrDepth.back() == depth) substrDepth.pop_back();
-      if (inFromList && depth == fromDepth) inFromList = false;
-      depth--;
-      i++;
-      continue;
-    }
-    bool inSubstr = !substrDepth.empty() && substrDepth.back() == depth;
-    bool tablePos = false;
-    if (!inSubstr && (w == "FROM" || w == "JOIN" || w == "INTO" || w == "UPDATE" || w == "TABLE")) {
-      tablePos = true;
-      inFromList = w == "FROM";
-      fromDepth = depth;
-    } else if (inFromList && depth == fromDepth && tk.kind == Tok::Punct && tk.text == ",") {
-      tablePos = true;
-    } else if (inFromList && depth == fromDepth && IsClauseWord(w)) {
-      inFromList = false;
-    }
-    i++;
-    if (!tablePos || (toks[i].kind == Tok::Punct && toks[i].text == "(")) continue;
-    std::string name;
-    if (toks[i].kind == Tok::QIdent) {
-      name = toks[i].text;
-    } else if (toks[i].kind == Tok::Word && !IsClauseWord(U(toks[i]))) {
-      name = toks[i].text;
-      if (toks[i + 1].text == "." && !toks[i + 1].space && toks[i + 2].kind == Tok::Word && !toks[i + 2].space &&
-          (U(toks[i + 2]) == "DB" || U(toks[i + 2]) == "DBF")) {
-        name += "." + toks[i + 2].text;
-        i += 2;
-      }
-    } else {
-      *why = trwire::Ru("нет имени таблицы");
-      return false;
-    }
-    if (!accept(name)) {
-      *why = trwire::Ru("таблица не обслуживается сервером: ") + name;
-      return false;
-    }
-    i++;
-  }
-  return true;
+  std::string refused;
+  TablesAnswer a = ForEachTable(toks, [&](const TableName& t) {
+    refused = t.name;
+    return accept(t.name);
+  });
+  if (a == TablesAnswer::NoName) *why = trwire::Ru("нет имени таблицы");
+  if (a == TablesAnswer::Refused) *why = trwire::Ru("таблица не обслуживается сервером: ") + refused;
+  return a == TablesAnswer::Ok;
 }
 
 std::string Quoted(const std::string& text, char q) {
@@ -208,7 +90,7 @@ bool BareTableName(const std::string& name) {
 
 bool CheckChangeSql(const std::string& sql, std::string* out, std::string* why) {
   std::vector<Token> toks;
-  if (!Tokenize(sql, &toks, why)) return false;
+  if (!ReadTokens(sql, &toks, why)) return false;
   std::string verb = U(toks[0]);
   bool form = (verb == "INSERT" && U(toks[1]) == "INTO") || (verb == "DELETE" && U(toks[1]) == "FROM") ||
               (verb == "UPDATE" && (toks[1].kind == Tok::Word || toks[1].kind == Tok::QIdent));
@@ -223,7 +105,7 @@ bool CheckChangeSql(const std::string& sql, std::string* out, std::string* why) 
 
 bool CheckSelectSql(const std::string& sql, std::string* out, std::string* why) {
   std::vector<Token> toks;
-  if (!Tokenize(sql, &toks, why)) return false;
+  if (!ReadTokens(sql, &toks, why)) return false;
   if (U(toks[0]) != "SELECT") {
     *why = trwire::Ru("результат сохраняется только для SELECT");
     return false;

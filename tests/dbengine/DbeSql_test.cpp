@@ -252,6 +252,9 @@ TEST_F(SqlTest, DialectTranslation) {
       {"SELECT SUBSTRING(MCOD FROM 2 FOR 3) FROM PLSCET", "SELECT substr(MCOD , 2 , 3) FROM t?.data AS \"PLSCET\""},
       // Minus a negative number stays arithmetic, not a comment.
       {"SELECT 5--1 FROM PLSCET WHERE SCETID=4--1", "SELECT 5- -1 FROM t?.data AS \"PLSCET\" WHERE SCETID=4- -1"},
+      // Quoted texts that read like signs stay texts.
+      {"UPDATE PLSCET SET MNAME = ')' WHERE MCOD = '('",
+       "UPDATE t?.data AS \"PLSCET\" SET MNAME = ')' WHERE MCOD = '('"},
   };
   for (const Case& k : cases) {
     std::string out;
@@ -293,6 +296,9 @@ TEST_F(SqlTest, LiteralsKeepTheirMeaning) {
        "SELECT OPER_NUMB FROM HOZOP WHERE MDATE BETWEEN '01.11.2026' AND '30.11.2026'", {"3"}},
       {"UPDATE HOZOP SET WORK_PLACE=9 WHERE MDATE < CAST('01.12.2026' AS DATE)",
        "SELECT OPER_NUMB, WORK_PLACE FROM HOZOP h WHERE h.MDATE='20.11.2026'", {"3|9"}},
+      // A quoted text that reads like a sign is still the text.
+      {"UPDATE PLSCET SET MNAME = ')', MCOD = '(' WHERE SCETID=2", "SELECT MNAME, MCOD FROM PLSCET WHERE MNAME = ')'",
+       {")|("}},
   };
   for (const Case& k : cases) {
     ASSERT_EQ(DbeSqlExecDirect(db, k.change, nullptr), kDbeOk) << k.change;

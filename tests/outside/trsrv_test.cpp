@@ -206,9 +206,9 @@ TEST_F(TrsrvTest, ExecSqlRunsOnlyChangesOfTheAccountingTables) {
   // Texts arrive as they were written, whatever they hold.
   EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (121, 'O''Neil; --x /*')"}),
             "0");
-  EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "UPDATE HOZOP SET NAME = 'renamed' WHERE OPER_NUMB = 120"}), "0");
+  EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "UPDATE HOZOP SET NAME = ')' WHERE OPER_NUMB = 120"}), "0");
   EXPECT_EQ(t.Column("SELECT NAME FROM HOZOP ORDER BY OPER_NUMB"),
-            (std::vector<std::string>{"renamed", "O'Neil; --x /*"}));
+            (std::vector<std::string>{")", "O'Neil; --x /*"}));
   // Two minus signs stay arithmetic (120 - -1), never the start of a comment.
   EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", "DELETE FROM hozop.DB WHERE OPER_NUMB = 120--1"}), "0");
   EXPECT_EQ(t.Column("SELECT OPER_NUMB FROM HOZOP"), std::vector<std::string>{"120"});
