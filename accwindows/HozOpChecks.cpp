@@ -126,8 +126,6 @@ bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew) 
   return true;
 }
 
-bool HasOperHook(int hook) { return GetAppHook(hook) != nullptr; }
-
 bool AskOperHook(TUiObject* owner, int hook, THozOpRec* op, bool tell) {
   const TAppHook* handler = GetAppHook(hook);
   if (!handler) return false;

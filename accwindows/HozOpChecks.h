@@ -42,4 +42,3 @@ bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew);
 // the handler and answers true; otherwise the handler is asked, and a dialog
 // hook's true means it did the work in place of the program's own dialog.
 bool AskOperHook(TUiObject* owner, int hook, THozOpRec* op, bool tell = false);
-bool HasOperHook(int hook);
