@@ -51,9 +51,14 @@
 // current row as read are dropped on any write of this session and when
 // another process's change is seen (DbeCheckRefresh, DbeIdle). A move by
 // place (DbeSetToSeqNo, DbeGetRelativeRecord beyond the next or prior row) and
-// DbeGetSeqNo go through the row ids of the cursor's order, read once in one
-// transaction and read again when the table has changed: they cost the same
-// on any size of table, and the rows passed over are not read.
+// DbeGetSeqNo go through the row ids of the cursor's order, shared by the
+// session's cursors that read the table with the same index and conditions,
+// and never read the rows passed over. Near either end of the order only the
+// ids up to the place are read (and the rows counted, for places from the
+// end); a place further in reads all of them once. This session's own record
+// writes through cursors (insert, modify, delete) are patched into the ids
+// already read, a few reads by rowid each; an SQL write, a rolled-back batch
+// or another process's change has them read again when next needed.
 //
 // Locks (record, table write, exclusive open, persistent exclusive) are byte
 // ranges on "TRWLOCK.LCK" in the folder that holds the table file, with a

@@ -5,9 +5,9 @@
 // after; a step is one ordered query from there, read in one transaction. Rows
 // read ahead are kept until this session writes the table or another
 // session's change is seen. A move by place (to record n, or n records on)
-// goes through the row ids of the cursor's order, read once and kept until the
-// table changes, so it costs the same on any size of table and never reads the
-// rows it passes.
+// goes through the row ids of the cursor's order: near an end only the ids up
+// to the place, further in all of them once; this session's own row writes
+// are patched in. It never reads the rows it passes.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -305,9 +305,84 @@ DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row) {
   return FailSqlite(c->db->db, rc, c->t->desc.name);
 }
 
-// The row ids of the cursor's order as they stand in this transaction: made
-// again when this session or another process changed the table, or when the
-// cursor's range, filters or index changed.
+// Own row writes patched into an order beyond this many are cheaper as a new order.
+constexpr size_t kPatchMax = 48;
+// Orders kept per table (each a row id per row).
+constexpr size_t kOrdersKept = 4;
+
+// The key of a row (its index fields, then its rowid) as SQLite orders it.
+int CompareRowKeys(const std::vector<SqlValue>& a, int64_t ra, const std::vector<SqlValue>& b, int64_t rb) {
+  for (size_t i = 0; i < a.size() && i < b.size(); i++)
+    if (int d = CompareValues(a[i], b[i])) return d;
+  return ra < rb ? -1 : ra > rb;
+}
+
+// The index fields of a row by its rowid.
+DbeResult KeyOfRow(DbeCursor* c, const std::vector<int>& kf, int64_t rowid, std::vector<SqlValue>* key) {
+  std::string cols;
+  for (int f : kf) cols += (cols.empty() ? "" : ",") + Col(c, f);
+  Stmt& st = c->db->Cached("SELECT " + cols + " FROM " + c->t->alias + ".data WHERE rowid=?");
+  if (!st.ok()) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
+  st.Bind(1, rowid);
+  int rc = st.Step();
+  key->resize(kf.size());
+  if (rc == SQLITE_ROW)
+    for (size_t i = 0; i < kf.size(); i++) st.Column((int)i, &(*key)[i]);
+  sqlite3_reset(st.get());
+  if (rc == SQLITE_ROW) return kDbeOk;
+  return rc == SQLITE_DONE ? Fail(kDbeErrRecDeleted, c->t->desc.name) : FailSqlite(c->db->db, rc, c->t->desc.name);
+}
+
+// Brings an order made before this session's last row writes up to date: each
+// written row leaves its place and, when it is still in the cursor's rows,
+// takes the place a binary search by key finds (a few reads by rowid). False
+// when the writes since are not all known row writes, or too many.
+bool PatchOrder(DbeCursor* c, RowOrder& o) {
+  TableFile* t = c->t;
+  uint64_t gap = t->localVersion - o.local;
+  if (gap == 0 || gap > kPatchMax) return gap == 0;
+  std::vector<int64_t> rows;
+  for (const auto& [version, rowid] : t->rowWrites)
+    if (version > o.local) rows.push_back(rowid);
+  if (rows.size() != gap) return false;  // a write that is not a row write of a cursor
+  o.local = ~0ull;  // half patched is no order: a failure below leaves it unusable
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::vector<int64_t>& ids = o.rowids;
+  ids.erase(std::remove_if(ids.begin(), ids.end(),
+                           [&](int64_t id) { return std::binary_search(rows.begin(), rows.end(), id); }),
+            ids.end());
+  std::vector<int> kf = KeyFields(c);
+  std::vector<SqlValue> key, at;
+  for (int64_t rowid : rows) {
+    Row row;
+    DbeResult r = ReadRowById(c, rowid, &row);  // also: is it among the cursor's rows
+    if (r == kDbeErrRecDeleted) continue;
+    if (r) return false;
+    key.clear();
+    for (int f : kf) key.push_back(row.values[f - 1]);
+    // The first place whose row comes after the written one.
+    size_t lo = 0, hi = ids.size();
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (kf.empty()) {
+        at.clear();
+      } else if (KeyOfRow(c, kf, ids[mid], &at)) {
+        return false;
+      }
+      if (CompareRowKeys(at, ids[mid], key, rowid) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    ids.insert(ids.begin() + (ptrdiff_t)lo, rowid);
+  }
+  o.local = t->localVersion;
+  return true;
+}
+
+// The row ids of the cursor's order as they stand in this transaction: shared
+// with the table's cursors of the same conditions, patched after this
+// session's row writes, made again when another process changed the table or
+// after other writes.
 DbeResult ValidOrder(DbeCursor* c) {
   std::vector<SqlValue> binds;
   std::string w = Where(c, &binds);
@@ -321,41 +396,169 @@ DbeResult ValidOrder(DbeCursor* c) {
     sqlite3_reset(st.get());
     if (rc != SQLITE_ROW) return FailSqlite(c->db->db, rc, c->t->desc.name);
   }
-  DbeCursor::Order& o = c->order;
-  if (o.valid && o.local == c->t->localVersion && o.dataVersion == version && o.sql == sql && o.binds == binds)
-    return kDbeOk;
-  o.valid = false;
-  o.rowids.clear();
-  o.byRowid.clear();
-  Stmt& st = c->db->Cached(sql);
-  if (!st.ok()) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
-  for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
-  int rc;
-  while ((rc = st.Step()) == SQLITE_ROW) o.rowids.push_back(sqlite3_column_int64(st.get(), 0));
-  sqlite3_reset(st.get());
-  if (rc != SQLITE_DONE) {
-    o.rowids.clear();
-    return FailSqlite(c->db->db, rc, c->t->desc.name);
+  std::vector<std::shared_ptr<RowOrder>>& kept = c->t->orders;
+  auto same = [&](const std::shared_ptr<RowOrder>& o) { return o->sql == sql && o->binds == binds; };
+  auto found = std::find_if(kept.begin(), kept.end(), same);
+  std::shared_ptr<RowOrder> o = found != kept.end() ? *found : c->order && same(c->order) ? c->order : nullptr;
+  if (o && o->dataVersion == version && o->local <= c->t->localVersion &&
+      (o->local == c->t->localVersion || (o->whole && PatchOrder(c, *o)))) {
+    c->order = o;
+  } else {
+    if (o) kept.erase(std::remove(kept.begin(), kept.end(), o), kept.end());
+    // A new one, read as places are asked: cursors that still hold the old one keep it unchanged.
+    o = std::make_shared<RowOrder>();
+    o->backwards = "SELECT rowid FROM " + From(c) + (w.empty() ? "" : " WHERE " + w) + " ORDER BY " + OrderBy(c, true);
+    o->sql = std::move(sql);
+    o->binds = std::move(binds);
+    o->local = c->t->localVersion;
+    o->dataVersion = version;
+    c->order = o;
   }
-  o.sql = std::move(sql);
-  o.binds = std::move(binds);
-  o.local = c->t->localVersion;
-  o.dataVersion = version;
-  o.valid = true;
+  kept.erase(std::remove(kept.begin(), kept.end(), o), kept.end());
+  kept.insert(kept.begin(), o);
+  if (kept.size() > kOrdersKept) kept.resize(kOrdersKept);
+  return kDbeOk;
+}
+
+// Places near an end are found from that end's ids as far as this many rows in.
+constexpr int64_t kEndPlaces = 4096;
+constexpr size_t kEndStart = 64;  // ids read at least, from either end
+
+// At most `limit` ids of the order from its start, or backwards from its end (all when limit < 0).
+DbeResult ReadIds(DbeCursor* c, bool backwards, int64_t limit, std::vector<int64_t>* ids) {
+  const RowOrder& o = *c->order;
+  const std::string& sql = backwards ? o.backwards : o.sql;
+  Stmt& st = c->db->Cached(limit < 0 ? sql : sql + " LIMIT ?");
+  if (!st.ok()) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
+  size_t i = 0;
+  for (; i < o.binds.size(); i++) st.Bind((int)i + 1, o.binds[i]);
+  if (limit >= 0) st.Bind((int)i + 1, limit);
+  ids->clear();
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) ids->push_back(sqlite3_column_int64(st.get(), 0));
+  sqlite3_reset(st.get());
+  if (rc != SQLITE_DONE) return FailSqlite(c->db->db, rc, c->t->desc.name);
+  if (backwards) std::reverse(ids->begin(), ids->end());
+  return kDbeOk;
+}
+
+// The ids from the start: a read that answers fewer than asked has all of them.
+DbeResult ReadHead(DbeCursor* c, int64_t limit) {
+  RowOrder& o = *c->order;
+  if (DbeResult r = ReadIds(c, false, limit, &o.rowids)) return r;
+  if (limit < 0 || (int64_t)o.rowids.size() < limit) {
+    o.whole = true;
+    o.total = (int64_t)o.rowids.size();
+    o.tail.clear();
+  }
+  return kDbeOk;
+}
+
+DbeResult MakeWhole(DbeCursor* c) {
+  RowOrder& o = *c->order;
+  if (o.whole) return kDbeOk;
+  return ReadHead(c, -1);
+}
+
+DbeResult CountWhere(DbeCursor* c, const std::string& extra, const std::vector<SqlValue>& extraBinds,
+                     uint32_t* count) {
+  std::vector<SqlValue> binds;
+  std::string w = Where(c, &binds);
+  if (!extra.empty()) {
+    w += (w.empty() ? "" : " AND ") + extra;
+    binds.insert(binds.end(), extraBinds.begin(), extraBinds.end());
+  }
+  Stmt& st = c->db->Cached("SELECT count(*) FROM " + From(c) + (w.empty() ? "" : " WHERE " + w));
+  for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
+  int rc = st.Step();
+  *count = rc == SQLITE_ROW ? (uint32_t)sqlite3_column_int64(st.get(), 0) : 0;
+  sqlite3_reset(st.get());
+  return rc == SQLITE_ROW ? kDbeOk : FailSqlite(c->db->db, rc, c->t->desc.name);
+}
+
+
+DbeResult OrderTotal(DbeCursor* c, int64_t* total) {
+  RowOrder& o = *c->order;
+  if (o.total < 0) {
+    uint32_t n = 0;
+    if (DbeResult r = CountWhere(c, {}, {}, &n)) return r;
+    o.total = n;
+  }
+  *total = o.total;
+  return kDbeOk;
+}
+
+// The id at a place when it has been read.
+bool KnownId(const RowOrder& o, int64_t place, int64_t* rowid) {
+  if (place >= 0 && place < (int64_t)o.rowids.size()) {
+    *rowid = o.rowids[place];
+    return true;
+  }
+  int64_t tailFrom = o.total - (int64_t)o.tail.size();
+  if (o.whole || o.total < 0 || place < tailFrom || place >= o.total) return false;
+  *rowid = o.tail[place - tailFrom];
+  return true;
+}
+
+// The id at a place; *inside false past the last row. Near an end only the
+// ids up to that place from that end are read.
+DbeResult OrderIdAt(DbeCursor* c, int64_t place, int64_t* rowid, bool* inside) {
+  RowOrder& o = *c->order;
+  *inside = true;
+  if (KnownId(o, place, rowid)) return kDbeOk;
+  if (!o.whole && place < kEndPlaces) {
+    if (DbeResult r = ReadHead(c, std::max<int64_t>({place + 1, 2 * (int64_t)o.rowids.size(), (int64_t)kEndStart})))
+      return r;
+  } else if (!o.whole) {
+    int64_t total = 0;
+    if (DbeResult r = OrderTotal(c, &total)) return r;
+    if (place < total && total - place <= kEndPlaces) {
+      int64_t want = std::max<int64_t>({total - place, 2 * (int64_t)o.tail.size(), (int64_t)kEndStart});
+      if (DbeResult r = ReadIds(c, true, want, &o.tail)) return r;
+      if ((int64_t)o.tail.size() != std::min(want, total)) return Fail(kDbeErrCorrupt, c->t->desc.name);
+    } else if (place < total) {
+      if (DbeResult r = MakeWhole(c)) return r;
+    }
+  }
+  *inside = KnownId(o, place, rowid);
   return kDbeOk;
 }
 
 // The 0-based place of a row in the (valid) order; -1 when it is not in it.
-int64_t RankOf(DbeCursor* c, int64_t rowid) {
-  DbeCursor::Order& o = c->order;
-  if (o.byRowid.size() != o.rowids.size()) {
-    o.byRowid.resize(o.rowids.size());
-    for (uint32_t i = 0; i < o.byRowid.size(); i++) o.byRowid[i] = i;
-    std::sort(o.byRowid.begin(), o.byRowid.end(), [&](uint32_t a, uint32_t b) { return o.rowids[a] < o.rowids[b]; });
+// The place the cursor last knew is tried first, then the ids read at both
+// ends; a row further in makes the whole order read.
+DbeResult OrderPlaceOf(DbeCursor* c, int64_t rowid, int64_t* place) {
+  RowOrder& o = *c->order;
+  int64_t id = 0;
+  if (c->seq >= 1 && KnownId(o, (int64_t)c->seq - 1, &id) && id == rowid) {
+    *place = (int64_t)c->seq - 1;
+    return kDbeOk;
   }
-  auto at = std::lower_bound(o.byRowid.begin(), o.byRowid.end(), rowid,
-                             [&](uint32_t i, int64_t id) { return o.rowids[i] < id; });
-  return at != o.byRowid.end() && o.rowids[*at] == rowid ? (int64_t)*at : -1;
+  auto find = [&] {
+    auto at = std::find(o.rowids.begin(), o.rowids.end(), rowid);
+    if (at != o.rowids.end()) return (int64_t)(at - o.rowids.begin());
+    at = std::find(o.tail.begin(), o.tail.end(), rowid);
+    if (at != o.tail.end()) return o.total - (int64_t)o.tail.size() + (at - o.tail.begin());
+    return (int64_t)-1;
+  };
+  *place = find();
+  if (*place >= 0 || o.whole) return kDbeOk;
+  bool inside = true;
+  if (o.rowids.size() < kEndStart) {
+    if (DbeResult r = OrderIdAt(c, kEndStart - 1, &id, &inside)) return r;
+    *place = find();
+    if (*place >= 0 || o.whole) return kDbeOk;
+  }
+  if (o.tail.size() < kEndStart) {
+    int64_t total = 0;
+    if (DbeResult r = OrderTotal(c, &total)) return r;
+    if (DbeResult r = OrderIdAt(c, total - (int64_t)kEndStart, &id, &inside)) return r;
+    *place = find();
+    if (*place >= 0) return kDbeOk;
+  }
+  if (DbeResult r = MakeWhole(c)) return r;
+  *place = find();
+  return kDbeOk;
 }
 
 DbeResult LockRow(DbeCursor* c, int64_t rowid) {
@@ -943,16 +1146,18 @@ static DbeResult RanOut(DbeCursor* c, bool forward) {
 static DbeResult Jump(DbeCursor* c, bool forward, size_t skip) {
   ReadSnapshot snapshot(c->db);
   if (DbeResult r = ValidOrder(c)) return r;
-  const std::vector<int64_t>& ids = c->order.rowids;
-  int64_t n = (int64_t)ids.size(), from = -1;  // the position's place: -1 before the first, n after the last
-  if (c->pos == Pos::Eof) from = n;
-  else if (c->pos == Pos::On) from = RankOf(c, c->rowid);
+  int64_t from = -1;  // the position's place: -1 before the first, the count after the last
+  if (c->pos == Pos::Eof) {
+    if (DbeResult r = OrderTotal(c, &from)) return r;
+  } else if (c->pos == Pos::On) {
+    if (DbeResult r = OrderPlaceOf(c, c->rowid, &from)) return r;
+  }
   if (from < 0 && c->pos != Pos::Bof) {
     // Between rows (after a key search, or the row is gone): the first row beyond is one step.
     std::vector<Row> rows;
     if (DbeResult r = Fetch(c, forward, 1, &rows)) return r;
     if (rows.empty()) return RanOut(c, forward);
-    from = RankOf(c, rows[0].rowid);
+    if (DbeResult r = OrderPlaceOf(c, rows[0].rowid, &from)) return r;
     if (from < 0) return Fail(kDbeErrRecDeleted, c->t->desc.name);
     if (skip == 0) {
       c->ahead.clear();
@@ -963,9 +1168,13 @@ static DbeResult Jump(DbeCursor* c, bool forward, size_t skip) {
     skip--;
   }
   int64_t to = forward ? from + (int64_t)skip + 1 : from - (int64_t)skip - 1;
-  if (to < 0 || to >= n) return RanOut(c, forward);
+  int64_t id = 0;
+  bool inside = false;
+  if (to >= 0)
+    if (DbeResult r = OrderIdAt(c, to, &id, &inside)) return r;
+  if (!inside) return RanOut(c, forward);
   Row row;
-  if (DbeResult r = ReadRowById(c, ids[to], &row)) return r;
+  if (DbeResult r = ReadRowById(c, id, &row)) return r;
   c->ahead.clear();
   StandOn(c, row);
   KnowSeq(c, (uint32_t)to + 1);
@@ -1017,22 +1226,6 @@ DbeResult DbeGetRelativeRecord(DbeCursor* c, int32_t offset, bool lock, uint8_t*
   return Deliver(c, lock, buf, props);
 }
 
-static DbeResult CountWhere(DbeCursor* c, const std::string& extra, const std::vector<SqlValue>& extraBinds,
-                            uint32_t* count) {
-  std::vector<SqlValue> binds;
-  std::string w = Where(c, &binds);
-  if (!extra.empty()) {
-    w += (w.empty() ? "" : " AND ") + extra;
-    binds.insert(binds.end(), extraBinds.begin(), extraBinds.end());
-  }
-  Stmt& st = c->db->Cached("SELECT count(*) FROM " + From(c) + (w.empty() ? "" : " WHERE " + w));
-  for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
-  int rc = st.Step();
-  *count = rc == SQLITE_ROW ? (uint32_t)sqlite3_column_int64(st.get(), 0) : 0;
-  sqlite3_reset(st.get());
-  return rc == SQLITE_ROW ? kDbeOk : FailSqlite(c->db->db, rc, c->t->desc.name);
-}
-
 DbeResult DbeGetRecordCount(DbeCursor* c, uint32_t* count) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   return CountWhere(c, {}, {}, count);
@@ -1049,8 +1242,9 @@ DbeResult DbeGetSeqNo(DbeCursor* c, uint32_t* seqNo) {
   }
   {
     ReadSnapshot snapshot(c->db);
+    int64_t rank = -1;
     if (DbeResult r = ValidOrder(c)) return r;
-    int64_t rank = RankOf(c, c->rowid);
+    if (DbeResult r = OrderPlaceOf(c, c->rowid, &rank)) return r;
     if (rank >= 0) {
       KnowSeq(c, (uint32_t)rank + 1);
       *seqNo = c->seq;
@@ -1197,6 +1391,14 @@ DbeResult DbeInitRecord(DbeCursor* c, uint8_t* buf) {
 
 //--- Writes
 
+// A row write of a cursor has been answered: orders of the table take it in
+// when next used rather than being made again.
+static void NoteRowWrite(TableFile* t, int64_t rowid) {
+  if (t->dbf) return;  // a .DBF's rows are read again whole
+  t->rowWrites.emplace_back(t->localVersion, rowid);
+  if (t->rowWrites.size() > 2 * kPatchMax) t->rowWrites.erase(t->rowWrites.begin(), t->rowWrites.end() - kPatchMax);
+}
+
 DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (c->readOnly) return Fail(kDbeErrReadOnlyDb, c->t->desc.name);
@@ -1241,6 +1443,7 @@ DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
     if (t->dbf) DbfMarkDeleted(t, recNo);  // the file keeps no record the table lost
     return r;
   }
+  NoteRowWrite(t, row.rowid);
   StandOn(c, row);
   c->currentSeen = {};  // the values as stored are read when asked
   if (lock) return LockRow(c, c->rowid);
@@ -1273,6 +1476,7 @@ DbeResult DbeModifyRecord(DbeCursor* c, const uint8_t* buf, bool freeLock) {
     if (DbeResult r = DbfWriteRow(t, c->rowid, values)) return EndWrite(c->db, t, r);
   }
   if (DbeResult r = EndWrite(c->db, t, kDbeOk)) return r;
+  NoteRowWrite(t, c->rowid);
   Row row{c->rowid, values};
   StandOn(c, row);
   c->currentSeen = {};  // the values as stored are read when asked
@@ -1297,6 +1501,7 @@ DbeResult DbeDeleteRecord(DbeCursor* c, uint8_t* buf) {
     if (DbeResult r = DbfMarkDeleted(t, c->rowid)) return EndWrite(c->db, t, r);
   }
   if (DbeResult r = EndWrite(c->db, t, kDbeOk)) return r;
+  NoteRowWrite(t, c->rowid);
   // The row is gone already: damage in its courtesy copy is no failure of the delete.
   if (buf) RowToBuffer(c, c->current, buf);
   UnlockRow(c, c->rowid);

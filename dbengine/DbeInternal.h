@@ -118,6 +118,24 @@ struct Row {
   std::vector<SqlValue> values;  // one per field
 };
 
+// The row ids of a cursor order (its index, range, filters and live-answer
+// condition: the query that made it), shared by the cursors of one table that
+// read in that order. Kept while no other process changes the table; this
+// session's own row writes are patched into it when it is next used.
+// Until a read needs a place further from both ends, only the ids of the
+// first rows (rowids) and of the last rows (tail) are read.
+struct RowOrder {
+  std::vector<int64_t> rowids;      // from the first place on; all of them when whole
+  std::vector<int64_t> tail;        // the last places, in order
+  int64_t total = -1;               // rows in the order; -1 until counted
+  bool whole = false;
+  std::string sql;                  // the query and values that make it
+  std::string backwards;            // the same, last row first
+  std::vector<SqlValue> binds;
+  uint64_t local = 0;               // the table's localVersion it stands for
+  int64_t dataVersion = -1;
+};
+
 struct TableFile {
   std::string path;        // full file name
   std::string fileName;    // upper-case file name, the lock key in its folder's lock file
@@ -138,6 +156,11 @@ struct TableFile {
   DbeResult batchFailure = 0;   // a batch of this table was rolled back: answered at the lock's release
   int64_t dataVersion = -1;     // last seen PRAGMA data_version
   uint64_t localVersion = 0;    // bumped by every write of this session
+  // The last row writes of this session's cursors: the localVersion each made
+  // and its row. A write not here (SQL, a failure, a rollback) leaves a gap,
+  // and orders older than the gap are made again.
+  std::vector<std::pair<uint64_t, int64_t>> rowWrites;
+  std::vector<std::shared_ptr<RowOrder>> orders;  // most recently used first
   std::vector<DbeCursor*> cursors;
   std::string columns;          // quoted column names in field order, made on first use
   std::string insertSql;        // likewise
@@ -279,17 +302,9 @@ struct DbeCursor {
   uint32_t seq = 0;
   Seen seqSeen;
   bool seqKnown = false;
-  // Row ids in the cursor's order, made when a read goes by place or asks a
-  // place, kept until the table or the cursor's conditions change.
-  struct Order {
-    std::vector<int64_t> rowids;
-    std::vector<uint32_t> byRowid;  // places sorted by rowid, made on the first rank asked
-    std::string sql;                // the query and values that made it
-    std::vector<trw::dbe::SqlValue> binds;
-    uint64_t local = 0;
-    int64_t dataVersion = -1;
-    bool valid = false;
-  } order;
+  // Row ids in the cursor's order, found when a read goes by place or asks a
+  // place (shared with the table's other cursors of the same conditions).
+  std::shared_ptr<trw::dbe::RowOrder> order;
   std::set<int64_t> lockedRows;
   DbeTableChanged changed;
   std::vector<std::unique_ptr<DbeFilter>> filters;  // in priority order

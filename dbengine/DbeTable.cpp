@@ -827,8 +827,11 @@ DbeResult BeginWrite(DbeDatabase* db, TableFile* t, bool oneStatement) {
 // Every table that owns the batch keeps the failure for the release of its
 // lock (or the close of its exclusive cursor).
 static void BatchRolledBack(DbeDatabase* db, DbeResult rc) {
-  for (auto& [key, t] : db->tables)
+  for (auto& [key, t] : db->tables) {
     if (t->Batching() && !t->batchFailure) t->batchFailure = rc;
+    // What cursors read or ordered inside the batch is gone with it.
+    if (!t->dbf) TableWritten(t.get());
+  }
 }
 
 // COMMIT waits for other processes' readers of the files to finish. SQLite

@@ -404,6 +404,134 @@ TEST_F(CursorTest, ReadsByPlaceAgreeWithAWalk) {
   }
 }
 
+// Places after this session's own writes come from the order already read,
+// patched, through every cursor of the table that reads in that order (a
+// range as well); an SQL write or a rolled-back batch makes it again.
+TEST_F(CursorTest, PlacesFollowOwnWritesWithoutReadingTheOrderAgain) {
+  for (int i = 0; i < 200; i++) Add({10 + i % 20, 10 + i, 100 + i, "C"});
+  DbeCursor* other = Open("HOZOP", "HOZOP.PX");
+  DbeCursor* ranged = Open("HOZOP", "HOZOP.PX");
+  Rec lo(ranged);
+  lo.Date(1, 20, 1, 2026);
+  ASSERT_EQ(DbeSetRange(ranged, 1, 0, lo.data(), true, nullptr, true), kDbeOk);
+  Rec r(c);
+  // Every place of each cursor against its walk.
+  auto check = [&](const std::string& step) {
+    for (DbeCursor* k : {c, other, ranged}) {
+      std::vector<int> walk;
+      DbeSetToBegin(k);
+      while (DbeGetNextRecord(k, false, r.data(), nullptr) == kDbeOk) walk.push_back(r.GetInt(3));
+      for (uint32_t place = 1; place <= walk.size(); place++) {
+        ASSERT_EQ(DbeSetToSeqNo(k, place), kDbeOk) << step;
+        ASSERT_EQ(DbeGetRecord(k, false, r.data(), nullptr), kDbeOk) << step;
+        ASSERT_EQ(r.GetInt(3), walk[place - 1]) << step << " place " << place;
+      }
+      ASSERT_EQ(DbeSetToSeqNo(k, (uint32_t)walk.size() + 1), kDbeErrEof) << step;
+    }
+  };
+  check("made");
+  trwtest::SqlTrace trace(db);
+  auto write = [&](DbeCursor* k, uint32_t place, int day, int num, int id, bool del) {
+    Rec b(k);
+    if (place) {
+      ASSERT_EQ(DbeSetToSeqNo(k, place), kDbeOk);
+      ASSERT_EQ(DbeGetRecord(k, true, b.data(), nullptr), kDbeOk);
+    }
+    if (del) {
+      ASSERT_EQ(DbeDeleteRecord(k, nullptr), kDbeOk);
+      return;
+    }
+    if (day) b.Date(1, day, 1, 2026).Int(2, num).Int(3, id);  // 0: the key stays
+    b.Str(4, "W");
+    ASSERT_EQ(place ? DbeModifyRecord(k, b.data(), true) : DbeInsertRecord(k, false, b.data()), kDbeOk);
+  };
+  struct Case { const char* step; int cursor; uint32_t place; int day, num, id; bool del; };
+  const Case cases[] = {
+      {"insert at the start", 0, 0, 1, 0, 1, false},
+      {"insert in the middle", 1, 0, 15, 500, 2, false},
+      {"insert at the end", 2, 0, 31, 1, 3, false},
+      {"insert outside the range", 2, 0, 11, 501, 4, false},
+      {"key moved to the end", 0, 3, 31, 2, 5, false},
+      {"key moved into the range", 1, 4, 25, 502, 6, false},
+      {"key moved out of the range", 2, 2, 12, 503, 7, false},
+      {"key kept", 0, 100, 0, 0, 0, false},
+      {"deleted", 1, 50, 0, 0, 0, true},
+  };
+  DbeCursor* cursors[] = {c, other, ranged};
+  for (const Case& k : cases) {
+    write(cursors[k.cursor], k.place, k.day, k.num, k.id, k.del);
+    check(k.step);
+  }
+  // Several writes before the next read by place.
+  write(c, 0, 16, 600, 8, false);
+  write(other, 7, 17, 601, 9, false);
+  write(ranged, 1, 0, 0, 0, true);
+  check("three writes");
+  EXPECT_EQ(trace.Count("SELECT rowid FROM"), 0);
+
+  // An SQL write: the orders are made again.
+  ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM HOZOP WHERE OPER_NUMB < 120", nullptr), kDbeOk);
+  trace.Clear();
+  check("SQL");
+  EXPECT_GE(trace.Count("SELECT rowid FROM"), 2);  // the whole table's, the range's
+  // A batch rolled back: its rows leave the orders that took them in.
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  write(c, 0, 18, 700, 10, false);
+  write(other, 20, 0, 0, 0, true);
+  check("in the transaction");
+  ASSERT_EQ(DbeEndTransaction(db, false), kDbeOk);
+  check("rolled back");
+  DbeCloseCursor(other);
+  DbeCloseCursor(ranged);
+}
+
+// Places near either end of a large table are found from that end: the
+// ids up to the place, and a count for the end, never the whole order.
+TEST_F(CursorTest, PlacesNearTheEndsReadOnlyTheIdsUpToThem) {
+  ASSERT_EQ(DbeAcqTableLock(c), kDbeOk);
+  const int n = 12000;
+  for (int i = 0; i < n - 6; i++) Add({10 + i % 20, 10 + i, 100 + i, "C"});
+  ASSERT_EQ(DbeRelTableLock(c), kDbeOk);
+  std::vector<int> walk;
+  Rec r(c);
+  DbeSetToBegin(c);
+  while (DbeGetNextRecord(c, false, r.data(), nullptr) == kDbeOk) walk.push_back(r.GetInt(3));
+  ASSERT_EQ((int)walk.size(), n);
+  trwtest::SqlTrace trace(db);
+  DbeRecProps props;
+  for (uint32_t place : {1u, 40u, (uint32_t)n, (uint32_t)n - 39, 2u, (uint32_t)n - 1}) {
+    ASSERT_EQ(DbeSetToSeqNo(c, place), kDbeOk);
+    ASSERT_EQ(DbeGetRecord(c, false, r.data(), &props), kDbeOk);
+    EXPECT_EQ(r.GetInt(3), walk[place - 1]) << place;
+    EXPECT_EQ(props.seqNo, (int)place);
+  }
+  ASSERT_EQ(DbeSetToEnd(c), kDbeOk);
+  ASSERT_EQ(DbeGetRelativeRecord(c, -30, false, r.data(), &props), kDbeOk);
+  EXPECT_EQ(r.GetInt(3), walk[n - 30]);
+  ASSERT_EQ(DbeGetRelativeRecord(c, -(n - 30), false, r.data(), &props), kDbeOk);
+  EXPECT_EQ(r.GetInt(3), walk[0]);
+  // Found by key near the end: its place.
+  ASSERT_EQ(DbeSetToSeqNo(c, n - 100), kDbeOk);
+  ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
+  ASSERT_EQ(DbeSetToKey(c, DbeSearch::Eq, 0, 0, r.data()), kDbeOk);
+  ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
+  uint32_t seq = 0;
+  ASSERT_EQ(DbeGetSeqNo(c, &seq), kDbeOk);
+  EXPECT_EQ(seq, (uint32_t)n - 100);
+  EXPECT_EQ(DbeSetToSeqNo(c, n + 1), kDbeErrEof);
+  for (const std::string& sql : trace.texts)
+    if (sql.find("SELECT rowid FROM") != std::string::npos) EXPECT_NE(sql.find("LIMIT"), std::string::npos) << sql;
+  EXPECT_LE(trace.Count("count("), 1);
+  // The middle reads the whole order once; the places agree with the walk.
+  trace.Clear();
+  for (uint32_t place : {(uint32_t)n / 2, (uint32_t)n / 3, 5000u, 7000u}) {
+    ASSERT_EQ(DbeSetToSeqNo(c, place), kDbeOk);
+    ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
+    EXPECT_EQ(r.GetInt(3), walk[place - 1]) << place;
+  }
+  EXPECT_EQ(trace.Count("SELECT rowid FROM"), 1);
+}
+
 TEST_F(CursorTest, ReadsRunInOneTransactionEachAndCountNothing) {
   for (int i = 0; i < 300; i++) Add({10 + i % 20, 10 + i, 100 + i, "C"});
   trwtest::SqlTrace trace(db);
@@ -429,8 +557,9 @@ TEST_F(CursorTest, ReadsRunInOneTransactionEachAndCountNothing) {
   }
   EXPECT_EQ(trace.Count("count("), 0);
   EXPECT_EQ(trace.Count("OFFSET"), 0);
-  EXPECT_EQ(trace.Count("SELECT rowid FROM"), 1);
-  EXPECT_EQ(trace.Count("SELECT"), 1 + 200);
+  int ids = trace.Count("SELECT rowid FROM");  // from the start, growing until they are all read
+  EXPECT_LE(ids, 4);
+  EXPECT_EQ(trace.Count("SELECT"), ids + 200);
   EXPECT_EQ(trace.ReadsOutsideTransaction(), 0);
 
   // A block read on from inside a run of equal first key fields asks in parts,
