@@ -333,6 +333,25 @@ DbeResult KeyOfRow(DbeCursor* c, const std::vector<int>& kf, int64_t rowid, std:
   return rc == SQLITE_DONE ? Fail(kDbeErrRecDeleted, c->t->desc.name) : FailSqlite(c->db->db, rc, c->t->desc.name);
 }
 
+}  // namespace
+
+// A write that changed no row is noted as this.
+constexpr int64_t kNoRow = INT64_MIN;
+
+void NoteRowWrites(TableFile* t, const std::vector<int64_t>& rows) {
+  if (t->dbf || rows.size() > kPatchMax) return;  // a .DBF's rows are read again whole
+  if (rows.empty()) t->rowWrites.emplace_back(t->localVersion, kNoRow);
+  for (int64_t rowid : rows) t->rowWrites.emplace_back(t->localVersion, rowid);
+  if (t->rowWrites.size() > 2 * kPatchMax) {
+    // Whole writes only: a write with some of its rows gone would be patched in part.
+    uint64_t keep = t->rowWrites[t->rowWrites.size() - kPatchMax].first;
+    t->rowWrites.erase(t->rowWrites.begin(), std::find_if(t->rowWrites.begin(), t->rowWrites.end(),
+                                                          [&](const auto& w) { return w.first >= keep; }));
+  }
+}
+
+namespace {
+
 // Brings an order made before this session's last row writes up to date: each
 // written row leaves its place and, when it is still in the cursor's rows,
 // takes the place a binary search by key finds (a few reads by rowid). False
@@ -342,9 +361,14 @@ bool PatchOrder(DbeCursor* c, RowOrder& o) {
   uint64_t gap = t->localVersion - o.local;
   if (gap == 0 || gap > kPatchMax) return gap == 0;
   std::vector<int64_t> rows;
-  for (const auto& [version, rowid] : t->rowWrites)
-    if (version > o.local) rows.push_back(rowid);
-  if (rows.size() != gap) return false;  // a write that is not a row write of a cursor
+  uint64_t writes = 0, last = 0;
+  for (const auto& [version, rowid] : t->rowWrites) {
+    if (version <= o.local) continue;
+    if (version != last) writes++;
+    last = version;
+    if (rowid != kNoRow) rows.push_back(rowid);
+  }
+  if (writes != gap || rows.size() > kPatchMax) return false;  // a write whose rows are not known
   o.local = ~0ull;  // half patched is no order: a failure below leaves it unusable
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -1391,13 +1415,7 @@ DbeResult DbeInitRecord(DbeCursor* c, uint8_t* buf) {
 
 //--- Writes
 
-// A row write of a cursor has been answered: orders of the table take it in
-// when next used rather than being made again.
-static void NoteRowWrite(TableFile* t, int64_t rowid) {
-  if (t->dbf) return;  // a .DBF's rows are read again whole
-  t->rowWrites.emplace_back(t->localVersion, rowid);
-  if (t->rowWrites.size() > 2 * kPatchMax) t->rowWrites.erase(t->rowWrites.begin(), t->rowWrites.end() - kPatchMax);
-}
+static void NoteRowWrite(TableFile* t, int64_t rowid) { NoteRowWrites(t, {rowid}); }
 
 DbeResult DbeInsertRecord(DbeCursor* c, bool lock, uint8_t* buf) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);

@@ -373,5 +373,11 @@ void RegisterFunctions(sqlite3* db);
 void RegisterMoneyFunctions(sqlite3* db);
 // Runs an SQL write on t: BCD values it computed are rounded to their field's
 // places; one beyond the exact range refuses the whole statement (kDbeErrInvalidParam).
-DbeResult ExecSqlWrite(DbeDatabase* db, TableFile* t, const std::string& sql);
+// rows: when given, every row the statement inserted, changed or deleted in
+// the table file, or *complete false when SQLite could not tell them all.
+DbeResult ExecSqlWrite(DbeDatabase* db, TableFile* t, const std::string& sql, std::vector<int64_t>* rows = nullptr,
+                       bool* complete = nullptr);
+// Row writes of this session: cursor orders take them in when next used
+// rather than being read again. Called after the write's EndWrite succeeded.
+void NoteRowWrites(TableFile* t, const std::vector<int64_t>& rows);
 }  // namespace trw::dbe

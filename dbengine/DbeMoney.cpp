@@ -146,12 +146,17 @@ void MoneyFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // Rows that an SQL write inserted or changed in one table file.
 struct Watch {
   const std::string* alias;
-  std::vector<int64_t> rows;
+  std::vector<int64_t> rows;     // inserted or changed
+  std::vector<int64_t> all;      // deleted as well
+  int64_t seen = 0;              // rows of any table
 };
 
 void OnUpdate(void* arg, int op, const char* schema, const char* table, sqlite3_int64 rowid) {
   auto* w = (Watch*)arg;
-  if (op != SQLITE_DELETE && *w->alias == schema && strcmp(table, "data") == 0) w->rows.push_back(rowid);
+  w->seen++;
+  if (*w->alias != schema || strcmp(table, "data") != 0) return;
+  if (op != SQLITE_DELETE) w->rows.push_back(rowid);
+  w->all.push_back(rowid);
 }
 
 }  // namespace
@@ -162,7 +167,8 @@ void RegisterMoneyFunctions(sqlite3* db) {
                           nullptr);
 }
 
-DbeResult ExecSqlWrite(DbeDatabase* db, TableFile* t, const std::string& sql) {
+DbeResult ExecSqlWrite(DbeDatabase* db, TableFile* t, const std::string& sql, std::vector<int64_t>* rows,
+                       bool* complete) {
   std::string sets, differs;
   for (const DbeFieldDesc& f : t->desc.fields) {
     if (f.type != kFldBcd) continue;
@@ -172,17 +178,26 @@ DbeResult ExecSqlWrite(DbeDatabase* db, TableFile* t, const std::string& sql) {
     sets += (sets.empty() ? "" : ",") + col + "=" + rounded;
     differs += (differs.empty() ? "" : " OR ") + col + " IS NOT " + rounded;
   }
-  if (sets.empty()) {
+  if (sets.empty() && !rows) {
     int rc = ExecWrite(db, sql);
     return rc ? FailSqlite(db->db, rc, t->desc.name) : kDbeOk;
   }
   // A failure here is rolled back with the statement by EndWrite.
-  Watch watch{&t->alias, {}};
+  Watch watch{&t->alias, {}, {}};
+  int64_t before = sqlite3_total_changes64(db->db);
   sqlite3_update_hook(db->db, OnUpdate, &watch);
   int rc = ExecWrite(db, sql);
   sqlite3_update_hook(db->db, nullptr, nullptr);
   if (rc) return FailSqlite(db->db, rc, t->desc.name);
-  if (watch.rows.empty()) return kDbeOk;
+  if (rows) {
+    // SQLite tells no row that a whole-table delete or a REPLACE removes.
+    std::string upper = sql;
+    for (char& ch : upper) ch = (char)toupper((unsigned char)ch);
+    *complete = sqlite3_total_changes64(db->db) - before == watch.seen && upper.find("REPLACE") == std::string::npos &&
+                upper.find("CONFLICT") == std::string::npos;
+    *rows = watch.all;
+  }
+  if (watch.rows.empty() || sets.empty()) return kDbeOk;
   Stmt& st = db->Cached("UPDATE " + t->alias + ".data SET " + sets + " WHERE rowid=? AND (" + differs + ")");
   DbeResult r = kDbeOk;
   for (int64_t row : watch.rows) {

@@ -506,12 +506,15 @@ DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, Db
       Seen* s = (Seen*)p;
       if (s->alias == schema && strcmp(table, "data") == 0) s->changes.push_back({op, rowid});
     }, &seen);
-  DbeResult r = ExecSqlWrite(db, t, tr.out);
+  std::vector<int64_t> rows;
+  bool complete = false;
+  DbeResult r = t->dbf ? ExecSqlWrite(db, t, tr.out) : ExecSqlWrite(db, t, tr.out, &rows, &complete);
   if (t->dbf) {
     sqlite3_update_hook(db->db, nullptr, nullptr);
     if (r == kDbeOk) r = DbfWriteChanges(db, t, seen.changes);
   }
   r = EndWrite(db, t, r);
+  if (r == kDbeOk && complete) NoteRowWrites(t, rows);
   // A failure part way leaves the file with some of the changes: the copy follows the file.
   if (r != kDbeOk && t->dbf && !seen.changes.empty()) DbfLoad(db, t);
   return r;

@@ -406,7 +406,8 @@ TEST_F(CursorTest, ReadsByPlaceAgreeWithAWalk) {
 
 // Places after this session's own writes come from the order already read,
 // patched, through every cursor of the table that reads in that order (a
-// range as well); an SQL write or a rolled-back batch makes it again.
+// range as well); an SQL write of many rows or a rolled-back batch has it
+// read again.
 TEST_F(CursorTest, PlacesFollowOwnWritesWithoutReadingTheOrderAgain) {
   for (int i = 0; i < 200; i++) Add({10 + i % 20, 10 + i, 100 + i, "C"});
   DbeCursor* other = Open("HOZOP", "HOZOP.PX");
@@ -467,12 +468,17 @@ TEST_F(CursorTest, PlacesFollowOwnWritesWithoutReadingTheOrderAgain) {
   write(other, 7, 17, 601, 9, false);
   write(ranged, 1, 0, 0, 0, true);
   check("three writes");
+  // An SQL write of a few rows is patched in as well.
+  ASSERT_EQ(DbeSqlExecDirect(db, "UPDATE HOZOP SET NUMINDATE = 900 WHERE OPER_NUMB = 150 OR OPER_NUMB = 2", nullptr),
+            kDbeOk);
+  ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM HOZOP WHERE OPER_NUMB = 160", nullptr), kDbeOk);
+  check("SQL, a few rows");
   EXPECT_EQ(trace.Count("SELECT rowid FROM"), 0);
 
-  // An SQL write: the orders are made again.
-  ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM HOZOP WHERE OPER_NUMB < 120", nullptr), kDbeOk);
+  // One of many rows has the orders read again.
+  ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM HOZOP WHERE OPER_NUMB < 200", nullptr), kDbeOk);
   trace.Clear();
-  check("SQL");
+  check("SQL, many rows");
   EXPECT_GE(trace.Count("SELECT rowid FROM"), 2);  // the whole table's, the range's
   // A batch rolled back: its rows leave the orders that took them in.
   ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
