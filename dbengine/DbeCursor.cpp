@@ -399,6 +399,7 @@ bool PatchOrder(DbeCursor* c, RowOrder& o) {
     }
     ids.insert(ids.begin() + (ptrdiff_t)lo, rowid);
   }
+  o.total = (int64_t)ids.size();
   o.local = t->localVersion;
   return true;
 }
@@ -503,6 +504,7 @@ DbeResult CountWhere(DbeCursor* c, const std::string& extra, const std::vector<S
 
 DbeResult OrderTotal(DbeCursor* c, int64_t* total) {
   RowOrder& o = *c->order;
+  if (o.whole) o.total = (int64_t)o.rowids.size();
   if (o.total < 0) {
     uint32_t n = 0;
     if (DbeResult r = CountWhere(c, {}, {}, &n)) return r;
@@ -1252,7 +1254,13 @@ DbeResult DbeGetRelativeRecord(DbeCursor* c, int32_t offset, bool lock, uint8_t*
 
 DbeResult DbeGetRecordCount(DbeCursor* c, uint32_t* count) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
-  return CountWhere(c, {}, {}, count);
+  // Counted once per order: the order's rows after this session's own writes are known.
+  ReadSnapshot snapshot(c->db);
+  int64_t total = 0;
+  if (DbeResult r = ValidOrder(c)) return r;
+  if (DbeResult r = OrderTotal(c, &total)) return r;
+  *count = (uint32_t)total;
+  return kDbeOk;
 }
 
 DbeResult DbeGetExactRecordCount(DbeCursor* c, uint32_t* count) { return DbeGetRecordCount(c, count); }

@@ -428,6 +428,12 @@ TEST_F(CursorTest, PlacesFollowOwnWritesWithoutReadingTheOrderAgain) {
         ASSERT_EQ(r.GetInt(3), walk[place - 1]) << step << " place " << place;
       }
       ASSERT_EQ(DbeSetToSeqNo(k, (uint32_t)walk.size() + 1), kDbeErrEof) << step;
+      uint32_t count = 0;
+      ASSERT_EQ(DbeGetRecordCount(k, &count), kDbeOk);
+      ASSERT_EQ(count, walk.size()) << step;
+      ASSERT_EQ(DbeSetToEnd(k), kDbeOk);
+      ASSERT_EQ(DbeGetRelativeRecord(k, -2, false, r.data(), nullptr), kDbeOk) << step;
+      ASSERT_EQ(r.GetInt(3), walk[walk.size() - 2]) << step;
     }
   };
   check("made");
