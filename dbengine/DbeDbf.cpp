@@ -374,6 +374,7 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   if (int rc = Exec(db->db, "CREATE TABLE IF NOT EXISTS " + t->alias + ".data(" + cols + ")"))
     return FailSqlite(db->db, rc, t->desc.name);
   Exec(db->db, "DELETE FROM " + t->alias + ".data");
+  TableWritten(t);  // rows, places and counts read before are the file's old ones
   std::string params = "?";
   for (size_t i = 0; i < h.fields.size(); i++) params += ",?";
   Stmt ins(db->db, "INSERT INTO " + t->alias + ".data(rowid," + cols + ") VALUES (" + params + ")");

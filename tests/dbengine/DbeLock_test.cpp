@@ -396,10 +396,11 @@ TEST_F(LockTest, DbaseFileSharedByTwoProcesses) {
   DWORD code = 99;
   GetExitCodeProcess(bob, &code);
   ASSERT_EQ(code, 0u);
+  uint32_t count = 0;
+  ASSERT_EQ(DbeGetExactRecordCount(s, &count), kDbeOk);  // counted before bob's records are read
   bool changed = false;
   ASSERT_EQ(DbeCheckRefresh(&changed), kDbeOk);
   EXPECT_TRUE(changed);
-  uint32_t count = 0;
   ASSERT_EQ(DbeGetExactRecordCount(s, &count), kDbeOk);
   EXPECT_EQ(count, 2u * kEach);
   auto names = [&] {
