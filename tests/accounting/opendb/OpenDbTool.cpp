@@ -4,9 +4,13 @@
 //
 //   opendb <database folder> [options]
 //     --user NAME --password TEXT   the login (default the Administrator, no password)
-//     --add-scet CODE               stores an account after opening
+//     --add-scet CODE               stores an account after opening (may repeat)
 //     --put-ost CODE KOPECKS        stores the initial balance of an existing account
 //     --put-rekv NAME VALUE         stores a requisite
+//     --save-shp FILE               writes an exchange file of the data
+//     --list-ops                    prints each operation with its entries:
+//                                   "OP <number in the journal> <dd.mm.yyyy> <content>"
+//                                   and "  <debit> <credit> <kopecks>"
 //     --hold                        keeps the database open until killed; writes
 //                                   "<folder>\ready_opendb" once open
 //
@@ -20,13 +24,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ModalScript.h"
+#include "accounting/HozOp.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/Rekv.h"
+#include "accounting/exchange/ShpFiles.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "core/CodePage.h"
+#include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/IniFile.h"
 #include "core/ModalSeam.h"
@@ -41,10 +49,31 @@ namespace {
 
 std::string gIni;
 
+
 void Say(const std::string& text1251) {
   std::string out = trw::AnsiToUtf8(text1251) + "\n";
   fwrite(out.data(), 1, out.size(), stdout);
   fflush(stdout);
+}
+
+void ListOps() {
+  RereadCursors(HozOpDb);
+  int number = 0;
+  ForEachRecord(HozOpDb, [&number](TDbRecord* r) {
+    auto* op = static_cast<THozOpRec*>(r);
+    int d, m, y;
+    DecodeDayNum(op->Date, d, m, y);
+    char date[16];
+    snprintf(date, sizeof date, "%02d.%02d.%04d", d, m, y);
+    std::string line = "OP " + std::to_string(++number) + " " + date;
+    if (op->Content) line += " " + std::string(reinterpret_cast<const char*>(op->Content + 1), op->Content[0]);
+    Say(line);
+    for (int32_t i = 0; op->Entries && i < op->Entries->Count; ++i) {
+      TProvRec* e = op->Entries->Entry(i);
+      Say("  " + std::string(e->Debit.View()) + " " + std::string(e->Credit.View()) + " " + std::to_string(e->Sum));
+    }
+    return false;
+  });
 }
 
 // The login dialog closes by itself with the command line's name and password.
@@ -79,13 +108,16 @@ int main(int argc, char** argv) {
     Say("usage: opendb <database folder> [--user NAME] [--password TEXT] [--add-scet CODE] [--hold]");
     return 2;
   }
-  std::string folder = argv[1], user, password, addScet, ostCode, ostSum, rekvName, rekvValue;
-  bool hold = false;
+  std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
+  std::vector<std::string> addScets;
+  bool hold = false, listOps = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
     else if (a == "--password" && i + 1 < argc) password = argv[++i];
-    else if (a == "--add-scet" && i + 1 < argc) addScet = argv[++i];
+    else if (a == "--add-scet" && i + 1 < argc) addScets.push_back(argv[++i]);
+    else if (a == "--save-shp" && i + 1 < argc) shpFile = argv[++i];
+    else if (a == "--list-ops") listOps = true;
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
       ostSum = argv[++i];
@@ -120,11 +152,12 @@ int main(int argc, char** argv) {
     PStr name;
     GetCurrentUserName(name);
     Say("OPENED " + DatabaseFolder() + " " + std::string(name.View()));
-    if (!addScet.empty()) {
+    for (const std::string& addScet : addScets) {
       TScetRec* account = NewScetRec(PStr(addScet), 1, PStr("account " + addScet));
       ok = account && PlScetDb && PlScetDb->Insert(account) == 0;
       delete account;
       Say(ok ? "STORED " + addScet : "NOT STORED " + addScet);
+      if (!ok) break;
     }
     if (ok && !ostCode.empty()) {
       TScetRec* account = FindScet(PStr(ostCode));
@@ -138,6 +171,11 @@ int main(int argc, char** argv) {
       ok = PutRekv(PStr(rekvName), PStr(rekvValue), PStr(""));
       Say(ok ? "STORED REKV " + rekvName : "NOT STORED REKV " + rekvName);
     }
+    if (ok && !shpFile.empty()) {
+      ok = WriteShpV8(shpFile, false);
+      Say(ok ? "WRITTEN " + shpFile : "NOT WRITTEN " + shpFile);
+    }
+    if (ok && listOps) ListOps();
     if (hold) {
       HANDLE ready = CreateFileA((folder + "\\ready_opendb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                  nullptr);

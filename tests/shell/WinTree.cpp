@@ -1,0 +1,55 @@
+// Prints the visible windows of the display's Wine session for the drive
+// scripts, which see top-level windows only: every visible top-level window
+// and, indented, its visible descendants, "class|text|x y" a line in UTF-8
+// (x y the centre on the screen, where a click lands on it); the
+// active child of an MDI client is marked with "*", a disabled window with
+// "!". Not shipped.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8Text(HWND w) {
+  wchar_t text[512] = {};
+  // Another process's window: WM_GETTEXT with a time limit so a hung program never hangs the tool.
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(w, WM_GETTEXT, 511, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &got)) text[0] = 0;
+  std::wstring s(text);
+  for (wchar_t& c : s)
+    if (c == L'\r' || c == L'\n') c = L' ';
+  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, s.data(), (int)s.size(), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+void Print(HWND w, int depth, bool active) {
+  char cls[128] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  RECT r = {};
+  GetWindowRect(w, &r);
+  std::printf("%s%s%s%s|%s|%ld %ld\n", std::string(depth * 2, ' ').c_str(), active ? "*" : "",
+              IsWindowEnabled(w) ? "" : "!", cls, Utf8Text(w).c_str(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  HWND activeChild = nullptr;
+  if (lstrcmpiA(cls, "MDIClient") == 0) {
+    DWORD_PTR got = 0;
+    if (SendMessageTimeoutW(w, WM_MDIGETACTIVE, 0, 0, SMTO_ABORTIFHUNG, 2000, &got)) activeChild = (HWND)got;
+  }
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c)) Print(c, depth + 1, c == activeChild);
+}
+
+BOOL CALLBACK TopLevel(HWND w, LPARAM) {
+  if (IsWindowVisible(w)) Print(w, 0, false);
+  return TRUE;
+}
+
+}  // namespace
+
+int main() {
+  EnumWindows(TopLevel, 0);
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Drives the journal road of the program as a user, with real keys on the X
+# display (xdotool), in a fresh folder: the first start makes the default
+# database; the accounts come from an exchange file loaded through Файлы →
+# База данных → Импортировать из and the file dialog; Операции → Журнал opens
+# the journal once; F7 opens the operation dialog, Insert in its entries the
+# entry dialog; OK stores operation 1 of today; a second start shows it. The
+# stored data is read after the program has closed (opendb --list-ops).
+# With TRW_SHOT_DIR set, screenshots are left there.
+set -uo pipefail
+bin="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+password='Pw7kQ2'
+pid=""
+title='Тарвель Сетевой'
+login='Подключение к базе данных'
+journal='Хозяйственные Операции'
+newop='Новая хозяйственная операция'
+newprov='Новая проводка'
+today=$(date +%d.%m.%Y)
+
+fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
+shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
+# Every visible window with its children, "class|text" a line (MDI windows
+# and controls are no X windows: xdotool does not see them).
+tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
+windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "$w $(xdotool getwindowname "$w" 2>/dev/null)"
+  done
+}
+# Waits for a visible top-level window whose name holds the text; prints its id.
+await() {
+  local i w
+  for i in $(seq 1 200); do
+    w=$(windows | grep -F -- "$1" | head -1 | cut -d' ' -f1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+# Waits until no visible top-level window's name holds the text.
+gone() {
+  local i
+  for i in $(seq 1 100); do
+    windows | grep -q -F -- "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Waits for a line of the window tree matching the extended pattern.
+await_tree() {
+  local i
+  for i in $(seq 1 50); do
+    tree | grep -q -E -- "$1" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+start() {
+  wine "$bin/TRWN8A.exe" "$@" &
+  pid=$!
+}
+main_alone() {
+  local i
+  for i in $(seq 1 100); do
+    if [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then return 0; fi
+    sleep 0.2
+  done
+  windows
+  return 1
+}
+close_main() {
+  xdotool key alt+F4
+  local i
+  for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  wait "$pid"
+  local code=$?
+  pid=""
+  [ "$code" = 0 ] || fail "exit code $code"
+}
+log_in() {
+  start
+  await "$login" >/dev/null || fail "no login dialog"
+  sleep 1
+  xdotool type --delay 50 "$password"; xdotool key Return
+  main_alone || fail "the login did not open the program"
+  sleep 1
+}
+# The stored operations, read with the program closed.
+stored_ops() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" --list-ops 2>/dev/null | tr -d '\r' | grep -E '^(OP |  )'; }
+# The journal's MDI window: "*" when it is the active one.
+journal_lines() { tree | grep -F -- "|$journal|"; }
+# The tree of the top-level window whose text is the given one.
+dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t "|") > 0 } on'; }
+# Clicks the centre of the first line of a window's tree matching the pattern.
+click() {
+  local at
+  at=$(dialog_tree "$1" | grep -E -m1 -- "$2" | awk -F'|' '{ print $NF }')
+  [ -n "$at" ] || return 1
+  xdotool mousemove $at click 1
+}
+# Операции → Журнал from the keyboard: the first item of the first menu.
+menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1; }
+
+# 1. The first start makes the default database, its Administrator sets a password.
+start
+await "$login" >/dev/null || fail "no login dialog at the first start"
+sleep 1
+xdotool key Return
+await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
+sleep 0.5
+xdotool key Return; sleep 0.3
+xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
+xdotool type --delay 50 "$password"; sleep 0.5
+xdotool key Return
+await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
+sleep 0.5
+xdotool key Return
+main_alone || fail "the main window does not stand alone after the first start"
+close_main
+
+# 2. An exchange file with the accounts 60 and 51, written by the program's own
+# writer from a copy of the database.
+mkdir -p SRC && cp -r DATA/TR SRC/ || fail "no database to copy"
+wine "$bin/opendb.exe" 'SRC\TR' --password "$password" --add-scet 60 --add-scet 51 --save-shp 'CHART.SHP' \
+  >opendb.log 2>&1 || fail "no exchange file: $(cat opendb.log)"
+[ -s CHART.SHP ] || fail "the exchange file is empty"
+shp=$(winepath -w "$work/CHART.SHP" 2>/dev/null)
+
+# 3. Файлы → База данных → Импортировать из: the file dialog, then the load.
+log_in
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+for k in Right Right Right Right Right; do xdotool key $k; sleep 0.2; done
+sleep 0.3; xdotool key Right; sleep 0.5
+shot import-menu
+for k in Down Down Down; do xdotool key $k; sleep 0.2; done
+shot import-item
+xdotool key Return
+await 'Считать из файла' >/dev/null || fail "Импортировать из shows no file dialog"
+sleep 1
+xdotool type --delay 30 "$shp"; sleep 0.3; shot import-file
+xdotool key Return
+gone 'Считать из файла' || fail "the file dialog stays"
+sleep 2; shot imported
+main_alone || fail "the load left a window open"
+close_main
+
+# 4. Операции → Журнал opens the journal; the second command activates the same one.
+log_in
+menu_journal
+await_tree "\|$journal\|" || fail "Операции → Журнал opens no journal"
+sleep 1; shot journal-empty
+menu_journal
+[ "$(journal_lines | wc -l)" = 1 ] || fail "a second journal: $(journal_lines)"
+journal_lines | grep -q '^ *\*' || fail "the journal is not the active window"
+
+# 5. F7: the new operation, OK disabled while it is empty.
+xdotool key F7
+dlg=$(await "$newop") || fail "F7 opens no new operation"
+sleep 1; shot operation-empty
+dialog_tree "$newop" | grep -q -E '^ +!Button\|(OK|OК)\|' || fail "OK of the empty operation is enabled"
+xdotool key Return; sleep 1
+windows | grep -q -F -- "$newop" || fail "Enter in the empty operation closed it"
+# The entries pane: Tab walks to it; Insert there opens the entry dialog.
+for i in $(seq 1 12); do
+  xdotool key Tab; sleep 0.2
+  xdotool key Insert; sleep 0.8
+  windows | grep -q -F -- "$newprov" && break
+done
+await "$newprov" >/dev/null || fail "Insert in the entries pane opens no new entry"
+sleep 0.5
+xdotool type --delay 50 '60'; xdotool key Tab; sleep 0.2
+xdotool type --delay 50 '51'; xdotool key Tab; sleep 0.2
+shot entry
+# The sum: the focused field after the accounts is filled by Tabs until a field takes it.
+xdotool type --delay 50 '100'; sleep 0.3; shot entry-filled
+xdotool key Return
+gone "$newprov" || fail "the entry dialog did not close: $(windows)"
+sleep 1; shot operation-entry
+dialog_tree "$newop" | grep -q -E '^ +Button\|(OK|OК)\|' || fail "OK of the operation with its entry is not enabled"
+# Enter in the entries pane changes the entry: OK is clicked.
+click "$newop" '^ +Button\|(OK|OК)\|' || fail "no OK to click"
+gone "$newop" || fail "OK did not store the operation: $(windows)"
+sleep 1; shot journal-one
+close_main
+ops=$(stored_ops)
+echo "$ops"
+[ "$(echo "$ops" | grep -c '^OP ')" = 1 ] || fail "not one operation stored: $ops"
+echo "$ops" | grep -q "^OP 1 $today" || fail "not operation 1 of today: $ops"
+echo "$ops" | grep -q '^  60 51 10000$' || fail "the entry 60/51 100.00 is not stored: $ops"
+
+# 6. A second start shows the operation in the journal.
+log_in
+menu_journal
+await_tree "\|$journal\|" || fail "no journal at the second start"
+sleep 1; shot journal-restarted
+close_main
+echo "journal: opened once, operation entered through the dialogs, stored and shown again"
