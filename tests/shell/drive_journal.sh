@@ -4,8 +4,9 @@
 # database; the accounts come from an exchange file loaded through Файлы →
 # База данных → Импортировать из and the file dialog; Операции → Журнал opens
 # the journal once; F7 opens the operation dialog, Insert in its entries the
-# entry dialog; OK stores operation 1 of today; a second start shows it. The
-# stored data is read after the program has closed (opendb --list-ops).
+# entry dialog; OK stores operation 1 of today; a second start shows it and
+# takes operation 2 with two entries. The stored data is read after the
+# program has closed (opendb --list-ops).
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 bin="$1"
@@ -107,6 +108,23 @@ click() {
 # Операции → Журнал from the keyboard: the first item of the first menu.
 menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1; }
 
+# In the entry dialog: debit, credit, sum, in the order Tab walks them.
+type_entry() {
+  xdotool type --delay 50 "$1"; xdotool key Tab; sleep 0.2
+  xdotool type --delay 50 "$2"; xdotool key Tab; sleep 0.2
+  xdotool type --delay 50 "$3"; sleep 0.3
+}
+# From the operation dialog's first field: Tab to the entries pane, where Insert opens a new entry.
+insert_entry() {
+  local i
+  for i in $(seq 1 12); do
+    xdotool key Tab; sleep 0.2
+    xdotool key Insert; sleep 0.8
+    windows | grep -q -F -- "$newprov" && break
+  done
+  await "$newprov" >/dev/null
+}
+
 # 1. The first start makes the default database, its Administrator sets a password.
 start
 await "$login" >/dev/null || fail "no login dialog at the first start"
@@ -166,19 +184,10 @@ sleep 1; shot operation-empty
 dialog_tree "$newop" | grep -q -E '^ +!Button\|(OK|OК)\|' || fail "OK of the empty operation is enabled"
 xdotool key Return; sleep 1
 windows | grep -q -F -- "$newop" || fail "Enter in the empty operation closed it"
-# The entries pane: Tab walks to it; Insert there opens the entry dialog.
-for i in $(seq 1 12); do
-  xdotool key Tab; sleep 0.2
-  xdotool key Insert; sleep 0.8
-  windows | grep -q -F -- "$newprov" && break
-done
-await "$newprov" >/dev/null || fail "Insert in the entries pane opens no new entry"
+insert_entry || fail "Insert in the entries pane opens no new entry"
 sleep 0.5
-xdotool type --delay 50 '60'; xdotool key Tab; sleep 0.2
-xdotool type --delay 50 '51'; xdotool key Tab; sleep 0.2
-shot entry
-# The sum: the focused field after the accounts is filled by Tabs until a field takes it.
-xdotool type --delay 50 '100'; sleep 0.3; shot entry-filled
+type_entry 60 51 100
+shot entry-filled
 xdotool key Return
 gone "$newprov" || fail "the entry dialog did not close: $(windows)"
 sleep 1; shot operation-entry
@@ -194,10 +203,30 @@ echo "$ops"
 echo "$ops" | grep -q "^OP 1 $today" || fail "not operation 1 of today: $ops"
 echo "$ops" | grep -q '^  60 51 10000$' || fail "the entry 60/51 100.00 is not stored: $ops"
 
-# 6. A second start shows the operation in the journal.
+# 6. A second start shows the operation in the journal; a second operation
+# with two entries gets number 2.
 log_in
 menu_journal
 await_tree "\|$journal\|" || fail "no journal at the second start"
 sleep 1; shot journal-restarted
+xdotool key F7
+await "$newop" >/dev/null || fail "F7 opens no second operation"
+sleep 1
+insert_entry || fail "no entry dialog in the second operation"
+sleep 0.5; type_entry 51 60 25.50; xdotool key Return
+gone "$newprov" || fail "the first entry of the second operation stays open"
+sleep 1; xdotool key Insert
+await "$newprov" >/dev/null || fail "Insert after an entry opens no new entry"
+sleep 0.5; type_entry 60 51 4.50; xdotool key Return
+gone "$newprov" || fail "the second entry stays open"
+sleep 1; shot operation-dialog
+click "$newop" '^ +Button\|(OK|OК)\|' || fail "no OK to click in the second operation"
+gone "$newop" || fail "OK did not store the second operation: $(windows)"
+sleep 1; shot journal-two
 close_main
-echo "journal: opened once, operation entered through the dialogs, stored and shown again"
+ops=$(stored_ops)
+echo "$ops"
+[ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "not two operations stored: $ops"
+echo "$ops" | grep -A2 "^OP 2 $today" | grep -q '^  51 60 2550$' || fail "the second operation's first entry: $ops"
+echo "$ops" | grep -A2 "^OP 2 $today" | grep -q '^  60 51 450$' || fail "the second operation's second entry: $ops"
+echo "journal: opened once, operations entered through the dialogs, stored and shown again"
