@@ -1,8 +1,14 @@
 // The initial balance editor's dialog.
 #include "accounting/dialogs/OstEditor.h"
 
+#include "accounting/HozOp.h"
+#include "accounting/OstCache.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "accounting/ScetUnits.h"
+#include "accounting/dialogs/PriceChange.h"
+#include "blankwin/AppHooks.h"
+#include "database/Users.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "winframe/TUiChoiceGroup.h"
@@ -107,17 +113,75 @@ bool TOstEditDialog::QueryClose() {
   // A read-only editor closes without taking anything.
   if (ReadOnly) return true;
   ReadFields();
-  Changed = TakeOstEditBuffer(Buffer, Account, Balance);
-  return true;
+  if (TakeOstEditBuffer(Buffer, Account, Balance)) Changed = true;
+  if (!Edit) return true;
+  if (Changed) Edit->Changed = true;
+  return CommitOstEdit(this, *Edit);
 }
 
-bool EditOstOf(TUiObject* parent, TScetRec* account, TOstRec* balance, bool readOnly) {
-  if (!account || !balance) return false;
-  auto* dialog = NewUiDialog<TOstEditDialog>(parent, account, balance, readOnly);
+namespace {
+
+// Runs the dialog and frees it; true when it ended with OK and took a change.
+bool RunOstEditDialog(TOstEditDialog* dialog) {
   if (!dialog) return false;
   TUiHold hold(dialog);
   bool ok = RunDialog(dialog, nullptr) == IDOK;
   bool changed = hold.Alive() && ok && dialog->Changed;
   if (hold.Alive()) TUiObject::Free(dialog);
   return changed;
+}
+
+}  // namespace
+
+bool EditOstOf(TUiObject* parent, TScetRec* account, TOstRec* balance, bool readOnly) {
+  if (!account || !balance) return false;
+  return RunOstEditDialog(NewUiDialog<TOstEditDialog>(parent, account, balance, readOnly));
+}
+
+//--- The editor on the initial balances window
+
+TOstEdit::TOstEdit() = default;
+TOstEdit::~TOstEdit() = default;
+
+bool LoadOstEdit(TUiObject* owner, TOstEditHost* host, TOstEdit& edit) {
+  edit.Balance.reset();
+  edit.Account.reset(host ? host->GetCurrentScet() : nullptr);
+  edit.Chart = host ? host->ScetTable() : nullptr;
+  edit.Changed = false;
+  TScetRec* account = edit.Account.get();
+  if (!account) return false;
+  edit.Balance.reset(GetOstRec(account));
+  if (!edit.Balance) return false;
+  edit.FixedAtLoad = HasFixedPrice(account);
+  edit.PriceAtLoad = GetFixedPrice(account);
+  // The row stays locked while the account record lives.
+  edit.ReadOnly = !LockRecordOrReport(account, owner, 0) || !CanAccessScet(account->Code, 1);
+  return true;
+}
+
+bool CommitOstEdit(TUiObject* owner, TOstEdit& edit) {
+  if (!edit.Changed) return true;
+  TScetRec* account = edit.Account.get();
+  if (edit.ReadOnly || !account || !edit.Balance || !edit.Chart) return false;
+  if (HasFixedPrice(account) != edit.FixedAtLoad || GetFixedPrice(account) != edit.PriceAtLoad) {
+    if (!RunPriceChangeDialog(owner, edit.Chart, HozOpDb, account)) return false;
+  }
+  RememberScetUnit(account);
+  if (!SaveRecord(edit.Chart, account) || !StoreOstRec(edit.Balance.get(), false)) return false;
+  // The entries now stand at the stored price: a later commit asks only about a new change.
+  edit.FixedAtLoad = HasFixedPrice(account);
+  edit.PriceAtLoad = GetFixedPrice(account);
+  edit.Changed = false;
+  CallAppHookArg(owner, GetAppHook(ahModScet), AppHookTextArg(std::string(account->Code.View())));
+  InvalidateOstCache();
+  NotifyOstChanged();
+  return true;
+}
+
+bool EditOstDialog(TOstEditHost* window, TUiObject* owner) {
+  TOstEdit edit;
+  if (!LoadOstEdit(owner, window, edit)) return false;
+  auto* dialog = NewUiDialog<TOstEditDialog>(owner, edit.Account.get(), edit.Balance.get(), edit.ReadOnly);
+  if (dialog) dialog->Edit = &edit;
+  return RunOstEditDialog(dialog);
 }

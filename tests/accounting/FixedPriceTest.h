@@ -37,4 +37,6 @@ class FixedPriceTest : public hozoptest::HozOpTest {
   std::unique_ptr<TScetRec> account;
 };
 
+using TAmounts = std::vector<FixedPriceTest::TAmount>;
+
 }  // namespace fixedprice

@@ -1,6 +1,7 @@
 // The balance editor's dialog on the screen, driven by typed keys while the
-// modal seam holds it open. With TRW_SHOT_DIR set, the dialog is saved there
-// as ost-editor.bmp.
+// modal seam holds it open: on the account dialog's records, and on the
+// initial balances window's current account, where OK stores. With
+// TRW_SHOT_DIR set, the dialog is saved there as ost-editor.bmp.
 #include "accounting/dialogs/OstEditor.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,13 @@
 #include <functional>
 #include <memory>
 
+#include "FixedPriceTest.h"
 #include "KeyDrive.h"
 #include "ModalScript.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "accounting/ScetUnits.h"
+#include "accounting/dialogs/PriceChange.h"
 #include "winframe/Shot.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiNumberInput.h"
@@ -28,6 +32,19 @@ T Value(TUiInputLine* field) {
   return value;
 }
 
+// Puts a dialog the modal seam holds on the screen, ready for keys.
+bool OpenForKeys(TUiDialog* d) {
+  if (!d->OpenForScript()) return false;
+  SetForegroundWindow(d->Window);
+  return PumpUntil([&] { return GetFocus() != nullptr; });
+}
+
+void Retype(TUiInputLine* field, const char* text) {
+  SetFocus(field->Window);
+  field->SelectAll();
+  Type(text);
+}
+
 // Runs the editor; drive() works the open dialog as a user would.
 bool RunEditor(OstRecords& r, bool readOnly, const std::function<void(TOstEditDialog*)>& drive) {
   TModalRecorder script;
@@ -35,9 +52,7 @@ bool RunEditor(OstRecords& r, bool readOnly, const std::function<void(TOstEditDi
   script.onShow = [&](const TModalRequest& request) {
     auto* d = dynamic_cast<TOstEditDialog*>(static_cast<TUiObject*>(request.dialog));
     if (!d) return;
-    ASSERT_TRUE(d->OpenForScript());
-    SetForegroundWindow(d->Window);
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() != nullptr; }));
+    ASSERT_TRUE(OpenForKeys(d));
     drive(d);
     driven = true;
   };
@@ -92,6 +107,142 @@ TEST(OstEditorDialog, ReadOnlyTakesNothing) {
   });
   EXPECT_FALSE(changed);
   EXPECT_EQ(r.balance->Sum, -2000);
+}
+
+//--- On the initial balances window
+
+// The window as the editor sees it: a current account of the chart.
+class TCurrentAccount : public TOstEditHost {
+ public:
+  explicit TCurrentAccount(const char* code) : code_(code) {}
+  TScetRec* GetCurrentScet() override { return FindScet(PStr(code_)); }
+  TPlScetTable* ScetTable() override { return PlScetDb; }
+
+ private:
+  const char* code_;
+};
+
+using fixedprice::TAmounts;
+
+class OstWindowEditTest : public fixedprice::FixedPriceTest {
+ public:
+  void SetUp() override {
+    FixedPriceTest::SetUp();
+    PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, db, uint16_t(tfQuietCreate));
+    ASSERT_TRUE(PlOstDb && GetMainCursor(PlOstDb));
+  }
+  void TearDown() override {
+    FreeScetUnitList();
+    FreeObjNil(PlOstDb);
+    FixedPriceTest::TearDown();
+  }
+  // Runs the editor on the account as the window's current one; the
+  // price-change question, when it comes, gets priceKey. True when stored.
+  bool RunOnWindow(const char* code, const std::function<void(TOstEditDialog*)>& drive, WORD priceKey = VK_RETURN) {
+    TModalRecorder script;
+    bool driven = false;
+    script.onShow = [&](const TModalRequest& request) {
+      auto* object = static_cast<TUiObject*>(request.dialog);
+      if (auto* q = dynamic_cast<TPriceChangeDialog*>(object)) {
+        ++priceQuestions;
+        ASSERT_TRUE(OpenForKeys(q));
+        Press(priceKey);
+        EXPECT_TRUE(PumpUntil([&] { return !q->Window; }));
+      } else if (auto* d = dynamic_cast<TOstEditDialog*>(object)) {
+        ASSERT_TRUE(OpenForKeys(d));
+        drive(d);
+        driven = true;
+      }
+    };
+    TCurrentAccount host(code);
+    bool stored = EditOstDialog(&host, nullptr);
+    EXPECT_TRUE(driven);
+    return stored;
+  }
+  static void Confirm(TOstEditDialog* d) {
+    Press(VK_RETURN);
+    EXPECT_TRUE(PumpUntil([&] { return !d->Window; }));
+  }
+  static std::unique_ptr<TScetRec> Stored(const char* code) { return std::unique_ptr<TScetRec>(FindScet(PStr(code))); }
+  int priceQuestions = 0;
+};
+
+TEST_F(OstWindowEditTest, OkStoresTheAccountAndItsBalance) {
+  bool stored = RunOnWindow("41", [](TOstEditDialog* d) {
+    Retype(d->UnitInput, "kg");
+    ASSERT_TRUE(PumpUntil([&] {
+      PStr unit;
+      d->UnitInput->GetText(unit);
+      return unit.View() == "kg";
+    }));
+    Retype(d->QtyInput, "4");
+    ASSERT_TRUE(PumpUntil([&] { return Value<Kopecks>(d->SumInput) == 938; }));
+    Confirm(d);
+  });
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(Stored("41")->Unit.View(), "kg");
+  std::unique_ptr<TOstRec> balance(FindOstRec(PStr("41")));
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->Sum, 938);
+  EXPECT_DOUBLE_EQ(balance->Qty, 4);
+  // The unit is offered from now on.
+  PStr first;
+  ScetUnitList()->UnitAt(0, first);
+  EXPECT_EQ(first.View(), "kg");
+  EXPECT_EQ(priceQuestions, 0);
+}
+
+TEST_F(OstWindowEditTest, AnEmptiedBalanceLosesItsRow) {
+  std::unique_ptr<TScetRec> account(FindScet(PStr("60")));
+  ASSERT_TRUE(PutScetOst(account.get(), {10000, 0}, false));
+  EXPECT_TRUE(RunOnWindow("60", [](TOstEditDialog* d) {
+    EXPECT_EQ(Value<Kopecks>(d->SumInput), 10000);
+    Retype(d->SumInput, "0");
+    ASSERT_TRUE(PumpUntil([&] { return Value<Kopecks>(d->SumInput) == 0; }));
+    Confirm(d);
+  }));
+  std::unique_ptr<TOstRec> balance(FindOstRec(PStr("60")));
+  EXPECT_FALSE(balance);
+}
+
+TEST_F(OstWindowEditTest, ANewFixedPriceAsksHowToRecalculateTheEntries) {
+  Append(Day(1), {{"41", "60", 100, 0, 4}});
+  EXPECT_TRUE(RunOnWindow("41", [](TOstEditDialog* d) {
+    Retype(d->PriceInput, "3");
+    ASSERT_TRUE(PumpUntil([&] { return Value<double>(d->PriceInput) == 3; }));
+    Confirm(d);
+  }));
+  EXPECT_EQ(priceQuestions, 1);
+  EXPECT_DOUBLE_EQ(Stored("41")->FixedPrice, 3);
+  EXPECT_EQ(Amounts(), (TAmounts{{1200, 4}}));
+}
+
+TEST_F(OstWindowEditTest, CancellingThePriceQuestionKeepsTheEditorOpenAndStoresNothing) {
+  Append(Day(1), {{"41", "60", 100, 0, 4}});
+  EXPECT_FALSE(RunOnWindow("41", [this](TOstEditDialog* d) {
+    Retype(d->PriceInput, "3");
+    ASSERT_TRUE(PumpUntil([&] { return Value<double>(d->PriceInput) == 3; }));
+    Press(VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return priceQuestions == 1; }));
+    EXPECT_TRUE(d->Window);
+    SetForegroundWindow(d->Window);
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !d->Window; }));
+  }, VK_ESCAPE));
+  EXPECT_DOUBLE_EQ(Stored("41")->FixedPrice, 2.345);
+  EXPECT_EQ(Amounts(), (TAmounts{{100, 4}}));
+}
+
+TEST_F(OstWindowEditTest, AnAccountTheUserMayNotUseIsShownReadOnly) {
+  AddUser("Sidorov", "", 0, 3);
+  Become("Sidorov");
+  UserDb->CurrentUser->Scets2 = PStr("60");  // sees every account, uses only 60
+  EXPECT_FALSE(RunOnWindow("41", [](TOstEditDialog* d) {
+    EXPECT_FALSE(IsWindowEnabled(d->SumInput->Window));
+    EXPECT_FALSE(IsWindowEnabled(d->QtyInput->Window));
+    Confirm(d);
+  }));
+  EXPECT_EQ(Stored("41")->Unit.View(), "");
 }
 
 }  // namespace

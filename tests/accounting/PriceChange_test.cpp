@@ -43,7 +43,7 @@ void DriveDialogs(TModalRecorder& script, const std::function<void(D*)>& drive, 
 }
 
 using PriceChangeTest = fixedprice::FixedPriceTest;
-using TAmounts = std::vector<fixedprice::FixedPriceTest::TAmount>;
+using fixedprice::TAmounts;
 
 TEST_F(PriceChangeTest, EnterTakesNewSumsFromTheQuantities) {
   Append(Day(1), {{"41", "60", 100, 0, 4}, {"62", "51", 30}});
