@@ -92,6 +92,7 @@ struct TConfigImage {
   uint8_t program[5];
   uint8_t options[31];
   uint8_t journal[36];
+  uint8_t reporting[10];  // the reports' block: words 6 and 8 the dates of reports
   TNumberFormatSettings numbers = NumberFormatSettings;
   TDvizSettings dviz = DvizSettings;
   std::vector<TTipEntry> tips = TipHistory;
@@ -107,6 +108,7 @@ struct TConfigImage {
     memcpy(program, ProgramSettingsBlock, sizeof program);
     memcpy(options, OptionsBlock, sizeof options);
     memcpy(journal, JournalSettingsBlock, sizeof journal);
+    memcpy(reporting, ReportingBlock, sizeof reporting);
   }
 
   uint16_t OptionsWord() const { return GetU16(options + 4); }
@@ -120,6 +122,7 @@ struct TConfigImage {
     memcpy(ProgramSettingsBlock, program, sizeof program);
     memcpy(OptionsBlock, options, sizeof options);
     memcpy(JournalSettingsBlock, journal, sizeof journal);
+    memcpy(ReportingBlock, reporting, sizeof reporting);
     LockDateSetting = lockDate;
     NumberFormatSettings = numbers;
     DvizSettings = dviz;
@@ -235,7 +238,7 @@ bool ReadOldConfigFile(TConfigImage& image, TDataStream& s, int version) {
   image.folders.topDir = ReadText(s, 255, ok);
   c.ExchangeFileName = ReadText(s, 255, ok);
   c.LastTextFile = ReadText(s, 255, ok);
-  ok = ok && LoadFilter(image, s, version) && ReadBytes(s, c.ReportBlock, sizeof c.ReportBlock);
+  ok = ok && LoadFilter(image, s, version) && ReadBytes(s, image.reporting, sizeof image.reporting);
   ok = ok && ReadOldZofLists(image, s, kFormJournalOrder) && ReadOldZofLists(image, s, kFormStatement);
   ok = ok && ReadOldLedgerForms(image, s, version);
   if (ok && version == 3) ok = image.dviz.Load(s, version);
@@ -272,7 +275,7 @@ bool ReadCurrentConfig(TConfigImage& image, TDataStream& s, int version, bool ke
   f.topDir = ReadText(s, 255, ok);
   c.ExchangeFileName = ReadText(s, 255, ok);
   c.LastTextFile = ReadText(s, 255, ok);
-  ok = ok && LoadFilter(image, s, version) && ReadBytes(s, c.ReportBlock, sizeof c.ReportBlock);
+  ok = ok && LoadFilter(image, s, version) && ReadBytes(s, image.reporting, sizeof image.reporting);
   if (!ok) return false;
 
   image.tips.clear();
@@ -324,7 +327,7 @@ bool ReadCurrentConfig(TConfigImage& image, TDataStream& s, int version, bool ke
     if (ok) f.codeFlags = StreamReadU16(s);
   }
   if (!ok || s.Status) return false;
-  PutU16(c.ReportBlock, GetU16(c.ReportBlock) | kReportReadMark);
+  PutU16(image.reporting, GetU16(image.reporting) | kReportReadMark);
   return true;
 }
 
@@ -592,7 +595,7 @@ bool WriteConfigFile() {
   WriteText(s, c.ExchangeFileName);
   WriteText(s, c.LastTextFile);
   bool ok = ConfigFilter && ConfigFilter->WriteTo(s, 0);
-  s.Write(c.ReportBlock, sizeof c.ReportBlock);
+  s.Write(ReportingBlock, sizeof ReportingBlock);
   for (size_t i = 0; i < TipHistory.size() && i < 0xFFFF; ++i) {
     const TTipEntry& tip = TipHistory[i];
     StreamWriteU16(s, tip.Shown);
@@ -624,18 +627,5 @@ bool WriteConfigFile() {
   WriteText(s, f.codeDir);
   WriteText(s, f.sourceDir);
   StreamWriteU16(s, f.codeFlags);
-  return FinishDataFile(file, target, ok);
-}
-
-bool FinishDataFile(TBufferedFile* file, const std::string& target, bool written) {
-  bool ok = written && file->Status == 0;
-  if (ok) {
-    file->Flush();
-    ok = file->Status == 0;
-  }
-  // The old file stays as the backup; the new one takes its place whole.
-  if (ok && FileExistsFF(target)) ok = CopyFileTo(target, ReplaceExt(target, "BAK"));
-  ok = ok && file->Close();
-  delete file;
-  return ok;
+  return FinishFileKeepingBak(file, target, ok);
 }

@@ -17,7 +17,6 @@
 #include "core/PStr.h"
 
 class TBaseObj;
-class TBufferedFile;
 class TDataStream;
 class TZofList;
 
@@ -92,7 +91,6 @@ struct TConfigSettings {
   std::string ExchangeFileName;     // the current exchange file
   std::string LastTextFile;         // the text file edited last
   std::string FilterFile;           // the operations filter's own file
-  uint8_t ReportBlock[10] = {};     // words 6 and 8: the dates of reports
   std::string ObsoleteText;         // filled only by the older layout
   std::string ReservedText;
   uint8_t CodeOptions[6] = {};      // the blank language's options
@@ -135,7 +133,3 @@ bool WriteConfigFile();
 // takes (with any extension); with an extension it gets that one.
 std::string DefaultExchangeName(std::string_view extension);
 
-// Ends a whole file written by a create-mode writer: when everything was
-// written, the file it replaces is kept as "*.BAK" and the new one takes its
-// place; otherwise the old file stays untouched. Frees the writer.
-bool FinishDataFile(TBufferedFile* file, const std::string& target, bool written);

@@ -95,7 +95,7 @@ bool SaveZofList() {
   ProgramFileHeader(5, ZofWord(), header);
   StreamWritePStr(*file, header);
   bool ok = ZofFormList->WriteTo(*file);
-  ok = FinishDataFile(file, target, ok);
+  ok = FinishFileKeepingBak(file, target, ok);
   if (ok) ZofFormList->Changed = false;
   return ok;
 }

@@ -285,6 +285,18 @@ bool DeleteFileByName(std::string_view name) {
   return DeleteFileA(std::string(name).c_str()) != 0;
 }
 
+bool KeepBakCopy(std::string_view name) {
+  return !FileExistsFF(name) || CopyFileTo(name, ReplaceExt(name, "BAK"));
+}
+
+bool PutFileInPlace(std::string_view target, std::string_view newFile, bool keepBak) {
+  if (!FileExistsFF(newFile)) return true;
+  if (keepBak && !KeepBakCopy(target)) return false;
+  // The target is never missing: the new file replaces it in one step.
+  return MoveFileExA(std::string(newFile).c_str(), std::string(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 //--- Stamps
 
 bool FileDateStamp(std::string_view name, uint32_t* stamp) {

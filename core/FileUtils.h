@@ -63,6 +63,13 @@ bool FileSearchIn(std::string_view name, std::string_view folders, std::string* 
 bool CopyFileTo(std::string_view source, std::string_view destination);  // overwrites
 bool RenameFileTo(std::string_view oldName, std::string_view newName);
 bool DeleteFileByName(std::string_view name);
+// Copies an existing file to the same name with the extension "BAK", over an
+// older copy; true when there is no file to keep.
+bool KeepBakCopy(std::string_view name);
+// Puts newFile in place of target in one replace; with keepBak an existing
+// target is first kept by KeepBakCopy. A missing newFile changes nothing and
+// is no failure.
+bool PutFileInPlace(std::string_view target, std::string_view newFile, bool keepBak);
 
 //--- DOS date-time stamps (date in the high 16 bits, time in the low 16)
 bool FileDateStamp(std::string_view name, uint32_t* stamp);

@@ -405,6 +405,27 @@ void FreeBufferedFile(TBufferedFile*& file) {
   file = nullptr;
 }
 
+bool FinishFileKeepingBak(TBufferedFile* file, std::string_view target, bool written) {
+  if (!file) return false;
+  std::string placed = file->FullName();  // where Close leaves the new file
+  bool onTarget = _stricmp(placed.c_str(), FullPathOf(target).c_str()) == 0;
+  bool ok = written && file->Status == 0;
+  if (ok) {
+    file->Flush();
+    ok = file->Status == 0;
+  }
+  // A writer on target replaces it when closed: the backup is taken first.
+  if (ok && onTarget) ok = KeepBakCopy(target);
+  ok = ok && file->Close();
+  delete file;
+  if (onTarget) return ok;
+  if (!ok) {
+    DeleteFileByName(placed);
+    return false;
+  }
+  return PutFileInPlace(target, placed, true);
+}
+
 //--- Messages
 
 namespace {

@@ -119,6 +119,13 @@ class TBufferedFile : public TFileObj {
 // Close, delete and clear the variable (a nil variable is only cleared).
 void FreeBufferedFile(TBufferedFile*& file);
 
+// Ends a writer of a whole file for target, made with mode 0x3C00 on target
+// itself or on a name of its own: written without error, an existing target
+// is kept as "*.BAK" and the new file takes its place; otherwise the new file
+// is dropped and target stays as it was. Deletes the writer; true when the new
+// file is in place.
+bool FinishFileKeepingBak(TBufferedFile* file, std::string_view target, bool written);
+
 //--- Messages for Windows file errors (the code in LastIoError)
 // Kind 0-16 of the error (see the table in the .cpp).
 int SysErrorKind(std::string_view name);

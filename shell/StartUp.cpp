@@ -256,7 +256,6 @@ bool StartUp() {
   if (CmdOptions.Cfg.Given && !CmdOptions.Cfg.Value.empty()) SetConfigFileName(CmdOptions.Cfg.Value);
   int configVersion = 0;
   bool configRead = ReadConfigFile(configVersion);
-  if (configRead) std::memcpy(ReportingBlock, ConfigSettings.ReportBlock, sizeof ReportingBlock);
   if (!configRead || configVersion == 0) FirstRunDefaults();
   TakeOperationsFilter();
   if (CmdOptions.Db.Given && !CmdOptions.Db.Value.empty()) {
@@ -328,8 +327,6 @@ bool SaveOnExit(bool endOfSession) {
   if (!(reason & 0x10) && !CmdOptions.NoSaveCfg) {
     SaveZofList();
     SaveGraphDefs();
-    // The reports' settings and period the program works with are the ones kept.
-    std::memcpy(ConfigSettings.ReportBlock, ReportingBlock, sizeof ConfigSettings.ReportBlock);
     WriteConfigFile();
     PrintSettingsSave();
     OutputPanesSave();

@@ -72,7 +72,7 @@ class TDbfTarget {
   // Call after the table object is gone, so that the file is closed.
   bool Finish(bool written) {
     if (append_ || !written) return written;
-    done_ = ReplaceFile(target_, work_, true);
+    done_ = PutFileInPlace(target_, work_, true);
     return done_;
   }
 

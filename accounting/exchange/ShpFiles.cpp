@@ -133,40 +133,11 @@ TShpVersion ReadShpHeader(TDataStream& stream) {
 
 //--- File helpers
 
-bool RenameFileOver(const std::string& source, const std::string& target) {
-  if (!FileExistsFF(source)) return true;
-  if (FileExistsFF(target) && !DeleteFileByName(target)) return false;
-  return RenameFileTo(source, target);
-}
-
-bool MoveToBak(const std::string& name) { return RenameFileOver(name, ReplaceExt(name, "BAK")); }
-
-std::string TempFileName(const std::string& name) { return ReplaceExt(name, "T$$"); }
-
-bool ReplaceFile(const std::string& target, const std::string& newFile, bool keepBackup) {
-  if (keepBackup && !MoveToBak(target)) return false;
-  return RenameFileOver(newFile, target);
-}
-
-bool FinishShpFile(TBufferedFile* file, const std::string& tempName, const std::string& target, bool written,
-                   bool erroneous) {
-  bool ok = written && file && file->Status == 0;
-  if (ok) {
-    file->Flush();
-    ok = file->Status == 0;
-  }
-  // Close puts the temporary file in place only when it is whole.
-  ok = ok && file->Close();
-  delete file;
-  if (!ok) {
-    DeleteFileByName(tempName);
-    return false;
-  }
-  if (erroneous) {
-    std::string numbered;
-    return UniqueNumberedName(target, &numbered) && RenameFileOver(tempName, numbered);
-  }
-  return ReplaceFile(target, tempName, true);
+bool FinishShpFile(TBufferedFile* file, const std::string& target, bool written, bool erroneous) {
+  // A file with errors never replaces the target: it goes beside it.
+  std::string place = target;
+  if (erroneous && written && !UniqueNumberedName(target, &place)) written = false;
+  return FinishFileKeepingBak(file, place, written);
 }
 
 //--- The load transaction
@@ -347,7 +318,7 @@ bool TShpWriter::Run() {
   std::string temp = ReplaceExt(target_, "NXT");
   f_ = TBufferedFile::Create(temp, fmCreate, 0x8000);
   bool ok = f_ && WriteHeader() && WriteChart() && WriteOps();
-  ok = f_ && FinishShpFile(f_, temp, target_, ok, erroneous_);
+  ok = f_ && FinishShpFile(f_, target_, ok, erroneous_);
   f_ = nullptr;
   HozOpDb->UnlockTable();
   PlScetDb->UnlockTable();

@@ -95,20 +95,9 @@ class TExchangeLoad {
 bool InExchangeLoad();
 
 //--- File helpers
-// Deletes target when it exists, then renames source to target when source
-// exists; true when no file error was left.
-bool RenameFileOver(const std::string& source, const std::string& target);
-// RenameFileOver(name, name with the extension "BAK").
-bool MoveToBak(const std::string& name);
-// The name with the extension "T$$".
-std::string TempFileName(const std::string& name);
-// With keepBackup MoveToBak(target) first; then RenameFileOver(newFile, target).
-bool ReplaceFile(const std::string& target, const std::string& newFile, bool keepBackup);
-
 // Ends a writer's temporary file: written and whole puts it in place of target
 // (the old one kept as "*.BAK"); written but marked erroneous keeps it under the
 // first free numbered name beside target, target untouched; not written deletes
 // it. True when the file was put where it belongs.
 class TBufferedFile;
-bool FinishShpFile(TBufferedFile* file, const std::string& tempName, const std::string& target, bool written,
-                   bool erroneous);
+bool FinishShpFile(TBufferedFile* file, const std::string& target, bool written, bool erroneous);

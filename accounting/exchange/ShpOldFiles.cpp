@@ -502,7 +502,7 @@ bool TOldWriter::Run() {
     StreamWriteU16(*f_, dates[0]);
     StreamWriteU16(*f_, dates[1]);
     ok = WriteChart() && WriteOps();
-    ok = FinishShpFile(f_, temp, target_, ok && f_->Status == 0, erroneous_);
+    ok = FinishShpFile(f_, target_, ok && f_->Status == 0, erroneous_);
     f_ = nullptr;
   }
   HozOpDb->UnlockTable();

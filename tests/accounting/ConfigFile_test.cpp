@@ -46,8 +46,8 @@ class ConfigFileTest : public ConfigTest {
     c.ExchangePassword = "pw1";
     c.ExchangeFileName = "OBMEN";
     c.LastTextFile = "C:\\notes.txt";
-    c.ReportBlock[6] = 0x34;
-    c.ReportBlock[9] = 0x12;
+    ReportingBlock[6] = 0x34;
+    ReportingBlock[9] = 0x12;
     c.ReservedText = "res";
     c.ObsoleteText = "old";
     memcpy(c.CodeOptions, "\1\2\3\4\5\6", 6);
@@ -90,6 +90,7 @@ class ConfigFileTest : public ConfigTest {
     memset(ProgramSettingsBlock, 0, sizeof ProgramSettingsBlock);
     memset(OptionsBlock, 0, sizeof OptionsBlock);
     memset(JournalSettingsBlock, 0, sizeof JournalSettingsBlock);
+    memset(ReportingBlock, 0, sizeof ReportingBlock);
     NumberFormatSettings = TNumberFormatSettings();
     LockDateSetting = 0;
     ASSERT_TRUE(InitDataPaths());
@@ -118,9 +119,9 @@ TEST_F(ConfigFileTest, EveryItemIsWrittenAndReadBack) {
   EXPECT_EQ(c.ExchangePassword, "pw1");
   EXPECT_EQ(c.ExchangeFileName, "OBMEN");
   EXPECT_EQ(c.LastTextFile, "C:\\notes.txt");
-  EXPECT_EQ(c.ReportBlock[0] | c.ReportBlock[1] << 8, 0x1000);  // read mark
-  EXPECT_EQ(c.ReportBlock[6], 0x34);
-  EXPECT_EQ(c.ReportBlock[9], 0x12);
+  EXPECT_EQ(ReportingBlock[0] | ReportingBlock[1] << 8, 0x1000);  // read mark
+  EXPECT_EQ(ReportingBlock[6], 0x34);
+  EXPECT_EQ(ReportingBlock[9], 0x12);
   EXPECT_EQ(c.ReservedText, "res");
   EXPECT_EQ(LockDateSetting, 40000);
   EXPECT_EQ(memcmp(c.CodeOptions, "\1\2\3\4\5\6", 6), 0);

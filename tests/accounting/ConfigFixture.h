@@ -121,6 +121,8 @@ class ConfigTest : public ::testing::Test {
     memset(ProgramSettingsBlock, 0, sizeof ProgramSettingsBlock);
     memset(OptionsBlock, 0, sizeof OptionsBlock);
     memset(JournalSettingsBlock, 0, sizeof JournalSettingsBlock);
+    memcpy(reporting, ReportingBlock, sizeof reporting);
+    memset(ReportingBlock, 0, sizeof ReportingBlock);
     NumberFormatSettings = TNumberFormatSettings();
     LockDateSetting = 0;
     SetConfigObjectMakers(TestMakers());
@@ -136,6 +138,7 @@ class ConfigTest : public ::testing::Test {
     DiscardPendingWarnings();
     SetCurrentDirectoryA(saved.c_str());
     trwtest::RemoveTree(dir);
+    memcpy(ReportingBlock, reporting, sizeof reporting);
   }
 
   std::string ReadAll(const std::string& name) {
@@ -156,6 +159,7 @@ class ConfigTest : public ::testing::Test {
   }
 
   std::string dir, saved;
+  uint8_t reporting[sizeof ReportingBlock] = {};
 };
 
 }  // namespace cfgtest

@@ -97,6 +97,39 @@ TEST_F(FileStreamTest, WriterLeavesWholeFileOrNothingAndOldFileIntact) {
   EXPECT_FALSE(FileIsThere(dir / "new.bin"));
 }
 
+// Finishing a whole file for a target, from a writer on the target itself or
+// on a name of its own: the old file becomes the backup only when the new one
+// is whole, and the target is never left without a file.
+TEST_F(FileStreamTest, AFinishedFileKeepsTheOldOneAsBakOnlyWhenWhole) {
+  std::string bak = dir / "data.BAK", own = dir / "data.NXT";
+  struct Case {
+    bool onTarget, written, hadOld;
+    const char *target, *backup;
+  } cases[] = {
+      {true, true, true, "new", "old"},    {false, true, true, "new", "old"},
+      {true, false, true, "old", nullptr}, {false, false, true, "old", nullptr},
+      {true, true, false, "new", nullptr}, {false, true, false, "new", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.onTarget << c.written << c.hadOld);
+    DeleteFileA(name.c_str());
+    DeleteFileA(bak.c_str());
+    if (c.hadOld) WriteWholeFile(name, "old");
+    TBufferedFile* f = TBufferedFile::Create(c.onTarget ? name : own, fmCreate);
+    ASSERT_NE(f, nullptr);
+    Put(f, "new");
+    EXPECT_EQ(FinishFileKeepingBak(f, name, c.written), c.written);
+    EXPECT_EQ(ReadWholeFile(name), c.target);
+    if (c.backup) {
+      EXPECT_EQ(ReadWholeFile(bak), c.backup);
+    } else {
+      EXPECT_FALSE(FileIsThere(bak));
+    }
+    EXPECT_FALSE(FileIsThere(own));
+    EXPECT_EQ(FilesIn(dir.path), (c.target ? 1 : 0) + (c.backup ? 1 : 0));
+  }
+}
+
 TEST_F(FileStreamTest, ReadersInPlaceAndTemporaryFilesDeleteNothingByName) {
   WriteWholeFile(name, "0123456789");
   for (uint16_t mode : {fmRead, fmReadWrite, fmWrite, uint16_t(fmReadWrite | fmOpenOrCreate)}) {
