@@ -1,10 +1,13 @@
 #pragma once
-// Drives an open dialog as a user would: real key presses and typed text,
-// and the message pump that lets the dialog answer them.
+// Drives an open dialog as a user would: real key presses and typed text
+// (injected into the system's input queue), and the message pump that lets
+// the dialog answer them.
 #include <windows.h>
 
 #include <functional>
 
+// Runs the thread's messages, through the dialog manager of the active
+// dialog, until the condition holds; false when it did not within the time.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 5000) {
   DWORD start = GetTickCount();
   for (;;) {
@@ -21,22 +24,30 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 50
   }
 }
 
-inline void Press(WORD vk) {
-  INPUT in[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    in[i].type = INPUT_KEYBOARD;
-    in[i].ki.wVk = vk;
-    in[i].ki.dwFlags = i ? KEYEVENTF_KEYUP : 0;
-  }
-  SendInput(2, in, sizeof in[0]);
+inline void SendKey(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
 }
 
-inline void Type(const char* text) {
-  for (const char* c = text; *c; ++c) {
+inline void Press(WORD vk, bool shift = false) {
+  if (shift) SendKey(VK_SHIFT, false);
+  SendKey(vk, false);
+  SendKey(vk, true);
+  if (shift) SendKey(VK_SHIFT, true);
+}
+
+// Types a 1251 text as keyboard characters.
+inline void Type(const char* text1251) {
+  wchar_t wide[256] = {};
+  MultiByteToWideChar(1251, 0, text1251, -1, wide, 255);
+  for (const wchar_t* c = wide; *c; ++c) {
     INPUT in[2] = {};
     for (int i = 0; i < 2; ++i) {
       in[i].type = INPUT_KEYBOARD;
-      in[i].ki.wScan = static_cast<WORD>(*c);
+      in[i].ki.wScan = *c;
       in[i].ki.dwFlags = KEYEVENTF_UNICODE | (i ? KEYEVENTF_KEYUP : 0);
     }
     SendInput(2, in, sizeof in[0]);

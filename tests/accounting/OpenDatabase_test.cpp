@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ConfigFixture.h"
+#include "KeyDrive.h"
 #include "ModalScript.h"
 #include "TestFolders.h"
 #include "accounting/AccountingGlobals.h"
@@ -45,20 +46,6 @@ using trw::UiText;
 namespace {
 
 std::string gIni, gRoot;
-
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 10000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > milliseconds) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
 
 // Runs a program of the build's bin folder and gives its exit code; out gets
 // what it printed.
@@ -168,7 +155,7 @@ class OpenDatabaseTest : public ::testing::Test {
         login->PasswordInput->SetText(PStr());
         PostMessageA(login->Window, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(login->Window, IDOK)));
       }
-      PumpUntil([&] { return !login->Window; });
+      PumpUntil([&] { return !login->Window; }, 10000);
     };
   }
   void TearDown() override {

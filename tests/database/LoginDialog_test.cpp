@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "KeyDrive.h"
 #include "ModalScript.h"
 #include "UsersFixture.h"
 #include "core/Text1251.h"
@@ -22,54 +23,6 @@
 using namespace dbtest;
 
 namespace {
-
-// Runs the thread's messages, through the dialog manager of the active
-// dialog, until the condition holds; false when it did not within the time.
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 5000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      HWND dialog = GetActiveWindow();
-      if (dialog && IsDialogMessageA(dialog, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > milliseconds) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
-
-void SendKey(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof in);
-}
-
-void Press(WORD vk, bool shift = false) {
-  if (shift) SendKey(VK_SHIFT, false);
-  SendKey(vk, false);
-  SendKey(vk, true);
-  if (shift) SendKey(VK_SHIFT, true);
-}
-
-// Types a 1251 text as keyboard characters.
-void Type(const char* text1251) {
-  wchar_t wide[256] = {};
-  MultiByteToWideChar(1251, 0, text1251, -1, wide, 255);
-  for (const wchar_t* c = wide; *c; ++c) {
-    INPUT in[2] = {};
-    for (int i = 0; i < 2; ++i) {
-      in[i].type = INPUT_KEYBOARD;
-      in[i].ki.wScan = *c;
-      in[i].ki.dwFlags = KEYEVENTF_UNICODE | (i ? KEYEVENTF_KEYUP : 0);
-    }
-    SendInput(2, in, sizeof in[0]);
-  }
-}
 
 std::string Text(TUiInputLine* input) {
   PStr text;
