@@ -4,6 +4,9 @@
 // it, and a table filled straight through the engine.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,15 @@
 #include "database/TDbTable.h"
 
 namespace bench {
+
+// The number after "--size" on the command line, at least minimum; fallback
+// without one.
+inline int SizeArg(int argc, char** argv, int fallback, int minimum) {
+  int size = fallback;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (strcmp(argv[i], "--size") == 0) size = std::max(atoi(argv[i + 1]), minimum);
+  return size;
+}
 
 inline double Now() {
   static const LARGE_INTEGER freq = [] {

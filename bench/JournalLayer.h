@@ -1,15 +1,18 @@
 #pragma once
 // Shared by the benchmarks over the journal of operations: a user who may use
 // every work place and account, the change journal and the operations table
-// on a bench folder, and their release.
+// (with the chart and the balances when asked) on a bench folder, and their
+// release.
 #include "accounting/HozOp.h"
+#include "accounting/PlOst.h"
+#include "accounting/PlScet.h"
 #include "database/TEventNetTable.h"
 #include "database/Users.h"
 
 namespace bench {
 
 // False when a table cannot be made.
-inline bool OpenJournalTables(DbeDatabase* db) {
+inline bool OpenJournalTables(DbeDatabase* db, bool withChart = false) {
   DbeSetNetUserName("bench");
   UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, db, uint16_t(tfCursorMode | tfQuietCreate));
   if (!UserDb) return false;
@@ -21,9 +24,17 @@ inline bool OpenJournalTables(DbeDatabase* db) {
   UserDb->SetCurrentUser(user);
   EventNetDb = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, db,
                                                  uint16_t(tfCursorMode | tfQuietCreate));
+  if (withChart) {
+    PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, db, uint16_t(tfQuietCreate));
+    PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, db, uint16_t(tfQuietCreate));
+    if (!PlScetDb || !PlOstDb) return false;
+  }
   HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
   if (!EventNetDb || !HozOpDb) return false;
-  SetSequenceTables({HozOpDb, HozOpDb->Provs});
+  if (withChart)
+    SetSequenceTables({PlScetDb, PlOstDb, HozOpDb, HozOpDb->Provs});
+  else
+    SetSequenceTables({HozOpDb, HozOpDb->Provs});
   SetTableServices(NetTableServices());
   return true;
 }
@@ -31,6 +42,8 @@ inline bool OpenJournalTables(DbeDatabase* db) {
 inline void CloseJournalTables() {
   SetSequenceTables({});
   FreeObjNil(HozOpDb);
+  FreeObjNil(PlOstDb);
+  FreeObjNil(PlScetDb);
   FreeObjNil(EventNetDb);
   LogOut();
   FreeObjNil(UserDb);

@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "BenchLayer.h"
+#include "JournalLayer.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/exchange/ShpFiles.h"
 #include "core/ModalSeam.h"
-#include "database/TEventNetTable.h"
-#include "database/Users.h"
 #include "sqlite3.h"
 
 namespace {
@@ -146,36 +145,17 @@ double BareSqlite(const std::string& folder, int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int size = 50000;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (strcmp(argv[i], "--size") == 0) size = std::max(atoi(argv[i + 1]), 10);
+  int size = bench::SizeArg(argc, argv, 50000, 10);
   SetModalScript([](const TModalRequest&) { return IDOK; });
   bench::LayerFolder folder("trwexch");
   if (!folder.ok) {
     printf("exchange_bench: no database folder\n");
     return 1;
   }
-  DbeSetNetUserName("bench");
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
-                                         uint16_t(tfCursorMode | tfQuietCreate));
-  if (!UserDb) return 1;
-  auto* user = new TUserRec;
-  user->InitFields();
-  user->Init(PStr("bench"));
-  user->WorkPlaces1 = user->WorkPlaces2 = PStr("*");
-  user->Scets1 = user->Scets2 = PStr("*");
-  UserDb->SetCurrentUser(user);
-  EventNetDb = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, folder.db,
-                                                 uint16_t(tfCursorMode | tfQuietCreate));
-  PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  if (!EventNetDb || !PlScetDb || !PlOstDb || !HozOpDb) {
+  if (!bench::OpenJournalTables(folder.db, true)) {
     printf("exchange_bench: the tables cannot be made\n");
     return 1;
   }
-  SetSequenceTables({PlScetDb, PlOstDb, HozOpDb, HozOpDb->Provs});
-  SetTableServices(NetTableServices());
   WriteEventMarker(EventNetDb);
 
   int entries = 0;
@@ -196,11 +176,6 @@ int main(int argc, char** argv) {
   double write = bench::Now() - start;
   printf("  %-44s %9.2f s  (%s)  %.1fx bare\n", "write of the exchange file (8.9)", write,
          written ? "written" : "FAILED", bare > 0 ? write / bare : 0);
-  FreeObjNil(HozOpDb);
-  FreeObjNil(PlOstDb);
-  FreeObjNil(PlScetDb);
-  FreeObjNil(EventNetDb);
-  delete UserDb;
-  UserDb = nullptr;
+  bench::CloseJournalTables();
   return loaded && written ? 0 : 1;
 }

@@ -120,9 +120,7 @@ void BareSqlite(const std::string& folder, int size, const std::vector<int>& mar
 }  // namespace
 
 int main(int argc, char** argv) {
-  int size = 50000;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (strcmp(argv[i], "--size") == 0) size = std::max(atoi(argv[i + 1]), 10);
+  int size = bench::SizeArg(argc, argv, 50000, 10);
   SetModalScript([](const TModalRequest&) { return IDOK; });
   bench::LayerFolder folder("trwhozop");
   if (!folder.ok) {

@@ -282,9 +282,7 @@ bool Run(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int size = 250000;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (strcmp(argv[i], "--size") == 0) size = std::max(atoi(argv[i + 1]), 100);
+  int size = bench::SizeArg(argc, argv, 250000, 100);
   // Any box would mean a failed step: its text is printed.
   SetModalScript([](const TModalRequest& r) {
     if (r.kind == TModalKind::Box) printf("  box: %s\n", r.text.c_str());
