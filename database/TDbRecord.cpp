@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,28 @@ constexpr uint16_t kGuardCode = kDbErrException;
 //--- TDbRecord
 
 TDbRecord::~TDbRecord() { TDbRecord::Unlock(); }
+
+namespace {
+// One kept block per 16-byte size class up to 2 KB; records made on several
+// threads take and give blocks by exchange.
+constexpr size_t kRecordGrain = 16, kRecordClasses = 128;
+std::atomic<void*> gRecordSpare[kRecordClasses];
+size_t RecordClass(size_t size) { return (size + kRecordGrain - 1) / kRecordGrain; }
+}  // namespace
+
+void* TDbRecord::operator new(size_t size) {
+  size_t c = RecordClass(size);
+  if (c < kRecordClasses)
+    if (void* block = gRecordSpare[c].exchange(nullptr, std::memory_order_acquire)) return block;
+  return ::operator new(c * kRecordGrain);
+}
+
+void TDbRecord::operator delete(void* block, size_t size) noexcept {
+  size_t c = RecordClass(size);
+  void* none = nullptr;
+  if (c < kRecordClasses && gRecordSpare[c].compare_exchange_strong(none, block, std::memory_order_release)) return;
+  ::operator delete(block);
+}
 
 bool TDbRecord::InitFields() {
   Id = kNoRecordId;

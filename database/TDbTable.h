@@ -80,6 +80,10 @@ class TDbRecord : public TBaseObj {
   std::vector<uint8_t> KeptBuffer;
 
   ~TDbRecord() override;
+  // A walk makes one record per row and drops the one before: the memory of a
+  // dropped record serves the next record of its size.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
   bool InitFields() override;
   // Reads the identifier from the context's buffer (-1 without key field).
   bool InitFromCursor(TDbTable* table, TRecordContext* context);

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "dbengine/DbeInternal.h"
 #include "sqlite3.h"
@@ -19,10 +21,13 @@
 namespace trw::dbe {
 
 namespace {
-// Read-ahead: a first block of 64 rows, doubled while a cursor keeps reading
-// forward through whole blocks (each block is one read transaction).
+// Read-ahead: a first block of 64 rows, four times as many while a cursor keeps
+// reading forward through whole blocks. Each block is one read transaction,
+// whose file locks go through the system each time, so a long walk reads in
+// few of them; the file's shared lock is held only while one block is read.
 constexpr size_t kAhead = 64;
-constexpr size_t kAheadMax = 4096;
+constexpr size_t kAheadGrowth = 4;
+constexpr size_t kAheadMax = 16384;
 
 std::vector<int> KeyFields(const DbeCursor* c) {
   std::vector<int> f;
@@ -114,6 +119,16 @@ void KnowSeq(DbeCursor* c, uint32_t seq) {
   c->seqSeen = SeenNow(c);
 }
 
+// The rows of a block beyond its first n are kept for the next blocks: a walk
+// that starts again refills them instead of making every row anew.
+constexpr size_t kSpareMax = 4096;
+void ShelveRows(DbeCursor* c, std::vector<Row>* rows, size_t n) {
+  while (rows->size() > n) {
+    if (c->spareRows.size() < kSpareMax) c->spareRows.push_back(std::move(rows->back()));
+    rows->pop_back();
+  }
+}
+
 // Appends the rows of one query (the cursor's conditions and `cond`, in key
 // order, backwards when !forward, at most limit) at (*rows)[*count]: the rows
 // already there are refilled in place, so reading on allocates nothing.
@@ -132,7 +147,14 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
   size_t nf = c->t->desc.fields.size();
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
-    if (*count == rows->size()) rows->emplace_back();
+    if (*count == rows->size()) {
+      if (c->spareRows.empty()) {
+        rows->emplace_back();
+      } else {
+        rows->push_back(std::move(c->spareRows.back()));
+        c->spareRows.pop_back();
+      }
+    }
     Row& r = (*rows)[(*count)++];
     r.rowid = sqlite3_column_int64(st.get(), 0);
     r.values.resize(nf);
@@ -208,10 +230,11 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows
   size_t count = 0;
   // *rows ends with the rows read, also those before a failure.
   struct Trim {
+    DbeCursor* c;
     std::vector<Row>* rows;
     const size_t& count;
-    ~Trim() { rows->resize(count); }
-  } trim{rows, count};
+    ~Trim() { ShelveRows(c, rows, count); }
+  } trim{c, rows, count};
   rows->reserve(limit);
   using P = DbeCursor::Pos;
   if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
@@ -221,11 +244,11 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows
   bool broken = c->orderBroken;
   c->orderBroken = false;
   auto checked = [&] {
-    rows->resize(count);
+    ShelveRows(c, rows, count);
     size_t good = RowsInOrder(c, forward, *rows);
     if (good < count) {
       count = good;
-      rows->resize(good);
+      ShelveRows(c, rows, good);
       c->orderBroken = true;
     }
     if (c->orderBroken ? good == 0 : broken && rows->empty()) return Fail(kDbeErrCorrupt, c->t->desc.name, c->t->path);
@@ -715,10 +738,61 @@ static bool StoredInt(const SqlValue& v, int64_t lo, int64_t hi, int64_t* out) {
   return true;
 }
 
+// Unicode (BMP) to the bytes of a single-byte code page, 0 where it has none:
+// the system's own table, taken once per code page, only where a byte goes
+// there and back unchanged (no best fit).
+static const uint8_t* NarrowTable(unsigned cp) {
+  static std::mutex guard;
+  static std::vector<std::pair<unsigned, std::unique_ptr<uint8_t[]>>> tables;
+  std::lock_guard<std::mutex> hold(guard);
+  for (const auto& [page, table] : tables)
+    if (page == cp) return table.get();
+  auto table = std::make_unique<uint8_t[]>(0x10000);
+  for (int b = 0x80; b < 0x100; b++) {
+    char in = (char)b, back = 0;
+    wchar_t w = 0;
+    BOOL usedDefault = FALSE;
+    if (MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, &in, 1, &w, 1) == 1 && w >= 0x80 &&
+        WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, &w, 1, &back, 1, nullptr, &usedDefault) == 1 && !usedDefault &&
+        back == in)
+      table[w] = (uint8_t)b;
+  }
+  tables.emplace_back(cp, std::move(table));
+  return tables.back().second.get();
+}
+
+// A UTF-8 text into a single-byte code page, straight into dest (at most room
+// bytes): its length there, or -1 when a character needs the system's
+// conversion (one the code page lacks, or bytes that are no UTF-8).
+static long NarrowInto(const std::string& s, const uint8_t* table, char* dest, size_t room) {
+  size_t n = 0;
+  const unsigned char *p = (const unsigned char*)s.data(), *end = p + s.size();
+  while (p < end) {
+    unsigned ch = *p;
+    if (ch < 0x80) {
+      p++;
+    } else if ((ch & 0xE0) == 0xC0 && ch >= 0xC2 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      ch = ((ch & 0x1F) << 6) | (p[1] & 0x3F);
+      p += 2;
+    } else if ((ch & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      ch = ((ch & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+      if (ch < 0x800 || (ch >= 0xD800 && ch < 0xE000)) return -1;
+      p += 3;
+    } else {
+      return -1;
+    }
+    if (ch >= 0x80 && !(ch = table[ch])) return -1;
+    if (n < room) dest[n] = (char)ch;
+    n++;
+  }
+  return (long)n;
+}
+
 int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
   memset(buf, 0, c->t->recordSize);
   if (lost) *lost = 0;
   unsigned cp = NativeCp(c);
+  const uint8_t* narrow = nullptr;
   int bad = 0;
   for (const DbeFieldDesc& f : c->t->desc.fields) {
     const SqlValue& v = row.values[f.number - 1];
@@ -734,6 +808,16 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
         // ASCII texts are the same in every code page: copied as they are.
         const std::string* text = std::get_if<std::string>(&v);
         std::string converted;
+        if (text && !IsAscii(*text)) {
+          // Most texts go straight into the field's room, without the heap.
+          if (!narrow) narrow = NarrowTable(cp);
+          long n = NarrowInto(*text, narrow, (char*)buf + f.offset + 1, f.length - 1u);
+          if (n >= 0) {
+            buf[f.offset] = 1;
+            fits = f.type == kFldBlob || (size_t)n < f.length;
+            break;
+          }
+        }
         if (!text || !IsAscii(*text)) {
           bool l = false;
           converted = FromUtf8(Text(v), cp, &l);
@@ -1130,7 +1214,7 @@ static DbeResult StandAtEnd(DbeCursor* c, Pos end) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   c->pos = end;
   c->haveCurrent = false;
-  c->ahead.clear();
+  ShelveRows(c, &c->ahead, 0);
   c->seqKnown = false;
   if (end == Pos::Bof) KnowSeq(c, 0);
   return kDbeOk;
@@ -1145,7 +1229,7 @@ DbeResult DbeGetNextRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* p
   uint32_t seq = c->seq;
   if (c->aheadPos >= c->ahead.size() || c->aheadVersion != c->t->localVersion) {
     bool usedUp = !c->ahead.empty() && c->aheadPos >= c->ahead.size() && c->aheadVersion == c->t->localVersion;
-    c->aheadSize = usedUp ? std::min(std::max(kAhead, c->aheadSize * 2), kAheadMax) : kAhead;
+    c->aheadSize = usedUp ? std::min(std::max(kAhead, c->aheadSize * kAheadGrowth), kAheadMax) : kAhead;
     c->aheadPos = 0;
     if (DbeResult r = Fetch(c, true, c->aheadSize, &c->ahead)) return r;
     c->aheadVersion = c->t->localVersion;

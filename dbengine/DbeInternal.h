@@ -286,6 +286,7 @@ struct DbeCursor {
   size_t aheadPos = 0;
   size_t aheadSize = 0;            // rows asked for by the last read-ahead
   uint64_t aheadVersion = 0;
+  std::vector<trw::dbe::Row> spareRows;  // rows read ahead before, kept for their storage
   bool orderBroken = false;        // the last read met rows out of key order (a damaged index)
   trw::dbe::Row current;           // the row the cursor stands on
   bool haveCurrent = false;

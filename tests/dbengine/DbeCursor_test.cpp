@@ -592,3 +592,23 @@ TEST_F(CursorTest, ReadsRunInOneTransactionEachAndCountNothing) {
   EXPECT_EQ(db->cache.size(), trw::dbe::StmtCache::kMax);
   EXPECT_EQ(&db->cache.Get(db->db, "SELECT 299"), kept);
 }
+
+namespace {
+
+// Texts of 1251 letters come back byte for byte, up to the last the field holds.
+TEST_F(CursorTest, CyrillicTextsReadBackExact) {
+  const std::string texts[] = {
+      "\xC0\xE1\xE2\xE3\xE4\xE5\xB8\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0\xFF",  // 19: the field's room
+      "62/\xDF", "\xA5\xB4\xB9 \x96\x97",  // Ґ ґ № – —
+  };
+  int id = 40;
+  for (const std::string& t : texts) Add({4, id - 39, id, t.c_str()}), id++;
+  ASSERT_EQ(DbeSetToBegin(c), kDbeOk);
+  std::vector<std::string> seen;
+  Rec b(c);
+  while (DbeGetNextRecord(c, false, b.data(), nullptr) == kDbeOk)
+    if (b.GetInt(3) >= 40) seen.push_back(b.GetStr(4));
+  EXPECT_EQ(seen, std::vector<std::string>(std::begin(texts), std::end(texts)));
+}
+
+}  // namespace
