@@ -38,6 +38,14 @@ void* TDbRecord::operator new(size_t size) {
   return ::operator new(c * kRecordGrain);
 }
 
+void* TDbRecord::operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return TDbRecord::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 void TDbRecord::operator delete(void* block, size_t size) noexcept {
   size_t c = RecordClass(size);
   void* none = nullptr;

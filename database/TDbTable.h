@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <new>
 #include <vector>
 
 #include "core/TBaseObj.h"
@@ -83,7 +84,9 @@ class TDbRecord : public TBaseObj {
   // A walk makes one record per row and drops the one before: the memory of a
   // dropped record serves the next record of its size.
   static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* block, size_t size) noexcept;
+  static void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
   bool InitFields() override;
   // Reads the identifier from the context's buffer (-1 without key field).
   bool InitFromCursor(TDbTable* table, TRecordContext* context);

@@ -219,10 +219,10 @@ TEST_F(DbTableTest, WalkReadsAheadInsteadOfFindingEachRecordAgain) {
     EXPECT_EQ(ids[i], i + 1);
     EXPECT_EQ(positions[i], i);
   }
-  // Blocks of rows read ahead (64, 128, 256 and the end), each in one
+  // Blocks of rows read ahead (64, 256 and the end), each in one
   // transaction, not statements per record; nothing counted.
   EXPECT_EQ(trace.Count("count("), 0);
-  EXPECT_EQ(trace.Count("BEGIN"), 4);
+  EXPECT_EQ(trace.Count("BEGIN"), 3);
   EXPECT_LE(trace.Count("SELECT"), 8);
   // Back from the end: every record once too.
   std::vector<int32_t> back;

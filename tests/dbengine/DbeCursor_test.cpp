@@ -547,7 +547,7 @@ TEST_F(CursorTest, PlacesNearTheEndsReadOnlyTheIdsUpToThem) {
 TEST_F(CursorTest, ReadsRunInOneTransactionEachAndCountNothing) {
   for (int i = 0; i < 300; i++) Add({10 + i % 20, 10 + i, 100 + i, "C"});
   trwtest::SqlTrace trace(db);
-  // A walk: one transaction per block read ahead (64, 128, 256 rows, and the
+  // A walk: one transaction per block read ahead (64 and 256 rows, and the
   // empty one that finds the end).
   Rec r(c);
   DbeRecProps props;
@@ -556,7 +556,7 @@ TEST_F(CursorTest, ReadsRunInOneTransactionEachAndCountNothing) {
   while (DbeGetNextRecord(c, false, r.data(), &props) == kDbeOk) n++;
   EXPECT_EQ(n, 306);
   EXPECT_EQ(trace.Count("count("), 0);
-  EXPECT_EQ(trace.Count("BEGIN"), 4);
+  EXPECT_EQ(trace.Count("BEGIN"), 3);
   EXPECT_EQ(trace.ReadsOutsideTransaction(), 0);
 
   // By place: the row ids once, then one row read each, nothing skipped is read.
