@@ -144,8 +144,16 @@ TAccountingApp::~TAccountingApp() {
 
 void TAccountingApp::CreateMainWindow() {
   TMenuNode* tree = BuildMainMenu();
-  MainWindow = new TMainFrame(this, tree, Title.c_str(), &MenuHotkeys);
+  auto* frame = new TMainFrame(this, tree, Title.c_str(), &MenuHotkeys);
   FreeMenuTree(tree);
+  // The title may have gained the settings' trail.
+  Title = frame->Title;
+  MainWindow = frame;
+}
+
+int TAccountingApp::MainShowCommand() {
+  auto* frame = dynamic_cast<TMainFrame*>(MainWindow);
+  return frame ? frame->ShowState : TUiApp::MainShowCommand();
 }
 
 bool TAccountingApp::Idle() {

@@ -18,6 +18,7 @@ class TAccountingApp : public TUiApp, public TFrameCommands {
   void CreateMainWindow() override;
   bool QueryCloseApp() override;
   bool Idle() override;
+  int MainShowCommand() override;
 
   virtual bool OpenData();
   virtual void Exit(bool abnormal, bool endOfSession);
@@ -35,6 +36,9 @@ class TAccountingApp : public TUiApp, public TFrameCommands {
   bool FilterMdiAccelerator(MSG& msg) override;
   TMenuNode* BuildMainMenu();
   void RefreshSharedData();
+  // The Indicator hook for the named indicator, not while the program starts
+  // or closes, another hook runs or a file dialog is open.
+  void RefreshIndicator(const std::string& name);
   void RunIdleWork();
 
   THotkeyList MenuHotkeys, UserHotkeys;
@@ -58,6 +62,9 @@ TAccountingApp* AccountingApp();  // nil before construction and after destructi
 const std::string& ProgramTempFolder();
 void UseProgramTempEnv();
 void RestoreTempEnv();
+
+// The text with its first mark (such as "%s") replaced.
+std::string Replace1251(std::string text, const char* what, const std::string& by);
 
 void GetMainSubtitle(std::string& text);
 void SetMainSubtitle(const std::string& text);

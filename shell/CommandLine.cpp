@@ -73,31 +73,6 @@ bool TakePart(const std::string& text, size_t& pos, char stop, std::string& part
   return true;
 }
 
-bool ParseBlankAction(const std::string& rest, TBlankAction& entry) {
-  size_t eq = rest.find('=');
-  if (eq == std::string::npos) return false;
-  std::string action = Upper(Trim(rest.substr(0, eq)));
-  std::string value = rest.substr(eq + 1);
-  static const struct {
-    const char* name;
-    uint8_t code;
-  } kActions[] = {{"OPEN", kBlwOpen},         {"EDIT", kBlwEdit},        {"IMPORT", kBlwImport},
-                  {"DUMPTEXT", kBlwDumpText}, {"DUMPALL", kBlwDumpAll}};
-  entry.Action = 0;
-  for (const auto& a : kActions)
-    if (action == a.name) entry.Action = a.code;
-  if (!entry.Action) return false;
-  if (entry.Action == kBlwOpen || entry.Action == kBlwEdit) {
-    entry.File = value;
-    return !value.empty();
-  }
-  size_t pos = 0;
-  if (!TakePart(value, pos, ':', entry.File) || pos >= value.size() || value[pos] != ':') return false;
-  ++pos;
-  if (!TakePart(value, pos, 0, entry.SecondFile) || pos != value.size()) return false;
-  return !entry.File.empty() && !entry.SecondFile.empty();
-}
-
 bool ParseExport(const std::string& rest, TExportAction& entry) {
   size_t eq = rest.find('=');
   if (eq == std::string::npos) return false;
@@ -189,6 +164,31 @@ void ReadValue(const char* name, TCmdValue& v, bool keepCase) {
 }
 
 }  // namespace
+
+bool ParseBlankAction(const std::string& rest, TBlankAction& entry) {
+  size_t eq = rest.find('=');
+  if (eq == std::string::npos) return false;
+  std::string action = Upper(Trim(rest.substr(0, eq)));
+  std::string value = rest.substr(eq + 1);
+  static const struct {
+    const char* name;
+    uint8_t code;
+  } kActions[] = {{"OPEN", kBlwOpen},         {"EDIT", kBlwEdit},        {"IMPORT", kBlwImport},
+                  {"DUMPTEXT", kBlwDumpText}, {"DUMPALL", kBlwDumpAll}};
+  entry.Action = 0;
+  for (const auto& a : kActions)
+    if (action == a.name) entry.Action = a.code;
+  if (!entry.Action) return false;
+  if (entry.Action == kBlwOpen || entry.Action == kBlwEdit) {
+    entry.File = value;
+    return !value.empty();
+  }
+  size_t pos = 0;
+  if (!TakePart(value, pos, ':', entry.File) || pos >= value.size() || value[pos] != ':') return false;
+  ++pos;
+  if (!TakePart(value, pos, 0, entry.SecondFile) || pos != value.size()) return false;
+  return !entry.File.empty() && !entry.SecondFile.empty();
+}
 
 bool CmdSwitch(const char* name) {
   std::string upper = Upper(name);

@@ -24,6 +24,9 @@ struct TBlankAction {
   uint8_t Action = 0;
   std::string File, SecondFile;  // SecondFile only for import and dumps
 };
+// One entry: the action, "=" and the file (and ":" and the second file; a
+// part in parentheses may hold ":"). False for an entry that names nothing.
+bool ParseBlankAction(const std::string& rest, TBlankAction& entry);
 
 // "E:" exports: kind 1 the list of blanks, 2 a code file's contents.
 struct TExportAction {

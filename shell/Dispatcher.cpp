@@ -13,6 +13,9 @@
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/JournalWindow.h"
 #include "core/Dates.h"
+#include "core/EnvLib.h"
+#include "core/FileUtils.h"
+#include "core/MessageBox.h"
 #include "core/ProgramFolders.h"
 #include "core/TItemList.h"
 #include "core/UiText.h"
@@ -25,8 +28,12 @@
 #include "shell/CommandIds.h"
 #include "shell/Dispatcher.h"
 #include "shell/HelpRouting.h"
+#include "shell/HookCalls.h"
 #include "shell/MainMenu.h"
+#include "shell/OfficeApps.h"
+#include "shell/PendingServices.h"
 #include "shell/Splash.h"
+#include "winframe/FileDialog.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TUiToolbar.h"
 
@@ -82,7 +89,7 @@ constexpr uint16_t kNotYetThere[] = {
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
-    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbCheck, cm::LawSupport, cm::ImportXml, cm::PrintSetup, cm::OpenTable, cm::HelpWindow,
+    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbCheck, cm::LawSupport, cm::PrintSetup, cm::OpenTable, cm::HelpWindow,
     cm::HelpContents,
 };
 // Commands that need an open database.
@@ -108,6 +115,13 @@ void TAccountingApp::RefreshSharedData() {
   IdleWork.Refresh(uint32_t(NetSettings.RefreshTime));
 }
 
+void TAccountingApp::RefreshIndicator(const std::string& name) {
+  if (!Active || IdleWork.HookGuard || IsFileDialogOpen()) return;
+  IdleWork.HookGuard = true;
+  RunIndicatorFunc(name);
+  IdleWork.HookGuard = false;
+}
+
 void TAccountingApp::RunIdleWork() {
   if (ToolbarRefresh) {
     ToolbarRefresh = false;
@@ -119,6 +133,7 @@ void TAccountingApp::RunIdleWork() {
   IdleWork.TakeChanges = [] {
     if (DatabaseOpen()) CheckForChanges(true);
   };
+  IdleWork.IdleFunc = RunIdleFunc;
   IdleWork.Run(Active, NetSettings.AutoRefresh, uint32_t(NetSettings.RefreshTime));
 }
 
@@ -141,6 +156,26 @@ bool HandleDataNotice(uint16_t id) {
       DropTurnoverCaches(false);
       if (TMainFrame* frame = Frame()) frame->RepaintStatus();
       RequestAutoRecalc();
+      return true;
+    case cm::NamesChanged:
+      RenewSyntaxNames();
+      PostAppNotify(cm::EditorNames);
+      return true;
+    case cm::FoldersChanged:
+      RebuildDirLists();
+      return true;
+    case cm::DataFolderChanged: {
+      std::string folder = GetDataDir();
+      if (!folder.empty() && !DirExists(folder) &&
+          AskYesNo(nullptr, Replace1251(trw::UiText(22188), "%s", folder), MB_YESNO | MB_ICONQUESTION))
+        MakeDirPath(folder, "");
+      return true;
+    }
+    case cm::TipOpsChanged:
+      LoadTipOpList();
+      return true;
+    case cm::FileOptionsChanged:
+      EnvInvalidateFileOptions();
       return true;
   }
   return false;
@@ -178,7 +213,19 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::DbRelogin:
       if (CloseAll()) Relogin();
       return true;
+    case cm::FindInFiles:
+      if (IsOutputPaneReady()) FindInFiles(MainWindowHandle());
+      return true;
+    case cm::BackupSave:
+    case cm::BackupSettings:
+      if (BackupAvailable(c - cm::BackupSave)) BackupRun(c - cm::BackupSave, MainWindowHandle());
+      return true;
+    case cm::BackupRestore:
+      // A restore replaces the data under every window: all must close first.
+      if (BackupAvailable(1) && CloseAll()) BackupRun(1, MainWindowHandle());
+      return true;
     case cm::Dealer: ShowDealerInfo(); return true;
+    case cm::ImportXml: StartTrxmlProgram(); return true;
     case cm::About: ABOUTMSG(MainWindowHandle()); return true;
     case cm::SaveAll: SaveAllWindows(); return true;
     case cm::RecentSourceFiller: return true;
@@ -193,6 +240,10 @@ void TAccountingApp::RegisterWindowCommands(TMainFrame* frame) { RegisterShellCo
 bool ShellCommandEnabled(uint16_t command) {
   switch (command) {
     case cm::SaveAll: return AnyWindowToSave();
+    case cm::FindInFiles: return IsOutputPaneReady();
+    case cm::BackupSave:
+    case cm::BackupRestore:
+    case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
     default: return In(kNeedDatabase, command) && DatabaseOpen();
   }

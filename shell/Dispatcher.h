@@ -8,8 +8,8 @@
 // The commands the shell runs itself (the journal, the database commands,
 // the notices, "О программе" ...); false for a command it does not run.
 bool DispatchShellCommand(uint16_t command);
-// Acts on a notice of changed data (50001, 50003, 50004, 50006, 50053); false
-// for any other id.
+// Acts on a notice of changed data (50001, 50003, 50004, 50006, 50009, 50053,
+// 50057, 50058, 50060, 50061); false for any other id.
 bool HandleDataNotice(uint16_t id);
 // With report flag 0x4000 posts 50010: open windows recalculate.
 void RequestAutoRecalc();

@@ -12,6 +12,8 @@
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
 #include "shell/HelpRouting.h"
+#include "shell/MainWinPlacement.h"
+#include "shell/PendingServices.h"
 #include "shell/Splash.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TUiApp.h"
@@ -54,6 +56,8 @@ bool MidnightAsk() { return AskYesNo(nullptr, trw::UiText(15206), MB_YESNO | MB_
 
 void SetGuideLinkRunner(TGuideLinkRunner runner) { gGuideLinkRunner = runner; }
 
+LRESULT RunGuideLink(const std::string& link) { return gGuideLinkRunner ? gGuideLinkRunner(link) : 0; }
+
 bool IsNavigationGuideLink(const std::string& link) {
   // The prefixes in the order the link runner tries them; the first that
   // matches names the link's kind.
@@ -91,8 +95,10 @@ bool RunMidnightCheck(TMidnightState& state, DayNum today, DayNum& programDate, 
 
 TMainFrame::TMainFrame(TFrameCommands* commands, TMenuNode* tree, const char* title, THotkeyList* hotkeys)
     : TUiMdiFrame(title, nullptr), Commands(commands) {
+  LoadMainWinPlacement(this);
   StatusBar = new TMainStatusBar(this);
-  Toolbar = TUiToolbar::Construct(this, TUiToolbar::kFlat);
+  // The frame's style bits are the toolbar's own flat and text options.
+  Toolbar = TUiToolbar::Construct(this, ToolbarStyle & (TUiToolbar::kFlat | TUiToolbar::kTexts));
   MenuBar = BuildMenuFromTree(this, tree, hotkeys);
   Id = reinterpret_cast<INT_PTR>(MenuBar);
   int count = GetMenuItemCount(MenuBar);
@@ -148,6 +154,7 @@ void TMainFrame::HandleDestroy(TUiMessage& m) {
   KillTimer(Window, kBackupTimer);
   KillTimer(Window, kMidnightTimer);
   KillTimer(Window, kSecondTimer);
+  SaveMainWinPlacement(this);
   TUiMdiFrame::HandleDestroy(m);
 }
 
@@ -439,7 +446,9 @@ bool TMainFrame::Dispatch(TUiMessage& m) {
       switch (m.WParam) {
         case kMidnightTimer: MidnightCheck(); return true;
         case kSecondTimer: return true;  // keeps the idle work going
-        case kBackupTimer: return true;  // the backup library's periodic request joins here
+        case kBackupTimer:
+          BackupPeriodic(Window);
+          return true;
         default:
           if (m.WParam >= kIndicatorTimerFirst && m.WParam <= kIndicatorTimerLast) {
             if (Commands) Commands->RefreshIndicator(int(m.WParam - kIndicatorTimerFirst + 1));
@@ -547,6 +556,8 @@ void TMainFrame::HandleNotice(uint16_t id, LPARAM data) {
     GetClientRect(Window, &r);
     Layout(SIZE_RESTORED, r.right, r.bottom);
   }
+  // The fonts changed: the toolbar's tooltips take the hint font anew.
+  if (id == cm::TooltipFont && Toolbar) Toolbar->RenewTooltipFont();
 }
 
 void TMainFrame::MidnightCheck() {
@@ -564,7 +575,7 @@ LRESULT TMainFrame::HandleCopyData(HWND sender, const COPYDATASTRUCT* data) {
   link.resize(std::min(n > 0 ? n : 0, 255));
   // Another program may only move the user around, never run anything.
   if (!FromOwnProgram(sender) && !IsNavigationGuideLink(link)) return 0;
-  return gGuideLinkRunner ? gGuideLinkRunner(link) : 0;
+  return RunGuideLink(link);
 }
 
 LRESULT TMainFrame::HandleWheel(TUiMessage& m) {

@@ -61,6 +61,8 @@ class TMainFrame : public TUiMdiFrame {
   TUiObject* WaitWindow = nullptr;
   UINT WheelMessage = 0;
   TMidnightState Midnight;
+  int ShowState = SW_SHOWDEFAULT;  // how the window is first shown
+  uint16_t ToolbarStyle = 0;       // 0x04 flat buttons, 0x08 texts under them
 
   const char* ClassName() override;
   void FillClassInfo(WNDCLASSEXA& wc) override;
@@ -121,11 +123,11 @@ bool RunMidnightCheck(TMidnightState& state, DayNum today, DayNum& programDate, 
                       uint16_t mode, bool (*ask)());
 
 // Guide links that a window sends by WM_COPYDATA (data kind 410078): from
-// another program only the navigation kinds are taken. Arguments in double
-// quotes get their own quotes doubled.
+// another program only the navigation kinds are taken.
 constexpr ULONG_PTR kGuideLinkData = 410078;
 bool IsNavigationGuideLink(const std::string& link);
-std::string QuoteGuideLinkArguments(const std::string& link);
 // The program's runner of guide links; nil until the guide is there.
 using TGuideLinkRunner = LRESULT (*)(const std::string& link);
 void SetGuideLinkRunner(TGuideLinkRunner runner);
+// Runs a guide link; 0 without a runner.
+LRESULT RunGuideLink(const std::string& link);

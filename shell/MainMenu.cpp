@@ -12,6 +12,7 @@
 #include "shell/CommandIds.h"
 #include "shell/CommandLine.h"
 #include "shell/MenuTree.h"
+#include "shell/OfficeApps.h"
 #include "winframe/TUiApp.h"
 
 namespace {
@@ -218,11 +219,16 @@ TMenuNode* FilesMenu() {
       .Item(tClear, cm::Clear, kAsk)
       .Separator()
       .Popup(tBackup, backup.Take())
-      // The office programs are looked for by the export settings; without
-      // them only the XML export stands here.
-      .Separator()
-      .Item(tExportXml, cm::ExportXml, kAsk | kDots, 0, tExportXmlHint)
-      .Separator()
+      .Separator();
+  // Exports to the office programs found when the menu is built.
+  if (ExcelPresent()) m.Item(tExportExcel, cm::ExportExcel, kAsk);
+  if (WordPresent()) m.Item(tExportWord, cm::ExportWord, kAsk);
+  if (OOCalcPresent())
+    m.Item(tExportCalc, cm::ExportCalc, kAsk).Item(tExportWriter, cm::ExportWriter, kAsk);
+  m.Item(tExportXml, cm::ExportXml, kAsk | kDots, 0, tExportXmlHint);
+  if (XmlExportPresent()) m.Item(tImportXml, cm::ImportXml, kDots);
+  if (Vetron2ExportEnabled()) m.Item(tExportVetron, cm::ExportVetron, kAsk);
+  m.Separator()
       .Item(tPrint, cm::Print, kAsk | kDots | VK_F3, sF3)
       .Item(tPreview, cm::Preview, kAsk)
       .Item(tPrintSetup, cm::PrintSetup, kDots)
@@ -301,6 +307,7 @@ std::string ResolveInfoFile(const std::string& name) {
 
 TMenuNode* BuildMainMenuItems() {
   FindDealerFile();
+  DetectOfficeApps();
   std::string programIni;
   if (TAccountingApp* app = AccountingApp()) app->GetProgramIniName(programIni);
   bool moveEntries = programIni.empty() || IniReadBool(programIni, "Menu", "MoveProv", true);

@@ -10,8 +10,6 @@
 #include "core/TBaseObj.h"
 #include "core/TDataStream.h"
 #include "core/UiText.h"
-#include "shell/CommandLine.h"
-#include "winframe/TUiApp.h"
 
 namespace {
 
@@ -113,7 +111,12 @@ void UnloadEditorControl() {}
 void OutputPanesCreate() {}
 void OutputPanesSave() {}
 void OutputPanesDestroy() {}
+bool IsOutputPaneReady() { return false; }
+void FindInFiles(HWND) {}
 bool BackupLibLoad() { return false; }
+bool BackupAvailable(int) { return false; }
+void BackupRun(int, HWND) {}
+void BackupPeriodic(HWND) {}
 void BackupLibFree() {}
 void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
@@ -125,19 +128,12 @@ void SaveGraphDefs() {}
 void InitBuiltins() {}
 void DoneBuiltins() {}
 void LawSupportInit() {}
-void RunInitFunc() {}
-void RunDoneFunc() {}
 void LoadExtActionLists() {}
 void FreeExtActionLists() {}
 void LoadTipOpList() {}
 void LoadRecentLists() {}
 void FreeRecentLists() {}
 void BdeSettingsCheck(TUiObject*) {}
-// Of the start-up actions only "Q" is here: it closes without the exit
-// question and the exit backup, filled blanks keeping their changes.
-void RunStartupActions() {
-  if (CmdOptions.Quit && UiApplication) UiApplication->RequestClose(37);
-}
 void SysResMonitorStart() {}
 void SysResMonitorStop() {}
 void FreeRegisteredObjects() {}

@@ -28,7 +28,13 @@ void UnloadEditorControl();
 void OutputPanesCreate();
 void OutputPanesSave();
 void OutputPanesDestroy();
+bool IsOutputPaneReady();       // false: no output panes
+void FindInFiles(HWND owner);   // the find-in-files of the output panes
 bool BackupLibLoad();           // false: no backup library
+// What the backup library offers (0 save, 1 restore, 2 settings); false without it.
+bool BackupAvailable(int what);
+void BackupRun(int what, HWND owner);
+void BackupPeriodic(HWND owner);  // the library's request every 10 minutes
 void BackupLibFree();
 void BackupOnStart(TUiObject* owner);
 void BackupOnExit(TUiObject* owner);
@@ -40,15 +46,12 @@ void SaveGraphDefs();
 void InitBuiltins();
 void DoneBuiltins();
 void LawSupportInit();
-void RunInitFunc();
-void RunDoneFunc();
 void LoadExtActionLists();
 void FreeExtActionLists();
 void LoadTipOpList();
 void LoadRecentLists();
 void FreeRecentLists();
 void BdeSettingsCheck(TUiObject* owner);
-void RunStartupActions();
 void SysResMonitorStart();
 void SysResMonitorStop();
 void FreeRegisteredObjects();

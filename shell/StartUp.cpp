@@ -33,9 +33,12 @@
 #include "database/dialogs/LoginDialog.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
+#include "shell/HookCalls.h"
 #include "shell/MainFrame.h"
+#include "shell/MainWinPlacement.h"
 #include "shell/PendingServices.h"
 #include "shell/Splash.h"
+#include "shell/StartupActions.h"
 #include "shell/TempFolder.h"
 #include "tables/TTableGrid.h"
 
@@ -59,12 +62,6 @@ std::string UpperAnsi(std::string text) {
 std::string FileNamePart(const std::string& path) {
   size_t slash = path.find_last_of("\\/:");
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Replace1251(std::string text, const char* what, const std::string& by) {
-  size_t at = text.find(what);
-  if (at != std::string::npos) text.replace(at, std::strlen(what), by);
-  return text;
 }
 
 char DriveOf(const std::string& path) {
@@ -151,6 +148,12 @@ void PrepareDefaultDatabase() {
 
 }  // namespace
 
+std::string Replace1251(std::string text, const char* what, const std::string& by) {
+  size_t at = text.find(what);
+  if (at != std::string::npos) text.replace(at, std::strlen(what), by);
+  return text;
+}
+
 std::string InstallerMutexName(const std::string& name, const std::string& folder) {
   std::string result = "Global\\";
   for (char c : name) result += (c == '\\' || c == '/') ? ':' : c;
@@ -236,7 +239,7 @@ bool StartUp() {
     if (!EnvIsDirAllowedForAll(name)) EnvSetDirAllowedForAll(name);
   }
   HWND main = MainWindowHandle();
-  int snap = (CmdOptions.WinFlags & kWinSnapLeft) ? 1 : (CmdOptions.WinFlags & kWinSnapRight) ? 2 : 0;
+  int snap = ReadSnapSide();
   if (snap && main) {
     SetForegroundWindow(main);
     EnvSetWindowAeroSnap(main, snap);

@@ -52,19 +52,21 @@ void TUiApp::Start() {
 
 void TUiApp::StartFirst() {}
 
-static int StartupShowCommand() {
+int StartupShowCommand() {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   GetStartupInfoA(&si);
   return (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWDEFAULT;
 }
 
+int TUiApp::MainShowCommand() { return StartupShowCommand(); }
+
 void TUiApp::StartInstance() {
   CreateMainWindow();
   bool refused = false;
   MainWindow = static_cast<TUiWindow*>(CreateChecked(MainWindow, refused));
   if (MainWindow)
-    ShowWindow(MainWindow->Window, StartupShowCommand());
+    ShowWindow(MainWindow->Window, MainShowCommand());
   else
     Status = UiStatusNoMainWindow;
 }

@@ -45,6 +45,8 @@ class TUiApp {
   virtual void ReportError(int32_t status);
   virtual bool QueryCloseApp();
   virtual bool Idle();
+  // How the main window is first shown; the process's start-up show command.
+  virtual int MainShowCommand();
 
   void SetModelessDialog(TUiObject* object);
   void RequestClose(uint16_t reason);
@@ -57,6 +59,8 @@ extern TUiApp* UiApplication;
 extern HACCEL UiAppAccelerators;
 
 HWND MainWindowHandle();
+// The show command the process was started with (SW_SHOWDEFAULT when none).
+int StartupShowCommand();
 void CreateStdAccelerators();
 bool TranslateAppAccelerator(HWND window, MSG& msg);
 

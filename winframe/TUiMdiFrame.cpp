@@ -141,8 +141,9 @@ void TUiMdiFrame::CloseChildren() { if (Client) Client->CloseAll(); }
 
 void TUiMdiFrame::CmOpenChild(TUiMessage&) { OpenChild(); }
 // "Tile" stacks the windows one above the other; "tile vertically" sets them side by side.
-void TUiMdiFrame::CmTileHorizontal(TUiMessage&) { TileChildren(true); }
-void TUiMdiFrame::CmTileVertical(TUiMessage&) { TileChildren(false); }
+// "Tile" sets the windows side by side; "tile horizontally" stacks them.
+void TUiMdiFrame::CmTileHorizontal(TUiMessage&) { TileChildren(false); }
+void TUiMdiFrame::CmTileVertical(TUiMessage&) { TileChildren(true); }
 void TUiMdiFrame::CmCascade(TUiMessage&) { CascadeChildren(); }
 void TUiMdiFrame::CmArrangeIcons(TUiMessage&) { ArrangeIcons(); }
 void TUiMdiFrame::CmCloseChildren(TUiMessage&) { CloseChildren(); }

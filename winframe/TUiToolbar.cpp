@@ -58,6 +58,19 @@ bool TUiToolbar::Dispatch(TUiMessage& m) {
   return TUiWindow::Dispatch(m);
 }
 
+void TUiToolbar::RenewTooltipFont() {
+  if (!Window) return;
+  LOGFONTA lf = AppFonts[kFontHints];
+  ScaleLogFontToScreen(lf);
+  HFONT font = CreateFontIndirectA(&lf);
+  if (!font) return;
+  if (HWND tips = reinterpret_cast<HWND>(SendMessageA(Window, TB_GETTOOLTIPS, 0, 0)))
+    SendMessageA(tips, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // The tooltip window holds the new font before the old one goes.
+  if (tooltipFont_) DeleteObject(tooltipFont_);
+  tooltipFont_ = font;
+}
+
 HFONT TUiToolbar::GetFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 void TUiToolbar::HandleSize(TUiMessage& m) {
@@ -166,11 +179,7 @@ int TUiToolbar::AddImage(HBITMAP bitmap) {
 
 void TUiToolbar::AfterCreate() {
   TUiWindow::AfterCreate();
-  LOGFONTA lf = AppFonts[kFontHints];
-  ScaleLogFontToScreen(lf);
-  tooltipFont_ = CreateFontIndirectA(&lf);
-  if (HWND tips = reinterpret_cast<HWND>(SendMessageA(Window, TB_GETTOOLTIPS, 0, 0)))
-    SendMessageA(tips, WM_SETFONT, reinterpret_cast<WPARAM>(tooltipFont_), FALSE);
+  RenewTooltipFont();
   if (options_ & kMixed) SendMessageA(Window, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
 
   const int32_t cx = imageW_, cy = imageH_;

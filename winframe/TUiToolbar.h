@@ -62,6 +62,9 @@ class TUiToolbar : public TUiWindow {
   bool EnsureSeparator();
 
   void EnableButton(uint16_t command, bool enable);
+  // The tooltips take the hint font of the program's fonts as it is now.
+  void RenewTooltipFont();
+  HFONT TooltipFont() const { return tooltipFont_; }
   // Fits the bar to its parent; the bottom of the bar in the parent's client
   // coordinates, 33 before the window exists.
   int32_t Height();

@@ -121,8 +121,11 @@ no_lock "after the second start"
 # that logged in last. (A Russian "/LOGIN:" name needs a Russian locale of
 # the machine for Wine to pass it on.)
 login_given() {
-  await "$login" >/dev/null || fail "no login dialog"
+  local w
+  w=$(await "$login") || fail "no login dialog"
   sleep 1
+  # Without a window manager the dialog does not always take the focus.
+  xdotool windowfocus "$w" 2>/dev/null; sleep 0.2
   xdotool key Return
 }
 
@@ -150,4 +153,43 @@ login_given
 main_alone || fail "the database of a killed program does not open"
 close_main
 no_lock "after the start that followed the kill"
-echo "first start, second start, /NOSAVECFG, kill and restart: all as a user sees them"
+
+# 5. The main window's place: closing keeps it in TRW.INI, the next start
+# opens the window there; "/W:T(2,1,2,1)" puts it on the right half of the
+# screen. (Maximising needs a window manager, which the test display lacks.)
+geometry() {
+  local w
+  w=$(await "$title") || fail "no main window"
+  xdotool getwindowgeometry --shell "$w" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' '
+}
+# The X window is the client part: the frame and caption lie outside it.
+near() { [ $(( $1 - $2 )) -le 30 ] && [ $(( $2 - $1 )) -le 30 ]; }
+ini=$(find . -maxdepth 1 -iname 'TRW.INI' | head -1)
+[ -n "$ini" ] && grep -a -q -i '^winWid=' "$ini" || fail "closing kept no place of the main window"
+sed -i -e 's/^winX=[^\r]*/winX=100/' -e 's/^winY=[^\r]*/winY=60/' \
+  -e 's/^winWid=[^\r]*/winWid=700/' -e 's/^winHeig=[^\r]*/winHeig=500/' "$ini"
+start "/PSWD:$password"
+login_given
+main_alone || fail "no start with a stored place"
+sleep 1; shot placed
+eval "$(geometry)"
+near "$X" 100 && near "$Y" 60 && near "$WIDTH" 700 && near "$HEIGHT" 500 ||
+  fail "the stored place was not taken: $X,$Y ${WIDTH}x$HEIGHT"
+close_main
+grep -a -q '^winX=100' "$ini" && grep -a -q '^winWid=700' "$ini" || fail "closing changed the place: $(cat "$ini")"
+start "/PSWD:$password" "/W:T(2,1,2,1)"
+login_given
+main_alone || fail "no start in a cell"
+eval "$(geometry)"
+near "$X" 640 && near "$WIDTH" 640 && [ "$HEIGHT" -ge 900 ] || fail "the cell was not taken: $X,$Y ${WIDTH}x$HEIGHT"
+close_main
+
+# 6. "/Q": the program closes by itself after the start, without a question.
+start "/PSWD:$password" /Q
+login_given
+for i in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2>/dev/null && fail "/Q did not close the program"
+wait "$pid"; code=$?; pid=""
+[ "$code" = 0 ] || fail "/Q ended with code $code"
+no_lock "after /Q"
+echo "first start, second start, /NOSAVECFG, kill and restart, the window's place, /Q: all as a user sees them"

@@ -111,11 +111,11 @@ TEST_F(Mdi, WindowMenuCommandsCreateTileAndCascade) {
   EXPECT_EQ(frame->Client->CountMdiChildren(), 0);
 }
 
-// Two windows: "tile" stacks them, "tile vertically" sets them side by side.
-TEST_F(Mdi, TileStacksAndTileVerticallySetsSideBySide) {
+// Two windows: "tile" sets them side by side, the other tile command stacks them.
+TEST_F(Mdi, TileSetsSideBySideAndTheOtherTileStacks) {
   for (int i = 0; i < 2; ++i) Command(CmdNewChild);
   frame->Client->ForEachChild([](TUiObject* c) { c->Show(SW_SHOW); });
-  struct Case { unsigned command; bool sideBySide; } cases[] = {{CmdTile, false}, {CmdTileVertical, true}};
+  struct Case { unsigned command; bool sideBySide; } cases[] = {{CmdTile, true}, {CmdTileVertical, false}};
   for (const Case& c : cases) {
     Command(c.command);
     std::vector<RECT> r = ChildRects();

@@ -1,0 +1,51 @@
+// Presence of the office programs and the export helpers.
+#include "shell/OfficeApps.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include "core/FileUtils.h"
+#include "core/IniFile.h"
+
+namespace {
+
+bool gWord = false, gExcel = false, gOpenOffice = false, gXmlExport = false, gPrintProgram = false;
+bool gVetron2 = false;
+std::string gVetron2Folder;
+
+bool ClassRegistered(const wchar_t* progId) {
+  CLSID id;
+  return SUCCEEDED(CLSIDFromProgID(progId, &id));
+}
+
+}  // namespace
+
+void DetectOfficeApps() {
+  bool com = SUCCEEDED(CoInitialize(nullptr));
+  gWord = ClassRegistered(L"Word.Application");
+  gExcel = ClassRegistered(L"Excel.Application");
+  gOpenOffice = ClassRegistered(L"com.sun.star.ServiceManager");
+  if (com) CoUninitialize();
+  gXmlExport = FileExistsFF("TRXML.EXE");
+  std::string ini = AppIniPath();
+  gPrintProgram = IniReadBool(ini, "Export", "trprint", false) && FileExistsFF("TRPRINT.EXE") && (gWord || gExcel);
+  gVetron2 = IniReadBool(ini, "KESTRA", "EnableVetron2", false);
+  gVetron2Folder = IniReadString(ini, "KESTRA", "Vetron2Folder", "");
+}
+
+bool WordPresent() { return gWord; }
+bool ExcelPresent() { return gExcel; }
+bool OOCalcPresent() { return gOpenOffice; }
+bool OOWriterPresent() { return gOpenOffice; }
+bool XmlExportPresent() { return gXmlExport; }
+bool PrintProgramPresent() { return gPrintProgram; }
+bool Vetron2ExportEnabled() { return gVetron2; }
+std::string GetVetron2Folder() { return gVetron2Folder; }
+
+void StartTrxmlProgram() {
+  if (!gXmlExport) return;
+  // Found in the current folder, so started from there.
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA("TRXML.EXE", MAX_PATH, full, nullptr);
+  RunProgram(n > 0 && n < MAX_PATH ? full : "TRXML.EXE", {"/A", "/T=AUTO"});
+}
