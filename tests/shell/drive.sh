@@ -51,9 +51,13 @@ main_alone() {
   return 1
 }
 close_main() {
+  local i w
+  # Without a window manager the main window does not always get the focus back.
+  w=$(await "$title") && xdotool windowfocus "$w" 2>/dev/null
+  sleep 0.2
   xdotool key alt+F4
-  local i
   for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not close the program"
   wait "$pid"
   local code=$?
   pid=""
