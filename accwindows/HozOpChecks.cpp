@@ -101,15 +101,16 @@ THozOpRec* ReReadHozOpLocked(TUiObject* owner, int32_t id) {
   return fresh;
 }
 
-bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew) {
+bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, bool datesChecked) {
   if (!HozOpDb || !op) return false;
-  if (!CheckHozOpDate(owner, op->Date)) return false;
+  if (!datesChecked && !CheckHozOpDate(owner, op->Date)) return false;
   // The write refuses a work place the user may not use without a word: say it here.
   if (!CanAccessWorkPlace(op->WorkPlace, 1)) {
     ShowWarningBox(owner, UiText(12026) + " " + UiText(18500) + " " + std::to_string(op->WorkPlace));
     return false;
   }
-  if (!isNew && storedDate != kNoDate && !CheckHozOpOldDate(owner, storedDate, op->Date)) return false;
+  if (!datesChecked && !isNew && storedDate != kNoDate && !CheckHozOpOldDate(owner, storedDate, op->Date))
+    return false;
   std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(0, 15079, 0));
   bool ok;
   if (isNew) {

@@ -35,7 +35,8 @@ THozOpRec* ReReadHozOpLocked(TUiObject* owner, int32_t id);
 // window (appended at the end of its date when new), the AddOper or ModOper
 // hook, then the notice. False leaves the caller's window open; the reason has
 // been shown.
-bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew);
+// datesChecked: the caller has run both date checks just before (no question twice).
+bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, bool datesChecked = false);
 
 // The operation hooks (blankwin/AppHooks.h): false when the hook has no
 // handler. With an operation its journal position is the argument. tell runs

@@ -12,6 +12,7 @@
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/HozOpDialog.h"
 #include "accwindows/HozOpFilter.h"
+#include "accwindows/HozOpInRow.h"
 #include "accwindows/JournalSettings.h"
 #include "accwindows/ProvGrid.h"
 #include "blankwin/AppHooks.h"
@@ -277,7 +278,9 @@ void THozOpGrid::DoCommand(uint16_t& command) {
     case CmdEditRow: EditOperation(false); break;
     case CmdAddRow:
     case CmdInsertRow: EditOperation(true); break;
-    case CmdOpenRow: EditOperation(false); break;
+    case CmdOpenRow:
+      if (!EditHozOpInRow(this)) EditOperation(false);
+      break;
     case CmdDeleteSelection: DeleteOperations(); break;
     case kCmPlScetChanged:
     case NoticeHozOpsChanged:
@@ -291,7 +294,7 @@ void THozOpGrid::DoCommand(uint16_t& command) {
 
 // Esc leaves the journal, as every document window of the program.
 void THozOpGrid::HandleKeyDown(TUiMessage& m) {
-  if (m.WParam == VK_ESCAPE && IsSearchTextEmpty() && !Controller) {
+  if (m.WParam == VK_ESCAPE && IsSearchTextEmpty() && (!Controller || Controller->IsIdle())) {
     TUiObject* frame = Parent;
     if (frame && frame->Window) PostMessageA(frame->Window, WM_CLOSE, 0, 0);
     m.Result = 0;

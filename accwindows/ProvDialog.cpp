@@ -140,47 +140,93 @@ TProvDialog::TData TProvDialog::Read() {
   return d;
 }
 
-bool TProvDialog::CheckScets(bool messages) {
-  Unit = PStr("-  ");
-  UnitKnown = FixedKnown = false;
-  FixedPrice = 0;
-  TData d = Read();
+bool CheckProvScetCodes(TUiObject* owner, const PStr& debit, const PStr& credit, bool messages,
+                        TProvScetState& state) {
+  state = TProvScetState{};
+  state.Unit = PStr("-  ");
   bool passed = true;
-  std::unique_ptr<TScetRec> accounts[2] = {std::unique_ptr<TScetRec>(FindScetIfAny(d.debit.b)),
-                                           std::unique_ptr<TScetRec>(FindScetIfAny(d.credit.b))};
+  std::unique_ptr<TScetRec> accounts[2] = {std::unique_ptr<TScetRec>(FindScetIfAny(debit.b)),
+                                           std::unique_ptr<TScetRec>(FindScetIfAny(credit.b))};
   for (auto& a : accounts) {
     if (!a || !(a->Flags & sfQuantity)) continue;
-    if (!UnitKnown) {
-      Unit = a->Unit;
-    } else if (!(Unit == a->Unit) && messages) {
-      if (!AskOkCancel(this, Fill2(14258, std::string(Unit.View()), std::string(a->Unit.View())))) passed = false;
+    if (!state.UnitKnown) {
+      state.Unit = a->Unit;
+    } else if (!(state.Unit == a->Unit) && messages) {
+      if (!AskOkCancel(owner, Fill2(14258, std::string(state.Unit.View()), std::string(a->Unit.View()))))
+        passed = false;
     }
-    UnitKnown = true;
+    state.UnitKnown = true;
     if (HasFixedPrice(a.get())) {
       double price = GetFixedPrice(a.get());
-      if (FixedKnown && price != FixedPrice) {
-        if (messages) ShowErrorBox(this, Fill2(14257, Grouped(FixedPrice), Grouped(price)));
+      if (state.FixedKnown && price != state.FixedPrice) {
+        if (messages) ShowErrorBox(owner, Fill2(14257, Grouped(state.FixedPrice), Grouped(price)));
         passed = false;
       } else {
-        FixedPrice = price;
-        FixedKnown = true;
+        state.FixedPrice = price;
+        state.FixedKnown = true;
       }
     }
   }
-  PStr name("???");
-  if (DebitName) DebitName->SetText((accounts[0] ? accounts[0]->Name : name).b);
-  if (CreditName) CreditName->SetText((accounts[1] ? accounts[1]->Name : name).b);
+  state.DebitName = accounts[0] ? accounts[0]->Name : PStr("???");
+  state.CreditName = accounts[1] ? accounts[1]->Name : PStr("???");
   return passed;
+}
+
+bool TProvDialog::CheckScets(bool messages) {
+  TData d = Read();
+  TProvScetState state;
+  bool passed = CheckProvScetCodes(this, d.debit, d.credit, messages, state);
+  Unit = state.Unit;
+  UnitKnown = state.UnitKnown;
+  FixedKnown = state.FixedKnown;
+  FixedPrice = state.FixedPrice;
+  if (DebitName) DebitName->SetText(state.DebitName.b);
+  if (CreditName) CreditName->SetText(state.CreditName.b);
+  return passed;
+}
+
+static bool CheckProvScetPair(TUiObject* owner, const PStr& debitCode, const PStr& creditCode) {
+  std::unique_ptr<TScetRec> debit(FindScetIfAny(debitCode.b)), credit(FindScetIfAny(creditCode.b));
+  if (!debit || !credit) return true;
+  PStr text;
+  if (CheckProvScets(debit.get(), credit.get(), text, 255) || text.Len() == 0) return true;
+  ShowErrorBox(owner, text.View());
+  return false;
 }
 
 bool TProvDialog::CheckScetPair() {
   TData d = Read();
-  std::unique_ptr<TScetRec> debit(FindScetIfAny(d.debit.b)), credit(FindScetIfAny(d.credit.b));
-  if (!debit || !credit) return true;
-  PStr text;
-  if (CheckProvScets(debit.get(), credit.get(), text, 255) || text.Len() == 0) return true;
-  ShowErrorBox(this, text.View());
-  return false;
+  return CheckProvScetPair(this, d.debit, d.credit);
+}
+
+void LinkProvAmounts(TProvTyping typing, bool fixedKnown, bool sumEmpty, bool& sumSet, TProvAmounts& a) {
+  Kopecks& s = a.sum;
+  double &q = a.qty, &p = a.price;
+  switch (typing) {
+    case TProvTyping::Sum:
+      sumSet = true;
+      if (!fixedKnown) {
+        if (!IsZeroQty(q) && !sumEmpty) p = PriceFrom(s, q), a.setPrice = true;
+      } else if (p != 0) {
+        q = QtyFrom(s, p), a.setQty = true;
+      }
+      break;
+    case TProvTyping::Quantity:
+      if (!fixedKnown && (p == 0 || sumSet)) p = PriceFrom(s, q), a.setPrice = true;
+      else if (p != 0) s = SumFromQtyPrice(q, p), a.setSum = true;
+      break;
+    case TProvTyping::Price:
+      if (p != 0) {
+        if (!IsZeroQty(q)) s = SumFromQtyPrice(q, p), a.setSum = true;
+        else if (s != 0) q = QtyFrom(s, p), a.setQty = true;
+      }
+      break;
+    case TProvTyping::None:
+      if (!fixedKnown) break;
+      if (p != 0 && s != 0) q = QtyFrom(s, p), a.setQty = true;
+      else if (p == 0) s = SumFromQtyPrice(q, p), a.setSum = true;
+      break;
+  }
 }
 
 void TProvDialog::RefreshControls() {
@@ -191,34 +237,15 @@ void TProvDialog::RefreshControls() {
   if (SumInput->IsEmpty()) SumSet = false;
   if (UnitKnown && (!QtyInput->IsEmpty() || PriceInput->IsEmpty())) {
     TData d = Read();
-    bool sumTyped = SumInput->HasFocus() && SumInput->TakeModified();
-    bool qtyTyped = QtyInput->HasFocus() && QtyInput->TakeModified();
-    bool priceTyped = PriceInput->HasFocus() && PriceInput->TakeModified();
-    Kopecks s = d.sum;
-    double q = d.qty, p = d.price;
-    bool setS = false, setQ = false, setP = false;
-    if (sumTyped) {
-      SumSet = true;
-      if (!FixedKnown) {
-        if (!IsZeroQty(q) && !SumInput->IsEmpty()) p = PriceFrom(s, q), setP = true;
-      } else if (p != 0) {
-        q = QtyFrom(s, p), setQ = true;
-      }
-    } else if (qtyTyped) {
-      if (!FixedKnown && (p == 0 || SumSet)) p = PriceFrom(s, q), setP = true;
-      else if (p != 0) s = SumFromQtyPrice(q, p), setS = true;
-    } else if (priceTyped) {
-      if (p != 0) {
-        if (!IsZeroQty(q)) s = SumFromQtyPrice(q, p), setS = true;
-        else if (s != 0) q = QtyFrom(s, p), setQ = true;
-      }
-    } else if (FixedKnown) {
-      if (p != 0 && s != 0) q = QtyFrom(s, p), setQ = true;
-      else if (p == 0) s = SumFromQtyPrice(q, p), setS = true;
-    }
-    if (setS) SumInput->SetData(&s), SumInput->TakeModified();
-    if (setQ) QtyInput->SetData(&q), QtyInput->TakeModified();
-    if (setP) PriceInput->SetData(&p), PriceInput->TakeModified();
+    TProvTyping typing = TProvTyping::None;
+    if (SumInput->HasFocus() && SumInput->TakeModified()) typing = TProvTyping::Sum;
+    else if (QtyInput->HasFocus() && QtyInput->TakeModified()) typing = TProvTyping::Quantity;
+    else if (PriceInput->HasFocus() && PriceInput->TakeModified()) typing = TProvTyping::Price;
+    TProvAmounts a{d.sum, d.qty, d.price};
+    LinkProvAmounts(typing, FixedKnown, SumInput->IsEmpty(), SumSet, a);
+    if (a.setSum) SumInput->SetData(&a.sum), SumInput->TakeModified();
+    if (a.setQty) QtyInput->SetData(&a.qty), QtyInput->TakeModified();
+    if (a.setPrice) PriceInput->SetData(&a.price), PriceInput->TakeModified();
   }
   bool editable = !ReadOnly;
   EnableControl(DebitInput, editable);
@@ -296,26 +323,10 @@ bool TProvDialog::Save() {
                  d.sum != loaded_.sum || d.off != loaded_.off;
   if (!changed) return true;
   if (ReadOnly) return false;
-  if (!CheckScets(true) || !CheckScetPair()) return false;
+  TProvScetState state;
   PStr debit, credit;
-  if (!GetStoredScetCode(d.debit.b, debit)) {
-    ShowScetNotFound(this, d.debit.b);
-    return false;
-  }
-  if (!GetStoredScetCode(d.credit.b, credit)) {
-    ShowScetNotFound(this, d.credit.b);
-    return false;
-  }
-  std::unique_ptr<TProvRec> made;
-  TProvRec* e = NewEntry ? nullptr : Op->Entries->Entry(Index);
-  if (!e) made.reset(e = NewProvRec());
-  e->Debit = debit;
-  e->Credit = credit;
-  e->Qty = UnitKnown ? d.qty : 0;
-  e->Sum = d.sum;
-  e->Flags = uint8_t((e->Flags & ~kProvSwitchedOff) | (d.off ? kProvSwitchedOff : 0));
-  if (made) Op->Entries->Insert(made.release());
-  Op->Entries->Changed = true;
+  if (!CheckProvEntry(this, d.debit, d.credit, state, debit, credit)) return false;
+  WriteProvEntry(Op, Index, NewEntry, debit, credit, state, d.qty, d.sum, d.off);
   if (Grid->InJournal()) {
     if (!StoreHozOp(this, Op, Op->Date, false)) {
       if (NewEntry) Op->Entries->AtFree(Op->Entries->Count - 1);
@@ -327,6 +338,31 @@ bool TProvDialog::Save() {
   Saved = true;
   if (Grid->Window) SendMessageA(Grid->Window, WM_COMMAND, CmdEntriesChanged, 0);
   return true;
+}
+
+bool CheckProvEntry(TUiObject* owner, const PStr& debit, const PStr& credit, TProvScetState& state,
+                    PStr& storedDebit, PStr& storedCredit) {
+  if (!CheckProvScetCodes(owner, debit, credit, true, state) || !CheckProvScetPair(owner, debit, credit)) return false;
+  for (auto [code, stored] : {std::pair{&debit, &storedDebit}, std::pair{&credit, &storedCredit}}) {
+    if (GetStoredScetCode(code->b, *stored)) continue;
+    ShowScetNotFound(owner, code->b);
+    return false;
+  }
+  return true;
+}
+
+void WriteProvEntry(THozOpRec* op, int32_t index, bool isNew, const PStr& debit, const PStr& credit,
+                    const TProvScetState& state, double qty, Kopecks sum, bool off) {
+  std::unique_ptr<TProvRec> made;
+  TProvRec* e = isNew ? nullptr : op->Entries->Entry(index);
+  if (!e) made.reset(e = NewProvRec());
+  e->Debit = debit;
+  e->Credit = credit;
+  e->Qty = state.UnitKnown ? qty : 0;
+  e->Sum = sum;
+  e->Flags = uint8_t((e->Flags & ~kProvSwitchedOff) | (off ? kProvSwitchedOff : 0));
+  if (made) op->Entries->Insert(made.release());
+  op->Entries->Changed = true;
 }
 
 bool RunProvDialog(TProvGrid* grid, bool add) {

@@ -22,6 +22,38 @@ class TUiValueBox;
 
 constexpr uint16_t CmdFillPrice = 3544;
 
+// What the two accounts of an entry say of quantities.
+struct TProvScetState {
+  PStr Unit;  // "-  " when neither keeps quantities
+  bool UnitKnown = false, FixedKnown = false;
+  double FixedPrice = 0;
+  PStr DebitName, CreditName;  // "???" for an account the chart lacks
+};
+// The account check: with messages, different units are asked (OK/Cancel)
+// and different fixed prices refused with the system's texts.
+bool CheckProvScetCodes(TUiObject* owner, const PStr& debit, const PStr& credit, bool messages,
+                        TProvScetState& state);
+
+// Which of sum, quantity and price the user is typing.
+enum class TProvTyping { None, Sum, Quantity, Price };
+struct TProvAmounts {
+  Kopecks sum = 0;
+  double qty = 0, price = 0;
+  bool setSum = false, setQty = false, setPrice = false;  // what the link computed
+};
+// Keeps sum, quantity and price of an entry with quantities consistent while
+// one of them is typed; sumSet: the sum leads and the price follows it.
+void LinkProvAmounts(TProvTyping typing, bool fixedKnown, bool sumEmpty, bool& sumSet, TProvAmounts& a);
+
+// The checks of an entry's OK with messages: units and fixed prices, the
+// account pair, both accounts in the chart. The codes as the chart keeps them.
+bool CheckProvEntry(TUiObject* owner, const PStr& debit, const PStr& credit, TProvScetState& state,
+                    PStr& storedDebit, PStr& storedCredit);
+// Writes the checked entry into the operation's list at index (appended when
+// new) and marks the list changed; the quantity counts only with a unit.
+void WriteProvEntry(THozOpRec* op, int32_t index, bool isNew, const PStr& debit, const PStr& credit,
+                    const TProvScetState& state, double qty, Kopecks sum, bool off);
+
 class TProvDialog : public TUiDialog {
  public:
   TProvGrid* Grid;

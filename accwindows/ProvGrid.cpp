@@ -11,6 +11,8 @@
 #include "accwindows/JournalSettings.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ProvDialog.h"
+#include "accwindows/HozOpInRow.h"
+#include "accwindows/ProvInRow.h"
 #include "blankwin/AppHooks.h"
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
@@ -109,7 +111,8 @@ bool TProvGrid::OpenData() {
   SIZE ch = CharSize();
   AccountWidth = 15 * ch.cx;
   int mode = ExtraColumnMode();
-  ExtraColumn = mode == 2 || (mode == 0 && HozOpDb && HasSwitchedOffOps(HozOpDb));
+  // Typed in the row, the switched-off state needs its column.
+  ExtraColumn = mode == 2 || (mode == 0 && HozOpDb && HasSwitchedOffOps(HozOpDb)) || ProvRowEditAllowed(this);
   Total = 0;
   Kopecks lowest = 0, highest = 0;
   for (int32_t i = 0; i < EntryCount(); ++i) {
@@ -205,10 +208,10 @@ bool TProvGrid::IsCommandEnabled(unsigned command) {
 
 void TProvGrid::DoCommand(uint16_t& command) {
   switch (command) {
-    case CmdEditRow:
-    case CmdOpenRow: EditEntry(CurrentRow >= EntryCount()); break;
+    case CmdEditRow: EditEntry(CurrentRow >= EntryCount(), false); break;
+    case CmdOpenRow: EditEntry(CurrentRow >= EntryCount(), true); break;
     case CmdAddRow:
-    case CmdInsertRow: EditEntry(true); break;
+    case CmdInsertRow: EditEntry(true, true); break;
     case CmdDeleteSelection: DeleteEntries(); break;
     case CmdEntriesChanged: EntriesChanged(); break;
     case NoticeHozOpsChanged: Refresh(); break;
@@ -225,8 +228,9 @@ bool TProvGrid::MayChangeEntries() {
   return CheckHozOpDate(this, Op->Date) && !AskOperHook(this, ahEditOperDlg, Op);
 }
 
-void TProvGrid::EditEntry(bool add) {
+void TProvGrid::EditEntry(bool add, bool inRow) {
   if (!Op || ReadOnly || !MayChangeEntries()) return;
+  if (inRow && EditProvInRow(this, add)) return;
   RunProvDialog(this, add);
   if (Window) SetFocus(Window);
 }

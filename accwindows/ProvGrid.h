@@ -52,7 +52,8 @@ class TProvGrid : public TCollectionGrid {
 
  private:
   bool MayChangeEntries();
-  void EditEntry(bool add);
+  // inRow: in the row when the settings allow it, else in the entry dialog.
+  void EditEntry(bool add, bool inRow);
   void DeleteEntries();
 };
 

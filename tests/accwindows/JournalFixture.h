@@ -105,6 +105,7 @@ class JournalTest : public hozoptest::HozOpTest {
   void SetUp() override {
     HozOpTest::SetUp();
     memcpy(savedSettings, JournalSettingsBlock, sizeof savedSettings);
+    memcpy(savedOptions, OptionsBlock, sizeof savedOptions);
     SetSettingsWord(JournalSettingsBlock, kJournalFlagsByte, jfEntriesPane | jfDocument | jfFirstSum);
     JournalSettingsBlock[kEntryRowsByte] = 4;
     SetDefaultAppFonts();
@@ -127,6 +128,7 @@ class JournalTest : public hozoptest::HozOpTest {
     app.MainWindow = nullptr;
     Pump();
     memcpy(JournalSettingsBlock, savedSettings, sizeof savedSettings);
+    memcpy(OptionsBlock, savedOptions, sizeof savedOptions);
     HozOpTest::TearDown();
   }
 
@@ -180,6 +182,7 @@ class JournalTest : public hozoptest::HozOpTest {
   FrameApp app;
   NoticeFrame* main = nullptr;
   uint8_t savedSettings[36];
+  uint8_t savedOptions[sizeof OptionsBlock];
 };
 
 }  // namespace journaltest

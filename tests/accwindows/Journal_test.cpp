@@ -9,6 +9,7 @@
 #include "accounting/LockDate.h"
 #include "accounting/WorkPeriod.h"
 #include "accwindows/HozOpChecks.h"
+#include "accwindows/HozOpInRow.h"
 #include "database/Users.h"
 #include "winframe/TUiDateInput.h"
 #include "core/TClipboardStream.h"
@@ -103,6 +104,8 @@ TEST_F(JournalTest, EnterChangesDeleteAsksAndEscLeavesWithoutSaving) {
   THozOpGrid* journal = frame->Journal();
   ASSERT_EQ(journal->RowCount(), 2);
   SaveScreenShot("journal", WindowRect(frame->Window));
+  // With editing in the row forbidden, Enter changes the operation in the dialog.
+  SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditJournal);
   Script s;
   s.dialogs["Редактирование хозяйственной операции"_ru] = [&](TUiDialog* dialog) {
     auto d = dynamic_cast<THozOpDialog*>(dialog);

@@ -1,0 +1,52 @@
+#pragma once
+// Editing a journal row in place: the date, the document under it and the
+// content of an operation are typed in the row and stored by the rules of the
+// operation dialog's OK: the date, lock-date and work-place checks, under the
+// operation's edit lock, and never over a change another workstation stored
+// since the row was opened.
+#include <cstdint>
+#include <functional>
+
+#include "database/ProgramSettings.h"
+#include "tables/TCellValue.h"
+#include "tables/TEditController.h"
+
+class THozOpGrid;
+class THozOpRec;
+class TUiObject;
+
+// The view settings' switches that forbid editing in the row of a table.
+constexpr int kNoRowEditWordByte = 8;
+constexpr uint16_t kNoRowEditJournal = 0x01, kNoRowEditEntries = 0x02;
+inline bool RowEditAllowed(uint16_t which) { return !(SettingsWord(OptionsBlock, kNoRowEditWordByte) & which); }
+
+// The last value of a row edited in place: its check is the rules of the
+// whole row, run before the row is stored. A refusal shown to the user
+// returns the editor to the cell the value names (Column, Line); a quiet
+// refusal drops the row's changes.
+class TRowCheckValue : public TTextCellValue {
+ public:
+  std::function<int32_t(TRowCheckValue& value, bool show)> Check;
+  TRowCheckValue() : TTextCellValue(-1, -1, 1) {}
+  int32_t Validate(bool show) override { return Check ? Check(*this, show) : kValueValid; }
+};
+
+
+class THozOpEditController : public TEditController {
+ public:
+  int32_t StoredId = -1;  // set by a store; AfterPost puts the journal on it
+
+  explicit THozOpEditController(THozOpGrid* journal);
+  int32_t DefaultColumn() override;
+  void BuildRecordEditor() override;
+  void AfterPost() override;
+
+ private:
+  THozOpGrid* journal_;
+};
+
+// Enter on an operation of the journal: the row is edited in place when the
+// settings allow it. False when the row is not edited in place at all (the
+// caller opens the dialog); true when it was, or a hook or the lock date
+// ended the command.
+bool EditHozOpInRow(THozOpGrid* journal);

@@ -1,0 +1,32 @@
+#pragma once
+// Editing an entry in the row of the journal's entries pane: debit, credit,
+// quantity, price, sum and the switched-off state are typed in the row, with
+// the entry dialog's checks and its linking of sum, quantity and price; the
+// whole operation is then stored under its edit lock by the rules of every
+// store, never over a change another workstation stored meanwhile.
+#include <cstdint>
+
+#include "tables/TEditController.h"
+
+class TProvGrid;
+
+class TProvEditController : public TEditController {
+ public:
+  int32_t StoredRow = -1;  // set by a store; AfterPost puts the pane on it
+
+  explicit TProvEditController(TProvGrid* grid);
+  int32_t DefaultColumn() override { return 0; }
+  void BuildRecordEditor() override;
+  void AfterPost() override;
+
+ private:
+  TProvGrid* grid_;
+};
+
+// Enter (add false) or F7 and Insert (add true) in the journal's entries
+// pane: the entry is edited in the row when the settings allow it. False when
+// it is not (the caller opens the entry dialog). The caller has passed the
+// date check and the operation's dialog hook.
+bool EditProvInRow(TProvGrid* grid, bool add);
+// Whether entries of this grid are edited in the row.
+bool ProvRowEditAllowed(const TProvGrid* grid);
