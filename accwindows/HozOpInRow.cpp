@@ -139,20 +139,31 @@ class THozOpRowEditor : public TRowRecordEditor {
     value.Line = 0;
     DayNum date = TypedDate();
     if (!CheckHozOpDate(journal_, date) || !CheckHozOpOldDate(journal_, op_->Date, date)) return kValueRefusedShown;
-    RereadCursors(HozOpDb);
-    RereadCursors(HozOpDb->Provs);
-    std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(op_->Id, 0));
-    auto stored = dynamic_cast<THozOpRec*>(record.get());
-    if (!stored || !SameHozOpContent(stored, op_.get())) {
-      ShowInfoBox(journal_, UiText(11027));
-      if (journal_->Window) PostMessageA(journal_->Window, WM_COMMAND, CmdGridRefresh, 0);
-      return kValueRefused;
-    }
-    return kValueValid;
+    return StillAsStored(journal_, op_.get(), journal_) ? kValueValid : kValueRefused;
   }
 };
 
 }  // namespace
+
+bool StillAsStored(TUiObject* owner, THozOpRec* loaded, TTableGrid* journal) {
+  RereadCursors(HozOpDb);
+  RereadCursors(HozOpDb->Provs);
+  std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(loaded->Id, 0));
+  auto stored = dynamic_cast<THozOpRec*>(record.get());
+  if (stored && SameHozOpContent(stored, loaded)) return true;
+  ShowInfoBox(owner, UiText(11027));
+  if (journal && journal->Window) PostMessageA(journal->Window, WM_COMMAND, CmdGridRefresh, 0);
+  return false;
+}
+
+void TellOperHook(TUiObject* owner, int hook, THozOpRec* op) {
+  if (const TAppHook* h = GetAppHook(hook)) CallAppHookArg(owner, h, HozOpPositionText(op));
+}
+
+bool AskOperHook(TUiObject* owner, int hook, THozOpRec* op) {
+  const TAppHook* h = GetAppHook(hook);
+  return h && AskAppHookArg(owner, h, HozOpPositionText(op));
+}
 
 THozOpEditController::THozOpEditController(THozOpGrid* journal)
     : TEditController(journal), journal_(journal) {

@@ -13,6 +13,7 @@
 
 class THozOpGrid;
 class THozOpRec;
+class TTableGrid;
 class TUiObject;
 
 // The view settings' switches that forbid editing in the row of a table.
@@ -31,6 +32,14 @@ class TRowCheckValue : public TTextCellValue {
   int32_t Validate(bool show) override { return Check ? Check(*this, show) : kValueValid; }
 };
 
+// The operation as stored now is still what was loaded for the row; when it
+// is not (another workstation stored it meanwhile), the user is told and the
+// journal posted a refresh, so that the stored operation shows.
+bool StillAsStored(TUiObject* owner, THozOpRec* loaded, TTableGrid* journal);
+// Tells the operation's hook (AddOper, ModOper) its position, when it has a handler.
+void TellOperHook(TUiObject* owner, int hook, THozOpRec* op);
+// Asks a dialog hook (EditOperDlg) with the operation's position; true: its handler did the work.
+bool AskOperHook(TUiObject* owner, int hook, THozOpRec* op);
 
 class THozOpEditController : public TEditController {
  public:

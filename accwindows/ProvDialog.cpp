@@ -319,9 +319,7 @@ bool TProvDialog::QueryClose() {
 
 bool TProvDialog::Save() {
   TData d = Read();
-  bool changed = NewEntry || !(d.debit == loaded_.debit) || !(d.credit == loaded_.credit) || d.qty != loaded_.qty ||
-                 d.sum != loaded_.sum || d.off != loaded_.off;
-  if (!changed) return true;
+  if (!NewEntry && !ProvEntryChanged(d, loaded_)) return true;
   if (ReadOnly) return false;
   TProvScetState state;
   PStr debit, credit;

@@ -22,6 +22,18 @@ class TUiValueBox;
 
 constexpr uint16_t CmdFillPrice = 3544;
 
+// What is typed for an entry (the unit and the names are shown only).
+struct TProvEntryData {
+  PStr debit, credit;
+  double price = 0, qty = 0;
+  Kopecks sum = 0;
+  bool off = false;
+};
+// An entry counts as changed by its accounts, quantity, sum and state; the price alone does not.
+inline bool ProvEntryChanged(const TProvEntryData& a, const TProvEntryData& b) {
+  return !(a.debit == b.debit) || !(a.credit == b.credit) || a.qty != b.qty || a.sum != b.sum || a.off != b.off;
+}
+
 // What the two accounts of an entry say of quantities.
 struct TProvScetState {
   PStr Unit;  // "-  " when neither keeps quantities
@@ -91,12 +103,8 @@ class TProvDialog : public TUiDialog {
   bool CheckScetPair();
 
  private:
-  struct TData {
-    PStr debit, credit;
-    double price = 0, qty = 0;
-    Kopecks sum = 0;
-    bool off = false;
-  } loaded_;
+  using TData = TProvEntryData;
+  TData loaded_;
   bool storing_ = false;
   TData Read();
   bool Save();

@@ -138,12 +138,7 @@ class TProvRowEditor : public TRowRecordEditor {
   }
 
  private:
-  struct TEntry {
-    PStr debit, credit;
-    double price = 0, qty = 0;
-    Kopecks sum = 0;
-    bool off = false;
-  };
+  using TEntry = TProvEntryData;
 
   TProvGrid* grid_;
   TProvEditController* controller_;
@@ -167,12 +162,7 @@ class TProvRowEditor : public TRowRecordEditor {
     return d;
   }
 
-  // The price alone does not count, as in the dialog.
-  bool Changed() {
-    TEntry d = Typed();
-    return isNew_ || !(d.debit == loaded_.debit) || !(d.credit == loaded_.credit) || d.qty != loaded_.qty ||
-           d.sum != loaded_.sum || d.off != loaded_.off;
-  }
+  bool Changed() { return isNew_ || ProvEntryChanged(Typed(), loaded_); }
 
   void PutCell(int32_t column, int32_t line, const std::string& text) {
     TTaggedStrNode* node = Owner->RowTexts;
@@ -203,17 +193,7 @@ class TProvRowEditor : public TRowRecordEditor {
     TEntry d = Typed();
     if (!CheckProvEntry(grid_, d.debit, d.credit, state_, storedDebit_, storedCredit_)) return kValueRefusedShown;
     if (!CheckHozOpDate(grid_, op_->Date)) return kValueRefusedShown;
-    RereadCursors(HozOpDb);
-    RereadCursors(HozOpDb->Provs);
-    std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(op_->Id, 0));
-    auto stored = dynamic_cast<THozOpRec*>(record.get());
-    if (!stored || !SameHozOpContent(stored, op_.get())) {
-      ShowInfoBox(grid_, UiText(11027));
-      if (grid_->OwnerGrid && grid_->OwnerGrid->Window)
-        PostMessageA(grid_->OwnerGrid->Window, WM_COMMAND, CmdGridRefresh, 0);
-      return kValueRefused;
-    }
-    return kValueValid;
+    return StillAsStored(grid_, op_.get(), grid_->OwnerGrid) ? kValueValid : kValueRefused;
   }
 };
 
