@@ -4,6 +4,8 @@
 // operation dialog's OK: the date, lock-date and work-place checks, under the
 // operation's edit lock, and never over a change another workstation stored
 // since the row was opened.
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -24,12 +26,19 @@ inline bool RowEditAllowed(uint16_t which) { return !(SettingsWord(OptionsBlock,
 // The last value of a row edited in place: its check is the rules of the
 // whole row, run before the row is stored. A refusal shown to the user
 // returns the editor to the cell the value names (Column, Line); a quiet
-// refusal drops the row's changes.
+// refusal drops the row's changes. A row whose window is going away (hidden
+// while it is destroyed) is dropped unasked, as closing the window drops it.
 class TRowCheckValue : public TTextCellValue {
  public:
   std::function<int32_t(TRowCheckValue& value, bool show)> Check;
-  TRowCheckValue() : TTextCellValue(-1, -1, 1) {}
-  int32_t Validate(bool show) override { return Check ? Check(*this, show) : kValueValid; }
+  explicit TRowCheckValue(HWND window) : TTextCellValue(-1, -1, 1), window_(window) {}
+  int32_t Validate(bool show) override {
+    if (!IsWindowVisible(window_)) return kValueRefused;
+    return Check ? Check(*this, show) : kValueValid;
+  }
+
+ private:
+  HWND window_;
 };
 
 // The operation as stored now is still what was loaded for the row; when it

@@ -55,7 +55,7 @@ class TProvRowEditor : public TRowRecordEditor {
     Fields[fOff] = off;
     Fields[fDebitName] = new TTextCellValue(-1, -1, 87);
     Fields[fCreditName] = new TTextCellValue(-1, -1, 87);
-    auto check = new TRowCheckValue();
+    auto check = new TRowCheckValue(grid_->Window);
     check->Check = [this](TRowCheckValue& value, bool show) { return CheckRow(value, show); };
     Fields[fRowCheck] = check;
     return true;

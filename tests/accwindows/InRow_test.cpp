@@ -63,9 +63,6 @@ TEST_F(JournalTest, AnOperationIsChangedInItsRowEscLeavesItAndEnterStoresIt) {
   ASSERT_TRUE(EditorOf(journal));
   Retype("changed");
   SaveScreenShot("journal_row_edit", WindowRect(frame->Window));
-  // The content takes up to three lines: Enter at the end of the text opens
-  // the next one, Enter on the empty line stores the row.
-  Press({VK_RETURN});
   Press({VK_RETURN});
   EXPECT_FALSE(EditorOf(journal));
   EXPECT_EQ(Journal(), (std::vector<std::pair<std::string, uint16_t>>{{"first", 0}, {"changed", 0}}));
