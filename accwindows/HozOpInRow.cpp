@@ -155,15 +155,6 @@ bool StillAsStored(TUiObject* owner, THozOpRec* loaded, TTableGrid* journal) {
   return false;
 }
 
-void TellOperHook(TUiObject* owner, int hook, THozOpRec* op) {
-  if (const TAppHook* h = GetAppHook(hook)) CallAppHookArg(owner, h, HozOpPositionText(op));
-}
-
-bool AskOperHook(TUiObject* owner, int hook, THozOpRec* op) {
-  const TAppHook* h = GetAppHook(hook);
-  return h && AskAppHookArg(owner, h, HozOpPositionText(op));
-}
-
 THozOpEditController::THozOpEditController(THozOpGrid* journal)
     : TEditController(journal), journal_(journal) {
   Options = kJournalEditOptions;

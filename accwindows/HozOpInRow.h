@@ -45,10 +45,6 @@ class TRowCheckValue : public TTextCellValue {
 // is not (another workstation stored it meanwhile), the user is told and the
 // journal posted a refresh, so that the stored operation shows.
 bool StillAsStored(TUiObject* owner, THozOpRec* loaded, TTableGrid* journal);
-// Tells the operation's hook (AddOper, ModOper) its position, when it has a handler.
-void TellOperHook(TUiObject* owner, int hook, THozOpRec* op);
-// Asks a dialog hook (EditOperDlg) with the operation's position; true: its handler did the work.
-bool AskOperHook(TUiObject* owner, int hook, THozOpRec* op);
 
 class THozOpEditController : public TEditController {
  public:
