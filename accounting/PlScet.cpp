@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "accounting/AccountingInternal.h"
 #include "accounting/AppNotices.h"
+#include "accounting/ChartMaint.h"
+#include "accounting/HozOp.h"
+#include "accounting/PlOst.h"
 #include "core/AcctCode.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
@@ -223,17 +227,46 @@ void TPlScetTable::ItemFilterSql(const unsigned char* code, std::string& out) {
   out += visible;
 }
 
+//--- Questions of chart changes
+
+namespace {
+TChartHooks gChartHooks;
+int gQuietChart = 0;
+}  // namespace
+
+void SetChartHooks(const TChartHooks& hooks) { gChartHooks = hooks; }
+const TChartHooks& GetChartHooks() { return gChartHooks; }
+TQuietChart::TQuietChart() { ++gQuietChart; }
+TQuietChart::~TQuietChart() { --gQuietChart; }
+bool IsChartQuiet() { return gQuietChart > 0; }
+
+namespace {
+
+// parent has just become a group over the account at newCode: entries and an
+// initial balance left on it are offered a new place.
+void OfferGroupMoves(TPlScetTable* table, TUiObject* owner, TScetRec* parent, const PStr& newCode) {
+  if (IsChartQuiet() || !parent) return;
+  if (gChartHooks.ReviewGroupEntries && HozOpDb && FindProvByScet(table, HozOpDb, parent->Code, false))
+    gChartHooks.ReviewGroupEntries(table);
+  if (gChartHooks.MoveGroupOst && HasOst(parent)) {
+    PStr target = newCode;
+    if (gChartHooks.MoveGroupOst(owner, table, parent, target)) SaveRecord(table, parent);
+  }
+}
+
+}  // namespace
+
 int TPlScetTable::Insert(TDbRecord* record) {
   TScetRec* account = AsScet(record);
   if (account && !CanAccessScet(account->Code, 1)) return 1;
   if (int result = TCodeTable::Insert(record)) return result;
   if (!account) return 0;
-  TScetRec* parent = AsScet(FindParentCodeItem(this, account->Code));
+  std::unique_ptr<TScetRec> parent(AsScet(FindParentCodeItem(this, account->Code)));
   if (parent && !(parent->Flags & sfGroup)) {
     parent->Flags |= sfGroup;
-    Update(parent);
+    Update(parent.get());
+    OfferGroupMoves(this, nullptr, parent.get(), account->Code);
   }
-  delete parent;
   return 0;
 }
 
@@ -446,19 +479,29 @@ bool WriteScetOverExisting(TPlScetTable* table, TUiObject* owner, TScetRec* acco
     ScetCodeAtLevel(account->Code, level, ancestorCode);
     if (!WriteScetLevel(table, ancestorCode, account, groupNew)) return false;
   }
-  TScetRec* stored = AsScet(FindCodeItem(table, account->Code));
-  if (!stored) return table->Insert(account) == 0;
-  bool ok = false;
-  PStr shown, question;
-  GetCodeNameText(stored, shown);
-  FormatPStr1(PStr(UiText(14419)), shown, question);
-  if (!ask || AskYesNo(owner, question.View(), kMbConfirm)) {
-    if (stored->Flags & sfGroup) account->Flags |= sfGroup;
-    stored->Assign(account);
-    ok = table->Update(stored);
+  std::unique_ptr<TScetRec> stored(AsScet(FindCodeItem(table, account->Code)));
+  if (!stored) {
+    // The insert below offers nothing: its parent was marked a group above.
+    if (table->Insert(account) != 0) return false;
+    if (groupNew) {
+      std::unique_ptr<TScetRec> parent(AsScet(FindParentCodeItem(table, account->Code)));
+      OfferGroupMoves(table, owner, parent.get(), account->Code);
+    }
+    return true;
   }
-  delete stored;
-  return ok;
+  PStr shown, question;
+  GetCodeNameText(stored.get(), shown);
+  FormatPStr1(PStr(UiText(14419)), shown, question);
+  if (ask && !AskYesNo(owner, question.View(), kMbConfirm)) return false;
+  // Entries kept at another fixed price are recalculated, or the change is refused.
+  bool samePrice = HasFixedPrice(account) && HasFixedPrice(stored.get()) &&
+                   GetFixedPrice(account) == GetFixedPrice(stored.get());
+  if (HasFixedPrice(account) && !samePrice && !IsChartQuiet() && gChartHooks.PriceChange &&
+      !gChartHooks.PriceChange(owner, table, account))
+    return false;
+  if (stored->Flags & sfGroup) account->Flags |= sfGroup;
+  stored->Assign(account);
+  return table->Update(stored.get());
 }
 
 bool SetSubScetSide(const unsigned char* code, uint16_t side) {

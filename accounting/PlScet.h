@@ -115,4 +115,30 @@ bool CanLengthenScetCode(const unsigned char* oldCode, const unsigned char* newC
 bool RenameSubScets(const unsigned char* oldCode, const unsigned char* newCode);
 bool RecalcGroupFlags(bool force);
 
+//--- Questions of chart changes
+// Installed from above (the dialogs): what the user is offered when an account
+// just got its first sub-account, and when a stored fixed price changes.
+struct TChartHooks {
+  // Offers to move every entry that stands on an account with sub-accounts.
+  void (*ReviewGroupEntries)(TPlScetTable* chart) = nullptr;
+  // Offers to move the initial balance of group to target, or to delete it;
+  // true when it was moved or deleted.
+  bool (*MoveGroupOst)(TUiObject* owner, TPlScetTable* chart, TScetRec* group, PStr& target) = nullptr;
+  // Recalculates the entries of account at its new fixed price; false when the
+  // user refused or the recalculation failed.
+  bool (*PriceChange)(TUiObject* owner, TPlScetTable* chart, TScetRec* account) = nullptr;
+};
+void SetChartHooks(const TChartHooks& hooks);
+const TChartHooks& GetChartHooks();
+// While one lives, chart writes ask nothing: a load holds its transaction,
+// which no question may wait in, and reviews what it stored afterwards.
+class TQuietChart {
+ public:
+  TQuietChart();
+  ~TQuietChart();
+  TQuietChart(const TQuietChart&) = delete;
+  TQuietChart& operator=(const TQuietChart&) = delete;
+};
+bool IsChartQuiet();
+
 void DbEngineIdle();

@@ -254,6 +254,11 @@ static bool OpenSteps(TDbTable* t, bool quiet) {
 }
 
 bool TDbTable::Close() {
+  if (Bulk) {
+    DbeEndBulk(Bulk);
+    Bulk = nullptr;
+    BulkBuffer.clear();
+  }
   if (DriverKind == dkParadox && Cursors[0]) DbeRegisterTableChanged(Cursors[0], nullptr);
   FieldDescs.clear();
   ReadSpare.clear();
@@ -539,18 +544,48 @@ void SetServerMode(TDbTable* table, bool on) {
 }
 
 void SetCursorMode(TDbTable* table, bool on) {
-  table->Close();
   if (on) table->Flags |= tfCursorMode; else table->Flags &= ~tfCursorMode;
+  // An open table differs only in whether its main cursor writes: no reopening.
+  DbeCursor* main = table->Cursors[0];
+  bool readOnly = (table->Flags & tfReadOnly) != 0;
+  if (main && table->DriverKind == dkParadox && DbeSetCursorReadOnly(main, readOnly || !on) == 0) {
+    RereadCursors(table);
+    return;
+  }
+  table->Close();
   table->Open(false);
 }
 
-void SetOwnIdMode(TDbTable* table, bool on) {
-  table->OwnIdMode = on;
-  table->OwnCounter = 0;
-  SetCursorMode(table, on);
-  // Loading into a table that holds rows must not repeat their identifiers.
-  if (on) table->OwnCounter = MaxKeyValue(table);
-  if (!on && gServices.ClearEventJournal) gServices.ClearEventJournal();
+void SetOwnIdModes(const std::vector<TDbTable*>& tables, bool on) {
+  for (TDbTable* table : tables) {
+    table->OwnIdMode = on;
+    table->OwnCounter = 0;
+    SetCursorMode(table, on);
+    // Loading into a table that holds rows must not repeat their identifiers.
+    if (on) table->OwnCounter = MaxKeyValue(table);
+  }
+  if (!on && !tables.empty() && gServices.ClearEventJournal) gServices.ClearEventJournal();
+}
+
+void SetOwnIdMode(TDbTable* table, bool on) { SetOwnIdModes({table}, on); }
+
+bool BeginBulkInsert(TDbTable* table) {
+  if (table->Bulk) return true;
+  DbeCursor* main = table->Cursors[0];
+  if (!main || table->DriverKind != dkParadox) return false;
+  DbeBulk* bulk = nullptr;
+  // Refused (and quietly so) where the table is not this process's alone in a transaction.
+  if (GuardDb([&] { return DbeBeginBulk(main, &bulk); }, kGuardCode) != 0) return false;
+  table->Bulk = bulk;
+  return true;
+}
+
+void EndBulkInsert(TDbTable* table) {
+  if (!table->Bulk) return;
+  DbeEndBulk(table->Bulk);
+  table->Bulk = nullptr;
+  table->BulkBuffer.clear();
+  table->Refresh();  // once for all the rows
 }
 
 void SetCallerIds(TDbTable* table, bool on) { table->CallerIds = on; }
@@ -671,6 +706,44 @@ bool SortDbaseTable(TDbTable* table, const char* const* fieldNames, int last) {
 
 namespace {
 
+// The record's fields in a buffer of the main cursor: over the row it was
+// read from when it keeps one, else over an empty record.
+bool FillRecordBuffer(TDbTable* table, TDbRecord* record, std::vector<uint8_t>& buffer) {
+  DbeCursor* main = table->Cursors[0];
+  if (buffer.empty() && !AllocRecordBuffer(main, buffer)) return false;
+  TRecordContext context;
+  context.buffer = buffer.data();
+  context.cursor = main;
+  if (!RestoreCursorBuffer(record, table, buffer.data(), static_cast<uint16_t>(buffer.size()))) {
+    if (!CheckTableResult(table, DbeInitRecord(main, buffer.data()))) return false;
+    context.mode |= kModeFreshBuffer;
+  }
+  return record->PutFields(table, context);
+}
+
+void ShowKeyViolation(TDbTable* table) {
+  PStr text;
+  FormatPStr1(PStr(UiText(11037)), table->TableName, text);
+  ShowErrorBox(nullptr, text.View());
+}
+
+// A row of a bulk: the buffer is the table's, filled afresh for each record.
+int BulkInsertRecord(TDbTable* table, TDbRecord* record) {
+  std::vector<uint8_t>& buffer = table->BulkBuffer;
+  if (!FillRecordBuffer(table, record, buffer)) return 1;
+  int64_t rowid = 0;
+  uint16_t code = GuardDb([&] { return DbeBulkInsert(table->Bulk, buffer.data(), &rowid); }, uint16_t(0xFFFE));
+  if (code == 0xFFFE) return 1;  // reported by the guard
+  if (code == kDbeErrKeyViol) {
+    ShowKeyViolation(table);
+    return 2;
+  }
+  if (!CheckTableResult(table, code)) return 1;
+  record->EditLock = false;
+  record->Position = -1;  // a place is never known without counting
+  return 0;
+}
+
 int WriteCursorRecord(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, bool insert) {
   for (;;) {
     uint16_t code = GuardDb([&] { return insert ? DbeInsertRecord(cursor, false, buffer)
@@ -678,9 +751,7 @@ int WriteCursorRecord(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, bool 
                             uint16_t(0xFFFE));
     if (code == 0xFFFE) return 1;  // reported by the guard
     if (code == kDbeErrKeyViol) {
-      PStr text;
-      FormatPStr1(PStr(UiText(11037)), table->TableName, text);
-      ShowErrorBox(nullptr, text.View());
+      ShowKeyViolation(table);
       table->Refresh();
       return 2;
     }
@@ -699,6 +770,8 @@ int WriteCursorRecord(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, bool 
 int WriteRecordThroughCursor(TDbTable* table, TDbRecord* record, bool insert) {
   DbeCursor* main = table->Cursors[0];
   if (!main || !record) return 1;
+  if (insert && table->Bulk && table->DriverKind == dkParadox && record->Id != kNoRecordId)
+    return BulkInsertRecord(table, record);
   if (insert && table->DriverKind == dkDbase && table->Cursors[table->KeyCursorNumber]) {
     DbeCursor* keyCursor = table->Cursors[table->KeyCursorNumber];
     if (!table->KeyFieldNumber) {
@@ -718,15 +791,7 @@ int WriteRecordThroughCursor(TDbTable* table, TDbRecord* record, bool insert) {
     }
   }
   std::vector<uint8_t> buffer;
-  if (!AllocRecordBuffer(main, buffer)) return 1;
-  TRecordContext context;
-  context.buffer = buffer.data();
-  context.cursor = main;
-  if (!RestoreCursorBuffer(record, table, buffer.data(), static_cast<uint16_t>(buffer.size()))) {
-    if (!CheckTableResult(table, DbeInitRecord(main, buffer.data()))) return 1;
-    context.mode |= kModeFreshBuffer;
-  }
-  if (!record->PutFields(table, context)) return 1;
+  if (!FillRecordBuffer(table, record, buffer)) return 1;
   int result = WriteCursorRecord(table, main, buffer.data(), insert);
   if (result == 0) {
     record->EditLock = false;

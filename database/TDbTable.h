@@ -132,6 +132,9 @@ class TDbTable : public TBaseObj {
   // known): a walk hands the buffer of the record it leaves on to the next.
   std::vector<uint8_t> ReadSpare;
   uint16_t ReadSize = 0;
+  // Inserts in bulk (BeginBulkInsert), with the record buffer they reuse.
+  DbeBulk* Bulk = nullptr;
+  std::vector<uint8_t> BulkBuffer;
   // Field numbers of the names record classes read and write, by the name's
   // address (their literals): each is checked against the field's name, so a
   // name at an address that held another one is looked up again.
@@ -186,6 +189,14 @@ void SetServerMode(TDbTable* table, bool on);
 void SetCursorMode(TDbTable* table, bool on);
 // Own identifiers continue after the largest one stored.
 void SetOwnIdMode(TDbTable* table, bool on);
+// The same for several tables; the change journal is emptied once.
+void SetOwnIdModes(const std::vector<TDbTable*>& tables, bool on);
+// Inserts of a record with its identifier go into the table in bulk, without
+// reading the row back, while the table is write-locked by this process inside
+// its transaction (DbeBeginTransaction); false, and inserts as ever, otherwise.
+// Ended by EndBulkInsert, the transaction's end or the table's close at the latest.
+bool BeginBulkInsert(TDbTable* table);
+void EndBulkInsert(TDbTable* table);
 void SetCallerIds(TDbTable* table, bool on);
 void SetQuietOpen(TDbTable* table, bool on);
 bool IsCursorMode(TDbTable* table);

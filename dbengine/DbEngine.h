@@ -431,6 +431,19 @@ DbeResult DbeAppendRecord(DbeCursor* cursor, uint8_t* buf);
 DbeResult DbeModifyRecord(DbeCursor* cursor, const uint8_t* buf, bool freeLock);
 DbeResult DbeDeleteRecord(DbeCursor* cursor, uint8_t* buf);
 DbeResult DbeRelRecordLock(DbeCursor* cursor, bool all);
+// Bulk insert (a load): rows into a table this session holds write-locked
+// (DbeAcqTableLock) inside its own transaction (DbeBeginTransaction); refused
+// (kDbeErrInvalidParam) in any other case, and for .DBF tables. Each row is a
+// record buffer as for DbeInsertRecord; *rowid answers its row id, and an
+// auto-increment field gets it in buf. The cursor does not move; the table's
+// cursors read again what they read ahead. A failed row is not stored, the rows
+// before it stay in the transaction. End the bulk before its cursor closes.
+struct DbeBulk;
+DbeResult DbeBeginBulk(DbeCursor* cursor, DbeBulk** bulk);
+DbeResult DbeBulkInsert(DbeBulk* bulk, uint8_t* buf, int64_t* rowid);
+DbeResult DbeEndBulk(DbeBulk* bulk);
+// Lets a cursor write, or no more, without reopening it (never on a read-only database).
+DbeResult DbeSetCursorReadOnly(DbeCursor* cursor, bool readOnly);
 // Table write lock: other sessions cannot write the table until released. The
 // release commits the batch and answers its failure, also one at an earlier call.
 DbeResult DbeAcqTableLock(DbeCursor* cursor);

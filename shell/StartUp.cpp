@@ -97,6 +97,7 @@ void InstallDataHooks() {
   shell.UpdateMainTitle = UpdateMainTitle;
   SetDatabaseShellHooks(shell);
   InstallExchangeDialogs();
+  InstallChartQuestions();
   // The database to merge from is chosen as the opening chooses one; the
   // chooser's read-only box opens it read-only.
   TExchangeHooks exchange = GetExchangeHooks();

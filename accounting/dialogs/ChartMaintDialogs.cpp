@@ -143,6 +143,10 @@ bool TScetRangeDialog::QueryClose() {
   return true;
 }
 
+void TScetRangeDialog::HandleButton(int command) {
+  if ((command == IDYES || command == IDNO) && QueryClose()) EndModal(command);
+}
+
 bool AskMoveTarget(TUiObject* owner, PStr& source, PStr& target, bool sourceFixed, bool leafTarget) {
   auto* dialog = NewUiDialog<TScetRangeDialog>(owner, 0, source, target, sourceFixed, leafTarget, true);
   if (!dialog) return false;

@@ -49,6 +49,8 @@ class TScetRangeDialog : public TUiDialog {
   void AfterShow() override;
   void RefreshControls() override;
   bool QueryClose() override;
+  // Yes and No of the balance question end the dialog with their answer.
+  void HandleButton(int command) override;
 
  private:
   void ShowAccount(const PStr& code, TUiValueBox* name, TUiValueBox* description);

@@ -158,9 +158,8 @@ TExchangeLoad::TExchangeLoad(TPlScetTable* chart, THozOpTable* ops) : chart_(cha
   if (!chart_ || !GetMainCursor(chart_)) return;
   InvalidateTurnoverCaches();
   if (ops_) BeginFilterUpdate(ops_);
-  // The modes close and reopen the tables: they are switched before the
-  // transaction begins and after it ends.
-  for (TDbTable* t : Tables()) SetOwnIdMode(t, true);
+  // The modes are switched before the transaction begins and after it ends.
+  SetOwnIdModes(Tables(), true);
   modes_ = true;
   chartLocked_ = LockTable(chart_, false);
   if (!chartLocked_) return;
@@ -179,7 +178,12 @@ TExchangeLoad::TExchangeLoad(TPlScetTable* chart, THozOpTable* ops) : chart_(cha
   inTxn_ = CheckTableResult(chart_, trw::GuardDb([&] { return DbeBeginTransaction(chart_->Db); },
                                                  uint16_t(kDbErrException)));
   if (!inTxn_) return;
-  if (ops_) ops_->OuterTransaction = true;
+  if (ops_) {
+    ops_->OuterTransaction = true;
+    // The journal's rows go in bulk: the tables are ours alone inside the transaction.
+    BeginBulkInsert(ops_);
+    if (ops_->Provs) BeginBulkInsert(ops_->Provs);
+  }
   gActiveLoad = this;
   began_ = true;
 }
@@ -227,7 +231,11 @@ bool TExchangeLoad::End(bool success) {
   if (ended_) return false;
   ended_ = true;
   gActiveLoad = nullptr;
-  if (ops_) ops_->OuterTransaction = false;
+  if (ops_) {
+    ops_->OuterTransaction = false;
+    EndBulkInsert(ops_);
+    if (ops_->Provs) EndBulkInsert(ops_->Provs);
+  }
   bool ok = began_ && success;
   if (inTxn_) {
     uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(chart_->Db, ok); }, uint16_t(kDbErrException));
@@ -238,8 +246,7 @@ bool TExchangeLoad::End(bool success) {
   if (provsLocked_) ops_->Provs->UnlockTable();
   if (opsLocked_) ops_->UnlockTable();
   if (chartLocked_) chart_->UnlockTable();
-  if (modes_)
-    for (TDbTable* t : Tables()) SetOwnIdMode(t, false);
+  if (modes_) SetOwnIdModes(Tables(), false);
   for (TDbTable* t : Tables()) RereadCursors(t);
   if (ops_) EndFilterUpdate(ops_);
   InvalidateTurnoverCaches();

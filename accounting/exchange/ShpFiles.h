@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "accounting/PlScet.h"
 #include "core/PStr.h"
 
 class TPlScetTable;
@@ -90,6 +91,7 @@ class TExchangeLoad {
   bool opsLocked_ = false;
   bool provsLocked_ = false;
   bool ended_ = false;
+  TQuietChart quiet_;  // no question may wait inside the transaction
 };
 // True while a load holds its transaction (nested readers join it).
 bool InExchangeLoad();

@@ -303,4 +303,54 @@ TEST_F(TxnTest, ACallerTransactionCommitsAllOrNothing) {
   DbeCloseCursor(b);
 }
 
+// A bulk insert is the load's: only for a table this session holds
+// write-locked inside its own transaction; its rows share the transaction's
+// fate, a refused row leaves the others, and open cursors read them.
+TEST_F(TxnTest, ABulkInsertBelongsToTheCallersTransaction) {
+  DbeCursor* a = Open("A", "A.PX");
+  DbeBulk* bulk = nullptr;
+  EXPECT_EQ(DbeBeginBulk(a, &bulk), kDbeErrInvalidParam) << "no lock, no transaction";
+  ASSERT_EQ(DbeAcqTableLock(a), kDbeOk);
+  EXPECT_EQ(DbeBeginBulk(a, &bulk), kDbeErrInvalidParam) << "no transaction";
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  ASSERT_EQ(DbeBeginBulk(a, &bulk), kDbeOk);
+  EXPECT_EQ(Rows(a, {1}), (std::vector<std::string>{"1", "2", "3"}));
+  auto add = [&](int id) {
+    Rec r(a);
+    r.Int(1, id).Str(2, "bulk");
+    int64_t rowid = 0;
+    DbeResult rc = DbeBulkInsert(bulk, r.data(), &rowid);
+    EXPECT_EQ(rowid != 0, rc == kDbeOk) << id;
+    return rc;
+  };
+  EXPECT_EQ(add(5), kDbeOk);
+  EXPECT_EQ(add(2), kDbeErrKeyViol) << "a duplicate key is refused alone";
+  EXPECT_EQ(add(4), kDbeOk);
+  EXPECT_EQ(Rows(a, {1}), (std::vector<std::string>{"1", "2", "3", "4", "5"})) << "read again, not from before";
+  EXPECT_EQ(Keys(other, "A"), "1 2 3 ") << "nothing is seen before the commit";
+  ASSERT_EQ(DbeEndBulk(bulk), kDbeOk);
+  ASSERT_EQ(DbeEndTransaction(db, false), kDbeOk);
+  EXPECT_EQ(Rows(a, {1}), (std::vector<std::string>{"1", "2", "3"}));
+
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  ASSERT_EQ(DbeBeginBulk(a, &bulk), kDbeOk);
+  EXPECT_EQ(add(7), kDbeOk);
+  ASSERT_EQ(DbeEndBulk(bulk), kDbeOk);
+  ASSERT_EQ(DbeEndTransaction(db, true), kDbeOk);
+  ASSERT_EQ(DbeRelTableLock(a), kDbeOk);
+  EXPECT_EQ(Keys(other, "A"), "1 2 3 7 ");
+  DbeCloseCursor(a);
+}
+
+// The mode switch of a table: its cursor writes, or no more, without reopening.
+TEST_F(TxnTest, ACursorBecomesReadOnlyAndWritableInPlace) {
+  DbeCursor* a = Open("A", "A.PX");
+  ASSERT_EQ(DbeSetCursorReadOnly(a, true), kDbeOk);
+  EXPECT_EQ(Insert(a, 8), kDbeErrReadOnlyDb);
+  ASSERT_EQ(DbeSetCursorReadOnly(a, false), kDbeOk);
+  EXPECT_EQ(Insert(a, 8), kDbeOk);
+  EXPECT_EQ(Keys(other, "A"), "1 2 3 8 ");
+  DbeCloseCursor(a);
+}
+
 }  // namespace

@@ -12,6 +12,9 @@
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "accounting/dialogs/ChartMaintDialogs.h"
+#include "accounting/dialogs/PriceChange.h"
+#include "accounting/exchange/Merge.h"
+#include "accounting/PlOst.h"
 #include "database/dialogs/LoginDialog.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
@@ -274,4 +277,17 @@ void InstallExchangeDialogs() {
     return MoveProvToScet(nullptr, chart, ops, source, target, true, true);
   };
   SetExchangeHooks(hooks);
+}
+
+void InstallChartQuestions() {
+  TChartHooks hooks;
+  hooks.ReviewGroupEntries = [](TPlScetTable* chart) { ReviewProvScets(HozOpDb, chart); };
+  // The balance goes to the new sub-account, which is no group.
+  hooks.MoveGroupOst = [](TUiObject* owner, TPlScetTable* chart, TScetRec* group, PStr& target) {
+    return PlOstDb && MoveOstToScet(owner, chart, PlOstDb, group, target, true, true);
+  };
+  hooks.PriceChange = [](TUiObject* owner, TPlScetTable* chart, TScetRec* account) {
+    return RunPriceChangeDialog(owner, chart, HozOpDb, account);
+  };
+  SetChartHooks(hooks);
 }

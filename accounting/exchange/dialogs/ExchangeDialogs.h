@@ -87,3 +87,6 @@ int RunScetPairDialog(const std::string& caption, PStr& debit, PStr& credit, boo
                       PStr& lastCredit);
 
 void InstallExchangeDialogs();
+// The chart's questions: entries and the initial balance of an account that
+// got its first sub-account, entries of an account whose fixed price changes.
+void InstallChartQuestions();

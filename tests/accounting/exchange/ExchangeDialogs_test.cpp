@@ -7,9 +7,13 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "ModalScript.h"
 #include "ShpTest.h"
+#include "accounting/PlOst.h"
+#include "accounting/dialogs/ChartMaintDialogs.h"
 #include "winframe/TUiAccountInput.h"
 #include "core/UiText.h"
 #include "database/dialogs/LoginDialog.h"
@@ -196,6 +200,51 @@ TEST_F(ScetPairTest, UnresolvedEntryTakesTheChosenAccount) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].debit, "50");
   EXPECT_EQ(rows[0].credit, "51");
+}
+
+// The first sub-account of an account with an entry and an initial balance:
+// the program's questions move the entry and the balance to it.
+class ChartQuestionsTest : public exchangetest::ExchangeTest {
+ protected:
+  void TearDown() override {
+    SetChartHooks({});
+    ExchangeTest::TearDown();
+  }
+};
+
+TEST_F(ChartQuestionsTest, TheGroupsEntryAndBalanceMoveToTheNewSubAccount) {
+  Append(Day(1), {{"60", "51", 100}});
+  {
+    std::unique_ptr<TScetRec> group(FindScet(PStr("60")));
+    ASSERT_TRUE(group && PutScetOst(group.get(), {5000, 0}, false));
+  }
+  InstallExchangeDialogs();
+  InstallChartQuestions();
+  std::vector<int> modes;
+  TModalRecorder script({IDYES});
+  DriveDialogs<TScetRangeDialog>(script, [&modes](TScetRangeDialog* d) {
+    modes.push_back(d->Mode);
+    if (d->Mode == 0) {
+      // Offered "60/": the sub-account's last level is typed after it.
+      ASSERT_TRUE(d->TargetInput && d->TargetInput->Window);
+      SetFocus(d->TargetInput->Window);
+      SendMessageA(d->TargetInput->Window, EM_SETSEL, 3, 3);
+      TypeKeys("1");
+    }
+    Click(d, d->Mode == 0 ? IDOK : IDYES);
+    EXPECT_TRUE(Gone(d));
+  });
+  std::unique_ptr<TScetRec> sub(NewScetRec(PStr("60/1"), 1, PStr("sub")));
+  ASSERT_EQ(PlScetDb->Insert(sub.get()), 0);
+  EXPECT_EQ(modes, (std::vector<int>{0, 1}));  // the entries first, then the balance
+  EXPECT_EQ(BoxText(script), "");
+  auto rows = ProvRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].debit, "60/1");
+  std::unique_ptr<TScetRec> group(FindScet(PStr("60"))), moved(FindScet(PStr("60/1")));
+  ASSERT_TRUE(group && moved);
+  EXPECT_FALSE(HasOst(group.get()));
+  EXPECT_EQ(GetOstSum(moved.get()), 5000);
 }
 
 }  // namespace
