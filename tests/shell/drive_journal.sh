@@ -23,27 +23,10 @@ newprov='Новая проводка'
 today=$(date +%d.%m.%Y)
 
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
-shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 # Every visible window with its children, "class|text" a line (MDI windows
 # and controls are no X windows: xdotool does not see them).
 tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
-windows() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    echo "$w $(xdotool getwindowname "$w" 2>/dev/null)"
-  done
-}
-# Waits for a visible top-level window whose name holds the text; prints its id.
-await() {
-  local i w
-  for i in $(seq 1 200); do
-    w=$(windows | grep -F -- "$1" | head -1 | cut -d' ' -f1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.2
-  done
-  return 1
-}
 # Waits until no visible top-level window's name holds the text.
 gone() {
   local i
@@ -61,28 +44,6 @@ await_tree() {
     sleep 0.3
   done
   return 1
-}
-start() {
-  wine "$bin/TRWN8A.exe" "$@" &
-  pid=$!
-}
-main_alone() {
-  local i
-  for i in $(seq 1 100); do
-    if [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then return 0; fi
-    sleep 0.2
-  done
-  windows
-  return 1
-}
-close_main() {
-  xdotool key alt+F4
-  local i
-  for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  wait "$pid"
-  local code=$?
-  pid=""
-  [ "$code" = 0 ] || fail "exit code $code"
 }
 log_in() {
   start
