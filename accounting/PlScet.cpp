@@ -567,6 +567,9 @@ bool RecalcGroupFlags(bool force) {
       return !PlScetDb->Update(account);
     });
   }
+  // Entries left on accounts that now have sub-accounts are offered a new place
+  // while the chart is still held; a load or an export asks nothing.
+  if (!IsChartQuiet() && gChartHooks.ReviewGroupEntries && HozOpDb) gChartHooks.ReviewGroupEntries(PlScetDb);
   if (locked) PlScetDb->UnlockTable();
   if (changed) NotifyPlScetChanged();
   return result == -1;

@@ -316,7 +316,11 @@ bool TShpWriter::ReadEntries() {
 bool TShpWriter::Run() {
   if (!PlScetDb || !HozOpDb) return false;
   // The sub-account marks are brought up to date before the chart is locked for the writing.
-  RecalcGroupFlags(true);
+  {
+    // An export asks nothing about the entries it writes.
+    TQuietChart quiet;
+    RecalcGroupFlags(true);
+  }
   if (!LockTable(PlScetDb, false)) return false;
   if (!LockTable(HozOpDb, false)) {
     PlScetDb->UnlockTable();
@@ -554,9 +558,11 @@ struct TReadAccount {
   TOstValues ost;
 };
 
-// Reads the whole file into memory and asks what the file leaves open before
-// the load's transaction begins (no question waits while the tables are held);
-// then stores it inside the load.
+// Reads the file twice. The first reading checks every record and asks what
+// the file leaves open before the load's transaction begins (no question
+// waits while the tables are held), keeping only the chart and the answers;
+// the second, inside the load, stores each operation as it reads it. A file
+// that reads differently the second time fails the load, which changes nothing.
 class TShpLoader {
  public:
   TShpLoader(TPlScetTable* chart, THozOpTable* ops, const std::string& name, bool silent, bool replace)
@@ -581,14 +587,24 @@ class TShpLoader {
     delete file_;
     file_ = nullptr;
   }
+  // After a failed load: the damage the second reading found.
+  void ReportDamage() {
+    if (in_ && file_ && !in_->Ok()) file_->ReportCorrupt();
+  }
 
  private:
   bool ReadChart();
   bool RepairMissingParents();
   bool ReadOps();
-  bool ReadOp(int32_t number);
-  bool ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t debit, int32_t credit, TProvRec* entry,
-                    bool& quantity, PStr& lastDebit, PStr& lastCredit);
+  // Reads one operation: into op when given (the second reading), else only
+  // checking it and asking for its unresolved entries.
+  bool ReadOp(int32_t number, THozOpRec* op);
+  bool ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t debit, int32_t credit, PStr& debitCode,
+                    PStr& creditCode, bool& quantity, PStr& lastDebit, PStr& lastCredit);
+  bool StoreOps();
+  static int64_t EntryKey(int32_t opNumber, int32_t entryNumber) {
+    return static_cast<int64_t>(opNumber) << 16 | static_cast<uint16_t>(entryNumber);
+  }
 
   TPlScetTable* chart_;
   THozOpTable* ops_;
@@ -603,7 +619,10 @@ class TShpLoader {
   std::vector<TFileAccount> accounts_;
   std::unordered_map<std::string, uint8_t> fileCodes_;
   std::vector<TReadAccount> chartRead_;
-  std::vector<std::unique_ptr<THozOpRec>> opsRead_;
+  int32_t opsAt_ = -1;    // where the operations begin in the file
+  int32_t opsCount_ = 0;
+  // The accounts the user chose for unresolved entries, by operation and entry.
+  std::unordered_map<int64_t, std::pair<PStr, PStr>> answers_;
   std::vector<std::pair<bool, std::string>> notices_;  // error box?, text
 };
 
@@ -745,26 +764,24 @@ bool TShpLoader::RepairMissingParents() {
       if (fa.code.View() == oldCode) fa.code = PStr(newCode);
     renamed[oldCode] = newCode;
   }
-  // The entries read (and the accounts the user chose for them) follow the renames.
+  // The accounts the user chose for entries follow the renames (the file's own
+  // accounts followed above).
   if (!renamed.empty())
-    for (auto& op : opsRead_)
-      for (int32_t i = 0; i < op->Entries->Count; ++i) {
-        TProvRec* e = op->Entries->Entry(i);
-        for (PStr* code : {&e->Debit, &e->Credit})
-          if (auto it = renamed.find(std::string(code->View())); it != renamed.end()) *code = PStr(it->second);
-      }
+    for (auto& [key, codes] : answers_)
+      for (PStr* code : {&codes.first, &codes.second})
+        if (auto it = renamed.find(std::string(code->View())); it != renamed.end()) *code = PStr(it->second);
   RereadCursors(chart_);
   return true;
 }
 
-bool TShpLoader::ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t debit, int32_t credit, TProvRec* entry,
-                              bool& quantity, PStr& lastDebit, PStr& lastCredit) {
+bool TShpLoader::ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t debit, int32_t credit,
+                              PStr& debitCode, PStr& creditCode, bool& quantity, PStr& lastDebit, PStr& lastCredit) {
   const TFileAccount* sides[2] = {nullptr, nullptr};
   int32_t idx[2] = {debit, credit};
   for (int k = 0; k < 2; ++k)
     if (idx[k] >= 1 && idx[k] <= static_cast<int32_t>(accounts_.size())) sides[k] = &accounts_[idx[k] - 1];
-  entry->Debit = sides[0] ? sides[0]->code : PStr();
-  entry->Credit = sides[1] ? sides[1]->code : PStr();
+  debitCode = sides[0] ? sides[0]->code : PStr();
+  creditCode = sides[1] ? sides[1]->code : PStr();
   for (const TFileAccount* s : sides)
     if (s) {
       if (s->flags & 0x02) quantity = true;
@@ -773,83 +790,141 @@ bool TShpLoader::ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t deb
   if (sides[0] && sides[1]) return true;
   if (!AskYesNo(nullptr, Fill(14350, {name_}), 0)) return false;
   std::string caption = Fill(14366, {std::to_string(opNumber), std::to_string(entryNumber)});
-  return AskEntryScets(caption, entry->Debit, entry->Credit, quantity, lastDebit, lastCredit) == 0;
+  if (AskEntryScets(caption, debitCode, creditCode, quantity, lastDebit, lastCredit) != 0) return false;
+  answers_[EntryKey(opNumber, entryNumber)] = {debitCode, creditCode};
+  return true;
 }
 
-bool TShpLoader::ReadOp(int32_t number) {
-  std::unique_ptr<THozOpRec> op(NewHozOpRec(TodayDayNum()));
-  if (!op) return false;
-  PStr text;
-  if (!in_->Text(text, 255, convert_)) return false;
-  SetHeapPStr(op->Content, text.Len() ? static_cast<const unsigned char*>(text) : nullptr);
-  op->Date = in_->U16();
+bool TShpLoader::ReadOp(int32_t number, THozOpRec* op) {
+  PStr content, document;
+  if (!in_->Text(content, 255, convert_)) return false;
+  DayNum date = in_->U16();
   if (!in_->Ok()) return false;
-  if (op->Date > kLastValidDay) {
+  if (date > kLastValidDay) {
     in_->Fail();
     return false;
   }
-  if (!in_->Text(text, version_ == TShpVersion::V30 ? kDocHeadMax : 255, convert_)) return false;
-  SetDocumentText(op.get(), text);
+  if (!in_->Text(document, version_ == TShpVersion::V30 ? kDocHeadMax : 255, convert_)) return false;
   uint8_t workPlace = 0;
+  uint16_t opFlags = 0;
+  bool hasId = false;
+  uint8_t raw[16];
   if (version_ == TShpVersion::V89) {
     uint8_t presence = in_->U8();
     if (presence & 0x01) workPlace = in_->U8();
-    if (presence & 0x02) op->OpFlags = in_->U16();
+    if (presence & 0x02) opFlags = in_->U16();
     if (presence & 0x04) {
-      uint8_t raw[16];
       in_->Bytes(raw, 16);
-      MUUID id;
-      memcpy(&id.Data1, raw, 4);
-      memcpy(&id.Data2, raw + 4, 2);
-      memcpy(&id.Data3, raw + 6, 2);
-      memcpy(id.Data4, raw + 8, 8);
-      SetHozOpUuid(op.get(), id);
-    } else {
-      AssignHozOpUuid(op.get());
+      hasId = true;
     }
   } else {
     uint8_t rec[5];
     if (!in_->WordRec(rec, sizeof rec)) return false;
     workPlace = rec[2];
-    op->OpFlags = At<uint16_t>(rec, 3);
-    // Identifiers are unique in the journal: an operation without one gets a fresh one.
-    AssignHozOpUuid(op.get());
+    opFlags = At<uint16_t>(rec, 3);
   }
-  if (workPlace) op->WorkPlace = workPlace;
+  if (op) {
+    SetHeapPStr(op->Content, content.Len() ? static_cast<const unsigned char*>(content) : nullptr);
+    op->Date = date;
+    SetDocumentText(op, document);
+    op->OpFlags = opFlags;
+    if (workPlace) op->WorkPlace = workPlace;
+    if (hasId) {
+      MUUID id;
+      memcpy(&id.Data1, raw, 4);
+      memcpy(&id.Data2, raw + 4, 2);
+      memcpy(&id.Data3, raw + 6, 2);
+      memcpy(id.Data4, raw + 8, 8);
+      SetHozOpUuid(op, id);
+    } else {
+      // Identifiers are unique in the journal: an operation without one gets a fresh one.
+      AssignHozOpUuid(op);
+    }
+  }
   uint16_t count = in_->U16();
   // Every entry record takes at least 18 bytes.
   if (!in_->Need(static_cast<int64_t>(count) * 18)) return false;
   PStr lastDebit, lastCredit;
   for (uint16_t i = 0; i < count; ++i) {
     int32_t debit = in_->I32(), credit = in_->I32();
-    std::unique_ptr<TProvRec> entry(NewProvRec());
-    if (!entry) return false;
-    entry->Sum = in_->I64();
+    Kopecks sum = in_->I64();
     uint8_t rec[11];
     if (!in_->WordRec(rec, sizeof rec)) return false;
+    if (!op) {
+      PStr debitCode, creditCode;
+      bool quantity = false;
+      if (!ResolveEntry(number, i + 1, debit, credit, debitCode, creditCode, quantity, lastDebit, lastCredit))
+        return false;
+      continue;
+    }
+    std::unique_ptr<TProvRec> entry(NewProvRec());
+    if (!entry) return false;
+    entry->Sum = sum;
     entry->Qty = At<double>(rec, 2);
     if (!std::isfinite(entry->Qty)) entry->Qty = 0;
     entry->Flags = rec[10];
-    bool quantity = false;
-    if (!ResolveEntry(number, i + 1, debit, credit, entry.get(), quantity, lastDebit, lastCredit)) return false;
+    bool known[2] = {debit >= 1 && debit <= static_cast<int32_t>(accounts_.size()),
+                     credit >= 1 && credit <= static_cast<int32_t>(accounts_.size())};
+    if (known[0] && known[1]) {
+      entry->Debit = accounts_[debit - 1].code;
+      entry->Credit = accounts_[credit - 1].code;
+    } else {
+      // Answered on the first reading, or the file changed since.
+      auto answer = answers_.find(EntryKey(number, i + 1));
+      if (answer == answers_.end()) {
+        in_->Fail();
+        return false;
+      }
+      entry->Debit = answer->second.first;
+      entry->Credit = answer->second.second;
+    }
     op->Entries->Insert(entry.release());
   }
-  if (!in_->Ok()) return false;
-  opsRead_.push_back(std::move(op));
-  return true;
+  return in_->Ok();
 }
 
 bool TShpLoader::ReadOps() {
+  opsAt_ = in_->Pos();
   int32_t count = in_->I32();
   // Every operation record takes at least 7 bytes.
   if (count < 0 || !in_->Need(static_cast<int64_t>(count) * 7)) {
     in_->Fail();
     return false;
   }
-  opsRead_.reserve(static_cast<size_t>(count));
+  opsCount_ = count;
   trw::TDbWaitWindow wait(count, 14353, 0);
   for (int32_t i = 0; i < count; ++i) {
-    if (!ReadOp(i + 1)) return false;
+    if (!ReadOp(i + 1, nullptr)) return false;
+    if (!wait.Step(i + 1)) return false;
+  }
+  return in_->Ok();
+}
+
+bool TShpLoader::StoreOps() {
+  if (opsAt_ < 0) return true;
+  in_->Rewind(opsAt_);
+  // Nothing is shown while the load holds the tables: a damage found now is
+  // reported once the load has been rolled back.
+  in_->quiet = true;
+  if (in_->I32() != opsCount_) {
+    in_->Fail();
+    return false;
+  }
+  trw::TDbWaitWindow wait(opsCount_, 14353, 0);
+  // Each operation goes last in its date. The number is taken from the table
+  // once per date, then counted on: the load holds the journal meanwhile.
+  std::unordered_map<DayNum, uint16_t> nextNumber;
+  for (int32_t i = 0; i < opsCount_; ++i) {
+    std::unique_ptr<THozOpRec> op(NewHozOpRec(TodayDayNum()));
+    if (!op || !ReadOp(i + 1, op.get())) return false;
+    auto next = nextNumber.find(op->Date);
+    if (next == nextNumber.end()) {
+      if (!SetAppendNumber(ops_, op.get())) return false;
+      next = nextNumber.emplace(op->Date, op->NumInDate).first;
+    }
+    op->NumInDate = next->second;
+    if (InsertHozOp(ops_, op.get()) != 0) return false;
+    next->second = static_cast<uint16_t>(op->NumInDate + 1);
     if (!wait.Step(i + 1)) return false;
   }
   return in_->Ok();
@@ -886,20 +961,7 @@ bool TShpLoader::Store() {
     }
   }
   if (version_ != TShpVersion::V30 && !RepairMissingParents()) return false;
-  // Each operation goes last in its date. The number is taken from the table
-  // once per date, then counted on: the load holds the journal meanwhile.
-  std::unordered_map<DayNum, uint16_t> nextNumber;
-  for (auto& op : opsRead_) {
-    auto next = nextNumber.find(op->Date);
-    if (next == nextNumber.end()) {
-      if (!SetAppendNumber(ops_, op.get())) return false;
-      next = nextNumber.emplace(op->Date, op->NumInDate).first;
-    }
-    op->NumInDate = next->second;
-    if (InsertHozOp(ops_, op.get()) != 0) return false;
-    next->second = static_cast<uint16_t>(op->NumInDate + 1);
-  }
-  return true;
+  return StoreOps();
 }
 
 bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName, bool silent, bool replace) {
@@ -929,6 +991,7 @@ bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName,
     if (ok) ok = old ? oldFile->Store() : loader.Store();
     ok = load.End(ok);
   }
+  if (!ok && !old) loader.ReportDamage();
   if (!ok || InExchangeLoad()) return ok;
   if (old) oldFile->ShowNotices();
   else loader.ShowNotices();

@@ -476,7 +476,11 @@ bool TOldWriter::Run() {
   if (!CheckExchangeRight(false) || !PlScetDb || !HozOpDb) return false;
   // The sub-account marks are brought up to date before the chart is locked for the writing.
   InvalidateTurnoverCaches();
-  RecalcGroupFlags(true);
+  {
+    // An export asks nothing about the entries it writes.
+    TQuietChart quiet;
+    RecalcGroupFlags(true);
+  }
   if (!LockTable(PlScetDb, false)) return false;
   if (!LockTable(HozOpDb, false)) {
     PlScetDb->UnlockTable();

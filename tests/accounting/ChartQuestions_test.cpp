@@ -125,6 +125,23 @@ TEST_F(ChartQuestionsTest, AnotherFixedPriceIsAskedAndARefusalKeepsTheStoredAcco
   EXPECT_EQ(gOffered, Offers{});
 }
 
+TEST_F(ChartQuestionsTest, TheMarksWalkReviewsTheEntriesUnlessQuiet) {
+  Append(Day(1), {{"60", "51", 100}});
+  {
+    TQuietChart quiet;
+    ASSERT_EQ(PlScetDb->Insert(Account("60/1").get()), 0);
+  }
+  gOffered.clear();
+  EXPECT_TRUE(RecalcGroupFlags(false));
+  EXPECT_EQ(gOffered, Offers{"review"});
+  gOffered.clear();
+  {
+    TQuietChart quiet;
+    EXPECT_TRUE(RecalcGroupFlags(true));
+  }
+  EXPECT_EQ(gOffered, Offers{});
+}
+
 TEST_F(ChartQuestionsTest, ALoadAsksNothing) {
   Append(Day(1), {{"60", "51", 100}});
   Balance("60", 5000);

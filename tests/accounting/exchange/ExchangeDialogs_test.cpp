@@ -247,4 +247,25 @@ TEST_F(ChartQuestionsTest, TheGroupsEntryAndBalanceMoveToTheNewSubAccount) {
   EXPECT_EQ(GetOstSum(moved.get()), 5000);
 }
 
+TEST_F(ChartQuestionsTest, AnExportAsksNothingAboutEntriesOnGroups) {
+  Append(Day(1), {{"60", "51", 100}});
+  {
+    TQuietChart quiet;
+    std::unique_ptr<TScetRec> sub(NewScetRec(PStr("60/1"), 1, PStr("sub")));
+    ASSERT_EQ(PlScetDb->Insert(sub.get()), 0);
+  }
+  InstallExchangeDialogs();
+  InstallChartQuestions();
+  {
+    TModalRecorder script;
+    ASSERT_TRUE(WriteShpV8(Path("group.shp"), false));
+    EXPECT_TRUE(script.Shown().empty());
+  }
+  // Outside an export the same walk offers the entry a new place.
+  TModalRecorder script({IDCANCEL});
+  EXPECT_TRUE(RecalcGroupFlags(true));
+  EXPECT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(ProvRows()[0].debit, "60");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ShpTest.h"
 #include "core/FileUtils.h"
 #include "core/ScramblePassword.h"
+#include "core/UiText.h"
 
 using namespace exchtest;
 
@@ -324,6 +325,45 @@ TEST_F(ShpBytesTest, AccountPairAskedBeforeTheLoadHoldsTheDatabase) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].debit, "50");
   EXPECT_EQ(rows[0].credit, "51");
+}
+
+// The operations are read again inside the load: a file changed after the
+// first reading (here while the user was asked) fails the load, which changes
+// nothing and says why. The file is larger than the reading buffer, so the
+// second reading comes from the disk.
+TEST_F(ShpBytesTest, AFileChangedWhileAskedChangesNothing) {
+  TSnapshot before = Snapshot();
+  static std::string path;
+  static size_t firstDate;
+  path = Path("changed.shp");
+  constexpr int kOps = 4000;
+  TBytes b;
+  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(2);
+  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 51").pstr("51").u16(12).u16(1).i64(0).u16(2);
+  b.u32(kOps);
+  for (int i = 0; i < kOps; ++i) {
+    b.pstr("op");
+    if (i == 0) firstDate = b.b.size();
+    // The last operation's debit is unknown: the question comes at the end of the first reading.
+    b.u16(Day(2)).pstr("").u8(0).u16(1).u32(i + 1 < kOps ? 1 : 77).u32(2).i64(700).u16(2);
+  }
+  b.Save(path);
+  TExchangeHooks hooks;
+  hooks.AskEntryScets = [](const std::string&, PStr& debit, PStr&, bool&, PStr&, PStr&) {
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    uint16_t bad = 0xFFF0;  // a date beyond 2078
+    memcpy(bytes.data() + firstDate, &bad, 2);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    debit = PStr("50");
+    return 0;
+  };
+  SetExchangeHooks(hooks);
+  TModalRecorder boxes({IDYES});
+  EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, path, true, true));
+  EXPECT_EQ(Snapshot(), before);
+  ASSERT_EQ(boxes.Shown().size(), 2u) << BoxTexts(boxes);  // the question, then the damage
+  EXPECT_NE(boxes.Last().text.find(trw::UiText(12057)), std::string::npos) << BoxTexts(boxes);
 }
 
 }  // namespace
