@@ -163,12 +163,15 @@ void SetRecordPosition(TDbTable* table, DbeCursor* cursor, int cursorNumber, TDb
     if (record->Id == kNoRecordId) record->Id = props.physNo;
     return;
   }
+  // A place the read did not know is counted only for a record that needs it
+  // as its identifier; other records leave it unknown (-1) until asked by key.
   int32_t seqNo = props.seqNo;
   if (cursorNumber != 0 && cursor != table->Cursors[0]) {
+    seqNo = 0;  // a place in another cursor's order is not the table's
     uint32_t n = 0;
-    seqNo = SyncMainCursor(table, cursor) && DbeGetSeqNo(table->Cursors[0], &n) == 0 ? static_cast<int32_t>(n) : 0;
+    if (record->Id == kNoRecordId && SyncMainCursor(table, cursor) && DbeGetSeqNo(table->Cursors[0], &n) == 0)
+      seqNo = static_cast<int32_t>(n);
   } else if (seqNo <= 0 && record->Id == kNoRecordId) {
-    // The read knew no place: asked only for a record that needs it as its identifier.
     uint32_t n = 0;
     if (GuardDb([&] { return DbeGetSeqNo(cursor, &n); }, kGuardCode) == 0) seqNo = static_cast<int32_t>(n);
   }

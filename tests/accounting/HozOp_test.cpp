@@ -8,6 +8,7 @@
 
 #include "HozOpTest.h"
 #include "ModalScript.h"
+#include "SqlTrace.h"
 #include "core/IniFile.h"
 #include "core/TMemBlockStream.h"
 
@@ -142,6 +143,28 @@ TEST_F(HozOpTest, AnOperationIsReadBackWithItsEntriesAndDerivedFields) {
   std::unique_ptr<THozOpRec> owner(FindHozOpOfProv(HozOpDb, back->Entries->Entry(1)));
   ASSERT_TRUE(owner);
   EXPECT_EQ(owner->Id, op->Id);
+}
+
+// The journal's lower pane reads the current operation's entries at every
+// move: through the entries' own index, without finding their places in the
+// table's order (which needs the order's ids, and a count near its end).
+TEST_F(HozOpTest, EntriesAreReadWithoutTheirPlacesInTheTable) {
+  Append(Day(2), {{"01", "60", 1}, {"10", "60", 2}}, "a");
+  Append(Day(3), {{"50", "51", 3}}, "b");
+  int32_t last = Append(Day(4), {{"60", "51", 4}, {"62", "50", 5}}, "c");
+  RereadCursors(HozOpDb);
+  RereadCursors(HozOpDb->Provs);
+  trwtest::SqlTrace trace(db);
+  std::unique_ptr<THozOpRec> op(static_cast<THozOpRec*>(HozOpDb->FindByKey(last, 0)));
+  ASSERT_TRUE(op);
+  ASSERT_EQ(op->Entries->Count, 2);
+  EXPECT_EQ(trace.Count("count("), 0);
+  EXPECT_EQ(trace.Count("SELECT rowid FROM"), 0) << "the order's ids are not read";
+  // Asked by key, the place is there.
+  TProvRec* second = op->Entries->Entry(1);
+  EXPECT_EQ(second->Sum, 5);
+  EXPECT_EQ(second->Position, -1);
+  EXPECT_EQ(HozOpDb->Provs->FindPosition(second->Id), 4);
 }
 
 TEST_F(HozOpTest, NumbersWithinADateAndPositionsByDate) {
