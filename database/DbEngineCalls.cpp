@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -467,6 +468,21 @@ bool BcdToKopecks(const DbeBcd& bcd, Kopecks& value) {
   bool beyondHalf = false, overflow = false;
   unsigned i = 0;
   while (i + 1 < keep && bcd.digits[i / 2] == 0) i += 2;  // leading zeros, two to a byte
+  if (places == 2 && bcd.precision - i <= 18) {
+    // Kopecks as stored, too few digits to overflow: two digits a byte.
+    for (; i + 1 < bcd.precision; i += 2) {
+      unsigned hi = bcd.digits[i / 2] >> 4, lo = bcd.digits[i / 2] & 0x0F;
+      if (hi > 9 || lo > 9) return false;
+      v = v * 100 + hi * 10 + lo;
+    }
+    if (i < bcd.precision) {
+      unsigned hi = bcd.digits[i / 2] >> 4;
+      if (hi > 9) return false;
+      v = v * 10 + hi;
+    }
+    value = (bcd.signPlaces & 0x80) ? -static_cast<Kopecks>(v) : static_cast<Kopecks>(v);
+    return true;
+  }
   for (; i < bcd.precision; ++i) {
     unsigned d = i % 2 == 0 ? bcd.digits[i / 2] >> 4 : bcd.digits[i / 2] & 0x0F;
     if (d > 9) return false;
@@ -524,10 +540,17 @@ void DayNumToEngineDate(int32_t& date, DayNum day) {
 }
 
 DayNum EngineDateToDayNum(int32_t date) {
+  // The dates of a walk repeat: recent ones are kept, date and day in one
+  // word (bit 16 marks a kept pair), so any thread reads a whole pair.
+  static std::atomic<uint64_t> recent[256];
+  std::atomic<uint64_t>& slot = recent[static_cast<uint32_t>(date) & 255];
+  uint64_t kept = slot.load(std::memory_order_relaxed);
+  if ((kept >> 32) == static_cast<uint32_t>(date) && (kept & 0x10000)) return static_cast<DayNum>(kept & 0xFFFF);
   uint16_t m = 0, d = 0;
   int16_t y = 0;
-  if (DbeDateDecode(date, &m, &d, &y) != 0) return kNoDate;
-  return EncodeDayNum(d, m, y);
+  DayNum day = DbeDateDecode(date, &m, &d, &y) != 0 ? kNoDate : EncodeDayNum(d, m, y);
+  if (day != kNoDate) slot.store(uint64_t{static_cast<uint32_t>(date)} << 32 | 0x10000 | day, std::memory_order_relaxed);
+  return day;
 }
 
 void GetDbDateOrder(DayNum day, PStr& text) {

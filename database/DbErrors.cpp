@@ -130,8 +130,10 @@ bool Silent(uint16_t code) {
 
 }  // namespace
 
-bool CheckDbResult(uint16_t code) {
-  if (code == 0) return true;
+namespace {
+// Kept apart so the call that succeeds (every field of every record read)
+// pays no frame for the message.
+[[gnu::noinline]] bool ReportDbResult(uint16_t code) {
   if (Silent(code)) return false;
   Message m;
   try {
@@ -157,6 +159,9 @@ bool CheckDbResult(uint16_t code) {
   }
   return false;
 }
+}  // namespace
+
+bool CheckDbResult(uint16_t code) { return code == 0 || ReportDbResult(code); }
 
 bool DbErrorText(uint16_t code, PStr& text) {
   if (code == 0) return true;

@@ -529,16 +529,15 @@ class RawTexts : public CursorTranslation {
 };
 
 bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PStr& value) {
-  value = PStr();
+  value.b[0] = 0;
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
   if (!d) return false;
-  // Most texts fit the room on the stack; a longer field is read whole. The
-  // engine ends the text with a zero.
-  char room[256];
+  // A text that fits is read straight into the value's characters; a longer
+  // field is read whole first. The engine ends the text with a zero.
   std::vector<char> longText;
-  char* text = room;
-  size_t size = sizeof room;
+  char* text = value.Chars();
+  size_t size = sizeof value.b - 1;
   if (d->length > 255) {
     longText.assign(size_t(d->length) + 1, 0);
     text = longText.data();
@@ -559,10 +558,9 @@ bool GetStrField(TDbTable* table, TRecordContext& context, const char* name, PSt
         !RecodeNativeToAnsi(context.cursor, text, table->RecodeWarning))
       table->RecodeWarning = false;
   }
-  // Filled in place: a PStr is 256 bytes.
   size_t length = strnlen(text, 255);
+  if (text != value.Chars()) memcpy(value.Chars(), text, length);
   value.b[0] = static_cast<unsigned char>(length);
-  memcpy(value.b + 1, text, length);
   return true;
 }
 

@@ -195,15 +195,14 @@ static bool ValidDate(int y, unsigned m, unsigned d) {
 // Both run for every date read or written: digits by hand, no formatted I/O.
 bool IsoToDate(const std::string& iso, int32_t* date) {
   if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return false;
-  int v[3] = {0, 0, 0};
-  const int at[3] = {0, 5, 8}, len[3] = {4, 2, 2};
-  for (int k = 0; k < 3; k++)
-    for (int i = at[k]; i < at[k] + len[k]; i++) {
-      if (iso[i] < '0' || iso[i] > '9') return false;
-      v[k] = v[k] * 10 + (iso[i] - '0');
-    }
-  if (!ValidDate(v[0], (unsigned)v[1], (unsigned)v[2])) return false;
-  *date = DaysFromCivil(v[0], (unsigned)v[1], (unsigned)v[2]);
+  const unsigned char* p = (const unsigned char*)iso.data();
+  unsigned d[8] = {p[0] - 48u, p[1] - 48u, p[2] - 48u, p[3] - 48u, p[5] - 48u, p[6] - 48u, p[8] - 48u, p[9] - 48u};
+  for (unsigned x : d)
+    if (x > 9) return false;
+  int y = (int)(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+  unsigned m = d[4] * 10 + d[5], day = d[6] * 10 + d[7];
+  if (!ValidDate(y, m, day)) return false;
+  *date = DaysFromCivil(y, m, day);
   return true;
 }
 
@@ -457,9 +456,19 @@ bool BcdToStored(const DbeBcd& bcd, double* value) {
 
 bool BcdFromStored(double value, uint8_t precision, uint8_t places, DbeBcd* bcd) {
   int64_t count = 0;
-  if (precision == 0 || precision > 64 || places > 63 || places > precision ||
-      !money::ScaledFromBinary(value, places, count))
-    return false;
+  if (precision == 0 || precision > 64 || places > 63 || places > precision) return false;
+  // The usual money value: scaled in doubles, within 2^-12 of the exact
+  // product below 2^40, so a fraction under a quarter (or over three
+  // quarters) decides as the general rule would.
+  bool scaled = false;
+  double y = places <= 22 ? value * kPow10[places] : NAN;
+  if (std::fabs(y) < 0x1p40) {
+    int64_t whole = (int64_t)y;  // toward zero
+    double fraction = y - (double)whole;
+    if (std::fabs(fraction) < 0.25) count = whole, scaled = true;
+    else if (std::fabs(fraction) > 0.75) count = whole + (fraction > 0 ? 1 : -1), scaled = true;
+  }
+  if (!scaled && !money::ScaledFromBinary(value, places, count)) return false;
   // Every row read converts its money: the digits go straight into the nibbles.
   uint64_t m = count < 0 ? 0 - (uint64_t)count : (uint64_t)count;
   static_assert(kDbeExactDigits == 15);
@@ -467,9 +476,16 @@ bool BcdFromStored(double value, uint8_t precision, uint8_t places, DbeBcd* bcd)
   *bcd = DbeBcd{};
   bcd->precision = precision;
   bcd->signPlaces = (uint8_t)(places | (count < 0 ? 0x80 : 0));
-  for (int i = precision - 1; m; i--, m /= 10) {
+  int i = precision - 1;
+  if (i % 2 == 0 && m) {  // an odd precision ends on a byte's high half
+    bcd->digits[i / 2] = (uint8_t)((m % 10) << 4);
+    m /= 10;
+    i--;
+  }
+  for (; m; i -= 2, m /= 100) {
     if (i < 0) return false;  // more digits than the field holds
-    bcd->digits[i / 2] |= (uint8_t)(i % 2 == 0 ? (m % 10) << 4 : m % 10);
+    unsigned two = (unsigned)(m % 100);
+    bcd->digits[i / 2] = (uint8_t)((two / 10) << 4 | two % 10);
   }
   return true;
 }

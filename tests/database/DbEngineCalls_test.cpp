@@ -77,6 +77,22 @@ TEST(DbConversions, KopecksToBcdAndBackThroughTheEngine) {
   DbeExit();
 }
 
+// Read again, and after other dates in between (dates 256 days apart share
+// a kept place): every engine date gives its own day.
+TEST(DbConversions, EngineDatesGiveTheirOwnDayEveryTime) {
+  DayNum first = EncodeDayNum(1, 1, 1990), last = EncodeDayNum(31, 12, 2030);
+  for (int pass = 0; pass < 2; ++pass)
+    for (DayNum day = first; day <= last; day = static_cast<DayNum>(day + 1)) {
+      for (DayNum other : {day, static_cast<DayNum>(day + 256 <= last ? day + 256 : first)}) {
+        int32_t engine = 0;
+        DayNumToEngineDate(engine, other);
+        ASSERT_EQ(EngineDateToDayNum(engine), other) << pass;
+      }
+    }
+  EXPECT_EQ(EngineDateToDayNum(0), kNoDate);
+  EXPECT_EQ(EngineDateToDayNum(0), kNoDate);
+}
+
 TEST(DbConversions, SqlHelpers) {
   EXPECT_EQ(SqlQuoteChar("abc"), '\'');
   EXPECT_EQ(SqlQuoteChar("a\"b"), '\'');

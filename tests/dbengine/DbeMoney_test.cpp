@@ -9,13 +9,13 @@ namespace {
 
 class MoneyTest : public DbeTest {
  protected:
-  // T: ID, MSUM of the given digits and places.
-  DbeCursor* MakeMoney(int16_t digits, int16_t places) {
+  // T (or name): ID, MSUM of the given digits and places.
+  DbeCursor* MakeMoney(int16_t digits, int16_t places, const char* name = "T") {
     DbeTableDesc d;
-    d.name = "T";
+    d.name = name;
     d.fields = {Fld("ID", kFldInt32), Fld("MSUM", kFldBcd, digits, places)};
     EXPECT_EQ(DbeCreateTable(db, false, d), kDbeOk);
-    return Open("T");
+    return Open(name);
   }
   void Add(DbeCursor* c, int32_t id, const char* sum) {
     Rec r(c);
@@ -63,6 +63,21 @@ TEST_F(MoneyTest, StoredDigitForDigitWithinTheExactRangeAndRefusedBeyond) {
     }
   }
   DbeCloseCursor(c);
+}
+
+// Every digit of the field filled, odd and even sizes, read back as stored.
+TEST_F(MoneyTest, EveryDigitOfTheFieldReadsBack) {
+  struct Case { int16_t digits, places; const char* value; };
+  const Case cases[] = {{7, 2, "12345.67"}, {7, 2, "-0.05"},  {8, 2, "-123456.78"}, {15, 3, "999999999999.999"},
+                        {15, 0, "100000000000001"}, {1, 0, "7"}, {5, 5, "0.12345"}, {20, 2, "0.00"}};
+  int n = 0;
+  for (const Case& k : cases) {
+    std::string name = "M" + std::to_string(++n);
+    DbeCursor* c = MakeMoney(k.digits, k.places, name.c_str());
+    Add(c, 1, k.value);
+    EXPECT_EQ(Sum(c, 1), k.value) << k.digits << "/" << k.places;
+    DbeCloseCursor(c);
+  }
 }
 
 TEST_F(MoneyTest, SqlWritesAreRoundedToTheFieldAndRefusedWhenTheyDoNotFit) {
