@@ -118,8 +118,7 @@ TEST(DateTexts, NamesOfMonthsAndDays) {
   DayOfWeekName(0, text);
   EXPECT_EQ(text.View(), "Воскресенье"_ru);
   DayOfWeekShortName(1, text);
-  EXPECT_EQ(text.View(), "B"
-                         "т"_ru);  // Latin first letter
+  EXPECT_EQ(text.View(), "Вт"_ru);
   DayOfWeekShortName(6, text);
   EXPECT_EQ(text.View(), "Вс"_ru);
 }

@@ -104,6 +104,29 @@ TEST(StringTable, KnownTextsAndGaps) {
   EXPECT_EQ(Load(lib.module, 12000, 4), "Вним"_ru);
 }
 
+// A Latin letter that looks like a Cyrillic one ("OК", "cчета") reads right on
+// the screen but breaks searching, sorting and the tests that find a button by
+// its text: no word of a text mixes the two alphabets.
+TEST(StringTable, NoWordMixesLatinAndCyrillicLetters) {
+  auto cyrillic = [](unsigned char c) { return c >= 0xC0 || c == 0xA8 || c == 0xB8; };
+  auto latin = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  int mixed = 0;
+  for (const auto& e : ReadScript()) {
+    bool hasLatin = false, hasCyrillic = false;
+    for (size_t i = 0; i <= e.text.size(); ++i) {
+      unsigned char c = i < e.text.size() ? e.text[i] : ' ';
+      if (latin(c) || cyrillic(c)) {
+        hasLatin |= latin(c);
+        hasCyrillic |= cyrillic(c);
+        continue;
+      }
+      if (hasLatin && hasCyrillic && ++mixed < 10) ADD_FAILURE() << e.number;
+      hasLatin = hasCyrillic = false;
+    }
+  }
+  EXPECT_EQ(mixed, 0);
+}
+
 // Every text number the program's sources name has its text. The sources are
 // read as they are: a five-digit number from 10000 on is taken for a text
 // number unless it is listed below as something else.

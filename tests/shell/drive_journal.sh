@@ -142,7 +142,7 @@ journal_lines | grep -q '^ *\*' || fail "the journal is not the active window"
 xdotool key F7
 dlg=$(await "$newop") || fail "F7 opens no new operation"
 sleep 1; shot operation-empty
-dialog_tree "$newop" | grep -q -E '^ +!Button\|(OK|OК)\|' || fail "OK of the empty operation is enabled"
+dialog_tree "$newop" | grep -q -E '^ +!Button\|(OK|ОК)\|' || fail "OK of the empty operation is enabled"
 xdotool key Return; sleep 1
 windows | grep -q -F -- "$newop" || fail "Enter in the empty operation closed it"
 insert_entry || fail "Insert in the entries pane opens no new entry"
@@ -152,9 +152,9 @@ shot entry-filled
 xdotool key Return
 gone "$newprov" || fail "the entry dialog did not close: $(windows)"
 sleep 1; shot operation-entry
-dialog_tree "$newop" | grep -q -E '^ +Button\|(OK|OК)\|' || fail "OK of the operation with its entry is not enabled"
+dialog_tree "$newop" | grep -q -E '^ +Button\|(OK|ОК)\|' || fail "OK of the operation with its entry is not enabled"
 # Enter in the entries pane changes the entry: OK is clicked.
-click "$newop" '^ +Button\|(OK|OК)\|' || fail "no OK to click"
+click "$newop" '^ +Button\|(OK|ОК)\|' || fail "no OK to click"
 gone "$newop" || fail "OK did not store the operation: $(windows)"
 sleep 1; shot journal-one
 close_main
@@ -181,7 +181,7 @@ await "$newprov" >/dev/null || fail "Insert after an entry opens no new entry"
 sleep 0.5; type_entry 60 51 4.50; xdotool key Return
 gone "$newprov" || fail "the second entry stays open"
 sleep 1; shot operation-dialog
-click "$newop" '^ +Button\|(OK|OК)\|' || fail "no OK to click in the second operation"
+click "$newop" '^ +Button\|(OK|ОК)\|' || fail "no OK to click in the second operation"
 gone "$newop" || fail "OK did not store the second operation: $(windows)"
 sleep 1; shot journal-two
 close_main

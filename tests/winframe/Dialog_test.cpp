@@ -35,7 +35,7 @@ TEST(Dialog, StandardButtonsComeInTableOrderWithTheirIdsAndTexts) {
     std::vector<int> ids;
     std::vector<const char*> texts;  // UTF-8
   } cases[] = {
-      {0x40 | 0x100, {IDOK, IDCANCEL}, {"OК", "Отмена"}},
+      {0x40 | 0x100, {IDOK, IDCANCEL}, {"ОК", "Отмена"}},
       {0x1000 | 0x20 | 0x10, {IDYES, IDNO, CmdHelp}, {"&Да", "&Нет", "? Справка"}},
   };
   for (const Case& c : cases) {
