@@ -77,12 +77,14 @@ void DrawBitmapTransparent(HDC dc, HBITMAP bitmap, COLORREF transparent, const R
   SIZE s;
   GetBitmapSize(bitmap, s);
   HIMAGELIST list = ImageList_Create(s.cx, s.cy, ILC_COLOR24 | ILC_MASK, 1, 0);
-  if (!list) return;
-  // The image list keeps its own copy; the caller's bitmap stays as it was.
-  if (ImageList_AddMasked(list, bitmap, transparent) >= 0)
+  // Adding a masked picture blacks out its transparent colour in the bitmap
+  // given: the caller's picture is drawn again later, so a copy is given.
+  HBITMAP copy = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, 0, 0, 0));
+  if (list && copy && ImageList_AddMasked(list, copy, transparent) >= 0)
     ImageList_DrawEx(list, 0, dc, place.left, place.top, place.right - place.left,
                      place.bottom - place.top, CLR_NONE, CLR_NONE, ILD_TRANSPARENT);
-  ImageList_Destroy(list);
+  if (copy) DeleteObject(copy);
+  if (list) ImageList_Destroy(list);
 }
 
 void ReplaceBitmapColor(HBITMAP& bitmap, COLORREF from, COLORREF to) {

@@ -162,6 +162,36 @@ TEST(DrawHelpers, IconSizes) {
   }
 }
 
+// The grids draw their row pointer with the same bitmap at every paint: the
+// second drawing must look like the first (the pointer, not a black box).
+TEST(DrawHelpers, TransparentBitmapDrawsTheSameEveryTime) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP target = CreateCompatibleBitmap(screen, 10, 10);
+  HGDIOBJ old = SelectObject(dc, target);
+  HBITMAP picture = CreateCompatibleBitmap(screen, 4, 4);
+  {
+    HDC p = CreateCompatibleDC(screen);
+    HGDIOBJ o = SelectObject(p, picture);
+    FillRectColor(p, RECT{0, 0, 4, 4}, RGB(255, 255, 255));
+    SetPixel(p, 1, 1, RGB(0, 0, 0));
+    SelectObject(p, o);
+    DeleteDC(p);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    FillRectColor(dc, RECT{0, 0, 10, 10}, RGB(0, 255, 0));
+    DrawBitmapTransparent(dc, picture, RGB(255, 255, 255), RECT{0, 0, 10, 10});  // at (3, 3)
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(0, 0, 0)) << pass;
+    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0, 255, 0)) << pass;  // white lets the background through
+    EXPECT_EQ(GetPixel(dc, 6, 6), RGB(0, 255, 0)) << pass;
+  }
+  SelectObject(dc, old);
+  DeleteObject(picture);
+  DeleteObject(target);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
 TEST(DrawHelpers, BitmapsCentredCutAndRecoloured) {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
