@@ -4,7 +4,9 @@
 //
 //   opendb <database folder> [options]
 //     --user NAME --password TEXT   the login (default the Administrator, no password)
-//     --add-scet CODE               stores an account after opening (may repeat)
+//     --add-scet CODE[=NAME]        stores an account after opening (may repeat);
+//     --add-scets FILE              the same for each line CODE=NAME of a file in
+//                                   code page 1251 (Wine passes no Cyrillic arguments)
 //     --put-ost CODE KOPECKS        stores the initial balance of an existing account
 //     --put-rekv NAME VALUE         stores a requisite
 //     --save-shp FILE               writes an exchange file of the data
@@ -23,6 +25,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,7 +119,11 @@ int main(int argc, char** argv) {
     if (a == "--user" && i + 1 < argc) user = argv[++i];
     else if (a == "--password" && i + 1 < argc) password = argv[++i];
     else if (a == "--add-scet" && i + 1 < argc) addScets.push_back(argv[++i]);
-    else if (a == "--save-shp" && i + 1 < argc) shpFile = argv[++i];
+    else if (a == "--add-scets" && i + 1 < argc) {
+      std::ifstream in(argv[++i]);
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty()) addScets.push_back(line.substr(0, line.find_last_not_of('\r') + 1));
+    } else if (a == "--save-shp" && i + 1 < argc) shpFile = argv[++i];
     else if (a == "--list-ops") listOps = true;
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
@@ -153,10 +160,13 @@ int main(int argc, char** argv) {
     GetCurrentUserName(name);
     Say("OPENED " + DatabaseFolder() + " " + std::string(name.View()));
     for (const std::string& addScet : addScets) {
-      TScetRec* account = NewScetRec(PStr(addScet), 1, PStr("account " + addScet));
+      size_t eq = addScet.find('=');
+      std::string code = addScet.substr(0, eq);
+      std::string title = eq == std::string::npos ? "account " + code : addScet.substr(eq + 1);
+      TScetRec* account = NewScetRec(PStr(code), 1, PStr(title));
       ok = account && PlScetDb && PlScetDb->Insert(account) == 0;
       delete account;
-      Say(ok ? "STORED " + addScet : "NOT STORED " + addScet);
+      Say(ok ? "STORED " + code : "NOT STORED " + code);
       if (!ok) break;
     }
     if (ok && !ostCode.empty()) {
