@@ -162,6 +162,18 @@ TEST(DrawHelpers, IconSizes) {
   }
 }
 
+// A picture of one colour with one dot of another.
+static HBITMAP Picture(HDC screen, int w, int h, COLORREF fill, POINT dot, COLORREF dotColour) {
+  HBITMAP picture = CreateCompatibleBitmap(screen, w, h);
+  HDC p = CreateCompatibleDC(screen);
+  HGDIOBJ o = SelectObject(p, picture);
+  FillRectColor(p, RECT{0, 0, w, h}, fill);
+  SetPixel(p, dot.x, dot.y, dotColour);
+  SelectObject(p, o);
+  DeleteDC(p);
+  return picture;
+}
+
 // The grids draw their row pointer with the same bitmap at every paint: the
 // second drawing must look like the first (the pointer, not a black box).
 TEST(DrawHelpers, TransparentBitmapDrawsTheSameEveryTime) {
@@ -169,15 +181,7 @@ TEST(DrawHelpers, TransparentBitmapDrawsTheSameEveryTime) {
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP target = CreateCompatibleBitmap(screen, 10, 10);
   HGDIOBJ old = SelectObject(dc, target);
-  HBITMAP picture = CreateCompatibleBitmap(screen, 4, 4);
-  {
-    HDC p = CreateCompatibleDC(screen);
-    HGDIOBJ o = SelectObject(p, picture);
-    FillRectColor(p, RECT{0, 0, 4, 4}, RGB(255, 255, 255));
-    SetPixel(p, 1, 1, RGB(0, 0, 0));
-    SelectObject(p, o);
-    DeleteDC(p);
-  }
+  HBITMAP picture = Picture(screen, 4, 4, RGB(255, 255, 255), {1, 1}, RGB(0, 0, 0));
   for (int pass = 0; pass < 2; ++pass) {
     FillRectColor(dc, RECT{0, 0, 10, 10}, RGB(0, 255, 0));
     DrawBitmapTransparent(dc, picture, RGB(255, 255, 255), RECT{0, 0, 10, 10});  // at (3, 3)
@@ -197,15 +201,7 @@ TEST(DrawHelpers, BitmapsCentredCutAndRecoloured) {
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP target = CreateCompatibleBitmap(screen, 20, 20);
   HGDIOBJ old = SelectObject(dc, target);
-  HBITMAP picture = CreateCompatibleBitmap(screen, 8, 6);
-  {
-    HDC p = CreateCompatibleDC(screen);
-    HGDIOBJ o = SelectObject(p, picture);
-    FillRectColor(p, RECT{0, 0, 8, 6}, RGB(255, 0, 0));
-    SetPixel(p, 0, 0, RGB(0, 0, 255));
-    SelectObject(p, o);
-    DeleteDC(p);
-  }
+  HBITMAP picture = Picture(screen, 8, 6, RGB(255, 0, 0), {0, 0}, RGB(0, 0, 255));
   SIZE s;
   GetBitmapSize(picture, s);
   EXPECT_EQ(s.cx * 100 + s.cy, 806);
