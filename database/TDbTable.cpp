@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/MessageBox.h"
@@ -517,6 +518,12 @@ bool OpenSqlCursor(TDbTable* table, const char* sql, DbeCursor*& cursor) {
 }
 
 int32_t MaxKeyValue(TDbTable* table) {
+  // A table of this process's engine answers from the key's index; a query
+  // through the SQL layer would first copy its answer.
+  int64_t largest = 0;
+  if (table->DriverKind == dkParadox && !(table->Flags & tfServerMode) && table->Cursors[0] && table->KeyFieldNumber &&
+      GuardDb([&] { return DbeGetMaxFieldValue(table->Cursors[0], table->KeyFieldNumber, &largest); }, kGuardCode) == 0)
+    return static_cast<int32_t>(std::clamp<int64_t>(largest, INT32_MIN, INT32_MAX));
   std::string name;
   if (!table->KeyFieldName[0] || !GetTableName(table, name)) return 0;
   std::string sql = "SELECT MAX(" + std::string(table->KeyFieldName) + ") FROM " + name;

@@ -444,6 +444,9 @@ DbeResult DbeBulkInsert(DbeBulk* bulk, uint8_t* buf, int64_t* rowid);
 DbeResult DbeEndBulk(DbeBulk* bulk);
 // Lets a cursor write, or no more, without reopening it (never on a read-only database).
 DbeResult DbeSetCursorReadOnly(DbeCursor* cursor, bool readOnly);
+// The largest value the field (by number) holds in the cursor's table, 0 when
+// none; found through the field's index when it has one.
+DbeResult DbeGetMaxFieldValue(DbeCursor* cursor, uint16_t field, int64_t* value);
 // Table write lock: other sessions cannot write the table until released. The
 // release commits the batch and answers its failure, also one at an earlier call.
 DbeResult DbeAcqTableLock(DbeCursor* cursor);

@@ -98,6 +98,24 @@ DbeResult DbeEndBulk(DbeBulk* b) {
   return kDbeOk;
 }
 
+DbeResult DbeGetMaxFieldValue(DbeCursor* c, uint16_t field, int64_t* value) {
+  if (!value) return Fail(kDbeErrInvalidParam);
+  *value = 0;
+  if (!c || !c->t || !c->db) return Fail(kDbeErrInvalidHandle);
+  TableFile* t = c->t;
+  if (field < 1 || field > t->desc.fields.size()) return Fail(kDbeErrInvalidParam, t->desc.name);
+  RetryAttach(c->db);
+  Stmt st(c->db->db, "SELECT MAX(" + Quote(ToUtf8(t->desc.fields[field - 1].name, 1251)) + ") FROM " + t->alias +
+                         ".data");
+  if (!st.ok()) return FailSqlite(c->db->db, st.rc(), t->desc.name);
+  int rc = st.Step();
+  if (rc == SQLITE_ROW) {
+    *value = sqlite3_column_int64(st.get(), 0);
+    return kDbeOk;
+  }
+  return FailSqlite(c->db->db, rc, t->desc.name);
+}
+
 DbeResult DbeSetCursorReadOnly(DbeCursor* c, bool readOnly) {
   if (!c || !c->t || !c->db) return Fail(kDbeErrInvalidHandle);
   if (!readOnly && c->db->readOnly) return Fail(kDbeErrReadOnlyDb, c->t->desc.name);

@@ -342,6 +342,25 @@ TEST_F(TxnTest, ABulkInsertBelongsToTheCallersTransaction) {
   DbeCloseCursor(a);
 }
 
+// The largest key a load continues after: an empty table answers 0, and the
+// rows of the session's open transaction count.
+TEST_F(TxnTest, TheLargestKeyCountsTheOpenTransaction) {
+  DbeCursor* b = Open("B", "B.PX");
+  int64_t largest = -1;
+  ASSERT_EQ(DbeGetMaxFieldValue(b, 1, &largest), kDbeOk);
+  EXPECT_EQ(largest, 0);
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  ASSERT_EQ(Insert(b, 40), kDbeOk);
+  ASSERT_EQ(Insert(b, 7), kDbeOk);
+  ASSERT_EQ(DbeGetMaxFieldValue(b, 1, &largest), kDbeOk);
+  EXPECT_EQ(largest, 40);
+  ASSERT_EQ(DbeEndTransaction(db, false), kDbeOk);
+  ASSERT_EQ(DbeGetMaxFieldValue(b, 1, &largest), kDbeOk);
+  EXPECT_EQ(largest, 0);
+  EXPECT_EQ(DbeGetMaxFieldValue(b, 3, &largest), kDbeErrInvalidParam);
+  DbeCloseCursor(b);
+}
+
 // The mode switch of a table: its cursor writes, or no more, without reopening.
 TEST_F(TxnTest, ACursorBecomesReadOnlyAndWritableInPlace) {
   DbeCursor* a = Open("A", "A.PX");
