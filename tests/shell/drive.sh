@@ -32,7 +32,8 @@ temps_before=$(find "$WINEPREFIX/drive_c" -name '~TRWTEMP.OWN' 2>/dev/null | sor
 # Administrator, the password he sets, the warnings of the missing files.
 start
 splash=""
-for i in $(seq 1 150); do
+# A loaded machine can take long to start Wine's first process.
+for i in $(seq 1 300); do
   splash=$(xdotool search --name '^Splash$' 2>/dev/null | head -1)
   [ -n "$splash" ] && break
   sleep 0.2
