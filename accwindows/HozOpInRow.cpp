@@ -62,8 +62,11 @@ class THozOpRowEditor : public TRowRecordEditor {
     return true;
   }
 
+  // In list mode only an operation's first entry row edits it; on the other
+  // rows the row cannot be edited (Enter opens the dialog there).
   bool LoadRecord() override {
-    int32_t id = journal_->GetRowRecordId(Owner->Row());
+    const int32_t row = Owner->Row();
+    int32_t id = journal_->IsOperationRow(row) ? journal_->OperationIdAt(row) : -1;
     if (id < 0 || !HozOpDb) return false;
     op_.reset(ReReadHozOpLocked(journal_, id));
     if (!op_) {

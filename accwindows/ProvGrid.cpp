@@ -130,6 +130,15 @@ bool TProvGrid::OpenData() {
   return opened && (Collection != nullptr || !InJournal());
 }
 
+// A row being typed outlives the refresh when it still can be stored.
+void TProvGrid::AfterRefresh(int32_t column, int32_t row) {
+  TCollectionGrid::AfterRefresh(column, row);
+  if (auto c = dynamic_cast<TProvEditController*>(Controller)) c->KeepRowOverRefresh();
+}
+
+// A new row being typed counts before it is stored.
+int32_t TProvGrid::RowCount() { return EntryCount() + (Controller && Controller->IsInsertingRow() ? 1 : 0); }
+
 uint16_t TProvGrid::GetRowLayout() { return uint16_t(1 | (2 << 8)); }
 
 TTaggedStrNode* TProvGrid::GetRowCells(int32_t row) {
@@ -172,7 +181,7 @@ void TProvGrid::GetCellHint(int32_t row, int32_t column, PStr& text, int32_t lin
 }
 
 void TProvGrid::AddStatusTexts(TTaggedStrNode*& chain) {
-  int32_t count = EntryCount();
+  int32_t count = RowCount();
   Add(chain, UiText(14236) + ": " + std::to_string(count ? std::min(CurrentRow, count - 1) + 1 : 0) + "/" +
                  std::to_string(count), 0);
   Add(chain, UiText(14227) + ": " + Money(Total), kCellRight);

@@ -34,7 +34,9 @@ class TProvGrid : public TCollectionGrid {
   TTaggedStrNode* GetRowCells(int32_t row) override;
   void AddStatusTexts(TTaggedStrNode*& chain) override;
   bool OpenData() override;
+  void AfterRefresh(int32_t column, int32_t row) override;
   uint16_t GetRowLayout() override;
+  int32_t RowCount() override;
   void DoCommand(uint16_t& command) override;
   bool IsCommandEnabled(unsigned command) override;
   bool GetCommandText(unsigned command, char* buffer) override;

@@ -61,21 +61,28 @@ class TProvRowEditor : public TRowRecordEditor {
     return true;
   }
 
-  // The operation read afresh under its edit lock; the pane must still show
-  // what is stored, else it is shown anew first and nothing is edited.
+  // In the journal the operation read afresh under its edit lock; the pane
+  // must still show what is stored, else it is shown anew first and nothing
+  // is edited. In the operation dialog, the dialog's own record.
   bool LoadRecord() override {
-    if (!grid_->Op || !HozOpDb) return false;
-    op_.reset(ReReadHozOpLocked(grid_, grid_->Op->Id));
-    if (!op_) return false;
-    if (!SameHozOpContent(op_.get(), grid_->Op)) {
-      if (grid_->Window) PostMessageA(grid_->Window, WM_COMMAND, CmdGridRefresh, 0);
-      return false;
+    if (!grid_->Op) return false;
+    if (grid_->InJournal()) {
+      if (!HozOpDb) return false;
+      op_.reset(ReReadHozOpLocked(grid_, grid_->Op->Id));
+      if (!op_) return false;
+      if (!SameHozOpContent(op_.get(), grid_->Op)) {
+        if (grid_->Window) PostMessageA(grid_->Window, WM_COMMAND, CmdGridRefresh, 0);
+        return false;
+      }
+      readOnly_ = !CanAccessWorkPlace(op_->WorkPlace, 1);
+    } else {
+      readOnly_ = grid_->ReadOnly;
     }
-    readOnly_ = !CanAccessWorkPlace(op_->WorkPlace, 1);
+    THozOpRec* op = Target();
     index_ = Owner->Row();
-    isNew_ = index_ >= op_->Entries->Count;
-    if (isNew_) index_ = op_->Entries->Count;
-    if (TProvRec* e = isNew_ ? nullptr : op_->Entries->Entry(index_)) {
+    isNew_ = index_ >= op->Entries->Count;
+    if (isNew_) index_ = op->Entries->Count;
+    if (TProvRec* e = isNew_ ? nullptr : op->Entries->Entry(index_)) {
       Fields[fDebit]->SetValue(e->Debit.b);
       Fields[fCredit]->SetValue(e->Credit.b);
       double price = PriceFromSum(e->Qty, e->Sum), qty = e->Qty;
@@ -94,10 +101,13 @@ class TProvRowEditor : public TRowRecordEditor {
 
   bool PrepareNewRecord() override { return false; }
 
+  // In the journal: the operation as the row loaded it.
+  THozOpRec* Loaded() const { return op_.get(); }
+
   // After every cell: the accounts' units and fixed prices, the linking of
   // sum, quantity and price, and which cells may be typed.
   bool RefreshControls() override {
-    if (!op_) return true;
+    if (!Target()) return true;
     TEntry d = Typed();
     CheckProvScetCodes(grid_, d.debit, d.credit, false, state_);
     Fields[fUnit]->SetValue(state_.Unit.b);
@@ -127,11 +137,14 @@ class TProvRowEditor : public TRowRecordEditor {
     return true;
   }
 
+  // The journal stores the whole operation; the dialog's list only changes,
+  // the dialog stores it on its OK.
   bool StoreRecord() override {
-    if (!op_ || readOnly_ || !Changed()) return true;
+    THozOpRec* op = Target();
+    if (!op || readOnly_ || !Changed()) return true;
     TEntry d = Typed();
-    WriteProvEntry(op_.get(), index_, isNew_, storedDebit_, storedCredit_, state_, d.qty, d.sum, d.off);
-    if (!StoreHozOp(grid_, op_.get(), op_->Date, false, true)) return false;
+    WriteProvEntry(op, index_, isNew_, storedDebit_, storedCredit_, state_, d.qty, d.sum, d.off);
+    if (op_ && !StoreHozOp(grid_, op, op->Date, false, true)) return false;
     controller_->StoredRow = index_;
     if (!isNew_) controller_->SetStoreResult(1);  // a changed entry keeps its row
     return true;
@@ -140,9 +153,11 @@ class TProvRowEditor : public TRowRecordEditor {
  private:
   using TEntry = TProvEntryData;
 
+  THozOpRec* Target() const { return grid_->InJournal() ? op_.get() : grid_->Op; }
+
   TProvGrid* grid_;
   TProvEditController* controller_;
-  std::unique_ptr<THozOpRec> op_;  // holds the operation's edit lock
+  std::unique_ptr<THozOpRec> op_;  // the journal's: holds the operation's edit lock
   int32_t index_ = 0;
   bool isNew_ = false, readOnly_ = false, sumSet_ = false;
   TEntry loaded_, seen_;
@@ -186,12 +201,13 @@ class TProvRowEditor : public TRowRecordEditor {
   // The entry dialog's OK checks, then the date check of every store; a
   // change stored elsewhere meanwhile drops the row, and the pane shows it.
   int32_t CheckRow(TRowCheckValue& value, bool show) {
-    if (!op_ || readOnly_ || !Changed()) return kValueValid;
+    if (!Target() || readOnly_ || !Changed()) return kValueValid;
     if (!show) return kValueRefused;  // the controller asks again, with messages
     value.Column = kDebitColumn;
     value.Line = -1;
     TEntry d = Typed();
     if (!CheckProvEntry(grid_, d.debit, d.credit, state_, storedDebit_, storedCredit_)) return kValueRefusedShown;
+    if (!op_) return kValueValid;
     if (!CheckHozOpDate(grid_, op_->Date)) return kValueRefusedShown;
     return StillAsStored(grid_, op_.get(), grid_->OwnerGrid) ? kValueValid : kValueRefused;
   }
@@ -211,19 +227,34 @@ void TProvEditController::BuildRecordEditor() {
   else delete editor;
 }
 
-// The journal shows the stored operation and its pane the stored entry.
+// The journal shows the stored operation and its pane the stored entry; the
+// operation dialog hears that its entries changed.
 void TProvEditController::AfterPost() {
   int32_t row = StoredRow;
   StoredRow = -1;
-  if (row < 0 || !grid_->OwnerGrid) return;
+  if (row < 0) return;
   TUiHold hold(grid_);
-  grid_->OwnerGrid->Refresh();
-  if (hold.Alive()) grid_->MoveTo(0, row);
+  following_ = true;
+  if (grid_->OwnerGrid) grid_->OwnerGrid->Refresh();
+  else grid_->EntriesChanged();
+  if (!hold.Alive()) return;
+  following_ = false;
+  grid_->MoveTo(0, row);
 }
 
-bool ProvRowEditAllowed(const TProvGrid* grid) {
-  return grid && grid->InJournal() && RowEditAllowed(kNoRowEditEntries);
+void TProvEditController::KeepRowOverRefresh() {
+  if (following_ || Closing || !RecordEditor) return;
+  auto editor = dynamic_cast<TProvRowEditor*>(RecordEditor);
+  THozOpRec* loaded = editor ? editor->Loaded() : nullptr;
+  if (!grid_->InJournal() || (loaded && grid_->Op && SameHozOpContent(grid_->Op, loaded))) {
+    RepositionEditor();
+    return;
+  }
+  Cancel();
+  ShowInfoBox(grid_, UiText(11027));
 }
+
+bool ProvRowEditAllowed(const TProvGrid* grid) { return grid && RowEditAllowed(kNoRowEditEntries); }
 
 bool EditProvInRow(TProvGrid* grid, bool add) {
   if (!ProvRowEditAllowed(grid) || !grid->Op || grid->ReadOnly) return false;

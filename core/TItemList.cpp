@@ -243,3 +243,9 @@ bool TSortedObjList::WriteTo(TDataStream& stream) { return WriteObjItems(*this, 
 void PostAppNotify(uint16_t code) {
   if (HWND main = trw::UiMainWindow()) PostMessageA(main, kAppNotifyMessage, code, 0);
 }
+
+void DispatchPendingAppNotify() {
+  HWND main = trw::UiMainWindow();
+  MSG msg;
+  while (main && PeekMessageA(&msg, main, kAppNotifyMessage, kAppNotifyMessage, PM_REMOVE)) DispatchMessageA(&msg);
+}

@@ -127,3 +127,6 @@ class TSortedObjList : public TSortedList {
 // nothing while there is no main window.
 void PostAppNotify(uint16_t code);
 constexpr UINT kAppNotifyMessage = 1526;
+// Handles at once the notices posted to the main window and still waiting,
+// so that they are not handled later, in the middle of what follows.
+void DispatchPendingAppNotify();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "core/TItemList.h"
 #include "tables/CellEditors.h"
 #include "tables/EditLock.h"
 #include "tables/TCellValue.h"
@@ -541,7 +542,8 @@ bool TEditController::Post(bool advance, bool withMessages) {
   TUiHold hold(grid_);
   StoreEditorValue();
   int32_t stored = 0;
-  if (RowChanged && RecordEditor) {
+  const bool storing = RowChanged && RecordEditor;
+  if (storing) {
     int answer = RecordEditor->CheckFields(withMessages);
     // A row checked quietly (focus lost, editor not placed) is not dropped for
     // a refusal the user never saw: it is checked again, telling why.
@@ -575,7 +577,12 @@ bool TEditController::Post(bool advance, bool withMessages) {
   }
   ReturnRowField = -1;
   Inserting = 0;
-  if (Options & kCallAfterPost) AfterPost();
+  if (Options & kCallAfterPost) {
+    // The store's notices are handled before the row is followed further.
+    if (storing) DispatchPendingAppNotify();
+    if (!hold.Alive()) return false;
+    AfterPost();
+  }
   FocusGridIfActive();
   FollowGridRow(true);
   RowChanged = TextsChanged = 0;

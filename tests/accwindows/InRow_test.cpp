@@ -2,11 +2,15 @@
 // Enter opens the row, Esc leaves it as stored, Enter (or Ctrl+Enter) stores
 // it by the rules of every store: a date before the lock date is refused with
 // the system's text and the row stays open, and a change another workstation
-// stored meanwhile is never overwritten. With TRW_SHOT_DIR set, the rows
-// being typed are saved as pictures.
+// stored meanwhile is never overwritten. The operation dialog's entries are
+// typed in its rows too; in list mode only an operation's first entry row
+// edits it; a refresh while an entry row is typed keeps what was typed. With
+// TRW_SHOT_DIR set, the rows being typed are saved as pictures.
 #include "JournalFixture.h"
+#include "KeyDrive.h"
 
 #include "accounting/LockDate.h"
+#include "accwindows/HozOpChecks.h"
 #include "accwindows/HozOpInRow.h"
 #include "core/UiText.h"
 #include "tables/TEditController.h"
@@ -34,6 +38,20 @@ std::string FocusedText() {
 void Press(std::initializer_list<WORD> keys) {
   PressKeys(keys);
   Pump();
+}
+
+// Keys in a dialog pass its dialog manager first, as in the dialog's own loop.
+void DialogPump() {
+  int passes = 0;
+  PumpUntil([&] { return ++passes > 3; });
+}
+void DialogKeys(std::initializer_list<WORD> keys) {
+  PressKeys(keys);
+  DialogPump();
+}
+void DialogType(const std::string& text) {
+  for (char c : text) PressKeys({WORD(std::toupper(static_cast<unsigned char>(c)))});
+  DialogPump();
 }
 
 }  // namespace
@@ -189,4 +207,190 @@ TEST_F(JournalTest, EntriesAreChangedAndAddedInTheirRows) {
   Press({VK_ESCAPE});
   EXPECT_EQ(ProvRows()[0].debit, "60");
   EXPECT_TRUE(s.boxes.empty()) << s.boxes[0];
+}
+
+TEST_F(JournalTest, TheOperationDialogsEntriesAreTypedInTheirRows) {
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  Script s;  // the entry dialog never opens
+  bool shown = false;
+  s.dialogs["Новая хозяйственная операция"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    ASSERT_TRUE(d);
+    shown = true;
+    TProvGrid* g = d->Entries;
+    SetFocus(g->Window);
+    DialogKeys({VK_INSERT});
+    ASSERT_TRUE(EditorOf(g)) << "Insert opens a new row";
+    EXPECT_EQ(g->RowCount(), 1) << "the row being typed counts";
+    DialogType("60");
+    DialogKeys({VK_TAB});
+    DialogType("51");
+    DialogKeys({VK_TAB});
+    ASSERT_TRUE(EditorOf(g));
+    EXPECT_EQ(g->Controller->Column(), 3);
+    DialogType("100");
+    SaveScreenShot("dialog_entry_row", WindowRect(d->Window));
+    DialogKeys({VK_CONTROL, VK_RETURN});
+    EXPECT_FALSE(EditorOf(g));
+    ASSERT_TRUE(IsWindow(d->Window)) << "the dialog stays";
+    EXPECT_EQ(g->RowCount(), 1);
+    EXPECT_NE(StatusOf(g).find("Итого по операции: 100.00"_ru), std::string::npos) << StatusOf(g);
+    EXPECT_TRUE(Enabled(d, IDOK)) << "an entry makes the operation one to store";
+    EXPECT_EQ(OpCount(), 0u) << "nothing is stored before OK";
+
+    // A credit the chart lacks: the entry dialog's refusal, the row stays; Esc drops it and the dialog stays.
+    SetFocus(g->Window);
+    DialogKeys({VK_F7});
+    ASSERT_TRUE(EditorOf(g));
+    DialogType("62");
+    DialogKeys({VK_TAB});
+    DialogType("99");
+    DialogKeys({VK_TAB});
+    DialogType("5");
+    DialogKeys({VK_CONTROL, VK_RETURN});
+    ASSERT_FALSE(s.boxes.empty());
+    EXPECT_NE(s.boxes.back().find("99"), std::string::npos) << s.boxes.back();
+    EXPECT_TRUE(EditorOf(g)) << "refused, the row keeps what was typed";
+    DialogKeys({VK_ESCAPE});
+    EXPECT_FALSE(EditorOf(g));
+    ASSERT_TRUE(IsWindow(d->Window)) << "Esc leaves the row, not the dialog";
+    EXPECT_EQ(g->RowCount(), 1);
+
+    // Enter changes the entry in its row.
+    g->MoveTo(0, 0);
+    SetFocus(g->Window);
+    DialogKeys({VK_RETURN});
+    ASSERT_TRUE(EditorOf(g));
+    EXPECT_EQ(g->Controller->Column(), 0);
+    DialogKeys({VK_TAB});
+    DialogKeys({VK_TAB});
+    SendMessageA(GetFocus(), EM_SETSEL, 0, -1);
+    DialogType("120");
+    DialogKeys({VK_CONTROL, VK_RETURN});
+    EXPECT_FALSE(EditorOf(g));
+    EXPECT_NE(StatusOf(g).find("Итого по операции: 120.00"_ru), std::string::npos) << StatusOf(g);
+    TypeInto(d->ContentInput, "row");
+    Click(d, IDOK);
+  };
+  SetFocus(journal->Window);
+  Press({VK_F7});
+  ASSERT_TRUE(shown);
+  auto rows = ProvRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].debit, "60");
+  EXPECT_EQ(rows[0].credit, "51");
+  EXPECT_EQ(rows[0].sum, 12000);
+  EXPECT_EQ(Journal()[0].first, "row");
+}
+
+TEST_F(JournalTest, InListModeOnlyAnOperationsFirstEntryRowEditsIt) {
+  SetSettingsWord(JournalSettingsBlock, kJournalFlagsByte, jfEntriesPane | jfDocument | jfListMode);
+  Append(Day(2), {{"60", "51", 10000}, {"62", "50", 2500}}, "first");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  ASSERT_TRUE(journal->ListMode);
+  ASSERT_EQ(journal->RowCount(), 2);
+  Script s;
+  int dialogs = 0;
+  s.dialogs["Редактирование хозяйственной операции"_ru] = [&](TUiDialog* d) {
+    ++dialogs;
+    Click(d, IDCANCEL);
+  };
+  // The second entry's row: the operation opens in its dialog.
+  journal->MoveTo(0, 1);
+  SetFocus(journal->Window);
+  Press({VK_RETURN});
+  EXPECT_FALSE(EditorOf(journal));
+  EXPECT_EQ(dialogs, 1);
+
+  journal->MoveTo(0, 0);
+  SetFocus(journal->Window);
+  Press({VK_RETURN});
+  ASSERT_TRUE(EditorOf(journal));
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(FocusedText(), "first");
+  Retype("renamed");
+  Press({VK_RETURN});
+  EXPECT_FALSE(EditorOf(journal));
+  EXPECT_EQ(Journal()[0].first, "renamed");
+  EXPECT_EQ(ProvRows().size(), 2u) << "the entries stay";
+  EXPECT_EQ(CellOf(journal, 2, 0), "renamed");
+  EXPECT_TRUE(s.boxes.empty());
+}
+
+// The journal hears of a change of operations (another window or workstation
+// stored one) while an entry is typed in its pane: what was typed stays, and
+// the store goes on by the usual rules.
+TEST_F(JournalTest, ARefreshWhileAnEntryRowIsTypedKeepsTheTyping) {
+  int32_t id = Append(Day(2), {{"60", "51", 10000}}, "mine");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  TProvGrid* pane = journal->EntriesGrid;
+  ASSERT_TRUE(pane);
+  Script s;
+  auto noticeArrives = [&] {
+    SendMessageA(frame->Window, WM_COMMAND, NoticeHozOpsChanged, 0);  // as the main window passes it on
+    Pump();
+  };
+  pane->MoveTo(0, 0);
+  SetFocus(pane->Window);
+  Press({VK_RETURN});
+  Press({VK_TAB});
+  Press({VK_TAB});
+  ASSERT_TRUE(EditorOf(pane));
+  Retype("250");
+  HWND before = GetFocus();
+  Append(Day(1), {{"01", "10", 700}}, "elsewhere");
+  noticeArrives();
+  EXPECT_EQ(GetFocus(), before);
+  EXPECT_EQ(journal->RowCount(), 2) << "the journal shows the new operation";
+  EXPECT_EQ(journal->GetRowRecordId(journal->CurrentRow), id) << "and stays on the one being typed";
+  ASSERT_TRUE(EditorOf(pane)) << "the row being typed stays open";
+  EXPECT_EQ(pane->Controller->Column(), 3);
+  EXPECT_EQ(FocusedText(), "250.00");
+  // The store's own notice is handled as part of the store, not later over the next row.
+  bool duringStore = false;
+  main->onNotice = [&](WPARAM code) {
+    if (code == NoticeHozOpsChanged) duringStore = pane->Controller && pane->Controller->RecordEditor;
+  };
+  Press({VK_CONTROL, VK_RETURN});
+  main->onNotice = nullptr;
+  EXPECT_TRUE(duringStore);
+  EXPECT_FALSE(EditorOf(pane));
+  EXPECT_EQ(Read(id)->Entries->Entry(0)->Sum, 25000);
+
+  // A new row survives the refresh as well.
+  SetFocus(pane->Window);
+  Press({VK_F7});
+  ASSERT_TRUE(EditorOf(pane));
+  TypeKeys("62");
+  noticeArrives();
+  ASSERT_TRUE(EditorOf(pane));
+  EXPECT_EQ(pane->RowCount(), 2);
+  EXPECT_EQ(FocusedText(), "62");
+  Press({VK_TAB});
+  TypeKeys("50");
+  Press({VK_TAB});
+  Retype("30");
+  Press({VK_CONTROL, VK_RETURN});
+  ASSERT_EQ(Read(id)->Entries->Count, 2);
+  EXPECT_EQ(Read(id)->Entries->Entry(1)->Sum, 3000);
+
+  // The operation deleted elsewhere: the row cannot be stored, and the user is told so at once.
+  pane->MoveTo(0, 0);
+  SetFocus(pane->Window);
+  Press({VK_RETURN});
+  ASSERT_TRUE(EditorOf(pane));
+  TypeKeys("70");
+  auto gone = Read(id);
+  ASSERT_TRUE(HozOpDb->Delete(gone.get(), false));
+  noticeArrives();
+  EXPECT_FALSE(EditorOf(pane));
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_EQ(s.boxes[0], trw::UiText(11027));
+  EXPECT_EQ(OpCount(), 1u);
 }

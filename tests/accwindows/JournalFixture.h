@@ -93,9 +93,13 @@ inline RECT WindowRect(HWND w) {
 class NoticeFrame : public TUiMdiFrame {
  public:
   std::map<WPARAM, int> notices;
+  std::function<void(WPARAM)> onNotice;
   using TUiMdiFrame::TUiMdiFrame;
   bool Dispatch(TUiMessage& m) override {
-    if (m.Msg == kAppNotifyMessage) ++notices[m.WParam];
+    if (m.Msg == kAppNotifyMessage) {
+      ++notices[m.WParam];
+      if (onNotice) onNotice(m.WParam);
+    }
     return TUiMdiFrame::Dispatch(m);
   }
 };

@@ -44,6 +44,8 @@ TEST_F(JournalTest, OpensOnceWithItsCaptionAndBothPanes) {
 }
 
 TEST_F(JournalTest, AnOperationWithTwoEntriesIsEnteredThroughTheDialog) {
+  // With editing in the row of entries forbidden, Insert opens the entry dialog.
+  SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditEntries);
   TJournalFrame* frame = Open();
   ASSERT_TRUE(frame);
   THozOpGrid* journal = frame->Journal();
@@ -152,6 +154,7 @@ TEST_F(JournalTest, EnterChangesDeleteAsksAndEscLeavesWithoutSaving) {
 }
 
 TEST_F(JournalTest, DatesBeforeTheLockDateAndOutsideTheWorkingPeriod) {
+  SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditEntries);
   SetLockDate(true, AddToDayNum(TodayDayNum(), 1, 0, 0));
   TJournalFrame* frame = Open();
   ASSERT_TRUE(frame);
@@ -207,6 +210,7 @@ TEST_F(JournalTest, DatesBeforeTheLockDateAndOutsideTheWorkingPeriod) {
 }
 
 TEST_F(JournalTest, AccountsWithDifferentUnitsAsk) {
+  SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditEntries);
   TScetRec* kg = NewScetRec(PStr("41"), 1 | sfQuantity, PStr("goods"));
   kg->Unit = PStr("кг"_ru);
   ASSERT_EQ(PlScetDb->Insert(kg), 0);
@@ -371,6 +375,7 @@ TEST_F(JournalTest, AChangeStoredElsewhereIsNotOverwrittenFromTheLowerPane) {
 }
 
 TEST_F(JournalTest, ThePriceButtonTakesTheStocksPriceAndComputesTheSum) {
+  SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditEntries);
   TScetRec* goods = NewScetRec(PStr("41"), 1 | sfQuantity, PStr("goods"));
   goods->Unit = PStr("кг"_ru);
   ASSERT_EQ(PlScetDb->Insert(goods), 0);
