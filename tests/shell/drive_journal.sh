@@ -3,9 +3,9 @@
 # display (xdotool), in a fresh folder: the first start makes the default
 # database; the accounts come from an exchange file loaded through Файлы →
 # База данных → Импортировать из and the file dialog; Операции → Журнал opens
-# the journal once; F7 opens the operation dialog, Insert in its entries the
-# entry dialog; OK stores operation 1 of today; a second start shows it and
-# takes operation 2 with two entries. The stored data is read after the
+# the journal once; F7 opens the operation dialog, Insert in its entries a
+# new row, where the entry is typed; OK stores operation 1 of today; a second
+# start shows it and takes operation 2 with two entries. The stored data is read after the
 # program has closed (opendb --list-ops).
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
@@ -19,7 +19,6 @@ title='Тарвель Сетевой'
 login='Подключение к базе данных'
 journal='Хозяйственные Операции'
 newop='Новая хозяйственная операция'
-newprov='Новая проводка'
 today=$(date +%d.%m.%Y)
 
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
@@ -69,21 +68,40 @@ click() {
 # Операции → Журнал from the keyboard: the first item of the first menu.
 menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1; }
 
-# In the entry dialog: debit, credit, sum, in the order Tab walks them.
+# While a row of the operation dialog's entries is typed, the cell editor stands in it.
+row_open() { dialog_tree "$newop" | grep -q -F 'PeiteIkkuna|'; }
+await_row() {
+  local i
+  for i in $(seq 1 20); do
+    row_open && return 0
+    sleep 0.3
+  done
+  return 1
+}
+# In the row: debit, credit, sum, in the order Tab walks them; Ctrl+Enter stores the row.
 type_entry() {
   xdotool type --delay 50 "$1"; xdotool key Tab; sleep 0.2
   xdotool type --delay 50 "$2"; xdotool key Tab; sleep 0.2
   xdotool type --delay 50 "$3"; sleep 0.3
 }
-# From the operation dialog's first field: Tab to the entries pane, where Insert opens a new entry.
+store_row() {
+  local i
+  xdotool key ctrl+Return
+  for i in $(seq 1 20); do
+    row_open || return 0
+    sleep 0.3
+  done
+  return 1
+}
+# From the operation dialog's first field: Tab to the entries table, where Insert opens a new row.
 insert_entry() {
   local i
   for i in $(seq 1 12); do
     xdotool key Tab; sleep 0.2
     xdotool key Insert; sleep 0.8
-    windows | grep -q -F -- "$newprov" && break
+    row_open && return 0
   done
-  await "$newprov" >/dev/null
+  return 1
 }
 
 # 1. The first start makes the default database, its Administrator sets a password.
@@ -145,15 +163,14 @@ sleep 1; shot operation-empty
 dialog_tree "$newop" | grep -q -E '^ +!Button\|(OK|ОК)\|' || fail "OK of the empty operation is enabled"
 xdotool key Return; sleep 1
 windows | grep -q -F -- "$newop" || fail "Enter in the empty operation closed it"
-insert_entry || fail "Insert in the entries pane opens no new entry"
+insert_entry || fail "Insert in the entries table opens no new row"
 sleep 0.5
 type_entry 60 51 100
 shot entry-filled
-xdotool key Return
-gone "$newprov" || fail "the entry dialog did not close: $(windows)"
+store_row || fail "the entry row is not stored: $(dialog_tree "$newop")"
 sleep 1; shot operation-entry
 dialog_tree "$newop" | grep -q -E '^ +Button\|(OK|ОК)\|' || fail "OK of the operation with its entry is not enabled"
-# Enter in the entries pane changes the entry: OK is clicked.
+# Enter in the entries table would change the entry: OK is clicked.
 click "$newop" '^ +Button\|(OK|ОК)\|' || fail "no OK to click"
 gone "$newop" || fail "OK did not store the operation: $(windows)"
 sleep 1; shot journal-one
@@ -173,13 +190,13 @@ sleep 1; shot journal-restarted
 xdotool key F7
 await "$newop" >/dev/null || fail "F7 opens no second operation"
 sleep 1
-insert_entry || fail "no entry dialog in the second operation"
-sleep 0.5; type_entry 51 60 25.50; xdotool key Return
-gone "$newprov" || fail "the first entry of the second operation stays open"
+insert_entry || fail "no entry row in the second operation"
+sleep 0.5; type_entry 51 60 25.50
+store_row || fail "the first entry of the second operation stays open"
 sleep 1; xdotool key Insert
-await "$newprov" >/dev/null || fail "Insert after an entry opens no new entry"
-sleep 0.5; type_entry 60 51 4.50; xdotool key Return
-gone "$newprov" || fail "the second entry stays open"
+await_row || fail "Insert after an entry opens no new row"
+sleep 0.5; type_entry 60 51 4.50
+store_row || fail "the second entry stays open"
 sleep 1; shot operation-dialog
 click "$newop" '^ +Button\|(OK|ОК)\|' || fail "no OK to click in the second operation"
 gone "$newop" || fail "OK did not store the second operation: $(windows)"
