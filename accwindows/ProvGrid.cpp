@@ -15,6 +15,7 @@
 #include "accwindows/ProvInRow.h"
 #include "blankwin/AppHooks.h"
 #include "core/MessageBox.h"
+#include "core/TItemList.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "database/Users.h"
@@ -288,12 +289,16 @@ void TProvGrid::DeleteEntries() {
   }
   if (!removed) return;
   ClearBlock();
+  TUiHold hold(this);
   if (InJournal()) {
     if (StoreHozOp(this, target, target->Date, false)) OwnerGrid->Refresh();
     else Refresh();
   } else {
     EntriesChanged();
   }
+  // The store's notice is handled now, and the keys come back here.
+  DispatchPendingAppNotify();
+  if (hold.Alive() && Window) SetFocus(Window);
 }
 
 void TProvGrid::EntriesChanged() {
