@@ -411,12 +411,44 @@ bool ResetKeyRange(TDbTable* table) {
   return table->Cursors[0] && CheckTableResult(table, DbeResetRange(table->Cursors[0]));
 }
 
+namespace {
+
+// A fixed-size field of a buffer read through one of the table's own cursors
+// (laid out as FieldDescs say: a blank flag, then the value): its value
+// bytes, taken without asking the engine, as every record of a walk reads
+// them. Null for any other cursor or size: then the engine is asked.
+const uint8_t* OwnFieldBytes(TDbTable* table, const TRecordContext& context, const DbeFieldDesc& d, size_t size,
+                             bool& blank) {
+  const DbeCursor* c = context.cursor;
+  if (!context.buffer || !c || d.length != size || table->ReadSize == 0 || d.offset + 1u + size > table->ReadSize ||
+      (c != table->Cursors[0] && c != table->Cursors[1] && c != table->Cursors[2]))
+    return nullptr;
+  blank = context.buffer[d.offset] == 0;
+  return context.buffer + d.offset + 1;
+}
+
+// An integer field through one of the table's own cursors; false when the
+// engine is to be asked.
+bool OwnInt(TDbTable* table, const TRecordContext& context, const DbeFieldDesc& d, int32_t& value) {
+  if (d.type != kFldInt32 && d.type != kFldUInt32) return false;
+  bool blank = false;
+  const uint8_t* p = OwnFieldBytes(table, context, d, sizeof value, blank);
+  if (!p) return false;
+  value = 0;
+  if (!blank) memcpy(&value, p, sizeof value);
+  return true;
+}
+
+}  // namespace
+
 bool ReadKeyValue(TDbTable* table, TRecordContext& context, int32_t& id) {
   id = kNoRecordId;
   if (!table->KeyFieldName[0]) return true;
   uint16_t key = table->KeyFieldNumber;
-  if (key && key <= table->FieldDescs.size() && context.buffer && context.cursor)
+  if (key && key <= table->FieldDescs.size() && context.buffer && context.cursor) {
+    if (OwnInt(table, context, table->FieldDescs[key - 1], id)) return true;
     return GetFieldInt(context.cursor, key, table->FieldDescs[key - 1], context.buffer, id);
+  }
   return GetIntField(table, context, table->KeyFieldName, id);
 }
 
@@ -601,7 +633,13 @@ bool GetDateField(TDbTable* table, TRecordContext& context, const char* name, Da
   value = kNoDate;
   int32_t date = 0;
   bool blank = false;
-  if (!GetField(table, context, name, &date, sizeof date, &blank)) return false;
+  uint16_t number = 0;
+  const DbeFieldDesc* d = FindField(table, name, number);
+  if (!d) return false;
+  if (const uint8_t* p = d->type == kFldDate ? OwnFieldBytes(table, context, *d, sizeof date, blank) : nullptr)
+    memcpy(&date, p, sizeof date);
+  else if (!ReadField(table, context, number, &date, sizeof date, &blank))
+    return false;
   if (!blank) value = EngineDateToDayNum(date);
   return true;
 }
@@ -624,6 +662,7 @@ bool GetIntField(TDbTable* table, TRecordContext& context, const char* name, int
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
   if (!d || !context.buffer || !context.cursor) return false;
+  if (OwnInt(table, context, *d, value)) return true;
   return GetFieldInt(context.cursor, number, *d, context.buffer, value);
 }
 
@@ -657,12 +696,15 @@ bool GetMoneyField(TDbTable* table, TRecordContext& context, const char* name, K
   value = 0;
   uint8_t raw[sizeof(DbeBcd) + 8] = {};
   bool blank = false;
-  const DbeFieldDesc* d = nullptr;
-  if (!GetField(table, context, name, raw, sizeof raw, &blank, &d)) return false;
+  uint16_t number = 0;
+  const DbeFieldDesc* d = FindField(table, name, number);
+  if (!d) return false;
+  const uint8_t* own = d->type == kFldBcd ? OwnFieldBytes(table, context, *d, sizeof(DbeBcd), blank) : nullptr;
+  if (!own && !ReadField(table, context, number, raw, sizeof raw, &blank)) return false;
   if (blank) return true;
   if (d->type == kFldBcd) {
     DbeBcd bcd;
-    memcpy(&bcd, raw, sizeof bcd);
+    memcpy(&bcd, own ? own : raw, sizeof bcd);
     Kopecks k = 0;
     if (!BcdToKopecks(bcd, k)) return false;
     value = k;
