@@ -408,7 +408,10 @@ bool GetFieldInt(DbeCursor* cursor, uint16_t field, const DbeFieldDesc& desc, co
 
 bool PutCursorIntField(DbeCursor* cursor, uint16_t field, uint8_t* buffer, int32_t value) {
   DbeFieldDesc desc;
-  if (!FieldDesc(cursor, field, desc)) return false;
+  return FieldDesc(cursor, field, desc) && PutFieldInt(cursor, field, desc, buffer, value);
+}
+
+bool PutFieldInt(DbeCursor* cursor, uint16_t field, const DbeFieldDesc& desc, uint8_t* buffer, int32_t value) {
   return GuardDb(
       [&] {
         switch (desc.type) {

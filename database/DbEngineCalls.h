@@ -67,6 +67,8 @@ bool GetCursorIntField(DbeCursor* cursor, uint16_t field, const uint8_t* buffer,
 // The same for a field whose description the caller holds.
 bool GetFieldInt(DbeCursor* cursor, uint16_t field, const DbeFieldDesc& desc, const uint8_t* buffer, int32_t& value);
 bool PutCursorIntField(DbeCursor* cursor, uint16_t field, uint8_t* buffer, int32_t value);
+// The same for a field whose description the caller holds: every record stored puts several.
+bool PutFieldInt(DbeCursor* cursor, uint16_t field, const DbeFieldDesc& desc, uint8_t* buffer, int32_t value);
 bool SetCursorToKey(uint8_t driverKind, DbeCursor* cursor, uint16_t keyField, int32_t value);
 
 //--- Conversions

@@ -500,12 +500,17 @@ bool GetField(TDbTable* table, TRecordContext& context, const char* name, void* 
   return d && ReadField(table, context, number, dest, size, blank);
 }
 
-bool PutField(TDbTable* table, TRecordContext& context, const char* name, const void* src) {
-  uint16_t number = 0;
-  if (!FindField(table, name, number) || !context.buffer || !context.cursor) return false;
+// Field `number` of the context's record from src: the caller found the field already.
+bool PutFieldAt(TDbTable* table, TRecordContext& context, uint16_t number, const void* src) {
+  if (!number || !context.buffer || !context.cursor) return false;
   return CheckTableResult(table,
                           GuardDb([&] { return DbePutField(context.cursor, number, context.buffer, src); },
                                   kGuardCode));
+}
+
+bool PutField(TDbTable* table, TRecordContext& context, const char* name, const void* src) {
+  uint16_t number = 0;
+  return FindField(table, name, number) && PutFieldAt(table, context, number, src);
 }
 
 std::string DecimalText(long double amount) {
@@ -616,17 +621,17 @@ bool PutStrField(TDbTable* table, TRecordContext& context, const char* name, con
     if (!DosConvSwitch) {
       // Conversion off: the texts go to the file and come back as they are.
       RawTexts raw(table, context.cursor);
-      return PutField(table, context, name, text.c_str());
+      return PutFieldAt(table, context, number, text.c_str());
     }
     // The engine writes it in 866 and refuses a text 866 cannot hold, naming
     // the field, as it refuses the same record written through SQL: never a
     // look-alike or "?" stored in its place.
     CursorTranslation engine(context.cursor, 1);
-    return PutField(table, context, name, text.c_str());
+    return PutFieldAt(table, context, number, text.c_str());
   }
   std::string probe = text;
   if (!RecodeAnsiToNative(context.cursor, probe.data(), true)) return false;
-  return PutField(table, context, name, text.c_str());
+  return PutFieldAt(table, context, number, text.c_str());
 }
 
 bool GetDateField(TDbTable* table, TRecordContext& context, const char* name, DayNum& value) {
@@ -669,8 +674,9 @@ bool GetIntField(TDbTable* table, TRecordContext& context, const char* name, int
 bool PutIntField(TDbTable* table, TRecordContext& context, const char* name, int32_t value) {
   if (context.values) return AddValue(context, name, std::to_string(value));
   uint16_t number = 0;
-  if (!FindField(table, name, number) || !context.buffer || !context.cursor) return false;
-  return PutCursorIntField(context.cursor, number, context.buffer, value);
+  const DbeFieldDesc* d = FindField(table, name, number);
+  if (!d || !context.buffer || !context.cursor) return false;
+  return PutFieldInt(context.cursor, number, *d, context.buffer, value);
 }
 
 bool GetShortField(TDbTable* table, TRecordContext& context, const char* name, uint16_t& value) {
@@ -687,9 +693,9 @@ bool PutShortField(TDbTable* table, TRecordContext& context, const char* name, u
   if (!d || !context.buffer || !context.cursor) return false;
   if (table->DriverKind == dkParadox && (d->type == kFldInt16 || d->type == kFldUInt16)) {
     int16_t v = static_cast<int16_t>(value);
-    return PutField(table, context, name, &v);
+    return PutFieldAt(table, context, number, &v);
   }
-  return PutCursorIntField(context.cursor, number, context.buffer, static_cast<int32_t>(value));
+  return PutFieldInt(context.cursor, number, *d, context.buffer, static_cast<int32_t>(value));
 }
 
 bool GetMoneyField(TDbTable* table, TRecordContext& context, const char* name, Kopecks& value) {
@@ -732,13 +738,14 @@ bool PutMoneyField(TDbTable* table, TRecordContext& context, const char* name, K
   if (d->type == kFldBcd) {
     DbeBcd bcd;
     if (!KopecksToBcd(bcd, static_cast<uint8_t>(d->units2), value)) return false;
-    return PutField(table, context, name, &bcd);
+    return PutFieldAt(table, context, number, &bcd);
   }
   if (d->type == kFldFloat) {
     double x = static_cast<double>(value) / 100.0;
-    return PutField(table, context, name, &x);
+    return PutFieldAt(table, context, number, &x);
   }
-  return PutCursorIntField(context.cursor, number, context.buffer, static_cast<int32_t>(value / 100));
+  if (!context.buffer || !context.cursor) return false;
+  return PutFieldInt(context.cursor, number, *d, context.buffer, static_cast<int32_t>(value / 100));
 }
 
 bool PutFloatField(TDbTable* table, TRecordContext& context, const char* name, double value) {
