@@ -237,7 +237,10 @@ void TCellEditorWindow::FocusLeaving(HWND to) {
     UpdateWindow(grid->Window);
   }
   if (Busy) return;
-  if (c->Options & TEditController::kAutoPost)
+  // A grid hidden on its way out (its window closed without the close query)
+  // cannot store a row: its checks and messages would run while the windows go.
+  // The row is dropped, as the close query drops it.
+  if ((c->Options & TEditController::kAutoPost) && grid->Window && IsWindowVisible(grid->Window))
     c->Post(false, false);
   else
     c->Cancel();

@@ -30,8 +30,10 @@ namespace {
 class EditorsRow : public TRowRecordEditor {
  public:
   using TRowRecordEditor::TRowRecordEditor;
+  static inline uint32_t textLines = 1;  // lines of the text cell's editor
   bool BuildInPlace() override {
     Fields[0] = new TTextCellValue(0, -1, 20);
+    Fields[0]->Lines = textLines;
     Fields[1] = new TNumberCellValue(1, -1, 18, 255, 0, 0, 0, 1);
     Fields[2] = new TMoneyCellValue(2, -1, 18, 2, 0, 0, 0, 1);
     Fields[3] = new TDateCellValue(3, -1);
@@ -50,7 +52,8 @@ class EditorsRow : public TRowRecordEditor {
     Fields[0]->SetValue(PStr(Owner->GetCellLine(0, 0)));
     return true;
   }
-  bool StoreRecord() override { return true; }
+  static inline int stores = 0;
+  bool StoreRecord() override { return ++stores, true; }
 };
 
 class EditorsController : public TEditController {
@@ -95,6 +98,7 @@ class CellEditors : public testing::Test {
   char savedSep = GetThousandsSep();
   void SetUp() override {
     ResetEditLock();
+    EditorsRow::textLines = 1;
     SetThousandsSep(' ');
     controller = new EditorsController(host.grid);
     host.grid->Controller = controller;
@@ -610,4 +614,37 @@ TEST_F(CellEditors, RowCommandsInAnEditorGoToTheGridAndEndTheEdit) {
     EXPECT_EQ(controller->Editor, nullptr) << column;
     controller->Cancel();
   }
+}
+
+// A multi-line text cell takes a new line on Ctrl+Enter (and Enter) until its
+// lines are reached, and the row stays open meanwhile; a grid whose window goes
+// away with such a row open drops it, unstored, as closing the window does.
+TEST_F(CellEditors, AMultiLineCellTakesLinesAndAGridGoingAwayDropsItsOpenRow) {
+  EditorsRow::textLines = 3;
+  host.grid->layout = 0x0301;
+  ASSERT_NE(Open(0), nullptr);
+  SendMessageA(GetFocus(), EM_SETSEL, 0, -1);
+  Type("ab");
+  PressKeys({VK_CONTROL, VK_RETURN});
+  host.Settle();
+  Type("cd");
+  ASSERT_NE(controller->Editor, nullptr) << "Ctrl+Enter opened a line, it did not end the row";
+  EXPECT_EQ(FocusText(), "ab\r\ncd");
+  EXPECT_EQ(controller->GetCellLine(0, 1), "") << "the row shows the new line";
+  RECT cell{}, placed{};
+  ASSERT_TRUE(host.grid->CellLineRect(0, 1, -1, cell));
+  GetWindowRect(controller->Editor->Window, &placed);
+  MapWindowPoints(nullptr, host.grid->Window, reinterpret_cast<POINT*>(&placed), 2);
+  EXPECT_TRUE(EqualRect(&cell, &placed)) << "the editor covers the grown cell, all its lines";
+  PressKeys({VK_CONTROL, VK_RETURN});
+  host.Settle();
+  Type("e");
+  EXPECT_EQ(FocusText(), "ab\r\ncd\r\ne");
+  // Destroying a window hides it first, and the focus leaves the editor then.
+  EditorsRow::stores = 0;
+  ShowWindow(host.frame->Window, SW_HIDE);
+  SetFocus(TestStage()->Window);
+  host.Settle();
+  EXPECT_EQ(EditorsRow::stores, 0);
+  EXPECT_EQ(controller->Editor, nullptr);
 }
