@@ -54,8 +54,8 @@ class THozOpRowEditor : public TRowRecordEditor {
     Fields[fDate] = new TDateCellValue(kDateColumn, 0);
     if (JournalDisplayFlags() & jfDocument)
       Fields[fDocument] = new TTextCellValue(kDateColumn, 1, uint32_t(std::min(docLength, 255)));
-    // One line: Ctrl+Enter in the multi-line cell editor ends the program.
     Fields[fContent] = new TTextCellValue(kContentColumn, -1, uint32_t(contentLength));
+    Fields[fContent]->Lines = 3;
     auto check = new TRowCheckValue(journal_->Window);
     check->Check = [this](TRowCheckValue& value, bool show) { return CheckRow(value, show); };
     Fields[fRowCheck] = check;

@@ -340,13 +340,7 @@ bool TEditController::EditorBusyOrFocused() {
 
 void TEditController::EditorRect(POINT& position, SIZE& size) {
   RECT r{};
-  // A whole-cell value of several lines covers the cell, all its lines; others the first line.
-  int32_t line = SubLineField;
-  if (line < 0) {
-    TCellValue* v = ValueAt(ValueIndex);
-    line = v && v->Lines > 1 ? -1 : 0;
-  }
-  if (!grid_->CellLineRect(ColumnField, RowField, line, r)) {
+  if (!grid_->CellLineRect(ColumnField, RowField, SubLineField < 0 ? 0 : SubLineField, r)) {
     position = POINT{0, 0};
     size = SIZE{-1, -1};
     return;

@@ -81,6 +81,9 @@ TEST_F(JournalTest, AnOperationIsChangedInItsRowEscLeavesItAndEnterStoresIt) {
   ASSERT_TRUE(EditorOf(journal));
   Retype("changed");
   SaveScreenShot("journal_row_edit", WindowRect(frame->Window));
+  // The content takes up to three lines: Enter at the end of the text opens
+  // the next one, Enter on the empty line stores the row.
+  Press({VK_RETURN});
   Press({VK_RETURN});
   EXPECT_FALSE(EditorOf(journal));
   EXPECT_EQ(Journal(), (std::vector<std::pair<std::string, uint16_t>>{{"first", 0}, {"changed", 0}}));
@@ -88,6 +91,38 @@ TEST_F(JournalTest, AnOperationIsChangedInItsRowEscLeavesItAndEnterStoresIt) {
   EXPECT_EQ(CellOf(journal, 2, 1), "changed");
   EXPECT_GE(main->notices[50004], 1);
   EXPECT_TRUE(s.boxes.empty());
+}
+
+// The content takes up to three lines in its row: Ctrl+Enter (or Enter at the
+// end of a line) opens the next line, the row grows to show it, and Enter on an
+// empty line stores the lines typed.
+TEST_F(JournalTest, TheContentIsTypedOnTwoLinesInItsRow) {
+  int32_t id = Append(Day(2), {{"60", "51", 10000}}, "first");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  Script s;  // no dialog may open
+  journal->MoveTo(0, 0);
+  SetFocus(journal->Window);
+  Press({VK_RETURN});
+  ASSERT_TRUE(EditorOf(journal));
+  Retype("one");
+  Press({VK_CONTROL, VK_RETURN});
+  ASSERT_TRUE(EditorOf(journal)) << "Ctrl+Enter opened a line in the row";
+  TypeKeys("two");
+  EXPECT_EQ(FocusedText(), "one\r\ntwo");
+  RECT cell{}, editor{};
+  ASSERT_TRUE(journal->CellLineRect(2, 0, -1, cell));
+  GetWindowRect(journal->Controller->Editor->Window, &editor);
+  EXPECT_GE(editor.bottom - editor.top, cell.bottom - cell.top) << "both lines are in sight";
+  SaveScreenShot("journal_row_two_lines", WindowRect(frame->Window));
+  Press({VK_RETURN});  // a third line
+  Press({VK_RETURN});  // the empty line stores
+  EXPECT_FALSE(EditorOf(journal));
+  EXPECT_EQ(Journal()[0].first, "one\r\ntwo");
+  EXPECT_EQ(Read(id)->Date, Day(2));
+  EXPECT_TRUE(s.boxes.empty());
+  SaveScreenShot("journal_row_two_lines_stored", WindowRect(frame->Window));
 }
 
 TEST_F(JournalTest, ADateTypedInTheRowPassesTheLockDate) {
@@ -147,7 +182,8 @@ TEST_F(JournalTest, ARowEditNeverOverwritesAChangeStoredElsewhere) {
   SetHeapPStr(other->Content, PStr("theirs").b);
   ASSERT_TRUE(HozOpDb->Update(other.get()));
   Retype("typed");
-  Press({VK_CONTROL, VK_RETURN});
+  Press({VK_RETURN});
+  Press({VK_RETURN});
   ASSERT_EQ(s.boxes.size(), 1u);
   EXPECT_EQ(s.boxes[0], trw::UiText(11027));
   EXPECT_FALSE(EditorOf(journal));
