@@ -349,7 +349,8 @@ TEST_F(JournalTest, InListModeOnlyAnOperationsFirstEntryRowEditsIt) {
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(FocusedText(), "first");
   Retype("renamed");
-  Press({VK_RETURN});
+  Press({VK_RETURN});  // a second line
+  Press({VK_RETURN});  // the empty line stores
   EXPECT_FALSE(EditorOf(journal));
   EXPECT_EQ(Journal()[0].first, "renamed");
   EXPECT_EQ(ProvRows().size(), 2u) << "the entries stay";
