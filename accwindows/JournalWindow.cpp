@@ -133,7 +133,12 @@ bool THozOpGrid::OpenData() {
   SumWidth = 12 * CharSize().cx;
   AccountWidth = 15 * CharSize().cx;
   if (ListMode && !OpenListQuery()) ListMode = false;
-  return TLevelCollectionGrid::OpenData();
+  if (!TLevelCollectionGrid::OpenData()) return false;
+  // The journal opens on its last operation (not on the empty row after it):
+  // placed there before its first screen and its pane are made.
+  if (!opened_) CurrentRow = std::max(0, RowCount() - 1);
+  opened_ = true;
+  return true;
 }
 
 TTaggedStrNode* THozOpGrid::GetRowCells(int32_t row) {
@@ -227,7 +232,8 @@ void THozOpGrid::AfterRefresh(int32_t column, int32_t row) {
 
 // The lower pane shows the entries of the operation under the cursor.
 void THozOpGrid::FollowWithEntries() {
-  if (!EntriesGrid) return;
+  // A pane not made yet reads its operation when it is.
+  if (!EntriesGrid || !EntriesGrid->Window) return;
   EntriesGrid->Refresh();
   lastEntriesRow_ = CurrentRow;
 }
@@ -498,7 +504,6 @@ TJournalFrame* OpenJournalEx(bool allowSecond) {
   bool refused = false;
   if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
   THozOpGrid* journal = frame->Journal();
-  if (journal->RowCount() > 0) journal->MoveTo(0, journal->RowCount() - 1);
   if (journal->Window) SetFocus(journal->Window);
   return frame;
 }

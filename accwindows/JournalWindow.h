@@ -83,6 +83,7 @@ class THozOpGrid : public TLevelCollectionGrid {
 
  private:
   int32_t lastEntriesRow_ = -2;
+  bool opened_ = false;  // its data has been opened once
   void FollowWithEntries();
 
   // List mode (JournalListMode.cpp).

@@ -123,6 +123,7 @@ void TTableGrid::FillClassInfo(WNDCLASSEXA& wc) {
 }
 
 void TTableGrid::AfterCreate() {
+  framePainted_ = false;
   TCommandWindow::AfterCreate();
   SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 1, 1, 1, 0, 0};
   SetScrollInfo(Window, SB_HORZ, &si, FALSE);
@@ -165,6 +166,11 @@ bool TTableGrid::Dispatch(TUiMessage& m) {
       case WM_MOUSEHWHEEL: HandleMouseHWheel(m); return true;
       case WM_PARENTNOTIFY: HandleParentNotify(m); return true;
       case WmGridUser: HandleUserMessage(m); return true;
+      case WM_NCPAINT:
+        framePainted_ = true;
+        DefaultProc(m);
+        return true;
+      case WM_PAINT: PlaceBeforeFirstPaint(); break;
     }
   }
   return TCommandWindow::Dispatch(m);

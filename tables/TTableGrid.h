@@ -311,6 +311,10 @@ class TTableGrid : public TCommandWindow {
   //--- geometry, painting, scrolling
   void PaintGrid(HDC dc, SIZE area, uint32_t flags, SIZE charSize);
   bool ScrollToCurrent();
+  int32_t TopRowShowing(int32_t row, int32_t height);
+  void MeasureRowsPerPage(int32_t height);
+  void PlaceBeforeFirstPaint();
+  void SetVerticalBar();
   SIZE CharSize();
   SIZE MeasureChar(HDC dc, HFONT font);
   int32_t WidthOfFormat(uint32_t format) const;
@@ -397,6 +401,8 @@ class TTableGrid : public TCommandWindow {
   // horizontal bar shown at the last update; positions last given to the bars
   bool hBarShown_ = false;
   int32_t barPositions_[2] = {-1, -1};
+  // The frame (with the bars) has been drawn since the window was made.
+  bool framePainted_ = false;
   // cell hint: the cell line it stands for
   int32_t hintRow_ = -1, hintColumn_ = -1, hintLine_ = -1;
   TUiDelayedHint hint_{this, kHintTimer};

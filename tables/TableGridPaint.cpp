@@ -725,9 +725,7 @@ void TTableGrid::PaintGrid(HDC dc, SIZE area, uint32_t flags, SIZE charSize) {
   PaintColumn = CurrentColumn;
   PaintRow = CurrentRow;
   if (LayoutDirty) {
-    uint16_t layout = GetRowLayout();
-    int32_t most = std::max(std::max(1, layout & 0xFF), layout >> 8);
-    RowsPerPage = std::max<int32_t>(1, (area.cy - HeaderHeight()) / (most * charSize.cy + 3 + 1));
+    MeasureRowsPerPage(area.cy);
     LayoutDirty = 0;
   }
   if (FirstPaintPending) {
@@ -784,17 +782,7 @@ bool TTableGrid::ScrollToCurrent() {
       }
       if (first >= 0) LeftColumn = std::max(0, first - fixed);
     }
-    if (CurrentRow > LastFullRow) {
-      int32_t room = client.cy - HeaderHeight() - 1 - (IsTotalRow(CurrentRow) ? 1 : 0);
-      int32_t top = CurrentRow;
-      for (int32_t r = CurrentRow; r >= 0; --r) {
-        int32_t h = RowPixelHeight(r) + 1;
-        if (h > room) break;
-        room -= h;
-        top = r;
-      }
-      TopRow = top;
-    }
+    if (CurrentRow > LastFullRow) TopRow = TopRowShowing(CurrentRow, client.cy);
   }
   LeftColumn = std::min(LeftColumn, rowMode ? CurrentColumn : std::max(0, CurrentColumn - fixed));
   TopRow = std::min(TopRow, CurrentRow);
@@ -805,47 +793,116 @@ bool TTableGrid::ScrollToCurrent() {
   return TopRow != oldTop || LeftColumn != oldLeft;
 }
 
+// The top row that shows row at the bottom of a client area of that height.
+int32_t TTableGrid::TopRowShowing(int32_t row, int32_t height) {
+  int32_t room = height - HeaderHeight() - 1 - (IsTotalRow(row) ? 1 : 0);
+  int32_t top = row;
+  for (int32_t r = row; r >= 0; --r) {
+    int32_t h = RowPixelHeight(r) + 1;
+    if (h > room) break;
+    room -= h;
+    top = r;
+  }
+  return top;
+}
+
+void TTableGrid::MeasureRowsPerPage(int32_t height) {
+  uint16_t layout = GetRowLayout();
+  int32_t most = std::max(std::max(1, layout & 0xFF), layout >> 8);
+  RowsPerPage = std::max<int32_t>(1, (height - HeaderHeight()) / (most * charSize_.cy + 3 + 1));
+}
+
+// The first paint after a refresh brings the current row into view. Done
+// before the rows are painted, they are painted once at their place, and the
+// vertical bar is set before the frame around it is drawn.
+void TTableGrid::PlaceBeforeFirstPaint() {
+  if (!FirstPaintPending || PaintSuppressed || DataUnavailable || !Window) return;
+  CharSize();
+  const SIZE client = ClientSize();
+  TopRow = std::min(TopRow, CurrentRow);
+  // The rows that fit from the top row on, as far as the current row; rows
+  // of varying height are asked only when the current row may be among them.
+  int32_t room = client.cy - HeaderHeight() - 1, lastFull = TopRow;
+  const int32_t least = std::max(1, GetRowLayout() & 0xFF) * charSize_.cy + 3 + 1;
+  if (CurrentRow - TopRow < room / least) {
+    for (int32_t r = TopRow; r <= CurrentRow; ++r) {
+      int32_t h = RowPixelHeight(r) + 1;
+      if (h > room) break;
+      room -= h;
+      lastFull = r;
+    }
+  }
+  if (CurrentRow > lastFull) {
+    TopRow = TopRowShowing(CurrentRow, client.cy);
+    LastFullRow = TopRow;
+  }
+  if (LayoutDirty) MeasureRowsPerPage(client.cy);
+  SetVerticalBar();
+}
+
+namespace {
+// A bar is given new values only when they differ: under some systems each
+// drawing of a bar costs as much as painting the rows.
+void SetBar(HWND window, int bar, const SCROLLINFO& wanted, bool redraw) {
+  SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+  if (GetScrollInfo(window, bar, &now) && now.nMin == wanted.nMin && now.nMax == wanted.nMax &&
+      now.nPage == wanted.nPage && now.nPos == wanted.nPos)
+    return;
+  SetScrollInfo(window, bar, &wanted, redraw ? TRUE : FALSE);
+}
+}  // namespace
+
+void TTableGrid::SetVerticalBar() {
+  const int32_t rows = NavigableRows();
+  int32_t range = std::max(1, rows);
+  int32_t page = RowsPerPage;
+  if (rows > RowsPerPage || TopRow > 0) {
+    range = std::max(range, 2);
+    page = std::min(page, range - 1);
+  } else {
+    page = range;
+  }
+  int32_t scale = 1;
+  while (range > 64000) {
+    range /= 2;
+    page /= 2;
+    scale *= 2;
+  }
+  ScrollScale = scale;
+  page = std::max(1, page);
+  barPositions_[0] = TopRow / scale + 1;
+  SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 1, range, UINT(page),
+               barPositions_[0], 0};
+  // Before the frame is first drawn the bar is drawn with it.
+  SetBar(Window, SB_VERT, v, framePainted_);
+}
+
 void TTableGrid::UpdateScrollBars(bool full) {
   if (!Window) return;
   if (full) {
     FullBarUpdate = 0;
-    const int32_t rows = NavigableRows();
-    int32_t range = std::max(1, rows);
-    int32_t page = RowsPerPage;
-    if (rows > RowsPerPage || TopRow > 0) {
-      range = std::max(range, 2);
-      page = std::min(page, range - 1);
-    } else {
-      page = range;
-    }
-    int32_t scale = 1;
-    while (range > 64000) {
-      range /= 2;
-      page /= 2;
-      scale *= 2;
-    }
-    ScrollScale = scale;
-    page = std::max(1, page);
-    SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 1, range, UINT(page), 0, 0};
-    SetScrollInfo(Window, SB_VERT, &v, TRUE);
+    SetVerticalBar();
 
     const int32_t fixed = GetFixedColumnCount();
     bool allFit = LeftColumn == 0 && LastFullColumn >= Columns - 1;
     int32_t shown = PaintedColumnSlots - MarkerCount - fixed;
-    SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE, 1, allFit ? 1 : std::max(1, Columns), UINT(std::max(1, shown)), 0, 0};
-    SetScrollInfo(Window, SB_HORZ, &h, TRUE);
+    barPositions_[1] = LeftColumn + 1;
+    SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE | SIF_POS, 1, allFit ? 1 : std::max(1, Columns), UINT(std::max(1, shown)),
+                 barPositions_[1], 0};
+    SetBar(Window, SB_HORZ, h, framePainted_);
     bool needed = !allFit;
     if (needed != hBarShown_) {
       hBarShown_ = needed;
       FullBarUpdate = 1;
       InvalidateRect(Window, nullptr, TRUE);
     }
+    return;  // the positions went with the ranges
   }
   // The inverse of the thumb's (position - 1) x scale, so that a dragged thumb
   // stays put. A bar is redrawn only when its position changes.
   int32_t v = TopRow / std::max(1, ScrollScale) + 1, h = LeftColumn + 1;
-  if (full || v != barPositions_[0]) SetScrollPos(Window, SB_VERT, v, TRUE);
-  if (full || h != barPositions_[1]) SetScrollPos(Window, SB_HORZ, h, TRUE);
+  if (v != barPositions_[0]) SetScrollPos(Window, SB_VERT, v, framePainted_ ? TRUE : FALSE);
+  if (h != barPositions_[1]) SetScrollPos(Window, SB_HORZ, h, framePainted_ ? TRUE : FALSE);
   barPositions_[0] = v;
   barPositions_[1] = h;
 }

@@ -43,6 +43,39 @@ TEST_F(JournalTest, OpensOnceWithItsCaptionAndBothPanes) {
   EXPECT_NE(StatusOf(frame->Journal()).find("с "_ru + Today() + " по "_ru + Today()), std::string::npos);
 }
 
+// A long journal opens on its last operation, with that operation's entries
+// in the pane: its rows are painted once, where they stay (not first at the
+// top of the journal), and the bar shows the place.
+TEST_F(JournalTest, ALongJournalOpensOnItsLastOperationPaintedOnce) {
+  SetSettingsWord(JournalSettingsBlock, kJournalFlagsByte, jfEntriesPane | jfFirstSum);
+  int32_t last = 0;
+  for (int i = 0; i < 60; ++i)
+    last = Append(Day(1 + i / 3), {{"60", "51", 100 + i}, {"62", "50", 7}}, ("op " + std::to_string(i)).c_str());
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  uint64_t opening = journal->RowsFetched;
+  EXPECT_EQ(journal->CurrentRow, 59);
+  EXPECT_GT(journal->TopRow, 0);
+  EXPECT_GE(journal->LastFullRow, 59);
+  EXPECT_EQ(journal->GetRowRecordId(journal->CurrentRow), last);
+  auto pane = static_cast<TProvGrid*>(journal->EntriesGrid);
+  ASSERT_TRUE(pane->Op);
+  EXPECT_EQ(pane->Op->Id, last);
+  EXPECT_EQ(pane->RowCount(), 2);
+  SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(GetScrollInfo(journal->Window, SB_VERT, &bar));
+  EXPECT_EQ(bar.nPos, journal->TopRow + 1);
+  EXPECT_EQ(bar.nMax, 61);  // the rows and the new row after them
+  // What one whole repaint asks for; the opening asked no more than that.
+  InvalidateRect(journal->Window, nullptr, TRUE);
+  UpdateWindow(journal->Window);
+  uint64_t repaint = journal->RowsFetched - opening;
+  EXPECT_GT(repaint, 10u);
+  EXPECT_LE(opening, repaint);
+  SaveScreenShot("journal_long", WindowRect(frame->Window));
+}
+
 TEST_F(JournalTest, AnOperationWithTwoEntriesIsEnteredThroughTheDialog) {
   // With editing in the row of entries forbidden, Insert opens the entry dialog.
   SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditEntries);
