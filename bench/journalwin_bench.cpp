@@ -174,12 +174,15 @@ bool Run(int n) {
   TJournalFrame* frame = OpenJournal();
   THozOpGrid* journal = frame ? frame->Journal() : nullptr;
   if (!journal) return false;
+  double made = bench::Now();
   UpdateWindow(frame->Window);
   UpdateWindow(journal->Window);
   if (journal->EntriesGrid) UpdateWindow(journal->EntriesGrid->Window);
-  double open = bench::Now() - t0;
+  double painted = bench::Now(), open = painted - t0;
   Line("open the journal until its first screen is painted", open, journal->RowsFetched);
   printf("  %-58s %9.2f x\n", "  (open / bare SQLite)", bare > 0 ? open / bare : 0.0);
+  printf("  %-58s data and windows %.1f, first paint %.1f ms\n", "  (the opening's parts)", (made - t0) * 1000,
+         (painted - made) * 1000);
 
   // The same first screen read again by the open window: the data part alone.
   {
