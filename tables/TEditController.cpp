@@ -283,6 +283,7 @@ void TEditController::EnsureCellLines(int32_t count) {
   for (; have < count; ++have) cell.push_back(kCellLineBreak);
   node->SetText(PStr(cell));
   TextsChanged = 1;
+  grid_->LayoutDirty = 1;  // the row's height changes: every row below moves
   grid_->RepaintNow(false);
   RepositionEditor();
 }
@@ -340,7 +341,13 @@ bool TEditController::EditorBusyOrFocused() {
 
 void TEditController::EditorRect(POINT& position, SIZE& size) {
   RECT r{};
-  if (!grid_->CellLineRect(ColumnField, RowField, SubLineField < 0 ? 0 : SubLineField, r)) {
+  // A whole-cell value of several lines covers the cell, all its lines; others the first line.
+  int32_t line = SubLineField;
+  if (line < 0) {
+    TCellValue* v = ValueAt(ValueIndex);
+    line = v && v->Lines > 1 ? -1 : 0;
+  }
+  if (!grid_->CellLineRect(ColumnField, RowField, line, r)) {
     position = POINT{0, 0};
     size = SIZE{-1, -1};
     return;

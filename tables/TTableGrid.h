@@ -365,6 +365,8 @@ class TTableGrid : public TCommandWindow {
   void DrawResizeLine();
   void BlockSum(TGridBlockSum& sum);
   int32_t RowHeightFromCells(TTaggedStrNode* cells, int32_t row);
+  bool IsRowBeingTyped(int32_t row) const;
+  static constexpr int32_t kMostTypedLines = 3;
   TTaggedStrNode* EditedRow(int32_t row) const;
   bool AskedRow(int32_t row, int32_t& asked) const;
   bool IsTotalRow(int32_t row) const { return (Options & kGridTotalRow) && Rows > 0 && row == Rows - 1; }

@@ -65,6 +65,8 @@ int32_t TTableGrid::ColumnPixelWidth(int32_t column) {
 int32_t TTableGrid::RowHeightFromCells(TTaggedStrNode* cells, int32_t row) {
   uint16_t layout = GetRowLayout();
   int32_t least = std::max(1, layout & 0xFF), most = std::max(least, layout >> 8);
+  // The row being typed shows every line its editor opened.
+  if (IsRowBeingTyped(row)) most = std::max(most, kMostTypedLines);
   int32_t lines = least;
   if (least != most && cells) {
     int32_t k = 0, c = 0;
@@ -77,10 +79,14 @@ int32_t TTableGrid::RowHeightFromCells(TTaggedStrNode* cells, int32_t row) {
   return lines * charSize_.cy + 3 + (IsTotalRow(row) ? 1 : 0);
 }
 
+bool TTableGrid::IsRowBeingTyped(int32_t row) const {
+  return Controller && row >= 0 && row == Controller->Row() && Controller->ShowsEditedTexts();
+}
+
 int32_t TTableGrid::RowPixelHeight(int32_t row) {
   uint16_t layout = GetRowLayout();
   int32_t least = std::max(1, layout & 0xFF), most = std::max(least, layout >> 8);
-  if (least == most || row < 0 || row >= Rows || DataUnavailable)
+  if ((least == most && !IsRowBeingTyped(row)) || row < 0 || row >= Rows || DataUnavailable)
     return least * charSize_.cy + 3 + (IsTotalRow(row) ? 1 : 0);
   TTaggedStrNode* cells = FetchRow(row);
   int32_t h = RowHeightFromCells(cells, row);

@@ -115,6 +115,9 @@ TEST_F(JournalTest, TheContentIsTypedOnTwoLinesInItsRow) {
   ASSERT_TRUE(journal->CellLineRect(2, 0, -1, cell));
   GetWindowRect(journal->Controller->Editor->Window, &editor);
   EXPECT_GE(editor.bottom - editor.top, cell.bottom - cell.top) << "both lines are in sight";
+  RECT oneLine{};
+  ASSERT_TRUE(journal->CellLineRect(2, 1, -1, oneLine));  // the empty row below
+  EXPECT_GE(cell.bottom - cell.top, 2 * (oneLine.bottom - oneLine.top) - 4) << "the row grew to its two lines";
   SaveScreenShot("journal_row_two_lines", WindowRect(frame->Window));
   Press({VK_RETURN});  // a third line
   Press({VK_RETURN});  // the empty line stores
