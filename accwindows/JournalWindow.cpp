@@ -437,6 +437,10 @@ void THozOpGrid::DeleteOperations() {
     if (!AskOperHook(this, ahDelOperDlg, op.get(), false)) mine.push_back(op.get());
   if (count == 1 && mine.size() == 1 && !AskDeleteOperation(mine[0])) return;
   for (THozOpRec* op : mine) AskOperHook(this, ahDelOper, op, true);
+  // The cursor goes on to the operation below the deleted ones, or to the one
+  // above when the last ones went: not to the empty row for a new operation.
+  int32_t next = -1;
+  if (!ListMode) next = bottom + 1 < RowCount() ? OperationIdAt(bottom + 1) : top > 0 ? OperationIdAt(top - 1) : -1;
   std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(count, 14260, 0));
   bool any = false;
   BulkBusy = true;
@@ -450,6 +454,7 @@ void THozOpGrid::DeleteOperations() {
   InvalidateView(HozOpDb);
   wait.reset();
   ClearBlock();
+  if (any && next >= 0) RememberedId = next;
   Refresh();
   if (any) NotifyHozOpsChanged();
 }

@@ -81,7 +81,7 @@ bool TUiInputLine::Place(int column, int row, int width, uint16_t lines, uint16_
   LimitText = uint16_t(maxLength);
   EnableExchange();
   Style &= ~DWORD(WS_BORDER);
-  if (count > 1) Style |= ES_MULTILINE | ES_WANTRETURN;
+  if (count > 1) WrapLines();
   if (options & kInputReadOnly) Style |= ES_READONLY;
   if (sunken) ExStyle |= WS_EX_CLIENTEDGE;
   Accepted.reset();
@@ -105,8 +105,15 @@ void TUiInputLine::AddSpin() {
   }
 }
 
+// A long text wraps at words onto the next lines, as the user sees it in the
+// journal, instead of scrolling sideways out of sight.
+void TUiInputLine::WrapLines() {
+  Style &= ~DWORD(ES_AUTOHSCROLL);
+  Style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+}
+
 void TUiInputLine::MakeMultiLine() {
-  Style |= ES_MULTILINE | ES_WANTRETURN;
+  WrapLines();
   MultiLineKeys = true;
 }
 

@@ -52,6 +52,7 @@ class TUiInputLine : public TUiEdit {
   void AddSpin();
   // Several lines that Up and Down leave only from the first and the last.
   void MakeMultiLine();
+  void WrapLines();
 
   bool Dispatch(TUiMessage& m) override;
   uint16_t ExchangeData(void* buffer, uint16_t direction) override;

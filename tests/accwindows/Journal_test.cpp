@@ -184,6 +184,7 @@ TEST_F(JournalTest, EnterChangesDeleteAsksAndEscLeavesWithoutSaving) {
   EXPECT_EQ(OpCount(), 1u);
   EXPECT_EQ(journal->RowCount(), 1);
   EXPECT_EQ(Journal()[0].first, "first");
+  EXPECT_EQ(journal->CurrentRow, 0);  // on the operation above, not on the empty new row
 }
 
 TEST_F(JournalTest, DatesBeforeTheLockDateAndOutsideTheWorkingPeriod) {

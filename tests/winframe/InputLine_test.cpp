@@ -294,6 +294,19 @@ TEST_F(InputLine, DownInAMultiLineFieldMovesTheCaretUntilTheLastLine) {
   TUiObject::Free(d);
 }
 
+// A long text without line breaks is seen whole on the field's lines, not
+// scrolled sideways out of sight.
+TEST_F(InputLine, AMultiLineFieldWrapsALongText) {
+  TUiInputLine* f = nullptr;
+  LineDialog* d = Open([&](LineDialog* d) {
+    f = TUiInputLine::ConstructMultiLine(d, 2, 2, 20, 3, 60);
+    d->AddControl(f, "");
+  });
+  SetWindowTextTo(f, "payment to the supplier for the materials of the invoice");
+  EXPECT_GE(SendMessageA(f->Window, EM_GETLINECOUNT, 0, 0), 2);
+  TUiObject::Free(d);
+}
+
 TEST_F(InputLine, TheButtonReplacesTheTextAndMovesOnUnlessItAdds) {
   ScriptedLine *drop = nullptr, *next = nullptr, *add = nullptr;
   LineDialog* d = Open([&](LineDialog* d) {

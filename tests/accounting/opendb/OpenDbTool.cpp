@@ -6,7 +6,8 @@
 //     --user NAME --password TEXT   the login (default the Administrator, no password)
 //     --add-scet CODE[=NAME]        stores an account after opening (may repeat);
 //     --add-scets FILE              the same for each line CODE=NAME of a file in
-//                                   code page 1251 (Wine passes no Cyrillic arguments)
+//                                   code page 1251 (Wine passes no Cyrillic arguments);
+//                                   NAME|UNIT stores an account keeping quantities
 //     --put-ost CODE KOPECKS        stores the initial balance of an existing account
 //     --put-rekv NAME VALUE         stores a requisite
 //     --save-shp FILE               writes an exchange file of the data
@@ -163,7 +164,11 @@ int main(int argc, char** argv) {
       size_t eq = addScet.find('=');
       std::string code = addScet.substr(0, eq);
       std::string title = eq == std::string::npos ? "account " + code : addScet.substr(eq + 1);
-      TScetRec* account = NewScetRec(PStr(code), 1, PStr(title));
+      size_t bar = title.find('|');
+      std::string unit = bar == std::string::npos ? "" : title.substr(bar + 1);
+      title = title.substr(0, bar);
+      TScetRec* account = NewScetRec(PStr(code), unit.empty() ? 1 : 1 | sfQuantity, PStr(title));
+      if (account && !unit.empty()) account->Unit = PStr(unit.substr(0, 3));
       ok = account && PlScetDb && PlScetDb->Insert(account) == 0;
       delete account;
       Say(ok ? "STORED " + code : "NOT STORED " + code);
