@@ -16,10 +16,20 @@ struct DbeBulk {
   DbeCursor* cursor = nullptr;
   sqlite3* connection = nullptr;  // the statement belongs to it
   std::unique_ptr<Stmt> insert;
-  std::vector<SqlValue> values;   // kept: its storage serves every row
+  std::vector<StoredField> fields;  // kept: their texts are bound as they are and serve every row
 };
 
 namespace {
+
+// A text is bound without a copy: the field and the buffer it points into live until the step.
+void Bind(sqlite3_stmt* st, int i, const StoredField& v) {
+  switch (v.type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(st, i, v.integer); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(st, i, v.real); break;
+    case SQLITE_TEXT: sqlite3_bind_text(st, i, v.text, (int)v.size, SQLITE_STATIC); break;
+    default: sqlite3_bind_null(st, i);
+  }
+}
 
 bool BulkUsable(const DbeBulk* b) {
   DbeCursor* c = b ? b->cursor : nullptr;
@@ -48,7 +58,7 @@ DbeResult DbeBeginBulk(DbeCursor* c, DbeBulk** out) {
   bulk->insert = std::make_unique<Stmt>(db->db, "INSERT INTO " + t->alias + ".data(" + t->Columns() + ") VALUES " +
                                                      params + ")");
   if (!bulk->insert->ok()) return FailSqlite(db->db, bulk->insert->rc(), t->desc.name);
-  bulk->values.reserve(fields);
+  bulk->fields.resize(fields);
   *out = bulk.release();
   return kDbeOk;
 }
@@ -62,18 +72,18 @@ DbeResult DbeBulkInsert(DbeBulk* b, uint8_t* buf, int64_t* rowid) {
   // The transaction is the caller's: once it is gone no row may be written outside it.
   if (!db->userTxn || !db->inTxn) return Fail(kDbeErrInvalidParam, t->desc.name);
   if (db->userTxnLost) return Fail(db->userTxnLost, t->desc.name, t->path);
-  if (DbeResult r = BufferToValues(c, buf, &b->values)) return r;
-  if (t->autoIncField) {
-    SqlValue& v = b->values[t->autoIncField - 1];
-    if (std::holds_alternative<std::monostate>(v) || (std::holds_alternative<int64_t>(v) && std::get<int64_t>(v) <= 0))
-      v = std::monostate{};
+  sqlite3_stmt* insert = b->insert->get();
+  DbeResult converted = kDbeOk;
+  for (size_t i = 0; i < b->fields.size(); i++) {
+    StoredField& v = b->fields[i];
+    if (DbeResult r = GetStoredField(c, t->desc.fields[i], buf, &v)) converted = r;
+    if ((int)i + 1 == t->autoIncField && v.type == SQLITE_INTEGER && v.integer <= 0) v.type = SQLITE_NULL;
+    Bind(insert, (int)i + 1, v);
   }
-  Stmt& insert = *b->insert;
-  int n = 1;
-  for (const SqlValue& v : b->values) insert.Bind(n++, v);
+  if (converted) return converted;
   db->writing = true;
-  int rc = StepWrite(db, insert.get());
-  sqlite3_reset(insert.get());
+  int rc = StepWrite(db, insert);
+  sqlite3_reset(insert);
   db->writing = false;
   // SQLite undoes a failed statement; the end of a write notes a transaction
   // SQLite gave up whole, which the caller's end then answers.

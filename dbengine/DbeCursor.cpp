@@ -880,55 +880,99 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
   return bad;
 }
 
-// The stored value of one field of a record buffer.
-static SqlValue FieldValue(const DbeCursor* c, const DbeFieldDesc& f, const uint8_t* buf, DbeResult* rc) {
+SqlValue StoredField::Value() const {
+  switch (type) {
+    case SQLITE_INTEGER: return integer;
+    case SQLITE_FLOAT: return real;
+    case SQLITE_TEXT: return std::string(text, size);
+    default: return {};
+  }
+}
+
+DbeResult GetStoredField(const DbeCursor* c, const DbeFieldDesc& f, const uint8_t* buf, StoredField* out) {
   const uint8_t* p = buf + f.offset + 1;
+  auto setText = [out](const char* text, size_t size) {
+    out->type = SQLITE_TEXT;
+    out->text = text;
+    out->size = size;
+  };
+  auto setInt = [out](int64_t value) {
+    out->type = SQLITE_INTEGER;
+    out->integer = value;
+  };
+  out->type = SQLITE_NULL;
   if (buf[f.offset] == 0) {
     // Blank key fields are stored as empty or zero: NULL would fall out of key order.
-    if (!IsIndexedField(*c->t, f.number)) return {};
-    bool text = f.type == kFldZString || f.type == kFldDate || f.type == kFldBool;
-    return text ? SqlValue(std::string()) : SqlValue(int64_t(0));
+    if (!IsIndexedField(*c->t, f.number)) return kDbeOk;
+    if (f.type == kFldZString || f.type == kFldDate || f.type == kFldBool) setText("", 0);
+    else setInt(0);
+    return kDbeOk;
   }
   switch (f.type) {
     case kFldZString:
-    case kFldBlob:
-      return ToUtf8(std::string((const char*)p, strnlen((const char*)p, f.length)), NativeCp(c));
+    case kFldBlob: {
+      const char* text = (const char*)p;
+      size_t size = strnlen(text, f.length);
+      if (std::all_of(text, text + size, [](char ch) { return (unsigned char)ch < 0x80; })) {
+        setText(text, size);
+      } else {
+        out->own = ToUtf8(std::string(text, size), NativeCp(c));
+        setText(out->own.data(), out->own.size());
+      }
+      return kDbeOk;
+    }
     case kFldDate: {
       int32_t d;
       memcpy(&d, p, 4);
-      return d > 0 ? SqlValue(DateToIso(d)) : SqlValue(std::string());
+      if (d > 0) out->own = DateToIso(d);
+      else out->own.clear();
+      setText(out->own.data(), out->own.size());
+      return kDbeOk;
     }
     case kFldBool: {
       int16_t b;
       memcpy(&b, p, 2);
-      return std::string(b ? "T" : "F");
+      setText(b ? "T" : "F", 1);
+      return kDbeOk;
     }
     case kFldInt16: {
       int16_t i;
       memcpy(&i, p, 2);
-      return (int64_t)i;
+      setInt(i);
+      return kDbeOk;
     }
     case kFldInt32: {
       int32_t i;
       memcpy(&i, p, 4);
-      return (int64_t)i;
+      setInt(i);
+      return kDbeOk;
     }
     case kFldFloat: {
       double d;
       memcpy(&d, p, 8);
-      return std::isfinite(d) ? SqlValue(d) : SqlValue();
+      if (std::isfinite(d)) {
+        out->type = SQLITE_FLOAT;
+        out->real = d;
+      }
+      return kDbeOk;
     }
     case kFldBcd: {
       DbeBcd bcd;
       memcpy(&bcd, p, sizeof bcd);
-      double d;
       // The stored double is the one nearest the exact decimal, so it reads back exact.
-      if (BcdToStored(bcd, &d)) return d;
-      *rc = Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
-      return {};
+      if (!BcdToStored(bcd, &out->real)) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+      out->type = SQLITE_FLOAT;
+      return kDbeOk;
     }
-    default: return {};
+    default: return kDbeOk;
   }
+}
+
+// The stored value of one field of a record buffer.
+static SqlValue FieldValue(const DbeCursor* c, const DbeFieldDesc& f, const uint8_t* buf, DbeResult* rc) {
+  StoredField field;
+  if (DbeResult r = GetStoredField(c, f, buf, &field)) *rc = r;
+  return field.Value();
 }
 
 DbeResult BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values) {

@@ -351,6 +351,21 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost = nu
 // A money value beyond the exact range is refused (kDbeErrInvalidParam).
 DbeResult BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values);
 
+// One field of a record buffer as it is stored, without a copy where it can
+// be had: a text points into the buffer, at a constant or at own. Valid while
+// the buffer and this field live and until its next conversion.
+struct StoredField {
+  int type = 5;  // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT or SQLITE_TEXT
+  int64_t integer = 0;
+  double real = 0;
+  const char* text = nullptr;
+  size_t size = 0;
+  std::string own;  // a converted text; its storage serves the next conversion
+  SqlValue Value() const;
+};
+// A money value beyond the exact range is refused (kDbeErrInvalidParam), the field left NULL.
+DbeResult GetStoredField(const DbeCursor* c, const DbeFieldDesc& f, const uint8_t* buf, StoredField* out);
+
 // dBASE files.
 DbeResult DbfCreate(const std::string& path, const DbeTableDesc& desc);
 DbeResult DbfLoad(DbeDatabase* db, TableFile* t);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/money/MoneyRules.h"
 #include "dbengine/DbeInternal.h"
@@ -394,24 +395,23 @@ DbeResult DbeDateDecode(int32_t date, uint16_t* month, uint16_t* day, int16_t* y
 
 namespace trw::dbe {
 namespace {
-// The digits of a BCD, most significant first and leading zeros kept; false when
-// it is malformed.
-bool BcdDigits(const DbeBcd& b, std::string* digits, bool* negative, unsigned* places) {
+// The digits of a BCD (b.precision of them, at most 64), most significant
+// first and leading zeros kept; false when it is malformed.
+bool BcdDigits(const DbeBcd& b, char* digits, bool* negative, unsigned* places) {
   *places = b.signPlaces & 0x3F;
   if (b.precision == 0 || b.precision > 64 || *places > b.precision) return false;
   *negative = (b.signPlaces & 0x80) != 0;
-  digits->clear();
   for (unsigned i = 0; i < b.precision; i++) {
     unsigned v = i % 2 == 0 ? b.digits[i / 2] >> 4 : b.digits[i / 2] & 0x0F;
     if (v > 9) return false;
-    *digits += (char)('0' + v);
+    digits[i] = (char)('0' + v);
   }
   return true;
 }
 
 // A BCD of the digits (a count of the smallest unit), right-aligned in precision;
 // false when they need more digits than precision. A zero has no sign.
-bool BcdFromDigits(const std::string& digits, bool negative, uint8_t precision, uint8_t places, DbeBcd* b) {
+bool BcdFromDigits(std::string_view digits, bool negative, uint8_t precision, uint8_t places, DbeBcd* b) {
   if (precision == 0 || precision > 64 || places > 63 || places > precision) return false;
   size_t first = std::min(digits.find_first_not_of('0'), digits.size());
   size_t n = digits.size() - first;
@@ -427,22 +427,24 @@ bool BcdFromDigits(const std::string& digits, bool negative, uint8_t precision, 
   return true;
 }
 
-size_t SignificantDigits(const std::string& digits) {
-  size_t first = digits.find_first_not_of('0');
-  return first == std::string::npos ? 0 : digits.size() - first;
-}
-
 const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 }  // namespace
 
 bool BcdToStored(const DbeBcd& bcd, double* value) {
-  std::string digits;
-  bool negative;
-  unsigned places;
-  if (!BcdDigits(bcd, &digits, &negative, &places) || SignificantDigits(digits) > kDbeExactDigits) return false;
+  // Every money field of every row written comes through here: the digits
+  // are read straight from the nibbles.
+  unsigned places = bcd.signPlaces & 0x3F;
+  if (bcd.precision == 0 || bcd.precision > 64 || places > bcd.precision) return false;
+  bool negative = (bcd.signPlaces & 0x80) != 0;
   int64_t count = 0;
-  for (char d : digits) count = count * 10 + (d - '0');
+  unsigned significant = 0;
+  for (unsigned i = 0; i < bcd.precision; i++) {
+    unsigned v = i % 2 == 0 ? bcd.digits[i / 2] >> 4 : bcd.digits[i / 2] & 0x0F;
+    if (v > 9) return false;
+    if ((significant || v) && ++significant > kDbeExactDigits) return false;
+    count = count * 10 + v;
+  }
   if (places <= 22) {
     // Both exact: the quotient is the double nearest the decimal.
     *value = (negative ? -(double)count : (double)count) / kPow10[places];
@@ -491,15 +493,19 @@ bool BcdFromStored(double value, uint8_t precision, uint8_t places, DbeBcd* bcd)
 }
 
 bool BcdRescale(const DbeBcd& in, uint8_t precision, uint8_t places, DbeBcd* out) {
-  std::string digits;
+  char buffer[64];
   bool negative;
   unsigned from;
-  if (!BcdDigits(in, &digits, &negative, &from)) return false;
+  if (!BcdDigits(in, buffer, &negative, &from)) return false;
+  std::string_view digits(buffer, in.precision);
+  // The usual case, every money field put: the same places, no rounding.
+  if (from == places) return BcdFromDigits(digits, negative, precision, places, out);
+  std::string scaled(digits);
   if (from > places)
-    money::RoundDigits(digits, from - places, money::Ties::AwayFromZero);
+    money::RoundDigits(scaled, from - places, money::Ties::AwayFromZero);
   else
-    digits.append(places - from, '0');
-  return BcdFromDigits(digits, negative, precision, places, out);
+    scaled.append(places - from, '0');
+  return BcdFromDigits(scaled, negative, precision, places, out);
 }
 
 }  // namespace trw::dbe
