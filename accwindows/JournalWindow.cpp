@@ -99,11 +99,8 @@ int32_t THozOpGrid::FindRowOfRecordId(int32_t id) {
   return row >= 0 && row < count ? row : -1;
 }
 
-uint16_t THozOpGrid::GetRowLayout() {
-  uint16_t flags = JournalDisplayFlags();
-  int lines = ListMode ? 3 : (flags & (jfDocument | jfWorkPlace)) || TwoLineSum ? 2 : 1;
-  return uint16_t(1 | (lines << 8));
-}
+// A row is as tall as its tallest cell: one to three lines.
+uint16_t THozOpGrid::GetRowLayout() { return uint16_t(1 | (3 << 8)); }
 
 bool THozOpGrid::OpenData() {
   if (!HozOpDb) return false;

@@ -576,6 +576,7 @@ bool TEditController::Post(bool advance, bool withMessages) {
     ModalBegin();
     StoreResult = 0;
     RecordEditor->StoreRecord();
+    grid_->ForgetRowCells();  // the stored row reads anew
     stored = StoreResult;
     StoreResult = 0;
     ModalEnd();
@@ -636,6 +637,7 @@ void TEditController::StoreRowNow() {
   if (answer == 2) return;
   ModalBegin();
   RecordEditor->StoreRecord();
+  grid_->ForgetRowCells();
   StoreResult = 0;
   ModalEnd();
 }

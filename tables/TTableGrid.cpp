@@ -100,6 +100,7 @@ void TTableGrid::FreePictures() {
 TTableGrid::~TTableGrid() = default;
 
 void TTableGrid::Destruct() {
+  ForgetRowCells();
   for (TGridLevelPosition* p : levelStack_) delete p;
   levelStack_.clear();
   for (auto& b : cellBitmaps_) DeleteObject(b.second);
@@ -140,7 +141,37 @@ bool TTableGrid::QueryClose() {
 
 //--- routing
 
+// Messages after which the rows kept from a measuring still hold: the paint
+// they were measured for, and input that changes nothing.
+bool TTableGrid::KeepsRowCells(unsigned message) {
+  switch (message) {
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_SETCURSOR:
+    case WM_NCHITTEST:
+    case WM_GETDLGCODE:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: return true;
+  }
+  return false;
+}
+
 bool TTableGrid::Dispatch(TUiMessage& m) {
+  // Any other message from outside may change the data: the rows are asked
+  // anew. Messages sent while the grid handles one of its own keep them.
+  if (dispatchDepth_ == 0 && !KeepsRowCells(m.Msg)) ForgetRowCells();
+  ++dispatchDepth_;  // the framework holds the object across its messages
+  bool handled = DispatchOwn(m);
+  --dispatchDepth_;
+  return handled;
+}
+
+bool TTableGrid::DispatchOwn(TUiMessage& m) {
   if (!m.Route) {
     switch (m.Msg) {
       case WM_DESTROY: HandleDestroy(m); return true;
@@ -331,6 +362,29 @@ TTaggedStrNode* TTableGrid::FetchRow(int32_t row) {
   return GetRowCells(asked);
 }
 
+TTaggedStrNode* TTableGrid::RowCellsFor(int32_t row) {
+  if (TTaggedStrNode* edited = EditedRow(row)) {
+    keptEdited_.push_back(edited);
+    return edited;
+  }
+  int32_t asked;
+  if (!AskedRow(row, asked)) return nullptr;
+  for (const TKeptRow& k : keptRows_)
+    if (k.asked == asked) return k.cells;
+  if (keptRows_.size() >= size_t(kRowSlots)) ForgetRowCells();  // no caller holds a row across this call
+  ++RowsFetched;
+  TTaggedStrNode* cells = GetRowCells(asked);
+  if (cells) keptRows_.push_back(TKeptRow{asked, cells});
+  return cells;
+}
+
+void TTableGrid::ForgetRowCells() {
+  for (TKeptRow& k : keptRows_) ListFreeAll(k.cells);
+  keptRows_.clear();
+  for (TTaggedStrNode* e : keptEdited_) ListFreeAll(e);
+  keptEdited_.clear();
+}
+
 TTaggedStrNode* TTableGrid::FetchCell(int32_t column, int32_t row) {
   if (TTaggedStrNode* edited = EditedRow(row)) return TakeNode(edited, column);
   int32_t asked;
@@ -376,6 +430,7 @@ void TTableGrid::ResetLayout() {
   memset(RowPixels, 0, sizeof RowPixels);
   PaintedColumnSlots = PaintedRowSlots = 0;
   headerKnown_ = false;
+  ForgetRowCells();
   BlockAnchorColumn = BlockAnchorRow = BlockEndColumn = BlockEndRow = -1;
   ++dataVersion_;
   Columns = ColumnCount();
@@ -392,6 +447,7 @@ void TTableGrid::ResetLayout() {
 
 void TTableGrid::UpdateRowCount() {
   Rows = RowCount();
+  ForgetRowCells();
   ++dataVersion_;
   if (Window) InvalidateRect(Window, nullptr, TRUE);
 }

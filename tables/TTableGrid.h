@@ -279,6 +279,9 @@ class TTableGrid : public TCommandWindow {
   // Rows through the data rules (total row, inserted row, edited row). Counted.
   TTaggedStrNode* FetchRow(int32_t row);
   TTaggedStrNode* FetchCell(int32_t column, int32_t row);
+  // Drops the rows kept for measuring and painting; a descendant whose rows
+  // change without a refresh calls it before it repaints.
+  void ForgetRowCells();
 
   //--- column settings: widths, search and sort column, per table
   void LoadColumnSettings(const PStr& section);
@@ -312,6 +315,7 @@ class TTableGrid : public TCommandWindow {
   void PaintGrid(HDC dc, SIZE area, uint32_t flags, SIZE charSize);
   bool ScrollToCurrent();
   int32_t TopRowShowing(int32_t row, int32_t height);
+  int32_t RowsFittingFrom(int32_t top, int32_t height);
   void MeasureRowsPerPage(int32_t height);
   void PlaceBeforeFirstPaint();
   void SetVerticalBar();
@@ -346,6 +350,8 @@ class TTableGrid : public TCommandWindow {
   void DropCellHint();
   const TUiDelayedHint& CellHint() const { return hint_; }
   int32_t PageRows() const;
+  // PageDown and PageUp: the rows move by a screenful, the cell with them.
+  bool MovePage(bool down);
 
   // How many rows the grid asked of its descendant (FetchRow, FetchCell).
   uint64_t RowsFetched = 0;
@@ -365,6 +371,12 @@ class TTableGrid : public TCommandWindow {
   void DrawResizeLine();
   void BlockSum(TGridBlockSum& sum);
   int32_t RowHeightFromCells(TTaggedStrNode* cells, int32_t row);
+  int32_t LeastRowHeight() const;
+  // The cells of a row for measuring and painting, kept until ForgetRowCells
+  // (the grid keeps the answer: the caller does not free it).
+  TTaggedStrNode* RowCellsFor(int32_t row);
+  static bool KeepsRowCells(unsigned message);
+  bool DispatchOwn(TUiMessage& m);
   bool IsRowBeingTyped(int32_t row) const;
   static constexpr int32_t kMostTypedLines = 3;
   TTaggedStrNode* EditedRow(int32_t row) const;
@@ -416,6 +428,15 @@ class TTableGrid : public TCommandWindow {
   // header formats of the data columns, taken at the last full paint (or on demand)
   std::vector<uint32_t> headerFormats_;
   bool headerKnown_ = false;
+  // Rows asked for measuring and painting, kept from the measuring to the end
+  // of the paint that shows them, so that one repaint asks each row once.
+  struct TKeptRow {
+    int32_t asked;
+    TTaggedStrNode* cells;
+  };
+  std::vector<TKeptRow> keptRows_;
+  std::vector<TTaggedStrNode*> keptEdited_;  // copies of the row being typed; never reused
+  int32_t dispatchDepth_ = 0;
   // bitmaps named by cells, loaded once
   std::vector<std::pair<std::string, HBITMAP>> cellBitmaps_;
   HBITMAP CellBitmap(const std::string& name);

@@ -54,6 +54,40 @@ bool TTableGrid::MoveCellBy(int32_t columns, int32_t rows) {
   return MoveTo(std::max(0, CurrentColumn + columns), std::max(0, CurrentRow + rows));
 }
 
+// Rows differ in height, so a page is a screenful, not a count: down, the
+// first row not shown whole comes to the top; up, the rows above fill the
+// screen. The cell keeps its place on the screen; at either end it goes to
+// the first or the last row.
+bool TTableGrid::MovePage(bool down) {
+  const int32_t last = NavigableRows() - 1;
+  if (last < 0 || !Window) return MoveCellBy(0, down ? PageRows() : -PageRows());
+  const int32_t height = ClientSize().cy;
+  const int32_t page = PageRows();
+  int32_t top, step;
+  if (down) {
+    top = std::min(TopRow + page, last);
+    // The screen from there would pass the end: the last screen instead.
+    if (top + RowsFittingFrom(top, height) > last + 1) top = std::max(TopRow, TopRowShowing(last, height));
+    step = page;
+  } else {
+    top = TopRow > 0 ? TopRowShowing(TopRow - 1, height) : 0;
+    step = TopRow - top;
+    if (top == 0) step = std::max(step, page);
+  }
+  int32_t row = std::clamp(CurrentRow + (down ? step : -step), 0, last);
+  const int32_t shown = RowsFittingFrom(top, height);
+  row = std::clamp(row, top, std::max(top, std::min(last, top + shown - 1)));
+  const int32_t oldTop = TopRow, oldLastFull = LastFullRow;
+  TopRow = top;
+  LastFullRow = top + shown - 1;
+  if (MoveTo(CurrentColumn, row)) return true;
+  if (TopRow == top) {  // refused, or nothing moved: the screen stays
+    TopRow = oldTop;
+    LastFullRow = oldLastFull;
+  }
+  return false;
+}
+
 bool TTableGrid::HasBlock() const {
   return (BlockAnchorColumn >= 0 && BlockEndColumn >= 0) || (BlockAnchorRow >= 0 && BlockEndRow >= 0);
 }
@@ -165,11 +199,11 @@ void TTableGrid::HandleKeyDown(TUiMessage& m) {
       break;
     case VK_PRIOR:
       if (ctrl) MoveTo(CurrentColumn, 0);
-      else MoveCellBy(0, -PageRows());
+      else MovePage(false);
       break;
     case VK_NEXT:
       if (ctrl) MoveTo(CurrentColumn, NavigableRows() - 1);
-      else MoveCellBy(0, PageRows());
+      else MovePage(true);
       break;
     case VK_HOME: MoveTo(0, CurrentRow); break;
     case VK_END: MoveTo(Columns - 1, CurrentRow); break;

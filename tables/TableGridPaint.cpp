@@ -83,15 +83,17 @@ bool TTableGrid::IsRowBeingTyped(int32_t row) const {
   return Controller && row >= 0 && row == Controller->Row() && Controller->ShowsEditedTexts();
 }
 
+int32_t TTableGrid::LeastRowHeight() const {
+  return std::max(1, const_cast<TTableGrid*>(this)->GetRowLayout() & 0xFF) * charSize_.cy + 3;
+}
+
+// A row of varying height is asked for its cells; they are kept for the paint.
 int32_t TTableGrid::RowPixelHeight(int32_t row) {
   uint16_t layout = GetRowLayout();
   int32_t least = std::max(1, layout & 0xFF), most = std::max(least, layout >> 8);
   if ((least == most && !IsRowBeingTyped(row)) || row < 0 || row >= Rows || DataUnavailable)
     return least * charSize_.cy + 3 + (IsTotalRow(row) ? 1 : 0);
-  TTaggedStrNode* cells = FetchRow(row);
-  int32_t h = RowHeightFromCells(cells, row);
-  ListFreeAll(cells);
-  return h;
+  return RowHeightFromCells(RowCellsFor(row), row);
 }
 
 int32_t TTableGrid::TextWidth(const unsigned char* text) {
@@ -467,7 +469,7 @@ void TGridPainter::Rows(int32_t paintedCount) {
     bool newRow = row >= paintedCount;
     bool inserted = g.Controller && g.Controller->IsInsertingRow() && row == g.Controller->Row() &&
                     !g.Controller->ShowsEditedTexts();
-    TTaggedStrNode* cells = (newRow || inserted) ? nullptr : g.FetchRow(row);
+    TTaggedStrNode* cells = (newRow || inserted) ? nullptr : g.RowCellsFor(row);
     if (!newRow && !inserted && !cells) {
       g.MarkDataUnavailable();
       break;
@@ -475,7 +477,6 @@ void TGridPainter::Rows(int32_t paintedCount) {
     int32_t h = (newRow || inserted) ? ch_.cy + 3 : g.RowHeightFromCells(cells, row);
     g.RowPixels[slot] = h;
     Cells(cells, row, slot, y, h, -1);
-    ListFreeAll(cells);
     bool fits = y + h + 1 <= area_.cy;
     y += h + 1;
     if (!fits) {
@@ -498,9 +499,8 @@ void TGridPainter::RowAt(int32_t rowSlot, int32_t onlyColumn) {
   bool newRow = row >= paintedCount;
   bool inserted = g.Controller && g.Controller->IsInsertingRow() && row == g.Controller->Row() &&
                   !g.Controller->ShowsEditedTexts();
-  TTaggedStrNode* cells = (newRow || inserted) ? nullptr : g.FetchRow(row);
+  TTaggedStrNode* cells = (newRow || inserted) ? nullptr : g.RowCellsFor(row);
   Cells(cells, row, rowSlot, y, g.RowPixels[rowSlot], onlyColumn);
-  ListFreeAll(cells);
 }
 
 void TGridPainter::FocusRect() {
@@ -724,16 +724,23 @@ void TTableGrid::PaintGrid(HDC dc, SIZE area, uint32_t flags, SIZE charSize) {
     DeleteObject(bitmap);
     DeleteDC(memory);
   }
-  if (printer) return;  // the layout stays dirty after a printer paint
+  if (printer) {
+    ForgetRowCells();
+    return;  // the layout stays dirty after a printer paint
+  }
 
   PaintLeft = LeftColumn;
   PaintTop = TopRow;
   PaintColumn = CurrentColumn;
   PaintRow = CurrentRow;
-  if (LayoutDirty) {
+  if (full && !DataUnavailable) {
+    // Rows differ in height: the page is what this screen holds.
+    const int32_t page = RowsPerPage;
     MeasureRowsPerPage(area.cy);
-    LayoutDirty = 0;
+    if (RowsPerPage != page) FullBarUpdate = 1;
   }
+  LayoutDirty = 0;
+  ForgetRowCells();
   if (FirstPaintPending) {
     FirstPaintPending = 0;
     FullBarUpdate = 1;
@@ -800,10 +807,12 @@ bool TTableGrid::ScrollToCurrent() {
 }
 
 // The top row that shows row at the bottom of a client area of that height.
+// A row is asked only while one of the least height still fits.
 int32_t TTableGrid::TopRowShowing(int32_t row, int32_t height) {
   int32_t room = height - HeaderHeight() - 1 - (IsTotalRow(row) ? 1 : 0);
+  const int32_t least = LeastRowHeight() + 1;
   int32_t top = row;
-  for (int32_t r = row; r >= 0; --r) {
+  for (int32_t r = row; r >= 0 && room >= least; --r) {
     int32_t h = RowPixelHeight(r) + 1;
     if (h > room) break;
     room -= h;
@@ -812,11 +821,27 @@ int32_t TTableGrid::TopRowShowing(int32_t row, int32_t height) {
   return top;
 }
 
-void TTableGrid::MeasureRowsPerPage(int32_t height) {
-  uint16_t layout = GetRowLayout();
-  int32_t most = std::max(std::max(1, layout & 0xFF), layout >> 8);
-  RowsPerPage = std::max<int32_t>(1, (height - HeaderHeight()) / (most * charSize_.cy + 3 + 1));
+// How many rows from top on a client area of that height shows whole (at
+// least 1); past the last row, rows of the least height.
+int32_t TTableGrid::RowsFittingFrom(int32_t top, int32_t height) {
+  int32_t room = height - HeaderHeight() - 1;
+  const int32_t least = LeastRowHeight() + 1;
+  int32_t count = 0;
+  for (int32_t r = std::max(0, top); room >= least && count < kRowSlots; ++r) {
+    if (r >= Rows) {
+      count += room / least;
+      break;
+    }
+    int32_t h = RowPixelHeight(r) + 1;
+    if (h > room) break;
+    room -= h;
+    ++count;
+  }
+  return std::max(1, count);
 }
+
+// Rows per page (the vertical bar's page): the rows this screen shows whole.
+void TTableGrid::MeasureRowsPerPage(int32_t height) { RowsPerPage = RowsFittingFrom(TopRow, height); }
 
 // The first paint after a refresh brings the current row into view. Done
 // before the rows are painted, they are painted once at their place, and the
@@ -842,7 +867,7 @@ void TTableGrid::PlaceBeforeFirstPaint() {
     TopRow = TopRowShowing(CurrentRow, client.cy);
     LastFullRow = TopRow;
   }
-  if (LayoutDirty) MeasureRowsPerPage(client.cy);
+  MeasureRowsPerPage(client.cy);  // the rows the paint shows, asked once for both
   SetVerticalBar();
 }
 
@@ -922,7 +947,7 @@ void TTableGrid::HandleVScroll(TUiMessage& m) {
   switch (LOWORD(m.WParam)) {
     case SB_LINEUP: --top; break;
     case SB_LINEDOWN: ++top; break;
-    case SB_PAGEUP: top -= PageRows(); break;
+    case SB_PAGEUP: top = TopRow > 0 ? TopRowShowing(TopRow - 1, ClientSize().cy) : 0; break;
     case SB_PAGEDOWN: top += PageRows(); break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {

@@ -76,6 +76,73 @@ TEST_F(JournalTest, ALongJournalOpensOnItsLastOperationPaintedOnce) {
   SaveScreenShot("journal_long", WindowRect(frame->Window));
 }
 
+// Contents of one, two and three lines (four show three): each row is as tall
+// as its content, the journal still opens painted once, and the page keys
+// bring the next screenful with each shown row asked once.
+TEST_F(JournalTest, RowsShowTheirContentsLinesAndPageKeysMoveAScreenful) {
+  SetSettingsWord(JournalSettingsBlock, kJournalFlagsByte, jfEntriesPane | jfFirstSum);
+  const int pattern[] = {1, 3, 2, 1, 4, 1, 1, 3, 2, 2};
+  std::vector<int> lines;
+  for (int i = 0; i < 60; ++i) {
+    int n = pattern[i % 10];
+    std::string content = "op " + std::to_string(i);
+    for (int k = 1; k < n; ++k) content += "\r\nline " + std::to_string(k + 1);
+    Append(Day(1 + i / 3), {{"60", "51", 100 + i}}, content.c_str());
+    lines.push_back(std::min(n, 3));
+  }
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  const uint64_t opening = journal->RowsFetched;
+  EXPECT_EQ(journal->CurrentRow, 59);
+  EXPECT_GE(journal->LastFullRow, 59);
+  InvalidateRect(journal->Window, nullptr, TRUE);
+  UpdateWindow(journal->Window);
+  // Placing the last row at the bottom asks at most the one row above the top besides.
+  EXPECT_LE(opening, journal->RowsFetched - opening + 1);
+
+  const int32_t cy = journal->CharSize().cy;
+  auto shown = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (int32_t slot = 1; slot < journal->PaintedRowSlots; ++slot) {
+      int32_t row = journal->TopRow + slot - 1;
+      if (row < 60) EXPECT_EQ(journal->RowPixels[slot], lines[size_t(row)] * cy + 3) << "row " << row;
+    }
+    SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(journal->Window, SB_VERT, &bar));
+    EXPECT_EQ(int32_t(bar.nPage), journal->LastFullRow - journal->TopRow + 1);
+    EXPECT_EQ(bar.nPos, journal->TopRow + 1);
+    auto pane = static_cast<TProvGrid*>(journal->EntriesGrid);
+    ASSERT_TRUE(pane && pane->Op);
+    EXPECT_EQ(pane->Op->Id, journal->GetRowRecordId(journal->CurrentRow));
+  };
+  shown("opened");
+  PressKeys({VK_CONTROL, VK_PRIOR});
+  Pump();
+  ASSERT_EQ(journal->TopRow, 0);
+  shown("first screen");
+  SaveScreenShot("journal_row_heights", WindowRect(frame->Window));
+  EXPECT_EQ(CellOf(journal, 2, 1), "op 1\r\nline 2\r\nline 3");
+  for (int i = 0; i < 2; ++i) {
+    const int32_t oldLast = journal->LastFullRow, oldCurrent = journal->CurrentRow, oldTop = journal->TopRow;
+    const uint64_t before = journal->RowsFetched;
+    PressKeys({VK_NEXT});
+    Pump();
+    shown("PageDown");
+    EXPECT_EQ(journal->TopRow, oldLast + 1);  // the next screenful, nothing passed over
+    EXPECT_EQ(journal->CurrentRow - journal->TopRow, oldCurrent - oldTop);
+    EXPECT_LE(journal->RowsFetched - before, uint64_t(journal->PaintedRowSlots));  // each shown row once
+  }
+  const int32_t oldTop = journal->TopRow;
+  const uint64_t before = journal->RowsFetched;
+  PressKeys({VK_PRIOR});
+  Pump();
+  shown("PageUp");
+  EXPECT_LT(journal->TopRow, oldTop);
+  EXPECT_GE(journal->LastFullRow, oldTop - 1);
+  EXPECT_LE(journal->RowsFetched - before, uint64_t(journal->PaintedRowSlots));
+}
+
 TEST_F(JournalTest, AnOperationWithTwoEntriesIsEnteredThroughTheDialog) {
   // With editing in the row of entries forbidden, Insert opens the entry dialog.
   SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditEntries);

@@ -198,6 +198,85 @@ TEST(GridInput, PageKeysFetchTheSameRowsAtAnySize) {
   for (uint64_t n : large) EXPECT_LT(n, 80u);
 }
 
+// Rows of one to three lines: each row is as tall as its text, a page key
+// brings the next screenful (no row is passed unseen) and asks each row it
+// shows once, and the bar's page is the rows the screen holds.
+TEST(GridInput, PageKeysMoveAScreenfulOfRowsOfVaryingHeight) {
+  GridHost h(0, 0);
+  h.grid->layout = 0x0301;
+  const int pattern[] = {1, 3, 2, 1, 1, 3, 3, 2, 1, 4};  // four lines show three
+  std::vector<int> lines;
+  for (int r = 0; r < 200; ++r) {
+    int n = pattern[r % 10];
+    lines.push_back(std::min(n, 3));
+    std::string text = "a";
+    for (int i = 1; i < n; ++i) text += "\rline" + std::to_string(i);
+    h.grid->lines.push_back(text);
+  }
+  h.grid->rows = 200;
+  h.grid->Refresh();
+  h.Settle();
+  const SIZE ch = h.grid->CharSize();
+  auto shown = [&](const char* what) {
+    SCOPED_TRACE(what);
+    for (int32_t slot = 1; slot < h.grid->PaintedRowSlots; ++slot)
+      EXPECT_EQ(h.grid->RowPixels[slot], lines[size_t(h.grid->TopRow + slot - 1)] * ch.cy + 3) << slot;
+    // Each shown row asked once, nothing else.
+    std::vector<int32_t> asked;
+    for (int32_t r : h.grid->asked)
+      if (r >= 0) asked.push_back(r);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end());
+    // Placing a row at the bottom asks the row above the top too: its height says it does not fit.
+    EXPECT_LE(asked.size(), size_t(h.grid->PaintedRowSlots));
+    SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(h.grid->Window, SB_VERT, &bar);
+    EXPECT_EQ(int32_t(bar.nPage), h.grid->LastFullRow - h.grid->TopRow + 1);
+    EXPECT_EQ(bar.nPos, h.grid->TopRow + 1);
+  };
+  int32_t oldTop = h.grid->TopRow, oldLast = h.grid->LastFullRow;
+  ASSERT_GT(oldLast, 3);
+  for (int i = 0; i < 3; ++i) {
+    h.grid->asked.clear();
+    Keys(h, {VK_NEXT});
+    shown("PageDown");
+    EXPECT_EQ(h.grid->TopRow, oldLast + 1);  // the first row not seen whole is on top
+    EXPECT_EQ(h.grid->CurrentRow - h.grid->TopRow, 0);  // the cell keeps its place on the screen
+    oldTop = h.grid->TopRow;
+    oldLast = h.grid->LastFullRow;
+  }
+  Keys(h, {VK_DOWN});
+  h.grid->asked.clear();
+  Keys(h, {VK_PRIOR});
+  shown("PageUp");
+  EXPECT_LT(h.grid->TopRow, oldTop);
+  EXPECT_GE(h.grid->LastFullRow, oldTop - 1);  // nothing passed over
+  EXPECT_EQ(h.grid->CurrentRow, h.grid->TopRow + 1);
+  // At the end the last screen is full and the cell goes to the last row.
+  Keys(h, {VK_CONTROL, VK_NEXT});
+  const int32_t endTop = h.grid->TopRow;
+  h.grid->asked.clear();
+  Keys(h, {VK_PRIOR});
+  shown("PageUp from the end");
+  EXPECT_GE(h.grid->LastFullRow, endTop - 1);
+  for (int i = 0; i < 2; ++i) Keys(h, {VK_NEXT});
+  EXPECT_EQ(h.grid->CurrentRow, 199);
+  EXPECT_EQ(h.grid->LastFullRow, 199);
+  EXPECT_EQ(h.grid->TopRow, h.grid->TopRowShowing(199, h.grid->ClientSize().cy));
+  // At the start PageUp goes to the first row.
+  Keys(h, {VK_CONTROL, VK_PRIOR});
+  Keys(h, {VK_DOWN});
+  Keys(h, {VK_PRIOR});
+  EXPECT_EQ(h.grid->CurrentRow, 0);
+  EXPECT_EQ(h.grid->TopRow, 0);
+  // A move that measures rows to place the cell asks them once with the paint.
+  h.grid->asked.clear();
+  h.grid->MoveTo(0, 150);
+  UpdateWindow(h.grid->Window);
+  shown("MoveTo");
+  EXPECT_EQ(h.grid->LastFullRow, 150);
+}
+
 namespace {
 std::vector<std::pair<UINT_PTR, UINT>> gTimers;
 bool RecordTimer(HWND, UINT_PTR id, UINT milliseconds) {
