@@ -807,10 +807,13 @@ bool TTableGrid::ScrollToCurrent() {
 }
 
 // The top row that shows row at the bottom of a client area of that height.
-// A row is asked only while one of the least height still fits.
+// No more rows fit than rows of the least height would; those are asked in
+// their order first (data reads ahead forwards, not backwards), then
+// measured from the bottom up.
 int32_t TTableGrid::TopRowShowing(int32_t row, int32_t height) {
   int32_t room = height - HeaderHeight() - 1 - (IsTotalRow(row) ? 1 : 0);
   const int32_t least = LeastRowHeight() + 1;
+  for (int32_t r = std::max(0, row - room / least + 1); r <= row; ++r) RowPixelHeight(r);
   int32_t top = row;
   for (int32_t r = row; r >= 0 && room >= least; --r) {
     int32_t h = RowPixelHeight(r) + 1;
@@ -875,9 +878,13 @@ namespace {
 // A bar is given new values only when they differ: under some systems each
 // drawing of a bar costs as much as painting the rows.
 void SetBar(HWND window, int bar, const SCROLLINFO& wanted, bool redraw) {
+  // Compared as the system keeps them: the page within the range, the
+  // position within what the page leaves.
+  const UINT page = std::min<UINT>(wanted.nPage, UINT(std::max(0, wanted.nMax - wanted.nMin + 1)));
+  const int pos = std::max(wanted.nMin, std::min(wanted.nPos, wanted.nMax - std::max(int(page) - 1, 0)));
   SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
   if (GetScrollInfo(window, bar, &now) && now.nMin == wanted.nMin && now.nMax == wanted.nMax &&
-      now.nPage == wanted.nPage && now.nPos == wanted.nPos)
+      now.nPage == page && now.nPos == pos)
     return;
   SetScrollInfo(window, bar, &wanted, redraw ? TRUE : FALSE);
 }

@@ -227,8 +227,14 @@ TEST(GridInput, PageKeysMoveAScreenfulOfRowsOfVaryingHeight) {
       if (r >= 0) asked.push_back(r);
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end());
-    // Placing a row at the bottom asks the row above the top too: its height says it does not fit.
-    EXPECT_LE(asked.size(), size_t(h.grid->PaintedRowSlots));
+    // Placing a row at the bottom asks, in their order, the rows that one-line
+    // rows would fill the screen with (a few above the top besides), and the
+    // paint at most the three lines' room left below them.
+    EXPECT_LE(asked.size(), size_t((h.grid->ClientSize().cy - h.grid->HeaderHeight() - 1) / (ch.cy + 4) + 4));
+    std::vector<int32_t> inOrder;
+    for (int32_t r : h.grid->asked)
+      if (r >= 0) inOrder.push_back(r);
+    EXPECT_TRUE(std::is_sorted(inOrder.begin(), inOrder.end()));  // the data reads ahead forwards
     SCROLLINFO bar{sizeof bar, SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(h.grid->Window, SB_VERT, &bar);
     EXPECT_EQ(int32_t(bar.nPage), h.grid->LastFullRow - h.grid->TopRow + 1);
