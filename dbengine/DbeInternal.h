@@ -383,6 +383,8 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy);
 DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc);
 
 // SQLite setup.
+// SQLite takes its memory from the engine's blocks kept for reuse; before SQLite starts.
+void UseEngineMemory();
 void RegisterFaultVfs();
 void RegisterFunctions(sqlite3* db);
 // The exact sum() and the rounding of BCD columns that SQL writes use.

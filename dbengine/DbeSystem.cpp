@@ -254,6 +254,7 @@ using namespace trw::dbe;
 
 DbeResult DbeInit() {
   if (S().initCount++ == 0) {
+    UseEngineMemory();
     sqlite3_initialize();
     RegisterFaultVfs();
     char temp[MAX_PATH];

@@ -361,3 +361,44 @@ TEST_F(DbeTest, ChangeCallbacksMayCloseAndOpenTables) {
   DbeCloseCursor(a);
   DbeCloseDatabase(other);
 }
+
+// SQLite's memory comes from blocks kept by size: every block holds what was
+// asked, keeps its bytes when it grows or shrinks across sizes, and a freed
+// block given out again is a whole block of its size.
+TEST_F(DbeTest, SqliteMemoryBlocksHoldWhatWasAsked) {
+  const int sizes[] = {1, 63, 64, 65, 1000, 1024, 1025, 4104, 4376, 14424, 65535, 65536, 65537, 300000};
+  auto fill = [](unsigned char* p, int n, int seed) {
+    for (int i = 0; i < n; i++) p[i] = (unsigned char)(i * 7 + seed);
+  };
+  auto same = [](const unsigned char* p, int n, int seed) {
+    for (int i = 0; i < n; i++)
+      if (p[i] != (unsigned char)(i * 7 + seed)) return false;
+    return true;
+  };
+  for (int round = 0; round < 2; round++) {  // the second takes the blocks the first freed
+    std::vector<std::pair<unsigned char*, int>> blocks;
+    for (int n : sizes) {
+      auto* p = static_cast<unsigned char*>(sqlite3_malloc(n));
+      ASSERT_NE(p, nullptr) << n;
+      EXPECT_GE(sqlite3_msize(p), (sqlite3_uint64)n) << n;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << n;
+      fill(p, n, n);
+      blocks.push_back({p, n});
+    }
+    for (auto& [p, n] : blocks) EXPECT_TRUE(same(p, n, n)) << n;
+    // Each grows to the next size and shrinks back, keeping its bytes.
+    for (size_t i = 0; i + 1 < blocks.size(); i++) {
+      auto [p, n] = blocks[i];
+      int bigger = blocks[i + 1].second * 2;
+      auto* q = static_cast<unsigned char*>(sqlite3_realloc(p, bigger));
+      ASSERT_NE(q, nullptr) << n;
+      EXPECT_TRUE(same(q, n, n)) << n << " grown";
+      EXPECT_GE(sqlite3_msize(q), (sqlite3_uint64)bigger);
+      q = static_cast<unsigned char*>(sqlite3_realloc(q, n));
+      ASSERT_NE(q, nullptr) << n;
+      EXPECT_TRUE(same(q, n, n)) << n << " shrunk";
+      blocks[i].first = q;
+    }
+    for (auto& [p, n] : blocks) sqlite3_free(p);
+  }
+}
