@@ -89,6 +89,24 @@ void TUiPictureInput::HandleChar(TUiMessage& m) {
     }
     text[size_t(at - 1)] = ch;
   };
+  if (c == Separator && !SeparatorAt.test(size_t(p))) {
+    // A separator typed inside a part closes it: after a part the field
+    // closed itself it is not written twice; after a short part the digits
+    // go right, led by zeros. Before any digit or in the last part it does nothing.
+    int start = p - 1;
+    while (start > 0 && !SeparatorAt.test(size_t(start))) --start;
+    int end = p;
+    while (end <= int(EmptyText.size()) && !SeparatorAt.test(size_t(end))) ++end;
+    if (start == p - 1 || end > int(EmptyText.size()) || end + 1 >= TextLimit) return;
+    std::string digits = text.substr(size_t(start), size_t(p - 1 - start));
+    digits.insert(0, size_t(end - 1 - start) - digits.size(), '0');
+    for (int i = 0; i < int(digits.size()); ++i) put(start + 1 + i, digits[size_t(i)]);
+    put(end, Separator);
+    SetWindowTextA(Window, text.c_str());
+    SetCaret(end);
+    NotifyChanged();
+    return;
+  }
   if (SeparatorAt.test(size_t(p)) && c != Separator) {
     put(p, Separator);
     ++p;

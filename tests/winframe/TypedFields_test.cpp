@@ -260,6 +260,35 @@ TEST_F(TypedFields, TheCalculatorButtonRunsTheShellsCalculatorOnF2) {
   TUiObject::Free(d);
 }
 
+// A date typed with its dots, as written on paper, over the date the field
+// holds: the dot after a part the field closed itself is not written twice,
+// and a dot after a short part fills it with a leading zero.
+TEST_F(TypedFields, ADateTypedWithItsSeparatorsReadsAsTyped) {
+  TUiDateInput* date = nullptr;
+  TUiTimeInput* time = nullptr;
+  FieldDialog* d = Open([&](FieldDialog* d) {
+    date = TUiDateInput::Construct(d, 12, 2, "Дата");
+    time = TUiTimeInput::Construct(d, 12, 4, "");
+    d->AddControl(date, "");
+    d->AddControl(time, "");
+  });
+  struct Case { const char* typed; const char* text; } cases[] = {
+      {"14.12.2026", "14.12.2026"}, {"1.2.2027", "01.02.2027"}, {"14122026", "14.12.2026"},
+      {"3.11.2025", "03.11.2025"},  {"..", "15.12.2026"},       {"15.12.2026.", "15.12.2026"},
+  };
+  for (const Case& c : cases) {
+    SetWindowTextA(date->Window, "15.12.2026");
+    date->SetCaret(0);
+    Type(date, c.typed);
+    EXPECT_EQ(Text(date->Window), c.text) << c.typed;
+  }
+  SetWindowTextA(time->Window, "__:__:__");
+  time->SetCaret(0);
+  Type(time, "9:5:00");
+  EXPECT_EQ(Text(time->Window), "09:05:00");
+  TUiObject::Free(d);
+}
+
 TEST_F(TypedFields, DatesAndTimesAreTypedOverTheirPicturesAndStepped) {
   TUiDateInput* date = nullptr;
   TUiTimeInput* time = nullptr;
