@@ -5,8 +5,10 @@
 # База данных → Импортировать из and the file dialog; Операции → Журнал opens
 # the journal once; F7 opens the operation dialog, Insert in its entries a
 # new row, where the entry is typed; OK stores operation 1 of today; a second
-# start shows it and takes operation 2 with two entries. The stored data is read after the
-# program has closed (opendb --list-ops).
+# start shows it and takes operation 2 with two entries. With a lock date and
+# a working period set, a date before the lock date is refused, a date outside
+# the period asks, and two accounts of different units ask. The stored data is
+# read after the program has closed (opendb --list-ops).
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 bin="$1"
@@ -124,7 +126,8 @@ close_main
 # 2. An exchange file with the accounts 60 and 51, written by the program's own
 # writer from a copy of the database.
 mkdir -p SRC && cp -r DATA/TR SRC/ || fail "no database to copy"
-wine "$bin/opendb.exe" 'SRC\TR' --password "$password" --add-scet 60 --add-scet 51 --save-shp 'CHART.SHP' \
+wine "$bin/opendb.exe" 'SRC\TR' --password "$password" --add-scet 60 --add-scet 51 \
+  --add-scet '41=goods|kg' --add-scet '10=materials|pcs' --save-shp 'CHART.SHP' \
   >opendb.log 2>&1 || fail "no exchange file: $(cat opendb.log)"
 [ -s CHART.SHP ] || fail "the exchange file is empty"
 shp=$(winepath -w "$work/CHART.SHP" 2>/dev/null)
@@ -207,4 +210,73 @@ echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "not two operations stored: $ops"
 echo "$ops" | grep -A2 "^OP 2 $today" | grep -q '^  51 60 2550$' || fail "the second operation's first entry: $ops"
 echo "$ops" | grep -A2 "^OP 2 $today" | grep -q '^  60 51 450$' || fail "the second operation's second entry: $ops"
-echo "journal: opened once, operations entered through the dialogs, stored and shown again"
+
+# 7. A lock date of today and a working period of next month, as the settings
+# pages keep them, written with the program closed.
+yesterday=$(date -d yesterday +%d.%m.%Y)
+month=$(date +%Y-%m-01)
+wine "$bin/setcfg.exe" --lock "$today" --work-period "$(date -d "$month +1 month" +%d.%m.%Y)" \
+  "$(date -d "$month +2 month" +%d.%m.%Y)" >setcfg.log 2>&1 || fail "settings not written: $(cat setcfg.log)"
+box='Внимание !'
+# Waits for the box holding the text; clicks its button matching the pattern.
+answer() {
+  local i
+  for i in $(seq 1 30); do
+    dialog_tree "$box" | grep -q -F -- "$1" && break
+    sleep 0.3
+  done
+  dialog_tree "$box" | grep -q -F -- "$1" || fail "no box with \"$1\": $(tree)"
+  shot "box-$3"
+  click "$box" "$2" || fail "no button $2 in the box"
+  gone "$box" || fail "the box stays"
+  sleep 0.5
+}
+ok_button='^ +Button\|(OK|ОК)\|'
+log_in
+menu_journal
+await_tree "\|$journal\|" || fail "no journal at the third start"
+sleep 1
+# a. Yesterday, before the lock date: refused, the dialog stays.
+xdotool key F7
+await "$newop" >/dev/null || fail "F7 opens no operation at the third start"
+sleep 1
+xdotool type --delay 50 "$yesterday"
+insert_entry || fail "no entry row for the operation of yesterday"
+sleep 0.5; type_entry 60 51 100
+store_row || fail "the entry of yesterday's operation stays open"
+click "$newop" "$ok_button" || fail "no OK for yesterday's operation"
+answer "предшествует ограничивающей дате ($today)." "$ok_button" lock
+windows | grep -q -F -- "$newop" || fail "the refused operation's dialog closed"
+click "$newop" '^ +Button\|Отмена\|' || fail "no Отмена"
+gone "$newop" || fail "Отмена did not close the dialog"
+# b. Today, outside the working period: No keeps the dialog, Yes stores.
+xdotool key F7
+await "$newop" >/dev/null || fail "F7 opens no operation for the working period"
+sleep 1
+insert_entry || fail "no entry row for today's operation"
+sleep 0.5; type_entry 60 51 100
+store_row || fail "the entry of today's operation stays open"
+click "$newop" "$ok_button" || fail "no OK for today's operation"
+answer "выходит за пределы рабочего периода" '^ +Button\|&?Нет\|' period-no
+windows | grep -q -F -- "$newop" || fail "No closed the dialog"
+click "$newop" "$ok_button" || fail "no OK after No"
+answer "выходит за пределы рабочего периода" '^ +Button\|&?Да\|' period-yes
+gone "$newop" || fail "Yes did not store the operation"
+# c. Accounts of different units: the question names both units; OK takes the entry.
+xdotool key F7
+await "$newop" >/dev/null || fail "F7 opens no operation for the units"
+sleep 1
+insert_entry || fail "no entry row for the units"
+sleep 0.5; type_entry 41 10 5
+xdotool key Tab; sleep 0.2; xdotool type --delay 50 20; xdotool key Tab; sleep 0.3
+xdotool key ctrl+Return
+answer "Счета имеют различные единицы измерения: kg и pcs" "$ok_button" units
+row_open && fail "the entry row stays open after the units were accepted"
+click "$newop" '^ +Button\|Отмена\|' || fail "no Отмена after the units"
+gone "$newop" || fail "Отмена did not close the units' dialog"
+close_main
+ops=$(stored_ops)
+echo "$ops"
+[ "$(echo "$ops" | grep -c '^OP ')" = 3 ] || fail "not three operations stored: $ops"
+echo "$ops" | grep -q "^OP 3 $today" || fail "the operation outside the working period is not stored: $ops"
+echo "journal: opened once, operations entered through the dialogs, stored and shown again; dates and units checked"
