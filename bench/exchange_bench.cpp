@@ -3,7 +3,8 @@
 // bulk inserts of the same rows in one transaction, in the same run: slim rows,
 // and the rows as the journal's tables store them.
 // Prints the times; asserts nothing.
-//   exchange_bench [--size N]
+//   exchange_bench [--size N] [--cyrillic]
+// --cyrillic: the operations' comments in Russian, as real files have them.
 #include <windows.h>
 
 #include <cstdio>
@@ -47,6 +48,13 @@ TTimes Timed(F&& step) {
   return {bench::Now() - wall, CpuNow() - cpu};
 }
 
+// The comment of operation i: in 1251 in the file, in UTF-8 in the bare rows.
+bool gCyrillic = false;
+std::string CommentOf(int i, bool utf8) {
+  const char* word = !gCyrillic ? "operation " : utf8 ? "операция " : "\xEE\xEF\xE5\xF0\xE0\xF6\xE8\xFF ";
+  return word + std::to_string(i);
+}
+
 int EntriesOf(int i) { return i % 5 < 3 ? 3 : 2; }  // 2.6 on average
 DayNum DateOf(int i) { return static_cast<DayNum>(EncodeDayNum(1, 1, 2026) + i / 40); }
 
@@ -84,7 +92,7 @@ void MakeFile(const std::string& name, int size) {
   }
   f.u32(size);
   for (int i = 0; i < size; ++i) {
-    f.pstr("operation " + std::to_string(i));
+    f.pstr(CommentOf(i, false));
     f.u16(DateOf(i));
     f.pstr("");
     f.u8(0x05);
@@ -150,7 +158,7 @@ TTimes BareSqlite(const std::string& folder, int size, bool stored) {
     DecodeDayNum(date, d, m, y);
     snprintf(iso, sizeof iso, "%04d-%02d-%02d", y, m, d);
     int operNumb = ++id;
-    std::string content = "operation " + std::to_string(i);
+    std::string content = CommentOf(i, true);
     Kopecks all = 0;
     for (int e = 0; e < EntriesOf(i); ++e) all += 100 * (i % 997) + e;
     if (stored) {
@@ -210,6 +218,7 @@ TTimes BareSqlite(const std::string& folder, int size, bool stored) {
 
 int main(int argc, char** argv) {
   int size = bench::SizeArg(argc, argv, 50000, 10);
+  for (int i = 1; i < argc; ++i) gCyrillic = gCyrillic || strcmp(argv[i], "--cyrillic") == 0;
   SetModalScript([](const TModalRequest&) { return IDOK; });
   bench::LayerFolder folder("trwexch");
   if (!folder.ok) {
@@ -224,7 +233,7 @@ int main(int argc, char** argv) {
 
   int entries = 0;
   for (int i = 0; i < size; ++i) entries += EntriesOf(i);
-  printf("exchange_bench: %d operations with %d entries\n", size, entries);
+  printf("exchange_bench: %d operations with %d entries%s\n", size, entries, gCyrillic ? ", comments in Russian" : "");
   std::string in = folder.folder + "\\in.shp", out = folder.folder + "\\out.shp";
   MakeFile(in, size);
   TTimes slim = BareSqlite(folder.folder, size, false);

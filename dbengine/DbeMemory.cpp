@@ -4,6 +4,7 @@
 // cursors and builds its records, each an allocation that would search them.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -33,7 +34,15 @@ struct FreeBlock {
 };
 
 HANDLE gHeap = nullptr;
-SRWLOCK gLock = SRWLOCK_INIT;
+// The lists are held for a few instructions, and one thread at a time uses
+// a database: a system lock would cost more than the lists it guards.
+std::atomic<bool> gLocked{false};
+
+void Lock() {
+  while (gLocked.exchange(true, std::memory_order_acquire))
+    while (gLocked.load(std::memory_order_relaxed)) SwitchToThread();
+}
+void Unlock() { gLocked.store(false, std::memory_order_release); }
 FreeBlock* gFree[kClasses] = {};
 size_t gKept = 0;
 
@@ -62,13 +71,13 @@ void* Malloc(int n) {
   size_t size;
   int kind = ClassOf((size_t)n, &size);
   if (kind >= 0) {
-    AcquireSRWLockExclusive(&gLock);
+    Lock();
     FreeBlock* b = gFree[kind];
     if (b) {
       gFree[kind] = b->next;
       gKept -= size;
     }
-    ReleaseSRWLockExclusive(&gLock);
+    Unlock();
     if (b) return b;
   }
   auto* h = static_cast<Header*>(HeapAlloc(gHeap, 0, sizeof(Header) + size));
@@ -82,7 +91,7 @@ void Free(void* p) {
   if (!p) return;
   Header* h = HeaderOf(p);
   if (h->kind >= 0) {
-    AcquireSRWLockExclusive(&gLock);
+    Lock();
     bool keep = gKept + h->size <= kKeepBytes;
     if (keep) {
       auto* b = static_cast<FreeBlock*>(p);
@@ -90,7 +99,7 @@ void Free(void* p) {
       gFree[h->kind] = b;
       gKept += h->size;
     }
-    ReleaseSRWLockExclusive(&gLock);
+    Unlock();
     if (keep) return;
   }
   HeapFree(gHeap, 0, h);
