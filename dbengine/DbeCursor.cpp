@@ -21,12 +21,13 @@
 namespace trw::dbe {
 
 namespace {
-// Read-ahead: a first block of 64 rows, four times as many while a cursor keeps
-// reading forward through whole blocks. Each block is one read transaction,
-// whose file locks go through the system each time, so a long walk reads in
-// few of them; the file's shared lock is held only while one block is read.
+// Read-ahead: a first block of 64 rows, sixteen times as many while a cursor
+// keeps reading forward through whole blocks. Each block is one read
+// transaction, whose file locks and journal check go through the system each
+// time (some 100-200 us under Wine), so a long walk reads in few of them; the
+// file's shared lock is held only while one block is read.
 constexpr size_t kAhead = 64;
-constexpr size_t kAheadGrowth = 4;
+constexpr size_t kAheadGrowth = 16;
 constexpr size_t kAheadMax = 16384;
 
 std::vector<int> KeyFields(const DbeCursor* c) {
@@ -120,8 +121,9 @@ void KnowSeq(DbeCursor* c, uint32_t seq) {
 }
 
 // The rows of a block beyond its first n are kept for the next blocks: a walk
-// that starts again refills them instead of making every row anew.
-constexpr size_t kSpareMax = 4096;
+// that starts again refills them instead of making every row anew, up to the
+// largest block, so the big blocks cost no allocations either.
+constexpr size_t kSpareMax = 16384;
 void ShelveRows(DbeCursor* c, std::vector<Row>* rows, size_t n) {
   while (rows->size() > n) {
     if (c->spareRows.size() < kSpareMax) c->spareRows.push_back(std::move(rows->back()));
