@@ -450,6 +450,12 @@ bool TEditController::EditCell(int32_t column, int32_t subLine, bool beginRow, b
         result = true;
         break;
       }
+      // A line the cell does not have yet, as a document's line under a date:
+      // the row grows to show it, else the editor would open out of sight.
+      if (SubLineField > 0 && !(Options & kNoSubLines)) {
+        TTaggedStrNode* node = NodeAt(RowTexts, ColumnField);
+        if (node && int32_t(SplitLines(NodeText(node)).size()) <= SubLineField) EnsureCellLines(SubLineField + 1);
+      }
       TUiWindow* editor = kind <= kEditTextChoice ? CreateEditor(kind) : nullptr;
       if (!editor) break;
       Editor = editor;

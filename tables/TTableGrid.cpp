@@ -383,6 +383,8 @@ void TTableGrid::ForgetRowCells() {
   keptRows_.clear();
   for (TTaggedStrNode* e : keptEdited_) ListFreeAll(e);
   keptEdited_.clear();
+  ListFreeAll(measuredHeader_);
+  measuredHeader_ = nullptr;
 }
 
 TTaggedStrNode* TTableGrid::FetchCell(int32_t column, int32_t row) {

@@ -109,6 +109,12 @@ class TGridLevelPosition {
 std::string FormatColumnWidths(const int32_t* widths, int32_t count);
 void ParseColumnWidths(std::string_view text, int32_t limit, int32_t* widths, int32_t count);
 
+// The lines a cell text shows in a width of pixels, in the font selected into
+// dc, at most `most`: the text splits at its line ends, and a line too wide
+// breaks at its last blank that fits (a word wider than the whole width breaks
+// where it must); the blank at a break is not shown, nor a leading form feed.
+std::vector<std::string> CellTextLines(HDC dc, const unsigned char* text, int32_t width, int32_t most);
+
 // Where incremental search looks: Column 0x7FFF searches nothing; Position is
 // the 0-based offset at which the typed text must stand in the cell.
 struct TGridSearchState {
@@ -370,7 +376,12 @@ class TTableGrid : public TCommandWindow {
   void EndColumnResize(bool store);
   void DrawResizeLine();
   void BlockSum(TGridBlockSum& sum);
-  int32_t RowHeightFromCells(TTaggedStrNode* cells, int32_t row);
+  // The height of a row from its cells, their lines wrapped as painted: the
+  // painter gives its dc and its columns' widths; without them the screen's.
+  int32_t RowHeightFromCells(TTaggedStrNode* cells, int32_t row, HDC dc = nullptr,
+                             const std::vector<int32_t>* laid = nullptr);
+  // Each column's pixel width as laid out in an area of the given width.
+  std::vector<int32_t> LaidColumnWidths(int32_t areaWidth, bool printer);
   int32_t LeastRowHeight() const;
   // The cells of a row for measuring and painting, kept until ForgetRowCells
   // (the grid keeps the answer: the caller does not free it).
@@ -436,6 +447,7 @@ class TTableGrid : public TCommandWindow {
   };
   std::vector<TKeptRow> keptRows_;
   std::vector<TTaggedStrNode*> keptEdited_;  // copies of the row being typed; never reused
+  TTaggedStrNode* measuredHeader_ = nullptr;  // asked for measuring; the next full paint draws it
   int32_t dispatchDepth_ = 0;
   // bitmaps named by cells, loaded once
   std::vector<std::pair<std::string, HBITMAP>> cellBitmaps_;

@@ -14,6 +14,72 @@
 
 enum { kPicRetFolder, kPicFolder, kPicPlusMark, kPicLinePtrMod, kPicLinePtr };
 
+//--- wrapping cell text
+
+namespace {
+
+// The painter and the row measuring both walk a cell's lines here, so a row
+// is always as tall as the lines it paints. line(start, length, pixels)
+// answers whether to go on.
+template <class LineFn>
+int32_t ForEachCellLine(HDC dc, const unsigned char* text, int32_t width, LineFn&& line) {
+  if (!text) return 0;
+  const char* s = reinterpret_cast<const char*>(text + 1);
+  int n = text[0];
+  if (n > 0 && s[0] == 12) {  // form feed: an alignment mark, not shown
+    ++s;
+    --n;
+  }
+  width = std::max<int32_t>(1, width);
+  int32_t count = 0;
+  int start = 0;
+  for (;;) {
+    int end = start;
+    while (end < n && s[end] != '\r' && s[end] != '\n') ++end;
+    int at = start;
+    do {
+      int len = end - at, fit = len;
+      SIZE size{0, 0};
+      if (len > 0) {
+        GetTextExtentExPointA(dc, s + at, len, width, &fit, nullptr, &size);
+        fit = std::max(1, std::min(fit, len));
+      }
+      int shown = fit, next = at + fit;
+      if (fit < len) {
+        // Back to the last blank that fits; a blank just past the fit breaks too.
+        int blank = at + fit;
+        while (blank > at && s[blank] != ' ') --blank;
+        int before = blank - at;
+        while (before > 0 && s[at + before - 1] == ' ') --before;
+        if (before > 0) {  // else a word wider than the line: it breaks where it must
+          shown = before;
+          next = blank;
+        }
+        while (next < end && s[next] == ' ') ++next;  // the blanks at the break are not shown
+        if (len > 0) GetTextExtentPoint32A(dc, s + at, shown, &size);
+      }
+      ++count;
+      if (!line(s + at, shown, int32_t(size.cx))) return count;
+      at = next;
+    } while (at < end);
+    if (end >= n) break;
+    start = end + 1;
+    if (s[end] == '\r' && start < n && s[start] == '\n') ++start;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::vector<std::string> CellTextLines(HDC dc, const unsigned char* text, int32_t width, int32_t most) {
+  std::vector<std::string> lines;
+  ForEachCellLine(dc, text, width, [&](const char* p, int len, int32_t) {
+    lines.emplace_back(p, size_t(len));
+    return int32_t(lines.size()) < most;
+  });
+  return lines;
+}
+
 //--- metrics
 
 SIZE TTableGrid::MeasureChar(HDC dc, HFONT font) {
@@ -50,9 +116,9 @@ void TTableGrid::TakeHeaderFormats(TTaggedStrNode* header) {
 
 void TTableGrid::EnsureHeaderFormats() {
   if (headerKnown_) return;
-  TTaggedStrNode* header = FetchRow(kHeaderRow);
-  TakeHeaderFormats(header);
-  ListFreeAll(header);
+  ListFreeAll(measuredHeader_);
+  measuredHeader_ = FetchRow(kHeaderRow);
+  TakeHeaderFormats(measuredHeader_);
 }
 
 int32_t TTableGrid::ColumnPixelWidth(int32_t column) {
@@ -61,20 +127,66 @@ int32_t TTableGrid::ColumnPixelWidth(int32_t column) {
   return WidthOfFormat(headerFormats_[size_t(column)]);
 }
 
-// Lines of the tallest text among the shown cells (carriage returns + 1).
-int32_t TTableGrid::RowHeightFromCells(TTaggedStrNode* cells, int32_t row) {
+std::vector<int32_t> TTableGrid::LaidColumnWidths(int32_t areaWidth, bool printer) {
+  EnsureHeaderFormats();
+  const int32_t count = int32_t(headerFormats_.size()), fixed = GetFixedColumnCount();
+  auto stored = [&](int32_t c) { return c < kStoredWidths ? StoredWidths[c] : -1; };
+  std::vector<int32_t> widths(static_cast<size_t>(count));
+  for (int32_t c = 0; c < count; ++c)
+    widths[size_t(c)] = stored(c) >= 0 ? stored(c) : WidthOfFormat(headerFormats_[size_t(c)]);
+  // The order in which the columns are laid out: fixed ones, then from the first shown.
+  std::vector<int32_t> order;
+  for (int32_t c = 0; c < std::min(fixed, count); ++c) order.push_back(c);
+  for (int32_t c = fixed + LeftColumn; c < count; ++c) order.push_back(c);
+  // The first stretch column among them takes what the others leave.
+  for (int32_t stretch : order) {
+    if (stored(stretch) >= 0 || !(headerFormats_[size_t(stretch)] & kCellStretch)) continue;
+    int32_t used = printer ? 0 : RowMarkerWidth + 1 + ((Options & kGridLevels) ? LevelMarkerWidth + 1 : 0);
+    for (int32_t c : order) {
+      if (c == stretch) continue;
+      if (used >= areaWidth) break;
+      used += widths[size_t(c)] + 1;
+    }
+    widths[size_t(stretch)] = std::max<int32_t>(0, areaWidth - used - 1);
+    break;
+  }
+  return widths;
+}
+
+// Lines of the tallest text among the shown cells, wrapped as painted.
+int32_t TTableGrid::RowHeightFromCells(TTaggedStrNode* cells, int32_t row, HDC dc,
+                                       const std::vector<int32_t>* laid) {
   uint16_t layout = GetRowLayout();
   int32_t least = std::max(1, layout & 0xFF), most = std::max(least, layout >> 8);
   // The row being typed shows every line its editor opened.
   if (IsRowBeingTyped(row)) most = std::max(most, kMostTypedLines);
   int32_t lines = least;
   if (least != most && cells) {
-    int32_t k = 0, c = 0;
-    for (TTaggedStrNode* n = cells; n; n = static_cast<TTaggedStrNode*>(n->Next), ++c) {
-      if (c < kStoredWidths && StoredWidths[c] == 0) continue;  // hidden columns do not count
-      if (n->Text) k = std::max(k, PStrCountChar(n->Text, '\r'));
+    HDC own = nullptr;
+    HGDIOBJ oldFont = nullptr;
+    std::vector<int32_t> onScreen;
+    if (!dc || !laid) {
+      own = dc = GetDC(Window);
+      oldFont = SelectObject(dc, GetGridFont(false));
+      onScreen = LaidColumnWidths(ClientSize().cx, false);
+      laid = &onScreen;
     }
-    lines = std::max(least, std::min(most, k + 1));
+    const std::vector<int32_t>& widths = *laid;
+    const int32_t fixed = GetFixedColumnCount();
+    int32_t c = 0;
+    for (TTaggedStrNode* n = cells; n && lines < most; n = static_cast<TTaggedStrNode*>(n->Next), ++c) {
+      if (!n->Text || !n->Text[0] || (uint32_t(n->Tag) & kCellBitmap)) continue;
+      int32_t w = c < int32_t(widths.size()) ? widths[size_t(c)] : 0;
+      if (w <= 0) continue;  // hidden columns do not count
+      int32_t margin = c < fixed ? 2 : 3;
+      int32_t k = 0;
+      ForEachCellLine(dc, n->Text, w - 2 * margin, [&](const char*, int, int32_t) { return ++k < most; });
+      lines = std::max(lines, k);
+    }
+    if (own) {
+      SelectObject(own, oldFont);
+      ReleaseDC(Window, own);
+    }
   }
   return lines * charSize_.cy + 3 + (IsTotalRow(row) ? 1 : 0);
 }
@@ -277,6 +389,7 @@ class TGridPainter {
   void FocusRect();
   void FillOutside();
   int32_t bottom = 0;  // below the last painted row
+  std::vector<int32_t> widths_;  // of the columns, as Header laid them out
 
  private:
   struct CellState {
@@ -334,37 +447,15 @@ void TGridPainter::Header(TTaggedStrNode* header) {
     // Marker columns are left out of print; their slots take no room.
     for (int32_t i = 0; i < g.MarkerCount; ++i) g.ColumnPixels[slot++] = -1;
   }
-  const int32_t markersRight = x;
-
   std::vector<TTaggedStrNode*> cols;
   for (TTaggedStrNode* n = header; n; n = static_cast<TTaggedStrNode*>(n->Next)) cols.push_back(n);
   const int32_t count = int32_t(cols.size());
-  auto stored = [&](int32_t c) { return c < kStoredWidths ? g.StoredWidths[c] : -1; };
-  auto formatWidth = [&](int32_t c) { return g.WidthOfFormat(uint32_t(cols[size_t(c)]->Tag)); };
-
   // The order in which the columns are laid out: fixed ones, then from the first shown.
   std::vector<int32_t> order;
   for (int32_t c = 0; c < std::min(fixedCount_, count); ++c) order.push_back(c);
   for (int32_t c = fixedCount_ + g.LeftColumn; c < count; ++c) order.push_back(c);
-
-  // The first stretch column among them takes what the others leave.
-  int32_t stretch = -1;
-  for (int32_t c : order)
-    if (stored(c) < 0 && (uint32_t(cols[size_t(c)]->Tag) & kCellStretch)) {
-      stretch = c;
-      break;
-    }
-  int32_t stretchWidth = 0;
-  if (stretch >= 0) {
-    int32_t used = markersRight;
-    for (int32_t c : order) {
-      if (c == stretch) continue;
-      if (used >= area_.cx) break;
-      int32_t w = stored(c) >= 0 ? stored(c) : formatWidth(c);
-      used += w + 1;
-    }
-    stretchWidth = std::max<int32_t>(0, area_.cx - used - 1);
-  }
+  widths_ = g.LaidColumnWidths(area_.cx, printer_);
+  const std::vector<int32_t>& widths = widths_;
 
   g.LastFullColumn = order.empty() ? 0 : order.front();
   g.LastPaintedColumn = g.LastFullColumn;
@@ -373,7 +464,7 @@ void TGridPainter::Header(TTaggedStrNode* header) {
     if (slot >= kColumnSlots) break;
     if ((flags_ & kPaintBlockOnly) && hasBlock_ && c > block_.right) break;
     if ((flags_ & kPaintBlockOnly) && hasBlock_ && c < block_.left && c >= fixedCount_) continue;
-    int32_t w = c == stretch ? stretchWidth : stored(c) >= 0 ? stored(c) : formatWidth(c);
+    int32_t w = c < int32_t(widths.size()) ? widths[size_t(c)] : 0;
     g.ColumnPixels[slot] = w;
     g.ColumnChars[slot] = uint8_t(std::min<int32_t>(255, w / std::max<LONG>(1, ch_.cx)));
     CellState s = fixed;
@@ -474,7 +565,7 @@ void TGridPainter::Rows(int32_t paintedCount) {
       g.MarkDataUnavailable();
       break;
     }
-    int32_t h = (newRow || inserted) ? ch_.cy + 3 : g.RowHeightFromCells(cells, row);
+    int32_t h = (newRow || inserted) ? ch_.cy + 3 : g.RowHeightFromCells(cells, row, dc_, &widths_);
     g.RowPixels[slot] = h;
     Cells(cells, row, slot, y, h, -1);
     bool fits = y + h + 1 <= area_.cy;
@@ -608,46 +699,24 @@ void TGridPainter::Lines(const RECT& r, const CellState& s) {
 }
 
 void TGridPainter::Text(const RECT& r, const unsigned char* text, uint32_t format, int margin, int top) {
-  const char* s = reinterpret_cast<const char*>(text + 1);
-  int n = text[0];
   bool right = (format & kCellRight) != 0, centre = (format & kCellCentre) != 0;
-  if (n > 0 && s[0] == 12) {  // form feed: right-aligned whatever the bits say
-    ++s;
-    --n;
+  if (text[0] > 0 && text[1] == 12) {  // form feed: right-aligned whatever the bits say
     right = true;
     centre = false;
   }
   RECT clip{r.left + 1, r.top, r.right, r.bottom};
-  const int width = std::max<int>(1, (r.right - r.left) - 2 * margin);
   int y = r.top + top;
   bool first = true;
-  int start = 0;
-  while (start <= n) {
-    int end = start;
-    while (end < n && s[end] != '\r' && s[end] != '\n') ++end;
-    // One source line, wrapped: the longest beginning that fits, the rest one line lower.
-    int at = start;
-    do {
-      if (!first && y + ch_.cy > r.bottom) return;  // the next line would pass the bottom
-      first = false;
-      int len = end - at, fit = len;
-      SIZE size{0, 0};
-      if (len > 0) {
-        GetTextExtentExPointA(dc_, s + at, len, width, &fit, nullptr, &size);
-        fit = std::max(1, std::min(fit, len));
-        if (fit < len) GetTextExtentPoint32A(dc_, s + at, fit, &size);  // else size is the whole line's
-        int x = right    ? r.right - margin - size.cx
-                : centre ? r.left + (r.right - r.left - size.cx) / 2
-                         : r.left + margin;
-        ExtTextOutA(dc_, x, y, ETO_CLIPPED, &clip, s + at, UINT(fit), nullptr);
-      }
-      at += fit;
-      y += ch_.cy;
-    } while (at < end);
-    if (end >= n) break;
-    start = end + 1;
-    if (s[end] == '\r' && start < n && s[start] == '\n') ++start;
-  }
+  ForEachCellLine(dc_, text, (r.right - r.left) - 2 * margin, [&](const char* line, int len, int32_t cx) {
+    if (!first && y + ch_.cy > r.bottom) return false;  // the next line would pass the bottom
+    first = false;
+    if (len > 0) {
+      int x = right ? r.right - margin - cx : centre ? r.left + (r.right - r.left - cx) / 2 : r.left + margin;
+      ExtTextOutA(dc_, x, y, ETO_CLIPPED, &clip, line, UINT(len), nullptr);
+    }
+    y += ch_.cy;
+    return true;
+  });
 }
 
 //--- PaintGrid and Paint
@@ -701,7 +770,8 @@ void TTableGrid::PaintGrid(HDC dc, SIZE area, uint32_t flags, SIZE charSize) {
         }
       }
     } else if (full) {
-      TTaggedStrNode* header = FetchRow(kHeaderRow);
+      TTaggedStrNode* header = measuredHeader_ ? measuredHeader_ : FetchRow(kHeaderRow);
+      measuredHeader_ = nullptr;
       p.Header(header);
       ListFreeAll(header);
       p.Rows(paintedCount);

@@ -434,3 +434,64 @@ TEST_F(JournalTest, ARefreshWhileAnEntryRowIsTypedKeepsTheTyping) {
   EXPECT_EQ(s.boxes[0], trw::UiText(11027));
   EXPECT_EQ(OpCount(), 1u);
 }
+
+// Enter, then Shift+Tab on an operation without a document opens the
+// document's line of the date cell: the row grows to show the line typed.
+TEST_F(JournalTest, TheDocumentLineOpenedInARowOfOneLineIsShown) {
+  Append(Day(2), {{"60", "51", 10000}}, "one");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  Script s;  // no dialog may open
+  journal->MoveTo(0, 0);
+  SetFocus(journal->Window);
+  const int32_t cy = journal->CharSize().cy;
+  ASSERT_EQ(journal->RowPixels[1], cy + 3) << "a row of one line";
+  Press({VK_RETURN});
+  Press({VK_SHIFT, VK_TAB});
+  ASSERT_TRUE(EditorOf(journal));
+  ASSERT_EQ(journal->Controller->Column(), 1);
+  ASSERT_EQ(journal->Controller->SubLine(), 1) << "the document's line";
+  TypeKeys("DOC-1");
+  RECT cell{}, editor{};
+  ASSERT_TRUE(journal->CellLineRect(1, 0, -1, cell));
+  MapWindowPoints(journal->Window, nullptr, reinterpret_cast<POINT*>(&cell), 2);
+  GetWindowRect(journal->Controller->Editor->Window, &editor);
+  EXPECT_TRUE(IsWindowVisible(journal->Controller->Editor->Window));
+  EXPECT_GE(journal->RowPixels[1], 2 * cy + 3) << "the row grew to its second line";
+  EXPECT_GT(editor.top, cell.top + cy / 2) << "the editor is on the second line";
+  EXPECT_LE(editor.bottom, cell.bottom + 2) << "inside the row";
+  SaveScreenShot("journal_row_document_line", WindowRect(frame->Window));
+  Press({VK_ESCAPE});
+  EXPECT_TRUE(s.boxes.empty());
+}
+
+// Enter on an entry shows every cell of the row being edited, not only those
+// the editor has passed.
+TEST_F(JournalTest, EnterOnAnEntryKeepsItsCellsShown) {
+  Append(Day(2), {{"60", "51", 10000}, {"62", "50", 2500}}, "one");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  TProvGrid* pane = frame->Journal()->EntriesGrid;
+  ASSERT_TRUE(pane);
+  Script s;
+  pane->MoveTo(0, 0);
+  SetFocus(pane->Window);
+  const std::string before[] = {CellOf(pane, 0, 0), CellOf(pane, 1, 0), CellOf(pane, 3, 0)};
+  EXPECT_EQ(before[1], "51");
+  Press({VK_RETURN});
+  ASSERT_TRUE(EditorOf(pane));
+  EXPECT_EQ(pane->Controller->Column(), 0);
+  EXPECT_EQ(CellOf(pane, 0, 0), before[0]);
+  EXPECT_EQ(CellOf(pane, 1, 0), before[1]) << "the credit";
+  EXPECT_EQ(CellOf(pane, 3, 0), before[2]) << "the sum";
+  // The debit's editor, with its picker button, keeps off the credit's text.
+  RECT editor{}, credit{};
+  GetWindowRect(pane->Controller->Editor->Window, &editor);
+  MapWindowPoints(nullptr, pane->Window, reinterpret_cast<POINT*>(&editor), 2);
+  ASSERT_TRUE(pane->CellLineRect(1, 0, -1, credit));
+  EXPECT_LE(editor.right, credit.left + 3) << "the credit's value is in sight";
+  SaveScreenShot("entries_row_enter", WindowRect(frame->Window));
+  Press({VK_ESCAPE});
+  EXPECT_TRUE(s.boxes.empty());
+}

@@ -79,6 +79,31 @@ TEST_F(JournalTest, ALongJournalOpensOnItsLastOperationPaintedOnce) {
 // Contents of one, two and three lines (four show three): each row is as tall
 // as its content, the journal still opens painted once, and the page keys
 // bring the next screenful with each shown row asked once.
+// A content longer than its column wraps at a blank onto the row's next
+// line, and the row grows for it.
+TEST_F(JournalTest, ALongContentWrapsAtABlankAndItsRowGrowsForIt) {
+  const std::string content =
+      "Оплата поставщику за материалы по счету N 145 от 01.12.2026 согласно договору поставки"_ru;
+  Append(Day(2), {{"60", "51", 10000}}, "one");
+  Append(Day(2), {{"60", "51", 10000}}, content.c_str());
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  const int32_t cy = journal->CharSize().cy;
+  RECT cell{};
+  ASSERT_TRUE(journal->CellLineRect(2, 1, -1, cell));
+  HDC dc = GetDC(journal->Window);
+  HGDIOBJ old = SelectObject(dc, journal->GetGridFont(false));
+  std::vector<std::string> lines = CellTextLines(dc, PStr(content).b, cell.right - cell.left - 6, 3);
+  SelectObject(dc, old);
+  ReleaseDC(journal->Window, dc);
+  ASSERT_EQ(lines.size(), 2u) << "the window is wide enough for two lines";
+  EXPECT_EQ(lines[0] + " " + lines[1], content) << "broken at a blank, which is not shown";
+  EXPECT_EQ(journal->RowPixels[1], cy + 3);
+  EXPECT_EQ(journal->RowPixels[2], 2 * cy + 3) << "the row shows both lines";
+  SaveScreenShot("journal_long_content", WindowRect(frame->Window));
+}
+
 TEST_F(JournalTest, RowsShowTheirContentsLinesAndPageKeysMoveAScreenful) {
   SetSettingsWord(JournalSettingsBlock, kJournalFlagsByte, jfEntriesPane | jfFirstSum);
   const int pattern[] = {1, 3, 2, 1, 4, 1, 1, 3, 2, 2};

@@ -122,6 +122,62 @@ TEST(TableGrid, HiddenColumnsAreNotDrawnAndDoNotCountForTheRowHeight) {
   EXPECT_EQ(h.grid->RowPixels[1], ch.cy + 3);
 }
 
+// A cell's text wraps at its last blank that fits, never inside a word that
+// fits a line of its own, and a row of varying height is as tall as the lines
+// its cells wrap to.
+TEST(TableGrid, CellTextWrapsAtBlanksAndTheRowIsAsTallAsItsWrappedLines) {
+  GridHost h(0, 3);
+  HDC dc = GetDC(h.grid->Window);
+  HGDIOBJ old = SelectObject(dc, h.grid->GetGridFont(false));
+  auto width = [&](const std::string& text) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.data(), int(text.size()), &size);
+    return int32_t(size.cx);
+  };
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string text, fits;  // the width is that of `fits`, plus `more` pixels
+    int32_t more, most;
+    Lines lines;
+  } cases[] = {
+      {"abc abc abc abc abc", "abc abc", 1, 9, {"abc abc", "abc abc", "abc"}},
+      {"abc abc abc", "abc abc", 0, 9, {"abc abc", "abc"}},              // the blank right past the fit
+      {"abc   abc", "abc ", 0, 9, {"abc", "abc"}},                       // blanks at a break are not shown
+      {"abcdefghij", "abcde", 0, 9, {"abcde", "fghij"}},                 // a word wider than a line breaks
+      {"ab abcdefghij", "abcde", 0, 9, {"ab", "abcde", "fghij"}},
+      {"abc\r\nabc abc", "abc abc", 1, 9, {"abc", "abc abc"}},           // line ends first
+      {"abc\r\n", "abc abc", 0, 9, {"abc", ""}},
+      {"\x0c" "abc", "abc", 0, 9, {"abc"}},                             // the right-align mark
+      {"abc abc abc abc abc", "abc abc", 1, 2, {"abc abc", "abc abc"}},  // at most
+      {"", "abc", 0, 9, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CellTextLines(dc, PStr(c.text).b, width(c.fits) + c.more, c.most), c.lines);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(h.grid->Window, dc);
+
+  // Column 1 is 10 characters wide: "aa bb cc dd ee ff gg" takes two or three
+  // lines there, and the rows of 1 to 3 lines grow for them.
+  h.grid->layout = 0x0301;
+  h.grid->lines = {"aa bb cc dd ee ff gg hh ii jj", "x", "aa\rbb"};
+  h.grid->Refresh();
+  h.PaintNow(true);
+  SIZE ch = h.grid->CharSize();
+  RECT cell{};
+  ASSERT_TRUE(h.grid->CellLineRect(0, 0, -1, cell));
+  HDC paint = GetDC(h.grid->Window);
+  old = SelectObject(paint, h.grid->GetGridFont(false));
+  int32_t wrapped = int32_t(CellTextLines(paint, PStr(h.grid->lines[0]).b, cell.right - cell.left - 6, 9).size());
+  SelectObject(paint, old);
+  ReleaseDC(h.grid->Window, paint);
+  ASSERT_GE(wrapped, 2);
+  EXPECT_EQ(h.grid->RowPixels[1], std::min(wrapped, 3) * ch.cy + 3);
+  EXPECT_EQ(h.grid->RowPixels[2], ch.cy + 3);
+  EXPECT_EQ(h.grid->RowPixels[3], 2 * ch.cy + 3);
+}
+
 TEST(TableGrid, SlotsAndCellsMapBothWays) {
   GridHost h(0, 200, 300, 200);
   h.grid->formats = std::vector<uint32_t>(12, 8);
