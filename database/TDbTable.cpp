@@ -634,6 +634,15 @@ std::string LanguageDriverName(TDbTable* table) {
 uint16_t IntFieldType(TDbTable* table) { return table->DriverKind == dkParadox ? kFldInt16 : kFldInt32; }
 uint16_t MoneyFieldType(TDbTable* table) { return table->DriverKind == dkParadox ? kFldBcd : kFldFloat; }
 
+namespace {
+// The same name byte for byte, compared here: this runs for every field of
+// every record read, and a library call costs more than these few bytes.
+bool SameName(const char* a, const char* b) {
+  while (*a && *a == *b) a++, b++;
+  return *a == *b;
+}
+}  // namespace
+
 uint16_t FieldNumber(TDbTable* table, const char* name) {
   if (!name) return 0;
   static_assert(TDbTable::kFieldSlots == 64);
@@ -641,7 +650,7 @@ uint16_t FieldNumber(TDbTable* table, const char* name) {
   auto& slot = table->FieldSlots[hash >> 58];
   if (slot.name == name && slot.number && slot.number <= table->FieldDescs.size()) {
     const char* field = table->FieldDescs[slot.number - 1].name;
-    if (strcmp(field, name) == 0 || CStrICompare(field, name) == 0) return slot.number;
+    if (SameName(field, name) || CStrICompare(field, name) == 0) return slot.number;
   }
   uint16_t number = FieldNumberInDescs(table->FieldDescs, name);
   if (number) slot = {name, number};

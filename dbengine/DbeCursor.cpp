@@ -704,11 +704,11 @@ unsigned NativeCp(const DbeCursor* c) {
 }  // namespace
 
 // The one way a value goes into a record buffer: n bytes into the field's own
-// room (n is at most its length), the blank flag set. Inlined where n is a
-// constant, the copy is a move: this runs for every field of every row read.
-static inline void PutValue(uint8_t* buf, const DbeFieldDesc& f, const void* v, size_t n) {
-  if (n <= f.length) memcpy(buf + f.offset + 1, v, n);
-  else memcpy(buf + f.offset + 1, v, f.length);
+// room (n is at most its length), the blank flag set. Always inlined: where n
+// is a constant the copy is a move, as this runs for every field of every row read.
+[[gnu::always_inline]] static inline void PutValue(uint8_t* buf, const DbeFieldDesc& f, const void* v, size_t n) {
+  if (n <= f.length) CopyBytes(buf + f.offset + 1, v, n);
+  else CopyBytes(buf + f.offset + 1, v, f.length);
   buf[f.offset] = 1;
 }
 
@@ -1801,7 +1801,7 @@ DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* de
   if (c->translate && NativeCp(c) != 1251) s = converted = FromUtf8(ToUtf8(std::string(s), NativeCp(c)), 1251);
   size_t n = std::min(s.size(), destSize - 1);
   memset(dest, 0, std::min<size_t>(destSize, f.length));
-  memcpy(dest, s.data(), n);
+  CopyBytes(dest, s.data(), n);
   ((char*)dest)[n] = '\0';
   return kDbeOk;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Inside of the database engine: shared between its .cpp files only.
+#include <cstdint>
+#include <cstring>
 #include <list>
 #include <map>
 #include <memory>
@@ -34,6 +36,34 @@ DbeResult Fail(DbeResult code, const std::string& table = {}, const std::string&
                const std::string& user = {}, const std::string& field = {});
 DbeResult FailSqlite(sqlite3* db, int rc, const std::string& table = {});
 void ClearError();
+
+// Two moves of a Word, the second ending at n (they overlap when n is less
+// than two Words).
+template <class Word>
+[[gnu::always_inline]] inline void CopyTwoWords(uint8_t* d, const uint8_t* s, size_t n) {
+  Word a, b;
+  memcpy(&a, s, sizeof a);
+  memcpy(&b, s + n - sizeof b, sizeof b);
+  memcpy(d, &a, sizeof a);
+  memcpy(d + n - sizeof b, &b, sizeof b);
+}
+
+// n bytes from src to dest, a short copy in a few moves of its own: under Wine
+// the system's memcpy costs more than the copy itself for the bytes of a field.
+[[gnu::always_inline]] inline void CopyBytes(void* dest, const void* src, size_t n) {
+  struct Block16 { uint64_t lo, hi; };
+  auto* d = static_cast<uint8_t*>(dest);
+  auto* s = static_cast<const uint8_t*>(src);
+  if (n > 32) memcpy(d, s, n);
+  else if (n >= 16) CopyTwoWords<Block16>(d, s, n);
+  else if (n >= 8) CopyTwoWords<uint64_t>(d, s, n);
+  else if (n >= 4) CopyTwoWords<uint32_t>(d, s, n);
+  else if (n > 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+}
 
 //--- Text conversion
 bool IsAscii(const std::string& text);  // the same bytes in every code page
