@@ -272,3 +272,18 @@ TEST(DbeNames, UpperCaseIs1251) {
   };
   for (const Case& k : cases) EXPECT_EQ(trw::dbe::Upper(k.in), k.out) << k.in;
 }
+
+// Field values are copied by the engine's own short moves: every length (each
+// size class and its edges) moves exactly its bytes and nothing beyond.
+TEST(DbeCopy, ShortCopiesMoveExactlyTheirBytes) {
+  uint8_t src[48];
+  for (size_t i = 0; i < sizeof src; i++) src[i] = static_cast<uint8_t>(i + 1);
+  for (size_t n = 0; n <= 40; n++) {
+    uint8_t dest[48];
+    memset(dest, 0xEE, sizeof dest);
+    trw::dbe::CopyBytes(dest + 1, src, n);
+    EXPECT_EQ(dest[0], 0xEE) << n;
+    EXPECT_EQ(memcmp(dest + 1, src, n), 0) << n;
+    for (size_t i = n + 1; i < sizeof dest; i++) ASSERT_EQ(dest[i], 0xEE) << n << " at " << i;
+  }
+}
