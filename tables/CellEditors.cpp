@@ -814,11 +814,8 @@ void TButtonCellEditor::Reposition() {
   RECT r;
   Unplaced = !CellRect(r);
   if (Unplaced || !Window) return;
-  // The button inside the cell, so that the next cell's value stays in sight;
-  // a cell too narrow for an edit beside it gets wider by the button, unless
-  // that passes the grid's edge.
-  const bool narrow = r.right - r.left < 2 * (ButtonWidth + BorderWidth);
-  if (narrow && r.right + ButtonWidth <= GridRoom()) r.right += ButtonWidth;
+  // Wider than the cell by the button, unless that passes the grid's edge.
+  if (r.right + ButtonWidth <= GridRoom()) r.right += ButtonWidth;
   RECT now;
   GetWindowRect(Window, &now);
   MapWindowPoints(nullptr, GetParent(Window), reinterpret_cast<POINT*>(&now), 2);

@@ -485,12 +485,6 @@ TEST_F(JournalTest, EnterOnAnEntryKeepsItsCellsShown) {
   EXPECT_EQ(CellOf(pane, 0, 0), before[0]);
   EXPECT_EQ(CellOf(pane, 1, 0), before[1]) << "the credit";
   EXPECT_EQ(CellOf(pane, 3, 0), before[2]) << "the sum";
-  // The debit's editor, with its picker button, keeps off the credit's text.
-  RECT editor{}, credit{};
-  GetWindowRect(pane->Controller->Editor->Window, &editor);
-  MapWindowPoints(nullptr, pane->Window, reinterpret_cast<POINT*>(&editor), 2);
-  ASSERT_TRUE(pane->CellLineRect(1, 0, -1, credit));
-  EXPECT_LE(editor.right, credit.left + 3) << "the credit's value is in sight";
   SaveScreenShot("entries_row_enter", WindowRect(frame->Window));
   Press({VK_ESCAPE});
   EXPECT_TRUE(s.boxes.empty());
