@@ -10,4 +10,6 @@ if [ ! -f "$TRW_BUILD/bin/TRWN8A.exe" ]; then
 fi
 export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all
 export WINEPREFIX="$TRW_BUILD/wineprefix"
+[ -d "$WINEPREFIX" ] || wineboot -i </dev/null >/dev/null 2>&1
+trw_prefix_fonts "$WINEPREFIX"
 cd "$TRW_BUILD/bin" && exec wine TRWN8A.exe "$@"

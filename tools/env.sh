@@ -27,13 +27,40 @@ trw_setup() {
   if ! command -v wine >/dev/null && [ -x /usr/lib/wine/wine64 ]; then
     export PATH="/usr/lib/wine:$PATH"
   fi
+  trw_locale
   "$TRW_ROOT/tools/fetch-sqlite.sh" "$TRW_BUILD/sqlite"
+}
+
+# Wine takes its code pages from the host locale: without ru_RU.UTF-8 window
+# titles reach X as "???" and typed Russian letters are dropped.
+trw_locale() {
+  locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\?8' && return 0
+  local sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  if ! command -v localedef >/dev/null || [ ! -d /usr/share/i18n/locales ] ||
+     [ ! -e /usr/share/i18n/locales/ru_RU ]; then
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq locales >/dev/null
+  fi
+  $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 }
 
 trw_build() {
   cmake -S "$TRW_ROOT" -B "$TRW_BUILD" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$TRW_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null &&
   cmake --build "$TRW_BUILD"
+}
+
+# Wine draws the caption buttons with Marlett, but Debian's Wine does not load
+# its own fonts folder, so another font shows the letters "0 1 r" instead: put
+# the font into the prefix's Windows fonts, which Wine always reads.
+trw_prefix_fonts() {
+  local fonts="$1/drive_c/windows/Fonts" f
+  [ -d "$fonts" ] || return 0
+  for f in /usr/share/wine/fonts/marlett.ttf; do
+    [ -f "$f" ] && [ ! -f "$fonts/$(basename "$f")" ] && cp "$f" "$fonts/"
+  done
+  return 0
 }
 
 trw_started=()
@@ -56,6 +83,7 @@ trw_start_display() {
   if [ ! -d "$WINEPREFIX" ]; then
     wineboot -i </dev/null >/dev/null 2>&1 || true
   fi
+  trw_prefix_fonts "$WINEPREFIX"
   # The persistent server daemonises itself; started with & it hangs the first client.
   wineserver -p </dev/null >/dev/null 2>&1
   # Wine's service processes outlive the client that starts them and keep its
@@ -70,6 +98,28 @@ trw_stop() {
   for p in "${trw_started[@]}"; do kill "$p" 2>/dev/null; done
   wait 2>/dev/null
   true
+}
+
+# The Wine prefix that every test copies (tools/isolated.sh), made once. Without
+# a window manager Wine waits about 2 s at the end of every dialog unless its
+# windows are unmanaged; undecorated, Wine draws their caption bars itself.
+trw_test_prefix() {
+  local prefix="$TRW_BUILD/testprefix"
+  [ -f "$prefix/.trw-ready" ] && return 0
+  rm -rf "$prefix"
+  (
+    export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all WINEPREFIX="$prefix"
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    unset DISPLAY
+    wineboot -i </dev/null >/dev/null 2>&1
+    trw_prefix_fonts "$prefix"
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 &&
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
+    local rc=$?
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
+    exit $rc
+  ) && touch "$prefix/.trw-ready"
 }
 
 # Set-up, build, display and wineserver; exits the script when set-up or build fails.

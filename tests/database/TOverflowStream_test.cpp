@@ -146,7 +146,8 @@ TEST_F(Scratch, TemporaryFileGoesWithAKilledProcess) {
   }
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  std::string out = std::string(temp) + "trw_overflow_child.txt";
+  // Named by this process: test programs running side by side share the folder.
+  std::string out = std::string(temp) + "trw_overflow_child" + std::to_string(GetCurrentProcessId()) + ".txt";
   DeleteFileA(out.c_str());
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
@@ -157,8 +158,9 @@ TEST_F(Scratch, TemporaryFileGoesWithAKilledProcess) {
   PROCESS_INFORMATION pi{};
   BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                 nullptr, &si, &pi);
+  DWORD startError = started ? 0 : GetLastError();
   SetEnvironmentVariableA(kChildVar, nullptr);
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(started) << "CreateProcess failed, error " << startError;
   WaitForSingleObject(pi.hProcess, 60000);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
