@@ -8,6 +8,7 @@
 #include "core/MessageBox.h"
 #include "core/TItemList.h"
 #include "core/UiText.h"
+#include "tables/TTableGrid.h"
 #include "winframe/TWaitProgress.h"
 #include <memory>
 #include "database/ProgramSettings.h"
@@ -99,6 +100,52 @@ THozOpRec* ReReadHozOpLocked(TUiObject* owner, int32_t id) {
   op->EditLock = false;
   again.release();
   return fresh;
+}
+
+namespace {
+
+THozOpRec* ReadStoredHozOp(int32_t id) {
+  RereadCursors(HozOpDb);
+  RereadCursors(HozOpDb->Provs);
+  std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(id, 0));
+  auto op = dynamic_cast<THozOpRec*>(record.get());
+  if (op) record.release();
+  return op;
+}
+
+bool SameAsShown(THozOpRec* stored, const THozOpRec* shown) {
+  return stored && SameHozOpContent(stored, const_cast<THozOpRec*>(shown));
+}
+
+void ShowStoredInstead(TTableGrid* view) {
+  if (view && view->Window) PostMessageA(view->Window, WM_COMMAND, CmdGridRefresh, 0);
+}
+
+}  // namespace
+
+TShownHozOp ReReadShownHozOp(TUiObject* owner, const THozOpRec* shown, TTableGrid* view,
+                             std::unique_ptr<THozOpRec>& fresh) {
+  fresh.reset();
+  if (!HozOpDb || !shown || shown->Id < 0) return TShownHozOp::Changed;
+  TShownHozOp result = TShownHozOp::Same;
+  fresh.reset(ReReadHozOpLocked(owner, shown->Id));
+  if (!fresh) {
+    // Gone, or locked elsewhere (the refusal has been shown): read to be viewed.
+    fresh.reset(ReadStoredHozOp(shown->Id));
+    result = TShownHozOp::Locked;
+  }
+  if (SameAsShown(fresh.get(), shown)) return result;
+  fresh.reset();  // its lock goes with it
+  ShowStoredInstead(view);
+  return TShownHozOp::Changed;
+}
+
+bool StillAsStored(TUiObject* owner, const THozOpRec* loaded, TTableGrid* view) {
+  std::unique_ptr<THozOpRec> stored(HozOpDb && loaded ? ReadStoredHozOp(loaded->Id) : nullptr);
+  if (SameAsShown(stored.get(), loaded)) return true;
+  ShowInfoBox(owner, UiText(11027));
+  ShowStoredInstead(view);
+  return false;
 }
 
 bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, bool datesChecked) {

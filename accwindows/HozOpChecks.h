@@ -7,8 +7,11 @@
 #include "accounting/AppNotices.h"
 #include "core/Dates.h"
 
+#include <memory>
+
 class TUiObject;
 class THozOpRec;
+class TTableGrid;
 
 // The notice that operations changed (NotifyHozOpsChanged posts it).
 constexpr uint16_t NoticeHozOpsChanged = kCmHozOpsChanged;
@@ -30,6 +33,22 @@ std::string HozOpPositionText(THozOpRec* op);
 // lock (a refusal is reported); nil when it is gone or locked elsewhere. The
 // lock goes with the record.
 THozOpRec* ReReadHozOpLocked(TUiObject* owner, int32_t id);
+
+// What a window that shows an operation finds when it is about to change it.
+enum class TShownHozOp {
+  Same,     // fresh: stored as shown, read afresh under its edit lock
+  Locked,   // fresh: stored as shown, but locked elsewhere (reported): for viewing
+  Changed,  // stored otherwise or gone: the view is shown anew, fresh stays empty
+};
+// Every change of an operation that a window shows starts here: the operation
+// is matched by its identifier, never by a row number, and read afresh under
+// its edit lock; it must still be what `shown` holds, else `view` (may be nil)
+// is posted a refresh so that the user sees the stored state first.
+TShownHozOp ReReadShownHozOp(TUiObject* owner, const THozOpRec* shown, TTableGrid* view,
+                             std::unique_ptr<THozOpRec>& fresh);
+// At the store of a row: the operation as stored now is still what was loaded
+// for it; when it is not, the user is told and `view` posted a refresh.
+bool StillAsStored(TUiObject* owner, const THozOpRec* loaded, TTableGrid* view);
 // Every store of an operation passes here: the date checks (the new date; for
 // a stored operation also its stored date), then the write under the wait
 // window (appended at the end of its date when new), the AddOper or ModOper

@@ -147,17 +147,6 @@ class THozOpRowEditor : public TRowRecordEditor {
 
 }  // namespace
 
-bool StillAsStored(TUiObject* owner, THozOpRec* loaded, TTableGrid* journal) {
-  RereadCursors(HozOpDb);
-  RereadCursors(HozOpDb->Provs);
-  std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(loaded->Id, 0));
-  auto stored = dynamic_cast<THozOpRec*>(record.get());
-  if (stored && SameHozOpContent(stored, loaded)) return true;
-  ShowInfoBox(owner, UiText(11027));
-  if (journal && journal->Window) PostMessageA(journal->Window, WM_COMMAND, CmdGridRefresh, 0);
-  return false;
-}
-
 THozOpEditController::THozOpEditController(THozOpGrid* journal)
     : TEditController(journal), journal_(journal) {
   Options = kJournalEditOptions;

@@ -41,11 +41,6 @@ class TRowCheckValue : public TTextCellValue {
   HWND window_;
 };
 
-// The operation as stored now is still what was loaded for the row; when it
-// is not (another workstation stored it meanwhile), the user is told and the
-// journal posted a refresh, so that the stored operation shows.
-bool StillAsStored(TUiObject* owner, THozOpRec* loaded, TTableGrid* journal);
-
 class THozOpEditController : public TEditController {
  public:
   int32_t StoredId = -1;  // set by a store; AfterPost puts the journal on it

@@ -16,6 +16,7 @@
 #include "accwindows/JournalSettings.h"
 #include "accwindows/ProvGrid.h"
 #include "blankwin/AppHooks.h"
+#include "core/IniFile.h"
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
@@ -269,7 +270,7 @@ bool THozOpGrid::IsCommandEnabled(unsigned command) {
     case CmdEditRow:
     case CmdAddRow:
     case CmdOpenRow: return true;
-    case CmdInsertRow: return !Filtered;
+    case CmdInsertRow: return !ListMode && !Filtered;
     case CmdDeleteSelection: return CanCopy() && HasCurrentRow();
     case CmdReplace: return SearchColumn == 1 || SearchColumn == 2 || (ListMode && (SearchColumn == 3 || SearchColumn == 4));
   }
@@ -279,8 +280,8 @@ bool THozOpGrid::IsCommandEnabled(unsigned command) {
 void THozOpGrid::DoCommand(uint16_t& command) {
   switch (command) {
     case CmdEditRow: EditOperation(false); break;
-    case CmdAddRow:
-    case CmdInsertRow: EditOperation(true); break;
+    case CmdAddRow: EditOperation(true); break;
+    case CmdInsertRow: InsertOperation(); break;
     case CmdOpenRow:
       if (!EditHozOpInRow(this)) EditOperation(false);
       break;
@@ -393,6 +394,26 @@ void THozOpGrid::EditOperation(bool add) {
     return;
   RunHozOpDialog(this, add);
   if (Window) SetFocus(Window);
+}
+
+// With "InsBefore" on, Insert stores a new operation of the current one's date
+// before it and opens the dialog on it; otherwise Insert adds, as F7 does.
+void THozOpGrid::InsertOperation() {
+  std::unique_ptr<THozOpRec> current(IniReadBool(AppIniPath(), "HozOp", "InsBefore", false) ? ReadCurrent() : nullptr);
+  if (!current || !HozOpDb) {
+    EditOperation(true);
+    return;
+  }
+  if (!CheckHozOpDate(this, current->Date)) return;
+  std::unique_ptr<THozOpRec> op(NewHozOpRec(current->Date));
+  AssignHozOpUuid(op.get());
+  if (!InsertHozOpAt(HozOpDb, op.get(), current.get())) return;
+  InvalidateView(HozOpDb);
+  NotifyHozOpsChanged();
+  Refresh();
+  GoToOperation(op->Id);
+  AskOperHook(this, ahAddOper, op.get(), true);
+  EditOperation(false);
 }
 
 // The selected operations, or the current one: every one passes its work-place,

@@ -77,6 +77,7 @@ class THozOpGrid : public TLevelCollectionGrid {
 
   void AddOperation();
   void EditOperation(bool add);
+  void InsertOperation();
   void DeleteOperations();
   // "Удалить хозяйственную операцию" with its content.
   bool AskDeleteOperation(THozOpRec* op);

@@ -47,16 +47,12 @@ TProvDialog::TProvDialog(TUiObject* parent, TProvGrid* grid, bool add)
     : TUiDialog(parent, UiText(add ? 14252 : 14253).c_str(), 1), Grid(grid), NewEntry(add) {
   HelpContext = kHelpContext;
   if (grid->InJournal()) {
-    // A fresh copy of the journal's current operation, edited under its lock.
-    std::unique_ptr<THozOpRec> current(grid->OwnerGrid->ReadCurrent());
-    if (current) {
-      Op = ReReadHozOpLocked(grid, current->Id);
-      if (!Op) {
-        Op = current.release();
-        ReadOnly = true;
-      }
-      OwnsOp = true;
-    }
+    // The operation the pane shows, afresh under its lock; changed elsewhere,
+    // the pane shows it anew and the dialog does not open.
+    std::unique_ptr<THozOpRec> fresh;
+    ReadOnly = ReReadShownHozOp(grid, grid->Op, grid, fresh) == TShownHozOp::Locked;
+    Op = fresh.release();
+    OwnsOp = true;
   } else {
     Op = grid->Op;
   }

@@ -258,12 +258,8 @@ void TProvGrid::DeleteEntries() {
   std::unique_ptr<THozOpRec> fresh;
   THozOpRec* target = Op;
   if (InJournal()) {
-    fresh.reset(ReReadHozOpLocked(this, Op->Id));
-    if (!fresh) return;
-    if (!SameHozOpContent(fresh.get(), Op)) {
-      Refresh();  // changed elsewhere: the user sees it first
-      return;
-    }
+    // Changed elsewhere: the user sees it first.
+    if (ReReadShownHozOp(this, Op, this, fresh) != TShownHozOp::Same) return;
     target = fresh.get();
   }
   if (count > 1) {

@@ -67,11 +67,8 @@ class TProvRowEditor : public TRowRecordEditor {
   bool LoadRecord() override {
     if (!grid_->Op) return false;
     if (grid_->InJournal()) {
-      if (!HozOpDb) return false;
-      op_.reset(ReReadHozOpLocked(grid_, grid_->Op->Id));
-      if (!op_) return false;
-      if (!SameHozOpContent(op_.get(), grid_->Op)) {
-        if (grid_->Window) PostMessageA(grid_->Window, WM_COMMAND, CmdGridRefresh, 0);
+      if (ReReadShownHozOp(grid_, grid_->Op, grid_, op_) != TShownHozOp::Same) {
+        op_.reset();
         return false;
       }
       readOnly_ = !CanAccessWorkPlace(op_->WorkPlace, 1);

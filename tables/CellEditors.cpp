@@ -339,13 +339,42 @@ void TCellEditorWindow::DisableParts() {
   if (HWND target = FocusTarget()) EnableWindow(target, FALSE);
 }
 
+namespace {
+
+// A picker's modal run from a cell editor: the pick is counted on the
+// controller and the grid is held. A grid that goes meanwhile frees its
+// controller (and the editor with it): the controller is touched afterwards
+// only while its grid still holds it.
+class TPickRun {
+ public:
+  explicit TPickRun(TEditController* c) : c_(c), grid_(c->Grid()), gridHold_(grid_) { c_->BeginPick(); }
+  ~TPickRun() { End(); }
+  TPickRun(const TPickRun&) = delete;
+  TPickRun& operator=(const TPickRun&) = delete;
+  bool GridAlive() const { return gridHold_.Alive(); }
+  bool ControllerAlive() const { return GridAlive() && grid_->Controller == c_; }
+  void End() {
+    if (ended_) return;
+    ended_ = true;
+    if (ControllerAlive()) c_->EndPick();
+  }
+
+ private:
+  TEditController* c_;
+  TTableGrid* grid_;
+  TUiHold gridHold_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
 bool TCellEditorWindow::RunHookedPicker() {
   TEditController* c = Controller;
   TTableGrid* grid = c->Grid();
-  TUiHold self(this), gridHold(grid);
+  TUiHold self(this);
+  TPickRun pick(c);
   StopIdleTimer();
   Busy = 1;
-  c->BeginPick();
   if (grid->Window) EnableWindow(grid->Window, FALSE);
   EnableWindow(Window, FALSE);
   if (grid->Window) RedrawWindow(grid->Window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -355,20 +384,21 @@ bool TCellEditorWindow::RunHookedPicker() {
   bool accepted = RunPicker(linesChanged);
 
   if (self.Alive() && Window) EnableWindow(Window, TRUE);
-  if (gridHold.Alive() && grid->Window) {
+  if (pick.GridAlive() && grid->Window) {
     EnableWindow(grid->Window, TRUE);
     InvalidateRect(grid->Window, nullptr, TRUE);
     UpdateWindow(grid->Window);
   }
-  c->EndPick();
-  if (!self.Alive()) return accepted;
+  pick.End();
+  if (!self.Alive() || !pick.ControllerAlive()) return accepted;
   Busy = 0;
   if (Value && Value->ActionOnEntry) EnableParts();
   // Disabling the editor took the focus away from it.
   if (!c->EditorHasFocus()) FocusParts();
-  if (accepted && (c->Options & TEditController::kAdvanceAfterPick) && gridHold.Alive()) {
+  if (accepted && (c->Options & TEditController::kAdvanceAfterPick)) {
     const int32_t row = c->Row();
     c->StoreRowNow();
+    if (!pick.ControllerAlive()) return accepted;  // the store's messages may close the window
     int32_t step = (c->Options & TEditController::kRowStepAfterPick) ? c->RowStep(row) : 1;
     if (linesChanged && (c->Options & TEditController::kNoSubLines)) c->RefreshRowTexts();
     if (step != 0 && grid->Window) {
@@ -677,7 +707,8 @@ void TCellEdit::HandleKeyDown(TUiMessage& m) {
   Owner->StopIdleTimer();
   switch (m.WParam) {
     case VK_RETURN:
-      if (LineCount > 1) {
+      // Ctrl+Enter stores the row from any line.
+      if (LineCount > 1 && !KeyDown(VK_CONTROL)) {
         std::string text = Text();
         int breaks = 0;
         for (size_t i = 0; i + 1 < text.size(); ++i)
@@ -716,8 +747,10 @@ void TCellEdit::HandleChar(TUiMessage& m) {
   const uint8_t c = uint8_t(m.WParam);
   m.Result = 0;
   if (c == '\t') return;
-  // Enter and Esc went to the owner as keys; their characters must not land in a one-line edit.
+  // Enter and Esc went to the owner as keys; their characters must not land in a one-line edit,
+  // nor the line feed of Ctrl+Enter in any.
   if ((c == '\r' || c == '\n' || c == 27) && LineCount <= 1) return;
+  if (c == '\n' && KeyDown(VK_CONTROL)) return;
   if (c >= 32 && !Allowed[c]) {
     BeepSimple();
     return;
@@ -1176,10 +1209,10 @@ void TAccountCellEditor::OpenPicker() {
   TUiHold self(this);
   TEditController* c = Controller;
   Busy = 1;
-  c->BeginPick();
+  TPickRun pick(c);
   bool chosen = SelectScet(c->Grid(), PStr(caption), code, 0);
-  c->EndPick();
-  if (!self.Alive()) return;
+  pick.End();
+  if (!self.Alive() || !pick.ControllerAlive()) return;
   if (chosen) {
     std::string shown(code.View());
     if (shown != before) Modified = 1;

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include "core/MessageBox.h"
 #include "core/TItemList.h"
+#include "core/UiText.h"
 #include "tables/CellEditors.h"
 #include "tables/EditLock.h"
 #include "tables/TCellValue.h"
@@ -558,6 +560,8 @@ bool TEditController::Post(bool advance, bool withMessages) {
   const bool storing = RowChanged && RecordEditor;
   if (storing) {
     int answer = RecordEditor->CheckFields(withMessages);
+    // A grid that went during a message freed this controller with it.
+    if (!hold.Alive()) return false;
     // A row checked quietly (focus lost, editor not placed) is not dropped for
     // a refusal the user never saw: it is checked again, telling why.
     if (answer == 1 && !withMessages) answer = RecordEditor->CheckFields(true);
@@ -582,12 +586,15 @@ bool TEditController::Post(bool advance, bool withMessages) {
     ModalBegin();
     StoreResult = 0;
     RecordEditor->StoreRecord();
-    grid_->ForgetRowCells();  // the stored row reads anew
-    stored = StoreResult;
-    StoreResult = 0;
+    const bool alive = hold.Alive();
+    if (alive) {
+      grid_->ForgetRowCells();  // the stored row reads anew
+      stored = StoreResult;
+      StoreResult = 0;
+    }
     ModalEnd();
+    if (!alive) return false;
     Closing = saved;
-    if (!hold.Alive()) return false;
   }
   ReturnRowField = -1;
   Inserting = 0;
@@ -596,6 +603,7 @@ bool TEditController::Post(bool advance, bool withMessages) {
     if (storing) DispatchPendingAppNotify();
     if (!hold.Alive()) return false;
     AfterPost();
+    if (!hold.Alive()) return false;
   }
   FocusGridIfActive();
   FollowGridRow(true);
@@ -603,6 +611,7 @@ bool TEditController::Post(bool advance, bool withMessages) {
   if (!advance || (stored & 1)) return true;
   if (RowField < grid_->Rows - 1 || (grid_->Options & kGridNewRow)) {
     AfterPost();
+    if (!hold.Alive()) return false;
     SendMessageA(grid_->Window, WM_KEYDOWN, VK_DOWN, 0);
     return true;
   }
@@ -632,10 +641,33 @@ void TEditController::Cancel() {
   ColumnField = -1;
 }
 
+bool TEditController::QueryCloseRow() {
+  if (Closing) return false;  // a row is being stored
+  StoreEditorValue();
+  if (!RowChanged || !RecordEditor) {
+    Cancel();
+    return true;
+  }
+  const int32_t column = ColumnField, subLine = SubLineField;
+  CloseEditor();  // the question takes the focus: no editor may post on losing it
+  TUiHold hold(grid_);
+  const int answer = ShowMessageBox(grid_, trw::UiText(kTextStoreRowOnClose), kMbConfirm | kMbYesNoCancel);
+  if (!hold.Alive()) return true;
+  if (answer == IDNO) {
+    Cancel();
+    return true;
+  }
+  if (answer == IDYES) return Post(false, true) || !hold.Alive();
+  BeginEdit(column, subLine, false, false);
+  return false;
+}
+
 void TEditController::StoreRowNow() {
+  TUiHold hold(grid_);
   StoreEditorValue();
   if (!RowChanged || !RecordEditor) return;
   int answer = RecordEditor->CheckFields(true);
+  if (!hold.Alive()) return;  // the grid went during a message, and this controller with it
   if (answer == 1) {
     Cancel();
     return;
@@ -643,8 +675,10 @@ void TEditController::StoreRowNow() {
   if (answer == 2) return;
   ModalBegin();
   RecordEditor->StoreRecord();
-  grid_->ForgetRowCells();
-  StoreResult = 0;
+  if (hold.Alive()) {
+    grid_->ForgetRowCells();
+    StoreResult = 0;
+  }
   ModalEnd();
 }
 

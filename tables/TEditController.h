@@ -123,6 +123,10 @@ class TEditController {
   bool BeginRowEdit(int32_t row, bool append);
   bool Post(bool advance, bool withMessages);
   void Cancel();
+  // Before the grid's window closes: a row with typed changes is stored
+  // (checked as every store), dropped, or kept open, as the user answers.
+  // False: the window stays.
+  bool QueryCloseRow();
   void StoreRowNow();
   void CloseEditor();
   void StoreEditorValue();
@@ -186,6 +190,9 @@ class TEditController {
 // The grid's row, delete, print and preview commands: an open editor hands them to
 // the grid, and the controller cancels the edit for them.
 bool IsEditorGridCommand(unsigned command);
+
+// "Сохранить изменения, внесённые в строку таблицы?"
+constexpr uint16_t kTextStoreRowOnClose = 11030;
 
 // The cell-text separator of multi-line cells.
 constexpr char kCellLineBreak = '\r';

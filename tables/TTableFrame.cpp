@@ -362,9 +362,7 @@ bool TSplitTableFrame::MakeParts(void* gridParameter) {
 }
 
 void TSplitTableFrame::Destruct() {
-  if (DragDc && Window) ReleaseDC(Window, DragDc);
-  DragDc = nullptr;
-  if (SplitCursor) DestroyCursor(SplitCursor);
+  Drag.End();
   SplitCursor = nullptr;
   TTableFrame::Destruct();
 }
@@ -376,6 +374,10 @@ bool TSplitTableFrame::Dispatch(TUiMessage& m) {
       case WM_KEYDOWN: HandleKeyDown(m); return true;
       case WM_MOUSEMOVE: HandleMouseMove(m); return true;
       case WM_LBUTTONUP: HandleLButtonUp(m); return true;
+      case WM_CAPTURECHANGED:
+        Drag.End();  // lost: the panes stay as they were
+        DefaultProc(m);
+        return true;
     }
   }
   return TTableFrame::Dispatch(m);
@@ -403,14 +405,6 @@ int32_t TSplitTableFrame::SplitterY() {
   return r.bottom - LowerHeight;
 }
 
-void TSplitTableFrame::DrawDragLine(int32_t y, int32_t width) {
-  if (DragDc && y > 0) {
-    RECT r{0, y - 1, width, y + 1};
-    DrawFocusRect(DragDc, &r);
-  }
-  DragY = y;
-}
-
 void TSplitTableFrame::HandleSetCursor(TUiMessage& m) {
   if (!SecondGrid) {
     DefaultProc(m);
@@ -426,42 +420,28 @@ void TSplitTableFrame::HandleSetCursor(TUiMessage& m) {
   }
   SetCursor(SplitCursor ? SplitCursor : LoadCursorA(nullptr, IDC_SIZENS));
   m.Result = 1;
-  if (HIWORD(m.LParam) == WM_LBUTTONDOWN && !Dragging) {
-    Dragging = 1;
-    SetCapture(Window);
-    DragDc = GetDC(Window);
-    RECT r;
-    GetClientRect(Window, &r);
-    DrawDragLine(p.y, r.right);
-  }
+  if (HIWORD(m.LParam) == WM_LBUTTONDOWN && !Drag.Active()) Drag.Begin(Window, false, p.y);
 }
 
 void TSplitTableFrame::HandleMouseMove(TUiMessage& m) {
-  if (Dragging && (m.WParam & MK_LBUTTON)) {
+  if (Drag.Active() && (m.WParam & MK_LBUTTON)) {
     int32_t y = short(HIWORD(m.LParam));
     RECT r;
     GetClientRect(Window, &r);
-    if (r.top < y && y < r.bottom) {
-      DrawDragLine(DragY, r.right);
-      DrawDragLine(y, r.right);
-    }
+    if (r.top < y && y < r.bottom) Drag.MoveTo(y);
   }
   m.Result = 0;
 }
 
 void TSplitTableFrame::HandleLButtonUp(TUiMessage& m) {
-  if (!Dragging) {
+  if (!Drag.Active()) {
     DefaultProc(m);
     return;
   }
-  Dragging = 0;
   RECT r;
   GetClientRect(Window, &r);
-  int32_t y = DragY;
-  DrawDragLine(y, r.right);
-  ReleaseDC(Window, DragDc);
-  DragDc = nullptr;
-  ReleaseCapture();
+  int32_t y = Drag.Position();
+  Drag.End();
   LowerHeight = r.bottom - y;
   LayoutPanes(r.right, r.bottom, true);
   m.Result = 0;

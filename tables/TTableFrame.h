@@ -102,11 +102,9 @@ class TSplitTableFrame : public TTableFrame {
  public:
   TTableGrid* SecondGrid = nullptr;
   TTableStatusBar* SecondStatusLine = nullptr;
-  HCURSOR SplitCursor = nullptr;
-  HDC DragDc = nullptr;
-  int32_t DragY = -1;
-  int32_t LowerHeight = 0;  // second grid and its status line
-  uint8_t Dragging = 0;
+  HCURSOR SplitCursor = nullptr;  // shared, from LoadCursor: never destroyed
+  TLineDrag Drag;                 // the splitter being dragged
+  int32_t LowerHeight = 0;        // second grid and its status line
 
   // lowerRows below 0 builds no lower pane; 0 only its status line.
   TSplitTableFrame(const char* caption, int32_t lowerRows);
@@ -125,7 +123,6 @@ class TSplitTableFrame : public TTableFrame {
   virtual void HandleLButtonUp(TUiMessage& m);
 
   void LayoutPanes(int32_t width, int32_t height, bool repaint);
-  void DrawDragLine(int32_t y, int32_t width);
   // Client y of the splitter line.
   int32_t SplitterY();
 

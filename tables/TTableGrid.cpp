@@ -132,7 +132,7 @@ void TTableGrid::AfterCreate() {
 }
 
 bool TTableGrid::QueryClose() {
-  if (Controller) Controller->Cancel();
+  if (Controller && !Controller->QueryCloseRow()) return false;
   if (!TCommandWindow::QueryClose()) return false;
   if (Refreshing) return false;
   if (Busy && !IsEmbedded()) return false;
@@ -191,6 +191,7 @@ bool TTableGrid::DispatchOwn(TUiMessage& m) {
       case WM_MOUSEMOVE: HandleMouseMove(m); return true;
       case WM_LBUTTONDOWN: HandleLButtonDown(m); return true;
       case WM_LBUTTONUP: HandleLButtonUp(m); return true;
+      case WM_CAPTURECHANGED: HandleCaptureChanged(m); return true;
       case WM_RBUTTONDOWN: HandleRButtonDown(m); return true;
       case WM_MBUTTONDOWN: HandleMButtonDown(m); return true;
       case WM_MOUSEWHEEL: HandleMouseWheel(m); return true;

@@ -21,6 +21,7 @@
 
 #include "core/TListNode.h"
 #include "tables/EditLock.h"
+#include "tables/LineDrag.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TUiHintWindow.h"
 
@@ -199,6 +200,9 @@ class TTableGrid : public TCommandWindow {
   virtual void HandleSetCursor(TUiMessage& m);
   virtual void HandleMouseMove(TUiMessage& m);
   virtual void HandleLButtonUp(TUiMessage& m);
+  // A column border being dragged ends, unchanged, when the capture goes elsewhere.
+  void HandleCaptureChanged(TUiMessage& m);
+  bool IsResizingColumn() const { return resize_.Active(); }
   virtual void HandleRButtonDown(TUiMessage& m);
   virtual void HandleMButtonDown(TUiMessage& m);
   virtual void HandleMouseWheel(TUiMessage& m);
@@ -374,7 +378,6 @@ class TTableGrid : public TCommandWindow {
   void DragLoop(int32_t startColumn, int32_t startRow, bool& moved);
   bool BorderUnder(POINT p, int32_t& columnSlot) const;
   void EndColumnResize(bool store);
-  void DrawResizeLine();
   void BlockSum(TGridBlockSum& sum);
   // The height of a row from its cells, their lines wrapped as painted: the
   // painter gives its dc and its columns' widths; without them the screen's.
@@ -420,8 +423,8 @@ class TTableGrid : public TCommandWindow {
   HFONT printerFont_ = nullptr;
   int32_t doubleBuffer_ = 1;
   // column resize
-  HDC resizeDc_ = nullptr;
-  int32_t resizeSlot_ = -1, resizeStartX_ = 0, resizeLineX_ = -1;
+  TLineDrag resize_;
+  int32_t resizeSlot_ = -1;
   int32_t headerMenuColumn_ = -1;
   // horizontal bar shown at the last update; positions last given to the bars
   bool hBarShown_ = false;

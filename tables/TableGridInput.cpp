@@ -191,7 +191,7 @@ void TTableGrid::HandleKeyDown(TUiMessage& m) {
       else run(CmdOpenRow);
       break;
     case VK_ESCAPE:
-      if (resizeDc_) EndColumnResize(false);
+      if (resize_.Active()) EndColumnResize(false);
       else if (SearchText.Len() > 0) IncrementalSearch(0);
       else if ((Options & kGridLevels) && LevelDepth > 0) LeaveLevel();
       else if (IsEmbedded()) CancelInDialog();
@@ -465,27 +465,18 @@ bool TTableGrid::BorderUnder(POINT p, int32_t& columnSlot) const {
   return best >= 0;
 }
 
-void TTableGrid::DrawResizeLine() {
-  if (!resizeDc_ || resizeLineX_ < 0) return;
-  PatBlt(resizeDc_, resizeLineX_ - 1, 0, 2, ClientSize().cy, DSTINVERT);
-}
-
 void TTableGrid::HandleSetCursor(TUiMessage& m) {
   if (reinterpret_cast<HWND>(m.WParam) == Window && LOWORD(m.LParam) == HTCLIENT) {
     POINT p;
     GetCursorPos(&p);
     ScreenToClient(Window, &p);
     int32_t slot;
-    if (resizeDc_ || BorderUnder(p, slot)) {
+    if (resize_.Active() || BorderUnder(p, slot)) {
       SetCursor(splitCursor_ ? splitCursor_ : LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_SIZEWE)));
-      if (!resizeDc_ && HIWORD(m.LParam) == WM_LBUTTONDOWN) {
+      if (!resize_.Active() && HIWORD(m.LParam) == WM_LBUTTONDOWN) {
         DropCellHint();
-        resizeDc_ = GetDC(Window);
         resizeSlot_ = slot;
-        resizeStartX_ = p.x;
-        resizeLineX_ = p.x;
-        SetCapture(Window);
-        DrawResizeLine();
+        resize_.Begin(Window, true, p.x);
       }
       m.Result = TRUE;
       return;
@@ -495,32 +486,30 @@ void TTableGrid::HandleSetCursor(TUiMessage& m) {
 }
 
 void TTableGrid::EndColumnResize(bool store) {
-  if (!resizeDc_) return;
+  if (!resize_.Active()) return;
+  const int32_t x = resize_.Position();
+  resize_.End();
   if (store) {
     int32_t column, row;
     VisibleToDataCell(resizeSlot_, 1, column, row);
     RECT cell = VisibleCellRect(resizeSlot_, 0);
-    if (column >= 0 && column < kStoredWidths) StoredWidths[column] = std::max<int32_t>(0, resizeLineX_ - cell.left);
+    if (column >= 0 && column < kStoredWidths) StoredWidths[column] = std::max<int32_t>(0, x - cell.left);
   }
-  DrawResizeLine();
-  ReleaseDC(Window, resizeDc_);
-  resizeDc_ = nullptr;
   resizeSlot_ = -1;
-  resizeLineX_ = -1;
-  if (GetCapture() == Window) ReleaseCapture();
   LayoutDirty = 1;
   InvalidateRect(Window, nullptr, TRUE);
   if (Controller) Controller->RepositionEditor();
 }
 
+void TTableGrid::HandleCaptureChanged(TUiMessage& m) {
+  EndColumnResize(false);
+  DefaultProc(m);
+}
+
 void TTableGrid::HandleMouseMove(TUiMessage& m) {
   POINT p{short(LOWORD(m.LParam)), short(HIWORD(m.LParam))};
-  if (resizeDc_) {
-    if ((m.WParam & MK_LBUTTON) && p.x >= 0 && p.x < ClientSize().cx && p.x != resizeLineX_) {
-      DrawResizeLine();
-      resizeLineX_ = p.x;
-      DrawResizeLine();
-    }
+  if (resize_.Active()) {
+    if ((m.WParam & MK_LBUTTON) && p.x >= 0 && p.x < ClientSize().cx) resize_.MoveTo(p.x);
     m.Result = 0;
     return;
   }
@@ -548,7 +537,7 @@ void TTableGrid::HandleMouseMove(TUiMessage& m) {
 }
 
 void TTableGrid::HandleLButtonUp(TUiMessage& m) {
-  if (resizeDc_) {
+  if (resize_.Active()) {
     EndColumnResize(true);
     m.Result = 0;
     return;

@@ -93,9 +93,9 @@ TEST_F(JournalTest, AnOperationIsChangedInItsRowEscLeavesItAndEnterStoresIt) {
   EXPECT_TRUE(s.boxes.empty());
 }
 
-// The content takes up to three lines in its row: Ctrl+Enter (or Enter at the
-// end of a line) opens the next line, the row grows to show it, and Enter on an
-// empty line stores the lines typed.
+// The content takes up to three lines in its row: Enter at the end of a line
+// opens the next line and the row grows to show it; Ctrl+Enter stores the row
+// at once, whatever line the caret is on.
 TEST_F(JournalTest, TheContentIsTypedOnTwoLinesInItsRow) {
   int32_t id = Append(Day(2), {{"60", "51", 10000}}, "first");
   TJournalFrame* frame = Open();
@@ -107,8 +107,8 @@ TEST_F(JournalTest, TheContentIsTypedOnTwoLinesInItsRow) {
   Press({VK_RETURN});
   ASSERT_TRUE(EditorOf(journal));
   Retype("one");
-  Press({VK_CONTROL, VK_RETURN});
-  ASSERT_TRUE(EditorOf(journal)) << "Ctrl+Enter opened a line in the row";
+  Press({VK_RETURN});
+  ASSERT_TRUE(EditorOf(journal)) << "Enter opened a line in the row";
   TypeKeys("two");
   EXPECT_EQ(FocusedText(), "one\r\ntwo");
   RECT cell{}, editor{};
@@ -119,9 +119,8 @@ TEST_F(JournalTest, TheContentIsTypedOnTwoLinesInItsRow) {
   ASSERT_TRUE(journal->CellLineRect(2, 1, -1, oneLine));  // the empty row below
   EXPECT_GE(cell.bottom - cell.top, 2 * (oneLine.bottom - oneLine.top) - 4) << "the row grew to its two lines";
   SaveScreenShot("journal_row_two_lines", WindowRect(frame->Window));
-  Press({VK_RETURN});  // a third line
-  Press({VK_RETURN});  // the empty line stores
-  EXPECT_FALSE(EditorOf(journal));
+  Press({VK_CONTROL, VK_RETURN});
+  EXPECT_FALSE(EditorOf(journal)) << "Ctrl+Enter stored the row";
   EXPECT_EQ(Journal()[0].first, "one\r\ntwo");
   EXPECT_EQ(Read(id)->Date, Day(2));
   EXPECT_TRUE(s.boxes.empty());
@@ -488,4 +487,53 @@ TEST_F(JournalTest, EnterOnAnEntryKeepsItsCellsShown) {
   SaveScreenShot("entries_row_enter", WindowRect(frame->Window));
   Press({VK_ESCAPE});
   EXPECT_TRUE(s.boxes.empty());
+}
+
+// Closing the journal while an operation's row is typed asks what to do with
+// it: Cancel keeps the window and the row with what was typed, No drops the
+// row, Yes stores it through its checks. A row with nothing typed goes unasked.
+TEST_F(JournalTest, ClosingTheWindowWithATypedRowAsksWhatToDoWithIt) {
+  Append(Day(2), {{"60", "51", 10000}}, "first");
+  auto openRow = [&](const std::string& text) -> TJournalFrame* {
+    TJournalFrame* frame = Open();
+    if (!frame) return nullptr;
+    SetFocus(frame->Journal()->Window);
+    Press({VK_RETURN});
+    if (!EditorOf(frame->Journal())) return nullptr;
+    if (!text.empty()) Retype(text);
+    return frame;
+  };
+  auto close = [&](TJournalFrame* frame) {
+    HWND window = frame->Window;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    Pump();
+    return IsWindow(window) != FALSE;
+  };
+  const std::string question = trw::UiText(11030);
+  Script s;
+  TJournalFrame* frame = openRow("typed");
+  ASSERT_TRUE(frame);
+  s.recorder.Push(IDCANCEL);
+  EXPECT_TRUE(close(frame)) << "Cancel keeps the window";
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_EQ(s.boxes[0], question);
+  ASSERT_TRUE(EditorOf(frame->Journal())) << "and the row open";
+  EXPECT_EQ(FocusedText(), "typed");
+
+  s.recorder.Push(IDNO);
+  EXPECT_FALSE(close(frame));
+  EXPECT_EQ(s.boxes.size(), 2u);
+  EXPECT_EQ(Journal()[0].first, "first");
+
+  frame = openRow("stored");
+  ASSERT_TRUE(frame);
+  s.recorder.Push(IDYES);
+  EXPECT_FALSE(close(frame));
+  EXPECT_EQ(s.boxes.size(), 3u);
+  EXPECT_EQ(Journal()[0].first, "stored");
+
+  frame = openRow("");
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(close(frame));
+  EXPECT_EQ(s.boxes.size(), 3u) << "nothing typed, nothing asked";
 }

@@ -97,6 +97,21 @@ TEST_F(ListModeTest, AQuantityEntryShowsItsQuantityAndPriceUnderItsSum) {
   SaveScreenShot("journal_list_quantity", WindowRect(frame->Window));
 }
 
+// Rows are entries: Insert has no operation to go before and does nothing.
+TEST_F(ListModeTest, InsertIsDisabled) {
+  TwoOperations();
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  EXPECT_FALSE(journal->IsCommandEnabled(CmdInsertRow));
+  Script s;  // no dialog may open
+  SetFocus(journal->Window);
+  PressKeys({VK_INSERT});
+  Pump();
+  EXPECT_TRUE(s.recorder.Shown().empty());
+  EXPECT_EQ(OpCount(), 2u);
+}
+
 TEST_F(ListModeTest, FilteredItListsTheEntriesOfThePassingOperationsOrFallsBackToOperations) {
   TwoOperations();
   THozOpFilter filter;

@@ -500,6 +500,106 @@ TEST_F(JournalTest, AChangeStoredElsewhereIsNotOverwrittenFromTheLowerPane) {
   EXPECT_EQ(pane->RowCount(), 3);
 }
 
+// F4 in the lower pane changes the entry the pane shows, its operation matched
+// by identity: an operation another workstation put in front of it meanwhile
+// is left alone; an entry added to it elsewhere shows first, and nothing opens.
+TEST_F(JournalTest, TheEntryDialogChangesTheEntryThePaneShows) {
+  int32_t shown = Append(Day(2), {{"60", "51", 10000}, {"62", "50", 5000}}, "shown");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  TProvGrid* pane = frame->Journal()->EntriesGrid;
+  ASSERT_EQ(pane->RowCount(), 2);
+  int32_t front = Append(Day(1), {{"10", "60", 300}, {"01", "60", 400}}, "in front");
+  Script s;
+  std::string opened;
+  s.dialogs["Редактирование проводки"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<TProvDialog*>(dialog);
+    ASSERT_TRUE(d);
+    opened = TextOf(d->DebitInput) + "/" + TextOf(d->CreditInput);
+    TypeInto(d->SumInput, "7");
+    Click(d, IDOK);
+  };
+  pane->MoveTo(0, 1);
+  SetFocus(pane->Window);
+  PressKeys({VK_F4});
+  Pump();
+  EXPECT_EQ(opened, "62/50");
+  auto op = Read(shown);
+  ASSERT_EQ(op->Entries->Count, 2);
+  EXPECT_EQ(op->Entries->Entry(1)->Sum, 700);
+  auto other = Read(front);
+  ASSERT_EQ(other->Entries->Count, 2);
+  EXPECT_EQ(other->Entries->Entry(1)->Sum, 400) << "the operation in front is untouched";
+
+  // Changed elsewhere after the pane read it: the pane shows the stored entries first.
+  op = Read(shown);
+  TProvRec* added = NewProvRec();
+  added->Debit = PStr("10");
+  added->Credit = PStr("60");
+  added->Sum = 900;
+  op->Entries->AtInsert(0, added);
+  ASSERT_TRUE(HozOpDb->Update(op.get()));
+  opened.clear();
+  pane->MoveTo(0, 1);
+  SetFocus(pane->Window);
+  PressKeys({VK_F4});
+  Pump();
+  EXPECT_EQ(opened, "");
+  EXPECT_EQ(pane->RowCount(), 3);
+  EXPECT_EQ(Read(shown)->Entries->Entry(1)->Sum, 10000);
+}
+
+// With "InsBefore" on in the program's settings, Insert stores a new operation
+// of the current one's date before it (numbers in the date move up) and opens
+// the dialog to change it; off, Insert adds as F7 does.
+TEST_F(JournalTest, InsertPutsANewOperationBeforeTheCurrentOneWhenTheSettingsAskForIt) {
+  static std::string ini;
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  ini = std::string(dir) + "trw_insbefore_test.ini";
+  DeleteFileA(ini.c_str());
+  TAppIniNames names;
+  names.ProgramIniName = [](std::string* name) {
+    *name = ini;
+    return true;
+  };
+  SetAppIniNames(names);
+  IniWriteBool(ini, "HozOp", "InsBefore", true);
+  Append(Day(2), {{"60", "51", 100}}, "first");
+  Append(Day(2), {{"62", "50", 200}}, "second");
+  Append(Day(3), {{"01", "10", 300}}, "third");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  THozOpGrid* journal = frame->Journal();
+  journal->MoveTo(0, 1);
+  Script s;
+  int changed = 0, added = 0;
+  s.dialogs["Редактирование хозяйственной операции"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    ASSERT_TRUE(d);
+    ++changed;
+    EXPECT_EQ(TextOf(d->DateInput), "02.03.2026");
+    EXPECT_EQ(TextOf(d->ContentInput), "");
+  };
+  s.dialogs["Новая хозяйственная операция"_ru] = [&](TUiDialog*) { ++added; };
+  SetFocus(journal->Window);
+  PressKeys({VK_INSERT});
+  Pump();
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(Journal(), (std::vector<std::pair<std::string, uint16_t>>{
+                           {"first", 0}, {"", 1}, {"second", 2}, {"third", 0}}));
+  EXPECT_EQ(journal->CurrentRow, 1) << "the journal stands on the inserted operation";
+
+  IniWriteBool(ini, "HozOp", "InsBefore", false);
+  SetFocus(journal->Window);
+  PressKeys({VK_INSERT});
+  Pump();
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(OpCount(), 4u) << "the cancelled dialog added nothing";
+  SetAppIniNames(TAppIniNames());
+  DeleteFileA(ini.c_str());
+}
+
 TEST_F(JournalTest, ThePriceButtonTakesTheStocksPriceAndComputesTheSum) {
   SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditEntries);
   TScetRec* goods = NewScetRec(PStr("41"), 1 | sfQuantity, PStr("goods"));

@@ -7,7 +7,8 @@
 # new row, where the entry is typed; OK stores operation 1 of today; a second
 # start shows it and takes operation 2 with two entries. With a lock date and
 # a working period set, a date before the lock date is refused, a date outside
-# the period asks, and two accounts of different units ask. The stored data is
+# the period asks, and two accounts of different units ask. Leaving the
+# program while a row is typed asks what to do with it. The stored data is
 # read after the program has closed (opendb --list-ops).
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
@@ -279,4 +280,57 @@ ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 3 ] || fail "not three operations stored: $ops"
 echo "$ops" | grep -q "^OP 3 $today" || fail "the operation outside the working period is not stored: $ops"
-echo "journal: opened once, operations entered through the dialogs, stored and shown again; dates and units checked"
+
+# 8. Файлы → Выход while an operation's content is typed in its row asks about
+# the row: Отмена keeps the program and the row as typed; Да stores the row
+# through its checks and the program ends with code 0; restarted, the stored
+# content is there. Lock date and working period now let today's dates pass.
+wine "$bin/setcfg.exe" --lock 01.01.2000 --work-period "$(date -d "$month" +%d.%m.%Y)" \
+  "$(date -d "$month +1 month" +%d.%m.%Y)" >setcfg.log 2>&1 || fail "settings not written: $(cat setcfg.log)"
+confirm='Подтвердите'
+# Файлы → Выход from the keyboard: the sixth menu, its last item.
+menu_exit() {
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+  for k in Right Right Right Right Right; do xdotool key $k; sleep 0.2; done
+  xdotool key Up; sleep 0.3
+  shot exit-item
+  xdotool key Return
+}
+row_question() {
+  local i
+  for i in $(seq 1 30); do
+    dialog_tree "$confirm" | grep -q -F -- 'строку таблицы' && return 0
+    sleep 0.3
+  done
+  return 1
+}
+log_in
+menu_journal
+await_tree "\|$journal\|" || fail "no journal at the fourth start"
+sleep 1
+xdotool key Return
+await_tree '^ +PeiteIkkuna\|' || fail "Enter opens no row in the journal"
+sleep 0.5
+xdotool type --delay 50 "typed"; sleep 0.5
+menu_exit
+row_question || fail "Выход with a typed row asks nothing: $(tree)"
+shot exit-question
+click "$confirm" '^ +Button\|&?Отмена\|' || fail "no Отмена in the question"
+gone "$confirm" || fail "the question stays after Отмена"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "Отмена let the program end"
+tree | grep -q -F 'PeiteIkkuna|' || fail "the row is not open after Отмена: $(tree)"
+menu_exit
+row_question || fail "the second Выход asks nothing: $(tree)"
+click "$confirm" '^ +Button\|&?Да\|' || fail "no Да in the question"
+for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2>/dev/null && fail "Да did not let the program end: $(tree)"
+wait "$pid"
+code=$?
+pid=""
+[ "$code" = 0 ] || fail "exit code $code after Да"
+ops=$(stored_ops)
+echo "$ops"
+echo "$ops" | grep -q "^OP 3 $today typed\$" || fail "the typed row is not stored: $ops"
+
+echo "journal: opened once, operations entered through the dialogs, stored and shown again; dates and units checked; a typed row is asked about at the exit"

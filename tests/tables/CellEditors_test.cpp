@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,11 @@ class EditorsRow : public TRowRecordEditor {
     return true;
   }
   static inline int stores = 0;
-  bool StoreRecord() override { return ++stores, true; }
+  static inline std::function<void()> onStore;  // runs inside the store, as a message box would
+  bool StoreRecord() override {
+    if (onStore) onStore();
+    return ++stores, true;
+  }
 };
 
 class EditorsController : public TEditController {
@@ -75,6 +80,28 @@ class EditorsController : public TEditController {
     EditorsRow* e = NewObj<EditorsRow>(this, false, nullptr);
     if (e && e->OpenInPlace()) RecordEditor = e; else delete e;
   }
+};
+
+// A controller whose memory outlives it, marked when it is destroyed: what
+// is written into it after its grid freed it shows in the marks.
+class MarkedController : public EditorsController {
+ public:
+  using EditorsController::EditorsController;
+  static constexpr int32_t kGonePicks = 1000;
+  static constexpr uint8_t kGoneClosing = 0x5A;
+  static inline void* kept = nullptr;
+  ~MarkedController() override {
+    PickNesting = kGonePicks;
+    Closing = kGoneClosing;
+  }
+  static void operator delete(void* p) { kept = p; }  // kept for the test; one object per test
+  std::function<void()> onPick;
+  bool PickAccount(HWND, std::string& code) override {
+    if (onPick) onPick();
+    code = "60";
+    return true;
+  }
+  static MarkedController* Kept() { return static_cast<MarkedController*>(kept); }
 };
 
 class StageApp : public TUiApp {
@@ -616,19 +643,19 @@ TEST_F(CellEditors, RowCommandsInAnEditorGoToTheGridAndEndTheEdit) {
   }
 }
 
-// A multi-line text cell takes a new line on Ctrl+Enter (and Enter) until its
-// lines are reached, and the row stays open meanwhile; a grid whose window goes
-// away with such a row open drops it, unstored, as closing the window does.
+// A multi-line text cell takes a new line on Enter until its lines are
+// reached, and the row stays open meanwhile; a grid whose window goes away
+// with such a row open drops it, unstored, as closing the window does.
 TEST_F(CellEditors, AMultiLineCellTakesLinesAndAGridGoingAwayDropsItsOpenRow) {
   EditorsRow::textLines = 3;
   host.grid->layout = 0x0301;
   ASSERT_NE(Open(0), nullptr);
   SendMessageA(GetFocus(), EM_SETSEL, 0, -1);
   Type("ab");
-  PressKeys({VK_CONTROL, VK_RETURN});
+  PressKeys({VK_RETURN});
   host.Settle();
   Type("cd");
-  ASSERT_NE(controller->Editor, nullptr) << "Ctrl+Enter opened a line, it did not end the row";
+  ASSERT_NE(controller->Editor, nullptr) << "Enter opened a line, it did not end the row";
   EXPECT_EQ(FocusText(), "ab\r\ncd");
   EXPECT_EQ(controller->GetCellLine(0, 1), "") << "the row shows the new line";
   RECT cell{}, placed{};
@@ -636,7 +663,7 @@ TEST_F(CellEditors, AMultiLineCellTakesLinesAndAGridGoingAwayDropsItsOpenRow) {
   GetWindowRect(controller->Editor->Window, &placed);
   MapWindowPoints(nullptr, host.grid->Window, reinterpret_cast<POINT*>(&placed), 2);
   EXPECT_TRUE(EqualRect(&cell, &placed)) << "the editor covers the grown cell, all its lines";
-  PressKeys({VK_CONTROL, VK_RETURN});
+  PressKeys({VK_RETURN});
   host.Settle();
   Type("e");
   EXPECT_EQ(FocusText(), "ab\r\ncd\r\ne");
@@ -647,4 +674,45 @@ TEST_F(CellEditors, AMultiLineCellTakesLinesAndAGridGoingAwayDropsItsOpenRow) {
   host.Settle();
   EXPECT_EQ(EditorsRow::stores, 0);
   EXPECT_EQ(controller->Editor, nullptr);
+}
+
+// A window closed while a picker of its cell editor runs, or while a row is
+// stored, frees the grid's controller; neither the editor nor the store writes
+// into it afterwards.
+TEST_F(CellEditors, AGridGoingDuringAPickerOrAStoreLeavesItsFreedControllerAlone) {
+  for (bool duringStore : {false, true}) {
+    SCOPED_TRACE(duringStore ? "store" : "picker");
+    GridHost other(0, 5);
+    MarkedController::kept = nullptr;
+    auto marked = new MarkedController(other.grid);
+    other.grid->Controller = marked;
+    other.grid->formats = std::vector<uint32_t>(9, 9);
+    other.grid->Refresh();
+    SetFocus(other.grid->Window);
+    other.Settle();
+    const int column = duringStore ? 0 : 6;
+    other.grid->MoveTo(column, 1);
+    ASSERT_TRUE(marked->BeginEdit(column, 0, false, false));
+    other.Settle();
+    TTableGrid* grid = other.grid;
+    auto closeWindow = [grid] { TUiObject::Free(grid); };
+    if (duringStore) {
+      EditorsRow::onStore = closeWindow;
+      PostMessageA(GetFocus(), WM_CHAR, 'x', 0);
+      other.Settle();
+      marked->Post(false, true);
+      EditorsRow::onStore = nullptr;
+    } else {
+      auto account = dynamic_cast<TAccountCellEditor*>(marked->Editor);
+      ASSERT_NE(account, nullptr);
+      marked->onPick = closeWindow;
+      account->Value->RekvOrOpr = 1;
+      account->OpenPicker();
+    }
+    other.Settle();
+    ASSERT_NE(MarkedController::Kept(), nullptr) << "the grid freed its controller";
+    EXPECT_EQ(MarkedController::Kept()->PickNesting, MarkedController::kGonePicks);
+    EXPECT_EQ(MarkedController::Kept()->Closing, MarkedController::kGoneClosing);
+    ResetEditLock();
+  }
 }

@@ -165,6 +165,35 @@ TEST(GridInput, ABorderDraggedLeftPastTheColumnsEdgeHidesIt) {
   EXPECT_EQ(h.grid->StoredWidths[2], 150);
 }
 
+// A border drag that loses the mouse to another window ends unchanged, and
+// the next click is a click, not the end of a resize.
+TEST(GridInput, AColumnResizeThatLosesTheMouseEndsUnchanged) {
+  GridHost h(0, 20);
+  const int32_t m = h.grid->MarkerCount;
+  RECT cell = h.grid->VisibleCellRect(m + 1, 0), other = h.grid->VisibleCellRect(m + 3, 2);
+  const int y = (cell.top + cell.bottom) / 2;
+  const int32_t width = h.grid->ColumnPixels[m + 1], stored = h.grid->StoredWidths[1];
+  MoveMouseTo(h.grid->Window, POINT{cell.right, y});
+  h.Settle();
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  h.Settle();
+  ASSERT_TRUE(h.grid->IsResizingColumn());
+  MoveMouseTo(h.grid->Window, POINT{cell.left + 40, y});
+  h.Settle();
+  SetCapture(TestStage()->Window);
+  ReleaseCapture();
+  h.Settle();
+  EXPECT_FALSE(h.grid->IsResizingColumn());
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  h.Settle();
+  ClickAt(h.grid->Window, POINT{(other.left + other.right) / 2, (other.top + other.bottom) / 2});
+  h.Settle();
+  EXPECT_EQ(h.grid->StoredWidths[1], stored);
+  EXPECT_EQ(h.grid->ColumnPixels[m + 1], width);
+  EXPECT_EQ(h.grid->CurrentRow, 1) << "the click went to its cell";
+  EXPECT_NE(GetCapture(), h.grid->Window);
+}
+
 TEST(GridInput, AWheelTurnScrollsOneRowWhateverItsSize) {
   GridHost h(0, 100);
   MoveMouseTo(h.grid->Window, h.CellCentre(1, 1));

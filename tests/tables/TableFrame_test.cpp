@@ -172,12 +172,12 @@ TEST_F(FrameTest, TheSplitterIsDraggedWithinItsLimits) {
     Settle();
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     Settle();
-    EXPECT_TRUE(f->Dragging);  // a press on the line starts the drag before any move
+    EXPECT_TRUE(f->Drag.Active());  // a press on the line starts the drag before any move
     SetCursorPos(to.x, to.y);
     Settle();
     SendMouse(MOUSEEVENTF_LEFTUP);
     Settle();
-    EXPECT_FALSE(f->Dragging);
+    EXPECT_FALSE(f->Drag.Active());
   };
   drag(client.bottom / 2);
   EXPECT_NEAR(f->LowerHeight, client.bottom - client.bottom / 2, 2);
@@ -192,6 +192,26 @@ TEST_F(FrameTest, TheSplitterIsDraggedWithinItsLimits) {
   GetWindowRect(f->StatusLine->Window, &status);
   MapWindowPoints(nullptr, f->Window, reinterpret_cast<POINT*>(&status), 2);
   EXPECT_GE(status.top, 0);
+
+  // A drag that loses the mouse to another window ends where it began.
+  const int32_t before = f->LowerHeight;
+  POINT from{client.right / 2, f->SplitterY()}, away{client.right / 2, client.bottom / 3};
+  ClientToScreen(f->Window, &from);
+  ClientToScreen(f->Window, &away);
+  SetCursorPos(from.x, from.y);
+  Settle();
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  Settle();
+  ASSERT_TRUE(f->Drag.Active());
+  SetCapture(TestStage()->Window);
+  ReleaseCapture();
+  Settle();
+  EXPECT_FALSE(f->Drag.Active());
+  SetCursorPos(away.x, away.y);
+  Settle();
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  Settle();
+  EXPECT_EQ(f->LowerHeight, before);
   TUiObject::Free(f);
 }
 
