@@ -241,7 +241,7 @@ TEST_F(OstWindowEditTest, EntriesAccountAndBalanceAreStoredTogetherOrNotAtAll) {
   TModalRecorder script;
   int failures = 0;
   bool stored = false;
-  for (int after = 0; after < 60 && !stored; ++after) {
+  for (int after = 0; after < 400 && !stored; ++after) {
     TCurrentAccount host("41");
     TOstEdit edit;
     ASSERT_TRUE(LoadOstEdit(nullptr, &host, edit));

@@ -283,13 +283,15 @@ TEST_F(ChartTest, SubAccountAndParentGroupMarkAreOneWrite) {
   before = StoredMarks();
   EXPECT_EQ(before[0], (std::pair<std::string, uint16_t>{"60", 1 | sfGroup}));
   bool deleted = false;
-  for (int after = 0; after < 40 && !deleted; ++after) {
+  for (int after = 0; after < 400 && !deleted; ++after) {
     std::unique_ptr<TScetRec> account(FindScet(PStr("61/1")));
     ASSERT_TRUE(account);
     DbeInjectFault(DbeFault::WriteError, after, true);
     deleted = PlScetDb->Delete(account.get(), false);
     DbeClearFault();
-    if (!deleted) EXPECT_EQ(StoredMarks(), before) << after;
+    if (!deleted) {
+      EXPECT_EQ(StoredMarks(), before) << after;
+    }
   }
   ASSERT_TRUE(deleted);
   auto marks = StoredMarks();
