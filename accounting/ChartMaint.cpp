@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "accounting/AcctTransaction.h"
 #include "accounting/HozOp.h"
 #include "accounting/LockDate.h"
 #include "accounting/PlOst.h"
@@ -275,42 +276,6 @@ bool RecalcAtPrice(THozOpTable* ops, TScetRec* account, int mode, bool scan) {
   return ok;
 }
 
-//--- Balances in one transaction
-
-class TOstChange {
- public:
-  explicit TOstChange(TPlOstTable* table) : table_(table) {
-    if (IsServerMode(table)) {
-      began_ = true;
-      return;
-    }
-    if (!HoldEventJournal()) return;
-    began_ = inTransaction_ =
-        CheckTableResult(table, trw::GuardDb([&] { return DbeBeginTransaction(table->Db); },
-                                             uint16_t(kDbErrException)));
-    if (!began_) ReleaseEventJournal();
-  }
-  ~TOstChange() { End(false); }
-  bool Began() const { return began_; }
-  bool End(bool success) {
-    bool ok = began_ && success;
-    if (inTransaction_) {
-      inTransaction_ = false;
-      uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(table_->Db, ok); }, uint16_t(kDbErrException));
-      if (ok) ok = CheckTableResult(table_, code);
-      ok = ReleaseEventJournal() && ok;
-      RereadCursors(table_);
-    }
-    began_ = false;
-    return ok;
-  }
-
- private:
-  TPlOstTable* table_;
-  bool began_ = false;
-  bool inTransaction_ = false;
-};
-
 }  // namespace
 
 //--- Matching
@@ -401,7 +366,7 @@ bool TransferOst(TScetRec* source, TScetRec* target, TPlOstTable* balances, int 
   if (!to) to.reset(NewOstRec(target->Code, OstKindOf(target)));
   if (!to) return false;
   AddOstRec(to.get(), from.get(), mode == 1);
-  TOstChange change(balances);
+  TAcctTransaction change({balances});
   bool ok = change.Began() && SaveRecord(balances, to.get()) && balances->Delete(from.get(), false);
   return change.End(ok);
 }

@@ -116,8 +116,9 @@ bool BuildOstCache(TPlScetTable* chart, TPlOstTable* balances) {
 
 bool GetOstTotals(TScetRec* account, TOstTotals& out) {
   out = TOstTotals();
-  // An account hidden from the user has no figures to show.
-  if (account && gCache && CanAccessScet(account->Code, 0)) GetKeyedRecord(gCache, account->Code, &out);
+  // An account hidden from the user has no figures to show; an invalid cache
+  // holds figures from before a change, or from a build that failed part way.
+  if (account && gCache && gValid && CanAccessScet(account->Code, 0)) GetKeyedRecord(gCache, account->Code, &out);
   return true;
 }
 

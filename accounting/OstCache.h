@@ -25,7 +25,8 @@ static_assert(sizeof(TOstTotals) == 32);
 constexpr uint16_t kCmOstChanged = 50003;
 
 bool BuildOstCache(TPlScetTable* chart, TPlOstTable* balances);
-// Zeros for a missing account, cache or entry; always true.
+// Zeros for a missing account, cache or entry and while the cache is invalid;
+// always true.
 bool GetOstTotals(TScetRec* account, TOstTotals& out);
 bool IsOstCacheValid();
 void InvalidateOstCache();

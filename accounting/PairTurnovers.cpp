@@ -255,6 +255,8 @@ TPairTurnovers* WrapPairTable(TKeyedTable* table, bool inKopecks) {
     delete table;
     return nullptr;
   }
+  // A pair with an empty account keeps it on its side.
+  table->KeepEmptyParts = true;
   store->Table = table;
   store->InKopecks = inKopecks;
   return store;

@@ -195,7 +195,8 @@ TOstRec* GetOrNewOstRec(TPlOstTable* table, TScetRec* account) {
 bool StoreOstIn(TPlOstTable* table, TOstRec* balance, bool keepEmpty) {
   if (!table || !balance) return false;
   if (IsOstEmpty(balance)) {
-    if (!keepEmpty && balance->Id >= 0) table->Delete(balance, false);
+    // A balance cleared to zero is deleted; a delete that fails leaves it stored.
+    if (!keepEmpty && balance->Id >= 0) return table->Delete(balance, false);
     return true;
   }
   return SaveRecord(table, balance);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "accounting/AccountingInternal.h"
+#include "accounting/AcctTransaction.h"
 #include "accounting/AppNotices.h"
 #include "accounting/ChartMaint.h"
 #include "accounting/HozOp.h"
@@ -258,31 +259,48 @@ void OfferGroupMoves(TPlScetTable* table, TUiObject* owner, TScetRec* parent, co
 
 int TPlScetTable::Insert(TDbRecord* record) {
   TScetRec* account = AsScet(record);
-  if (account && !CanAccessScet(account->Code, 1)) return 1;
-  if (int result = TCodeTable::Insert(record)) return result;
-  if (!account) return 0;
-  std::unique_ptr<TScetRec> parent(AsScet(FindParentCodeItem(this, account->Code)));
-  if (parent && !(parent->Flags & sfGroup)) {
-    parent->Flags |= sfGroup;
-    Update(parent.get());
-    OfferGroupMoves(this, nullptr, parent.get(), account->Code);
+  if (!account) return TCodeTable::Insert(record);
+  if (!CanAccessScet(account->Code, 1)) return 1;
+  // The account and its parent's group mark are stored together or not at all.
+  int32_t id = record->Id;
+  std::unique_ptr<TScetRec> parent;
+  TAcctTransaction write({this});
+  int result = write.Began() ? TCodeTable::Insert(record) : 1;
+  if (result == 0) {
+    parent.reset(AsScet(FindParentCodeItem(this, account->Code)));
+    if (parent && !(parent->Flags & sfGroup)) {
+      parent->Flags |= sfGroup;
+      // The mark follows from the sub-account: no access of the user's to the parent is asked.
+      if (!TCodeTable::Update(parent.get())) result = 1;
+    } else {
+      parent.reset();
+    }
   }
+  if (!write.End(result == 0) && result == 0) result = 1;
+  if (result != 0) {
+    record->Id = id;
+    return result;
+  }
+  // Questions come after the write: nothing is held while the user decides.
+  if (parent) OfferGroupMoves(this, nullptr, parent.get(), account->Code);
   return 0;
 }
 
 bool TPlScetTable::Delete(TDbRecord* record, bool refresh) {
   TScetRec* account = AsScet(record);
-  if (account && !CanAccessScet(account->Code, 1)) return false;
-  if (!TCodeTable::Delete(record, refresh)) return false;
-  if (!account) return true;
-  TScetRec* parent = AsScet(FindParentCodeItem(this, account->Code));
-  bool ok = true;
-  if (parent && (parent->Flags & sfGroup) && !HasSubCodes(this, parent->Code)) {
-    parent->Flags &= ~sfGroup;
-    ok = Update(parent);
+  if (!account) return TCodeTable::Delete(record, refresh);
+  if (!CanAccessScet(account->Code, 1)) return false;
+  // The account goes together with its parent's group mark, or neither does.
+  TAcctTransaction write({this});
+  bool ok = write.Began() && TCodeTable::Delete(record, refresh);
+  if (ok) {
+    std::unique_ptr<TScetRec> parent(AsScet(FindParentCodeItem(this, account->Code)));
+    if (parent && (parent->Flags & sfGroup) && !HasSubCodes(this, parent->Code)) {
+      parent->Flags &= ~sfGroup;
+      ok = TCodeTable::Update(parent.get());
+    }
   }
-  delete parent;
-  return ok;
+  return write.End(ok);
 }
 
 bool TPlScetTable::Update(TDbRecord* record) {
@@ -343,6 +361,10 @@ uint16_t GetScetSide(const TScetRec* account) { return account->Flags & sfSideMa
 
 bool ScetSideUnfixed(const TScetRec* account) {
   return ((account->Flags >> 0) & 1) == ((account->Flags >> 1) & 1);
+}
+
+bool NetsSubBalances(const TScetRec* account) {
+  return (account->Flags & sfCollapsed) && ScetSideUnfixed(account);
 }
 
 bool HasFixedPrice(const TScetRec* account) { return (account->Flags & sfQuantity) && account->PriceKind == 1; }

@@ -86,6 +86,10 @@ void ScetCodeAtLevel(const unsigned char* code, int level, PStr& out);
 //--- Account tests
 uint16_t GetScetSide(const TScetRec* account);
 bool ScetSideUnfixed(const TScetRec* account);
+// A group nets its sub-accounts' balances when it is collapsed and its side is
+// active-passive or off-balance, the only sides the account dialog offers the
+// mark for; an active or passive group keeps its side whatever an old file set.
+bool NetsSubBalances(const TScetRec* account);
 bool HasFixedPrice(const TScetRec* account);
 double GetFixedPrice(const TScetRec* account);
 bool IsQtyScet(TScetRec* account);

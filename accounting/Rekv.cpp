@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "accounting/AcctTransaction.h"
 #include "core/TDataStream.h"
 #include "core/TItemList.h"
 #include "core/TStrItem.h"
@@ -287,9 +288,9 @@ bool DeleteRekvOpr(const unsigned char* name, int kind) {
   TRekvTable* table = TableOfKind(kind);
   TRekvRec* row = FindRow(table, name);
   if (!row) return false;
-  table->Delete(row, true);
+  bool ok = table->Delete(row, true);
   delete row;
-  return true;
+  return ok;
 }
 
 bool DeleteRekv(const unsigned char* name) { return DeleteRekvOpr(name, 0); }
@@ -325,11 +326,20 @@ void PutOldRequisites(TRekvRecList records) {
 bool StorePendingRequisites() {
   if (!gRequisitesPending) return true;
   if (!RekvDb || !GetMainCursor(RekvDb) || (RekvDb->Flags & tfReadOnly)) return false;
-  if (!RekvDb->ClearNoAsk()) return false;
+  // The file's rows replace the table's in one transaction: a failure leaves the
+  // old rows, and the file's rows wait for the next try.
+  std::vector<int32_t> ids;
+  for (auto& record : gPendingRequisites) ids.push_back(record->Id);
+  std::string name;
+  TAcctTransaction write({RekvDb});
+  bool ok = write.Began() && GetTableName(RekvDb, name) &&
+            ExecTableSql(RekvDb, ("DELETE FROM " + name).c_str(), kNoRecordId);
+  for (size_t i = 0; ok && i < gPendingRequisites.size(); ++i) ok = RekvDb->Insert(gPendingRequisites[i].get()) == 0;
+  if (!write.End(ok)) {
+    for (size_t i = 0; i < ids.size(); ++i) gPendingRequisites[i]->Id = ids[i];
+    return false;
+  }
   gRequisitesPending = false;
-  TRekvRecList records = std::move(gPendingRequisites);
   gPendingRequisites.clear();
-  bool ok = true;
-  for (auto& record : records) ok = RekvDb->Insert(record.get()) == 0 && ok;
-  return ok;
+  return true;
 }

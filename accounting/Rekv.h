@@ -115,5 +115,6 @@ bool DeleteOpr(const unsigned char* name);
 using TRekvRecList = std::vector<std::unique_ptr<TRekvRec>>;
 bool ReadOldRequisites(TDataStream& stream, TRekvRecList& out);
 void PutOldRequisites(TRekvRecList records);
-// Stores the waiting requisites once RekvDb is open; true when none wait then.
+// Stores the waiting requisites once RekvDb is open, all or none; true when
+// none wait then. Requisites that could not be stored wait for the next call.
 bool StorePendingRequisites();

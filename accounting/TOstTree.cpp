@@ -54,7 +54,7 @@ TOstTreeNode* TOstTree::ClimbAncestors(TCodeTable* chart, TScetRec* account,
       node = make(code);
       if (!node) break;
       node->Level = level;
-      node->NetMark = (ancestor->Flags & sfCollapsed) != 0;
+      node->NetMark = NetsSubBalances(ancestor.get());
       if (!InsertNode(index, node)) {
         delete node;
         break;

@@ -17,7 +17,7 @@ class TOstTreeNode {
   PStr Code;                       // at most 50 characters
   int32_t Level = -1;              // number of level separators of the code
   TOstTreeNode* Parent = nullptr;  // not owned; nil at the top level
-  bool NetMark = false;            // the account is collapsed (sfCollapsed)
+  bool NetMark = false;            // the account nets its sub-accounts (NetsSubBalances)
 
   explicit TOstTreeNode(const unsigned char* code);
   TOstTreeNode(const TOstTreeNode&) = delete;

@@ -22,6 +22,7 @@ constexpr long double kTolerance = 1e-9L;
 // Extended-precision rounding to the nearest integer, ties to even (the
 // processor's default mode). False when the value does not fit 64 bits.
 bool RoundEven64(long double x, int64_t& out) {
+  money::ExtendedPrecision x87;
   if (!std::isfinite(x)) return false;
   long double r = nearbyintl(x);
   if (r < -9223372036854775808.0L || r >= 9223372036854775808.0L) return false;
@@ -153,12 +154,14 @@ char IntlChar(const char* key) {
 //--- Arithmetic of money
 
 Kopecks SumFromQtyPrice(double quantity, double price) {
+  money::ExtendedPrecision x87;
   int64_t k = 0;
   RoundEven64(static_cast<long double>(price) * quantity * 100, k);
   return k;
 }
 
 double PriceFromSum(double quantity, Kopecks sum) {
+  money::ExtendedPrecision x87;
   if (RoundDecimals(6, quantity) == 0) return 0;
   long double price = static_cast<long double>(sum) / quantity * 0.01L;
   return std::isfinite(static_cast<double>(price)) ? static_cast<double>(price) : 0;
@@ -166,10 +169,12 @@ double PriceFromSum(double quantity, Kopecks sum) {
 
 double PriceFromSumRaw(double quantity, Kopecks sum) {
   if (quantity == 0) return 0;
+  money::ExtendedPrecision x87;
   return static_cast<double>(static_cast<long double>(sum) / quantity * 0.01L);
 }
 
 Kopecks MoneyToKopecks(long double amount) {
+  money::ExtendedPrecision x87;
   int64_t k = 0;
   RoundEven64(amount * 100, k);
   return k;
@@ -186,7 +191,7 @@ int32_t RoundToInt(long double x) {
 }
 
 long double RoundDecimals(int n, long double x) {
-  FPModeEnsure();  // an outside library may have left 53-bit precision behind
+  FPModeEnsure();  // the program's whole mode, as the library was told
   return money::RoundDecimals(n, x);
 }
 

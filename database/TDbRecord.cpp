@@ -10,6 +10,7 @@
 #include "core/CodePage.h"
 #include "core/MessageBox.h"
 #include "core/Text1251.h"
+#include "core/money/MoneyRules.h"
 #include "database/DbErrors.h"
 #include "database/TDbTable.h"
 
@@ -719,6 +720,7 @@ bool GetMoneyField(TDbTable* table, TRecordContext& context, const char* name, K
   if (d->type == kFldFloat) {
     double x;
     memcpy(&x, raw, sizeof x);
+    money::ExtendedPrecision x87;
     long double k = std::nearbyint(static_cast<long double>(x) * 100);
     if (!std::isfinite(k) || std::fabs(k) > 9.2e18L) return false;
     value = static_cast<Kopecks>(k);

@@ -563,7 +563,7 @@ void SetCursorMode(TDbTable* table, bool on) {
   table->Open(false);
 }
 
-void SetOwnIdModes(const std::vector<TDbTable*>& tables, bool on) {
+bool SetOwnIdModes(const std::vector<TDbTable*>& tables, bool on) {
   for (TDbTable* table : tables) {
     table->OwnIdMode = on;
     table->OwnCounter = 0;
@@ -571,10 +571,11 @@ void SetOwnIdModes(const std::vector<TDbTable*>& tables, bool on) {
     // Loading into a table that holds rows must not repeat their identifiers.
     if (on) table->OwnCounter = MaxKeyValue(table);
   }
-  if (!on && !tables.empty() && gServices.ClearEventJournal) gServices.ClearEventJournal();
+  if (!on && !tables.empty() && gServices.ClearEventJournal) return gServices.ClearEventJournal();
+  return true;
 }
 
-void SetOwnIdMode(TDbTable* table, bool on) { SetOwnIdModes({table}, on); }
+bool SetOwnIdMode(TDbTable* table, bool on) { return SetOwnIdModes({table}, on); }
 
 bool BeginBulkInsert(TDbTable* table) {
   if (table->Bulk) return true;

@@ -65,8 +65,9 @@ struct TTableServices {
   int32_t (*ServerExecSql)(const unsigned char* tableName, int32_t id, const char* sql) = nullptr;
   // mode 0 lock, 1 release; on refusal the holder's name goes into holder.
   bool (*ServerLock)(const unsigned char* tableName, int32_t id, int mode, PStr& holder) = nullptr;
-  // Empties the change journal (after a bulk load with own identifiers).
-  void (*ClearEventJournal)() = nullptr;
+  // Empties the change journal (after a bulk load with own identifiers); false
+  // when it stays as it was (another copy holds the folder, a failed write).
+  bool (*ClearEventJournal)() = nullptr;
 };
 void SetTableServices(const TTableServices& services);
 const TTableServices& GetTableServices();
@@ -188,9 +189,10 @@ bool RecordIndexDefs(TDbTable* table, int i, uint16_t& field, bool& unique, uint
 void SetServerMode(TDbTable* table, bool on);
 void SetCursorMode(TDbTable* table, bool on);
 // Own identifiers continue after the largest one stored.
-void SetOwnIdMode(TDbTable* table, bool on);
-// The same for several tables; the change journal is emptied once.
-void SetOwnIdModes(const std::vector<TDbTable*>& tables, bool on);
+bool SetOwnIdMode(TDbTable* table, bool on);
+// The same for several tables; the change journal is emptied once. False when
+// switching off could not empty it.
+bool SetOwnIdModes(const std::vector<TDbTable*>& tables, bool on);
 // Inserts of a record with its identifier go into the table in bulk, without
 // reading the row back, while the table is write-locked by this process inside
 // its transaction (DbeBeginTransaction); false, and inserts as ever, otherwise.

@@ -343,8 +343,6 @@ TTableServices NetTableServices() {
     if (tableName) memcpy(holder.b, tableName, tableName[0] + 1u);
     return ServerLock(holder, id, mode);
   };
-  s.ClearEventJournal = [] {
-    if (EventNetDb) EventNetDb->ClearNoAsk();
-  };
+  s.ClearEventJournal = [] { return !EventNetDb || EventNetDb->ClearNoAsk(); };
   return s;
 }

@@ -18,20 +18,21 @@ namespace {
 
 constexpr uint16_t kGuardCode = kDbErrException;
 
-// Runs of separators count as one; empty parts do not exist.
-std::vector<std::string> KeyParts(const unsigned char* key) {
+// Runs of separators count as one and empty parts do not exist, unless the
+// table keeps every part in its place.
+std::vector<std::string> KeyParts(const unsigned char* key, bool keepEmpty) {
   std::vector<std::string> parts;
   std::string part;
   std::string_view text = key ? std::string_view(reinterpret_cast<const char*>(key + 1), key[0]) : std::string_view();
   for (uint8_t ch : text) {
     if (ch != kKeyPartSeparator) {
       part += char(ch);
-    } else if (!part.empty()) {
+    } else if (keepEmpty || !part.empty()) {
       parts.push_back(std::move(part));
       part.clear();
     }
   }
-  if (!part.empty()) parts.push_back(std::move(part));
+  if (keepEmpty || !part.empty()) parts.push_back(std::move(part));
   return parts;
 }
 
@@ -119,7 +120,7 @@ void CloseKeyedTable(TKeyedTable* t) {
 bool SetKeyedTableKey(TKeyedTable* t, const unsigned char* key, uint16_t& parts) {
   parts = 0;
   if (t->ErrorMark || !t->Cursor) return false;
-  std::vector<std::string> words = KeyParts(key);
+  std::vector<std::string> words = KeyParts(key, t->KeepEmptyParts);
   size_t count = t->KeyFieldCount == 1 ? 1 : std::clamp<size_t>(words.size(), 1, t->KeyFieldCount);
   for (size_t i = 0; i < count; ++i) {
     std::fill(t->KeyBuffer.begin(), t->KeyBuffer.end(), 0);
@@ -192,7 +193,7 @@ int32_t ForEachKeyed(TKeyedTable* t, TKeyedCallback callback, void* context, con
                               kGuardCode));
       if (blank) part[0] = 0;
       else if (!t->Props.translate) RecodeNativeToAnsi(clone, part.data(), false);
-      if (!text.empty()) text += char(kKeyPartSeparator);
+      if (f > 1 && (t->KeepEmptyParts || !text.empty())) text += char(kKeyPartSeparator);
       text += part.data();
     }
     if (text.size() > 255) text.resize(255);

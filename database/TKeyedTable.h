@@ -29,6 +29,10 @@ class TKeyedTable : public TCursorView {
   // The data field holds its bytes as hexadecimal text (the engine has no
   // field of raw bytes); FieldLengths counts the bytes.
   bool HexData = false;
+  // Every part keeps its place: a key text holds exactly one separator between
+  // parts, and an empty part is a blank field (a pair with an empty account),
+  // never dropped so that the next part moves into its field.
+  bool KeepEmptyParts = false;
 
   TKeyedTable(DbeDatabase* db, uint16_t keyFields, DbeCursor* cursor);
   ~TKeyedTable() override;

@@ -5,6 +5,7 @@
 
 #include "core/StringTable.h"
 #include "core/Text1251.h"
+#include "core/money/MoneyRules.h"
 #include "langlib/LangLibInternal.h"
 #include "langlib/TRWN8ALG.h"
 
@@ -78,6 +79,7 @@ constexpr char kDatePicture[] = "dd.mm.yyyy";
 // Whole number by the library's rule: the fraction rounded to millionths, and a
 // half or more moves the number one away from zero (2.4999996 gives 3).
 long double RoundWhole(double amount) {
+  money::ExtendedPrecision x87;
   long double x = amount;
   long double whole = truncl(x);
   long double millionths = roundl(fabsl(x - whole) * 1000000.0L);

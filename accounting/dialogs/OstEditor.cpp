@@ -1,6 +1,8 @@
 // The initial balance editor's dialog.
 #include "accounting/dialogs/OstEditor.h"
 
+#include "accounting/AcctTransaction.h"
+#include "accounting/ChartMaint.h"
 #include "accounting/HozOp.h"
 #include "accounting/OstCache.h"
 #include "accounting/PlOst.h"
@@ -163,11 +165,22 @@ bool CommitOstEdit(TUiObject* owner, TOstEdit& edit) {
   if (!edit.Changed) return true;
   TScetRec* account = edit.Account.get();
   if (edit.ReadOnly || !account || !edit.Balance || !edit.Chart) return false;
+  // The question comes first: nothing is held while the user decides.
+  int priceMode = -1;
   if (HasFixedPrice(account) != edit.FixedAtLoad || GetFixedPrice(account) != edit.PriceAtLoad) {
-    if (!RunPriceChangeDialog(owner, edit.Chart, HozOpDb, account)) return false;
+    if (!AskPriceChange(owner, edit.Chart, HozOpDb, account, priceMode)) return false;
   }
   RememberScetUnit(account);
-  if (!SaveRecord(edit.Chart, account) || !StoreOstRec(edit.Balance.get(), false)) return false;
+  // The entries at the new price, the account and its balance are stored
+  // together or not at all.
+  int32_t balanceId = edit.Balance->Id;
+  TAcctTransaction write({edit.Chart, PlOstDb, HozOpDb, HozOpDb ? HozOpDb->Provs : nullptr});
+  bool ok = write.Began() && (priceMode < 0 || RecalcProvAtPrice(HozOpDb, account, priceMode)) &&
+            SaveRecord(edit.Chart, account) && StoreOstRec(edit.Balance.get(), false);
+  if (!write.End(ok)) {
+    edit.Balance->Id = balanceId;  // a balance inserted in vain is new again
+    return false;
+  }
   // The entries now stand at the stored price: a later commit asks only about a new change.
   edit.FixedAtLoad = HasFixedPrice(account);
   edit.PriceAtLoad = GetFixedPrice(account);

@@ -27,6 +27,13 @@ void TPriceChangeDialog::Ok(TUiMessage& m) {
 }
 
 bool RunPriceChangeDialog(TUiObject* owner, TPlScetTable* chart, THozOpTable* ops, TScetRec* account) {
+  int mode = -1;
+  if (!AskPriceChange(owner, chart, ops, account, mode)) return false;
+  return mode < 0 || RecalcProvAtPrice(ops, account, mode);
+}
+
+bool AskPriceChange(TUiObject* owner, TPlScetTable* chart, THozOpTable* ops, TScetRec* account, int& mode) {
+  mode = -1;
   if (!account || !HasFixedPrice(account)) return true;
   TProvExam exam;
   if (!chart || !ExamineProvOfScet(ops, account->Code, exam)) return false;
@@ -50,6 +57,9 @@ bool RunPriceChangeDialog(TUiObject* owner, TPlScetTable* chart, THozOpTable* op
       accepted = AskYesNo(owner, UiText(14395), kMbDefButton2) && AskSure(owner);
     else if (item == 0 && exam.ZeroQty)
       accepted = AskYesNo(owner, UiText(14396), kMbDefButton2) && AskSure(owner);
-    if (accepted) return RecalcProvAtPrice(ops, account, item);
+    if (accepted) {
+      mode = item;
+      return true;
+    }
   }
 }

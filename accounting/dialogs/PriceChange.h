@@ -27,3 +27,9 @@ class TPriceChangeDialog : public TUiDialog {
 // account's price. False when the user cancelled or the recalculation failed;
 // true at once without a fixed price or without entries.
 bool RunPriceChangeDialog(TUiObject* owner, TPlScetTable* chart, THozOpTable* ops, TScetRec* account);
+
+// The question alone, so that a caller can recalculate inside a write of its
+// own: mode := the recalculation chosen (RecalcProvAtPrice), or -1 when there
+// is nothing to recalculate. False when the user cancelled or the entries
+// could not be examined.
+bool AskPriceChange(TUiObject* owner, TPlScetTable* chart, THozOpTable* ops, TScetRec* account, int& mode);

@@ -27,9 +27,30 @@ long double RoundScaled(long double c) {
   return d;
 }
 
+// Precision control 64 bits (bits 8-9 set), rounding control nearest (bits 10-11 clear).
+constexpr uint16_t kPrecisionAndRounding = 0x0F00;
+constexpr uint16_t kExtendedNearest = 0x0300;
+
 }  // namespace
 
+ExtendedPrecision::ExtendedPrecision() {
+#if defined(__i386__) || defined(__x86_64__)
+  __asm__ __volatile__("fnstcw %0" : "=m"(saved_) : : "memory");
+  if ((saved_ & kPrecisionAndRounding) == kExtendedNearest) return;
+  uint16_t word = static_cast<uint16_t>((saved_ & ~kPrecisionAndRounding) | kExtendedNearest);
+  __asm__ __volatile__("fldcw %0" : : "m"(word) : "memory");
+  changed_ = true;
+#endif
+}
+
+ExtendedPrecision::~ExtendedPrecision() {
+#if defined(__i386__) || defined(__x86_64__)
+  if (changed_) __asm__ __volatile__("fldcw %0" : : "m"(saved_) : "memory");
+#endif
+}
+
 long double RoundDecimals(int n, long double x) {
+  ExtendedPrecision x87;
   if (!std::isfinite(x)) return x;
   long double b = PowerOfTen(n < 0 ? -n : n);
   long double c = n < 0 ? x / b : x * b;
@@ -41,6 +62,7 @@ long double RoundDecimals(int n, long double x) {
 }
 
 bool ScaledFromBinary(long double x, int places, int64_t& count) {
+  ExtendedPrecision x87;
   count = 0;
   if (!std::isfinite(x) || places < 0 || places > 27) return false;
   long double c = x * PowerOfTen(places);

@@ -18,6 +18,22 @@ namespace money {
 
 enum class Ties { Even, AwayFromZero };
 
+// The x87 unit at 64-bit precision and rounding to the nearest for the life of
+// the object; the caller's control word comes back after. An outside library
+// may leave 53 bits behind, and a sum rounded there can lose a kopeck. Every
+// routine that rounds money holds one while it computes.
+class ExtendedPrecision {
+ public:
+  ExtendedPrecision();
+  ~ExtendedPrecision();
+  ExtendedPrecision(const ExtendedPrecision&) = delete;
+  ExtendedPrecision& operator=(const ExtendedPrecision&) = delete;
+
+ private:
+  uint16_t saved_ = 0;
+  bool changed_ = false;
+};
+
 // x rounded to n decimals (a negative n rounds to tens, hundreds...), halves away
 // from zero by the millionths step. The power of ten is exact: for a negative n
 // it divides, never multiplies by an inexact 0.1. Never answers a negative zero.

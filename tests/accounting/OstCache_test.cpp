@@ -101,10 +101,40 @@ TEST_F(OstCacheTest, CollapsedOrNotAndTheGroupsOwnRow) {
   ASSERT_TRUE(BuildOstCache(PlScetDb, PlOstDb));
   EXPECT_EQ(Of("76/5").CreditSum, 3000);
   InvalidateOstCache();
+  // No figures from before the change while the cache is invalid.
+  EXPECT_EQ(Of("76/5").CreditSum, 0);
+  EXPECT_EQ(Of("76").CreditSum, 0);
   ASSERT_TRUE(BuildOstCache(PlScetDb, PlOstDb));
   EXPECT_EQ(Of("76/5").DebitSum, 7000);
   EXPECT_EQ(Of("76/5").CreditSum, 0);
   EXPECT_EQ(Of("76").DebitSum, 7000);
   EXPECT_EQ(Of("76").CreditSum, 0);
 }
+TEST_F(OstCacheTest, OnlyActivePassiveAndOffBalanceGroupsNetWhenCollapsed) {
+  // The mark on an active or passive group comes from old files only: the
+  // group keeps its side, a negative balance included.
+  AddAll({"61", "61/1"}, 1);
+  AddAll({"62", "62/1"}, 2);
+  AddAll({"63", "63/1"}, 3);
+  AddAll({"63/2"}, 2);
+  AddAll({"064", "064/1", "064/2"}, 0);
+  OpenBalances();
+  for (const char* group : {"61", "62", "63", "064"}) Flags(group, sfCollapsed);
+  Ost("61/1", -2000);
+  Ost("62/1", 2000);
+  Ost("63/1", 10000);
+  Ost("63/2", -3000);
+  Ost("064/1", 500);
+  Ost("064/2", -200);
+  ASSERT_TRUE(BuildOstCache(PlScetDb, PlOstDb));
+  struct Case {
+    const char* code;
+    Kopecks d, c;
+  } cases[] = {{"61", -2000, 0}, {"62", 0, -2000}, {"63", 7000, 0}, {"064", 300, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Of(c.code).DebitSum, c.d) << c.code;
+    EXPECT_EQ(Of(c.code).CreditSum, c.c) << c.code;
+  }
+}
+
 }  // namespace

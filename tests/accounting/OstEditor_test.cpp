@@ -19,6 +19,7 @@
 #include "accounting/PlScet.h"
 #include "accounting/ScetUnits.h"
 #include "accounting/dialogs/PriceChange.h"
+#include "dbengine/DbEngine.h"
 #include "winframe/Shot.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiNumberInput.h"
@@ -231,6 +232,41 @@ TEST_F(OstWindowEditTest, CancellingThePriceQuestionKeepsTheEditorOpenAndStoresN
   }, VK_ESCAPE));
   EXPECT_DOUBLE_EQ(Stored("41")->FixedPrice, 2.345);
   EXPECT_EQ(Amounts(), (TAmounts{{100, 4}}));
+}
+
+// The entries at the new price, the account and its balance are stored
+// together: whatever write fails, none of them changed, and the answer says so.
+TEST_F(OstWindowEditTest, EntriesAccountAndBalanceAreStoredTogetherOrNotAtAll) {
+  Append(Day(1), {{"41", "60", 100, 0, 4}});
+  TModalRecorder script;
+  int failures = 0;
+  bool stored = false;
+  for (int after = 0; after < 400 && !stored; ++after) {
+    TCurrentAccount host("41");
+    TOstEdit edit;
+    ASSERT_TRUE(LoadOstEdit(nullptr, &host, edit));
+    edit.Account->FixedPrice = 3;
+    edit.Balance->Sum = 1200;
+    edit.Balance->Qty = 4;
+    edit.Changed = true;
+    script.Push(IDOK);  // the price question: sums from the quantities
+    DbeInjectFault(DbeFault::WriteError, after, true);
+    stored = CommitOstEdit(nullptr, edit);
+    DbeClearFault();
+    std::unique_ptr<TOstRec> balance(FindOstRec(PStr("41")));
+    if (stored) break;
+    ++failures;
+    EXPECT_DOUBLE_EQ(Stored("41")->FixedPrice, 2.345) << after;
+    EXPECT_EQ(Amounts(), (TAmounts{{100, 4}})) << after;
+    EXPECT_FALSE(balance) << after;
+  }
+  ASSERT_TRUE(stored);
+  EXPECT_GT(failures, 0);
+  EXPECT_DOUBLE_EQ(Stored("41")->FixedPrice, 3);
+  EXPECT_EQ(Amounts(), (TAmounts{{1200, 4}}));
+  std::unique_ptr<TOstRec> balance(FindOstRec(PStr("41")));
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->Sum, 1200);
 }
 
 TEST_F(OstWindowEditTest, AnAccountTheUserMayNotUseIsShownReadOnly) {

@@ -92,6 +92,32 @@ TEST_F(PairTurnoversTest, HandComputedPairsByEitherWay) {
   EXPECT_EQ(out.Sum, 12700);
 }
 
+// An entry whose account was lost on pasting keeps an empty code: its pair
+// stays its own, never taken for a pair of the other account on the other side.
+TEST_F(PairTurnoversTest, APairWithAnEmptyAccountKeepsItsSides) {
+  Append(Day(1), {{"60/1", "51", 500}, {"51", "62/1", 300}});
+  std::string entries;
+  ASSERT_TRUE(GetTableName(HozOpDb->Provs, entries));
+  ASSERT_TRUE(ExecSqlText(HozOpDb->Provs, ("UPDATE " + entries + " SET DEBIT='' WHERE DEBIT='60/1'").c_str()));
+  ASSERT_TRUE(ExecSqlText(HozOpDb->Provs, ("UPDATE " + entries + " SET CREDIT='' WHERE CREDIT='62/1'").c_str()));
+  std::unique_ptr<TPairTurnovers> sql(PairTurnoversBySql(Day(1), Day(10)));
+  // The walk refuses entries on accounts the chart lacks: its store is filled here.
+  std::unique_ptr<TPairTurnovers> walk(NewPairTurnoverStore(Day(1), Day(10)));
+  ASSERT_TRUE(sql && walk);
+  ASSERT_TRUE(AddPairTurnover(walk.get(), PStr(""), PStr("51"), 500, 0));
+  ASSERT_TRUE(AddPairTurnover(walk.get(), PStr("51"), PStr(""), 300, 0));
+  for (TPairTurnovers* store : {sql.get(), walk.get()}) {
+    const char* way = store == sql.get() ? "sql" : "walk";
+    TPairTurnover one;
+    ASSERT_TRUE(GetPairTurnover(store, PStr(""), PStr("51"), one));
+    EXPECT_EQ(one.Sum, 500) << way;
+    ASSERT_TRUE(GetPairTurnover(store, PStr("51"), PStr(""), one));
+    EXPECT_EQ(one.Sum, 300) << way;
+    EXPECT_EQ(Sum(store, "51", "*").sum, 300) << way;
+    EXPECT_EQ(Sum(store, "*", "51").sum, 500) << way;
+  }
+}
+
 TEST_F(PairTurnoversTest, CachedPeriodsComputeOnceAndEvictTheLeastUsed) {
   HandJournal();
   TPairTurnover out;

@@ -6,8 +6,10 @@
 #include <set>
 
 #include "ChartTest.h"
+#include "ModalScript.h"
 #include "core/VectorStream.h"
 #include "database/TEventNetTable.h"
+#include "dbengine/DbEngine.h"
 
 namespace {
 
@@ -87,6 +89,19 @@ TEST_F(OstTest, EmptyBalanceDeletesItsRowUnlessKept) {
   EXPECT_FALSE(HasOst(group.get()));
   EXPECT_TRUE(PutScetOst(group.get(), {0, 0}, false));
   EXPECT_FALSE(DeleteOst(PlOstDb, PStr("10")));
+}
+
+// Zeros whose delete the table refuses: the balance stays, and the answer says so.
+TEST_F(OstTest, ZerosThatCannotBeStoredAreNoSuccess) {
+  auto cash = Account("50");
+  ASSERT_TRUE(PutScetOst(cash.get(), {100, 0}, false));
+  TModalRecorder boxes;
+  DbeInjectFault(DbeFault::WriteError, 0, true);
+  bool stored = PutScetOst(cash.get(), {0, 0}, false);
+  DbeClearFault();
+  EXPECT_FALSE(stored);
+  EXPECT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ(GetOstSum(cash.get()), 100);
 }
 
 TEST_F(OstTest, KindLettersAndUnusedKind) {

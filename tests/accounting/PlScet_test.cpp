@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ChartTest.h"
 #include "accounting/AppNotices.h"
 #include "accounting/TTableCacheGuard.h"
@@ -255,6 +257,45 @@ TEST_F(ChartTest, FailedRenameLeavesTheChartUnchanged) {
   EXPECT_GT(failures, 1);
   ASSERT_TRUE(renamed);
   EXPECT_EQ(StoredCodes(), Codes({"61", "62", "62/1", "62/2", "62/2/1", "62/2/2", "62/3"}));
+}
+
+// A sub-account is stored together with its parent's group mark, and deleted
+// together with its removal, or neither is: whatever write fails, the chart is
+// as before and the answer says so.
+TEST_F(ChartTest, SubAccountAndParentGroupMarkAreOneWrite) {
+  AddAll({"60", "61", "61/1"});
+  auto before = StoredMarks();
+  TModalRecorder boxes;
+  int failures = 0;
+  bool inserted = false;
+  for (int after = 0; after < 40 && !inserted; ++after) {
+    std::unique_ptr<TScetRec> account(NewScetRec(PStr("60/1"), 1, PStr("new")));
+    DbeInjectFault(DbeFault::WriteError, after, true);
+    inserted = PlScetDb->Insert(account.get()) == 0;
+    DbeClearFault();
+    if (!inserted) {
+      ++failures;
+      EXPECT_EQ(StoredMarks(), before) << after;
+    }
+  }
+  ASSERT_TRUE(inserted);
+  EXPECT_GT(failures, 0);
+  before = StoredMarks();
+  EXPECT_EQ(before[0], (std::pair<std::string, uint16_t>{"60", 1 | sfGroup}));
+  bool deleted = false;
+  for (int after = 0; after < 400 && !deleted; ++after) {
+    std::unique_ptr<TScetRec> account(FindScet(PStr("61/1")));
+    ASSERT_TRUE(account);
+    DbeInjectFault(DbeFault::WriteError, after, true);
+    deleted = PlScetDb->Delete(account.get(), false);
+    DbeClearFault();
+    if (!deleted) {
+      EXPECT_EQ(StoredMarks(), before) << after;
+    }
+  }
+  ASSERT_TRUE(deleted);
+  auto marks = StoredMarks();
+  EXPECT_EQ(marks.back(), (std::pair<std::string, uint16_t>{"61", 1}));
 }
 
 TEST_F(ChartTest, LookupsOfTheChart) {

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "ModalScript.h"
 #include "core/TStrItem.h"
 #include "core/Text1251.h"
 #include "core/VectorStream.h"
 #include "database/UsersFixture.h"
+#include "dbengine/DbEngine.h"
 
 namespace {
 
@@ -241,6 +243,52 @@ TEST_F(RekvTest, TheOlderConfigurationsRequisitesReplaceTheRows) {
   // An older file without requisites leaves the rows.
   PutOldRequisites({});
   EXPECT_EQ(GetRecordCount(RekvDb), 3u);
+}
+
+// A write that fails part way leaves the old rows; the file's rows are stored
+// by the next try.
+TEST_F(RekvTest, OlderRequisitesReplaceTheRowsAllOrNothing) {
+  ASSERT_TRUE(PutRekv(PStr("OLD"), PStr("kept"), PStr("")));
+  auto file = [] {
+    TRekvRecList records;
+    for (const char* name : {"INN", "KPP", "OKPO"}) records.emplace_back(NewRekvRec(PStr(name), kTypeRequisite));
+    return records;
+  };
+  TModalRecorder boxes;
+  int failures = 0;
+  bool stored = false;
+  for (int after = 0; after < 40 && !stored; ++after) {
+    DbeInjectFault(DbeFault::WriteError, after, true);
+    PutOldRequisites(file());
+    DbeClearFault();
+    stored = Found("INN").first != 0;
+    if (stored) break;
+    ++failures;
+    EXPECT_EQ(GetRecordCount(RekvDb), 1u) << after;
+    EXPECT_EQ(Found("OLD").second, "kept") << after;
+    // The retry stores them and says so.
+    EXPECT_TRUE(StorePendingRequisites()) << after;
+    EXPECT_EQ(GetRecordCount(RekvDb), 3u) << after;
+    EXPECT_EQ(Found("OLD").first, 0) << after;
+    ASSERT_TRUE(PutRekv(PStr("OLD"), PStr("kept"), PStr("")));
+    for (const char* name : {"INN", "KPP", "OKPO"}) ASSERT_TRUE(DeleteRekv(PStr(name)));
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(GetRecordCount(RekvDb), 3u);
+}
+
+// A delete that the table refuses answers false, and the row stays.
+TEST_F(RekvTest, AFailedDeleteIsNoSuccess) {
+  ASSERT_TRUE(PutRekv(PStr("A"), PStr("v"), PStr("")));
+  TModalRecorder boxes;
+  DbeInjectFault(DbeFault::WriteError, 0, true);
+  bool deleted = DeleteRekv(PStr("A"));
+  DbeClearFault();
+  EXPECT_FALSE(deleted);
+  EXPECT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ(Found("A").second, "v");
+  EXPECT_TRUE(DeleteRekv(PStr("A")));
 }
 
 TEST(BlankLiteral, QuotesDoubledAndClosed) {

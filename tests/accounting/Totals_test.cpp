@@ -230,6 +230,36 @@ TEST_F(TotalsTest, EveryGroupShowsTheSameFiguresWhereverItIsRead) {
   EXPECT_EQ(all.OpenDebit, 7000 + 200);
 }
 
+TEST_F(TotalsTest, OnlyActivePassiveAndOffBalanceGroupsNetWhenCollapsed) {
+  // An active group marked collapsed by an old file: its negative balance stays
+  // on the debit side. The rule is the same in the cache and in a collection.
+  AddAll({"61", "61/1"}, 1 | sfCollapsed);
+  AddAll({"62", "62/1"}, 2 | sfCollapsed);
+  AddAll({"064", "064/1", "064/2"}, 0 | sfCollapsed);
+  // The figures are put after the chart's writes, which drop the caches.
+  ResetTurnoverCaches(true);
+  TurnoverCache = new TTurnoverCache{NewKeyedRecordDict(sizeof(TTurnoverRec))};
+  Put("10/1", 10000, 0, 0);
+  Put("10/2", -3000, 0, 0);
+  Put("61/1", -2000, 0, 0);
+  Put("62/1", 2000, 0, 0);
+  Put("064/1", 500, 0, 0);
+  Put("064/2", -200, 0, 0);
+  ASSERT_TRUE(EnsureTotalsCache(PlScetDb));
+  struct Case {
+    const char* code;
+    Kopecks openDebit, openCredit;
+  } cases[] = {{"61", -2000, 0}, {"62", 0, -2000}, {"064", 300, 0}, {"10", 7000, 0}};
+  for (const Case& c : cases) {
+    TBalanceRec collected;
+    ASSERT_TRUE(CollectScetTotals(Account(c.code).get(), collected, 0)) << c.code;
+    for (const TBalanceRec& b : {Totals(c.code), collected}) {
+      EXPECT_EQ(b.OpenDebit, c.openDebit) << c.code;
+      EXPECT_EQ(b.OpenCredit, c.openCredit) << c.code;
+    }
+  }
+}
+
 TEST_F(TotalsTest, ResetInvalidatesBothCaches) {
   ASSERT_TRUE(EnsureTotalsCache(PlScetDb));
   ASSERT_TRUE(EnsureTotalsCache2(PlScetDb));

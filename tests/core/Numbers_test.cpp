@@ -38,6 +38,28 @@ TEST(Money, RoundingOfSumsAndKopecksIsToEven) {
   EXPECT_EQ(RoundToInt(std::numeric_limits<long double>::quiet_NaN()), 0);
 }
 
+uint16_t X87Word() {
+  uint16_t word;
+  __asm__ __volatile__("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+void SetX87Word(uint16_t word) { __asm__ __volatile__("fldcw %0" : : "m"(word)); }
+
+TEST(Money, SumsDoNotDependOnThePrecisionAnOutsideLibraryLeft) {
+  uint16_t own = X87Word();
+  SetX87Word(static_cast<uint16_t>((own & ~0x0300) | 0x0200));  // 53 bits
+  // 54808.5000000000002 and 27776.50000000000001 kopecks: at 53 bits each
+  // becomes a tie and goes to even.
+  Kopecks sum = SumFromQtyPrice(50, 10.9617);
+  Kopecks amount = MoneyToKopecks(277.765L);
+  uint16_t after = X87Word();
+  SetX87Word(own);
+  EXPECT_EQ(sum, 54809);
+  EXPECT_EQ(amount, 27777);
+  EXPECT_EQ(after & 0x0F00, 0x0200);  // the caller's mode is given back
+}
+
 TEST(Money, PriceFromSumGuardsZeroQuantities) {
   EXPECT_EQ(PriceFromSum(0, 1000), 0);
   EXPECT_NEAR(PriceFromSum(3, 1000), 3.333333333333, 1e-9);

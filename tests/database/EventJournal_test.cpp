@@ -12,6 +12,7 @@
 #include "core/UiText.h"
 #include "database/NetSettings.h"
 #include "database/TEventNetTable.h"
+#include "dbengine/DbEngine.h"
 
 namespace {
 
@@ -118,6 +119,24 @@ TEST_F(JournalTest, TheMarkerCatchesUpWithTheTablesAndIdentifiersFollowIt) {
   EXPECT_EQ(events[2].USRESULT, 0) << "the insert succeeded";
   EXPECT_EQ(events[3].USRESULT, 0) << "the update succeeded";
   EXPECT_NE(events[4].USRESULT, 0) << "the failed statement's engine code is noted";
+}
+
+// Own identifiers switched off empty the journal; a journal that cannot be
+// emptied is no success, and keeps its events.
+TEST_F(JournalTest, AJournalThatCannotBeEmptiedAfterALoadIsNoSuccess) {
+  WriteEventMarker(journal);
+  ASSERT_FALSE(Events(journal).empty());
+  TModalRecorder boxes;
+  ASSERT_TRUE(SetOwnIdMode(table, true));
+  DbeInjectFault(DbeFault::WriteError, 0, true);
+  bool emptied = SetOwnIdMode(table, false);
+  DbeClearFault();
+  EXPECT_FALSE(emptied);
+  EXPECT_FALSE(boxes.Shown().empty());
+  EXPECT_FALSE(Events(journal).empty());
+  ASSERT_TRUE(SetOwnIdMode(table, true));
+  EXPECT_TRUE(SetOwnIdMode(table, false));
+  EXPECT_TRUE(Events(journal).empty());
 }
 
 TEST_F(JournalTest, AnEmptyJournalGetsItsMarkerOnTheFirstChange) {

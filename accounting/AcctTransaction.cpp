@@ -1,0 +1,59 @@
+#include "accounting/AcctTransaction.h"
+
+#include "accounting/HozOp.h"
+#include "database/DatabaseInternal.h"
+#include "database/DbErrors.h"
+#include "database/TEventNetTable.h"
+
+TAcctTransaction::TAcctTransaction(std::initializer_list<TDbTable*> tables) : tables_(tables) {
+  TDbTable* first = tables_.empty() ? nullptr : tables_.front();
+  if (!first) return;
+  // The server runs each statement by itself.
+  if (IsServerMode(first)) {
+    began_ = true;
+    return;
+  }
+  if (!HoldEventJournal()) return;
+  held_ = true;
+  uint16_t code = trw::GuardDb([&] { return DbeBeginTransaction(first->Db); }, uint16_t(kDbErrException));
+  // The engine refuses a second begin: the writes join the transaction already open.
+  if (code == kDbeErrInvalidParam) {
+    began_ = true;
+    return;
+  }
+  if (!CheckTableResult(first, code)) {
+    ReleaseEventJournal();
+    held_ = false;
+    return;
+  }
+  began_ = own_ = true;
+  if (HozOpDb && HozOpDb->Db == first->Db && !HozOpDb->OuterTransaction) {
+    HozOpDb->OuterTransaction = true;
+    opsJoined_ = true;
+  }
+}
+
+TAcctTransaction::~TAcctTransaction() { End(false); }
+
+bool TAcctTransaction::End(bool success) {
+  bool ok = began_ && success;
+  if (!began_) return false;
+  began_ = false;
+  if (opsJoined_) {
+    HozOpDb->OuterTransaction = false;
+    opsJoined_ = false;
+  }
+  if (own_) {
+    own_ = false;
+    TDbTable* first = tables_.front();
+    uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(first->Db, ok); }, uint16_t(kDbErrException));
+    if (ok) ok = CheckTableResult(first, code);
+    for (TDbTable* t : tables_)
+      if (t) RereadCursors(t);
+  }
+  if (held_) {
+    held_ = false;
+    ok = ReleaseEventJournal() && ok;
+  }
+  return ok;
+}
