@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "TrsrvFixture.h"
+#include <iphlpapi.h>
 #include "outside/trwire/Wire.h"
 
 using namespace trsrvtest;
@@ -509,18 +510,18 @@ TEST(TrsrvPlaces, WithoutASecretTheServerServesOnlyItsOwnMachine) {
   EXPECT_NE(server.Log().find("connections from other computers are refused"), std::string::npos) << server.Log();
   EXPECT_EQ(RawRequest(server.Port(), request + '\0'), "0");
   // Another address of this machine stands for another computer.
-  char name[256] = {};
-  gethostname(name, sizeof name);
-  addrinfo hints{}, *found = nullptr;
-  hints.ai_family = AF_INET;
   uint32_t outer = 0;
-  if (getaddrinfo(name, nullptr, &hints, &found) == 0) {
-    for (addrinfo* a = found; a && !outer; a = a->ai_next) {
-      uint32_t ip = ntohl(((sockaddr_in*)a->ai_addr)->sin_addr.s_addr);
-      if ((ip >> 24) != 127) outer = ip;
+  ULONG size = 0;
+  GetAdaptersInfo(nullptr, &size);
+  std::vector<char> buffer(size + 1);
+  auto* adapters = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
+  if (size && GetAdaptersInfo(adapters, &size) == NO_ERROR)
+    for (IP_ADAPTER_INFO* a = adapters; a && !outer; a = a->Next) {
+      in_addr ip{};
+      if (inet_pton(AF_INET, a->IpAddressList.IpAddress.String, &ip) == 1 && ip.s_addr &&
+          (ntohl(ip.s_addr) >> 24) != 127)
+        outer = ntohl(ip.s_addr);
     }
-    freeaddrinfo(found);
-  }
   if (!outer) GTEST_SKIP() << "this machine has no address but loopback";
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in addr = Loopback(server.Port());
