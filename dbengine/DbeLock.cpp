@@ -30,7 +30,7 @@
 //     throughout.
 // The system drops every byte-range lock of a process when it ends, crashed or not.
 //
-// Turns: a session that keeps trying for a key's exclusive lock (refused twice
+// Turns: a session that keeps trying for a table's write lock (refused twice
 // within kPollWindowMs) writes a queue entry with a ticket one above those of
 // the live waiters of that gate, and beats it at every try. A fresh exclusive
 // try yields while a live session with a smaller ticket waits, so a writer
@@ -290,13 +290,15 @@ bool FolderLocks::Acquire(const std::string& key, LockMode mode, std::string* ho
     (exclusive ? h.exclusive : h.shared)++;
     return true;
   }
-  bool got = exclusive ? !OthersAhead(gate) && TryExclusive(gate, true) : LockRange(file_, gate, false);
+  // Turns are kept for table write locks, which writers wait for in a loop.
+  bool turns = exclusive && key.compare(0, 2, "W|") == 0;
+  bool got = exclusive ? !(turns && OthersAhead(gate)) && TryExclusive(gate, true) : LockRange(file_, gate, false);
   if (!got) {
-    if (exclusive) Refused(gate);
+    if (turns) Refused(gate);
     if (holder) *holder = HolderOf(key);
     return false;
   }
-  if (exclusive) {
+  if (turns) {
     refused_.erase(gate);
     if (mine_.gate == gate) {
       mine_.gate = 0;
