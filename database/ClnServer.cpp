@@ -176,6 +176,16 @@ bool ClnLockRecord(PStr& tableAndHolder, int32_t id, int mode) {
   return granted != 0;
 }
 
+int ClnLockHeld(const std::string& table, int32_t id) {
+  std::string folder, user;
+  if (!trw::ServerRequestNames(folder, user)) return -1;
+  uint8_t held = 0;
+  bool called = CheckClnResult(ClnCall([&] {
+    return gCln.Lock(folder.c_str(), user.c_str(), 2, table.c_str(), id, &held, nullptr, 0);
+  }));
+  return !called ? -1 : held ? 1 : 0;
+}
+
 bool ClnSaveResultEx(const char* folder, const char* user, const char* text, const char* tableFile,
                      uint8_t driverKind) {
   return CheckClnResult(ClnCall([&] {

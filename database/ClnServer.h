@@ -5,6 +5,7 @@
 // Every call passes the database folder and the user first; the main window
 // is disabled while a call runs.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/PStr.h"
@@ -28,6 +29,8 @@ bool ClnLockEx(const char* folder, const char* user, const char* table, int32_t 
 bool ClnUnlockEx(const char* folder, const char* user, const char* table, int32_t id, bool& released);
 // Granted or not; the holder ("???" unless named) replaces the table name.
 bool ClnLockRecord(PStr& tableAndHolder, int32_t id, int mode);
+// 1 this workstation's connection holds the record's lock, 0 not, -1 the call failed (told).
+int ClnLockHeld(const std::string& table, int32_t id);
 bool ClnSaveResultEx(const char* folder, const char* user, const char* text, const char* tableFile,
                      uint8_t driverKind);
 bool ClnSaveResult(const char* folder, const char* user, const char* text, const char* tableFile,

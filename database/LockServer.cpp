@@ -216,6 +216,14 @@ bool SockLock(PStr& tableAndHolder, int32_t id, int mode) {
   return false;
 }
 
+int SockLockHeld(const std::string& table, int32_t id) {
+  std::string folder, user;
+  TSockBuffer buffer;
+  if (!trw::ServerRequestNames(folder, user) || !Exchange("LOCKED", {folder, user, table, std::to_string(id)}, buffer))
+    return -1;
+  return Trimmed(buffer.text) == "OK" ? 1 : 0;
+}
+
 bool SockSaveResult(const char* folder, const char* user, const char* text, const char* tableFile,
                     uint8_t driverKind) {
   TSockBuffer buffer;
@@ -242,6 +250,10 @@ int32_t ServerExecSql(const unsigned char* tableName, int32_t id, const char* sq
 
 bool ServerLock(PStr& tableAndHolder, int32_t id, int mode) {
   return NetSettings.ServerVer == 1 ? SockLock(tableAndHolder, id, mode) : ClnLockRecord(tableAndHolder, id, mode);
+}
+
+int ServerLockHeld(const std::string& table, int32_t id) {
+  return NetSettings.ServerVer == 1 ? SockLockHeld(table, id) : ClnLockHeld(table, id);
 }
 
 bool ServerSaveResult(const char* folder, const char* user, const char* text, const char* tableFile,

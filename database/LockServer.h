@@ -49,6 +49,8 @@ int32_t SockExecSql(const char* sql);     // the engine's result code; -1 withou
 // mode 0 lock, 1 release, -1 drop every lock (empty table name, identifier -1).
 // The name goes in; the holder ("???" unless the server named one) comes out.
 bool SockLock(PStr& tableAndHolder, int32_t id, int mode);
+// 1 this workstation's connection holds the record's lock, 0 not, -1 no answer.
+int SockLockHeld(const std::string& table, int32_t id);
 bool SockSaveResult(const char* folder, const char* user, const char* text, const char* tableFile,
                     uint8_t driverKind);
 
@@ -56,6 +58,7 @@ bool SockSaveResult(const char* folder, const char* user, const char* text, cons
 int32_t ServerGetAutoInc(const unsigned char* tableName, int32_t wait);
 int32_t ServerExecSql(const unsigned char* tableName, int32_t id, const char* sql);
 bool ServerLock(PStr& tableAndHolder, int32_t id, int mode);
+int ServerLockHeld(const std::string& table, int32_t id);
 bool ServerSaveResult(const char* folder, const char* user, const char* text, const char* tableFile,
                       uint8_t driverKind);
 // Bind the library that ServerVer chooses when UseServer is on, at the opening

@@ -358,7 +358,7 @@ bool TDbTable::Update(TDbRecord* record) {
     record->EditLock = false;
     return true;
   }
-  if (!KeyFieldName[0] || record->Id < 0) return false;
+  if (!KeyFieldName[0] || record->Id < 0 || !ServerLockKept(this, record)) return false;
   TItemList values(5, 5);
   if (!CollectValues(this, record, values)) return false;
   std::string name;
@@ -380,7 +380,7 @@ bool TDbTable::Update(TDbRecord* record) {
 }
 
 bool TDbTable::Delete(TDbRecord* record, bool refresh) {
-  if (!record || record->Id < 0 || !KeyFieldName[0]) return false;
+  if (!record || record->Id < 0 || !KeyFieldName[0] || !ServerLockKept(this, record)) return false;
   std::string name;
   if (!GetTableName(this, name)) return false;
   std::string sql = "DELETE FROM " + name + " WHERE " + KeyFieldName + "=" + std::to_string(record->Id);

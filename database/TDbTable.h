@@ -65,6 +65,8 @@ struct TTableServices {
   int32_t (*ServerExecSql)(const unsigned char* tableName, int32_t id, const char* sql) = nullptr;
   // mode 0 lock, 1 release; on refusal the holder's name goes into holder.
   bool (*ServerLock)(const unsigned char* tableName, int32_t id, int mode, PStr& holder) = nullptr;
+  // 1 this workstation's connection still holds the record's lock, 0 not, -1 no answer (told).
+  int (*ServerLockHeld)(const unsigned char* tableName, int32_t id) = nullptr;
   // Empties the change journal (after a bulk load with own identifiers); false
   // when it stays as it was (another copy holds the folder, a failed write).
   bool (*ClearEventJournal)() = nullptr;
@@ -312,6 +314,9 @@ bool PutBoolField(TDbTable* table, TRecordContext& context, const char* name, bo
 //--- Record and table locks
 bool LockRecord(TDbTable* table, TDbRecord* record, PStr& holder, int maximum);
 bool UnlockRecord(TDbTable* table, TDbRecord* record);
+// Before a locked record is stored or deleted in server mode: its lock still
+// held, else the user is told and nothing is written.
+bool ServerLockKept(TDbTable* table, TDbRecord* record);
 // mode 0 edit, 1 delete: the refusal is shown with the holder's name.
 bool LockRecordOrReport(TDbRecord* record, TUiObject* owner, int mode);
 bool LockTable(TDbTable* table, bool silent);

@@ -343,6 +343,11 @@ TTableServices NetTableServices() {
     if (tableName) memcpy(holder.b, tableName, tableName[0] + 1u);
     return ServerLock(holder, id, mode);
   };
+  s.ServerLockHeld = [](const unsigned char* tableName, int32_t id) {
+    return ServerLockHeld(tableName ? std::string(reinterpret_cast<const char*>(tableName + 1), tableName[0])
+                                    : std::string(),
+                          id);
+  };
   s.ClearEventJournal = [] { return !EventNetDb || EventNetDb->ClearNoAsk(); };
   return s;
 }

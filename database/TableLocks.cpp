@@ -1,6 +1,7 @@
 // Record edit locks and table write locks: the engine's (their holder named by
 // its error context) or, in server mode, the lock and counter server's.
 #include "core/MessageBox.h"
+#include "core/Text1251.h"
 #include "database/DbErrors.h"
 #include "database/TDbTable.h"
 
@@ -48,6 +49,24 @@ bool LockRecord(TDbTable* table, TDbRecord* record, PStr& holder, int maximum) {
   }
   if (code != kDbErrException) CheckTableResult(table, code);
   return false;
+}
+
+// The server's record locks live as long as the workstation's connection: after
+// a reconnect (a server restart, a dropped network, a timed-out read) the lock
+// is gone and another workstation may have stored the record meanwhile.
+bool ServerLockKept(TDbTable* table, TDbRecord* record) {
+  if (!(table->Flags & tfServerMode) || !record || !record->EditLock) return true;
+  const TTableServices& s = GetTableServices();
+  if (!s.ServerLockHeld) return true;  // no server services wired: no server lock to lose
+  std::string name;
+  if (!GetTableName(table, name)) return false;
+  int held = s.ServerLockHeld(PStr(name), record->Id);
+  if (held == 0)
+    ShowErrorBox(nullptr, "Связь с сервером прерывалась, и блокировка записи снята: запись могла быть изменена "
+                          "на другом рабочем месте. Изменения не сохранены. Откройте запись заново."_ru);
+  else if (held != 1)
+    ShowErrorBox(nullptr, "Сервер не подтвердил блокировку записи. Изменения не сохранены."_ru);
+  return held == 1;
 }
 
 bool UnlockRecord(TDbTable* table, TDbRecord* record) {

@@ -122,12 +122,30 @@ class FolderLocks {
   // Where a key's bytes lie in the lock file (tests reach them directly).
   static uint64_t GateOffset(const std::string& key);
   static uint64_t MarkerOffset(const std::string& key, int slot);
+  // Whether another live session waits for the key's exclusive lock ahead of this one.
+  bool OthersWaiting(const std::string& key) { return OthersAhead(GateOffset(key)); }
 
  private:
   enum class Upgraded { Got, Refused, Lost };
   std::string HolderOf(const std::string& key);
   bool TryExclusive(uint64_t gate, bool keep);
   Upgraded Upgrade(uint64_t gate);
+  // Sessions that keep trying for an exclusive lock take turns (DbeLock.cpp).
+  struct QueueEntry {
+    uint64_t gate = 0, ticket = 0, beat = 0;
+  };
+  bool OthersAhead(uint64_t gate);
+  void Refused(uint64_t gate);
+  void JoinQueue(uint64_t gate);
+  void WriteEntry(const QueueEntry& e);
+  std::vector<QueueEntry> ReadQueue();
+  bool SlotAlive(int slot);
+  QueueEntry mine_;
+  struct Seen {
+    uint64_t beat = 0, since = 0;
+  };
+  std::map<int, Seen> seen_;              // the beats of others' entries, when last changed
+  std::map<uint64_t, uint64_t> refused_;  // gate: tick of this session's last refused try
   HANDLE file_ = INVALID_HANDLE_VALUE;
   int slot_ = -1;
   std::string folder_;

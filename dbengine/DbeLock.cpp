@@ -6,6 +6,8 @@
 //   OFFSET          SIZE  DESCRIPTION
 //      0              8   "TRWLOCK1"
 //      64 + s*64     64   user name of slot s, zero-terminated
+//   32768 + s*24     24   queue entry of slot s: gate offset, ticket, beat
+//                         (three little-endian 64-bit numbers; gate 0: none)
 // Lock bytes lie far beyond the data, where no read or write ever goes:
 //   kLiveBase + s         held exclusively by the session in slot s while it lives
 //   gate(key)             the lock itself, shared or exclusive
@@ -27,6 +29,15 @@
 //     the exclusive lock of a range locked both ways first), so the gate is held
 //     throughout.
 // The system drops every byte-range lock of a process when it ends, crashed or not.
+//
+// Turns: a session that keeps trying for a table's write lock (refused twice
+// within kPollWindowMs) writes a queue entry with a ticket one above those of
+// the live waiters of that gate, and beats it at every try. A fresh exclusive
+// try yields while a live session with a smaller ticket waits, so a writer
+// that comes later, or happens to try at the right instant, cannot take the
+// lock over and over from one that waits. An entry whose beat has not moved
+// for kStaleMs (its session gave up waiting) and one of a dead slot count as none.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +53,9 @@ constexpr uint64_t kLiveBase = 1ull << 40;
 constexpr uint64_t kKeyBase = 1ull << 41;
 constexpr uint64_t kKeySpan = kSlots + 2;
 constexpr int kRelockTries = 3;
+constexpr uint64_t kQueueBase = 32768;
+constexpr uint64_t kPollWindowMs = 2000;
+constexpr uint64_t kStaleMs = 2000;
 
 OVERLAPPED At(uint64_t offset) {
   OVERLAPPED ov = {};
@@ -113,6 +127,8 @@ std::shared_ptr<FolderLocks> FolderLocks::For(const std::string& folderIn) {
       WriteFile(locks->file_, header, sizeof header, &done, &ov);
       ov = At(kNameBase + locks->slot_ * kNameSize);
       WriteFile(locks->file_, name, sizeof name, &done, &ov);
+      locks->WriteEntry({});  // a crashed session's entry in this slot
+
     }
   }
   reg[key] = locks;
@@ -121,6 +137,7 @@ std::shared_ptr<FolderLocks> FolderLocks::For(const std::string& folderIn) {
 
 FolderLocks::~FolderLocks() {
   if (file_ != INVALID_HANDLE_VALUE) {
+    if (mine_.gate) WriteEntry({});
     for (auto& [key, h] : held_) {
       UnlockRange(file_, MarkerOffset(key, slot_));
       UnlockRange(file_, GateOffset(key));
@@ -152,6 +169,81 @@ std::string FolderLocks::HolderOf(const std::string& key) {
     return name;
   }
   return {};
+}
+
+//--- Turns
+
+void FolderLocks::WriteEntry(const QueueEntry& e) {
+  uint64_t data[3] = {e.gate, e.ticket, e.beat};
+  DWORD done = 0;
+  OVERLAPPED ov = At(kQueueBase + (uint64_t)slot_ * sizeof data);
+  WriteFile(file_, data, sizeof data, &done, &ov);
+}
+
+std::vector<FolderLocks::QueueEntry> FolderLocks::ReadQueue() {
+  std::vector<uint64_t> data(kSlots * 3, 0);
+  DWORD done = 0;
+  OVERLAPPED ov = At(kQueueBase);
+  ReadFile(file_, data.data(), (DWORD)(data.size() * sizeof(uint64_t)), &done, &ov);
+  std::vector<QueueEntry> out(kSlots);
+  for (int s = 0; s < kSlots && (s + 1) * 3 * sizeof(uint64_t) <= done; s++) out[s] = {data[s * 3], data[s * 3 + 1], data[s * 3 + 2]};
+  return out;
+}
+
+// A slot's session lives while it holds its live byte. The probe goes past the
+// fault seam: it is no try of a lock the caller asked for.
+bool FolderLocks::SlotAlive(int slot) {
+  OVERLAPPED ov = At(kLiveBase + slot);
+  if (!LockFileEx(file_, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) return true;
+  UnlockRange(file_, kLiveBase + slot);
+  return false;
+}
+
+bool FolderLocks::OthersAhead(uint64_t gate) {
+  if (file_ == INVALID_HANDLE_VALUE) return false;
+  std::vector<QueueEntry> queue = ReadQueue();
+  uint64_t now = GetTickCount64();
+  bool ahead = false;
+  for (int s = 0; s < kSlots; s++) {
+    const QueueEntry& e = queue[s];
+    if (s == slot_ || e.gate != gate) continue;
+    Seen& seen = seen_[s];
+    if (seen.since == 0 || seen.beat != e.beat) seen = {e.beat, now};
+    if (now - seen.since > kStaleMs || !SlotAlive(s)) continue;
+    bool before = mine_.gate != gate || e.ticket < mine_.ticket || (e.ticket == mine_.ticket && s < slot_);
+    if (before) ahead = true;
+  }
+  return ahead;
+}
+
+void FolderLocks::JoinQueue(uint64_t gate) {
+  // Tickets are drawn under the gate's pending byte: two sessions never draw at once.
+  if (!LockRange(file_, gate + 1, true, true)) return;
+  uint64_t top = 0;
+  std::vector<QueueEntry> queue = ReadQueue();
+  uint64_t now = GetTickCount64();
+  for (int s = 0; s < kSlots; s++) {
+    const QueueEntry& e = queue[s];
+    if (s == slot_ || e.gate != gate) continue;
+    auto seen = seen_.find(s);
+    bool stale = seen != seen_.end() && seen->second.beat == e.beat && now - seen->second.since > kStaleMs;
+    if (!stale && SlotAlive(s)) top = std::max(top, e.ticket);
+  }
+  mine_ = {gate, top + 1, mine_.beat + 1};
+  WriteEntry(mine_);
+  UnlockRange(file_, gate + 1);
+}
+
+void FolderLocks::Refused(uint64_t gate) {
+  uint64_t now = GetTickCount64();
+  if (mine_.gate == gate) {
+    mine_.beat++;
+    WriteEntry(mine_);
+  } else {
+    auto last = refused_.find(gate);
+    if (last != refused_.end() && now - last->second < kPollWindowMs) JoinQueue(gate);
+  }
+  refused_[gate] = now;
 }
 
 bool FolderLocks::TryExclusive(uint64_t gate, bool keep) {
@@ -198,10 +290,20 @@ bool FolderLocks::Acquire(const std::string& key, LockMode mode, std::string* ho
     (exclusive ? h.exclusive : h.shared)++;
     return true;
   }
-  bool got = exclusive ? TryExclusive(gate, true) : LockRange(file_, gate, false);
+  // Turns are kept for table write locks, which writers wait for in a loop.
+  bool turns = exclusive && key.compare(0, 2, "W|") == 0;
+  bool got = exclusive ? !(turns && OthersAhead(gate)) && TryExclusive(gate, true) : LockRange(file_, gate, false);
   if (!got) {
+    if (turns) Refused(gate);
     if (holder) *holder = HolderOf(key);
     return false;
+  }
+  if (turns) {
+    refused_.erase(gate);
+    if (mine_.gate == gate) {
+      mine_.gate = 0;
+      WriteEntry({});
+    }
   }
   // Probes hold the marker only for an instant: wait for it (invariant 3).
   if (!LockRange(file_, MarkerOffset(key, slot_), true, true)) {

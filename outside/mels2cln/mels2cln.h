@@ -36,6 +36,7 @@ MELS2CLN_API int32_t MELS2CLN_CALL ms2_CalcAutoInc(const char* folder, const cha
 MELS2CLN_API int32_t MELS2CLN_CALL ms2_SaveResult(const char* folder, const char* user, const char* sql,
                                                   const char* tableFile, const char* driver);
 // mode 0 locks record id of table (*granted 0 and the holder's name into
-// holder when another holds it), 1 releases it, -1 drops the database's locks whose holders are gone.
+// holder when another holds it), 1 releases it, -1 drops the database's locks whose holders are gone,
+// 2 asks whether this connection still holds it (*granted 1; after a reconnect it does not).
 MELS2CLN_API int32_t MELS2CLN_CALL ms2_Lock(const char* folder, const char* user, int32_t mode, const char* table,
                                             int32_t id, uint8_t* granted, char* holder, int32_t holderSize);

@@ -116,7 +116,7 @@ bool LoadSettings(const std::string& file, Settings* settings, std::string* why)
     return false;
   }
   char buf[32768];
-  GetPrivateProfileStringA("Server", "Address", "0.0.0.0", buf, sizeof buf, file.c_str());
+  GetPrivateProfileStringA("Server", "Address", "127.0.0.1", buf, sizeof buf, file.c_str());
   settings->address = buf;
   settings->port = (int)GetPrivateProfileIntA("Server", "Port", 85, file.c_str());
   GetPrivateProfileStringA("Server", "Secret", "", buf, sizeof buf, file.c_str());

@@ -7,6 +7,8 @@
 //   LOCK         F U table id        -> "OK" or "LOCK#<holder>"
 //   LOCK         F U table 0 [id]    -> releases record id, or every lock of this connection on the table
 //   LOCK         F U "" -1           -> drops the database's locks whose holders are gone
+//   LOCKED       F U table id        -> "OK" when this connection holds the record's lock,
+//                                       else "LOCK#<holder>" or "NONE"
 //   SAVERESULT   F U select [file driver] -> "1" when the answer was kept as the table file
 // Any other failure is answered by a text that is neither a number nor "OK".
 //
@@ -16,7 +18,8 @@
 //   MS2 EXECSQL     F U sql              -> OK | ERR <text>
 //   MS2 SAVERESULT  F U select file driver -> OK | ERR <text>
 //   MS2 LOCK        F U mode table id    -> OK 1 | OK 0 <holder> | ERR <text>
-//                   (mode 0 lock, 1 release of record id, -1 drop the database's locks of gone holders)
+//                   (mode 0 lock, 1 release of record id, -1 drop the database's locks of gone holders,
+//                    2 whether this connection holds the lock of record id: OK 1 | OK 0 [<holder>])
 #include <windows.h>
 #include <ws2tcpip.h>
 #include <mstcpip.h>
@@ -40,6 +43,12 @@ constexpr size_t kMaxHolder = 80;
 constexpr int kRestOfFrameMs = 30000;  // a request begun must come whole within this
 constexpr int kReplyMs = 30000;
 constexpr int kMaxConnections = 1000;
+// A connection that has not passed the handshake within this is closed, and one
+// address may keep only a few such connections and a bounded number in all:
+// idle connections of one machine cannot lock the others out.
+constexpr int kHandshakeMs = 10000;
+constexpr int kPendingPerAddress = 8;
+constexpr int kConnectionsPerAddress = 100;
 std::atomic<int> gConnections{0};
 
 bool ParseInt(const std::string& text, int64_t* value) {
@@ -68,6 +77,13 @@ bool SameSecret(const std::string& a, const std::string& b) {
 std::string Cut(std::string text, size_t max) {
   if (text.size() > max) text.resize(max);
   return text;
+}
+
+bool IsLoopback(uint32_t hostOrder) { return (hostOrder >> 24) == 127; }
+
+std::string AddressText(uint32_t hostOrder) {
+  return std::to_string(hostOrder >> 24) + "." + std::to_string((hostOrder >> 16) & 255) + "." +
+         std::to_string((hostOrder >> 8) & 255) + "." + std::to_string(hostOrder & 255);
 }
 
 }  // namespace
@@ -103,13 +119,33 @@ bool Server::Folder(const std::string& text, DbFolder* out, std::string* why) {
   return true;
 }
 
+int64_t Server::Recount(const DbFolder& folder, const std::string& product, const std::string& list,
+                        std::string* why) {
+  std::vector<std::pair<std::string, std::string>> keys;
+  if (!ParseKeyList(list, &keys, why)) {
+    Log("refused CALCAUTOINC: " + list);
+    return -1;
+  }
+  int64_t floor = 1;
+  for (auto& [table, field] : keys) {
+    int64_t max = 0;
+    if (DbeResult code = engine_.MaxKey(folder, table, field, &max)) {
+      Log("CALCAUTOINC " + table + ":" + field + ": engine error " + std::to_string(code));
+      *why = table + ":" + field + Ru(": ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code);
+      return -1;
+    }
+    floor = std::max(floor, max + 1);
+  }
+  return counters_.Recompute(folder, product, floor, why);
+}
+
 //--- The program's socket protocol
 
 std::string Server::HandlePart(Connection& conn, const std::vector<std::string>& f) {
   const std::string& cmd = f[0];
   size_t n = f.size();
   bool fits = (cmd == "GETAUTOINC" && n == 3) || (cmd == "CALCAUTOINC" && n == 4) || (cmd == "EXECSQL" && n == 4) ||
-              (cmd == "LOCK" && (n == 5 || n == 6)) || (cmd == "SAVERESULT" && (n == 4 || n == 5 || n == 6));
+              (cmd == "LOCK" && (n == 5 || n == 6)) || (cmd == "LOCKED" && n == 5) || (cmd == "SAVERESULT" && (n == 4 || n == 5 || n == 6));
   if (!fits) return Ru("Неверный запрос к серверу");
   DbFolder folder;
   std::string why;
@@ -124,22 +160,7 @@ std::string Server::HandlePart(Connection& conn, const std::vector<std::string>&
     return id < 0 ? Ru("Сервер: ") + why : std::to_string(id);
   }
   if (cmd == "CALCAUTOINC") {
-    std::vector<std::pair<std::string, std::string>> keys;
-    if (!ParseKeyList(f[3], &keys, &why) ||
-        !std::all_of(keys.begin(), keys.end(), [](auto& k) { return IsServedTable(k.first); })) {
-      Log("refused CALCAUTOINC: " + f[3]);
-      return Ru("Сервер: неверный список таблиц");
-    }
-    int64_t floor = 1;
-    for (auto& [table, field] : keys) {
-      int64_t max = 0;
-      if (DbeResult code = engine_.MaxKey(folder, table, field, &max)) {
-        Log("CALCAUTOINC " + table + ":" + field + ": engine error " + std::to_string(code));
-        return Ru("Сервер: ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code);
-      }
-      floor = std::max(floor, max + 1);
-    }
-    int64_t id = counters_.Recompute(folder, kCounterList, floor, &why);
+    int64_t id = Recount(folder, kCounterList, f[3], &why);
     return id < 0 ? Ru("Сервер: ") + why : std::to_string(id);
   }
   if (cmd == "EXECSQL") {
@@ -149,6 +170,14 @@ std::string Server::HandlePart(Connection& conn, const std::vector<std::string>&
       return std::to_string(kDbeErrSqlCannot);
     }
     return std::to_string(engine_.ExecChange(folder, sql));
+  }
+  if (cmd == "LOCKED") {
+    int64_t id = 0;
+    std::string table = UpperAscii(f[3]), holder;
+    if (!ParseInt(f[4], &id) || id <= 0 || table.empty() || table.size() > 260)
+      return Ru("Сервер: неверный запрос блокировки");
+    if (locks_.Holds(folder.key, table, (int32_t)id, conn.id, &holder)) return "OK";
+    return holder.empty() ? "NONE" : "LOCK#" + holder;
   }
   if (cmd == "LOCK") {
     std::string table = UpperAscii(f[3]);
@@ -205,16 +234,7 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
     if (op == "AUTOINC") {
       id = counters_.Next(folder, f[4], &why);
     } else {
-      std::vector<std::pair<std::string, std::string>> keys;
-      if (!ParseKeyList(f[5], &keys, &why)) return err(why);
-      int64_t floor = 1;
-      for (auto& [table, field] : keys) {
-        int64_t max = 0;
-        if (DbeResult code = engine_.MaxKey(folder, table, field, &max))
-          return err(table + ":" + field + Ru(": ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code));
-        floor = std::max(floor, max + 1);
-      }
-      id = counters_.Recompute(folder, f[4], floor, &why);
+      id = Recount(folder, f[4], f[5], &why);
     }
     return id < 0 ? err(why) : trwire::JoinFields({"OK", std::to_string(id)});
   }
@@ -251,6 +271,8 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
     granted = locks_.Lock(folder.key, table, (int32_t)id, conn.id, Cut(user, 255), &holder);
   } else if (mode == 1 && id > 0 && !table.empty()) {
     granted = locks_.Release(folder.key, table, (int32_t)id, conn.id, &holder);
+  } else if (mode == 2 && id > 0 && !table.empty()) {
+    granted = locks_.Holds(folder.key, table, (int32_t)id, conn.id, &holder);
   } else {
     return err(Ru("неверный запрос блокировки"));
   }
@@ -261,7 +283,7 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
 
 std::string Server::Handle(Connection& conn, const std::string& frame) {
   std::vector<std::string> f = trwire::SplitFields(frame);
-  if (f[0] == "HELLO" && f.size() == 1) {
+  if (f[0] == "HELLO" && f.size() == 1 && !conn.authenticated) {
     if (settings_.secret.empty()) {
       conn.authenticated = true;
       return "OK";
@@ -275,9 +297,13 @@ std::string Server::Handle(Connection& conn, const std::string& frame) {
   }
   if (f[0] == "AUTH" && f.size() == 2 && !conn.nonce.empty()) {
     std::string expected = trwire::HmacHex(settings_.secret, conn.nonce);
-    conn.nonce.clear();
+    std::string nonce;
+    nonce.swap(conn.nonce);
     conn.authenticated = !expected.empty() && SameSecret(expected, f[1]);
-    if (conn.authenticated) return "OK";
+    if (conn.authenticated) {
+      conn.seal.Start(settings_.secret, nonce);
+      return "OK";
+    }
     Log("connection " + std::to_string(conn.id) + ": wrong secret");
     conn.close = true;
     return Ru("Сервер: неверный ключ доступа");
@@ -286,10 +312,11 @@ std::string Server::Handle(Connection& conn, const std::string& frame) {
     conn.close = true;
     return Ru("Сервер требует ключ доступа");
   }
+  conn.authenticated = true;  // without a secret a first request passes the handshake
   return f[0] == "MS2" ? HandleMs2(conn, f) : HandlePart(conn, f);
 }
 
-void Server::Serve(SOCKET s, uint64_t id) {
+void Server::Serve(SOCKET s, uint64_t id, uint32_t peer) {
   BOOL on = TRUE;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char*)&on, sizeof on);
   // A workstation that vanished without closing is noticed within minutes.
@@ -300,21 +327,36 @@ void Server::Serve(SOCKET s, uint64_t id) {
   trwire::SetSendTimeout(s, kReplyMs);
   Connection conn;
   conn.id = id;
+  if (settings_.secret.empty() && !IsLoopback(peer)) {
+    // Without a secret anyone on the network could change the books.
+    Log("connection " + std::to_string(id) + " from " + AddressText(peer) + " refused: no Secret set");
+    trwire::SendFrame(s, Ru("Сервер без ключа доступа (Secret) обслуживает только свой компьютер"));
+    conn.close = true;
+  }
   locks_.Attach(id);
   trwire::FrameReader reader(s);
-  for (;;) {
+  bool pending = true;
+  uint64_t handshakeEnds = GetTickCount64() + kHandshakeMs;
+  while (!conn.close) {
     std::string frame, reply;
-    trwire::RecvResult r = reader.Next(&frame, trwire::kMaxFrame, -1, kRestOfFrameMs);
+    bool sealed = conn.seal.On();
+    size_t max = trwire::kMaxFrame + (sealed ? trwire::SessionSeal::kLength : 0);
+    trwire::RecvResult r = reader.Next(&frame, max, -1, kRestOfFrameMs, pending ? handshakeEnds : 0);
     if (r == trwire::RecvResult::TooLong) {
       Log("connection " + std::to_string(id) + ": request longer than 1023 bytes refused");
       trwire::SendFrame(s, Ru("Сервер: запрос длиннее 1023 байт не выполнен"));
       break;
     }
     if (r == trwire::RecvResult::TimedOut) {
-      Log("connection " + std::to_string(id) + ": request left unfinished, closed");
+      Log("connection " + std::to_string(id) + (pending ? ": no handshake in time, closed" : ": request left unfinished, closed"));
       break;
     }
     if (r != trwire::RecvResult::Frame && r != trwire::RecvResult::EndOfStream) break;
+    if (sealed && !conn.seal.Open(frame, false, &frame)) {
+      // Not from the workstation that proved the secret: a relay's or a replay.
+      Log("connection " + std::to_string(id) + ": frame without the connection's seal, closed");
+      break;
+    }
     try {
       reply = frame.empty() ? Ru("Неверный запрос к серверу") : Handle(conn, frame);
     } catch (const std::exception& e) {
@@ -323,13 +365,40 @@ void Server::Serve(SOCKET s, uint64_t id) {
       reply = Ru("Сервер: внутренняя ошибка");
       conn.close = true;
     }
-    if (!trwire::SendFrame(s, Cut(reply, trwire::kMaxFrame)) || conn.close ||
-        r == trwire::RecvResult::EndOfStream)
+    if (pending && conn.authenticated) {
+      pending = false;
+      Authenticated(peer);
+    }
+    reply = Cut(reply, trwire::kMaxFrame);
+    if (!trwire::SendFrame(s, sealed ? conn.seal.Seal(reply, true) : reply) || r == trwire::RecvResult::EndOfStream)
       break;
   }
   locks_.DropConnection(id);
   shutdown(s, SD_SEND);
   closesocket(s);
+  LeavePeer(peer, pending);
+}
+
+bool Server::AdmitPeer(uint32_t peer) {
+  std::lock_guard<std::mutex> hold(peersMutex_);
+  PeerCount& c = peers_[peer];
+  if (c.pending >= kPendingPerAddress || c.all >= kConnectionsPerAddress) return false;
+  c.all++;
+  c.pending++;
+  return true;
+}
+
+void Server::Authenticated(uint32_t peer) {
+  std::lock_guard<std::mutex> hold(peersMutex_);
+  peers_[peer].pending--;
+}
+
+void Server::LeavePeer(uint32_t peer, bool pending) {
+  std::lock_guard<std::mutex> hold(peersMutex_);
+  PeerCount& c = peers_[peer];
+  c.all--;
+  if (pending) c.pending--;
+  if (c.all <= 0) peers_.erase(peer);
 }
 
 bool Server::Start(std::string* why) {
@@ -363,31 +432,38 @@ bool Server::Start(std::string* why) {
   for (const std::string& r : settings_.roots) roots += " " + r;
   Log("trsrv listening on " + settings_.address + ":" + std::to_string(settings_.port) + ", roots:" + roots +
       (settings_.secret.empty() ? "" : ", secret required"));
+  if (settings_.secret.empty() && !IsLoopback(ntohl(addr.sin_addr.s_addr)))
+    Log("no Secret in [Server]: connections from other computers are refused; set the same Secret here and in "
+        "trsock.ini and mels2cln.ini of the workstations to serve them");
   return true;
 }
 
 void Server::Run() {
   uint64_t next = 0;
   for (;;) {
-    SOCKET s = accept(listen_, nullptr, nullptr);
+    sockaddr_in from{};
+    int len = sizeof from;
+    SOCKET s = accept(listen_, (sockaddr*)&from, &len);
     if (s == INVALID_SOCKET) {
       if (WSAGetLastError() == WSAEINTR || WSAGetLastError() == WSAENOTSOCK) return;
       Sleep(10);
       continue;
     }
-    if (gConnections.load() >= kMaxConnections) {
+    uint32_t peer = ntohl(from.sin_addr.s_addr);
+    if (gConnections.load() >= kMaxConnections || !AdmitPeer(peer)) {
       closesocket(s);
       continue;
     }
     uint64_t id = ++next;
     gConnections++;
     try {
-      std::thread([this, s, id] {
-        Serve(s, id);
+      std::thread([this, s, id, peer] {
+        Serve(s, id, peer);
         gConnections--;
       }).detach();
     } catch (const std::exception&) {
       gConnections--;
+      LeavePeer(peer, true);
       closesocket(s);  // no thread for it now; the client tries again
     }
   }

@@ -31,6 +31,18 @@ bool ValidProduct(const std::string& p) {
   return true;
 }
 
+int CounterFiles(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "\\TRSRV.*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  int n = 0;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) n++;
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return n;
+}
+
 }  // namespace
 
 Counters::~Counters() {
@@ -47,6 +59,12 @@ Counters::Counter* Counters::Find(const DbFolder& folder, const std::string& pro
   auto it = counters_.find(key);
   if (it != counters_.end()) return &it->second;
   std::string file = folder.path + "\\TRSRV." + product;
+  // The program's own counter is always there to be made.
+  if (product != "TR" && GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      CounterFiles(folder.path) >= kMaxProducts) {
+    *why = trwire::Ru("слишком много счётчиков в папке базы, новый не создан: ") + product;
+    return nullptr;
+  }
   HANDLE h = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -120,6 +138,15 @@ bool Locks::Lock(const std::string& db, const std::string& table, int32_t id, ui
   auto [it, added] = held_.try_emplace(Key{db, table, id}, Holder{conn, user});
   if (added || it->second.conn == conn) return true;
   *holder = it->second.user;
+  return false;
+}
+
+bool Locks::Holds(const std::string& db, const std::string& table, int32_t id, uint64_t conn,
+                  std::string* holder) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = held_.find(Key{db, table, id});
+  if (it != held_.end() && it->second.conn == conn) return true;
+  *holder = it == held_.end() ? std::string() : it->second.user;
   return false;
 }
 

@@ -79,14 +79,19 @@ std::string Rewrite(const std::vector<Token>& toks) {
   return out;
 }
 
-bool BareTableName(const std::string& name) {
+}  // namespace
+
+bool IsReadableTable(const std::string& name) {
   if (name.empty() || name.size() > 64 || name.find("..") != std::string::npos) return false;
   for (unsigned char ch : name)
     if (ch < 0x20 || strchr("\\/:*?\"<>|", ch)) return false;
-  return true;
+  // The users' password hashes stay in the database folder, under any spelling
+  // of the name the engine would open it by.
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& ch : base) ch = (char)toupper((unsigned char)ch);
+  return base != "USRTABL";
 }
-
-}  // namespace
 
 bool CheckChangeSql(const std::string& sql, std::string* out, std::string* why) {
   std::vector<Token> toks;
@@ -110,7 +115,7 @@ bool CheckSelectSql(const std::string& sql, std::string* out, std::string* why) 
     *why = trwire::Ru("результат сохраняется только для SELECT");
     return false;
   }
-  if (!CheckTables(toks, BareTableName, why)) return false;
+  if (!CheckTables(toks, IsReadableTable, why)) return false;
   *out = Rewrite(toks);
   return true;
 }
@@ -134,7 +139,7 @@ bool ParseKeyList(const std::string& list, std::vector<std::pair<std::string, st
     size_t colon = item.find(':');
     if (colon == std::string::npos) return false;
     std::string table = item.substr(0, colon), field = item.substr(colon + 1);
-    if (!word(table) || !word(field)) return false;
+    if (!word(table) || !word(field) || !IsServedTable(table)) return false;
     pairs->emplace_back(table, field);
     start = end + 1;
   }

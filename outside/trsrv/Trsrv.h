@@ -3,9 +3,10 @@
 //
 // Settings file (INI; the first argument, else "trsrv.ini" beside trsrv.exe):
 //   [Server]
-//   Address=0.0.0.0     listening address (default all of this machine's)
+//   Address=127.0.0.1   listening address (default this machine only; 0.0.0.0 every address)
 //   Port=85             listening port
-//   Secret=             shared secret; when set every connection must prove it
+//   Secret=             shared secret; when set every connection must prove it,
+//                       without it only connections of this machine are served
 //   [Roots]
 //   Root1=D:\BUH        database folders are served only inside these folders
 //   Root2=\\SRV\DATA    (any key names; one folder a line)
@@ -19,11 +20,12 @@
 #include <vector>
 
 #include "dbengine/DbEngine.h"
+#include "outside/trwire/Wire.h"
 
 namespace trsrv {
 
 struct Settings {
-  std::string address = "0.0.0.0";
+  std::string address = "127.0.0.1";
   int port = 85;
   std::string secret;
   std::vector<std::string> roots;  // as the server resolves them, upper case, with a closing backslash
@@ -53,7 +55,11 @@ bool IsServedTable(const std::string& name);
 bool CheckChangeSql(const std::string& sql, std::string* out, std::string* why);
 // One SELECT over tables of the database folder (names without folders).
 bool CheckSelectSql(const std::string& sql, std::string* out, std::string* why);
-// "TABLE:FIELD,TABLE:FIELD[.]" of CALCAUTOINC: the pairs, names of words only.
+// The tables a SELECT of a client may read: tables of the database folder
+// (names without folders), never the users table.
+bool IsReadableTable(const std::string& name);
+// "TABLE:FIELD,TABLE:FIELD[.]" of CALCAUTOINC: the pairs, names of words only,
+// served tables only.
 bool ParseKeyList(const std::string& list, std::vector<std::pair<std::string, std::string>>* pairs,
                   std::string* why);
 
@@ -67,6 +73,9 @@ class Counters {
   int64_t Recompute(const DbFolder& folder, const std::string& product, int64_t floor, std::string* why);
 
  private:
+  // Products a folder may have counters of: a client cannot make the server
+  // create and keep open a file for every name it invents.
+  static constexpr int kMaxProducts = 8;
   struct Counter {
     HANDLE file = INVALID_HANDLE_VALUE;
     bool known = false;  // holds a stored value
@@ -85,6 +94,9 @@ class Locks {
   // True when granted (or already held by this connection); else the holder.
   bool Lock(const std::string& db, const std::string& table, int32_t id, uint64_t conn, const std::string& user,
             std::string* holder);
+  // True when this connection holds the record; else its holder, if any. A
+  // workstation asks before it stores: its lock is gone when its connection was.
+  bool Holds(const std::string& db, const std::string& table, int32_t id, uint64_t conn, std::string* holder);
   // Releases one record (id > 0) or every lock of this connection on the table
   // (id 0); false with the holder when another connection holds the record.
   bool Release(const std::string& db, const std::string& table, int32_t id, uint64_t conn, std::string* holder);
@@ -130,6 +142,7 @@ struct Connection {
   bool authenticated = false;
   std::string nonce;   // of the AUTH challenge, used once
   bool close = false;  // end the connection after this reply
+  trwire::SessionSeal seal;  // frames after AUTH
 };
 
 class Server {
@@ -140,7 +153,7 @@ class Server {
   void Run();
   // One request frame: its reply.
   std::string Handle(Connection& conn, const std::string& frame);
-  void Serve(SOCKET s, uint64_t id);
+  void Serve(SOCKET s, uint64_t id, uint32_t peer);
   void Log(const std::string& line);
 
  private:
@@ -149,6 +162,16 @@ class Server {
   bool Folder(const std::string& text, DbFolder* out, std::string* why);
   std::string HandlePart(Connection& conn, const std::vector<std::string>& f);
   std::string HandleMs2(Connection& conn, const std::vector<std::string>& f);
+  // CALCAUTOINC of both protocols: the counter started above the listed keys.
+  int64_t Recount(const DbFolder& folder, const std::string& product, const std::string& list, std::string* why);
+  // Connections of one address: all of them, and those not through the handshake yet.
+  struct PeerCount {
+    int all = 0;
+    int pending = 0;
+  };
+  bool AdmitPeer(uint32_t peer);
+  void Authenticated(uint32_t peer);
+  void LeavePeer(uint32_t peer, bool pending);
   Settings settings_;
   SOCKET listen_ = INVALID_SOCKET;
   Counters counters_;
@@ -157,6 +180,8 @@ class Server {
   std::mutex logMutex_;
   std::mutex foldersMutex_;
   std::map<std::string, std::pair<DbFolder, uint64_t>> folders_;  // request text: folder, when resolved
+  std::mutex peersMutex_;
+  std::map<uint32_t, PeerCount> peers_;
 };
 
 }  // namespace trsrv

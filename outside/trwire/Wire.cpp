@@ -66,7 +66,7 @@ bool FrameReader::SetTimeout(int ms) {
   return true;
 }
 
-RecvResult FrameReader::Next(std::string* frame, size_t max, int firstMs, int restMs) {
+RecvResult FrameReader::Next(std::string* frame, size_t max, int firstMs, int restMs, uint64_t deadline) {
   frame->clear();
   bool first = pending_.empty();
   for (;;) {
@@ -78,7 +78,13 @@ RecvResult FrameReader::Next(std::string* frame, size_t max, int firstMs, int re
       return RecvResult::Frame;
     }
     if (pending_.size() > max) return RecvResult::TooLong;
-    if (!SetTimeout(first ? firstMs : restMs)) return RecvResult::Failed;
+    int wait = first ? firstMs : restMs;
+    if (deadline) {
+      uint64_t now = GetTickCount64();
+      if (now >= deadline) return RecvResult::TimedOut;
+      if (wait < 0 || (uint64_t)wait > deadline - now) wait = (int)(deadline - now);
+    }
+    if (!SetTimeout(wait)) return RecvResult::Failed;
     char buf[1100];
     int n = recv(sock_, buf, sizeof buf, 0);
     if (n == 0) {
@@ -162,12 +168,41 @@ std::string ReadClientSecret(HMODULE self) {
   return secret;
 }
 
+//--- The seal of a connection
+
+void SessionSeal::Start(const std::string& secret, const std::string& nonce) {
+  key_ = HmacHex(secret, "session " + nonce);
+  sent_ = received_ = 0;
+}
+
+std::string SessionSeal::Mac(const std::string& text, bool fromServer, uint64_t number) const {
+  return HmacHex(key_, std::string(fromServer ? "S" : "C") + std::to_string(number) + ":" + text);
+}
+
+std::string SessionSeal::Seal(const std::string& text, bool fromServer) {
+  return text + kFieldSep + Mac(text, fromServer, ++sent_);
+}
+
+bool SessionSeal::Open(const std::string& frame, bool fromServer, std::string* text) {
+  if (frame.size() < kLength || frame[frame.size() - kLength] != kFieldSep) return false;
+  std::string body = frame.substr(0, frame.size() - kLength);
+  std::string mac = Mac(body, fromServer, received_ + 1);
+  const char* got = frame.c_str() + frame.size() - kLength + 1;
+  unsigned char diff = mac.size() == kLength - 1 ? 0 : 1;
+  for (size_t i = 0; i < mac.size(); ++i) diff |= (unsigned char)(mac[i] ^ got[i]);
+  if (diff) return false;
+  ++received_;
+  *text = std::move(body);
+  return true;
+}
+
 //--- Client connection
 
 void ClientLink::Close() {
   if (sock_ != INVALID_SOCKET) closesocket(sock_);
   sock_ = INVALID_SOCKET;
   reader_.Reset(INVALID_SOCKET);
+  seal_.Stop();
 }
 
 // An idle connection has nothing to read; a closed one reads its end.
@@ -241,7 +276,10 @@ bool ClientLink::Open(const std::string& address, int port, const std::string& s
     return false;
   }
   if (!Exchange(JoinFields({"AUTH", HmacHex(secret, f[1])}), &reply, 10000)) return false;
-  if (reply == "OK") return true;
+  if (reply == "OK") {
+    seal_.Start(secret, f[1]);
+    return true;
+  }
   error_ = reply;
   Close();
   return false;
@@ -250,7 +288,7 @@ bool ClientLink::Open(const std::string& address, int port, const std::string& s
 bool ClientLink::Send(const std::string& request, int timeoutMs) {
   if (!IsOpen()) return false;
   if (timeoutMs != sendTimeout_ && SetSendTimeout(sock_, timeoutMs)) sendTimeout_ = timeoutMs;
-  if (SendFrame(sock_, request)) return true;
+  if (SendFrame(sock_, seal_.On() ? seal_.Seal(request, false) : request)) return true;
   error_ = Ru("Сервер ") + address_ + ":" + std::to_string(port_) + Ru(" не принял запрос");
   Close();
   return false;
@@ -258,9 +296,15 @@ bool ClientLink::Send(const std::string& request, int timeoutMs) {
 
 bool ClientLink::Receive(std::string* reply, int timeoutMs) {
   if (!IsOpen()) return false;
-  RecvResult r = reader_.Next(reply, kMaxFrame, timeoutMs, timeoutMs);
-  if (r == RecvResult::Frame) return true;
+  RecvResult r = reader_.Next(reply, kMaxFrame + (seal_.On() ? SessionSeal::kLength : 0), timeoutMs, timeoutMs);
   std::string where = address_ + ":" + std::to_string(port_);
+  if (r == RecvResult::Frame) {
+    if (!seal_.On() || seal_.Open(*reply, true, reply)) return true;
+    reply->clear();
+    error_ = Ru("Ответ сервера ") + where + Ru(" не подтверждён ключом доступа");
+    Close();
+    return false;
+  }
   error_ = r == RecvResult::TimedOut ? Ru("Сервер ") + where + Ru(" не ответил вовремя")
            : r == RecvResult::TooLong ? Ru("Ответ сервера ") + where + Ru(" длиннее 1023 байт")
                                       : Ru("Сервер ") + where + Ru(" закрыл соединение");

@@ -13,7 +13,12 @@
 //                                  -> "AUTH" sep <32 hex digits: a fresh nonce>
 //   "AUTH" sep <HMAC-SHA256 of the nonce under the shared secret, 64 hex digits>
 //                                  -> "OK", or a refusal text and the end of the connection
-// Without a secret on the server HELLO may be left out. A request that ends at
+// After AUTH every frame, both ways, ends with sep and the HMAC-SHA256 (64 hex
+// digits) of its direction, its number in that direction and its text, under a
+// key of this connection made from the secret and the nonce (SessionSeal): a
+// relay can neither inject, replay nor reorder frames.
+// Without a secret on the server HELLO may be left out and frames carry no seal;
+// such a server serves only its own machine. A request that ends at
 // the end of the stream instead of a zero byte is answered, then the server closes.
 #include <winsock2.h>
 
@@ -48,8 +53,9 @@ class FrameReader {
   // The first byte of a frame is awaited up to firstMs (-1: without end), the
   // rest up to restMs each. EndOfStream: the peer ended its side after a text
   // without its zero (the text is in *frame). TooLong: more than max bytes
-  // came before the zero.
-  RecvResult Next(std::string* frame, size_t max, int firstMs, int restMs);
+  // came before the zero. deadline (GetTickCount64, 0: none): no wait goes past
+  // it, so bytes trickled in one at a time cannot stretch the frame.
+  RecvResult Next(std::string* frame, size_t max, int firstMs, int restMs, uint64_t deadline = 0);
   bool HasPending() const { return !pending_.empty(); }
 
  private:
@@ -61,6 +67,24 @@ class FrameReader {
 // Sends text and its zero (within the socket's send timeout, SetSendTimeout).
 bool SendFrame(SOCKET s, const std::string& text);
 bool SetSendTimeout(SOCKET s, int ms);
+
+// The seal of the frames of one connection after AUTH.
+class SessionSeal {
+ public:
+  static constexpr size_t kLength = 65;  // sep and 64 hex digits
+  void Start(const std::string& secret, const std::string& nonce);
+  void Stop() { key_.clear(); }
+  bool On() const { return !key_.empty(); }
+  // The text with its seal; fromServer tells the direction.
+  std::string Seal(const std::string& text, bool fromServer);
+  // The text of a sealed frame; false when the seal is missing or wrong.
+  bool Open(const std::string& frame, bool fromServer, std::string* text);
+
+ private:
+  std::string Mac(const std::string& text, bool fromServer, uint64_t number) const;
+  std::string key_;
+  uint64_t sent_ = 0, received_ = 0;
+};
 
 // Hex digits of n random bytes.
 std::string RandomHex(size_t n);
@@ -90,6 +114,7 @@ class ClientLink {
  private:
   bool StillGood();
   SOCKET sock_ = INVALID_SOCKET;
+  SessionSeal seal_;
   FrameReader reader_;
   int sendTimeout_ = -1;
   std::string address_;

@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "DbTestTable.h"
 #include "ModalScript.h"
+#include "core/Text1251.h"
 #include "database/ClnServer.h"
 #include "database/LockServer.h"
 #include "database/NetSettings.h"
@@ -132,13 +134,7 @@ class ServerLiveTest : public DbTableTest {
     ASSERT_TRUE(f);
     fwrite(ini.data(), 1, ini.size(), f);
     fclose(f);
-    ASSERT_TRUE(server.Start("\"" + BinFolder() + "\\trsrv.exe\" \"" + dir + "\\trsrv.ini\""));
-    bool up = false;
-    for (int i = 0; i < 300 && !up && server.Running(); ++i) {
-      up = Accepts(port);
-      if (!up) Sleep(50);
-    }
-    ASSERT_TRUE(up) << "trsrv did not start";
+    ASSERT_TRUE(StartServer()) << "trsrv did not start";
     journal = Make<TEventNetTable>(uint16_t(tfCursorMode | tfQuietCreate));
     ASSERT_TRUE(journal);
     EventNetDb = journal;
@@ -151,6 +147,21 @@ class ServerLiveTest : public DbTableTest {
     delete journal;
     server.Kill();
     DbTableTest::TearDown();
+  }
+  bool StartServer() {
+    if (!server.Start("\"" + BinFolder() + "\\trsrv.exe\" \"" + dir + "\\trsrv.ini\"")) return false;
+    bool up = false;
+    for (int i = 0; i < 300 && !up && server.Running(); ++i) {
+      up = Accepts(port);
+      if (!up) Sleep(50);
+    }
+    return up;
+  }
+  // A restart: the connections to the old server, and their locks, are gone.
+  bool RestartServer() {
+    server.Kill();
+    for (int i = 0; i < 200 && Accepts(port); ++i) Sleep(50);
+    return StartServer();
   }
   int port = 0;
   TProcess server;
@@ -249,6 +260,47 @@ TEST_F(ServerLiveTest, ALockHeldElsewhereNamesItsHolderAndIsFreedWithItsProcess)
   }
   EXPECT_TRUE(granted) << "still held by " << name.View();
   EXPECT_TRUE(UnlockRecord(table, &r));
+  delete table;
+}
+
+// A record lock lives with the connection that took it: after the server was
+// restarted the workstation's kept connection is opened anew without it, and a
+// store or delete of the record locked before is refused and told, through
+// either client library.
+TEST_F(ServerLiveTest, AStoreUnderALockLostWithTheConnectionIsRefusedAndTold) {
+  THozTable* table = Make<THozTable>(uint16_t(tfServerMode));
+  ASSERT_TRUE(table);
+  ASSERT_EQ(ExecSqlDirect(db, "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (5, 'old')"), 0);
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    OpenNet(port, version);
+    THozRec r;
+    r.InitFields();
+    r.Id = 5;
+    r.Owner = table;
+    PStr holder;
+    ASSERT_TRUE(LockRecord(table, &r, holder, 63));
+    {
+      TModalRecorder boxes;
+      r.name = PStr("mine");
+      EXPECT_TRUE(table->Update(&r)) << "the lock is still held";
+      EXPECT_TRUE(boxes.Shown().empty()) << boxes.Last().text;
+    }
+    ASSERT_TRUE(RestartServer());
+    TModalRecorder boxes;
+    r.name = PStr("over another's");
+    EXPECT_FALSE(table->Update(&r));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Last().text.find("блокировка записи снята"_ru), std::string::npos) << boxes.Last().text;
+    EXPECT_FALSE(table->Update(&r)) << "asked again, still refused";
+    EXPECT_FALSE(table->Delete(&r, true));
+    RereadCursors(table);
+    std::unique_ptr<TDbRecord> stored(table->FindByKey(5, 0));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(static_cast<THozRec*>(stored.get())->name.View(), "mine");
+    EXPECT_TRUE(UnlockRecord(table, &r));
+    FreeServerLibrary();
+  }
   delete table;
 }
 

@@ -1,6 +1,8 @@
 // Another workstation's session for the engine's tests.
 //   lock <folder> <user> <table> <key>         locks the record with that key, then waits to be killed
 //   tablelock <folder> <user> <table>          takes the table's write lock, then waits to be killed
+//   waitlock <folder> <user> <table>           tries for the table's write lock every 20 ms until it
+//                                              has it, then waits to be killed
 //   open <folder> <user> <table>               opens the table, then waits to be killed
 //   openx <folder> <user> <table>              opens the table exclusively, then waits to be killed
 //   persist <folder> <user> <table>            takes the persistent exclusive lock, then waits to be killed
@@ -111,6 +113,13 @@ int main(int argc, char** argv) {
   if (cmd == "open" || cmd == "openx") return Ready(folder, user);
   if (cmd == "tablelock") {
     if (DbeAcqTableLock(c)) return 5;
+    return Ready(folder, user);
+  }
+  if (cmd == "waitlock") {
+    for (int tries = 0; DbeAcqTableLock(c); tries++) {
+      if (tries > 6000) return 5;
+      Sleep(20);
+    }
     return Ready(folder, user);
   }
   if (cmd == "batch" && argc >= 7) {

@@ -448,3 +448,28 @@ TEST_F(LockTest, DbaseFileSharedByTwoProcesses) {
   for (int i = 0; i < 2 * kEach + 1; i++) marked += b[header + i * record] == '*';
   EXPECT_EQ(marked, 20);
 }
+
+// A session that keeps trying for a table's write lock has its turn: the holder
+// that lets go and tries again at once does not take the lock back past it.
+TEST_F(LockTest, AWaitingWriterHasItsTurnBeforeATryThatCameLater) {
+  ASSERT_EQ(DbeAcqTableLock(c), kDbeOk);
+  HANDLE bob = helpers.Start("waitlock" + In(dir) + "bob T");
+  trw::dbe::FolderLocks* locks = trw::dbe::TableLocks(c->t);
+  ASSERT_TRUE(locks);
+  std::string key = c->t->LockKey("W");
+  while (!locks->OthersWaiting(key)) ASSERT_EQ(WaitForSingleObject(bob, 20), WAIT_TIMEOUT) << "bob ended";
+
+  ASSERT_EQ(DbeRelTableLock(c), kDbeOk);
+  EXPECT_EQ(DbeAcqTableLock(c), kDbeErrFileBusy) << "taken back past the waiting writer";
+  std::string ready = dir + "\\ready_bob";
+  while (GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES)
+    ASSERT_EQ(WaitForSingleObject(bob, 20), WAIT_TIMEOUT) << "bob ended";
+  EXPECT_EQ(DbeAcqTableLock(c), kDbeErrFileBusy);
+  EXPECT_EQ(Holder(), "bob");
+  EXPECT_FALSE(locks->OthersWaiting(key)) << "a holder leaves the queue";
+
+  // A waiter that ended leaves no turn behind.
+  Helpers::Kill(bob);
+  EXPECT_EQ(DbeAcqTableLock(c), kDbeOk);
+  EXPECT_EQ(DbeRelTableLock(c), kDbeOk);
+}

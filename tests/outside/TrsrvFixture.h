@@ -114,12 +114,53 @@ inline std::string RawRequest(int port, const std::string& bytes, bool closeAfte
   return reply;
 }
 
+// One connection spoken to byte by byte, as a relay between a workstation and
+// the server could.
+class RawConnection {
+ public:
+  // from: the source address (host order), 0 for any.
+  RawConnection(int port, uint32_t from = 0) {
+    s_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (from) {
+      sockaddr_in local = Loopback(0);
+      local.sin_addr.s_addr = htonl(from);
+      bind(s_, (sockaddr*)&local, sizeof local);
+    }
+    sockaddr_in addr = Loopback(port);
+    connected_ = connect(s_, (sockaddr*)&addr, sizeof addr) == 0;
+  }
+  ~RawConnection() { closesocket(s_); }
+  bool Connected() const { return connected_; }
+  void Send(const std::string& frame) { send(s_, (frame + '\0').data(), (int)frame.size() + 1, 0); }
+  // The next frame; "(closed)" when the server ended the connection, "(silent)" when nothing came.
+  std::string Receive(DWORD ms = 20000) {
+    setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, (const char*)&ms, sizeof ms);
+    std::string frame;
+    char ch;
+    for (;;) {
+      int n = recv(s_, &ch, 1, 0);
+      if (n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT)) return "(closed)";
+      if (n < 0) return "(silent)";
+      if (ch == 0) return frame;
+      frame += ch;
+    }
+  }
+
+ private:
+  SOCKET s_;
+  bool connected_ = false;
+};
+
 class Server {
  public:
-  // roots: the folders served; secret: none when empty.
-  Server(const std::string& dir, const std::vector<std::string>& roots, const std::string& secret = "")
+  // roots: the folders served; secret: none when empty; address: left to the
+  // server's default when empty.
+  Server(const std::string& dir, const std::vector<std::string>& roots, const std::string& secret = "",
+         const std::string& address = "127.0.0.1")
       : dir_(dir), port_(FreePort()) {
-    std::string ini = "[Server]\r\nAddress=127.0.0.1\r\nPort=" + std::to_string(port_) + "\r\n";
+    std::string ini = "[Server]\r\n";
+    if (!address.empty()) ini += "Address=" + address + "\r\n";
+    ini += "Port=" + std::to_string(port_) + "\r\n";
     if (!secret.empty()) ini += "Secret=" + secret + "\r\n";
     ini += "[Roots]\r\n; the folders served\r\n";
     for (size_t i = 0; i < roots.size(); ++i) ini += "Root" + std::to_string(i + 1) + "=" + roots[i] + "\r\n";

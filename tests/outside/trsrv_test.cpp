@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "TrsrvFixture.h"
+#include <iphlpapi.h>
 #include "outside/trwire/Wire.h"
 
 using namespace trsrvtest;
@@ -429,6 +430,175 @@ TEST_F(TrsrvTest, TheDatabaseServerClientSpeaksToTheSameServer) {
     Tables t(root);
     EXPECT_EQ(t.Column("SELECT NAME FROM R.DBF ORDER BY NAME"), (std::vector<std::string>{"last", "two"}));
   }
+}
+
+TEST_F(TrsrvTest, TheUsersTableIsNeitherReadNorWrittenThroughEitherProtocol) {
+  {
+    Tables t(root);
+    MakeHozop(t);
+    ASSERT_EQ(t.Sql("CREATE TABLE USRTABL (USERID INTEGER, USERNAME CHAR(20), PSWD CHAR(64), PRIMARY KEY (USERID))"),
+              kDbeOk);
+    ASSERT_EQ(t.Sql("INSERT INTO USRTABL (USERID, USERNAME, PSWD) VALUES (900, 'admin', 'hash')"), kDbeOk);
+  }
+  const std::string reads[] = {
+      "SELECT * FROM USRTABL",
+      "SELECT PSWD FROM usrtabl.db",
+      "SELECT * FROM \"USRTABL\"",
+      "SELECT * FROM \"USRTABL \"",
+      "SELECT NAME FROM HOZOP WHERE NAME IN (SELECT PSWD FROM USRTABL)",
+      "SELECT h.NAME, u.PSWD FROM HOZOP h, USRTABL u",
+  };
+  for (const std::string& select : reads) {
+    EXPECT_TRUE(IsRefusal(Ask({"SAVERESULT", root, "Ivanov", select}))) << select;
+    EXPECT_TRUE(IsRefusal(Ask({"SAVERESULT", root, "Ivanov", select, root + "\\R1.DB", "PARADOX"}))) << select;
+    EXPECT_EQ(Ask({"MS2", "SAVERESULT", root, "Ivanov", select, "R2", "DBASE"}).compare(0, 3, "ERR"), 0) << select;
+  }
+  EXPECT_FALSE(Exists((root + "\\R1.DB").c_str()));
+  const std::string changes[] = {
+      "UPDATE USRTABL SET PSWD = ''",
+      "INSERT INTO HOZOP (OPER_NUMB, NAME) SELECT USERID, PSWD FROM USRTABL",
+  };
+  for (const std::string& sql : changes) {
+    EXPECT_EQ(Ask({"EXECSQL", root, "Ivanov", sql}), "10770") << sql;
+    EXPECT_EQ(Ask({"MS2", "EXECSQL", root, "Ivanov", sql}).compare(0, 3, "ERR"), 0) << sql;
+  }
+  // Counting from keys reads only the served tables, in both protocols alike.
+  for (std::string list : {"USRTABL:USERID", "HOZOP:OPER_NUMB,USRTABL:USERID", "EVENTNET:USID"}) {
+    EXPECT_TRUE(IsRefusal(Ask({"CALCAUTOINC", root, "Ivanov", list + "."}))) << list;
+    EXPECT_EQ(Ask({"MS2", "CALCAUTOINC", root, "Ivanov", "TR", list}).compare(0, 3, "ERR"), 0) << list;
+  }
+  EXPECT_EQ(Ask({"MS2", "CALCAUTOINC", root, "Ivanov", "TR", "HOZOP:OPER_NUMB"}), "OK" + kSep + "121");
+  Tables t(root);
+  EXPECT_EQ(t.Column("SELECT PSWD FROM USRTABL"), std::vector<std::string>{"hash"});
+  EXPECT_EQ(t.Column("SELECT OPER_NUMB FROM HOZOP"), std::vector<std::string>{"120"});
+}
+
+TEST_F(TrsrvTest, CounterFilesAreMadeOnlyForAFewProductsOfAFolder) {
+  int made = 0;
+  for (int i = 0; i < 20; ++i)
+    if (Ask({"MS2", "AUTOINC", root, "Ivanov", "P" + std::to_string(i)}) == "OK" + kSep + "0") made++;
+  int files = 0;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((root + "\\TRSRV.*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do files++;
+    while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  EXPECT_EQ(made, 8);
+  EXPECT_EQ(files, 8);
+  // Those made go on counting, and the program's own counter is always there.
+  EXPECT_EQ(Ask({"MS2", "AUTOINC", root, "Ivanov", "P0"}), "OK" + kSep + "0");
+  EXPECT_EQ(Ask({"GETAUTOINC", root, "Ivanov"}), "0");
+  EXPECT_TRUE(Exists((root + "\\TRSRV.TR").c_str()));
+}
+
+TEST(TrsrvPlaces, WithoutASecretTheServerServesOnlyItsOwnMachine) {
+  TempFolder temp;
+  std::string root = temp.Ansi("db");
+  CreateDirectoryA(root.c_str(), nullptr);
+  std::string request = "GETAUTOINC" + kSep + root + kSep + "U";
+  {
+    Server server(temp.Ansi(), {root}, "", "");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    EXPECT_NE(server.Log().find("listening on 127.0.0.1:"), std::string::npos) << server.Log();
+    EXPECT_EQ(RawRequest(server.Port(), request + '\0'), "0");
+    server.Stop();
+  }
+  Server server(temp.Ansi(), {root}, "", "0.0.0.0");
+  ASSERT_TRUE(server.Start()) << server.Log();
+  EXPECT_NE(server.Log().find("connections from other computers are refused"), std::string::npos) << server.Log();
+  EXPECT_EQ(RawRequest(server.Port(), request + '\0'), "0");
+  // Another address of this machine stands for another computer.
+  uint32_t outer = 0;
+  ULONG size = 0;
+  GetAdaptersInfo(nullptr, &size);
+  std::vector<char> buffer(size + 1);
+  auto* adapters = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
+  if (size && GetAdaptersInfo(adapters, &size) == NO_ERROR)
+    for (IP_ADAPTER_INFO* a = adapters; a && !outer; a = a->Next) {
+      in_addr ip{};
+      if (inet_pton(AF_INET, a->IpAddressList.IpAddress.String, &ip) == 1 && ip.s_addr &&
+          (ntohl(ip.s_addr) >> 24) != 127)
+        outer = ntohl(ip.s_addr);
+    }
+  if (!outer) GTEST_SKIP() << "this machine has no address but loopback";
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr = Loopback(server.Port());
+  addr.sin_addr.s_addr = htonl(outer);
+  ASSERT_EQ(connect(s, (sockaddr*)&addr, sizeof addr), 0);
+  DWORD ms = 20000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&ms, sizeof ms);
+  send(s, (request + '\0').data(), (int)request.size() + 1, 0);
+  std::string reply;
+  char buf[512];
+  for (int n; (n = recv(s, buf, sizeof buf, 0)) > 0;) reply.append(buf, n);
+  closesocket(s);
+  if (!reply.empty() && reply.back() == '\0') reply.pop_back();
+  EXPECT_EQ(reply, trwire::Ru("Сервер без ключа доступа (Secret) обслуживает только свой компьютер"));
+}
+
+TEST(TrsrvSecret, FramesAfterTheHandshakeAreBoundToTheConnection) {
+  TempFolder temp;
+  std::string root = temp.Ansi("db");
+  CreateDirectoryA(root.c_str(), nullptr);
+  const std::string secret = "s3cret word";
+  Server server(temp.Ansi(), {root}, secret);
+  ASSERT_TRUE(server.Start()) << server.Log();
+  std::string request = "GETAUTOINC" + kSep + root + kSep + "U";
+  // The handshake as a relay passes it on; what the relay adds afterwards.
+  auto handshake = [&](RawConnection& c, trwire::SessionSeal* seal) {
+    c.Send("HELLO");
+    std::vector<std::string> f = trwire::SplitFields(c.Receive());
+    if (f.size() != 2 || f[0] != "AUTH") return false;
+    c.Send("AUTH" + kSep + trwire::HmacHex(secret, f[1]));
+    if (c.Receive() != "OK") return false;
+    seal->Start(secret, f[1]);
+    return true;
+  };
+  {
+    RawConnection relay(server.Port());
+    trwire::SessionSeal seal;
+    ASSERT_TRUE(handshake(relay, &seal));
+    relay.Send(request);
+    EXPECT_EQ(relay.Receive(), "(closed)") << "a frame without the seal is not served";
+  }
+  RawConnection c(server.Port());
+  trwire::SessionSeal seal;
+  ASSERT_TRUE(handshake(c, &seal));
+  std::string first = seal.Seal(request, false);
+  c.Send(first);
+  std::string reply;
+  EXPECT_TRUE(seal.Open(c.Receive(), true, &reply));
+  EXPECT_EQ(reply, "0");
+  c.Send(first);
+  EXPECT_EQ(c.Receive(), "(closed)") << "a frame sent again is not served again";
+  // The client library seals its frames itself.
+  SockClient right(temp.Ansi(), "trsockR", secret);
+  EXPECT_EQ(right.Request(server.Port(), request), "0");
+  EXPECT_EQ(right.Request(server.Port(), request), "0");
+}
+
+TEST(TrsrvSecret, AFloodOfIdleConnectionsLeavesAWorkstationWithTheSecretIn) {
+  TempFolder temp;
+  std::string root = temp.Ansi("db");
+  CreateDirectoryA(root.c_str(), nullptr);
+  Server server(temp.Ansi(), {root}, "s3cret word");
+  ASSERT_TRUE(server.Start()) << server.Log();
+  // More idle connections than the server takes in all, from another address of this machine.
+  std::vector<std::unique_ptr<RawConnection>> flood;
+  for (int i = 0; i < 1010; ++i) {
+    flood.push_back(std::make_unique<RawConnection>(server.Port(), 0x7F000002));
+    ASSERT_TRUE(flood.back()->Connected()) << i;
+  }
+  SockClient right(temp.Ansi(), "trsockR", "s3cret word");
+  EXPECT_EQ(right.Request(server.Port(), "GETAUTOINC" + kSep + root + kSep + "U"), "0");
+  // Every connection that never proves the secret is closed by the server.
+  int open = 0;
+  for (auto& c : flood)
+    if (c->Receive(60000) != "(closed)") open++;
+  EXPECT_EQ(open, 0);
+  EXPECT_TRUE(server.Running());
 }
 
 }  // namespace
