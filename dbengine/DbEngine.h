@@ -103,7 +103,8 @@
 // database folder, made when the first table opens and deleted at the close;
 // SQLite keeps the super-journal of a commit over several files beside it.
 // The files of crashed sessions are deleted by the next session that opens a
-// table in the folder (their super-journals are left to SQLite's recovery).
+// table in the folder, and so are their super-journals that no table's
+// journal names (one that a journal names is SQLite's, to roll that table back).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -508,6 +509,10 @@ DbeResult DbeBcdToText(const DbeBcd& bcd, std::string* text);
 //   FROM, JOIN, INTO, UPDATE, TABLE and in a FROM list), a column name next
 //   to a "." (p."MSUM"), and a string literal everywhere else ("A"||p.DEBIT,
 //   SET NAME = "CODE"), whatever columns the tables have.
+// - A number that is the whole value of a money column (INSERT ... VALUES,
+//   UPDATE ... SET col = -12.345) is the decimal it spells, rounded to the
+//   field's places as DbeBcdFromText rounds a record's money; beyond the
+//   exact range the statement is refused (kDbeErrInvalidParam).
 constexpr uint32_t kStmtPropLiveness = 0x60021;  // 1 live answer, 2 canned (read-only copy)
 constexpr uint32_t kStmtPropBlankStrings = 0x60026;
 constexpr uint32_t kStmtPropConstraints = 0x60042;
