@@ -36,6 +36,18 @@ std::vector<DbeFieldDesc> Memos(int n) {
   return f;
 }
 
+// SMALL with the one record (1, "a").
+void MakeSmallWithOneRecord(DbeDatabase* db) {
+  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
+  DbeOpenArgs a;
+  DbeCursor* c = nullptr;
+  ASSERT_EQ(DbeOpenTable(db, "SMALL", a, &c), kDbeOk);
+  Rec r(c);
+  r.Int(1, 1).Str(2, "a");
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  DbeCloseCursor(c);
+}
+
 }  // namespace
 
 TEST_F(DbeTest, DescriptionsThatDoNotFitAreRefused) {
@@ -135,12 +147,8 @@ TEST_F(DbeTest, OneFieldDescriptionIsTheListsAndBounded) {
 }
 
 TEST_F(DbeTest, DamagedTableDescriptionsAreRefused) {
-  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
-  DbeCursor* c = Open("SMALL");
-  Rec r(c);
-  r.Int(1, 1).Str(2, "a");
-  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
-  DbeCloseCursor(c);
+  ASSERT_NO_FATAL_FAILURE(MakeSmallWithOneRecord(db));
+  DbeCursor* c = nullptr;
   const std::string pristine = ReadBytes(File("SMALL.DB"));
   const char* const damage[] = {
       "UPDATE trw_fields SET name = 5 WHERE num = 2",
@@ -282,12 +290,8 @@ TEST_F(DbeTest, ValuesOfAnotherKindAreReportedNotReadAsAnother) {
 // A file that fails SQLite's integrity check (here a row missing from an
 // index, which would drop it from that order) is refused at opening.
 TEST_F(DbeTest, ATableFileFailingTheIntegrityCheckIsRefused) {
-  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
-  DbeCursor* c = Open("SMALL");
-  Rec r(c);
-  r.Int(1, 1).Str(2, "a");
-  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
-  DbeCloseCursor(c);
+  ASSERT_NO_FATAL_FAILURE(MakeSmallWithOneRecord(db));
+  DbeCursor* c = nullptr;
   // The name index made to take no rows while one is inserted, then restored.
   sqlite3* s = nullptr;
   ASSERT_EQ(sqlite3_open(File("SMALL.DB").c_str(), &s), SQLITE_OK);
@@ -305,9 +309,7 @@ TEST_F(DbeTest, ATableFileFailingTheIntegrityCheckIsRefused) {
                                index + "'");
   DbeOpenArgs a;
   a.indexName = "BYNAME";
-  c = nullptr;
   EXPECT_EQ(DbeOpenTable(db, "SMALL", a, &c), kDbeErrCorrupt);
-  if (c) EXPECT_EQ(Rows(c, {2}), (std::vector<std::string>{"a", "b"}));
   if (c) DbeCloseCursor(c);
 }
 

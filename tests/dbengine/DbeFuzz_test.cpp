@@ -220,7 +220,8 @@ bool DbaseNumber(const std::string& field) {
     else break;
   }
   if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
-    size_t e = ++k + (k < s.size() && (s[k] == '-' || s[k] == '+'));
+    k++;
+    size_t e = k + (k < s.size() && (s[k] == '-' || s[k] == '+'));
     for (k = e; k < s.size() && isdigit((unsigned char)s[k]); k++) {}
     if (k == e) return false;
   }
