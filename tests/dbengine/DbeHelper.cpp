@@ -69,7 +69,6 @@ static int TwoTables(DbeDatabase* db, const std::string& cmd, const std::string&
   DbeCursor* o = OpenKeyed(db, other, &ob);
   if (!t || !o) return 4;
   if (cmd == "rounds") {
-    gTry = false;
     HANDLE h = CreateFileA((folder + "\\ready_" + user).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     CloseHandle(h);
     for (int i = crash;; i++) {
