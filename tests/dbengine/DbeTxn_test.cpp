@@ -220,6 +220,7 @@ TEST_F(TxnTest, ACommitOverTwoTablesSurvivesACrash) {
   ASSERT_EQ(DbeOpenDatabase(false, &next), kDbeOk);
   ASSERT_EQ(DbeSetDirectory(next, dir.c_str()), kDbeOk);
   EXPECT_EQ(Keys(next, "A"), "1 2 3 ");
+  EXPECT_EQ(Keys(next, "B"), "");
   int sessions = 0;
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\~TRW*.SES").c_str(), &fd);
@@ -260,7 +261,10 @@ TEST_F(TxnTest, ABatchOverTwoTablesIsWholeAfterAKillWhicheverTableComesFirst) {
   DbeDatabase* next = nullptr;
   ASSERT_EQ(DbeOpenDatabase(false, &next), kDbeOk);
   ASSERT_EQ(DbeSetDirectory(next, dir.c_str()), kDbeOk);
+  // Its reads finish what recovery is left (SQLite deletes a super-journal
+  // once no table's journal names it); the others' it removed at its first open.
   EXPECT_EQ(Keys(next, "A").substr(0, 6), "1 2 3 ");
+  Keys(next, "B");
   EXPECT_EQ(SuperJournals(), 0);
   DbeCloseDatabase(next);
 }
