@@ -21,12 +21,18 @@
 // file or a .DBF header holds it.
 //
 // Damage: a table file or .DBF whose description or structure is damaged is
-// refused with kDbeErrCorrupt at opening. A record whose stored values do not
-// fit their fields (a text longer than its field, a date column holding no
-// date, a number column holding no number, an integer beyond its type signed
-// or unsigned, money beyond its field or the exact range, a BLOB anywhere) is
-// still read: the cursor stands on it and the buffer gets what fits (the text
-// cut, the others blank), but the read
+// refused with kDbeErrCorrupt at opening: a table file that fails SQLite's
+// integrity check (checked again only once the file changed) or whose
+// description disagrees with its columns' types; a .DBF with a field type
+// other than C, N, F, D, L or M, a header that counts more or fewer records
+// than the file holds, or a record mark other than ' ' and '*'. A record
+// whose stored values do not fit their fields (a text longer than its field,
+// a date column holding no date, a number column holding no number or one
+// that is not finite, a .DBF number field holding no number, an integer
+// beyond its type signed or unsigned, money beyond its field or the exact
+// range, a logical other than T, F, 1 or 0, a NULL in a primary key field, a
+// BLOB anywhere) is still read: the cursor stands on it and the buffer gets
+// what fits (the text cut, the others blank), but the read
 // answers kDbeErrCorrupt with the field's name as the field context, so the
 // caller reports it and may read on. An index that disagrees with its rows
 // (rows out of key order) also answers kDbeErrCorrupt where the order breaks;
@@ -41,7 +47,8 @@
 //
 // BCD money is exact within kDbeExactDigits (below): SQL writes round BCD
 // columns to their field's places (halves away from zero) and SQL SUM adds the
-// decimal values exactly.
+// decimal values exactly. SQL writes store a primary key field they leave NULL
+// as a record's blank key ('' or 0), as cursor writes do.
 //
 // A database and its cursors and statements are used by one thread at a time.
 //
@@ -85,7 +92,8 @@
 //
 // Batches. Writes made while the session holds a table's write lock or an
 // exclusive cursor are gathered into one transaction of the database; writes
-// to other tables made meanwhile join it. Until it commits no other session
+// to other tables made meanwhile join it, also those made before the first
+// write of the locked table. Until it commits no other session
 // sees it. It is committed as one over every table file it wrote: a crash at
 // any moment, recovered by whichever process next reads the files, leaves all
 // of it or none. It commits when the lock is released, the exclusive cursor or
@@ -103,7 +111,8 @@
 // database folder, made when the first table opens and deleted at the close;
 // SQLite keeps the super-journal of a commit over several files beside it.
 // The files of crashed sessions are deleted by the next session that opens a
-// table in the folder (their super-journals are left to SQLite's recovery).
+// table in the folder, and so are their super-journals that no table's
+// journal names (one that a journal names is SQLite's, to roll that table back).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -508,6 +517,10 @@ DbeResult DbeBcdToText(const DbeBcd& bcd, std::string* text);
 //   FROM, JOIN, INTO, UPDATE, TABLE and in a FROM list), a column name next
 //   to a "." (p."MSUM"), and a string literal everywhere else ("A"||p.DEBIT,
 //   SET NAME = "CODE"), whatever columns the tables have.
+// - A number that is the whole value of a money column (INSERT ... VALUES,
+//   UPDATE ... SET col = -12.345) is the decimal it spells, rounded to the
+//   field's places as DbeBcdFromText rounds a record's money; beyond the
+//   exact range the statement is refused (kDbeErrInvalidParam).
 constexpr uint32_t kStmtPropLiveness = 0x60021;  // 1 live answer, 2 canned (read-only copy)
 constexpr uint32_t kStmtPropBlankStrings = 0x60026;
 constexpr uint32_t kStmtPropConstraints = 0x60042;

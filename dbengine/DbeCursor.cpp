@@ -712,20 +712,25 @@ unsigned NativeCp(const DbeCursor* c) {
   buf[f.offset] = 1;
 }
 
-// A stored number; false when the value is a text that is no number.
+// A stored number; false when the value is a text that is no number (an
+// empty text is 0) or a number that is not finite.
 static bool StoredNumber(const SqlValue& v, double* d) {
   if (const std::string* s = std::get_if<std::string>(&v)) {
-    if (s->empty()) {
-      *d = 0;
-      return true;
-    }
-    char* end = nullptr;
-    *d = strtod(s->c_str(), &end);
-    while (end && *end == ' ') end++;
-    return end && end != s->c_str() && *end == '\0';
+    *d = 0;
+    return s->empty() || NumberText(*s, d);
   }
   *d = Number(v);
-  return true;
+  return std::isfinite(*d);
+}
+
+// Whether a field takes part in the table's primary index, whose key the
+// engine never stores NULL.
+static bool IsPrimaryKeyField(const TableFile& t, int field) {
+  for (const DbeIndexDesc& ix : t.desc.indexes)
+    if (ix.primary)
+      for (int i = 0; i < ix.fieldCount; i++)
+        if (ix.fields[i] == field) return true;
+  return false;
 }
 
 // A stored whole number within [lo, hi].
@@ -799,7 +804,11 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
   for (const DbeFieldDesc& f : c->t->desc.fields) {
     const SqlValue& v = row.values[f.number - 1];
     bool fits = true;
-    if (std::holds_alternative<std::monostate>(v)) continue;
+    if (std::holds_alternative<std::monostate>(v)) {
+      // A NULL key falls out of the key's order and out of its uniqueness.
+      if (!bad && IsPrimaryKeyField(*c->t, f.number)) bad = f.number;
+      continue;
+    }
     if (std::holds_alternative<SqlBlob>(v)) {
       if (!bad) bad = f.number;  // never a value of any field: left blank
       continue;
@@ -841,7 +850,12 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
       case kFldBool: {
         std::string s = Text(v);
         if (s.empty()) break;
-        int16_t b = (s == "T" || s == "t" || s == "1") ? 1 : 0;
+        bool yes = s == "T" || s == "t" || s == "1";
+        if (!yes && s != "F" && s != "f" && s != "0") {
+          fits = false;
+          break;
+        }
+        int16_t b = yes ? 1 : 0;
         PutValue(buf, f, &b, 2);
         break;
       }
@@ -870,7 +884,8 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
       case kFldBcd: {
         // Beyond the field or the exact range: never a silent blank, the read reports it.
         DbeBcd bcd;
-        if (BcdFromStored(Number(v), (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
+        double d;
+        if (StoredNumber(v, &d) && BcdFromStored(d, (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
           PutValue(buf, f, &bcd, sizeof bcd);
         else
           fits = false;

@@ -16,7 +16,8 @@
 //     30      2   reserved, zero
 //     32   32*n   field descriptors:
 //                   0 11 name, zero-padded, upper case
-//                  11  1 type: C, N, F, D, L (M is seen, not written)
+//                  11  1 type: C, N, F, D, L (M is seen, not written; any
+//                         other refuses the file)
 //                  12  4 reserved
 //                  16  1 width
 //                  17  1 decimals
@@ -133,7 +134,8 @@ bool FieldWidthFits(const DbfField& f) {
     case 'D': return f.width == 8;
     case 'L': return f.width == 1;
     case 'N': case 'F': return f.decimals < f.width || f.decimals == 0;
-    default: return true;
+    case 'C': case 'M': return true;
+    default: return false;  // a type the engine cannot read: never shown blank
   }
 }
 
@@ -287,9 +289,12 @@ SqlValue ParseValue(const DbfField& f, const std::string& raw, unsigned cp) {
       return std::monostate{};
     }
     case 'N': case 'F': {
-      size_t first = s.find_first_not_of(' ');
-      if (first == std::string::npos) return std::monostate{};
-      return strtod(s.c_str() + first, nullptr);
+      // Blank is empty (other programs write it so, some with zero bytes); a
+      // text that is no number stays a text, which the read reports.
+      double d;
+      if (s.find_first_not_of(std::string(" \0", 2)) == std::string::npos) return std::monostate{};
+      if (NumberText(s, &d)) return d;
+      return ToUtf8(s, cp);
     }
     default: return std::monostate{};
   }
@@ -297,6 +302,44 @@ SqlValue ParseValue(const DbfField& f, const std::string& raw, unsigned cp) {
 
 bool LoadHeader(const std::string& path, DbfHeader* h, std::string* data, FileStamp* stamp) {
   return ReadAll(path, data, stamp) && ParseHeader(*data, h);
+}
+
+// Beyond the end of any .DBF file: taken only around an append.
+constexpr uint64_t kAppendLockAt = 1ull << 32;
+
+// The append lock of an open .DBF, waited for as long as a write waits for
+// another process's file lock.
+bool LockAppend(HANDLE f, OVERLAPPED* lock) {
+  *lock = {};
+  lock->Offset = (DWORD)kAppendLockAt;
+  lock->OffsetHigh = (DWORD)(kAppendLockAt >> 32);
+  // Wine answers a held range at once even without LOCKFILE_FAIL_IMMEDIATELY: the wait is ours.
+  for (DWORD start = GetTickCount();; Sleep(1)) {
+    if (LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, lock)) return true;
+    if (GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount() - start > S().lockRetryMs) return false;
+  }
+}
+
+// A whole record stands after the ones the header counts.
+bool RecordsBeyondCount(const DbfHeader& h, const std::string& data) {
+  uint64_t end = h.headerSize + (uint64_t)h.records * h.recordSize;
+  return data.size() >= end + h.recordSize && (data[end] == ' ' || data[end] == '*');
+}
+
+// The file read again while no append is under way: an append writes its
+// record before the count, so only then does a record beyond the count mean one
+// the header lost.
+bool LoadBetweenAppends(const std::string& path, DbfHeader* h, std::string* data, FileStamp* stamp) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED lock;
+  bool locked = LockAppend(f, &lock);
+  *h = DbfHeader{};
+  bool ok = locked && LoadHeader(path, h, data, stamp);
+  if (locked) UnlockFileEx(f, 0, 1, 0, &lock);
+  CloseHandle(f);
+  return ok;
 }
 
 // The header alone: a write of one record must not read the whole file.
@@ -334,7 +377,7 @@ DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc) {
       case 'D': d.type = kFldDate; break;
       case 'L': d.type = kFldBool; break;
       case 'N': case 'F': d.type = kFldFloat; break;
-      default: d.type = kFldBlob; break;  // memo and the like: seen, never filled
+      default: d.type = kFldBlob; break;  // memo: seen, never filled
     }
     desc->fields.push_back(d);
   }
@@ -370,6 +413,16 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   // never looks like this.)
   if (h.headerSize + (uint64_t)h.records * h.recordSize > data.size())
     return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  // Fewer counted than the file holds: the rest would be dropped without a word.
+  if (RecordsBeyondCount(h, data) &&
+      (!LoadBetweenAppends(t->path, &h, &data, &stamp) ||
+       h.headerSize + (uint64_t)h.records * h.recordSize > data.size() || RecordsBeyondCount(h, data)))
+    return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  // A record is live (' ') or deleted ('*'); any other mark is damage.
+  for (uint32_t n = 0; n < h.records; n++) {
+    char flag = data[h.headerSize + (size_t)n * h.recordSize];
+    if (flag != ' ' && flag != '*') return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  }
   const std::string& cols = t->Columns();
   if (int rc = Exec(db->db, "CREATE TABLE IF NOT EXISTS " + t->alias + ".data(" + cols + ")"))
     return FailSqlite(db->db, rc, t->desc.name);
@@ -443,9 +496,6 @@ DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& 
   return kDbeOk;
 }
 
-// Beyond the end of any .DBF file: taken only around an append.
-constexpr uint64_t kAppendLockAt = 1ull << 32;
-
 DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_t* recNo) {
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
@@ -455,17 +505,8 @@ DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_
   HANDLE f = CreateFileA(t->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
-  OVERLAPPED lock = {};
-  lock.Offset = (DWORD)kAppendLockAt;
-  lock.OffsetHigh = (DWORD)(kAppendLockAt >> 32);
-  // Wine answers a held range at once even without LOCKFILE_FAIL_IMMEDIATELY: the
-  // wait is ours, as long as a write waits for another process's file lock.
-  bool locked = false;
-  for (DWORD start = GetTickCount(); !locked; Sleep(1)) {
-    locked = LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &lock);
-    if (!locked && (GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount() - start > S().lockRetryMs)) break;
-  }
-  if (!locked) {
+  OVERLAPPED lock;
+  if (!LockAppend(f, &lock)) {
     CloseHandle(f);
     return Fail(kDbeErrFileBusy, t->desc.name, t->path);
   }

@@ -81,6 +81,14 @@ bool BcdToStored(const DbeBcd& bcd, double* value);
 bool BcdFromStored(double value, uint8_t precision, uint8_t places, DbeBcd* bcd);
 // The same value at another precision and places, rounded once.
 bool BcdRescale(const DbeBcd& in, uint8_t precision, uint8_t places, DbeBcd* out);
+// A decimal text ("-12.345") at the places, rounded once by the money rule:
+// the record path (DbeBcdFromText) and money literals of SQL texts alike.
+// false when it is no decimal or needs more digits than precision.
+bool BcdFromDecimal(const char* text, uint8_t precision, uint8_t places, DbeBcd* bcd);
+
+// A number as a text holds it: spaces around, a sign, digits with a point, an
+// exponent; false for anything else and for a value that is not finite.
+bool NumberText(const std::string& text, double* value);
 
 //--- Dates: engine day numbers and ISO texts
 bool IsoToDate(const std::string& iso, int32_t* date);

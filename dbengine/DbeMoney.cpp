@@ -169,14 +169,25 @@ void RegisterMoneyFunctions(sqlite3* db) {
 
 DbeResult ExecSqlWrite(DbeDatabase* db, TableFile* t, const std::string& sql, std::vector<int64_t>* rows,
                        bool* complete) {
+  // A primary key field left NULL takes the blank key a record's blank takes:
+  // a NULL key would fall out of the key's order and its uniqueness.
+  std::set<int> key;
+  for (const DbeIndexDesc& ix : t->desc.indexes)
+    if (ix.primary) key.insert(ix.fields, ix.fields + ix.fieldCount);
   std::string sets, differs;
   for (const DbeFieldDesc& f : t->desc.fields) {
-    if (f.type != kFldBcd) continue;
+    bool blankKey = key.count(f.number) && f.subType != kFldSubAutoInc;
+    if (f.type != kFldBcd && !blankKey) continue;
     std::string col = Quote(ToUtf8(f.name, 1251));
-    std::string rounded = "trw_money(" + col + "," + std::to_string(f.units2) + "," +
-                          std::to_string(std::clamp<int>(f.units1, 1, 64)) + ")";
-    sets += (sets.empty() ? "" : ",") + col + "=" + rounded;
-    differs += (differs.empty() ? "" : " OR ") + col + " IS NOT " + rounded;
+    std::string value = col;
+    if (blankKey)
+      value = "coalesce(" + col + "," +
+              (f.type == kFldZString || f.type == kFldDate || f.type == kFldBool ? "''" : "0") + ")";
+    if (f.type == kFldBcd)
+      value = "trw_money(" + value + "," + std::to_string(f.units2) + "," +
+              std::to_string(std::clamp<int>(f.units1, 1, 64)) + ")";
+    sets += (sets.empty() ? "" : ",") + col + "=" + value;
+    differs += (differs.empty() ? "" : " OR ") + col + " IS NOT " + value;
   }
   if (sets.empty() && !rows) {
     int rc = ExecWrite(db, sql);

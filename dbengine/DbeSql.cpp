@@ -8,6 +8,8 @@
 // quoted paths; CREATE/ALTER/DROP TABLE that act on table files.
 // Answers are copied into a temporary table in the private folder (canned), or,
 // for a live answer of "SELECT * FROM t WHERE ...", are a cursor on t itself.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "dbengine/DbeInternal.h"
@@ -27,6 +29,31 @@ std::string SqlString(const std::string& text) { return Quote(text, '\''); }
 std::string DateLiteral(const std::string& text) {
   std::string iso;
   return SqlString(DateLiteralToIso(text, &iso) ? iso : text);
+}
+
+// A number literal without its exponent ("1.5e3" is "1500."); false when it
+// is no plain decimal number.
+bool PlainDecimal(const std::string& num, std::string* out) {
+  size_t e = num.find_first_of("eE");
+  std::string digits = num.substr(0, e);
+  long exponent = 0;
+  if (e != std::string::npos) {
+    char* end = nullptr;
+    exponent = strtol(num.c_str() + e + 1, &end, 10);
+    if (*end || end == num.c_str() + e + 1 || std::labs(exponent) > 400) return false;
+  }
+  size_t point = digits.find('.');
+  if (point != std::string::npos) digits.erase(point, 1);
+  else point = digits.size();
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  long before = (long)point + exponent;  // digits before the point
+  if (before < 0) {
+    digits.insert(0, (size_t)-before, '0');
+    before = 0;
+  }
+  if ((size_t)before > digits.size()) digits.append((size_t)before - digits.size(), '0');
+  *out = digits.substr(0, (size_t)before) + "." + digits.substr((size_t)before);
+  return true;
 }
 
 bool IsCompare(const std::string& s) {
@@ -60,7 +87,12 @@ class Translator {
   bool IsDateColumnFrom(size_t first) const;
   bool MeetsDate(size_t i) const;
   void MarkInsertDates();
+  void MarkUpdateMoney();
+  DbeResult MoneyLiteral(size_t i, std::string* piece) const;
   std::set<size_t> insertDates_;  // literals of INSERT ... VALUES bound for date columns
+  // Number literals a money column takes as its whole value (INSERT ... VALUES,
+  // UPDATE ... SET), each with its field: read as decimals, as a record's money is.
+  std::map<size_t, const DbeFieldDesc*> moneyLiterals_;
   DbeDatabase* db_;
   std::string sql_;
 };
@@ -135,24 +167,28 @@ bool Translator::MeetsDate(size_t i) const {
   return false;
 }
 
-// INSERT INTO t [(columns)] VALUES (...), ...: the literals that fill date columns.
+const DbeFieldDesc* FieldNamed(const TableFile* t, const std::string& name) {
+  for (const DbeFieldDesc& f : t->desc.fields)
+    if (Upper(f.name) == Upper(name)) return &f;
+  return nullptr;
+}
+
+// INSERT INTO t [(columns)] VALUES (...), ...: the literals that fill date
+// columns, and the numbers that fill money columns.
 void Translator::MarkInsertDates() {
   if (verb != "INSERT" || refs_.empty() || !refs_[0].t) return;
   const TableRef& r = refs_[0];
   size_t k = r.last + 1 + r.aliasTokens;
-  std::vector<bool> dates;
+  std::vector<const DbeFieldDesc*> columns;
   if (IsSign(toks[k], "(")) {
     for (k++; !IsSign(toks[k], ")"); k++) {
       if (toks[k].kind == Tok::End) return;
       if (IsSign(toks[k], ",")) continue;
-      bool date = false;
-      for (const DbeFieldDesc& f : r.t->desc.fields)
-        if (Upper(f.name) == Upper(toks[k].text)) date = f.type == kFldDate;
-      dates.push_back(date);
+      columns.push_back(FieldNamed(r.t, toks[k].text));
     }
     k++;
   } else {
-    for (const DbeFieldDesc& f : r.t->desc.fields) dates.push_back(f.type == kFldDate);
+    for (const DbeFieldDesc& f : r.t->desc.fields) columns.push_back(&f);
   }
   if (U(toks[k]) != "VALUES") return;
   for (k++; IsSign(toks[k], "("); k++) {
@@ -162,13 +198,60 @@ void Translator::MarkInsertDates() {
       if (IsSign(toks[k], "(")) depth++;
       else if (IsSign(toks[k], ")")) depth--;
       else if (depth == 0 && IsSign(toks[k], ",")) column++;
-      else if (depth == 0 && IsLiteral(k) && column < dates.size() && dates[column] &&
-               (IsSign(toks[k - 1], "(") || IsSign(toks[k - 1], ",")) && (IsSign(toks[k + 1], ",") || IsSign(toks[k + 1], ")")))
-        insertDates_.insert(k);
+      if (depth != 0 || column >= columns.size() || !columns[column] ||
+          !(IsSign(toks[k + 1], ",") || IsSign(toks[k + 1], ")")))
+        continue;
+      // The value alone, a number possibly with its sign.
+      size_t start = k - (toks[k].kind == Tok::Num && (IsSign(toks[k - 1], "-") || IsSign(toks[k - 1], "+")));
+      if (!IsSign(toks[start - 1], "(") && !IsSign(toks[start - 1], ",")) continue;
+      if (IsLiteral(k) && start == k && columns[column]->type == kFldDate) insertDates_.insert(k);
+      if (toks[k].kind == Tok::Num && columns[column]->type == kFldBcd) moneyLiterals_[k] = columns[column];
     }
     if (toks[k].kind == Tok::End || !IsSign(toks[k + 1], ",")) return;
     k++;
   }
+}
+
+// UPDATE t SET col = [sign] number, ...: the numbers that money columns take.
+void Translator::MarkUpdateMoney() {
+  if (verb != "UPDATE" || refs_.empty() || !refs_[0].t) return;
+  int depth = 0;
+  bool inSet = false;
+  for (size_t k = 1; toks[k].kind != Tok::End; k++) {
+    if (IsSign(toks[k], "(")) depth++;
+    else if (IsSign(toks[k], ")")) depth--;
+    std::string w = U(toks[k]);
+    if (depth == 0 && w == "SET") inSet = true;
+    if (depth == 0 && w == "WHERE") inSet = false;
+    if (depth != 0 || !inSet || !IsSign(toks[k], "=")) continue;
+    if (toks[k - 1].kind != Tok::Word && toks[k - 1].kind != Tok::QIdent) continue;
+    const DbeFieldDesc* f = FieldNamed(refs_[0].t, toks[k - 1].text);
+    size_t v = k + 1 + (IsSign(toks[k + 1], "-") || IsSign(toks[k + 1], "+"));
+    const Token& after = toks[v + 1];
+    if (f && f->type == kFldBcd && toks[v].kind == Tok::Num &&
+        (IsSign(after, ",") || U(after) == "WHERE" || after.kind == Tok::End))
+      moneyLiterals_[v] = f;
+  }
+}
+
+// A money literal rounded to its field's places by the rule of a record's
+// money (its sign stays before it: the rule is the same either side of zero);
+// one beyond the exact range refuses the statement.
+DbeResult Translator::MoneyLiteral(size_t i, std::string* piece) const {
+  const DbeFieldDesc& f = *moneyLiterals_.at(i);
+  std::string plain;
+  DbeBcd bcd;
+  double stored;
+  *piece = toks[i].text;
+  if (!PlainDecimal(toks[i].text, &plain)) return kDbeOk;  // left to SQLite, which refuses it
+  if (!BcdFromDecimal(plain.c_str(), (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)std::max<int>(f.units2, 0),
+                      &bcd) ||
+      !BcdToStored(bcd, &stored))
+    return Fail(kDbeErrInvalidParam, refs_[0].t->desc.name, {}, {}, f.name);
+  char text[40];
+  snprintf(text, sizeof text, "%.17g", stored);
+  *piece = text;
+  return kDbeOk;
 }
 
 DbeResult Translator::Emit() {
@@ -213,6 +296,8 @@ DbeResult Translator::Emit() {
       piece = !IsLiteral(i) ? Quote(tk.text) : MeetsDate(i) ? DateLiteral(tk.text) : SqlString(tk.text);
     } else if (w == "TRUE" || w == "FALSE") {
       piece = w == "TRUE" ? "'T'" : "'F'";
+    } else if (moneyLiterals_.count(i)) {
+      if (DbeResult r = MoneyLiteral(i, &piece)) return r;
     } else {
       piece = tk.text;
     }
@@ -252,6 +337,7 @@ DbeResult Translator::Run() {
     target = refs_[0].t;
   }
   MarkInsertDates();
+  MarkUpdateMoney();
   // SELECT * FROM t [alias] [WHERE ...]: may be answered live.
   if (verb == "SELECT" && refs_.size() == 1 && IsSign(toks[1], "*") && U(toks[2]) == "FROM") {
     size_t after = refs_[0].last + 1 + refs_[0].aliasTokens;

@@ -509,10 +509,32 @@ bool BcdRescale(const DbeBcd& in, uint8_t precision, uint8_t places, DbeBcd* out
   return BcdFromDigits(scaled, negative, precision, places, out);
 }
 
-}  // namespace trw::dbe
+bool NumberText(const std::string& text, double* value) {
+  if (text.find('\0') != std::string::npos) return false;
+  const char* p = text.c_str();
+  while (*p == ' ') p++;
+  const char* start = p;
+  if (*p == '-' || *p == '+') p++;
+  size_t digits = 0;
+  for (; *p >= '0' && *p <= '9'; p++) digits++;
+  if (*p == '.')
+    for (p++; *p >= '0' && *p <= '9'; p++) digits++;
+  if (!digits) return false;
+  if (*p == 'e' || *p == 'E') {
+    p++;
+    if (*p == '-' || *p == '+') p++;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') p++;
+  }
+  const char* end = p;
+  while (*p == ' ') p++;
+  if (*p) return false;
+  *value = strtod(std::string(start, end).c_str(), nullptr);
+  return std::isfinite(*value);
+}
 
-DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, DbeBcd* bcd) {
-  if (precision == 0 || precision > 64 || places > 63 || places > precision) return Fail(kDbeErrInvalidParam);
+bool BcdFromDecimal(const char* text, uint8_t precision, uint8_t places, DbeBcd* bcd) {
+  if (precision == 0 || precision > 64 || places > 63 || places > precision) return false;
   *bcd = DbeBcd{};
   bcd->precision = precision;
   const char* p = text;
@@ -522,15 +544,19 @@ DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, Db
   std::string whole, frac;
   for (; *p >= '0' && *p <= '9'; p++) whole += *p;
   if (*p == '.') for (p++; *p >= '0' && *p <= '9'; p++) frac += *p;
-  if (*p != '\0' || (whole.empty() && frac.empty())) return Fail(kDbeErrInvalidParam);
-  // The caller's text is exact: rounded once to the field's places, halves away from zero.
+  if (*p != '\0' || (whole.empty() && frac.empty())) return false;
+  // The text is exact: rounded once to the field's places, halves away from zero.
   std::string digits = whole + frac;
   if (frac.size() > places)
     money::RoundDigits(digits, frac.size() - places, money::Ties::AwayFromZero);
   else
     digits.append(places - frac.size(), '0');
-  if (!BcdFromDigits(digits, negative, precision, places, bcd)) return Fail(kDbeErrInvalidParam);
-  return kDbeOk;
+  return BcdFromDigits(digits, negative, precision, places, bcd);
+}
+}  // namespace trw::dbe
+
+DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, DbeBcd* bcd) {
+  return BcdFromDecimal(text, precision, places, bcd) ? kDbeOk : Fail(kDbeErrInvalidParam);
 }
 
 DbeResult DbeBcdToText(const DbeBcd& bcd, std::string* text) {

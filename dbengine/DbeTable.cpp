@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "dbengine/DbeInternal.h"
 #include "sqlite3.h"
@@ -330,20 +331,92 @@ static sqlite3* NewConnection(DbeDatabase* db, const std::string& mainFile) {
 }
 
 // Session files: "~TRW<id>.SES" in the database folder, each guarded by the
-// lock key "S|<file>" that its session holds while it lives. A super-journal
-// ("<session file>-mj...") left by a crash is never touched here: SQLite
-// deletes it once no hot journal of a table names it any more.
+// lock key "S|<file>" that its session holds while it lives. A crashed
+// session's super-journals ("<session file>-mj...") go too, once no journal
+// of a table names them: while one does, the super-journal tells SQLite to
+// roll that table back, and SQLite deletes it after the last such rollback.
 static constexpr const char* kSessionPattern = "~TRW*.SES";
+static constexpr const char* kSuperJournalPattern = "~TRW*.SES-MJ*";
+
+static std::wstring WideOfUtf8(const std::string& text) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0);
+  std::wstring out(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), out.data(), n);
+  return out;
+}
+
+// The last bytes of a file, at most `most`; false when it cannot be read.
+static bool ReadTail(HANDLE h, size_t most, std::string* out) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) return false;
+  size_t n = (size_t)std::min<int64_t>(size.QuadPart, (int64_t)most);
+  LARGE_INTEGER at;
+  at.QuadPart = size.QuadPart - (int64_t)n;
+  out->assign(n, '\0');
+  DWORD done = 0;
+  return SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && (n == 0 || (ReadFile(h, out->data(), (DWORD)n, &done, nullptr) && done == n));
+}
+
+// Whether a journal the super-journal lists still names it (SQLite writes the
+// name at a journal's end) or cannot be read: then it stays. The name is
+// looked for anywhere in the journal's last bytes, which keeps more than
+// SQLite's own check would.
+static bool SuperJournalNamed(const std::string& superPath, const std::string& superName) {
+  HANDLE h = CreateFileA(superPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  std::string list;
+  bool read = ReadTail(h, 1 << 20, &list);
+  CloseHandle(h);
+  if (!read) return true;
+  const std::string wanted = Upper(superName);
+  for (size_t at = 0; at < list.size();) {
+    size_t end = std::min(list.find('\0', at), list.size());
+    std::string child = list.substr(at, end - at);
+    at = end + 1;
+    if (child.empty()) continue;
+    std::wstring wide = WideOfUtf8(child);
+    HANDLE j = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (j == INVALID_HANDLE_VALUE) {
+      DWORD e = GetLastError();
+      if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) continue;
+      return true;
+    }
+    std::string tail;
+    bool ok = ReadTail(j, 4096, &tail);
+    CloseHandle(j);
+    if (!ok || Upper(tail).find(wanted) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether the session of a session file or of its super-journal lives.
+static bool SessionLives(DbeDatabase* db, const std::string& sessionFile) {
+  std::string key = TableLockKey("S", Upper(sessionFile));
+  return db->sessionLocks->Holds(key) || db->sessionLocks->HeldByOther(key, nullptr);
+}
 
 static void RemoveStaleSessionFiles(DbeDatabase* db) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((db->folder + kSessionPattern).c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      // Only a session file itself: a pattern may also match by a short name.
+      std::string name = Upper(fd.cFileName);
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SES") == 0 && !SessionLives(db, name))
+        DeleteFileA((db->folder + fd.cFileName).c_str());
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  h = FindFirstFileA((db->folder + kSuperJournalPattern).c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
-    std::string name = Upper(fd.cFileName);
-    std::string key = TableLockKey("S", name);
-    if (db->sessionLocks->Holds(key) || db->sessionLocks->HeldByOther(key, nullptr)) continue;
-    DeleteFileA((db->folder + fd.cFileName).c_str());
+    std::string name = fd.cFileName;
+    size_t mark = Upper(name).rfind(".SES-MJ");
+    if (mark == std::string::npos || SessionLives(db, name.substr(0, mark + 4))) continue;
+    std::string path = db->folder + name;
+    if (!SuperJournalNamed(path, name)) DeleteFileA(path.c_str());
   } while (FindNextFileA(h, &fd));
   FindClose(h);
 }
@@ -548,14 +621,18 @@ static DbeResult LoadDesc(DbeDatabase* db, TableFile* t) {
     }
     if (rc != SQLITE_DONE || t->desc.fields.empty()) return corrupt();
   }
+  // The data table's own column types, checked against the description once it is laid out.
+  std::vector<std::string> declared;
   {
     // The rows are read by these names, in this order.
-    Stmt st(db->db, "SELECT name FROM pragma_table_info('data', '" + a + "') ORDER BY cid");
+    Stmt st(db->db, "SELECT name, type FROM pragma_table_info('data', '" + a + "') ORDER BY cid");
     size_t n = 0;
-    std::string name;
+    std::string name, type;
     while (st.ok() && st.Step() == SQLITE_ROW) {
-      if (n >= t->desc.fields.size() || !TextAt(st, 0, &name) || name != ToUtf8(t->desc.fields[n].name, 1251))
+      if (n >= t->desc.fields.size() || !TextAt(st, 0, &name) || name != ToUtf8(t->desc.fields[n].name, 1251) ||
+          !TextAt(st, 1, &type))
         return corrupt();
+      declared.push_back(Upper(type));
       n++;
     }
     if (n != t->desc.fields.size()) return corrupt();
@@ -590,8 +667,65 @@ static DbeResult LoadDesc(DbeDatabase* db, TableFile* t) {
     if (rc != SQLITE_DONE) return corrupt();
   }
   if (!LayoutFields(t->desc, &t->recordSize) || !IndexesFit(t->desc)) return corrupt();
+  // A description whose field no longer matches its column (a money field
+  // turned text) would read the column's values as another kind.
+  for (const DbeFieldDesc& f : t->desc.fields)
+    if (Upper(SqlTypeOf(f)) != declared[f.number - 1]) return corrupt();
   for (const DbeFieldDesc& f : t->desc.fields)
     if (f.subType == kFldSubAutoInc) t->autoIncField = f.number;
+  return kDbeOk;
+}
+
+// What tells that a file changed: SQLite's change counter and page count, its
+// size and write time.
+struct FileMark {
+  uint64_t size = 0, written = 0;
+  uint32_t counter = 0, pages = 0;
+  bool operator==(const FileMark&) const = default;
+};
+
+static bool MarkOf(const std::string& path, FileMark* mark) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  uint8_t head[32];
+  DWORD done = 0;
+  LARGE_INTEGER size;
+  FILETIME written;
+  bool ok = ReadFile(h, head, sizeof head, &done, nullptr) && done == sizeof head && GetFileSizeEx(h, &size) &&
+            GetFileTime(h, nullptr, nullptr, &written);
+  CloseHandle(h);
+  if (!ok) return false;
+  auto be32 = [&](int at) { return (uint32_t)head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+  mark->size = (uint64_t)size.QuadPart;
+  mark->written = (uint64_t)written.dwHighDateTime << 32 | written.dwLowDateTime;
+  mark->counter = be32(24);
+  mark->pages = be32(28);
+  return true;
+}
+
+// SQLite's own check of a table file's structure (pages, rows against every
+// index) at its opening: a file that fails it is refused as damaged, never
+// read short. A file found whole is not checked again in this process until
+// it changes.
+static DbeResult CheckStructure(DbeDatabase* db, TableFile* t) {
+  static std::mutex guard;
+  static std::map<std::string, FileMark> whole;
+  FileMark mark;
+  bool marked = MarkOf(t->path, &mark);
+  std::string key = Upper(t->path);
+  {
+    std::lock_guard<std::mutex> hold(guard);
+    auto found = whole.find(key);
+    if (marked && found != whole.end() && found->second == mark) return kDbeOk;
+  }
+  Stmt st(db->db, "PRAGMA " + t->alias + ".integrity_check(1)");
+  SqlValue answer;
+  if (st.ok() && st.Step() == SQLITE_ROW) answer = st.Column(0);
+  if (!std::holds_alternative<std::string>(answer) || std::get<std::string>(answer) != "ok")
+    return Fail(kDbeErrCorrupt, t->path, t->path);
+  std::lock_guard<std::mutex> hold(guard);
+  if (marked) whole[key] = mark;
   return kDbeOk;
 }
 
@@ -728,7 +862,9 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
   } else {
     if (!LooksLikeSqlite(path)) return Fail(kDbeErrCorrupt, name, path);
     if (DbeResult r = Attach(db, path, &t->alias)) return r;
-    if (DbeResult r = LoadDesc(db, t.get())) {
+    DbeResult r = LoadDesc(db, t.get());
+    if (r == kDbeOk) r = CheckStructure(db, t.get());
+    if (r != kDbeOk) {
       Detach(db, t->alias, path, false);
       return r;
     }
@@ -805,6 +941,14 @@ static int RunCached(DbeDatabase* db, const char* sql) {
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// Whether the session holds a table's write lock or an exclusive cursor: then
+// every write, to whichever table, belongs to that batch.
+static bool Batching(DbeDatabase* db) {
+  for (auto& [key, t] : db->tables)
+    if (t->Batching()) return true;
+  return false;
+}
+
 DbeResult BeginWrite(DbeDatabase* db, TableFile* t, bool oneStatement) {
   if (DbeResult r = CheckWriteAllowed(db, t)) return r;
   if (db->userTxnLost) return Fail(db->userTxnLost, t->desc.name, t->path);
@@ -812,7 +956,7 @@ DbeResult BeginWrite(DbeDatabase* db, TableFile* t, bool oneStatement) {
   if (!db->inTxn) {
     if (int rc = Exec(db->db, "BEGIN")) return FailSqlite(db->db, rc, t->desc.name);
     db->inTxn = true;
-    db->ownTxn = !t->Batching();
+    db->ownTxn = !Batching(db);
   }
   // One statement into a table the batch owns needs no savepoint: SQLite
   // undoes a failed statement, and no lock check after it can refuse it.

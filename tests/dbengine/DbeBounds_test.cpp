@@ -36,6 +36,18 @@ std::vector<DbeFieldDesc> Memos(int n) {
   return f;
 }
 
+// SMALL with the one record (1, "a").
+void MakeSmallWithOneRecord(DbeDatabase* db) {
+  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
+  DbeOpenArgs a;
+  DbeCursor* c = nullptr;
+  ASSERT_EQ(DbeOpenTable(db, "SMALL", a, &c), kDbeOk);
+  Rec r(c);
+  r.Int(1, 1).Str(2, "a");
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  DbeCloseCursor(c);
+}
+
 }  // namespace
 
 TEST_F(DbeTest, DescriptionsThatDoNotFitAreRefused) {
@@ -135,12 +147,8 @@ TEST_F(DbeTest, OneFieldDescriptionIsTheListsAndBounded) {
 }
 
 TEST_F(DbeTest, DamagedTableDescriptionsAreRefused) {
-  ASSERT_EQ(DbeCreateTable(db, false, Small()), kDbeOk);
-  DbeCursor* c = Open("SMALL");
-  Rec r(c);
-  r.Int(1, 1).Str(2, "a");
-  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
-  DbeCloseCursor(c);
+  ASSERT_NO_FATAL_FAILURE(MakeSmallWithOneRecord(db));
+  DbeCursor* c = nullptr;
   const std::string pristine = ReadBytes(File("SMALL.DB"));
   const char* const damage[] = {
       "UPDATE trw_fields SET name = 5 WHERE num = 2",
@@ -152,6 +160,9 @@ TEST_F(DbeTest, DamagedTableDescriptionsAreRefused) {
       "UPDATE trw_fields SET units1 = 100000 WHERE num = 2",
       "UPDATE trw_fields SET subtype = 29 WHERE num = 6",
       "UPDATE trw_fields SET name = 'OTHER' WHERE num = 3",
+      // Descriptions that fit but no longer match their columns.
+      "UPDATE trw_fields SET type = 1, units1 = 20 WHERE num = 5",
+      "UPDATE trw_fields SET units1 = 9 WHERE num = 2",
       "DELETE FROM trw_fields WHERE num = 6",
       "DELETE FROM trw_fields",
       "INSERT INTO trw_fields VALUES (7, 'EXTRA', 1, 0, 10, 0)",
@@ -225,6 +236,81 @@ TEST_F(DbeTest, ValuesThatDoNotFitTheirFieldsAreReported) {
   }
   EXPECT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeErrEof);
   DbeCloseCursor(c);
+}
+
+// Values of another kind than their field's are reported with the field's
+// name, never read as another value: a text in a money column (not 0.00), a
+// logical that is neither true nor false, a NULL primary key (not a blank
+// one), a number that is not finite.
+TEST_F(DbeTest, ValuesOfAnotherKindAreReportedNotReadAsAnother) {
+  DbeTableDesc d;
+  d.name = "KINDS";
+  d.fields = {Fld("ID", kFldInt32), Fld("SUM", kFldBcd, 20, 2), Fld("DONE", kFldBool), Fld("RATE", kFldFloat)};
+  d.indexes = {Index("KINDS.PX", {1}, true)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  DbeCursor* c = Open("KINDS");
+  for (int id = 1; id <= 3; id++) {
+    Rec r(c);
+    r.Int(1, id).Money(2, "1.25").Bool(3, id == 1).Float(4, 0.5);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  DbeCloseCursor(c);
+  const std::string pristine = ReadBytes(File("KINDS.DB"));
+  struct Case { const char* sql; const char* field; };
+  const Case cases[] = {
+      {"UPDATE data SET SUM = 'abc' WHERE ID = 2", "SUM"},   {"UPDATE data SET SUM = '1,25' WHERE ID = 2", "SUM"},
+      {"UPDATE data SET DONE = 'X' WHERE ID = 2", "DONE"},   {"UPDATE data SET DONE = 7 WHERE ID = 2", "DONE"},
+      {"UPDATE data SET ID = NULL WHERE ID = 2", "ID"},      {"UPDATE data SET RATE = 'inf' WHERE ID = 2", "RATE"},
+      {"UPDATE data SET RATE = 9e999 WHERE ID = 2", "RATE"}, {"UPDATE data SET DONE = 'F' WHERE ID = 2", nullptr},
+      {"UPDATE data SET DONE = 0 WHERE ID = 2", nullptr},   {"UPDATE data SET SUM = NULL WHERE ID = 2", nullptr},
+  };
+  for (const Case& k : cases) {
+    WriteBytes(File("KINDS.DB"), pristine);
+    RawSql(File("KINDS.DB"), k.sql);
+    c = Open("KINDS", "KINDS.PX");
+    Rec r(c);
+    std::string reported;
+    for (DbeResult got; (got = DbeGetNextRecord(c, false, r.data(), nullptr)) != kDbeErrEof;) {
+      std::string field;
+      DbeGetErrorContext(kCtxField, &field);
+      if (got) reported += (got == kDbeErrCorrupt ? field : "code " + std::to_string(got)) + " ";
+      if (reported.size() > 100) break;
+    }
+    EXPECT_EQ(reported, k.field ? std::string(k.field) + " " : "") << k.sql;
+    DbeCloseCursor(c);
+  }
+  // SQL stores a primary key it is not given as a record's blank key, never NULL.
+  ASSERT_EQ(DbeSqlExecDirect(db, "INSERT INTO KINDS (SUM) VALUES (2)", nullptr), kDbeOk);
+  EXPECT_EQ(DbeSqlExecDirect(db, "INSERT INTO KINDS (SUM) VALUES (3)", nullptr), kDbeErrKeyViol);
+  c = Open("KINDS", "KINDS.PX");
+  EXPECT_EQ(Rows(c, {1, 2}), (std::vector<std::string>{"0|2.00", "1|1.25", "2|", "3|1.25"}));
+  DbeCloseCursor(c);
+}
+
+// A file that fails SQLite's integrity check (here a row missing from an
+// index, which would drop it from that order) is refused at opening.
+TEST_F(DbeTest, ATableFileFailingTheIntegrityCheckIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(MakeSmallWithOneRecord(db));
+  DbeCursor* c = nullptr;
+  // The name index made to take no rows while one is inserted, then restored.
+  sqlite3* s = nullptr;
+  ASSERT_EQ(sqlite3_open(File("SMALL.DB").c_str(), &s), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(s, "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql LIKE '%NAME%'", -1, &st,
+                     nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  const std::string index = (const char*)sqlite3_column_text(st, 0), sql = (const char*)sqlite3_column_text(st, 1);
+  sqlite3_finalize(st);
+  sqlite3_close(s);
+  RawSql(File("SMALL.DB"), "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = '" + sql +
+                               " WHERE 0' WHERE name = '" + index + "'");
+  RawSql(File("SMALL.DB"), "INSERT INTO data (ID, NAME) VALUES (2, 'b')");
+  RawSql(File("SMALL.DB"), "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = '" + sql + "' WHERE name = '" +
+                               index + "'");
+  DbeOpenArgs a;
+  a.indexName = "BYNAME";
+  EXPECT_EQ(DbeOpenTable(db, "SMALL", a, &c), kDbeErrCorrupt);
+  if (c) DbeCloseCursor(c);
 }
 
 TEST_F(DbeTest, BlobInATextColumnDoesNotHoldAReadForever) {

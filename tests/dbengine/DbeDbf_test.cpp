@@ -131,6 +131,68 @@ TEST_F(DbeTest, DbaseFileShorterThanItsHeaderIsRefusedAsDamaged) {
   }
 }
 
+// A .DBF whose structure is damaged is refused at opening; a number field
+// that holds no number is reported when its record is read, naming the
+// field. Blank numbers, as other programs write them, read blank.
+TEST_F(DbeTest, DbaseDamageIsReportedNotReadAsSomethingElse) {
+  DbeTableDesc d;
+  d.name = "DMG.DBF";
+  d.fields = {Fld("NAME", kFldZString, 4), Fld("SUM", kFldFloat, 8, 2)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  DbeCursor* c = Open("DMG.DBF");
+  ASSERT_NE(c, nullptr);
+  Rec r(c);
+  for (const char* name : {"A", "B", "C"}) {
+    r.Clear();
+    r.Str(1, name).Float(2, 1.5);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+  const std::string pristine = ReadBytes(File("DMG.DBF"));
+  const size_t header = 32 + 2 * 32 + 1, recordSize = 1 + 4 + 8, second = header + recordSize;
+  struct Case {
+    const char* what;
+    size_t at;                // where the bytes go
+    std::string bytes;
+    DbeResult open;
+    std::string rows;         // NAME|SUM of each record read, "!" after one reported
+  };
+  const Case cases[] = {
+      {"whole", 0, "", kDbeOk, "A|1.5 B|1.5 C|1.5 "},
+      {"blank number", second + 5, "        ", kDbeOk, "A|1.5 B| C|1.5 "},
+      {"blank number of zero bytes", second + 5, std::string(8, '\0'), kDbeOk, "A|1.5 B| C|1.5 "},
+      {"letter", second + 5, "       X", kDbeOk, "A|1.5 B|! C|1.5 "},
+      {"beyond a double", second + 5, "   1e999", kDbeOk, "A|1.5 B|! C|1.5 "},
+      {"two signs", second + 5, "      --", kDbeOk, "A|1.5 B|! C|1.5 "},
+      {"stars of a number that did not fit", second + 5, "********", kDbeOk, "A|1.5 B|! C|1.5 "},
+      {"type G", 32 + 32 + 11, "G", kDbeErrCorrupt, ""},
+      {"type 0", 32 + 32 + 11, "0", kDbeErrCorrupt, ""},
+      {"count below the records", 4, std::string("\x02", 1), kDbeErrCorrupt, ""},
+      {"record mark", second, "X", kDbeErrCorrupt, ""},
+  };
+  for (const Case& k : cases) {
+    std::string b = pristine;
+    b.replace(k.at, k.bytes.size(), k.bytes);
+    WriteBytes(File("DMG.DBF"), b);
+    c = nullptr;
+    DbeOpenArgs a;
+    EXPECT_EQ(DbeOpenTable(db, "DMG.DBF", a, &c), k.open) << k.what;
+    if (!c) continue;
+    std::string rows;
+    Rec rec(c);
+    for (DbeResult got; (got = DbeGetNextRecord(c, false, rec.data(), nullptr)) != kDbeErrEof;) {
+      std::string field;
+      DbeGetErrorContext(kCtxField, &field);
+      char sum[32] = "";
+      if (!rec.IsBlank(2)) snprintf(sum, sizeof sum, "%g", rec.GetFloat(2));
+      rows += rec.GetStr(1) + "|" + sum + (got == kDbeErrCorrupt && field == "SUM" ? "! " : got ? "? " : " ");
+      if (rows.size() > 100) break;
+    }
+    EXPECT_EQ(rows, k.rows) << k.what;
+    DbeCloseCursor(c);
+  }
+}
+
 // The code page a .DBF says it has is the one its texts are read in; a text a
 // code page lacks is refused, never stored changed (no look-alike letters).
 TEST_F(DbeTest, DbaseCodePageByteAndLostCharacters) {

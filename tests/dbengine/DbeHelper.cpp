@@ -16,6 +16,11 @@
 //   pairs <folder> <user> <table> <other> <crash>
 //                                              commits one record in each table in one batch; the
 //                                              process crashes at file operation <crash> of the commit
+//   rounds <folder> <user> <table> <other> <first>
+//                                              round i = first, first+1, ... until killed: under the
+//                                              write lock of <table>, one record i in it and three
+//                                              records 10i..10i+2 in <other>, the other table first
+//                                              in odd rounds; writes the ready file once both are open
 //   churn <folder> <user> <table> <n> <base>   n times: inserts key base+2i, deletes key base+2(i-1)
 //   append <folder> <user> <table> <n>         appends n records (number i, the user's name) to a table without index
 //   delete <folder> <user> <table> <key>       deletes the record with that key
@@ -65,6 +70,22 @@ static int TwoTables(DbeDatabase* db, const std::string& cmd, const std::string&
   DbeCursor* t = OpenKeyed(db, table, &tb);
   DbeCursor* o = OpenKeyed(db, other, &ob);
   if (!t || !o) return 4;
+  if (cmd == "rounds") {
+    HANDLE h = CreateFileA((folder + "\\ready_" + user).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CloseHandle(h);
+    for (int i = crash;; i++) {
+      if (DbeAcqTableLock(t)) return 5;
+      for (int part = 0; part < 2; part++) {
+        if ((part == 0) == (i % 2 == 1)) {
+          for (int k = 0; k < 3; k++)
+            if (!Put(o, ob, i * 10 + k, user) || DbeInsertRecord(o, false, ob.data())) return 6;
+        } else if (!Put(t, tb, i, user) || DbeInsertRecord(t, false, tb.data())) {
+          return 6;
+        }
+      }
+      if (DbeRelTableLock(t)) return 7;
+    }
+  }
   if (cmd == "readhold") {
     if (DbeAcqTableLock(o) || !Put(o, ob, 900000, user) || DbeInsertRecord(o, false, ob.data())) return 5;
     if (DbeSetToBegin(t) || DbeGetNextRecord(t, false, tb.data(), nullptr)) return 6;
@@ -89,7 +110,7 @@ int main(int argc, char** argv) {
       DbeSetDirectory(db, folder.c_str()))
     return 3;
   if (cmd == "persist") return DbeAcqPersistTableLock(db, table.c_str()) ? 5 : Ready(folder, user);
-  if ((cmd == "readhold" || cmd == "pairs") && argc >= 6) return TwoTables(db, cmd, folder, user, table, argv[5],
+  if ((cmd == "readhold" || cmd == "pairs" || cmd == "rounds") && argc >= 6) return TwoTables(db, cmd, folder, user, table, argv[5],
                                                                           argc > 6 ? atoi(argv[6]) : 0);
   DbeOpenArgs args;
   std::string index = table + ".PX";

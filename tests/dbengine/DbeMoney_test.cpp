@@ -105,6 +105,38 @@ TEST_F(MoneyTest, SqlWritesAreRoundedToTheFieldAndRefusedWhenTheyDoNotFit) {
   DbeCloseCursor(c);
 }
 
+// A money literal of an SQL text is the decimal it spells, rounded as a
+// record's money is: both paths store the same value or both refuse it.
+TEST_F(MoneyTest, SqlMoneyLiteralsRoundAsRecordsDo) {
+  DbeCursor* c = MakeMoney(20, 2);
+  struct Case { const char* literal; const char* stored; const char* plain = nullptr; };  // stored nullptr: refused
+  const Case cases[] = {
+      // The nearest double is 9999999999999.994...: as a double it rounded into the range.
+      {"9999999999999.995", nullptr}, {"-9999999999999.995", nullptr}, {"9999999999999.994", "9999999999999.99"},
+      {"-9999999999999.985", "-9999999999999.99"}, {"1.005", "1.01"}, {"-0.005", "-0.01"},
+      {"0.1234567890123456789", "0.12"}, {"1.2345e3", "1234.50", "1234.5"}, {"125E-2", "1.25", "1.25"}, {"7", "7.00"},
+  };
+  int32_t id = 0;
+  for (const Case& k : cases) {
+    DbeResult want = k.stored ? kDbeOk : kDbeErrInvalidParam;
+    // The record path.
+    Rec r(c);
+    DbeBcd b;
+    ASSERT_EQ(DbeBcdFromText(k.plain ? k.plain : k.literal, 32, 2, &b), kDbeOk) << k.literal;
+    EXPECT_EQ(DbePutField(c, 2, r.data(), &b), want) << "record " << k.literal;
+    // Inserted, and set over a stored value, by SQL.
+    std::string lit = k.literal, minus = lit[0] == '-' ? "- " + lit.substr(1) : lit;
+    std::string insert = "INSERT INTO T (ID, MSUM) VALUES (" + std::to_string(++id) + ", " + lit + ")";
+    EXPECT_EQ(DbeSqlExecDirect(db, insert.c_str(), nullptr), want) << insert;
+    Add(c, ++id, "3.00");
+    std::string update = "UPDATE T SET MSUM = " + minus + " WHERE ID = " + std::to_string(id);
+    EXPECT_EQ(DbeSqlExecDirect(db, update.c_str(), nullptr), want) << update;
+    EXPECT_EQ(Sum(c, id - 1), k.stored ? k.stored : "?") << insert;
+    EXPECT_EQ(Sum(c, id), k.stored ? k.stored : "3.00") << update;
+  }
+  DbeCloseCursor(c);
+}
+
 TEST_F(MoneyTest, AStoredValueThatDoesNotFitIsReportedNotBlank) {
   DbeCursor* c = MakeMoney(20, 2);
   Add(c, 1, "1.00");

@@ -2,6 +2,10 @@
 // owner, a write locks only the file it writes, a commit over two tables is
 // atomic through a crash, readers of other processes are never shut out by a
 // batch, and others' changes are seen from a table's opening on.
+#include <random>
+#include <set>
+#include <sstream>
+
 #include "dbengine/DbeFixture.h"
 
 using namespace dbetest;
@@ -51,6 +55,15 @@ class TxnTest : public DbeTest {
     return r == kDbeErrEof ? keys : "read failed: " + std::to_string(r);
   }
   std::string user(const char* name) const { return std::string(name) + std::to_string(GetCurrentProcessId()); }
+  // The super-journals of sessions in the folder.
+  int SuperJournals() const {
+    int n = 0;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\~TRW*.SES-mj*").c_str(), &fd);
+    for (bool more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &fd)) n++;
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    return n;
+  }
   DbeDatabase* other = nullptr;
   Helpers helpers{dir};
 };
@@ -207,12 +220,52 @@ TEST_F(TxnTest, ACommitOverTwoTablesSurvivesACrash) {
   ASSERT_EQ(DbeOpenDatabase(false, &next), kDbeOk);
   ASSERT_EQ(DbeSetDirectory(next, dir.c_str()), kDbeOk);
   EXPECT_EQ(Keys(next, "A"), "1 2 3 ");
+  EXPECT_EQ(Keys(next, "B"), "");
   int sessions = 0;
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\~TRW*.SES").c_str(), &fd);
   for (bool more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &fd)) sessions++;
   if (h != INVALID_HANDLE_VALUE) FindClose(h);
   EXPECT_EQ(sessions, 3);  // db, other, next
+  EXPECT_EQ(SuperJournals(), 0);
+  DbeCloseDatabase(next);
+}
+
+// Another process writes rounds into two tables under one table's write
+// lock, the other table first in every other round, and is killed at random
+// moments: each round is in both tables whole or in neither. The
+// super-journals the kills left are gone once the next session opens a table.
+TEST_F(TxnTest, ABatchOverTwoTablesIsWholeAfterAKillWhicheverTableComesFirst) {
+  std::mt19937 random(20261215);
+  size_t rounds = 0;
+  auto keys = [&](const char* table) {
+    std::set<int> out;
+    std::istringstream in(Keys(other, table));
+    for (int k; in >> k;) out.insert(k);
+    return out;
+  };
+  for (int kill = 0; kill < 24; kill++) {
+    HANDLE h = helpers.StartReady("rounds " + dir + " " + user("k") + " A B " + std::to_string(1000 + kill * 100000),
+                                  user("k"));
+    ASSERT_TRUE(h);
+    Sleep(random() % 120);
+    Helpers::Kill(h);
+    DeleteFileA((dir + "\\ready_" + user("k")).c_str());
+    std::set<int> a = keys("A"), b = keys("B"), whole;
+    for (int k : a)
+      if (k >= 1000) whole.insert({k * 10, k * 10 + 1, k * 10 + 2});
+    ASSERT_EQ(b, whole) << "kill " << kill << ": rows of a round in one table without the other";
+    rounds = a.size() - 3;
+  }
+  EXPECT_GT(rounds, 0u) << "the helper never got through a round";
+  DbeDatabase* next = nullptr;
+  ASSERT_EQ(DbeOpenDatabase(false, &next), kDbeOk);
+  ASSERT_EQ(DbeSetDirectory(next, dir.c_str()), kDbeOk);
+  // Its reads finish what recovery is left (SQLite deletes a super-journal
+  // once no table's journal names it); the others' it removed at its first open.
+  EXPECT_EQ(Keys(next, "A").substr(0, 6), "1 2 3 ");
+  Keys(next, "B");
+  EXPECT_EQ(SuperJournals(), 0);
   DbeCloseDatabase(next);
 }
 
