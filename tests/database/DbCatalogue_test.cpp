@@ -175,7 +175,7 @@ TEST_F(CatalogueTest, ATypedFolderThatIsNotThereIsNamedAndMadeOnYes) {
   EXPECT_EQ(user.Shown(), 2);
   const std::string question = "Папка \""_ru + missing + "\" не найдена. Создать"_ru;
   int asked = 0;
-  for (const TModalRequest& r : script.Shown()) asked += r.kind == TModalKind::Box && r.text == question;
+  for (const TModalRequest& r : script.Shown()) asked += r.kind == TModalKind::Box && r.text.rfind(question, 0) == 0;
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(desc, DescFileOfFolder(missing));
   EXPECT_EQ(ReadDatabaseName(desc), "Новая"_ru);

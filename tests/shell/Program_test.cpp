@@ -515,7 +515,10 @@ TEST(Program, ANamedMissingDatabaseFolderIsMadeOnAskingAndOpensQuietly) {
   }
   std::string all;
   for (const std::string& t : shown) all += t + "\n";
-  EXPECT_NE(all.find("Папка \""_ru + base + "\" не найдена. Создать"_ru), std::string::npos) << all;
+  // The option's folder comes upper-cased, as every "/DB:" value does.
+  std::string named = base;
+  CharUpperBuffA(named.data(), DWORD(named.size()));
+  EXPECT_NE(all.find("Папка \""_ru + named + "\" не найдена. Создать"_ru), std::string::npos) << all;
   EXPECT_EQ(all.find("Не найден файл"_ru), std::string::npos) << all;
   EXPECT_EQ(all.find("Создана новая таблица"_ru), std::string::npos) << all;
   EXPECT_NE(GetFileAttributesA((base + "\\TRW.DCF").c_str()), INVALID_FILE_ATTRIBUTES);

@@ -279,4 +279,22 @@ ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 3 ] || fail "not three operations stored: $ops"
 echo "$ops" | grep -q "^OP 3 $today" || fail "the operation outside the working period is not stored: $ops"
+# 8. The entries pane: F7 on its empty row opens a new entry row there, as
+# Insert does (the date outside the working period is asked first).
+journal_row() { tree | grep -A20 -F -- "|$journal|" | grep -q -F 'PeiteIkkuna|'; }
+for key in F7 Insert; do
+  log_in
+  menu_journal
+  await_tree "\|$journal\|" || fail "no journal for $key in the entries"
+  sleep 1
+  xdotool key Tab; sleep 0.5
+  xdotool key ctrl+End; sleep 0.5
+  xdotool key $key; sleep 1
+  answer "выходит за пределы рабочего периода" '^ +Button\|&?Да\|' "entries-$key"
+  for i in $(seq 1 20); do journal_row && break; sleep 0.3; done
+  shot "entries-$key"
+  journal_row || fail "$key on the empty row of the entries opens no row: $(tree)"
+  xdotool key Escape; sleep 0.5
+  close_main
+done
 echo "journal: opened once, operations entered through the dialogs, stored and shown again; dates and units checked"
