@@ -9,6 +9,7 @@
 #include "accounting/LockDate.h"
 #include "accounting/THozOpFilter.h"
 #include "accounting/WorkPeriod.h"
+#include "accounting/exchange/Merge.h"
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/HozOpDialog.h"
 #include "accwindows/HozOpFilter.h"
@@ -272,6 +273,7 @@ bool THozOpGrid::IsCommandEnabled(unsigned command) {
     case CmdOpenRow: return true;
     case CmdInsertRow: return !ListMode && !Filtered;
     case CmdDeleteSelection: return CanCopy() && HasCurrentRow();
+    case CmdMergeDatabase: return HasUserRight(urMaintenance);
     case CmdReplace: return SearchColumn == 1 || SearchColumn == 2 || (ListMode && (SearchColumn == 3 || SearchColumn == 4));
   }
   return TLevelCollectionGrid::IsCommandEnabled(command);
@@ -286,6 +288,7 @@ void THozOpGrid::DoCommand(uint16_t& command) {
       if (!EditHozOpInRow(this)) EditOperation(false);
       break;
     case CmdDeleteSelection: DeleteOperations(); break;
+    case CmdMergeDatabase: MergeFromDatabase(1); break;
     case kCmPlScetChanged:
     case NoticeHozOpsChanged:
     case kNoticeSettingsChanged:

@@ -19,6 +19,8 @@ class TUiObject;
 
 constexpr uint16_t kJournalWindowKind = 78;
 constexpr unsigned CmdOpenJournal = 12101;
+// Merges the chart and the operations of another database into this one.
+constexpr unsigned CmdMergeDatabase = 150;
 
 class THozOpGrid : public TLevelCollectionGrid {
  public:

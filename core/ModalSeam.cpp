@@ -19,6 +19,7 @@ int RunModal(const TModalRequest& request, const std::function<int()>& show) {
     std::fprintf(stderr, "unscripted modal %s: [%s] %s\n",
                  request.kind == TModalKind::Box         ? "box"
                  : request.kind == TModalKind::PopupMenu ? "menu"
+                 : request.kind == TModalKind::FolderDialog ? "folder dialog"
                                                          : "dialog",
                  trw::AnsiToUtf8(request.caption).c_str(), trw::AnsiToUtf8(request.text).c_str());
     return 0;

@@ -16,7 +16,16 @@
 // answer is IDOK when a file was chosen (the record then holds it), else IDCANCEL.
 // A popup menu's request carries its menu handle in `dialog` and its screen
 // point in `at`; its answer is the chosen command, 0 for none.
-enum class TModalKind { Box, Dialog, FileDialog, PopupMenu };
+// A folder dialog's request carries a TFolderChoice in `dialog` (the folder
+// offered, the read-only box) and its title in `caption`; its answer is IDOK
+// when a folder was chosen (the record then holds it and the box), else IDCANCEL.
+enum class TModalKind { Box, Dialog, FileDialog, PopupMenu, FolderDialog };
+
+struct TFolderChoice {
+  bool create = false;     // a folder for a new database
+  std::string folder;      // offered; on IDOK the one chosen (1251)
+  bool readOnly = false;   // the read-only box
+};
 
 struct TModalRequest {
   TModalKind kind = TModalKind::Box;

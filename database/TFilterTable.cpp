@@ -8,6 +8,7 @@
 #include "core/EnvLib.h"
 #include "core/ExitCleanup.h"
 #include "core/MessageBox.h"
+#include "core/ModalSeam.h"
 #include "core/UiText.h"
 #include "database/DatabaseInternal.h"
 #include "database/DbErrors.h"
@@ -470,20 +471,33 @@ bool SecondViewIntField(TFilterTable* t, int32_t n, const char* name, int32_t& v
 //--- Choosing a database folder
 
 bool SelectDbFolder(HWND owner, uint32_t& flags, PStr& folder) {
-  using TSelect = BOOL(TRW8EVP_CALL*)(HWND, int, const char*, int, BOOL*, char*);
-  auto select = reinterpret_cast<TSelect>(reinterpret_cast<void*>(GetEnvProc("envDBDirSelect")));
-  if (!select) return false;
-  bool create = (flags & 1) != 0;
-  std::string title = UiText(create ? 11019 : 11009);
-  BOOL readOnly = (flags & 2) != 0;
-  // The folder given is the one the chooser offers first.
-  char result[kEnvTextSize] = {};
-  CopyPStrToCStr(result, sizeof result - 1, folder);
-  FPModeOutside();
-  BOOL chosen = select(owner, create ? 1 : 0, title.c_str(), 0, &readOnly, result);
-  FPModeRestore();
-  if (!chosen) return false;
-  folder = PStr(std::string_view(result));
-  flags = readOnly ? (flags | 2) : (flags & ~2u);
+  TFolderChoice choice;
+  choice.create = (flags & 1) != 0;
+  choice.folder = std::string(folder.View());
+  choice.readOnly = (flags & 2) != 0;
+  TModalRequest request;
+  request.kind = TModalKind::FolderDialog;
+  request.owner = owner;
+  request.caption = UiText(choice.create ? 11019 : 11009);
+  request.dialog = &choice;
+  int answer = RunModal(request, [&]() -> int {
+    using TSelect = BOOL(TRW8EVP_CALL*)(HWND, int, const char*, int, BOOL*, char*);
+    auto select = reinterpret_cast<TSelect>(reinterpret_cast<void*>(GetEnvProc("envDBDirSelect")));
+    if (!select) return IDCANCEL;
+    BOOL readOnly = choice.readOnly;
+    // The folder given is the one the chooser offers first.
+    char result[kEnvTextSize] = {};
+    CopyPStrToCStr(result, sizeof result - 1, folder);
+    FPModeOutside();
+    BOOL chosen = select(owner, choice.create ? 1 : 0, request.caption.c_str(), 0, &readOnly, result);
+    FPModeRestore();
+    if (!chosen) return IDCANCEL;
+    choice.folder = result;
+    choice.readOnly = readOnly != 0;
+    return IDOK;
+  });
+  if (answer != IDOK) return false;
+  folder = PStr(choice.folder);
+  flags = choice.readOnly ? (flags | 2) : (flags & ~2u);
   return true;
 }

@@ -89,13 +89,13 @@ constexpr uint16_t kNotYetThere[] = {
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
-    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbCheck, cm::LawSupport, cm::PrintSetup, cm::OpenTable, cm::HelpWindow,
-    cm::HelpContents,
+    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbCheck, cm::LawSupport, cm::PrintSetup, cm::OpenTable,
 };
+// Help and its mode wait for a help viewer to show anything.
+constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
 // Commands that need an open database.
 constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
-                                      cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock,
-                                      cm::MergeWith};
+                                      cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock};
 
 template <size_t N>
 bool In(const uint16_t (&list)[N], uint16_t c) {
@@ -204,7 +204,6 @@ bool DispatchShellCommand(uint16_t c) {
       MinimizeAll();
       SaveExchangeFile(kExchangeAll, false);
       return true;
-    case cm::MergeWith: MergeFromDatabase(1); return true;
     case cm::DbOptimize: OptimizeDatabase(); return true;
     case cm::DbRefresh:
       if (TAccountingApp* app = AccountingApp()) app->RefreshSharedData();
@@ -245,7 +244,10 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::BackupRestore:
     case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
-    default: return In(kNeedDatabase, command) && DatabaseOpen();
+    default:
+      if (In(kNeedHelp, command)) return HelpAvailable();
+      // The user's rights decide as well (locks only with the server).
+      return In(kNeedDatabase, command) && DatabaseOpen() && IsCommandAllowed(command);
   }
 }
 
@@ -256,6 +258,7 @@ void RegisterShellCommands(TMainFrame* frame) {
   // are greyed by the frame's answer.
   for (uint16_t c : kNotYetThere) frame->AddCommandState(c, 2);
   for (uint16_t c : kNeedDatabase) frame->AddCommandState(c, 2);
+  for (uint16_t c : kNeedHelp) frame->AddCommandState(c, 2);
   // The recent files are not kept yet: their "<нет>" entries stay greyed.
   for (uint16_t c = cm::RecentSourceFirst; c <= cm::RecentSourceFiller; ++c) frame->AddCommandState(c, 2);
 }

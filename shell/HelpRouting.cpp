@@ -10,4 +10,6 @@ void ShowGuideTopic(int topic) {
   if (gShower) gShower(topic);
 }
 
+bool HelpAvailable() { return gShower != nullptr; }
+
 void ShowHelpContents() { ShowGuideTopic(0); }

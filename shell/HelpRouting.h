@@ -5,3 +5,5 @@ using TGuideTopicShower = void (*)(int topic);  // topic 0: the contents
 void SetGuideTopicShower(TGuideTopicShower shower);
 void ShowGuideTopic(int topic);
 void ShowHelpContents();
+// A help viewer is there to show topics: help and its mode are offered.
+bool HelpAvailable();

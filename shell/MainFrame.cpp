@@ -30,24 +30,13 @@ constexpr UINT WmFlushHozOpsNotice = WM_APP + 0x526;
 
 TGuideLinkRunner gGuideLinkRunner = nullptr;
 
-std::string ProcessImage(DWORD pid) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!process) return "";
-  char name[MAX_PATH * 2] = "";
-  DWORD size = sizeof name;
-  std::string result = QueryFullProcessImageNameA(process, 0, name, &size) ? std::string(name, size) : "";
-  CloseHandle(process);
-  CharUpperBuffA(result.data(), DWORD(result.size()));
-  return result;
-}
-
-// The sender window belongs to a copy of this program.
+// The message came from this program: sent on its own thread, which no other
+// process can do, naming one of its own windows. The window handle in the
+// message alone proves nothing: any sender may put ours there.
 bool FromOwnProgram(HWND sender) {
+  if (InSendMessageEx(nullptr) != ISMEX_NOSEND) return false;
   DWORD pid = 0;
-  if (!sender || !GetWindowThreadProcessId(sender, &pid) || !pid) return false;
-  if (pid == GetCurrentProcessId()) return true;
-  std::string own = ProcessImage(GetCurrentProcessId());
-  return !own.empty() && ProcessImage(pid) == own;
+  return sender && GetWindowThreadProcessId(sender, &pid) && pid == GetCurrentProcessId();
 }
 
 bool MidnightAsk() { return AskYesNo(nullptr, trw::UiText(15206), MB_YESNO | MB_ICONQUESTION); }
@@ -502,7 +491,10 @@ void TMainFrame::HandleFrameCommand(TUiMessage& m) {
     case cm::HelpWindow: ShowHelpForWindow(3, nullptr); return;
     case cm::HelpContents: ShowHelpContents(); return;
     case cm::HelpOfKind: ShowHelpForWindow(HIWORD(m.WParam), reinterpret_cast<HWND>(m.LParam)); return;
-    case cm::HelpMode: EnterHelpMode(); return;
+    case cm::HelpMode:
+      // With nothing to show, help mode would only swallow the next command.
+      if (HelpAvailable()) EnterHelpMode();
+      return;
     case cm::Exit: TUiMdiFrame::Dispatch(m); return;
   }
   if (m.LParam == 0) {

@@ -287,10 +287,10 @@ void FindDealerFile() {
   gDealerFile.clear();
   gDealerKind = -1;
   for (const TDealerKind& k : kDealerKinds) {
-    std::string name = std::string("dealer.") + k.ext;
+    // Beside the program: a file in the start folder could run as "the dealer's".
+    std::string name = BesideProgram(std::string("dealer.") + k.ext);
     if (FileExists(name)) {
-      char full[MAX_PATH];
-      gDealerFile = GetFullPathNameA(name.c_str(), MAX_PATH, full, nullptr) ? full : name;
+      gDealerFile = name;
       gDealerKind = k.kind;
       return;
     }

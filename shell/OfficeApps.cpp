@@ -20,15 +20,19 @@ bool ClassRegistered(const wchar_t* progId) {
 
 }  // namespace
 
+// The helpers come with the program: a file of that name in whatever folder
+// the program was started from is never taken for them.
+std::string BesideProgram(const std::string& name) { return JoinDirFile(ProgramFolder(), name); }
+
 void DetectOfficeApps() {
   bool com = SUCCEEDED(CoInitialize(nullptr));
   gWord = ClassRegistered(L"Word.Application");
   gExcel = ClassRegistered(L"Excel.Application");
   gOpenOffice = ClassRegistered(L"com.sun.star.ServiceManager");
   if (com) CoUninitialize();
-  gXmlExport = FileExistsFF("TRXML.EXE");
+  gXmlExport = FileExistsFF(BesideProgram("TRXML.EXE"));
   std::string ini = AppIniPath();
-  gPrintProgram = IniReadBool(ini, "Export", "trprint", false) && FileExistsFF("TRPRINT.EXE") && (gWord || gExcel);
+  gPrintProgram = IniReadBool(ini, "Export", "trprint", false) && FileExistsFF(BesideProgram("TRPRINT.EXE")) && (gWord || gExcel);
   gVetron2 = IniReadBool(ini, "KESTRA", "EnableVetron2", false);
   gVetron2Folder = IniReadString(ini, "KESTRA", "Vetron2Folder", "");
 }
@@ -44,8 +48,5 @@ std::string GetVetron2Folder() { return gVetron2Folder; }
 
 void StartTrxmlProgram() {
   if (!gXmlExport) return;
-  // Found in the current folder, so started from there.
-  char full[MAX_PATH];
-  DWORD n = GetFullPathNameA("TRXML.EXE", MAX_PATH, full, nullptr);
-  RunProgram(n > 0 && n < MAX_PATH ? full : "TRXML.EXE", {"/A", "/T=AUTO"});
+  RunProgram(BesideProgram("TRXML.EXE"), {"/A", "/T=AUTO"});
 }

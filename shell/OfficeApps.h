@@ -4,8 +4,10 @@
 #include <string>
 
 // Looks for Word, Excel and OpenOffice by their COM names, for "TRXML.EXE"
-// in the current folder, and for the print program.
+// and the print program beside the program.
 void DetectOfficeApps();
+// The full name of a file in the program's own folder.
+std::string BesideProgram(const std::string& name);
 bool WordPresent();
 bool ExcelPresent();
 bool OOCalcPresent();

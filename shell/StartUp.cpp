@@ -31,6 +31,7 @@
 #include "database/TFilterTable.h"
 #include "database/Users.h"
 #include "database/dialogs/LoginDialog.h"
+#include "database/dialogs/NewDatabaseDialog.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
 #include "shell/HookCalls.h"
@@ -135,12 +136,15 @@ void CheckDriveSettings() {
 
 // The first start on a machine makes the default database: its folder, named
 // after it, and the folders kept under it; the tables come quietly with the
-// opening, and its first login makes the Administrator.
-void PrepareDefaultDatabase() {
+// opening, and its first login makes the Administrator. A folder named by
+// "/DB:" that holds no database yet becomes one the same way; when it is not
+// there, the user is asked before it is made.
+void PrepareNewDatabase(bool named) {
   std::string folder = DatabaseFolder();
   DWORD a = GetFileAttributesA(DatabaseDescFile().c_str());
   if (a != INVALID_FILE_ATTRIBUTES) return;
-  if (!ForceFolders(folder)) return;  // the opening reports the folder
+  // Not made: the opening reports the folder.
+  if (named ? !MakeMissingDatabaseFolder(folder) : !ForceFolders(folder)) return;
   std::string name = folder.substr(folder.find_last_of("\\/:") + 1);
   WriteDatabaseName(DatabaseDescFile(), name.empty() ? folder : name);
   EnsureDataFolders(folder);
@@ -275,12 +279,11 @@ bool StartUp() {
 
   RegisterClipFormats();
   LoadStartInf();
-  if (!configRead && !CmdOptions.Db.Given) {
-    PrepareDefaultDatabase();
-    // The list is written at the end of the first start, so the next one
-    // finds it beside the configuration.
-    if (ZofFormList) ZofFormList->Changed = true;
-  }
+  bool namedDatabase = CmdOptions.Db.Given && !CmdOptions.Db.Value.empty();
+  if (!configRead || namedDatabase) PrepareNewDatabase(namedDatabase);
+  // The list is written at the end of the first start, so the next one
+  // finds it beside the configuration.
+  if (!configRead && ZofFormList) ZofFormList->Changed = true;
   SetLoginCommandLine(CmdOptions.Login.Given, CmdOptions.Login.Value, CmdOptions.Password.Given,
                       CmdOptions.Password.Value);
   bool opened = OpenDatabase();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Text1251.h"
+#include "winframe/TCommandWindow.h"
 #include "winframe/TUiApp.h"
 
 namespace {
@@ -30,6 +31,13 @@ bool AgreeOverShorter(const std::string& a, const std::string& b) {
   for (size_t i = 0; i < n; ++i)
     if (CharUpper1251(uint8_t(a[i])) != CharUpper1251(uint8_t(b[i]))) return false;
   return true;
+}
+
+// The linked copy is made by the main window; one that does not take it yet
+// leaves copying (and cutting, which only copies here) with nothing to do.
+bool LinkedCopyTaken() {
+  HWND main = MainWindowHandle();
+  return main && SendMessageA(main, WmUiQueryCommandEnabled, CmdCopyWithLink, 0) != 0;
 }
 }  // namespace
 
@@ -136,7 +144,7 @@ void TDdeTableGrid::DoCommand(uint16_t& command) {
 
 bool TDdeTableGrid::IsCommandEnabled(unsigned command) {
   if (command == CmdDdeExport) return true;
-  if (command == CmdCopy) return CanCopy();
+  if (command == CmdCopy || command == CmdCut) return CanCopy() && LinkedCopyTaken();
   return TTableGrid::IsCommandEnabled(command);
 }
 

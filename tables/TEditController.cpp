@@ -699,6 +699,8 @@ void TEditController::HandleCommand(unsigned command) {
 }
 
 void TEditController::AfterCommand(unsigned command) {
+  // A command that opened a row here (F7 from the menu's key) keeps it open.
+  if (!IsIdle()) return;
   if (command == CmdEditRow || command == CmdAddRow || command == CmdDeleteSelection) FollowGridRow(true);
 }
 

@@ -245,6 +245,7 @@ void TTableGrid::HandleSize(TUiMessage& m) {
   DropCellHint();
   FullBarUpdate = 1;
   LayoutDirty = 1;
+  if (m.WParam != SIZE_MINIMIZED) RefitRows(HIWORD(m.LParam));
   if (Controller) Controller->RepositionEditor();
 }
 

@@ -328,6 +328,7 @@ class TTableGrid : public TCommandWindow {
   int32_t RowsFittingFrom(int32_t top, int32_t height);
   void MeasureRowsPerPage(int32_t height);
   void PlaceBeforeFirstPaint();
+  void RefitRows(int32_t height);
   void SetVerticalBar();
   SIZE CharSize();
   SIZE MeasureChar(HDC dc, HFONT font);

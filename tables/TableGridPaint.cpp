@@ -944,6 +944,24 @@ void TTableGrid::PlaceBeforeFirstPaint() {
   SetVerticalBar();
 }
 
+// A new size refits the rows: a taller window shows the rows that were
+// scrolled off above instead of empty room below the last one, and a smaller
+// one keeps the current row in view.
+void TTableGrid::RefitRows(int32_t height) {
+  if (FirstPaintPending || PaintSuppressed || DataUnavailable || !Window || height <= 0) return;
+  const int32_t rows = NavigableRows();
+  if (rows <= 0) return;
+  int32_t top = std::min(TopRow, rows - 1);
+  // Only a screen that reaches past the last row measures the rows from the end.
+  if (top > 0 && top + RowsFittingFrom(top, height) > rows) top = std::min(top, TopRowShowing(rows - 1, height));
+  if (CurrentRow >= top + RowsFittingFrom(top, height)) top = TopRowShowing(CurrentRow, height);
+  top = std::max(0, std::min(top, CurrentRow));
+  if (top == TopRow) return;
+  TopRow = top;
+  LastFullRow = TopRow;
+  InvalidateRect(Window, nullptr, FALSE);
+}
+
 namespace {
 // A bar is given new values only when they differ: under some systems each
 // drawing of a bar costs as much as painting the rows.

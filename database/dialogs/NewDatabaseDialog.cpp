@@ -3,6 +3,7 @@
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
 #include "core/SmallText.h"
+#include "core/TBufferedFile.h"
 #include "core/UiHooks.h"
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"
@@ -31,6 +32,17 @@ bool NewDatabaseDialog(PStr& name) {
   return true;
 }
 
+bool MakeMissingDatabaseFolder(const std::string& folder) {
+  if (DirExists(folder)) return true;
+  PStr question;
+  FormatPStr1(PStr(UiText(22188)), PStr(folder), question);
+  if (!AskYesNo(nullptr, question.View(), kMbConfirm)) return false;
+  if (MakeDirPath(folder, "")) return true;
+  LastIoError = GetLastError();
+  ShowErrorBox(nullptr, SysErrorText(folder));
+  return false;
+}
+
 bool ChooseDatabaseFolder(bool createNew, std::string& descFile, bool& readOnly) {
   std::string offered = DirPart(descFile);
   if (offered.empty() || !DirExists(offered)) offered = DefaultDatabaseFolder();
@@ -42,6 +54,8 @@ bool ChooseDatabaseFolder(bool createNew, std::string& descFile, bool& readOnly)
     std::string chosen = trw::Trim(folder.View());
     if (chosen.empty()) return false;
     offered = chosen;
+    // A typed folder that is not there is made, or the choice comes again.
+    if (!MakeMissingDatabaseFolder(chosen)) continue;
     std::string candidate = DescFileOfFolder(chosen);
     std::string found = ReadDatabaseName(candidate);
     if (!found.empty() && createNew) {

@@ -25,3 +25,8 @@ bool NewDatabaseDialog(PStr& name);
 // database becomes one once the user names it; creating where a database
 // exists is refused and the choice offered again. False when cancelled.
 bool ChooseDatabaseFolder(bool createNew, std::string& descFile, bool& readOnly);
+
+// A database folder that does not exist is named to the user, who may have it
+// made with its missing parents; a folder that cannot be made is reported
+// with the system's reason. True when the folder exists afterwards.
+bool MakeMissingDatabaseFolder(const std::string& folder);

@@ -260,7 +260,8 @@ void Browse(HWND dialog) {
 }
 
 // The folder must be a full path that fits the program's 255-character texts in
-// its code page; a new database's folder is made when missing.
+// its code page; a new database's folder is made when missing. A missing folder
+// to open is handed back: the program names it and offers to make it.
 bool AcceptFolder(HWND dialog, ChooserData* data) {
   wchar_t text[MAX_PATH] = {}, full[MAX_PATH] = {};
   GetDlgItemTextW(dialog, kIdFolder, text, MAX_PATH);
@@ -272,8 +273,8 @@ bool AcceptFolder(HWND dialog, ChooserData* data) {
   DWORD attr = ok ? GetFileAttributesW(full) : INVALID_FILE_ATTRIBUTES;
   if (ok && attr == INVALID_FILE_ATTRIBUTES && data->mode == 1)
     ok = SHCreateDirectoryExW(dialog, full, nullptr) == ERROR_SUCCESS;
-  else if (ok)
-    ok = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+  else if (ok && attr != INVALID_FILE_ATTRIBUTES)
+    ok = (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (!ok) {
     MessageBeep(MB_ICONEXCLAMATION);
     SetFocus(GetDlgItem(dialog, kIdFolder));

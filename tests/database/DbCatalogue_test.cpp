@@ -1,9 +1,10 @@
 // The database catalogue: the name in "TRW.DCF", and the folder choice of
 // opening and creating a database, played at the environment library's
-// chooser and through the modal seam for the name dialog.
+// chooser and the name dialog, both through the modal seam.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "DbTestTable.h"
@@ -154,4 +155,46 @@ TEST_F(CatalogueTest, OpeningTakesAFoundDatabaseWithTheReadOnlyBoxAndNamesAnEmpt
   EXPECT_FALSE(readOnly);
   EXPECT_EQ(offered, "Текущая"_ru);
   EXPECT_EQ(ReadDatabaseNameAt(empty), "Текущая"_ru);
+}
+
+// A folder typed in the chooser that is not there is named in a question: No
+// offers the choice again, Yes makes it, and the empty folder is named as a
+// new database. One that cannot be made is reported with the reason.
+TEST_F(CatalogueTest, ATypedFolderThatIsNotThereIsNamedAndMadeOnYes) {
+  std::string missing = root + "\\missing\\base";
+  TModalRecorder script({IDNO, IDYES});
+  NameTheDatabase(script, "Новая"_ru);
+  TFolderChooserUser user(UiText(11009));
+  user.Answer(missing);
+  user.Answer(missing);
+  user.Start();
+  std::string desc = currentDesc;
+  bool readOnly = false;
+  EXPECT_TRUE(ChooseDatabaseFolder(false, desc, readOnly));
+  user.Stop();
+  EXPECT_EQ(user.Shown(), 2);
+  const std::string question = "Папка \""_ru + missing + "\" не найдена. Создать"_ru;
+  int asked = 0;
+  for (const TModalRequest& r : script.Shown()) asked += r.kind == TModalKind::Box && r.text.rfind(question, 0) == 0;
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(desc, DescFileOfFolder(missing));
+  EXPECT_EQ(ReadDatabaseName(desc), "Новая"_ru);
+
+  // Under a file no folder can be made: the box says so, the choice comes again.
+  std::string file = root + "\\plain.txt";
+  FILE* f = fopen(file.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fclose(f);
+  TModalRecorder boxes({IDYES});
+  TFolderChooserUser again(UiText(11009));
+  again.Answer(file + "\\base");
+  again.Answer("");
+  again.Start();
+  desc = currentDesc;
+  EXPECT_FALSE(ChooseDatabaseFolder(false, desc, readOnly));
+  again.Stop();
+  EXPECT_EQ(again.Shown(), 2);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_NE(boxes.Shown()[1].text.find(file), std::string::npos) << boxes.Shown()[1].text;
+  EXPECT_EQ(desc, currentDesc);
 }

@@ -1,15 +1,14 @@
 #pragma once
-// Plays the user at the environment library's database folder chooser: a
-// thread waits for the chooser to show, types the folder, sets the read-only
-// box and presses OK, or presses Cancel for an empty folder. One answer per
-// showing, in turn; the chooser's title is checked.
+// Plays the user at the database folder chooser through the modal seam: each
+// showing with the expected title takes the next answer (the folder and the
+// read-only box, or Cancel for an empty folder). Every other request goes on
+// to the script that was installed before Start.
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
 #include <deque>
 #include <string>
-#include <thread>
+
+#include "core/ModalSeam.h"
 
 class TFolderChooserUser {
  public:
@@ -20,46 +19,48 @@ class TFolderChooserUser {
 
   explicit TFolderChooserUser(std::string title) : title_(std::move(title)) {}
   ~TFolderChooserUser() { Stop(); }
+  TFolderChooserUser(const TFolderChooserUser&) = delete;
+  TFolderChooserUser& operator=(const TFolderChooserUser&) = delete;
 
   void Answer(std::string folder, bool readOnly = false) { answers_.push_back({std::move(folder), readOnly}); }
   void Start() {
-    stop_ = false;
-    thread_ = std::thread([this] { Run(); });
+    if (started_) return;
+    started_ = true;
+    previous_ = SetModalScript([this](const TModalRequest& r) { return Take(r); });
   }
   void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    if (!started_) return;
+    started_ = false;
+    SetModalScript(std::move(previous_));
   }
   int Shown() const { return shown_; }
+  // The folders the chooser offered first, one a showing.
+  const std::deque<std::string>& Offered() const { return offered_; }
 
  private:
-  void Run() {
-    while (!stop_) {
-      HWND dialog = FindWindowA("#32770", title_.c_str());
-      // A mark on the window: each showing is answered once.
-      if (dialog && IsWindowVisible(dialog) && !GetPropA(dialog, "TrwAnswered")) {
-        SetPropA(dialog, "TrwAnswered", reinterpret_cast<HANDLE>(1));
-        ++shown_;
-        TAnswer answer;
-        if (!answers_.empty()) {
-          answer = answers_.front();
-          answers_.pop_front();
-        }
-        if (answer.folder.empty()) {
-          PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        } else {
-          SetDlgItemTextA(dialog, 100, answer.folder.c_str());
-          CheckDlgButton(dialog, 102, answer.readOnly ? BST_CHECKED : BST_UNCHECKED);
-          PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  int Take(const TModalRequest& r) {
+    if (r.kind != TModalKind::FolderDialog || r.caption != title_) {
+      if (previous_) return previous_(r);
+      return r.kind == TModalKind::Box ? IDOK : IDCANCEL;
     }
+    ++shown_;
+    auto* choice = static_cast<TFolderChoice*>(r.dialog);
+    offered_.push_back(choice->folder);
+    TAnswer answer;
+    if (!answers_.empty()) {
+      answer = answers_.front();
+      answers_.pop_front();
+    }
+    if (answer.folder.empty()) return IDCANCEL;
+    choice->folder = answer.folder;
+    choice->readOnly = answer.readOnly;
+    return IDOK;
   }
 
   std::string title_;
   std::deque<TAnswer> answers_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> shown_{0};
+  std::deque<std::string> offered_;
+  TModalScript previous_;
+  bool started_ = false;
+  int shown_ = 0;
 };

@@ -230,6 +230,8 @@ TEST(EnvSystem, DatabaseFolderChooser) {
       {0, t.Ansi(), true, true},
       {0, "", false, false},
       {1, t.Ansi("new\\db"), true, false},
+      // A folder to open that is not there comes back for the program to offer.
+      {0, t.Ansi("missing\\db"), true, false},
   };
   for (const auto& c : cases) {
     char result[kEnvTextSize] = "C:\\start";
@@ -256,4 +258,5 @@ TEST(EnvSystem, DatabaseFolderChooser) {
     EXPECT_EQ(option != 0, c.readOnly);
   }
   EXPECT_TRUE(std::filesystem::is_directory(t.Path() / "new" / "db"));
+  EXPECT_FALSE(std::filesystem::exists(t.Path() / "missing"));
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <thread>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -301,8 +304,21 @@ TEST_F(MainFrameTest, GuideLinksFromOtherProgramsOnlyNavigate) {
   EXPECT_EQ(SendLink(frame->Window, nullptr, L"function(Run)"), 0);
   EXPECT_EQ(SendLink(frame->Window, GetDesktopWindow(), L"start(cmd.exe)"), 0);
   EXPECT_EQ(SendLink(frame->Window, nullptr, L"account(60)"), 1);
+  // Another process may name our own window as the sender: a send from
+  // outside this thread is taken as from another program whatever it names.
+  LRESULT run = -1, navigate = -1;
+  std::atomic<bool> sent{false};
+  std::thread outside([&] {
+    run = SendLink(frame->Window, frame->Window, L"start(cmd.exe)");
+    navigate = SendLink(frame->Window, frame->Window, L"chart(60)");
+    sent = true;
+  });
+  for (int i = 0; i < 500 && !sent; ++i) Pump(1);
+  outside.join();
+  EXPECT_EQ(run, 0);
+  EXPECT_EQ(navigate, 1);
   SetGuideLinkRunner(nullptr);
-  EXPECT_EQ(gLinks, (std::vector<std::string>{"function(Run)", "account(60)"}));
+  EXPECT_EQ(gLinks, (std::vector<std::string>{"function(Run)", "account(60)", "chart(60)"}));
 }
 
 }  // namespace

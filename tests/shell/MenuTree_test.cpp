@@ -11,6 +11,10 @@
 #include "shell/IdleWork.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuTree.h"
+#include "shell/MainMenu.h"
+#include "shell/OfficeApps.h"
+#include "core/FileUtils.h"
+#include "TestFolders.h"
 
 namespace {
 
@@ -322,3 +326,33 @@ TEST(GuideLinks, OtherProgramsOnlyNavigate) {
 }
 
 }  // namespace
+
+// The dealer's files and the XML export program are taken from beside the
+// program only: files of those names in the folder it was started from are
+// never shown or run.
+TEST(MainMenu, DealerFilesAndHelpersComeFromBesideTheProgram) {
+  char temp[MAX_PATH], saved[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  GetCurrentDirectoryA(MAX_PATH, saved);
+  std::string start = std::string(temp) + "trw_shell_start";
+  trwtest::RemoveTree(start);
+  CreateDirectoryA(start.c_str(), nullptr);
+  auto touch = [](const std::string& name) {
+    if (FILE* f = fopen(name.c_str(), "wb")) fclose(f);
+  };
+  touch(start + "\\dealer.msg");
+  touch(start + "\\TRXML.EXE");
+  ASSERT_TRUE(SetCurrentDirectoryA(start.c_str()));
+  TMenuNode* tree = BuildMainMenuItems();
+  FreeMenuTree(tree);
+  EXPECT_EQ(DealerInfoKind(), -1);
+  EXPECT_FALSE(XmlExportPresent());
+  std::string beside = BesideProgram("dealer.txt");
+  touch(beside);
+  tree = BuildMainMenuItems();
+  FreeMenuTree(tree);
+  EXPECT_EQ(DealerInfoKind(), 0);
+  DeleteFileA(beside.c_str());
+  SetCurrentDirectoryA(saved);
+  trwtest::RemoveTree(start);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -395,6 +396,20 @@ bool HasOtherWindow(DWORD pid, HWND main) {
   return f.found;
 }
 
+// What the frame's menu asks a window: whether a command is enabled there.
+bool Enabled(HWND w, UINT command) { return SendMessageA(w, 1525, command, 0) != 0; }
+
+// The window the main frame sends its commands to: the active document window
+// when it takes them itself, else the focused window.
+HWND CommandTargetOf(HWND main) {
+  GUITHREADINFO info{sizeof info};
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info)) return nullptr;
+  HWND client = MdiClientOf(main);
+  HWND active = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+  if (active && SendMessageA(active, 1531, 0, 0)) return active;
+  return info.hwndFocus && IsChild(client, info.hwndFocus) ? info.hwndFocus : nullptr;
+}
+
 TEST(Program, HelpModeAndMenuHotkeysOnTheRunningProgram) {
   Program program("/NOSPLASH " + kLogin, WorkFolder());
   HWND main = program.MainWindow();
@@ -407,36 +422,119 @@ TEST(Program, HelpModeAndMenuHotkeysOnTheRunningProgram) {
   SetForegroundWindow(main);
   WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
 
-  // "Указатель" turns help mode on: the document area takes no clicks.
+  // "Указатель" with no help to show is grey and does not take the next
+  // command away: the document area keeps its clicks, About still opens.
+  EXPECT_FALSE(Enabled(main, 904));
   PostMessageA(main, WM_COMMAND, 904, 0);
-  ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(client); }));
-  // A click on the empty area finds no help there and keeps help mode.
-  RECT r;
-  GetWindowRect(client, &r);
-  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  INPUT click[2] = {};
-  click[0].type = click[1].type = INPUT_MOUSE;
-  click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, click, sizeof(INPUT));
-  Sleep(500);
-  EXPECT_FALSE(IsWindowEnabled(client));
-  // A command chosen in help mode shows its help and does not run: no About box.
   PostMessageA(main, WM_COMMAND, 16003, 0);
-  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(client) != FALSE; }));
-  Sleep(500);
-  EXPECT_FALSE(HasOtherWindow(program.pi.dwProcessId, main));
-  // Esc leaves help mode.
-  PostMessageA(main, WM_COMMAND, 904, 0);
-  ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(client); }));
-  SetForegroundWindow(main);
-  Chord({VK_ESCAPE});
-  EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(client) != FALSE; }));
+  ASSERT_TRUE(WaitFor([&] { return HasOtherWindow(program.pi.dwProcessId, main); }));
+  EXPECT_TRUE(IsWindowEnabled(client));
+  for (HWND w : WindowsOf(program.pi.dwProcessId))
+    if (w != main) PostMessageA(w, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !HasOtherWindow(program.pi.dwProcessId, main); }));
 
   // Alt+X from the file menu ends the program.
   SetForegroundWindow(main);
   Chord({VK_MENU, 'X'});
   EXPECT_EQ(program.WaitEnd(60000), 0u);
+}
+
+// Menu states as the frame asks them: commands that would do nothing or fail
+// are grey, and the merge belongs to the window that merges.
+TEST(Program, MenuStatesFollowWhatTheCommandsCanDo) {
+  Program program("/NOSPLASH " + kLogin, WorkFolder());
+  HWND main = program.MainWindow();
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(Started(program));
+  // No lock server: nothing to remove locks from. The integrity check is not
+  // there yet. No window: nothing to merge into. No linked copy yet.
+  EXPECT_FALSE(Enabled(main, 197));
+  EXPECT_FALSE(Enabled(main, 196));
+  EXPECT_FALSE(Enabled(main, 150));
+  EXPECT_FALSE(Enabled(main, 8051));
+  EXPECT_TRUE(Enabled(main, 192)) << "the Administrator may optimise";
+  // The journal merges another database into its own.
+  PostMessageA(main, WM_COMMAND, 12101, 0);
+  HWND target = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (target = CommandTargetOf(main)) != nullptr; }, 30000));
+  EXPECT_TRUE(Enabled(target, 150));
+  EXPECT_FALSE(Enabled(target, 24321)) << "Копировать";
+  EXPECT_FALSE(Enabled(target, 24320)) << "Вырезать";
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitEnd(60000), 0u);
+}
+
+// The texts a box or dialog of the program shows.
+std::string TextsOf(HWND w) {
+  std::string all = Caption(w);
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char text[1024] = "";
+    SendMessageA(c, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    all += "|" + std::string(text);
+  }
+  return all;
+}
+
+// Runs a start to its end, as a user answers: the question to make a missing
+// folder with Yes, the password question and the warnings closed. Every text
+// shown is kept.
+bool RunStart(Program& program, const std::string& base, std::vector<std::string>& shown) {
+  for (int i = 0; i < 900 && program.WaitEnd(100) == DWORD(STILL_ACTIVE); ++i) {
+    for (HWND w : WindowsOf(program.pi.dwProcessId)) {
+      char cls[64] = "";
+      GetClassNameA(w, cls, sizeof cls);
+      if (strcmp(cls, kMainClass) == 0 || strcmp(cls, "Splash") == 0) continue;
+      std::string text = TextsOf(w);
+      if (std::find(shown.begin(), shown.end(), text) == shown.end()) shown.push_back(text);
+      if (text.find("не найдена. Создать"_ru) != std::string::npos) PostMessageA(w, WM_COMMAND, IDYES, 0);
+      else if (Caption(w) == "Пароль"_ru || Caption(w) == "Внимание !"_ru) PostMessageA(w, WM_CLOSE, 0, 0);
+    }
+    if (GetFileAttributesA((base + "\\EVENTNET.DB").c_str()) != INVALID_FILE_ATTRIBUTES && Started(program, 3000))
+      return true;
+  }
+  return false;
+}
+
+// "/DB:" naming a folder that is not there: the user is asked with the folder
+// named, and on Yes the database is made there as quietly as the default one.
+// The journal-order form list is written at the first close, so the next start
+// warns of nothing.
+TEST(Program, ANamedMissingDatabaseFolderIsMadeOnAskingAndOpensQuietly) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + "trw_shell_dbopt";
+  trwtest::RemoveTree(folder);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string base = folder + "\\bases\\first";
+  std::vector<std::string> shown;
+  {
+    Program program("/NOSPLASH /DB:" + base + " " + kLogin, folder);
+    ASSERT_TRUE(RunStart(program, base, shown));
+    PostMessageA(program.MainWindow(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitEnd(60000), 0u);
+  }
+  std::string all;
+  for (const std::string& t : shown) all += t + "\n";
+  // The option's folder comes upper-cased, as every "/DB:" value does.
+  std::string named = base;
+  CharUpperBuffA(named.data(), DWORD(named.size()));
+  EXPECT_NE(all.find("Папка \""_ru + named + "\" не найдена. Создать"_ru), std::string::npos) << all;
+  EXPECT_EQ(all.find("Не найден файл"_ru), std::string::npos) << all;
+  EXPECT_EQ(all.find("Создана новая таблица"_ru), std::string::npos) << all;
+  EXPECT_NE(GetFileAttributesA((base + "\\TRW.DCF").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesA((folder + "\\TR.ZOF").c_str()), INVALID_FILE_ATTRIBUTES);
+  // The second start finds everything: no question, no warning.
+  shown.clear();
+  {
+    Program program("/NOSPLASH /DB:" + base + " " + kLogin, folder);
+    ASSERT_TRUE(RunStart(program, base, shown));
+    PostMessageA(program.MainWindow(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitEnd(60000), 0u);
+  }
+  all.clear();
+  for (const std::string& t : shown) all += t + "\n";
+  EXPECT_TRUE(shown.empty()) << all;
+  trwtest::RemoveTree(folder);
 }
 
 }  // namespace

@@ -280,8 +280,26 @@ ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 3 ] || fail "not three operations stored: $ops"
 echo "$ops" | grep -q "^OP 3 $today" || fail "the operation outside the working period is not stored: $ops"
+# 8. The entries pane: F7 on its empty row opens a new entry row there, as
+# Insert does (the date outside the working period is asked first).
+journal_row() { tree | grep -A20 -F -- "|$journal|" | grep -q -F 'PeiteIkkuna|'; }
+for key in F7 Insert; do
+  log_in
+  menu_journal
+  await_tree "\|$journal\|" || fail "no journal for $key in the entries"
+  sleep 1
+  xdotool key Tab; sleep 0.5
+  xdotool key ctrl+End; sleep 0.5
+  xdotool key $key; sleep 1
+  answer "выходит за пределы рабочего периода" '^ +Button\|&?Да\|' "entries-$key"
+  for i in $(seq 1 20); do journal_row && break; sleep 0.3; done
+  shot "entries-$key"
+  journal_row || fail "$key on the empty row of the entries opens no row: $(tree)"
+  xdotool key Escape; sleep 0.5
+  close_main
+done
 
-# 8. Файлы → Выход while an operation's content is typed in its row asks about
+# 9. Файлы → Выход while an operation's content is typed in its row asks about
 # the row: Отмена keeps the program and the row as typed; Да stores the row
 # through its checks and the program ends with code 0; restarted, the stored
 # content is there. Lock date and working period now let today's dates pass.
@@ -333,4 +351,4 @@ ops=$(stored_ops)
 echo "$ops"
 echo "$ops" | grep -q "^OP 3 $today typed\$" || fail "the typed row is not stored: $ops"
 
-echo "journal: opened once, operations entered through the dialogs, stored and shown again; dates and units checked; a typed row is asked about at the exit"
+echo "journal: opened once, operations entered through the dialogs, stored and shown again; dates and units checked; F7 and Insert open an entry row; a typed row is asked about at the exit"

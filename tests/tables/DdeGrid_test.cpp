@@ -163,6 +163,7 @@ TEST(DdeTopics, CopyAsksTheMainWindowForALinkedCopyAndCutNeverDeletes) {
   std::vector<std::pair<WPARAM, LPARAM>> sent;
   static std::vector<std::pair<WPARAM, LPARAM>>* record = nullptr;
   record = &sent;
+  static bool takesLinkedCopy = false;
   HWND main = TestStage()->Window;
   static WNDPROC old = nullptr;
   old = WNDPROC(SetWindowLongPtrA(main, GWLP_WNDPROC, LONG_PTR(+[](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
@@ -170,11 +171,20 @@ TEST(DdeTopics, CopyAsksTheMainWindowForALinkedCopyAndCutNeverDeletes) {
       record->emplace_back(wp, lp);
       return 0;
     }
+    if (msg == WmUiQueryCommandEnabled && wp == CmdCopyWithLink) return takesLinkedCopy;
     return CallWindowProcA(old, w, msg, wp, lp);
   })));
   static TTableGrid* exported = nullptr;
   SetDdeExportTable([](TTableGrid* grid) { exported = grid; });
+  // A main window that does not make linked copies: Copy and Cut are not offered.
+  takesLinkedCopy = false;
+  EXPECT_FALSE(report.grid->IsCommandEnabled(CmdCopy));
+  EXPECT_FALSE(report.grid->IsCommandEnabled(CmdCut));
+  EXPECT_FALSE(report.grid->ExecuteCommand(CmdCopy, false));
+  EXPECT_TRUE(sent.empty());
+  takesLinkedCopy = true;
   EXPECT_TRUE(report.grid->IsCommandEnabled(CmdCopy)) << "the grid has a current row";
+  EXPECT_TRUE(report.grid->IsCommandEnabled(CmdCut));
   EXPECT_TRUE(report.grid->IsCommandEnabled(CmdDdeExport));
   EXPECT_TRUE(report.grid->ExecuteCommand(CmdCopy, false));
   EXPECT_TRUE(report.grid->ExecuteCommand(CmdCut, true));

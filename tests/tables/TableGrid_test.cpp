@@ -49,6 +49,35 @@ TEST(TableGrid, ScrollScaleHalvesLargeRowCountsAndTheThumbLandsOnItsRow) {
   }
 }
 
+// Tiling, maximising or shrinking the window refits the rows: no empty room
+// below the last row while rows are scrolled off above, and the current row
+// stays in view.
+TEST(TableGrid, ANewSizeRefitsTheRowsToTheWindow) {
+  GridHost h(0, 40, 640, 200);
+  h.grid->MoveTo(0, 39);  // the last row at the bottom of a small window
+  h.Settle();
+  const int32_t smallTop = h.grid->TopRow;
+  ASSERT_GT(smallTop, 0);
+  auto resize = [&](int height) {
+    MoveWindow(h.frame->Window, 0, 0, 640, height, TRUE);
+    MoveWindow(h.grid->Window, 0, 0, 640, height, TRUE);
+    h.Settle();
+  };
+  resize(600);
+  EXPECT_LT(h.grid->TopRow, smallTop) << "rows above come into the larger window";
+  EXPECT_EQ(h.grid->LastFullRow, 39) << "the last row stands at the bottom";
+  EXPECT_EQ(VerticalBar(h.grid->Window).nPos, h.grid->TopRow + 1);
+  // All rows fit: none stays scrolled off.
+  resize(1400);
+  EXPECT_EQ(h.grid->TopRow, 0);
+  // Smaller again: the current row is still seen whole.
+  h.grid->MoveTo(0, 30);
+  h.Settle();
+  resize(150);
+  EXPECT_LE(h.grid->TopRow, 30);
+  EXPECT_GE(h.grid->LastFullRow, 30);
+}
+
 TEST(TableGrid, APaintAsksOnlyForTheRowsItShows) {
   GridHost h(0, 250000);
   SendMessageA(h.grid->Window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30000), 0);
