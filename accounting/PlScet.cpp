@@ -349,6 +349,11 @@ bool ScetExists(const unsigned char* code) {
   return account != nullptr;
 }
 
+bool IsGroupScet(const unsigned char* code) {
+  std::unique_ptr<TScetRec> account(FindScetIfAny(code));
+  return account && account->HasChildren();
+}
+
 void CopyScetCode(const unsigned char* code, PStr& out) { out = Cut(Chars(code), kAcctCodeMax); }
 
 int ScetCodeLevels(const unsigned char* code) { return AcctCodeLevelCount(code); }

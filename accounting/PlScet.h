@@ -79,6 +79,8 @@ extern bool PlScetChangeFlag;
 TScetRec* FindScet(const unsigned char* code);
 TScetRec* FindScetIfAny(const unsigned char* code);
 bool ScetExists(const unsigned char* code);
+// An account of the chart that has sub-accounts: entries never go on it.
+bool IsGroupScet(const unsigned char* code);
 void CopyScetCode(const unsigned char* code, PStr& out);
 int ScetCodeLevels(const unsigned char* code);
 void ScetCodeAtLevel(const unsigned char* code, int level, PStr& out);

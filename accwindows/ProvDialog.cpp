@@ -72,6 +72,7 @@ bool TProvDialog::BuildControls() {
   DebitInput = TUiAccountInput::Construct(this, 1, 2, true, UiText(14423).c_str(), 30);
   CreditInput = TUiAccountInput::Construct(this, 37, 2, true, UiText(14424).c_str(), 30);
   SumInput = TUiMoneyInput::Construct(this, 73, 2);
+  if (SumInput) SumInput->Style |= ES_RIGHT;  // sums stand right-aligned, as in the tables
   UnitBox = TUiValueBox::Construct(this, "", 2, 4, 3);
   PriceInput = TUiPriceInput::Construct(this, 9, 4);
   QtyInput = TUiQuantityInput::Construct(this, 40, 4);
@@ -117,11 +118,7 @@ void TProvDialog::AfterShow() {
     QtyInput->SetData(&loaded_.qty);
   }
   OffBox->SetCheck(loaded_.off ? 1 : 0);
-  DebitInput->TakeModified();
-  CreditInput->TakeModified();
-  SumInput->TakeModified();
-  QtyInput->TakeModified();
-  PriceInput->TakeModified();
+  TakeTyping();
   Refresh();
 }
 
@@ -233,16 +230,13 @@ void TProvDialog::RefreshControls() {
   if (SumInput->IsEmpty()) SumSet = false;
   if (UnitKnown && (!QtyInput->IsEmpty() || PriceInput->IsEmpty())) {
     TData d = Read();
-    TProvTyping typing = TProvTyping::None;
-    if (SumInput->HasFocus() && SumInput->TakeModified()) typing = TProvTyping::Sum;
-    else if (QtyInput->HasFocus() && QtyInput->TakeModified()) typing = TProvTyping::Quantity;
-    else if (PriceInput->HasFocus() && PriceInput->TakeModified()) typing = TProvTyping::Price;
     TProvAmounts a{d.sum, d.qty, d.price};
-    LinkProvAmounts(typing, FixedKnown, SumInput->IsEmpty(), SumSet, a);
-    if (a.setSum) SumInput->SetData(&a.sum), SumInput->TakeModified();
-    if (a.setQty) QtyInput->SetData(&a.qty), QtyInput->TakeModified();
-    if (a.setPrice) PriceInput->SetData(&a.price), PriceInput->TakeModified();
+    LinkProvAmounts(TakeTyping(), FixedKnown, SumInput->IsEmpty(), SumSet, a);
+    if (a.setSum) SumInput->SetData(&a.sum);
+    if (a.setQty) QtyInput->SetData(&a.qty);
+    if (a.setPrice) PriceInput->SetData(&a.price);
   }
+  TakeTyping();  // what the link wrote is not typed
   bool editable = !ReadOnly;
   EnableControl(DebitInput, editable);
   EnableControl(CreditInput, editable);
@@ -252,6 +246,23 @@ void TProvDialog::RefreshControls() {
   EnableControl(QtyInput, UnitKnown && editable);
   EnableButton(CmdFillPrice, UnitKnown && editable);
   EnableButton(IDOK, editable);
+}
+
+// The focused one of sum, quantity and price when its text changed since the
+// last look. The number fields put their formatted text back at every key,
+// which clears the edit's own change mark: the texts are compared instead.
+TProvTyping TProvDialog::TakeTyping() {
+  TProvTyping typing = TProvTyping::None;
+  const std::pair<TUiInputLine*, TProvTyping> fields[] = {
+      {SumInput, TProvTyping::Sum}, {QtyInput, TProvTyping::Quantity}, {PriceInput, TProvTyping::Price}};
+  for (int i = 0; i < 3; ++i) {
+    PStr text;
+    fields[i].first->GetText(text);
+    std::string now(text.View());
+    if (now != seen_[i] && fields[i].first->HasFocus() && typing == TProvTyping::None) typing = fields[i].second;
+    seen_[i] = now;
+  }
+  return typing;
 }
 
 void TProvDialog::HandleButton(int command) {
@@ -338,9 +349,17 @@ bool CheckProvEntry(TUiObject* owner, const PStr& debit, const PStr& credit, TPr
                     PStr& storedDebit, PStr& storedCredit) {
   if (!CheckProvScetCodes(owner, debit, credit, true, state) || !CheckProvScetPair(owner, debit, credit)) return false;
   for (auto [code, stored] : {std::pair{&debit, &storedDebit}, std::pair{&credit, &storedCredit}}) {
-    if (GetStoredScetCode(code->b, *stored)) continue;
-    ShowScetNotFound(owner, code->b);
-    return false;
+    if (!GetStoredScetCode(code->b, *stored)) {
+      ShowScetNotFound(owner, code->b);
+      return false;
+    }
+    if (IsGroupScet(stored->b)) {  // the sums of a group account are those of its sub-accounts
+      PStr pattern, text;
+      PStrFromResId(14254, pattern);
+      FormatPStr1(pattern.b, code->b, text);
+      ShowErrorBox(owner, text.View());
+      return false;
+    }
   }
   return true;
 }

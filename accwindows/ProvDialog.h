@@ -5,6 +5,7 @@
 // copy, held under the edit lock); in the operation dialog it only changes
 // that dialog's entry list.
 #include <cstdint>
+#include <string>
 
 #include "core/Numbers.h"
 #include "core/PStr.h"
@@ -58,7 +59,8 @@ struct TProvAmounts {
 void LinkProvAmounts(TProvTyping typing, bool fixedKnown, bool sumEmpty, bool& sumSet, TProvAmounts& a);
 
 // The checks of an entry's OK with messages: units and fixed prices, the
-// account pair, both accounts in the chart. The codes as the chart keeps them.
+// account pair, both accounts in the chart and neither with sub-accounts. The
+// codes as the chart keeps them. The entry row and the entry dialog both pass here.
 bool CheckProvEntry(TUiObject* owner, const PStr& debit, const PStr& credit, TProvScetState& state,
                     PStr& storedDebit, PStr& storedCredit);
 // Writes the checked entry into the operation's list at index (appended when
@@ -106,7 +108,9 @@ class TProvDialog : public TUiDialog {
   using TData = TProvEntryData;
   TData loaded_;
   bool storing_ = false;
+  std::string seen_[3];  // sum, quantity and price as last looked at
   TData Read();
+  TProvTyping TakeTyping();
   bool Save();
   void FillPrice();
 };

@@ -6,6 +6,7 @@
 #include "tables/CellEditors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <commctrl.h>
@@ -902,7 +903,8 @@ TNumberTextForm TNumberCellEditor::TextForm() {
   TNumberTextForm form;
   form.Decimals = Decimals();
   form.Grouped = v && v->GroupThousands;
-  form.MaxLength = kNumberTextMax - 1;
+  // The edit's own limit holds for the texts put into it as well as for typed ones.
+  form.MaxLength = std::min(kNumberTextMax - 1, Edit ? std::max(1, Edit->MaxChars) : kNumberTextMax - 1);
   form.JumpsToPoint = form.HasFixedDecimals() || (NumberFormatSettings.switches & kNfJumpToPoint);
   return form;
 }
@@ -1015,7 +1017,9 @@ std::string TMoneyCellEditor::GetInitialText() {
 }
 
 void TMoneyCellEditor::EncodeValue(long double x, TCellValueRecord& r) {
-  Kopecks k = RoundKopecks(x);
+  // An amount beyond 64-bit hundredths keeps its sign at the end of the range,
+  // so that the value refuses it, never as 0.
+  Kopecks k = std::fabs(x) < 9e16L ? RoundKopecks(x) : x < 0 ? INT64_MIN : INT64_MAX;
   memcpy(r.Bytes, &k, 8);
 }
 
@@ -1065,10 +1069,15 @@ bool TNumberEdit::Dispatch(TUiMessage& m) {
       char c = clip[i];
       if (!(c == ' ' || c == ',' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == char(0xA0))) numeric = false;
     }
+    DWORD start = 0, end = 0;
+    SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const std::string before = Text();
+    if (numeric && !PasteFits(before.substr(0, std::min<size_t>(start, before.size())) + clip +
+                              before.substr(std::min<size_t>(end, before.size())))) {
+      BeepSimple();  // cut to the field, it would be another number
+      numeric = false;
+    }
     if (numeric) {
-      DWORD start = 0, end = 0;
-      SendMessageA(Window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-      std::string before = Text();
       DefaultProc(m);
       // Money never loses a kopeck digit unseen: such a paste is refused.
       if (NumberOwner->Value && NumberOwner->Value->GetKind() == kCellValueMoney &&
@@ -1085,6 +1094,13 @@ bool TNumberEdit::Dispatch(TUiMessage& m) {
     return true;
   }
   return TCellEdit::Dispatch(m);
+}
+
+bool TNumberEdit::PasteFits(const std::string& text) {
+  const char sep = GetThousandsSep();
+  int kept = 0;
+  for (char c : text) kept += c != sep && c != ' ' && c != char(0xA0);
+  return int(text.size()) <= std::max(1, MaxChars) && kept <= NumberOwner->TextForm().MaxLength;
 }
 
 void TNumberEdit::Put(const std::string& text, int caret) {

@@ -244,6 +244,8 @@ class TNumberEdit : public TCellEdit {
   void HandleChar(TUiMessage& m) override;
   void Reformat();
   void Put(const std::string& text, int caret);
+  // A pasted text that the field's length takes whole.
+  bool PasteFits(const std::string& text);
 };
 
 // The editor of a kind, without its window; nil for a kind without one.

@@ -1,6 +1,8 @@
 // Typed values of cells edited in place and their validation messages.
 #include "tables/TCellValue.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -9,6 +11,8 @@
 #include "core/Text1251.h"
 #include "core/TTypedValue.h"
 #include "core/UiText.h"
+#include "dbengine/DbEngine.h"
+#include "winframe/NumberTyping.h"
 #include "winframe/FieldServices.h"
 
 static TUiObject* gMessageOwner = nullptr;
@@ -81,6 +85,34 @@ void TNumberCellValue::SetValue(const void* buffer) { memcpy(&Value, buffer, 8);
 void TNumberCellValue::GetValue(void* buffer) const { memcpy(buffer, &Value, 8); }
 void TMoneyCellValue::SetValue(const void* buffer) { memcpy(&Value, buffer, 8); }
 void TMoneyCellValue::GetValue(void* buffer) const { memcpy(buffer, &Value, 8); }
+
+int32_t TNumericCellValue::CheckRange(long double x, long double least, long double greatest, bool show) const {
+  if (std::isnan(x)) return Refuse(show, "Неправильно введено число"_ru);
+  if (x >= least && x <= greatest) return kValueValid;
+  return Refuse(show, NumberRangeText(least, greatest));
+}
+
+int32_t TNumberCellValue::Validate(bool show) {
+  // A number too large for a double came in as infinity: beyond every finite limit.
+  if (std::isinf(Value) && std::isinf(Least) && std::isinf(Greatest))
+    return Refuse(show, "Неправильно введено число"_ru);
+  return CheckRange(Value, Least, Greatest, show);
+}
+
+int64_t TMoneyCellValue::StoredKopecksLimit() {
+  int64_t limit = 1;
+  for (unsigned i = 0; i < kDbeExactDigits; ++i) limit *= 10;
+  return limit - 1;
+}
+
+int32_t TMoneyCellValue::Validate(bool show) {
+  const long double stored = StoredKopecksLimit() / 100.0L;
+  const long double least = std::max<long double>(Least, -stored), greatest = std::min<long double>(Greatest, stored);
+  // Hundredths beyond the stored limit (the editor saturates what does not fit 64 bits) are refused as they are.
+  const int64_t limit = StoredKopecksLimit();
+  if (Value < -limit || Value > limit) return Refuse(show, NumberRangeText(least, greatest));
+  return CheckRange(Value / 100.0L, least, greatest, show);
+}
 
 //--- texts
 

@@ -103,6 +103,10 @@ class TNumericCellValue : public TCellValue {
   TNumericCellValue(int32_t column, int32_t line, uint16_t width, uint8_t decimals, double least,
                     double greatest, uint8_t option, uint8_t groupThousands);
   uint32_t GetSize() const override { return 8; }
+
+ protected:
+  // A number outside least..greatest is refused with the system's range message.
+  int32_t CheckRange(long double x, long double least, long double greatest, bool show) const;
 };
 
 class TNumberCellValue : public TNumericCellValue {
@@ -112,8 +116,11 @@ class TNumberCellValue : public TNumericCellValue {
   int32_t GetKind() const override { return kCellValueNumber; }
   void SetValue(const void* buffer) override;
   void GetValue(void* buffer) const override;
+  int32_t Validate(bool show) override;
 };
 
+// Its limits are amounts, as typed; a sum is also held to what a stored money
+// field keeps digit for digit (StoredKopecksLimit).
 class TMoneyCellValue : public TNumericCellValue {
  public:
   int64_t Value = 0;  // hundredths
@@ -121,6 +128,9 @@ class TMoneyCellValue : public TNumericCellValue {
   int32_t GetKind() const override { return kCellValueMoney; }
   void SetValue(const void* buffer) override;
   void GetValue(void* buffer) const override;
+  int32_t Validate(bool show) override;
+  // The largest magnitude of a stored sum, in hundredths.
+  static int64_t StoredKopecksLimit();
 };
 
 class TTextCellValue : public TCellValue {

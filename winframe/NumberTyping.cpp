@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include "core/Numbers.h"
+#include "core/Text1251.h"
 
 namespace {
 bool IsPoint(char c) { return c == '.' || c == ','; }
@@ -220,4 +221,12 @@ bool DropsDecimals(const TNumberTextForm& form, const std::string& text) {
     if (++seen > kept && text[i] != '0') return true;
   }
   return false;
+}
+
+std::string NumberRangeText(long double least, long double greatest) {
+  PStr low, high;
+  FormatNumberGrouped(low, least);
+  FormatNumberGrouped(high, greatest);
+  return std::string("Допустимый диапазон здесь: от "_ru) + std::string(low.View()) + " до "_ru +
+         std::string(high.View());
 }

@@ -33,3 +33,6 @@ TNumberCharAction DeleteNumberChar(const TNumberTextForm& form, const std::strin
 
 // Digits past the decimals the form keeps, other than zeros: what formatting would drop.
 bool DropsDecimals(const TNumberTextForm& form, const std::string& text);
+
+// The system's refusal of a number outside least..greatest: "Допустимый диапазон здесь: от ... до ...".
+std::string NumberRangeText(long double least, long double greatest);

@@ -252,12 +252,7 @@ bool TUiNumberInput::Validate(PStr& text) {
     return false;
   }
   if (RangeInForce() && (v < Minimum || v > Maximum)) {
-    PStr low, high;
-    FormatNumberGrouped(low, Minimum);
-    FormatNumberGrouped(high, Maximum);
-    std::string message = std::string("Допустимый диапазон здесь: от "_ru) + std::string(low.View()) +
-                          " до "_ru + std::string(high.View());
-    ShowErrorBox(Parent, message);
+    ShowErrorBox(Parent, NumberRangeText(Minimum, Maximum));
     return false;
   }
   return true;

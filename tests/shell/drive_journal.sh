@@ -7,7 +7,8 @@
 # new row, where the entry is typed; OK stores operation 1 of today; a second
 # start shows it and takes operation 2 with two entries. With a lock date and
 # a working period set, a date before the lock date is refused, a date outside
-# the period asks, and two accounts of different units ask. Leaving the
+# the period asks, and two accounts of different units ask. A sum beyond the
+# stored field is refused in its cell and nothing is stored. Leaving the
 # program while a row is typed asks what to do with it. The stored data is
 # read after the program has closed (opendb --list-ops).
 # With TRW_SHOT_DIR set, screenshots are left there.
@@ -211,6 +212,30 @@ echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "not two operations stored: $ops"
 echo "$ops" | grep -A2 "^OP 2 $today" | grep -q '^  51 60 2550$' || fail "the second operation's first entry: $ops"
 echo "$ops" | grep -A2 "^OP 2 $today" | grep -q '^  60 51 450$' || fail "the second operation's second entry: $ops"
+
+# 6b. A sum beyond what the stored field keeps (14 digits of roubles) is
+# refused in its cell with the range message; the row stays, nothing is stored.
+log_in
+menu_journal
+await_tree "\|$journal\|" || fail "no journal for the too large sum"
+sleep 1
+xdotool key F7
+await "$newop" >/dev/null || fail "F7 opens no operation for the too large sum"
+sleep 1
+insert_entry || fail "no entry row for the too large sum"
+sleep 0.5; type_entry 60 51 12345678901234
+xdotool key ctrl+Return
+await_tree 'Допустимый диапазон здесь' || fail "the too large sum is not refused: $(tree)"
+shot sum-too-large
+xdotool key Return
+gone 'Допустимый' ; sleep 0.5
+row_open || fail "the row with the too large sum closed"
+xdotool key Escape; sleep 0.5
+click "$newop" '^ +Button\|Отмена\|' || fail "no Отмена after the too large sum"
+gone "$newop" || fail "Отмена did not close the dialog of the too large sum"
+close_main
+ops=$(stored_ops)
+[ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "the too large sum changed the stored operations: $ops"
 
 # 7. A lock date of today and a working period of next month, as the settings
 # pages keep them, written with the program closed.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "core/UiText.h"
 #include "tables/TCellValue.h"
 #include "winframe/FieldServices.h"
+#include "winframe/NumberTyping.h"
 
 namespace {
 // Texts of the boxes a validation showed.
@@ -234,18 +236,52 @@ TEST(CellValue, ValidationAnswersAndMessages) {
   EXPECT_EQ(unchecked.Validate(true), kValueValid);
 }
 
-TEST(CellValue, NumberAndMoneyKeepTheirLimitsAndAreAlwaysValid) {
+TEST(CellValue, NumberAndMoneyRefuseWhatLiesBeyondTheirLimitsAndTheStoredField) {
   TNumberCellValue n(2, 1, 23, 3, -1e15, 1e15, 0, 1);
   EXPECT_EQ(n.Width, 23);
   EXPECT_EQ(n.Decimals, 3);
   EXPECT_EQ(n.Least, -1e15);
   EXPECT_EQ(n.Greatest, 1e15);
-  double over = 5e15;
-  n.SetValue(&over);  // the editor keeps the limits; the value only carries them
-  EXPECT_EQ(n.Validate(true), kValueValid);
-  TMoneyCellValue m(2, 1, 23, 2, -99999999999999.0, 99999999999999.0, 0, 0);
+  TMoneyCellValue m(2, 1, 23, 2, -1e15, 1e15, 0, 0);
   EXPECT_EQ(m.GroupThousands, 0);
-  EXPECT_EQ(m.Validate(true), kValueValid);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  TNumberCellValue free(2, 1, 20, 255, -kInf, kInf, 0, 0);
+  // A money field keeps 15 digits at its 2 places: the cell's 1e15 gives way to it.
+  const std::string numberRange = NumberRangeText(-1e15L, 1e15L);
+  const std::string moneyRange = NumberRangeText(-9999999999999.99L, 9999999999999.99L);
+  EXPECT_EQ(moneyRange.rfind("Допустимый диапазон здесь: от -9"_ru, 0), 0u) << moneyRange;
+  const std::string notANumber = "Неправильно введено число"_ru;
+  struct Case {
+    const char* name;
+    TCellValue* v;
+    double number;  // for the number values
+    int64_t kopecks;  // for the money value
+    bool show;
+    int32_t answer;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a number at its greatest", &n, 1e15, 0, true, 0, ""},
+      {"a number past its greatest", &n, 1.5e15, 0, true, 2, numberRange},
+      {"a number below its least, quietly", &n, -2e15, 0, false, 1, ""},
+      {"a number too large for a double", &free, kInf, 0, true, 2, notANumber},
+      {"a number of a free field", &free, 1e300, 0, true, 0, ""},
+      {"the largest stored sum", &m, 0, 999999999999999, true, 0, ""},
+      {"the smallest stored sum", &m, 0, -999999999999999, true, 0, ""},
+      {"14 digits of roubles", &m, 0, 1234567890123400, true, 2, moneyRange},
+      {"16 digits of roubles, quietly", &m, 0, -123456789012345600, false, 1, ""},
+      {"an amount past 64-bit hundredths", &m, 0, INT64_MAX, true, 2, moneyRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.v == &m) m.SetValue(&c.kopecks);
+    else c.v->SetValue(&c.number);
+    TModalRecorder boxes;
+    EXPECT_EQ(c.v->Validate(c.show), c.answer);
+    std::vector<std::string> shown = Texts(boxes);
+    if (c.shown.empty()) EXPECT_TRUE(shown.empty());
+    else EXPECT_EQ(shown, std::vector<std::string>{c.shown});
+  }
 }
 
 TEST(CellValue, PickerWordsPackAndUnpack) {
