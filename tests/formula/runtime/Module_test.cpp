@@ -1,0 +1,219 @@
+// Modules: creation for an owner, names, runs, the stop flag, the call depth
+// limit, the run boundary and the cycles of create, run and free.
+#include <windows.h>
+#include <psapi.h>
+
+#include <string>
+#include <vector>
+
+#include "RuntimeFixture.h"
+#include "core/Text1251.h"
+#include "formula/runtime/Module.h"
+
+namespace {
+// The interpreter's shape: statements one after another, the stop flag and
+// the exit flag tested after each, calls going through EnterCall.
+int gSteps = 0;
+int gStopAt = -1;
+int gRecurse = 0;
+std::vector<std::string> gEvents;
+
+bool Call(TFormulaModule* m, int depth) {
+  if (!EnterCall(m)) return false;
+  bool ok = depth <= 1 ? true : Call(m, depth - 1);
+  LeaveCall(m);
+  return ok;
+}
+
+bool StubRunner(TFormulaModule* m) {
+  for (gSteps = 0; gSteps < 1000; ++gSteps) {
+    if (gSteps == gStopAt) m->RunState->stop = 1;
+    if (gRecurse && gSteps == 1 && !Call(m, gRecurse)) return false;
+    if (IsExitOrStop(m)) return true;
+  }
+  return true;
+}
+
+class Recorder : public TNamedItem {
+ public:
+  bool Close() override {
+    gEvents.push_back("close");
+    return true;
+  }
+};
+
+class ModuleTest : public RuntimeFixture {
+ protected:
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    SetDirectRunner(StubRunner);
+    gStopAt = -1;
+    gRecurse = 0;
+    gEvents.clear();
+  }
+  void TearDown() override {
+    SetDirectRunner(nullptr);
+    RuntimeFixture::TearDown();
+  }
+};
+}  // namespace
+
+TEST_F(ModuleTest, CreatedForOwnerNamedRunAndFreed) {
+  auto* owner = reinterpret_cast<TUiObject*>(0x1234);
+  TFormulaModule* m = TFormulaModule::Create(owner, PStr("PROGRAM"), 0, nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(GetOwnerWindow(m), owner);
+  SetSourceName(m, PStr("C:\\F\\A.BLW"));
+  SetDocName(m, PStr("Blank"));
+  PStr name, source, doc, title;
+  GetModuleName(m, name);
+  GetSourceName(m, source);
+  GetDocName(m, doc);
+  GetModuleTitle(m, title);
+  EXPECT_EQ(name.View(), "PROGRAM");
+  EXPECT_EQ(source.View(), "C:\\F\\A.BLW");
+  EXPECT_EQ(doc.View(), "Blank");
+  EXPECT_EQ(title.View(), "PROGRAM");
+  SetDocName(m, PStr(""));
+  EXPECT_EQ(m->DocName, nullptr);  // an empty text is kept as nil
+  EXPECT_TRUE(RunModule(m));
+  EXPECT_EQ(gSteps, 1000);
+  EXPECT_EQ(m->NeedsPreparation, 1);
+  delete m;
+
+  GetModuleTitle(nullptr, title);
+  EXPECT_EQ(title.View(), "Тарвель"_ru);
+  GetAccountPart(nullptr, title);
+  EXPECT_EQ(title.Len(), 0);
+}
+
+TEST_F(ModuleTest, StopFlagEndsRunWithoutError) {
+  TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("P"), 0, nullptr);
+  gStopAt = 7;
+  EXPECT_TRUE(RunModule(m));
+  EXPECT_EQ(gSteps, 7);
+  EXPECT_EQ(list->Count(), 0);
+  // The next run starts with a cleared run state.
+  gStopAt = -1;
+  EXPECT_TRUE(RunModule(m));
+  EXPECT_EQ(gSteps, 1000);
+  delete m;
+}
+
+TEST_F(ModuleTest, CallDepthLimitIsReportedAndFailsTheRun) {
+  TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("P"), 0, nullptr);
+  gRecurse = 100;
+  EXPECT_TRUE(RunModule(m));
+  EXPECT_EQ(list->Count(), 0);
+  gRecurse = 101;
+  EXPECT_FALSE(RunModule(m));
+  ASSERT_EQ(list->Count(), 1);
+  EXPECT_EQ(TextAt(0), "Превышен предел вложенности вызова функций."_ru);
+  EXPECT_EQ(list->At(0)->Level, kMsgRunError);
+  EXPECT_EQ(m->RunState->callDepth, 0);  // the boundary leaves no depth behind
+  delete m;
+}
+
+TEST_F(ModuleTest, EnterCallAtTheEdge) {
+  TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("P"), 0, nullptr);
+  m->RunState->callDepth = 99;
+  EXPECT_TRUE(EnterCall(m));
+  EXPECT_EQ(m->RunState->callDepth, 100);
+  EXPECT_TRUE(IsCallLimitReached(m->RunState));
+  EXPECT_FALSE(EnterCall(m));
+  EXPECT_EQ(m->RunState->callDepth, 100);
+  delete m;
+}
+
+TEST_F(ModuleTest, ChildSharesAndNeverFreesWhatItShares) {
+  TFormulaModule* top = TFormulaModule::Create(nullptr, PStr("P"), 0, nullptr);
+  TFormulaModule* child = TFormulaModule::Create(nullptr, PStr("F"), 2, top);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->RunState, top->RunState);
+  EXPECT_EQ(child->Resources, top->Resources);
+  EXPECT_EQ(child->Commons, top->Commons);
+  EXPECT_NE(child->Locals, top->Locals);
+  EXPECT_EQ(ModuleDepth(child), 0);  // an interpreter module counts one less
+  child->RunState->stop = 1;
+  EXPECT_TRUE(IsExitOrStop(top));
+  delete child;
+  top->RunState->stop = 0;  // still alive after the child went
+  EXPECT_FALSE(IsExitOrStop(top));
+  delete top;
+}
+
+TEST_F(ModuleTest, AbortUnwindsToTheBoundaryWhichClosesBeforeShowing) {
+  TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("P"), 0, nullptr);
+  auto* table = NewObj<Recorder>();
+  m->Resources->SetProgramTable(table);
+  TFormulaObject* temp = TFormulaObject::Create(PStr("t"), kTypeFilter);
+  PushTempObject(m, temp);
+  SetDirectRunner([](TFormulaModule* mod) -> bool {
+    ReportError(mod, "deep", kMsgRunError);
+    gEvents.push_back("error");
+    AbortRun();
+  });
+  TErrorWindowHooks hooks;
+  hooks.Find = [](bool create, bool activate) {
+    if (activate && !create) gEvents.push_back("show");
+    return list;
+  };
+  SetErrorWindowHooks(hooks);
+  EXPECT_FALSE(RunModule(m));
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"error", "close", "show"}));
+  EXPECT_EQ(TopTempObject(m), nullptr);  // freed at the boundary
+  delete m;
+}
+
+TEST_F(ModuleTest, DefinedNamesReplaceAndKeepValuesOwnedElsewhere) {
+  TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("P"), 0, nullptr);
+  EXPECT_FALSE(DefineName(m, PStr("A"), 1, nullptr));
+  int owned = 5;
+  EXPECT_TRUE(DefineName(m, PStr("A"), 4, &owned));
+  EXPECT_TRUE(DefineName(m, PStr("A"), 1, std::malloc(8)));  // replaces, &owned not freed
+  ASSERT_EQ(m->DefinedNames->Count, 1);
+  EXPECT_EQ(static_cast<TPropItem*>(m->DefinedNames->At(0))->Flags, 1);
+  EXPECT_TRUE(RunModule(m));  // a run drops them
+  EXPECT_EQ(m->DefinedNames->Count, 0);
+  delete m;
+}
+
+namespace {
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX pmc{};
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
+                       sizeof pmc);
+  return pmc.PrivateUsage;
+}
+DWORD Handles() {
+  DWORD n = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &n);
+  return n + GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS) +
+         GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+}
+
+void Cycle() {
+  TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("PROGRAM"), 0, nullptr);
+  SetSourceName(m, PStr("A.BLW"));
+  TFormulaModule* child = TFormulaModule::Create(nullptr, PStr("F"), 2, m);
+  BuildObjectMethodTable(m->ObjectMethods);
+  AddObjectMethodsOfMask(m, ObjectTypeMask(kTypeDb));
+  PushTempObject(m, TFormulaObject::Create(PStr("t"), kTypeFont));
+  DefineName(m, PStr("X"), 1, std::malloc(16));
+  gRecurse = 101;  // a failed run: the depth error reaches the list
+  RunModule(m);
+  delete child;
+  delete m;
+}
+}  // namespace
+
+TEST_F(ModuleTest, NothingLeaksOverTenThousandCycles) {
+  for (int i = 0; i < 50; ++i) Cycle();  // heaps and lists settle first
+  size_t bytes = PrivateBytes();
+  DWORD handles = Handles();
+  for (int i = 0; i < 10000; ++i) Cycle();
+  EXPECT_EQ(Handles(), handles);
+  // A leak of even one small block a cycle would pass a megabyte.
+  EXPECT_LT(static_cast<long long>(PrivateBytes()) - static_cast<long long>(bytes), 1 << 20);
+  EXPECT_EQ(list->Count(), 1);  // each run cleared the earlier run's messages
+}
