@@ -1,0 +1,134 @@
+// The error window: made on the first message of a run under the main window,
+// one of its kind, rows with their texts and level tags, the clear command.
+// With TRW_SHOT_DIR set the window is saved as errorwin.bmp.
+#include <string>
+
+#include "blankwin/errorwin/ErrorWin.h"
+#include "core/Text1251.h"
+#include "formula/runtime/Module.h"
+#include "tables/FrameFixture.h"
+#include "winframe/Shot.h"
+
+namespace {
+std::string CellText(TTableGrid* grid, int32_t row, int column) {
+  TTaggedStrNode* chain = grid->GetRowCells(row);
+  TTaggedStrNode* node = chain;
+  for (int i = 0; node && i < column; ++i) node = static_cast<TTaggedStrNode*>(node->Next);
+  std::string text;
+  if (node) {
+    PStr t;
+    PStrFromHeap(node->Text, t);
+    text = std::string(t.View());
+  }
+  ListFreeAll(chain);
+  return text;
+}
+int32_t CellTag(TTableGrid* grid, int32_t row, int column) {
+  TTaggedStrNode* chain = grid->GetRowCells(row);
+  TTaggedStrNode* node = chain;
+  for (int i = 0; node && i < column; ++i) node = static_cast<TTaggedStrNode*>(node->Next);
+  int32_t tag = node ? node->Tag : -1;
+  ListFreeAll(chain);
+  return tag;
+}
+
+// A program that raises one message of every level, the errors last.
+bool RaiseAllLevels(TFormulaModule* m) {
+  m->ReaderLine = m->ReaderColumn = 0;
+  SetSourceName(m, PStr("C:\\FORMS\\AKT.BLW"));
+  m->AddLine(PStr("A = 1"));
+  m->AddLine(PStr("B = A +"));
+  ReportMessage(m, PStr("Начало расчета"_ru), kMsgMessage);
+  ReportWarning(m, PStr("Поле пусто"_ru));
+  m->SetTextPos(2, 8);
+  ReportSyntaxError(m, PStr("Ожидается выражение"_ru));
+  ReportFatalError(m, PStr("Недостаточно памяти"_ru));
+  ReportRunError(m, PStr("Деление на ноль"_ru));
+  return false;
+}
+
+class ErrorWinTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    ResetErrorState();
+    InstallErrorWindow();
+    SetDirectRunner(RaiseAllLevels);
+  }
+  void TearDown() override {
+    SetDirectRunner(nullptr);
+    SetErrorWindowHooks({});
+    if (TErrorWin* w = FindErrorWin()) TUiObject::Free(w);
+    FrameTest::TearDown();
+  }
+};
+}  // namespace
+
+TEST_F(ErrorWinTest, ErrorsOfEveryLevelReachTheWindow) {
+  EXPECT_EQ(FindErrorWin(), nullptr);
+  TFormulaModule* m = TFormulaModule::Create(main, PStr("PROGRAM"), 0, nullptr);
+  EXPECT_FALSE(RunModule(m));
+  Settle();
+  TErrorWin* w = FindErrorWin();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(GetParent(w->Window), main->Client->Window);
+  EXPECT_EQ(SendMessageA(w->Window, WmUiGetWindowKind, 0, 0), kErrorWinKind);
+  TTableGrid* g = w->Grid;
+  ASSERT_EQ(g->RowCount(), 5);
+  EXPECT_EQ(CellText(g, kHeaderRow, 0), "Время"_ru);
+  EXPECT_EQ(CellText(g, kHeaderRow, 2), "Сообщение"_ru);
+  struct Row {
+    const char* text;
+    int32_t tag;
+    const char* position;
+  } rows[] = {
+      {"Начало расчета"_ru, 0, "AKT.BLW"},
+      {"Поле пусто"_ru, 0, "AKT.BLW"},
+      {"Ожидается выражение"_ru, 0x100000, "AKT.BLW :(8,2)"},
+      {"Недостаточно памяти"_ru, 0x200000, "AKT.BLW :(8,2)"},
+      {"Деление на ноль"_ru, 0x100000, "AKT.BLW :(8,2)"},
+  };
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(CellText(g, i, 2), rows[i].text);
+    EXPECT_EQ(CellTag(g, i, 2), rows[i].tag) << i;
+    EXPECT_EQ(CellText(g, i, 1), rows[i].position) << i;
+  }
+  PStr title;
+  g->GetTitle(title);
+  EXPECT_EQ(title.View(), "Ошибки - PROGRAM"_ru);
+  GetErrorTitle(title);
+  EXPECT_EQ(title.View(), "Начало расчета"_ru);
+
+  // A second run reuses the one window and starts with its own messages.
+  EXPECT_FALSE(RunModule(m));
+  Settle();
+  EXPECT_EQ(FindErrorWin(), w);
+  EXPECT_EQ(g->RowCount(), 5);
+  if (getenv("TRW_SHOT_DIR")) {
+    MoveWindow(w->Window, 10, 10, 760, 260, TRUE);
+    g->MoveTo(1, 4);
+    Settle();
+    RECT r;
+    GetWindowRect(main->Window, &r);
+    SaveScreenShot("errorwin", r);
+  }
+  delete m;
+}
+
+TEST_F(ErrorWinTest, ClearCommandAndQuietMode) {
+  BeginQuietErrors();
+  ReportError(nullptr, "quiet", kMsgRunError);
+  EndQuietErrors();
+  EXPECT_EQ(FindErrorWin(), nullptr);  // nothing was posted, no window made
+  ReportError(nullptr, "loud", kMsgRunError);
+  TErrorWin* w = FindErrorWin();
+  ASSERT_NE(w, nullptr);
+  TErrorGrid* g = w->ErrorGrid();
+  EXPECT_TRUE(g->IsCommandEnabled(kCmdClearErrors));
+  uint16_t command = kCmdClearErrors;
+  g->DoCommand(command);
+  EXPECT_EQ(command, 0);
+  EXPECT_EQ(g->RowCount(), 0);
+  EXPECT_FALSE(g->IsCommandEnabled(kCmdClearErrors));
+  EXPECT_TRUE(g->IsCommandEnabled(kCmdOpenErrorLog));
+}
