@@ -193,7 +193,7 @@ TFormulaModule::~TFormulaModule() {
     delete IndexVarNames;
     delete ObjectMethods;
     delete Libraries;
-    FreeDefinedNames(this);
+    delete DefinedNames;  // frees its items
     delete RedefinedNames;
     delete Resources;
     FreeRunState(this);

@@ -1,7 +1,6 @@
 // Modules: creation for an owner, names, runs, the stop flag, the call depth
 // limit, the run boundary and the cycles of create, run and free.
 #include <windows.h>
-#include <psapi.h>
 
 #include <string>
 #include <vector>
@@ -179,11 +178,19 @@ TEST_F(ModuleTest, DefinedNamesReplaceAndKeepValuesOwnedElsewhere) {
 }
 
 namespace {
-size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX pmc{};
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc),
-                       sizeof pmc);
-  return pmc.PrivateUsage;
+// Bytes in use in every heap of the process: malloc, new and the heap texts.
+long long BusyHeapBytes() {
+  HANDLE heaps[64];
+  DWORD n = GetProcessHeaps(64, heaps);
+  long long busy = 0;
+  for (DWORD i = 0; i < n && i < 64; ++i) {
+    if (!HeapLock(heaps[i])) continue;
+    PROCESS_HEAP_ENTRY e{};
+    while (HeapWalk(heaps[i], &e))
+      if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) busy += e.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  return busy;
 }
 DWORD Handles() {
   DWORD n = 0;
@@ -209,11 +216,11 @@ void Cycle() {
 
 TEST_F(ModuleTest, NothingLeaksOverTenThousandCycles) {
   for (int i = 0; i < 50; ++i) Cycle();  // heaps and lists settle first
-  size_t bytes = PrivateBytes();
+  long long bytes = BusyHeapBytes();
   DWORD handles = Handles();
   for (int i = 0; i < 10000; ++i) Cycle();
   EXPECT_EQ(Handles(), handles);
-  // A leak of even one small block a cycle would pass a megabyte.
-  EXPECT_LT(static_cast<long long>(PrivateBytes()) - static_cast<long long>(bytes), 1 << 20);
+  // One small block lost a cycle would come to 100 000 bytes or more.
+  EXPECT_LT(BusyHeapBytes() - bytes, 16 * 1024);
   EXPECT_EQ(list->Count(), 1);  // each run cleared the earlier run's messages
 }
