@@ -4,13 +4,13 @@
 
 #include <windows.h>
 
+#include "core/FileUtils.h"
 #include "core/Text1251.h"
 #include "winframe/TUiApp.h"
 
 namespace {
 TErrorWin* gErrorWin = nullptr;
-void (*gOpenSource)(const TErrorMessage&) = nullptr;
-void (*gOpenLog)(uint8_t) = nullptr;
+TSourceOpeners gOpeners;
 
 const char* LevelName(uint8_t level) {
   switch (level) {
@@ -108,15 +108,14 @@ void TErrorGrid::DoCommand(uint16_t& command) {
   TDdeTableGrid::DoCommand(command);
   switch (command) {
     case kCmdOpenRowSource:
-      if (HasCurrentRow() && CurrentRow < List.Count() && gOpenSource)
-        gOpenSource(*List.At(CurrentRow));
+      if (HasCurrentRow() && CurrentRow < List.Count()) OpenMessageSource(*List.At(CurrentRow));
       break;
     case kCmdClearErrors:
       List.Clear();
       Refresh();
       break;
     case kCmdOpenErrorLog:
-      if (gOpenLog) gOpenLog(List.LogKind);
+      if (gOpeners.errorLog) gOpeners.errorLog(List.LogKind);
       break;
     default:
       return;
@@ -137,13 +136,44 @@ TTableGrid* TErrorWin::CreateGrid(void*) { return new TErrorGrid(this); }
 
 TErrorWin* FindErrorWin() { return gErrorWin; }
 
-void InstallErrorWindow(void (*openSource)(const TErrorMessage&), void (*openLog)(uint8_t)) {
-  gOpenSource = openSource;
-  gOpenLog = openLog;
+void OpenMessageSource(const TErrorMessage& message) {
+  std::string position = message.PositionText();
+  if (position.empty()) return;
+  size_t semi = position.find(';');
+  PStr word1, graph;
+  PStrTrim(PStr(position.substr(0, semi)), word1);
+  PStrTrim(PStr(semi == std::string::npos ? std::string() : position.substr(semi + 1)), graph);
+  if (word1.Len() == 0) return;
+  std::string path = ExpandPath(word1.View());
+  PStr ext;
+  PStrUpper(PStr(FileExtPart(path)), ext);
+  if (ext.View() == "BLW") {
+    if (message.Line == 0 && graph.Len() > 0) {
+      if (gOpeners.blankAtGraph) gOpeners.blankAtGraph(path, std::string(graph.View()), message.Column);
+    } else if (gOpeners.blankAtPosition) {
+      gOpeners.blankAtPosition(path, message.Column, message.Line);
+    }
+    return;
+  }
+  if (ext.View() == "TOP") {
+    if (gOpeners.tipOpFile) gOpeners.tipOpFile(path, message.Column, message.Line);
+    return;
+  }
+  if (!PathExists(path)) return;
+  // Compiled libraries are opened at their source text, which must be there.
+  if (ext.View() == "KCL") {
+    path = ReplaceExt(path, "TRL");
+    if (!PathExists(path)) return;
+  }
+  if (gOpeners.editor) gOpeners.editor(path, message.Column, message.Line);
+}
+
+void InstallErrorWindow(const TSourceOpeners& openers) {
+  gOpeners = openers;
   TErrorWindowHooks hooks;
   hooks.Find = FindList;
   hooks.Refresh = RefreshGrid;
   hooks.GridHasFocus = GridHasFocus;
-  hooks.OpenSource = openSource;
+  hooks.OpenSource = OpenMessageSource;
   SetErrorWindowHooks(hooks);
 }

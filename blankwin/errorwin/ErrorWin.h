@@ -2,6 +2,8 @@
 // The error window: an MDI table window "Ошибки" that lists the messages of the
 // blank language's current run. There is at most one; the language's error
 // reporting reaches it only through the hooks InstallErrorWindow sets.
+#include <string>
+
 #include "formula/runtime/ErrorReport.h"
 #include "tables/TDdeTableGrid.h"
 #include "tables/TTableFrame.h"
@@ -34,9 +36,19 @@ class TErrorWin : public TTableFrame {
   TErrorGrid* ErrorGrid() const { return static_cast<TErrorGrid*>(Grid); }
 };
 
+// How the source of a message is opened: by the blank windows, the typical
+// operations' editor and the text editors, which sit above this window.
+struct TSourceOpeners {
+  void (*blankAtGraph)(const std::string& path, const std::string& graph, int32_t column) = nullptr;
+  void (*blankAtPosition)(const std::string& path, int32_t column, int32_t line) = nullptr;
+  void (*tipOpFile)(const std::string& path, int32_t column, int32_t line) = nullptr;
+  void (*editor)(const std::string& path, int32_t column, int32_t line) = nullptr;
+  void (*errorLog)(uint8_t logKind) = nullptr;
+};
+
 // The one error window; nil when none is open.
 TErrorWin* FindErrorWin();
-// Installs the window as the language's error window; opening the source of a
-// message and the error log are told by the editors and the logs.
-void InstallErrorWindow(void (*openSource)(const TErrorMessage&) = nullptr,
-                        void (*openLog)(uint8_t logKind) = nullptr);
+// Opens the source of a message in the window its file's kind asks for.
+void OpenMessageSource(const TErrorMessage& message);
+// Installs the window as the language's error window.
+void InstallErrorWindow(const TSourceOpeners& openers = {});

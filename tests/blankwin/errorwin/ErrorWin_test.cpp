@@ -4,6 +4,7 @@
 #include <string>
 
 #include "blankwin/errorwin/ErrorWin.h"
+#include "core/FileUtils.h"
 #include "core/Text1251.h"
 #include "formula/runtime/Module.h"
 #include "tables/FrameFixture.h"
@@ -131,4 +132,75 @@ TEST_F(ErrorWinTest, ClearCommandAndQuietMode) {
   EXPECT_EQ(g->RowCount(), 0);
   EXPECT_FALSE(g->IsCommandEnabled(kCmdClearErrors));
   EXPECT_TRUE(g->IsCommandEnabled(kCmdOpenErrorLog));
+}
+
+namespace {
+std::string gOpened;
+void Touch(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  CloseHandle(h);
+}
+}  // namespace
+
+TEST_F(ErrorWinTest, SourceOfAMessageOpensByTheKindOfItsFile) {
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  std::string dir = std::string(tmp) + "trw_errsrc\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  for (const char* f : {"LIB.KCL", "LIB.TRL", "ONLY.KCL", "TEXT.TRS"}) Touch(dir + f);
+  TSourceOpeners openers;
+  openers.blankAtGraph = [](const std::string& p, const std::string& g, int32_t c) {
+    gOpened = "graph " + FileNamePart(p) + " " + g + " " + std::to_string(c);
+  };
+  openers.blankAtPosition = [](const std::string& p, int32_t c, int32_t l) {
+    gOpened = "blank " + FileNamePart(p) + " " + std::to_string(c) + "," + std::to_string(l);
+  };
+  openers.tipOpFile = [](const std::string& p, int32_t c, int32_t l) {
+    gOpened = "tipop " + FileNamePart(p) + " " + std::to_string(c) + "," + std::to_string(l);
+  };
+  openers.editor = [](const std::string& p, int32_t c, int32_t l) {
+    gOpened = "editor " + FileNamePart(p) + " " + std::to_string(c) + "," + std::to_string(l);
+  };
+  InstallErrorWindow(openers);
+  struct Case {
+    std::string position;
+    int32_t line, column;
+    const char* opened;
+  } cases[] = {
+      {"", 1, 1, ""},
+      {" A.blw ;SUMMA", 0, 3, "graph A.blw SUMMA 3"},
+      {"A.BLW;SUMMA", 4, 3, "blank A.BLW 3,4"},
+      {"A.BLW;", 0, 0, "blank A.BLW 0,0"},
+      {"OPS.TOP;", 2, 5, "tipop OPS.TOP 5,2"},
+      {dir + "LIB.KCL;", 7, 1, "editor LIB.TRL 1,7"},
+      {dir + "ONLY.KCL;", 7, 1, ""},  // no source text beside it
+      {dir + "TEXT.TRS;", 3, 2, "editor TEXT.TRS 2,3"},
+      {dir + "MISSING.TRS;", 3, 2, ""},
+  };
+  for (const Case& c : cases) {
+    gOpened.clear();
+    TErrorMessage* m = TErrorMessage::Create("e", kMsgRunError);
+    m->AppendPosition(c.position);
+    m->Line = c.line;
+    m->Column = c.column;
+    OpenMessageSource(*m);
+    EXPECT_EQ(gOpened, c.opened) << c.position;
+    delete m;
+  }
+  // Enter on a row opens its message's source.
+  TFormulaModule* m = TFormulaModule::Create(main, PStr("P"), 0, nullptr);
+  SetSourceName(m, PStr("OPS.TOP"));
+  m->AddLine(PStr("x"));
+  m->SetTextPos(1, 9);
+  ReportRunError(m, PStr("bad"));
+  TErrorGrid* g = FindErrorWin()->ErrorGrid();
+  g->MoveTo(0, 0);
+  gOpened.clear();
+  uint16_t command = kCmdOpenRowSource;
+  g->DoCommand(command);
+  EXPECT_EQ(command, 0);
+  EXPECT_EQ(gOpened, "tipop OPS.TOP 9,1");
+  delete m;
+  for (const char* f : {"LIB.KCL", "LIB.TRL", "ONLY.KCL", "TEXT.TRS"}) DeleteFileA((dir + f).c_str());
+  RemoveDirectoryA(dir.c_str());
 }
