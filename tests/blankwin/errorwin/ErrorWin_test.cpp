@@ -6,6 +6,7 @@
 #include "blankwin/errorwin/ErrorWin.h"
 #include "core/FileUtils.h"
 #include "core/Text1251.h"
+#include "ModalScript.h"
 #include "formula/runtime/Module.h"
 #include "tables/FrameFixture.h"
 #include "winframe/Shot.h"
@@ -203,4 +204,26 @@ TEST_F(ErrorWinTest, SourceOfAMessageOpensByTheKindOfItsFile) {
   delete m;
   for (const char* f : {"LIB.KCL", "LIB.TRL", "ONLY.KCL", "TEXT.TRS"}) DeleteFileA((dir + f).c_str());
   RemoveDirectoryA(dir.c_str());
+}
+
+// Under a modal dialog the window cannot be reached: the first message of the
+// failed run is also shown in an error box; a warning alone shows nothing.
+TEST_F(ErrorWinTest, FailedRunUnderAModalDialogAlsoShowsABox) {
+  TModalRecorder boxes;
+  TFormulaModule* m = TFormulaModule::Create(main, PStr("PROGRAM"), 0, nullptr);
+  SetDirectRunner([](TFormulaModule* mod) {
+    ReportWarning(mod, PStr("only a warning"));
+    return false;
+  });
+  EnableWindow(main->Window, FALSE);
+  EXPECT_FALSE(RunModule(m));
+  EXPECT_TRUE(boxes.Shown().empty());
+  SetDirectRunner(RaiseAllLevels);
+  EXPECT_FALSE(RunModule(m));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Last().text, "Начало расчета"_ru);
+  EnableWindow(main->Window, TRUE);
+  EXPECT_FALSE(RunModule(m));  // the main window is enabled: the window alone
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  delete m;
 }
