@@ -242,7 +242,10 @@ bool HasMemberField(uint8_t type, const unsigned char* name) {
   return has;
 }
 
-TMethodEntry::~TMethodEntry() { delete MoreNumbers; }
+TMethodEntry::~TMethodEntry() {
+  if (MoreNumbers) MoreNumbers->DeleteAll();  // numbers, not objects
+  delete MoreNumbers;
+}
 
 TMethodEntry* TMethodEntry::Create(const unsigned char* name, uint8_t resultType, uint32_t mask,
                                    int32_t number) {

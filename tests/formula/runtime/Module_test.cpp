@@ -224,3 +224,60 @@ TEST_F(ModuleTest, NothingLeaksOverTenThousandCycles) {
   EXPECT_LT(BusyHeapBytes() - bytes, 16 * 1024);
   EXPECT_EQ(list->Count(), 1);  // each run cleared the earlier run's messages
 }
+
+TEST_F(ModuleTest, LibraryEntriesAndMethodsJoinTheFunctionList) {
+  TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("P"), 0, nullptr);
+  ASSERT_TRUE(BuildObjectMethodTable(m->ObjectMethods));
+  TMethodEntry* lib = TMethodEntry::Create(PStr("SUMMA"), 1, 0, 0);
+  TMethodEntry* shared = TMethodEntry::Create(PStr("RATE"), 1, 0, 1);
+  shared->MoreNumbers = new TItemList(2, 2);
+  shared->MoreNumbers->Insert(reinterpret_cast<void*>(intptr_t(2)));
+  m->ObjectMethods->Insert(lib);
+  m->ObjectMethods->Insert(shared);
+  EXPECT_TRUE(AddLibraryEntries(m, 2));
+  int32_t i;
+  EXPECT_TRUE(m->Functions->FindByName(PStr("RATE"), i));
+  EXPECT_FALSE(m->Functions->FindByName(PStr("SUMMA"), i));
+  EXPECT_TRUE(AddObjectMethodsOfMask(m, ObjectTypeMask(kTypeList)));
+  TMethodEntry* e;
+  EXPECT_TRUE(FindFunctionEntry(m->Functions, PStr("ОЧИСТИТЬ"_ru), 512, e, i));
+  TMethodEntry* absent;
+  EXPECT_FALSE(FindFunctionEntry(m->Functions, PStr("ПРОВ"_ru), 1, absent, i));
+
+  // A method entry is bound to the running method's object only inside a function.
+  TFormulaObject* object = TFormulaObject::Create(PStr("o"), kTypeFilter);
+  m->CurrentObject = object;
+  BindMethodObject(m, e);
+  EXPECT_EQ(e->Bound, nullptr);
+  m->CurrentFunction = lib;
+  BindMethodObject(m, e);
+  EXPECT_EQ(e->Bound, object);
+  delete m;
+  delete object;
+}
+
+TEST_F(ModuleTest, StatusWindowIsOneAndRunsOpenNoWaitWindowBesideIt) {
+  static int opened, closed;
+  static std::string text;
+  opened = closed = 0;
+  TStatusWindowHooks hooks;
+  hooks.Open = [](int32_t, const unsigned char* t, uint16_t flags) -> void* {
+    ++opened;
+    text = std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    return reinterpret_cast<void*>(intptr_t(opened));
+  };
+  hooks.SetText = [](void*, const unsigned char* t) { text = std::string(reinterpret_cast<const char*>(t + 1), t[0]); };
+  hooks.Close = [](void*) { ++closed; };
+  SetStatusWindowHooks(hooks);
+  SetStatusText(nullptr, PStr("one"));
+  SetStatusText(nullptr, PStr("two"));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(text, "two");
+  EXPECT_EQ(OpenRunProgress(nullptr, 10, PStr("run"), 0x8001), nullptr);
+  TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("P"), 0, nullptr);  // a new top module closes it
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(StatusTextOpen());
+  EXPECT_NE(OpenRunProgress(m, 10, PStr("run"), 0x8001), nullptr);
+  delete m;
+  SetStatusWindowHooks({});
+}
