@@ -1,0 +1,496 @@
+// Modules and run state of the blank language, and RunModule, the one entry and
+// the one boundary of a run.
+#include "formula/runtime/Module.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "accounting/HozOp.h"
+#include "core/Text1251.h"
+#include "core/UiHooks.h"
+
+bool gLangAbort = false;
+
+namespace {
+bool (*gDirectRunner)(TFormulaModule*) = nullptr;
+TStatusWindowHooks gStatusHooks;
+void* gStatusWindow = nullptr;
+
+TFormulaModule* AsFormula(TModuleBase* m) { return dynamic_cast<TFormulaModule*>(m); }
+}  // namespace
+
+void AbortRun() { throw TRunAbort{}; }
+void SetDirectRunner(bool (*run)(TFormulaModule*)) { gDirectRunner = run; }
+
+//--- Run state
+
+bool CreateRunState(TModuleBase* m) {
+  if (!m) return false;
+  m->RunState = new (std::nothrow) TRunState{};
+  return m->RunState != nullptr;
+}
+
+void FreeCurrentOperation(TRunState* state) {
+  if (state && state->currentOp) {
+    delete state->currentOp;
+    state->currentOp = nullptr;
+  }
+}
+
+void ClearRunState(TRunState* state) {
+  if (!state) return;
+  FreeCurrentOperation(state);
+  *state = TRunState{};
+}
+
+void FreeRunState(TModuleBase* m) {
+  if (!m || !m->RunState) return;
+  FreeCurrentOperation(m->RunState);
+  delete m->RunState;
+  m->RunState = nullptr;
+}
+
+void ShareRunState(TModuleBase* child, TModuleBase* parent) {
+  if (child && parent) child->RunState = parent->RunState;
+}
+TRunState* GetRunState(TModuleBase* m) { return m ? m->RunState : nullptr; }
+
+//--- Resources
+
+TModuleResources::~TModuleResources() {
+  delete programTable_;
+  delete substLists_;
+  delete xmlSession_;
+  delete progress_;
+  delete bridgeState_;
+  delete spreadsheet_;
+  delete moduleValues_;
+  DisposeHeapPStr(LastError);
+}
+
+void TModuleResources::SetProgramTable(TNamedItem* table) {
+  if (table != programTable_) delete programTable_;
+  programTable_ = table;
+}
+void TModuleResources::SetSubstLists(TBaseObj* lists) {
+  if (lists != substLists_) delete substLists_;
+  substLists_ = lists;
+}
+void TModuleResources::SetBridgeState(TBaseObj* state) {
+  if (state != bridgeState_) delete bridgeState_;
+  bridgeState_ = state;
+}
+TBaseObj* TModuleResources::GetXmlSession(TBaseObj* (*make)()) {
+  if (!xmlSession_ && make) xmlSession_ = make();
+  return xmlSession_;
+}
+TBaseObj* TModuleResources::GetSpreadsheetHost(TBaseObj* (*make)()) {
+  if (!spreadsheet_ && make) spreadsheet_ = make();
+  return spreadsheet_;
+}
+TBaseObj* TModuleResources::GetModuleValues(TBaseObj* (*make)()) {
+  if (!moduleValues_ && make) moduleValues_ = make();
+  return moduleValues_;
+}
+TEnvProgressWin* TModuleResources::GetProgressPanel() {
+  if (!progress_) progress_ = TEnvProgressWin::Create();
+  return progress_;
+}
+void TModuleResources::FreeProgressPanel() { FreeObjNil(progress_); }
+
+//--- Graph host
+
+TGraphHost::~TGraphHost() { delete Fields; }
+bool TGraphHost::InitFields() {
+  Fields = new (std::nothrow) TFieldDescList();
+  return Fields != nullptr;
+}
+
+//--- TModuleBase
+
+TModuleBase::~TModuleBase() {
+  FreeTempObjects(this);
+  delete TempObjects;
+  DisposeHeapPStr(GraphName);
+  DisposeHeapPStr(ModuleName);
+  DisposeHeapPStr(SourceName);
+  DisposeHeapPStr(DocName);
+  delete Host;
+}
+
+bool TModuleBase::InitFields() {
+  TempObjects = new (std::nothrow) TObjList(5, 5);
+  return TempObjects != nullptr;
+}
+
+void TModuleBase::GetName(PStr& out) { PStrFromHeap(ModuleName, out); }
+
+bool TModuleBase::ShowHelp(int32_t command) {
+  if (TModuleBase* parent = GetParent()) return parent->ShowHelp(command);
+  return false;  // the blank windows answer for their owner
+}
+
+void TModuleBase::GetPosition(TErrorMessage& message) {
+  if (message.Line != 0) return;
+  PStr graph;
+  PStrFromHeap(GraphName, graph);
+  message.AppendPosition(";" + std::string(graph.View()));
+}
+
+//--- TFormulaModule
+
+bool TFormulaModule::Setup(TUiObject* owner, const unsigned char* name, uint8_t kind,
+                           TFormulaModule* parent) {
+  Owner = owner;
+  SetHeapPStr(ModuleName, name);
+  Kind = kind;
+  Parent = parent;
+  NeedsPreparation = 1;
+  Locals = new (std::nothrow) TVariableList();
+  Functions = new (std::nothrow) TFunctionList(false);
+  Text = new (std::nothrow) TStrCollection(5, 5);
+  if (!Locals || !Functions || !Text) return false;
+  if (kind == 2 && parent) {
+    sharesParent_ = true;
+    Commons = parent->Commons;
+    IndexVarNames = parent->IndexVarNames;
+    DefinedNames = parent->DefinedNames;
+    ObjectMethods = parent->ObjectMethods;
+    Libraries = parent->Libraries;
+    RedefinedNames = parent->RedefinedNames;
+    Resources = parent->Resources;
+    RunState = parent->RunState;
+    return true;
+  }
+  CloseStatusText();
+  Commons = new (std::nothrow) TVariableList();
+  IndexVarNames = new (std::nothrow) TSortedStrList();
+  Libraries = TPathList::Create();
+  ObjectMethods = new (std::nothrow) TFunctionList(true);
+  DefinedNames = new (std::nothrow) TSortedStrList();
+  RedefinedNames = new (std::nothrow) THeapTextList();
+  gLangAbort = false;
+  return Commons && IndexVarNames && Libraries && ObjectMethods && DefinedNames &&
+         RedefinedNames && CreateModuleResources(this) && CreateRunState(this);
+}
+
+TFormulaModule* TFormulaModule::Create(TUiObject* owner, const unsigned char* name, uint8_t kind,
+                                       TFormulaModule* parent) {
+  TFormulaModule* m = NewObj<TFormulaModule>();
+  if (m && !m->Setup(owner, name, kind, parent)) FreeObjNil(m);
+  return m;
+}
+
+TFormulaModule::~TFormulaModule() {
+  delete Text;
+  delete Locals;
+  delete Functions;  // does not free its entries
+  if (!sharesParent_) {
+    delete Commons;
+    delete IndexVarNames;
+    delete ObjectMethods;
+    delete Libraries;
+    delete DefinedNames;  // frees its items
+    delete RedefinedNames;
+    delete Resources;
+    FreeRunState(this);
+    CloseStatusText();
+  }
+  Resources = nullptr;
+  RunState = nullptr;
+  DefinedNames = nullptr;
+}
+
+void TFormulaModule::GetName(PStr& out) {
+  if (Kind == 2 && CurrentFunction) {
+    PStrFromHeap(CurrentFunction->Name, out);
+    return;
+  }
+  TModuleBase::GetName(out);
+}
+
+void TFormulaModule::GetPosition(TErrorMessage& message) {
+  PStr source;
+  PStrFromHeap(SourceName, source);
+  message.AppendPosition(source.View());
+  message.Line = ReaderLine;
+  message.Column = ReaderColumn;
+  if (message.Line == 0) TModuleBase::GetPosition(message);
+}
+
+bool TFormulaModule::GetTextPos(int32_t& line, int32_t& column) {
+  line = ReaderLine;
+  column = ReaderColumn;
+  return true;
+}
+
+bool TFormulaModule::SetTextPos(int32_t line, int32_t column) {
+  if (line < 1 || line > LineCount()) return false;
+  ReaderLine = line;
+  ReaderColumn = column;
+  return true;
+}
+
+bool TFormulaModule::CloseObjects() {
+  CloseStatusText();
+  bool ok = Resources && Resources->GetProgramTable() && Resources->GetProgramTable()->Close();
+  for (TVariableList* list : {Locals, Commons}) {
+    if (!list) {
+      ok = false;
+      continue;
+    }
+    for (int32_t i = 0; i < list->Count; ++i) {
+      auto* item = static_cast<TNamedItem*>(list->At(i));
+      if (!item || !item->Close()) ok = false;
+    }
+  }
+  return ok;
+}
+
+bool TFormulaModule::Run() {
+  // Binding the blank's symbols comes with the blank windows; the text runs here.
+  bool ok = gDirectRunner ? gDirectRunner(this) : true;
+  NeedsPreparation = 1;
+  return ok;
+}
+
+int32_t TFormulaModule::LineCount() const { return Text ? Text->Count : 0; }
+
+bool TFormulaModule::GetLine(char* buffer, int maximum, bool flag, int32_t number) {
+  if (maximum > 0) buffer[0] = 0;
+  if (!Text || number < 1 || number > Text->Count) return false;
+  PStr line;
+  PStrFromHeap(Text->ItemAt(number - 1)->Text, line);
+  CopyPStrToCStr(buffer, maximum, line);
+  return true;
+}
+
+bool TFormulaModule::AddLine(const unsigned char* text) {
+  TStrItem* item = TStrItem::Create(text);
+  if (item && Text && Text->Insert(item)) return true;
+  delete item;
+  return false;
+}
+
+//--- The run
+
+bool RunModule(TModuleBase* module) {
+  if (!module) return false;
+  ClearModuleErrors(module);
+  ClearRunState(module->RunState);
+  ResetVariableOverflow();
+  if (module->DefinedNames) FreeDefinedNames(module);
+  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ GetTickCount());
+  bool ok;
+  try {
+    ok = module->Run();
+  } catch (const TRunAbort&) {
+    ok = false;  // reported where it arose
+  }
+  // Whatever the run left is released here, on every path.
+  FreeTempObjects(module);
+  if (module->RunState) {
+    FreeCurrentOperation(module->RunState);
+    module->RunState->callDepth = 0;
+  }
+  module->CloseObjects();
+  if (!ok) ShowRunErrors(module);
+  return ok;
+}
+
+//--- Names and owner
+
+static void HeapText(HeapPStr h, PStr& out) { PStrFromHeap(h, out); }
+static void SetHeapText(HeapPStr& h, const unsigned char* text) {
+  if (text && text[0]) SetHeapPStr(h, text);
+  else DisposeHeapPStr(h);
+}
+void GetModuleName(TModuleBase* m, PStr& out) { m ? HeapText(m->ModuleName, out) : void(out = PStr()); }
+void SetModuleName(TModuleBase* m, const unsigned char* n) { if (m) SetHeapText(m->ModuleName, n); }
+void GetSourceName(TModuleBase* m, PStr& out) { m ? HeapText(m->SourceName, out) : void(out = PStr()); }
+void SetSourceName(TModuleBase* m, const unsigned char* n) { if (m) SetHeapText(m->SourceName, n); }
+void GetDocName(TModuleBase* m, PStr& out) { m ? HeapText(m->DocName, out) : void(out = PStr()); }
+void SetDocName(TModuleBase* m, const unsigned char* n) { if (m) SetHeapText(m->DocName, n); }
+void SetGraphName(TModuleBase* m, const unsigned char* n) { if (m) SetHeapText(m->GraphName, n); }
+
+TUiObject* GetOwnerWindow(TModuleBase* m) { return m ? m->Owner : nullptr; }
+TUiObject* GetDialogParent(TModuleBase* m) { return GetOwnerWindow(m); }
+TUiObject* SetOwnerWindow(TModuleBase* m, TUiObject* window) {
+  if (!m) return nullptr;
+  TUiObject* previous = m->Owner;
+  m->Owner = window;
+  return previous;
+}
+TUiObject* GetLiveDialogParent(TModuleBase* m) {
+  if (!m || !m->Owner) return nullptr;
+  HWND h;
+  return trw::UiObjectWindow(m->Owner, &h) && h && IsWindow(h) ? m->Owner : nullptr;
+}
+
+void GetModuleTitle(TModuleBase* m, PStr& out) {
+  if (m) GetModuleName(m, out);
+  else out = PStr("Тарвель"_ru);
+}
+void GetAccountPart(TModuleBase* m, PStr& out) { out = m ? m->AccountPart : PStr(); }
+
+void GetModuleLastError(TModuleBase* m, PStr& out) {
+  out = PStr();
+  if (m && m->Resources) PStrFromHeap(m->Resources->LastError, out);
+}
+void SetModuleLastError(TModuleBase* m, const unsigned char* text) {
+  if (m && m->Resources) SetHeapText(m->Resources->LastError, text);
+}
+
+TModuleResources* GetModuleResources(TModuleBase* m) { return m ? m->Resources : nullptr; }
+void SetModuleResources(TModuleBase* m, TModuleResources* r) { if (m) m->Resources = r; }
+bool CreateModuleResources(TModuleBase* m) {
+  if (!m) return false;
+  m->Resources = NewObj<TModuleResources>();
+  return m->Resources != nullptr;
+}
+void FreeModuleResources(TModuleBase* m) { if (m) FreeObjNil(m->Resources); }
+
+//--- Calls
+
+bool IsCallLimitReached(const TRunState* state) { return state && state->callDepth >= kMaxCallDepth; }
+
+bool EnterCall(TModuleBase* m) {
+  TRunState* state = GetRunState(m);
+  if (!state) return false;
+  if (IsCallLimitReached(state)) {
+    ReportError(m, "Превышен предел вложенности вызова функций."_ru, kMsgRunError);
+    return false;
+  }
+  ++state->callDepth;
+  return true;
+}
+
+void LeaveCall(TModuleBase* m) {
+  if (TRunState* state = GetRunState(m)) --state->callDepth;
+}
+
+int ModuleDepth(TModuleBase* m) {
+  if (!m) return 0;
+  int depth = 0;
+  for (TModuleBase* p = m->GetParent(); p; p = p->GetParent()) ++depth;
+  if (m->GetEngine() == 1 && depth > 0) --depth;
+  return depth;
+}
+
+TGraphHost* GetModuleHost(TModuleBase* m) { return m ? m->Host : nullptr; }
+void SetModuleHost(TModuleBase* m, TGraphHost* host) {
+  if (!m) return;
+  if (host != m->Host) delete m->Host;
+  m->Host = host;
+  if (host) host->Module = m;
+}
+
+bool IsExitOrStop(TModuleBase* m) {
+  if (!m) return false;
+  TFormulaModule* f = AsFormula(m);
+  return (f && f->ExitFlag) || (m->RunState && m->RunState->stop);
+}
+
+void BindMethodObject(TModuleBase* m, TMethodEntry* entry) {
+  TFormulaModule* f = AsFormula(m);
+  if (f && f->CurrentFunction && entry && entry->TypeMask && !entry->Bound)
+    entry->Bound = f->CurrentObject;
+}
+
+static bool AddEntriesWhere(TModuleBase* m, bool (*take)(TMethodEntry*, int64_t), int64_t arg) {
+  TFormulaModule* f = AsFormula(m);
+  if (!f || !f->ObjectMethods || !f->Functions) return false;
+  for (int32_t i = 0; i < f->ObjectMethods->Count; ++i) {
+    TMethodEntry* e = f->ObjectMethods->EntryAt(i);
+    if (take(e, arg)) f->Functions->Insert(e);  // an entry filed already stays
+  }
+  return true;
+}
+bool AddLibraryEntries(TModuleBase* m, int32_t library) {
+  return AddEntriesWhere(m, [](TMethodEntry* e, int64_t lib) {
+    return e->Number >= 0 && e->HasLibraryNumber(static_cast<int32_t>(lib));
+  }, library);
+}
+bool AddObjectMethodsOfMask(TModuleBase* m, uint32_t mask) {
+  return AddEntriesWhere(m, [](TMethodEntry* e, int64_t mk) {
+    return (e->TypeMask & static_cast<uint32_t>(mk)) != 0;
+  }, mask);
+}
+
+//--- Temporary objects
+
+void PushTempObject(TModuleBase* m, TTypedValue* object) {
+  if (!m || !m->TempObjects || !object || !object->IsObject()) return;
+  if (m->TempObjects->Insert(object)) m->TempFilled = 1;
+}
+TTypedValue* TopTempObject(TModuleBase* m) {
+  if (!m || !m->TempFilled || !m->TempObjects || m->TempObjects->Count == 0) return nullptr;
+  return static_cast<TTypedValue*>(m->TempObjects->At(m->TempObjects->Count - 1));
+}
+void RemoveTempObject(TModuleBase* m, TTypedValue* object) {
+  if (m) RemoveListItem(m->TempObjects, object);
+}
+void FreeTempObjects(TModuleBase* m) {
+  if (!m || !m->TempFilled || !m->TempObjects) return;
+  m->TempObjects->FreeAll();
+  m->TempFilled = 0;
+}
+
+//--- Defined names
+
+bool DefineName(TModuleBase* m, const unsigned char* name, uint16_t flags, void* value) {
+  if (!m || !m->DefinedNames) return false;
+  if ((flags & 1) && !value) return false;
+  TPropItem* item = TPropItem::Create(name, flags, value);
+  if (!item) return false;
+  int32_t index;
+  if (m->DefinedNames->Search(name, index)) {
+    auto* old = static_cast<TPropItem*>(m->DefinedNames->At(index));
+    m->DefinedNames->AtDelete(index);
+    delete old;  // a value owned elsewhere (bit 2) is not freed with it
+  }
+  if (!m->DefinedNames->AtInsert(index, item)) {
+    delete item;
+    return false;
+  }
+  if (flags & 4) m->AddCallObject(item);
+  return true;
+}
+
+TSortedStrList* GetDefinedNames(TModuleBase* m) { return m ? m->DefinedNames : nullptr; }
+void SetDefinedNames(TModuleBase* m, TSortedStrList* names) { if (m) m->DefinedNames = names; }
+void FreeDefinedNames(TModuleBase* m) {
+  if (m && m->DefinedNames) m->DefinedNames->FreeAll();
+}
+
+bool ShouldShowErrorSource(TModuleBase* m) {
+  return ErrorSourceSwitch() && (!m || m->AllowsErrorSource());
+}
+
+//--- Status window
+
+void SetStatusWindowHooks(const TStatusWindowHooks& hooks) { gStatusHooks = hooks; }
+bool StatusTextOpen() { return gStatusWindow != nullptr; }
+
+void CloseStatusText() {
+  if (gStatusWindow && gStatusHooks.Close) gStatusHooks.Close(gStatusWindow);
+  gStatusWindow = nullptr;
+}
+
+void SetStatusText(TModuleBase* m, const unsigned char* text) {
+  if (!text || !text[0]) {
+    CloseStatusText();
+  } else if (gStatusWindow) {
+    if (gStatusHooks.SetText) gStatusHooks.SetText(gStatusWindow, text);
+  } else if (gStatusHooks.Open) {
+    gStatusWindow = gStatusHooks.Open(0, text, 0x200F);
+  }
+}
+
+void* OpenRunProgress(TModuleBase* m, int32_t total, const unsigned char* text, uint16_t flags) {
+  if (gStatusWindow || !gStatusHooks.Open) return nullptr;
+  return gStatusHooks.Open(total, text, flags);
+}

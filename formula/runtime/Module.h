@@ -1,0 +1,256 @@
+#pragma once
+// Modules: every piece of blank-language work runs inside one. A top module owns
+// its run state and run-time resources; its child modules (calls of formula
+// functions) share them. RunModule is the one entry that starts a run and its
+// one boundary: whatever a run leaves open is closed there, and a failed run's
+// errors are shown there, once.
+#include <cstdint>
+#include <string>
+
+#include "core/PStr.h"
+#include "core/TBaseObj.h"
+#include "core/TItemList.h"
+#include "formula/runtime/ErrorReport.h"
+#include "formula/runtime/FormulaObject.h"
+#include "formula/runtime/RunItems.h"
+
+class TUiObject;
+class THozOpRec;
+class TErrorMessage;
+
+constexpr int32_t kMaxCallDepth = 100;
+
+// One per top module, shared by its children; zeroed at the start of every run.
+struct TRunState {
+  uint8_t stop = 0;              // stop statements, a cancelled input dialog
+  uint8_t inputShown = 0;
+  uint8_t opPrepared = 0;
+  uint8_t opWritten = 0;
+  uint8_t runIncomplete = 0;
+  uint8_t opDialogResult = 0;
+  THozOpRec* currentOp = nullptr;  // owned
+  int32_t callDepth = 0;
+};
+bool CreateRunState(TModuleBase* module);
+void ClearRunState(TRunState* state);  // frees the current operation too
+void FreeRunState(TModuleBase* module);
+void ShareRunState(TModuleBase* child, TModuleBase* parent);
+TRunState* GetRunState(TModuleBase* module);
+void FreeCurrentOperation(TRunState* state);
+
+// Run-time objects of a run, owned by the top module. The kinds made by later
+// layers (table, XML session, bridges) are held as base objects; their Close
+// operations and destructors do the work.
+class TModuleResources : public TBaseObj {
+ public:
+  ~TModuleResources() override;
+  TNamedItem* GetProgramTable() const { return programTable_; }
+  void SetProgramTable(TNamedItem* table);
+  TBaseObj* GetSubstLists() const { return substLists_; }
+  void SetSubstLists(TBaseObj* lists);
+  TBaseObj* GetXmlSession(TBaseObj* (*make)());
+  TEnvProgressWin* GetProgressPanel();
+  void FreeProgressPanel();
+  TBaseObj* GetBridgeState() const { return bridgeState_; }
+  void SetBridgeState(TBaseObj* state);
+  TBaseObj* GetSpreadsheetHost(TBaseObj* (*make)());
+  TBaseObj* GetModuleValues(TBaseObj* (*make)());
+  HeapPStr LastError = nullptr;
+
+ private:
+  TNamedItem* programTable_ = nullptr;
+  TBaseObj* substLists_ = nullptr;
+  TBaseObj* xmlSession_ = nullptr;
+  TEnvProgressWin* progress_ = nullptr;
+  TBaseObj* bridgeState_ = nullptr;
+  TBaseObj* spreadsheet_ = nullptr;
+  TBaseObj* moduleValues_ = nullptr;
+};
+
+// The link between a module and the dialog or document that shows its input fields.
+class TGraphHost : public TBaseObj {
+ public:
+  TBaseObj* Owner = nullptr;        // not owned
+  TFieldDescList* Fields = nullptr; // owned
+  TModuleBase* Module = nullptr;    // not owned
+  ~TGraphHost() override;
+  bool InitFields() override;
+  TModuleBase* GetModule() const { return Module; }
+  // Filled in by the typical-operation dialog.
+  virtual bool Op2() { return false; }
+  virtual bool Op3() { return true; }
+  virtual bool Op4() { return false; }
+  virtual bool Op5() { return true; }
+  virtual void Op6() {}
+  virtual bool Op7() { return false; }
+  virtual bool Op8() { return false; }
+};
+
+// Blank symbols a module binds: 1 input field, 2 output field, 3 chart, 5 library.
+struct TBlankSymbol {
+  uint8_t kind = 0;
+  TFormulaObject* chartData = nullptr;
+};
+
+class TModuleBase : public TBaseObj {
+ public:
+  PStr AccountPart;
+  uint8_t Rounding = 0;
+  int32_t RoundDecimals = 2;
+  HeapPStr GraphName = nullptr;
+  HeapPStr ModuleName = nullptr;
+  HeapPStr SourceName = nullptr;
+  HeapPStr DocName = nullptr;
+  TUiObject* Owner = nullptr;             // not owned
+  TModuleResources* Resources = nullptr;  // owned by the top module
+  TObjList* TempObjects = nullptr;
+  uint8_t TempFilled = 0;
+  TRunState* RunState = nullptr;          // owned by the top module
+  TGraphHost* Host = nullptr;             // owned
+  TSortedStrList* DefinedNames = nullptr; // of TPropItem
+
+  ~TModuleBase() override;
+  bool InitFields() override;
+
+  virtual void GetName(PStr& out);
+  virtual bool ShowHelp(int32_t command);
+  virtual void GetPosition(TErrorMessage& message);
+  virtual bool HasCallStack() { return true; }
+  virtual TObjList* GetCallStack() { return nullptr; }  // caller frees
+  virtual bool GetDocNumber(PStr& out) { return false; }
+  virtual uint8_t GetKind() { return 3; }
+  virtual bool SetInputValue(const unsigned char* name, const TBlankSymbol& symbol,
+                             uint8_t type, const void* value) { return true; }
+  virtual bool GetOutputValue(const unsigned char* name, const TBlankSymbol& symbol,
+                              uint8_t& type, void* value) { return true; }
+  virtual bool GetOutputText(const unsigned char* name, const TBlankSymbol& symbol,
+                             uint8_t& type, void* value) { return true; }
+  virtual bool Run() { return true; }
+  virtual bool PrepareInputs() { return true; }
+  virtual uint8_t GetEngine() { return 0; }
+  virtual TModuleBase* GetParent() { return nullptr; }
+  virtual void AddCallObject(TPropItem* item) {}
+  virtual bool CloseObjects() { return true; }
+  virtual bool AllowsErrorSource() { return true; }
+  virtual bool GetTextPos(int32_t& line, int32_t& column) { line = column = 0; return false; }
+  virtual bool SetTextPos(int32_t line, int32_t column) { return false; }
+  virtual bool ReadArgGroup(int group, void* args) { return true; }
+  virtual void SetCachedText(const unsigned char* name, uint8_t type, const unsigned char* text) {}
+  virtual void DropCachedValue(const unsigned char* name, uint8_t type) {}
+
+  // A child shares what its top module owns and must not free it.
+  bool SharesParentState() const { return sharesParent_; }
+
+ protected:
+  bool sharesParent_ = false;
+};
+
+class TFormulaModule : public TModuleBase {
+ public:
+  TStrCollection* Text = nullptr;
+  TVariableList* Locals = nullptr;
+  TVariableList* Commons = nullptr;
+  TFunctionList* Functions = nullptr;    // does not free its entries
+  TMethodEntry* CurrentFunction = nullptr;
+  TFormulaObject* CurrentObject = nullptr;
+  uint8_t Kind = 0;  // 0 plain text, 1 typical operation, 2 function call, 3 temporary
+  uint8_t NoWait = 0, LongWait = 0, Running = 0, ExitFlag = 0, NeedsPreparation = 1;
+  uint8_t ConstantMode = 0, KeepMessages = 0;
+  TFunctionList* ObjectMethods = nullptr;  // owned by the top module
+  TPathList* Libraries = nullptr;
+  TFormulaModule* Parent = nullptr;
+  TSortedStrList* IndexVarNames = nullptr;
+  THeapTextList* RedefinedNames = nullptr;
+  int32_t ReaderLine = 0, ReaderColumn = 0;
+
+  ~TFormulaModule() override;
+  static TFormulaModule* Create(TUiObject* owner, const unsigned char* name, uint8_t kind,
+                                TFormulaModule* parent);
+
+  void GetName(PStr& out) override;
+  void GetPosition(TErrorMessage& message) override;
+  uint8_t GetKind() override { return Kind; }
+  uint8_t GetEngine() override { return 1; }
+  TModuleBase* GetParent() override { return Parent; }
+  bool CloseObjects() override;
+  bool GetTextPos(int32_t& line, int32_t& column) override;
+  bool SetTextPos(int32_t line, int32_t column) override;
+  bool Run() override;
+
+  int32_t LineCount() const;
+  bool GetLine(char* buffer, int maximum, bool flag, int32_t number);
+  bool AddLine(const unsigned char* text);
+  int AtTextExit() { return 0; }
+
+ protected:
+  bool Setup(TUiObject* owner, const unsigned char* name, uint8_t kind, TFormulaModule* parent);
+};
+
+// The direct interpreter installs how a formula module runs its text.
+void SetDirectRunner(bool (*run)(TFormulaModule* module));
+
+// Thrown after an error was reported, to leave a run from any depth; only the
+// run's boundary (RunModule) catches it.
+struct TRunAbort {};
+[[noreturn]] void AbortRun();
+
+bool RunModule(TModuleBase* module);
+
+void GetModuleName(TModuleBase* m, PStr& out);
+void SetModuleName(TModuleBase* m, const unsigned char* name);
+void GetSourceName(TModuleBase* m, PStr& out);
+void SetSourceName(TModuleBase* m, const unsigned char* name);
+void GetDocName(TModuleBase* m, PStr& out);
+void SetDocName(TModuleBase* m, const unsigned char* name);
+void SetGraphName(TModuleBase* m, const unsigned char* name);
+TUiObject* GetOwnerWindow(TModuleBase* m);
+TUiObject* GetDialogParent(TModuleBase* m);
+TUiObject* SetOwnerWindow(TModuleBase* m, TUiObject* window);
+TUiObject* GetLiveDialogParent(TModuleBase* m);
+void GetModuleTitle(TModuleBase* m, PStr& out);
+void GetAccountPart(TModuleBase* m, PStr& out);
+void GetModuleLastError(TModuleBase* m, PStr& out);
+void SetModuleLastError(TModuleBase* m, const unsigned char* text);
+TModuleResources* GetModuleResources(TModuleBase* m);
+void SetModuleResources(TModuleBase* m, TModuleResources* r);
+bool CreateModuleResources(TModuleBase* m);
+void FreeModuleResources(TModuleBase* m);
+
+bool EnterCall(TModuleBase* m);
+void LeaveCall(TModuleBase* m);
+bool IsCallLimitReached(const TRunState* state);
+int ModuleDepth(TModuleBase* m);
+TGraphHost* GetModuleHost(TModuleBase* m);
+void SetModuleHost(TModuleBase* m, TGraphHost* host);
+bool IsExitOrStop(TModuleBase* m);
+void BindMethodObject(TModuleBase* m, TMethodEntry* entry);
+bool AddLibraryEntries(TModuleBase* m, int32_t library);
+bool AddObjectMethodsOfMask(TModuleBase* m, uint32_t mask);
+
+void PushTempObject(TModuleBase* m, TTypedValue* object);
+TTypedValue* TopTempObject(TModuleBase* m);
+void RemoveTempObject(TModuleBase* m, TTypedValue* object);
+void FreeTempObjects(TModuleBase* m);
+
+bool DefineName(TModuleBase* m, const unsigned char* name, uint16_t flags, void* value);
+TSortedStrList* GetDefinedNames(TModuleBase* m);
+void SetDefinedNames(TModuleBase* m, TSortedStrList* names);
+void FreeDefinedNames(TModuleBase* m);
+
+bool ShouldShowErrorSource(TModuleBase* m);
+
+// The language's abort flag, which the executor of compiled code tests.
+extern bool gLangAbort;
+
+// The status window of СТРОКА_СТАТУСА, one for the program; the window layer
+// installs the wait window it is made of.
+struct TStatusWindowHooks {
+  void* (*Open)(int32_t total, const unsigned char* text, uint16_t flags) = nullptr;
+  void (*SetText)(void* window, const unsigned char* text) = nullptr;
+  void (*Close)(void* window) = nullptr;
+};
+void SetStatusWindowHooks(const TStatusWindowHooks& hooks);
+void SetStatusText(TModuleBase* m, const unsigned char* text);
+void CloseStatusText();
+bool StatusTextOpen();
+void* OpenRunProgress(TModuleBase* m, int32_t total, const unsigned char* text, uint16_t flags);
