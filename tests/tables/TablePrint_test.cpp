@@ -1,0 +1,192 @@
+// Printing a table grid on the real print path: the default printer of the
+// prefix is a CUPS queue that writes each job as a PDF file into TRW_PDF_DIR;
+// the PDF is read back with the host's poppler tools.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "GridFixture.h"
+#include "tables/PrintJob.h"
+#include "tables/TablePrinter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string PdfFolder() {
+  const char* dir = std::getenv("TRW_PDF_DIR");
+  return dir && *dir ? std::string("Z:") + dir : std::string("Z:/tmp/trw-pdf");
+}
+
+std::set<std::string> PdfFiles() {
+  std::set<std::string> files;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(PdfFolder(), ec))
+    if (e.path().extension() == ".pdf") files.insert(e.path().string());
+  return files;
+}
+
+// Waits until the queue has written a new, complete PDF; its path, empty when none came.
+std::string AwaitNewPdf(const std::set<std::string>& before) {
+  for (int i = 0; i < 300; ++i) {
+    for (const std::string& f : PdfFiles()) {
+      if (before.count(f)) continue;
+      std::ifstream in(f, std::ios::binary);
+      std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (body.find("%%EOF") != std::string::npos) return f;
+    }
+    Sleep(100);
+  }
+  return "";
+}
+
+// Runs a host program (Wine starts Unix programs too) and answers its output file.
+std::string RunHost(const std::string& program, const std::string& args, const std::string& outFile) {
+  std::string cmd = "\"" + program + "\" " + args;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "";
+  WaitForSingleObject(pi.hProcess, 60000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  for (int i = 0; i < 50 && !fs::exists(outFile); ++i) Sleep(100);
+  std::ifstream in(outFile, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string UnixPath(const std::string& windowsPath) {
+  std::string p = windowsPath.substr(2);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+// The text of a PDF, pages separated by form feeds.
+std::string PdfText(const std::string& pdf) {
+  const std::string out = pdf + ".txt";
+  return RunHost("Z:\\usr\\bin\\pdftotext", "-layout \"" + UnixPath(pdf) + "\" \"" + UnixPath(out) + "\"", out);
+}
+
+std::string PdfInfo(const std::string& pdf) {
+  const std::string out = pdf + ".info";
+  return RunHost("Z:\\bin\\sh", "-c \"pdfinfo '" + UnixPath(pdf) + "' > '" + UnixPath(out) + "'\"", out);
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+const std::string kHeaderUtf8 = "\xD0\x9A\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xBD\xD0\xBA\xD0\xB0 1";  // "Колонка 1"
+const std::string kPageUtf8 = "\xD1\x81\xD1\x82\xD1\x80.";                                     // "стр."
+
+class TablePrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DefaultPageSetup(DefaultPrintSettings, false);
+    DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right =
+        DefaultPrintSettings.Bottom = 10;
+    PrinterChoiceInit();
+    ASSERT_TRUE(PrinterChoice->HasPrinter()) << "the prefix has no default printer";
+  }
+  void TearDown() override { PrinterChoiceDone(); }
+
+  // Prints the grid with the command that needs no dialog; the PDF's text and the
+  // page count the layout gives for the same settings.
+  std::string PrintNow(GridHost& host, int& layoutPages, std::string* info = nullptr) {
+    {
+      TTablePrinter layout(host.grid);
+      HDC dc = PrinterChoice->CreateDCQuiet(layout.Setup);
+      layout.SetDC(dc);
+      layoutPages = layout.PageCount();
+      layout.SetDC(nullptr);
+      DeleteDC(dc);
+    }
+    auto before = PdfFiles();
+    EXPECT_TRUE(RunGridPrintCommand(host.grid, 65313));
+    std::string pdf = AwaitNewPdf(before);
+    EXPECT_FALSE(pdf.empty()) << "no PDF came out of the queue";
+    if (pdf.empty()) return "";
+    if (info) *info = PdfInfo(pdf);
+    return PdfText(pdf);
+  }
+};
+
+}  // namespace
+
+TEST(PageSetupCheck, MarginsThatLeaveNoRoomAndPaperWithoutSizeAreRefused) {
+  struct Case {
+    int16_t left, top, right, bottom;
+    uint32_t flags;
+    int w, h;
+    bool fits;
+  } cases[] = {
+      {10, 10, 10, 10, 0, 210, 297, true},
+      {105, 10, 105, 10, 0, 210, 297, false},  // no width left
+      {10, 150, 10, 150, 0, 210, 297, false},  // no height left
+      {10, 100, 10, 100, kPageLandscape, 210, 297, true},
+      {10, 10, 10, 10, kPageLandscape, 210, 0, false},
+      {-5, 10, 10, 10, 0, 210, 297, false},
+      {10, 10, 10, 10, 0, 0, 297, false},
+  };
+  for (const Case& c : cases) {
+    TPageSetup s{};
+    DefaultPageSetup(s, false);
+    s.Left = c.left, s.Top = c.top, s.Right = c.right, s.Bottom = c.bottom, s.Flags |= c.flags;
+    uint16_t reason = 99;
+    EXPECT_EQ(PageSetupFits(s, c.w, c.h, reason), c.fits) << c.left << " " << c.top << " " << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(TablePrint, PrintsEveryRowInOrderWithHeadersAndPageNumbersOnEveryPage) {
+  GridHost host(0, 150);
+  int layoutPages = 0;
+  std::string text = PrintNow(host, layoutPages);
+  ASSERT_FALSE(text.empty());
+  const int pages = Count(text, "\f");
+  EXPECT_GE(pages, 3);
+  EXPECT_EQ(pages, layoutPages);  // what the layout counts is what prints
+  EXPECT_EQ(Count(text, kHeaderUtf8), pages);
+  size_t at = 0;
+  for (int row = 0; row < 150; ++row) {
+    size_t found = text.find(" r" + std::to_string(row) + "c0 ", at);
+    if (found == std::string::npos) found = text.find("r" + std::to_string(row) + "c0", at);
+    ASSERT_NE(found, std::string::npos) << "row " << row << " missing or out of order";
+    at = found + 1;
+  }
+  for (int p = 1; p <= pages; ++p) EXPECT_NE(text.find(kPageUtf8 + std::to_string(p)), std::string::npos) << p;
+  // The grid's own position comes back after printing.
+  EXPECT_EQ(host.grid->TopRow, 0);
+}
+
+TEST_F(TablePrint, LandscapeAndMarginsShowInThePrintout) {
+  GridHost host(0, 150);
+  int portraitPages = 0, landscapePages = 0, widePages = 0;
+  std::string portraitInfo, landscapeInfo;
+  PrintNow(host, portraitPages, &portraitInfo);
+  DefaultPrintSettings.Flags |= kPageLandscape;
+  PrintNow(host, landscapePages, &landscapeInfo);
+  EXPECT_NE(portraitInfo.find("595"), std::string::npos) << portraitInfo;
+  auto size = [](const std::string& info) {
+    size_t at = info.find("Page size:");
+    double w = 0, h = 0;
+    if (at != std::string::npos) std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h);
+    return std::pair<double, double>(w, h);
+  };
+  EXPECT_LT(size(portraitInfo).first, size(portraitInfo).second) << portraitInfo;
+  EXPECT_GT(size(landscapeInfo).first, size(landscapeInfo).second) << landscapeInfo;
+  EXPECT_GT(landscapePages, portraitPages);  // fewer rows to a landscape page
+  DefaultPrintSettings.Flags &= ~kPageLandscape;
+  DefaultPrintSettings.Top = DefaultPrintSettings.Bottom = 80;
+  std::string text = PrintNow(host, widePages);
+  EXPECT_GT(widePages, portraitPages);
+  EXPECT_EQ(Count(text, "\f"), widePages);
+}
