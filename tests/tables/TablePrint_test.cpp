@@ -47,37 +47,34 @@ std::string AwaitNewPdf(const std::set<std::string>& before) {
   return "";
 }
 
-// Runs a host program (Wine starts Unix programs too) and answers its output file.
-std::string RunHost(const std::string& program, const std::string& args, const std::string& outFile) {
-  std::string cmd = "\"" + program + "\" " + args;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "";
-  WaitForSingleObject(pi.hProcess, 60000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  for (int i = 0; i < 50 && !fs::exists(outFile); ++i) Sleep(100);
-  std::ifstream in(outFile, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string UnixPath(const std::string& windowsPath) {
   std::string p = windowsPath.substr(2);
   std::replace(p.begin(), p.end(), '\\', '/');
   return p;
 }
 
-// The text of a PDF, pages separated by form feeds.
-std::string PdfText(const std::string& pdf) {
-  const std::string out = pdf + ".txt";
-  return RunHost("Z:\\usr\\bin\\pdftotext", "-layout \"" + UnixPath(pdf) + "\" \"" + UnixPath(out) + "\"", out);
+// Runs a host shell command (Wine starts Unix programs, but cannot wait for
+// them): its output goes to a side file that is renamed when it is whole.
+std::string RunHost(const std::string& command, const std::string& outFile) {
+  const std::string out = UnixPath(outFile);
+  std::string cmd = "Z:\\bin\\sh -c \"" + command + " > '" + out + ".part' && mv '" + out + ".part' '" + out + "'\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "";
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  for (int i = 0; i < 300 && !fs::exists(outFile); ++i) Sleep(100);
+  std::ifstream in(outFile, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string PdfInfo(const std::string& pdf) {
-  const std::string out = pdf + ".info";
-  return RunHost("Z:\\bin\\sh", "-c \"pdfinfo '" + UnixPath(pdf) + "' > '" + UnixPath(out) + "'\"", out);
+// The text of a PDF, pages separated by form feeds.
+std::string PdfText(const std::string& pdf) {
+  return RunHost("pdftotext -layout '" + UnixPath(pdf) + "' -", pdf + ".txt");
 }
+
+std::string PdfInfo(const std::string& pdf) { return RunHost("pdfinfo '" + UnixPath(pdf) + "'", pdf + ".info"); }
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -182,7 +179,11 @@ TEST_F(TablePrint, LandscapeAndMarginsShowInThePrintout) {
     return std::pair<double, double>(w, h);
   };
   EXPECT_LT(size(portraitInfo).first, size(portraitInfo).second) << portraitInfo;
-  EXPECT_GT(size(landscapeInfo).first, size(landscapeInfo).second) << landscapeInfo;
+  // The queue keeps the paper upright and turns a landscape page a quarter.
+  const bool turned = landscapeInfo.find("Page rot:        90") != std::string::npos ||
+                      landscapeInfo.find("Page rot:        270") != std::string::npos;
+  EXPECT_TRUE(turned || size(landscapeInfo).first > size(landscapeInfo).second) << landscapeInfo;
+  EXPECT_EQ(portraitInfo.find("Page rot:        90"), std::string::npos) << portraitInfo;
   EXPECT_GT(landscapePages, portraitPages);  // fewer rows to a landscape page
   DefaultPrintSettings.Flags &= ~kPageLandscape;
   DefaultPrintSettings.Top = DefaultPrintSettings.Bottom = 80;
