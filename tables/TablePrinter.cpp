@@ -6,8 +6,10 @@
 #include "core/AppFonts.h"
 #include "core/Dates.h"
 #include "core/IniFile.h"
+#include "core/MessageBox.h"
 #include "core/Text1251.h"
 #include "tables/PrintJob.h"
+#include "tables/PrintPreview.h"
 #include "tables/TTableGrid.h"
 #include "winframe/TWaitProgress.h"
 
@@ -319,12 +321,20 @@ void TTablePrinter::PrintGridPage(HDC dc, SIZE charSize, const TPrintPage* page,
 
 constexpr uint16_t kCmdPrintDialog = 65310, kCmdPreview = 65312, kCmdPrintNow = 65313;
 
-bool IsGridPrintCommand(unsigned command) { return command == kCmdPrintDialog || command == kCmdPrintNow; }
+bool IsGridPrintCommand(unsigned command) {
+  return command == kCmdPrintDialog || command == kCmdPrintNow || command == kCmdPreview;
+}
 
 bool RunGridPrintCommand(TTableGrid* grid, uint16_t command) {
   if (!IsGridPrintCommand(command)) return false;
+  TUiObject* owner = grid->GetOwnerWindow() ? grid->GetOwnerWindow() : grid;
+  if (command == kCmdPreview) {
+    if (!ShowPrintPreview(owner, new TTablePrinter(grid)))
+      ShowMessageBox(owner, "Принтер не установлен"_ru, kMbError);
+    return true;
+  }
   TTablePrinter printer(grid);
   TPrintJob job;
-  job.Print(grid->GetOwnerWindow() ? grid->GetOwnerWindow() : grid, &printer, command == kCmdPrintDialog);
+  job.Print(owner, &printer, command == kCmdPrintDialog);
   return true;
 }

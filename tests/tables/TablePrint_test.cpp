@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "GridFixture.h"
+#include "core/Text1251.h"
 #include "tables/PrintJob.h"
+#include "tables/PrintPreview.h"
 #include "tables/TablePrinter.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +78,20 @@ std::string PdfText(const std::string& pdf) {
 }
 
 std::string PdfInfo(const std::string& pdf) { return RunHost("pdfinfo '" + UnixPath(pdf) + "'", pdf + ".info"); }
+
+// Runs messages until the condition holds; false when it did not in 10 s.
+bool PumpUntilTrue(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (done()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return done();
+}
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -190,4 +207,56 @@ TEST_F(TablePrint, LandscapeAndMarginsShowInThePrintout) {
   std::string text = PrintNow(host, widePages);
   EXPECT_GT(widePages, portraitPages);
   EXPECT_EQ(Count(text, "\f"), widePages);
+}
+
+// The preview of a table of several pages: opened by the grid's command, turned
+// with PageDown and with the mouse on its bar, zoomed, printed from, closed with Esc.
+TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc) {
+  GridHost host(0, 150);
+  ASSERT_TRUE(RunGridPrintCommand(host.grid, 65312));
+  HWND window = FindWindowA(nullptr, "Просмотр"_ru);
+  ASSERT_NE(window, nullptr);
+  auto preview = dynamic_cast<TPrintPreview*>(ObjectFromHandle(window));
+  ASSERT_NE(preview, nullptr);
+  SetForegroundWindow(window);
+  SetFocus(window);
+  host.Settle();
+  const int pages = preview->Pages;
+  EXPECT_GE(pages, 3);
+  EXPECT_EQ(preview->CurrentPage, 1);
+
+  PressKeys({VK_NEXT});
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 2; }));
+  PressKeys({VK_END});
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == pages; }));
+  PressKeys({VK_HOME});
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 1; }));
+  // The mouse on the bar's "next" button, then on the zoom button.
+  auto clickBar = [&](uint16_t command) {
+    for (int x = 1; x < 2000; x += 10)
+      if (preview->BarCommandAt(POINT{x, 10}) == command) return ClickAt(window, POINT{x + 5, 10});
+  };
+  clickBar(kPreviewNext);
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 2; }));
+  const RECT fitted = preview->PageRect();
+  clickBar(kPreviewZoom);
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->Zoom == 1; }));
+  const RECT zoomed = preview->PageRect();
+  EXPECT_NE(fitted.right - fitted.left, zoomed.right - zoomed.left);
+  clickBar(kPreviewZoom);  // back to the fitted page for the next preview
+  clickBar(kPreviewZoom);
+  clickBar(kPreviewZoom);
+  clickBar(kPreviewZoom);
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->Zoom == 0; }));
+
+  // Printing from the preview gives as many pages as the preview shows.
+  auto before = PdfFiles();
+  preview->RunCommand(kPreviewPrintAll);
+  std::string pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(Count(PdfText(pdf), "\f"), pages);
+
+  PressKeys({VK_ESCAPE});
+  EXPECT_TRUE(PumpUntilTrue([&] { return !IsWindow(window); }));
+  EXPECT_EQ(host.grid->TopRow, 0);
 }
