@@ -67,7 +67,11 @@ bool TPrintSetupDialog::Execute(TUiObject* parent, TPageSetup* settings, bool sh
   if (!settings) return false;
   auto dialog = new TPrintSetupDialog(parent, shortForm, settings);
   // Transfer record: the printer title, then top, left, right, bottom, scale, show word.
-  const uint16_t size = dialog->Status == 0 && dialog->BuildControls() ? dialog->BufferSize() : 0;
+  uint16_t size = 0;
+  if (dialog->Status == 0 && dialog->BuildControls())
+    dialog->ForEachChild([&](TUiObject* c) {
+      if (c->HasFlag(UiFlagExchange)) size += c->ExchangeData(nullptr, UiExchangeSize);
+    });
   if (size < 12) {
     TUiObject::Free(dialog);
     return false;

@@ -17,6 +17,8 @@
 #include "core/Text1251.h"
 #include "tables/PrintJob.h"
 #include "tables/PrintPreview.h"
+#include "tables/PrintSetup.h"
+#include "ModalScript.h"
 #include "tables/TablePrinter.h"
 
 namespace fs = std::filesystem;
@@ -259,4 +261,40 @@ TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc)
   PressKeys({VK_ESCAPE});
   EXPECT_TRUE(PumpUntilTrue([&] { return !IsWindow(window); }));
   EXPECT_EQ(host.grid->TopRow, 0);
+}
+
+// The print setup dialog writes the typed margins and the switches back on OK,
+// and nothing on Cancel.
+TEST_F(TablePrint, SetupDialogWritesMarginsAndSwitchesBackOnOkOnly) {
+  std::vector<std::string> classes;
+  TModalRecorder script;
+  int run = 0;
+  script.onShow = [&](const TModalRequest& request) {
+    auto dialog = static_cast<TUiTemplateDialog*>(request.dialog);
+    ASSERT_TRUE(dialog->OpenForScript());
+    std::vector<HWND> edits;
+    EnumChildWindows(
+        dialog->Window,
+        [](HWND w, LPARAM p) {
+          char name[64] = {};
+          GetClassNameA(w, name, sizeof name);
+          if (_stricmp(name, "Edit") == 0) reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+          return TRUE;
+        },
+        LPARAM(&edits));
+    ASSERT_GE(edits.size(), 5u);
+    SetWindowTextA(edits[0], "25");  // top
+    SetWindowTextA(edits[4], "50");  // scale
+    SendMessageA(dialog->Window, WM_COMMAND, ++run == 1 ? IDOK : IDCANCEL, 0);
+  };
+  DefaultPrintSettings.Flags |= kPageShowPages;
+  EXPECT_TRUE(ShowPrintSetup(nullptr));
+  EXPECT_EQ(DefaultPrintSettings.Top, 25);
+  EXPECT_EQ(DefaultPrintSettings.Left, 10);
+  EXPECT_EQ(DefaultPrintSettings.Scale, 50);
+  EXPECT_TRUE(DefaultPrintSettings.Flags & kPageShowPages);
+  DefaultPrintSettings.Top = 10;
+  EXPECT_FALSE(ShowPrintSetup(nullptr));
+  EXPECT_EQ(DefaultPrintSettings.Top, 10);
+  ASSERT_EQ(script.Shown().size(), 2u);
 }
