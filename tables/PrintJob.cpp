@@ -32,8 +32,11 @@ class TKeepCurrentDir {
   char dir_[MAX_PATH] = {};
 };
 
+// The system's dialogs are owned by a top-level window: a child owner would be
+// disabled and activated in the frame's place.
 HWND OwnerHandle(TUiObject* window) {
-  return window && window->Window ? window->Window : MainWindowHandle();
+  HWND owner = window && window->Window ? GetAncestor(window->Window, GA_ROOT) : nullptr;
+  return owner ? owner : MainWindowHandle();
 }
 
 HDC abortedDC = nullptr;
@@ -352,6 +355,7 @@ bool TPrintJob::PrintPages(TUiObject* window, TPageLayout* layout, int first, in
   if (!window || !layout) return false;
   SetAbortedDC(nullptr);
   Status = 1;
+  HWND focus = GetFocus();
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   HDC dc = layout->DC;
   if (!dc) return false;
@@ -397,6 +401,9 @@ bool TPrintJob::PrintPages(TUiObject* window, TPageLayout* layout, int first, in
   }
   if (main) EnableWindow(main, wasEnabled);
   TUiObject::Free(dialog);
+  // The keys go back where they were before the run, not to a window behind.
+  if (main && wasEnabled) SetActiveWindow(main);
+  if (focus && IsWindow(focus)) SetFocus(focus);
   if (GetAbortedDC() == dc) SetAbortedDC(nullptr);
   if (Status <= 0) ReportError(window, layout);
   return Status > 0;
