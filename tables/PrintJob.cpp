@@ -389,6 +389,8 @@ bool TPrintJob::PrintPages(TUiObject* window, TPageLayout* layout, int first, in
         layout->PrintPage(dc, int16_t(p), 3, band);
         layout->EndMapping(dc);
         Status = EndPage(dc);
+        // Not every spooler asks the abort procedure: the Stop button is heard here too.
+        if (Status > 0 && !PrintAbortProc(dc, 0)) Status = SP_USERABORT;
       }
       if (Status > 0) {
         EndDoc(dc);

@@ -298,3 +298,36 @@ TEST_F(TablePrint, SetupDialogWritesMarginsAndSwitchesBackOnOkOnly) {
   EXPECT_EQ(DefaultPrintSettings.Top, 10);
   ASSERT_EQ(script.Shown().size(), 2u);
 }
+
+// A layout whose user presses Stop while page 2 is drawn.
+class StoppedAtPageTwo : public TTablePrinter {
+ public:
+  using TTablePrinter::TTablePrinter;
+  void PrintPage(HDC out, int16_t page, uint32_t flags, const RECT& band) override {
+    if (page == 2) SetAbortedDC(out);
+    TTablePrinter::PrintPage(out, page, flags, band);
+  }
+};
+
+// A job stopped half-way ends in the spooler (no job stays open, no PDF is
+// made of it), the run answers false and the user is told.
+TEST_F(TablePrint, StoppedJobIsAbortedAndSaysSo) {
+  GridHost host(0, 150);
+  TModalRecorder script;
+  auto before = PdfFiles();
+  {
+    StoppedAtPageTwo layout(host.grid);
+    TPrintJob job;
+    EXPECT_FALSE(job.Print(host.frame, &layout, false));
+  }
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(script.Last().text, "Печать прервана"_ru);
+  // The next job prints whole: the stop did not outlive its run.
+  int pages = 0;
+  std::string text = PrintNow(host, pages);
+  EXPECT_EQ(Count(text, "\f"), pages);
+  // Only that one job came out.
+  int fresh = 0;
+  for (const std::string& f : PdfFiles()) fresh += before.count(f) ? 0 : 1;
+  EXPECT_EQ(fresh, 1);
+}
