@@ -36,6 +36,36 @@ const TBarItem* BarItems(int& count) {
 
 constexpr int kBarItemWidth = 90;
 
+// A white bitmap to draw on, the size given, compatible with a device context.
+class TWhiteCanvas {
+ public:
+  HDC dc = nullptr;
+  TWhiteCanvas(HDC like, SIZE size) {
+    HDC memory = CreateCompatibleDC(like);
+    bitmap_ = memory ? CreateCompatibleBitmap(like, size.cx, size.cy) : nullptr;
+    if (!bitmap_) {
+      if (memory) DeleteDC(memory);
+      return;
+    }
+    dc = memory;
+    old_ = SelectObject(dc, bitmap_);
+    RECT all{0, 0, size.cx, size.cy};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~TWhiteCanvas() {
+    if (!dc) return;
+    SelectObject(dc, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc);
+  }
+  TWhiteCanvas(const TWhiteCanvas&) = delete;
+  TWhiteCanvas& operator=(const TWhiteCanvas&) = delete;
+
+ private:
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
 }  // namespace
 
 TPrintPreview::TPrintPreview(TUiObject* owner, TPageLayout* layout) : TUiWindow(owner, "Просмотр"_ru) {
@@ -198,40 +228,25 @@ void TPrintPreview::Paint(HDC dc, PAINTSTRUCT&) {
   RECT page = PageRect();
   const SIZE size{page.right - page.left, page.bottom - page.top};
   if (size.cx <= 0 || size.cy <= 0) return;
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, size.cx, size.cy);
-  if (memory && bitmap) {
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-    RECT all{0, 0, size.cx, size.cy};
-    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  TWhiteCanvas paper(dc, size);
+  if (paper.dc) {
     // The printer's unprintable edge is left out of the picture as on paper.
     const int offX = GetDeviceCaps(PrinterDC, PHYSICALOFFSETX), offY = GetDeviceCaps(PrinterDC, PHYSICALOFFSETY);
     int paperW = GetDeviceCaps(PrinterDC, PHYSICALWIDTH), paperH = GetDeviceCaps(PrinterDC, PHYSICALHEIGHT);
     const int resW = GetDeviceCaps(PrinterDC, HORZRES), resH = GetDeviceCaps(PrinterDC, VERTRES);
     if (paperW <= 0 || paperH <= 0) paperW = resW, paperH = resH;
-    SetViewportOrgEx(memory, MulDiv(offX, size.cx, paperW), MulDiv(offY, size.cy, paperH), nullptr);
     const SIZE printable{MulDiv(resW, size.cx, paperW), MulDiv(resH, size.cy, paperH)};
-    HDC inner = CreateCompatibleDC(dc);
-    HBITMAP innerBitmap = CreateCompatibleBitmap(dc, printable.cx, printable.cy);
-    if (inner && innerBitmap) {
-      HGDIOBJ oldInner = SelectObject(inner, innerBitmap);
-      RECT in{0, 0, printable.cx, printable.cy};
-      FillRect(inner, &in, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    TWhiteCanvas area(dc, printable);
+    if (area.dc) {
       RECT band{0, 0, resW, resH};
-      Layout->BeginMapping(inner, printable);
-      Layout->PrintPage(inner, int16_t(CurrentPage), 3, band);
-      Layout->EndMapping(inner);
-      BitBlt(memory, 0, 0, printable.cx, printable.cy, inner, 0, 0, SRCCOPY);
-      SelectObject(inner, oldInner);
+      Layout->BeginMapping(area.dc, printable);
+      Layout->PrintPage(area.dc, int16_t(CurrentPage), 3, band);
+      Layout->EndMapping(area.dc);
+      BitBlt(paper.dc, MulDiv(offX, size.cx, paperW), MulDiv(offY, size.cy, paperH), printable.cx, printable.cy,
+             area.dc, 0, 0, SRCCOPY);
     }
-    if (innerBitmap) DeleteObject(innerBitmap);
-    if (inner) DeleteDC(inner);
-    SetViewportOrgEx(memory, 0, 0, nullptr);
-    BitBlt(dc, page.left, page.top, size.cx, size.cy, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, oldBitmap);
+    BitBlt(dc, page.left, page.top, size.cx, size.cy, paper.dc, 0, 0, SRCCOPY);
   }
-  if (bitmap) DeleteObject(bitmap);
-  if (memory) DeleteDC(memory);
   FrameRect(dc, &page, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 

@@ -17,16 +17,8 @@ namespace {
 
 uint32_t ShowWord(const TPageSetup* setup) { return setup ? setup->Flags >> 16 : 0; }
 
-SIZE FontCharSize(HDC dc, HFONT font, SIZE fallback) {
-  if (!font) return fallback;
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE digits{};
-  GetTextExtentPoint32A(dc, "01234567", 8, &digits);
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  return SIZE{std::max<LONG>(1, std::max<LONG>(digits.cx / 8, tm.tmAveCharWidth)),
-              std::max<LONG>(1, std::max<LONG>(digits.cy, tm.tmHeight))};
+SIZE FontCharSize(TTableGrid* grid, HDC dc, HFONT font, SIZE fallback) {
+  return font ? grid->MeasureChar(dc, font) : fallback;
 }
 
 void TextLeft(HDC dc, int x, int y, const std::string& text) {
@@ -220,7 +212,7 @@ int TTablePrinter::PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, boo
   int height = 0;
   if (show & 0x4) {
     TPageFont font(kFontTableColon);
-    SIZE line = FontCharSize(dc, font, charSize);
+    SIZE line = FontCharSize(Grid, dc, font, charSize);
     HGDIOBJ old = SelectObject(dc, font);
     int y = 0;
     for (const std::string& text : ReadTitleLines("TopLine")) {
@@ -232,7 +224,7 @@ int TTablePrinter::PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, boo
   }
   if (show & 0x2) {
     TPageFont font(kFontTableTitle);
-    SIZE title = FontCharSize(dc, font, charSize);
+    SIZE title = FontCharSize(Grid, dc, font, charSize);
     if (height > 0 && draw) {
       MoveToEx(dc, 0, height, nullptr);
       LineTo(dc, PrintArea.x, height);
@@ -251,7 +243,7 @@ int TTablePrinter::PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, boo
 
 int TTablePrinter::PageFooter(HDC dc, SIZE charSize, bool drawLines, int bottom) {
   TPageFont font(kFontTableColon);
-  SIZE line = FontCharSize(dc, font, charSize);
+  SIZE line = FontCharSize(Grid, dc, font, charSize);
   HGDIOBJ old = SelectObject(dc, font);
   std::vector<std::string> lines = ReadTitleLines("BottomLine");
   const size_t n = lines.size();
