@@ -95,6 +95,15 @@ bool PumpUntilTrue(const std::function<bool()>& done) {
   return done();
 }
 
+// With TRW_SHOT_DIR set, a picture of the display (ImageMagick's import).
+void Shot(const char* name) {
+  const char* dir = std::getenv("TRW_SHOT_DIR");
+  if (!dir || !*dir) return;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  RunHost(std::string("import -window root '") + dir + "/" + name + ".png' && echo done", std::string("Z:") + dir + "/" + name + ".done");
+}
+
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -227,6 +236,7 @@ TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc)
   EXPECT_GE(pages, 3);
   EXPECT_EQ(preview->CurrentPage, 1);
 
+  Shot("preview-page1");
   PressKeys({VK_NEXT});
   EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 2; }));
   PressKeys({VK_END});
@@ -244,6 +254,7 @@ TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc)
   clickBar(kPreviewZoom);
   EXPECT_TRUE(PumpUntilTrue([&] { return preview->Zoom == 1; }));
   const RECT zoomed = preview->PageRect();
+  Shot("preview-zoom100");
   EXPECT_NE(fitted.right - fitted.left, zoomed.right - zoomed.left);
   clickBar(kPreviewZoom);  // back to the fitted page for the next preview
   clickBar(kPreviewZoom);
