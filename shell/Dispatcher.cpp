@@ -33,6 +33,7 @@
 #include "shell/OfficeApps.h"
 #include "shell/PendingServices.h"
 #include "shell/Splash.h"
+#include "tables/PrintSetup.h"
 #include "winframe/FileDialog.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TUiToolbar.h"
@@ -89,7 +90,7 @@ constexpr uint16_t kNotYetThere[] = {
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
-    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbCheck, cm::LawSupport, cm::PrintSetup, cm::OpenTable,
+    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbCheck, cm::LawSupport, cm::OpenTable,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
@@ -192,6 +193,7 @@ bool DispatchShellCommand(uint16_t c) {
   if (In(kNeedDatabase, c) && !ShellCommandEnabled(c)) return false;
   switch (c) {
     case cm::Journal: OpenJournal(); return true;
+    case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:
       if (CloseAll()) ChangeDatabase(false);

@@ -101,9 +101,6 @@ TConfigObjectMakers PendingConfigObjectMakers() {
 
 void HelpInit() {}
 void HelpDone() {}
-void PrintSettingsInit() {}
-void PrintSettingsSave() {}
-void PrintSettingsDone() {}
 void CreateSyntaxScheme() {}
 void FreeSyntaxScheme() {}
 void LoadEditorControl() {}

@@ -18,9 +18,6 @@ TConfigObjectMakers PendingConfigObjectMakers();
 
 void HelpInit();
 void HelpDone();
-void PrintSettingsInit();
-void PrintSettingsSave();
-void PrintSettingsDone();
 void CreateSyntaxScheme();      // the editors' colouring scheme
 void FreeSyntaxScheme();
 void LoadEditorControl();       // false inside: no editor control

@@ -23,6 +23,7 @@
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
 #include "core/PendingWarnings.h"
+#include "tables/PrintJob.h"
 #include "core/ProgramFolders.h"
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"

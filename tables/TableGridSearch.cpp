@@ -13,6 +13,7 @@
 #include "core/SmallHelpers.h"
 #include "core/Text1251.h"
 #include "tables/TEditController.h"
+#include "tables/TablePrinter.h"
 #include "tables/TTableGrid.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TWaitProgress.h"
@@ -408,7 +409,8 @@ void TTableGrid::DoCommand(uint16_t& command) {
     case CmdSelectAll: SelectAll(); break;
     case CmdFind: OpenFindDialog(false); break;
     case CmdReplace: OpenFindDialog(true); break;
-    default: return;
+    default:
+      if (!RunGridPrintCommand(this, command)) return;
   }
   command = 0;
 }

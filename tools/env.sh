@@ -29,7 +29,48 @@ trw_setup() {
     export PATH="/usr/lib/wine:$PATH"
   fi
   trw_locale
+  trw_printer
   "$TRW_ROOT/tools/fetch-sqlite.sh" "$TRW_BUILD/sqlite"
+}
+
+# A real print path for the program: a CUPS queue that writes every job as a PDF
+# file into $TRW_PDF_DIR, the default printer of CUPS and so of Wine's prefixes.
+TRW_PRINTER=TRWPDF
+TRW_PDF_DIR=${TRW_PDF_DIR:-/tmp/trw-pdf}
+export TRW_PRINTER TRW_PDF_DIR
+trw_printer() {
+  local need=() ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  command -v cupsd >/dev/null || need+=(cups)
+  [ -f "$ppd" ] || need+=(printer-driver-cups-pdf)
+  command -v pdftotext >/dev/null || need+=(poppler-utils)
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "installing: ${need[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  fi
+  mkdir -p "$TRW_PDF_DIR" && chmod 1777 "$TRW_PDF_DIR"
+  grep -qx "Out $TRW_PDF_DIR" /etc/cups/cups-pdf.conf ||
+    $sudo sed -i "s|^#\?Out .*|Out $TRW_PDF_DIR|" /etc/cups/cups-pdf.conf
+  # Every job a file of its own, even when the titles are the same.
+  grep -qx "Label 1" /etc/cups/cups-pdf.conf || $sudo sed -i "s|^#\?Label .*|Label 1|" /etc/cups/cups-pdf.conf
+  if ! lpstat -r 2>/dev/null | grep -q "is running"; then
+    $sudo cupsd
+    local i
+    for i in $(seq 1 50); do
+      lpstat -r 2>/dev/null | grep -q "is running" && break
+      sleep 0.1
+    done
+  fi
+  lpstat -p "$TRW_PRINTER" >/dev/null 2>&1 ||
+    $sudo lpadmin -p "$TRW_PRINTER" -E -v cups-pdf:/ -P "$ppd" 2>/dev/null
+  lpstat -d 2>/dev/null | grep -q ": $TRW_PRINTER\$" || $sudo lpadmin -d "$TRW_PRINTER"
+}
+
+# Makes the PDF queue the default printer of the Wine prefix $WINEPREFIX.
+trw_prefix_printer() {
+  wine reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Windows' /v Device \
+    /d "$TRW_PRINTER,winspool,CUPS:$TRW_PRINTER" /f </dev/null >/dev/null 2>&1
 }
 
 # Wine takes its code pages from the host locale: without ru_RU.UTF-8 window
@@ -85,6 +126,7 @@ trw_start_display() {
     wineboot -i </dev/null >/dev/null 2>&1 || true
   fi
   trw_prefix_fonts "$WINEPREFIX"
+  [ -f "$WINEPREFIX/.trw-printer" ] || { trw_prefix_printer && touch "$WINEPREFIX/.trw-printer"; }
   # The persistent server daemonises itself; started with & it hangs the first client.
   wineserver -p </dev/null >/dev/null 2>&1
   # Wine's service processes outlive the client that starts them and keep its
@@ -106,7 +148,7 @@ trw_stop() {
 # windows are unmanaged; undecorated, Wine draws their caption bars itself.
 trw_test_prefix() {
   local prefix="$TRW_BUILD/testprefix"
-  [ -f "$prefix/.trw-ready" ] && return 0
+  [ -f "$prefix/.trw-ready" ] && [ -f "$prefix/.trw-printer" ] && return 0
   rm -rf "$prefix"
   (
     export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all WINEPREFIX="$prefix"
@@ -115,12 +157,13 @@ trw_test_prefix() {
     wineboot -i </dev/null >/dev/null 2>&1
     trw_prefix_fonts "$prefix"
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 &&
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1 &&
+    trw_prefix_printer
     local rc=$?
     wineserver -k >/dev/null 2>&1
     wineserver -w >/dev/null 2>&1
     exit $rc
-  ) && touch "$prefix/.trw-ready"
+  ) && touch "$prefix/.trw-ready" "$prefix/.trw-printer"
 }
 
 # Set-up, build, display and wineserver; exits the script when set-up or build fails.

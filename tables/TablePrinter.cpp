@@ -1,0 +1,332 @@
+#include "tables/TablePrinter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/AppFonts.h"
+#include "core/Dates.h"
+#include "core/IniFile.h"
+#include "core/MessageBox.h"
+#include "core/Text1251.h"
+#include "tables/PrintJob.h"
+#include "tables/PrintPreview.h"
+#include "tables/TTableGrid.h"
+#include "winframe/TWaitProgress.h"
+
+namespace {
+
+uint32_t ShowWord(const TPageSetup* setup) { return setup ? setup->Flags >> 16 : 0; }
+
+SIZE FontCharSize(TTableGrid* grid, HDC dc, HFONT font, SIZE fallback) {
+  return font ? grid->MeasureChar(dc, font) : fallback;
+}
+
+void TextLeft(HDC dc, int x, int y, const std::string& text) {
+  if (!text.empty()) TextOutA(dc, x, y, text.data(), int(text.size()));
+}
+
+void TextRight(HDC dc, int right, int y, const std::string& text) {
+  if (text.empty()) return;
+  SIZE s{};
+  GetTextExtentPoint32A(dc, text.data(), int(text.size()), &s);
+  TextOutA(dc, right - s.cx, y, text.data(), int(text.size()));
+}
+
+// A font of the program's table made for the page and deleted after it.
+class TPageFont {
+ public:
+  explicit TPageFont(int slot) : font_(CreateFontIndirectA(&AppFonts[slot])) {}
+  ~TPageFont() {
+    if (font_) DeleteObject(font_);
+  }
+  operator HFONT() const { return font_; }
+
+ private:
+  HFONT font_;
+};
+
+}  // namespace
+
+std::string ExpandTitleMacros(std::string line) {
+  size_t pos = 0;
+  while (pos < line.size()) {
+    size_t open = line.find('#', pos);
+    if (open == std::string::npos) break;
+    size_t close = line.find('#', open + 1);
+    if (close == std::string::npos) break;
+    // No reporting period or requisite answers a name here: ten blanks.
+    const std::string text(10, ' ');
+    line.replace(open, close - open + 1, text);
+    pos = open + text.size();
+  }
+  return line;
+}
+
+std::vector<std::string> ReadTitleLines(const char* prefix) {
+  std::vector<std::string> lines;
+  const std::string file = AppIniPath();
+  for (int n = 0;; ++n) {
+    std::string line = IniReadString(file, "Titles", prefix + std::to_string(n), "");
+    if (line.empty()) break;
+    lines.push_back(ExpandTitleMacros(std::move(line)));
+  }
+  return lines;
+}
+
+//--- TTablePrinter
+
+static PStr OwnerCaption(TTableGrid* grid) {
+  char buffer[128] = {};
+  TUiObject* owner = grid->GetOwnerWindow();
+  if (owner && owner->Window) GetWindowTextA(owner->Window, buffer, sizeof buffer);
+  return PStr(std::string_view(buffer));
+}
+
+TTablePrinter::TTablePrinter(TTableGrid* grid)
+    : TPageLayout(grid->GetOwnerWindow(), OwnerCaption(grid), &DefaultPrintSettings),
+      Grid(grid),
+      SavedLeft(grid->LeftColumn),
+      SavedTop(grid->TopRow),
+      PrintSelection(grid->HasBlock()) {}
+
+TTablePrinter::~TTablePrinter() {
+  Grid->LeftColumn = SavedLeft;
+  Grid->TopRow = SavedTop;
+  if (Grid->Window) InvalidateRect(Grid->Window, nullptr, TRUE);
+}
+
+bool TTablePrinter::GetPageRange(int16_t& first, int16_t& last) {
+  first = 1;
+  last = int16_t(0xFFFF);
+  return true;
+}
+
+TPageLayout* TTablePrinter::ResetPages() {
+  Pages.clear();
+  return this;
+}
+
+bool TTablePrinter::HasPage(int16_t page) {
+  if (Pages.empty()) PageCount();
+  return page >= 1 && page <= int(Pages.size());
+}
+
+int16_t TTablePrinter::PageCount() {
+  if (!Pages.empty()) return int16_t(std::min<size_t>(Pages.size(), 0x7FFF));
+  if (!DC || paginating_) return 0;
+  const uint32_t show = ShowWord(Setup);
+  PStr text;
+  DateText = DayText = TimeText = "";
+  int year, month, day, weekday;
+  TodayParts(year, month, day, weekday);
+  if (show & 0x20) {
+    DateToLongText(TodayDayNum(), false, text);
+    DateText = std::string(text.View());
+  }
+  if (show & 0x40) {
+    DayOfWeekName(weekday - 1, text);
+    DayText = std::string(text.View());
+  }
+  if (show & 0x80) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char t[8];
+    std::snprintf(t, sizeof t, "%02d:%02d", now.wHour, now.wMinute);
+    TimeText = t;
+  }
+  ++paginating_;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  SIZE page{GetDeviceCaps(DC, HORZRES), GetDeviceCaps(DC, VERTRES)};
+  BeginMapping(memory, page);
+  SIZE charSize = Grid->MeasureChar(DC, Grid->GetGridFont(true));
+  Grid->UpdateRowCount();
+  RECT range{0, 0, Grid->ColumnCount(), Grid->RowCount()};
+  RECT block;
+  if (PrintSelection && Grid->GetBlockRect(block)) range = RECT{block.left, block.top, block.right + 1, block.bottom + 1};
+  const int32_t fixed = Grid->GetFixedColumnCount();
+  const int32_t total = std::max<int32_t>(1, (range.right - range.left) * (range.bottom - range.top));
+  TWaitProgress* wait = TWaitProgress::Construct(total, "Разбивка на страницы"_ru, 0);
+  TPrintPage next;
+  next.StartRow = range.top;
+  next.StartColumn = range.left - std::min<int32_t>(range.left, fixed);
+  bool reserved = false;
+  for (;;) {
+    next.FirstRow = next.StartRow == range.top;
+    next.FirstColumn = range.left >= next.StartColumn;
+    next.FooterReserved = reserved;
+    next.BandComplete = false;
+    Grid->LeftColumn = next.StartColumn;
+    Grid->TopRow = next.StartRow;
+    PrintGridPage(memory, charSize, &next, 0, PrintSelection ? kPaintBlockOnly : 0);
+    const int32_t lastRow = Grid->LastFullRow, lastColumn = Grid->LastPaintedColumn;
+    if (lastRow + 1 < range.bottom && lastRow >= next.StartRow) {
+      Pages.push_back(next);
+      next.StartRow = lastRow + 1;
+      reserved = false;
+    } else if (!reserved && range.bottom > range.top) {
+      reserved = true;  // once more with room for the footer
+      continue;
+    } else {
+      next.BandComplete = true;
+      bool repeated = std::any_of(Pages.begin(), Pages.end(), [&](const TPrintPage& p) {
+        return p.StartColumn == next.StartColumn && p.StartRow == next.StartRow;
+      });
+      if (repeated) break;  // a column wider than the page: no progress possible
+      Pages.push_back(next);
+      if (lastColumn + 1 >= range.right || lastColumn < next.StartColumn) break;
+      int32_t column = lastColumn + 1;
+      if (column > fixed) column -= fixed;
+      next.StartColumn = column;
+      next.StartRow = range.top;
+      reserved = false;
+    }
+    const int32_t done = (lastRow - range.top) * (lastColumn - next.StartColumn + 1) +
+                         (next.StartColumn - range.left) * (range.bottom - range.top);
+    if (wait && !wait->Step(std::max(0, done))) break;
+  }
+  EndMapping(memory);
+  DeleteDC(memory);
+  delete wait;
+  Grid->LeftColumn = SavedLeft;
+  Grid->TopRow = SavedTop;
+  --paginating_;
+  return int16_t(std::min<size_t>(Pages.size(), 0x7FFF));
+}
+
+void TTablePrinter::PrintPage(HDC out, int16_t page, uint32_t, const RECT&) {
+  if (Pages.empty()) PageCount();
+  const TPrintPage* p = nullptr;
+  if (page >= 1 && page <= int(Pages.size())) {
+    p = &Pages[page - 1];
+    Grid->LeftColumn = p->StartColumn;
+    Grid->TopRow = p->StartRow;
+  }
+  SIZE charSize = Grid->MeasureChar(DC, Grid->GetGridFont(true));
+  PrintGridPage(out, charSize, p, page, PrintSelection ? kPaintBlockOnly : 0);
+}
+
+int TTablePrinter::PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, bool draw) {
+  const uint32_t show = ShowWord(Setup);
+  int height = 0;
+  if (show & 0x4) {
+    TPageFont font(kFontTableColon);
+    SIZE line = FontCharSize(Grid, dc, font, charSize);
+    HGDIOBJ old = SelectObject(dc, font);
+    int y = 0;
+    for (const std::string& text : ReadTitleLines("TopLine")) {
+      if (draw) TextLeft(dc, 0, y, text);
+      y += line.cy;
+    }
+    SelectObject(dc, old);
+    height = y > 0 ? y + line.cy / 2 : 0;
+  }
+  if (show & 0x2) {
+    TPageFont font(kFontTableTitle);
+    SIZE title = FontCharSize(Grid, dc, font, charSize);
+    if (height > 0 && draw) {
+      MoveToEx(dc, 0, height, nullptr);
+      LineTo(dc, PrintArea.x, height);
+    }
+    height += title.cy / 2;
+    PStr text;
+    Grid->GetReportTitle(text);
+    HGDIOBJ old = SelectObject(dc, font);
+    if (draw) TextLeft(dc, 0, height, std::string(text.View()));
+    SelectObject(dc, old);
+    height += title.cy;
+  }
+  (void)page;
+  return height;
+}
+
+int TTablePrinter::PageFooter(HDC dc, SIZE charSize, bool drawLines, int bottom) {
+  TPageFont font(kFontTableColon);
+  SIZE line = FontCharSize(Grid, dc, font, charSize);
+  HGDIOBJ old = SelectObject(dc, font);
+  std::vector<std::string> lines = ReadTitleLines("BottomLine");
+  const size_t n = lines.size();
+  std::vector<std::string> right;
+  auto join = [](std::initializer_list<const std::string*> parts) {
+    std::string s;
+    for (const std::string* p : parts)
+      if (!p->empty()) s += (s.empty() ? "" : " ") + *p;
+    return s;
+  };
+  if (n <= 1) {
+    right = {join({&DateText, &DayText, &TimeText})};
+  } else if (n == 2) {
+    right = {join({&DateText, &DayText}), TimeText};
+  } else {
+    right = {DateText, DayText, TimeText};
+  }
+  right.erase(std::remove(right.begin(), right.end(), std::string()), right.end());
+  int height;
+  if (n == 0) {
+    if (!right.empty()) TextRight(dc, PrintArea.x, bottom - line.cy, right[0]);
+    height = line.cy;
+  } else {
+    height = int(n) * line.cy;
+    int y = bottom - height;
+    for (size_t i = 0; i < n; ++i, y += line.cy) {
+      if (drawLines) TextLeft(dc, 0, y, lines[i]);
+      if (i < right.size()) TextRight(dc, PrintArea.x, y, right[i]);
+    }
+  }
+  SelectObject(dc, old);
+  return height;
+}
+
+void TTablePrinter::PrintGridPage(HDC dc, SIZE charSize, const TPrintPage* page, int pageNumber, uint32_t flags) {
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const uint32_t show = ShowWord(Setup);
+  const bool each = (show & 0x10) != 0;
+  int top = 0, bottom = 0;
+  if (show & 0xF) {
+    if (each || (page && page->FirstRow)) top = PageTitles(dc, charSize, page, each || (page && page->FirstColumn));
+    if ((show & 0x1) && pageNumber > 0) {
+      std::string text = std::string("стр."_ru) + std::to_string(pageNumber);
+      HGDIOBJ old = SelectObject(dc, Grid->GetGridFont(true));
+      TextRight(dc, PrintArea.x, 0, text);
+      SelectObject(dc, old);
+      top = std::max<int>(top, charSize.cy);
+    }
+    if ((show & 0x8) && (each || (page && page->FooterReserved))) {
+      const bool drawLines = each || (page->FirstColumn && page->BandComplete);
+      if (pageNumber > 0 || drawLines)
+        bottom = PageFooter(dc, charSize, drawLines && pageNumber > 0, PrintArea.y);
+      else
+        bottom = PageFooter(dc, charSize, false, PrintArea.y);
+    }
+  }
+  POINT origin;
+  GetWindowOrgEx(dc, &origin);
+  SetWindowOrgEx(dc, origin.x, origin.y - top, nullptr);
+  const int available = std::max<int>(charSize.cy, PrintArea.y - top - bottom - 20);
+  Grid->PaintGrid(dc, SIZE{PrintArea.x, available}, flags | kPaintPrinter, charSize);
+  SetWindowOrgEx(dc, origin.x, origin.y, nullptr);
+  SetBkMode(dc, oldMode);
+}
+
+//--- grid commands
+
+constexpr uint16_t kCmdPrintDialog = 65310, kCmdPreview = 65312, kCmdPrintNow = 65313;
+
+bool IsGridPrintCommand(unsigned command) {
+  return command == kCmdPrintDialog || command == kCmdPrintNow || command == kCmdPreview;
+}
+
+bool RunGridPrintCommand(TTableGrid* grid, uint16_t command) {
+  if (!IsGridPrintCommand(command)) return false;
+  TUiObject* owner = grid->GetOwnerWindow() ? grid->GetOwnerWindow() : grid;
+  if (command == kCmdPreview) {
+    if (!ShowPrintPreview(owner, new TTablePrinter(grid)))
+      ShowMessageBox(owner, "Принтер не установлен"_ru, kMbError);
+    return true;
+  }
+  TTablePrinter printer(grid);
+  TPrintJob job;
+  job.Print(owner, &printer, command == kCmdPrintDialog);
+  return true;
+}

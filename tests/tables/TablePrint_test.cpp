@@ -1,0 +1,344 @@
+// Printing a table grid on the real print path: the default printer of the
+// prefix is a CUPS queue that writes each job as a PDF file into TRW_PDF_DIR;
+// the PDF is read back with the host's poppler tools.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "GridFixture.h"
+#include "core/Text1251.h"
+#include "tables/PrintJob.h"
+#include "tables/PrintPreview.h"
+#include "tables/PrintSetup.h"
+#include "ModalScript.h"
+#include "tables/TablePrinter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string PdfFolder() {
+  const char* dir = std::getenv("TRW_PDF_DIR");
+  return dir && *dir ? std::string("Z:") + dir : std::string("Z:/tmp/trw-pdf");
+}
+
+std::set<std::string> PdfFiles() {
+  std::set<std::string> files;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(PdfFolder(), ec))
+    if (e.path().extension() == ".pdf") files.insert(e.path().string());
+  return files;
+}
+
+// Waits until the queue has written a new, complete PDF; its path, empty when none came.
+std::string AwaitNewPdf(const std::set<std::string>& before) {
+  for (int i = 0; i < 300; ++i) {
+    for (const std::string& f : PdfFiles()) {
+      if (before.count(f)) continue;
+      std::ifstream in(f, std::ios::binary);
+      std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (body.find("%%EOF") != std::string::npos) return f;
+    }
+    Sleep(100);
+  }
+  return "";
+}
+
+std::string UnixPath(const std::string& windowsPath) {
+  std::string p = windowsPath.substr(2);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+// Runs a host shell command (Wine starts Unix programs, but cannot wait for
+// them): its output goes to a side file that is renamed when it is whole.
+std::string RunHost(const std::string& command, const std::string& outFile) {
+  const std::string out = UnixPath(outFile);
+  std::string cmd = "Z:\\bin\\sh -c \"" + command + " > '" + out + ".part' && mv '" + out + ".part' '" + out + "'\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "";
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  for (int i = 0; i < 300 && !fs::exists(outFile); ++i) Sleep(100);
+  std::ifstream in(outFile, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The text of a PDF, pages separated by form feeds.
+std::string PdfText(const std::string& pdf) {
+  return RunHost("pdftotext -layout '" + UnixPath(pdf) + "' -", pdf + ".txt");
+}
+
+std::string PdfInfo(const std::string& pdf) { return RunHost("pdfinfo '" + UnixPath(pdf) + "'", pdf + ".info"); }
+
+// Runs messages until the condition holds; false when it did not in 10 s.
+bool PumpUntilTrue(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (done()) return true;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return done();
+}
+
+// With TRW_SHOT_DIR set, a picture of the display (ImageMagick's import).
+void Shot(const char* name) {
+  const char* dir = std::getenv("TRW_SHOT_DIR");
+  if (!dir || !*dir) return;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  RunHost(std::string("import -window root '") + dir + "/" + name + ".png' && echo done", std::string("Z:") + dir + "/" + name + ".done");
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+const std::string kHeaderUtf8 = "\xD0\x9A\xD0\xBE\xD0\xBB\xD0\xBE\xD0\xBD\xD0\xBA\xD0\xB0 1";  // "Колонка 1"
+const std::string kPageUtf8 = "\xD1\x81\xD1\x82\xD1\x80.";                                     // "стр."
+
+class TablePrint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DefaultPageSetup(DefaultPrintSettings, false);
+    DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right =
+        DefaultPrintSettings.Bottom = 10;
+    PrinterChoiceInit();
+    ASSERT_TRUE(PrinterChoice->HasPrinter()) << "the prefix has no default printer";
+  }
+  void TearDown() override { PrinterChoiceDone(); }
+
+  // Prints the grid with the command that needs no dialog; the PDF's text and the
+  // page count the layout gives for the same settings.
+  std::string PrintNow(GridHost& host, int& layoutPages, std::string* info = nullptr) {
+    {
+      TTablePrinter layout(host.grid);
+      HDC dc = PrinterChoice->CreateDCQuiet(layout.Setup);
+      layout.SetDC(dc);
+      layoutPages = layout.PageCount();
+      layout.SetDC(nullptr);
+      DeleteDC(dc);
+    }
+    auto before = PdfFiles();
+    EXPECT_TRUE(RunGridPrintCommand(host.grid, 65313));
+    std::string pdf = AwaitNewPdf(before);
+    EXPECT_FALSE(pdf.empty()) << "no PDF came out of the queue";
+    if (pdf.empty()) return "";
+    if (info) *info = PdfInfo(pdf);
+    return PdfText(pdf);
+  }
+};
+
+}  // namespace
+
+TEST(PageSetupCheck, MarginsThatLeaveNoRoomAndPaperWithoutSizeAreRefused) {
+  struct Case {
+    int16_t left, top, right, bottom;
+    uint32_t flags;
+    int w, h;
+    bool fits;
+  } cases[] = {
+      {10, 10, 10, 10, 0, 210, 297, true},
+      {105, 10, 105, 10, 0, 210, 297, false},  // no width left
+      {10, 150, 10, 150, 0, 210, 297, false},  // no height left
+      {10, 100, 10, 100, kPageLandscape, 210, 297, true},
+      {10, 10, 10, 10, kPageLandscape, 210, 0, false},
+      {-5, 10, 10, 10, 0, 210, 297, false},
+      {10, 10, 10, 10, 0, 0, 297, false},
+  };
+  for (const Case& c : cases) {
+    TPageSetup s{};
+    DefaultPageSetup(s, false);
+    s.Left = c.left, s.Top = c.top, s.Right = c.right, s.Bottom = c.bottom, s.Flags |= c.flags;
+    uint16_t reason = 99;
+    EXPECT_EQ(PageSetupFits(s, c.w, c.h, reason), c.fits) << c.left << " " << c.top << " " << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(TablePrint, PrintsEveryRowInOrderWithHeadersAndPageNumbersOnEveryPage) {
+  GridHost host(0, 150);
+  int layoutPages = 0;
+  std::string text = PrintNow(host, layoutPages);
+  ASSERT_FALSE(text.empty());
+  const int pages = Count(text, "\f");
+  EXPECT_GE(pages, 3);
+  EXPECT_EQ(pages, layoutPages);  // what the layout counts is what prints
+  EXPECT_EQ(Count(text, kHeaderUtf8), pages);
+  size_t at = 0;
+  for (int row = 0; row < 150; ++row) {
+    size_t found = text.find(" r" + std::to_string(row) + "c0 ", at);
+    if (found == std::string::npos) found = text.find("r" + std::to_string(row) + "c0", at);
+    ASSERT_NE(found, std::string::npos) << "row " << row << " missing or out of order";
+    at = found + 1;
+  }
+  for (int p = 1; p <= pages; ++p) EXPECT_NE(text.find(kPageUtf8 + std::to_string(p)), std::string::npos) << p;
+  // The grid's own position comes back after printing.
+  EXPECT_EQ(host.grid->TopRow, 0);
+}
+
+TEST_F(TablePrint, LandscapeAndMarginsShowInThePrintout) {
+  GridHost host(0, 150);
+  int portraitPages = 0, landscapePages = 0, widePages = 0;
+  std::string portraitInfo, landscapeInfo;
+  PrintNow(host, portraitPages, &portraitInfo);
+  DefaultPrintSettings.Flags |= kPageLandscape;
+  PrintNow(host, landscapePages, &landscapeInfo);
+  EXPECT_NE(portraitInfo.find("595"), std::string::npos) << portraitInfo;
+  auto size = [](const std::string& info) {
+    size_t at = info.find("Page size:");
+    double w = 0, h = 0;
+    if (at != std::string::npos) std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h);
+    return std::pair<double, double>(w, h);
+  };
+  EXPECT_LT(size(portraitInfo).first, size(portraitInfo).second) << portraitInfo;
+  // The queue keeps the paper upright and turns a landscape page a quarter.
+  const bool turned = landscapeInfo.find("Page rot:        90") != std::string::npos ||
+                      landscapeInfo.find("Page rot:        270") != std::string::npos;
+  EXPECT_TRUE(turned || size(landscapeInfo).first > size(landscapeInfo).second) << landscapeInfo;
+  EXPECT_EQ(portraitInfo.find("Page rot:        90"), std::string::npos) << portraitInfo;
+  EXPECT_GT(landscapePages, portraitPages);  // fewer rows to a landscape page
+  DefaultPrintSettings.Flags &= ~kPageLandscape;
+  DefaultPrintSettings.Top = DefaultPrintSettings.Bottom = 80;
+  std::string text = PrintNow(host, widePages);
+  EXPECT_GT(widePages, portraitPages);
+  EXPECT_EQ(Count(text, "\f"), widePages);
+}
+
+// The preview of a table of several pages: opened by the grid's command, turned
+// with PageDown and with the mouse on its bar, zoomed, printed from, closed with Esc.
+TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc) {
+  GridHost host(0, 150);
+  ASSERT_TRUE(RunGridPrintCommand(host.grid, 65312));
+  HWND window = FindWindowA(nullptr, "Просмотр"_ru);
+  ASSERT_NE(window, nullptr);
+  auto preview = dynamic_cast<TPrintPreview*>(ObjectFromHandle(window));
+  ASSERT_NE(preview, nullptr);
+  SetForegroundWindow(window);
+  SetFocus(window);
+  host.Settle();
+  const int pages = preview->Pages;
+  EXPECT_GE(pages, 3);
+  EXPECT_EQ(preview->CurrentPage, 1);
+
+  Shot("preview-page1");
+  PressKeys({VK_NEXT});
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 2; }));
+  PressKeys({VK_END});
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == pages; }));
+  PressKeys({VK_HOME});
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 1; }));
+  // The mouse on the bar's "next" button, then on the zoom button.
+  auto clickBar = [&](uint16_t command) {
+    for (int x = 1; x < 2000; x += 10)
+      if (preview->BarCommandAt(POINT{x, 10}) == command) return ClickAt(window, POINT{x + 5, 10});
+  };
+  clickBar(kPreviewNext);
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 2; }));
+  const RECT fitted = preview->PageRect();
+  clickBar(kPreviewZoom);
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->Zoom == 1; }));
+  const RECT zoomed = preview->PageRect();
+  Shot("preview-zoom100");
+  EXPECT_NE(fitted.right - fitted.left, zoomed.right - zoomed.left);
+  clickBar(kPreviewZoom);  // back to the fitted page for the next preview
+  clickBar(kPreviewZoom);
+  clickBar(kPreviewZoom);
+  clickBar(kPreviewZoom);
+  EXPECT_TRUE(PumpUntilTrue([&] { return preview->Zoom == 0; }));
+
+  // Printing from the preview gives as many pages as the preview shows.
+  auto before = PdfFiles();
+  preview->RunCommand(kPreviewPrintAll);
+  std::string pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(Count(PdfText(pdf), "\f"), pages);
+
+  PressKeys({VK_ESCAPE});
+  EXPECT_TRUE(PumpUntilTrue([&] { return !IsWindow(window); }));
+  EXPECT_EQ(host.grid->TopRow, 0);
+}
+
+// The print setup dialog writes the typed margins and the switches back on OK,
+// and nothing on Cancel.
+TEST_F(TablePrint, SetupDialogWritesMarginsAndSwitchesBackOnOkOnly) {
+  std::vector<std::string> classes;
+  TModalRecorder script;
+  int run = 0;
+  script.onShow = [&](const TModalRequest& request) {
+    auto dialog = static_cast<TUiTemplateDialog*>(request.dialog);
+    ASSERT_TRUE(dialog->OpenForScript());
+    std::vector<HWND> edits;
+    EnumChildWindows(
+        dialog->Window,
+        [](HWND w, LPARAM p) {
+          char name[64] = {};
+          GetClassNameA(w, name, sizeof name);
+          if (_stricmp(name, "Edit") == 0) reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+          return TRUE;
+        },
+        LPARAM(&edits));
+    ASSERT_GE(edits.size(), 5u);
+    SetWindowTextA(edits[0], "25");  // top
+    SetWindowTextA(edits[4], "50");  // scale
+    SendMessageA(dialog->Window, WM_COMMAND, ++run == 1 ? IDOK : IDCANCEL, 0);
+  };
+  DefaultPrintSettings.Flags |= kPageShowPages;
+  EXPECT_TRUE(ShowPrintSetup(nullptr));
+  EXPECT_EQ(DefaultPrintSettings.Top, 25);
+  EXPECT_EQ(DefaultPrintSettings.Left, 10);
+  EXPECT_EQ(DefaultPrintSettings.Scale, 50);
+  EXPECT_TRUE(DefaultPrintSettings.Flags & kPageShowPages);
+  DefaultPrintSettings.Top = 10;
+  EXPECT_FALSE(ShowPrintSetup(nullptr));
+  EXPECT_EQ(DefaultPrintSettings.Top, 10);
+  ASSERT_EQ(script.Shown().size(), 2u);
+}
+
+// A layout whose user presses Stop while page 2 is drawn.
+class StoppedAtPageTwo : public TTablePrinter {
+ public:
+  using TTablePrinter::TTablePrinter;
+  void PrintPage(HDC out, int16_t page, uint32_t flags, const RECT& band) override {
+    if (page == 2) SetAbortedDC(out);
+    TTablePrinter::PrintPage(out, page, flags, band);
+  }
+};
+
+// A job stopped half-way ends in the spooler (no job stays open, no PDF is
+// made of it), the run answers false and the user is told.
+TEST_F(TablePrint, StoppedJobIsAbortedAndSaysSo) {
+  GridHost host(0, 150);
+  TModalRecorder script;
+  auto before = PdfFiles();
+  {
+    StoppedAtPageTwo layout(host.grid);
+    TPrintJob job;
+    EXPECT_FALSE(job.Print(host.frame, &layout, false));
+  }
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(script.Last().text, "Печать прервана"_ru);
+  // The next job prints whole: the stop did not outlive its run.
+  int pages = 0;
+  std::string text = PrintNow(host, pages);
+  EXPECT_EQ(Count(text, "\f"), pages);
+  // Only that one job came out.
+  int fresh = 0;
+  for (const std::string& f : PdfFiles()) fresh += before.count(f) ? 0 : 1;
+  EXPECT_EQ(fresh, 1);
+}
