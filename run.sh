@@ -12,4 +12,5 @@ export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all
 export WINEPREFIX="$TRW_BUILD/wineprefix"
 [ -d "$WINEPREFIX" ] || wineboot -i </dev/null >/dev/null 2>&1
 trw_prefix_fonts "$WINEPREFIX"
+[ -f "$WINEPREFIX/.trw-printer" ] || { trw_prefix_printer && touch "$WINEPREFIX/.trw-printer"; }
 cd "$TRW_BUILD/bin" && exec wine TRWN8A.exe "$@"
