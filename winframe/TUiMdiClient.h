@@ -3,6 +3,9 @@
 // its object like any system control.
 #include "winframe/TUiWindow.h"
 
+// The system's own request to an MDI client to recount its scroll bars.
+constexpr UINT WmMdiCalcChildScroll = 0x003F;
+
 class TUiMdiClient : public TUiWindow {
  public:
   HMENU WindowMenu = nullptr;  // submenu that lists the children
@@ -16,6 +19,10 @@ class TUiMdiClient : public TUiWindow {
   void AfterCreate() override;
   bool IsMdiClient() override;
   void HandlePaint(TUiMessage& m) override;
+  bool Dispatch(TUiMessage& m) override;
+  // Shows a bar where a window stands partly outside the client, with the
+  // range the system's scrolling of the children reads; none while one is maximised.
+  void RecalcScrollBars();
 
   void ArrangeIcons();
   void Cascade();

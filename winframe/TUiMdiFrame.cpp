@@ -26,6 +26,46 @@ void TUiMdiClient::AfterCreate() {
   ShowScrollBar(Window, SB_BOTH, FALSE);
 }
 
+bool TUiMdiClient::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WmMdiCalcChildScroll && m.Window == Window) {
+    RecalcScrollBars();
+    m.Result = 0;
+    return true;
+  }
+  bool handled = TUiWindow::Dispatch(m);
+  if (!m.Route && m.Msg == WM_SIZE && m.Window == Window) PostMessageA(Window, WmMdiCalcChildScroll, 0, 0);
+  return handled;
+}
+
+void TUiMdiClient::RecalcScrollBars() {
+  if (!Window) return;
+  RECT client, all;
+  GetClientRect(Window, &client);
+  all = client;
+  for (HWND c = GetWindow(Window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    LONG style = GetWindowLongA(c, GWL_STYLE);
+    if (!(style & WS_VISIBLE)) continue;
+    if (style & WS_MAXIMIZE) {
+      ShowScrollBar(Window, SB_BOTH, FALSE);
+      return;
+    }
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&r), 2);
+    UnionRect(&all, &all, &r);
+  }
+  // Position 0 is the view as it stands: the children move when it scrolls.
+  auto set = [this](int bar, LONG from, LONG to, LONG page) {
+    bool need = from < 0 || to > page;
+    ShowScrollBar(Window, bar, need);
+    if (!need) return;
+    SCROLLINFO si{sizeof si, SIF_POS | SIF_RANGE | SIF_PAGE, int(from), int(to - 1), UINT(page), 0, 0};
+    SetScrollInfo(Window, bar, &si, TRUE);
+  };
+  set(SB_HORZ, all.left, all.right, client.right);
+  set(SB_VERT, all.top, all.bottom, client.bottom);
+}
+
 void TUiMdiClient::ArrangeIcons() { SendMessageA(Window, WM_MDIICONARRANGE, 0, 0); }
 void TUiMdiClient::Cascade() { SendMessageA(Window, WM_MDICASCADE, 0, 0); }
 void TUiMdiClient::Tile(bool flag) { SendMessageA(Window, WM_MDITILE, flag ? MDITILE_HORIZONTAL : MDITILE_VERTICAL, 0); }

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <commctrl.h>
 #include "winframe/TUiApp.h"
+#include "winframe/TUiMdiClient.h"
 #include "winframe/TUiScroller.h"
 
 TUiWindow::TUiWindow(TUiObject* parent, const char* title) : TUiObject(parent), Title(title ? title : "") {
@@ -38,6 +39,11 @@ void TUiWindow::DefaultProc(TUiMessage& m) {
 
 bool TUiWindow::Dispatch(TUiMessage& m) {
   if (!m.Route) {
+    // The client's scroll bars follow where its windows stand; the system's
+    // MDI client of Wine recounts them only when the client itself resizes.
+    if (HasFlag(UiFlagMdiChild) && Parent && Parent->Window && m.Window == Window &&
+        (m.Msg == WM_WINDOWPOSCHANGED || m.Msg == WM_DESTROY))
+      PostMessageA(Parent->Window, WmMdiCalcChildScroll, 0, 0);
     switch (m.Msg) {
       case WM_CREATE: HandleCreate(m); return true;
       case WM_MOVE: HandleMove(m); return true;

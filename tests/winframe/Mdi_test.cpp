@@ -159,3 +159,38 @@ TEST_F(Mdi, OnlyRestoredSizesAreKept) {
   EXPECT_EQ(kid->X, 20);
   EXPECT_EQ(kid->Y, 30);
 }
+
+// A window standing partly outside the client brings the client's scroll bars,
+// which stay through the frame's resizing and go when every window is inside.
+TEST_F(Mdi, ScrollBarsShowWhileAWindowStandsOutsideTheClient) {
+  auto kid = new MdiKid(frame->Client, false);
+  kid->X = kid->Y = 10;
+  kid->W = 300;
+  kid->H = 200;
+  ASSERT_TRUE(kid->CreateHandle());
+  HWND client = frame->Client->Window;
+  auto bars = [client] {
+    Drain();
+    LONG style = GetWindowLongA(client, GWL_STYLE);
+    return std::make_pair((style & WS_HSCROLL) != 0, (style & WS_VSCROLL) != 0);
+  };
+  EXPECT_EQ(bars(), std::make_pair(false, false));
+  RECT area;
+  GetClientRect(client, &area);
+  SetWindowPos(kid->Window, nullptr, area.right - 100, 10, 300, 200, SWP_NOZORDER);
+  EXPECT_EQ(bars(), std::make_pair(true, false));
+  SCROLLINFO si{sizeof si, SIF_ALL};
+  ASSERT_TRUE(GetScrollInfo(client, SB_HORZ, &si));
+  EXPECT_EQ(si.nPos, 0);
+  EXPECT_GE(si.nMax + 1 - si.nMin - int(si.nPage), 200 - 1);  // the part beyond the edge can be scrolled to
+
+  SetWindowPos(frame->Window, nullptr, 0, 0, 780, 500, SWP_NOZORDER | SWP_NOMOVE);
+  EXPECT_EQ(bars(), std::make_pair(true, false)) << "kept through the client's resize";
+  SetWindowPos(kid->Window, nullptr, 10, 250, 300, 400, SWP_NOZORDER);
+  EXPECT_EQ(bars(), std::make_pair(false, true));
+  ShowWindow(kid->Window, SW_MAXIMIZE);
+  EXPECT_EQ(bars(), std::make_pair(false, false));
+  ShowWindow(kid->Window, SW_RESTORE);
+  SetWindowPos(kid->Window, nullptr, 10, 10, 100, 100, SWP_NOZORDER);
+  EXPECT_EQ(bars(), std::make_pair(false, false));
+}
