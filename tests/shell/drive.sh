@@ -54,9 +54,16 @@ logged() { grep -A1 "^$1 " "$xev_log" | grep -q -- "window $2,"; }
 # 1. The first start: the splash, the login of the new database's
 # Administrator, the password he sets, the warnings of the missing files.
 start
-await "$login" >/dev/null || fail "no login dialog at the first start"
-splash=$(splash_ids | head -1)
+splash=""
+# A loaded machine can take long to start Wine's first process.
+for i in $(seq 1 300); do
+  splash=$(splash_ids | head -1)
+  [ -n "$splash" ] && logged MapNotify "$splash" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.2
+done
 [ -n "$splash" ] && logged MapNotify "$splash" || fail "no splash window"
+await "$login" >/dev/null || fail "no login dialog at the first start"
 sleep 1; shot login
 [ -f 'DATA/TR/TRW.DCF' ] && [ -f 'DATA/TR/USRTABL.DB' ] || fail "no default database in DATA/TR"
 xdotool key Return
