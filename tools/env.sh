@@ -16,6 +16,7 @@ trw_setup() {
   command -v ninja >/dev/null || need+=(ninja-build)
   command -v npm >/dev/null || need+=(npm)
   command -v xdotool >/dev/null || need+=(xdotool)
+  command -v xev >/dev/null || need+=(x11-utils)
   command -v import >/dev/null || need+=(imagemagick)
   if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"

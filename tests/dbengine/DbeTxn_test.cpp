@@ -234,7 +234,8 @@ TEST_F(TxnTest, ACommitOverTwoTablesSurvivesACrash) {
 // Another process writes rounds into two tables under one table's write
 // lock, the other table first in every other round, and is killed at random
 // moments: each round is in both tables whole or in neither. The
-// super-journals the kills left are gone once the next session opens a table.
+// super-journals the kills left do not pile up: they are gone once the tables
+// are written again and the next session opens one.
 TEST_F(TxnTest, ABatchOverTwoTablesIsWholeAfterAKillWhicheverTableComesFirst) {
   std::mt19937 random(20261215);
   size_t rounds = 0;
@@ -257,14 +258,20 @@ TEST_F(TxnTest, ABatchOverTwoTablesIsWholeAfterAKillWhicheverTableComesFirst) {
     ASSERT_EQ(b, whole) << "kill " << kill << ": rows of a round in one table without the other";
     rounds = a.size() - 3;
   }
-  EXPECT_GT(rounds, 0u) << "the helper never got through a round";
+  ASSERT_GT(rounds, 0u) << "the helper never got through a round";
+  // Reads finish what recovery is left (SQLite deletes a super-journal once no
+  // table's journal names it). A kill after the super-journal's name went
+  // into a table's journal and before that journal was synced leaves the
+  // journal unsynced, never played back: it names the super-journal until
+  // the table's next write replaces it, and then the next session removes it.
+  EXPECT_EQ(Keys(other, "A").substr(0, 6), "1 2 3 ");
+  Keys(other, "B");
+  ASSERT_EQ(DbeSqlExecDirect(other, "DELETE FROM A WHERE ID >= 1000", nullptr), kDbeOk);
+  ASSERT_EQ(DbeSqlExecDirect(other, "DELETE FROM B", nullptr), kDbeOk);
   DbeDatabase* next = nullptr;
   ASSERT_EQ(DbeOpenDatabase(false, &next), kDbeOk);
   ASSERT_EQ(DbeSetDirectory(next, dir.c_str()), kDbeOk);
-  // Its reads finish what recovery is left (SQLite deletes a super-journal
-  // once no table's journal names it); the others' it removed at its first open.
-  EXPECT_EQ(Keys(next, "A").substr(0, 6), "1 2 3 ");
-  Keys(next, "B");
+  EXPECT_EQ(Keys(next, "A"), "1 2 3 ");
   EXPECT_EQ(SuperJournals(), 0);
   DbeCloseDatabase(next);
 }

@@ -9,7 +9,8 @@ set -uo pipefail
 bin="$1"
 helper="$bin/dbengine_helper.exe"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xev=""
+trap '[ -n "$xev" ] && kill "$xev" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 password='Pw7kQ2'
 pid=""
@@ -28,18 +29,40 @@ no_lock() {
 # Folders killed programs of other tests left stay out of the count.
 temps_before=$(find "$WINEPREFIX/drive_c" -name '~TRWTEMP.OWN' 2>/dev/null | sort)
 
+# The splash may stand only an instant (it goes as soon as the login dialog
+# takes the activation), too short for polling on a loaded machine: the
+# windows the X server maps are logged as they come instead. xev is listening
+# once it has logged a property set on the root window.
+xev_log="$work/xev.log"
+stdbuf -oL xev -root -event substructure -event property >"$xev_log" 2>/dev/null &
+xev=$!
+for i in $(seq 1 300); do
+  xprop -root -f TRW_DRIVE_PROBE 8s -set TRW_DRIVE_PROBE "$i" 2>/dev/null
+  grep -q TRW_DRIVE_PROBE "$xev_log" && break
+  sleep 0.2
+done
+grep -q TRW_DRIVE_PROBE "$xev_log" || fail "no X event log"
+# The splash: the picture plus a border line, centred on the 1280x1024 screen.
+read -r splash_w splash_h < <(od -An -tu4 -j18 -N8 "$(dirname "${BASH_SOURCE[0]}")/../../shell/res/SPLASH.bmp")
+splash_w=$((splash_w + 1)); splash_h=$((splash_h + 1))
+splash_at="($(((1280 - splash_w) / 2)),$(((1024 - splash_h) / 2))), width $splash_w, height $splash_h"
+# The X window ids of the splash in the log: created with its place and size.
+splash_ids() { grep -F -- "$splash_at" "$xev_log" | sed -n 's/.* window \(0x[0-9a-f]*\), .*/\1/p'; }
+# Whether the log has the event (MapNotify, UnmapNotify) of the window.
+logged() { grep -A1 "^$1 " "$xev_log" | grep -q -- "window $2,"; }
+
 # 1. The first start: the splash, the login of the new database's
 # Administrator, the password he sets, the warnings of the missing files.
 start
 splash=""
 # A loaded machine can take long to start Wine's first process.
 for i in $(seq 1 300); do
-  splash=$(xdotool search --name '^Splash$' 2>/dev/null | head -1)
-  [ -n "$splash" ] && break
+  splash=$(splash_ids | head -1)
+  [ -n "$splash" ] && logged MapNotify "$splash" && break
+  kill -0 "$pid" 2>/dev/null || break
   sleep 0.2
 done
-[ -n "$splash" ] || fail "no splash window"
-xdotool windowraise "$splash" 2>/dev/null; sleep 0.3; shot splash
+[ -n "$splash" ] && logged MapNotify "$splash" || fail "no splash window"
 await "$login" >/dev/null || fail "no login dialog at the first start"
 sleep 1; shot login
 [ -f 'DATA/TR/TRW.DCF' ] && [ -f 'DATA/TR/USRTABL.DB' ] || fail "no default database in DATA/TR"
@@ -57,6 +80,8 @@ xdotool key Return
 main_alone || fail "the main window does not stand alone after the first start"
 sleep 2; shot main
 xdotool search --name '^Splash$' >/dev/null 2>&1 && fail "the splash stayed"
+logged UnmapNotify "$splash" || fail "the splash stayed"
+kill "$xev" 2>/dev/null
 # The menu bar opens from the keyboard; the file menu shows its items.
 xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; shot menu
 for k in Right Right Right Right Right; do xdotool key $k; sleep 0.2; done; sleep 0.3; shot menu-files
