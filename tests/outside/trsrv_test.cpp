@@ -349,11 +349,11 @@ TEST(TrsockTimeouts, ASilentServerFailsTheReadAndALostConnectionIsOpenedAgain) {
   Server server(temp.Ansi(), {root});
   ASSERT_TRUE(server.Start()) << server.Log();
   std::string request = "GETAUTOINC" + kSep + root + kSep + "U";
-  EXPECT_EQ(client.Request(server.Port(), request), "0");
-  server.Stop();
-  ASSERT_TRUE(server.Start());
-  // The kept connection ended with the old server; the next exchange opens a new one.
-  EXPECT_EQ(client.Request(server.Port(), request), "0") << server.Log();
+  Relay network(server.Port());
+  EXPECT_EQ(client.Request(network.Port(), request), "0");
+  network.Cut();
+  // The kept connection was lost; the next exchange opens a new one.
+  EXPECT_EQ(client.Request(network.Port(), request), "0") << server.Log();
 }
 
 TEST_F(TrsrvTest, TheDatabaseServerClientSpeaksToTheSameServer) {
