@@ -10,6 +10,7 @@
 #include "ModalScript.h"
 #include "SqlTrace.h"
 #include "core/IniFile.h"
+#include "database/TableStructure.h"
 #include "core/TMemBlockStream.h"
 
 namespace {
@@ -301,15 +302,20 @@ TEST_F(HozOpTest, IdentifierIndexesRefuseDuplicatesAndOlderTablesStillOpen) {
     DbeIndexDesc ix;
     ASSERT_TRUE(find(table, name, ix));
     ASSERT_EQ(DbeDeleteIndex(table->Cursors[0], ix.name, ix.number), 0);
-    ix.unique = false;
-    ASSERT_EQ(DbeAddIndex(table->Cursors[0], ix), 0);
+    DbeIndexDesc loose;
+    BuildIndexDesc(dkParadox, loose, name, false, false, "", ix.fields[0]);
+    loose.unique = false;
+    loose.number = ix.number;
+    ASSERT_EQ(DbeAddIndex(table->Cursors[0], loose), 0);
   }
   FreeObjNil(HozOpDb);
   ASSERT_EQ(ExecSqlDirect(db, same(prov, "PROVID", entries[0].provId, entries[1].provId).c_str()), 0);
   TModalRecorder boxes;
   HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
-  ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb) && GetMainCursor(HozOpDb->Provs));
-  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  std::string shown;
+  for (const auto& r : boxes.Shown()) shown += "\n" + r.text;
+  ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb) && GetMainCursor(HozOpDb->Provs)) << shown;
+  EXPECT_TRUE(boxes.Shown().empty()) << shown;
   EXPECT_EQ(unique(HozOpDb, "OPER_NUMB"), 1);
   EXPECT_EQ(unique(HozOpDb->Provs, "PROVID"), 0);
   EXPECT_EQ(OpCount(), 2u);

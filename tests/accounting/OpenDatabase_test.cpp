@@ -394,9 +394,10 @@ TEST_F(OpenDatabaseTest, IdentifiersAfterALoadStayAboveItWithAnotherCopyOpen) {
     std::unique_ptr<TScetRec> account(NewScetRec(PStr(code), 1, PStr(code)));
     ASSERT_TRUE(account && PlScetDb->Insert(account.get()) == 0);
   }
-  auto append = [](const char* content) {
+  auto append = [this](const char* content) {
     std::unique_ptr<THozOpRec> op(NewHozOpRec(TodayDayNum()));
     SetHeapPStr(op->Content, PStr(content));
+    AssignHozOpUuid(op.get());
     for (int i = 0; i < 3; ++i) {
       TProvRec* entry = NewProvRec();
       entry->Debit = PStr("50");
@@ -404,7 +405,7 @@ TEST_F(OpenDatabaseTest, IdentifiersAfterALoadStayAboveItWithAnotherCopyOpen) {
       entry->Sum = 100 + i;
       op->Entries->Insert(entry);
     }
-    EXPECT_EQ(AppendHozOp(HozOpDb, op.get()), 0);
+    EXPECT_EQ(AppendHozOp(HozOpDb, op.get()), 0) << Shown();
     return op->Id;
   };
   for (int i = 0; i < 5; ++i) append("before");
