@@ -236,8 +236,7 @@ static bool OpenSteps(TDbTable* t, bool quiet) {
         if (code == kDbeErrPrimaryIndex) code = 0;
       }
       if (!CheckTableResult(t, code)) return false;
-      if (!readOnly && !CheckTableIndex(t, i) && !MakeIndexUnique(t, i) &&
-          AskDbQuestion(FillName(11022, t->TableName), kMbConfirm))
+      if (!readOnly && !CheckTableIndex(t, i) && AskDbQuestion(FillName(11022, t->TableName), kMbConfirm))
         mask |= 1 << i;
     }
     // One rebuild per open: an index that still differs afterwards is used as it is.

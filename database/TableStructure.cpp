@@ -322,10 +322,7 @@ bool BuildIndexDesc(uint8_t driverKind, DbeIndexDesc& desc, const char* indexNam
     for (uint16_t i = 0; i < desc.fieldCount; ++i) desc.fields[i] = i + 1;
     return true;
   }
-  // Identifiers are unique: the operation's, its entries' and the operation's
-  // unique identifier (MUUID).
-  desc.unique = unique && (CStrICompare(desc.name, "MUUID") == 0 || CStrICompare(desc.name, "OPER_NUMB") == 0 ||
-                           CStrICompare(desc.name, "PROVID") == 0);
+  desc.unique = unique && CStrICompare(desc.name, "MUUID") == 0;
   desc.fieldCount = 1;
   desc.fields[0] = fieldOrCount;
   return true;
@@ -369,38 +366,6 @@ bool AddTableIndex(TDbTable* table, DbeCursor* cursor, int i) {
   if (!ExpectedIndex(table, i, desc)) return false;
   if (table->DriverKind == dkParadox) desc.number = static_cast<uint16_t>(i);
   return CheckDbResult(GuardDb([&] { return DbeAddIndex(cursor, desc); }, kGuardCode));
-}
-
-bool MakeIndexUnique(TDbTable* table, int i) {
-  DbeIndexDesc expected;
-  DbeCursor* cursor = table->Cursors[i];
-  if (table->DriverKind != dkParadox || !cursor || !ExpectedIndex(table, i, expected) || expected.primary ||
-      !expected.unique)
-    return false;
-  std::vector<DbeIndexDesc> indexes;
-  if (DbeGetIndexDescs(cursor, &indexes) != 0) return false;
-  const DbeIndexDesc* found = nullptr;
-  for (const DbeIndexDesc& ix : indexes)
-    if (!ix.primary && CStrICompare(ix.name, expected.name) == 0) found = &ix;
-  if (!found || found->unique) return false;
-  DbeIndexDesc loose = expected;
-  loose.unique = false;
-  if (!SameIndexDesc(table->DriverKind, *found, loose)) return false;
-  const DbeIndexDesc old = *found;
-  // A database made before the index was unique opens as it did; it gets the
-  // unique index when its rows allow it, and keeps the old one otherwise.
-  std::string name;
-  int32_t repeated = -1;
-  if (!GetTableName(table, name)) return true;
-  std::string field(expected.name);
-  std::string sql = "SELECT COUNT(*) - COUNT(DISTINCT " + field + ") FROM " + name;
-  if (!ReadSqlInt(table, sql.c_str(), repeated) || repeated != 0) return true;
-  expected.number = old.number;
-  bool ok = GuardDb([&] { return DbeDeleteIndex(cursor, old.name, old.number); }, kGuardCode) == 0;
-  if (ok && GuardDb([&] { return DbeAddIndex(cursor, expected); }, kGuardCode) != 0)
-    GuardDb([&] { return DbeAddIndex(cursor, old); }, kGuardCode);
-  GuardDb([&] { return DbeSwitchToIndex(cursor, old.name, old.number, false); }, kGuardCode);
-  return true;
 }
 
 bool CheckTableIndex(TDbTable* table, int i) {

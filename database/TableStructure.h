@@ -72,7 +72,3 @@ bool AddIndexByDesc(uint8_t driverKind, DbeDatabase* db, DbeCursor* cursor, bool
 bool SameIndexDesc(uint8_t driverKind, const DbeIndexDesc& existing, const DbeIndexDesc& expected);
 bool AddTableIndex(TDbTable* table, DbeCursor* cursor, int i);
 bool CheckTableIndex(TDbTable* table, int i);
-// An index that is to be unique but was made before it had to be: made
-// unique when the rows allow it. True when the index differed only so (it is
-// used then, unique or not), false for any other difference.
-bool MakeIndexUnique(TDbTable* table, int i);

@@ -10,7 +10,6 @@
 #include "ModalScript.h"
 #include "SqlTrace.h"
 #include "core/IniFile.h"
-#include "database/TableStructure.h"
 #include "core/TMemBlockStream.h"
 
 namespace {
@@ -261,64 +260,6 @@ TEST_F(HozOpTest, AnOlderTableGetsUniqueIdentifiersForEveryOperation) {
   });
   EXPECT_EQ(uuids.size(), 3u);
   EXPECT_EQ(OpCount(), 3u);
-}
-
-// Operations and entries never share an identifier: their identifier indexes
-// are unique. A table made while they were not opens without a question; it
-// gets the unique index when its rows allow it and keeps its own otherwise.
-TEST_F(HozOpTest, IdentifierIndexesRefuseDuplicatesAndOlderTablesStillOpen) {
-  auto find = [](TDbTable* t, const char* name, DbeIndexDesc& out) {
-    std::vector<DbeIndexDesc> indexes;
-    if (DbeGetIndexDescs(t->Cursors[0], &indexes) != 0) return false;
-    for (const DbeIndexDesc& ix : indexes)
-      if (CStrICompare(ix.name, name) == 0) {
-        out = ix;
-        return true;
-      }
-    return false;
-  };
-  auto unique = [&](TDbTable* t, const char* name) {
-    DbeIndexDesc ix;
-    return find(t, name, ix) ? int(ix.unique) : -1;
-  };
-  EXPECT_EQ(unique(HozOpDb, "OPER_NUMB"), 1);
-  EXPECT_EQ(unique(HozOpDb->Provs, "PROVID"), 1);
-  EXPECT_EQ(unique(HozOpDb->Provs, "OPER_NUMB"), 0);  // an operation has several entries
-  int32_t a = Append(Day(1), {{"01", "60", 1}}, "a");
-  int32_t b = Append(Day(1), {{"01", "60", 2}}, "b");
-  std::string hoz, prov;
-  ASSERT_TRUE(GetTableName(HozOpDb, hoz) && GetTableName(HozOpDb->Provs, prov));
-  auto same = [](const std::string& table, const char* field, int32_t to, int32_t from) {
-    return "UPDATE " + table + " SET " + field + "=" + std::to_string(to) + " WHERE " + field + "=" +
-           std::to_string(from);
-  };
-  EXPECT_NE(ExecSqlDirect(db, same(hoz, "OPER_NUMB", a, b).c_str()), 0);
-  auto entries = ProvRows();
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_NE(ExecSqlDirect(db, same(prov, "PROVID", entries[0].provId, entries[1].provId).c_str()), 0);
-
-  // The indexes as an older program made them, and two entries of one identifier.
-  for (auto [table, name] : {std::pair<TDbTable*, const char*>{HozOpDb, "OPER_NUMB"}, {HozOpDb->Provs, "PROVID"}}) {
-    DbeIndexDesc ix;
-    ASSERT_TRUE(find(table, name, ix));
-    ASSERT_EQ(DbeDeleteIndex(table->Cursors[0], ix.name, ix.number), 0);
-    DbeIndexDesc loose;
-    BuildIndexDesc(dkParadox, loose, name, false, false, "", ix.fields[0]);
-    loose.unique = false;
-    loose.number = ix.number;
-    ASSERT_EQ(DbeAddIndex(table->Cursors[0], loose), 0);
-  }
-  FreeObjNil(HozOpDb);
-  ASSERT_EQ(ExecSqlDirect(db, same(prov, "PROVID", entries[0].provId, entries[1].provId).c_str()), 0);
-  TModalRecorder boxes;
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
-  std::string shown;
-  for (const auto& r : boxes.Shown()) shown += "\n" + r.text;
-  ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb) && GetMainCursor(HozOpDb->Provs)) << shown;
-  EXPECT_TRUE(boxes.Shown().empty()) << shown;
-  EXPECT_EQ(unique(HozOpDb, "OPER_NUMB"), 1);
-  EXPECT_EQ(unique(HozOpDb->Provs, "PROVID"), 0);
-  EXPECT_EQ(OpCount(), 2u);
 }
 
 TEST_F(HozOpTest, TheSwitchedOffMarkFollowsTheStoredOperations) {
