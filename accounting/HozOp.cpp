@@ -313,7 +313,10 @@ bool THozOpRec::InitFromCursor(TDbTable* table, TRecordContext* context) {
   auto* hozOps = dynamic_cast<THozOpTable*>(table);
   if (hozOps && hozOps->HasUuidField) {
     GetStrField(table, *context, "MUUID", text);
-    SetHozOpUuidText(this, text);
+    // A row without an identifier gets a fresh one: stored back empty, it
+    // would be the one operation the unique index lets go without one.
+    static const MUUID kNone{};
+    if (!SetHozOpUuidText(this, text) || memcmp(Uuid, &kNone, sizeof kNone) == 0) AssignHozOpUuid(this);
     if (!Uuid) Uuid = new (std::nothrow) MUUID{};
   }
   return true;

@@ -305,6 +305,7 @@ bool ImportScetDbf(const std::string& fileName, TPlScetTable* chart, TPlOstTable
       return false;
     }
   }
+  if (replace && !AskReplaceNow()) return false;
   TExchangeLoad load(chart, replace ? HozOpDb : nullptr);
   bool ok = load.Began() && (!replace || load.EmptyTables());
   int32_t at = 0;
@@ -459,6 +460,7 @@ bool ImportHozOpDbf(const std::string& fileName, TPlScetTable* chart, THozOpTabl
     GetHozOpUuidText(op.get(), id);
     if (!id.Len() && !AssignHozOpUuid(op.get())) return false;
   }
+  if (replace && !AskReplaceNow()) return false;
   TExchangeLoad load(chart, ops);
   bool ok = load.Began() && (!replace || EmptyJournal(ops));
   int32_t at = 0;

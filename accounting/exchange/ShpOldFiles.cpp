@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "accounting/AcctTexts.h"
@@ -106,6 +107,13 @@ class TOldLoader {
   TShpVersion version_ = TShpVersion::None;
   DayNum dates_[2] = {0, 0};
   std::vector<TFileAccount> accounts_;
+  // The first account of each code, by its place in accounts_: every entry
+  // of an old file looks its accounts up by code.
+  std::unordered_map<std::string, size_t> byCode_;
+  void Keep(TFileAccount&& a) {
+    byCode_.emplace(std::string(a.account->Code.View()), accounts_.size());
+    accounts_.push_back(std::move(a));
+  }
   std::vector<std::unique_ptr<THozOpRec>> ops_read_;
   uint16_t opCount_ = 0;
   int32_t opsRead_ = 0;
@@ -162,7 +170,7 @@ bool TOldLoader::ReadLevel(uint16_t count, int depth, trw::TDbWaitWindow* wait) 
       a.flags |= 0x01;
       a.account->Flags |= sfGroup;
     }
-    accounts_.push_back(std::move(a));
+    Keep(std::move(a));
     if (!ReadLevel(subs, depth + 1, nullptr)) return false;
     if (wait) wait->Step(i + 1);
   }
@@ -211,7 +219,7 @@ bool TOldLoader::ReadChartTolerant(uint16_t top, trw::TDbWaitWindow* wait) {
       a.flags |= 0x01;
       a.account->Flags |= sfGroup;
     }
-    accounts_.push_back(std::move(a));
+    Keep(std::move(a));
   }
   in_->quiet = false;
   return true;
@@ -273,9 +281,8 @@ bool TOldLoader::ReadAccount(TFileAccount& out) {
 }
 
 const TFileAccount* TOldLoader::Find(const PStr& code) const {
-  for (const TFileAccount& a : accounts_)
-    if (a.account->Code == code) return &a;
-  return nullptr;
+  auto it = byCode_.find(std::string(code.View()));
+  return it == byCode_.end() ? nullptr : &accounts_[it->second];
 }
 
 bool TOldLoader::ResolveSides(int32_t opNumber, int32_t entryNumber, uint16_t debit, uint16_t credit,
