@@ -236,7 +236,6 @@ bool RenameInEntries(THozOpTable* ops, const unsigned char* oldCode, const unsig
       for (size_t i = 0; ok && i < changed.size(); ++i) ok = UpdateRecord(ops->Provs, changed[i].get());
     }
     ok = write.End(ok);
-    if (ok) InvalidateTurnoverCaches();
   }
   ops->UnlockTable();
   return ok;
@@ -270,9 +269,7 @@ bool RecalcAtPrice(THozOpTable* ops, TScetRec* account, int mode, bool scan) {
     if (ok && changed) ok = UpdateHozOp(ops, op);
     ok = ok && wait.Step(static_cast<int32_t>(i + 1));
   }
-  ok = write.End(ok);
-  if (ok) InvalidateTurnoverCaches();
-  return ok;
+  return write.End(ok);
 }
 
 //--- Balances in one transaction
@@ -280,15 +277,14 @@ bool RecalcAtPrice(THozOpTable* ops, TScetRec* account, int mode, bool scan) {
 class TOstChange {
  public:
   explicit TOstChange(TPlOstTable* table) : table_(table) {
-    if (IsServerMode(table)) {
-      began_ = true;
-      return;
-    }
+    // With the lock and counter server too: its statements one by one could
+    // leave half a change, so the change is held here, as on a shared folder.
     if (!HoldEventJournal()) return;
     began_ = inTransaction_ =
         CheckTableResult(table, trw::GuardDb([&] { return DbeBeginTransaction(table->Db); },
                                              uint16_t(kDbErrException)));
     if (!began_) ReleaseEventJournal();
+    table_->LocalWrites = began_ && IsServerMode(table_);
   }
   ~TOstChange() { End(false); }
   bool Began() const { return began_; }
@@ -296,11 +292,13 @@ class TOstChange {
     bool ok = began_ && success;
     if (inTransaction_) {
       inTransaction_ = false;
+      table_->LocalWrites = false;
       uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(table_->Db, ok); }, uint16_t(kDbErrException));
       if (ok) ok = CheckTableResult(table_, code);
       ok = ReleaseEventJournal() && ok;
       RereadCursors(table_);
     }
+    if (began_) DropFiguresAfterWrite();
     began_ = false;
     return ok;
   }

@@ -6,6 +6,7 @@
 
 #include "accounting/AccountingInternal.h"
 #include "accounting/PlScet.h"
+#include "accounting/Turnovers.h"
 #include "core/AcctCode.h"
 #include "core/TDataStream.h"
 
@@ -196,9 +197,12 @@ bool StoreOstIn(TPlOstTable* table, TOstRec* balance, bool keepEmpty) {
   if (!table || !balance) return false;
   if (IsOstEmpty(balance)) {
     if (!keepEmpty && balance->Id >= 0) table->Delete(balance, false);
+    DropFiguresAfterWrite();
     return true;
   }
-  return SaveRecord(table, balance);
+  bool ok = SaveRecord(table, balance);
+  DropFiguresAfterWrite();
+  return ok;
 }
 
 bool PutOstValues(TPlOstTable* table, TScetRec* account, const TOstValues& values, bool keepEmpty) {
@@ -218,6 +222,7 @@ bool DeleteOst(TPlOstTable* table, const unsigned char* code) {
   if (!balance) return false;
   bool ok = table->Delete(balance, false);
   delete balance;
+  DropFiguresAfterWrite();
   return ok;
 }
 

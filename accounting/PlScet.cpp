@@ -12,6 +12,7 @@
 #include "accounting/ChartMaint.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlOst.h"
+#include "accounting/Turnovers.h"
 #include "core/AcctCode.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
@@ -259,7 +260,9 @@ void OfferGroupMoves(TPlScetTable* table, TUiObject* owner, TScetRec* parent, co
 int TPlScetTable::Insert(TDbRecord* record) {
   TScetRec* account = AsScet(record);
   if (account && !CanAccessScet(account->Code, 1)) return 1;
-  if (int result = TCodeTable::Insert(record)) return result;
+  int result = TCodeTable::Insert(record);
+  DropFiguresAfterWrite();
+  if (result) return result;
   if (!account) return 0;
   std::unique_ptr<TScetRec> parent(AsScet(FindParentCodeItem(this, account->Code)));
   if (parent && !(parent->Flags & sfGroup)) {
@@ -273,7 +276,9 @@ int TPlScetTable::Insert(TDbRecord* record) {
 bool TPlScetTable::Delete(TDbRecord* record, bool refresh) {
   TScetRec* account = AsScet(record);
   if (account && !CanAccessScet(account->Code, 1)) return false;
-  if (!TCodeTable::Delete(record, refresh)) return false;
+  bool deleted = TCodeTable::Delete(record, refresh);
+  DropFiguresAfterWrite();
+  if (!deleted) return false;
   if (!account) return true;
   TScetRec* parent = AsScet(FindParentCodeItem(this, account->Code));
   bool ok = true;
@@ -288,7 +293,9 @@ bool TPlScetTable::Delete(TDbRecord* record, bool refresh) {
 bool TPlScetTable::Update(TDbRecord* record) {
   TScetRec* account = AsScet(record);
   if (account && !CanAccessScet(account->Code, 1)) return false;
-  return TCodeTable::Update(record);
+  bool ok = TCodeTable::Update(record);
+  DropFiguresAfterWrite();
+  return ok;
 }
 
 bool TPlScetTable::Clear() { return TCodeTable::Clear(); }
@@ -545,7 +552,9 @@ bool RenameSubScets(const unsigned char* oldCode, const unsigned char* newCode) 
   std::string sql = "UPDATE " + name + " SET MCOD=SUBSTRING(" + newLiteral + "||" + rest + " FROM 1 FOR " +
                     std::to_string(kAcctCodeMax) + ") WHERE MCOD=" + oldLiteral + " OR SUBSTRING(MCOD FROM 1 FOR " +
                     std::to_string(prefix.size()) + ")=" + prefixLiteral;
-  return ExecSqlText(PlScetDb, sql.c_str());
+  bool ok = ExecSqlText(PlScetDb, sql.c_str());
+  DropFiguresAfterWrite();
+  return ok;
 }
 
 bool RecalcGroupFlags(bool force) {

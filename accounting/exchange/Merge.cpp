@@ -350,7 +350,6 @@ bool MergeFromFolder(int kind, const std::string& folder, bool exclusive, uint8_
       else ok = MergeHozOpsByContent(HozOpDb, ops.get(), mode);
     }
     if (ok) ReviewProvScets(HozOpDb, PlScetDb);
-    InvalidateTurnoverCaches();
     NotifyPlScetChanged();
   }
   ops.reset();
