@@ -85,6 +85,21 @@ class HozOpWriteTest : public HozOpTest {
     CloseCursor(cursor);
     return ok;
   }
+  // Swaps the first two entries, adds one, moves the operation to day 4 and changes its content.
+  bool ChangeEverything(int32_t id) {
+    auto op = Read(id);
+    void* first = op->Entries->At(0);
+    op->Entries->AtPut(0, op->Entries->At(1));
+    op->Entries->AtPut(1, first);
+    TProvRec* added = NewProvRec();
+    added->Debit = PStr("62");
+    added->Credit = PStr("51");
+    added->Sum = 9;
+    op->Entries->Insert(added);
+    op->Date = Day(4);
+    SetHeapPStr(op->Content, PStr("changed"));
+    return HozOpDb->Update(op.get());
+  }
   void StoreAt(DayNum date, uint16_t number, const char* content) {
     auto op = MakeOp(date, {{"01", "60", 10}, {"10", "60", 20}}, content);
     op->NumInDate = number;
@@ -318,21 +333,7 @@ TEST_F(HozOpWriteTest, AFailureAtAnyStatementLeavesNoPartOfTheWrite) {
          auto ref = Read(a);
          return InsertHozOpAt(HozOpDb, MakeOp(Day(3), {{"50", "51", 1}, {"51", "50", 2}}).get(), ref.get());
        }},
-      {"change with swapped, dropped and added entries",
-       [&] {
-         auto op = Read(a);
-         void* first = op->Entries->At(0);
-         op->Entries->AtPut(0, op->Entries->At(1));
-         op->Entries->AtPut(1, first);
-         TProvRec* added = NewProvRec();
-         added->Debit = PStr("62");
-         added->Credit = PStr("51");
-         added->Sum = 9;
-         op->Entries->Insert(added);
-         op->Date = Day(4);
-         SetHeapPStr(op->Content, PStr("changed"));
-         return HozOpDb->Update(op.get());
-       }},
+      {"change with swapped, dropped and added entries", [&] { return ChangeEverything(a); }},
       {"renumber a duplicated identifier", [&] { return RenumberByUuid(dupUuid, dupOld, 9000); }},
       {"delete", [&] { return HozOpDb->Delete(Read(a).get(), true); }},
   };
@@ -508,20 +509,7 @@ TEST_F(HozOpWriteTest, WithTheLockServerAWriteIsStoredWholeOrNotAtAll) {
     std::function<bool()> write;
   } kinds[] = {
       {"append", [&] { return HozOpDb->Insert(MakeOp(Day(3), {{"50", "51", 1}, {"51", "50", 2}, {"01", "10", 3}}).get()) == 0; }},
-      {"change with swapped and added entries",
-       [&] {
-         auto op = Read(a);
-         void* first = op->Entries->At(0);
-         op->Entries->AtPut(0, op->Entries->At(1));
-         op->Entries->AtPut(1, first);
-         TProvRec* added = NewProvRec();
-         added->Debit = PStr("62");
-         added->Credit = PStr("51");
-         added->Sum = 9;
-         op->Entries->Insert(added);
-         op->Date = Day(4);
-         return HozOpDb->Update(op.get());
-       }},
+      {"change with swapped and added entries", [&] { return ChangeEverything(a); }},
       {"delete", [&] { return HozOpDb->Delete(Read(a).get(), true); }},
   };
   TModalRecorder boxes;
