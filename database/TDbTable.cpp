@@ -411,6 +411,7 @@ bool TDbTable::ClearTable(bool ask) {
 
 bool ExecTableSql(TDbTable* table, const char* sql, int32_t id) {
   TraceSql(sql);
+  if ((table->Flags & tfServerMode) && table->LocalWrites) return CheckTableResult(table, ExecSqlOnEngine(table, sql));
   if (table->Flags & tfServerMode) {
     if (id == kNoRecordId) id = gServices.ServerGetAutoInc ? gServices.ServerGetAutoInc(table->TableName, 1)
                                                           : kNoIdAvailable;

@@ -125,6 +125,11 @@ class TDbTable : public TBaseObj {
   uint16_t BlobField = 0;
   bool OwnIdMode = false;
   bool CallerIds = false;
+  // Server mode: a write that this workstation holds in its own transaction
+  // under the change journal's lock runs its statements here rather than one
+  // by one on the server, so they are stored together or not at all; the
+  // identifiers still come from the server's counter.
+  bool LocalWrites = false;
   int32_t OwnCounter = 0;
   bool StructureOk = true;
   bool QuietMark = false;

@@ -86,8 +86,7 @@ class TDbfTarget {
 void AfterLoad(TDbTable* a, TDbTable* b) {
   if (a) RereadCursors(a);
   if (b) RereadCursors(b);
-  InvalidateTurnoverCaches();
-  InvalidateOstCache();
+  DropFiguresAfterWrite();
 }
 
 //--- The chart

@@ -398,7 +398,6 @@ bool MergeFromFolder(int kind, const std::string& folder, bool exclusive, uint8_
       else ok = MergeHozOpsByContent(HozOpDb, ops.get(), mode);
     }
     if (ok) ReviewProvScets(HozOpDb, PlScetDb);
-    InvalidateTurnoverCaches();
     NotifyPlScetChanged();
   }
   ops.reset();

@@ -290,7 +290,7 @@ bool TExchangeLoad::End(bool success) {
   if (modes_) SetOwnIdModes(Tables(), false);
   for (TDbTable* t : Tables()) RereadCursors(t);
   if (ops_) EndFilterUpdate(ops_);
-  InvalidateTurnoverCaches();
+  DropFiguresAfterWrite();
   return ok;
 }
 
