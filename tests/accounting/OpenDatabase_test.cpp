@@ -408,9 +408,13 @@ TEST_F(OpenDatabaseTest, IdentifiersAfterALoadStayAboveItWithAnotherCopyOpen) {
     EXPECT_EQ(AppendHozOp(HozOpDb, op.get()), 0) << Shown();
     return op->Id;
   };
-  for (int i = 0; i < 5; ++i) append("before");
+  // The file's operations carry identifiers of their own: the journal then
+  // holds others, so the load adds all of them.
+  for (int i = 0; i < 5; ++i) append("loaded");
   const std::string file = root + "\\ops.shp";
   ASSERT_TRUE(WriteShpV8(file, false));
+  ASSERT_TRUE(HozOpDb->ClearNoAsk());
+  for (int i = 0; i < 5; ++i) append("before");
   HANDLE other = nullptr;
   RunBin("opendb " + db1 + " --hold", nullptr, &other);
   ASSERT_TRUE(WaitForFile(db1 + "\\ready_opendb"));
