@@ -464,9 +464,13 @@ bool ImportHozOpDbf(const std::string& fileName, TPlScetTable* chart, THozOpTabl
   bool ok = load.Began() && (!replace || EmptyJournal(ops));
   int32_t at = 0;
   for (; ok && at < static_cast<int32_t>(read.size()); ++at) ok = AppendHozOp(ops, read[at].get()) == 0;
+  // An entry on an account the chart lacks or on a group is refused by the
+  // write itself; its reason names the account.
+  const std::string refusal = ok ? std::string() : HozOpWriteRefusal();
   bool stored = load.End(ok);
   AfterLoad(ops, ops->Provs);
-  if (!stored && at > 0)
+  if (!stored && !refusal.empty()) ShowErrorBox(nullptr, refusal);
+  else if (!stored && at > 0)
     ShowBadRecord(name, at <= static_cast<int32_t>(firstRecords.size()) ? firstRecords[at - 1] : 1);
   return stored;
 }

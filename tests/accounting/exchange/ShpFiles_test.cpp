@@ -208,7 +208,7 @@ TEST_F(ShpBytesTest, WriterKeepsTheOldFileUntilTheNewOneIsWhole) {
   std::vector<uint8_t> second = ReadBytes(target);
   EXPECT_NE(second, first);
   // An entry on an account the chart lacks: No stops the writing, nothing changes.
-  Append(Day(4), {{"99", "51", 5}}, "third");
+  AppendAsHeld(Day(4), {{"99", "51", 5}}, "third");
   {
     TModalRecorder boxes({IDNO});
     EXPECT_FALSE(WriteShpV8(target, false));
