@@ -615,6 +615,8 @@ class TShpLoader {
   bool Open();
   TShpVersion Version() const { return version_; }
   bool GroupSeen() const { return groupSeen_; }
+  // Why the write refused an operation of the file; empty otherwise.
+  const std::string& Refusal() const { return refusal_; }
   // Reads the chart and the operations, asking for unresolved entries.
   bool Read();
   // Stores what was read; inside the load's transaction.
@@ -657,6 +659,7 @@ class TShpLoader {
   TShpVersion version_ = TShpVersion::None;
   bool convert_ = false;
   bool groupSeen_ = false;
+  std::string refusal_;
   std::vector<TFileAccount> accounts_;
   std::unordered_map<std::string, uint8_t> fileCodes_;
   std::vector<TReadAccount> chartRead_;
@@ -966,7 +969,10 @@ bool TShpLoader::StoreOps() {
       next = nextNumber.emplace(op->Date, op->NumInDate).first;
     }
     op->NumInDate = next->second;
-    if (InsertHozOp(ops_, op.get()) != 0) return false;
+    if (InsertHozOp(ops_, op.get()) != 0) {
+      refusal_ = HozOpWriteRefusal();
+      return false;
+    }
     next->second = static_cast<uint16_t>(op->NumInDate + 1);
     if (!wait.Step(i + 1)) return false;
   }
@@ -1033,9 +1039,13 @@ bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName,
     if (!load.Began()) return false;
     ok = !replace || load.EmptyTables();
     if (ok) ok = old ? oldFile->Store() : loader.Store();
+    // The write refuses an entry on a group or on an account the chart
+    // lacks; its reason names the account once the load is rolled back.
     ok = load.End(ok);
   }
-  if (!ok && !old) loader.ReportDamage();
+  const std::string refusal = old ? oldFile->Refusal() : loader.Refusal();
+  if (!ok && !refusal.empty()) ShowErrorBox(nullptr, refusal);
+  else if (!ok && !old) loader.ReportDamage();
   if (!ok || InExchangeLoad()) return ok;
   if (old) oldFile->ShowNotices();
   else loader.ShowNotices();

@@ -77,6 +77,7 @@ class TOldLoader {
   bool Store();
   bool GroupSeen() const { return groupSeen_; }
   std::vector<std::string> notices;  // error boxes the storing had to show
+  std::string refusal;               // why the write refused an operation
 
  private:
   bool ReadLevel(uint16_t count, int depth, trw::TDbWaitWindow* wait);
@@ -429,7 +430,10 @@ bool TOldLoader::Store() {
     if ((a.balance.Sum || a.balance.Qty) && !PutScetOst(account, a.balance, false)) return false;
   }
   for (auto& op : ops_read_)
-    if (AppendHozOp(ops_, op.get()) != 0) return false;
+    if (AppendHozOp(ops_, op.get()) != 0) {
+      refusal = HozOpWriteRefusal();
+      return false;
+    }
   if (OldVersion()) {
     // Old files knew only fixed prices: the accounts go on at average prices.
     for (TFileAccount& a : accounts_) {
@@ -713,3 +717,5 @@ void TOldShpFile::ShowNotices() {
 }
 
 bool TOldShpFile::GroupSeen() const { return loader_ && loader_->GroupSeen(); }
+
+std::string TOldShpFile::Refusal() const { return loader_ ? loader_->refusal : std::string(); }
