@@ -1035,12 +1035,13 @@ bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName,
   if (replace && !InExchangeLoad() && !AskReplaceNow()) return false;
   bool ok = false;
   {
+    TGroupEntriesReviewedAfter reviewed;
     TExchangeLoad load(chart, ops);
     if (!load.Began()) return false;
     ok = !replace || load.EmptyTables();
     if (ok) ok = old ? oldFile->Store() : loader.Store();
-    // The write refuses an entry on a group or on an account the chart
-    // lacks; its reason names the account once the load is rolled back.
+    // The write refuses an entry on an account the chart lacks; its reason
+    // names the account once the load is rolled back.
     ok = load.End(ok);
   }
   const std::string refusal = old ? oldFile->Refusal() : loader.Refusal();
