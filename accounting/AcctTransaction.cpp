@@ -1,6 +1,7 @@
 #include "accounting/AcctTransaction.h"
 
 #include "accounting/HozOp.h"
+#include "accounting/Turnovers.h"
 #include "database/DatabaseInternal.h"
 #include "database/DbErrors.h"
 #include "database/TEventNetTable.h"
@@ -8,11 +9,6 @@
 TAcctTransaction::TAcctTransaction(std::initializer_list<TDbTable*> tables) : tables_(tables) {
   TDbTable* first = tables_.empty() ? nullptr : tables_.front();
   if (!first) return;
-  // The server runs each statement by itself.
-  if (IsServerMode(first)) {
-    began_ = true;
-    return;
-  }
   if (!HoldEventJournal()) return;
   held_ = true;
   uint16_t code = trw::GuardDb([&] { return DbeBeginTransaction(first->Db); }, uint16_t(kDbErrException));
@@ -27,6 +23,9 @@ TAcctTransaction::TAcctTransaction(std::initializer_list<TDbTable*> tables) : ta
     return;
   }
   began_ = own_ = true;
+  // With the lock and counter server too: its statements one by one could
+  // leave half a change, so the change is written here, as on a shared folder.
+  SetLocalWrites(true);
   if (HozOpDb && HozOpDb->Db == first->Db && !HozOpDb->OuterTransaction) {
     HozOpDb->OuterTransaction = true;
     opsJoined_ = true;
@@ -45,6 +44,7 @@ bool TAcctTransaction::End(bool success) {
   }
   if (own_) {
     own_ = false;
+    SetLocalWrites(false);
     TDbTable* first = tables_.front();
     uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(first->Db, ok); }, uint16_t(kDbErrException));
     if (ok) ok = CheckTableResult(first, code);
@@ -55,5 +55,11 @@ bool TAcctTransaction::End(bool success) {
     held_ = false;
     ok = ReleaseEventJournal() && ok;
   }
+  DropFiguresAfterWrite();
   return ok;
+}
+
+void TAcctTransaction::SetLocalWrites(bool on) {
+  for (TDbTable* t : tables_)
+    if (t) t->LocalWrites = on && IsServerMode(t);
 }

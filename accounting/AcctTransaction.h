@@ -4,7 +4,9 @@
 // (a bulk load's, or an outer one of these) takes the writes in, and this one
 // only passes its result on. Operations written meanwhile through the
 // journal's write join it as well. The change journal is held throughout, so
-// another workstation changes nothing in between.
+// another workstation changes nothing in between. With the lock and counter
+// server the tables' statements run in this workstation's own transaction.
+// Its end drops the figures computed before the writes.
 #include <initializer_list>
 #include <vector>
 
@@ -23,6 +25,8 @@ class TAcctTransaction {
   bool End(bool success);
 
  private:
+  void SetLocalWrites(bool on);
+
   std::vector<TDbTable*> tables_;
   bool began_ = false;
   bool own_ = false;        // this object began the engine's transaction

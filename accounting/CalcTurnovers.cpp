@@ -7,10 +7,12 @@
 // - the walk over operations: the journal or its view with the entries of
 //   each operation, for visitors, checks and restricted users.
 // A walk that is stopped, ends early or meets operations out of order fails
-// and leaves no turnover cache.
+// and leaves no turnover cache. All three count an entry only while its
+// operation's row is there: an entry left without one is in no journal.
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "accounting/AcctTexts.h"
 #include "accounting/HozOp.h"
@@ -320,8 +322,37 @@ class TTurnoverWalk {
   // false: the walk failed.
   bool WalkEntries() {
     TProvTable* provs = HozOpDb->Provs;
-    int32_t result = ForEachRecord(provs, [&](TDbRecord* r) { return ProcessEntry(static_cast<TProvRec*>(r)); });
+    std::vector<int32_t> ops;
+    if (!ReadOperationIds(ops)) return false;
+    int32_t result = ForEachRecord(provs, [&](TDbRecord* r) {
+      auto* e = static_cast<TProvRec*>(r);
+      if (!std::binary_search(ops.begin(), ops.end(), e->OperNumb)) return false;
+      return ProcessEntry(e);
+    });
     return result == -1 || (result >= 0 && StopReached);
+  }
+
+  // The identifiers of every stored operation, in order.
+  static bool ReadOperationIds(std::vector<int32_t>& ids) {
+    std::string table;
+    if (!GetTableName(HozOpDb, table)) return false;
+    std::string sql = "SELECT OPER_NUMB FROM " + table;
+    DbeCursor* cursor = nullptr;
+    if (!OpenSqlCursor(HozOpDb, sql.c_str(), cursor)) return false;
+    std::vector<uint8_t> buffer;
+    std::vector<DbeFieldDesc> descs;
+    bool ok = LoadCursorLayout(cursor, buffer, descs) && descs.size() == 1;
+    while (ok) {
+      uint16_t rc = trw::GuardDb([&] { return DbeGetNextRecord(cursor, false, buffer.data(), nullptr); },
+                                 uint16_t(kDbErrException));
+      if (rc == kDbeErrEof) break;
+      int32_t id = 0;
+      ok = CheckDbResult(rc) && GetCursorIntField(cursor, 1, buffer.data(), id);
+      if (ok) ids.push_back(id);
+    }
+    CloseCursor(cursor);
+    std::sort(ids.begin(), ids.end());
+    return ok;
   }
 
   // One operation of the walk over operations; false: the walk failed.
@@ -409,12 +440,15 @@ bool SumSide(const char* column, DayNum from, DayNum to, bool credit) {
   GetDbDateOrder(from, fromText);
   GetDbDateOrder(to, toText);
   std::string f = "'" + std::string(fromText.View()) + "'", t = "'" + std::string(toText.View()) + "'";
+  std::string ops;
+  if (!GetTableName(HozOpDb, ops)) return false;
   std::string sql = std::string("SELECT p.\"") + column + "\",SUM(CASE WHEN p.\"MDATE\"<" + f +
                     " THEN p.\"MSUM\" ELSE 0 END),SUM(CASE WHEN p.\"MDATE\"<" + f +
                     " THEN p.\"MVALUE\" ELSE 0 END),SUM(CASE WHEN p.\"MDATE\">=" + f +
                     " THEN p.\"MSUM\" ELSE 0 END),SUM(CASE WHEN p.\"MDATE\">=" + f +
                     " THEN p.\"MVALUE\" ELSE 0 END) FROM " + table + " p WHERE p.\"MDATE\"<" + t +
-                    " AND (p.\"PROVFLAGS\" IS NULL OR p.\"PROVFLAGS\"%2=0) GROUP BY p.\"" + column + "\"";
+                    " AND (p.\"PROVFLAGS\" IS NULL OR p.\"PROVFLAGS\"%2=0) AND p.\"OPER_NUMB\" IN (SELECT h.\"OPER_NUMB\" FROM " +
+                    ops + " h) GROUP BY p.\"" + column + "\"";
   DbeCursor* cursor = nullptr;
   if (!OpenSqlCursor(HozOpDb->Provs, sql.c_str(), cursor)) return false;
   std::vector<uint8_t> buffer;

@@ -237,7 +237,6 @@ bool RenameInEntries(THozOpTable* ops, const unsigned char* oldCode, const unsig
       for (size_t i = 0; ok && i < changed.size(); ++i) ok = UpdateRecord(ops->Provs, changed[i].get());
     }
     ok = write.End(ok);
-    if (ok) InvalidateTurnoverCaches();
   }
   ops->UnlockTable();
   return ok;
@@ -271,9 +270,7 @@ bool RecalcAtPrice(THozOpTable* ops, TScetRec* account, int mode, bool scan) {
     if (ok && changed) ok = UpdateHozOp(ops, op);
     ok = ok && wait.Step(static_cast<int32_t>(i + 1));
   }
-  ok = write.End(ok);
-  if (ok) InvalidateTurnoverCaches();
-  return ok;
+  return write.End(ok);
 }
 
 }  // namespace

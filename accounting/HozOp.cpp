@@ -15,6 +15,7 @@
 #include "core/TDataStream.h"
 #include "core/UiText.h"
 #include "database/DatabaseInternal.h"
+#include "database/DbEngineCalls.h"
 #include "database/DbErrors.h"
 #include "database/NetSettings.h"
 #include "database/ProgramSettings.h"
@@ -313,7 +314,10 @@ bool THozOpRec::InitFromCursor(TDbTable* table, TRecordContext* context) {
   auto* hozOps = dynamic_cast<THozOpTable*>(table);
   if (hozOps && hozOps->HasUuidField) {
     GetStrField(table, *context, "MUUID", text);
-    SetHozOpUuidText(this, text);
+    // A row without an identifier gets a fresh one: stored back empty, it
+    // would be the one operation the unique index lets go without one.
+    static const MUUID kNone{};
+    if (!SetHozOpUuidText(this, text) || memcmp(Uuid, &kNone, sizeof kNone) == 0) AssignHozOpUuid(this);
     if (!Uuid) Uuid = new (std::nothrow) MUUID{};
   }
   return true;
@@ -747,32 +751,63 @@ THozOpRec* FindHozOpOfProv(THozOpTable* table, TProvRec* entry) {
 bool LoadProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb) {
   if (!op || !op->Entries || !provs || !provs->Cursors[1]) return false;
   op->Entries->Changed = false;
+  op->EntriesRead = false;
+  op->ReadEntryIds.clear();
   DbeCursor* clone = nullptr;
   if (!CheckTableResult(provs, trw::GuardDb([&] { return DbeCloneCursor(provs->Cursors[1], true, true, &clone); },
                                             kGuardCode)))
     return false;
+  // Every row of the operation or a failure: a list read in part would let a
+  // save delete the entries it missed.
   TProvRec sample;
   sample.InitFields();
   sample.Date = op->Date;
   sample.NumInDate = op->NumInDate;
   sample.OperNumb = operNumb;
-  if (SetToKeyValues(provs, clone, &sample, 0, 0)) {
-    for (;;) {
-      auto* entry = static_cast<TProvRec*>(ReadCursorRecord(provs, clone, 2, 0, 1));
-      if (!entry) break;
-      if (entry->OperNumb != operNumb || !op->Entries->Insert(entry)) {
-        delete entry;
-        break;
-      }
+  std::vector<uint8_t> buffer;
+  bool ok = AllocRecordBuffer(clone, buffer);
+  if (ok) {
+    TRecordContext context;
+    context.buffer = buffer.data();
+    context.cursor = clone;
+    context.mode = 1 | kModeFreshBuffer;
+    DbeInitRecord(clone, buffer.data());
+    ok = sample.PutFields(provs, context);
+  }
+  uint16_t code = ok ? trw::GuardDb([&] { return DbeSetToKey(clone, DbeSearch::Eq, 0, 0, buffer.data()); }, kGuardCode)
+                     : uint16_t(0);
+  bool any = ok && code != kDbeErrRecNotFound;
+  if (any) ok = CheckTableResult(provs, code);
+  while (ok && any) {
+    code = trw::GuardDb([&] { return DbeGetNextRecord(clone, false, buffer.data(), nullptr); }, kGuardCode);
+    if (code == kDbeErrEof) break;
+    ok = CheckTableResult(provs, AcceptReadLoss(clone, buffer.data(), code, provs->RecodeWarning));
+    if (!ok) break;
+    auto* entry = static_cast<TProvRec*>(
+        BuildRecordFromBuffer(provs, clone, buffer.data(), 0, static_cast<uint16_t>(buffer.size())));
+    if (!entry) {
+      ok = false;
+    } else if (entry->OperNumb != operNumb) {
+      delete entry;
+      break;
+    } else if (!op->Entries->Insert(entry)) {
+      delete entry;
+      ok = false;
     }
   }
   CloseCursor(clone);
+  if (!ok) {
+    op->Entries->FreeAll();
+    return false;
+  }
   // Rows of one operation follow each other in the order they were stored:
   // the list takes the order of their places in the operation.
   auto** items = reinterpret_cast<TProvRec**>(op->Entries->Items);
   if (items)
     std::stable_sort(items, items + op->Entries->Count,
                      [](const TProvRec* a, const TProvRec* b) { return a->NumInHoz < b->NumInHoz; });
+  for (int32_t i = 0; i < op->Entries->Count; ++i) op->ReadEntryIds.push_back(op->Entries->Entry(i)->Id);
+  op->EntriesRead = true;
   return true;
 }
 
@@ -808,8 +843,9 @@ int32_t FindHozOpPosByDate(THozOpTable* table, DayNum date) {
 int32_t FindViewPosByDate(THozOpTable* table, DayNum date) {
   if (!IsFilterActive(table)) return FindHozOpPosByDate(table, date);
   int32_t count = GetViewCount(table);
+  // Record n of the filtered view, not of the whole table.
   for (int32_t n = 0; n < count; ++n) {
-    std::unique_ptr<TDbRecord> record(ReadViewRecord(table, n, kReadNoEntries));
+    std::unique_ptr<TDbRecord> record(GetRecordAt(table, n, kReadNoEntries));
     auto* op = dynamic_cast<THozOpRec*>(record.get());
     if (op && op->Date != kNoDate && op->Date >= date) return n;
   }

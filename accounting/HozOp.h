@@ -94,6 +94,11 @@ class THozOpRec : public TDbRecord {
   Kopecks FirstSum = 0;
   HeapPStr DocTail = nullptr;  // characters 16 and on of DOCUMENT
   MUUID* Uuid = nullptr;
+  // The entry identifiers the list held when it was read from the database:
+  // a save deletes no stored entry outside them (EntriesRead is false for an
+  // operation made in memory or read from a file: its list replaces the stored one).
+  std::vector<int32_t> ReadEntryIds;
+  bool EntriesRead = false;
 
   ~THozOpRec() override;
   bool InitFields() override;
@@ -236,6 +241,25 @@ bool RenumberHozOp(THozOpTable* table, DbeCursor* cursor, uint8_t* buffer, int32
 bool RenumberProv(TProvTable* table, DbeCursor* cursor, uint8_t* buffer, int32_t oldId, int32_t newId);
 bool BeginHozOpChange(THozOpTable* table);
 bool EndHozOpChange(THozOpTable* table, bool success);
+// An entry may be stored on an account of the chart that has no sub-accounts;
+// otherwise false with the reason in the system's words.
+bool CheckEntryAccount(const unsigned char* code, std::string& why);
+// While an exchange file is loaded, entries on accounts with sub-accounts are
+// stored as the file has them and reviewed right after the load, which moves
+// them to sub-accounts; an account missing from the chart is refused still.
+class TGroupEntriesReviewedAfter {
+ public:
+  TGroupEntriesReviewedAfter();
+  ~TGroupEntriesReviewedAfter();
+  TGroupEntriesReviewedAfter(const TGroupEntriesReviewedAfter&) = delete;
+  TGroupEntriesReviewedAfter& operator=(const TGroupEntriesReviewedAfter&) = delete;
+};
+// Every entry of the operation that a write would store on a new account.
+bool CheckEntryAccounts(THozOpRec* op, std::string& why);
+// Why the last write of operations was refused or failed when the write layer
+// itself knows it (an entry's account, a date without free numbers, entries
+// changed elsewhere); empty otherwise. Callers show it.
+const std::string& HozOpWriteRefusal();
 
 // One write of the journal: the outermost one takes the journal's lock and the
 // transaction, and undoes the identifiers it gave records when it fails.

@@ -15,13 +15,24 @@
 
 #include "accounting/HozOp.h"
 #include "accounting/LockDate.h"
+#include "accounting/PlScet.h"
+#include "accounting/Turnovers.h"
+#include "core/MessageBox.h"
+#include "core/Text1251.h"
+#include "core/UiText.h"
+#include "database/DbEngineCalls.h"
 #include "database/DbErrors.h"
 #include "database/TEventNetTable.h"
 #include "database/Users.h"
 
+using trw::UiText;
+
 namespace {
 
 constexpr uint16_t kGuardCode = kDbErrException;
+constexpr uint16_t kLastNumInDate = 0xFFFF;
+
+std::string gRefusal;
 
 std::string DateLiteral(DayNum date) {
   PStr text;
@@ -29,22 +40,89 @@ std::string DateLiteral(DayNum date) {
   return "'" + std::string(text.View()) + "'";
 }
 
-// The date the stored row of an operation has; false when there is no such row.
-bool StoredDate(THozOpTable* table, int32_t id, DayNum& date) {
-  std::unique_ptr<TDbRecord> row(table->TDbTable::FindByKey(id, kReadKeyOnly));
-  auto* op = dynamic_cast<THozOpRec*>(row.get());
-  if (!op) return false;
-  date = op->Date;
-  return true;
+bool Refuse(std::string why) {
+  gRefusal = std::move(why);
+  return false;
+}
+
+// A date whose last operation holds the largest number cannot take one more:
+// the number would wrap to 0 and be held twice.
+bool RefuseFullDate(DayNum date) {
+  PStr text;
+  DayNumToText(date, text);
+  std::string why = "На дату "_ru + std::string(text.View()) +
+                    " записано наибольшее возможное число операций. Запишите операцию на другую дату."_ru;
+  ShowErrorBox(nullptr, why);
+  return Refuse(why);
+}
+
+// The stored row of an operation, without its entries; nil when there is none.
+std::unique_ptr<THozOpRec> StoredRow(THozOpTable* table, int32_t id) {
+  std::unique_ptr<TDbRecord> row(table->TDbTable::FindByKey(id, kReadNoEntries));
+  if (!dynamic_cast<THozOpRec*>(row.get())) return nullptr;
+  return std::unique_ptr<THozOpRec>(static_cast<THozOpRec*>(row.release()));
 }
 
 bool MayWrite(THozOpRec* op) { return op && CanAccessWorkPlace(op->WorkPlace, 1) && !IsBeforeLockDate(op->Date); }
 
+// The row as stored decides too: a copy in memory marked with another work
+// place or date must not open a row the user may not change.
+bool MayChangeStored(const THozOpRec* stored) {
+  return CanAccessWorkPlace(stored->WorkPlace, 1) && !IsBeforeLockDate(stored->Date);
+}
+
+void RememberReadEntries(THozOpRec* op) {
+  op->ReadEntryIds.clear();
+  for (int32_t i = 0; op->Entries && i < op->Entries->Count; ++i)
+    if (TProvRec* e = op->Entries->Entry(i)) op->ReadEntryIds.push_back(e->Id);
+  op->EntriesRead = true;
+}
+
 }  // namespace
+
+static int gGroupEntriesReviewedAfter = 0;
+
+TGroupEntriesReviewedAfter::TGroupEntriesReviewedAfter() { ++gGroupEntriesReviewedAfter; }
+TGroupEntriesReviewedAfter::~TGroupEntriesReviewedAfter() { --gGroupEntriesReviewedAfter; }
+
+bool CheckEntryAccount(const unsigned char* code, std::string& why) {
+  std::unique_ptr<TScetRec> account(code && code[0] ? FindScet(code) : nullptr);
+  PStr text;
+  if (!account) {
+    FormatScetNotFound(code ? code : PStr().b, text);
+  } else if (account->HasChildren() && gGroupEntriesReviewedAfter == 0) {
+    FormatPStr1(PStr(UiText(14254)), account->Code.b, text);
+  } else {
+    return true;
+  }
+  why = std::string(text.View());
+  return false;
+}
+
+bool CheckEntryAccounts(THozOpRec* op, std::string& why) {
+  if (!op || !op->Entries) return true;
+  for (int32_t i = 0; i < op->Entries->Count; ++i) {
+    TProvRec* e = op->Entries->Entry(i);
+    if (!e) continue;
+    // An entry read with the operation and left on its accounts is not stored anew.
+    bool kept = false;
+    if (op->Stored)
+      for (int32_t k = 0; k < op->Stored->Count && !kept; ++k) {
+        TProvRec* s = op->Stored->Entry(k);
+        kept = s && s->Id == e->Id && s->Debit == e->Debit && s->Credit == e->Credit;
+      }
+    if (kept) continue;
+    if (!CheckEntryAccount(e->Debit.b, why) || !CheckEntryAccount(e->Credit.b, why)) return false;
+  }
+  return true;
+}
+
+const std::string& HozOpWriteRefusal() { return gRefusal; }
 
 THozOpWrite::THozOpWrite(THozOpTable* table) : table_(table), outer_(table->CurrentWrite == nullptr) {
   BeginFilterUpdate(table);
   if (!outer_) return;
+  gRefusal.clear();
   table->CurrentWrite = this;
   began_ = BeginHozOpChange(table);
 }
@@ -67,21 +145,32 @@ bool THozOpWrite::End(bool success) {
     for (auto it = ids_.rbegin(); it != ids_.rend(); ++it) it->first->Id = it->second;
   RereadCursors(table_);
   if (table_->Provs) RereadCursors(table_->Provs);
+  DropFiguresAfterWrite();
   return ok;
 }
+
+namespace {
+void SetLocalWrites(THozOpTable* table, bool on) {
+  bool server = IsServerMode(table);
+  table->LocalWrites = on && server;
+  if (table->Provs) table->Provs->LocalWrites = on && IsServerMode(table->Provs);
+}
+}  // namespace
 
 bool BeginHozOpChange(THozOpTable* table) {
   BeginTableChange(table);
   if (table->Provs) BeginTableChange(table->Provs);
-  // The server runs each statement itself: nothing here can hold them together.
   // A bulk load's own transaction already holds every write together.
-  if (IsServerMode(table) || table->OuterTransaction) return true;
+  if (table->OuterTransaction) return true;
+  // With the lock and counter server too: the server runs one statement at a
+  // time, so the write is held here, as on a shared folder.
   if (!HoldEventJournal()) return false;
   if (!CheckTableResult(table, trw::GuardDb([&] { return DbeBeginTransaction(table->Db); }, kGuardCode))) {
     ReleaseEventJournal();
     return false;
   }
   table->InTransaction = true;
+  SetLocalWrites(table, true);
   return true;
 }
 
@@ -89,6 +178,7 @@ bool EndHozOpChange(THozOpTable* table, bool success) {
   bool ok = success;
   if (table->InTransaction) {
     table->InTransaction = false;
+    SetLocalWrites(table, false);
     uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(table->Db, success); }, kGuardCode);
     if (success) ok = CheckTableResult(table, code);
     ok = ReleaseEventJournal() && ok;
@@ -142,13 +232,26 @@ void DropDateFilter(THozOpTable* table) {
 bool SetAppendNumber(THozOpTable* table, THozOpRec* op) {
   if (!table || !op || !SetDateFilter(table, op->Date)) return false;
   DbeCursor* main = GetMainCursor(table);
-  std::unique_ptr<TDbRecord> last;
-  if (CheckTableResult(table, trw::GuardDb([&] { return DbeSetToEnd(main); }, kGuardCode)))
-    last.reset(ReadCursorRecord(table, main, 3, kReadNoEntries, 0));
-  auto* lastOp = dynamic_cast<THozOpRec*>(last.get());
-  op->NumInDate = lastOp ? static_cast<uint16_t>(lastOp->NumInDate + 1) : 0;
+  // Only an empty date gives 0: a read that failed gives no number at all.
+  std::vector<uint8_t> buffer;
+  bool ok = AllocRecordBuffer(main, buffer) &&
+            CheckTableResult(table, trw::GuardDb([&] { return DbeSetToEnd(main); }, kGuardCode));
+  uint16_t number = 0;
+  if (ok) {
+    uint16_t code = trw::GuardDb([&] { return DbeGetPriorRecord(main, false, buffer.data(), nullptr); }, kGuardCode);
+    if (code != kDbeErrBof && code != kDbeErrEof) {
+      TRecordContext context;
+      context.buffer = buffer.data();
+      context.cursor = main;
+      ok = CheckTableResult(table, AcceptReadLoss(main, buffer.data(), code, table->RecodeWarning)) &&
+           GetShortField(table, context, "NUMINDATE", number);
+      if (ok && number == kLastNumInDate) ok = RefuseFullDate(op->Date);
+      else ++number;
+    }
+  }
   ClearDateFilter(table);
-  return true;
+  if (ok) op->NumInDate = number;
+  return ok;
 }
 
 //--- Entries
@@ -188,6 +291,15 @@ bool InsertEntry(THozOpTable* owner, TProvTable* provs, TProvRec* entry) {
   return true;
 }
 
+// A stored entry that this copy of the operation never read is not its to
+// delete: another workstation added it, or the list was read only in part.
+bool MayDropStored(const THozOpRec* op, const TProvRec* s) {
+  if (!op->EntriesRead) return true;
+  for (int32_t id : op->ReadEntryIds)
+    if (id == s->Id) return true;
+  return Refuse("Проводки операции изменены на другом рабочем месте. Откройте операцию заново."_ru);
+}
+
 bool MatchEntries(THozOpRec* op, TProvTable* provs, int32_t operNumb) {
   TProvList* stored = op->Stored;
   auto findStored = [&](auto&& test) -> TProvRec* {
@@ -203,7 +315,7 @@ bool MatchEntries(THozOpRec* op, TProvTable* provs, int32_t operNumb) {
     TProvRec* s2 = findStored([&](TProvRec* s) { return s->NumInHoz == k; });
     // The place k is freed before an entry takes it: the main index holds it once.
     if (s2 && s2 != s1) {
-      if (!provs->Delete(s2, false)) return false;
+      if (!MayDropStored(op, s2) || !provs->Delete(s2, false)) return false;
       stored->Free(s2);
     }
     if (s1) {
@@ -237,7 +349,7 @@ bool MatchEntries(THozOpRec* op, TProvTable* provs, int32_t operNumb) {
       TProvRec* e = op->Entries->Entry(k);
       kept = e && e->Id == s->Id && e->NumInHoz == s->NumInHoz;
     }
-    if (!kept && !provs->Delete(s, false)) return false;
+    if (!kept && (!MayDropStored(op, s) || !provs->Delete(s, false))) return false;
   }
   return true;
 }
@@ -246,7 +358,9 @@ bool MatchEntries(THozOpRec* op, TProvTable* provs, int32_t operNumb) {
 
 bool WriteProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb, uint8_t mode) {
   if (!op || !op->Entries || !provs || !GetMainCursor(provs)) return false;
+  std::string why;
   if (mode == 1) {
+    if (!CheckEntryAccounts(op, why)) return Refuse(why);
     for (int32_t i = 0; i < op->Entries->Count; ++i) {
       TProvRec* e = op->Entries->Entry(i);
       if (!e) return false;
@@ -261,7 +375,9 @@ bool WriteProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb, uint8_
   }
   delete op->Stored;
   op->Stored = new (std::nothrow) TProvList;
-  bool ok = op->Stored && ReadStoredEntries(provs, operNumb, *op->Stored) && MatchEntries(op, provs, operNumb);
+  bool ok = op->Stored && ReadStoredEntries(provs, operNumb, *op->Stored);
+  if (ok && !CheckEntryAccounts(op, why)) ok = Refuse(why);
+  ok = ok && MatchEntries(op, provs, operNumb);
   delete op->Stored;
   op->Stored = nullptr;
   return ok;
@@ -282,7 +398,10 @@ int InsertHozOp(THozOpTable* table, THozOpRec* op) {
     ok = WriteProvOfHozOp(op, table->Provs, id, 1);
   }
   ok = write.End(ok);
-  if (ok) RereadCursors(table);
+  if (ok) {
+    RememberReadEntries(op);
+    RereadCursors(table);
+  }
   return ok ? 0 : 1;
 }
 
@@ -321,6 +440,11 @@ bool InsertHozOpAt(THozOpTable* table, THozOpRec* op, THozOpRec* ref) {
       op->NumInDate = at->NumInDate;
       std::string hozName, provName;
       ok = GetTableName(table, hozName) && GetTableName(table->Provs, provName);
+      // The shift moves the date's last number up by one: it must have room.
+      int32_t last = 0;
+      std::string top = "SELECT MAX(NUMINDATE) FROM " + hozName + " WHERE MDATE=" + DateLiteral(op->Date);
+      ok = ok && ReadSqlInt(table, top.c_str(), last);
+      if (ok && last >= kLastNumInDate) ok = RefuseFullDate(op->Date);
       for (const std::string& name : {hozName, provName}) {
         if (!ok) break;
         std::string sql = "UPDATE " + name + " h SET h.NUMINDATE=h.NUMINDATE+1 WHERE h.MDATE=" +
@@ -337,17 +461,25 @@ bool UpdateHozOp(THozOpTable* table, THozOpRec* op) {
   if (!table || !MayWrite(op) || !op->Entries || op->Id < 0) return false;
   THozOpWrite write(table);
   if (!write.Began()) return false;
-  // The stored row must exist, and its date may not lie before the lock date either.
-  DayNum storedDate = kNoDate;
-  bool ok = StoredDate(table, op->Id, storedDate) && !IsBeforeLockDate(storedDate);
-  // A new date puts the operation at its end: the number is taken again under
-  // the lock, as another workstation may have appended since the caller's.
-  if (ok && storedDate != op->Date) ok = SetAppendNumber(table, op);
+  // The stored row must exist, and the user must be allowed to change it as stored.
+  std::unique_ptr<THozOpRec> stored = StoredRow(table, op->Id);
+  bool ok = stored && MayChangeStored(stored.get());
+  if (ok && stored->Date != op->Date) {
+    // A new date puts the operation at its end: the number is taken again under
+    // the lock, as another workstation may have appended since the caller's.
+    ok = SetAppendNumber(table, op);
+  } else if (ok) {
+    // The number the date gives it now: an insertion on another workstation
+    // may have moved it since this copy was read.
+    op->NumInDate = stored->NumInDate;
+  }
   if (ok) {
     ComputeFrozenState(op);
     ok = table->TFilterTable::Update(op) && WriteProvOfHozOp(op, table->Provs, op->Id, 0);
   }
-  return write.End(ok);
+  ok = write.End(ok);
+  if (ok) RememberReadEntries(op);
+  return ok;
 }
 
 bool DeleteHozOp(THozOpTable* table, THozOpRec* op, bool refresh) {
@@ -356,8 +488,8 @@ bool DeleteHozOp(THozOpTable* table, THozOpRec* op, bool refresh) {
   if (!write.Began()) return false;
   bool ok = true;
   if (op->Id != kNoRecordId) {
-    DayNum storedDate = kNoDate;
-    ok = !IsBeforeLockDate(op->Date) && (!StoredDate(table, op->Id, storedDate) || !IsBeforeLockDate(storedDate));
+    std::unique_ptr<THozOpRec> stored = StoredRow(table, op->Id);
+    ok = !IsBeforeLockDate(op->Date) && (!stored || MayChangeStored(stored.get()));
     std::string name;
     ok = ok && GetTableName(table->Provs, name);
     if (ok) {

@@ -6,6 +6,7 @@
 
 #include "accounting/AccountingInternal.h"
 #include "accounting/PlScet.h"
+#include "accounting/Turnovers.h"
 #include "core/AcctCode.h"
 #include "core/TDataStream.h"
 
@@ -194,12 +195,15 @@ TOstRec* GetOrNewOstRec(TPlOstTable* table, TScetRec* account) {
 
 bool StoreOstIn(TPlOstTable* table, TOstRec* balance, bool keepEmpty) {
   if (!table || !balance) return false;
+  bool ok = true;
   if (IsOstEmpty(balance)) {
     // A balance cleared to zero is deleted; a delete that fails leaves it stored.
-    if (!keepEmpty && balance->Id >= 0) return table->Delete(balance, false);
-    return true;
+    if (!keepEmpty && balance->Id >= 0) ok = table->Delete(balance, false);
+  } else {
+    ok = SaveRecord(table, balance);
   }
-  return SaveRecord(table, balance);
+  DropFiguresAfterWrite();
+  return ok;
 }
 
 bool PutOstValues(TPlOstTable* table, TScetRec* account, const TOstValues& values, bool keepEmpty) {
@@ -219,6 +223,7 @@ bool DeleteOst(TPlOstTable* table, const unsigned char* code) {
   if (!balance) return false;
   bool ok = table->Delete(balance, false);
   delete balance;
+  DropFiguresAfterWrite();
   return ok;
 }
 

@@ -13,6 +13,7 @@
 #include "accounting/ChartMaint.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlOst.h"
+#include "accounting/Turnovers.h"
 #include "core/AcctCode.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
@@ -306,7 +307,9 @@ bool TPlScetTable::Delete(TDbRecord* record, bool refresh) {
 bool TPlScetTable::Update(TDbRecord* record) {
   TScetRec* account = AsScet(record);
   if (account && !CanAccessScet(account->Code, 1)) return false;
-  return TCodeTable::Update(record);
+  bool ok = TCodeTable::Update(record);
+  DropFiguresAfterWrite();
+  return ok;
 }
 
 bool TPlScetTable::Clear() { return TCodeTable::Clear(); }
@@ -572,7 +575,9 @@ bool RenameSubScets(const unsigned char* oldCode, const unsigned char* newCode) 
   std::string sql = "UPDATE " + name + " SET MCOD=SUBSTRING(" + newLiteral + "||" + rest + " FROM 1 FOR " +
                     std::to_string(kAcctCodeMax) + ") WHERE MCOD=" + oldLiteral + " OR SUBSTRING(MCOD FROM 1 FOR " +
                     std::to_string(prefix.size()) + ")=" + prefixLiteral;
-  return ExecSqlText(PlScetDb, sql.c_str());
+  bool ok = ExecSqlText(PlScetDb, sql.c_str());
+  DropFiguresAfterWrite();
+  return ok;
 }
 
 bool RecalcGroupFlags(bool force) {

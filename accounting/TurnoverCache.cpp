@@ -2,6 +2,7 @@
 // in CalcTurnovers.cpp.
 #include <memory>
 
+#include "accounting/OstCache.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/TotalsCache.h"
@@ -37,6 +38,11 @@ void ResetTurnoverCaches(bool all) {
 }
 
 void InvalidateTurnoverCaches() { ResetTurnoverCaches(true); }
+
+void DropFiguresAfterWrite() {
+  InvalidateTurnoverCaches();
+  InvalidateOstCache();
+}
 
 bool IsTurnoverCacheValid(DayNum from, DayNum to) {
   return TurnoverCache && TurnoverCache->Valid && TurnoverCache->From == from && TurnoverCache->To == to;

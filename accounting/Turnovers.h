@@ -33,6 +33,11 @@ void ResetTurnoverCaches(bool all);
 // After any change of operations, entries, initial balances, the chart or the
 // journal filter.
 void InvalidateTurnoverCaches();
+// The end of every write of operations, entries, initial balances or the
+// chart of accounts, called by the write layer itself before any hook or
+// change notice: turnovers, totals and balance totals computed from the rows
+// as they were are dropped.
+void DropFiguresAfterWrite();
 bool IsTurnoverCacheValid(DayNum from, DayNum to);
 
 // mode 1, or no cached record: zeros, then the account's initial balance

@@ -411,6 +411,7 @@ bool TDbTable::ClearTable(bool ask) {
 
 bool ExecTableSql(TDbTable* table, const char* sql, int32_t id) {
   TraceSql(sql);
+  if ((table->Flags & tfServerMode) && table->LocalWrites) return CheckTableResult(table, ExecSqlOnEngine(table, sql));
   if (table->Flags & tfServerMode) {
     if (id == kNoRecordId) id = gServices.ServerGetAutoInc ? gServices.ServerGetAutoInc(table->TableName, 1)
                                                           : kNoIdAvailable;
@@ -517,18 +518,26 @@ bool OpenSqlCursor(TDbTable* table, const char* sql, DbeCursor*& cursor) {
   return CheckTableResult(table, code);
 }
 
-int32_t MaxKeyValue(TDbTable* table) {
+bool ReadMaxKeyValue(TDbTable* table, int32_t& value) {
+  value = 0;
   // A table of this process's engine answers from the key's index; a query
   // through the SQL layer would first copy its answer.
   int64_t largest = 0;
   if (table->DriverKind == dkParadox && !(table->Flags & tfServerMode) && table->Cursors[0] && table->KeyFieldNumber &&
-      GuardDb([&] { return DbeGetMaxFieldValue(table->Cursors[0], table->KeyFieldNumber, &largest); }, kGuardCode) == 0)
-    return static_cast<int32_t>(std::clamp<int64_t>(largest, INT32_MIN, INT32_MAX));
+      GuardDb([&] { return DbeGetMaxFieldValue(table->Cursors[0], table->KeyFieldNumber, &largest); }, kGuardCode) == 0) {
+    value = static_cast<int32_t>(std::clamp<int64_t>(largest, INT32_MIN, INT32_MAX));
+    return true;
+  }
   std::string name;
-  if (!table->KeyFieldName[0] || !GetTableName(table, name)) return 0;
-  std::string sql = "SELECT MAX(" + std::string(table->KeyFieldName) + ") FROM " + name;
+  if (!table->KeyFieldName[0] || !GetTableName(table, name)) return false;
+  std::string key(table->KeyFieldName);
+  std::string sql = "SELECT COALESCE(MAX(" + key + "),0) FROM " + name;
+  return ReadSqlInt(table, sql.c_str(), value);
+}
+
+int32_t MaxKeyValue(TDbTable* table) {
   int32_t value = 0;
-  ReadSqlInt(table, sql.c_str(), value);
+  ReadMaxKeyValue(table, value);
   return value;
 }
 
@@ -564,14 +573,19 @@ void SetCursorMode(TDbTable* table, bool on) {
 }
 
 bool SetOwnIdModes(const std::vector<TDbTable*>& tables, bool on) {
+  int32_t largest = 0;
   for (TDbTable* table : tables) {
+    // The identifiers given while on are the journal's to go on from.
+    if (!on && table->OwnIdMode) largest = std::max({largest, table->OwnCounter, table->LastId, MaxKeyValue(table)});
     table->OwnIdMode = on;
     table->OwnCounter = 0;
     SetCursorMode(table, on);
     // Loading into a table that holds rows must not repeat their identifiers.
     if (on) table->OwnCounter = MaxKeyValue(table);
   }
-  if (!on && !tables.empty() && gServices.ClearEventJournal) return gServices.ClearEventJournal();
+  // The journal is not emptied: another workstation with the database open
+  // would keep it, and its next identifier would be one the load used.
+  if (!on && !tables.empty() && gServices.MarkEventJournal) return gServices.MarkEventJournal(largest);
   return true;
 }
 

@@ -67,9 +67,10 @@ struct TTableServices {
   bool (*ServerLock)(const unsigned char* tableName, int32_t id, int mode, PStr& holder) = nullptr;
   // 1 this workstation's connection still holds the record's lock, 0 not, -1 no answer (told).
   int (*ServerLockHeld)(const unsigned char* tableName, int32_t id) = nullptr;
-  // Empties the change journal (after a bulk load with own identifiers); false
-  // when it stays as it was (another copy holds the folder, a failed write).
-  bool (*ClearEventJournal)() = nullptr;
+  // Puts a marker above largest into the change journal (after a bulk load
+  // with own identifiers), so that every later identifier is above the
+  // loaded ones; false when it could not be written.
+  bool (*MarkEventJournal)(int32_t largest) = nullptr;
 };
 void SetTableServices(const TTableServices& services);
 const TTableServices& GetTableServices();
@@ -124,6 +125,11 @@ class TDbTable : public TBaseObj {
   uint16_t BlobField = 0;
   bool OwnIdMode = false;
   bool CallerIds = false;
+  // Server mode: a write that this workstation holds in its own transaction
+  // under the change journal's lock runs its statements here rather than one
+  // by one on the server, so they are stored together or not at all; the
+  // identifiers still come from the server's counter.
+  bool LocalWrites = false;
   int32_t OwnCounter = 0;
   bool StructureOk = true;
   bool QuietMark = false;
@@ -192,8 +198,8 @@ void SetServerMode(TDbTable* table, bool on);
 void SetCursorMode(TDbTable* table, bool on);
 // Own identifiers continue after the largest one stored.
 bool SetOwnIdMode(TDbTable* table, bool on);
-// The same for several tables; the change journal is emptied once. False when
-// switching off could not empty it.
+// The same for several tables. Switching off marks the change journal once
+// above every identifier the tables hold; false when that failed.
 bool SetOwnIdModes(const std::vector<TDbTable*>& tables, bool on);
 // Inserts of a record with its identifier go into the table in bulk, without
 // reading the row back, while the table is write-locked by this process inside
@@ -236,6 +242,8 @@ uint16_t PrepareSql(TDbTable* table, const char* sql, uint32_t mode, DbeStatemen
 uint16_t ExecSqlOnEngine(TDbTable* table, const char* sql);
 bool OpenSqlCursor(TDbTable* table, const char* sql, DbeCursor*& cursor);
 int32_t MaxKeyValue(TDbTable* table);
+// The same, false when it could not be read (0 for an empty table).
+bool ReadMaxKeyValue(TDbTable* table, int32_t& value);
 // The first field of the first row of an SQL answer as a whole number.
 bool ReadSqlInt(TDbTable* table, const char* sql, int32_t& value);
 

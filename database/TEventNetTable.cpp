@@ -126,6 +126,25 @@ int32_t WriteMarkerLocked(TEventNetTable* journal) {
   return next;
 }
 
+// The marker above largest and every stored identifier, with the journal's
+// lock held by the caller; false when a number could not be read or the
+// marker not written.
+bool WriteMarkerAboveLocked(TEventNetTable* journal, int32_t largest) {
+  std::vector<TDbTable*> tables{journal};
+  for (TDbTable* table : gSequenceTables)
+    if (table && table->Cursors[0]) tables.push_back(table);
+  for (TDbTable* table : tables) {
+    int32_t value = 0;
+    if (!ReadMaxKeyValue(table, value)) return false;
+    largest = std::max(largest, value);
+  }
+  if (largest == INT32_MAX) return false;
+  RereadCursors(journal);
+  std::unique_ptr<TEventNetRec> last = ReadLastEvent(journal);
+  if (last && last->Id >= largest) return true;
+  return InsertEvent(journal, std::max(largest, 0) + 1, PStr(kJournalName));
+}
+
 bool ExecJournalSql(TEventNetTable* journal, const std::string& sql) {
   return CheckTableResult(journal, ExecSqlOnEngine(journal, sql.c_str()));
 }
@@ -270,6 +289,14 @@ int32_t PostEventAndWait(const unsigned char* tableName, bool wait) {
   }
 }
 
+bool MarkEventJournalAbove(TEventNetTable* journal, int32_t largest) {
+  if (!journal || !journal->Cursors[0] || IsCursorReadOnly(journal)) return true;
+  TJournalLock lock(journal);
+  if (!lock.Take()) return false;
+  bool ok = WriteMarkerAboveLocked(journal, largest);
+  return lock.Release() && ok;
+}
+
 bool SetEventResult(const unsigned char* tableName, int32_t id, uint16_t code) {
   if (IsJournalName(tableName)) return true;
   TEventNetTable* journal = EventNetDb;
@@ -348,6 +375,6 @@ TTableServices NetTableServices() {
                                     : std::string(),
                           id);
   };
-  s.ClearEventJournal = [] { return !EventNetDb || EventNetDb->ClearNoAsk(); };
+  s.MarkEventJournal = [](int32_t largest) { return MarkEventJournalAbove(EventNetDb, largest); };
   return s;
 }

@@ -58,6 +58,11 @@ int32_t WriteEventMarker(TEventNetTable* journal);
 // journal itself; -2 when none was obtained.
 int32_t PostEventAndWait(const unsigned char* tableName, bool wait);
 bool SetEventResult(const unsigned char* tableName, int32_t id, uint16_t code);
+// Writes a marker above largest and above every identifier the journal and
+// the sequence tables hold (under the journal's lock, or inside a hold), so
+// that the next identifier is above them all; true when one is there. True
+// without a journal or with a read-only one.
+bool MarkEventJournalAbove(TEventNetTable* journal, int32_t largest);
 // Holds the journal's write lock across several changes: other workstations
 // wait for it before they change anything, so what this one computes from the
 // stored rows stays true until its changes are stored. Nested holds count;

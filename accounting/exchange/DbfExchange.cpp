@@ -86,8 +86,7 @@ class TDbfTarget {
 void AfterLoad(TDbTable* a, TDbTable* b) {
   if (a) RereadCursors(a);
   if (b) RereadCursors(b);
-  InvalidateTurnoverCaches();
-  InvalidateOstCache();
+  DropFiguresAfterWrite();
 }
 
 //--- The chart
@@ -305,6 +304,7 @@ bool ImportScetDbf(const std::string& fileName, TPlScetTable* chart, TPlOstTable
       return false;
     }
   }
+  if (replace && !AskReplaceNow()) return false;
   TExchangeLoad load(chart, replace ? HozOpDb : nullptr);
   bool ok = load.Began() && (!replace || load.EmptyTables());
   int32_t at = 0;
@@ -459,13 +459,18 @@ bool ImportHozOpDbf(const std::string& fileName, TPlScetTable* chart, THozOpTabl
     GetHozOpUuidText(op.get(), id);
     if (!id.Len() && !AssignHozOpUuid(op.get())) return false;
   }
+  if (replace && !AskReplaceNow()) return false;
   TExchangeLoad load(chart, ops);
   bool ok = load.Began() && (!replace || EmptyJournal(ops));
   int32_t at = 0;
   for (; ok && at < static_cast<int32_t>(read.size()); ++at) ok = AppendHozOp(ops, read[at].get()) == 0;
+  // An entry on an account the chart lacks or on a group is refused by the
+  // write itself; its reason names the account.
+  const std::string refusal = ok ? std::string() : HozOpWriteRefusal();
   bool stored = load.End(ok);
   AfterLoad(ops, ops->Provs);
-  if (!stored && at > 0)
+  if (!stored && !refusal.empty()) ShowErrorBox(nullptr, refusal);
+  else if (!stored && at > 0)
     ShowBadRecord(name, at <= static_cast<int32_t>(firstRecords.size()) ? firstRecords[at - 1] : 1);
   return stored;
 }

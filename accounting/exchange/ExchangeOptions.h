@@ -56,9 +56,9 @@ struct TExchangeHooks {
   bool (*AskDatabaseFolder)(std::string& folder, bool& exclusive) = nullptr;
   // The merge options dialog: the mode (1 to 4) or 0 when cancelled.
   uint8_t (*AskMergeMode)(uint8_t current) = nullptr;
-  // Asks for the account that takes every entry of source (offering target)
-  // and moves them there; false when the user cancelled or the move failed.
-  bool (*MoveProvToScet)(class TPlScetTable* chart, class THozOpTable* ops, PStr& source, PStr& target) = nullptr;
+  // Asks for the account that is to take every entry of source, offering
+  // target, which gets the answer; false when the user cancelled.
+  bool (*AskMoveTarget)(PStr& source, PStr& target) = nullptr;
 };
 void SetExchangeHooks(const TExchangeHooks& hooks);
 const TExchangeHooks& GetExchangeHooks();

@@ -11,16 +11,21 @@
 
 #include "accounting/AcctTexts.h"
 #include "accounting/AppNotices.h"
+#include "accounting/ChartMaint.h"
 #include "accounting/HozOp.h"
+#include "accounting/LockDate.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/Turnovers.h"
 #include "accounting/exchange/ExchangeOptions.h"
+#include "core/Dates.h"
 #include "core/MessageBox.h"
+#include "core/Text1251.h"
 #include "core/SmallHelpers.h"
 #include "core/UiText.h"
 #include "database/DatabaseInternal.h"
 #include "database/DbEngineCalls.h"
+#include "database/Users.h"
 
 uint8_t MergeMode = 2;
 
@@ -70,6 +75,43 @@ bool FolderIdentity(const std::string& folder, BY_HANDLE_FILE_INFORMATION& info)
   CloseHandle(h);
   return ok;
 }
+
+// The operations a merge could not store, told together at its end.
+class TRefused {
+ public:
+  // position: the operation's place in the other journal, from 1.
+  void Add(int32_t position, THozOpRec* op, THozOpRec* replaced) {
+    ++count_;
+    if (count_ > kShown) return;
+    PStr date;
+    DayNumToText(op->Date, date);
+    std::string line = trw::UiText(14446);
+    for (const std::string& part : {std::to_string(position), Str(date)})
+      if (size_t at = line.find("%s"); at != std::string::npos) line.replace(at, 2, part);
+    line += ": " + Reason(op, replaced);
+    lines_ += "\n" + line;
+  }
+  void Show() const {
+    if (!count_) return;
+    std::string text = "Не добавлено хозяйственных операций: "_ru + std::to_string(count_) + lines_;
+    if (count_ > kShown) text += "\n...";
+    ShowWarningBox(nullptr, text);
+  }
+
+ private:
+  // Says why, in the terms of the rules the journal's writes keep.
+  static std::string Reason(THozOpRec* op, THozOpRec* replaced) {
+    for (THozOpRec* o : {op, replaced})
+      if (o && !CanAccessWorkPlace(o->WorkPlace, 1))
+        return "нет доступа к рабочему месту "_ru + std::to_string(o->WorkPlace);
+    for (THozOpRec* o : {op, replaced})
+      if (o && IsBeforeLockDate(o->Date)) return "дата раньше даты блокировки"_ru;
+    return "не удалось записать"_ru;
+  }
+  static constexpr int32_t kShown = 20;
+  int32_t count_ = 0;
+  std::string lines_;
+};
 
 }  // namespace
 
@@ -233,6 +275,9 @@ bool MergeHozOpsByContent(THozOpTable* own, THozOpTable* other, uint8_t mode) {
   }
   int32_t added = 0;
   bool ok = true;
+  // An operation the journal refuses (work place, lock date) is listed, and
+  // the others still come: a merge never ends silently halfway.
+  TRefused refused;
   {
     trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(other)), 14458, 0);
     int32_t done = 0;
@@ -242,8 +287,8 @@ bool MergeHozOpsByContent(THozOpTable* own, THozOpTable* other, uint8_t mode) {
         std::unique_ptr<THozOpRec> copy(CopyHozOp(theirs));
         if (!copy) return !(ok = false);
         AssignHozOpUuid(copy.get());
-        if (AppendHozOp(own, copy.get()) != 0) return !(ok = false);
-        ++added;
+        if (AppendHozOp(own, copy.get()) == 0) ++added;
+        else refused.Add(done + 1, copy.get(), nullptr);
       }
       wait.Step(++done);
       return false;
@@ -251,6 +296,7 @@ bool MergeHozOpsByContent(THozOpTable* own, THozOpTable* other, uint8_t mode) {
     if (walk == -2) ok = false;
   }
   if (added > 0) ShowInfoBox(nullptr, FillCount(14461, added));
+  refused.Show();
   return ok;
 }
 
@@ -267,6 +313,7 @@ bool MergeHozOpsByUuid(THozOpTable* own, THozOpTable* other, bool overwrite) {
     return false;
   int32_t added = 0;
   bool ok = true;
+  TRefused refused;
   {
     trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(other)), 14458, 0);
     int32_t done = 0;
@@ -283,16 +330,16 @@ bool MergeHozOpsByUuid(THozOpTable* own, THozOpTable* other, bool overwrite) {
           SetHozOpUuid(copy.get(), *GetHozOpUuid(theirs));
           CopyRecordState(copy.get(), mine);
           copy->NumInDate = mine->NumInDate;
-          if (!own->Update(copy.get())) return !(ok = false);
-          ++added;
+          if (own->Update(copy.get())) ++added;
+          else refused.Add(done + 1, copy.get(), mine);
         }
       } else {
         std::unique_ptr<THozOpRec> copy(CopyHozOp(theirs));
         if (!copy) return !(ok = false);
         if (key.empty()) AssignHozOpUuid(copy.get());
         else SetHozOpUuid(copy.get(), *GetHozOpUuid(theirs));
-        if (AppendHozOp(own, copy.get()) != 0) return !(ok = false);
-        ++added;
+        if (AppendHozOp(own, copy.get()) == 0) ++added;
+        else refused.Add(done + 1, copy.get(), nullptr);
       }
       wait.Step(++done);
       return false;
@@ -300,6 +347,7 @@ bool MergeHozOpsByUuid(THozOpTable* own, THozOpTable* other, bool overwrite) {
     if (walk == -2) ok = false;
   }
   if (added > 0) ShowInfoBox(nullptr, FillCount(14461, added));
+  refused.Show();
   return ok;
 }
 
@@ -350,7 +398,6 @@ bool MergeFromFolder(int kind, const std::string& folder, bool exclusive, uint8_
       else ok = MergeHozOpsByContent(HozOpDb, ops.get(), mode);
     }
     if (ok) ReviewProvScets(HozOpDb, PlScetDb);
-    InvalidateTurnoverCaches();
     NotifyPlScetChanged();
   }
   ops.reset();
@@ -370,40 +417,102 @@ void MergeFromDatabase(int kind) {
 
 //--- The review of entries on unknown and group accounts
 
+namespace {
+
+// An account of the chart without sub-accounts: the only place an entry may stand.
+bool IsLeafScet(TPlScetTable* chart, const PStr& code) {
+  if (!code.Len()) return false;
+  std::unique_ptr<TScetRec> account(static_cast<TScetRec*>(FindCodeItem(chart, code)));
+  return account && !account->HasChildren() && !HasSubCodes(chart, code);
+}
+
+// The first account without sub-accounts below the code, or below its
+// nearest level the chart holds; empty when there is none.
+PStr OfferedTarget(TPlScetTable* chart, const PStr& code) {
+  PStr level = code;
+  for (;;) {
+    PStr found;
+    if (level.Len() && FindCodeItem(chart, level)) {
+      SelectCodeItems(
+          chart, level,
+          [&](TCodeItem* item) {
+            auto* a = static_cast<TScetRec*>(item);
+            if (a->HasChildren() || !IsLeafScet(chart, a->Code)) return false;
+            found = a->Code;
+            return true;
+          },
+          false);
+      if (found.Len()) return found;
+    }
+    std::string text(level.View());
+    size_t cut = text.rfind('/');
+    if (cut == std::string::npos) return PStr();
+    level = PStr(text.substr(0, cut));
+  }
+}
+
+std::string FillCode(uint16_t textId, const PStr& code) {
+  std::string text = trw::UiText(textId);
+  if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, Str(code));
+  return text;
+}
+
+struct TReviewed {
+  PStr code;
+  int32_t position;  // the first operation that uses it, from 1
+  bool known;
+};
+
+}  // namespace
+
 void ReviewProvScets(THozOpTable* ops, TPlScetTable* chart) {
   if (!ops || !chart) return;
   const TExchangeHooks& hooks = GetExchangeHooks();
-  trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(ops)), 14217, 0);
-  int32_t position = 0;
-  RereadCursors(ops);
-  ForEachRecord(ops, [&](TDbRecord* r) {
-    auto* op = static_cast<THozOpRec*>(r);
-    ++position;
-    int32_t n = op->Entries ? op->Entries->Count : 0;
-    for (int32_t i = 0; i < n; ++i) {
-      TProvRec* e = op->Entries->Entry(i);
-      for (PStr* code : {&e->Debit, &e->Credit}) {
-        PStr source = *code;
-        if (source.Len() > kProvCodeMax) source.b[0] = kProvCodeMax;
-        std::unique_ptr<TScetRec> account(static_cast<TScetRec*>(FindCodeItem(chart, source)));
-        if (account && !account->HasChildren()) continue;
-        if (!account) {
-          std::string text = trw::UiText(16041);
-          if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, Str(source));
-          if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(position));
-          if (!AskYesNo(nullptr, text, 1)) return true;
-        }
-        BeepOk();
-        PStr target(std::string(source.View()) + "/");
-        if (!hooks.MoveProvToScet || !hooks.MoveProvToScet(chart, ops, source, target)) return true;
-        // The entries of this operation moved with the others.
-        for (int32_t k = 0; k < n; ++k) {
-          TProvRec* x = op->Entries->Entry(k);
-          if (x->Debit == source) x->Debit = target;
-          if (x->Credit == source) x->Credit = target;
+  // The accounts to review, each once, in the order the journal first uses them.
+  std::vector<TReviewed> review;
+  {
+    std::set<std::string> seen;
+    trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(ops)), 14217, 0);
+    int32_t position = 0;
+    bool stopped = false;
+    RereadCursors(ops);
+    ForEachRecord(ops, [&](TDbRecord* r) {
+      auto* op = static_cast<THozOpRec*>(r);
+      ++position;
+      int32_t n = op->Entries ? op->Entries->Count : 0;
+      for (int32_t i = 0; i < n; ++i) {
+        TProvRec* e = op->Entries->Entry(i);
+        for (PStr* side : {&e->Debit, &e->Credit}) {
+          PStr code = *side;
+          if (code.Len() > kProvCodeMax) code.b[0] = kProvCodeMax;
+          if (!seen.insert(Str(code)).second) continue;
+          std::unique_ptr<TScetRec> account(static_cast<TScetRec*>(FindCodeItem(chart, code)));
+          if (account && !account->HasChildren()) continue;
+          review.push_back({code, position, account != nullptr});
         }
       }
+      stopped = !wait.Step(position);
+      return stopped;
+    });
+    if (stopped) return;
+  }
+  // One question per account covers all its entries.
+  for (TReviewed& item : review) {
+    if (!item.known) {
+      std::string text = FillCode(16041, item.code);
+      if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(item.position));
+      if (!AskYesNo(nullptr, text, 1)) return;
     }
-    return !wait.Step(position);
-  });
+    BeepOk();
+    PStr source = item.code;
+    PStr target = OfferedTarget(chart, item.code);
+    for (;;) {
+      if (!hooks.AskMoveTarget || !hooks.AskMoveTarget(source, target)) return;
+      if (IsLeafScet(chart, target)) break;
+      std::unique_ptr<TScetRec> account(target.Len() ? static_cast<TScetRec*>(FindCodeItem(chart, target)) : nullptr);
+      ShowErrorBox(nullptr, account ? FillCode(14254, target) : FillCode(14306, target));
+      if (!account) target = OfferedTarget(chart, item.code);
+    }
+    if (!RenameScetInProv(ops, item.code, target, false)) return;
+  }
 }

@@ -148,6 +148,22 @@ TExchangeLoad* gActiveLoad = nullptr;
 
 bool InExchangeLoad() { return gActiveLoad != nullptr; }
 
+namespace {
+bool (*gReplaceQuestion)() = nullptr;
+}  // namespace
+
+TReplaceQuestion::TReplaceQuestion(bool (*ask)()) : previous_(gReplaceQuestion) { gReplaceQuestion = ask; }
+TReplaceQuestion::~TReplaceQuestion() { gReplaceQuestion = previous_; }
+
+bool AskReplaceNow() {
+  // Asked once: a reader that calls another reader does not ask again.
+  bool (*ask)() = gReplaceQuestion;
+  gReplaceQuestion = nullptr;
+  bool yes = !ask || ask();
+  gReplaceQuestion = ask;
+  return yes;
+}
+
 TExchangeLoad::TExchangeLoad(TPlScetTable* chart, THozOpTable* ops) : chart_(chart), ops_(ops) {
   if (gActiveLoad) {
     // A reader called by another reader joins its load.
@@ -178,6 +194,7 @@ TExchangeLoad::TExchangeLoad(TPlScetTable* chart, THozOpTable* ops) : chart_(cha
   inTxn_ = CheckTableResult(chart_, trw::GuardDb([&] { return DbeBeginTransaction(chart_->Db); },
                                                  uint16_t(kDbErrException)));
   if (!inTxn_) return;
+  if (!ReadStartNumbers()) return;
   if (ops_) {
     ops_->OuterTransaction = true;
     // The journal's rows go in bulk: the tables are ours alone inside the transaction.
@@ -190,6 +207,26 @@ TExchangeLoad::TExchangeLoad(TPlScetTable* chart, THozOpTable* ops) : chart_(cha
 
 TExchangeLoad::~TExchangeLoad() {
   if (!nested_ && !ended_) End(false);
+}
+
+bool TExchangeLoad::ReadStartNumbers() {
+  // Read again now that nobody else can add rows or take identifiers: the
+  // load numbers its rows above every stored row and every identifier the
+  // journal handed out.
+  int32_t journal = 0;
+  if (EventNetDb && EventNetDb->Cursors[0] && !ReadMaxKeyValue(EventNetDb, journal)) return false;
+  for (TDbTable* t : Tables()) {
+    int32_t stored = 0;
+    if (!ReadMaxKeyValue(t, stored)) return false;
+    t->OwnCounter = std::max(stored, journal);
+  }
+  return true;
+}
+
+bool TExchangeLoad::MarkJournal() {
+  int32_t largest = 0;
+  for (TDbTable* t : Tables()) largest = std::max({largest, t->OwnCounter, t->LastId});
+  return MarkEventJournalAbove(EventNetDb, largest);
 }
 
 std::vector<TDbTable*> TExchangeLoad::Tables() {
@@ -237,6 +274,9 @@ bool TExchangeLoad::End(bool success) {
     if (ops_->Provs) EndBulkInsert(ops_->Provs);
   }
   bool ok = began_ && success;
+  // The marker goes with the load: a load whose numbers the journal would not
+  // go on from is not stored.
+  if (ok && inTxn_) ok = MarkJournal();
   if (inTxn_) {
     uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(chart_->Db, ok); }, uint16_t(kDbErrException));
     if (ok) ok = CheckTableResult(chart_, code);
@@ -246,10 +286,11 @@ bool TExchangeLoad::End(bool success) {
   if (provsLocked_) ops_->Provs->UnlockTable();
   if (opsLocked_) ops_->UnlockTable();
   if (chartLocked_) chart_->UnlockTable();
+  // The marker is in already; a failed load marks above the numbers it spent.
   if (modes_) SetOwnIdModes(Tables(), false);
   for (TDbTable* t : Tables()) RereadCursors(t);
   if (ops_) EndFilterUpdate(ops_);
-  InvalidateTurnoverCaches();
+  DropFiguresAfterWrite();
   return ok;
 }
 
@@ -574,6 +615,8 @@ class TShpLoader {
   bool Open();
   TShpVersion Version() const { return version_; }
   bool GroupSeen() const { return groupSeen_; }
+  // Why the write refused an operation of the file; empty otherwise.
+  const std::string& Refusal() const { return refusal_; }
   // Reads the chart and the operations, asking for unresolved entries.
   bool Read();
   // Stores what was read; inside the load's transaction.
@@ -616,6 +659,7 @@ class TShpLoader {
   TShpVersion version_ = TShpVersion::None;
   bool convert_ = false;
   bool groupSeen_ = false;
+  std::string refusal_;
   std::vector<TFileAccount> accounts_;
   std::unordered_map<std::string, uint8_t> fileCodes_;
   std::vector<TReadAccount> chartRead_;
@@ -829,16 +873,18 @@ bool TShpLoader::ReadOp(int32_t number, THozOpRec* op) {
     SetDocumentText(op, document);
     op->OpFlags = opFlags;
     if (workPlace) op->WorkPlace = workPlace;
-    if (hasId) {
+    // Identifiers are unique in the journal: an operation without one, or
+    // with an all-zero one, gets a fresh one.
+    static const uint8_t kZero[16] = {};
+    if (hasId && memcmp(raw, kZero, sizeof kZero) != 0) {
       MUUID id;
       memcpy(&id.Data1, raw, 4);
       memcpy(&id.Data2, raw + 4, 2);
       memcpy(&id.Data3, raw + 6, 2);
       memcpy(id.Data4, raw + 8, 8);
       SetHozOpUuid(op, id);
-    } else {
-      // Identifiers are unique in the journal: an operation without one gets a fresh one.
-      AssignHozOpUuid(op);
+    } else if (!AssignHozOpUuid(op)) {
+      return false;
     }
   }
   uint16_t count = in_->U16();
@@ -923,7 +969,10 @@ bool TShpLoader::StoreOps() {
       next = nextNumber.emplace(op->Date, op->NumInDate).first;
     }
     op->NumInDate = next->second;
-    if (InsertHozOp(ops_, op.get()) != 0) return false;
+    if (InsertHozOp(ops_, op.get()) != 0) {
+      refusal_ = HozOpWriteRefusal();
+      return false;
+    }
     next->second = static_cast<uint16_t>(op->NumInDate + 1);
     if (!wait.Step(i + 1)) return false;
   }
@@ -983,15 +1032,21 @@ bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName,
   } else if (!loader.Read()) {
     return false;
   }
+  if (replace && !InExchangeLoad() && !AskReplaceNow()) return false;
   bool ok = false;
   {
+    TGroupEntriesReviewedAfter reviewed;
     TExchangeLoad load(chart, ops);
     if (!load.Began()) return false;
     ok = !replace || load.EmptyTables();
     if (ok) ok = old ? oldFile->Store() : loader.Store();
+    // The write refuses an entry on an account the chart lacks; its reason
+    // names the account once the load is rolled back.
     ok = load.End(ok);
   }
-  if (!ok && !old) loader.ReportDamage();
+  const std::string refusal = old ? oldFile->Refusal() : loader.Refusal();
+  if (!ok && !refusal.empty()) ShowErrorBox(nullptr, refusal);
+  else if (!ok && !old) loader.ReportDamage();
   if (!ok || InExchangeLoad()) return ok;
   if (old) oldFile->ShowNotices();
   else loader.ShowNotices();

@@ -80,6 +80,10 @@ class TExchangeLoad {
 
  private:
   std::vector<class TDbTable*> Tables();
+  // The own counters from the stored rows and the journal, under the load's locks.
+  bool ReadStartNumbers();
+  // A journal marker above every number the load gave, inside its transaction.
+  bool MarkJournal();
   TPlScetTable* chart_;
   THozOpTable* ops_;
   bool nested_ = false;
@@ -95,6 +99,22 @@ class TExchangeLoad {
 };
 // True while a load holds its transaction (nested readers join it).
 bool InExchangeLoad();
+
+// While one lives, a reader that is to replace the data asks it once the file
+// has been read and found whole, before anything changes; a refusal ends the
+// reading with nothing changed. Without one nothing is asked.
+class TReplaceQuestion {
+ public:
+  explicit TReplaceQuestion(bool (*ask)());
+  ~TReplaceQuestion();
+  TReplaceQuestion(const TReplaceQuestion&) = delete;
+  TReplaceQuestion& operator=(const TReplaceQuestion&) = delete;
+
+ private:
+  bool (*previous_)();
+};
+// The question of the living TReplaceQuestion; true without one.
+bool AskReplaceNow();
 
 //--- File helpers
 // Ends a writer's temporary file: written and whole puts it in place of target

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "accounting/AcctTexts.h"
@@ -76,6 +77,7 @@ class TOldLoader {
   bool Store();
   bool GroupSeen() const { return groupSeen_; }
   std::vector<std::string> notices;  // error boxes the storing had to show
+  std::string refusal;               // why the write refused an operation
 
  private:
   bool ReadLevel(uint16_t count, int depth, trw::TDbWaitWindow* wait);
@@ -106,6 +108,13 @@ class TOldLoader {
   TShpVersion version_ = TShpVersion::None;
   DayNum dates_[2] = {0, 0};
   std::vector<TFileAccount> accounts_;
+  // The first account of each code, by its place in accounts_: every entry
+  // of an old file looks its accounts up by code.
+  std::unordered_map<std::string, size_t> byCode_;
+  void Keep(TFileAccount&& a) {
+    byCode_.emplace(std::string(a.account->Code.View()), accounts_.size());
+    accounts_.push_back(std::move(a));
+  }
   std::vector<std::unique_ptr<THozOpRec>> ops_read_;
   uint16_t opCount_ = 0;
   int32_t opsRead_ = 0;
@@ -162,7 +171,7 @@ bool TOldLoader::ReadLevel(uint16_t count, int depth, trw::TDbWaitWindow* wait) 
       a.flags |= 0x01;
       a.account->Flags |= sfGroup;
     }
-    accounts_.push_back(std::move(a));
+    Keep(std::move(a));
     if (!ReadLevel(subs, depth + 1, nullptr)) return false;
     if (wait) wait->Step(i + 1);
   }
@@ -211,7 +220,7 @@ bool TOldLoader::ReadChartTolerant(uint16_t top, trw::TDbWaitWindow* wait) {
       a.flags |= 0x01;
       a.account->Flags |= sfGroup;
     }
-    accounts_.push_back(std::move(a));
+    Keep(std::move(a));
   }
   in_->quiet = false;
   return true;
@@ -273,9 +282,8 @@ bool TOldLoader::ReadAccount(TFileAccount& out) {
 }
 
 const TFileAccount* TOldLoader::Find(const PStr& code) const {
-  for (const TFileAccount& a : accounts_)
-    if (a.account->Code == code) return &a;
-  return nullptr;
+  auto it = byCode_.find(std::string(code.View()));
+  return it == byCode_.end() ? nullptr : &accounts_[it->second];
 }
 
 bool TOldLoader::ResolveSides(int32_t opNumber, int32_t entryNumber, uint16_t debit, uint16_t credit,
@@ -422,7 +430,10 @@ bool TOldLoader::Store() {
     if ((a.balance.Sum || a.balance.Qty) && !PutScetOst(account, a.balance, false)) return false;
   }
   for (auto& op : ops_read_)
-    if (AppendHozOp(ops_, op.get()) != 0) return false;
+    if (AppendHozOp(ops_, op.get()) != 0) {
+      refusal = HozOpWriteRefusal();
+      return false;
+    }
   if (OldVersion()) {
     // Old files knew only fixed prices: the accounts go on at average prices.
     for (TFileAccount& a : accounts_) {
@@ -706,3 +717,5 @@ void TOldShpFile::ShowNotices() {
 }
 
 bool TOldShpFile::GroupSeen() const { return loader_ && loader_->GroupSeen(); }
+
+std::string TOldShpFile::Refusal() const { return loader_ ? loader_->refusal : std::string(); }

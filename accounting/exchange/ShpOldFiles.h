@@ -28,6 +28,8 @@ class TOldShpFile {
   void ShowNotices();
   // An entry of the file names an account with sub-accounts.
   bool GroupSeen() const;
+  // Why the write refused an operation of the file; empty otherwise.
+  std::string Refusal() const;
 
  private:
   TPlScetTable* chart_;

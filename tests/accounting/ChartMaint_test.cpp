@@ -38,9 +38,9 @@ class ChartMaintTest : public HozOpTest {
   // The journal used by the mask cases: entries on a group, its sub-accounts
   // at two levels, an account whose code only begins like it, and another.
   void FillGroups() {
-    Append(Day(1), {{"60", "51", 100}, {"60/1", "51", 200}});
-    Append(Day(2), {{"51", "60/1/2", 300}, {"600", "62", 400}});
-    Append(Day(3), {{"62", "50", 500}});
+    AppendAsHeld(Day(1), {{"60", "51", 100}, {"60/1", "51", 200}});
+    AppendAsHeld(Day(2), {{"51", "60/1/2", 300}, {"600", "62", 400}});
+    AppendAsHeld(Day(3), {{"62", "50", 500}});
   }
   std::vector<std::function<bool(const unsigned char*, bool)>> Finders() {
     return {[](const unsigned char* c, bool sub) { return FindProvByScet(PlScetDb, HozOpDb, c, sub); },
@@ -63,7 +63,7 @@ TEST_F(ChartMaintTest, FindingHonoursTheSubAccountSwitchOnBothPaths) {
     for (auto& find : Finders()) EXPECT_EQ(find(PStr(c.code), c.withSub), c.found) << c.code << " " << c.withSub;
   }
   // A group whose entries stand only on its sub-accounts is used with them and not without.
-  Append(Day(4), {{"70/1", "51", 10}});
+  AppendAsHeld(Day(4), {{"70/1", "51", 10}});
   for (auto& find : Finders()) {
     EXPECT_FALSE(find(PStr("70"), false));
     EXPECT_TRUE(find(PStr("70"), true));
@@ -114,7 +114,7 @@ TEST_F(ChartMaintTest, RenamingFollowsTheSubAccountSwitchOnBothPaths) {
 }
 
 TEST_F(ChartMaintTest, ARenamedSubAccountIsCutToFiftyCharacters) {
-  Append(Day(1), {{"60/123456789", "51", 100}});
+  AppendAsHeld(Day(1), {{"60/123456789", "51", 100}});
   std::string longCode(45, 'x');
   for (auto rename : {&RenameScetInProv, &RenameScetInProvScan}) {
     ExecSqlDirect(db, "UPDATE PROVOD SET DEBIT='60/123456789'");
@@ -126,8 +126,8 @@ TEST_F(ChartMaintTest, ARenamedSubAccountIsCutToFiftyCharacters) {
 
 TEST_F(ChartMaintTest, HostileCodesAreMatchedLiterally) {
   const char* hostile[] = {"6'0", "%", "_0", "60' OR '1'='1", "a\\b", "60/%", "\xD1\xF7\xE5\xF2/1"};
-  for (const char* code : hostile) Append(Day(1), {{code, "51", 100}}, code);
-  Append(Day(2), {{"60", "600", 7}, {"60/1", "10", 8}});
+  for (const char* code : hostile) AppendAsHeld(Day(1), {{code, "51", 100}}, code);
+  AppendAsHeld(Day(2), {{"60", "600", 7}, {"60/1", "10", 8}});
   for (const char* code : hostile) {
     SCOPED_TRACE(code);
     for (auto& find : Finders()) {

@@ -75,6 +75,33 @@ class HozOpTest : public charttest::ChartTest {
     EXPECT_EQ(HozOpDb->Insert(op.get()), 0) << content;
     return op->Id;
   }
+  // An operation whose entries stand on codes as an old database may hold
+  // them (a group, a code the chart lacks): the write layer stores entries
+  // only on leaf accounts of the chart, so they are stored on such and then
+  // given their codes in the table itself.
+  int32_t AppendAsHeld(DayNum date, std::initializer_list<TEntry> entries, const char* content = "op") {
+    auto op = MakeOp(date, entries, content);
+    std::vector<std::pair<std::string, std::string>> codes;
+    for (int32_t i = 0; i < op->Entries->Count; ++i) {
+      TProvRec* e = op->Entries->Entry(i);
+      codes.push_back({std::string(e->Debit.View()), std::string(e->Credit.View())});
+      e->Debit = PStr("01");
+      e->Credit = PStr("50");
+    }
+    EXPECT_EQ(HozOpDb->Insert(op.get()), 0) << content;
+    auto quoted = [](const std::string& code) {
+      std::string out = "'";
+      for (char ch : code) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+      return out + "'";
+    };
+    for (size_t k = 0; k < codes.size(); ++k) {
+      std::string sql = "UPDATE PROVOD SET DEBIT=" + quoted(codes[k].first) + ",CREDIT=" + quoted(codes[k].second) +
+                        " WHERE OPER_NUMB=" + std::to_string(op->Id) + " AND NUMINHOZ=" + std::to_string(k);
+      EXPECT_EQ(ExecSqlDirect(db, sql.c_str()), 0) << sql;
+    }
+    RereadCursors(HozOpDb->Provs);
+    return op->Id;
+  }
   static std::unique_ptr<THozOpRec> Read(int32_t id, uint16_t mode = 0) {
     RereadCursors(HozOpDb);
     RereadCursors(HozOpDb->Provs);

@@ -9,6 +9,8 @@
 
 #include "HozOpTest.h"
 #include "ModalScript.h"
+#include "core/Text1251.h"
+#include "database/DbEngineCalls.h"
 #include "database/TEventNetTable.h"
 #include "dbengine/DbEngine.h"
 
@@ -82,6 +84,21 @@ class HozOpWriteTest : public HozOpTest {
     bool ok = found && HozOpDb->RenumberKeys(cursor, buffer.data(), newId, oldId);
     CloseCursor(cursor);
     return ok;
+  }
+  // Swaps the first two entries, adds one, moves the operation to day 4 and changes its content.
+  bool ChangeEverything(int32_t id) {
+    auto op = Read(id);
+    void* first = op->Entries->At(0);
+    op->Entries->AtPut(0, op->Entries->At(1));
+    op->Entries->AtPut(1, first);
+    TProvRec* added = NewProvRec();
+    added->Debit = PStr("62");
+    added->Credit = PStr("51");
+    added->Sum = 9;
+    op->Entries->Insert(added);
+    op->Date = Day(4);
+    SetHeapPStr(op->Content, PStr("changed"));
+    return HozOpDb->Update(op.get());
   }
   void StoreAt(DayNum date, uint16_t number, const char* content) {
     auto op = MakeOp(date, {{"01", "60", 10}, {"10", "60", 20}}, content);
@@ -264,6 +281,9 @@ TEST_F(HozOpWriteTest, WritesAreRefusedBeforeTheLockDateAndForAWorkPlaceNotInUse
   EXPECT_EQ(HozOpDb->Insert(onTheDate.get()), 0);
 
   SetLockDate(false, 0);
+  auto third = MakeOp(Day(20), {{"01", "60", 1}}, "third's");
+  third->WorkPlace = 3;
+  ASSERT_EQ(HozOpDb->Insert(third.get()), 0);
   AddUser("clerk", "", 0, 2);
   {
     auto clerk = Stored("clerk");
@@ -281,6 +301,12 @@ TEST_F(HozOpWriteTest, WritesAreRefusedBeforeTheLockDateAndForAWorkPlaceNotInUse
   auto foreign = MakeOp(Day(21), {{"01", "60", 1}}, "foreign");
   foreign->WorkPlace = 3;
   EXPECT_EQ(HozOpDb->Insert(foreign.get()), 1);
+  // A copy of work place 3's operation marked as the clerk's own: the stored row decides.
+  auto copy = Read(third->Id);
+  copy->WorkPlace = 2;
+  SetHeapPStr(copy->Content, PStr("taken over"));
+  EXPECT_FALSE(HozOpDb->Update(copy.get()));
+  EXPECT_FALSE(HozOpDb->Delete(copy.get(), true));
   EXPECT_EQ(State(), state);
   EXPECT_TRUE(boxes.Shown().empty()) << "refusals show nothing: callers test first";
 }
@@ -307,21 +333,7 @@ TEST_F(HozOpWriteTest, AFailureAtAnyStatementLeavesNoPartOfTheWrite) {
          auto ref = Read(a);
          return InsertHozOpAt(HozOpDb, MakeOp(Day(3), {{"50", "51", 1}, {"51", "50", 2}}).get(), ref.get());
        }},
-      {"change with swapped, dropped and added entries",
-       [&] {
-         auto op = Read(a);
-         void* first = op->Entries->At(0);
-         op->Entries->AtPut(0, op->Entries->At(1));
-         op->Entries->AtPut(1, first);
-         TProvRec* added = NewProvRec();
-         added->Debit = PStr("62");
-         added->Credit = PStr("51");
-         added->Sum = 9;
-         op->Entries->Insert(added);
-         op->Date = Day(4);
-         SetHeapPStr(op->Content, PStr("changed"));
-         return HozOpDb->Update(op.get());
-       }},
+      {"change with swapped, dropped and added entries", [&] { return ChangeEverything(a); }},
       {"renumber a duplicated identifier", [&] { return RenumberByUuid(dupUuid, dupOld, 9000); }},
       {"delete", [&] { return HozOpDb->Delete(Read(a).get(), true); }},
   };
@@ -373,54 +385,233 @@ TEST_F(HozOpWriteTest, RenumberingMovesTheChosenOperationWithItsEntries) {
   EXPECT_EQ(stays->Entries->Count, 2);
 }
 
-//--- Two workstations appending to one date at once
+// A date holds at most 65536 operations: one more is refused, never numbered 0 again.
+TEST_F(HozOpWriteTest, ADateWithItsLastNumberTakenRefusesOneMore) {
+  StoreAt(Day(2), 0, "first");
+  StoreAt(Day(2), 65535, "last");
+  auto state = State();
+  TModalRecorder boxes;
+  EXPECT_EQ(HozOpDb->Insert(MakeOp(Day(2), {{"50", "51", 1}}, "more").get()), 1);
+  std::unique_ptr<THozOpRec> first;
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    if (hozoptest::ContentOf(static_cast<THozOpRec*>(r)) == "first") first = Read(r->Id);
+    return false;
+  });
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(InsertHozOpAt(HozOpDb, MakeOp(Day(2), {{"50", "51", 1}}, "more").get(), first.get()));
+  EXPECT_EQ(State(), state);
+  // A change of date onto it, too.
+  int32_t moved = Append(Day(3), {{"50", "51", 2}}, "moved");
+  state = State();
+  auto op = Read(moved);
+  op->Date = Day(2);
+  EXPECT_FALSE(HozOpDb->Update(op.get()));
+  EXPECT_EQ(State(), state);
+  EXPECT_EQ(boxes.Shown().size(), 3u);
+  EXPECT_FALSE(HozOpWriteRefusal().empty());
+  // The next date is free.
+  EXPECT_EQ(HozOpDb->Insert(MakeOp(Day(4), {{"50", "51", 1}}, "next").get()), 0);
+}
+
+// Entries go only on accounts of the chart without sub-accounts, whoever stores them.
+TEST_F(HozOpWriteTest, EntriesOnAnAccountMissingFromTheChartOrWithSubAccountsAreRefused) {
+  AddAll({"90", "90/1", "90/2"});
+  int32_t kept = Append(Day(1), {{"62", "60", 5}}, "kept");
+  auto state = State();
+  struct Case {
+    const char* debit;
+    const char* credit;
+    const char* why;
+  } cases[] = {
+      {"62", "90", "Счет 90 имеет субсчета"_ru},
+      {"41/", "60", "41/"},
+      {"62", "", "\"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.debit + std::string(" ") + c.credit);
+    EXPECT_EQ(HozOpDb->Insert(MakeOp(Day(2), {{"50", "51", 1}, {c.debit, c.credit, 2}}).get()), 1);
+    EXPECT_NE(HozOpWriteRefusal().find(c.why), std::string::npos);
+    EXPECT_FALSE(InsertHozOpAt(HozOpDb, MakeOp(Day(2), {{c.debit, c.credit, 2}}).get(), nullptr));
+    auto op = Read(kept);
+    op->Entries->Entry(0)->Credit = PStr(c.credit);
+    op->Entries->Entry(0)->Debit = PStr(c.debit);
+    EXPECT_FALSE(HozOpDb->Update(op.get()));
+    EXPECT_EQ(State(), state);
+  }
+  EXPECT_EQ(HozOpDb->Insert(MakeOp(Day(2), {{"62", "90/1", 2}}).get()), 0);
+  // An entry stored before its account got sub-accounts stays as it is when the operation changes.
+  AddAll({"62/1"});
+  auto op = Read(kept);
+  SetHeapPStr(op->Content, PStr("kept, changed"));
+  EXPECT_TRUE(HozOpDb->Update(op.get()));
+}
+
+// A list read in part, or an entry added on another workstation after this
+// copy was read, is never taken for entries the user removed.
+TEST_F(HozOpWriteTest, ASaveNeverDeletesEntriesItDidNotRead) {
+  int32_t id = Append(Day(1), {{"01", "60", 1}, {"10", "60", 2}}, "op");
+  auto copy = Read(id);
+  // Another workstation adds a third entry meanwhile.
+  {
+    auto other = Read(id);
+    TProvRec* added = NewProvRec();
+    added->Debit = PStr("50");
+    added->Credit = PStr("51");
+    added->Sum = 3;
+    other->Entries->Insert(added);
+    ASSERT_TRUE(HozOpDb->Update(other.get()));
+  }
+  auto state = State();
+  copy->Entries->AtFree(1);
+  EXPECT_FALSE(HozOpDb->Update(copy.get()));
+  EXPECT_EQ(State(), state);
+  EXPECT_FALSE(HozOpWriteRefusal().empty());
+  // Read again, the same change is stored, and the list as read goes on being saved.
+  copy = Read(id);
+  ASSERT_EQ(copy->Entries->Count, 3);
+  copy->Entries->AtFree(1);
+  ASSERT_TRUE(HozOpDb->Update(copy.get()));
+  copy->Entries->AtFree(0);
+  ASSERT_TRUE(HozOpDb->Update(copy.get()));
+  ASSERT_EQ(ProvRows().size(), 1u);
+  EXPECT_EQ(ProvRows()[0].sum, 3);
+  // An operation from a file with the stored identifier replaces the list whole.
+  auto file = MakeOp(Day(1), {{"62", "51", 9}}, "from a file");
+  file->Id = id;
+  ASSERT_TRUE(HozOpDb->Update(file.get()));
+  ASSERT_EQ(ProvRows().size(), 1u);
+  EXPECT_EQ(ProvRows()[0].sum, 9);
+}
+
+// The lock and counter server: identifiers from its counter (the n-th
+// refused), and each statement sent to it run by itself, as the server does.
+struct TFakeServer {
+  static inline DbeDatabase* db = nullptr;
+  static inline int32_t next = 7000;
+  static inline int ids = 0;
+  static inline int failAt = 0;
+  static void Install(DbeDatabase* database, int failAtId) {
+    db = database;
+    ids = 0;
+    failAt = failAtId;
+    TTableServices s;
+    s.ServerGetAutoInc = [](const unsigned char*, int32_t) { return ++ids == failAt ? kNoIdAvailable : next++; };
+    s.ServerExecSql = [](const unsigned char*, int32_t, const char* sql) { return int32_t(ExecSqlDirect(db, sql)); };
+    SetTableServices(s);
+  }
+};
+
+TEST_F(HozOpWriteTest, WithTheLockServerAWriteIsStoredWholeOrNotAtAll) {
+  int32_t a = Append(Day(3), {{"01", "60", 1}, {"10", "60", 2}}, "a");
+  for (TDbTable* t : {static_cast<TDbTable*>(HozOpDb), static_cast<TDbTable*>(HozOpDb->Provs)}) SetServerMode(t, true);
+  struct Kind {
+    const char* name;
+    std::function<bool()> write;
+  } kinds[] = {
+      {"append", [&] { return HozOpDb->Insert(MakeOp(Day(3), {{"50", "51", 1}, {"51", "50", 2}, {"01", "10", 3}}).get()) == 0; }},
+      {"change with swapped and added entries", [&] { return ChangeEverything(a); }},
+      {"delete", [&] { return HozOpDb->Delete(Read(a).get(), true); }},
+  };
+  TModalRecorder boxes;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    auto state = State();
+    TFakeServer::Install(db, 0);
+    DbeInjectFault(DbeFault::WriteError, 0, true);
+    EXPECT_FALSE(kind.write());
+    DbeClearFault();
+    EXPECT_EQ(State(), state);
+    int k = 1;
+    for (;; ++k) {
+      TFakeServer::Install(db, k);
+      if (kind.write()) break;
+      ASSERT_EQ(State(), state) << "identifier " << k;
+      ASSERT_LT(k, 50);
+    }
+    EXPECT_NE(State(), state);
+  }
+  for (TDbTable* t : {static_cast<TDbTable*>(HozOpDb), static_cast<TDbTable*>(HozOpDb->Provs)}) SetServerMode(t, false);
+}
+
+//--- Another workstation: this program run again on the same folder
 
 constexpr const char* kChildFolder = "TRW_HOZOP_CHILD_FOLDER";
 constexpr int kChildOps = 200;
 
+// The child's own opening of the database, as a workstation opens it.
+class TChildWorkstation {
+ public:
+  bool Open() {
+    char folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA(kChildFolder, folder, MAX_PATH)) return false;
+    dbtest::gTraceIni = std::string(folder) + "\\trace.ini";
+    dbtest::gUserIni = std::string(folder) + "\\TRW.INI";
+    TAppIniNames names;
+    names.UserIniName = [](std::string* name) {
+      *name = dbtest::gUserIni;
+      return true;
+    };
+    names.DatabaseIniName = [](uint32_t, std::string* name) {
+      *name = dbtest::gTraceIni;
+      return true;
+    };
+    SetAppIniNames(names);
+    if (!StartDbEngine() || !OpenDbHandle(db_, PStr(folder), false)) return false;
+    UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, db_, uint16_t(tfCursorMode));
+    if (!UserDb || CheckLogin(PStr(UiText(18503)), "").result != TLoginResult::Accepted) return false;
+    EventNetDb = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, db_, uint16_t(tfCursorMode));
+    PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, db_, uint16_t(0));
+    HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db_, uint16_t(0));
+    if (!EventNetDb || !PlScetDb || !HozOpDb) return false;
+    SetTableServices(NetTableServices());
+    return true;
+  }
+  ~TChildWorkstation() {
+    FreeObjNil(HozOpDb);
+    FreeObjNil(PlScetDb);
+    FreeObjNil(EventNetDb);
+    LogOut();
+    FreeObjNil(UserDb);
+    if (db_) CloseDbHandle(db_);
+    CloseDbEngine();
+  }
+
+ private:
+  DbeDatabase* db_ = nullptr;
+};
+
 TEST(HozOpChild, AppendThroughTheJournal) {
-  char folder[MAX_PATH] = {};
-  if (!GetEnvironmentVariableA(kChildFolder, folder, MAX_PATH)) GTEST_SKIP() << "run by the workstation test";
-  dbtest::gTraceIni = std::string(folder) + "\\trace.ini";
-  dbtest::gUserIni = std::string(folder) + "\\TRW.INI";
-  TAppIniNames names;
-  names.UserIniName = [](std::string* name) {
-    *name = dbtest::gUserIni;
-    return true;
-  };
-  names.DatabaseIniName = [](uint32_t, std::string* name) {
-    *name = dbtest::gTraceIni;
-    return true;
-  };
-  SetAppIniNames(names);
-  ASSERT_TRUE(StartDbEngine());
-  DbeDatabase* db = nullptr;
-  ASSERT_TRUE(OpenDbHandle(db, PStr(folder), false));
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, db, uint16_t(tfCursorMode));
-  ASSERT_TRUE(UserDb);
-  ASSERT_EQ(CheckLogin(PStr(UiText(18503)), "").result, TLoginResult::Accepted);
-  EventNetDb = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, db, uint16_t(tfCursorMode));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(0));
-  ASSERT_TRUE(EventNetDb && HozOpDb);
-  SetTableServices(NetTableServices());
+  if (!GetEnvironmentVariableA(kChildFolder, nullptr, 0)) GTEST_SKIP() << "run by the workstation test";
+  TChildWorkstation child;
+  ASSERT_TRUE(child.Open());
   int failed = 0;
   for (int i = 0; i < kChildOps; ++i) {
     auto op = HozOpTest::MakeOp(HozOpTest::Day(1), {{"01", "60", i}, {"10", "60", 1}}, "child");
     if (HozOpDb->Insert(op.get()) != 0) ++failed;
   }
   EXPECT_EQ(failed, 0);
-  FreeObjNil(HozOpDb);
-  FreeObjNil(EventNetDb);
-  LogOut();
-  FreeObjNil(UserDb);
-  CloseDbHandle(db);
-  CloseDbEngine();
 }
 
-HANDLE StartChild(const std::string& folder) {
+// Inserts an operation "new" at the place of the operation "b".
+TEST(HozOpChild, InsertAtTheOperationB) {
+  if (!GetEnvironmentVariableA(kChildFolder, nullptr, 0)) GTEST_SKIP() << "run by the workstation test";
+  TChildWorkstation child;
+  ASSERT_TRUE(child.Open());
+  std::unique_ptr<THozOpRec> ref;
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    if (hozoptest::ContentOf(static_cast<THozOpRec*>(r)) == "b")
+      ref.reset(static_cast<THozOpRec*>(HozOpDb->FindByKey(r->Id, 0)));
+    return false;
+  });
+  ASSERT_TRUE(ref);
+  auto op = HozOpTest::MakeOp(ref->Date, {{"50", "51", 7}}, "new");
+  EXPECT_TRUE(InsertHozOpAt(HozOpDb, op.get(), ref.get()));
+}
+
+HANDLE StartChild(const std::string& folder, const char* test = "AppendThroughTheJournal") {
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
-  std::string cmd = std::string("\"") + exe + "\" --gtest_filter=HozOpChild.AppendThroughTheJournal";
+  std::string cmd = std::string("\"") + exe + "\" --gtest_filter=HozOpChild." + test;
   SetEnvironmentVariableA(kChildFolder, folder.c_str());
   STARTUPINFOA si{};
   si.cb = sizeof si;
@@ -432,24 +623,45 @@ HANDLE StartChild(const std::string& folder) {
   return pi.hProcess;
 }
 
+void AwaitChild(HANDLE child) {
+  ASSERT_TRUE(child);
+  ASSERT_EQ(WaitForSingleObject(child, 600000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(child, &code);
+  CloseHandle(child);
+  EXPECT_EQ(code, 0u);
+}
+
+// The change journal shared with the children, as the workstations share it.
+class TSharedJournal {
+ public:
+  explicit TSharedJournal(DbeDatabase* db) {
+    journal_ = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, db,
+                                                 uint16_t(tfCursorMode | tfQuietCreate));
+    EventNetDb = journal_;
+    SetSequenceTables({HozOpDb, HozOpDb->Provs});
+    SetTableServices(NetTableServices());
+    marker_ = journal_ ? WriteEventMarker(journal_) : 0;
+  }
+  ~TSharedJournal() {
+    SetSequenceTables({});
+    EventNetDb = nullptr;
+    delete journal_;
+  }
+  bool Ok() const { return journal_ && marker_ > 0; }
+
+ private:
+  TEventNetTable* journal_ = nullptr;
+  int32_t marker_ = 0;
+};
+
 TEST_F(HozOpWriteTest, TwoWorkstationsAppendingToOneDateNeverShareANumber) {
-  auto* journal = trw::ConstructObj<TEventNetTable>([](TEventNetTable&) { return true; }, db,
-                                                    uint16_t(tfCursorMode | tfQuietCreate));
-  ASSERT_TRUE(journal);
-  EventNetDb = journal;
-  SetSequenceTables({HozOpDb, HozOpDb->Provs});
-  SetTableServices(NetTableServices());
-  ASSERT_GT(WriteEventMarker(journal), 0);
+  TSharedJournal shared(db);
+  ASSERT_TRUE(shared.Ok());
   HANDLE first = StartChild(dir);
   HANDLE second = StartChild(dir);
-  ASSERT_TRUE(first && second);
-  for (HANDLE child : {first, second}) {
-    ASSERT_EQ(WaitForSingleObject(child, 600000), WAIT_OBJECT_0);
-    DWORD code = 99;
-    GetExitCodeProcess(child, &code);
-    CloseHandle(child);
-    EXPECT_EQ(code, 0u);
-  }
+  AwaitChild(first);
+  AwaitChild(second);
   std::set<uint16_t> numbers;
   for (auto& [content, number] : Journal()) numbers.insert(number);
   EXPECT_EQ(OpCount(), uint32_t(2 * kChildOps));
@@ -463,9 +675,26 @@ TEST_F(HozOpWriteTest, TwoWorkstationsAppendingToOneDateNeverShareANumber) {
   std::vector<TProvRow> rows = ProvRows();
   EXPECT_EQ(rows.size(), size_t(4 * kChildOps));
   for (const TProvRow& row : rows) EXPECT_EQ(numberOf.at(row.operNumb), row.numInDate) << row.provId;
-  SetSequenceTables({});
-  EventNetDb = nullptr;
-  delete journal;
+}
+
+// This workstation holds "b" read before another one inserted at its place
+// and moved it up: storing its copy keeps the number the date gives it now.
+TEST_F(HozOpWriteTest, AnOperationChangedAfterAnotherWorkstationInsertedBeforeItKeepsItsNewNumber) {
+  TSharedJournal shared(db);
+  ASSERT_TRUE(shared.Ok());
+  Append(Day(1), {{"01", "60", 1}}, "a");
+  int32_t b = Append(Day(1), {{"01", "60", 2}, {"10", "60", 3}}, "b");
+  Append(Day(1), {{"01", "60", 4}}, "c");
+  auto copy = Read(b);
+  ASSERT_EQ(copy->NumInDate, 1);
+  AwaitChild(StartChild(dir, "InsertAtTheOperationB"));
+  ASSERT_EQ(Journal(), (J{{"a", 0}, {"new", 1}, {"b", 2}, {"c", 3}}));
+
+  SetHeapPStr(copy->Content, PStr("b changed"));
+  ASSERT_TRUE(HozOpDb->Update(copy.get()));
+  EXPECT_EQ(Journal(), (J{{"a", 0}, {"new", 1}, {"b changed", 2}, {"c", 3}}));
+  for (const TProvRow& row : ProvRows())
+    if (row.operNumb == b) EXPECT_EQ(row.numInDate, 2) << row.provId;
 }
 
 }  // namespace

@@ -305,4 +305,20 @@ TEST_F(JournalQueryTest, TheSelectJoinsEntriesOnlyWhenAsked) {
   EXPECT_FALSE(BuildJournalQuery(HozOpDb, text, slow));
 }
 
+// A date's place with the filter on is its place among the operations shown.
+TEST_F(JournalQueryTest, APlaceByDateIsCountedInTheFilteredJournal) {
+  Append(Day(1), {{"60", "51", 100}}, "x1");
+  Append(Day(2), {{"60", "51", 100}}, "y2");
+  Append(Day(3), {{"60", "51", 100}}, "x3");
+  Append(Day(4), {{"60", "51", 100}}, "x4");
+  filter.ContentPattern = PStr("x*");
+  ASSERT_EQ(Shown(), (std::vector<std::string>{"x1", "x3", "x4"}));
+  ASSERT_TRUE(IsFilterActive(HozOpDb));
+  EXPECT_EQ(FindViewPosByDate(HozOpDb, Day(1)), 0);
+  EXPECT_EQ(FindViewPosByDate(HozOpDb, Day(2)), 1);
+  EXPECT_EQ(FindViewPosByDate(HozOpDb, Day(3)), 1);
+  EXPECT_EQ(FindViewPosByDate(HozOpDb, Day(4)), 2);
+  EXPECT_EQ(FindViewPosByDate(HozOpDb, Day(5)), 3);
+}
+
 }  // namespace

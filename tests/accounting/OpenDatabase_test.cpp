@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
 #include "accounting/ZofList.h"
+#include "accounting/exchange/ShpFiles.h"
 #include "accounting/OstCache.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
@@ -194,6 +197,11 @@ class OpenDatabaseTest : public ::testing::Test {
     return std::string(name.View());
   }
   int CountBoxes(uint16_t text) { return CountBoxesWith(UiText(text)); }
+  std::string Shown() {
+    std::string out;
+    for (const auto& r : script.Shown()) out += "\n  " + r.text;
+    return out;
+  }
   int CountBoxesWith(const std::string& part) {
     int n = 0;
     for (const auto& r : script.Shown())
@@ -375,6 +383,63 @@ TEST_F(OpenDatabaseTest, AnotherWorkstationsBalancesDropTheCacheAndItsRequisites
   PStr text;
   EXPECT_TRUE(GetRekvText(PStr("INN"), text));
   EXPECT_EQ(text.View(), "7701");
+}
+
+// An exchange load while another copy of the program has the database open:
+// every identifier given afterwards, by this copy or by the other one, is
+// above every number the load stored.
+TEST_F(OpenDatabaseTest, IdentifiersAfterALoadStayAboveItWithAnotherCopyOpen) {
+  ASSERT_TRUE(OpenDatabase());
+  for (const char* code : {"50", "51"}) {
+    std::unique_ptr<TScetRec> account(NewScetRec(PStr(code), 1, PStr(code)));
+    ASSERT_TRUE(account && PlScetDb->Insert(account.get()) == 0);
+  }
+  auto append = [this](const char* content) {
+    std::unique_ptr<THozOpRec> op(NewHozOpRec(TodayDayNum()));
+    SetHeapPStr(op->Content, PStr(content));
+    AssignHozOpUuid(op.get());
+    for (int i = 0; i < 3; ++i) {
+      TProvRec* entry = NewProvRec();
+      entry->Debit = PStr("50");
+      entry->Credit = PStr("51");
+      entry->Sum = 100 + i;
+      op->Entries->Insert(entry);
+    }
+    EXPECT_EQ(AppendHozOp(HozOpDb, op.get()), 0) << Shown();
+    return op->Id;
+  };
+  // The file's operations carry identifiers of their own: the journal then
+  // holds others, so the load adds all of them.
+  for (int i = 0; i < 5; ++i) append("loaded");
+  const std::string file = root + "\\ops.shp";
+  ASSERT_TRUE(WriteShpV8(file, false));
+  ASSERT_TRUE(HozOpDb->ClearNoAsk());
+  for (int i = 0; i < 5; ++i) append("before");
+  HANDLE other = nullptr;
+  RunBin("opendb " + db1 + " --hold", nullptr, &other);
+  ASSERT_TRUE(WaitForFile(db1 + "\\ready_opendb"));
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, file, true, false)) << Shown();
+  int32_t top = 0;
+  for (TDbTable* t : std::initializer_list<TDbTable*>{PlScetDb, HozOpDb, HozOpDb->Provs}) top = std::max(top, MaxKeyValue(t));
+  int32_t mine = append("after");
+  EXPECT_GT(mine, top);
+  Kill(other);
+  std::string out;
+  ASSERT_EQ(RunBin("opendb " + db1 + " --add-scet 77", &out), 0) << out;
+  RereadCursors(PlScetDb);
+  std::unique_ptr<TScetRec> theirs(FindScet(PStr("77")));
+  ASSERT_TRUE(theirs);
+  EXPECT_GT(theirs->Id, mine);
+  // Each operation reads back its own entries.
+  RereadCursors(HozOpDb);
+  int32_t ops = 0;
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    auto* op = static_cast<THozOpRec*>(r);
+    EXPECT_EQ(op->Entries->Count, 3) << op->Id;
+    ++ops;
+    return false;
+  });
+  EXPECT_EQ(ops, 11);
 }
 
 TEST_F(OpenDatabaseTest, ADatabaseHeldExclusivelyIsRefusedWithTheHoldersName) {

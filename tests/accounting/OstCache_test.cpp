@@ -96,11 +96,9 @@ TEST_F(OstCacheTest, CollapsedOrNotAndTheGroupsOwnRow) {
   EXPECT_EQ(Of("76/5").DebitSum, 10000);
   EXPECT_EQ(Of("76/5").CreditSum, 3000);
   EXPECT_EQ(Of("76").CreditSum, 3000);
-  // A change is seen only after the cache is made invalid.
+  // A change of the chart makes the cache invalid in the write itself.
   Flags("76/5", sfCollapsed);
-  ASSERT_TRUE(BuildOstCache(PlScetDb, PlOstDb));
-  EXPECT_EQ(Of("76/5").CreditSum, 3000);
-  InvalidateOstCache();
+  EXPECT_FALSE(IsOstCacheValid());
   // No figures from before the change while the cache is invalid.
   EXPECT_EQ(Of("76/5").CreditSum, 0);
   EXPECT_EQ(Of("76").CreditSum, 0);

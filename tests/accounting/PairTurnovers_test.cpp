@@ -122,15 +122,17 @@ TEST_F(PairTurnoversTest, CachedPeriodsComputeOnceAndEvictTheLeastUsed) {
   HandJournal();
   TPairTurnover out;
   ASSERT_TRUE(GetScetResult(PStr("60"), PStr("51"), Day(1), Day(10), out));
-  // A write the cache is not told of shows that the second question reads the store.
-  Append(Day(2), {{"60/1", "51", 100000}});
+  // A change the cache is not told of (made past this workstation's write
+  // layer, which drops it) shows that the second question reads the store.
+  ASSERT_EQ(ExecSqlDirect(db, "UPDATE PROVOD SET MSUM=MSUM*10"), 0);
+  RereadCursors(HozOpDb->Provs);
   ASSERT_TRUE(GetScetResult(PStr("60/1"), PStr("51"), Day(1), Day(10), out));
   EXPECT_EQ(out.Sum, 12000);
   EXPECT_EQ(PairTurnoverCacheCount(), 1);
   InvalidateTurnoverCaches();
   EXPECT_EQ(PairTurnoverCacheCount(), 0);
   ASSERT_TRUE(GetScetResult(PStr("60/1"), PStr("51"), Day(1), Day(10), out));
-  EXPECT_EQ(out.Sum, 112000);
+  EXPECT_EQ(out.Sum, 120000);
 
   // Twelve periods; the first is asked again, so the second is the least used.
   for (int d = 2; d <= 12; ++d) ASSERT_TRUE(GetScetResult(PStr("60"), PStr("51"), Day(1), Day(d + 10), out));

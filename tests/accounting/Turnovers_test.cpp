@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "HozOpTest.h"
 #include "ModalScript.h"
+#include "accounting/ChartMaint.h"
+#include "accounting/OstCache.h"
 #include "accounting/PlOst.h"
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
@@ -274,9 +277,13 @@ TEST_F(TurnoverTest, AWalkStoppedHalfWayLeavesNoCache) {
   TBalanceRec b;
   LookupTotals(Account("50").get(), b);
   EXPECT_EQ(b.Debit, 0);
-  // A missing account stops the walk with its message.
+  // A missing account stops the walk with its message. No write stores one:
+  // the entry is damaged in the table itself, as an old database may hold it.
   TModalRecorder script;
-  Append(D(1, 3, 2026), {{"50", "77", 100}}, "bad");
+  int32_t bad = Append(D(1, 3, 2026), {{"50", "51", 100}}, "bad");
+  std::string sql = "UPDATE PROVOD SET CREDIT='77' WHERE OPER_NUMB=" + std::to_string(bad);
+  ASSERT_EQ(ExecSqlDirect(db, sql.c_str()), 0);
+  RereadCursors(HozOpDb->Provs);
   SetCheckFlags(kSettingsCheckEntries);
   EXPECT_FALSE(CalcTurnovers(kFrom, kTo, kCalcCompute, nullptr, nullptr, nullptr));
   EXPECT_EQ(TurnoverCache, nullptr);
@@ -385,6 +392,65 @@ TEST_F(TurnoverTest, EveryPathAgreesOnAGeneratedJournal) {
       EXPECT_NEAR(a.CreditQty, b.CreditQty, 1e-6);
     }
   EXPECT_NE(results[0][3].DebitSum, 0);
+}
+
+// An entry whose operation's row is gone is in no journal: no way of computing counts it.
+TEST_F(TurnoverTest, AnEntryWithoutItsOperationIsCountedByNoPath) {
+  Journal();
+  std::string sql = "DELETE FROM HOZOP WHERE OPER_NUMB=" + std::to_string(op2);
+  ASSERT_EQ(ExecSqlDirect(db, sql.c_str()), 0);
+  RereadCursors(HozOpDb);
+  for (TTurnoverPath path : kPaths) {
+    SCOPED_TRACE(PathName(path));
+    TurnoverPathOverride = path;
+    ASSERT_TRUE(CalcTurnovers(kFrom, kTo, kCalcCompute, nullptr, nullptr, nullptr));
+    EXPECT_EQ(Turnover("50").DebitSum, 31000 - 20000);
+    EXPECT_EQ(Turnover("62").CreditSum, 1000 + 5000);
+  }
+}
+
+// Figures computed before a write of operations, balances or the chart are
+// gone when the write returns, before its caller tells anyone.
+TEST_F(TurnoverTest, EveryWriteDropsTheFiguresComputedBeforeIt) {
+  PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, db, uint16_t(tfQuietCreate));
+  ASSERT_TRUE(PlOstDb && GetMainCursor(PlOstDb));
+  ASSERT_TRUE(PutOstValues(PlOstDb, Account("50").get(), TOstValues{15000, 0}, false));
+  Journal();
+  struct Write {
+    const char* name;
+    std::function<bool()> run;
+  } writes[] = {
+      {"new operation", [&] { return HozOpDb->Insert(MakeOp(D(2, 2, 2026), {{"50", "51", 5}}).get()) == 0; }},
+      {"changed operation",
+       [&] {
+         auto op = Read(op5);
+         op->Entries->Entry(0)->Sum = 41000;
+         return HozOpDb->Update(op.get());
+       }},
+      {"deleted operation", [&] { return HozOpDb->Delete(Read(op6).get(), true); }},
+      {"balance", [&] { return PutScetOst(Account("51").get(), TOstValues{100, 0}, false); }},
+      {"balance moved", [&] { return TransferOst(Account("51").get(), Account("50").get(), PlOstDb, 1); }},
+      {"balance deleted",
+       [&] {
+         DeleteScetOst(Account("50").get());
+         return true;
+       }},
+      {"account", [&] {
+         auto a = Account("51");
+         a->Flags = 2;
+         return PlScetDb->Update(a.get());
+       }},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.name);
+    ASSERT_TRUE(GetScetTotals(PStr("50"), kFrom, kTo, nullptr));
+    ASSERT_TRUE(BuildOstCache(PlScetDb, PlOstDb));
+    ASSERT_TRUE(IsTurnoverCacheValid(kFrom, kTo));
+    ASSERT_TRUE(w.run());
+    EXPECT_FALSE(IsTurnoverCacheValid(kFrom, kTo));
+    EXPECT_FALSE(IsOstCacheValid());
+  }
+  FreeOstCache();
 }
 
 }  // namespace

@@ -121,22 +121,25 @@ TEST_F(JournalTest, TheMarkerCatchesUpWithTheTablesAndIdentifiersFollowIt) {
   EXPECT_NE(events[4].USRESULT, 0) << "the failed statement's engine code is noted";
 }
 
-// Own identifiers switched off empty the journal; a journal that cannot be
-// emptied is no success, and keeps its events.
-TEST_F(JournalTest, AJournalThatCannotBeEmptiedAfterALoadIsNoSuccess) {
+// Own identifiers switched off leave the journal's events and add a marker
+// above the identifiers given (another copy may hold the journal open); a
+// marker that cannot be written is no success.
+TEST_F(JournalTest, AMarkerThatCannotBeWrittenAfterALoadIsNoSuccess) {
   WriteEventMarker(journal);
-  ASSERT_FALSE(Events(journal).empty());
+  const size_t before = Events(journal).size();
+  ASSERT_NE(before, 0u);
   TModalRecorder boxes;
   ASSERT_TRUE(SetOwnIdMode(table, true));
+  StoreKey(100000);  // as a load stores its rows
   DbeInjectFault(DbeFault::WriteError, 0, true);
-  bool emptied = SetOwnIdMode(table, false);
+  bool marked = SetOwnIdMode(table, false);
   DbeClearFault();
-  EXPECT_FALSE(emptied);
-  EXPECT_FALSE(boxes.Shown().empty());
-  EXPECT_FALSE(Events(journal).empty());
+  EXPECT_FALSE(marked);
+  EXPECT_EQ(Events(journal).size(), before);
   ASSERT_TRUE(SetOwnIdMode(table, true));
   EXPECT_TRUE(SetOwnIdMode(table, false));
-  EXPECT_TRUE(Events(journal).empty());
+  EXPECT_GT(Events(journal).size(), before);
+  EXPECT_GT(Add(table, "after"), 100000);
 }
 
 TEST_F(JournalTest, AnEmptyJournalGetsItsMarkerOnTheFirstChange) {

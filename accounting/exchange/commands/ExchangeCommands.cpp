@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "accounting/AppNotices.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
@@ -37,20 +39,16 @@ std::string Fill(uint16_t pattern, const std::string& value) {
 
 bool HasRecords(TDbTable* table) { return table && GetRecordCount(table) > 0; }
 
-// The question before the data is replaced, then the table-by-table ones of
-// an interactive clear; false when any is refused.
-bool ConfirmReplace(uint16_t question, std::initializer_list<TDbTable*> tables, bool silent) {
-  if (silent) return true;
+// The one question before the data is replaced, in words about the data; the
+// "?" keeps to its word, so that the box measures it with the text.
+bool ConfirmReplace(uint16_t question, std::initializer_list<TDbTable*> tables) {
   bool any = false;
   for (TDbTable* t : tables) any = any || HasRecords(t);
-  if (!any) return true;
-  if (!AskYesNo(nullptr, trw::UiText(question), kMbWarning | kMbDefButton2)) return false;
-  for (TDbTable* t : tables) {
-    if (!HasRecords(t)) continue;
-    if (!AskYesNo(nullptr, Fill(11034, std::string(t->TableName.View())), kMbConfirm | kMbDefButton2)) return false;
-  }
-  return true;
+  return !any || AskYesNo(nullptr, trw::UiText(question) + "?", kMbWarning | kMbDefButton2);
 }
+
+bool ConfirmReplaceAll() { return ConfirmReplace(14421, {HozOpDb, PlScetDb, PlOstDb}); }
+bool ConfirmReplaceOps() { return ConfirmReplace(14244, {HozOpDb}); }
 
 }  // namespace
 
@@ -121,15 +119,14 @@ bool LoadExchangeData(const std::string& fileName, uint8_t kind, bool silent) {
   ConfigSettings.ExchangeFileName = fileName;
   if (!CheckExchangeRight(true)) return false;
   const bool dbf = UpperExt(fileName) == "DBF";
-  if (!dbf) {
-    if (!ConfirmReplace(14421, {HozOpDb, PlScetDb, PlOstDb}, silent)) return false;
-    ReadShpFile(PlScetDb, HozOpDb, fileName, silent, true);
-  } else if (kind == kExchangeChart) {
-    if (ConfirmReplace(14421, {HozOpDb, PlScetDb, PlOstDb}, silent))
-      ImportScetDbf(fileName, PlScetDb, PlOstDb, HozOpDb);
-  } else if (kind == kExchangeOps) {
-    if (ConfirmReplace(14244, {HozOpDb}, silent)) ImportHozOpDbf(fileName, PlScetDb, HozOpDb, true);
-  }
+  // The file is read and checked first; the question comes just before the
+  // data would be replaced.
+  std::unique_ptr<TReplaceQuestion> question;
+  if (!silent)
+    question = std::make_unique<TReplaceQuestion>(dbf && kind == kExchangeOps ? ConfirmReplaceOps : ConfirmReplaceAll);
+  if (!dbf) ReadShpFile(PlScetDb, HozOpDb, fileName, silent, true);
+  else if (kind == kExchangeChart) ImportScetDbf(fileName, PlScetDb, PlOstDb, HozOpDb != nullptr);
+  else if (kind == kExchangeOps) ImportHozOpDbf(fileName, PlScetDb, HozOpDb, true);
   NotifyPlScetChanged();
   return true;
 }

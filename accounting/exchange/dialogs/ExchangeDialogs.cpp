@@ -273,9 +273,7 @@ void InstallExchangeDialogs() {
   hooks.AskOptions = RunExchangeOptionsDialog;
   hooks.AskMergeMode = RunMergeOptionsDialog;
   hooks.AskEntryScets = RunScetPairDialog;
-  hooks.MoveProvToScet = [](TPlScetTable* chart, THozOpTable* ops, PStr& source, PStr& target) {
-    return MoveProvToScet(nullptr, chart, ops, source, target, true, true);
-  };
+  hooks.AskMoveTarget = [](PStr& source, PStr& target) { return AskMoveTarget(nullptr, source, target, true, true); };
   SetExchangeHooks(hooks);
 }
 

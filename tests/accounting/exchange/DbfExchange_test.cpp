@@ -52,6 +52,7 @@ class DbfExchangeTest : public exchangetest::ExchangeTest {
     put("41", 1 | sfQuantity, "Товары на складе Ёлка №1"_ru, 1000, 4, "шт"_ru, 1, 2.5);
     put("43", 1 | sfQuantity | sfAnalytic, "Готовая продукция"_ru, 0, 0, "кг"_ru, 1, 7.25);
     put("51", 1, "Расчётный счёт"_ru, -123456);
+    put("62", 3, "Расчёты с покупателями"_ru);
     put("80", 2, "Уставный капитал"_ru);
   }
 
@@ -97,7 +98,7 @@ class DbfExchangeTest : public exchangetest::ExchangeTest {
     ASSERT_EQ(HozOpDb->Insert(op.get()), 0);
     auto empty = MakeOp(Day(3), {}, "no entries");
     ASSERT_EQ(HozOpDb->Insert(empty.get()), 0);
-    Append(Day(5), {{"51", "62", 99}, {"99/1", "51", 5}}, "unknown account");
+    Append(Day(5), {{"51", "62", 99}, {"43", "51", 5}}, "third");
   }
 
   void EmptyAll() {
@@ -151,6 +152,7 @@ TEST_F(DbfExchangeTest, ChartRoundTripIsExactAndHasTheChartLayout) {
 }
 
 TEST_F(DbfExchangeTest, OperationsRoundTripIsExactAndHaveTheOperationsLayout) {
+  FillChart();
   FillJournal();
   const std::string before = Snapshot();
   const std::string path = Path("OPS.DBF");
@@ -166,10 +168,12 @@ TEST_F(DbfExchangeTest, OperationsRoundTripIsExactAndHaveTheOperationsLayout) {
 
 // Records with the same number but another date are two operations; without
 // OPER_NUMB every record is an operation of its own; COMMENT_1/2 count only
-// when COMMENT is empty; codes the chart lacks stay as written with VALUE.
+// when COMMENT is empty. An entry on an account the chart lacks refuses the
+// whole file, naming the account.
 TEST_F(DbfExchangeTest, OperationsFromAFileOfAnotherProgram) {
-  const std::string path = Path("OTHER.DBF");
-  {
+  FillChart();
+  struct Row { DayNum date; std::string comment, c1, c2, debit, credit; double sum, value; };
+  auto write = [&](const std::string& path, std::initializer_list<Row> rows) {
     struct TLayout : TDbfTable {
       using TDbfTable::TDbfTable;
       TDbfField* DbfLayout() override {
@@ -185,10 +189,6 @@ TEST_F(DbfExchangeTest, OperationsFromAFileOfAnotherProgram) {
     };
     std::unique_ptr<TLayout> t(NewDbfTable<TLayout>(db, PStr(path), kDbfRecreate));
     ASSERT_TRUE(t);
-    struct Row { DayNum date; std::string comment, c1, c2, debit, credit; double sum, value; } rows[] = {
-        {Day(1), "", "Первая"_ru, "Вторая"_ru, "51", "80", 12.34, 0},
-        {Day(1), "Своя"_ru, "лишняя"_ru, "", "Х/1"_ru, "Я"_ru, 1, 2.5},
-    };
     for (const Row& r : rows) {
       std::unique_ptr<TDbfRec> rec(NewDbfRecord());
       SetDbfDate(rec.get(), "DATE", r.date);
@@ -201,7 +201,20 @@ TEST_F(DbfExchangeTest, OperationsFromAFileOfAnotherProgram) {
       SetDbfNumber(rec.get(), "VALUE", r.value);
       ASSERT_TRUE(AppendDbfRecord(t.get(), rec.get()));
     }
+  };
+  const std::string missing = Path("MISSING.DBF");
+  write(missing, {{Day(1), "ok"_ru, "", "", "51", "80", 1, 0}, {Day(2), "", "", "", "Х/1"_ru, "51", 1, 0}});
+  const std::string before = Snapshot();
+  {
+    TModalRecorder boxes;
+    EXPECT_FALSE(ImportHozOpDbf(missing, PlScetDb, HozOpDb));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_NE(boxes.Shown()[0].text.find("Х/1"_ru), std::string::npos) << boxes.Shown()[0].text;
+    EXPECT_EQ(Snapshot(), before);
   }
+  const std::string path = Path("OTHER.DBF");
+  write(path, {{Day(1), "", "Первая"_ru, "Вторая"_ru, "51", "80", 12.34, 0},
+               {Day(1), "Своя"_ru, "лишняя"_ru, "", "43", "51", 1, 2.5}});
   ASSERT_TRUE(ImportHozOpDbf(path, PlScetDb, HozOpDb));
   std::vector<std::string> got;
   RereadCursors(HozOpDb);
@@ -218,7 +231,7 @@ TEST_F(DbfExchangeTest, OperationsFromAFileOfAnotherProgram) {
     return false;
   });
   EXPECT_EQ(got, (std::vector<std::string>{"Первая\r\nВторая|51 80 1234 0|id"_ru,
-                                           "Своя|Х/1 Я 100 2.5|id"_ru}));
+                                           "Своя|43 51 100 2.5|id"_ru}));
 }
 
 // Every failing load leaves the chart, the balances and the journal as they

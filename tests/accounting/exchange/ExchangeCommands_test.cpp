@@ -47,18 +47,19 @@ TEST_F(ExchangeCommandsTest, DbaseFilesReplaceTheDataOfTheirKind) {
   const auto journal = Journal();
 
   {
-    TModalRecorder boxes({IDYES, IDYES});  // replace, and empty the journal
+    TModalRecorder boxes({IDYES});  // one question replaces the journal
     EXPECT_TRUE(LoadExchangeData(ops, kExchangeOps, false));
-    ASSERT_EQ(boxes.Shown().size(), 2u);
-    EXPECT_NE(boxes.Shown()[0].text.find("Удалить все хозяйственные операции"_ru), std::string::npos);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Удалить все хозяйственные операции?"_ru);
   }
   EXPECT_EQ(Journal(), journal);
   EXPECT_EQ(ConfigSettings.ExchangeFileName, ops);
 
   {
-    TModalRecorder boxes({IDYES, IDYES, IDYES});  // replace, then each non-empty table
+    TModalRecorder boxes({IDYES});
     EXPECT_TRUE(LoadExchangeData(chart, kExchangeChart, false));
-    EXPECT_NE(boxes.Shown().at(0).text.find("Удалить все счета и хозяйственные операции"_ru), std::string::npos);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Удалить все счета и хозяйственные операции?"_ru);
   }
   EXPECT_EQ(Codes(), codes);
   EXPECT_TRUE(Journal().empty());
@@ -74,10 +75,6 @@ TEST_F(ExchangeCommandsTest, RefusedOrFailedLoadsKeepTheData) {
     TModalRecorder boxes;  // No is the default; a refused dBASE load still counts as done
     LoadExchangeData(chart, kExchangeChart, false);
     EXPECT_EQ(boxes.Shown().size(), 1u);
-  }
-  {
-    TModalRecorder boxes({IDYES, IDNO});
-    LoadExchangeData(chart, kExchangeChart, false);
   }
   {
     const std::string bad = Path("BAD.DBF");
@@ -179,6 +176,40 @@ TEST_F(ExchangeCommandsTest, LoadDialogListsItsFormatsAndCancelKeepsTheData) {
     expected += p + '\0';
   EXPECT_EQ(filters, expected + '\0');
   EXPECT_EQ(script.Shown().size(), 1u);
+  EXPECT_EQ(Journal(), journal);
+}
+
+// A file that is no exchange file is refused before anything is asked; a
+// whole one is read first and then asked about once, in words about the
+// data, with no table names.
+TEST_F(ExchangeCommandsTest, TheFileIsCheckedBeforeTheOneQuestion) {
+  const auto codes = Codes();
+  const auto journal = Journal();
+  const std::string bad = Path("NOTSHP.SHP");
+  std::ofstream(bad, std::ios::binary) << "\x05hello and more bytes of no exchange file";
+  {
+    TModalRecorder boxes({IDYES, IDYES, IDYES, IDYES});
+    LoadExchangeData(bad, kExchangeAll, false);
+    ASSERT_EQ(boxes.Shown().size(), 1u) << boxes.Shown()[0].text;
+    EXPECT_NE(boxes.Shown()[0].text.find("не является файлом"_ru), std::string::npos);
+    EXPECT_EQ(boxes.Shown()[0].style & MB_TYPEMASK, unsigned(MB_OK));
+  }
+  const std::string good = Path("GOOD.SHP");
+  SaveExchangeFileAs(kExchangeAll, false, false, good);
+  {
+    TModalRecorder boxes;  // No is the default
+    LoadExchangeData(good, kExchangeAll, false);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Удалить все счета и хозяйственные операции?"_ru);
+  }
+  EXPECT_EQ(Codes(), codes);
+  EXPECT_EQ(Journal(), journal);
+  {
+    TModalRecorder boxes({IDYES});
+    LoadExchangeData(good, kExchangeAll, false);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+  }
+  EXPECT_EQ(Codes(), codes);
   EXPECT_EQ(Journal(), journal);
 }
 

@@ -225,11 +225,11 @@ TEST_F(ChartQuestionsTest, TheGroupsEntryAndBalanceMoveToTheNewSubAccount) {
   DriveDialogs<TScetRangeDialog>(script, [&modes](TScetRangeDialog* d) {
     modes.push_back(d->Mode);
     if (d->Mode == 0) {
-      // Offered "60/": the sub-account's last level is typed after it.
+      // Only an account without sub-accounts is offered: the new one.
       ASSERT_TRUE(d->TargetInput && d->TargetInput->Window);
-      SetFocus(d->TargetInput->Window);
-      SendMessageA(d->TargetInput->Window, EM_SETSEL, 3, 3);
-      TypeKeys("1");
+      char offered[64] = {};
+      GetWindowTextA(d->TargetInput->Window, offered, sizeof offered);
+      EXPECT_STREQ(offered, "60/1");
     }
     Click(d, d->Mode == 0 ? IDOK : IDYES);
     EXPECT_TRUE(Gone(d));

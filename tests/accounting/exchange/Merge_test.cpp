@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ShpTest.h"
+#include "accounting/LockDate.h"
 
 using namespace exchtest;
 
@@ -147,6 +148,29 @@ TEST_F(MergeTest, SideConflictAsks) {
   std::unique_ptr<TScetRec> cash(FindScet(PStr("50")));
   EXPECT_EQ(cash->Flags & sfSideMask, 2);
   EXPECT_EQ(Contents(), (Texts{"theirs"}));
+}
+
+// Operations the journal refuses (here: dated before the lock date) do not
+// stop the merge: the others arrive, and the refused ones are listed with why.
+TEST_F(MergeTest, RefusedOperationsAreListedAndTheRestMerged) {
+  Other([&] {
+    Append(Day(3), {{"50", "51", 100}}, "early");
+    Append(Day(5), {{"62", "01", 5}}, "late");
+    Append(Day(6), {{"62", "01", 7}}, "later");
+  });
+  SetLockDate(true, Day(4));
+  for (uint8_t mode : {1, 3}) {
+    TModalRecorder boxes;
+    EXPECT_TRUE(MergeFromFolder(1, otherDir, false, mode)) << BoxTexts(boxes);
+    ASSERT_FALSE(boxes.Shown().empty());
+    const std::string& list = boxes.Last().text;
+    EXPECT_NE(list.find("Не добавлено хозяйственных операций: 1"_ru), std::string::npos) << BoxTexts(boxes);
+    EXPECT_NE(list.find("N 1 "), std::string::npos) << BoxTexts(boxes);
+    EXPECT_NE(list.find("даты блокировки"_ru), std::string::npos) << BoxTexts(boxes);
+  }
+  SetLockDate(false, 0);
+  // Mode 1 and mode 3 each brought the two open-period operations.
+  EXPECT_EQ(Contents(), (Texts{"late", "late", "later", "later"}));
 }
 
 }  // namespace

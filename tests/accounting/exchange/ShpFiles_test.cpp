@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ShpTest.h"
 #include "core/FileUtils.h"
 #include "core/ScramblePassword.h"
@@ -206,7 +208,7 @@ TEST_F(ShpBytesTest, WriterKeepsTheOldFileUntilTheNewOneIsWhole) {
   std::vector<uint8_t> second = ReadBytes(target);
   EXPECT_NE(second, first);
   // An entry on an account the chart lacks: No stops the writing, nothing changes.
-  Append(Day(4), {{"99", "51", 5}}, "third");
+  AppendAsHeld(Day(4), {{"99", "51", 5}}, "third");
   {
     TModalRecorder boxes({IDNO});
     EXPECT_FALSE(WriteShpV8(target, false));
@@ -282,7 +284,7 @@ TEST_F(ShpBytesTest, EntriesOnGroupAccountsReviewedAfterTheLoad) {
   static std::vector<std::string> asked;
   asked.clear();
   TExchangeHooks hooks;
-  hooks.MoveProvToScet = [](TPlScetTable*, THozOpTable*, PStr& source, PStr& target) {
+  hooks.AskMoveTarget = [](PStr& source, PStr& target) {
     asked.push_back(std::string(source.View()) + " -> " + std::string(target.View()));
     EXPECT_TRUE(InExchangeLoad() == false);
     return false;
@@ -290,8 +292,44 @@ TEST_F(ShpBytesTest, EntriesOnGroupAccountsReviewedAfterTheLoad) {
   SetExchangeHooks(hooks);
   TModalRecorder boxes;
   ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("group.shp"), true, true)) << BoxTexts(boxes);
-  EXPECT_EQ(asked, (std::vector<std::string>{"41 -> 41/"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"41 -> 41/1"}));
   EXPECT_EQ(OpCount(), 1u);
+}
+
+// Many operations on a group account ask once for all of them; an answer that
+// is no account of the chart, or an account with sub-accounts, is refused in
+// words and asked again; the entries end on the account chosen.
+TEST_F(ShpBytesTest, GroupAccountReviewAsksOnceAndTakesOnlyLeafAccounts) {
+  constexpr int kOps = 30;
+  TBytes b;
+  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(4);
+  b.pstr("name 41").pstr("41").u16(12).u16(1 | sfGroup).i64(0).u16(2);
+  b.pstr("name 41/1").pstr("41/1").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 41/2").pstr("41/2").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
+  b.u32(kOps);
+  for (int i = 0; i < kOps; ++i) b.pstr("op").u16(Day(2)).pstr("").u8(0).u16(1).u32(1).u32(4).i64(700).u16(2);
+  b.Save(Path("group.shp"));
+  static std::vector<std::string> asked, answers;
+  asked.clear();
+  answers = {"41/", "41", "41/2"};
+  TExchangeHooks hooks;
+  hooks.AskMoveTarget = [](PStr& source, PStr& target) {
+    asked.push_back(std::string(source.View()) + " -> " + std::string(target.View()));
+    if (asked.size() > answers.size()) return false;
+    target = PStr(answers[asked.size() - 1]);
+    return true;
+  };
+  SetExchangeHooks(hooks);
+  TModalRecorder boxes;
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("group.shp"), true, true)) << BoxTexts(boxes);
+  EXPECT_EQ(asked, (std::vector<std::string>{"41 -> 41/1", "41 -> 41/1", "41 -> 41"})) << BoxTexts(boxes);
+  ASSERT_EQ(boxes.Shown().size(), 2u) << BoxTexts(boxes);
+  EXPECT_NE(boxes.Shown()[0].text.find("41/"), std::string::npos);
+  EXPECT_EQ(boxes.Shown()[1].text, trw::UiText(14254).replace(trw::UiText(14254).find("%s"), 2, "41"));
+  auto rows = ProvRows();
+  ASSERT_EQ(rows.size(), size_t(kOps));
+  for (const auto& row : rows) EXPECT_EQ(row.debit, "41/2");
 }
 
 }  // namespace
@@ -364,6 +402,50 @@ TEST_F(ShpBytesTest, AFileChangedWhileAskedChangesNothing) {
   EXPECT_EQ(Snapshot(), before);
   ASSERT_EQ(boxes.Shown().size(), 2u) << BoxTexts(boxes);  // the question, then the damage
   EXPECT_NE(boxes.Last().text.find(trw::UiText(12057)), std::string::npos) << BoxTexts(boxes);
+}
+
+}  // namespace
+
+namespace {
+
+// All-zero identifiers from a file are no identifiers: each operation gets a
+// fresh one, so that two of them can both be stored; a row read back without
+// one gets a fresh one too.
+TEST_F(ShpBytesTest, ZeroIdentifiersGetFreshOnes) {
+  TBytes b;
+  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(2);
+  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 51").pstr("51").u16(12).u16(1).i64(0).u16(2);
+  const uint8_t zero[16] = {};
+  b.u32(2);
+  for (const char* content : {"one", "two"})
+    b.pstr(content).u16(Day(2)).pstr("").u8(0x04).raw(zero, 16).u16(1).u32(1).u32(2).i64(700).u16(2);
+  b.Save(Path("zero.shp"));
+  TModalRecorder boxes;
+  ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("zero.shp"), true, true)) << BoxTexts(boxes);
+  std::set<std::string> ids;
+  RereadCursors(HozOpDb);
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    PStr text;
+    GetHozOpUuidText(static_cast<THozOpRec*>(r), text);
+    EXPECT_EQ(text.Len(), 32);
+    ids.insert(std::string(text.View()));
+    return false;
+  });
+  EXPECT_EQ(ids.size(), 2u);
+
+  std::string name;
+  ASSERT_TRUE(GetTableName(HozOpDb, name));
+  std::unique_ptr<THozOpRec> first(static_cast<THozOpRec*>(GetFirstRecord(HozOpDb)));
+  ASSERT_TRUE(first);
+  std::string sql = "UPDATE " + name + " SET MUUID='' WHERE OPER_NUMB=" + std::to_string(first->Id);
+  ASSERT_EQ(ExecSqlDirect(HozOpDb->Db, sql.c_str()), 0);
+  RereadCursors(HozOpDb);
+  first.reset(static_cast<THozOpRec*>(GetFirstRecord(HozOpDb)));
+  ASSERT_TRUE(first);
+  PStr text;
+  GetHozOpUuidText(first.get(), text);
+  EXPECT_EQ(text.Len(), 32);
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ TEST_F(ShpOldFilesTest, QuestionsAskedWhileNoLoadHoldsTheDatabase) {
     debit = PStr("41/1");
     return 0;
   };
-  hooks.MoveProvToScet = [](TPlScetTable*, THozOpTable*, PStr& source, PStr&) {
+  hooks.AskMoveTarget = [](PStr& source, PStr&) {
     asked.push_back("move " + std::string(source.View()) + (NoLoadHeld() ? " free" : " held"));
     return false;
   };
