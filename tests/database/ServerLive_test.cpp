@@ -11,6 +11,7 @@
 
 #include "DbTestTable.h"
 #include "ModalScript.h"
+#include "Relay.h"
 #include "core/Text1251.h"
 #include "database/ClnServer.h"
 #include "database/LockServer.h"
@@ -273,7 +274,11 @@ TEST_F(ServerLiveTest, AStoreUnderALockLostWithTheConnectionIsRefusedAndTold) {
   ASSERT_EQ(ExecSqlDirect(db, "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (5, 'old')"), 0);
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
-    OpenNet(port, version);
+    // The workstation reaches the server through a relay that drops its
+    // connection when the server goes, as a real restart does (a killed
+    // server's sockets can stay open under Wine).
+    Relay network(port);
+    OpenNet(network.Port(), version);
     THozRec r;
     r.InitFields();
     r.Id = 5;
@@ -287,6 +292,7 @@ TEST_F(ServerLiveTest, AStoreUnderALockLostWithTheConnectionIsRefusedAndTold) {
       EXPECT_TRUE(boxes.Shown().empty()) << boxes.Last().text;
     }
     ASSERT_TRUE(RestartServer());
+    network.Cut();
     TModalRecorder boxes;
     r.name = PStr("over another's");
     EXPECT_FALSE(table->Update(&r));
