@@ -23,13 +23,13 @@ TAcctTransaction::TAcctTransaction(std::initializer_list<TDbTable*> tables) : ta
     return;
   }
   began_ = own_ = true;
-  // With the lock and counter server too: its statements one by one could
-  // leave half a change, so the change is written here, as on a shared folder.
-  SetLocalWrites(true);
   if (HozOpDb && HozOpDb->Db == first->Db && !HozOpDb->OuterTransaction) {
     HozOpDb->OuterTransaction = true;
     opsJoined_ = true;
   }
+  // With the lock and counter server too: its statements one by one could
+  // leave half a change, so the change is written here, as on a shared folder.
+  SetLocalWrites(true);
 }
 
 TAcctTransaction::~TAcctTransaction() { End(false); }
@@ -38,13 +38,13 @@ bool TAcctTransaction::End(bool success) {
   bool ok = began_ && success;
   if (!began_) return false;
   began_ = false;
+  if (own_) SetLocalWrites(false);
   if (opsJoined_) {
     HozOpDb->OuterTransaction = false;
     opsJoined_ = false;
   }
   if (own_) {
     own_ = false;
-    SetLocalWrites(false);
     TDbTable* first = tables_.front();
     uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(first->Db, ok); }, uint16_t(kDbErrException));
     if (ok) ok = CheckTableResult(first, code);
@@ -59,7 +59,13 @@ bool TAcctTransaction::End(bool success) {
   return ok;
 }
 
+// The journal's operations and entries written meanwhile are part of it too.
 void TAcctTransaction::SetLocalWrites(bool on) {
-  for (TDbTable* t : tables_)
+  std::vector<TDbTable*> all = tables_;
+  if (opsJoined_) {
+    all.push_back(HozOpDb);
+    all.push_back(HozOpDb->Provs);
+  }
+  for (TDbTable* t : all)
     if (t) t->LocalWrites = on && IsServerMode(t);
 }
