@@ -156,6 +156,7 @@ class TFormulaModule : public TModuleBase {
   uint8_t Kind = 0;  // 0 plain text, 1 typical operation, 2 function call, 3 temporary
   uint8_t NoWait = 0, LongWait = 0, Running = 0, ExitFlag = 0, NeedsPreparation = 1;
   uint8_t ConstantMode = 0, KeepMessages = 0;
+  uint8_t MultiLine = 0;  // the lexer fetches further lines past the end of one
   TFunctionList* ObjectMethods = nullptr;  // owned by the top module
   TPathList* Libraries = nullptr;
   TFormulaModule* Parent = nullptr;
