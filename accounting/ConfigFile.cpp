@@ -325,6 +325,7 @@ bool ReadCurrentConfig(TConfigImage& image, TDataStream& s, int version, bool ke
     f.codeDir = ReadText(s, 255, ok);
     f.sourceDir = ReadText(s, 255, ok);
     if (ok) f.codeFlags = StreamReadU16(s);
+    if (ok) c.ReadOldCompilerCfg = 0;
   }
   if (!ok || s.Status) return false;
   PutU16(image.reporting, GetU16(image.reporting) | kReportReadMark);

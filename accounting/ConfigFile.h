@@ -93,7 +93,12 @@ struct TConfigSettings {
   std::string FilterFile;           // the operations filter's own file
   std::string ObsoleteText;         // filled only by the older layout
   std::string ReservedText;
-  uint8_t CodeOptions[6] = {};      // the blank language's options
+  // The blank language's compiler settings record: option bits, initial compile
+  // buffer size, code segment size (16 bits each, little-endian).
+  uint8_t CodeOptions[6] = {0x07, 0x00, 0x00, 0x04, 0x00, 0x20};
+  // Set until a configuration file supplies the compiler settings; the start-up then
+  // reads the older file COMPILER.CFG.
+  uint8_t ReadOldCompilerCfg = 1;
   DayNum WorkDate = 0, SecondDate = 0;
 };
 

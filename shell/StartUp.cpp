@@ -33,6 +33,7 @@
 #include "database/Users.h"
 #include "database/dialogs/LoginDialog.h"
 #include "database/dialogs/NewDatabaseDialog.h"
+#include "formula/compiler/CompilerOptions.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
 #include "shell/HookCalls.h"
@@ -266,6 +267,8 @@ bool StartUp() {
   int configVersion = 0;
   bool configRead = ReadConfigFile(configVersion);
   if (!configRead || configVersion == 0) FirstRunDefaults();
+  // A configuration without the compiler settings takes them from the older file.
+  if (ConfigSettings.ReadOldCompilerCfg) LoadCompilerSettings();
   TakeOperationsFilter();
   if (CmdOptions.Db.Given && !CmdOptions.Db.Value.empty()) {
     SetDatabaseDescFile(DescFileFromOption(CmdOptions.Db.Value));
