@@ -15,10 +15,11 @@
 namespace {
 
 // The one reader. The position is 16 bits: after the last character of a line of
-// 255 it stands at 256.
+// 255 it stands at 256. The line number is 32 bits: a text may be longer than
+// 65535 lines, and a 16-bit number would end its reading there without a word.
 struct TReader {
   PStr line;
-  uint16_t lineNo = 0;
+  int32_t lineNo = 0;
   uint16_t pos = 1;
 } gReader;
 
@@ -120,14 +121,14 @@ bool IsLexBlank(uint8_t c) { return kClasses.c[c] & kBlank; }
 bool IsIdentStart(uint8_t c) { return kClasses.c[c] & kStart; }
 bool IsIdentChar(uint8_t c) { return kClasses.c[c] & (kStart | kDigit); }
 
-void SetReaderText(const unsigned char* text, uint16_t lineNo) {
+void SetReaderText(const unsigned char* text, int32_t lineNo) {
   if (text) memcpy(gReader.line.b, text, text[0] + 1);
   else gReader.line.b[0] = 0;
   gReader.lineNo = lineNo;
   gReader.pos = 1;
 }
 
-bool ReaderFetchLine(TFormulaModule* m, uint16_t n) {
+bool ReaderFetchLine(TFormulaModule* m, int32_t n) {
   if (!m || !m->Text || n < 1 || n > m->Text->Count) return false;
   TStrItem* item = m->Text->ItemAt(n - 1);
   SetReaderText(item ? item->Text : nullptr, n);
@@ -135,7 +136,7 @@ bool ReaderFetchLine(TFormulaModule* m, uint16_t n) {
 }
 
 const unsigned char* ReaderLine() { return gReader.line.b; }
-uint16_t ReaderLineNo() { return gReader.lineNo; }
+int32_t ReaderLineNo() { return gReader.lineNo; }
 uint16_t ReaderPos() { return gReader.pos; }
 void SetReaderPos(uint16_t pos) { gReader.pos = pos; }
 uint8_t ReaderPeek() {

@@ -29,12 +29,12 @@ bool IsIdentChar(uint8_t c);
 
 //--- The reader's state
 // Puts a text (cut to 255 characters) in the reader as line `lineNo`, at position 1.
-void SetReaderText(const unsigned char* text, uint16_t lineNo = 1);
+void SetReaderText(const unsigned char* text, int32_t lineNo = 1);
 // Loads line n of the module (1-based) as the current line, position 1; false when
 // the module has no such line.
-bool ReaderFetchLine(TFormulaModule* module, uint16_t n);
+bool ReaderFetchLine(TFormulaModule* module, int32_t n);
 const unsigned char* ReaderLine();  // the current line as a short string
-uint16_t ReaderLineNo();
+int32_t ReaderLineNo();  // 32 bits: a text may be longer than 65535 lines
 uint16_t ReaderPos();               // 1-based; past the length: the line is read
 void SetReaderPos(uint16_t pos);
 // The character at the position, 0 when the line is read (no blank skipping).

@@ -8,7 +8,7 @@
 
 struct TLexerState {
   HeapPStr Line = nullptr;  // heap copy of the current line
-  uint16_t LineNo = 0;
+  int32_t LineNo = 0;
   uint16_t Pos = 1;
   uint8_t DefaultStop = 0;
   uint8_t* StopFlag = nullptr;
