@@ -538,3 +538,37 @@ TEST(Program, ANamedMissingDatabaseFolderIsMadeOnAskingAndOpensQuietly) {
 }
 
 }  // namespace
+
+// A configuration file without the compiler settings: the start takes them from
+// COMPILER.CFG of the current folder, and the end writes them into the configuration.
+TEST(Program, CompilerSettingsComeFromTheOlderFileWhenTheConfigurationHasNone) {
+  std::string folder = WorkFolder();
+  std::string config = ReadAll(folder + "\\TRWN8.CFG");
+  const std::string folders = "\x03TRX\x06SOURCE";
+  size_t at = config.rfind(folders);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(config.size(), at + folders.size() + 2);  // the compiler settings end the file
+  std::string cut = config.substr(0, at - 6);
+  auto write = [](const std::string& name, const std::string& bytes) {
+    FILE* f = fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  };
+  write(folder + "\\TRWN8.CFG", cut);
+  std::string cfg = "Compiler parameters\n\r"s + std::string("\x03\x00\x00\x02\x00\x10", 6) +
+                    "\x05MYTRX" + "\x05MYSRC" + std::string("\x01\x00", 2);
+  write(folder + "\\COMPILER.CFG", cfg);
+  {
+    Program program("/NOSPLASH/Q " + kLogin, folder);
+    ASSERT_TRUE(program.started);
+    EXPECT_EQ(program.WaitEnd(60000), 0u);
+  }
+  std::string written = ReadAll(folder + "\\TRWN8.CFG");
+  DeleteFileA((folder + "\\COMPILER.CFG").c_str());
+  write(folder + "\\TRWN8.CFG", config);
+  std::string expected = std::string("\x03\x00\x00\x02\x00\x10", 6) + "\x05MYTRX" + "\x05MYSRC" +
+                         std::string("\x01\x00", 2);
+  ASSERT_GT(written.size(), expected.size());
+  EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
+}
