@@ -1,7 +1,7 @@
 #include "formula/compiler/Lexer.h"
 
 #include <cstring>
-#include <memory>
+#include <unordered_map>
 
 #include "core/Dates.h"
 #include "core/Numbers.h"
@@ -94,24 +94,15 @@ bool IsCommentStart(uint16_t pos) {
 
 // Keyword texts by number, loaded once.
 struct TKeywordCache {
-  static constexpr uint16_t kFirst = 17000, kCount = 1000;
-  std::unique_ptr<PStr[]> texts;
-  std::unique_ptr<bool[]> loaded;
-  const unsigned char* Get(uint16_t n, PStr& scratch) {
-    if (n < kFirst || n >= kFirst + kCount) {
-      PStrFromResId(n, scratch);
-      return scratch;
+  std::unordered_map<uint16_t, PStr> texts;
+  const unsigned char* Get(uint16_t n) {
+    auto it = texts.find(n);
+    if (it == texts.end()) {
+      PStr text;
+      PStrFromResId(n, text);
+      it = texts.emplace(n, text).first;
     }
-    if (!texts) {
-      texts.reset(new PStr[kCount]);
-      loaded.reset(new bool[kCount]());
-    }
-    uint16_t i = n - kFirst;
-    if (!loaded[i]) {
-      PStrFromResId(n, texts[i]);
-      loaded[i] = true;
-    }
-    return texts[i];
+    return it->second;
   }
 } gKeywords;
 
@@ -245,7 +236,7 @@ bool TryText(TFormulaModule* m, const char* text) {
 
 bool TryWord(TFormulaModule* m, const unsigned char* word) {
   int n = word ? word[0] : 0;
-  if (!SkipToToken(m) || !AheadAt(word + 1, n)) return false;
+  if (n == 0 || !SkipToToken(m) || !AheadAt(word + 1, n)) return false;
   uint16_t after = gReader.pos + n;
   if (after <= gReader.line.b[0]) {
     uint8_t c = gReader.line.b[after];
@@ -257,14 +248,10 @@ bool TryWord(TFormulaModule* m, const unsigned char* word) {
 }
 
 bool TryKeyword(TFormulaModule* m, uint16_t textNumber) {
-  PStr scratch;
-  return TryWord(m, gKeywords.Get(textNumber, scratch));
+  return TryWord(m, gKeywords.Get(textNumber));
 }
 
-void ResetKeywordCache() {
-  gKeywords.texts.reset();
-  gKeywords.loaded.reset();
-}
+void ResetKeywordCache() { gKeywords.texts.clear(); }
 
 bool ParseSimpleIdent(TFormulaModule* m, PStr& name, int max) {
   name.b[0] = 0;

@@ -271,3 +271,16 @@ TEST_F(LexerTest, NestedSavedStatesRestoreExactly) {
   EXPECT_EQ(ReaderPos(), 7);
   EXPECT_EQ(a.Line, nullptr);  // the copy was freed
 }
+
+TEST_F(LexerTest, ATextLongerThan65535LinesIsReadToItsEnd) {
+  std::vector<std::string> lines(70000, "a");
+  lines.back() = "last";
+  SetText(lines, true);
+  PStr name;
+  int count = 0;
+  bool atEnd = false;
+  while (SkipBlanksOrEnd(module, atEnd) && !atEnd && ParseSimpleIdent(module, name, 31)) ++count;
+  EXPECT_EQ(count, 70000);
+  EXPECT_EQ(name.View(), "last");
+  EXPECT_EQ(ReaderLineNo(), 70000);
+}
