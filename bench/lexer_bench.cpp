@@ -10,22 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchLayer.h"
 #include "core/CodePage.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/Module.h"
 
 namespace {
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) / double(frequency.QuadPart);
-}
 
 // Eight line shapes of a typical blank program, in UTF-8.
 const char* const kShapes[] = {
@@ -42,10 +32,7 @@ const char* const kShapes[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int lines = 200000;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (strcmp(argv[i], "--size") == 0) lines = atoi(argv[i + 1]);
-  if (lines < 8) lines = 8;
+  int lines = bench::SizeArg(argc, argv, 200000, 8);
 
   TFormulaModule* module = TFormulaModule::Create(nullptr, PStr("BENCH"), 0, nullptr);
   if (!module) return 1;
@@ -65,7 +52,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 3; ++round) {
     ReaderFetchLine(module, 1);
     tokens = 0;
-    double start = Now();
+    double start = bench::Now();
     for (;;) {
       bool atEnd = false;
       if (!SkipBlanksOrEnd(module, atEnd) || atEnd) break;
@@ -88,7 +75,7 @@ int main(int argc, char** argv) {
       }
       ++tokens;
     }
-    double elapsed = Now() - start;
+    double elapsed = bench::Now() - start;
     if (ReaderLineNo() != lines) {
       printf("the reader stopped at line %d of %d\n", ReaderLineNo(), lines);
       return 1;

@@ -260,6 +260,24 @@ bool DeclareInto(TSymbolScope& scope, TSymbolTable* table, TSymbolEntry* entry) 
   return AddSymbol(table, entry);
 }
 
+// Enters a new entry into the scope's table and, for a library, lends it to the main
+// table; a name taken in either is the text's error. The entry is freed on failure.
+bool EnterDeclared(TSymbolScope& scope, TSymbolEntry* e) {
+  TSymbolEntry* existing;
+  int32_t at;
+  if (scope.Main && FindSymbol(scope.Main->Table, e->Name(), existing, at)) {
+    ReportDuplicateIdent(scope.Module, e->Name(), scope.LibName, existing);
+    delete e;
+    return false;
+  }
+  if (!DeclareInto(scope, scope.Table, e)) {
+    delete e;
+    return false;
+  }
+  if (scope.Main && scope.Main->Table) return AddSymbol(scope.Main->Table, e) && scope.Lent.Insert(e);
+  return true;
+}
+
 bool DeclareCommon(TSymbolScope& scope, const unsigned char* name, uint8_t type, bool index,
                    const uint8_t* initCode, int32_t initLength, uint16_t line) {
   int32_t* counter = index ? scope.CommonIndexCount : scope.CommonCount;
@@ -278,24 +296,7 @@ bool DeclareCommon(TSymbolScope& scope, const unsigned char* name, uint8_t type,
   }
   d->Number = *counter;
   TSymbolEntry* e = TSymbolEntry::Create(d, index ? kIdCommonIndex : kIdCommon);
-  if (!e) return false;
-  // A library's declaration must be free in the main table too.
-  if (scope.Main) {
-    TSymbolEntry* existing;
-    int32_t at;
-    if (FindSymbol(scope.Main->Table, e->Name(), existing, at)) {
-      ReportDuplicateIdent(scope.Module, e->Name(), scope.LibName, existing);
-      delete e;
-      return false;
-    }
-  }
-  if (!DeclareInto(scope, scope.Table, e)) {
-    delete e;
-    return false;
-  }
-  if (scope.Main && scope.Main->Table) {
-    if (!AddSymbol(scope.Main->Table, e) || !scope.Lent.Insert(e)) return false;
-  }
+  if (!e || !EnterDeclared(scope, e)) return false;
   ++*counter;
   return true;
 }
@@ -324,22 +325,7 @@ bool DeclareLibConstant(TSymbolScope& lib, const unsigned char* name, uint8_t ty
   if (!d) return false;
   if (value) memcpy(d->Value, value, sizeof d->Value);
   TSymbolEntry* e = TSymbolEntry::Create(d, kIdConstant);
-  if (!e) return false;
-  if (lib.Main) {
-    TSymbolEntry* existing;
-    int32_t at;
-    if (FindSymbol(lib.Main->Table, e->Name(), existing, at)) {
-      ReportDuplicateIdent(lib.Module, e->Name(), lib.LibName, existing);
-      delete e;
-      return false;
-    }
-  }
-  if (!DeclareInto(lib, lib.Table, e)) {
-    delete e;
-    return false;
-  }
-  if (lib.Main && lib.Main->Table) return AddSymbol(lib.Main->Table, e) && lib.Lent.Insert(e);
-  return true;
+  return e && EnterDeclared(lib, e);
 }
 
 bool HandVariablesToSegment(TItemList* entries, TVarSegment* segment) {
