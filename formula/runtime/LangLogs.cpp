@@ -33,9 +33,14 @@ struct TProgramTrace {
 };
 std::unique_ptr<TProgramTrace> gProgramTrace;
 
+// The trace's own OEM switch decides, not the switch of stored files.
 std::string ToOem(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(CharWinToDos(static_cast<uint8_t>(c)));
+  if (text.empty()) return {};
+  std::wstring wide(text.size(), L'\0');
+  int n = MultiByteToWideChar(trw::kAnsiCodePage, 0, text.data(), int(text.size()), wide.data(), int(wide.size()));
+  std::string out(text.size() * 2, '\0');
+  int m = WideCharToMultiByte(trw::kOemCodePage, 0, wide.data(), n, out.data(), int(out.size()), "?", nullptr);
+  out.resize(m > 0 ? m : 0);
   return out;
 }
 

@@ -159,9 +159,13 @@ TEST_F(LangLogsTest, RunTracesFollowTheTraceSwitch) {
   ASSERT_EQ(trace.size(), 3u);
   // Trace lines are in the DOS code page unless the settings say otherwise.
   auto oem = [](std::string s) {
+    bool saved = DosConvSwitch;
+    DosConvSwitch = true;
     for (char& c : s) c = static_cast<char>(CharWinToDos(static_cast<uint8_t>(c)));
+    DosConvSwitch = saved;
     return s;
   };
+  DosConvSwitch = false;  // the switch of stored files does not touch the trace
   EXPECT_EQ(Body(trace[0]), oem("Запуск    : Бланк \"AKT\",  \"C:\\X\\AKT.TXT\""_ru));
   EXPECT_EQ(Body(trace[1]).rfind(oem("Завершение: Бланк \"AKT\",  \"C:\\X\\AKT.TXT\", время выполнения: "_ru), 0), 0u);
   EXPECT_EQ(Body(trace[2]), oem("Запуск    : Функция F,  \"C:\\X\\LIB.TXT\""_ru));
@@ -171,4 +175,5 @@ TEST_F(LangLogsTest, RunTracesFollowTheTraceSwitch) {
   SetTraceWord(kTraceSql);
   TraceSql(nullptr, "SELECT 1");
   EXPECT_EQ(Body(Lines(In("trace.log")).back()), "SELECT 1");
+  DosConvSwitch = true;
 }
