@@ -314,8 +314,9 @@ bool WriteSharedLog(std::string_view file, std::string_view text) {
                                           : ExpandPath(JoinDirFile(GetDataCatalogDir(), file));
   PStr user;
   GetCurrentUserName(user);
+  // The writer ends every line itself; a CR LF of ours would leave blank lines.
   std::string line = LogTimeStamp() + UserTag() + " " + std::string(user.View()) + "  " +
-                     std::string(text) + "\r\n";
+                     std::string(text);
   if (TraceSettings().oem) line = ToOem(line);
   return Append(path, line, true);
 }

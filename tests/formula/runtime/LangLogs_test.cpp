@@ -12,6 +12,7 @@
 #include "TestFolders.h"
 #include "core/CodePage.h"
 #include "core/EnvLib.h"
+#include "core/ProgramFolders.h"
 #include "core/Text1251.h"
 #include "formula/runtime/LangLogs.h"
 #include "formula/runtime/Module.h"
@@ -176,4 +177,24 @@ TEST_F(LangLogsTest, RunTracesFollowTheTraceSwitch) {
   TraceSql(nullptr, "SELECT 1");
   EXPECT_EQ(Body(Lines(In("trace.log")).back()), "SELECT 1");
   DosConvSwitch = true;
+}
+
+// A log of every workstation: a bare name lies beside the database description,
+// each line names the computer and its Windows user.
+TEST_F(LangLogsTest, SharedLogsLieBesideTheDatabase) {
+  CreateDirectoryA("base", nullptr);
+  std::string savedDesc = FolderSettings().descFile;
+  FolderSettings().descFile = In("base") + "\\TRW.DCF";
+  ASSERT_TRUE(WriteSharedLog("net.log", "open"));
+  ASSERT_TRUE(WriteSharedLog(In("own.log"), "close"));
+  FolderSettings().descFile = savedDesc;
+  std::vector<std::string> shared = Lines(In("base\\net.log"));
+  ASSERT_EQ(shared.size(), 1u);  // no blank line after it
+  char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD n = sizeof computer;
+  GetComputerNameA(computer, &n);
+  std::string line = shared[0];
+  EXPECT_NE(line.find(std::string("[") + computer + "\\"), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - 6), "  open");
+  EXPECT_EQ(Lines(In("own.log")).size(), 1u);
 }
