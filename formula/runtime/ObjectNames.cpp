@@ -24,7 +24,7 @@ constexpr TTypeKeyword kValueTypes[] = {
     {17130, kTypeString}, {17131, kTypeNumber}, {17132, kTypeDate}, {17133, kTypeTime}, {17134, kTypeLogical}};
 
 template <size_t N>
-bool ParseTypeName(TModuleBase* m, const TTypeKeyword (&table)[N], uint8_t& type) {
+bool ParseTypeName(TFormulaModule* m, const TTypeKeyword (&table)[N], uint8_t& type) {
   for (const TTypeKeyword& k : table) {
     if (TryKeyword(m, k.text)) {
       type = k.type;
@@ -58,15 +58,16 @@ std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<c
 void SetTextReader(const TTextReader& reader) { gReader = reader; }
 const TTextReader& TextReader() { return gReader; }
 
-bool TryKeyword(TModuleBase* m, uint16_t textNumber) {
-  if (!gReader.TryWord) return false;
+bool TryKeyword(TModuleBase* module, uint16_t textNumber) {
+  auto* m = dynamic_cast<TFormulaModule*>(module);
+  if (!m || !gReader.TryWord) return false;
   PStr word;
   PStrFromResId(textNumber, word);
   return word.Len() > 0 && gReader.TryWord(m, word);
 }
 
-bool ParseObjectTypeName(TModuleBase* m, uint8_t& type) { return ParseTypeName(m, kObjectTypes, type); }
-bool ParseValueTypeName(TModuleBase* m, uint8_t& type) { return ParseTypeName(m, kValueTypes, type); }
+bool ParseObjectTypeName(TFormulaModule* m, uint8_t& type) { return ParseTypeName(m, kObjectTypes, type); }
+bool ParseValueTypeName(TFormulaModule* m, uint8_t& type) { return ParseTypeName(m, kValueTypes, type); }
 
 bool ParseMemberAccess(TFormulaModule* m, TFormulaObject* object, TTypedValue*& member, bool& isMethod) {
   member = nullptr;

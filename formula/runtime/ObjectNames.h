@@ -11,11 +11,12 @@ class TFormulaObject;
 class TTypedValue;
 
 // The keyword with that user-interface text number comes next: it is taken.
+// Only formula modules read text.
 bool TryKeyword(TModuleBase* module, uint16_t textNumber);
 // ТИП_ОПЕРАЦИЯ ... ТИП_COM; 0 and false when none is there.
-bool ParseObjectTypeName(TModuleBase* module, uint8_t& type);
+bool ParseObjectTypeName(TFormulaModule* module, uint8_t& type);
 // ТИП_СТРОКА, ТИП_ЧИСЛО, ТИП_ДАТА, ТИП_ВРЕМЯ, ТИП_ЛОГИКА; 0 and false when none.
-bool ParseValueTypeName(TModuleBase* module, uint8_t& type);
+bool ParseValueTypeName(TFormulaModule* module, uint8_t& type);
 // After "." behind an object: its member field, or a method of its type bound
 // to it (isMethod). Syntax errors are reported.
 bool ParseMemberAccess(TFormulaModule* module, TFormulaObject* object, TTypedValue*& member,

@@ -5,21 +5,21 @@
 // what it took.
 #include "core/PStr.h"
 
-class TModuleBase;
+class TFormulaModule;
 
 struct TTextReader {
   // The word, when the text continues with it and then a non-letter.
-  bool (*TryWord)(TModuleBase* module, const unsigned char* word) = nullptr;
+  bool (*TryWord)(TFormulaModule* module, const unsigned char* word) = nullptr;
   // The character, when it comes next.
-  bool (*TryChar)(TModuleBase* module, char c) = nullptr;
+  bool (*TryChar)(TFormulaModule* module, char c) = nullptr;
   // The character must come next; otherwise the syntax error "Ожидалось" with
   // the character is reported.
-  bool (*ExpectChar)(TModuleBase* module, char c) = nullptr;
+  bool (*ExpectChar)(TFormulaModule* module, char c) = nullptr;
   // A simple identifier of at most max characters; false, with nothing
   // reported and nothing taken, when none is there.
-  bool (*ReadSimpleIdent)(TModuleBase* module, PStr& name, int max) = nullptr;
+  bool (*ReadSimpleIdent)(TFormulaModule* module, PStr& name, int max) = nullptr;
   // The same, reporting the lexer's own syntax error when none is there.
-  bool (*ParseSimpleIdent)(TModuleBase* module, PStr& name, int max) = nullptr;
+  bool (*ParseSimpleIdent)(TFormulaModule* module, PStr& name, int max) = nullptr;
 };
 void SetTextReader(const TTextReader& reader);
 const TTextReader& TextReader();

@@ -24,7 +24,7 @@ void SkipBlanks() {
 }
 TTextReader LineReader() {
   TTextReader r;
-  r.TryWord = [](TModuleBase*, const unsigned char* word) {
+  r.TryWord = [](TFormulaModule*, const unsigned char* word) {
     SkipBlanks();
     std::string w(reinterpret_cast<const char*>(word + 1), word[0]);
     if (gLine.compare(gAt, w.size(), w) != 0) return false;
@@ -32,18 +32,18 @@ TTextReader LineReader() {
     gAt += w.size();
     return true;
   };
-  r.TryChar = [](TModuleBase*, char c) {
+  r.TryChar = [](TFormulaModule*, char c) {
     SkipBlanks();
     if (gAt >= gLine.size() || gLine[gAt] != c) return false;
     ++gAt;
     return true;
   };
-  r.ExpectChar = [](TModuleBase* m, char c) {
+  r.ExpectChar = [](TFormulaModule* m, char c) {
     if (TextReader().TryChar(m, c)) return true;
     ReportError(m, "Ожидалось \""_ru + std::string(1, c) + "\"", kMsgSyntaxError);
     return false;
   };
-  r.ReadSimpleIdent = [](TModuleBase*, PStr& name, int max) {
+  r.ReadSimpleIdent = [](TFormulaModule*, PStr& name, int max) {
     SkipBlanks();
     size_t end = gAt;
     while (end < gLine.size() && IsLetter(gLine[end])) ++end;
@@ -52,7 +52,7 @@ TTextReader LineReader() {
     gAt = end;
     return true;
   };
-  r.ParseSimpleIdent = [](TModuleBase* m, PStr& name, int max) {
+  r.ParseSimpleIdent = [](TFormulaModule* m, PStr& name, int max) {
     if (TextReader().ReadSimpleIdent(m, name, max)) return true;
     ReportError(m, "Ожидался идентификатор"_ru, kMsgSyntaxError);
     return false;
