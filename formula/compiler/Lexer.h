@@ -90,6 +90,12 @@ bool ParseCompositeName(TFormulaModule* module, PStr& name, int max, bool& known
 // reader's state is restored afterwards.
 bool ParseNameText(const unsigned char* text, PStr& name);
 
+// Fills the run time's text reader (formula/runtime/TextReader.h) with this
+// reader's operations; the start-up calls it once.
+void InstallTextReader();
+// A simple identifier, or false with nothing reported and the reader where it was.
+bool ReadSimpleIdent(TFormulaModule* module, PStr& name, int max);
+
 // The keyword texts are cached; a start-up that binds another language library
 // after reading keywords drops the cache.
 void ResetKeywordCache();
