@@ -288,6 +288,7 @@ bool ReadSimpleIdent(TFormulaModule* m, PStr& name, int max) {
 void InstallTextReader() {
   TTextReader reader;
   reader.TryWord = TryWord;
+  reader.TryKeyword = TryKeyword;
   reader.TryChar = TryChar;
   reader.ExpectChar = ExpectChar;
   reader.ReadSimpleIdent = ReadSimpleIdent;

@@ -60,10 +60,7 @@ const TTextReader& TextReader() { return gReader; }
 
 bool TryKeyword(TModuleBase* module, uint16_t textNumber) {
   auto* m = dynamic_cast<TFormulaModule*>(module);
-  if (!m || !gReader.TryWord) return false;
-  PStr word;
-  PStrFromResId(textNumber, word);
-  return word.Len() > 0 && gReader.TryWord(m, word);
+  return m && gReader.TryKeyword && gReader.TryKeyword(m, textNumber);
 }
 
 bool ParseObjectTypeName(TFormulaModule* m, uint8_t& type) { return ParseTypeName(m, kObjectTypes, type); }

@@ -3,6 +3,8 @@
 // fills these operations in (SetTextReader); this layer never scans text
 // itself. Each operation works at the module's reading position and moves past
 // what it took.
+#include <cstdint>
+
 #include "core/PStr.h"
 
 class TFormulaModule;
@@ -10,6 +12,8 @@ class TFormulaModule;
 struct TTextReader {
   // The word, when the text continues with it and then a non-letter.
   bool (*TryWord)(TFormulaModule* module, const unsigned char* word) = nullptr;
+  // The same for a keyword given by its language library text number.
+  bool (*TryKeyword)(TFormulaModule* module, uint16_t textNumber) = nullptr;
   // The character, when it comes next.
   bool (*TryChar)(TFormulaModule* module, char c) = nullptr;
   // The character must come next; otherwise the syntax error "Ожидалось" with

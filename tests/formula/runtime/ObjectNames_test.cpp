@@ -32,6 +32,11 @@ TTextReader LineReader() {
     gAt += w.size();
     return true;
   };
+  r.TryKeyword = [](TFormulaModule* m, uint16_t textNumber) {
+    PStr word;
+    PStrFromResId(textNumber, word);
+    return word.Len() > 0 && TextReader().TryWord(m, word);
+  };
   r.TryChar = [](TFormulaModule*, char c) {
     SkipBlanks();
     if (gAt >= gLine.size() || gLine[gAt] != c) return false;
