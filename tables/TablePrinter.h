@@ -22,7 +22,6 @@ class TTablePrinter : public TPageLayout {
   TTableGrid* Grid;
   std::vector<TPrintPage> Pages;
   int32_t SavedLeft, SavedTop;
-  bool PrintSelection = false;
   std::string DateText, DayText, TimeText;
 
   explicit TTablePrinter(TTableGrid* grid);
@@ -43,6 +42,13 @@ class TTablePrinter : public TPageLayout {
   int PageFooter(HDC dc, SIZE charSize, bool drawLines, int bottom);
 };
 
+// The text of a title macro: the reporting period's start, end or text, else
+// the requisite of that name; false for an unknown name.
+bool ExpandHeaderMacro(const std::string& name, std::string& text);
+// Puts the text of the next "#name#" from the position in; false when there is none.
+bool ExpandNextMacro(std::string& line, size_t& position);
+// The settings file of the page titles.
+std::string TitlesIniPath();
 // The text of a header line with its "#name#" macros put in; an unknown name
 // gives ten blanks and a line with an unclosed "#" stays as it stands.
 std::string ExpandTitleMacros(std::string line);
