@@ -180,6 +180,7 @@ int16_t TTablePrinter::PageCount() {
     TimeText = t;
   }
   ++paginating_;
+  stop_ = false;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   ReleaseDC(nullptr, screen);
@@ -229,7 +230,7 @@ int16_t TTablePrinter::PageCount() {
     }
     const int32_t done = (lastRow - range.top) * (lastColumn - next.StartColumn + 1) +
                          (next.StartColumn - range.left) * (range.bottom - range.top);
-    if (wait && !wait->Step(std::max(0, done))) break;
+    if ((wait && !wait->Step(std::max(0, done))) || stop_) break;
   }
   EndMapping(memory);
   DeleteDC(memory);

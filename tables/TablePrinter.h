@@ -33,11 +33,17 @@ class TTablePrinter : public TPageLayout {
   bool HasPage(int16_t page) override;
   void PrintPage(HDC out, int16_t page, uint32_t printFlags, const RECT& band) override;
 
+  // A pagination runs (the wait window pumps messages meanwhile); the stop ends
+  // it with the pages made so far.
+  bool IsPaginating() const { return paginating_ > 0; }
+  void StopPagination() { stop_ = true; }
+
   // Lays one page out on dc (already mapped): titles, page number, footer, cells.
   void PrintGridPage(HDC dc, SIZE charSize, const TPrintPage* page, int pageNumber, uint32_t flags);
 
  private:
   int paginating_ = 0;
+  bool stop_ = false;
   int PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, bool draw);
   int PageFooter(HDC dc, SIZE charSize, bool drawLines, int bottom);
 };

@@ -3,6 +3,7 @@
 // the PDF is read back with the host's poppler tools.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "tables/PrintSetup.h"
 #include "ModalScript.h"
 #include "tables/TablePrinter.h"
+#include "winframe/TUiToolbar.h"
 
 namespace fs = std::filesystem;
 
@@ -221,7 +223,8 @@ TEST_F(TablePrint, LandscapeAndMarginsShowInThePrintout) {
 }
 
 // The preview of a table of several pages: opened by the grid's command, turned
-// with PageDown and with the mouse on its bar, zoomed, printed from, closed with Esc.
+// with PageDown and with the mouse on its bar's buttons, zoomed through its list,
+// printed from, closed with Esc.
 TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc) {
   GridHost host(0, 150);
   ASSERT_TRUE(RunGridPrintCommand(host.grid, 65312));
@@ -229,38 +232,67 @@ TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc)
   ASSERT_NE(window, nullptr);
   auto preview = dynamic_cast<TPrintPreview*>(ObjectFromHandle(window));
   ASSERT_NE(preview, nullptr);
+  ASSERT_NE(preview->Area, nullptr);
+  TPreviewArea& area = *preview->Area;
+  HWND bar = preview->Toolbar->Window;
+  HWND zoomList = GetDlgItem(bar, kPreviewZoom);
+  ASSERT_NE(zoomList, nullptr);
   SetForegroundWindow(window);
   SetFocus(window);
   host.Settle();
-  const int pages = preview->Pages;
+  const int pages = area.PageCount;
   EXPECT_GE(pages, 3);
-  EXPECT_EQ(preview->CurrentPage, 1);
+  EXPECT_EQ(area.CurrentPage, 1);
+  auto enabled = [&](uint16_t command) { return SendMessageA(bar, TB_ISBUTTONENABLED, command, 0) != 0; };
+  EXPECT_FALSE(enabled(kPreviewFirst));
+  EXPECT_FALSE(enabled(kPreviewPrev));
+  EXPECT_TRUE(enabled(kPreviewNext));
+  EXPECT_TRUE(enabled(kPreviewLast));
+  // "Авто": the page stands as high as the area less 10 pixels, centred.
+  RECT client{};
+  GetClientRect(area.Window, &client);
+  RECT page{};
+  GetWindowRect(area.Page->Window, &page);
+  MapWindowPoints(nullptr, area.Window, reinterpret_cast<POINT*>(&page), 2);
+  EXPECT_EQ(page.bottom - page.top, client.bottom - 10);
+  EXPECT_NEAR((page.left + page.right) / 2, client.right / 2, 2);
+  // The status line: the print settings' scale, not the zoom, and the page.
+  TTaggedStrNode* panes = preview->GetStatusPanes();
+  ASSERT_NE(panes, nullptr);
+  auto text = [](const TStrNode* n) { return n->Text ? std::string(reinterpret_cast<const char*>(n->Text + 1), n->Text[0]) : ""; };
+  EXPECT_EQ(text(panes), "Масштаб 100 %"_ru);
+  EXPECT_EQ(text(static_cast<TStrNode*>(panes->Next)), std::string("Страница 1 из "_ru) + std::to_string(pages));
+  ListFreeAll(panes);
 
   Shot("preview-page1");
   PressKeys({VK_NEXT});
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 2; }));
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.CurrentPage == 2; }));
   PressKeys({VK_END});
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == pages; }));
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.CurrentPage == pages; }));
+  EXPECT_FALSE(enabled(kPreviewNext));
+  EXPECT_FALSE(enabled(kPreviewLast));
   PressKeys({VK_HOME});
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 1; }));
-  // The mouse on the bar's "next" button, then on the zoom button.
-  auto clickBar = [&](uint16_t command) {
-    for (int x = 1; x < 2000; x += 10)
-      if (preview->BarCommandAt(POINT{x, 10}) == command) return ClickAt(window, POINT{x + 5, 10});
-  };
-  clickBar(kPreviewNext);
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 2; }));
-  const RECT fitted = preview->PageRect();
-  clickBar(kPreviewZoom);
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->Zoom == 1; }));
-  const RECT zoomed = preview->PageRect();
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.CurrentPage == 1; }));
+  // The mouse on the bar's "next" button.
+  RECT button{};
+  SendMessageA(bar, TB_GETITEMRECT, SendMessageA(bar, TB_COMMANDTOINDEX, kPreviewNext, 0), LPARAM(&button));
+  ClickAt(bar, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.CurrentPage == 2; }));
+  // 100 percent from the zoom list: the page at its paper size on the screen.
+  const SIZE fitted = area.PageSize;
+  SendMessageA(zoomList, CB_SETCURSEL, 1, 0);
+  SendMessageA(bar, WM_COMMAND, MAKEWPARAM(kPreviewZoom, CBN_SELCHANGE), LPARAM(zoomList));
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.Zoom == 1; }));
+  EXPECT_NE(area.PageSize.cy, fitted.cy);
+  EXPECT_EQ(area.PageSize.cx, area.Page100.cx);
   Shot("preview-zoom100");
-  EXPECT_NE(fitted.right - fitted.left, zoomed.right - zoomed.left);
-  clickBar(kPreviewZoom);  // back to the fitted page for the next preview
-  clickBar(kPreviewZoom);
-  clickBar(kPreviewZoom);
-  clickBar(kPreviewZoom);
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->Zoom == 0; }));
+  // Scrolled down by the keys as far as the page reaches, then no further.
+  for (int i = 0; i < 200 && area.Offset.y > -area.Range.y; ++i) PressKeys({VK_DOWN});
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.Offset.y == -area.Range.y; }));
+  EXPECT_GT(area.Range.y, 0);
+  SendMessageA(zoomList, CB_SETCURSEL, 0, 0);
+  SendMessageA(bar, WM_COMMAND, MAKEWPARAM(kPreviewZoom, CBN_SELCHANGE), LPARAM(zoomList));
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.Zoom == 0; }));
 
   // Printing from the preview gives as many pages as the preview shows.
   auto before = PdfFiles();
@@ -268,6 +300,14 @@ TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc)
   std::string pdf = AwaitNewPdf(before);
   ASSERT_FALSE(pdf.empty());
   EXPECT_EQ(Count(PdfText(pdf), "\f"), pages);
+  // The current page alone.
+  before = PdfFiles();
+  preview->RunCommand(kPreviewPrintPage);
+  pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  const std::string one = PdfText(pdf);
+  EXPECT_EQ(Count(one, "\f"), 1);
+  EXPECT_NE(one.find(kPageUtf8 + "2"), std::string::npos) << one;
 
   PressKeys({VK_ESCAPE});
   EXPECT_TRUE(PumpUntilTrue([&] { return !IsWindow(window); }));
