@@ -45,7 +45,13 @@ HWND OwnerHandle(TUiObject* window) {
 
 HDC abortedDC = nullptr;
 
-TPrintDlgCall printDlgCall = PrintDlgA;
+bool SystemPrintDlg(PRINTDLGA* dialog, DWORD& error) {
+  const bool ok = PrintDlgA(dialog) != 0;
+  error = ok ? 0 : CommDlgExtendedError();
+  return ok;
+}
+
+TPrintDlgCall printDlgCall = SystemPrintDlg;
 
 template <typename F>
 F EnvEntry(const char* name) {
@@ -54,7 +60,7 @@ F EnvEntry(const char* name) {
 
 }  // namespace
 
-void SetPrintDlgCall(TPrintDlgCall call) { printDlgCall = call ? call : PrintDlgA; }
+void SetPrintDlgCall(TPrintDlgCall call) { printDlgCall = call ? call : SystemPrintDlg; }
 
 //--- printer names through the environment library
 
@@ -182,14 +188,15 @@ HDC TPrinterChoice::CallPrintDlg(TUiObject* window, uint32_t flags, bool& ok) {
   pd.nMinPage = MinPage;
   pd.nMaxPage = MaxPage;
   pd.nCopies = IsVistaOrLater() ? WORD(std::max<int>(Copies, GetDevModeCopies(DevMode))) : Copies;
+  DWORD error = 0;
   {
     TKeepCurrentDir keep;
-    ok = printDlgCall(&pd) != 0;
+    ok = printDlgCall(&pd, error);
   }
   DevMode = pd.hDevMode;
   DevNames = pd.hDevNames;
   if (!ok) {
-    LastError = CommDlgExtendedError();
+    LastError = error;
     return nullptr;
   }
   Flags = pd.Flags;

@@ -45,7 +45,7 @@ class TPrinterChoice : public TBaseObj {
   bool HasPrinter() const { return DevNames != nullptr; }
   void SetFlags(uint32_t bits) { Flags |= bits; }
   void ClearFlags(uint32_t bits) { Flags &= ~bits; }
-  // From Vista on the driver makes the copies: the DEVMODE carries them too.
+  // From Vista on the DEVMODE carries the copies too.
   void SetCopies(int copies);
   // The named printer becomes the current one, with the options reset.
   bool SelectPrinterByName(const std::string& name);
@@ -80,9 +80,10 @@ std::string EnvGetAppDefaultPrinterName(HGLOBAL devNames, HGLOBAL devMode);
 bool EnvSetAppDefaultPrinter(HGLOBAL& devNames, HGLOBAL& devMode, const std::string& name);
 bool ListAllPrinterNames(int list);
 
-// The system's print dialog as the printer choice calls it; tests put a
-// printerless system in its place.
-using TPrintDlgCall = BOOL(WINAPI*)(PRINTDLGA*);
+// The system's print dialog as the printer choice calls it: true when it
+// answered, else the extended error (0 when the user cancelled). Tests put a
+// printerless system in its place; nil puts the system's back.
+using TPrintDlgCall = bool (*)(PRINTDLGA* dialog, DWORD& error);
 void SetPrintDlgCall(TPrintDlgCall call);
 
 extern TPrinterChoice* PrinterChoice;

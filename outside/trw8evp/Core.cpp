@@ -2,6 +2,7 @@
 // layouts, printers and the small shared helpers of the library.
 #include <windows.h>
 #include <winspool.h>
+#include <commdlg.h>
 #include <xmmintrin.h>
 #include <cstdio>
 #include <cstring>

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cderr.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <string>
 
 #include "GridFixture.h"
+#include "core/EnvLib.h"
+#include "winframe/TUiApp.h"
 #include "core/Text1251.h"
 #include "tables/PrintJob.h"
 #include "tables/PrintPreview.h"
@@ -381,4 +384,258 @@ TEST_F(TablePrint, StoppedJobIsAbortedAndSaysSo) {
   int fresh = 0;
   for (const std::string& f : PdfFiles()) fresh += before.count(f) ? 0 : 1;
   EXPECT_EQ(fresh, 1);
+}
+
+// Paper sizes from a DEVMODE: its own width and length first, the paper
+// number's table only for what they leave out; inches at 25 millimetres.
+TEST(PrinterPaper, DevModeFieldsFirstThenThePaperTable) {
+  struct Case {
+    DWORD fields;
+    short paper, width, length, orientation;
+    int w, h;
+    bool landscape;
+  } cases[] = {
+      {DM_PAPERSIZE, 9, 0, 0, 1, 210, 297, false},
+      {DM_PAPERSIZE | DM_ORIENTATION, 9, 0, 0, 2, 210, 297, true},
+      {DM_PAPERSIZE | DM_PAPERWIDTH, 1, 2100, 0, 1, 210, 275, false},
+      {DM_PAPERSIZE, 1, 0, 0, 1, 213, 275, false},
+      {DM_PAPERSIZE, 19, 0, 0, 1, 97, 222, false},
+      {DM_PAPERSIZE, 8, 0, 0, 1, 297, 420, false},
+      {DM_PAPERWIDTH | DM_PAPERLENGTH, 9, 1000, 1500, 1, 100, 150, false},
+      {0, 9, 0, 0, 1, 0, 0, false},  // nothing given: the caller takes A4
+  };
+  for (const Case& c : cases) {
+    DEVMODEA mode{};
+    mode.dmFields = c.fields;
+    mode.dmPaperSize = c.paper;
+    mode.dmPaperWidth = c.width;
+    mode.dmPaperLength = c.length;
+    mode.dmOrientation = c.orientation;
+    int w = -1, h = -1;
+    bool landscape = false;
+    DevModePaperSizeMM(mode, w, h, landscape);
+    EXPECT_EQ(w, c.w) << c.paper << " " << c.fields;
+    EXPECT_EQ(h, c.h) << c.paper << " " << c.fields;
+    EXPECT_EQ(landscape, c.landscape) << c.paper;
+  }
+}
+
+// The printer chosen by name through the environment library, a switch for
+// one run and back, and copies carried by the printer's settings.
+TEST_F(TablePrint, PrinterChosenByNameSwitchedForARunAndRestored) {
+  ASSERT_TRUE(LoadEnvLibrary());
+  const std::string queue = std::getenv("TRW_PRINTER") ? std::getenv("TRW_PRINTER") : "TRWPDF";
+  EXPECT_EQ(GetSysDefaultPrinterName(), queue);
+  EXPECT_EQ(PrinterChoice->GetAppDefaultPrinterName(), queue);
+  ASSERT_TRUE(ListAllPrinterNames(502));
+  bool listed = false;
+  for (int i = 0; i < EnvStrListSize(502); ++i) listed = listed || queue == EnvStrListItem(502, i);
+  EXPECT_TRUE(listed);
+  EnvStrListClear(502);
+
+  EXPECT_FALSE(PrinterChoice->SelectPrinterByName("no such printer"));
+  PrinterChoice->Flags = 0;
+  ASSERT_TRUE(PrinterChoice->SelectPrinterByName(queue));
+  EXPECT_EQ(PrinterChoice->GetDeviceName(), queue);
+  EXPECT_TRUE(PrinterChoice->Flags & PD_COLLATE);  // the options are reset
+  EXPECT_EQ(PrinterChoice->GetPrinterTitle().rfind(queue + " " + "на"_ru + " ", 0), 0u);
+
+  const HGLOBAL mode = PrinterChoice->DevMode;
+  PrinterChoice->Copies = 4;
+  ASSERT_TRUE(PrinterChoice->SwitchPrinter(queue));
+  EXPECT_NE(PrinterChoice->DevMode, mode);
+  EXPECT_EQ(PrinterChoice->Copies, 1);
+  EXPECT_FALSE(PrinterChoice->SwitchPrinter(queue));  // not nested
+  PrinterChoice->RestorePrinter();
+  EXPECT_EQ(PrinterChoice->DevMode, mode);
+  EXPECT_EQ(PrinterChoice->Copies, 4);
+  // A switch to a printer that is not there leaves no printer until the restore.
+  EXPECT_FALSE(PrinterChoice->SwitchPrinter("no such printer"));
+  EXPECT_EQ(PrinterChoice->CreatePrinterDC(), nullptr);
+  PrinterChoice->RestorePrinter();
+  EXPECT_EQ(PrinterChoice->DevMode, mode);
+
+  PrinterChoice->SetCopies(3);
+  EXPECT_EQ(PrinterChoice->Copies, 3);
+  EXPECT_EQ(GetDevModeCopies(PrinterChoice->DevMode), IsVistaOrLater() ? 3 : 1);
+  int w = 0, h = 0;
+  PrinterChoice->GetPaperSizeMM(w, h);  // A4, in whole millimetres as the printer gives it
+  EXPECT_NEAR(w, 210, 1);
+  EXPECT_NEAR(h, 297, 1);
+  DefaultPrintSettings.Flags |= kPageLandscape;
+  PrinterChoice->PutOrientation(&DefaultPrintSettings);
+  PrinterChoice->GetPaperSizeMM(w, h);
+  EXPECT_GT(w, h);
+  DefaultPrintSettings.Flags &= ~kPageLandscape;
+  PrinterChoice->PutOrientation(&DefaultPrintSettings);
+  FreeEnvLibrary();
+}
+
+// The page numbers of a PDF's pages in their order, from their "стр.N".
+std::vector<int> PrintedPageNumbers(const std::string& text) {
+  std::vector<int> numbers;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1) {
+    const std::string page = text.substr(start, end - start);
+    const size_t at = page.find(kPageUtf8);
+    numbers.push_back(at == std::string::npos ? 0 : std::atoi(page.c_str() + at + kPageUtf8.size()));
+  }
+  return numbers;
+}
+
+// Three uncollated copies of pages 2-3 are 2, 2, 2, 3, 3, 3 in one document;
+// collated, three documents of 2, 3. A range asked backwards prints its first page.
+TEST_F(TablePrint, CopiesUncollatedRepeatPagesCollatedRepeatDocuments) {
+  GridHost host(0, 150);
+  TTablePrinter layout(host.grid);
+  HDC dc = PrinterChoice->CreateDCQuiet(layout.Setup);
+  ASSERT_NE(dc, nullptr);
+  layout.SetDC(dc);
+  ASSERT_GE(layout.PageCount(), 3);
+  PrinterChoice->Copies = 3;
+  PrinterChoice->ClearFlags(PD_COLLATE);
+  auto before = PdfFiles();
+  {
+    TPrintJob job;
+    EXPECT_TRUE(job.PrintPages(host.frame, &layout, 2, 3));
+  }
+  std::string pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(PrintedPageNumbers(PdfText(pdf)), (std::vector<int>{2, 2, 2, 3, 3, 3}));
+
+  PrinterChoice->SetFlags(PD_COLLATE);
+  before = PdfFiles();
+  {
+    TPrintJob job;
+    EXPECT_TRUE(job.PrintPages(host.frame, &layout, 2, 3));
+  }
+  std::set<std::string> seen = before;
+  for (int copy = 0; copy < 3; ++copy) {
+    pdf = AwaitNewPdf(seen);
+    ASSERT_FALSE(pdf.empty()) << "copy " << copy;
+    seen.insert(pdf);
+    EXPECT_EQ(PrintedPageNumbers(PdfText(pdf)), (std::vector<int>{2, 3}));
+  }
+
+  PrinterChoice->Copies = 1;
+  before = PdfFiles();
+  {
+    TPrintJob job;
+    EXPECT_TRUE(job.PrintPages(host.frame, &layout, 3, 2));
+  }
+  pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(PrintedPageNumbers(PdfText(pdf)), (std::vector<int>{3}));
+  layout.SetDC(nullptr);
+  DeleteDC(dc);
+}
+
+// Options of a run: a spooler job name after "*", a page range and copies.
+TEST_F(TablePrint, OptionsNameTheJobAndGiveRangeAndCopies) {
+  GridHost host(0, 150);
+  TTablePrinter layout(host.grid);
+  TPrintOptions options;
+  options.OutputFile = "*SpoolName";
+  options.FirstPage = 3;
+  options.LastPage = 3;
+  options.Copies = 2;
+  auto before = PdfFiles();
+  TPrintJob job;
+  EXPECT_TRUE(job.PrintWithOptions(host.frame, &layout, false, -1, -1, -1, &options));
+  // A second job behind it: once its PDF is there, the queue has written all of
+  // the first one's.
+  {
+    TTablePrinter marker(host.grid);
+    TPrintJob next;
+    EXPECT_TRUE(next.Print(host.frame, &marker, false));
+  }
+  std::vector<std::string> made;
+  for (std::set<std::string> seen = before;;) {
+    const std::string pdf = AwaitNewPdf(seen);
+    ASSERT_FALSE(pdf.empty());
+    seen.insert(pdf);
+    if (pdf.find("SpoolName") == std::string::npos) break;
+    made.push_back(pdf);
+  }
+  // Two copies of page 3 in all (this queue's driver makes none itself).
+  std::vector<int> printed;
+  for (const std::string& pdf : made)
+    for (int n : PrintedPageNumbers(PdfText(pdf))) printed.push_back(n);
+  EXPECT_EQ(printed, (std::vector<int>{3, 3}));
+}
+
+// Only the selected block prints: its rows and columns, no others.
+TEST_F(TablePrint, OnlyTheSelectedBlockIsPrinted) {
+  GridHost host(kGridBlocks, 150);
+  host.grid->BlockAnchorColumn = 1;
+  host.grid->BlockAnchorRow = 10;
+  host.grid->BlockEndColumn = 2;
+  host.grid->BlockEndRow = 19;
+  ASSERT_TRUE(host.grid->HasBlock());
+  int pages = 0;
+  const std::string text = PrintNow(host, pages);
+  EXPECT_EQ(pages, 1);
+  for (int row = 10; row <= 19; ++row) {
+    EXPECT_NE(text.find("r" + std::to_string(row) + "c1"), std::string::npos) << row;
+    EXPECT_NE(text.find("r" + std::to_string(row) + "c2"), std::string::npos) << row;
+  }
+  for (const char* absent : {"r9c1", "r20c1", "r10c0", "r10c3"}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+}
+
+// Right-aligned texts (page number, date and time) end inside the right
+// margin on the paper, as the PDF's word boxes show.
+TEST_F(TablePrint, RightAlignedTextsStayInsideTheMargins) {
+  GridHost host(0, 60);
+  for (int16_t margin : {10, 25}) {
+    DefaultPrintSettings.Right = margin;
+    HDC dc = PrinterChoice->CreateDCQuiet(&DefaultPrintSettings);
+    ASSERT_NE(dc, nullptr);
+    const double paper = GetDeviceCaps(dc, PHYSICALWIDTH), offset = GetDeviceCaps(dc, PHYSICALOFFSETX),
+                 printable = GetDeviceCaps(dc, HORZRES), mm = GetDeviceCaps(dc, HORZSIZE);
+    DeleteDC(dc);
+    auto before = PdfFiles();
+    ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
+    const std::string pdf = AwaitNewPdf(before);
+    ASSERT_FALSE(pdf.empty());
+    const std::string boxes = RunHost("pdftotext -bbox '" + UnixPath(pdf) + "' -", pdf + ".box");
+    double pageWidth = 0;
+    std::sscanf(boxes.c_str() + boxes.find("<page width=\""), "<page width=\"%lf\"", &pageWidth);
+    ASSERT_GT(pageWidth, 0);
+    // The margin is measured in from the printable edge.
+    const double limit = (offset + printable - margin * printable / mm) / paper * pageWidth;
+    int words = 0;
+    double rightmost = 0;
+    for (size_t at = boxes.find("xMax=\""); at != std::string::npos; at = boxes.find("xMax=\"", at + 1)) {
+      rightmost = std::max(rightmost, std::atof(boxes.c_str() + at + 6));
+      ++words;
+    }
+    EXPECT_GT(words, 20);
+    EXPECT_LE(rightmost, limit + 0.2) << "margin " << margin;
+    EXPECT_GT(rightmost, limit - 15) << "margin " << margin;  // the date and time stand at the right
+  }
+}
+
+// A system without printers: the print commands and the preview say so in
+// the program's words, print nothing and leave no window.
+bool NoPrinters(PRINTDLGA*, DWORD& error) {
+  error = PDERR_NODEFAULTPRN;
+  return false;
+}
+
+TEST_F(TablePrint, WithoutPrintersTheCommandsSaySoAndPrintNothing) {
+  GridHost host(0, 20);
+  PrinterChoiceDone();
+  SetPrintDlgCall(NoPrinters);
+  PrinterChoiceInit();
+  EXPECT_FALSE(PrinterChoice->HasPrinter());
+  TModalRecorder script;
+  auto before = PdfFiles();
+  for (uint16_t command : {65313, 65310, 65312}) EXPECT_TRUE(RunGridPrintCommand(host.grid, command));
+  ASSERT_EQ(script.Shown().size(), 3u);
+  for (const TModalRequest& shown : script.Shown()) EXPECT_EQ(shown.text, "Принтер не установлен"_ru);
+  EXPECT_EQ(FindWindowA(nullptr, "Просмотр"_ru), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(TestStage()->Window));
+  SetPrintDlgCall(nullptr);
+  host.Settle();
+  EXPECT_EQ(PdfFiles(), before);
 }
