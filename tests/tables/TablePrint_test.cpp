@@ -16,6 +16,12 @@
 #include <string>
 
 #include "GridFixture.h"
+#include "accounting/ConfigFile.h"
+#include "accounting/Rekv.h"
+#include "core/Dates.h"
+#include "core/IniFile.h"
+#include "database/UsersFixture.h"
+#include "database/ProgramSettings.h"
 #include "core/EnvLib.h"
 #include "winframe/TUiApp.h"
 #include "core/Text1251.h"
@@ -638,4 +644,149 @@ TEST_F(TablePrint, WithoutPrintersTheCommandsSaySoAndPrintNothing) {
   SetPrintDlgCall(nullptr);
   host.Settle();
   EXPECT_EQ(PdfFiles(), before);
+}
+
+// A picture of page 1 of a PDF in grey levels, its width and the pixels.
+std::string PdfGreyPage(const std::string& pdf, int& width) {
+  const std::string root = UnixPath(pdf) + ".grey";
+  const std::string pgm = RunHost("pdftoppm -gray -r 50 -f 1 -l 1 -singlefile '" + UnixPath(pdf) + "' '" + root +
+                                      "' && cat '" + root + ".pgm'",
+                                  pdf + ".pgm");
+  int w = 0, h = 0, max = 0, used = 0;
+  width = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0 || h <= 0) return "";
+  const size_t start = size_t(used) + 1;
+  if (pgm.size() < start + size_t(w) * size_t(h)) return "";
+  width = w;
+  return pgm.substr(start, size_t(w) * size_t(h));
+}
+
+// Rows of the picture with a run of 20 pixels of the light grey of a marked cell.
+int GreyRuns(const std::string& pixels, int width) {
+  int rows = 0;
+  for (size_t row = 0; width > 0 && (row + 1) * size_t(width) <= pixels.size(); ++row) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < width; ++x) {
+      const int v = uint8_t(pixels[row * size_t(width) + size_t(x)]);
+      run = (v >= 218 && v <= 230) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    rows += longest >= 20 ? 1 : 0;
+  }
+  return rows;
+}
+
+// Emphasised cells are marked in print as the setting says: a light grey
+// ground with 1, nothing with 0.
+TEST_F(TablePrint, EmphasisedCellsAreMarkedAsTheSettingSays) {
+  struct EmphasisedGrid : SampleGrid {
+    using SampleGrid::SampleGrid;
+    TTaggedStrNode* GetRowCells(int32_t row) override {
+      TTaggedStrNode* cells = SampleGrid::GetRowCells(row);
+      if (row >= 0 && cells && cells->Next) static_cast<TTaggedStrNode*>(cells->Next)->Tag |= int32_t(kCellEmphasised);
+      return cells;
+    }
+  };
+  GridHost host(0, 30, 640, 400, [](TUiObject* parent, uint16_t options) -> SampleGrid* {
+    return new EmphasisedGrid(parent, options);
+  });
+  int runs[2] = {};
+  for (uint16_t mode : {0, 1}) {
+    ConfigSettings.GridModes[0] = mode;
+    auto before = PdfFiles();
+    ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
+    const std::string pdf = AwaitNewPdf(before);
+    ASSERT_FALSE(pdf.empty());
+    int width = 0;
+    const std::string pixels = PdfGreyPage(pdf, width);
+    ASSERT_GT(width, 0);
+    runs[mode] = GreyRuns(pixels, width);
+  }
+  ConfigSettings.GridModes[0] = 0;
+  EXPECT_EQ(runs[0], 0);
+  EXPECT_GT(runs[1], 100);  // the column's cells down the page
+}
+
+// The page titles from the titles' settings: the reporting period and a
+// requisite put in, an unknown macro as blanks, an unclosed "#" as it
+// stands, the logo picture beside the lines and a footer line.
+class TablePrintTitles : public dbtest::UsersTest {
+ protected:
+  void SetUp() override {
+    UsersTest::SetUp();
+    DefaultPageSetup(DefaultPrintSettings, false);
+    DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right =
+        DefaultPrintSettings.Bottom = 10;
+    PrinterChoiceInit();
+    ASSERT_TRUE(PrinterChoice->HasPrinter());
+    titles_ = DbIniPath(kIniPrintTitles);
+    dir_ = dir;
+    RekvDb = trw::ConstructObj<TRekvTable>([](TRekvTable&) { return true; }, db, tfQuietCreate);
+    ASSERT_TRUE(RekvDb && GetMainCursor(RekvDb));
+  }
+  void TearDown() override {
+    FreeObjNil(RekvDb);
+    PrinterChoiceDone();
+    UsersTest::TearDown();
+  }
+  // A 24-bit picture of 40 x 20 pixels, all of one colour.
+  void WriteLogo(const std::string& file) {
+    const int w = 40, h = 20, stride = w * 3;
+    std::string bits(size_t(stride * h), '\0');
+    for (size_t i = 0; i < bits.size(); i += 3) bits[i + 2] = char(200);  // red
+    BITMAPFILEHEADER f{0x4D42, DWORD(54 + bits.size()), 0, 0, 54};
+    BITMAPINFOHEADER i{sizeof i, w, h, 1, 24, BI_RGB, DWORD(bits.size()), 2835, 2835, 0, 0};
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&f), sizeof f);
+    out.write(reinterpret_cast<const char*>(&i), sizeof i);
+    out.write(bits.data(), std::streamsize(bits.size()));
+  }
+  std::string titles_, dir_;
+};
+
+std::string Utf8Of1251(std::string_view text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(size_t(MultiByteToWideChar(1251, 0, text.data(), int(text.size()), wide.data(), int(wide.size()))));
+  std::string out(wide.size() * 3, '\0');
+  out.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), int(out.size()), nullptr, nullptr)));
+  return out;
+}
+
+TEST_F(TablePrintTitles, PeriodRequisiteUnknownMacroLogoAndFooter) {
+  ASSERT_TRUE(PutRekv(PStr("ИНН"_ru), PStr("7701234567"), PStr("")));
+  const DayNum first = EncodeDayNum(1, 1, 2026), afterLast = EncodeDayNum(1, 4, 2026);
+  SetSettingsWord(ReportingBlock, kReportPeriodStartByte, first);
+  SetSettingsWord(ReportingBlock, kReportPeriodEndByte, afterLast);
+  WriteLogo(dir_ + "\\logo.bmp");
+  IniWriteString(titles_, "Titles", "TopLine0", "Отчет за #Период#"_ru);
+  IniWriteString(titles_, "Titles", "TopLine1", "ИНН #ИНН# с #ДатаНач# по #ДатаКон#"_ru);
+  IniWriteString(titles_, "Titles", "TopLine2", "A#Нет такого#B и #открыт"_ru);
+  IniWriteString(titles_, "Titles", "BottomLine0", "Подпись"_ru);
+  IniWriteString(titles_, "Titles", "Logo", dir_ + "\\logo.bmp");
+
+  std::string line = "#Период# и #ИНН#"_ru;
+  size_t position = 0;
+  EXPECT_TRUE(ExpandNextMacro(line, position));
+  PStr period;
+  PeriodText(first, afterLast, period);
+  EXPECT_EQ(line.substr(0, position), std::string(period.View()));
+  EXPECT_EQ(ExpandTitleMacros("A#Нет такого#B"_ru), "A" + std::string(10, ' ') + "B");
+
+  GridHost host(0, 150);
+  int pages = 0;
+  std::string pdfText;
+  auto before = PdfFiles();
+  ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
+  const std::string pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  pdfText = PdfText(pdf);
+  pages = Count(pdfText, "\f");
+  EXPECT_NE(pdfText.find("Отчет за " + Utf8Of1251(period.View())), std::string::npos) << pdfText.substr(0, 600);
+  EXPECT_NE(pdfText.find("ИНН 7701234567 с 01.01.2026 по 31.03.2026"), std::string::npos) << pdfText.substr(0, 600);
+  EXPECT_NE(pdfText.find("и #открыт"), std::string::npos);
+  EXPECT_EQ(pdfText.find("такого"), std::string::npos);
+  // Header and footer on every page, as the settings ask by default.
+  EXPECT_EQ(Count(pdfText, "Подпись"), pages);
+  const std::string images = RunHost("pdfimages -list '" + UnixPath(pdf) + "'", pdf + ".img");
+  EXPECT_GE(Count(images, "image"), pages) << images;
 }
