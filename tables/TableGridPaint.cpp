@@ -583,8 +583,10 @@ void TGridPainter::Rows(int32_t paintedCount) {
     }
     int32_t h = (newRow || inserted) ? ch_.cy + 3 : g.RowHeightFromCells(cells, row, dc_, &widths_);
     g.RowPixels[slot] = h;
-    Cells(cells, row, slot, y, h, -1);
     bool fits = y + h + 1 <= area_.cy;
+    // On paper a row that does not fit goes whole to the next page, not half on both.
+    if (!fits && printer_ && row > top) break;
+    Cells(cells, row, slot, y, h, -1);
     y += h + 1;
     if (!fits) {
       ++slot;

@@ -199,6 +199,8 @@ TEST_F(TablePrint, PrintsEveryRowInOrderWithHeadersAndPageNumbersOnEveryPage) {
     at = found + 1;
   }
   for (int p = 1; p <= pages; ++p) EXPECT_NE(text.find(kPageUtf8 + std::to_string(p)), std::string::npos) << p;
+  // Every row once: the row that does not fit a page is not half printed on it too.
+  for (int row = 0; row < 150; ++row) EXPECT_EQ(Count(text, "r" + std::to_string(row) + "c0 "), 1) << "row " << row;
   // The grid's own position comes back after printing.
   EXPECT_EQ(host.grid->TopRow, 0);
 }
