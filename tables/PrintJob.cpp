@@ -536,8 +536,13 @@ bool TPrintJob::PrintWithOptions(TUiObject* window, TPageLayout* layout, bool sh
   HDC dc = choice.GetPrinterDC(window, showDialog, layout->Setup);
   if (dc) {
     layout->SetDC(dc);
+    // "All" chosen in the dialog over a selection: the pages are those of the
+    // whole layout, counted after the switch is cleared.
+    if (showDialog && !(choice.Flags & PD_SELECTION) && layout->Switches[kLayoutSelection]) {
+      layout->Switches[kLayoutSelection] = 0;
+      layout->ResetPages();
+    }
     const int pages = pageCount > 0 ? pageCount : std::max<int>(1, layout->PageCount());
-    if (showDialog && !(choice.Flags & PD_SELECTION)) layout->Switches[kLayoutSelection] = 0;
     unsigned first, last;
     if ((showDialog || rangeGiven) && (choice.Flags & PD_PAGENUMS)) {
       first = choice.FromPage;

@@ -23,17 +23,8 @@ preview='Просмотр'
 
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
-tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
-await_tree() {
-  local i
-  for i in $(seq 1 50); do
-    tree | grep -q -E -- "$1" && return 0
-    sleep 0.3
-  done
-  return 1
-}
 # The preview's part of the window tree.
-preview_tree() { tree | awk -v t="$preview" '/^[^ ]/ { on = index($0, "|" t "|") > 0 } on'; }
+preview_tree() { dialog_tree "$preview"; }
 # Whether the bar's button of the command is enabled.
 button_on() { preview_tree | grep -q -E "^ +TBButton\|$1\|"; }
 # Waits until the button of the command is enabled (on) or disabled (off).
@@ -46,15 +37,6 @@ await_button() {
   return 1
 }
 at_of() { preview_tree | grep -E -m1 -- "$1" | awk -F'|' '{ print $NF }'; }
-log_in() {
-  start
-  await "$login" >/dev/null || fail "no login dialog"
-  sleep 1
-  xdotool type --delay 50 "$password"; xdotool key Return
-  main_alone || fail "the login did not open the program"
-  sleep 1
-}
-menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1; }
 # Файлы → Предварительный просмотр: the sixth menu, fourth item from its end.
 menu_preview() {
   xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
@@ -65,20 +47,7 @@ menu_preview() {
 }
 
 # 1. The first start makes the default database; its Administrator sets a password.
-start
-await "$login" >/dev/null || fail "no login dialog at the first start"
-sleep 1
-xdotool key Return
-await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
-sleep 0.5
-xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; sleep 0.5
-xdotool key Return
-await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
-sleep 0.5
-xdotool key Return
-main_alone || fail "the main window does not stand alone after the first start"
+first_start
 close_main
 
 # 2. A journal of several pages: twelve operations of today, stored with the
