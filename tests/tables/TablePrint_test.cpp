@@ -325,6 +325,36 @@ TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc)
   EXPECT_EQ(host.grid->TopRow, 0);
 }
 
+// The preview's Настройка: margins changed in the setup dialog paginate the
+// table anew and show at once; Отмена changes nothing.
+TEST_F(TablePrint, PreviewSetupRepaginatesWithTheNewMargins) {
+  GridHost host(0, 150);
+  ASSERT_TRUE(RunGridPrintCommand(host.grid, 65312));
+  auto preview = dynamic_cast<TPrintPreview*>(ObjectFromHandle(FindWindowA(nullptr, "Просмотр"_ru)));
+  ASSERT_NE(preview, nullptr);
+  const int pages = preview->Area->PageCount;
+  TModalRecorder script;
+  int run = 0;
+  script.onShow = [&](const TModalRequest& request) {
+    auto dialog = static_cast<TUiTemplateDialog*>(request.dialog);
+    ASSERT_TRUE(dialog->OpenForScript());
+    HWND top = FindWindowExA(dialog->Window, nullptr, "Edit", nullptr);
+    ASSERT_NE(top, nullptr);
+    SetWindowTextA(top, "100");
+    SendMessageA(dialog->Window, WM_COMMAND, ++run == 1 ? IDOK : IDCANCEL, 0);
+  };
+  preview->RunCommand(kPreviewSetup);
+  EXPECT_EQ(DefaultPrintSettings.Top, 100);
+  EXPECT_GT(preview->Area->PageCount, pages);
+  const int taller = preview->Area->PageCount;
+  DefaultPrintSettings.Top = 10;
+  preview->RunCommand(kPreviewSetup);  // cancelled
+  EXPECT_EQ(DefaultPrintSettings.Top, 10);
+  EXPECT_EQ(preview->Area->PageCount, taller);
+  preview->RunCommand(kPreviewClose);
+  host.Settle();
+}
+
 // The print setup dialog writes the typed margins and the switches back on OK,
 // and nothing on Cancel.
 TEST_F(TablePrint, SetupDialogWritesMarginsAndSwitchesBackOnOkOnly) {
