@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
+
+#include "core/EnvLib.h"
 
 #include "core/MessageBox.h"
 #include "core/Text1251.h"
@@ -41,7 +45,107 @@ HWND OwnerHandle(TUiObject* window) {
 
 HDC abortedDC = nullptr;
 
+bool SystemPrintDlg(PRINTDLGA* dialog, DWORD& error) {
+  const bool ok = PrintDlgA(dialog) != 0;
+  error = ok ? 0 : CommDlgExtendedError();
+  return ok;
+}
+
+TPrintDlgCall printDlgCall = SystemPrintDlg;
+
+template <typename F>
+F EnvEntry(const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetEnvProc(name)));
+}
+
 }  // namespace
+
+void SetPrintDlgCall(TPrintDlgCall call) { printDlgCall = call ? call : SystemPrintDlg; }
+
+//--- printer names through the environment library
+
+std::string GetSysDefaultPrinterName() {
+  auto entry = EnvEntry<BOOL(WINAPI*)(char*)>("envPrnGetSysDefaultPrinterName");
+  char buffer[256] = {};
+  if (entry) entry(buffer);
+  return std::string(buffer, strnlen(buffer, 255));
+}
+
+std::string EnvGetAppDefaultPrinterName(HGLOBAL devNames, HGLOBAL devMode) {
+  auto entry = EnvEntry<BOOL(WINAPI*)(HGLOBAL, HGLOBAL, char*)>("envPrnGetAppDefaultPrinterName");
+  char buffer[256] = {};
+  if (entry) entry(devNames, devMode, buffer);
+  return std::string(buffer, strnlen(buffer, 255));
+}
+
+bool EnvSetAppDefaultPrinter(HGLOBAL& devNames, HGLOBAL& devMode, const std::string& name) {
+  auto entry = EnvEntry<BOOL(WINAPI*)(HGLOBAL*, HGLOBAL*, const char*)>("envPrnSetAppDefaultPrinter");
+  if (!entry) return false;
+  char buffer[256] = {};
+  std::memcpy(buffer, name.data(), std::min<size_t>(name.size(), 255));
+  return entry(&devNames, &devMode, buffer) != FALSE;
+}
+
+bool ListAllPrinterNames(int list) {
+  auto entry = EnvEntry<BOOL(WINAPI*)(int)>("envPrnGetAllPrinterNames");
+  return entry && entry(list) != FALSE;
+}
+
+//--- copies and paper of a DEVMODE
+
+int GetDevModeCopies(HGLOBAL devMode) {
+  auto mode = devMode ? static_cast<DEVMODEA*>(GlobalLock(devMode)) : nullptr;
+  if (!mode) return 1;
+  const int copies = (mode->dmFields & DM_COPIES) ? mode->dmCopies : 1;
+  GlobalUnlock(devMode);
+  return copies;
+}
+
+void SetDevModeCopies(HGLOBAL devMode, int copies) {
+  auto mode = devMode ? static_cast<DEVMODEA*>(GlobalLock(devMode)) : nullptr;
+  if (!mode) return;
+  mode->dmFields |= DM_COPIES;
+  mode->dmCopies = short(copies);
+  GlobalUnlock(devMode);
+}
+
+namespace {
+
+struct TPaperEntry {
+  int numbers[3];
+  int w, h;
+};
+// Inches at 25 millimetres to the inch, as MulDiv rounds them.
+constexpr int Inch(int numerator, int denominator) { return (numerator * 25 * 2 + denominator) / (2 * denominator); }
+const TPaperEntry kPapers[] = {
+    {{1, 2, 18}, Inch(17, 2), Inch(11, 1)}, {{3, 17, 0}, Inch(11, 1), Inch(17, 1)},
+    {{4, 0, 0}, Inch(17, 1), Inch(11, 1)},  {{5, 0, 0}, Inch(17, 2), Inch(14, 1)},
+    {{6, 0, 0}, Inch(11, 2), Inch(17, 2)},  {{7, 0, 0}, Inch(15, 2), Inch(21, 2)},
+    {{8, 0, 0}, 297, 420},                  {{9, 10, 0}, 210, 297},
+    {{11, 0, 0}, 148, 210},                 {{12, 0, 0}, 250, 354},
+    {{13, 0, 0}, 182, 257},                 {{14, 0, 0}, Inch(17, 2), Inch(13, 1)},
+    {{15, 0, 0}, 215, 275},                 {{16, 0, 0}, Inch(10, 1), Inch(14, 1)},
+    {{19, 0, 0}, Inch(31, 8), Inch(71, 8)}, {{20, 0, 0}, Inch(33, 8), Inch(19, 2)},
+    {{21, 0, 0}, Inch(9, 2), Inch(83, 8)},  {{22, 0, 0}, Inch(9, 2), Inch(11, 1)},
+    {{23, 0, 0}, Inch(5, 1), Inch(23, 2)},
+};
+
+}  // namespace
+
+void DevModePaperSizeMM(const DEVMODEA& mode, int& width, int& height, bool& landscape) {
+  width = height = 0;
+  landscape = (mode.dmFields & DM_ORIENTATION) && mode.dmOrientation == DMORIENT_LANDSCAPE;
+  if (mode.dmFields & DM_PAPERWIDTH) width = mode.dmPaperWidth / 10;
+  if (mode.dmFields & DM_PAPERLENGTH) height = mode.dmPaperLength / 10;
+  if ((width == 0 || height == 0) && (mode.dmFields & DM_PAPERSIZE)) {
+    for (const TPaperEntry& e : kPapers) {
+      if (std::find(std::begin(e.numbers), std::end(e.numbers), mode.dmPaperSize) == std::end(e.numbers)) continue;
+      if (width == 0) width = e.w;
+      if (height == 0) height = e.h;
+      break;
+    }
+  }
+}
 
 //--- TPrinterChoice
 
@@ -51,6 +155,7 @@ TPrinterChoice::TPrinterChoice() {
 }
 
 TPrinterChoice::~TPrinterChoice() {
+  RestorePrinter();
   if (DevMode) GlobalFree(DevMode);
   if (DevNames) GlobalFree(DevNames);
 }
@@ -82,15 +187,16 @@ HDC TPrinterChoice::CallPrintDlg(TUiObject* window, uint32_t flags, bool& ok) {
   pd.nToPage = ToPage;
   pd.nMinPage = MinPage;
   pd.nMaxPage = MaxPage;
-  pd.nCopies = Copies;
+  pd.nCopies = IsVistaOrLater() ? WORD(std::max<int>(Copies, GetDevModeCopies(DevMode))) : Copies;
+  DWORD error = 0;
   {
     TKeepCurrentDir keep;
-    ok = PrintDlgA(&pd) != 0;
+    ok = printDlgCall(&pd, error);
   }
   DevMode = pd.hDevMode;
   DevNames = pd.hDevNames;
   if (!ok) {
-    LastError = CommDlgExtendedError();
+    LastError = error;
     return nullptr;
   }
   Flags = pd.Flags;
@@ -172,6 +278,79 @@ std::string TPrinterChoice::GetPortName() {
   std::string driver, device, port;
   GetDevNames(driver, device, port);
   return port;
+}
+
+std::string TPrinterChoice::GetPrinterTitle() {
+  return GetDeviceName() + " " + "на"_ru + " " + GetPortName();
+}
+
+std::string TPrinterChoice::GetAppDefaultPrinterName() { return EnvGetAppDefaultPrinterName(DevNames, DevMode); }
+
+void TPrinterChoice::SetCopies(int copies) {
+  Copies = uint16_t(copies);
+  if (IsVistaOrLater()) SetDevModeCopies(DevMode, copies);
+}
+
+bool TPrinterChoice::SelectPrinterByName(const std::string& name) {
+  if (!EnvSetAppDefaultPrinter(DevNames, DevMode, name)) return false;
+  ResetOptions();
+  return true;
+}
+
+bool TPrinterChoice::SwitchPrinter(const std::string& name) {
+  if (saved_) return false;
+  saved_ = new (std::nothrow) TSaved{Flags, Copies, MinPage, MaxPage, FromPage, ToPage, DevMode, DevNames};
+  if (!saved_) return false;
+  DevMode = DevNames = nullptr;
+  return SelectPrinterByName(name);
+}
+
+void TPrinterChoice::RestorePrinter() {
+  if (!saved_) return;
+  if (DevMode) GlobalFree(DevMode);
+  if (DevNames) GlobalFree(DevNames);
+  Flags = saved_->Flags;
+  Copies = saved_->Copies;
+  MinPage = saved_->MinPage;
+  MaxPage = saved_->MaxPage;
+  FromPage = saved_->FromPage;
+  ToPage = saved_->ToPage;
+  DevMode = saved_->DevMode;
+  DevNames = saved_->DevNames;
+  LastError = 0;
+  delete saved_;
+  saved_ = nullptr;
+}
+
+void TPrinterChoice::GetPaperSizeMM(int& width, int& height) {
+  width = height = 0;
+  bool landscape = false;
+  auto mode = DevMode ? static_cast<DEVMODEA*>(GlobalLock(DevMode)) : nullptr;
+  if (mode) {
+    DevModePaperSizeMM(*mode, width, height, landscape);
+    if ((width == 0 || height == 0) && (mode->dmFields & DM_PAPERSIZE)) {
+      // The printer knows its own paper numbers, in tenths of a millimetre.
+      const std::string port = GetPortName();
+      const char* device = reinterpret_cast<const char*>(mode->dmDeviceName);
+      const int n = DeviceCapabilitiesA(device, port.c_str(), DC_PAPERS, nullptr, mode);
+      if (n > 0) {
+        std::vector<WORD> numbers(size_t(n), 0);
+        std::vector<POINT> sizes(size_t(n), POINT{0, 0});
+        DeviceCapabilitiesA(device, port.c_str(), DC_PAPERS, reinterpret_cast<char*>(numbers.data()), mode);
+        DeviceCapabilitiesA(device, port.c_str(), DC_PAPERSIZE, reinterpret_cast<char*>(sizes.data()), mode);
+        for (int i = 0; i < n; ++i) {
+          if (numbers[size_t(i)] != mode->dmPaperSize) continue;
+          width = sizes[size_t(i)].x / 10;
+          height = sizes[size_t(i)].y / 10;
+          break;
+        }
+      }
+    }
+    GlobalUnlock(DevMode);
+  }
+  if (width == 0) width = 210;
+  if (height == 0) height = 297;
+  if (landscape) std::swap(width, height);
 }
 
 void TPrinterChoice::PutOrientation(TPageSetup* setup) {
@@ -307,58 +486,120 @@ void TPrintJob::ReportError(TUiObject* window, TPageLayout*) {
 }
 
 bool TPrintJob::Print(TUiObject* window, TPageLayout* layout, bool showDialog) {
-  if (!window || !layout) return false;
-  if (!PrinterChoice || (!PrinterChoice->HasPrinter() && !showDialog)) {
-    // Without any printer the system's own words are shown by its dialog.
-    if (PrinterChoice) PrinterChoice->LoadDefaultPrinter();
-    if (!PrinterChoice || !PrinterChoice->HasPrinter()) {
-      ShowMessageBox(window, "Принтер не установлен"_ru, kMbError);
-      return false;
-    }
-  }
-  int16_t minPage = 1, maxPage = -1;
-  layout->GetPageRange(minPage, maxPage);
-  PrinterChoice->MinPage = uint16_t(minPage);
-  PrinterChoice->MaxPage = uint16_t(maxPage);
-  PrinterChoice->Flags &= ~uint32_t(PD_SELECTION | PD_PAGENUMS);
-  PrinterChoice->Flags |= PD_NOSELECTION;
-  if (minPage != 0) {
-    PrinterChoice->Flags &= ~uint32_t(PD_NOPAGENUMS);
-    PrinterChoice->FromPage = uint16_t(minPage);
-    PrinterChoice->ToPage = uint16_t(maxPage);
-  } else {
-    PrinterChoice->Flags |= PD_NOPAGENUMS;
-  }
-  HDC dc = PrinterChoice->GetPrinterDC(window, showDialog, layout->Setup);
-  if (!dc) {
-    if (PrinterChoice->LastError != 0) {
-      ShowMessageBox(window, "Принтер недоступен"_ru, kMbError);
-    }
+  return PrintWithOptions(window, layout, showDialog, -1, -1, -1, nullptr);
+}
+
+bool TPrintJob::PrintWithOptions(TUiObject* window, TPageLayout* layout, bool showDialog, int minPage, int maxPage,
+                                 int pageCount, const TPrintOptions* options) {
+  if (!window || !layout || !PrinterChoice) return false;
+  TPrinterChoice& choice = *PrinterChoice;
+  bool ok = false;
+  if (options && !options->PrinterName.empty() && !choice.SwitchPrinter(options->PrinterName)) {
+    choice.RestorePrinter();
     return false;
   }
-  layout->SetDC(dc);
-  const int pages = std::max<int>(1, layout->PageCount());
-  int first = 1, last = pages;
-  if (showDialog && (PrinterChoice->Flags & PD_PAGENUMS)) {
-    first = PrinterChoice->FromPage;
-    last = PrinterChoice->ToPage;
+  if (minPage < 1 || maxPage < 1) {
+    int16_t first = 1, last = -1;
+    layout->GetPageRange(first, last);
+    choice.MinPage = uint16_t(first);
+    choice.MaxPage = uint16_t(last);
+  } else {
+    choice.MinPage = uint16_t(minPage);
+    choice.MaxPage = uint16_t(maxPage);
   }
-  first = std::min(first, pages);
-  last = std::min(last, pages);
-  bool ok = PrintPages(window, layout, first, last);
-  layout->SetDC(nullptr);
-  DeleteDC(dc);
+  if (layout->Switches[kLayoutSelection]) {
+    choice.ClearFlags(PD_NOSELECTION);
+    choice.SetFlags(PD_SELECTION);
+  } else {
+    choice.ClearFlags(PD_SELECTION);
+    choice.SetFlags(PD_NOSELECTION);
+  }
+  bool rangeGiven = false;
+  if (choice.MinPage != 0) {
+    choice.ClearFlags(PD_NOPAGENUMS);
+    if (options && options->FirstPage > 0 && options->LastPage > 0) {
+      choice.FromPage = uint16_t(options->FirstPage);
+      choice.ToPage = uint16_t(options->LastPage);
+      choice.SetFlags(PD_PAGENUMS);
+      rangeGiven = true;
+    } else if (layout->LastPage() > 0) {
+      choice.FromPage = uint16_t(layout->LastPage());
+      choice.ToPage = choice.MaxPage;
+      choice.SetFlags(PD_PAGENUMS);
+    }
+    choice.FromPage = std::clamp(choice.FromPage, choice.MinPage, choice.MaxPage);
+    choice.ToPage = std::clamp(choice.ToPage, choice.MinPage, choice.MaxPage);
+  } else {
+    choice.SetFlags(PD_NOPAGENUMS);
+  }
+  if (options && options->Copies > 0) choice.SetCopies(options->Copies);
+  HDC dc = choice.GetPrinterDC(window, showDialog, layout->Setup);
+  if (dc) {
+    layout->SetDC(dc);
+    // "All" chosen in the dialog over a selection: the pages are those of the
+    // whole layout, counted after the switch is cleared.
+    if (showDialog && !(choice.Flags & PD_SELECTION) && layout->Switches[kLayoutSelection]) {
+      layout->Switches[kLayoutSelection] = 0;
+      layout->ResetPages();
+    }
+    const int pages = pageCount > 0 ? pageCount : std::max<int>(1, layout->PageCount());
+    unsigned first, last;
+    if ((showDialog || rangeGiven) && (choice.Flags & PD_PAGENUMS)) {
+      first = choice.FromPage;
+      last = choice.ToPage;
+    } else if (choice.MaxPage == 0xFFFF) {
+      first = 1;
+      last = 0x7FFF;
+    } else {
+      first = choice.MinPage;
+      last = choice.MaxPage;
+    }
+    first = std::min(first, unsigned(pages));
+    last = std::min(last, unsigned(pages));
+    ok = PrintPages(window, layout, int(first), int(last), options ? options->OutputFile : std::string());
+    layout->SetDC(nullptr);
+    DeleteDC(dc);
+  } else if (choice.LastError == PDERR_NODEFAULTPRN || choice.LastError == PDERR_NODEVICES) {
+    ShowMessageBox(window, "Принтер не установлен"_ru, kMbError);
+  } else if (choice.LastError != 0) {
+    // A cancelled dialog leaves no error and no message.
+    ShowMessageBox(window, "Принтер недоступен"_ru, kMbError);
+  }
+  choice.RestorePrinter();
   return ok;
 }
 
-bool TPrintJob::PrintPages(TUiObject* window, TPageLayout* layout, int first, int last) {
+namespace {
+
+// The band's kind of output: with BANDINFO the driver says; without it the
+// first band of a page that covers it all is text, later ones graphics or both.
+uint32_t BandKind(HDC dc, bool bandInfo, const RECT& band, SIZE page, bool firstBand, uint32_t flags) {
+  if (bandInfo) {
+    struct {
+      BOOL graphics, text;
+      RECT rect;
+    } info{};
+    Escape(dc, BANDINFO, 0, nullptr, &info);
+    return (flags & ~3u) | (info.graphics ? 1 : 0) | (info.text ? 2 : 0);
+  }
+  if (firstBand && band.left <= 0 && band.top <= 0 && band.right >= page.cx && band.bottom >= page.cy)
+    return (flags & ~3u) | 2;
+  return (flags & 3u) == 1 ? flags : (flags | 3u);
+}
+
+}  // namespace
+
+bool TPrintJob::PrintPages(TUiObject* window, TPageLayout* layout, int first, int last, const std::string& outputFile) {
   if (!window || !layout) return false;
   SetAbortedDC(nullptr);
   Status = 1;
   HWND focus = GetFocus();
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   HDC dc = layout->DC;
-  if (!dc) return false;
+  if (!dc) {
+    SetCursor(previous);
+    return false;
+  }
   last = std::max(last, first);
   SIZE page{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
   TPrintAbortDialog* dialog = Start(window, layout->Name, last - first + 1, dc);
@@ -368,29 +609,63 @@ bool TPrintJob::PrintPages(TUiObject* window, TPageLayout* layout, int first, in
   const bool wasEnabled = main && IsWindowEnabled(main);
   if (main) EnableWindow(main, FALSE);
   if (SetAbortProc(dc, PrintAbortProc) > 0) {
+    const bool banding = layout->Switches[kLayoutBanding] && (GetDeviceCaps(dc, RASTERCAPS) & RC_BANDING);
+    bool bandInfo = false;
+    if (banding) {
+      int escape = BANDINFO;
+      bandInfo = Escape(dc, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), nullptr) > 0;
+    }
+    const uint32_t flags = PrinterChoice ? PrinterChoice->Flags : PD_COLLATE;
     const int copies = std::max<int>(1, PrinterChoice ? PrinterChoice->Copies : 1);
-    for (int run = 0; run < copies && Status > 0; ++run) {
+    // Uncollated: each page repeated within one document; collated: a document a copy.
+    const bool uncollated = copies > 1 && !(flags & PD_COLLATE);
+    const int runs = uncollated ? 1 : copies, repeats = uncollated ? copies : 1;
+    std::string document = layout->Name ? layout->Name : "";
+    std::string output;
+    if (!outputFile.empty()) {
+      if (outputFile[0] == '*')
+        document = outputFile.substr(1);
+      else
+        output = outputFile;
+    }
+    for (int run = 0; run < runs && Status > 0; ++run) {
       DOCINFOA info{};
       info.cbSize = sizeof(info);
-      info.lpszDocName = layout->Name ? layout->Name : "";
+      info.lpszDocName = document.c_str();
+      info.lpszOutput = output.empty() ? nullptr : output.c_str();
       {
         TKeepCurrentDir keep;
         Status = StartDocA(dc, &info);
       }
       if (Status < 1) break;
-      layout->BeginPrint(first, last, 3);
+      uint32_t pageFlags = banding ? kPrintBanding : 3;
+      if (flags & PD_SELECTION) pageFlags |= kPrintSelectionOnly;
+      layout->BeginPrint(first, last, pageFlags);
       for (int p = first; Status > 0 && p <= last && layout->HasPage(int16_t(p)); ++p) {
         dialog->ShowPage(p);
-        Status = StartPage(dc);
-        if (Status < 1) break;
-        RECT band{0, 0, page.cx, page.cy};
-        DPtoLP(dc, reinterpret_cast<POINT*>(&band), 2);
-        layout->BeginMapping(dc, page);
-        layout->PrintPage(dc, int16_t(p), 3, band);
-        layout->EndMapping(dc);
-        Status = EndPage(dc);
-        // Not every spooler asks the abort procedure: the Stop button is heard here too.
-        if (Status > 0 && !PrintAbortProc(dc, 0)) Status = SP_USERABORT;
+        for (int copy = 0; copy < repeats && Status > 0; ++copy) {
+          RECT band{0, 0, page.cx, page.cy};
+          Status = banding ? Escape(dc, NEXTBAND, 0, nullptr, &band) : StartPage(dc);
+          if (Status < 1) break;
+          bool firstBand = true;
+          uint32_t bandFlags = pageFlags;
+          do {
+            if (banding) {
+              bandFlags = BandKind(dc, bandInfo, band, page, firstBand, bandFlags);
+              if (layout->Switches[kLayoutGraphicsMark] && (bandFlags & 3) == 1) SetPixel(dc, 0, 0, RGB(0, 0, 0));
+            }
+            RECT logical = band;
+            DPtoLP(dc, reinterpret_cast<POINT*>(&logical), 2);
+            layout->BeginMapping(dc, page);
+            layout->PrintPage(dc, int16_t(p), bandFlags, logical);
+            layout->EndMapping(dc);
+            firstBand = false;
+            if (banding) Status = Escape(dc, NEXTBAND, 0, nullptr, &band);
+          } while (banding && Status > 0 && !IsRectEmpty(&band));
+          if (!banding && Status > 0) Status = EndPage(dc);
+          // Not every spooler asks the abort procedure: the Stop button is heard here too.
+          if (Status > 0 && !PrintAbortProc(dc, 0)) Status = SP_USERABORT;
+        }
       }
       if (Status > 0) {
         EndDoc(dc);

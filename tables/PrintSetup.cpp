@@ -15,10 +15,7 @@
 
 namespace {
 
-std::string PrinterTitle() {
-  if (!PrinterChoice) return "";
-  return (PrinterChoice->GetDeviceName() + " " + "на"_ru + " " + PrinterChoice->GetPortName()).substr(0, 50);
-}
+std::string PrinterTitle() { return PrinterChoice ? PrinterChoice->GetPrinterTitle().substr(0, 50) : ""; }
 
 TStrNode* ShowSwitchTexts() {
   const char* texts[] = {"Номера &страниц"_ru, "&Заголовки таблиц"_ru, "Верхний колонтитул"_ru,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "accounting/ConfigFile.h"
 #include "core/DrawHelpers.h"
 #include "tables/TEditController.h"
 #include "tables/TTableGrid.h"
@@ -360,6 +361,17 @@ class TGridPainter {
       btnShadow_ = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
       owned_ = true;
     }
+    if (printer_) {
+      markEmphasised_ = ConfigSettings.GridModes[0];
+      markGreen_ = ConfigSettings.GridModes[1];
+      if (markEmphasised_ == 2 || markGreen_ == 2) {
+        LOGFONTA font{};
+        if (GetObjectA(GetCurrentObject(dc_, OBJ_FONT), sizeof font, &font)) {
+          font.lfUnderline = TRUE;
+          underlined_ = CreateFontIndirectA(&font);
+        }
+      }
+    }
     oldPen_ = SelectObject(dc_, line1_);
     SetTextColor(dc_, lineColour_);
     SetBkColor(dc_, windowColour_);
@@ -370,6 +382,7 @@ class TGridPainter {
   }
   ~TGridPainter() {
     SelectObject(dc_, oldPen_);
+    if (underlined_) DeleteObject(underlined_);
     DeleteObject(line1_);
     DeleteObject(line2_);
     if (owned_) {
@@ -418,6 +431,9 @@ class TGridPainter {
   RECT block_{};
   int32_t fixedCount_ = 0;
   COLORREF lineColour_, windowColour_;
+  // How emphasised and green cells are marked in print: 1 grey ground, 2 underlined.
+  uint16_t markEmphasised_ = 0, markGreen_ = 0;
+  HFONT underlined_ = nullptr;
   HPEN line1_, line2_, blank_, highlightText_, btnHighlight_, btnShadow_;
   HGDIOBJ oldPen_;
 };
@@ -567,8 +583,10 @@ void TGridPainter::Rows(int32_t paintedCount) {
     }
     int32_t h = (newRow || inserted) ? ch_.cy + 3 : g.RowHeightFromCells(cells, row, dc_, &widths_);
     g.RowPixels[slot] = h;
-    Cells(cells, row, slot, y, h, -1);
     bool fits = y + h + 1 <= area_.cy;
+    // On paper a row that does not fit goes whole to the next page, not half on both.
+    if (!fits && printer_ && row > top) break;
+    Cells(cells, row, slot, y, h, -1);
     y += h + 1;
     if (!fits) {
       ++slot;
@@ -635,6 +653,7 @@ void TGridPainter::Cell(const RECT& r, const unsigned char* text, uint32_t forma
   if (printer_) {
     bg = RGB(255, 255, 255);
     fg = RGB(0, 0, 0);
+    if ((emph && markEmphasised_ == 1) || ((format & kCellGreen) && markGreen_ == 1)) bg = RGB(224, 224, 224);
   } else if (s.fixed) {
     if (s.selected) {
       bg = GetSysColor(COLOR_BTNSHADOW);
@@ -666,7 +685,10 @@ void TGridPainter::Cell(const RECT& r, const unsigned char* text, uint32_t forma
       std::string name(reinterpret_cast<const char*>(text + 1), std::min<size_t>(text[0], 63));
       Marker(r, g_.CellBitmap(name));
     } else {
+      const bool underline = underlined_ && (((emph && markEmphasised_ == 2) || ((format & kCellGreen) && markGreen_ == 2)));
+      HGDIOBJ old = underline ? SelectObject(dc_, underlined_) : nullptr;
       Text(r, text, format, s.fixed ? 2 : 3, s.fixed ? 0 : 1);
+      if (old) SelectObject(dc_, old);
     }
   }
   Lines(r, s);

@@ -1,13 +1,20 @@
 #include "tables/TablePrinter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <memory>
 
 #include "core/AppFonts.h"
 #include "core/Dates.h"
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
 #include "core/Text1251.h"
+#include "core/FileUtils.h"
+#include "core/ProgramFolders.h"
+#include "accounting/Rekv.h"
+#include "database/ProgramSettings.h"
+#include "winframe/TUiDib.h"
 #include "tables/PrintJob.h"
 #include "tables/PrintPreview.h"
 #include "tables/TTableGrid.h"
@@ -25,11 +32,21 @@ void TextLeft(HDC dc, int x, int y, const std::string& text) {
   if (!text.empty()) TextOutA(dc, x, y, text.data(), int(text.size()));
 }
 
+// Right-aligned: every character is put where the measure places it, so the
+// text ends at the right edge even where the printer's glyphs are wider than
+// the measured ones.
 void TextRight(HDC dc, int right, int y, const std::string& text) {
   if (text.empty()) return;
+  const int n = int(text.size());
+  std::vector<int> ends(size_t(n), 0);
   SIZE s{};
-  GetTextExtentPoint32A(dc, text.data(), int(text.size()), &s);
-  TextOutA(dc, right - s.cx, y, text.data(), int(text.size()));
+  int fit = 0;
+  if (!GetTextExtentExPointA(dc, text.data(), n, INT_MAX, &fit, ends.data(), &s)) return;
+  std::vector<int> advances(size_t(n), 0);
+  for (int i = 0; i < n; ++i) advances[size_t(i)] = ends[size_t(i)] - (i ? ends[size_t(i - 1)] : 0);
+  // The last glyph is kept off the edge by what it may be wider when printed.
+  const int slack = std::max(1, (advances.back() + 9) / 10);
+  ExtTextOutA(dc, right - s.cx - slack, y, 0, nullptr, text.data(), UINT(n), advances.data());
 }
 
 // A font of the program's table made for the page and deleted after it.
@@ -47,24 +64,51 @@ class TPageFont {
 
 }  // namespace
 
+bool ExpandHeaderMacro(const std::string& name, std::string& text) {
+  const DayNum first = SettingsWord(ReportingBlock, kReportPeriodStartByte),
+               afterLast = SettingsWord(ReportingBlock, kReportPeriodEndByte);
+  PStr value;
+  if (name == "ДатаНач"_ru) {
+    DayNumToText(first, value);
+  } else if (name == "ДатаКон"_ru) {
+    // The period is kept as its first day and the day after its last.
+    DayNumToText(afterLast == kNoDate || afterLast == 0 ? afterLast : DayNum(afterLast - 1), value);
+  } else if (name == "Период"_ru) {
+    PeriodText(first, afterLast, value);
+  } else {
+    PStr key{std::string_view(name)};
+    if (!GetRekvText(key.b, value)) return false;
+  }
+  text = std::string(value.View());
+  return true;
+}
+
+bool ExpandNextMacro(std::string& line, size_t& position) {
+  const size_t open = line.find('#', position);
+  const size_t close = open == std::string::npos ? open : line.find('#', open + 1);
+  if (close == std::string::npos) {
+    position = line.size();
+    return false;
+  }
+  std::string text;
+  if (!ExpandHeaderMacro(line.substr(open + 1, close - open - 1), text)) text = std::string(10, ' ');
+  line.replace(open, close - open + 1, text);
+  position = open + text.size();
+  return true;
+}
+
 std::string ExpandTitleMacros(std::string line) {
-  size_t pos = 0;
-  while (pos < line.size()) {
-    size_t open = line.find('#', pos);
-    if (open == std::string::npos) break;
-    size_t close = line.find('#', open + 1);
-    if (close == std::string::npos) break;
-    // No reporting period or requisite answers a name here: ten blanks.
-    const std::string text(10, ' ');
-    line.replace(open, close - open + 1, text);
-    pos = open + text.size();
+  size_t position = 0;
+  while (ExpandNextMacro(line, position)) {
   }
   return line;
 }
 
+std::string TitlesIniPath() { return DbIniPath(kIniPrintTitles); }
+
 std::vector<std::string> ReadTitleLines(const char* prefix) {
   std::vector<std::string> lines;
-  const std::string file = AppIniPath();
+  const std::string file = TitlesIniPath();
   for (int n = 0;; ++n) {
     std::string line = IniReadString(file, "Titles", prefix + std::to_string(n), "");
     if (line.empty()) break;
@@ -86,8 +130,9 @@ TTablePrinter::TTablePrinter(TTableGrid* grid)
     : TPageLayout(grid->GetOwnerWindow(), OwnerCaption(grid), &DefaultPrintSettings),
       Grid(grid),
       SavedLeft(grid->LeftColumn),
-      SavedTop(grid->TopRow),
-      PrintSelection(grid->HasBlock()) {}
+      SavedTop(grid->TopRow) {
+  Switches[kLayoutSelection] = grid->HasBlock() ? 1 : 0;
+}
 
 TTablePrinter::~TTablePrinter() {
   Grid->LeftColumn = SavedLeft;
@@ -135,6 +180,7 @@ int16_t TTablePrinter::PageCount() {
     TimeText = t;
   }
   ++paginating_;
+  stop_ = false;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   ReleaseDC(nullptr, screen);
@@ -144,7 +190,7 @@ int16_t TTablePrinter::PageCount() {
   Grid->UpdateRowCount();
   RECT range{0, 0, Grid->ColumnCount(), Grid->RowCount()};
   RECT block;
-  if (PrintSelection && Grid->GetBlockRect(block)) range = RECT{block.left, block.top, block.right + 1, block.bottom + 1};
+  if (Switches[kLayoutSelection] && Grid->GetBlockRect(block)) range = RECT{block.left, block.top, block.right + 1, block.bottom + 1};
   const int32_t fixed = Grid->GetFixedColumnCount();
   const int32_t total = std::max<int32_t>(1, (range.right - range.left) * (range.bottom - range.top));
   TWaitProgress* wait = TWaitProgress::Construct(total, "Разбивка на страницы"_ru, 0);
@@ -159,7 +205,7 @@ int16_t TTablePrinter::PageCount() {
     next.BandComplete = false;
     Grid->LeftColumn = next.StartColumn;
     Grid->TopRow = next.StartRow;
-    PrintGridPage(memory, charSize, &next, 0, PrintSelection ? kPaintBlockOnly : 0);
+    PrintGridPage(memory, charSize, &next, 0, Switches[kLayoutSelection] ? kPaintBlockOnly : 0);
     const int32_t lastRow = Grid->LastFullRow, lastColumn = Grid->LastPaintedColumn;
     if (lastRow + 1 < range.bottom && lastRow >= next.StartRow) {
       Pages.push_back(next);
@@ -184,7 +230,7 @@ int16_t TTablePrinter::PageCount() {
     }
     const int32_t done = (lastRow - range.top) * (lastColumn - next.StartColumn + 1) +
                          (next.StartColumn - range.left) * (range.bottom - range.top);
-    if (wait && !wait->Step(std::max(0, done))) break;
+    if ((wait && !wait->Step(std::max(0, done))) || stop_) break;
   }
   EndMapping(memory);
   DeleteDC(memory);
@@ -204,23 +250,74 @@ void TTablePrinter::PrintPage(HDC out, int16_t page, uint32_t, const RECT&) {
     Grid->TopRow = p->StartRow;
   }
   SIZE charSize = Grid->MeasureChar(DC, Grid->GetGridFont(true));
-  PrintGridPage(out, charSize, p, page, PrintSelection ? kPaintBlockOnly : 0);
+  PrintGridPage(out, charSize, p, page, Switches[kLayoutSelection] ? kPaintBlockOnly : 0);
 }
+
+namespace {
+
+// The logo's file: "Logo" of the titles' settings with its macros put in; a
+// relative name that is not found is taken from the data catalogue's folder.
+std::unique_ptr<TUiDib> LoadLogo(const std::string& file) {
+  std::string name = ExpandTitleMacros(IniReadString(file, "Titles", "Logo", "Логотип"_ru));
+  if (name.empty()) return nullptr;
+  if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES && !IsAbsolutePath(name)) {
+    std::string folder = GetDataCatalogDir();
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    name = folder + name;
+  }
+  return std::unique_ptr<TUiDib>(TUiDib::Construct(name));
+}
+
+}  // namespace
 
 int TTablePrinter::PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, bool draw) {
   const uint32_t show = ShowWord(Setup);
   int height = 0;
   if (show & 0x4) {
     TPageFont font(kFontTableColon);
-    SIZE line = FontCharSize(Grid, dc, font, charSize);
+    const SIZE line = FontCharSize(Grid, dc, font, charSize);
+    const std::string file = TitlesIniPath();
+    const std::vector<std::string> lines = ReadTitleLines("TopLine");
+    const int linesHeight = int(lines.size()) * line.cy;
+    std::unique_ptr<TUiDib> logo = LoadLogo(file);
+    const int logoLines = IniReadInt(file, "Titles", "LogoHeight", -1);
+    int x = 0, y = 0, block = 0;
+    if (logo && IniReadInt(file, "Titles", "TopAlign", 0) == 1) {
+      // Above the lines: as wide as the page allows, no higher than its limit.
+      const int heightLimit = std::min(logoLines >= 1 ? logoLines * line.cy : line.cy, PrintArea.y / 2);
+      const int widthLimit = PrintArea.x - ((show & 0x1) ? 7 * line.cx : 0);
+      int w = widthLimit, h = logo->Width() > 0 ? MulDiv(widthLimit, logo->Height(), logo->Width()) : 0;
+      if (h > heightLimit) {
+        h = heightLimit;
+        w = logo->Height() > 0 ? MulDiv(heightLimit, logo->Width(), logo->Height()) : 0;
+      }
+      if (draw && w > 0 && h > 0) logo->DrawWithPalette(dc, 0, 0, w, h);
+      y = h + line.cy / 2 + 1;
+    } else if (logo) {
+      // Beside the lines, as high as they are or as asked.
+      const int logoHeight = logoLines >= 1 ? logoLines * line.cy : linesHeight;
+      if (logoHeight > 0) {
+        block = std::max(linesHeight, logoHeight);
+        int w = 0, h = 0;
+        if (logo->Width() > 2 * logo->Height()) {
+          w = 2 * block;
+          h = logo->Width() > 0 ? MulDiv(w, logo->Height(), logo->Width()) : 0;
+        } else {
+          h = block;
+          w = logo->Height() > 0 ? MulDiv(h, logo->Width(), logo->Height()) : 0;
+        }
+        if (draw && w > 0 && h > 0) logo->DrawWithPalette(dc, 0, 0, w, h);
+        x = w > 0 ? w + line.cx : 60;
+      }
+    }
     HGDIOBJ old = SelectObject(dc, font);
-    int y = 0;
-    for (const std::string& text : ReadTitleLines("TopLine")) {
-      if (draw) TextLeft(dc, 0, y, text);
+    for (const std::string& text : lines) {
+      if (draw) TextLeft(dc, x, y, text);
       y += line.cy;
     }
     SelectObject(dc, old);
-    height = y > 0 ? y + line.cy / 2 : 0;
+    height = std::max(lines.empty() ? 0 : y, block);
+    if (height > 0) height += line.cy / 2;
   }
   if (show & 0x2) {
     TPageFont font(kFontTableTitle);

@@ -22,7 +22,6 @@ class TTablePrinter : public TPageLayout {
   TTableGrid* Grid;
   std::vector<TPrintPage> Pages;
   int32_t SavedLeft, SavedTop;
-  bool PrintSelection = false;
   std::string DateText, DayText, TimeText;
 
   explicit TTablePrinter(TTableGrid* grid);
@@ -34,15 +33,28 @@ class TTablePrinter : public TPageLayout {
   bool HasPage(int16_t page) override;
   void PrintPage(HDC out, int16_t page, uint32_t printFlags, const RECT& band) override;
 
+  // A pagination runs (the wait window pumps messages meanwhile); the stop ends
+  // it with the pages made so far.
+  bool IsPaginating() const { return paginating_ > 0; }
+  void StopPagination() { stop_ = true; }
+
   // Lays one page out on dc (already mapped): titles, page number, footer, cells.
   void PrintGridPage(HDC dc, SIZE charSize, const TPrintPage* page, int pageNumber, uint32_t flags);
 
  private:
   int paginating_ = 0;
+  bool stop_ = false;
   int PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, bool draw);
   int PageFooter(HDC dc, SIZE charSize, bool drawLines, int bottom);
 };
 
+// The text of a title macro: the reporting period's start, end or text, else
+// the requisite of that name; false for an unknown name.
+bool ExpandHeaderMacro(const std::string& name, std::string& text);
+// Puts the text of the next "#name#" from the position in; false when there is none.
+bool ExpandNextMacro(std::string& line, size_t& position);
+// The settings file of the page titles.
+std::string TitlesIniPath();
 // The text of a header line with its "#name#" macros put in; an unknown name
 // gives ten blanks and a line with an unclosed "#" stays as it stands.
 std::string ExpandTitleMacros(std::string line);

@@ -225,7 +225,8 @@ void TUiToolbar::AfterCreate() {
         b.iBitmap = i->ImageIndex;
         b.idCommand = i->Command;
         b.fsStyle = buttonStyle;
-        if (texts) b.iString = addString(i->Text);
+        // A picture without a caption shows no text (an empty string would take another's).
+        if (texts && !i->Text.empty()) b.iString = addString(i->Text);
         break;
       case kTextButton:
         b.iBitmap = I_IMAGENONE;

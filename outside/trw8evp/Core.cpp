@@ -2,6 +2,7 @@
 // layouts, printers and the small shared helpers of the library.
 #include <windows.h>
 #include <winspool.h>
+#include <commdlg.h>
 #include <xmmintrin.h>
 #include <cstdio>
 #include <cstring>
@@ -254,6 +255,71 @@ TRW8EVP_API BOOL TRW8EVP_CALL envPrnGetAllPrinterNames(int list) {
     if (!EnumPrintersA(flags, nullptr, 4, buf.data(), needed, &needed, &count)) return FALSE;
     auto* info = reinterpret_cast<PRINTER_INFO_4A*>(buf.data());
     for (DWORD i = 0; i < count; ++i) items.push_back(info[i].pPrinterName ? info[i].pPrinterName : "");
+    return TRUE;
+  });
+}
+
+TRW8EVP_API BOOL TRW8EVP_CALL envPrnGetAppDefaultPrinterName(HGLOBAL devNames, HGLOBAL devMode, char* result) {
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    std::string name;
+    if (auto names = devNames ? static_cast<const DEVNAMES*>(GlobalLock(devNames)) : nullptr) {
+      const char* base = reinterpret_cast<const char*>(names);
+      name.assign(base + names->wDeviceOffset, strnlen(base + names->wDeviceOffset, 255));
+      GlobalUnlock(devNames);
+    } else if (auto mode = devMode ? static_cast<const DEVMODEA*>(GlobalLock(devMode)) : nullptr) {
+      const char* device = reinterpret_cast<const char*>(mode->dmDeviceName);
+      name.assign(device, strnlen(device, CCHDEVICENAME));
+      GlobalUnlock(devMode);
+    }
+    evp::PutText(result, name);
+    return !name.empty();
+  });
+}
+
+TRW8EVP_API BOOL TRW8EVP_CALL envPrnSetAppDefaultPrinter(HGLOBAL* devNames, HGLOBAL* devMode, const char* name) {
+  return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
+    if (!devNames || !devMode || !name || !*name) return FALSE;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterA(const_cast<char*>(name), &printer, nullptr)) return FALSE;
+    DWORD needed = 0;
+    GetPrinterA(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    const bool haveInfo = needed && GetPrinterA(printer, 2, info.data(), needed, &needed);
+    const LONG modeSize = DocumentPropertiesA(nullptr, printer, const_cast<char*>(name), nullptr, nullptr, 0);
+    HGLOBAL mode = nullptr;
+    if (haveInfo && modeSize > 0 && (mode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, modeSize))) {
+      auto m = static_cast<DEVMODEA*>(GlobalLock(mode));
+      const bool ok = DocumentPropertiesA(nullptr, printer, const_cast<char*>(name), m, nullptr, DM_OUT_BUFFER) == IDOK;
+      GlobalUnlock(mode);
+      if (!ok) {
+        GlobalFree(mode);
+        mode = nullptr;
+      }
+    }
+    ClosePrinter(printer);
+    if (!mode) return FALSE;
+    auto p2 = reinterpret_cast<const PRINTER_INFO_2A*>(info.data());
+    const std::string driver = "winspool", device = name, port = p2->pPortName ? p2->pPortName : "";
+    const size_t size = sizeof(DEVNAMES) + driver.size() + device.size() + port.size() + 3;
+    HGLOBAL names = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (!names) {
+      GlobalFree(mode);
+      return FALSE;
+    }
+    auto n = static_cast<DEVNAMES*>(GlobalLock(names));
+    char* base = reinterpret_cast<char*>(n);
+    WORD at = sizeof(DEVNAMES);
+    for (auto [text, offset] : {std::pair{&driver, &n->wDriverOffset}, std::pair{&device, &n->wDeviceOffset},
+                                std::pair{&port, &n->wOutputOffset}}) {
+      *offset = at;
+      std::memcpy(base + at, text->c_str(), text->size() + 1);
+      at = WORD(at + text->size() + 1);
+    }
+    GlobalUnlock(names);
+    if (*devNames) GlobalFree(*devNames);
+    if (*devMode) GlobalFree(*devMode);
+    *devNames = names;
+    *devMode = mode;
     return TRUE;
   });
 }

@@ -112,6 +112,11 @@ TRW8EVP_API BOOL TRW8EVP_CALL envGetAuxList(int selector, int reserved, int list
 TRW8EVP_API void TRW8EVP_CALL envAuxSwitch(int selector, BOOL on);
 TRW8EVP_API BOOL TRW8EVP_CALL envPrnGetSysDefaultPrinterName(char* result);
 TRW8EVP_API BOOL TRW8EVP_CALL envPrnGetAllPrinterNames(int list);
+// The application's current printer is the one its DEVNAMES (else DEVMODE) names.
+TRW8EVP_API BOOL TRW8EVP_CALL envPrnGetAppDefaultPrinterName(HGLOBAL devNames, HGLOBAL devMode, char* result);
+// Both handles are freed and replaced by movable ones of the named printer;
+// they stay as they are when there is no such printer.
+TRW8EVP_API BOOL TRW8EVP_CALL envPrnSetAppDefaultPrinter(HGLOBAL* devNames, HGLOBAL* devMode, const char* name);
 
 //--- paths, folders, files (W texts)
 TRW8EVP_API BOOL TRW8EVP_CALL envGetAbsPath(const wchar_t* base, const wchar_t* relative,

@@ -5,6 +5,7 @@
 // active child of an MDI client is marked with "*", a disabled window with
 // "!". Not shipped.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -25,6 +26,33 @@ std::string Utf8Text(HWND w) {
   return out;
 }
 
+// A toolbar's buttons are no windows: each as "TBButton|<command>|x y", "!" when
+// disabled, read through memory in the toolbar's own process.
+void PrintToolbarButtons(HWND bar, int depth) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(bar, &process);
+  HANDLE h = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+  if (!h) return;
+  void* remote = VirtualAllocEx(h, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+  const int count = remote ? int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0)) : 0;
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON button{};
+    RECT r{};
+    SIZE_T got = 0;
+    if (!SendMessageA(bar, TB_GETBUTTON, i, LPARAM(remote)) ||
+        !ReadProcessMemory(h, remote, &button, sizeof button, &got) || (button.fsStyle & BTNS_SEP))
+      continue;
+    if (!SendMessageA(bar, TB_GETITEMRECT, i, LPARAM(remote)) || !ReadProcessMemory(h, remote, &r, sizeof r, &got))
+      continue;
+    MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    std::printf("%s%sTBButton|%d|%ld %ld\n", std::string(depth * 2, ' ').c_str(),
+                (button.fsState & TBSTATE_ENABLED) ? "" : "!", button.idCommand, (r.left + r.right) / 2,
+                (r.top + r.bottom) / 2);
+  }
+  if (remote) VirtualFreeEx(h, remote, 0, MEM_RELEASE);
+  CloseHandle(h);
+}
+
 void Print(HWND w, int depth, bool active) {
   char cls[128] = {};
   GetClassNameA(w, cls, sizeof cls);
@@ -32,6 +60,7 @@ void Print(HWND w, int depth, bool active) {
   GetWindowRect(w, &r);
   std::printf("%s%s%s%s|%s|%ld %ld\n", std::string(depth * 2, ' ').c_str(), active ? "*" : "",
               IsWindowEnabled(w) ? "" : "!", cls, Utf8Text(w).c_str(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  if (lstrcmpiA(cls, TOOLBARCLASSNAMEA) == 0) PrintToolbarButtons(w, depth + 1);
   HWND activeChild = nullptr;
   if (lstrcmpiA(cls, "MDIClient") == 0) {
     DWORD_PTR got = 0;

@@ -1,6 +1,7 @@
 # Shared by the drive scripts: finding the program's windows on the X display
 # (xdotool), starting it and closing it as a user does. The script sets bin,
-# title and pid, and defines fail before it calls these.
+# title and pid (and login and password for the log-in), and defines fail
+# before it calls these.
 shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
 # The visible windows of the display, "id name" a line.
 windows() {
@@ -46,4 +47,45 @@ close_main() {
   local code=$?
   pid=""
   [ "$code" = 0 ] || fail "exit code $code"
+}
+# Every visible window with its children, "class|text" a line (MDI windows
+# and controls are no X windows: xdotool does not see them).
+tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
+# Waits for a line of the window tree matching the extended pattern.
+await_tree() {
+  local i
+  for i in $(seq 1 50); do
+    tree | grep -q -E -- "$1" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+# The tree of the top-level window whose text is the given one.
+dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t "|") > 0 } on'; }
+log_in() {
+  start
+  await "$login" >/dev/null || fail "no login dialog"
+  sleep 1
+  xdotool type --delay 50 "$password"; xdotool key Return
+  main_alone || fail "the login did not open the program"
+  sleep 1
+}
+# Операции → Журнал from the keyboard: the first item of the first menu.
+menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1; }
+# The first start makes the default database; its Administrator sets the password.
+first_start() {
+  start
+  await "$login" >/dev/null || fail "no login dialog at the first start"
+  sleep 1
+  xdotool key Return
+  await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
+  sleep 0.5
+  xdotool key Return; sleep 0.3
+  xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
+  xdotool type --delay 50 "$password"; sleep 0.5
+  xdotool key Return
+  await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
+  sleep 0.5
+  xdotool key Return
+  main_alone || fail "the main window does not stand alone after the first start"
 }

@@ -3,8 +3,10 @@
 // the PDF is read back with the host's poppler tools.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
+#include <cderr.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +16,21 @@
 #include <string>
 
 #include "GridFixture.h"
+#include "accounting/ConfigFile.h"
+#include "accounting/Rekv.h"
+#include "core/Dates.h"
+#include "core/IniFile.h"
+#include "database/UsersFixture.h"
+#include "database/ProgramSettings.h"
+#include "core/EnvLib.h"
+#include "winframe/TUiApp.h"
 #include "core/Text1251.h"
 #include "tables/PrintJob.h"
 #include "tables/PrintPreview.h"
 #include "tables/PrintSetup.h"
 #include "ModalScript.h"
 #include "tables/TablePrinter.h"
+#include "winframe/TUiToolbar.h"
 
 namespace fs = std::filesystem;
 
@@ -188,6 +199,8 @@ TEST_F(TablePrint, PrintsEveryRowInOrderWithHeadersAndPageNumbersOnEveryPage) {
     at = found + 1;
   }
   for (int p = 1; p <= pages; ++p) EXPECT_NE(text.find(kPageUtf8 + std::to_string(p)), std::string::npos) << p;
+  // Every row once: the row that does not fit a page is not half printed on it too.
+  for (int row = 0; row < 150; ++row) EXPECT_EQ(Count(text, "r" + std::to_string(row) + "c0 "), 1) << "row " << row;
   // The grid's own position comes back after printing.
   EXPECT_EQ(host.grid->TopRow, 0);
 }
@@ -221,7 +234,8 @@ TEST_F(TablePrint, LandscapeAndMarginsShowInThePrintout) {
 }
 
 // The preview of a table of several pages: opened by the grid's command, turned
-// with PageDown and with the mouse on its bar, zoomed, printed from, closed with Esc.
+// with PageDown and with the mouse on its bar's buttons, zoomed through its list,
+// printed from, closed with Esc.
 TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc) {
   GridHost host(0, 150);
   ASSERT_TRUE(RunGridPrintCommand(host.grid, 65312));
@@ -229,38 +243,67 @@ TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc)
   ASSERT_NE(window, nullptr);
   auto preview = dynamic_cast<TPrintPreview*>(ObjectFromHandle(window));
   ASSERT_NE(preview, nullptr);
+  ASSERT_NE(preview->Area, nullptr);
+  TPreviewArea& area = *preview->Area;
+  HWND bar = preview->Toolbar->Window;
+  HWND zoomList = GetDlgItem(bar, kPreviewZoom);
+  ASSERT_NE(zoomList, nullptr);
   SetForegroundWindow(window);
   SetFocus(window);
   host.Settle();
-  const int pages = preview->Pages;
+  const int pages = area.PageCount;
   EXPECT_GE(pages, 3);
-  EXPECT_EQ(preview->CurrentPage, 1);
+  EXPECT_EQ(area.CurrentPage, 1);
+  auto enabled = [&](uint16_t command) { return SendMessageA(bar, TB_ISBUTTONENABLED, command, 0) != 0; };
+  EXPECT_FALSE(enabled(kPreviewFirst));
+  EXPECT_FALSE(enabled(kPreviewPrev));
+  EXPECT_TRUE(enabled(kPreviewNext));
+  EXPECT_TRUE(enabled(kPreviewLast));
+  // "Авто": the page stands as high as the area less 10 pixels, centred.
+  RECT client{};
+  GetClientRect(area.Window, &client);
+  RECT page{};
+  GetWindowRect(area.Page->Window, &page);
+  MapWindowPoints(nullptr, area.Window, reinterpret_cast<POINT*>(&page), 2);
+  EXPECT_EQ(page.bottom - page.top, client.bottom - 10);
+  EXPECT_NEAR((page.left + page.right) / 2, client.right / 2, 2);
+  // The status line: the print settings' scale, not the zoom, and the page.
+  TTaggedStrNode* panes = preview->GetStatusPanes();
+  ASSERT_NE(panes, nullptr);
+  auto text = [](const TStrNode* n) { return n->Text ? std::string(reinterpret_cast<const char*>(n->Text + 1), n->Text[0]) : ""; };
+  EXPECT_EQ(text(panes), "Масштаб 100 %"_ru);
+  EXPECT_EQ(text(static_cast<TStrNode*>(panes->Next)), std::string("Страница 1 из "_ru) + std::to_string(pages));
+  ListFreeAll(panes);
 
   Shot("preview-page1");
   PressKeys({VK_NEXT});
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 2; }));
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.CurrentPage == 2; }));
   PressKeys({VK_END});
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == pages; }));
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.CurrentPage == pages; }));
+  EXPECT_FALSE(enabled(kPreviewNext));
+  EXPECT_FALSE(enabled(kPreviewLast));
   PressKeys({VK_HOME});
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 1; }));
-  // The mouse on the bar's "next" button, then on the zoom button.
-  auto clickBar = [&](uint16_t command) {
-    for (int x = 1; x < 2000; x += 10)
-      if (preview->BarCommandAt(POINT{x, 10}) == command) return ClickAt(window, POINT{x + 5, 10});
-  };
-  clickBar(kPreviewNext);
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->CurrentPage == 2; }));
-  const RECT fitted = preview->PageRect();
-  clickBar(kPreviewZoom);
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->Zoom == 1; }));
-  const RECT zoomed = preview->PageRect();
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.CurrentPage == 1; }));
+  // The mouse on the bar's "next" button.
+  RECT button{};
+  SendMessageA(bar, TB_GETITEMRECT, SendMessageA(bar, TB_COMMANDTOINDEX, kPreviewNext, 0), LPARAM(&button));
+  ClickAt(bar, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.CurrentPage == 2; }));
+  // 100 percent from the zoom list: the page at its paper size on the screen.
+  const SIZE fitted = area.PageSize;
+  SendMessageA(zoomList, CB_SETCURSEL, 1, 0);
+  SendMessageA(bar, WM_COMMAND, MAKEWPARAM(kPreviewZoom, CBN_SELCHANGE), LPARAM(zoomList));
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.Zoom == 1; }));
+  EXPECT_NE(area.PageSize.cy, fitted.cy);
+  EXPECT_EQ(area.PageSize.cx, area.Page100.cx);
   Shot("preview-zoom100");
-  EXPECT_NE(fitted.right - fitted.left, zoomed.right - zoomed.left);
-  clickBar(kPreviewZoom);  // back to the fitted page for the next preview
-  clickBar(kPreviewZoom);
-  clickBar(kPreviewZoom);
-  clickBar(kPreviewZoom);
-  EXPECT_TRUE(PumpUntilTrue([&] { return preview->Zoom == 0; }));
+  // Scrolled down by the keys as far as the page reaches, then no further.
+  for (int i = 0; i < 200 && area.Offset.y > -area.Range.y; ++i) PressKeys({VK_DOWN});
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.Offset.y == -area.Range.y; }));
+  EXPECT_GT(area.Range.y, 0);
+  SendMessageA(zoomList, CB_SETCURSEL, 0, 0);
+  SendMessageA(bar, WM_COMMAND, MAKEWPARAM(kPreviewZoom, CBN_SELCHANGE), LPARAM(zoomList));
+  EXPECT_TRUE(PumpUntilTrue([&] { return area.Zoom == 0; }));
 
   // Printing from the preview gives as many pages as the preview shows.
   auto before = PdfFiles();
@@ -268,10 +311,48 @@ TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc)
   std::string pdf = AwaitNewPdf(before);
   ASSERT_FALSE(pdf.empty());
   EXPECT_EQ(Count(PdfText(pdf), "\f"), pages);
+  // The current page alone.
+  before = PdfFiles();
+  preview->RunCommand(kPreviewPrintPage);
+  pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  const std::string one = PdfText(pdf);
+  EXPECT_EQ(Count(one, "\f"), 1);
+  EXPECT_NE(one.find(kPageUtf8 + "2"), std::string::npos) << one;
 
   PressKeys({VK_ESCAPE});
   EXPECT_TRUE(PumpUntilTrue([&] { return !IsWindow(window); }));
   EXPECT_EQ(host.grid->TopRow, 0);
+}
+
+// The preview's Настройка: margins changed in the setup dialog paginate the
+// table anew and show at once; Отмена changes nothing.
+TEST_F(TablePrint, PreviewSetupRepaginatesWithTheNewMargins) {
+  GridHost host(0, 150);
+  ASSERT_TRUE(RunGridPrintCommand(host.grid, 65312));
+  auto preview = dynamic_cast<TPrintPreview*>(ObjectFromHandle(FindWindowA(nullptr, "Просмотр"_ru)));
+  ASSERT_NE(preview, nullptr);
+  const int pages = preview->Area->PageCount;
+  TModalRecorder script;
+  int run = 0;
+  script.onShow = [&](const TModalRequest& request) {
+    auto dialog = static_cast<TUiTemplateDialog*>(request.dialog);
+    ASSERT_TRUE(dialog->OpenForScript());
+    HWND top = FindWindowExA(dialog->Window, nullptr, "Edit", nullptr);
+    ASSERT_NE(top, nullptr);
+    SetWindowTextA(top, "100");
+    SendMessageA(dialog->Window, WM_COMMAND, ++run == 1 ? IDOK : IDCANCEL, 0);
+  };
+  preview->RunCommand(kPreviewSetup);
+  EXPECT_EQ(DefaultPrintSettings.Top, 100);
+  EXPECT_GT(preview->Area->PageCount, pages);
+  const int taller = preview->Area->PageCount;
+  DefaultPrintSettings.Top = 10;
+  preview->RunCommand(kPreviewSetup);  // cancelled
+  EXPECT_EQ(DefaultPrintSettings.Top, 10);
+  EXPECT_EQ(preview->Area->PageCount, taller);
+  preview->RunCommand(kPreviewClose);
+  host.Settle();
 }
 
 // The print setup dialog writes the typed margins and the switches back on OK,
@@ -341,4 +422,403 @@ TEST_F(TablePrint, StoppedJobIsAbortedAndSaysSo) {
   int fresh = 0;
   for (const std::string& f : PdfFiles()) fresh += before.count(f) ? 0 : 1;
   EXPECT_EQ(fresh, 1);
+}
+
+// Paper sizes from a DEVMODE: its own width and length first, the paper
+// number's table only for what they leave out; inches at 25 millimetres.
+TEST(PrinterPaper, DevModeFieldsFirstThenThePaperTable) {
+  struct Case {
+    DWORD fields;
+    short paper, width, length, orientation;
+    int w, h;
+    bool landscape;
+  } cases[] = {
+      {DM_PAPERSIZE, 9, 0, 0, 1, 210, 297, false},
+      {DM_PAPERSIZE | DM_ORIENTATION, 9, 0, 0, 2, 210, 297, true},
+      {DM_PAPERSIZE | DM_PAPERWIDTH, 1, 2100, 0, 1, 210, 275, false},
+      {DM_PAPERSIZE, 1, 0, 0, 1, 213, 275, false},
+      {DM_PAPERSIZE, 19, 0, 0, 1, 97, 222, false},
+      {DM_PAPERSIZE, 8, 0, 0, 1, 297, 420, false},
+      {DM_PAPERWIDTH | DM_PAPERLENGTH, 9, 1000, 1500, 1, 100, 150, false},
+      {0, 9, 0, 0, 1, 0, 0, false},  // nothing given: the caller takes A4
+  };
+  for (const Case& c : cases) {
+    DEVMODEA mode{};
+    mode.dmFields = c.fields;
+    mode.dmPaperSize = c.paper;
+    mode.dmPaperWidth = c.width;
+    mode.dmPaperLength = c.length;
+    mode.dmOrientation = c.orientation;
+    int w = -1, h = -1;
+    bool landscape = false;
+    DevModePaperSizeMM(mode, w, h, landscape);
+    EXPECT_EQ(w, c.w) << c.paper << " " << c.fields;
+    EXPECT_EQ(h, c.h) << c.paper << " " << c.fields;
+    EXPECT_EQ(landscape, c.landscape) << c.paper;
+  }
+}
+
+// The printer chosen by name through the environment library, a switch for
+// one run and back, and copies carried by the printer's settings.
+TEST_F(TablePrint, PrinterChosenByNameSwitchedForARunAndRestored) {
+  ASSERT_TRUE(LoadEnvLibrary());
+  const std::string queue = std::getenv("TRW_PRINTER") ? std::getenv("TRW_PRINTER") : "TRWPDF";
+  EXPECT_EQ(GetSysDefaultPrinterName(), queue);
+  EXPECT_EQ(PrinterChoice->GetAppDefaultPrinterName(), queue);
+  ASSERT_TRUE(ListAllPrinterNames(502));
+  bool listed = false;
+  for (int i = 0; i < EnvStrListSize(502); ++i) listed = listed || queue == EnvStrListItem(502, i);
+  EXPECT_TRUE(listed);
+  EnvStrListClear(502);
+
+  EXPECT_FALSE(PrinterChoice->SelectPrinterByName("no such printer"));
+  PrinterChoice->Flags = 0;
+  ASSERT_TRUE(PrinterChoice->SelectPrinterByName(queue));
+  EXPECT_EQ(PrinterChoice->GetDeviceName(), queue);
+  EXPECT_TRUE(PrinterChoice->Flags & PD_COLLATE);  // the options are reset
+  EXPECT_EQ(PrinterChoice->GetPrinterTitle().rfind(queue + " " + "на"_ru + " ", 0), 0u);
+
+  const HGLOBAL mode = PrinterChoice->DevMode;
+  PrinterChoice->Copies = 4;
+  ASSERT_TRUE(PrinterChoice->SwitchPrinter(queue));
+  EXPECT_NE(PrinterChoice->DevMode, mode);
+  EXPECT_EQ(PrinterChoice->Copies, 1);
+  EXPECT_FALSE(PrinterChoice->SwitchPrinter(queue));  // not nested
+  PrinterChoice->RestorePrinter();
+  EXPECT_EQ(PrinterChoice->DevMode, mode);
+  EXPECT_EQ(PrinterChoice->Copies, 4);
+  // A switch to a printer that is not there leaves no printer until the restore.
+  EXPECT_FALSE(PrinterChoice->SwitchPrinter("no such printer"));
+  EXPECT_EQ(PrinterChoice->CreatePrinterDC(), nullptr);
+  PrinterChoice->RestorePrinter();
+  EXPECT_EQ(PrinterChoice->DevMode, mode);
+
+  PrinterChoice->SetCopies(3);
+  EXPECT_EQ(PrinterChoice->Copies, 3);
+  EXPECT_EQ(GetDevModeCopies(PrinterChoice->DevMode), IsVistaOrLater() ? 3 : 1);
+  int w = 0, h = 0;
+  PrinterChoice->GetPaperSizeMM(w, h);  // A4, in whole millimetres as the printer gives it
+  EXPECT_NEAR(w, 210, 1);
+  EXPECT_NEAR(h, 297, 1);
+  DefaultPrintSettings.Flags |= kPageLandscape;
+  PrinterChoice->PutOrientation(&DefaultPrintSettings);
+  PrinterChoice->GetPaperSizeMM(w, h);
+  EXPECT_GT(w, h);
+  DefaultPrintSettings.Flags &= ~kPageLandscape;
+  PrinterChoice->PutOrientation(&DefaultPrintSettings);
+  FreeEnvLibrary();
+}
+
+// The page numbers of a PDF's pages in their order, from their "стр.N".
+std::vector<int> PrintedPageNumbers(const std::string& text) {
+  std::vector<int> numbers;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\f', start)) != std::string::npos; start = end + 1) {
+    const std::string page = text.substr(start, end - start);
+    const size_t at = page.find(kPageUtf8);
+    numbers.push_back(at == std::string::npos ? 0 : std::atoi(page.c_str() + at + kPageUtf8.size()));
+  }
+  return numbers;
+}
+
+// Three uncollated copies of pages 2-3 are 2, 2, 2, 3, 3, 3 in one document;
+// collated, three documents of 2, 3. A range asked backwards prints its first page.
+TEST_F(TablePrint, CopiesUncollatedRepeatPagesCollatedRepeatDocuments) {
+  GridHost host(0, 150);
+  TTablePrinter layout(host.grid);
+  HDC dc = PrinterChoice->CreateDCQuiet(layout.Setup);
+  ASSERT_NE(dc, nullptr);
+  layout.SetDC(dc);
+  ASSERT_GE(layout.PageCount(), 3);
+  PrinterChoice->Copies = 3;
+  PrinterChoice->ClearFlags(PD_COLLATE);
+  auto before = PdfFiles();
+  {
+    TPrintJob job;
+    EXPECT_TRUE(job.PrintPages(host.frame, &layout, 2, 3));
+  }
+  std::string pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(PrintedPageNumbers(PdfText(pdf)), (std::vector<int>{2, 2, 2, 3, 3, 3}));
+
+  PrinterChoice->SetFlags(PD_COLLATE);
+  before = PdfFiles();
+  {
+    TPrintJob job;
+    EXPECT_TRUE(job.PrintPages(host.frame, &layout, 2, 3));
+  }
+  std::set<std::string> seen = before;
+  for (int copy = 0; copy < 3; ++copy) {
+    pdf = AwaitNewPdf(seen);
+    ASSERT_FALSE(pdf.empty()) << "copy " << copy;
+    seen.insert(pdf);
+    EXPECT_EQ(PrintedPageNumbers(PdfText(pdf)), (std::vector<int>{2, 3}));
+  }
+
+  PrinterChoice->Copies = 1;
+  before = PdfFiles();
+  {
+    TPrintJob job;
+    EXPECT_TRUE(job.PrintPages(host.frame, &layout, 3, 2));
+  }
+  pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(PrintedPageNumbers(PdfText(pdf)), (std::vector<int>{3}));
+  layout.SetDC(nullptr);
+  DeleteDC(dc);
+}
+
+// Options of a run: a spooler job name after "*", a page range and copies.
+TEST_F(TablePrint, OptionsNameTheJobAndGiveRangeAndCopies) {
+  GridHost host(0, 150);
+  TTablePrinter layout(host.grid);
+  TPrintOptions options;
+  options.OutputFile = "*SpoolName";
+  options.FirstPage = 3;
+  options.LastPage = 3;
+  options.Copies = 2;
+  auto before = PdfFiles();
+  TPrintJob job;
+  EXPECT_TRUE(job.PrintWithOptions(host.frame, &layout, false, -1, -1, -1, &options));
+  // A second job behind it: once its PDF is there, the queue has written all of
+  // the first one's.
+  {
+    TTablePrinter marker(host.grid);
+    TPrintJob next;
+    EXPECT_TRUE(next.Print(host.frame, &marker, false));
+  }
+  std::vector<std::string> made;
+  for (std::set<std::string> seen = before;;) {
+    const std::string pdf = AwaitNewPdf(seen);
+    ASSERT_FALSE(pdf.empty());
+    seen.insert(pdf);
+    if (pdf.find("SpoolName") == std::string::npos) break;
+    made.push_back(pdf);
+  }
+  // Two copies of page 3 in all (this queue's driver makes none itself).
+  std::vector<int> printed;
+  for (const std::string& pdf : made)
+    for (int n : PrintedPageNumbers(PdfText(pdf))) printed.push_back(n);
+  EXPECT_EQ(printed, (std::vector<int>{3, 3}));
+}
+
+// Only the selected block prints: its rows and columns, no others.
+TEST_F(TablePrint, OnlyTheSelectedBlockIsPrinted) {
+  GridHost host(kGridBlocks, 150);
+  host.grid->BlockAnchorColumn = 1;
+  host.grid->BlockAnchorRow = 10;
+  host.grid->BlockEndColumn = 2;
+  host.grid->BlockEndRow = 19;
+  ASSERT_TRUE(host.grid->HasBlock());
+  int pages = 0;
+  const std::string text = PrintNow(host, pages);
+  EXPECT_EQ(pages, 1);
+  for (int row = 10; row <= 19; ++row) {
+    EXPECT_NE(text.find("r" + std::to_string(row) + "c1"), std::string::npos) << row;
+    EXPECT_NE(text.find("r" + std::to_string(row) + "c2"), std::string::npos) << row;
+  }
+  for (const char* absent : {"r9c1", "r20c1", "r10c0", "r10c3"}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+}
+
+// Right-aligned texts (page number, date and time) end inside the right
+// margin on the paper, as the PDF's word boxes show.
+TEST_F(TablePrint, RightAlignedTextsStayInsideTheMargins) {
+  GridHost host(0, 60);
+  for (int16_t margin : {10, 25}) {
+    DefaultPrintSettings.Right = margin;
+    HDC dc = PrinterChoice->CreateDCQuiet(&DefaultPrintSettings);
+    ASSERT_NE(dc, nullptr);
+    const double paper = GetDeviceCaps(dc, PHYSICALWIDTH), offset = GetDeviceCaps(dc, PHYSICALOFFSETX),
+                 printable = GetDeviceCaps(dc, HORZRES), mm = GetDeviceCaps(dc, HORZSIZE);
+    DeleteDC(dc);
+    auto before = PdfFiles();
+    ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
+    const std::string pdf = AwaitNewPdf(before);
+    ASSERT_FALSE(pdf.empty());
+    const std::string boxes = RunHost("pdftotext -bbox '" + UnixPath(pdf) + "' -", pdf + ".box");
+    double pageWidth = 0;
+    std::sscanf(boxes.c_str() + boxes.find("<page width=\""), "<page width=\"%lf\"", &pageWidth);
+    ASSERT_GT(pageWidth, 0);
+    // The margin is measured in from the printable edge.
+    const double limit = (offset + printable - margin * printable / mm) / paper * pageWidth;
+    int words = 0;
+    double rightmost = 0;
+    for (size_t at = boxes.find("xMax=\""); at != std::string::npos; at = boxes.find("xMax=\"", at + 1)) {
+      rightmost = std::max(rightmost, std::atof(boxes.c_str() + at + 6));
+      ++words;
+    }
+    EXPECT_GT(words, 20);
+    EXPECT_LE(rightmost, limit + 0.2) << "margin " << margin;
+    EXPECT_GT(rightmost, limit - 15) << "margin " << margin;  // the date and time stand at the right
+  }
+}
+
+// A system without printers: the print commands and the preview say so in
+// the program's words, print nothing and leave no window.
+bool NoPrinters(PRINTDLGA*, DWORD& error) {
+  error = PDERR_NODEFAULTPRN;
+  return false;
+}
+
+TEST_F(TablePrint, WithoutPrintersTheCommandsSaySoAndPrintNothing) {
+  GridHost host(0, 20);
+  PrinterChoiceDone();
+  SetPrintDlgCall(NoPrinters);
+  PrinterChoiceInit();
+  EXPECT_FALSE(PrinterChoice->HasPrinter());
+  TModalRecorder script;
+  auto before = PdfFiles();
+  for (uint16_t command : {65313, 65310, 65312}) EXPECT_TRUE(RunGridPrintCommand(host.grid, command));
+  ASSERT_EQ(script.Shown().size(), 3u);
+  for (const TModalRequest& shown : script.Shown()) EXPECT_EQ(shown.text, "Принтер не установлен"_ru);
+  EXPECT_EQ(FindWindowA(nullptr, "Просмотр"_ru), nullptr);
+  EXPECT_TRUE(IsWindowEnabled(TestStage()->Window));
+  SetPrintDlgCall(nullptr);
+  host.Settle();
+  EXPECT_EQ(PdfFiles(), before);
+}
+
+// A picture of page 1 of a PDF in grey levels, its width and the pixels.
+std::string PdfGreyPage(const std::string& pdf, int& width) {
+  const std::string root = UnixPath(pdf) + ".grey";
+  const std::string pgm = RunHost("pdftoppm -gray -r 50 -f 1 -l 1 -singlefile '" + UnixPath(pdf) + "' '" + root +
+                                      "' && cat '" + root + ".pgm'",
+                                  pdf + ".pgm");
+  int w = 0, h = 0, max = 0, used = 0;
+  width = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0 || h <= 0) return "";
+  const size_t start = size_t(used) + 1;
+  if (pgm.size() < start + size_t(w) * size_t(h)) return "";
+  width = w;
+  return pgm.substr(start, size_t(w) * size_t(h));
+}
+
+// Rows of the picture with a run of 20 pixels of the light grey of a marked cell.
+int GreyRuns(const std::string& pixels, int width) {
+  int rows = 0;
+  for (size_t row = 0; width > 0 && (row + 1) * size_t(width) <= pixels.size(); ++row) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < width; ++x) {
+      const int v = uint8_t(pixels[row * size_t(width) + size_t(x)]);
+      run = (v >= 218 && v <= 230) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    rows += longest >= 20 ? 1 : 0;
+  }
+  return rows;
+}
+
+// Emphasised cells are marked in print as the setting says: a light grey
+// ground with 1, nothing with 0.
+TEST_F(TablePrint, EmphasisedCellsAreMarkedAsTheSettingSays) {
+  struct EmphasisedGrid : SampleGrid {
+    using SampleGrid::SampleGrid;
+    TTaggedStrNode* GetRowCells(int32_t row) override {
+      TTaggedStrNode* cells = SampleGrid::GetRowCells(row);
+      if (row >= 0 && cells && cells->Next) static_cast<TTaggedStrNode*>(cells->Next)->Tag |= int32_t(kCellEmphasised);
+      return cells;
+    }
+  };
+  GridHost host(0, 30, 640, 400, [](TUiObject* parent, uint16_t options) -> SampleGrid* {
+    return new EmphasisedGrid(parent, options);
+  });
+  int runs[2] = {};
+  for (uint16_t mode : {0, 1}) {
+    ConfigSettings.GridModes[0] = mode;
+    auto before = PdfFiles();
+    ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
+    const std::string pdf = AwaitNewPdf(before);
+    ASSERT_FALSE(pdf.empty());
+    int width = 0;
+    const std::string pixels = PdfGreyPage(pdf, width);
+    ASSERT_GT(width, 0);
+    runs[mode] = GreyRuns(pixels, width);
+  }
+  ConfigSettings.GridModes[0] = 0;
+  EXPECT_EQ(runs[0], 0);
+  EXPECT_GT(runs[1], 100);  // the column's cells down the page
+}
+
+// The page titles from the titles' settings: the reporting period and a
+// requisite put in, an unknown macro as blanks, an unclosed "#" as it
+// stands, the logo picture beside the lines and a footer line.
+class TablePrintTitles : public dbtest::UsersTest {
+ protected:
+  void SetUp() override {
+    UsersTest::SetUp();
+    DefaultPageSetup(DefaultPrintSettings, false);
+    DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right =
+        DefaultPrintSettings.Bottom = 10;
+    PrinterChoiceInit();
+    ASSERT_TRUE(PrinterChoice->HasPrinter());
+    titles_ = DbIniPath(kIniPrintTitles);
+    dir_ = dir;
+    RekvDb = trw::ConstructObj<TRekvTable>([](TRekvTable&) { return true; }, db, tfQuietCreate);
+    ASSERT_TRUE(RekvDb && GetMainCursor(RekvDb));
+  }
+  void TearDown() override {
+    FreeObjNil(RekvDb);
+    PrinterChoiceDone();
+    UsersTest::TearDown();
+  }
+  // A 24-bit picture of 40 x 20 pixels, all of one colour.
+  void WriteLogo(const std::string& file) {
+    const int w = 40, h = 20, stride = w * 3;
+    std::string bits(size_t(stride * h), '\0');
+    for (size_t i = 0; i < bits.size(); i += 3) bits[i + 2] = char(200);  // red
+    BITMAPFILEHEADER f{0x4D42, DWORD(54 + bits.size()), 0, 0, 54};
+    BITMAPINFOHEADER i{sizeof i, w, h, 1, 24, BI_RGB, DWORD(bits.size()), 2835, 2835, 0, 0};
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&f), sizeof f);
+    out.write(reinterpret_cast<const char*>(&i), sizeof i);
+    out.write(bits.data(), std::streamsize(bits.size()));
+  }
+  std::string titles_, dir_;
+};
+
+std::string Utf8Of1251(std::string_view text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(size_t(MultiByteToWideChar(1251, 0, text.data(), int(text.size()), wide.data(), int(wide.size()))));
+  std::string out(wide.size() * 3, '\0');
+  out.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), int(out.size()), nullptr, nullptr)));
+  return out;
+}
+
+TEST_F(TablePrintTitles, PeriodRequisiteUnknownMacroLogoAndFooter) {
+  ASSERT_TRUE(PutRekv(PStr("ИНН"_ru), PStr("7701234567"), PStr("")));
+  const DayNum first = EncodeDayNum(1, 1, 2026), afterLast = EncodeDayNum(1, 4, 2026);
+  SetSettingsWord(ReportingBlock, kReportPeriodStartByte, first);
+  SetSettingsWord(ReportingBlock, kReportPeriodEndByte, afterLast);
+  WriteLogo(dir_ + "\\logo.bmp");
+  IniWriteString(titles_, "Titles", "TopLine0", "Отчет за #Период#"_ru);
+  IniWriteString(titles_, "Titles", "TopLine1", "ИНН #ИНН# с #ДатаНач# по #ДатаКон#"_ru);
+  IniWriteString(titles_, "Titles", "TopLine2", "A#Нет такого#B и #открыт"_ru);
+  IniWriteString(titles_, "Titles", "BottomLine0", "Подпись"_ru);
+  IniWriteString(titles_, "Titles", "Logo", dir_ + "\\logo.bmp");
+
+  std::string line = "#Период# и #ИНН#"_ru;
+  size_t position = 0;
+  EXPECT_TRUE(ExpandNextMacro(line, position));
+  PStr period;
+  PeriodText(first, afterLast, period);
+  EXPECT_EQ(line.substr(0, position), std::string(period.View()));
+  EXPECT_EQ(ExpandTitleMacros("A#Нет такого#B"_ru), "A" + std::string(10, ' ') + "B");
+
+  GridHost host(0, 150);
+  int pages = 0;
+  std::string pdfText;
+  auto before = PdfFiles();
+  ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
+  const std::string pdf = AwaitNewPdf(before);
+  ASSERT_FALSE(pdf.empty());
+  pdfText = PdfText(pdf);
+  pages = Count(pdfText, "\f");
+  EXPECT_NE(pdfText.find("Отчет за " + Utf8Of1251(period.View())), std::string::npos) << pdfText.substr(0, 600);
+  EXPECT_NE(pdfText.find("ИНН 7701234567 с 01.01.2026 по 31.03.2026"), std::string::npos) << pdfText.substr(0, 600);
+  EXPECT_NE(pdfText.find("и #открыт"), std::string::npos);
+  EXPECT_EQ(pdfText.find("такого"), std::string::npos);
+  // Header and footer on every page, as the settings ask by default.
+  EXPECT_EQ(Count(pdfText, "Подпись"), pages);
+  const std::string images = RunHost("pdfimages -list '" + UnixPath(pdf) + "'", pdf + ".img");
+  EXPECT_GE(Count(images, "image"), pages) << images;
 }

@@ -10,6 +10,7 @@
 //                                   NAME|UNIT stores an account keeping quantities
 //     --put-ost CODE KOPECKS        stores the initial balance of an existing account
 //     --put-rekv NAME VALUE         stores a requisite
+//     --add-ops N                   stores N operations of today without entries
 //     --save-shp FILE               writes an exchange file of the data
 //     --list-ops                    prints each operation with its entries:
 //                                   "OP <number in the journal> <dd.mm.yyyy> <content>"
@@ -25,6 +26,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
   std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
   std::vector<std::string> addScets;
   bool hold = false, listOps = false;
+  int addOps = 0;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
         if (!line.empty()) addScets.push_back(line.substr(0, line.find_last_not_of('\r') + 1));
     } else if (a == "--save-shp" && i + 1 < argc) shpFile = argv[++i];
     else if (a == "--list-ops") listOps = true;
+    else if (a == "--add-ops" && i + 1 < argc) addOps = std::atoi(argv[++i]);
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
       ostSum = argv[++i];
@@ -190,6 +194,18 @@ int main(int argc, char** argv) {
       ok = WriteShpV8(shpFile, false);
       Say(ok ? "WRITTEN " + shpFile : "NOT WRITTEN " + shpFile);
     }
+    // Operations of today without entries, contents "operation 1", "operation 2"...
+    for (int n = 1; ok && n <= addOps; ++n) {
+      THozOpRec* op = NewHozOpRec(TodayDayNum());
+      if (op) {
+        SetHeapPStr(op->Content, PStr("operation " + std::to_string(n)));
+        AssignHozOpUuid(op);  // as the operation dialog gives a new one
+      }
+      ok = op && HozOpDb && AppendHozOp(HozOpDb, op) == 0;
+      delete op;
+      if (!ok) Say("NOT STORED operation " + std::to_string(n));
+    }
+    if (ok && addOps > 0) Say("STORED " + std::to_string(addOps) + " operations");
     if (ok && listOps) ListOps();
     if (hold) {
       HANDLE ready = CreateFileA((folder + "\\ready_opendb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
