@@ -59,6 +59,7 @@ class HozOpWriteTest : public HozOpTest {
   // Gives the stored `second` the identifier of `first`, entries included, as
   // a damaged database may hold them; the shared identifier.
   int32_t Duplicate(THozOpRec* first, THozOpRec* second) {
+    MakeIdentifierIndexesAsOlder();
     for (const char* table : {"HOZOP", "PROVOD"}) {
       std::string sql = std::string("UPDATE ") + table + " SET OPER_NUMB=" + std::to_string(first->Id) +
                         " WHERE OPER_NUMB=" + std::to_string(second->Id);

@@ -285,18 +285,10 @@ TEST_F(HozOpTest, IdentifierIndexesRefuseDuplicatesAndOlderDatabasesGetThem) {
     return std::string("UPDATE ") + table + " SET " + field + "=" + std::to_string(to) + " WHERE " + field + "=" +
            std::to_string(from);
   };
-  // The indexes as an older program made them.
   auto makeOld = [&] {
-    for (auto [table, name] :
-         {std::pair<TDbTable*, const char*>{HozOpDb, "OPER_NUMB"}, {HozOpDb->Provs, "PROVID"}}) {
-      DbeIndexDesc ix;
-      ASSERT_TRUE(find(table, name, ix));
-      ASSERT_EQ(DbeDeleteIndex(table->Cursors[0], ix.name, ix.number), 0);
-      DbeIndexDesc loose = ix;
-      loose.unique = false;
-      ASSERT_EQ(DbeAddIndex(table->Cursors[0], loose), 0);
-      ASSERT_EQ(unique(table, name), 0);
-    }
+    MakeIdentifierIndexesAsOlder();
+    EXPECT_EQ(unique(HozOpDb, "OPER_NUMB"), 0);
+    EXPECT_EQ(unique(HozOpDb->Provs, "PROVID"), 0);
   };
   auto reopen = [&](std::initializer_list<int> answers) {
     FreeObjNil(HozOpDb);
