@@ -109,20 +109,7 @@ insert_entry() {
 }
 
 # 1. The first start makes the default database, its Administrator sets a password.
-start
-await "$login" >/dev/null || fail "no login dialog at the first start"
-sleep 1
-xdotool key Return
-await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
-sleep 0.5
-xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; sleep 0.5
-xdotool key Return
-await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
-sleep 0.5
-xdotool key Return
-main_alone || fail "the main window does not stand alone after the first start"
+first_start
 close_main
 
 # 2. An exchange file with the accounts 60 and 51, written by the program's own

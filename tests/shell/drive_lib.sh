@@ -1,6 +1,7 @@
 # Shared by the drive scripts: finding the program's windows on the X display
 # (xdotool), starting it and closing it as a user does. The script sets bin,
-# title and pid, and defines fail before it calls these.
+# title and pid (and login and password for first_start), and defines fail
+# before it calls these.
 shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
 # The visible windows of the display, "id name" a line.
 windows() {
@@ -46,4 +47,22 @@ close_main() {
   local code=$?
   pid=""
   [ "$code" = 0 ] || fail "exit code $code"
+}
+# The first start in a fresh folder makes the default database; its
+# Administrator sets the password $password; the main window stands alone.
+first_start() {
+  start
+  await "$login" >/dev/null || fail "no login dialog at the first start"
+  sleep 1
+  xdotool key Return
+  await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
+  sleep 0.5
+  xdotool key Return; sleep 0.3
+  xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
+  xdotool type --delay 50 "$password"; sleep 0.5
+  xdotool key Return
+  await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
+  sleep 0.5
+  xdotool key Return
+  main_alone || fail "the main window does not stand alone after the first start"
 }

@@ -24,20 +24,7 @@ centre() { tree | grep -E -m1 "^  $1\|" | awk -F'|' '{ print $NF }'; }
 colours() { import -window root -crop "$1x$2+$3+$4" -depth 8 txt:- | sed -n 's/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | sort -u; }
 
 # The first start makes the default database, its Administrator sets a password.
-start
-await "$login" >/dev/null || fail "no login dialog at the first start"
-sleep 1
-xdotool key Return
-await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
-sleep 0.5
-xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; sleep 0.5
-xdotool key Return
-await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
-sleep 0.5
-xdotool key Return
-main_alone || fail "the main window does not stand alone after the first start"
+first_start
 main=$(await "$title") || fail "no main window"
 
 # Операции → Журнал: a document window that a small main window cuts off.
