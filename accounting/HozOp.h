@@ -244,16 +244,6 @@ bool EndHozOpChange(THozOpTable* table, bool success);
 // An entry may be stored on an account of the chart that has no sub-accounts;
 // otherwise false with the reason in the system's words.
 bool CheckEntryAccount(const unsigned char* code, std::string& why);
-// While an exchange file is loaded, entries on accounts with sub-accounts are
-// stored as the file has them and reviewed right after the load, which moves
-// them to sub-accounts; an account missing from the chart is refused still.
-class TGroupEntriesReviewedAfter {
- public:
-  TGroupEntriesReviewedAfter();
-  ~TGroupEntriesReviewedAfter();
-  TGroupEntriesReviewedAfter(const TGroupEntriesReviewedAfter&) = delete;
-  TGroupEntriesReviewedAfter& operator=(const TGroupEntriesReviewedAfter&) = delete;
-};
 // Every entry of the operation that a write would store on a new account.
 bool CheckEntryAccounts(THozOpRec* op, std::string& why);
 // Why the last write of operations was refused or failed when the write layer

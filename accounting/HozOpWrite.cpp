@@ -80,17 +80,12 @@ void RememberReadEntries(THozOpRec* op) {
 
 }  // namespace
 
-static int gGroupEntriesReviewedAfter = 0;
-
-TGroupEntriesReviewedAfter::TGroupEntriesReviewedAfter() { ++gGroupEntriesReviewedAfter; }
-TGroupEntriesReviewedAfter::~TGroupEntriesReviewedAfter() { --gGroupEntriesReviewedAfter; }
-
 bool CheckEntryAccount(const unsigned char* code, std::string& why) {
   std::unique_ptr<TScetRec> account(code && code[0] ? FindScet(code) : nullptr);
   PStr text;
   if (!account) {
     FormatScetNotFound(code ? code : PStr().b, text);
-  } else if (account->HasChildren() && gGroupEntriesReviewedAfter == 0) {
+  } else if (account->HasChildren()) {
     FormatPStr1(PStr(UiText(14254)), account->Code.b, text);
   } else {
     return true;

@@ -13,6 +13,7 @@
 #include "core/MessageBox.h"
 #include "core/UiText.h"
 #include "database/Users.h"
+#include "tables/TCellValue.h"
 #include "winframe/TUiAccountInput.h"
 #include "winframe/TUiGridCheckBox.h"
 #include "winframe/TUiNumberInput.h"
@@ -72,7 +73,12 @@ bool TProvDialog::BuildControls() {
   DebitInput = TUiAccountInput::Construct(this, 1, 2, true, UiText(14423).c_str(), 30);
   CreditInput = TUiAccountInput::Construct(this, 37, 2, true, UiText(14424).c_str(), 30);
   SumInput = TUiMoneyInput::Construct(this, 73, 2);
-  if (SumInput) SumInput->Style |= ES_RIGHT;  // sums stand right-aligned, as in the tables
+  if (SumInput) {
+    SumInput->Style |= ES_RIGHT;  // sums stand right-aligned, as in the tables
+    // A sum the stored field cannot keep digit for digit is refused here, as in the cell.
+    SumInput->Maximum = TMoneyCellValue::StoredKopecksLimit() / 100.0L;
+    SumInput->Minimum = -SumInput->Maximum;
+  }
   UnitBox = TUiValueBox::Construct(this, "", 2, 4, 3);
   PriceInput = TUiPriceInput::Construct(this, 9, 4);
   QtyInput = TUiQuantityInput::Construct(this, 40, 4);

@@ -322,7 +322,10 @@ bool BuildIndexDesc(uint8_t driverKind, DbeIndexDesc& desc, const char* indexNam
     for (uint16_t i = 0; i < desc.fieldCount; ++i) desc.fields[i] = i + 1;
     return true;
   }
-  desc.unique = unique && CStrICompare(desc.name, "MUUID") == 0;
+  // Identifiers of operations and entries are unique too: the database must
+  // refuse a second row with a taken identifier.
+  desc.unique = unique && (CStrICompare(desc.name, "MUUID") == 0 || CStrICompare(desc.name, "OPER_NUMB") == 0 ||
+                           CStrICompare(desc.name, "PROVID") == 0);
   desc.fieldCount = 1;
   desc.fields[0] = fieldOrCount;
   return true;
@@ -361,21 +364,39 @@ bool ExpectedIndex(TDbTable* table, int i, DbeIndexDesc& desc) {
 }
 }  // namespace
 
+namespace {
+// The index the table holds in place i: the primary one, or the one of that name.
+bool FindTableIndex(DbeCursor* cursor, const DbeIndexDesc& expected, DbeIndexDesc& found) {
+  std::vector<DbeIndexDesc> indexes;
+  if (!cursor || DbeGetIndexDescs(cursor, &indexes) != 0) return false;
+  for (const DbeIndexDesc& ix : indexes)
+    if (expected.primary ? ix.primary : CStrICompare(ix.name, expected.name) == 0) {
+      found = ix;
+      return true;
+    }
+  return false;
+}
+}  // namespace
+
 bool AddTableIndex(TDbTable* table, DbeCursor* cursor, int i) {
   DbeIndexDesc desc;
   if (!ExpectedIndex(table, i, desc)) return false;
   if (table->DriverKind == dkParadox) desc.number = static_cast<uint16_t>(i);
-  return CheckDbResult(GuardDb([&] { return DbeAddIndex(cursor, desc); }, kGuardCode));
+  // An index rebuilt because it differs from its definition is still there:
+  // the old one goes first, and comes back when the new one cannot be built
+  // (a unique index over repeated values), so the table never stays without it.
+  DbeIndexDesc old;
+  bool replacing = FindTableIndex(cursor, desc, old);
+  if (replacing && !CheckDbResult(GuardDb([&] { return DbeDeleteIndex(cursor, nullptr, old.number); }, kGuardCode)))
+    return false;
+  if (CheckDbResult(GuardDb([&] { return DbeAddIndex(cursor, desc); }, kGuardCode))) return true;
+  if (replacing) GuardDb([&] { return DbeAddIndex(cursor, old); }, kGuardCode);
+  return false;
 }
 
 bool CheckTableIndex(TDbTable* table, int i) {
   DbeIndexDesc expected;
-  if (!ExpectedIndex(table, i, expected) || !table->Cursors[i]) return false;
-  std::vector<DbeIndexDesc> indexes;
-  if (DbeGetIndexDescs(table->Cursors[i], &indexes) != 0) return false;
-  for (const DbeIndexDesc& ix : indexes) {
-    bool same = expected.primary ? ix.primary : CStrICompare(ix.name, expected.name) == 0;
-    if (same) return SameIndexDesc(table->DriverKind, ix, expected);
-  }
-  return false;
+  DbeIndexDesc found;
+  return ExpectedIndex(table, i, expected) && FindTableIndex(table->Cursors[i], expected, found) &&
+         SameIndexDesc(table->DriverKind, found, expected);
 }

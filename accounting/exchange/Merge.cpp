@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "accounting/AcctTexts.h"
+#include "core/AcctCode.h"
 #include "accounting/AppNotices.h"
 #include "accounting/ChartMaint.h"
 #include "accounting/HozOp.h"
@@ -419,29 +422,43 @@ void MergeFromDatabase(int kind) {
 
 namespace {
 
-// An account of the chart without sub-accounts: the only place an entry may stand.
-bool IsLeafScet(TPlScetTable* chart, const PStr& code) {
-  if (!code.Len()) return false;
-  std::unique_ptr<TScetRec> account(static_cast<TScetRec*>(FindCodeItem(chart, code)));
-  return account && !account->HasChildren() && !HasSubCodes(chart, code);
+// The stored chart.
+class TStoredReviewChart : public TReviewChart {
+ public:
+  explicit TStoredReviewChart(TPlScetTable* chart) : chart_(chart) {}
+  bool Find(const PStr& code, bool& group) override {
+    std::unique_ptr<TScetRec> account(code.Len() ? static_cast<TScetRec*>(FindCodeItem(chart_, code)) : nullptr);
+    if (!account) return false;
+    group = account->HasChildren() || HasSubCodes(chart_, code);
+    return true;
+  }
+  void ForEachBelow(const PStr& code, const std::function<bool(const PStr&)>& fn) override {
+    SelectCodeItems(chart_, code, [&](TCodeItem* item) { return fn(item->Code); }, false);
+  }
+
+ private:
+  TPlScetTable* chart_;
+};
+
+// An account without sub-accounts: the only place an entry may stand.
+bool IsLeafScet(TReviewChart& chart, const PStr& code) {
+  bool group = false;
+  return code.Len() && chart.Find(code, group) && !group;
 }
 
 // The first account without sub-accounts below the code, or below its
 // nearest level the chart holds; empty when there is none.
-PStr OfferedTarget(TPlScetTable* chart, const PStr& code) {
+PStr OfferedTarget(TReviewChart& chart, const PStr& code) {
   PStr level = code;
   for (;;) {
     PStr found;
-    if (level.Len() && FindCodeItem(chart, level)) {
-      SelectCodeItems(
-          chart, level,
-          [&](TCodeItem* item) {
-            auto* a = static_cast<TScetRec*>(item);
-            if (a->HasChildren() || !IsLeafScet(chart, a->Code)) return false;
-            found = a->Code;
-            return true;
-          },
-          false);
+    bool group = false;
+    if (level.Len() && chart.Find(level, group)) {
+      chart.ForEachBelow(level, [&](const PStr& below) {
+        if (!IsLeafScet(chart, below)) return false;
+        found = below;
+        return true;
+      });
       if (found.Len()) return found;
     }
     std::string text(level.View());
@@ -457,21 +474,103 @@ std::string FillCode(uint16_t textId, const PStr& code) {
   return text;
 }
 
-struct TReviewed {
-  PStr code;
-  int32_t position;  // the first operation that uses it, from 1
-  bool known;
-};
-
 }  // namespace
+
+bool TLoadReviewChart::Find(const PStr& code, bool& group) {
+  if (!code.Len() || !CanAccessScet(code, 0)) return false;
+  const std::string text(code.View());
+  auto it = file_.find(text);
+  bool found = it != file_.end();
+  group = found && it->second;
+  bool storedGroup = false;
+  if (keeps_ && stored_) {
+    TStoredReviewChart stored(stored_);
+    if (stored.Find(code, storedGroup)) found = true;
+    group = group || storedGroup;
+  }
+  // A file's sub-account makes a group of a leaf of either chart.
+  auto below = file_.lower_bound(text + "/");
+  if (below != file_.end() && below->first.compare(0, text.size() + 1, text + "/") == 0) group = true;
+  return found;
+}
+
+void TLoadReviewChart::ForEachBelow(const PStr& code, const std::function<bool(const PStr&)>& fn) {
+  const std::string prefix = std::string(code.View()) + "/";
+  std::vector<PStr> codes;
+  std::set<std::string> seen;
+  for (auto it = file_.lower_bound(prefix); it != file_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+       ++it)
+    if (seen.insert(it->first).second) codes.push_back(PStr(it->first));
+  if (keeps_ && stored_)
+    TStoredReviewChart(stored_).ForEachBelow(code, [&](const PStr& c) {
+      if (seen.insert(std::string(c.View())).second) codes.push_back(c);
+      return false;
+    });
+  std::sort(codes.begin(), codes.end(), [](const PStr& a, const PStr& b) { return CompareScetCodes(a, b) < 0; });
+  for (const PStr& c : codes)
+    if (fn(c)) return;
+}
+
+void TReviewList::Note(const PStr& code, int32_t position) {
+  PStr cut = code;
+  if (cut.Len() > kProvCodeMax) cut.b[0] = kProvCodeMax;
+  if (seen_.insert(Str(cut)).second) codes_.push_back({cut, position});
+}
+
+std::vector<TReviewedScet> TReviewList::Pick(TReviewChart& chart) const {
+  std::vector<TReviewedScet> review;
+  for (const auto& [code, position] : codes_) {
+    bool group = false;
+    bool known = chart.Find(code, group);
+    if (known && !group) continue;
+    review.push_back({code, position, known});
+  }
+  return review;
+}
+
+bool AskReviewMoves(TReviewChart& chart, const std::vector<TReviewedScet>& review, TReviewMoves& moves) {
+  const TExchangeHooks& hooks = GetExchangeHooks();
+  // One question per account covers all its entries.
+  for (const TReviewedScet& item : review) {
+    if (!item.known) {
+      std::string text = FillCode(16041, item.code);
+      if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(item.position));
+      if (!AskYesNo(nullptr, text, 1)) return false;
+    }
+    BeepOk();
+    PStr source = item.code;
+    PStr target = OfferedTarget(chart, item.code);
+    for (;;) {
+      if (!hooks.AskMoveTarget || !hooks.AskMoveTarget(source, target)) return false;
+      if (IsLeafScet(chart, target)) break;
+      bool group = false;
+      bool known = target.Len() && chart.Find(target, group);
+      ShowErrorBox(nullptr, known ? FillCode(14254, target) : FillCode(14306, target));
+      if (!known) target = OfferedTarget(chart, item.code);
+    }
+    moves.push_back({item.code, target});
+  }
+  return true;
+}
+
+void ApplyReviewMoves(const TReviewMoves& moves, TProvRec* entry) {
+  if (!entry) return;
+  for (PStr* side : {&entry->Debit, &entry->Credit}) {
+    PStr code = *side;
+    if (code.Len() > kProvCodeMax) code.b[0] = kProvCodeMax;
+    for (const auto& [from, to] : moves)
+      if (code == from) {
+        *side = to;
+        break;
+      }
+  }
+}
 
 void ReviewProvScets(THozOpTable* ops, TPlScetTable* chart) {
   if (!ops || !chart) return;
-  const TExchangeHooks& hooks = GetExchangeHooks();
-  // The accounts to review, each once, in the order the journal first uses them.
-  std::vector<TReviewed> review;
+  TStoredReviewChart stored(chart);
+  TReviewList list;
   {
-    std::set<std::string> seen;
     trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(ops)), 14217, 0);
     int32_t position = 0;
     bool stopped = false;
@@ -482,37 +581,17 @@ void ReviewProvScets(THozOpTable* ops, TPlScetTable* chart) {
       int32_t n = op->Entries ? op->Entries->Count : 0;
       for (int32_t i = 0; i < n; ++i) {
         TProvRec* e = op->Entries->Entry(i);
-        for (PStr* side : {&e->Debit, &e->Credit}) {
-          PStr code = *side;
-          if (code.Len() > kProvCodeMax) code.b[0] = kProvCodeMax;
-          if (!seen.insert(Str(code)).second) continue;
-          std::unique_ptr<TScetRec> account(static_cast<TScetRec*>(FindCodeItem(chart, code)));
-          if (account && !account->HasChildren()) continue;
-          review.push_back({code, position, account != nullptr});
-        }
+        list.Note(e->Debit, position);
+        list.Note(e->Credit, position);
       }
       stopped = !wait.Step(position);
       return stopped;
     });
     if (stopped) return;
   }
-  // One question per account covers all its entries.
-  for (TReviewed& item : review) {
-    if (!item.known) {
-      std::string text = FillCode(16041, item.code);
-      if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(item.position));
-      if (!AskYesNo(nullptr, text, 1)) return;
-    }
-    BeepOk();
-    PStr source = item.code;
-    PStr target = OfferedTarget(chart, item.code);
-    for (;;) {
-      if (!hooks.AskMoveTarget || !hooks.AskMoveTarget(source, target)) return;
-      if (IsLeafScet(chart, target)) break;
-      std::unique_ptr<TScetRec> account(target.Len() ? static_cast<TScetRec*>(FindCodeItem(chart, target)) : nullptr);
-      ShowErrorBox(nullptr, account ? FillCode(14254, target) : FillCode(14306, target));
-      if (!account) target = OfferedTarget(chart, item.code);
-    }
-    if (!RenameScetInProv(ops, item.code, target, false)) return;
-  }
+  // The accounts answered before the user ended the review are moved all the same.
+  TReviewMoves moves;
+  AskReviewMoves(stored, list.Pick(stored), moves);
+  for (const auto& [from, to] : moves)
+    if (!RenameScetInProv(ops, from, to, false)) return;
 }

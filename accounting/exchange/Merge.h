@@ -8,9 +8,17 @@
 // journal as it was before the merge, and a database is never merged with
 // itself (the same folder, however it is named).
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "core/PStr.h"
 
 class TPlScetTable;
+class TProvRec;
 class TPlOstTable;
 class THozOpTable;
 class THozOpRec;
@@ -45,3 +53,53 @@ TScetRec* CopyScetRec(TScetRec* account);
 
 // The review of entries whose account is unknown or has sub-accounts.
 void ReviewProvScets(THozOpTable* ops, TPlScetTable* chart);
+
+// The chart the review asks about: the stored one, or the one a load leaves.
+class TReviewChart {
+ public:
+  virtual ~TReviewChart() = default;
+  // False when the chart holds no such account; group: it has sub-accounts.
+  virtual bool Find(const PStr& code, bool& group) = 0;
+  // The accounts below code in the chart's order, until fn answers true.
+  virtual void ForEachBelow(const PStr& code, const std::function<bool(const PStr&)>& fn) = 0;
+};
+
+// The chart an exchange load leaves: the file's accounts, and the stored ones
+// when the load keeps them.
+class TLoadReviewChart : public TReviewChart {
+ public:
+  TLoadReviewChart(TPlScetTable* stored, bool keepsStored) : stored_(stored), keeps_(keepsStored) {}
+  void Add(const PStr& code, bool group) { file_[std::string(code.View())] = group; }
+  bool Find(const PStr& code, bool& group) override;
+  void ForEachBelow(const PStr& code, const std::function<bool(const PStr&)>& fn) override;
+
+ private:
+  TPlScetTable* stored_;
+  bool keeps_;
+  std::map<std::string, bool> file_;
+};
+
+// The accounts of entries, each once, in the order the operations first use them.
+struct TReviewedScet {
+  PStr code;
+  int32_t position;  // the first operation that uses it, from 1
+  bool known;
+};
+class TReviewList {
+ public:
+  void Note(const PStr& code, int32_t position);
+  // Those the chart lacks or holds with sub-accounts: the ones to review.
+  std::vector<TReviewedScet> Pick(TReviewChart& chart) const;
+
+ private:
+  std::set<std::string> seen_;
+  std::vector<std::pair<PStr, int32_t>> codes_;
+};
+
+// Asks, once per reviewed account, which account without sub-accounts takes
+// its entries; moves gets each answer (old code, new code). False when the
+// user ended the review. Asks while nothing of a load holds the database.
+using TReviewMoves = std::vector<std::pair<PStr, PStr>>;
+bool AskReviewMoves(TReviewChart& chart, const std::vector<TReviewedScet>& review, TReviewMoves& moves);
+// The entry's accounts after the moves.
+void ApplyReviewMoves(const TReviewMoves& moves, TProvRec* entry);

@@ -614,11 +614,13 @@ class TShpLoader {
   // header record and the password. Nothing is changed yet.
   bool Open();
   TShpVersion Version() const { return version_; }
-  bool GroupSeen() const { return groupSeen_; }
   // Why the write refused an operation of the file; empty otherwise.
   const std::string& Refusal() const { return refusal_; }
   // Reads the chart and the operations, asking for unresolved entries.
   bool Read();
+  // After Read: asks where the entries on accounts with sub-accounts (or
+  // unknown ones) go; the store puts them there. False when the user ended it.
+  bool Review();
   // Stores what was read; inside the load's transaction.
   bool Store();
   // The boxes the storing had to say, once the load has ended.
@@ -658,7 +660,8 @@ class TShpLoader {
   std::unique_ptr<TShpReader> in_;
   TShpVersion version_ = TShpVersion::None;
   bool convert_ = false;
-  bool groupSeen_ = false;
+  TReviewList review_;
+  TReviewMoves moves_;
   std::string refusal_;
   std::vector<TFileAccount> accounts_;
   std::unordered_map<std::string, uint8_t> fileCodes_;
@@ -810,10 +813,14 @@ bool TShpLoader::RepairMissingParents() {
   }
   // The accounts the user chose for entries follow the renames (the file's own
   // accounts followed above).
-  if (!renamed.empty())
+  if (!renamed.empty()) {
     for (auto& [key, codes] : answers_)
       for (PStr* code : {&codes.first, &codes.second})
         if (auto it = renamed.find(std::string(code->View())); it != renamed.end()) *code = PStr(it->second);
+    for (auto& [from, to] : moves_)
+      for (PStr* code : {&from, &to})
+        if (auto it = renamed.find(std::string(code->View())); it != renamed.end()) *code = PStr(it->second);
+  }
   RereadCursors(chart_);
   return true;
 }
@@ -827,10 +834,7 @@ bool TShpLoader::ResolveEntry(int32_t opNumber, int32_t entryNumber, int32_t deb
   debitCode = sides[0] ? sides[0]->code : PStr();
   creditCode = sides[1] ? sides[1]->code : PStr();
   for (const TFileAccount* s : sides)
-    if (s) {
-      if (s->flags & 0x02) quantity = true;
-      if (s->flags & 0x01) groupSeen_ = true;
-    }
+    if (s && (s->flags & 0x02)) quantity = true;
   if (sides[0] && sides[1]) return true;
   if (!AskYesNo(nullptr, Fill(14350, {name_}), 0)) return false;
   std::string caption = Fill(14366, {std::to_string(opNumber), std::to_string(entryNumber)});
@@ -901,6 +905,8 @@ bool TShpLoader::ReadOp(int32_t number, THozOpRec* op) {
       bool quantity = false;
       if (!ResolveEntry(number, i + 1, debit, credit, debitCode, creditCode, quantity, lastDebit, lastCredit))
         return false;
+      review_.Note(debitCode, number);
+      review_.Note(creditCode, number);
       continue;
     }
     std::unique_ptr<TProvRec> entry(NewProvRec());
@@ -924,6 +930,7 @@ bool TShpLoader::ReadOp(int32_t number, THozOpRec* op) {
       entry->Debit = answer->second.first;
       entry->Credit = answer->second.second;
     }
+    ApplyReviewMoves(moves_, entry.get());
     op->Entries->Insert(entry.release());
   }
   return in_->Ok();
@@ -994,6 +1001,12 @@ bool TShpLoader::Read() {
   return ReadOps();
 }
 
+bool TShpLoader::Review() {
+  TLoadReviewChart chart(chart_, !replace_);
+  for (const TFileAccount& a : accounts_) chart.Add(a.code, (a.flags & 0x01) != 0);
+  return AskReviewMoves(chart, review_.Pick(chart), moves_);
+}
+
 bool TShpLoader::Store() {
   for (TReadAccount& a : chartRead_) {
     int result = chart_->Insert(a.account.get());
@@ -1032,10 +1045,12 @@ bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName,
   } else if (!loader.Read()) {
     return false;
   }
+  // Entries on accounts with sub-accounts go where the user says before
+  // anything is stored; ended, the review leaves the database as it was.
+  if (ops && !(old ? oldFile->Review() : loader.Review())) return false;
   if (replace && !InExchangeLoad() && !AskReplaceNow()) return false;
   bool ok = false;
   {
-    TGroupEntriesReviewedAfter reviewed;
     TExchangeLoad load(chart, ops);
     if (!load.Began()) return false;
     ok = !replace || load.EmptyTables();
@@ -1050,9 +1065,6 @@ bool ReadShp(TPlScetTable* chart, THozOpTable* ops, const std::string& fileName,
   if (!ok || InExchangeLoad()) return ok;
   if (old) oldFile->ShowNotices();
   else loader.ShowNotices();
-  // Entries on accounts with sub-accounts are reviewed once the load is stored:
-  // the review asks the user, which no open transaction may wait for.
-  if (ops && (old ? oldFile->GroupSeen() : loader.GroupSeen())) ReviewProvScets(ops, chart);
   return ok;
 }
 

@@ -75,7 +75,9 @@ class TOldLoader {
   // 0 read, 1 failed, 2 not a file of these versions.
   int Read();
   bool Store();
-  bool GroupSeen() const { return groupSeen_; }
+  // Asks where the entries on accounts with sub-accounts (or unknown ones)
+  // go and moves them there; false when the user ended the review.
+  bool Review();
   std::vector<std::string> notices;  // error boxes the storing had to show
   std::string refusal;               // why the write refused an operation
 
@@ -118,7 +120,6 @@ class TOldLoader {
   std::vector<std::unique_ptr<THozOpRec>> ops_read_;
   uint16_t opCount_ = 0;
   int32_t opsRead_ = 0;
-  bool groupSeen_ = false;
 };
 
 int TOldLoader::Read() {
@@ -294,10 +295,8 @@ bool TOldLoader::ResolveSides(int32_t opNumber, int32_t entryNumber, uint16_t de
     if (idx[k] >= 1 && idx[k] <= accounts_.size()) sides[k] = &accounts_[idx[k] - 1];
   entry->Debit = sides[0] ? sides[0]->account->Code : PStr();
   entry->Credit = sides[1] ? sides[1]->account->Code : PStr();
-  for (const TFileAccount* s : sides) {
+  for (const TFileAccount* s : sides)
     if (s && (s->flags & 0x02)) quantity = true;
-    if (s && (s->flags & 0x01)) groupSeen_ = true;
-  }
   if (sides[0] && sides[1]) return true;
   if (!ask || !AskYesNo(nullptr, Fill(14350, name_), 0)) return false;
   std::string caption = Fill(14366, std::to_string(opNumber), std::to_string(entryNumber));
@@ -413,6 +412,25 @@ bool TOldLoader::ReadOps() {
     if (!wait.Step(opsRead_ + 1)) return false;
   }
   return in_->Ok();
+}
+
+bool TOldLoader::Review() {
+  TLoadReviewChart chart(chart_, !replace_);
+  for (const TFileAccount& a : accounts_) chart.Add(a.account->Code, (a.flags & 0x01) != 0);
+  TReviewList list;
+  for (size_t i = 0; i < ops_read_.size(); ++i) {
+    TProvList* entries = ops_read_[i]->Entries;
+    for (int32_t k = 0; entries && k < entries->Count; ++k) {
+      list.Note(entries->Entry(k)->Debit, static_cast<int32_t>(i + 1));
+      list.Note(entries->Entry(k)->Credit, static_cast<int32_t>(i + 1));
+    }
+  }
+  TReviewMoves moves;
+  if (!AskReviewMoves(chart, list.Pick(chart), moves)) return false;
+  if (moves.empty()) return true;
+  for (auto& op : ops_read_)
+    for (int32_t k = 0; op->Entries && k < op->Entries->Count; ++k) ApplyReviewMoves(moves, op->Entries->Entry(k));
+  return true;
 }
 
 bool TOldLoader::Store() {
@@ -716,6 +734,6 @@ void TOldShpFile::ShowNotices() {
   loader_->notices.clear();
 }
 
-bool TOldShpFile::GroupSeen() const { return loader_ && loader_->GroupSeen(); }
+bool TOldShpFile::Review() { return loader_ && loader_->Review(); }
 
 std::string TOldShpFile::Refusal() const { return loader_ ? loader_->refusal : std::string(); }

@@ -26,8 +26,9 @@ class TOldShpFile {
   bool Read();
   bool Store();
   void ShowNotices();
-  // An entry of the file names an account with sub-accounts.
-  bool GroupSeen() const;
+  // After Read: the review of entries on accounts with sub-accounts, before
+  // anything is stored; false when the user ended it.
+  bool Review();
   // Why the write refused an operation of the file; empty otherwise.
   std::string Refusal() const;
 

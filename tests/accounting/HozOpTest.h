@@ -130,6 +130,26 @@ class HozOpTest : public charttest::ChartTest {
     });
     return out;
   }
+  // The identifier indexes as an older program made them: they let a damaged
+  // database hold an identifier twice. The table is opened again, keeping them.
+  void MakeIdentifierIndexesAsOlder() {
+    for (auto [table, name] :
+         {std::pair<TDbTable*, const char*>{HozOpDb, "OPER_NUMB"}, {HozOpDb->Provs, "PROVID"}}) {
+      std::vector<DbeIndexDesc> indexes;
+      ASSERT_EQ(DbeGetIndexDescs(table->Cursors[0], &indexes), 0);
+      for (const DbeIndexDesc& ix : indexes) {
+        if (CStrICompare(ix.name, name) != 0) continue;
+        ASSERT_EQ(DbeDeleteIndex(table->Cursors[0], ix.name, ix.number), 0);
+        DbeIndexDesc loose = ix;
+        loose.unique = false;
+        ASSERT_EQ(DbeAddIndex(table->Cursors[0], loose), 0);
+      }
+    }
+    FreeObjNil(HozOpDb);
+    TModalRecorder keep({IDNO, IDNO});
+    HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
+    ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb) && GetMainCursor(HozOpDb->Provs));
+  }
   static uint32_t OpCount() {
     RereadCursors(HozOpDb);
     return GetRecordCount(HozOpDb);

@@ -13,6 +13,7 @@
 #include "database/DbEngineCalls.h"
 #include "database/TEventNetTable.h"
 #include "dbengine/DbEngine.h"
+#include "sqlite3.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ class HozOpWriteTest : public HozOpTest {
   // Gives the stored `second` the identifier of `first`, entries included, as
   // a damaged database may hold them; the shared identifier.
   int32_t Duplicate(THozOpRec* first, THozOpRec* second) {
+    MakeIdentifierIndexesAsOlder();
     for (const char* table : {"HOZOP", "PROVOD"}) {
       std::string sql = std::string("UPDATE ") + table + " SET OPER_NUMB=" + std::to_string(first->Id) +
                         " WHERE OPER_NUMB=" + std::to_string(second->Id);
@@ -481,6 +483,48 @@ TEST_F(HozOpWriteTest, ASaveNeverDeletesEntriesItDidNotRead) {
   ASSERT_TRUE(HozOpDb->Update(file.get()));
   ASSERT_EQ(ProvRows().size(), 1u);
   EXPECT_EQ(ProvRows()[0].sum, 9);
+}
+
+// An entry row that does not read (a damaged file: a text in its sum) fails
+// the reading of its operation, never a list in part; and a save of a copy
+// read before the damage deletes nothing, as it cannot read what is stored.
+TEST_F(HozOpWriteTest, ADamagedEntryRowFailsTheReadAndASaveDeletesNothing) {
+  int32_t id = Append(Day(1), {{"01", "60", 1}, {"10", "60", 2}, {"50", "51", 3}}, "op");
+  auto copy = Read(id);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->Entries->Count, 3);
+  const int32_t damaged = copy->Entries->Entry(1)->Id;
+  FreeObjNil(HozOpDb);
+  ASSERT_EQ(DbeEndBatches(), kDbeOk);
+  // The raw count of rows, read past the engine.
+  auto rawRows = [&](const std::string& sql) {
+    sqlite3* s = nullptr;
+    int64_t count = -1;
+    if (sqlite3_open_v2((dir + "\\PROVOD.DB").c_str(), &s, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+      sqlite3_exec(
+          s, sql.c_str(),
+          [](void* out, int, char** values, char**) {
+            *static_cast<int64_t*>(out) = values[0] ? std::stoll(values[0]) : 0;
+            return 0;
+          },
+          &count, nullptr);
+    }
+    sqlite3_close(s);
+    return count;
+  };
+  ASSERT_EQ(rawRows("UPDATE data SET MSUM = 'abc' WHERE PROVID = " + std::to_string(damaged) +
+                    "; SELECT changes()"),
+            1);
+  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
+  ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb));
+
+  TModalRecorder boxes;
+  EXPECT_FALSE(Read(id)) << "no operation with a part of its entries";
+  EXPECT_FALSE(boxes.Shown().empty()) << "the damage is reported";
+  copy->Entries->AtFree(0);
+  EXPECT_FALSE(HozOpDb->Update(copy.get()));
+  EXPECT_EQ(rawRows("SELECT COUNT(*) FROM data WHERE OPER_NUMB = " + std::to_string(id)), 3);
+  EXPECT_EQ(OpCount(), 1u);
 }
 
 // The lock and counter server: identifiers from its counter (the n-th

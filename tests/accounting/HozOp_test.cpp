@@ -10,6 +10,7 @@
 #include "ModalScript.h"
 #include "SqlTrace.h"
 #include "core/IniFile.h"
+#include "database/TableStructure.h"
 #include "core/TMemBlockStream.h"
 
 namespace {
@@ -260,6 +261,93 @@ TEST_F(HozOpTest, AnOlderTableGetsUniqueIdentifiersForEveryOperation) {
   });
   EXPECT_EQ(uuids.size(), 3u);
   EXPECT_EQ(OpCount(), 3u);
+}
+
+// Operations and entries never share an identifier: their identifier indexes
+// are unique. A database made while they were not asks to renew its indexes
+// when opened; renewed, they are unique and every row is kept.
+TEST_F(HozOpTest, IdentifierIndexesRefuseDuplicatesAndOlderDatabasesGetThem) {
+  auto find = [](TDbTable* t, const char* name, DbeIndexDesc& out) {
+    std::vector<DbeIndexDesc> indexes;
+    if (DbeGetIndexDescs(t->Cursors[0], &indexes) != 0) return false;
+    for (const DbeIndexDesc& ix : indexes)
+      if (CStrICompare(ix.name, name) == 0) {
+        out = ix;
+        return true;
+      }
+    return false;
+  };
+  auto unique = [&](TDbTable* t, const char* name) {
+    DbeIndexDesc ix;
+    return find(t, name, ix) ? int(ix.unique) : -1;
+  };
+  auto same = [](const char* table, const char* field, int32_t to, int32_t from) {
+    return std::string("UPDATE ") + table + " SET " + field + "=" + std::to_string(to) + " WHERE " + field + "=" +
+           std::to_string(from);
+  };
+  auto makeOld = [&] {
+    MakeIdentifierIndexesAsOlder();
+    EXPECT_EQ(unique(HozOpDb, "OPER_NUMB"), 0);
+    EXPECT_EQ(unique(HozOpDb->Provs, "PROVID"), 0);
+  };
+  auto reopen = [&](std::initializer_list<int> answers) {
+    FreeObjNil(HozOpDb);
+    TModalRecorder boxes(answers);
+    HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, db, uint16_t(tfQuietCreate));
+    std::vector<std::string> shown;
+    for (const auto& r : boxes.Shown()) shown.push_back(r.text);
+    return shown;
+  };
+
+  EXPECT_EQ(unique(HozOpDb, "OPER_NUMB"), 1);
+  EXPECT_EQ(unique(HozOpDb->Provs, "PROVID"), 1);
+  EXPECT_EQ(unique(HozOpDb->Provs, "OPER_NUMB"), 0);  // an operation has several entries
+  int32_t a = Append(Day(1), {{"01", "60", 1}, {"10", "60", 3}}, "a");
+  int32_t b = Append(Day(1), {{"01", "60", 2}}, "b");
+  auto entries = ProvRows();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_NE(ExecSqlDirect(db, same("HOZOP", "OPER_NUMB", a, b).c_str()), 0);
+  EXPECT_NE(ExecSqlDirect(db, same("PROVOD", "PROVID", entries[0].provId, entries[2].provId).c_str()), 0);
+  EXPECT_EQ(OpCount(), 2u);
+  EXPECT_EQ(ProvRows(), entries) << "a refused duplicate changes nothing";
+
+  // Declined: the older indexes are used as they are.
+  makeOld();
+  auto shown = reopen({IDNO, IDNO});
+  ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb) && GetMainCursor(HozOpDb->Provs));
+  ASSERT_EQ(shown.size(), 2u);
+  const std::string asked = UiText(11022).substr(0, UiText(11022).find("%s"));
+  EXPECT_EQ(shown[0].rfind(asked + "HOZOP", 0), 0u) << shown[0];
+  EXPECT_EQ(shown[1].rfind(asked + "PROVOD", 0), 0u) << shown[1];
+  EXPECT_EQ(unique(HozOpDb, "OPER_NUMB"), 0);
+
+  // Accepted: both are built anew, unique, over every row.
+  shown = reopen({IDYES, IDYES});
+  ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb) && GetMainCursor(HozOpDb->Provs));
+  EXPECT_EQ(shown.size(), 2u) << "asked once per table, then no error";
+  EXPECT_EQ(unique(HozOpDb, "OPER_NUMB"), 1);
+  EXPECT_EQ(unique(HozOpDb->Provs, "PROVID"), 1);
+  EXPECT_EQ(unique(HozOpDb->Provs, "OPER_NUMB"), 0);
+  EXPECT_EQ(OpCount(), 2u);
+  EXPECT_EQ(ProvRows(), entries);
+  auto back = Read(a);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Entries->Count, 2);
+  EXPECT_NE(ExecSqlDirect(db, same("HOZOP", "OPER_NUMB", a, b).c_str()), 0);
+  EXPECT_TRUE(reopen({}).empty()) << "the renewed indexes match their definitions";
+
+  // Rows that repeat an identifier cannot have the unique index: the open
+  // says so, and the older index and every row stay.
+  makeOld();
+  FreeObjNil(HozOpDb);
+  ASSERT_EQ(ExecSqlDirect(db, same("PROVOD", "PROVID", entries[0].provId, entries[2].provId).c_str()), 0);
+  shown = reopen({IDYES, IDYES});
+  EXPECT_GE(shown.size(), 3u) << "the question and the reason it failed";
+  FreeObjNil(HozOpDb);
+  shown = reopen({IDNO, IDNO});
+  ASSERT_TRUE(HozOpDb && GetMainCursor(HozOpDb) && GetMainCursor(HozOpDb->Provs));
+  EXPECT_EQ(unique(HozOpDb->Provs, "PROVID"), 0);
+  EXPECT_EQ(ProvRows().size(), 3u);
 }
 
 TEST_F(HozOpTest, TheSwitchedOffMarkFollowsTheStoredOperations) {

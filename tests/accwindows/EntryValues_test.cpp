@@ -171,6 +171,46 @@ TEST_F(EntryValues, ASumBeyondTheStoredFieldIsRefusedInItsCellAndNothingChanges)
   EXPECT_EQ(StoredEntries()[0].sum, 999999999999999);
 }
 
+TEST_F(EntryValues, TheEntryDialogRefusesASumBeyondTheStoredFieldAsTheCellDoes) {
+  SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditEntries);
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  const std::string range = NumberRangeText(-9999999999999.99L, 9999999999999.99L);
+  struct Case {
+    const char* sum;
+    bool taken;
+  } cases[] = {{"10000000000000", false},
+               {"-10000000000000", false},
+               {"999999999999999.99", false},
+               {"9999999999999.99", true}};
+  uint32_t ops = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sum);
+    Script s;
+    bool stayed = false;
+    EnterThroughTheDialog(s, [&](TProvDialog* d) {
+      TypeInto(d->DebitInput, "60");
+      TypeInto(d->CreditInput, "51");
+      TypeInto(d->SumInput, c.sum);
+      Click(d, IDOK);
+      stayed = IsWindow(d->Window) != FALSE;
+      if (stayed) Click(d, IDCANCEL);
+    }, frame);
+    EXPECT_EQ(stayed, !c.taken);
+    if (c.taken) {
+      EXPECT_TRUE(s.boxes.empty()) << s.boxes[0];
+      ++ops;
+    } else {
+      ASSERT_EQ(s.boxes.size(), 1u);
+      EXPECT_EQ(s.boxes[0], range);
+    }
+    EXPECT_EQ(OpCount(), ops);
+  }
+  auto rows = StoredEntries();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].sum, 999999999999999);
+}
+
 TEST_F(EntryValues, ASumTypedOnAQuantityAccountShowsItsPriceRightAlignedAndIsStoredAsShown) {
   SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditEntries);
   TScetRec* goods = NewScetRec(PStr("41"), 1 | sfQuantity, PStr("goods"));

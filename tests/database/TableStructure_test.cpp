@@ -39,7 +39,12 @@ TEST_F(DbTableTest, FurtherIndexIsBuiltOnceAndMatchesItsDefinition) {
 
 TEST(TableStructure, IndexDescriptorsAndWidths) {
   DbeIndexDesc d;
+  // Identifier indexes are unique when their definitions say so; others never.
   BuildIndexDesc(dkParadox, d, "OPER_NUMB", false, true, nullptr, 3);
+  EXPECT_TRUE(d.unique);
+  BuildIndexDesc(dkParadox, d, "OPER_NUMB", false, false, nullptr, 4);
+  EXPECT_FALSE(d.unique);
+  BuildIndexDesc(dkParadox, d, "MCOD", false, true, nullptr, 1);
   EXPECT_FALSE(d.unique);
   BuildIndexDesc(dkParadox, d, "muuid", false, true, nullptr, 3);
   EXPECT_TRUE(d.unique);

@@ -72,7 +72,8 @@ log_in() {
 }
 # Операции → Журнал from the keyboard: the first item of the first menu.
 menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1; }
-# The first start makes the default database; its Administrator sets the password.
+# The first start in a fresh folder makes the default database; its
+# Administrator sets the password $password; the main window stands alone.
 first_start() {
   start
   await "$login" >/dev/null || fail "no login dialog at the first start"

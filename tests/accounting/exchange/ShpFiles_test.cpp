@@ -270,30 +270,49 @@ TEST_F(ShpBytesTest, MissingParentRepaired) {
 
 namespace {
 
-// Entries on an account with sub-accounts are offered for a move once the
-// load is stored; cancelling the move keeps what was loaded.
-TEST_F(ShpBytesTest, EntriesOnGroupAccountsReviewedAfterTheLoad) {
+// Entries on an account with sub-accounts are offered for a move before the
+// load stores anything, while nothing of it holds the database: the answer is
+// what is stored, and a cancelled move leaves the database as it was.
+TEST_F(ShpBytesTest, EntriesOnGroupAccountsGoWhereTheReviewSaysBeforeTheStore) {
   TBytes b;
-  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(3);
+  b.header(TShpVersion::V89).headRec(Day(2), Day(2), 0).u32(0).u32(4);
   b.pstr("name 41").pstr("41").u16(12).u16(1 | sfGroup).i64(0).u16(2);
   b.pstr("name 41/1").pstr("41/1").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 41/2").pstr("41/2").u16(12).u16(1).i64(0).u16(2);
   b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
   b.u32(1).pstr("op").u16(Day(2)).pstr("").u8(0).u16(1);
-  b.u32(1).u32(3).i64(700).u16(2);
+  b.u32(1).u32(4).i64(700).u16(2);
   b.Save(Path("group.shp"));
   static std::vector<std::string> asked;
+  static std::string answer;
   asked.clear();
   TExchangeHooks hooks;
   hooks.AskMoveTarget = [](PStr& source, PStr& target) {
-    asked.push_back(std::string(source.View()) + " -> " + std::string(target.View()));
-    EXPECT_TRUE(InExchangeLoad() == false);
-    return false;
+    asked.push_back(std::string(source.View()) + " -> " + std::string(target.View()) +
+                    (NoLoadHeld() ? " free" : " held"));
+    if (answer.empty()) return false;
+    target = PStr(answer);
+    return true;
   };
   SetExchangeHooks(hooks);
+  const TSnapshot before = Snapshot();
+  {
+    answer.clear();
+    TModalRecorder boxes;
+    EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, Path("group.shp"), true, true));
+    EXPECT_EQ(asked, (std::vector<std::string>{"41 -> 41/1 free"}));
+    EXPECT_TRUE(boxes.Shown().empty()) << BoxTexts(boxes);
+    EXPECT_TRUE(Snapshot() == before) << "a cancelled review stores nothing";
+  }
+  asked.clear();
+  answer = "41/2";
   TModalRecorder boxes;
   ASSERT_TRUE(ReadShpFile(PlScetDb, HozOpDb, Path("group.shp"), true, true)) << BoxTexts(boxes);
-  EXPECT_EQ(asked, (std::vector<std::string>{"41 -> 41/1"}));
-  EXPECT_EQ(OpCount(), 1u);
+  EXPECT_EQ(asked, (std::vector<std::string>{"41 -> 41/1 free"}));
+  auto rows = ProvRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].debit, "41/2");
+  EXPECT_EQ(rows[0].credit, "50");
 }
 
 // Many operations on a group account ask once for all of them; an answer that

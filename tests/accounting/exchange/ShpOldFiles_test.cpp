@@ -263,16 +263,30 @@ TEST_F(ShpOldFilesTest, QuestionsAskedWhileNoLoadHoldsTheDatabase) {
     debit = PStr("41/1");
     return 0;
   };
-  hooks.AskMoveTarget = [](PStr& source, PStr&) {
+  hooks.AskMoveTarget = [](PStr& source, PStr& target) {
     asked.push_back("move " + std::string(source.View()) + (NoLoadHeld() ? " free" : " held"));
-    return false;
+    if (asked.size() < 3) return false;
+    target = PStr("41/1");
+    return true;
   };
   SetExchangeHooks(hooks);
+  // The move cancelled: nothing of the file is stored.
+  const std::string before = Snapshot();
+  {
+    TModalRecorder boxes({IDYES});
+    EXPECT_FALSE(Load(f.b));
+    EXPECT_EQ(asked, (std::vector<std::string>{"pair free 41/1", "move 41 free"}));
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // Answered: the entry is stored on the account chosen.
+  asked.clear();
+  asked.push_back("again");
   TModalRecorder boxes({IDYES});
   ASSERT_TRUE(Load(f.b));
-  EXPECT_EQ(asked, (std::vector<std::string>{"pair free 41/1", "move 41 free"}));
-  std::unique_ptr<TScetRec> goods(FindScet(PStr("41/1")));
-  EXPECT_TRUE(goods);
+  EXPECT_EQ(asked, (std::vector<std::string>{"again", "pair free 41/1", "move 41 free"}));
+  const std::string after = Snapshot();
+  EXPECT_NE(after.find("  41/1 50 700"), std::string::npos) << after;
+  EXPECT_EQ(after.find("  41 "), std::string::npos) << after;
 }
 
 }  // namespace
