@@ -348,7 +348,13 @@ bool THozOpRec::PutFields(TDbTable* table, TRecordContext& context) {
   if (ok && hozOps && hozOps->HasUuidField) {
     PStr text;
     GetHozOpUuidText(this, text);
-    ok = PutStrField(table, context, "MUUID", text);
+    // Every stored operation has an identifier of its own: an empty text
+    // would meet the next empty one in the unique index.
+    if (!text.Len()) {
+      ok = AssignHozOpUuid(this);
+      GetHozOpUuidText(this, text);
+    }
+    ok = ok && PutStrField(table, context, "MUUID", text);
   }
   return ok;
 }

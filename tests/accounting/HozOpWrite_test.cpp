@@ -415,6 +415,36 @@ TEST_F(HozOpWriteTest, ADateWithItsLastNumberTakenRefusesOneMore) {
   EXPECT_EQ(HozOpDb->Insert(MakeOp(Day(4), {{"50", "51", 1}}, "next").get()), 0);
 }
 
+// An operation stored without an identifier text gets a fresh one, so that
+// such operations never meet in the unique index; a real repeat is refused
+// naming the operations' table.
+TEST_F(HozOpWriteTest, OperationsStoredWithoutAnIdentifierTextGetFreshOnes) {
+  for (const char* content : {"first", "second"}) {
+    auto op = MakeOp(Day(2), {{"50", "51", 1}}, content);
+    delete op->Uuid;
+    op->Uuid = nullptr;
+    EXPECT_EQ(AppendHozOp(HozOpDb, op.get()), 0) << content;
+  }
+  std::vector<std::string> ids;
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    PStr text;
+    GetHozOpUuidText(static_cast<THozOpRec*>(r), text);
+    ids.push_back(std::string(text.View()));
+    return false;
+  });
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_FALSE(ids[0].empty());
+  EXPECT_NE(ids[0], ids[1]);
+
+  TModalRecorder boxes;
+  auto again = MakeOp(Day(3), {{"50", "51", 1}}, "again");
+  auto stored = Read(Append(Day(3), {{"50", "51", 1}}, "stored"));
+  *again->Uuid = *stored->Uuid;
+  EXPECT_NE(AppendHozOp(HozOpDb, again.get()), 0);
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_NE(boxes.Last().text.find("HOZOP"), std::string::npos) << boxes.Last().text;
+}
+
 // Entries go only on accounts of the chart without sub-accounts, whoever stores them.
 TEST_F(HozOpWriteTest, EntriesOnAnAccountMissingFromTheChartOrWithSubAccountsAreRefused) {
   AddAll({"90", "90/1", "90/2"});
