@@ -1,0 +1,225 @@
+// The turnover and balance sheets and the account report window under an MDI
+// main window of the test's own: the figures against the turnover
+// computation, levels, the total row, and a failed computation.
+#include <gtest/gtest.h>
+
+#include "JournalFixture.h"
+#include "accounting/ReportJournal.h"
+#include "accwindows/ReportOpeners.h"
+#include "accwindows/ScetReportWindow.h"
+#include "accwindows/TurnoverSheet.h"
+
+namespace {
+
+using journaltest::CellOf;
+using journaltest::Pump;
+using reporttest::D;
+
+class ReportsTest : public reporttest::ReportJournal {
+ protected:
+  void SetUp() override {
+    ReportJournal::SetUp();
+    SetDefaultAppFonts();
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Window");
+    main = new journaltest::NoticeFrame("main", bar);
+    main->X = main->Y = 0;
+    main->W = 1000;
+    main->H = 720;
+    bool refused;
+    ASSERT_TRUE(app.CreateChecked(main, refused));
+    app.MainWindow = main;
+    ShowWindow(main->Window, SW_SHOW);
+    Pump();
+  }
+  void TearDown() override {
+    if (main) TUiObject::Free(main);
+    main = nullptr;
+    app.MainWindow = nullptr;
+    Pump();
+    ReportJournal::TearDown();
+  }
+  // Each data row as code -> the texts of its cells after the code.
+  static std::vector<std::vector<std::string>> Texts(TTableGrid* grid) {
+    std::vector<std::vector<std::string>> out;
+    int32_t columns = grid->ColumnCount();
+    for (int32_t r = 0; r < grid->RowCount(); ++r) {
+      std::vector<std::string> row;
+      for (int32_t c = 0; c < columns; ++c) row.push_back(CellOf(grid, c, r));
+      out.push_back(row);
+    }
+    return out;
+  }
+  FrameApp app;
+  journaltest::NoticeFrame* main = nullptr;
+};
+
+// The turnover sheet of March: the hand-computed figures, the collapsed group
+// netted, both sides of the total equal; one level down and back.
+TEST_F(ReportsTest, TurnoverSheetShowsTheHandComputedFigures) {
+  HandJournal();
+  TObVedFrame* frame = OpenObVed(nullptr, true);
+  ASSERT_TRUE(frame);
+  Pump();
+  TObVedGrid* sheet = frame->Sheet();
+  ASSERT_EQ(sheet->ColumnCount(), 8);  // code, name, six amounts
+  // A zero amount shows as "-"; the side an account lacks stays empty.
+  std::vector<std::vector<std::string>> expected = {
+      {"10", "name 10", "1 000.00", "-", "-", "350.00", "650.00", "-"},
+      {"50", "name 50", "-", "", "300.00", "-", "300.00", ""},
+      {"51", "name 51", "-", "", "200.00", "400.00", "-200.00", ""},
+      {"60", "name 60", "", "1 000.00", "400.00", "-", "", "600.00"},
+      {"62", "name 62", "-", "-", "150.00", "300.00", "-", "150.00"},
+      {"Итого"_ru, "", "1 000.00", "1 000.00", "1 050.00", "1 050.00", "750.00", "750.00"},
+  };
+  std::vector<std::vector<std::string>> texts = Texts(sheet);
+  // Amount texts as the number format writes them.
+  for (auto& row : expected)
+    for (size_t c = 2; c < row.size(); ++c)
+      if (row[c].size() > 1) {
+        std::string digits;
+        for (char ch : row[c])
+          if (ch != ' ') digits += ch;
+        PStr t;
+        FormatKopecks(t, Kopecks(std::llround(std::stod(digits) * 100)));
+        row[c] = std::string(t.View());
+      }
+  EXPECT_EQ(texts, expected);
+  SaveScreenShot("turnover_sheet", journaltest::WindowRect(main->Window));
+  // Every row is the turnover computation's record of its account.
+  for (size_t i = 0; i < sheet->Rows_.size(); ++i) {
+    const TObVedGrid::TRow& row = sheet->Rows_[i];
+    TBalanceRec api = ApiTotals(std::string(row.Account->Code.View()).c_str(), D(1, 3), D(1, 4));
+    EXPECT_EQ(memcmp(&api, &row.Totals, sizeof api), 0) << row.Account->Code.View();
+  }
+  // Enter on the group opens its level; Escape goes back.
+  ASSERT_TRUE(sheet->EnterLevel(0));
+  Pump();
+  std::vector<std::vector<std::string>> level = Texts(sheet);
+  ASSERT_EQ(level.size(), 3u);
+  EXPECT_EQ(level[0][0], "10/1");
+  EXPECT_EQ(level[1][0], "10/2");
+  PStr t;
+  FormatKopecks(t, 85000);
+  EXPECT_EQ(level[0][6], std::string(t.View()));
+  FormatKopecks(t, 20000);
+  EXPECT_EQ(level[1][7], std::string(t.View()));
+  sheet->LeaveLevel();
+  Pump();
+  EXPECT_EQ(Texts(sheet).size(), 6u);
+}
+
+// The balance sheet shows only the closing balances; a second command brings
+// the same window forward.
+TEST_F(ReportsTest, BalanceSheetShowsClosingBalances) {
+  HandJournal();
+  TObVedFrame* frame = OpenOstVed(nullptr, true);
+  ASSERT_TRUE(frame);
+  Pump();
+  EXPECT_EQ(OpenOstVed(nullptr, true), frame);
+  TObVedGrid* sheet = frame->Sheet();
+  ASSERT_EQ(sheet->ColumnCount(), 4);
+  std::vector<std::vector<std::string>> texts = Texts(sheet);
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts[0][0], "10");
+  EXPECT_EQ(texts[5][2], texts[5][3]);  // 750.00 on both sides
+}
+
+// On a generated journal every row of both sheets, at the top and one level
+// down, is the turnover computation's, and the total row sums the level.
+TEST_F(ReportsTest, SheetsAgreeWithTheTurnoverComputation) {
+  GeneratedJournal(400);
+  SetPeriod(D(1, 2), D(1, 5));
+  for (bool balance : {false, true}) {
+    TObVedFrame* frame = balance ? OpenOstVed(nullptr, true) : OpenObVed(nullptr, true);
+    ASSERT_TRUE(frame);
+    Pump();
+    TObVedGrid* sheet = frame->Sheet();
+    for (int depth = 0; depth < 2; ++depth) {
+      TBalanceRec sum;
+      ASSERT_FALSE(sheet->Rows_.empty());
+      for (const TObVedGrid::TRow& row : sheet->Rows_) {
+        TBalanceRec api = ApiTotals(std::string(row.Account->Code.View()).c_str(), D(1, 2), D(1, 5));
+        EXPECT_EQ(memcmp(&api, &row.Totals, sizeof api), 0) << row.Account->Code.View();
+        AddBalanceRecord(sum, row.Totals);
+      }
+      EXPECT_EQ(memcmp(&sum, &sheet->Totals, sizeof sum), 0);
+      if (depth == 0) {
+        TBalanceRec all = ApiTotals("", D(1, 2), D(1, 5));
+        EXPECT_EQ(all.CloseDebit, sheet->Totals.CloseDebit);
+        EXPECT_EQ(all.CloseCredit, sheet->Totals.CloseCredit);
+        int32_t group = -1;
+        for (size_t i = 0; i < sheet->Rows_.size(); ++i)
+          if (sheet->Rows_[i].Account->Code.View() == "10") group = int32_t(i);
+        ASSERT_GE(group, 0);
+        ASSERT_TRUE(sheet->EnterLevel(group));
+        Pump();
+      }
+    }
+    TUiObject::Free(frame);
+    Pump();
+  }
+}
+
+// A computation that fails leaves the sheet empty, never with the figures of
+// before; the next good one fills it again.
+TEST_F(ReportsTest, FailedComputationShowsNoStaleFigures) {
+  HandJournal();
+  TObVedFrame* frame = OpenObVed(nullptr, true);
+  ASSERT_TRUE(frame);
+  Pump();
+  TObVedGrid* sheet = frame->Sheet();
+  ASSERT_EQ(sheet->RowCount(), 6);
+  THozOpTable* ops = HozOpDb;
+  HozOpDb = nullptr;
+  ResetTurnoverCaches(true);
+  sheet->Refresh();
+  EXPECT_EQ(sheet->RowCount(), 0);
+  EXPECT_TRUE(sheet->Rows_.empty());
+  HozOpDb = ops;
+  uint16_t recount = 50011;
+  sheet->DoCommand(recount);
+  EXPECT_EQ(sheet->RowCount(), 6);
+}
+
+// The account report window: the general ledger of 51 by operation, its
+// running balance in the rows and the closing balance in the pinned total row.
+TEST_F(ReportsTest, ReportWindowShowsTheLedgerWithItsRunningBalance) {
+  HandJournal();
+  TScetReportDef def;
+  def.Name = PStr("Главная книга"_ru);
+  def.Accounts = PStr("51");
+  def.Options = 0x0067;
+  def.Detail = 0;
+  def.PeriodStart = D(1, 3);
+  def.PeriodEnd = D(1, 4);
+  def.CorrLevel = 1;
+  def.NamesMode = 1;
+  TScetReportFrame* frame = CreateScetReportWindow(def);
+  ASSERT_TRUE(frame);
+  Pump();
+  TScetReportGrid* grid = frame->ReportGrid();
+  ASSERT_TRUE(grid->Report);
+  // Number, date, content, then "с кредита 10/2", debit total, credit total, balance debit.
+  ASSERT_EQ(grid->ColumnCount(), 7);
+  EXPECT_EQ(CellOf(grid, 3, kHeaderRow), ("с кредита"_ru + std::string("\r10/2")));
+  PStr t;
+  FormatKopecks(t, 20000);
+  EXPECT_EQ(CellOf(grid, 6, 1), std::string(t.View()));
+  EXPECT_EQ(CellOf(grid, 0, 1), "3");
+  EXPECT_EQ(CellOf(grid, 2, 1), "two entries");
+  FormatKopecks(t, -20000);
+  EXPECT_EQ(CellOf(grid, 6, 2), std::string(t.View()));
+  EXPECT_EQ(CellOf(grid, 6, 3), std::string(t.View()));
+  EXPECT_EQ(CellOf(grid, 1, 3), "Итого"_ru);
+  std::string title;
+  {
+    PStr text;
+    grid->GetTitle(text);
+    title = std::string(text.View());
+  }
+  EXPECT_EQ(title, "Главная книга (сч. 51)"_ru);
+  SaveScreenShot("account_card", journaltest::WindowRect(main->Window));
+}
+
+}  // namespace
