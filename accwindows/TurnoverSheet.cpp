@@ -171,7 +171,12 @@ bool TObVedGrid::OpenData() {
   MoneyWidth = money + 1;
   QtyWidth = std::max(QtyWidth, MoneyWidth);
   CodeWidth = int32_t(std::max({UiText(14225).size(), UiText(14372).size(), size_t(6)})) + 1;
-  for (const TRow& r : Rows_) CodeWidth = std::max(CodeWidth, int32_t(r.Account->Code.Len()) + 1 + 2 * r.Depth);
+  // Names as wide as the longest one, in part only up to 40 characters.
+  NameWidth = int32_t(UiText(14400).size()) + 1;
+  for (const TRow& r : Rows_) {
+    CodeWidth = std::max(CodeWidth, int32_t(r.Account->Code.Len()) + 1 + 2 * r.Depth);
+    NameWidth = std::max(NameWidth, std::min<int32_t>(FullNames ? 200 : 40, r.Account->Name.Len() + 1));
+  }
   return true;
 }
 
@@ -250,7 +255,7 @@ void TObVedGrid::HeaderCells(TTaggedStrNode*& chain) {
       continue;
     }
     if (kind == 1) {
-      Add(chain, UiText(14400), 30u | centre | (FullNames ? 0 : kCellStretch));
+      Add(chain, UiText(14400), uint32_t(NameWidth) | centre);
       continue;
     }
     int g = kind / 2;

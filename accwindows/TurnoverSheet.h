@@ -51,7 +51,7 @@ class TObVedGrid : public TTableGrid {
   int MaxDepth = 0;       // multi-level: levels shown below the current one
   TBalanceRec Totals;
   Kopecks MaxSum = 0, MinSum = 0;
-  int32_t MoneyWidth = 10, QtyWidth = 10, CodeWidth = 6;
+  int32_t MoneyWidth = 10, QtyWidth = 10, CodeWidth = 6, NameWidth = 20;
   std::vector<TRow> Rows_;
   std::vector<int> Kinds;  // visible column kinds (compact layout)
   bool Failed = false;     // the last computation failed or was stopped
