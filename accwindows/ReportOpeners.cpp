@@ -8,6 +8,7 @@
 #include "accwindows/ReportSettings.h"
 #include "accwindows/ScetReportWindow.h"
 #include "accwindows/TurnoverSheet.h"
+#include "accwindows/ZofDialogs.h"
 #include "core/AcctCode.h"
 #include "core/PStr.h"
 #include "core/TItemList.h"
@@ -122,9 +123,9 @@ TTableFrame* OpenScetReport(const unsigned char* accounts, const unsigned char* 
   TZofForm* form = ZofDefaultForm(kind);
   if (!form) return nullptr;
   if (accounts && accounts[0]) form->Accounts = PStr(Text(accounts).substr(0, kZofMaxAccounts));
-  // The settings dialogs of the forms come with the forms window; until then
-  // the form's stored settings are used as they stand.
-  (void)ask;
+  HWND main = UiApplication && UiApplication->MainWindow ? UiApplication->MainWindow->Window : nullptr;
+  TUiObject* owner = main ? ObjectFromHandle(main) : nullptr;
+  if (ask && !EditZofSettings(owner, form, kind, false)) return nullptr;
   TScetReportDef def;
   MakeScetReportDef(form, def);
   def.PeriodStart = start;

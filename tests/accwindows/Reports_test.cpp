@@ -8,6 +8,10 @@
 #include "accwindows/ReportOpeners.h"
 #include "accwindows/ScetReportWindow.h"
 #include "accwindows/TurnoverSheet.h"
+#include "accwindows/ZofDialogs.h"
+#include "accounting/ConfigFile.h"
+#include "winframe/TUiAccountInput.h"
+#include "winframe/TUiChoiceGroup.h"
 
 namespace {
 
@@ -220,6 +224,51 @@ TEST_F(ReportsTest, ReportWindowShowsTheLedgerWithItsRunningBalance) {
   }
   EXPECT_EQ(title, "Главная книга (сч. 51)"_ru);
   SaveScreenShot("account_card", journaltest::WindowRect(main->Window));
+}
+
+}  // namespace
+
+namespace {
+
+// The journal-order settings: turning a side's total off clears and disables
+// its expanded box, on again enables it cleared; OK renames the form to the
+// kind's name and sets the subaccount order to 10; Cancel changes nothing.
+TEST_F(ReportsTest, JournalOrderSettingsDialogStoresItsAnswers) {
+  TZofForm form(kFormJournalOrder);
+  form.Name = PStr("mine");
+  form.MaxSubOrder = 3;
+  TModalRecorder recorder;
+  bool seen = false;
+  recorder.onShow = [&](const TModalRequest& r) {
+    auto* d = dynamic_cast<TZofSettingsDialog*>(static_cast<TUiObject*>(r.dialog));
+    if (!d) return;
+    ASSERT_TRUE(d->OpenForScript());
+    Pump();
+    seen = true;
+    d->Accounts->SetText(PStr("51"));
+    TUiCheckBox* creditTotal = d->Show->Items[2];
+    TUiCheckBox* creditExpanded = d->Show->Items[3];
+    EXPECT_TRUE(IsWindowEnabled(creditExpanded->Window));
+    SendMessageA(creditTotal->Window, BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_FALSE(IsWindowEnabled(creditExpanded->Window));
+    EXPECT_EQ(d->Show->GetData() & 0x0C, 0);
+    SendMessageA(creditTotal->Window, BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_TRUE(IsWindowEnabled(creditExpanded->Window));
+    EXPECT_EQ(d->Show->GetData() & 0x0C, 0x04);
+    journaltest::Click(d, IDOK);
+  };
+  ASSERT_TRUE(EditZofSettings(nullptr, &form, kFormJournalOrder, false));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(form.Accounts.View(), "51");
+  EXPECT_EQ(form.Options, zoCreditTotal);
+  EXPECT_EQ(form.Name.View(), "Журнал-ордер"_ru);
+  EXPECT_EQ(form.MaxSubOrder, 10);
+  recorder.onShow = nullptr;
+  form.Accounts = PStr("60");
+  EXPECT_FALSE(EditZofSettings(nullptr, &form, kFormJournalOrder, false));  // cancelled
+  EXPECT_EQ(form.Accounts.View(), "60");
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 # onto the PDF queue and read back: the hand-computed figures, the totals
 # equal on both sides, the collapsed group 10 netted. Enter opens the level of
 # 10, Escape goes back. Enter on 51 asks which report; the general ledger of
-# 51 shows its running balance and is printed as well. Отчеты → Ведомость
-# остатков opens the balance sheet.
+# 51 shows its running balance and is printed as well. Отчеты → Журнал-ордер
+# asks for its settings and makes the journal-order of the account typed.
+# Отчеты → Ведомость остатков opens the balance sheet.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 bin="$1"
@@ -142,7 +143,20 @@ echo "$printed" | grep -q -F "${ledger// /}(сч.51)" || fail "the printed ledge
 echo "$printed" | grep -q -E '^Итого200.00200.00400.00-200.00' || fail "the ledger does not close at -200.00: $printed"
 echo "$printed" | grep -q -E '200.00$' || fail "the ledger shows no running balance of 200.00: $printed"
 
-# 6. Отчеты → Ведомость остатков.
+# 6. Отчеты → Журнал-ордер asks for its settings; with 51 typed, the
+# journal-order of 51: its credit to 60 in the second decade.
+menu_report 5
+await 'Журнал-ордер' >/dev/null || fail "Отчеты → Журнал-ордер shows no settings: $(tree)"
+sleep 0.5
+xdotool type --delay 50 '51'; sleep 0.3; shot order-settings
+xdotool key Return
+await_tree '\|Журнал-ордер \(сч\. 51\)\|' || fail "no journal-order of 51: $(tree)"
+sleep 1; shot order-51
+printed=$(print_active order)
+echo "$printed" | grep -q -E '^II.03.2026400.00400.00$' || fail "the journal-order lacks 400.00 to 60: $printed"
+echo "$printed" | grep -q -E '^Итого400.00400.00$' || fail "the journal-order's total is not 400.00: $printed"
+
+# 7. Отчеты → Ведомость остатков.
 menu_report 1
 await_tree "\|$balances\|" || fail "Отчеты → Ведомость остатков opens no sheet: $(tree)"
 sleep 1; shot balance-sheet
