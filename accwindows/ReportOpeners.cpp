@@ -14,6 +14,7 @@
 #include "core/TItemList.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
+#include "tables/TTableGrid.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiDialog.h"
@@ -148,6 +149,22 @@ TTableFrame* OpenDvizReport(const unsigned char* code, const unsigned char* titl
 }
 
 void NotifyReportFilterReset() { PostAppNotify(kFilterApplied); }
+
+bool IsReportCommandOn(unsigned command) {
+  switch (command) {
+    case 50010:  // automatic recalculation
+    case 50011:  // recount
+    case 65310:  // print
+    case 65312:  // preview
+    case 65313: return true;  // print the block
+    default: return false;
+  }
+}
+
+void RebuildReport(TTableGrid* grid) {
+  PumpMessagesBusy();
+  grid->Refresh();
+}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/PStr.h"
 
 class TTableFrame;
+class TTableGrid;
 class TUiObject;
 
 // Report choices of the choice dialog.
@@ -59,6 +60,12 @@ void SetDvizOpener(TDvizOpener opener);
 // Nil while no card window is installed.
 TTableFrame* OpenDvizReport(const unsigned char* code, const unsigned char* titleCorr, const unsigned char* corrCode,
                             DayNum start, DayNum end, bool ownFilter, bool noAutoRecalc);
+
+// The commands every report window has on: automatic recalculation, recount,
+// printing, preview, printing the block.
+bool IsReportCommandOn(unsigned command);
+// A rebuild: pending messages first, under the busy cursor.
+void RebuildReport(TTableGrid* grid);
 
 // A report window that owned the automatic filter cleared it: the windows hear of it.
 void NotifyReportFilterReset();

@@ -21,7 +21,6 @@ namespace {
 
 constexpr uint16_t kHelp[kZofKindCount] = {606, 607, 605, 608, 604, 608, 608};
 constexpr unsigned CmdRecalc = 50010, CmdRecount = 50011;
-constexpr unsigned CmdPrint = 65310, CmdPreview = 65312, CmdPrintBlock = 65313;
 constexpr int32_t kNumberColumn = -1, kDateColumn = -2, kAccountColumn = -3, kNameColumn = -4;
 
 void Add(TTaggedStrNode*& chain, const std::string& text, uint32_t tag) {
@@ -303,24 +302,14 @@ void TScetReportGrid::DoCommand(uint16_t& command) {
     case CmdRecalc:
       if (Def.Frozen) break;
       [[fallthrough]];
-    case CmdRecount:
-      PumpMessagesBusy();
-      Refresh();
-      break;
+    case CmdRecount: RebuildReport(this); break;
     default: return;
   }
   command = 0;
 }
 
 bool TScetReportGrid::IsCommandEnabled(unsigned command) {
-  switch (command) {
-    case CmdRecalc:
-    case CmdRecount:
-    case CmdPrint:
-    case CmdPreview:
-    case CmdPrintBlock: return true;
-    default: return TTableGrid::IsCommandEnabled(command);
-  }
+  return IsReportCommandOn(command) || TTableGrid::IsCommandEnabled(command);
 }
 
 TScetReportFrame::TScetReportFrame(const TScetReportDef& def, const char* caption)

@@ -23,7 +23,6 @@ namespace {
 constexpr uint16_t kTurnoverHelp = 601, kBalanceHelp = 602;
 constexpr uint16_t kGridOptions = 0x480;  // blocks and the pinned total row
 constexpr unsigned CmdNewSheet = 201, CmdRecalc = 50010, CmdRecount = 50011, CmdPeriodChanged = 50053;
-constexpr unsigned CmdPrint = 65310, CmdPreview = 65312, CmdPrintBlock = 65313;
 
 void Add(TTaggedStrNode*& chain, const std::string& text, uint32_t tag) {
   ListAppend(chain, NewTaggedStrNode(PStr(text), int32_t(tag), nullptr));
@@ -408,25 +407,14 @@ void TObVedGrid::DoCommand(uint16_t& command) {
     case CmdRecalc:
       if (Params.NoAutoRecalc) break;
       [[fallthrough]];
-    case CmdRecount:
-      PumpMessagesBusy();
-      Refresh();
-      break;
+    case CmdRecount: RebuildReport(this); break;
     default: return;
   }
   command = 0;
 }
 
 bool TObVedGrid::IsCommandEnabled(unsigned command) {
-  switch (command) {
-    case CmdNewSheet:
-    case CmdRecalc:
-    case CmdRecount:
-    case CmdPrint:
-    case CmdPreview:
-    case CmdPrintBlock: return true;
-    default: return TTableGrid::IsCommandEnabled(command);
-  }
+  return command == CmdNewSheet || IsReportCommandOn(command) || TTableGrid::IsCommandEnabled(command);
 }
 
 //--- the frame and the openers

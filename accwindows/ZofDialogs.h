@@ -33,3 +33,31 @@ class TZofSettingsDialog : public TUiDialog {
 // true on OK. Another kind or a nil form: false. accountsFixed disables the
 // accounts field (the account was chosen already).
 bool EditZofSettings(TUiObject* owner, TZofForm* form, int kind, bool accountsFixed);
+
+// The full form dialog of the forms window: name, group, accounts, what it
+// shows, rows by calendar periods or by accounts, detail and depths. A nil
+// form makes a new one of the group's kind.
+class TUiInputLine;
+class TZofFormDialog : public TUiDialog {
+ public:
+  TZofForm* Form;       // nil: a new form
+  int NewKind;
+  TUiInputLine* Name = nullptr;
+  TUiComboBox* Group = nullptr;
+  TUiAccountListInput* Accounts = nullptr;
+  TUiChoiceGroup* Show = nullptr;
+  TUiComboBox* Vertical = nullptr;
+  TUiComboBox* Detail = nullptr;
+  TUiCountInput* CorrOrder = nullptr;
+  TUiCountInput* SubOrder = nullptr;
+
+  TZofFormDialog(TUiObject* owner, TZofForm* form, int newKind);
+  bool BuildControls() override;
+  void AfterShow() override;
+  // The detail only for rows by calendar periods; expanded turnovers need their totals.
+  void RefreshControls() override;
+  void Ok(TUiMessage& m) override;
+};
+
+// Edits a form of the user's list (nil: adds one of the kind); true when stored.
+bool EditZofForm(TUiObject* owner, TZofForm* form, int newKind);

@@ -14,6 +14,7 @@
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ReportOpeners.h"
 #include "accwindows/TurnoverSheet.h"
+#include "accwindows/ZofWindow.h"
 #include "accounting/ConfigFile.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
@@ -88,7 +89,7 @@ constexpr uint16_t kNotYetThere[] = {
     cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
     cm::CashMovement, cm::ZofForms, cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
-    cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::ZofList, cm::EditGraphs,
+    cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::EditGraphs,
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
@@ -100,7 +101,7 @@ constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode
 constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
                                       cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock,
                                       cm::TurnoverSheet, cm::BalanceSheet, cm::ChessSheet, cm::GeneralLedger,
-                                      cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet};
+                                      cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofList};
 
 template <size_t N>
 bool In(const uint16_t (&list)[N], uint16_t c) {
@@ -204,6 +205,7 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::GeneralLedger: OpenReportOfKind(kFormLedger); return true;
     case cm::MaterialReport: OpenReportOfKind(kFormMaterial); return true;
     case cm::ChessSheet: OpenReportOfKind(kFormChess); return true;
+    case cm::ZofList: OpenZofList(); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:

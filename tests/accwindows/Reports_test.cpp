@@ -9,6 +9,10 @@
 #include "accwindows/ScetReportWindow.h"
 #include "accwindows/TurnoverSheet.h"
 #include "accwindows/ZofDialogs.h"
+#include "accwindows/ZofWindow.h"
+#include "accounting/ZofList.h"
+#include "winframe/TUiComboBox.h"
+#include "winframe/TUiInputLine.h"
 #include "accounting/ConfigFile.h"
 #include "winframe/TUiAccountInput.h"
 #include "winframe/TUiChoiceGroup.h"
@@ -269,6 +273,75 @@ TEST_F(ReportsTest, JournalOrderSettingsDialogStoresItsAnswers) {
   form.Accounts = PStr("60");
   EXPECT_FALSE(EditZofSettings(nullptr, &form, kFormJournalOrder, false));  // cancelled
   EXPECT_EQ(form.Accounts.View(), "60");
+}
+
+}  // namespace
+
+namespace {
+
+// The forms window: groups that hold forms, a group's forms by name with
+// equal names side by side, a form added through the form dialog into the
+// group chosen there, a form deleted after its question.
+TEST_F(ReportsTest, FormsWindowListsAddsAndDeletesForms) {
+  TConfigObjectMakers saved = ConfigObjectMakers(), makers;
+  SetZofFormMakers(makers);
+  SetConfigObjectMakers(makers);
+  ZofFormList = new TZofList();
+  auto add = [](const char* name, int kind) {
+    auto* form = new TZofForm(kind);
+    form->Name = PStr(name);
+    ASSERT_TRUE(ZofFormList->Insert(form));
+  };
+  TZofFrame* frame = OpenZofList();
+  ASSERT_TRUE(frame);
+  Pump();
+  TZofGrid* grid = frame->Forms();
+  EXPECT_EQ(grid->RowCount(), 0);
+  add("B", 0);
+  add("A", 0);
+  add("A", 0);
+  add("X", 4);
+  grid->Refresh();
+  ASSERT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(CellOf(grid, 0, 0), "Журналы-ордера"_ru);
+  EXPECT_EQ(CellOf(grid, 0, 1), "Шахматки"_ru);
+  ASSERT_TRUE(grid->EnterLevel(0));
+  ASSERT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(CellOf(grid, 0, 0) + CellOf(grid, 0, 1) + CellOf(grid, 0, 2), "AAB");
+  EXPECT_EQ(CellOf(grid, 1, 0), "Декада"_ru);
+
+  TModalRecorder recorder;
+  recorder.onShow = [&](const TModalRequest& r) {
+    auto* d = dynamic_cast<TZofFormDialog*>(static_cast<TUiObject*>(r.dialog));
+    if (!d) return;
+    ASSERT_TRUE(d->OpenForScript());
+    Pump();
+    PStr name;
+    d->Name->GetText(name);
+    EXPECT_EQ(name.View(), "Журнал-ордер"_ru);  // a new form of the group's kind
+    d->Name->SetText(PStr("C"));
+    d->Group->SetData(4);
+    journaltest::Click(d, IDOK);
+  };
+  uint16_t command = CmdAddRow;
+  grid->DoCommand(command);
+  Pump();
+  ASSERT_EQ(ZofFormList->Count, 5);
+  EXPECT_TRUE(ZofFormList->Changed);
+  EXPECT_EQ(grid->RowCount(), 3);  // the new form went to the chess sheets
+  recorder.onShow = nullptr;
+  recorder.Push(IDYES);
+  grid->CurrentRow = 2;
+  command = 24323;
+  grid->DoCommand(command);
+  ASSERT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(CellOf(grid, 0, 0) + CellOf(grid, 0, 1), "AA");
+  grid->LeaveLevel();
+  EXPECT_EQ(grid->RowCount(), 2);
+  TUiObject::Free(frame);
+  Pump();
+  FreeObjNil(ZofFormList);
+  SetConfigObjectMakers(saved);
 }
 
 }  // namespace
