@@ -6,6 +6,8 @@
 #include "accounting/ZofForm.h"
 #include "accounting/ZofList.h"
 #include "accwindows/ReportOpeners.h"
+#include "accwindows/ScetReportWindow.h"
+#include "tables/TRecordDialog.h"
 #include "accwindows/ZofDialogs.h"
 #include "core/MessageBox.h"
 #include "core/TItemList.h"
@@ -67,6 +69,14 @@ TTaggedStrNode* TZofGrid::GetRowCells(int32_t row) {
     else if (row >= 0 && row < int32_t(Groups.size())) Add(chain, UiText(ZofGroupNameText(Groups[size_t(row)])), 0);
     return chain;
   }
+  if (IsEmbedded()) {
+    // In the selection dialog: the form's name with its accounts.
+    PStr caption;
+    if (TZofForm* form = RowForm(row)) ZofFormCaption(form->Name, form->Accounts, caption);
+    if (row == kHeaderRow) Add(chain, UiText(14400), 0x50050);
+    else if (caption.Len()) Add(chain, std::string(caption.View()), 0);
+    return chain;
+  }
   if (row == kHeaderRow) {
     Add(chain, UiText(14400), 0x5003C);
     Add(chain, UiText(14521), 0x1000D);
@@ -101,6 +111,8 @@ void TZofGrid::DoCommand(uint16_t& command) {
   switch (command) {
     case 0: return;
     case CmdOpenRow:
+      if (IsEmbedded()) return;  // the dialog takes the row as its choice
+      [[fallthrough]];
     case CmdEditRow:
       if (TZofForm* form = RowForm(CurrentRow)) changed = EditZofForm(owner, form, form->Kind);
       break;
@@ -161,4 +173,45 @@ TZofFrame* OpenZofList() {
   if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
   if (frame->Grid && frame->Grid->Window) SetFocus(frame->Grid->Window);
   return frame;
+}
+
+namespace {
+
+class TZofSelectFrame : public TTableFrame {
+ public:
+  explicit TZofSelectFrame(TUiDialog* dialog) : TTableFrame(dialog) {}
+  TTableGrid* CreateGrid(void*) override {
+    auto* grid = new TZofGrid(this);
+    grid->HelpContext = 617;
+    return grid;
+  }
+};
+
+class TZofSelectDialog : public TSelectDialog {
+ public:
+  explicit TZofSelectDialog(TUiObject* owner) : TSelectDialog(owner, UiText(14490).c_str()) { HelpContext = 617; }
+  TTableFrame* MakeTable(void*) override { return TTableFrame::Construct(new TZofSelectFrame(this), nullptr); }
+};
+
+}  // namespace
+
+TTableFrame* RunZofForm() {
+  if (!UiApplication || !ZofFormList) return nullptr;
+  TUiObject* owner = UiApplication->MainWindow;
+  auto* dialog = TSelectDialog::Construct(new TZofSelectDialog(owner), nullptr, true);
+  if (!dialog) return nullptr;
+  TUiHold hold(dialog);
+  bool chosen = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
+  TScetReportDef def;
+  bool made = false;
+  if (hold.Alive()) {
+    auto* grid = dynamic_cast<TZofGrid*>(dialog->Table());
+    TZofForm* form = chosen && grid ? grid->RowForm(grid->CurrentRow) : nullptr;
+    if (form) {
+      MakeScetReportDef(form, def);
+      made = true;
+    }
+    TUiObject::Free(dialog);
+  }
+  return made ? CreateScetReportWindow(def) : nullptr;
 }

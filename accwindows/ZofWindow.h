@@ -43,3 +43,6 @@ class TZofFrame : public TTableFrame {
 
 // The menu's command: the forms window, an open one brought forward.
 TZofFrame* OpenZofList();
+// The menu's command: the user chooses a form in a selection dialog and its
+// report opens, over the reporting period, without a settings dialog.
+TTableFrame* RunZofForm();

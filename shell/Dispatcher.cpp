@@ -87,7 +87,7 @@ void DropTurnoverCaches(bool balancesToo) {
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
     cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
-    cm::CashMovement, cm::ZofForms, cm::Calculator,
+    cm::CashMovement, cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::EditGraphs,
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
@@ -101,7 +101,8 @@ constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode
 constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
                                       cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock,
                                       cm::TurnoverSheet, cm::BalanceSheet, cm::ChessSheet, cm::GeneralLedger,
-                                      cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofList};
+                                      cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofList,
+                                      cm::ZofForms};
 
 template <size_t N>
 bool In(const uint16_t (&list)[N], uint16_t c) {
@@ -206,6 +207,7 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::MaterialReport: OpenReportOfKind(kFormMaterial); return true;
     case cm::ChessSheet: OpenReportOfKind(kFormChess); return true;
     case cm::ZofList: OpenZofList(); return true;
+    case cm::ZofForms: RunZofForm(); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:

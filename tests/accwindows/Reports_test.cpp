@@ -11,6 +11,7 @@
 #include "accwindows/ZofDialogs.h"
 #include "accwindows/ZofWindow.h"
 #include "accounting/ZofList.h"
+#include "tables/TRecordDialog.h"
 #include "winframe/TUiComboBox.h"
 #include "winframe/TUiInputLine.h"
 #include "accounting/ConfigFile.h"
@@ -338,6 +339,47 @@ TEST_F(ReportsTest, FormsWindowListsAddsAndDeletesForms) {
   EXPECT_EQ(CellOf(grid, 0, 0) + CellOf(grid, 0, 1), "AA");
   grid->LeaveLevel();
   EXPECT_EQ(grid->RowCount(), 2);
+  TUiObject::Free(frame);
+  Pump();
+  FreeObjNil(ZofFormList);
+  SetConfigObjectMakers(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// Отчеты → Журнально-ордерные формы: the form chosen in the selection dialog
+// makes its report over the reporting period.
+TEST_F(ReportsTest, ChosenFormMakesItsReport) {
+  HandJournal();
+  TConfigObjectMakers saved = ConfigObjectMakers(), makers;
+  SetZofFormMakers(makers);
+  SetConfigObjectMakers(makers);
+  ZofFormList = new TZofList();
+  auto* form = new TZofForm(2);
+  form->Name = PStr("mine");
+  form->Accounts = PStr("51");
+  form->Detail = 0;
+  ASSERT_TRUE(ZofFormList->Insert(form));
+  TModalRecorder recorder;
+  std::string row;
+  recorder.onShow = [&](const TModalRequest& r) {
+    auto* d = dynamic_cast<TSelectDialog*>(static_cast<TUiObject*>(r.dialog));
+    if (!d) return;
+    ASSERT_TRUE(d->OpenForScript());
+    Pump();
+    TTableGrid* grid = d->Table();
+    ASSERT_TRUE(grid->EnterLevel(0));
+    row = CellOf(grid, 0, 0);
+    journaltest::Click(d, IDOK);
+  };
+  TTableFrame* frame = RunZofForm();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(row, "mine (сч. 51)"_ru);
+  auto* grid = dynamic_cast<TScetReportGrid*>(frame->Grid);
+  ASSERT_TRUE(grid && grid->Report);
+  EXPECT_EQ(grid->Report->Rows.size(), 4u);  // opening, two operations, total
   TUiObject::Free(frame);
   Pump();
   FreeObjNil(ZofFormList);
