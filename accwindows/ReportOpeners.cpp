@@ -27,6 +27,7 @@ namespace {
 
 TDvizOpener gDvizOpener = nullptr;
 constexpr uint16_t kFilterApplied = 50006;
+constexpr int kCmdSettings = 3541;
 
 std::string Text(const unsigned char* p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
 
@@ -64,7 +65,19 @@ class TScetReportChoiceDialog : public TUiDialog {
                                                                NewStrNodeRes(15116, nullptr), "", false);
       if (!AddControl(AnalyticsBox, nullptr)) return false;
     }
-    return AddStdButtons(0x40 | 0x100);
+    return AddStdButtons(0x40 | 0x100) && AddButton(UiText(14472).c_str(), kCmdSettings, 0);
+  }
+  // "Настройка": the settings of the chosen journal-order form, for this account.
+  void HandleButton(int command) override {
+    if (command != kCmdSettings) return TUiDialog::HandleButton(command);
+    int choice = Reports->GetData();
+    TZofForm* form = choice >= rcJournalOrder && choice <= rcMaterial ? ZofDefaultForm(choice - 1) : nullptr;
+    if (!form) return;
+    if (!ScetCode.empty()) {
+      bool analytics = AnalyticsBox && (AnalyticsBox->GetData() & 1);
+      form->Accounts = PStr(analytics ? AnalyticsCode(ScetCode) : ScetCode);
+    }
+    EditZofSettings(this, form, choice - 1, true);
   }
   void AfterShow() override {
     Reports->SetData(Choice);
@@ -76,6 +89,7 @@ class TScetReportChoiceDialog : public TUiDialog {
     TUiDialog::RefreshControls();
     if (!Reports) return;
     uint16_t choice = Reports->GetData();
+    EnableButton(kCmdSettings, choice >= rcJournalOrder && choice <= rcMaterial);
     bool ticked = false;
     if (OfferAnalytics && AnalyticsBox) {
       AnalyticsBox->EnableItems(1, AnalyticsExists);

@@ -387,3 +387,35 @@ TEST_F(ReportsTest, ChosenFormMakesItsReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// Kind words: О or O the turnover sheet of the level holding the account, С
+// or S the balance sheet; another word asks, and Cancel opens nothing; an
+// account the chart lacks opens nothing without asking.
+TEST_F(ReportsTest, KindWordsOpenTheirReports) {
+  HandJournal();
+  TModalRecorder recorder;  // every dialog cancelled
+  for (const char* word : {"оборотная"_ru, "Obved"}) {
+    auto* frame = dynamic_cast<TObVedFrame*>(OpenScetReportByKind(nullptr, PStr("10/1"), PStr(word)));
+    ASSERT_TRUE(frame) << word;
+    EXPECT_EQ(frame->Sheet()->Params.Mode, 0);
+    EXPECT_EQ(frame->Sheet()->ParentCode.View(), "10");
+    EXPECT_TRUE(frame->Sheet()->Params.NoAutoRecalc);
+    TUiObject::Free(frame);
+  }
+  auto* balances = dynamic_cast<TObVedFrame*>(OpenScetReportByKind(nullptr, PStr("10"), PStr("СТАРТ"_ru)));
+  ASSERT_TRUE(balances);
+  EXPECT_EQ(balances->Sheet()->Params.Mode, 1);
+  EXPECT_EQ(balances->Sheet()->ParentCode.View(), "10");  // a group shows its own level
+  TUiObject::Free(balances);
+  EXPECT_TRUE(recorder.Shown().empty());
+  EXPECT_EQ(OpenScetReportByKind(nullptr, PStr("51"), PStr("?")), nullptr);
+  ASSERT_EQ(recorder.Shown().size(), 1u);
+  EXPECT_EQ(recorder.Last().caption, "Счет 51"_ru);
+  EXPECT_EQ(OpenScetReportByKind(nullptr, PStr("99"), PStr("?")), nullptr);
+  EXPECT_EQ(recorder.Shown().size(), 1u);
+  Pump();
+}
+
+}  // namespace
