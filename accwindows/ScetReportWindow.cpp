@@ -79,10 +79,29 @@ bool TScetReportGrid::OpenData() {
   DateWidth = Def.Detail > 1 ? 8 : 11;
   NumberWidth = int32_t(UiText(14514).size()) + 1;
   NameWidth = std::max<int32_t>(20, Report->NameWidth / 2);
+  // Each column's own width: its code and its amounts; the common sum width
+  // the widest amount. With "Разная ширина" an expanded column keeps its own
+  // (never narrower than the common one), else every column takes the common.
+  ColumnWidths.assign(Report->Columns.size(), 0);
   for (size_t c = 0; c < Report->Columns.size(); ++c) {
-    SumWidth = std::max(SumWidth, int32_t(Report->Columns[c].Code.size()) + 1);
-    for (const TScetReportRow& r : Report->Rows)
-      SumWidth = std::max(SumWidth, int32_t(Money(Report->Cell(int32_t(c), r.CellRow).Sum).size()) + 1);
+    int32_t own = int32_t(Report->Columns[c].Code.size()) + 1;
+    for (const TScetReportRow& r : Report->Rows) {
+      int32_t amount = int32_t(Money(Report->Cell(int32_t(c), r.CellRow).Sum).size()) + 1;
+      own = std::max(own, amount);
+      SumWidth = std::max(SumWidth, amount);
+    }
+    ColumnWidths[c] = own;
+  }
+  bool ownWidths = (Def.Options & zoOwnWidths) != 0;
+  for (size_t c = 0; c < ColumnWidths.size(); ++c) {
+    uint8_t kind = Report->Columns[c].Kind;
+    bool expanded = kind == rcDebitFrom || kind == rcCreditTo;
+    if (!ownWidths || !expanded) SumWidth = std::max(SumWidth, ColumnWidths[c]);
+  }
+  for (size_t c = 0; c < ColumnWidths.size(); ++c) {
+    uint8_t kind = Report->Columns[c].Kind;
+    bool expanded = kind == rcDebitFrom || kind == rcCreditTo;
+    ColumnWidths[c] = ownWidths && expanded ? std::max(ColumnWidths[c], SumWidth) : SumWidth;
   }
   for (const TScetReportRow& r : Report->Rows) {
     AccountWidth = std::max(AccountWidth, int32_t(r.Code.size()) + 1);
@@ -148,7 +167,7 @@ TTaggedStrNode* TScetReportGrid::GetCellText(int32_t column, int32_t row) {
   int32_t m = MapColumn(column);
   if (row == kHeaderRow) {
     std::string text;
-    uint32_t width = uint32_t(SumWidth);
+    uint32_t width = m >= 0 && m < int32_t(ColumnWidths.size()) ? uint32_t(ColumnWidths[size_t(m)]) : uint32_t(SumWidth);
     switch (m) {
       case kNumberColumn: text = UiText(14514), width = uint32_t(NumberWidth); break;
       case kDateColumn: text = UiText(14243), width = uint32_t(DateWidth); break;
@@ -226,7 +245,7 @@ TTaggedStrNode* TScetReportGrid::GetCellText(int32_t column, int32_t row) {
   TScetReportCell cell = Report->Cell(m, r.CellRow);
   bool qty = Report->QtyMode && r.Qty;
   if (!shown || (cell.Sum == 0 && (!qty || cell.Qty == 0))) {
-    Add(chain, std::string(), uint32_t(SumWidth));
+    Add(chain, std::string(), uint32_t(m < int32_t(ColumnWidths.size()) ? ColumnWidths[size_t(m)] : SumWidth));
     return chain;
   }
   if (qty) return SumQtyPriceCell(PStr(r.Unit), int32_t(tag), nullptr, cell.Qty, cell.Sum);

@@ -4,6 +4,7 @@
 // computation of the report's definition, rebuilt at every refresh.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "accounting/ScetReport.h"
 #include "tables/TTableFrame.h"
@@ -16,6 +17,7 @@ class TScetReportGrid : public TTableGrid {
   TScetReportDef Def;
   std::unique_ptr<TScetReport> Report;  // nil after a failed build
   int32_t SumWidth = 12, DateWidth = 10, AccountWidth = 6, NumberWidth = 6, NameWidth = 20;
+  std::vector<int32_t> ColumnWidths;  // of the data columns, in characters
 
   TScetReportGrid(TUiObject* parent, const TScetReportDef& def);
   void Destruct() override;

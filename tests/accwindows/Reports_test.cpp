@@ -419,3 +419,76 @@ TEST_F(ReportsTest, KindWordsOpenTheirReports) {
 }
 
 }  // namespace
+
+namespace {
+
+// A correspondent code wider than every amount widens only its own column
+// with "Разная ширина суммовых столбцов", every sum column without it.
+TEST_F(ReportsTest, OwnWidthsOfExpandedColumns) {
+  HandJournal();
+  AddAll({"10/3333333333333333"}, 2);
+  Append(D(12, 3), {{"51", "10/3333333333333333", 500}}, "long code");
+  auto widths = [&](uint16_t options) {
+    TScetReportDef def;
+    def.Accounts = PStr("51");
+    def.Options = options;
+    def.Detail = 5;
+    def.PeriodStart = D(1, 3);
+    def.PeriodEnd = D(1, 4);
+    def.CorrLevel = 1;
+    TScetReportFrame* frame = CreateScetReportWindow(def);
+    std::vector<int32_t> out;
+    if (!frame) return out;
+    TScetReportGrid* grid = frame->ReportGrid();
+    for (int32_t c = 1; c < grid->ColumnCount(); ++c) {
+      TTaggedStrNode* cell = grid->GetCellText(c, kHeaderRow);
+      out.push_back(cell ? cell->Tag & 0xFFFF : -1);
+      ListFreeAll(cell);
+    }
+    TUiObject::Free(frame);
+    return out;
+  };
+  // Columns: "с кредита" 10/2, "с кредита" 10/333..., debit total.
+  std::vector<int32_t> common = widths(zoDebitTotal | zoDebitExpanded);
+  std::vector<int32_t> own = widths(zoDebitTotal | zoDebitExpanded | zoOwnWidths);
+  ASSERT_EQ(common.size(), 3u);
+  ASSERT_EQ(own.size(), 3u);
+  EXPECT_EQ(common[0], 20);
+  EXPECT_EQ(common[2], 20);
+  EXPECT_EQ(own[1], 20);
+  EXPECT_LT(own[0], 20);
+  EXPECT_EQ(own[0], own[2]);
+}
+
+}  // namespace
+
+namespace {
+
+// Inside an active account that keeps quantities, names off: the code, then
+// quantity and sum of the opening debit, both turnovers and the closing debit.
+TEST_F(ReportsTest, QuantityColumnsInsideAnActiveQuantityAccount) {
+  HandJournal();
+  SetSettingsWord(ReportingBlock, kReportFlagsByte, 0);
+  AddAll({"41"}, 1 | sfQuantity);
+  TScetRec* goods = NewScetRec(PStr("41/1"), 1 | sfQuantity, PStr("goods"));
+  goods->Unit = PStr("kg");
+  ASSERT_EQ(PlScetDb->Insert(goods), 0);
+  delete goods;
+  Append(D(11, 3), {{"41/1", "60", 100000, 0, 2.5}}, "goods in");
+  ResetTurnoverCaches(true);
+  TObVedFrame* frame = OpenObVedEx(PStr("41"), nullptr, false, true, false, false, false);
+  ASSERT_TRUE(frame);
+  Pump();
+  TObVedGrid* sheet = frame->Sheet();
+  ASSERT_EQ(sheet->ColumnCount(), 9);
+  ASSERT_EQ(sheet->RowCount(), 2);
+  EXPECT_EQ(CellOf(sheet, 0, 0), "41/1");
+  EXPECT_NE(CellOf(sheet, 3, 0).find("kg"), std::string::npos) << CellOf(sheet, 3, 0);
+  EXPECT_TRUE(CellOf(sheet, 3, 1).empty());  // the total row's compact quantity stays empty
+  PStr t;
+  FormatKopecks(t, 100000);
+  EXPECT_EQ(CellOf(sheet, 4, 0), std::string(t.View()));
+  EXPECT_EQ(sheet->GetHeaderLineCount(), 3);
+}
+
+}  // namespace
