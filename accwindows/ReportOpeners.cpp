@@ -13,6 +13,7 @@
 #include "core/PStr.h"
 #include "core/TItemList.h"
 #include "core/TListNode.h"
+#include "core/Text1251.h"
 #include "core/UiText.h"
 #include "tables/TTableGrid.h"
 #include "winframe/TUiApp.h"
@@ -174,6 +175,8 @@ bool IsReportCommandOn(unsigned command) {
     default: return false;
   }
 }
+
+const char* ReportNotMadeText() { return "Расчет не выполнен или прерван: отчет пуст"_ru; }
 
 void RebuildReport(TTableGrid* grid) {
   PumpMessagesBusy();

@@ -64,6 +64,9 @@ TTableFrame* OpenDvizReport(const unsigned char* code, const unsigned char* titl
 // The commands every report window has on: automatic recalculation, recount,
 // printing, preview, printing the block.
 bool IsReportCommandOn(unsigned command);
+// The status text of a report whose computation failed or was stopped: it
+// shows no figures rather than partial ones.
+const char* ReportNotMadeText();
 // A rebuild: pending messages first, under the busy cursor.
 void RebuildReport(TTableGrid* grid);
 

@@ -69,9 +69,11 @@ void TScetReportGrid::Destruct() {
 
 bool TScetReportGrid::OpenData() {
   Report = std::make_unique<TScetReport>(Def);
+  Built = true;
+  // A failed or stopped build leaves the table empty, its status saying why.
   if (!Report->Build()) {
     Report.reset();
-    return false;
+    return true;
   }
   // Widths in characters: the header words, the codes and the largest amounts.
   SumWidth = int32_t(std::max({UiText(14486).size(), UiText(14511).size(), UiText(14512).size()})) + 1;
@@ -142,7 +144,7 @@ int32_t TScetReportGrid::ColumnCount() {
   return int32_t(Report->Columns.size()) + (Report->OperationRows ? 2 : 1) + (HasNameColumn() ? 1 : 0);
 }
 
-int32_t TScetReportGrid::RowCount() { return Report ? int32_t(Report->Rows.size()) : 1; }
+int32_t TScetReportGrid::RowCount() { return Report ? int32_t(Report->Rows.size()) : Built ? 0 : 1; }
 
 int32_t TScetReportGrid::GetFixedColumnCount() { return Report && Report->OperationRows ? 2 : 1; }
 
@@ -294,6 +296,7 @@ void TScetReportGrid::AddStatusTexts(TTaggedStrNode*& chain) {
   PStr period;
   PeriodText(Def.PeriodStart, Def.PeriodEnd, period);
   Add(chain, std::string(period.View()), kCellRight);
+  if (!Report && Built) Add(chain, ReportNotMadeText(), kCellWarning);
   if (Report && Report->FilterWasOn) Add(chain, UiText(14241), 0);
   TTableGrid::AddStatusTexts(chain);
 }

@@ -16,6 +16,7 @@ class TScetReportGrid : public TTableGrid {
  public:
   TScetReportDef Def;
   std::unique_ptr<TScetReport> Report;  // nil after a failed build
+  bool Built = false;                   // a build was tried
   int32_t SumWidth = 12, DateWidth = 10, AccountWidth = 6, NumberWidth = 6, NameWidth = 20;
   std::vector<int32_t> ColumnWidths;  // of the data columns, in characters
 

@@ -101,7 +101,7 @@ bool TObVedGrid::GetSettingsSection(PStr& section) {
   return true;
 }
 
-int32_t TObVedGrid::RowCount() { return DataUnavailable ? 0 : int32_t(Rows_.size()) + 1; }
+int32_t TObVedGrid::RowCount() { return DataUnavailable || Failed ? 0 : int32_t(Rows_.size()) + 1; }
 
 TScetRec* TObVedGrid::RowAccount(int32_t row) const {
   return row >= 0 && row < int32_t(Rows_.size()) ? Rows_[size_t(row)].Account.get() : nullptr;
@@ -138,9 +138,10 @@ bool TObVedGrid::OpenData() {
     ParentKeepsQty = (parent->Flags & sfQuantity) != 0;
     ParentUnit = parent->Unit;
   }
+  // A failed or stopped computation leaves the table empty, its status saying why.
   if (!PlScetDb || !GetScetTotals(ParentCode, PeriodStart, PeriodEnd, nullptr) || !EnsureTotalsCache(PlScetDb)) {
     Failed = true;
-    return false;
+    return true;
   }
   bool stop = false;
   LoadCodeList(PlScetDb);
@@ -149,7 +150,7 @@ bool TObVedGrid::OpenData() {
   if (stop) {
     Rows_.clear();
     Failed = true;
-    return false;
+    return true;
   }
 
   // Columns: code, name, then the shown groups with their quantity columns.
@@ -365,6 +366,7 @@ void TObVedGrid::GetReportTitle(PStr& text) {
 }
 
 void TObVedGrid::AddStatusTexts(TTaggedStrNode*& chain) {
+  if (Failed) Add(chain, ReportNotMadeText(), kCellWarning);
   if (Filtered) Add(chain, UiText(14241), 0);
   TTableGrid::AddStatusTexts(chain);
 }

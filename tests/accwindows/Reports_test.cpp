@@ -185,10 +185,26 @@ TEST_F(ReportsTest, FailedComputationShowsNoStaleFigures) {
   sheet->Refresh();
   EXPECT_EQ(sheet->RowCount(), 0);
   EXPECT_TRUE(sheet->Rows_.empty());
+  EXPECT_NE(journaltest::StatusOf(sheet).find(ReportNotMadeText()), std::string::npos);
   HozOpDb = ops;
   uint16_t recount = 50011;
   sheet->DoCommand(recount);
   EXPECT_EQ(sheet->RowCount(), 6);
+  EXPECT_EQ(journaltest::StatusOf(sheet).find(ReportNotMadeText()), std::string::npos);
+  // An account report whose account the chart lacks: the message, then an empty table that says so.
+  TModalRecorder boxes;
+  TScetReportDef def;
+  def.Accounts = PStr("99");
+  def.Options = zoDebitTotal;
+  def.Detail = 4;
+  def.PeriodStart = D(1, 3);
+  def.PeriodEnd = D(1, 4);
+  TScetReportFrame* report = CreateScetReportWindow(def);
+  ASSERT_TRUE(report);
+  Pump();
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(report->Grid->RowCount(), 0);
+  EXPECT_NE(journaltest::StatusOf(report->Grid).find(ReportNotMadeText()), std::string::npos);
 }
 
 // The account report window: the general ledger of 51 by operation, its
