@@ -86,16 +86,23 @@ void TScetReport::Clear() {
   Rows.clear();
   cells_.clear();
   rowsByCode_.clear();
+  opRows_.clear();
+  groupRows_.clear();
   accounts_.clear();
   Account.reset();
   QtyMode = false;
   NameWidth = 0;
-  pass2_ = false;
+  nextCellRow_ = nextSlot_ = totalCell_ = 0;
+}
+
+TScetReportCell TScetReport::CellAt(int32_t slot, int32_t cellRow) const {
+  auto it = cells_.find(CellKey(slot, cellRow));
+  return it == cells_.end() ? TScetReportCell{} : it->second;
 }
 
 TScetReportCell TScetReport::Cell(int32_t column, int32_t cellRow) const {
-  auto it = cells_.find(CellKey(column, cellRow));
-  return it == cells_.end() ? TScetReportCell{} : it->second;
+  if (column < 0 || column >= int32_t(Columns.size())) return TScetReportCell{};
+  return CellAt(Columns[size_t(column)].Slot, cellRow);
 }
 
 bool TScetReport::Build() {
@@ -125,25 +132,36 @@ bool TScetReport::Build() {
   bool ok = MakeRows();
   if (ok) MakeColumns();
 
+  // Every row made so far has its cell row; the rows an entry looks for are
+  // indexed by code, and the head and total of each group.
+  for (TScetReportRow& r : Rows) r.CellRow = nextCellRow_++;
+  if (ok) {
+    totalCell_ = Rows.back().CellRow;
+    uint8_t wanted = ByRows ? rrAccount : rrPeriod;
+    for (int32_t i = 0; i < int32_t(Rows.size()); ++i) {
+      const TScetReportRow& r = Rows[size_t(i)];
+      if (!OperationRows && r.Kind == wanted) rowsByCode_[r.Code].push_back(i);
+      if (r.Kind == rrHead) groupRows_[r.Code].first = i;
+      if (r.Kind == rrAccountTotal) groupRows_[r.Code].second = i;
+    }
+  }
   TTurnoverVisitor visitor;
   visitor.Callback = &TScetReport::Visit;
   visitor.Context = this;
-  ok = ok && CalcTurnovers(Def.PeriodStart, Def.PeriodEnd, 0, &visitor, nullptr, nullptr);
-  // The rows pass 2 looks for, by code, in the row order.
-  if (ok) {
-    uint8_t wanted = ByRows ? rrAccount : OperationRows ? rrOperation : rrPeriod;
-    for (int32_t i = 0; i < int32_t(Rows.size()); ++i)
-      if (Rows[size_t(i)].Kind == wanted) rowsByCode_[Rows[size_t(i)].Code].push_back(i);
-    if (!Several) visitor.Mask = Account->Code;
-    pass2_ = true;
-    ok = CalcTurnovers(Def.PeriodStart, Def.PeriodEnd, kCalcCompute, &visitor, nullptr, nullptr);
+  if (!Several && Account) visitor.Mask = Account->Code;
+  ok = ok && CalcTurnovers(Def.PeriodStart, Def.PeriodEnd, kCalcCompute, &visitor, nullptr, nullptr);
+  if (ok && !opRows_.empty()) {
+    // The operation rows take their places in the row order.
+    for (TScetReportRow& r : opRows_) Rows.push_back(std::move(r));
+    opRows_.clear();
+    std::stable_sort(Rows.begin(), Rows.end(),
+                     [](const TScetReportRow& a, const TScetReportRow& b) { return CompareRows(a, b) < 0; });
   }
   if (ok && (Def.Options & zoBalances)) ok = FillBalances();
   if (!ok) {
     Clear();
     return false;
   }
-  for (int32_t i = 0; i < int32_t(Rows.size()); ++i) Rows[size_t(i)].CellRow = i;
   if (!OperationRows) {
     if (!(Def.Options & zoEmptyPeriods)) RemoveEmptyRows();
     else if (!ByRows && (Def.Options & zoBalances)) CarryBalances();
@@ -261,10 +279,11 @@ bool TScetReport::MakeRows() {
 }
 
 void TScetReport::AddColumn(const std::string& code, uint8_t kind) {
-  TScetReportColumn column{code, kind};
+  TScetReportColumn column{code, kind, nextSlot_};
   auto at = std::lower_bound(Columns.begin(), Columns.end(), column,
                              [](const auto& a, const auto& b) { return CompareColumns(a, b) < 0; });
   if (at != Columns.end() && CompareColumns(*at, column) == 0) return;
+  ++nextSlot_;
   Columns.insert(at, std::move(column));
 }
 
@@ -272,7 +291,7 @@ int32_t TScetReport::FindColumn(const std::string& code, uint8_t kind) const {
   TScetReportColumn column{code, kind};
   auto at = std::lower_bound(Columns.begin(), Columns.end(), column,
                              [](const auto& a, const auto& b) { return CompareColumns(a, b) < 0; });
-  return at != Columns.end() && CompareColumns(*at, column) == 0 ? int32_t(at - Columns.begin()) : -1;
+  return at != Columns.end() && CompareColumns(*at, column) == 0 ? at->Slot : -1;
 }
 
 void TScetReport::MakeColumns() {
@@ -291,30 +310,32 @@ void TScetReport::MakeColumns() {
 }
 
 bool TScetReport::Visit(void* context, const TVisitRecord& visit) {
-  auto* self = static_cast<TScetReport*>(context);
-  return self->pass2_ ? self->Pass2(visit) : self->Pass1(visit);
+  return static_cast<TScetReport*>(context)->VisitEntry(visit);
 }
 
-// Pass 1: the operation rows and the expanded columns.
-bool TScetReport::Pass1(const TVisitRecord& v) {
+bool TScetReport::VisitEntry(const TVisitRecord& v) {
   for (bool debit : {true, false}) {
     if (!(Def.Options & (debit ? zoDebitTotal : zoCreditTotal))) continue;
     TScetRec* own = debit ? v.Debit : v.Credit;
     TScetRec* corr = debit ? v.Credit : v.Debit;
     std::string code;
     if (!Belongs(own, code)) continue;
-    if (OperationRows && v.Operation) {
+    // The walk goes in journal order: an operation's row, once made, is the last of its code.
+    std::vector<int32_t>* made = OperationRows && v.Operation ? &rowsByCode_[code] : nullptr;
+    if (made && (made->empty() || opRows_[size_t(made->back())].Position != v.Position)) {
       TScetReportRow row;
       row.Kind = rrOperation;
       row.Code = code;
       row.From = row.To = v.Operation->Date;
       row.Position = v.Position;
+      row.CellRow = nextCellRow_++;
       PStr document;
       GetDocumentText(v.Operation, document);
       row.Document = std::string(document.View());
       row.Used = true;
       SetRowUnit(row, own);
-      InsertRow(std::move(row));
+      made->push_back(int32_t(opRows_.size()));
+      opRows_.push_back(std::move(row));
       if (v.Operation->Content) NameWidth = std::max<int32_t>(NameWidth, v.Operation->Content[0]);
     }
     if (Def.Options & (debit ? zoDebitExpanded : zoCreditExpanded)) {
@@ -322,39 +343,41 @@ bool TScetReport::Pass1(const TVisitRecord& v) {
       AddColumn(CutToLevel(corr->Code, Def.CorrLevel), debit ? rcDebitFrom : rcCreditTo);
     }
   }
+  Side(v, true);
+  Side(v, false);
   return true;
 }
 
-int32_t TScetReport::MatchRow(const TVisitRecord& v, const unsigned char* code) const {
+TScetReportRow* TScetReport::MatchRow(const TVisitRecord& v, const unsigned char* code) {
   // The row codes an entry's account falls under are its code and its ancestors.
   int levels = ScetCodeLevels(code);
   for (int level = levels; level >= 0; --level) {
     auto it = rowsByCode_.find(CutToLevel(code, level));
-    if (it == rowsByCode_.end()) continue;
+    if (it == rowsByCode_.end() || it->second.empty()) continue;
     const std::vector<int32_t>& rows = it->second;
-    if (ByRows) return rows.front();
+    if (ByRows) return &Rows[size_t(rows.front())];
     if (OperationRows) {
       auto at = std::lower_bound(rows.begin(), rows.end(), v.Position,
-                                 [&](int32_t r, int32_t p) { return Rows[size_t(r)].Position < p; });
-      if (at != rows.end() && Rows[size_t(*at)].Position == v.Position) return *at;
+                                 [&](int32_t r, int32_t p) { return opRows_[size_t(r)].Position < p; });
+      if (at != rows.end() && opRows_[size_t(*at)].Position == v.Position) return &opRows_[size_t(*at)];
       continue;
     }
     DayNum date = v.Operation ? v.Operation->Date : 0;
     auto at = std::lower_bound(rows.begin(), rows.end(), date,
                                [&](int32_t r, DayNum d) { return Rows[size_t(r)].To < d; });
-    if (at != rows.end() && Rows[size_t(*at)].From <= date) return *at;
+    if (at != rows.end() && Rows[size_t(*at)].From <= date) return &Rows[size_t(*at)];
   }
-  return -1;
+  return nullptr;
 }
 
-void TScetReport::PutCell(int32_t column, int32_t row, Kopecks sum, double qty) {
-  if (column < 0 || row < 0) return;
-  cells_[CellKey(column, row)] = TScetReportCell{sum, qty};
+void TScetReport::PutCell(int32_t slot, int32_t cellRow, Kopecks sum, double qty) {
+  if (slot < 0 || cellRow < 0) return;
+  cells_[CellKey(slot, cellRow)] = TScetReportCell{sum, qty};
 }
 
-void TScetReport::AddToCell(int32_t column, int32_t row, Kopecks sum, double qty) {
-  if (column < 0 || row < 0) return;
-  TScetReportCell& cell = cells_[CellKey(column, row)];
+void TScetReport::AddToCell(int32_t slot, int32_t cellRow, Kopecks sum, double qty) {
+  if (slot < 0 || cellRow < 0) return;
+  TScetReportCell& cell = cells_[CellKey(slot, cellRow)];
   cell.Sum += sum;
   cell.Qty += qty;
 }
@@ -372,30 +395,29 @@ void TScetReport::Side(const TVisitRecord& v, bool debit) {
   TScetRec* own = debit ? v.Debit : v.Credit;
   TScetRec* corr = debit ? v.Credit : v.Debit;
   if (!own) return;
-  int32_t row = MatchRow(v, own->Code);
-  if (row < 0) return;
-  TScetReportRow& r = Rows[size_t(row)];
-  int32_t last = int32_t(Rows.size()) - 1;
+  TScetReportRow* found = MatchRow(v, own->Code);
+  if (!found) return;
+  TScetReportRow& r = *found;
   if (Def.Options & (debit ? zoDebitTotal : zoCreditTotal)) {
-    std::vector<int32_t> columns;
+    int32_t slots[2] = {-1, FindColumn("", debit ? rcDebitTotal : rcCreditTotal)};
     if (Def.Options & (debit ? zoDebitExpanded : zoCreditExpanded))
-      columns.push_back(FindColumn(CutToLevel(corr->Code, Def.CorrLevel), debit ? rcDebitFrom : rcCreditTo));
-    columns.push_back(FindColumn("", debit ? rcDebitTotal : rcCreditTotal));
-    int32_t accountTotal = -1, head = -1;
+      slots[0] = FindColumn(CutToLevel(corr->Code, Def.CorrLevel), debit ? rcDebitFrom : rcCreditTo);
+    TScetReportRow *head = nullptr, *total = nullptr;
     if (Several && !ByRows) {
-      for (int32_t i = row; i < last && Rows[size_t(i)].Code == r.Code; ++i)
-        if (Rows[size_t(i)].Kind == rrAccountTotal) accountTotal = i;
-      for (int32_t i = row; i >= 0 && Rows[size_t(i)].Code == r.Code; --i)
-        if (Rows[size_t(i)].Kind == rrHead) head = i;
+      auto g = groupRows_.find(r.Code);
+      if (g != groupRows_.end()) {
+        head = &Rows[size_t(g->second.first)];
+        total = &Rows[size_t(g->second.second)];
+      }
     }
-    for (int32_t column : columns) {
-      if (column < 0) continue;
-      AddToCell(column, row, v.Sum, v.Qty);
-      AddToCell(column, last, v.Sum, v.Qty);
-      if (accountTotal >= 0) AddToCell(column, accountTotal, v.Sum, v.Qty);
+    for (int32_t slot : slots) {
+      if (slot < 0) continue;
+      AddToCell(slot, r.CellRow, v.Sum, v.Qty);
+      AddToCell(slot, totalCell_, v.Sum, v.Qty);
+      if (total) AddToCell(slot, total->CellRow, v.Sum, v.Qty);
     }
-    if (accountTotal >= 0) Rows[size_t(accountTotal)].Used = true;
-    if (head >= 0) Rows[size_t(head)].Used = true;
+    if (total) total->Used = true;
+    if (head) head->Used = true;
     r.Used = true;
   }
   if (ByRows || !(Def.Options & zoBalances)) return;
@@ -404,28 +426,23 @@ void TScetReport::Side(const TVisitRecord& v, bool debit) {
   TBalanceRec balance;
   if (!account || !CollectScetTotals(account, balance, 0)) return;
   if ((SideMask & 1) || SideMask == 0)
-    PutCell(FindColumn("", rcBalanceDebit), row, balance.CloseDebit, balance.CloseDebitQty);
+    PutCell(FindColumn("", rcBalanceDebit), r.CellRow, balance.CloseDebit, balance.CloseDebitQty);
   if ((SideMask & 2) || SideMask == 0)
-    PutCell(FindColumn("", rcBalanceCredit), row, balance.CloseCredit, balance.CloseCreditQty);
-}
-
-bool TScetReport::Pass2(const TVisitRecord& v) {
-  Side(v, true);
-  Side(v, false);
-  return true;
+    PutCell(FindColumn("", rcBalanceCredit), r.CellRow, balance.CloseCredit, balance.CloseCreditQty);
 }
 
 bool TScetReport::FillBalances() {
   bool debit = (SideMask & 1) || SideMask == 0, credit = (SideMask & 2) || SideMask == 0;
   int32_t last = int32_t(Rows.size()) - 1;
   auto put = [&](int32_t row, uint8_t kindD, uint8_t kindC, Kopecks d, double dq, Kopecks c, double cq, bool add) {
+    int32_t cellRow = Rows[size_t(row)].CellRow;
     if (debit) {
-      PutCell(FindColumn("", kindD), row, d, dq);
-      if (add) AddToCell(FindColumn("", kindD), last, d, dq);
+      PutCell(FindColumn("", kindD), cellRow, d, dq);
+      if (add) AddToCell(FindColumn("", kindD), totalCell_, d, dq);
     }
     if (credit) {
-      PutCell(FindColumn("", kindC), row, c, cq);
-      if (add) AddToCell(FindColumn("", kindC), last, c, cq);
+      PutCell(FindColumn("", kindC), cellRow, c, cq);
+      if (add) AddToCell(FindColumn("", kindC), totalCell_, c, cq);
     }
   };
   if (!Several) {
@@ -475,14 +492,14 @@ void TScetReport::RemoveEmptyRows() {
 
 void TScetReport::CarryBalances() {
   for (uint8_t kind : {rcOpenDebit, rcOpenCredit, rcBalanceDebit, rcBalanceCredit}) {
-    int32_t column = FindColumn("", kind);
-    if (column < 0) continue;
+    int32_t slot = FindColumn("", kind);
+    if (slot < 0) continue;
     TScetReportCell last;
     for (const TScetReportRow& r : Rows) {
       if (r.Kind == rrOpening || r.Kind == rrHead || (r.Kind == rrPeriod && r.Used)) {
-        last = Cell(column, r.CellRow);
+        last = CellAt(slot, r.CellRow);
       } else if (r.Kind == rrPeriod) {
-        PutCell(column, r.CellRow, last.Sum, last.Qty);
+        PutCell(slot, r.CellRow, last.Sum, last.Qty);
       } else {
         last = TScetReportCell{};
       }

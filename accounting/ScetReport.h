@@ -29,12 +29,13 @@ enum ReportRowKind : uint8_t { rrOpening, rrHead, rrOperation, rrAccount, rrPeri
 struct TScetReportColumn {
   std::string Code;
   uint8_t Kind = 0;
+  int32_t Slot = 0;  // the column's place in the cell store, fixed when it is made
 };
 
 struct TScetReportRow {
   DayNum From = 0, To = 0;  // To inclusive
   std::string Code;
-  int32_t CellRow = 0;
+  int32_t CellRow = 0;      // the row's place in the cell store, fixed when it is made
   int32_t Position = 0;     // the operation's place in the journal's view
   std::string Document;
   uint8_t Kind = 0;
@@ -69,25 +70,31 @@ class TScetReport {
   bool Belongs(TScetRec* account, std::string& code) const;
 
  private:
-  std::unordered_map<uint64_t, TScetReportCell> cells_;
-  std::unordered_map<std::string, std::vector<int32_t>> rowsByCode_;  // the rows pass 2 looks for
+  std::unordered_map<uint64_t, TScetReportCell> cells_;  // by column slot and cell row
+  // The rows an entry is looked for in, by code: indexes in Rows of period or
+  // account rows, or in opRows_ of operation rows (made during the walk).
+  std::unordered_map<std::string, std::vector<int32_t>> rowsByCode_;
+  std::vector<TScetReportRow> opRows_;
+  std::unordered_map<std::string, std::pair<int32_t, int32_t>> groupRows_;  // head and total of a code
   std::unordered_map<std::string, std::unique_ptr<TScetRec>> accounts_;
-  bool pass2_ = false;
+  int32_t nextCellRow_ = 0, nextSlot_ = 0, totalCell_ = 0;
 
   void Clear();
   bool MakeRows();
   void MakeAccountRows(const std::string& code);
   void MakeColumns();
   void AddColumn(const std::string& code, uint8_t kind);
-  int32_t FindColumn(const std::string& code, uint8_t kind) const;
+  int32_t FindColumn(const std::string& code, uint8_t kind) const;  // its slot, -1 when none
   void InsertRow(TScetReportRow row);
   void SetRowUnit(TScetReportRow& row, TScetRec* account);
-  bool Pass1(const TVisitRecord& v);
-  bool Pass2(const TVisitRecord& v);
+  // One walk: the operation rows and the correspondent columns an entry
+  // needs, then its amounts and the running balance.
+  bool VisitEntry(const TVisitRecord& v);
   void Side(const TVisitRecord& v, bool debit);
-  int32_t MatchRow(const TVisitRecord& v, const unsigned char* code) const;
-  void AddToCell(int32_t column, int32_t row, Kopecks sum, double qty);
-  void PutCell(int32_t column, int32_t row, Kopecks sum, double qty);
+  TScetReportRow* MatchRow(const TVisitRecord& v, const unsigned char* code);
+  void AddToCell(int32_t slot, int32_t cellRow, Kopecks sum, double qty);
+  void PutCell(int32_t slot, int32_t cellRow, Kopecks sum, double qty);
+  TScetReportCell CellAt(int32_t slot, int32_t cellRow) const;
   TScetRec* RowAccount(const std::string& code);
   bool FillBalances();
   void RemoveEmptyRows();

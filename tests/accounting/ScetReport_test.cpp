@@ -110,6 +110,24 @@ TEST_F(ScetReportTest, SeveralAccountsMakeOneGroupPerCode) {
   EXPECT_EQ(heads, (std::vector<std::string>{"10/1", "10/2", "51"}));
 }
 
+// Several accounts by operation: one row per operation and group, the
+// entries of both sub-accounts of 10 in one operation on one row.
+TEST_F(ScetReportTest, SeveralAccountsByOperation) {
+  HandJournal();
+  TScetReport r(Def("10;51", zoDebitTotal | zoCreditTotal, 0, D(1, 3), D(1, 4), 0));
+  ASSERT_TRUE(r.Build());
+  std::vector<std::pair<int, std::string>> shape = {
+      {rrHead, "10"}, {rrOperation, "10"}, {rrAccountTotal, "10"}, {rrHead, "51"},
+      {rrOperation, "51"}, {rrOperation, "51"}, {rrAccountTotal, "51"}, {rrGrandTotal, ""}};
+  ASSERT_EQ(Shape(r), shape);
+  EXPECT_EQ(At(r, r.Rows[1], rcCreditTotal), 35000);
+  EXPECT_EQ(At(r, r.Rows[2], rcCreditTotal), ApiTotals("10", D(1, 3), D(1, 4)).Credit);
+  EXPECT_EQ(r.Rows[4].Position, 2);
+  EXPECT_EQ(r.Rows[5].Position, 3);
+  EXPECT_EQ(At(r, r.Rows[6], rcDebitTotal), 20000);
+  EXPECT_EQ(At(r, r.Rows[7], rcCreditTotal), 35000 + 40000);
+}
+
 // Periods begin at the period's start, not at a boundary; empty ones stay
 // with "empty periods"; an account without entries keeps its opening and
 // grand-total rows only.
