@@ -24,6 +24,21 @@ using journaltest::CellOf;
 using journaltest::Pump;
 using reporttest::D;
 
+// The user's form list with the form objects' makers, for one test.
+struct TestFormList {
+  TConfigObjectMakers saved = ConfigObjectMakers();
+  TestFormList() {
+    TConfigObjectMakers makers;
+    SetZofFormMakers(makers);
+    SetConfigObjectMakers(makers);
+    ZofFormList = new TZofList();
+  }
+  ~TestFormList() {
+    FreeObjNil(ZofFormList);
+    SetConfigObjectMakers(saved);
+  }
+};
+
 class ReportsTest : public reporttest::ReportJournal {
  protected:
   void SetUp() override {
@@ -247,10 +262,6 @@ TEST_F(ReportsTest, ReportWindowShowsTheLedgerWithItsRunningBalance) {
   SaveScreenShot("account_card", journaltest::WindowRect(main->Window));
 }
 
-}  // namespace
-
-namespace {
-
 // The journal-order settings: turning a side's total off clears and disables
 // its expanded box, on again enables it cleared; OK renames the form to the
 // kind's name and sets the subaccount order to 10; Cancel changes nothing.
@@ -292,18 +303,11 @@ TEST_F(ReportsTest, JournalOrderSettingsDialogStoresItsAnswers) {
   EXPECT_EQ(form.Accounts.View(), "60");
 }
 
-}  // namespace
-
-namespace {
-
 // The forms window: groups that hold forms, a group's forms by name with
 // equal names side by side, a form added through the form dialog into the
 // group chosen there, a form deleted after its question.
 TEST_F(ReportsTest, FormsWindowListsAddsAndDeletesForms) {
-  TConfigObjectMakers saved = ConfigObjectMakers(), makers;
-  SetZofFormMakers(makers);
-  SetConfigObjectMakers(makers);
-  ZofFormList = new TZofList();
+  TestFormList forms;
   auto add = [](const char* name, int kind) {
     auto* form = new TZofForm(kind);
     form->Name = PStr(name);
@@ -357,22 +361,13 @@ TEST_F(ReportsTest, FormsWindowListsAddsAndDeletesForms) {
   EXPECT_EQ(grid->RowCount(), 2);
   TUiObject::Free(frame);
   Pump();
-  FreeObjNil(ZofFormList);
-  SetConfigObjectMakers(saved);
 }
-
-}  // namespace
-
-namespace {
 
 // Отчеты → Журнально-ордерные формы: the form chosen in the selection dialog
 // makes its report over the reporting period.
 TEST_F(ReportsTest, ChosenFormMakesItsReport) {
   HandJournal();
-  TConfigObjectMakers saved = ConfigObjectMakers(), makers;
-  SetZofFormMakers(makers);
-  SetConfigObjectMakers(makers);
-  ZofFormList = new TZofList();
+  TestFormList forms;
   auto* form = new TZofForm(2);
   form->Name = PStr("mine");
   form->Accounts = PStr("51");
@@ -398,13 +393,7 @@ TEST_F(ReportsTest, ChosenFormMakesItsReport) {
   EXPECT_EQ(grid->Report->Rows.size(), 4u);  // opening, two operations, total
   TUiObject::Free(frame);
   Pump();
-  FreeObjNil(ZofFormList);
-  SetConfigObjectMakers(saved);
 }
-
-}  // namespace
-
-namespace {
 
 // Kind words: О or O the turnover sheet of the level holding the account, С
 // or S the balance sheet; another word asks, and Cancel opens nothing; an
@@ -433,10 +422,6 @@ TEST_F(ReportsTest, KindWordsOpenTheirReports) {
   EXPECT_EQ(recorder.Shown().size(), 1u);
   Pump();
 }
-
-}  // namespace
-
-namespace {
 
 // A correspondent code wider than every amount widens only its own column
 // with "Разная ширина суммовых столбцов", every sum column without it.
@@ -475,10 +460,6 @@ TEST_F(ReportsTest, OwnWidthsOfExpandedColumns) {
   EXPECT_LT(own[0], 20);
   EXPECT_EQ(own[0], own[2]);
 }
-
-}  // namespace
-
-namespace {
 
 // Inside an active account that keeps quantities, names off: the code, then
 // quantity and sum of the opening debit, both turnovers and the closing debit.
