@@ -198,7 +198,9 @@ class TTurnoverWalk {
     if (Date < From)
       return !AddToAccount(e->Debit, sum, qty, false, true) || !AddToAccount(e->Credit, sum, qty, true, true);
     uint16_t side = 0;
-    if (HasCallback || PairRestrict) {
+    if (HasCallback && Visitor->Mask.Len() == 0) {
+      side = 3;  // a visitor without an account sees every entry
+    } else if (HasCallback || PairRestrict) {
       if (AcctCodeInMask(e->Credit, Visitor->Mask)) side |= 2;
       if (AcctCodeInMask(e->Debit, Visitor->Mask)) side |= 1;
     }

@@ -294,6 +294,9 @@ bool ReadCurrentConfig(TConfigImage& image, TDataStream& s, int version, bool ke
     if (!gMakers.LoadForm) return false;
     image.forms[kind].reset(gMakers.LoadForm(s, version));
     if (!image.forms[kind] || s.Status) return false;
+    // An unsound default form gives way to the kind's defaults.
+    if (gMakers.CheckForm && gMakers.NewForm && !gMakers.CheckForm(image.forms[kind].get()))
+      image.forms[kind].reset(gMakers.NewForm(kind));
     if (kind == kFormMaterial && !image.dviz.Load(s, version)) return false;
   }
   uint8_t numbers[40];

@@ -47,6 +47,8 @@ struct TConfigObjectMakers {
   // A form of a kind with its defaults; a form from its stream form (nil on failure).
   TBaseObj* (*NewForm)(int kind) = nullptr;
   TBaseObj* (*LoadForm)(TDataStream& stream, int version) = nullptr;
+  // False for a form read whole but unsound; the maker has said so, naming it.
+  bool (*CheckForm)(TBaseObj* form) = nullptr;
   // The older layout's forms: name, account text, kind with its default
   // options, and the small field taken from the old data.
   void (*SetOldForm)(TBaseObj* form, int kind, const unsigned char* name, const unsigned char* accounts,

@@ -70,7 +70,7 @@ using TVisitCallback = bool (*)(void* context, const TVisitRecord& visit);  // f
 struct TTurnoverVisitor {
   TVisitCallback Callback = nullptr;
   void* Context = nullptr;
-  PStr Mask;      // account mask, at most 50 characters
+  PStr Mask;      // account mask, at most 50 characters; empty: every entry is visited
   PStr CorrMask;  // correspondent mask; with both set the walk is limited to the pair
 };
 

@@ -73,7 +73,8 @@ bool LoadZofList() {
   for (uint16_t i = 0; ok && i < count; ++i) {
     TBaseObj* form = load ? load(*file, version) : nullptr;
     ok = form && file->Status == 0;
-    if (!ok) {
+    auto check = ConfigObjectMakers().CheckForm;
+    if (!ok || (check && !check(form))) {
       delete form;
     } else if (!ZofFormList || !ZofFormList->Insert(form)) {
       delete form;

@@ -12,6 +12,10 @@
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/JournalWindow.h"
+#include "accwindows/ReportOpeners.h"
+#include "accwindows/TurnoverSheet.h"
+#include "accwindows/ZofWindow.h"
+#include "accounting/ConfigFile.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -83,10 +87,9 @@ void DropTurnoverCaches(bool balancesToo) {
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
     cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
-    cm::TurnoverSheet, cm::BalanceSheet, cm::CashMovement, cm::ChessSheet, cm::GeneralLedger,
-    cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofForms, cm::Calculator,
+    cm::CashMovement, cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
-    cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::ZofList, cm::EditGraphs,
+    cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::EditGraphs,
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
@@ -96,7 +99,10 @@ constexpr uint16_t kNotYetThere[] = {
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
 // Commands that need an open database.
 constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
-                                      cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock};
+                                      cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock,
+                                      cm::TurnoverSheet, cm::BalanceSheet, cm::ChessSheet, cm::GeneralLedger,
+                                      cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofList,
+                                      cm::ZofForms};
 
 template <size_t N>
 bool In(const uint16_t (&list)[N], uint16_t c) {
@@ -193,6 +199,15 @@ bool DispatchShellCommand(uint16_t c) {
   if (In(kNeedDatabase, c) && !ShellCommandEnabled(c)) return false;
   switch (c) {
     case cm::Journal: OpenJournal(); return true;
+    case cm::TurnoverSheet: OpenObVed(nullptr, true); return true;
+    case cm::BalanceSheet: OpenOstVed(nullptr, true); return true;
+    case cm::JournalOrder: OpenReportOfKind(kFormJournalOrder); return true;
+    case cm::JournalOrderSheet: OpenReportOfKind(kFormStatement); return true;
+    case cm::GeneralLedger: OpenReportOfKind(kFormLedger); return true;
+    case cm::MaterialReport: OpenReportOfKind(kFormMaterial); return true;
+    case cm::ChessSheet: OpenReportOfKind(kFormChess); return true;
+    case cm::ZofList: OpenZofList(); return true;
+    case cm::ZofForms: RunZofForm(); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:

@@ -139,7 +139,8 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
       {12401, "command number"},            {13013, "command number"},
       {13501, "command number"},            {13502, "command number"},
       {13615, "command number"},            {13616, "command number"},
-      {13257, "window identifier"},         {20000, "a wait in milliseconds"},
+      {13257, "window identifier"},         {13259, "window identifier"},
+      {20000, "a wait in milliseconds"},
       {29219, "day number of 1 January 1980"},
   };
   // Numbers of the program's own string table, and window message numbers.

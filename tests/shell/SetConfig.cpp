@@ -2,8 +2,11 @@
 // settings pages would, for the drive scripts. Not shipped.
 //
 //   setcfg [--lock DD.MM.YYYY] [--work-period DD.MM.YYYY DD.MM.YYYY]
+//          [--report-period DD.MM.YYYY DD.MM.YYYY] [--report-flags N]
 //     --lock          the lock date, switched on
 //     --work-period   an arbitrary working period: its first day and the day after its last
+//     --report-period the reporting period: its first day and the day after its last
+//     --report-flags  the report flags word
 // Exit code 0 when the file was read and written.
 #include <windows.h>
 
@@ -46,6 +49,12 @@ int main(int argc, char** argv) {
       JournalSettingsBlock[kWorkPeriodKindByte] = kWorkPeriodArbitrary;
       SetSettingsWord(JournalSettingsBlock, kWorkPeriodStartByte, uint16_t(from));
       SetSettingsWord(JournalSettingsBlock, kWorkPeriodEndByte, uint16_t(to));
+    } else if (a == "--report-period" && i + 2 < argc && Day(argv[i + 1], from) && Day(argv[i + 2], to)) {
+      i += 2;
+      SetSettingsWord(ReportingBlock, kReportPeriodStartByte, uint16_t(from));
+      SetSettingsWord(ReportingBlock, kReportPeriodEndByte, uint16_t(to));
+    } else if (a == "--report-flags" && i + 1 < argc) {
+      SetSettingsWord(ReportingBlock, kReportFlagsByte, uint16_t(std::stoul(argv[++i])));
     } else {
       fprintf(stderr, "usage: setcfg [--lock DD.MM.YYYY] [--work-period DD.MM.YYYY DD.MM.YYYY]\n");
       return 2;

@@ -8,6 +8,9 @@
 //     --add-scets FILE              the same for each line CODE=NAME of a file in
 //                                   code page 1251 (Wine passes no Cyrillic arguments);
 //                                   NAME|UNIT stores an account keeping quantities
+//     --scet-flags CODE FLAGS       sets an account's flags word (its group bit kept)
+//     --add-op "DD.MM.YYYY DEBIT CREDIT KOPECKS[;DEBIT CREDIT KOPECKS...]"
+//                                   stores an operation with its entries (may repeat)
 //     --put-ost CODE KOPECKS        stores the initial balance of an existing account
 //     --put-rekv NAME VALUE         stores a requisite
 //     --add-ops N                   stores N operations of today without entries
@@ -29,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,9 +119,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
-  std::vector<std::string> addScets;
+  std::vector<std::string> addScets, opTexts;
+  std::vector<std::pair<std::string, int>> scetFlags;
   bool hold = false, listOps = false;
-  int addOps = 0;
+  int plainOps = 0;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
@@ -129,7 +134,12 @@ int main(int argc, char** argv) {
         if (!line.empty()) addScets.push_back(line.substr(0, line.find_last_not_of('\r') + 1));
     } else if (a == "--save-shp" && i + 1 < argc) shpFile = argv[++i];
     else if (a == "--list-ops") listOps = true;
-    else if (a == "--add-ops" && i + 1 < argc) addOps = std::atoi(argv[++i]);
+    else if (a == "--add-ops" && i + 1 < argc) plainOps = std::atoi(argv[++i]);
+    else if (a == "--add-op" && i + 1 < argc) opTexts.push_back(argv[++i]);
+    else if (a == "--scet-flags" && i + 2 < argc) {
+      scetFlags.push_back({argv[i + 1], std::stoi(argv[i + 2])});
+      i += 2;
+    }
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
       ostSum = argv[++i];
@@ -178,6 +188,42 @@ int main(int argc, char** argv) {
       Say(ok ? "STORED " + code : "NOT STORED " + code);
       if (!ok) break;
     }
+    for (auto& [code, flags] : scetFlags) {
+      if (!ok) break;
+      std::unique_ptr<TScetRec> account(FindScet(PStr(code)));
+      if (account) account->Flags = uint16_t((account->Flags & sfGroup) | flags);
+      ok = account && PlScetDb->Update(account.get());
+      Say(ok ? "FLAGS " + code : "NO FLAGS " + code);
+    }
+    for (const std::string& line : opTexts) {
+      if (!ok) break;
+      // "DD.MM.YYYY" then entries "DEBIT CREDIT KOPECKS" separated by ";".
+      std::string date = line.substr(0, line.find(' '));
+      DayNum day = TextToDayNum(PStr(date).b);
+      std::unique_ptr<THozOpRec> op(NewHozOpRec(day));
+      SetHeapPStr(op->Content, PStr("op " + date));
+      std::string rest = line.substr(date.size());
+      size_t start = 0;
+      while (ok && start < rest.size()) {
+        size_t semi = rest.find(';', start);
+        std::string part = rest.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+        char debit[64] = {}, credit[64] = {};
+        long long sum = 0;
+        ok = sscanf(part.c_str(), "%63s %63s %lld", debit, credit, &sum) == 3;
+        if (ok) {
+          TProvRec* p = NewProvRec();
+          p->Debit = PStr(debit);
+          p->Credit = PStr(credit);
+          p->Sum = sum;
+          op->Entries->Insert(p);
+        }
+        if (semi == std::string::npos) break;
+        start = semi + 1;
+      }
+      if (ok) AssignHozOpUuid(op.get());
+      ok = ok && day != kNoDate && HozOpDb && HozOpDb->Insert(op.get()) == 0;
+      Say(ok ? "STORED OP " + date : "NOT STORED OP " + line);
+    }
     if (ok && !ostCode.empty()) {
       TScetRec* account = FindScet(PStr(ostCode));
       TOstValues values;
@@ -195,7 +241,7 @@ int main(int argc, char** argv) {
       Say(ok ? "WRITTEN " + shpFile : "NOT WRITTEN " + shpFile);
     }
     // Operations of today without entries, contents "operation 1", "operation 2"...
-    for (int n = 1; ok && n <= addOps; ++n) {
+    for (int n = 1; ok && n <= plainOps; ++n) {
       THozOpRec* op = NewHozOpRec(TodayDayNum());
       if (op) {
         SetHeapPStr(op->Content, PStr("operation " + std::to_string(n)));
@@ -205,7 +251,7 @@ int main(int argc, char** argv) {
       delete op;
       if (!ok) Say("NOT STORED operation " + std::to_string(n));
     }
-    if (ok && addOps > 0) Say("STORED " + std::to_string(addOps) + " operations");
+    if (ok && plainOps > 0) Say("STORED " + std::to_string(plainOps) + " operations");
     if (ok && listOps) ListOps();
     if (hold) {
       HANDLE ready = CreateFileA((folder + "\\ready_opendb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,

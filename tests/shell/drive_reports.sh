@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Drives the accountant's reports of the program as a user, with real keys on
+# the X display (xdotool), in a fresh folder. The first start makes the
+# default database; a small hand-checked journal is stored into it with the
+# program closed (opendb), and the reporting period set to March 2026
+# (setcfg), names of accounts off so that the sheet fits the page. Отчеты → Оборотная ведомость shows the sheet, which is printed
+# onto the PDF queue and read back: the hand-computed figures, the totals
+# equal on both sides, the collapsed group 10 netted. Enter opens the level of
+# 10, Escape goes back. Enter on 51 asks which report; the general ledger of
+# 51 shows its running balance and is printed as well. Отчеты → Журнал-ордер
+# asks for its settings and makes the journal-order of the account typed.
+# Отчеты → Ведомость остатков opens the balance sheet.
+# With TRW_SHOT_DIR set, screenshots are left there.
+set -uo pipefail
+bin="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+password='Pw7kQ2'
+pid=""
+title='Тарвель Сетевой'
+login='Подключение к базе данных'
+turnover='Оборотная ведомость'
+balances='Ведомость остатков'
+ledger='Главная книга'
+
+fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
+await_tree() {
+  local i
+  for i in $(seq 1 50); do
+    tree | grep -q -E -- "$1" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+gone() {
+  local i
+  for i in $(seq 1 100); do
+    windows | grep -q -F -- "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+log_in() {
+  start
+  await "$login" >/dev/null || fail "no login dialog"
+  sleep 1
+  xdotool type --delay 50 "$password"; xdotool key Return
+  main_alone || fail "the login did not open the program"
+  sleep 1
+}
+# Отчеты, the fourth menu of the bar, then the item that many steps down.
+menu_report() {
+  local k
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+  for k in Right Right Right; do xdotool key $k; sleep 0.3; done
+  for k in $(seq 1 "$1"); do xdotool key Down; sleep 0.2; done
+  sleep 0.3; xdotool key Return; sleep 1
+}
+# F3 prints the active table onto the PDF queue; its text, spaces taken out.
+print_active() {
+  local before pdf i
+  before=$(ls "$TRW_PDF_DIR" 2>/dev/null | sort)
+  xdotool key F3
+  sleep 2; shot "print-$1"
+  xdotool key Return
+  pdf=""
+  for i in $(seq 1 100); do
+    pdf=$(comm -13 <(echo "$before") <(ls "$TRW_PDF_DIR" 2>/dev/null | sort) | grep '\.pdf$' | head -1)
+    [ -n "$pdf" ] && grep -q '%%EOF' "$TRW_PDF_DIR/$pdf" 2>/dev/null && break
+    sleep 0.3
+  done
+  [ -n "$pdf" ] || fail "F3 and Enter printed nothing: $(tree)"
+  # The number format's minus and zero dash print as U+00AD.
+  pdftotext -layout "$TRW_PDF_DIR/$pdf" - 2>/dev/null | sed 's/[[:space:]]//g; s/\xc2\xa0//g; s/\xc2\xad/-/g'
+}
+
+# 1. The first start makes the default database, its Administrator sets a password.
+start
+await "$login" >/dev/null || fail "no login dialog at the first start"
+sleep 1
+xdotool key Return
+await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
+sleep 0.5
+xdotool key Return; sleep 0.3
+xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
+xdotool type --delay 50 "$password"; sleep 0.5
+xdotool key Return
+await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
+sleep 0.5
+xdotool key Return
+main_alone || fail "the main window does not stand alone after the first start"
+close_main
+
+# 2. The chart and the journal, with the program closed: 60 passive, 62
+# active-passive, 10 a collapsed active-passive group of 10/1 and 10/2.
+wine "$bin/opendb.exe" 'DATA\TR' --password "$password" \
+  --add-scet 10 --add-scet 10/1 --add-scet 10/2 --add-scet 50 --add-scet 51 --add-scet 60 --add-scet 62 \
+  --scet-flags 60 2 --scet-flags 62 3 --scet-flags 10 35 --scet-flags 10/2 2 \
+  --add-op '20.02.2026 10/1 60 100000' --add-op '05.03.2026 50 62 30000' \
+  --add-op '10.03.2026 62 10/1 15000;51 10/2 20000' --add-op '15.03.2026 60 51 40000' \
+  --add-op '05.04.2026 50 60 99900' >opendb.log 2>&1 || fail "the journal was not stored: $(cat opendb.log)"
+wine "$bin/setcfg.exe" --report-period 01.03.2026 01.04.2026 --report-flags 0 >setcfg.log 2>&1 ||
+  fail "settings not written: $(cat setcfg.log)"
+
+# 3. The turnover sheet of March, on screen and on paper.
+log_in
+menu_report 0
+await_tree "\|$turnover\|" || fail "Отчеты → Оборотная ведомость opens no sheet: $(tree)"
+sleep 1; shot turnover-sheet
+printed=$(print_active turnover)
+echo "$printed" | head -20
+echo "$printed" | grep -q -F "${turnover// /}" || fail "the printed sheet has no title"
+echo "$printed" | grep -q -F 'с01.03.2026по31.03.2026' || fail "the printed sheet names no period: $printed"
+echo "$printed" | grep -q -F 'Итого1000.001000.001050.001050.00750.00750.00' ||
+  fail "the totals are not the hand-computed ones, equal on both sides: $printed"
+echo "$printed" | grep -q -E '^101000.00--350.00650.00-$' || fail "10 is not netted to 650.00 debit: $printed"
+echo "$printed" | grep -q -E '^51-200.00400.00-200.00$' || fail "51 does not close at -200.00: $printed"
+echo "$printed" | grep -q -E '^601000.00400.00-600.00$' || fail "60 does not close at 600.00 credit: $printed"
+
+# 4. Enter on 10 (the first row) opens its level; Escape goes back.
+xdotool key Return; sleep 1
+await_tree "\|$turnover: 10 " || fail "Enter on 10 did not open its level: $(tree)"
+shot turnover-level
+xdotool key Escape; sleep 1
+await_tree "\|$turnover\|" || fail "Escape did not go back to the top level: $(tree)"
+
+# 5. Enter on 51 (third row) asks which report; the general ledger of 51
+# shows its balances after each decade and closes at -200.00.
+xdotool key Down Down; sleep 0.3
+xdotool key Return
+await 'Счет 51' >/dev/null || fail "Enter on 51 asks for no report: $(tree)"
+sleep 0.5; shot report-choice
+xdotool key Down Down Down; sleep 0.3
+xdotool key Return
+await_tree "\|$ledger \(сч\. 51\)\|" || fail "no general ledger of 51: $(tree)"
+sleep 1; shot ledger-51
+printed=$(print_active ledger)
+echo "$printed" | head -20
+echo "$printed" | grep -q -F "${ledger// /}(сч.51)" || fail "the printed ledger has no title: $printed"
+echo "$printed" | grep -q -E '^Итого200.00200.00400.00-200.00' || fail "the ledger does not close at -200.00: $printed"
+echo "$printed" | grep -q -E '200.00$' || fail "the ledger shows no running balance of 200.00: $printed"
+
+# 6. Отчеты → Журнал-ордер asks for its settings; with 51 typed, the
+# journal-order of 51: its credit to 60 in the second decade.
+menu_report 5
+await 'Журнал-ордер' >/dev/null || fail "Отчеты → Журнал-ордер shows no settings: $(tree)"
+sleep 0.5
+xdotool type --delay 50 '51'; sleep 0.3; shot order-settings
+xdotool key Return
+await_tree '\|Журнал-ордер \(сч\. 51\)\|' || fail "no journal-order of 51: $(tree)"
+sleep 1; shot order-51
+printed=$(print_active order)
+echo "$printed" | grep -q -E '^II.03.2026400.00400.00$' || fail "the journal-order lacks 400.00 to 60: $printed"
+echo "$printed" | grep -q -E '^Итого400.00400.00$' || fail "the journal-order's total is not 400.00: $printed"
+
+# 7. Отчеты → Ведомость остатков.
+menu_report 1
+await_tree "\|$balances\|" || fail "Отчеты → Ведомость остатков opens no sheet: $(tree)"
+sleep 1; shot balance-sheet
+close_main
+echo "OK"
