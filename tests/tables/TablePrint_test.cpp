@@ -85,6 +85,21 @@ std::string RunHost(const std::string& command, const std::string& outFile) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Waits until the printer's queue holds no job: every PDF printed so far is
+// written, so the next new one is the caller's own (a job of an earlier test
+// can land late on a loaded machine).
+void AwaitQueueIdle() {
+  static int calls = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string side =
+        PdfFolder() + "/queue" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++calls) + ".txt";
+    const std::string jobs = RunHost("lpstat -o", side);
+    DeleteFileA(side.c_str());
+    if (jobs.find_first_not_of(" \r\n\t") == std::string::npos) return;
+    Sleep(200);
+  }
+}
+
 // The text of a PDF, pages separated by form feeds.
 std::string PdfText(const std::string& pdf) {
   return RunHost("pdftotext -layout '" + UnixPath(pdf) + "' -", pdf + ".txt");
@@ -127,6 +142,7 @@ const std::string kPageUtf8 = "\xD1\x81\xD1\x82\xD1\x80.";                      
 class TablePrint : public ::testing::Test {
  protected:
   void SetUp() override {
+    AwaitQueueIdle();
     DefaultPageSetup(DefaultPrintSettings, false);
     DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right =
         DefaultPrintSettings.Bottom = 10;
@@ -746,6 +762,7 @@ class TablePrintTitles : public dbtest::UsersTest {
  protected:
   void SetUp() override {
     UsersTest::SetUp();
+    AwaitQueueIdle();
     DefaultPageSetup(DefaultPrintSettings, false);
     DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right =
         DefaultPrintSettings.Bottom = 10;
