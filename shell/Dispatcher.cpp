@@ -6,12 +6,14 @@
 
 #include "accounting/HozOp.h"
 #include "accounting/OstCache.h"
+#include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/exchange/Merge.h"
 #include "accounting/exchange/commands/ExchangeCommands.h"
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/JournalWindow.h"
+#include "accwindows/PlScetWindow.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -85,7 +87,7 @@ constexpr uint16_t kNotYetThere[] = {
     cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
     cm::TurnoverSheet, cm::BalanceSheet, cm::CashMovement, cm::ChessSheet, cm::GeneralLedger,
     cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofForms, cm::Calculator,
-    cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
+    cm::ReportingPeriod, cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::ZofList, cm::EditGraphs,
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
@@ -193,6 +195,8 @@ bool DispatchShellCommand(uint16_t c) {
   if (In(kNeedDatabase, c) && !ShellCommandEnabled(c)) return false;
   switch (c) {
     case cm::Journal: OpenJournal(); return true;
+    case cm::ChartOfAccounts: OpenPlScet(nullptr, false, false); return true;
+    case cm::InitialBalances: OpenInitOst(nullptr, false, false); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:
@@ -246,6 +250,8 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::BackupRestore:
     case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
+    case cm::ChartOfAccounts: return PlScetDb != nullptr;
+    case cm::InitialBalances: return PlScetDb != nullptr && PlOstDb != nullptr && HasUserRight(urInitialBalances);
     default:
       if (In(kNeedHelp, command)) return HelpAvailable();
       // The user's rights decide as well (locks only with the server).

@@ -15,6 +15,7 @@
 #include "accounting/exchange/dialogs/ExchangeDialogs.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
+#include "accwindows/ScetSelect.h"
 #include "blankwin/AppHooks.h"
 #include "core/AppFonts.h"
 #include "core/Dates.h"
@@ -100,6 +101,7 @@ void InstallDataHooks() {
   SetDatabaseShellHooks(shell);
   InstallExchangeDialogs();
   InstallChartQuestions();
+  InstallScetFieldServices();
   // The database to merge from is chosen as the opening chooses one; the
   // chooser's read-only box opens it read-only.
   TExchangeHooks exchange = GetExchangeHooks();

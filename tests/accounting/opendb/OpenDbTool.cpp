@@ -80,6 +80,18 @@ void ListOps() {
   });
 }
 
+// The chart as stored: "SCET code flags name", and "OST code sum" per initial balance.
+void ListScets() {
+  RereadCursors(PlScetDb);
+  ForEachRecord(PlScetDb, [](TDbRecord* r) {
+    auto* a = static_cast<TScetRec*>(r);
+    Say("SCET " + std::string(a->Code.View()) + " " + std::to_string(a->Flags) + " " + std::string(a->Name.View()));
+    TOstValues values;
+    if (GetScetOst(a, values) && (values.Sum || values.Qty)) Say("OST " + std::string(a->Code.View()) + " " + std::to_string(values.Sum));
+    return false;
+  });
+}
+
 // The login dialog closes by itself with the command line's name and password.
 int Answer(const TModalRequest& r) {
   if (r.kind == TModalKind::Box) {
@@ -114,7 +126,7 @@ int main(int argc, char** argv) {
   }
   std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
   std::vector<std::string> addScets;
-  bool hold = false, listOps = false;
+  bool hold = false, listOps = false, listScets = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
@@ -126,6 +138,7 @@ int main(int argc, char** argv) {
         if (!line.empty()) addScets.push_back(line.substr(0, line.find_last_not_of('\r') + 1));
     } else if (a == "--save-shp" && i + 1 < argc) shpFile = argv[++i];
     else if (a == "--list-ops") listOps = true;
+    else if (a == "--list-scets") listScets = true;
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
       ostSum = argv[++i];
@@ -191,6 +204,7 @@ int main(int argc, char** argv) {
       Say(ok ? "WRITTEN " + shpFile : "NOT WRITTEN " + shpFile);
     }
     if (ok && listOps) ListOps();
+    if (ok && listScets) ListScets();
     if (hold) {
       HANDLE ready = CreateFileA((folder + "\\ready_opendb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                  nullptr);
