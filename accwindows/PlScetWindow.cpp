@@ -13,6 +13,7 @@
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
 #include "accounting/WorkPeriod.h"
+#include "accwindows/OstInRow.h"
 #include "accwindows/ScetDialog.h"
 #include "core/AcctCode.h"
 #include "core/IniFile.h"
@@ -357,7 +358,8 @@ bool TPlScetGrid::OpenData() {
   SetOption(kGridBlocks, Mode == kScetModeChart);
   if (Mode != kScetModeChart) {
     SetOption(kGridNewRow, false);
-    SumWidth = std::max(TextWidth(PStr(Text(14003))), TextWidth(PStr(Text(14002))));
+    // Room for a sum of millions, so that one can be typed into an empty column.
+    SumWidth = std::max({TextWidth(PStr(Text(14003))), TextWidth(PStr(Text(14002))), TextWidth(PStr(Money(99999999999)))});
     MaxBalance = MinBalance = NetBalance = 0;
     ShowQty = false;
     QtyWidth = TextWidth(PStr(Text(14371)));
@@ -569,7 +571,8 @@ bool TPlScetGrid::GetCommandText(unsigned command, char* buffer) {
 void TPlScetGrid::DoCommand(uint16_t& command) {
   switch (command) {
     case CmdEditRow:
-      if (Mode != kScetModeClosing) EditOrAdd(false);
+      if (Mode == kScetModeInitOst) EditInitialBalance();
+      else if (Mode == kScetModeChart) EditOrAdd(false);
       break;
     case CmdAddRow:
     case CmdInsertRow:
@@ -612,7 +615,7 @@ void TPlScetGrid::EditOrAdd(bool add) {
       EnterLevel(CurrentRow);
       return;
     }
-    EditInitialBalance();
+    if (!EditOstInRow(this)) EditInitialBalance();
     return;
   }
   if (!add && !HasCurrentRow()) add = true;

@@ -196,12 +196,12 @@ bool TScetDialog::BuildControls() {
   AnalyticsBox = TUiGridCheckBox::Construct(this, UiText(15116).c_str(), 2, 10);
   PriceKindBox = TUiComboBox::ConstructDropList(this, 30, 11, NewStrListRes({14388, 14389}));
   UnitInput = TUiInputLine::Construct(this, 30, 13, 5, 1, 3);
-  bool ok = AddControlEx(NameInput, UiText(14405).c_str(), true, 0, false);
-  if (ok && PrefixBox) ok = AddControlEx(PrefixBox, UiText(14406).c_str(), true, 0, false);
-  ok = ok && AddControlEx(CodeInput, PrefixBox ? nullptr : UiText(14406).c_str(), true, 0, false) &&
+  bool ok = AddControlEx(NameInput, UiText(14405).c_str(), true, 0, true);
+  if (ok && PrefixBox) ok = AddControlEx(PrefixBox, UiText(14406).c_str(), true, 0, true);
+  ok = ok && AddControlEx(CodeInput, PrefixBox ? nullptr : UiText(14406).c_str(), true, 0, true) &&
        AddControl(SideGroup, nullptr) && AddControl(KindGroup, nullptr) && AddControl(AnalyticsBox, nullptr) &&
-       AddControlEx(PriceKindBox, UiText(14387).c_str(), true, 0, false) &&
-       AddControlEx(UnitInput, UiText(14378).c_str(), true, 0, false) && AddStdButtons(0x40 | 0x100);
+       AddControlEx(PriceKindBox, UiText(14387).c_str(), true, 0, true) &&
+       AddControlEx(UnitInput, UiText(14378).c_str(), true, 0, true) && AddStdButtons(0x40 | 0x100);
   return ok && AddButton(UiText(14413).c_str(), kCmdInitOstButton, 0);
 }
 
