@@ -193,4 +193,5 @@ void TPlScetGrid::ChooseView() {
   SysIniWriteInt("ScetSelDlg", "SelType", Mode);
   ResetLayout();
   Refresh();
+  if (Window) SetFocus(Window);
 }

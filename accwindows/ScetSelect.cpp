@@ -17,6 +17,7 @@ using trw::UiText;
 namespace {
 
 constexpr int kSelectVisibleRows = 15;
+constexpr int kSelectWidthChars = 72;
 
 class TScetSelectDialog : public TFilterSelectDialog {
  public:
@@ -28,7 +29,7 @@ class TScetSelectDialog : public TFilterSelectDialog {
     HelpContext = 4202;
   }
   TTableGrid* CreateGrid(TSelectTableFrame* frame, uint32_t, void*) override {
-    Chart = new TPlScetGrid(frame, Params, 0x400);
+    Chart = new TPlScetGrid(frame, Params, 0);
     return Chart;
   }
   void AfterShow() override {
@@ -69,6 +70,11 @@ bool SelectScetDialog(TUiObject* owner, const PStr& caption, PStr& code, int opt
   args.userButtons.push_back({UiText(14426), uint16_t(kCmdChooseView)});
   dialog = TFilterSelectDialog::Construct(dialog, args);
   if (!dialog) return false;
+  // The table's columns are measured only once it has rows: it gets the width of a chart row now.
+  if (dialog->Frame && dialog->Frame->W < kSelectWidthChars * dialog->CharWidth) {
+    dialog->Frame->W = kSelectWidthChars * dialog->CharWidth;
+    dialog->ExtendToFit(dialog->Frame, true);
+  }
   TUiHold hold(dialog);
   bool ok = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
   if (ok) code = dialog->Code;

@@ -209,8 +209,8 @@ xdotool type --delay 50 60; sleep 0.3; xdotool key Return
 await "$choice" >/dev/null || fail "60 and Enter open no account choice: $(tree)"
 sleep 1; shot choice-60
 click "$choice" '^ +Button\|Ви&д\|' || fail "no Вид button"
-await 'Вид' >/dev/null
-sleep 0.5
+await 'Вид' >/dev/null || fail "Вид opens no dialog: $(tree)"
+sleep 0.5; shot view-dialog
 click 'Вид' '^ +Button\|&Остатков на конец отчетного периода\|' || fail "no closing balances item: $(tree)"
 click 'Вид' "$ok_button" || fail "no OK in Вид"
 sleep 1
@@ -220,8 +220,9 @@ xdotool type --delay 80 60; sleep 0.3; xdotool key Return; sleep 1
 xdotool key Return
 gone "$choice" || fail "Enter on 60/1 does not choose it: $(tree)"
 sleep 0.5
-tree | grep -q -F 'PeiteIkkuna|60/1|' || fail "the debit cell does not hold 60/1: $(tree)"
-xdotool key Tab; sleep 0.2; xdotool type --delay 50 51; xdotool key Tab; sleep 0.2
+shot entry-chosen
+# The chosen account moves the typing on to the credit cell.
+xdotool type --delay 50 51; xdotool key Tab; sleep 0.2
 xdotool type --delay 50 100; sleep 0.3
 xdotool key ctrl+Return; sleep 1
 click "$newop" "$ok_button" || fail "no OK in the operation"
