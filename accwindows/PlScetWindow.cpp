@@ -13,6 +13,8 @@
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
 #include "accounting/WorkPeriod.h"
+#include "accounting/exchange/Merge.h"
+#include "accounting/exchange/commands/ExchangeCommands.h"
 #include "accwindows/OstInRow.h"
 #include "accwindows/ScetDialog.h"
 #include "core/AcctCode.h"
@@ -547,6 +549,9 @@ bool TPlScetGrid::IsCommandEnabled(unsigned command) {
     case CmdInsertRow: return Mode == kScetModeChart;
     case CmdDeleteSelection: return Mode != kScetModeClosing && HasCurrentRow();
     case kCmdChooseView: return IsEmbedded();
+    case kCmdMergeChart: return HasUserRight(urMaintenance);
+    case kCmdImportChart:
+    case kCmdExportChart: return true;
     case kCmdEditInitOst: return HasCurrentRow() && HasUserRight(urInitialBalances);
   }
   return TScetTreeGrid::IsCommandEnabled(command);
@@ -590,6 +595,10 @@ void TPlScetGrid::DoCommand(uint16_t& command) {
       else if (Mode == kScetModeInitOst) ZeroInitialBalance();
       break;
     case kCmdEditInitOst: EditInitialBalance(); break;
+    // The chart's own merge takes the other database's accounts alone.
+    case kCmdMergeChart: MergeFromDatabase(0); break;
+    case kCmdImportChart: LoadExchangeFile(kExchangeChart); break;
+    case kCmdExportChart: SaveExchangeFile(kExchangeChart, false); break;
     case kCmdChooseView:
       if (IsEmbedded()) ChooseView();
       break;

@@ -18,6 +18,9 @@ constexpr uint16_t kPlScetWindowKind = 76;
 constexpr uint16_t kInitOstWindowKind = 77;
 
 // Commands of the chart windows besides the grid's.
+constexpr unsigned kCmdMergeChart = 150;
+constexpr unsigned kCmdImportChart = 194;
+constexpr unsigned kCmdExportChart = 195;
 constexpr unsigned kCmdNewWindow = 201;
 constexpr unsigned kCmdEditInitOst = 13503;
 constexpr unsigned kCmdChooseView = 18001;
