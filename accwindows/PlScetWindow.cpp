@@ -17,6 +17,7 @@
 #include "accounting/exchange/commands/ExchangeCommands.h"
 #include "accwindows/OstInRow.h"
 #include "accwindows/ScetDialog.h"
+#include "tables/TEditController.h"
 #include "core/AcctCode.h"
 #include "core/IniFile.h"
 #include "core/Numbers.h"
@@ -301,6 +302,13 @@ void TScetTreeGrid::DoCommand(uint16_t& command) {
 void TScetTreeGrid::HandleKeyDown(TUiMessage& m) {
   if (m.WParam >= '1' && m.WParam <= '9' && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0) {
     LeaveToLevel(int32_t(m.WParam - '1'));
+    m.Result = 0;
+    return;
+  }
+  // Esc at the top level leaves the window, as every document window of the program.
+  if (m.WParam == VK_ESCAPE && !IsEmbedded() && LevelDepth == 0 && IsSearchTextEmpty() &&
+      (!Controller || Controller->IsIdle()) && Parent && Parent->Window) {
+    PostMessageA(Parent->Window, WM_CLOSE, 0, 0);
     m.Result = 0;
     return;
   }

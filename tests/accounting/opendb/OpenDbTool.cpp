@@ -180,7 +180,11 @@ int main(int argc, char** argv) {
       size_t bar = title.find('|');
       std::string unit = bar == std::string::npos ? "" : title.substr(bar + 1);
       title = title.substr(0, bar);
-      TScetRec* account = NewScetRec(PStr(code), unit.empty() ? 1 : 1 | sfQuantity, PStr(title));
+      // "code=name|unit|side": the side (0 to 3) after a second bar, active without one.
+      size_t sideBar = unit.find('|');
+      uint16_t side = sideBar == std::string::npos ? 1 : uint16_t(std::stoi(unit.substr(sideBar + 1)) & 3);
+      unit = unit.substr(0, sideBar);
+      TScetRec* account = NewScetRec(PStr(code), unit.empty() ? side : side | sfQuantity, PStr(title));
       if (account && !unit.empty()) account->Unit = PStr(unit.substr(0, 3));
       ok = account && PlScetDb && PlScetDb->Insert(account) == 0;
       delete account;
