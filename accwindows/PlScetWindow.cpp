@@ -85,7 +85,8 @@ TScetTreeGrid::TScetTreeGrid(TUiObject* parent, const TScetViewParams& params, u
   TopLevel = params.TopLevel || params.Code.Len() == 0;
   if (!TopLevel) ParentCode = PStr(params.Code.View().substr(0, kAcctCodeMax));
   Title = params.Title.substr(0, 127);
-  SortByName = IniReadBool(AppIniPath(), "Options", "ScetSortByName", false);
+  // Sorting by name below the top level waits for its setting; codes order every level.
+  SortByName = false;
 }
 
 void TScetTreeGrid::Destruct() {

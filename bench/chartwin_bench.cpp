@@ -56,25 +56,6 @@ void Pump() {
   }
 }
 
-// Rows through the table object's own record writer, under one table lock.
-template <class Make>
-bool Bulk(TDbTable* t, int n, Make make) {
-  SetCursorMode(t, true);
-  DbeCursor* c = GetMainCursor(t);
-  std::vector<uint8_t> buf;
-  bool ok = c && AllocRecordBuffer(c, buf) && DbeAcqTableLock(c) == 0;
-  for (int i = 0; ok && i < n; ++i) {
-    std::unique_ptr<TDbRecord> r(make(i));
-    if (!r) continue;
-    DbeInitRecord(c, buf.data());
-    TRecordContext ctx{buf.data(), c, kModeFreshBuffer, nullptr};
-    ok = r->PutFields(t, ctx) && DbeInsertRecord(c, false, buf.data()) == 0;
-  }
-  if (c && DbeRelTableLock(c) != 0) ok = false;
-  SetCursorMode(t, false);
-  return ok;
-}
-
 // Top groups 10..19 (active, passive, active-passive in turn), each with
 // groups 1..10 holding accounts 1..100.
 std::vector<std::string> MakeChart() {
@@ -95,7 +76,7 @@ std::vector<std::string> MakeChart() {
     }
   }
   int32_t id = 0;
-  Check(Bulk(PlScetDb, int(all.size()), [&](int i) {
+  Check(bench::Bulk(PlScetDb, int(all.size()), [&](int i) {
           all[i]->Id = ++id;
           return all[i];
         }),
@@ -114,7 +95,7 @@ void MakeJournal(const std::vector<std::string>& leaves, int operations) {
     int day = int(int64_t(i) * days / operations);
     ops[i] = {DayNum(first + day), perDay[day]++};
   }
-  Check(Bulk(HozOpDb, operations, [&](int i) {
+  Check(bench::Bulk(HozOpDb, operations, [&](int i) {
           THozOpRec* op = NewHozOpRec(ops[i].first);
           op->Id = ++id;
           op->NumInDate = ops[i].second;
@@ -125,7 +106,7 @@ void MakeJournal(const std::vector<std::string>& leaves, int operations) {
         }),
         "operations");
   int32_t provId = operations;
-  Check(Bulk(HozOpDb->Provs, 2 * operations, [&](int j) {
+  Check(bench::Bulk(HozOpDb->Provs, 2 * operations, [&](int j) {
           int i = j / 2;
           TProvRec* p = NewProvRec();
           p->Id = ++provId;

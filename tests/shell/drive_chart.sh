@@ -23,44 +23,11 @@ chart='План Счетов'
 initost='Исходные остатки'
 newscet='Новый счет'
 editscet='Редактирование счета'
-box='Внимание !'
 confirm='Подтвердите'
 ok_button='^ +Button\|(OK|ОК)\|'
 
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
-tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
-gone() {
-  local i
-  for i in $(seq 1 100); do
-    windows | grep -q -F -- "$1" || return 0
-    sleep 0.2
-  done
-  return 1
-}
-await_tree() {
-  local i
-  for i in $(seq 1 50); do
-    tree | grep -q -E -- "$1" && return 0
-    sleep 0.3
-  done
-  return 1
-}
-dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t "|") > 0 } on'; }
-click() {
-  local at
-  at=$(dialog_tree "$1" | grep -E -m1 -- "$2" | awk -F'|' '{ print $NF }')
-  [ -n "$at" ] || return 1
-  xdotool mousemove $at click 1
-}
-log_in() {
-  start
-  await "$login" >/dev/null || fail "no login dialog"
-  sleep 1
-  xdotool type --delay 50 "$password"; xdotool key Return
-  main_alone || fail "the login did not open the program"
-  sleep 1
-}
 # Настройка (the fifth menu): its first item the chart, the second the initial balances.
 menu_setup() {
   xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
@@ -96,20 +63,7 @@ stored() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" "$@" 2>/dev/n
 current_is() { tree | grep -q -F -- "$1"; }
 
 # 1. The first start makes the default database, its Administrator sets a password.
-start
-await "$login" >/dev/null || fail "no login dialog at the first start"
-sleep 1
-xdotool key Return
-await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
-sleep 0.5
-xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; sleep 0.5
-xdotool key Return
-await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
-sleep 0.5
-xdotool key Return
-main_alone || fail "the main window does not stand alone after the first start"
+first_start
 
 # 2. Настройка → План счетов opens the empty chart; Insert adds 51 and 60.
 menu_setup 1

@@ -47,3 +47,60 @@ close_main() {
   pid=""
   [ "$code" = 0 ] || fail "exit code $code"
 }
+# Every visible window with its children, "class|text|x y" a line (MDI windows
+# and controls are no X windows: xdotool does not see them).
+tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
+# Waits until no visible top-level window's name holds the text.
+gone() {
+  local i
+  for i in $(seq 1 100); do
+    windows | grep -q -F -- "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Waits for a line of the window tree matching the extended pattern.
+await_tree() {
+  local i
+  for i in $(seq 1 50); do
+    tree | grep -q -E -- "$1" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+# The tree of the top-level window whose text is the given one.
+dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t "|") > 0 } on'; }
+# Clicks the centre of the first line of a window's tree matching the pattern.
+click() {
+  local at
+  at=$(dialog_tree "$1" | grep -E -m1 -- "$2" | awk -F'|' '{ print $NF }')
+  [ -n "$at" ] || return 1
+  xdotool mousemove $at click 1
+}
+# A later start: the password typed at the login (the script sets password and login).
+log_in() {
+  start
+  await "$login" >/dev/null || fail "no login dialog"
+  sleep 1
+  xdotool type --delay 50 "$password"; xdotool key Return
+  main_alone || fail "the login did not open the program"
+  sleep 1
+}
+# The first start in a fresh folder: the default database is made and its
+# Administrator sets the password (the script sets password and login).
+first_start() {
+  start
+  await "$login" >/dev/null || fail "no login dialog at the first start"
+  sleep 1
+  xdotool key Return
+  await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
+  sleep 0.5
+  xdotool key Return; sleep 0.3
+  xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
+  xdotool type --delay 50 "$password"; sleep 0.5
+  xdotool key Return
+  await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
+  sleep 0.5
+  xdotool key Return
+  main_alone || fail "the main window does not stand alone after the first start"
+}
