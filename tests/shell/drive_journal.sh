@@ -27,48 +27,10 @@ today=$(date +%d.%m.%Y)
 
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
-# Every visible window with its children, "class|text" a line (MDI windows
-# and controls are no X windows: xdotool does not see them).
-tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
-# Waits until no visible top-level window's name holds the text.
-gone() {
-  local i
-  for i in $(seq 1 100); do
-    windows | grep -q -F -- "$1" || return 0
-    sleep 0.2
-  done
-  return 1
-}
-# Waits for a line of the window tree matching the extended pattern.
-await_tree() {
-  local i
-  for i in $(seq 1 50); do
-    tree | grep -q -E -- "$1" && return 0
-    sleep 0.3
-  done
-  return 1
-}
-log_in() {
-  start
-  await "$login" >/dev/null || fail "no login dialog"
-  sleep 1
-  xdotool type --delay 50 "$password"; xdotool key Return
-  main_alone || fail "the login did not open the program"
-  sleep 1
-}
 # The stored operations, read with the program closed.
 stored_ops() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" --list-ops 2>/dev/null | tr -d '\r' | grep -E '^(OP |  )'; }
 # The journal's MDI window: "*" when it is the active one.
 journal_lines() { tree | grep -F -- "|$journal|"; }
-# The tree of the top-level window whose text is the given one.
-dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t "|") > 0 } on'; }
-# Clicks the centre of the first line of a window's tree matching the pattern.
-click() {
-  local at
-  at=$(dialog_tree "$1" | grep -E -m1 -- "$2" | awk -F'|' '{ print $NF }')
-  [ -n "$at" ] || return 1
-  xdotool mousemove $at click 1
-}
 # Операции → Журнал from the keyboard: the first item of the first menu.
 menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1; }
 
@@ -109,20 +71,7 @@ insert_entry() {
 }
 
 # 1. The first start makes the default database, its Administrator sets a password.
-start
-await "$login" >/dev/null || fail "no login dialog at the first start"
-sleep 1
-xdotool key Return
-await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
-sleep 0.5
-xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; sleep 0.5
-xdotool key Return
-await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
-sleep 0.5
-xdotool key Return
-main_alone || fail "the main window does not stand alone after the first start"
+first_start
 close_main
 
 # 2. An exchange file with the accounts 60 and 51, written by the program's own
