@@ -1,5 +1,6 @@
 // The chart window's commands on accounts and balances.
 #include <memory>
+#include <vector>
 
 #include "accounting/AppNotices.h"
 #include "accounting/ChartMaint.h"
@@ -9,6 +10,7 @@
 #include "accounting/PlScet.h"
 #include "accounting/dialogs/ChartMaintDialogs.h"
 #include "accounting/dialogs/OstEditor.h"
+#include "accwindows/JournalWindow.h"
 #include "accwindows/PlScetWindow.h"
 #include "blankwin/AppHooks.h"
 #include "core/IniFile.h"
@@ -79,6 +81,21 @@ class TViewDialog : public TUiDialog {
     TUiDialog::Ok(m);
   }
 };
+
+// Every sub-account's initial balance below the code, under the balances' table lock.
+void ZeroSubBalances(const PStr& code) {
+  bool locked = LockTable(PlOstDb, true);
+  std::vector<PStr> codes;
+  SelectCodeItems(PlScetDb, code, [&](TCodeItem* item) {
+    codes.push_back(item->Code);
+    return false;
+  }, false);
+  for (const PStr& sub : codes) {
+    std::unique_ptr<TScetRec> account(FindScet(sub));
+    if (account && !account->HasChildren()) DeleteScetOst(account.get());
+  }
+  if (locked) PlOstDb->UnlockTable();
+}
 
 }  // namespace
 
@@ -172,10 +189,11 @@ void TPlScetGrid::ZeroInitialBalance() {
     Refresh();
     return;
   }
-  if (account->HasChildren()) return;
   if (!AskYesNo(this, Filled(14385, CodeName(account.get())), kMbConfirm)) return;
-  DeleteScetOst(account.get());
+  if (!account->HasChildren()) DeleteScetOst(account.get());
   CallHook(this, ahModScet, account->Code);
+  if (account->HasChildren() && AskYesNo(this, Filled(14384, CodeName(account.get())), kMbConfirm))
+    ZeroSubBalances(account->Code);
   NotifyOstChanged();
 }
 
@@ -194,4 +212,38 @@ void TPlScetGrid::ChooseView() {
   ResetLayout();
   Refresh();
   if (Window) SetFocus(Window);
+}
+
+bool TPlScetGrid::ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) {
+  if (Mode != kScetModeChart || SearchColumn != 1 || !HasCurrentRow()) return false;
+  std::unique_ptr<TScetRec> account(GetCurrentScet());
+  if (!account) return true;
+  std::string name;
+  if (!ReplaceAllIn(std::string(account->Name.View()), text.View(), replacement.View(), ignoreCase, name))
+    return true;  // nothing here: go on
+  account->Name = PStr(name.substr(0, 200));
+  if (!LockRecordOrReport(account.get(), this, 0) || !PlScetDb->Update(account.get())) return false;
+  NotifyPlScetChanged();
+  CallHook(this, ahModScet, account->Code);
+  return true;
+}
+
+void TPlScetGrid::ClearAll() {
+  if (Mode == kScetModeChart) {
+    if (!AskYesNo(this, UiText(14421), kMbConfirm | kMbDefButton2)) return;
+    if (HozOpDb && HozOpDb->Clear()) PlScetDb->Clear();
+    NotifyPlScetChanged();
+    NotifyHozOpsChanged();
+    return;
+  }
+  if (Mode != kScetModeInitOst) return;
+  if (TopLevel) {
+    if (!AskYesNo(this, UiText(14383), kMbConfirm)) return;
+    PlOstDb->Clear();
+  } else {
+    std::unique_ptr<TScetRec> parent(FindScet(ParentCode));
+    if (!parent || !AskYesNo(this, Filled(14384, CodeName(parent.get())), kMbConfirm)) return;
+    ZeroSubBalances(ParentCode);
+  }
+  NotifyOstChanged();
 }

@@ -15,7 +15,9 @@
 #include "accounting/WorkPeriod.h"
 #include "accounting/exchange/Merge.h"
 #include "accounting/exchange/commands/ExchangeCommands.h"
+#include "accwindows/JournalWindow.h"
 #include "accwindows/OstInRow.h"
+#include "blankwin/AppHooks.h"
 #include "accwindows/ScetDialog.h"
 #include "tables/TEditController.h"
 #include "core/AcctCode.h"
@@ -558,7 +560,9 @@ bool TPlScetGrid::IsCommandEnabled(unsigned command) {
     case CmdInsertRow: return Mode == kScetModeChart;
     case CmdDeleteSelection: return Mode != kScetModeClosing && HasCurrentRow();
     case kCmdChooseView: return IsEmbedded();
-    case kCmdMergeChart: return HasUserRight(urMaintenance);
+    case kCmdMergeChart:
+    case kCmdClearAll: return Mode != kScetModeClosing && HasUserRight(urMaintenance);
+    case CmdReplace: return Mode == kScetModeChart && SearchColumn == 1;
     case kCmdImportChart:
     case kCmdExportChart: return true;
     case kCmdEditInitOst: return HasCurrentRow() && HasUserRight(urInitialBalances);
@@ -606,6 +610,7 @@ void TPlScetGrid::DoCommand(uint16_t& command) {
     case kCmdEditInitOst: EditInitialBalance(); break;
     // The chart's own merge takes the other database's accounts alone.
     case kCmdMergeChart: MergeFromDatabase(0); break;
+    case kCmdClearAll: ClearAll(); break;
     case kCmdImportChart: LoadExchangeFile(kExchangeChart); break;
     case kCmdExportChart: SaveExchangeFile(kExchangeChart, false); break;
     case kCmdChooseView:
@@ -637,6 +642,16 @@ void TPlScetGrid::EditOrAdd(bool add) {
     return;
   }
   if (!add && !HasCurrentRow()) add = true;
+  // A handler of the blank language may do the dialog's work.
+  PStr code;
+  if (add) code = TopLevel ? PStr() : ParentCode;
+  else CurrentCode(code);
+  if (const TAppHook* hook = GetAppHook(add ? ahAddScetDlg : ahEditScetDlg)) {
+    if (AskAppHookArg(this, hook, AppHookTextArg(std::string(code.View())))) {
+      Refresh();
+      return;
+    }
+  }
   RunScetDialogForGrid(this, this, add);
   if (Window) SetFocus(Window);
 }

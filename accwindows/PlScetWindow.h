@@ -22,6 +22,7 @@ constexpr unsigned kCmdMergeChart = 150;
 constexpr unsigned kCmdImportChart = 194;
 constexpr unsigned kCmdExportChart = 195;
 constexpr unsigned kCmdNewWindow = 201;
+constexpr unsigned kCmdClearAll = 24329;
 constexpr unsigned kCmdEditInitOst = 13503;
 constexpr unsigned kCmdChooseView = 18001;
 
@@ -135,6 +136,8 @@ class TPlScetGrid : public TScetTreeGrid {
   bool GetCommandText(unsigned command, char* buffer) override;
   void EditOrAdd(bool add) override;
   bool ShowsQuantities() override { return ShowQty; }
+  // Replacing in the name column renames the account.
+  bool ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) override;
 
   void DeleteBlock();
   // False when refused; ask: the single-account question is put.
@@ -142,6 +145,8 @@ class TPlScetGrid : public TScetTreeGrid {
   void EnterSubScets();
   void EditInitialBalance();
   void ZeroInitialBalance();
+  // Mode 0: every account and operation; mode 1: the balances of the level.
+  void ClearAll();
   void ChooseView();
 };
 
