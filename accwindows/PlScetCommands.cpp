@@ -13,7 +13,10 @@
 #include "accwindows/JournalWindow.h"
 #include "accwindows/PlScetWindow.h"
 #include "blankwin/AppHooks.h"
+#include "core/AcctCode.h"
 #include "core/IniFile.h"
+#include "core/TClipboardStream.h"
+#include "core/TDataStream.h"
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
@@ -246,4 +249,70 @@ void TPlScetGrid::ClearAll() {
     ZeroSubBalances(ParentCode);
   }
   NotifyOstChanged();
+}
+
+void TPlScetGrid::CopyBlock(bool cut) {
+  if (!HasCurrentRow()) return;
+  RECT block;
+  bool useBlock = HasBlock() && GetBlockRect(block);
+  int32_t top = useBlock ? int32_t(block.top) : CurrentRow;
+  int32_t bottom = std::min(useBlock ? int32_t(block.bottom) : CurrentRow, Rows - 1);
+  int32_t count = bottom - top + 1;
+  if (count <= 0) return;
+  std::vector<PStr> codes;
+  for (int32_t r = top; r <= bottom; ++r)
+    if (TScetTreeRow* row = RowAt(r)) codes.push_back(row->Code);
+  std::unique_ptr<TClipboardStream> stream(TClipboardStream::Create(this, RegisterClipFormat(kScetClipFormat), false, true));
+  if (!stream) return;
+  StreamWriteU16(*stream, 0);
+  uint16_t written = 0;
+  bool deleted = false;
+  std::string prefix = TopLevel ? std::string() : std::string(ParentCode.View()) + "/";
+  for (const PStr& code : codes) {
+    std::unique_ptr<TScetRec> account(FindScet(code));
+    if (!account || !CanAccessScet(account->Code, 1)) break;
+    // A refused deletion leaves the account, and the block goes on.
+    if (cut && DeleteOneScet(account.get(), count == 1)) deleted = true;
+    std::string own(account->Code.View());
+    if (!prefix.empty() && own.compare(0, prefix.size(), prefix) == 0) account->Code = PStr(own.substr(prefix.size()));
+    if (!account->StoreCompact(*stream)) break;
+    ++written;
+  }
+  uint32_t end = 0;
+  stream->Write(&end, sizeof end);
+  stream->Seek(0);
+  StreamWriteU16(*stream, written);
+  stream.reset();  // hands the data to the clipboard
+  ClearBlock();
+  if (deleted) {
+    NotifyPlScetChanged();
+    Refresh();
+  }
+}
+
+void TPlScetGrid::PasteScets() {
+  std::unique_ptr<TClipboardStream> stream(TClipboardStream::Create(this, RegisterClipFormat(kScetClipFormat), true, false));
+  if (!stream) return;
+  uint16_t count = StreamReadU16(*stream);
+  std::string prefix = TopLevel ? std::string() : std::string(ParentCode.View()) + "/";
+  bool any = false;
+  for (uint16_t i = 0; i < count && stream->Status == stOk; ++i) {
+    std::unique_ptr<TScetRec> account(LoadScetRec(*stream));
+    if (!account) break;
+    if (!prefix.empty()) {
+      account->Code = PStr((prefix + std::string(account->Code.View())).substr(0, kAcctCodeMax));
+      account->Flags = uint16_t((account->Flags & ~sfSideMask) | (ParentSide & sfSideMask));
+    }
+    account->Flags &= ~sfGroup;
+    account->Id = -1;
+    // An account of the same code is overwritten only when the user says so.
+    if (!WriteScetOverExisting(PlScetDb, this, account.get(), true)) break;
+    any = true;
+    CallHook(this, ahAddScet, account->Code);
+  }
+  stream.reset();
+  if (any) {
+    NotifyPlScetChanged();
+    Refresh();
+  }
 }

@@ -21,6 +21,7 @@
 #include "accwindows/ScetDialog.h"
 #include "tables/TEditController.h"
 #include "core/AcctCode.h"
+#include "core/TClipboardStream.h"
 #include "core/IniFile.h"
 #include "core/Numbers.h"
 #include "core/TListNode.h"
@@ -559,6 +560,9 @@ bool TPlScetGrid::IsCommandEnabled(unsigned command) {
     case CmdAddRow:
     case CmdInsertRow: return Mode == kScetModeChart;
     case CmdDeleteSelection: return Mode != kScetModeClosing && HasCurrentRow();
+    case CmdCut:
+    case CmdCopy: return Mode == kScetModeChart && HasCurrentRow();
+    case CmdPaste: return Mode == kScetModeChart && IsClipboardFormatReady(RegisterClipFormat(kScetClipFormat));
     case kCmdChooseView: return IsEmbedded();
     case kCmdMergeChart:
     case kCmdClearAll: return Mode != kScetModeClosing && HasUserRight(urMaintenance);
@@ -602,6 +606,21 @@ void TPlScetGrid::DoCommand(uint16_t& command) {
         return;
       }
       EnterSubScets();
+      break;
+    case CmdCut:
+    case CmdCopy:
+      if (Mode != kScetModeChart) {
+        TScetTreeGrid::DoCommand(command);
+        return;
+      }
+      CopyBlock(command == CmdCut);
+      break;
+    case CmdPaste:
+      if (Mode != kScetModeChart) {
+        TScetTreeGrid::DoCommand(command);
+        return;
+      }
+      PasteScets();
       break;
     case CmdDeleteSelection:
       if (Mode == kScetModeChart) DeleteBlock();

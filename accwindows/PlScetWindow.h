@@ -26,6 +26,9 @@ constexpr unsigned kCmdClearAll = 24329;
 constexpr unsigned kCmdEditInitOst = 13503;
 constexpr unsigned kCmdChooseView = 18001;
 
+// The clipboard format of accounts: a 16-bit count, the accounts, four zero bytes.
+constexpr const char* kScetClipFormat = "TRSCETSCBF";
+
 enum : uint8_t { kScetModeChart = 0, kScetModeInitOst = 1, kScetModeClosing = 2 };
 
 // What the creator of an account tree window fills.
@@ -140,6 +143,9 @@ class TPlScetGrid : public TScetTreeGrid {
   bool ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) override;
 
   void DeleteBlock();
+  // The block's accounts (or the current one) onto the clipboard, deleted first when cut.
+  void CopyBlock(bool cut);
+  void PasteScets();
   // False when refused; ask: the single-account question is put.
   bool DeleteOneScet(TScetRec* account, bool ask);
   void EnterSubScets();

@@ -117,4 +117,30 @@ TEST_F(PlScetWindowTest, ReplacingInTheNameColumnRenamesTheAccounts) {
   EXPECT_EQ(std::string(account->Name.View()), std::string("Касса 51"_ru));
 }
 
+TEST_F(PlScetWindowTest, AccountsCopiedInOneGroupArePastedIntoAnotherWithItsSide) {
+  TPlScetGrid* grid = Open(kScetModeChart);
+  ASSERT_TRUE(grid);
+  grid->GoToCode(PStr("60/1"));
+  grid->SelectAll();
+  uint16_t copy = uint16_t(CmdCopy);
+  grid->DoCommand(copy);
+  EXPECT_EQ(copy, 0);
+  grid->GoToCode(PStr("62/1"));
+  TModalRecorder script;  // 62/1 exists: its overwrite is asked, Yes by default
+  uint16_t paste = uint16_t(CmdPaste);
+  grid->DoCommand(paste);
+  ASSERT_EQ(script.Shown().size(), 1u);
+  EXPECT_NE(script.Last().text.find("62/1"), std::string::npos) << script.Last().text;
+  auto marks = StoredMarks();
+  auto flags = [&](const char* code) {
+    for (auto& [c, f] : marks)
+      if (c == code) return int(f);
+    return -1;
+  };
+  EXPECT_EQ(flags("62/1"), 1);  // the side of 62, no group
+  EXPECT_EQ(flags("62/2"), 1);
+  EXPECT_EQ(flags("60/2"), 3);  // copied, not moved
+  EXPECT_EQ(Rows(grid), (std::vector<std::string>{"62/1", "62/2"}));
+}
+
 }  // namespace
