@@ -136,8 +136,16 @@ bool TPlScetGrid::DeleteOneScet(TScetRec* account, bool ask) {
     int choice = AskDeleteScetChoice(this, account->Code);
     if (choice == 0) return false;
     PStr source = account->Code, target;
-    // Entries are never lost without a place: deleting them is left to the journal.
-    if (choice != 1 || !MoveProvToScet(this, PlScetDb, HozOpDb, source, target, true, true)) return false;
+    if (choice == 1 && !MoveProvToScet(this, PlScetDb, HozOpDb, source, target, true, true)) return false;
+    if (choice == 2) {
+      if (!AskYesNo(this, Filled(14431, CodeName(account)), kMbConfirm)) return false;
+      int32_t removed = 0;
+      if (!DeleteProvOfScet(HozOpDb, account->Code, removed)) return false;
+      if (removed > 0) {
+        NotifyHozOpsChanged();
+        ShowInfoBox(this, Filled(14433, std::to_string(removed)));
+      }
+    }
   }
   if (HasOst(account)) {
     PStr target = ParentCode.Len() && !TopLevel ? PStr(std::string(ParentCode.View()) + "/") : PStr();

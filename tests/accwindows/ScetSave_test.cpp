@@ -13,6 +13,7 @@
 #include "accounting/PlOst.h"
 #include "accwindows/PlScetWindow.h"
 #include "accwindows/ScetDialog.h"
+#include "accounting/dialogs/ChartMaintDialogs.h"
 #include "core/UiText.h"
 
 namespace {
@@ -94,6 +95,35 @@ TEST_F(ScetSaveTest, ARenameRefusedForTheEntriesChangesNothing) {
   EXPECT_EQ(std::count(codes.begin(), codes.end(), "600/1"), 0);
   EXPECT_TRUE(std::unique_ptr<TOstRec>(FindOstRec(PStr("60/1"))));
   EXPECT_EQ(Entries(), "60/1>51;");
+}
+
+TEST_F(ScetSaveTest, DeletingAnAccountWithEntriesDeletesThemWhenAskedTo) {
+  Append(Day(11), {{"51", "60/2", 700}, {"60/1", "62", 800}});
+  TPlScetFrame* frame = OpenPlScet(nullptr, false, false);
+  journaltest::Pump();
+  ASSERT_TRUE(frame && frame->Chart());
+  TPlScetGrid* grid = frame->Chart();
+  grid->GoToCode(PStr("60/1"));
+  std::unique_ptr<TScetRec> account(FindScet(PStr("60/1")));
+  ASSERT_TRUE(account);
+  // The deletion dialog: "delete the entries"; then the two questions; the balance deleted too (No).
+  TModalRecorder script;
+  script.onShow = [](const TModalRequest& r) {
+    if (r.kind != TModalKind::Dialog) return;
+    auto d = dynamic_cast<TDeleteScetDialog*>(static_cast<TUiObject*>(r.dialog));
+    if (d) d->Item = 1;
+  };
+  script.Push(IDOK);   // the deletion dialog
+  script.Push(IDYES);  // "Будут удалены все проводки со счетом"
+  script.Push(IDOK);   // how many were deleted
+  script.Push(IDNO);   // the balance: deleted, not moved
+  EXPECT_TRUE(grid->DeleteOneScet(account.get(), false));
+  EXPECT_EQ(Entries(), "51>60/2;");
+  std::vector<std::string> texts;
+  for (const TModalRequest& r : script.Shown()) texts.push_back(r.text);
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_NE(texts[2].find("2"), std::string::npos) << texts[2];
+  EXPECT_FALSE(ScetExists(PStr("60/1")));
 }
 
 TEST_F(ScetSaveTest, CodesAreCheckedWithTheirMessages) {
