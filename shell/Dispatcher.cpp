@@ -6,6 +6,7 @@
 
 #include "accounting/HozOp.h"
 #include "accounting/OstCache.h"
+#include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/exchange/Merge.h"
 #include "accounting/exchange/commands/ExchangeCommands.h"
@@ -16,6 +17,7 @@
 #include "accwindows/TurnoverSheet.h"
 #include "accwindows/ZofWindow.h"
 #include "accounting/ConfigFile.h"
+#include "accwindows/PlScetWindow.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -88,7 +90,7 @@ void DropTurnoverCaches(bool balancesToo) {
 constexpr uint16_t kNotYetThere[] = {
     cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
     cm::CashMovement, cm::Calculator,
-    cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
+    cm::ReportingPeriod, cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::EditGraphs,
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
@@ -208,6 +210,8 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::ChessSheet: OpenReportOfKind(kFormChess); return true;
     case cm::ZofList: OpenZofList(); return true;
     case cm::ZofForms: RunZofForm(); return true;
+    case cm::ChartOfAccounts: OpenPlScet(nullptr, false, false); return true;
+    case cm::InitialBalances: OpenInitOst(nullptr, false, false); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:
@@ -261,6 +265,8 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::BackupRestore:
     case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
+    case cm::ChartOfAccounts: return PlScetDb != nullptr;
+    case cm::InitialBalances: return PlScetDb != nullptr && PlOstDb != nullptr && HasUserRight(urInitialBalances);
     default:
       if (In(kNeedHelp, command)) return HelpAvailable();
       // The user's rights decide as well (locks only with the server).

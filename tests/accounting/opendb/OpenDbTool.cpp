@@ -86,6 +86,18 @@ void ListOps() {
   });
 }
 
+// The chart as stored: "SCET code flags name", and "OST code sum" per initial balance.
+void ListScets() {
+  RereadCursors(PlScetDb);
+  ForEachRecord(PlScetDb, [](TDbRecord* r) {
+    auto* a = static_cast<TScetRec*>(r);
+    Say("SCET " + std::string(a->Code.View()) + " " + std::to_string(a->Flags) + " " + std::string(a->Name.View()));
+    TOstValues values;
+    if (GetScetOst(a, values) && (values.Sum || values.Qty)) Say("OST " + std::string(a->Code.View()) + " " + std::to_string(values.Sum));
+    return false;
+  });
+}
+
 // The login dialog closes by itself with the command line's name and password.
 int Answer(const TModalRequest& r) {
   if (r.kind == TModalKind::Box) {
@@ -121,7 +133,7 @@ int main(int argc, char** argv) {
   std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
   std::vector<std::string> addScets, opTexts;
   std::vector<std::pair<std::string, int>> scetFlags;
-  bool hold = false, listOps = false;
+  bool hold = false, listOps = false, listScets = false;
   int plainOps = 0;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -140,6 +152,7 @@ int main(int argc, char** argv) {
       scetFlags.push_back({argv[i + 1], std::stoi(argv[i + 2])});
       i += 2;
     }
+    else if (a == "--list-scets") listScets = true;
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
       ostSum = argv[++i];
@@ -181,7 +194,11 @@ int main(int argc, char** argv) {
       size_t bar = title.find('|');
       std::string unit = bar == std::string::npos ? "" : title.substr(bar + 1);
       title = title.substr(0, bar);
-      TScetRec* account = NewScetRec(PStr(code), unit.empty() ? 1 : 1 | sfQuantity, PStr(title));
+      // "code=name|unit|side": the side (0 to 3) after a second bar, active without one.
+      size_t sideBar = unit.find('|');
+      uint16_t side = sideBar == std::string::npos ? 1 : uint16_t(std::stoi(unit.substr(sideBar + 1)) & 3);
+      unit = unit.substr(0, sideBar);
+      TScetRec* account = NewScetRec(PStr(code), unit.empty() ? side : side | sfQuantity, PStr(title));
       if (account && !unit.empty()) account->Unit = PStr(unit.substr(0, 3));
       ok = account && PlScetDb && PlScetDb->Insert(account) == 0;
       delete account;
@@ -253,6 +270,7 @@ int main(int argc, char** argv) {
     }
     if (ok && plainOps > 0) Say("STORED " + std::to_string(plainOps) + " operations");
     if (ok && listOps) ListOps();
+    if (ok && listScets) ListScets();
     if (hold) {
       HANDLE ready = CreateFileA((folder + "\\ready_opendb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                  nullptr);
