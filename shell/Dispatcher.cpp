@@ -6,11 +6,13 @@
 
 #include "accounting/HozOp.h"
 #include "accounting/OstCache.h"
+#include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/exchange/Merge.h"
 #include "accounting/exchange/commands/ExchangeCommands.h"
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
+#include "accwindows/IntegrityDialogs.h"
 #include "accwindows/JournalWindow.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
@@ -90,13 +92,14 @@ constexpr uint16_t kNotYetThere[] = {
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
-    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbCheck, cm::LawSupport, cm::OpenTable,
+    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::LawSupport, cm::OpenTable,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
 // Commands that need an open database.
 constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
-                                      cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock};
+                                      cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock,
+                                      cm::DbCheck};
 
 template <size_t N>
 bool In(const uint16_t (&list)[N], uint16_t c) {
@@ -211,6 +214,7 @@ bool DispatchShellCommand(uint16_t c) {
       if (TAccountingApp* app = AccountingApp()) app->RefreshSharedData();
       return true;
     case cm::DbUnlock: RemoveAllLocks(); return true;
+    case cm::DbCheck: CheckIntegrity(); return true;
     case cm::DbRelogin:
       if (CloseAll()) Relogin();
       return true;
@@ -246,6 +250,8 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::BackupRestore:
     case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
+    case cm::DbCheck:  // the check works on the accounting tables, within the user's rights
+      return HozOpDb && PlScetDb && PlOstDb && IsCommandAllowed(command);
     default:
       if (In(kNeedHelp, command)) return HelpAvailable();
       // The user's rights decide as well (locks only with the server).
