@@ -10,6 +10,10 @@
 //                                   NAME|UNIT stores an account keeping quantities
 //     --put-ost CODE KOPECKS        stores the initial balance of an existing account
 //     --put-rekv NAME VALUE         stores a requisite
+//     --add-op D:C:KOPECKS[,D:C:KOPECKS...]  appends an operation of today (may repeat)
+//     --sql TEXT                    runs a statement on the database, as damage would
+//                                   change it (may repeat; after the additions)
+//     --list-scets                  prints the code of each account: "SCET <code>"
 //     --save-shp FILE               writes an exchange file of the data
 //     --list-ops                    prints each operation with its entries:
 //                                   "OP <number in the journal> <dd.mm.yyyy> <content>"
@@ -113,8 +117,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
-  std::vector<std::string> addScets;
-  bool hold = false, listOps = false;
+  std::vector<std::string> addScets, addOps, sqls;
+  bool hold = false, listOps = false, listScets = false;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
@@ -126,6 +130,9 @@ int main(int argc, char** argv) {
         if (!line.empty()) addScets.push_back(line.substr(0, line.find_last_not_of('\r') + 1));
     } else if (a == "--save-shp" && i + 1 < argc) shpFile = argv[++i];
     else if (a == "--list-ops") listOps = true;
+    else if (a == "--list-scets") listScets = true;
+    else if (a == "--add-op" && i + 1 < argc) addOps.push_back(argv[++i]);
+    else if (a == "--sql" && i + 1 < argc) sqls.push_back(argv[++i]);
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
       ostSum = argv[++i];
@@ -185,6 +192,35 @@ int main(int argc, char** argv) {
     if (ok && !rekvName.empty()) {
       ok = PutRekv(PStr(rekvName), PStr(rekvValue), PStr(""));
       Say(ok ? "STORED REKV " + rekvName : "NOT STORED REKV " + rekvName);
+    }
+    for (size_t k = 0; ok && k < addOps.size(); ++k) {
+      THozOpRec* op = NewHozOpRec(TodayDayNum());
+      std::string list = addOps[k] + ",";
+      for (size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1) {
+        std::string item = list.substr(from, comma - from);
+        size_t c1 = item.find(':'), c2 = item.rfind(':');
+        if (c1 == std::string::npos || c2 == c1) continue;
+        TProvRec* e = NewProvRec();
+        e->Debit = PStr(item.substr(0, c1));
+        e->Credit = PStr(item.substr(c1 + 1, c2 - c1 - 1));
+        e->Sum = std::stoll(item.substr(c2 + 1));
+        op->Entries->Insert(e);
+      }
+      AssignHozOpUuid(op);
+      ok = HozOpDb && HozOpDb->Insert(op) == 0;
+      Say(ok ? "STORED OP " + std::to_string(op->Id) : "NOT STORED OP " + addOps[k]);
+      delete op;
+    }
+    for (size_t k = 0; ok && k < sqls.size(); ++k) {
+      ok = ExecSqlDirect(EngineDb, sqls[k].c_str()) == 0;
+      Say(ok ? "DONE " + sqls[k] : "NOT DONE " + sqls[k]);
+    }
+    if (ok && listScets && PlScetDb) {
+      RereadCursors(PlScetDb);
+      ForEachRecord(PlScetDb, [](TDbRecord* r) {
+        Say("SCET " + std::string(static_cast<TScetRec*>(r)->Code.View()));
+        return false;
+      });
     }
     if (ok && !shpFile.empty()) {
       ok = WriteShpV8(shpFile, false);
