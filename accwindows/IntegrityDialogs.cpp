@@ -238,7 +238,9 @@ namespace {
 
 std::string StateOf(const TProvErrorItem& item, int kind) {
   bool d = item.Flags & kItemDebit, c = item.Flags & kItemCredit;
-  if (kind == 1 && d && c) return UiText(18025);
+  // A group account on one side is "an error in the debit" or "in the credit":
+  // the account exists, so "no account" would mislead.
+  if (kind == 1) return UiText(d && c ? 18025 : d ? 18023 : 18024);
   return UiText(d && c ? 18022 : d ? 18020 : 18021);
 }
 

@@ -13,6 +13,8 @@
 //     --add-op D:C:KOPECKS[,D:C:KOPECKS...]  appends an operation of today (may repeat)
 //     --sql TEXT                    runs a statement on the database, as damage would
 //                                   change it (may repeat; after the additions)
+//     --new-journal FOLDER DAYNUM   copies the data from the date (a day number)
+//                                   into the database folder, keeping the keys
 //     --list-scets                  prints the code of each account: "SCET <code>"
 //     --save-shp FILE               writes an exchange file of the data
 //     --list-ops                    prints each operation with its entries:
@@ -36,6 +38,7 @@
 
 #include "ModalScript.h"
 #include "accounting/HozOp.h"
+#include "accounting/NewJournal.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/Rekv.h"
@@ -119,6 +122,8 @@ int main(int argc, char** argv) {
   std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
   std::vector<std::string> addScets, addOps, sqls;
   bool hold = false, listOps = false, listScets = false;
+  std::string newJournal;
+  long newJournalDate = 0;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
@@ -133,6 +138,10 @@ int main(int argc, char** argv) {
     else if (a == "--list-scets") listScets = true;
     else if (a == "--add-op" && i + 1 < argc) addOps.push_back(argv[++i]);
     else if (a == "--sql" && i + 1 < argc) sqls.push_back(argv[++i]);
+    else if (a == "--new-journal" && i + 2 < argc) {
+      newJournal = argv[++i];
+      newJournalDate = std::stol(argv[++i]);
+    }
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
       ostSum = argv[++i];
@@ -214,6 +223,14 @@ int main(int argc, char** argv) {
     for (size_t k = 0; ok && k < sqls.size(); ++k) {
       ok = ExecSqlDirect(EngineDb, sqls[k].c_str()) == 0;
       Say(ok ? "DONE " + sqls[k] : "NOT DONE " + sqls[k]);
+    }
+    if (ok && !newJournal.empty()) {
+      DbeDatabase* newDb = nullptr;
+      ok = OpenDbHandle(newDb, PStr(newJournal), false);
+      Say("COPYING");
+      ok = ok && CopyToNewJournal(newDb, static_cast<DayNum>(newJournalDate), true);
+      if (newDb) CloseDbHandle(newDb);
+      Say(ok ? "COPIED" : "NOT COPIED");
     }
     if (ok && listScets && PlScetDb) {
       RereadCursors(PlScetDb);
