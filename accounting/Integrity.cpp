@@ -21,6 +21,7 @@
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
 #include "core/TTextFile.h"
+#include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/DatabaseInternal.h"
 #include "database/DbErrors.h"
@@ -146,7 +147,7 @@ bool LoadOperations(THozOpTable* ops, std::unordered_map<int32_t, TOpPlace>& out
 
 //--- Shown failures of a repair
 
-void SayRepairFailed() { ShowErrorBox(nullptr, "Исправление не выполнено: таблицы оставлены без изменений"); }
+void SayRepairFailed() { ShowErrorBox(nullptr, "Исправление не выполнено: таблицы оставлены без изменений"_ru); }
 
 }  // namespace
 
@@ -1066,8 +1067,8 @@ bool RunIntegrityChecks(TIntegrityView& view, bool backup, std::string* reportNa
     }
     // Without its copies no repair may run: a repair never goes without a way back.
     if (!ok) {
-      run.Line("Резервная копия не создана: проверка остановлена");
-      ShowErrorBox(nullptr, "Резервная копия таблиц не создана. Проверка остановлена.");
+      run.Line("Резервная копия не создана: проверка остановлена"_ru);
+      ShowErrorBox(nullptr, "Резервная копия таблиц не создана. Проверка остановлена."_ru);
       return false;
     }
     run.Line(UiText(18079));

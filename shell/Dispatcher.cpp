@@ -14,6 +14,7 @@
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/IntegrityDialogs.h"
 #include "accwindows/JournalWindow.h"
+#include "accwindows/NewJournalDialog.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -84,7 +85,7 @@ void DropTurnoverCaches(bool balancesToo) {
 // Commands of the built-in menu whose windows and services the program does
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
-    cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
+    cm::JournalFilter, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
     cm::TurnoverSheet, cm::BalanceSheet, cm::CashMovement, cm::ChessSheet, cm::GeneralLedger,
     cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofForms, cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
@@ -99,7 +100,7 @@ constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode
 // Commands that need an open database.
 constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
                                       cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock,
-                                      cm::DbCheck};
+                                      cm::DbCheck,    cm::NewJournal};
 
 template <size_t N>
 bool In(const uint16_t (&list)[N], uint16_t c) {
@@ -215,6 +216,10 @@ bool DispatchShellCommand(uint16_t c) {
       return true;
     case cm::DbUnlock: RemoveAllLocks(); return true;
     case cm::DbCheck: CheckIntegrity(); return true;
+    case cm::NewJournal:
+      // The program moves to the new database: every window closes first.
+      if (CloseAll()) NewJournal();
+      return true;
     case cm::DbRelogin:
       if (CloseAll()) Relogin();
       return true;
@@ -250,7 +255,8 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::BackupRestore:
     case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
-    case cm::DbCheck:  // the check works on the accounting tables, within the user's rights
+    case cm::DbCheck:  // both work on the accounting tables, within the user's rights
+    case cm::NewJournal:
       return HozOpDb && PlScetDb && PlOstDb && IsCommandAllowed(command);
     default:
       if (In(kNeedHelp, command)) return HelpAvailable();

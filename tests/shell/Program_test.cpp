@@ -450,6 +450,7 @@ TEST(Program, MenuStatesFollowWhatTheCommandsCanDo) {
   // check the database. No window: nothing to merge into. No linked copy yet.
   EXPECT_FALSE(Enabled(main, 197));
   EXPECT_TRUE(Enabled(main, 196)) << "Проверить";
+  EXPECT_TRUE(Enabled(main, 12104)) << "Сформировать новый журнал";
   EXPECT_FALSE(Enabled(main, 150));
   EXPECT_FALSE(Enabled(main, 8051));
   EXPECT_TRUE(Enabled(main, 192)) << "the Administrator may optimise";
