@@ -75,6 +75,20 @@ class IntegrityTest : public HozOpTest {
     return text.str();
   }
   static std::string Ok() { return UiText(18063); }
+  // The table's index of the field made as an older program made it: not unique.
+  static void LooseIndex(TDbTable* table, const char* name) {
+    std::vector<DbeIndexDesc> indexes;
+    ASSERT_EQ(DbeGetIndexDescs(table->Cursors[0], &indexes), 0);
+    for (const DbeIndexDesc& ix : indexes)
+      if (CStrICompare(ix.name, name) == 0) {
+        ASSERT_EQ(DbeDeleteIndex(table->Cursors[0], ix.name, ix.number), 0);
+        DbeIndexDesc loose = ix;
+        loose.unique = false;
+        ASSERT_EQ(DbeAddIndex(table->Cursors[0], loose), 0);
+        return;
+      }
+    FAIL() << "no index " << name;
+  }
   std::vector<TModalRequest> boxesShown;
 };
 
@@ -109,21 +123,30 @@ TEST_F(IntegrityTest, ADatabaseWithoutFaultsReportsNone) {
   EXPECT_NE(name.find("fix1.log"), std::string::npos) << name;
 }
 
+// Identifiers repeated as a database whose identifier indexes are not unique
+// (an older one, or one whose renewal was declined) can hold them.
 TEST_F(IntegrityTest, DuplicateIdentifiersGetNewOnesAndTheirEntriesFollow) {
   int32_t a = Append(Day(1), {{"01", "60", 1}}, "a");
   int32_t b = Append(Day(2), {{"10", "62", 2}, {"50", "51", 3}}, "b");
+  for (auto [table, name] : {std::pair<TDbTable*, const char*>{HozOpDb, "OPER_NUMB"}, {HozOpDb->Provs, "PROVID"}})
+    ASSERT_NO_FATAL_FAILURE(LooseIndex(table, name));
   for (const char* table : {"HOZOP", "PROVOD"})
     Sql(std::string("UPDATE ") + table + " SET OPER_NUMB=" + std::to_string(a) + " WHERE OPER_NUMB=" +
         std::to_string(b));
+  auto rows = ProvRows();
+  ASSERT_EQ(rows.size(), 3u);
+  Sql("UPDATE PROVOD SET PROVID=" + std::to_string(rows[0].provId) + " WHERE PROVID=" + std::to_string(rows[2].provId));
   Sql("UPDATE PLSCET SET SCETID=(SELECT SCETID FROM PLSCET WHERE MCOD='01') WHERE MCOD='10'");
   TScriptedView view;
   std::string report = Run(view);
-  EXPECT_TRUE(Has(report, WithNumberForTest(18116, 2))) << report;
+  EXPECT_TRUE(Has(report, WithNumberForTest(18116, 3))) << report;
   EXPECT_EQ(view.states[1], UiText(18060));
   EXPECT_NE(report.find("- HOZOP ID=" + std::to_string(a) + " x 2"), std::string::npos) << report;
-  // Each operation keeps its own entries under its own identifier.
+  EXPECT_NE(report.find("- PROVOD ID=" + std::to_string(rows[0].provId) + " x 2"), std::string::npos) << report;
+  // Each operation keeps its own entries under its own identifier, and every
+  // entry has an identifier of its own.
   std::map<std::string, std::vector<std::string>> entriesOf;
-  std::set<int32_t> ids;
+  std::set<int32_t> ids, provIds;
   ForEachRecord(HozOpDb, [&](TDbRecord* r) {
     auto* op = static_cast<THozOpRec*>(r);
     ids.insert(op->Id);
@@ -131,7 +154,9 @@ TEST_F(IntegrityTest, DuplicateIdentifiersGetNewOnesAndTheirEntriesFollow) {
       entriesOf[ContentOf(op)].push_back(std::string(op->Entries->Entry(k)->Debit.View()));
     return false;
   });
+  for (const TProvRow& row : ProvRows()) provIds.insert(row.provId);
   EXPECT_EQ(ids.size(), 2u);
+  EXPECT_EQ(provIds.size(), 3u);
   EXPECT_EQ(entriesOf["a"], std::vector<std::string>{"01"});
   EXPECT_EQ((entriesOf["b"]), (std::vector<std::string>{"10", "50"}));
   for (int check = 2; check <= 6; ++check) EXPECT_EQ(view.states[check], Ok()) << check;
