@@ -35,6 +35,8 @@ namespace {
 constexpr char kBadChars[] = "\"'*\\|";
 constexpr uint16_t kWaitWithStop = 0x8000;
 TAskReplaceChar gAskReplaceChar = nullptr;
+// Counts the writes of repairs: lists collected since the last one still hold.
+int gRepairWrites = 0;
 
 std::string_view V(const unsigned char* text) { return {reinterpret_cast<const char*>(text + 1), text[0]}; }
 
@@ -198,6 +200,7 @@ bool RenumberDuplicateIds(TDbTable* table, TIntegrityReport* report, TDupCounter
       }))
     return false;
   if (duplicated.empty()) return true;
+  ++gRepairWrites;
   int32_t next = LargestKey(table);
   for (auto [value, count] : duplicated) {
     Report(report, "- " + name + " ID=" + std::to_string(value) + " x " + std::to_string(count));
@@ -415,6 +418,7 @@ bool UpdateGroupAccountMarks(TPlScetTable* chart) {
     changed.insert(a.get());
   }
   if (changed.empty()) return true;
+  ++gRepairWrites;
   TQuietChart quiet;
   TAcctTransaction change({chart});
   bool ok = change.Began();
@@ -620,6 +624,7 @@ uint16_t RepairScetRows(TPlScetTable* chart, TPlOstTable* balances, THozOpTable*
       chosen.push_back(row);
     }
   bool ok;
+  ++gRepairWrites;
   {
     TQuietChart quiet;
     TAcctTransaction change({chart, balances, ops, ops ? ops->Provs : nullptr});
@@ -635,50 +640,50 @@ uint16_t RepairScetRows(TPlScetTable* chart, TPlOstTable* balances, THozOpTable*
 
 //--- Entries
 
-bool CollectProvErrors(THozOpTable* ops, TProvErrorLists& lists, int kind) {
-  lists.Kind = kind;
-  lists.Entries.clear();
-  lists.Groups.clear();
-  if (!ops || !ops->Provs || !GetMainCursor(ops->Provs)) return false;
-  TChartMap chart;
-  std::unordered_map<int32_t, TOpPlace> operations;
-  if (kind == 3 ? !LoadOperations(ops, operations) : !(PlScetDb && LoadChart(PlScetDb, chart))) return false;
-  RereadCursors(ops->Provs);
-  trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(ops->Provs)), 18075, kWaitWithStop);
-  int32_t done = 0;
-  bool stopped = false;
+namespace {
+
+// One kind's list, filled entry by entry during a walk of the entries.
+struct TProvCollector {
+  int kind;
+  TProvErrorLists& lists;
+  const TChartMap& chart;
+  const std::unordered_map<int32_t, TOpPlace>& operations;
   // The current run of kind 3.
   bool inRun = false, runListed = false;
   int32_t runNumb = 0;
   TProvErrorGroup run;
-  auto closeRun = [&] {
-    if (inRun && runListed) lists.Groups.push_back(run);
-  };
-  auto listed = [&](TProvRec* e, uint8_t flags) {
+
+  void Begin() {
+    lists.Kind = kind;
+    lists.Entries.clear();
+    lists.Groups.clear();
+  }
+  void Listed(TProvRec* e, uint8_t flags) {
     TProvErrorItem item;
     item.Debit = e->Debit;
     item.Credit = e->Credit;
     item.ProvId = e->Id;
     item.Flags = flags;
     lists.Entries.push_back(item);
-  };
-  int32_t result = ForEachRecord(ops->Provs, [&](TDbRecord* r) {
-    if ((++done & 0xFF) == 0 && !wait.Step(done)) return stopped = true;
-    auto* e = static_cast<TProvRec*>(r);
+  }
+  void CloseRun() {
+    if (inRun && runListed) lists.Groups.push_back(run);
+  }
+  void Add(TProvRec* e) {
     if (kind == 0 || kind == 1) {
       auto debit = chart.flags.find(std::string(e->Debit.View()));
       auto credit = chart.flags.find(std::string(e->Credit.View()));
       bool hasDebit = debit != chart.flags.end(), hasCredit = credit != chart.flags.end();
       if (kind == 0) {
-        if (!hasDebit || !hasCredit) listed(e, (hasDebit ? 0 : kItemDebit) | (hasCredit ? 0 : kItemCredit));
+        if (!hasDebit || !hasCredit) Listed(e, (hasDebit ? 0 : kItemDebit) | (hasCredit ? 0 : kItemCredit));
       } else if (hasDebit && hasCredit) {
         bool d = debit->second & sfGroup, c = credit->second & sfGroup;
-        if (d || c) listed(e, (d ? kItemDebit : 0) | (c ? kItemCredit : 0));
+        if (d || c) Listed(e, (d ? kItemDebit : 0) | (c ? kItemCredit : 0));
       }
-      return false;
+      return;
     }
     if (!inRun || e->Date != run.Date || e->OperNumb != runNumb || e->NumInDate != run.NumInDate) {
-      closeRun();
+      CloseRun();
       inRun = true;
       runNumb = e->OperNumb;
       run = TProvErrorGroup{};
@@ -697,14 +702,47 @@ bool CollectProvErrors(THozOpTable* ops, TProvErrorLists& lists, int kind) {
       }
     }
     if (runListed) {
-      listed(e, 0);
+      Listed(e, 0);
       ++run.Count;
     }
+  }
+};
+
+// Fills the lists of the kinds (0, 1, 3) in one walk of the entries.
+bool CollectProvKinds(THozOpTable* ops, const std::vector<std::pair<int, TProvErrorLists*>>& kinds) {
+  for (auto [kind, lists] : kinds) {
+    lists->Kind = kind;
+    lists->Entries.clear();
+    lists->Groups.clear();
+  }
+  if (!ops || !ops->Provs || !GetMainCursor(ops->Provs)) return false;
+  bool needChart = false, needOps = false;
+  for (auto [kind, lists] : kinds) (kind == 3 ? needOps : needChart) = true;
+  TChartMap chart;
+  std::unordered_map<int32_t, TOpPlace> operations;
+  if (needOps && !LoadOperations(ops, operations)) return false;
+  if (needChart && !(PlScetDb && LoadChart(PlScetDb, chart))) return false;
+  std::vector<TProvCollector> collectors;
+  for (auto [kind, lists] : kinds) collectors.push_back(TProvCollector{kind, *lists, chart, operations});
+  for (TProvCollector& c : collectors) c.Begin();
+  RereadCursors(ops->Provs);
+  trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(ops->Provs)), 18075, kWaitWithStop);
+  int32_t done = 0;
+  bool stopped = false;
+  int32_t result = ForEachRecord(ops->Provs, [&](TDbRecord* r) {
+    if ((++done & 0xFF) == 0 && !wait.Step(done)) return stopped = true;
+    for (TProvCollector& c : collectors) c.Add(static_cast<TProvRec*>(r));
     return false;
   });
   if (result == -2 || stopped) return false;
-  closeRun();
+  for (TProvCollector& c : collectors) c.CloseRun();
   return true;
+}
+
+}  // namespace
+
+bool CollectProvErrors(THozOpTable* ops, TProvErrorLists& lists, int kind) {
+  return CollectProvKinds(ops, {{kind, &lists}});
 }
 
 uint16_t ProvRowCount(const TProvErrorLists& lists) {
@@ -821,6 +859,7 @@ namespace {
 bool FixProvInTransaction(TPlScetTable* chart, THozOpTable* ops, int groupAction, TFixAction action,
                           const unsigned char* oldCode, const unsigned char* newCode, TProvErrorLists& lists) {
   bool ok;
+  ++gRepairWrites;
   {
     TQuietChart quiet;
     TAcctTransaction change({ops, ops->Provs, chart});
@@ -889,6 +928,14 @@ struct TRun {
   uint16_t lastFound = 0;
   uint16_t total = 0;
   bool interrupted = false;
+  // Kinds 1 and 3, collected in check 4's walk: valid while no repair wrote since.
+  TProvErrorLists groupAccounts, outOfStep;
+  int collectedAt = -1;
+  bool Take(TProvErrorLists& from, TProvErrorLists& to) {
+    if (collectedAt != gRepairWrites) return false;
+    to = std::move(from);
+    return true;
+  }
 
   void Line(std::string_view text) { report.Line(text); }
   void State(int check, uint16_t id) { view.SetState(check, UiText(id)); }
@@ -905,6 +952,19 @@ struct TRun {
       State(check, 18062);
       interrupted = true;
     }
+  }
+  // The count a check found: none gives its state (and line); true when there are errors to list.
+  bool Found(int check, size_t count, uint16_t noneLine, uint16_t foundLine) {
+    lastFound = static_cast<uint16_t>(count);
+    if (count == 0) {
+      State(check, 18063);
+      if (noneLine) Line(UiText(noneLine));
+      lastRemaining = 0;
+      return false;
+    }
+    total = static_cast<uint16_t>(total + count);
+    Line(WithNumber(foundLine, static_cast<long>(count)));
+    return true;
   }
   void Failed(int check) {
     State(check, 18062);
@@ -947,6 +1007,7 @@ void RunScetCheck(TRun& run, int check) {
     TScetErrorLists blanks;
     ok = CollectScetErrors(PlScetDb, PlOstDb, 2, blanks);
     if (ok && !blanks.Shown.empty()) {
+      ++gRepairWrites;
       TQuietChart quiet;
       TAcctTransaction change({PlScetDb, PlOstDb, HozOpDb, HozOpDb->Provs});
       ok = change.Began() && FixScetErrors({PlScetDb, PlOstDb, HozOpDb}, false, {}, nullptr, ' ', blanks);
@@ -960,15 +1021,7 @@ void RunScetCheck(TRun& run, int check) {
     ok = UpdateGroupAccountMarks(PlScetDb) && CollectScetErrors(PlScetDb, PlOstDb, 0, lists);
   }
   if (!ok) return run.Failed(check);
-  run.lastFound = static_cast<uint16_t>(lists.Shown.size());
-  if (lists.Shown.empty()) {
-    run.State(check, 18063);
-    run.Line(UiText(check == 2 ? 18083 : 18087));
-    run.lastRemaining = 0;
-    return;
-  }
-  run.total = static_cast<uint16_t>(run.total + lists.Shown.size());
-  run.Line(WithNumber(check == 2 ? 18081 : 18085, static_cast<long>(lists.Shown.size())));
+  if (!run.Found(check, lists.Shown.size(), check == 2 ? 18083 : 18087, check == 2 ? 18081 : 18085)) return;
   ReportCodes(run, lists.Shown);
   run.Remaining(check, run.view.RepairScet(lists), check == 2 ? 18082 : 18086);
 }
@@ -978,17 +1031,17 @@ void RunProvCheck(TRun& run, int check) {
   TProvErrorLists lists;
   run.State(check, 18059);
   run.Line(UiText(check == 4 ? 18088 : 18092));
-  bool ok = (check == 4 || UpdateGroupAccountMarks(PlScetDb)) && CollectProvErrors(HozOpDb, lists, check == 4 ? 0 : 1);
-  if (!ok) return run.Failed(check);
-  run.lastFound = static_cast<uint16_t>(lists.Entries.size());
-  if (lists.Entries.empty()) {
-    run.State(check, 18063);
-    run.Line(UiText(check == 4 ? 18091 : 18094));
-    run.lastRemaining = 0;
-    return;
+  bool ok;
+  if (check == 4) {
+    // One walk collects what checks 5 and 6 would look for as well.
+    ok = CollectProvKinds(HozOpDb, {{0, &lists}, {1, &run.groupAccounts}, {3, &run.outOfStep}});
+    run.collectedAt = ok ? gRepairWrites : -1;
+  } else {
+    ok = UpdateGroupAccountMarks(PlScetDb) &&
+         (run.Take(run.groupAccounts, lists) || CollectProvErrors(HozOpDb, lists, 1));
   }
-  run.total = static_cast<uint16_t>(run.total + lists.Entries.size());
-  run.Line(WithNumber(check == 4 ? 18089 : 18093, static_cast<long>(lists.Entries.size())));
+  if (!ok) return run.Failed(check);
+  if (!run.Found(check, lists.Entries.size(), check == 4 ? 18091 : 18094, check == 4 ? 18089 : 18093)) return;
   ReportEntries(run, lists.Entries, 0, lists.Entries.size());
   run.Remaining(check, run.view.RepairProv(lists), 18090);
 }
@@ -999,7 +1052,7 @@ void RunGroupCheck(TRun& run) {
   run.State(check, 18059);
   run.Line(UiText(18095));
   TProvErrorLists lists;
-  if (CollectProvErrors(HozOpDb, lists, 3)) {
+  if (run.Take(run.outOfStep, lists) || CollectProvErrors(HozOpDb, lists, 3)) {
     if (lists.Groups.empty()) {
       run.State(check, 18063);
       run.Line(UiText(18098));
@@ -1030,14 +1083,7 @@ void RunGroupCheck(TRun& run) {
   }
   run.Line(UiText(18099));
   if (!CollectProvErrors(HozOpDb, lists, 3)) return run.Failed(check);
-  run.lastFound = static_cast<uint16_t>(lists.Groups.size());
-  if (lists.Groups.empty()) {
-    run.State(check, 18063);
-    run.lastRemaining = 0;
-    return;
-  }
-  run.total = static_cast<uint16_t>(run.total + lists.Groups.size());
-  run.Line(WithNumber(18100, static_cast<long>(lists.Groups.size())));
+  if (!run.Found(check, lists.Groups.size(), 0, 18100)) return;
   ReportEntryGroups(run, lists);
   run.Remaining(check, run.view.RepairProv(lists), 18090);
   UpdateGroupAccountMarks(PlScetDb);

@@ -28,12 +28,16 @@ namespace {
 
 constexpr char kBad[] = "\"'*\\|";
 
-template <class D>
-int RunAndKeep(D* dialog) {
-  if (!dialog) return IDCANCEL;
+// Runs a question of a repair; on OK take() reads the answer before the
+// dialog is freed. True when answered OK.
+template <class D, class Take>
+bool Ask(D* dialog, Take&& take) {
+  if (!dialog) return false;
   TUiHold hold(dialog);
-  int answer = RunDialog(dialog, nullptr);
-  return hold.Alive() ? answer : IDCANCEL;
+  bool ok = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
+  if (ok) take(dialog);
+  if (hold.Alive()) TUiObject::Free(dialog);
+  return ok;
 }
 
 std::string DateText(DayNum day) {
@@ -114,26 +118,30 @@ bool TIntegrityDialog::Stopped() {
   return Stop;
 }
 
-uint16_t TIntegrityDialog::RepairScet(TScetErrorLists& lists) {
-  auto* d = NewUiDialog<TScetErrorsDialog>(this, lists);
-  if (!d) return static_cast<uint16_t>(lists.Shown.size());
-  d->Left = static_cast<uint16_t>(lists.Shown.size());
+namespace {
+
+// Runs a repair dialog over the lists; the number of errors it leaves (all
+// of them when the dialog cannot be made).
+template <class D, class Lists>
+uint16_t RunRepairs(TUiObject* owner, Lists& lists, uint16_t count) {
+  auto* d = NewUiDialog<D>(owner, lists);
+  if (!d) return count;
+  d->Left = count;
   TUiHold hold(d);
   RunDialog(d, nullptr);
-  uint16_t left = hold.Alive() ? (d->Interrupted ? kCountInterrupted : d->Left) : d->Left;
+  uint16_t left = d->Interrupted ? kCountInterrupted : d->Left;
   if (hold.Alive()) TUiObject::Free(d);
   return left;
 }
 
+}  // namespace
+
+uint16_t TIntegrityDialog::RepairScet(TScetErrorLists& lists) {
+  return RunRepairs<TScetErrorsDialog>(this, lists, static_cast<uint16_t>(lists.Shown.size()));
+}
+
 uint16_t TIntegrityDialog::RepairProv(TProvErrorLists& lists) {
-  auto* d = NewUiDialog<TProvErrorsDialog>(this, lists);
-  if (!d) return ProvRowCount(lists);
-  d->Left = ProvRowCount(lists);
-  TUiHold hold(d);
-  RunDialog(d, nullptr);
-  uint16_t left = hold.Alive() ? (d->Interrupted ? kCountInterrupted : d->Left) : d->Left;
-  if (hold.Alive()) TUiObject::Free(d);
-  return left;
+  return RunRepairs<TProvErrorsDialog>(this, lists, ProvRowCount(lists));
 }
 
 //--- The repair dialogs
@@ -212,19 +220,16 @@ std::string TScetErrorsDialog::RowText(int row) {
 }
 
 bool TScetErrorsDialog::Repair(const std::vector<int>& rows) {
-  auto* ask = NewUiDialog<TScetFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Shown[rows[0]].Code);
-  if (!ask) return false;
-  TUiHold hold(ask);
-  int answer = RunDialog(ask, nullptr);
-  if (!hold.Alive() || answer != IDOK) {
-    if (hold.Alive()) TUiObject::Free(ask);
-    return false;
-  }
-  TFixAction action = ask->Method == 2 ? TFixAction::Delete : TFixAction::Repair;
+  TFixAction action = TFixAction::Repair;
   PStr other;
-  if (ask->Method == 1 && !(ask->Code == Lists.Shown[rows[0]].Code)) other = ask->Code;
-  char replacement = ask->Replacement.Len() ? static_cast<char>(ask->Replacement.b[1]) : 'Z';
-  TUiObject::Free(ask);
+  char replacement = 'Z';
+  bool asked = Ask(NewUiDialog<TScetFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Shown[rows[0]].Code),
+                   [&](TScetFixDialog* ask) {
+                     if (ask->Method == 2) action = TFixAction::Delete;
+                     if (ask->Method == 1 && !(ask->Code == Lists.Shown[rows[0]].Code)) other = ask->Code;
+                     if (ask->Replacement.Len()) replacement = static_cast<char>(ask->Replacement.b[1]);
+                   });
+  if (!asked) return false;
   uint16_t left = RepairScetRows(PlScetDb, PlOstDb, HozOpDb, Lists, rows, action, replacement, other);
   Interrupted = left == kCountInterrupted;
   return true;
@@ -269,35 +274,30 @@ bool TProvErrorsDialog::Repair(const std::vector<int>& rows) {
     const TProvErrorGroup& first = Lists.Groups[rows[0]];
     std::string title = UiText(18035);
     if (rows.size() == 1) title += " - " + GroupComment(first).substr(0, 30);
-    auto* ask = NewUiDialog<TProvGroupFixDialog>(this, title, first.OperNumb != -1);
-    if (!ask) return false;
-    TUiHold hold(ask);
-    int answer = RunDialog(ask, nullptr);
-    if (!hold.Alive() || answer != IDOK) {
-      if (hold.Alive()) TUiObject::Free(ask);
+    int groupAction = 0;
+    if (!Ask(NewUiDialog<TProvGroupFixDialog>(this, title, first.OperNumb != -1),
+             [&](TProvGroupFixDialog* ask) { groupAction = ask->GroupAction(); }))
       return false;
-    }
-    int groupAction = ask->GroupAction();
-    TUiObject::Free(ask);
     uint16_t left = RepairProvRows(PlScetDb, HozOpDb, Lists, rows, groupAction, TFixAction::Replace, nullptr, nullptr);
     Interrupted = left == kCountInterrupted;
     return true;
   }
-  auto* ask = NewUiDialog<TProvFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Entries[rows[0]]);
-  if (!ask) return false;
-  TUiHold hold(ask);
-  int answer = RunDialog(ask, nullptr);
-  if (!hold.Alive() || answer != IDOK) {
-    if (hold.Alive()) TUiObject::Free(ask);
-    return false;
-  }
-  TFixAction action;
-  if (Lists.Kind == 0)
-    action = ask->Action == 0 ? TFixAction::Create : ask->Action == 1 ? TFixAction::Replace : TFixAction::Delete;
-  else
-    action = ask->Action == 0 ? TFixAction::Replace : TFixAction::Delete;
-  PStr from[2] = {ask->From[0], ask->From[1]}, to[2] = {ask->To[0], ask->To[1]};
-  TUiObject::Free(ask);
+  TFixAction action = TFixAction::Delete;
+  PStr from[2], to[2];
+  bool asked = Ask(NewUiDialog<TProvFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Entries[rows[0]]),
+                   [&](TProvFixDialog* ask) {
+                     if (Lists.Kind == 0)
+                       action = ask->Action == 0   ? TFixAction::Create
+                                : ask->Action == 1 ? TFixAction::Replace
+                                                   : TFixAction::Delete;
+                     else
+                       action = ask->Action == 0 ? TFixAction::Replace : TFixAction::Delete;
+                     for (int i = 0; i < 2; ++i) {
+                       from[i] = ask->From[i];
+                       to[i] = ask->To[i];
+                     }
+                   });
+  if (!asked) return false;
   uint16_t left = 0;
   const TProvErrorItem first = Lists.Entries[rows[0]];
   if (action != TFixAction::Replace) {
@@ -481,13 +481,12 @@ void TReplaceCharDialog::Ok(TUiMessage& m) {
 namespace {
 
 bool AskReplaceChar(const unsigned char* code, const unsigned char* existing, char& replacement) {
-  auto* d = NewUiDialog<TReplaceCharDialog>(nullptr, code, existing, replacement);
-  if (!d) return false;
-  TUiHold hold(d);
-  bool ok = RunDialog(d, nullptr) == IDOK && hold.Alive() && d->Text.Len() > 0;
-  if (ok) replacement = static_cast<char>(d->Text.b[1]);
-  if (hold.Alive()) TUiObject::Free(d);
-  return ok;
+  bool given = false;
+  Ask(NewUiDialog<TReplaceCharDialog>(nullptr, code, existing, replacement), [&](TReplaceCharDialog* d) {
+    given = d->Text.Len() > 0;
+    if (given) replacement = static_cast<char>(d->Text.b[1]);
+  });
+  return given;
 }
 
 }  // namespace

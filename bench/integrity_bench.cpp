@@ -34,25 +34,6 @@ void Check(bool ok, const char* what) {
   }
 }
 
-// Rows through the table object's own record writer, under one table lock.
-template <class Make>
-bool Bulk(TDbTable* t, int n, Make make) {
-  SetCursorMode(t, true);
-  DbeCursor* c = GetMainCursor(t);
-  std::vector<uint8_t> buf;
-  bool ok = c && AllocRecordBuffer(c, buf) && DbeAcqTableLock(c) == 0;
-  for (int i = 0; ok && i < n; ++i) {
-    std::unique_ptr<TDbRecord> r(make(i));
-    if (!r) continue;
-    DbeInitRecord(c, buf.data());
-    TRecordContext ctx{buf.data(), c, kModeFreshBuffer, nullptr};
-    ok = r->PutFields(t, ctx) && DbeInsertRecord(c, false, buf.data()) == 0;
-  }
-  if (c && DbeRelTableLock(c) != 0) ok = false;
-  SetCursorMode(t, false);
-  return ok;
-}
-
 // 20 top accounts of 10 groups each, the leaves below them; a balance on every leaf.
 std::vector<std::string> MakeChart(int accounts) {
   std::vector<std::string> leaves;
@@ -72,12 +53,12 @@ std::vector<std::string> MakeChart(int accounts) {
     }
   }
   int32_t id = 0;
-  Check(Bulk(PlScetDb, int(all.size()), [&](int i) {
+  Check(bench::BulkRows(PlScetDb, int(all.size()), [&](int i) {
           all[i]->Id = ++id;
           return all[i];
         }),
         "chart");
-  Check(Bulk(PlOstDb, int(leaves.size()), [&](int i) {
+  Check(bench::BulkRows(PlOstDb, int(leaves.size()), [&](int i) {
           TOstRec* o = NewOstRec(PStr(leaves[i]), kOstSum);
           o->Id = ++id;
           o->Sum = 1000 + i;
@@ -103,7 +84,7 @@ int32_t MakeJournal(const std::vector<std::string>& leaves, int operations) {
     ops[i] = {DayNum(first + day), perDay[day]++, 2 + (rng() % 5 < 4 ? 1 : 0)};
   }
   int32_t base = 100000;
-  Check(Bulk(HozOpDb, operations, [&](int i) {
+  Check(bench::BulkRows(HozOpDb, operations, [&](int i) {
           THozOpRec* op = NewHozOpRec(ops[i].date);
           op->Id = base + i + 1;
           op->NumInDate = ops[i].numInDate;
@@ -116,7 +97,7 @@ int32_t MakeJournal(const std::vector<std::string>& leaves, int operations) {
   for (int i = 0; i < operations; ++i)
     for (int k = 0; k < ops[i].n; ++k) place.push_back({i, k});
   int32_t provId = base + operations;
-  Check(Bulk(HozOpDb->Provs, int(place.size()), [&](int j) {
+  Check(bench::BulkRows(HozOpDb->Provs, int(place.size()), [&](int j) {
           auto [i, k] = place[j];
           TProvRec* p = NewProvRec();
           p->Id = ++provId;

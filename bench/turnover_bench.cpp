@@ -35,25 +35,6 @@ void Check(bool ok, const char* what) {
   }
 }
 
-// Rows through the table object's own record writer, under one table lock.
-template <class Make>
-bool Bulk(TDbTable* t, int n, Make make) {
-  SetCursorMode(t, true);  // the main cursor writes
-  DbeCursor* c = GetMainCursor(t);
-  std::vector<uint8_t> buf;
-  bool ok = c && AllocRecordBuffer(c, buf) && DbeAcqTableLock(c) == 0;
-  for (int i = 0; ok && i < n; ++i) {
-    std::unique_ptr<TDbRecord> r(make(i));
-    if (!r) continue;
-    DbeInitRecord(c, buf.data());
-    TRecordContext ctx{buf.data(), c, kModeFreshBuffer, nullptr};
-    ok = r->PutFields(t, ctx) && DbeInsertRecord(c, false, buf.data()) == 0;
-  }
-  if (c && DbeRelTableLock(c) != 0) ok = false;
-  SetCursorMode(t, false);
-  return ok;
-}
-
 struct Chart {
   std::vector<std::string> leaves;
   std::vector<bool> qty;
@@ -83,7 +64,7 @@ Chart MakeChart(int accounts) {
     }
   }
   int32_t id = 0;
-  Check(Bulk(PlScetDb, int(all.size()), [&](int i) {
+  Check(bench::BulkRows(PlScetDb, int(all.size()), [&](int i) {
           all[i]->Id = ++id;
           return all[i];
         }),
@@ -107,7 +88,7 @@ void MakeJournal(const Chart& chart, int operations, int32_t& entries) {
     ops[i] = {DayNum(first + day), perDay[day]++, 2 + (rng() % 5 < 4 ? 1 : 0)};
   }
   int32_t id = 0;
-  Check(Bulk(HozOpDb, operations, [&](int i) {
+  Check(bench::BulkRows(HozOpDb, operations, [&](int i) {
           THozOpRec* op = NewHozOpRec(ops[i].date);
           op->Id = ++id;
           op->NumInDate = ops[i].numInDate;
@@ -124,7 +105,7 @@ void MakeJournal(const Chart& chart, int operations, int32_t& entries) {
   for (int i = 0; i < operations; ++i)
     for (int k = 0; k < ops[i].n; ++k) place.push_back({i, k});
   int32_t provId = operations;
-  Check(Bulk(HozOpDb->Provs, entries, [&](int j) {
+  Check(bench::BulkRows(HozOpDb->Provs, entries, [&](int j) {
           auto [i, k] = place[j];
           TProvRec* p = NewProvRec();
           p->Id = ++provId;
