@@ -126,3 +126,4 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
   }
   return ok;
 }
+

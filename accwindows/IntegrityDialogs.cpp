@@ -14,6 +14,7 @@
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
+#include "database/DbTrace.h"
 #include "database/TDbTable.h"
 #include "winframe/TUiAccountInput.h"
 #include "winframe/TUiChoiceGroup.h"
@@ -497,6 +498,7 @@ void InstallIntegrityQuestions() { SetAskReplaceChar(AskReplaceChar); }
 
 void CheckIntegrity() {
   if (!PlScetDb || !PlOstDb || !HozOpDb) return;
+  TraceNetBase("MAINTENANCE: check integrity");
   InstallIntegrityQuestions();
   std::vector<TDbTable*> taken;
   for (TDbTable* t : {static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(PlOstDb),
