@@ -4,7 +4,6 @@
 #include <string>
 
 #include "accounting/NewJournal.h"
-#include "accounting/exchange/Merge.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "core/FileUtils.h"
 #include "core/IniFile.h"
@@ -12,7 +11,6 @@
 #include "core/ProgramFolders.h"
 #include "core/TItemList.h"
 #include "core/TListNode.h"
-#include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"
 #include "database/DbEngineCalls.h"
@@ -77,11 +75,6 @@ void NewJournal() {
   bool readOnly = false;
   if (!AskDatabaseFolder(desc, true, readOnly)) return;
   std::string folder = DirPart(desc);
-  // The open database copied into itself would hold its journal twice.
-  if (SameDatabaseFolder(folder, DirPart(DatabaseDescFile()))) {
-    ShowErrorBox(nullptr, "Новый журнал формируется в другой папке, не в папке открытой базы данных."_ru);
-    return;
-  }
   DbeDatabase* newDb = nullptr;
   if (!OpenDbHandle(newDb, PStr(folder), false)) return;
   std::string why;

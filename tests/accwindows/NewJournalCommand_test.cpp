@@ -21,7 +21,6 @@
 #include "core/IniFile.h"
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
-#include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"
 #include "database/Users.h"
@@ -140,27 +139,6 @@ TEST_F(NewJournalCommand, TheProgramGoesOnInTheNewJournalFromTheChosenDate) {
   bool told = false;
   for (const TModalRequest& r : script.Shown()) told = told || r.text.rfind(trw::UiText(14304), 0) == 0;
   EXPECT_TRUE(told) << "the user is told the new journal is made";
-}
-
-// The open database's own folder is refused: the journal would be copied into itself.
-TEST_F(NewJournalCommand, TheOpenDatabasesOwnFolderIsRefused) {
-  TModalRecorder script;
-  script.onShow = [](const TModalRequest& r) { LoginDialog(r); };
-  ASSERT_TRUE(OpenDatabase());
-  std::unique_ptr<TScetRec> account(NewScetRec(PStr("50"), 1, PStr("50")));
-  ASSERT_TRUE(account && PlScetDb->Insert(account.get()) == 0);
-  std::string folder = oldDb;
-  script.onShow = [&](const TModalRequest& r) {
-    if (r.kind == TModalKind::FolderDialog) static_cast<TFolderChoice*>(r.dialog)->folder = folder;
-  };
-  script.Push(IDOK);
-  script.Push(IDOK);
-  NewJournal();
-  EXPECT_EQ(trw::Upper(DatabaseFolder()), trw::Upper(oldDb));
-  RereadCursors(PlScetDb);
-  EXPECT_EQ(GetRecordCount(PlScetDb), 1u) << "nothing copied into the open database";
-  ASSERT_FALSE(script.Shown().empty());
-  EXPECT_NE(script.Shown().back().text.find("другой папке"_ru), std::string::npos) << "the user is told why";
 }
 
 }  // namespace
