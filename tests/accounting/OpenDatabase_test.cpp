@@ -645,9 +645,10 @@ TEST_F(NewJournalTest, AKilledCopyLeavesTheNewFolderEmptyOrWhole) {
   EXPECT_EQ(full.entries, wholeOps * 3);
   EXPECT_EQ(full.accounts, static_cast<int32_t>(codes.size()));
   int killed = 0;
-  for (int step = 1; step <= 6; ++step) {
+  // Kills spread over the time a whole copy took: from the start-up to the commit.
+  for (int step = 1; step <= 8; ++step) {
     std::string folder = Folder(("cut" + std::to_string(step)).c_str());
-    bool ended = copy(folder, whole * step / 7, nullptr);
+    bool ended = copy(folder, whole * step / 9, nullptr);
     killed += !ended;
     Counts c = counts(folder);
     bool empty = c.ops == 0 && c.entries == 0 && c.accounts == 0 && c.balances == 0;
