@@ -26,26 +26,6 @@ inline int SizeArg(int argc, char** argv, int fallback, int minimum) {
   return size;
 }
 
-// Rows through the table object's own record writer, under one table lock:
-// make(i) gives the record of row i (nil skips it).
-template <class Make>
-bool BulkRows(TDbTable* t, int n, Make make) {
-  SetCursorMode(t, true);  // the main cursor writes
-  DbeCursor* c = GetMainCursor(t);
-  std::vector<uint8_t> buf;
-  bool ok = c && AllocRecordBuffer(c, buf) && DbeAcqTableLock(c) == 0;
-  for (int i = 0; ok && i < n; ++i) {
-    std::unique_ptr<TDbRecord> r(make(i));
-    if (!r) continue;
-    DbeInitRecord(c, buf.data());
-    TRecordContext ctx{buf.data(), c, kModeFreshBuffer, nullptr};
-    ok = r->PutFields(t, ctx) && DbeInsertRecord(c, false, buf.data()) == 0;
-  }
-  if (c && DbeRelTableLock(c) != 0) ok = false;
-  SetCursorMode(t, false);
-  return ok;
-}
-
 inline double Now() {
   static const LARGE_INTEGER freq = [] {
     LARGE_INTEGER f;

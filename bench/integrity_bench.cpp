@@ -53,12 +53,12 @@ std::vector<std::string> MakeChart(int accounts) {
     }
   }
   int32_t id = 0;
-  Check(bench::BulkRows(PlScetDb, int(all.size()), [&](int i) {
+  Check(bench::Bulk(PlScetDb, int(all.size()), [&](int i) {
           all[i]->Id = ++id;
           return all[i];
         }),
         "chart");
-  Check(bench::BulkRows(PlOstDb, int(leaves.size()), [&](int i) {
+  Check(bench::Bulk(PlOstDb, int(leaves.size()), [&](int i) {
           TOstRec* o = NewOstRec(PStr(leaves[i]), kOstSum);
           o->Id = ++id;
           o->Sum = 1000 + i;
@@ -84,7 +84,7 @@ int32_t MakeJournal(const std::vector<std::string>& leaves, int operations) {
     ops[i] = {DayNum(first + day), perDay[day]++, 2 + (rng() % 5 < 4 ? 1 : 0)};
   }
   int32_t base = 100000;
-  Check(bench::BulkRows(HozOpDb, operations, [&](int i) {
+  Check(bench::Bulk(HozOpDb, operations, [&](int i) {
           THozOpRec* op = NewHozOpRec(ops[i].date);
           op->Id = base + i + 1;
           op->NumInDate = ops[i].numInDate;
@@ -97,7 +97,7 @@ int32_t MakeJournal(const std::vector<std::string>& leaves, int operations) {
   for (int i = 0; i < operations; ++i)
     for (int k = 0; k < ops[i].n; ++k) place.push_back({i, k});
   int32_t provId = base + operations;
-  Check(bench::BulkRows(HozOpDb->Provs, int(place.size()), [&](int j) {
+  Check(bench::Bulk(HozOpDb->Provs, int(place.size()), [&](int j) {
           auto [i, k] = place[j];
           TProvRec* p = NewProvRec();
           p->Id = ++provId;
