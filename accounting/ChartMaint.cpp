@@ -495,3 +495,36 @@ bool RecalcProvAtPrice(THozOpTable* ops, TScetRec* account, int mode) { return R
 bool RecalcProvAtPriceScan(THozOpTable* ops, TScetRec* account, int mode) {
   return RecalcAtPrice(ops, account, mode, true);
 }
+
+bool DeleteProvOfScet(THozOpTable* ops, const unsigned char* code, int32_t& removed) {
+  removed = 0;
+  if (!Usable(ops) || !code || !code[0] || !CheckScetAccess(nullptr, code, 1)) return false;
+  PStr own = CodeOf(code);
+  std::vector<TTouchedOp> touched;
+  if (!TouchedOps(ops, own, false, false, 14217, touched) || !MayChangeAll(touched)) return false;
+  if (touched.empty()) return true;
+  // The records live until the write has ended: a failed write gives them back their identifiers.
+  std::vector<std::unique_ptr<TDbRecord>> records;
+  trw::TDbWaitWindow wait(static_cast<int32_t>(touched.size()), 14217, kWaitWithStop);
+  THozOpWrite write(ops);
+  bool ok = write.Began();
+  int32_t count = 0;
+  for (size_t i = 0; ok && i < touched.size(); ++i) {
+    records.emplace_back(ops->TDbTable::FindByKey(touched[i].Id, 0));
+    auto* op = dynamic_cast<THozOpRec*>(records.back().get());
+    ok = op && op->Entries;
+    bool changed = false;
+    for (int32_t k = ok ? op->Entries->Count - 1 : -1; k >= 0; --k) {
+      TProvRec* e = op->Entries->Entry(k);
+      if (!e || !EntryFalls(e, own, false)) continue;
+      op->Entries->AtFree(k);
+      changed = true;
+      ++count;
+    }
+    if (ok && changed) ok = UpdateHozOp(ops, op);
+    ok = ok && wait.Step(static_cast<int32_t>(i + 1));
+  }
+  if (!write.End(ok)) return false;
+  removed = count;
+  return true;
+}

@@ -70,5 +70,8 @@ bool CheckProvPricesOfScet(TPlScetTable* chart, THozOpTable* ops, TScetRec* acco
 bool RecalcProvAtPrice(THozOpTable* ops, TScetRec* account, int mode);
 // The same, finding the entries by a walk in place of a query.
 bool RecalcProvAtPriceScan(THozOpTable* ops, TScetRec* account, int mode);
+// Removes every entry on the account (not its sub-accounts) from its operation,
+// all of them or none; removed tells how many. True also when there are none.
+bool DeleteProvOfScet(THozOpTable* ops, const unsigned char* code, int32_t& removed);
 // One entry at the price; true when it changed.
 bool RecalcProvAmount(TProvRec* entry, int mode, double price);

@@ -363,7 +363,9 @@ bool WriteProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb, uint8_
       e->Date = op->Date;
       e->NumInDate = op->NumInDate;
       e->NumInHoz = static_cast<uint16_t>(i);
-      e->Id = kNoRecordId;
+      // A table that takes the keys its records bring (a new journal keeping
+      // the numbering) keeps the entry's; otherwise the table gives one.
+      if (!provs->CallerIds || e->Id < 0) e->Id = kNoRecordId;
       if (!InsertEntry(provs->HozOps, provs, e)) return false;
     }
     return true;

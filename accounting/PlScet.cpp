@@ -576,6 +576,13 @@ bool RenameSubScets(const unsigned char* oldCode, const unsigned char* newCode) 
                     std::to_string(kAcctCodeMax) + ") WHERE MCOD=" + oldLiteral + " OR SUBSTRING(MCOD FROM 1 FOR " +
                     std::to_string(prefix.size()) + ")=" + prefixLiteral;
   bool ok = ExecSqlText(PlScetDb, sql.c_str());
+  // The initial balances of the renamed accounts keep standing under them.
+  std::string ostName;
+  if (ok && PlOstDb && GetTableName(PlOstDb, ostName)) {
+    std::string ostSql = sql;
+    ostSql.replace(ostSql.find(name), name.size(), ostName);
+    ok = ExecSqlText(PlOstDb, ostSql.c_str());
+  }
   DropFiguresAfterWrite();
   return ok;
 }

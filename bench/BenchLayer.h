@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,25 @@ bool FillTable(DbeDatabase* db, const char* table, int rows, Put put) {
   }
   if (DbeRelTableLock(c) != 0) ok = false;
   DbeCloseCursor(c);
+  return ok;
+}
+
+// Rows through the table object's own record writer, under one table lock.
+template <class Make>
+bool Bulk(TDbTable* t, int n, Make make) {
+  SetCursorMode(t, true);
+  DbeCursor* c = GetMainCursor(t);
+  std::vector<uint8_t> buf;
+  bool ok = c && AllocRecordBuffer(c, buf) && DbeAcqTableLock(c) == 0;
+  for (int i = 0; ok && i < n; ++i) {
+    std::unique_ptr<TDbRecord> r(make(i));
+    if (!r) continue;
+    DbeInitRecord(c, buf.data());
+    TRecordContext ctx{buf.data(), c, kModeFreshBuffer, nullptr};
+    ok = r->PutFields(t, ctx) && DbeInsertRecord(c, false, buf.data()) == 0;
+  }
+  if (c && DbeRelTableLock(c) != 0) ok = false;
+  SetCursorMode(t, false);
   return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchLayer.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
 
@@ -22,24 +23,7 @@ inline void Check(bool ok, const char* what) {
   }
 }
 
-// Rows through the table object's own record writer, under one table lock.
-template <class Make>
-bool Bulk(TDbTable* t, int n, Make make) {
-  SetCursorMode(t, true);  // the main cursor writes
-  DbeCursor* c = GetMainCursor(t);
-  std::vector<uint8_t> buf;
-  bool ok = c && AllocRecordBuffer(c, buf) && DbeAcqTableLock(c) == 0;
-  for (int i = 0; ok && i < n; ++i) {
-    std::unique_ptr<TDbRecord> r(make(i));
-    if (!r) continue;
-    DbeInitRecord(c, buf.data());
-    TRecordContext ctx{buf.data(), c, kModeFreshBuffer, nullptr};
-    ok = r->PutFields(t, ctx) && DbeInsertRecord(c, false, buf.data()) == 0;
-  }
-  if (c && DbeRelTableLock(c) != 0) ok = false;
-  SetCursorMode(t, false);
-  return ok;
-}
+using bench::Bulk;
 
 struct Chart {
   std::vector<std::string> leaves;

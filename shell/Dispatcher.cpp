@@ -6,16 +6,20 @@
 
 #include "accounting/HozOp.h"
 #include "accounting/OstCache.h"
+#include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/exchange/Merge.h"
 #include "accounting/exchange/commands/ExchangeCommands.h"
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
+#include "accwindows/IntegrityDialogs.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ReportOpeners.h"
 #include "accwindows/TurnoverSheet.h"
 #include "accwindows/ZofWindow.h"
 #include "accounting/ConfigFile.h"
+#include "accwindows/PlScetWindow.h"
+#include "accwindows/NewJournalDialog.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -86,14 +90,14 @@ void DropTurnoverCaches(bool balancesToo) {
 // Commands of the built-in menu whose windows and services the program does
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
-    cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
+    cm::JournalFilter, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
     cm::CashMovement, cm::Calculator,
-    cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
+    cm::ReportingPeriod, cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::EditGraphs,
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
-    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::DbCheck, cm::LawSupport, cm::OpenTable,
+    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::LawSupport, cm::OpenTable,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
@@ -102,7 +106,7 @@ constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitc
                                       cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock,
                                       cm::TurnoverSheet, cm::BalanceSheet, cm::ChessSheet, cm::GeneralLedger,
                                       cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofList,
-                                      cm::ZofForms};
+                                      cm::ZofForms,   cm::DbCheck,  cm::NewJournal};
 
 template <size_t N>
 bool In(const uint16_t (&list)[N], uint16_t c) {
@@ -208,6 +212,8 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::ChessSheet: OpenReportOfKind(kFormChess); return true;
     case cm::ZofList: OpenZofList(); return true;
     case cm::ZofForms: RunZofForm(); return true;
+    case cm::ChartOfAccounts: OpenPlScet(nullptr, false, false); return true;
+    case cm::InitialBalances: OpenInitOst(nullptr, false, false); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:
@@ -226,6 +232,11 @@ bool DispatchShellCommand(uint16_t c) {
       if (TAccountingApp* app = AccountingApp()) app->RefreshSharedData();
       return true;
     case cm::DbUnlock: RemoveAllLocks(); return true;
+    case cm::DbCheck: CheckIntegrity(); return true;
+    case cm::NewJournal:
+      // The program moves to the new database: every window closes first.
+      if (CloseAll()) NewJournal();
+      return true;
     case cm::DbRelogin:
       if (CloseAll()) Relogin();
       return true;
@@ -261,6 +272,11 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::BackupRestore:
     case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
+    case cm::ChartOfAccounts: return PlScetDb != nullptr;
+    case cm::InitialBalances: return PlScetDb != nullptr && PlOstDb != nullptr && HasUserRight(urInitialBalances);
+    case cm::DbCheck:  // both work on the accounting tables, within the user's rights
+    case cm::NewJournal:
+      return HozOpDb && PlScetDb && PlOstDb && IsCommandAllowed(command);
     default:
       if (In(kNeedHelp, command)) return HelpAvailable();
       // The user's rights decide as well (locks only with the server).

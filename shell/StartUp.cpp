@@ -15,6 +15,7 @@
 #include "accounting/exchange/dialogs/ExchangeDialogs.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
+#include "accwindows/ScetSelect.h"
 #include "blankwin/AppHooks.h"
 #include "blankwin/errorwin/ErrorWin.h"
 #include "core/AppFonts.h"
@@ -118,6 +119,7 @@ void InstallDataHooks() {
   SetDatabaseShellHooks(shell);
   InstallExchangeDialogs();
   InstallChartQuestions();
+  InstallScetFieldServices();
   // The database to merge from is chosen as the opening chooses one; the
   // chooser's read-only box opens it read-only.
   TExchangeHooks exchange = GetExchangeHooks();

@@ -20,6 +20,9 @@
 #include "accounting/AppNotices.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
+#include "accounting/NewJournal.h"
+#include "accounting/Turnovers.h"
+#include "accounting/BalanceRecord.h"
 #include "accounting/ZofList.h"
 #include "accounting/exchange/ShpFiles.h"
 #include "accounting/OstCache.h"
@@ -490,4 +493,169 @@ TEST_F(OpenDatabaseTest, RemovingAllLocksWithoutTheServerFails) {
   ASSERT_TRUE(OpenDatabase());
   RemoveAllLocks();
   EXPECT_EQ(CountBoxes(16055), 1);
+}
+
+//--- A new journal from a date
+
+class NewJournalTest : public OpenDatabaseTest {
+ protected:
+  static constexpr int kDays = 6;
+  static DayNum Day(int d) { return EncodeDayNum(d, 3, 2026); }
+  // The chart with balances, and operations on each day; the accounts' codes.
+  std::vector<std::string> Fill(int opsPerDay) {
+    std::vector<std::string> codes{"50", "51", "60", "60/1", "60/2", "41"};
+    for (const std::string& code : codes) {
+      std::unique_ptr<TScetRec> account(NewScetRec(PStr(code), code == "41" ? 1 | sfQuantity : 1, PStr(code)));
+      EXPECT_TRUE(account && PlScetDb->Insert(account.get()) == 0) << code;
+    }
+    struct Ost {
+      const char* code;
+      Kopecks sum;
+      double qty;
+    } osts[] = {{"50", 100000, 0}, {"60/1", -2500, 0}, {"41", 7000, 7}};
+    for (const Ost& o : osts) {
+      std::unique_ptr<TScetRec> account(FindScet(PStr(o.code)));
+      EXPECT_TRUE(account && PutScetOst(account.get(), {o.sum, o.qty}, false)) << o.code;
+    }
+    for (int d = 1; d <= kDays; ++d)
+      for (int k = 0; k < opsPerDay; ++k) {
+        std::unique_ptr<THozOpRec> op(NewHozOpRec(Day(d)));
+        AssignHozOpUuid(op.get());
+        const char* pairs[][2] = {{"50", "51"}, {"60/1", "50"}, {"41", "60/2"}};
+        for (int e = 0; e < 3; ++e) {
+          TProvRec* entry = NewProvRec();
+          entry->Debit = PStr(pairs[e][0]);
+          entry->Credit = PStr(pairs[e][1]);
+          entry->Sum = 100 * d + 10 * k + e;
+          entry->Qty = e == 2 ? 1 : 0;
+          op->Entries->Insert(entry);
+        }
+        EXPECT_EQ(AppendHozOp(HozOpDb, op.get()), 0);
+      }
+    EXPECT_TRUE(PutRekv(PStr("INN"), PStr("7701"), PStr("")));
+    return codes;
+  }
+  // Every account's balance sheet line from the date to after the last day.
+  static std::vector<TBalanceRec> Sheet(const std::vector<std::string>& codes, DayNum from) {
+    InvalidateTurnoverCaches();
+    std::vector<TBalanceRec> lines;
+    for (const std::string& code : codes) {
+      TBalanceRec line;
+      EXPECT_TRUE(GetScetTotals(PStr(code), from, Day(kDays + 1), &line)) << code;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  static int32_t Count(TDbTable* table) {
+    RereadCursors(table);
+    return static_cast<int32_t>(GetRecordCount(table));
+  }
+};
+
+bool SameLines(const std::vector<TBalanceRec>& a, const std::vector<TBalanceRec>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const TBalanceRec& x, const TBalanceRec& y) {
+           return memcmp(&x, &y, sizeof x) == 0;
+         });
+}
+
+TEST_F(NewJournalTest, TheNewJournalKeepsEveryBalanceAndTheOperationsFromItsDate) {
+  ASSERT_TRUE(OpenDatabase());
+  std::vector<std::string> codes = Fill(2);
+  const DayNum from = Day(3);
+  std::vector<TBalanceRec> before = Sheet(codes, from);
+  std::vector<int32_t> keptIds;
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    if (static_cast<THozOpRec*>(r)->Date >= from) keptIds.push_back(r->Id);
+    return false;
+  });
+  DbeDatabase* newDb = nullptr;
+  ASSERT_TRUE(OpenDbHandle(newDb, PStr(db2), false));
+  ASSERT_TRUE(CopyToNewJournal(newDb, from, true)) << Shown();
+  CloseDbHandle(newDb);
+  ASSERT_TRUE(SwitchDatabase(DescFileOfFolder(db2), false, false)) << Shown();
+  EXPECT_EQ(Up(TableFolder(HozOpDb)), Up(db2));
+  // The turnover sheet from the date is the old one's, line by line.
+  EXPECT_TRUE(SameLines(Sheet(codes, from), before));
+  std::vector<int32_t> ids;
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    EXPECT_GE(static_cast<THozOpRec*>(r)->Date, from);
+    EXPECT_EQ(static_cast<THozOpRec*>(r)->Entries->Count, 3);
+    ids.push_back(r->Id);
+    return false;
+  });
+  EXPECT_EQ(ids, keptIds) << "the operations keep their identifiers";
+  EXPECT_EQ(Count(PlScetDb), static_cast<int32_t>(codes.size()));
+  PStr inn;
+  EXPECT_TRUE(GetRekvText(PStr("INN"), inn));
+  EXPECT_EQ(inn.View(), "7701");
+  // The group 60 holds no balance of its own.
+  std::unique_ptr<TScetRec> group(FindScet(PStr("60")));
+  ASSERT_TRUE(group);
+  EXPECT_FALSE(HasOst(group.get()));
+}
+
+// The copy killed at several moments leaves the new folder's tables empty or
+// whole: never a part of the journal.
+TEST_F(NewJournalTest, AKilledCopyLeavesTheNewFolderEmptyOrWhole) {
+  ASSERT_TRUE(OpenDatabase());
+  std::vector<std::string> codes = Fill(25);
+  const DayNum from = Day(2);
+  int32_t wholeOps = 0;
+  ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+    wholeOps += static_cast<THozOpRec*>(r)->Date >= from;
+    return false;
+  });
+  FreeDatabaseTables();
+  CloseDatabase();
+  // A whole copy first: how long one takes.
+  auto copy = [&](const std::string& folder, DWORD killAfter, std::string* out) {
+    HANDLE child = nullptr;
+    RunBin("opendb " + db1 + " --new-journal " + folder + " " + std::to_string(from), nullptr, &child);
+    if (!child) return false;
+    DWORD start = GetTickCount();
+    bool ended = WaitForSingleObject(child, killAfter) == WAIT_OBJECT_0;
+    if (!ended) Kill(child);
+    if (child) CloseHandle(child);
+    if (out) *out = std::to_string(GetTickCount() - start);
+    return ended;
+  };
+  std::string took;
+  ASSERT_TRUE(copy(Folder("whole"), 120000, &took));
+  DWORD whole = std::stoul(took);
+  struct Counts {
+    int32_t ops, entries, accounts, balances;
+  };
+  auto counts = [&](const std::string& folder) {
+    DbeDatabase* handle = nullptr;
+    Counts c{-1, -1, -1, -1};
+    if (!OpenDbHandle(handle, PStr(folder), false)) return c;
+    auto* ops = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, handle, uint16_t(tfQuietCreate));
+    auto* chart = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, handle, uint16_t(tfQuietCreate));
+    auto* ost = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, handle, uint16_t(tfQuietCreate));
+    if (ops && chart && ost) c = {Count(ops), Count(ops->Provs), Count(chart), Count(ost)};
+    FreeObjNil(ops);
+    FreeObjNil(chart);
+    FreeObjNil(ost);
+    CloseDbHandle(handle);
+    return c;
+  };
+  ASSERT_TRUE(StartDbEngine());
+  Counts full = counts(root + "\\whole");
+  ASSERT_EQ(full.ops, wholeOps);
+  EXPECT_EQ(full.entries, wholeOps * 3);
+  EXPECT_EQ(full.accounts, static_cast<int32_t>(codes.size()));
+  int killed = 0;
+  // Kills spread over the time a whole copy took: from the start-up to the commit.
+  for (int step = 1; step <= 8; ++step) {
+    std::string folder = Folder(("cut" + std::to_string(step)).c_str());
+    bool ended = copy(folder, whole * step / 9, nullptr);
+    killed += !ended;
+    Counts c = counts(folder);
+    bool empty = c.ops == 0 && c.entries == 0 && c.accounts == 0 && c.balances == 0;
+    bool same = c.ops == full.ops && c.entries == full.entries && c.accounts == full.accounts &&
+                c.balances == full.balances;
+    EXPECT_TRUE(empty || same) << "step " << step << ": " << c.ops << " operations, " << c.entries << " entries, "
+                               << c.accounts << " accounts, " << c.balances << " balances";
+  }
+  EXPECT_GT(killed, 0) << "no copy was killed part way";
 }

@@ -446,10 +446,11 @@ TEST(Program, MenuStatesFollowWhatTheCommandsCanDo) {
   HWND main = program.MainWindow();
   ASSERT_TRUE(main);
   ASSERT_TRUE(Started(program));
-  // No lock server: nothing to remove locks from. The integrity check is not
-  // there yet. No window: nothing to merge into. No linked copy yet.
+  // No lock server: nothing to remove locks from, and the Administrator may
+  // check the database. No window: nothing to merge into. No linked copy yet.
   EXPECT_FALSE(Enabled(main, 197));
-  EXPECT_FALSE(Enabled(main, 196));
+  EXPECT_TRUE(Enabled(main, 196)) << "Проверить";
+  EXPECT_TRUE(Enabled(main, 12104)) << "Сформировать новый журнал";
   EXPECT_FALSE(Enabled(main, 150));
   EXPECT_FALSE(Enabled(main, 8051));
   EXPECT_TRUE(Enabled(main, 192)) << "the Administrator may optimise";

@@ -27,26 +27,10 @@ today=$(date +%d.%m.%Y)
 
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
-# Waits until no visible top-level window's name holds the text.
-gone() {
-  local i
-  for i in $(seq 1 100); do
-    windows | grep -q -F -- "$1" || return 0
-    sleep 0.2
-  done
-  return 1
-}
 # The stored operations, read with the program closed.
 stored_ops() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" --list-ops 2>/dev/null | tr -d '\r' | grep -E '^(OP |  )'; }
 # The journal's MDI window: "*" when it is the active one.
 journal_lines() { tree | grep -F -- "|$journal|"; }
-# Clicks the centre of the first line of a window's tree matching the pattern.
-click() {
-  local at
-  at=$(dialog_tree "$1" | grep -E -m1 -- "$2" | awk -F'|' '{ print $NF }')
-  [ -n "$at" ] || return 1
-  xdotool mousemove $at click 1
-}
 # While a row of the operation dialog's entries is typed, the cell editor stands in it.
 row_open() { dialog_tree "$newop" | grep -q -F 'PeiteIkkuna|'; }
 await_row() {

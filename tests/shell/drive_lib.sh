@@ -48,9 +48,18 @@ close_main() {
   pid=""
   [ "$code" = 0 ] || fail "exit code $code"
 }
-# Every visible window with its children, "class|text" a line (MDI windows
+# Every visible window with its children, "class|text|x y" a line (MDI windows
 # and controls are no X windows: xdotool does not see them).
 tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
+# Waits until no visible top-level window's name holds the text.
+gone() {
+  local i
+  for i in $(seq 1 100); do
+    windows | grep -q -F -- "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
 # Waits for a line of the window tree matching the extended pattern.
 await_tree() {
   local i
@@ -62,6 +71,14 @@ await_tree() {
 }
 # The tree of the top-level window whose text is the given one.
 dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t "|") > 0 } on'; }
+# Clicks the centre of the first line of a window's tree matching the pattern.
+click() {
+  local at
+  at=$(dialog_tree "$1" | grep -E -m1 -- "$2" | awk -F'|' '{ print $NF }')
+  [ -n "$at" ] || return 1
+  xdotool mousemove $at click 1
+}
+# A later start: the password typed at the login (the script sets password and login).
 log_in() {
   start
   await "$login" >/dev/null || fail "no login dialog"

@@ -14,6 +14,11 @@
 //     --put-ost CODE KOPECKS        stores the initial balance of an existing account
 //     --put-rekv NAME VALUE         stores a requisite
 //     --add-ops N                   stores N operations of today without entries
+//     --add-today-op D:C:KOPECKS[,D:C:KOPECKS...]  appends an operation of today (may repeat)
+//     --sql TEXT                    runs a statement on the database, as damage would
+//                                   change it (may repeat; after the additions)
+//     --new-journal FOLDER DAYNUM   copies the data from the date (a day number)
+//                                   into the database folder, keeping the keys
 //     --save-shp FILE               writes an exchange file of the data
 //     --list-ops                    prints each operation with its entries:
 //                                   "OP <number in the journal> <dd.mm.yyyy> <content>"
@@ -38,6 +43,7 @@
 
 #include "ModalScript.h"
 #include "accounting/HozOp.h"
+#include "accounting/NewJournal.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/Rekv.h"
@@ -86,6 +92,18 @@ void ListOps() {
   });
 }
 
+// The chart as stored: "SCET code flags name", and "OST code sum" per initial balance.
+void ListScets() {
+  RereadCursors(PlScetDb);
+  ForEachRecord(PlScetDb, [](TDbRecord* r) {
+    auto* a = static_cast<TScetRec*>(r);
+    Say("SCET " + std::string(a->Code.View()) + " " + std::to_string(a->Flags) + " " + std::string(a->Name.View()));
+    TOstValues values;
+    if (GetScetOst(a, values) && (values.Sum || values.Qty)) Say("OST " + std::string(a->Code.View()) + " " + std::to_string(values.Sum));
+    return false;
+  });
+}
+
 // The login dialog closes by itself with the command line's name and password.
 int Answer(const TModalRequest& r) {
   if (r.kind == TModalKind::Box) {
@@ -121,8 +139,11 @@ int main(int argc, char** argv) {
   std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
   std::vector<std::string> addScets, opTexts;
   std::vector<std::pair<std::string, int>> scetFlags;
-  bool hold = false, listOps = false;
+  bool hold = false, listOps = false, listScets = false;
   int plainOps = 0;
+  std::vector<std::string> todayOps, sqls;
+  std::string newJournal;
+  long newJournalDate = 0;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
@@ -139,6 +160,13 @@ int main(int argc, char** argv) {
     else if (a == "--scet-flags" && i + 2 < argc) {
       scetFlags.push_back({argv[i + 1], std::stoi(argv[i + 2])});
       i += 2;
+    }
+    else if (a == "--list-scets") listScets = true;
+    else if (a == "--add-today-op" && i + 1 < argc) todayOps.push_back(argv[++i]);
+    else if (a == "--sql" && i + 1 < argc) sqls.push_back(argv[++i]);
+    else if (a == "--new-journal" && i + 2 < argc) {
+      newJournal = argv[++i];
+      newJournalDate = std::stol(argv[++i]);
     }
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
@@ -181,7 +209,11 @@ int main(int argc, char** argv) {
       size_t bar = title.find('|');
       std::string unit = bar == std::string::npos ? "" : title.substr(bar + 1);
       title = title.substr(0, bar);
-      TScetRec* account = NewScetRec(PStr(code), unit.empty() ? 1 : 1 | sfQuantity, PStr(title));
+      // "code=name|unit|side": the side (0 to 3) after a second bar, active without one.
+      size_t sideBar = unit.find('|');
+      uint16_t side = sideBar == std::string::npos ? 1 : uint16_t(std::stoi(unit.substr(sideBar + 1)) & 3);
+      unit = unit.substr(0, sideBar);
+      TScetRec* account = NewScetRec(PStr(code), unit.empty() ? side : side | sfQuantity, PStr(title));
       if (account && !unit.empty()) account->Unit = PStr(unit.substr(0, 3));
       ok = account && PlScetDb && PlScetDb->Insert(account) == 0;
       delete account;
@@ -236,6 +268,36 @@ int main(int argc, char** argv) {
       ok = PutRekv(PStr(rekvName), PStr(rekvValue), PStr(""));
       Say(ok ? "STORED REKV " + rekvName : "NOT STORED REKV " + rekvName);
     }
+    for (size_t k = 0; ok && k < todayOps.size(); ++k) {
+      THozOpRec* op = NewHozOpRec(TodayDayNum());
+      std::string list = todayOps[k] + ",";
+      for (size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1) {
+        std::string item = list.substr(from, comma - from);
+        size_t c1 = item.find(':'), c2 = item.rfind(':');
+        if (c1 == std::string::npos || c2 == c1) continue;
+        TProvRec* e = NewProvRec();
+        e->Debit = PStr(item.substr(0, c1));
+        e->Credit = PStr(item.substr(c1 + 1, c2 - c1 - 1));
+        e->Sum = std::stoll(item.substr(c2 + 1));
+        op->Entries->Insert(e);
+      }
+      AssignHozOpUuid(op);
+      ok = HozOpDb && HozOpDb->Insert(op) == 0;
+      Say(ok ? "STORED OP " + std::to_string(op->Id) : "NOT STORED OP " + todayOps[k]);
+      delete op;
+    }
+    for (size_t k = 0; ok && k < sqls.size(); ++k) {
+      ok = ExecSqlDirect(EngineDb, sqls[k].c_str()) == 0;
+      Say(ok ? "DONE " + sqls[k] : "NOT DONE " + sqls[k]);
+    }
+    if (ok && !newJournal.empty()) {
+      DbeDatabase* newDb = nullptr;
+      ok = OpenDbHandle(newDb, PStr(newJournal), false);
+      Say("COPYING");
+      ok = ok && CopyToNewJournal(newDb, static_cast<DayNum>(newJournalDate), true);
+      if (newDb) CloseDbHandle(newDb);
+      Say(ok ? "COPIED" : "NOT COPIED");
+    }
     if (ok && !shpFile.empty()) {
       ok = WriteShpV8(shpFile, false);
       Say(ok ? "WRITTEN " + shpFile : "NOT WRITTEN " + shpFile);
@@ -253,6 +315,7 @@ int main(int argc, char** argv) {
     }
     if (ok && plainOps > 0) Say("STORED " + std::to_string(plainOps) + " operations");
     if (ok && listOps) ListOps();
+    if (ok && listScets) ListScets();
     if (hold) {
       HANDLE ready = CreateFileA((folder + "\\ready_opendb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                  nullptr);

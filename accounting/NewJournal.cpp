@@ -1,0 +1,129 @@
+// The copy behind the new journal. The opening balances are read first, in one
+// walk of the chart over the turnover cache, because every write drops the
+// computed figures; then every record goes into the new tables through their
+// own write paths, inside one transaction of the new database.
+#include "accounting/NewJournal.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "accounting/AcctTransaction.h"
+#include "accounting/BalanceRecord.h"
+#include "accounting/HozOp.h"
+#include "accounting/PlOst.h"
+#include "accounting/PlScet.h"
+#include "accounting/Rekv.h"
+#include "accounting/Turnovers.h"
+#include "database/DatabaseInternal.h"
+
+DayNum NewJournalDate = kNoDate;
+
+namespace {
+
+constexpr uint16_t kTextWalking = 14017;  // "Обрабатывается журнал хоз.операций"
+
+template <class T>
+struct TFreed {
+  T* table = nullptr;
+  ~TFreed() {
+    if (table) FreeObjNil(table);
+  }
+};
+
+template <class T>
+T* MakeTable(DbeDatabase* db, uint16_t flags) {
+  T* table = trw::ConstructObj<T>([](T&) { return true; }, db, flags);
+  if (table && !GetMainCursor(table)) FreeObjNil(table);
+  return table;
+}
+
+// A record read from the old tables, made ready for its insert into a new one.
+void ForNewTable(TDbRecord* record, bool keepKeys) {
+  record->Position = -1;
+  record->EditLock = false;
+  FreeCursorBuffer(record);
+  if (!keepKeys) record->Id = kNoRecordId;
+}
+
+}  // namespace
+
+bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::string* why) {
+  if (why) why->clear();
+  if (!newDb || !PlScetDb || !PlOstDb || !HozOpDb || !HozOpDb->Provs || !RekvDb || !OprDb) return false;
+  // The opening balance of every account at the date.
+  if (!CalcTurnovers(date, date, 1, nullptr, nullptr, nullptr)) { fprintf(stderr,"DBG calc\n"); return false; }
+  struct TOpening {
+    std::unique_ptr<TScetRec> account;
+    TTurnoverRec figures;
+  };
+  std::vector<TOpening> chart;
+  bool ok = ForEachRecord(PlScetDb, [&](TDbRecord* r) {
+    auto* account = static_cast<TScetRec*>(r);
+    TOpening item{std::unique_ptr<TScetRec>(static_cast<TScetRec*>(account->Clone())), {}};
+    if (!item.account || !GetTurnoverRecord(account->Code, item.figures, 0)) return true;
+    chart.push_back(std::move(item));
+    return false;
+  }) == -1;
+  if (!ok) { fprintf(stderr,"DBG chart\n"); return false; }
+
+  uint16_t flags = static_cast<uint16_t>(tfQuietCreate | (PlScetDb->Flags & tfOem866));
+  TFreed<TPlScetTable> newChart{MakeTable<TPlScetTable>(newDb, flags)};
+  TFreed<TPlOstTable> newOst{MakeTable<TPlOstTable>(newDb, flags)};
+  TFreed<THozOpTable> newOps{MakeTable<THozOpTable>(newDb, flags)};
+  TFreed<TRekvTable> newRekv{MakeTable<TRekvTable>(newDb, flags)};
+  TFreed<TOprTable> newOpr{MakeTable<TOprTable>(newDb, flags)};
+  if (!newChart.table || !newOst.table || !newOps.table || !newOps.table->Provs || !newRekv.table || !newOpr.table)
+    { fprintf(stderr,"DBG tables\n"); return false; }
+  std::vector<TDbTable*> all{newChart.table, newOst.table, newOps.table, newOps.table->Provs, newRekv.table,
+                             newOpr.table};
+  SetOwnIdModes(all, true);
+  if (keepKeys)
+    for (TDbTable* t : all)
+      if (t != newOst.table) SetCallerIds(t, true);
+
+  {
+    TQuietChart quiet;
+    trw::TDbWaitWindow wait(1, kTextWalking, 0x2000);
+    TAcctTransaction change({newChart.table, newOst.table, newOps.table, newOps.table->Provs, newRekv.table,
+                             newOpr.table});
+    // Every operation's write joins this one transaction.
+    newOps.table->OuterTransaction = true;
+    ok = change.Began();
+    for (TOpening& item : chart) {
+      if (!ok) break;
+      TScetRec* account = item.account.get();
+      ForNewTable(account, keepKeys);
+      ok = newChart.table->Insert(account) == 0;
+      if (!ok) fprintf(stderr,"DBG insert scet\n");
+      // Balances stand on accounts without sub-accounts only.
+      if (ok && !(account->Flags & sfGroup))
+        ok = PutOstValues(newOst.table, account, {item.figures.OpenSum, item.figures.OpenQty}, true);
+      if (!ok) fprintf(stderr,"DBG ost\n");
+    }
+    if (ok)
+      ok = ForEachRecord(HozOpDb, [&](TDbRecord* r) {
+        auto* op = static_cast<THozOpRec*>(r);
+        if (op->Date < date) return false;
+        ForNewTable(op, keepKeys);
+        op->EntriesRead = false;
+        op->ReadEntryIds.clear();
+        for (int32_t k = 0; op->Entries && k < op->Entries->Count; ++k) ForNewTable(op->Entries->Entry(k), keepKeys);
+        if (newOps.table->Insert(op) == 0) return false;
+        if (why) *why = HozOpWriteRefusal();
+        return true;
+      }) == -1;
+    for (auto [from, to] : {std::pair<TDbTable*, TDbTable*>{RekvDb, newRekv.table}, {OprDb, newOpr.table}}) {
+      if (!ok) break;
+      ok = ForEachRecord(from, [&, to = to](TDbRecord* r) {
+        ForNewTable(r, keepKeys);
+        return to->Insert(r) != 0;
+      }) == -1;
+    }
+    if (!ok) fprintf(stderr,"DBG before end\n");
+    newOps.table->OuterTransaction = false;
+    ok = change.End(ok);
+  }
+  return ok;
+}
+

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Drives the integrity check of the program as a user, with real keys and
+# clicks on the X display (xdotool), in a fresh folder: the first start makes
+# the default database; with the program closed the database is damaged as
+# interrupted network work leaves it (opendb --sql): an account code with a bad
+# character and its sub-account, an account without its parent, an entry on a
+# missing account, an entry on a group account, an entry without its
+# operation. Файлы → База данных → Проверить opens the check; "Проверить"
+# runs it; each repair dialog is answered with "Исправить все" and the repair
+# it offers first (the group-account entry is deleted). The report file names
+# every fault, the tables were copied first, the stored data is repaired, and a
+# second check finds nothing.
+# With TRW_SHOT_DIR set, screenshots are left there.
+set -uo pipefail
+bin="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+password='Pw7kQ2'
+pid=""
+title='Тарвель Сетевой'
+login='Подключение к базе данных'
+check='Проверка сетевой базы'
+
+fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
+dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t) > 0 } on'; }
+click() {
+  local at
+  at=$(dialog_tree "$1" | grep -E -m1 -- "$2" | awk -F'|' '{ print $NF }')
+  [ -n "$at" ] || return 1
+  xdotool mousemove $at click 1
+}
+# The text of the first top-level window whose tree holds the text (a box's message).
+holder() {
+  local i t
+  for i in $(seq 1 150); do
+    t=$(tree | awk -v s="$1" '/^[^ ]/ { top = $0 } index($0, s) > 0 { print top; exit }' | awk -F'|' '{ print $2 }')
+    [ -n "$t" ] && { echo "$t"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+# Waits for a dialog of the title that holds a button of the caption and clicks it.
+press() {
+  local i
+  for i in $(seq 1 150); do
+    dialog_tree "$1" | grep -q -E -- "^ +Button\|$2\|" && { sleep 0.3; click "$1" "^ +Button\|$2\|"; return $?; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+log_in() {
+  start
+  await "$login" >/dev/null || fail "no login dialog"
+  sleep 1
+  xdotool type --delay 50 "$password"; xdotool key Return
+  main_alone || fail "the login did not open the program"
+  sleep 1
+}
+opendb() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" "$@" 2>/dev/null | tr -d '\r'; }
+report() { iconv -f CP1251 -t UTF-8 "DATA/TR/$1" | tr -d '\r'; }
+# Файлы → База данных → Проверить from the keyboard.
+menu_check() {
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+  for k in Right Right Right Right Right; do xdotool key $k; sleep 0.2; done
+  sleep 0.3; xdotool key Right; sleep 0.5
+  for k in Down Down Down Down Down Down Down; do xdotool key $k; sleep 0.2; done
+  shot check-item
+  xdotool key Return
+}
+# Runs the check from the menu; repairs are answered by the caller's function.
+run_check() {
+  menu_check
+  await "$check" >/dev/null || fail "Проверить shows no check dialog"
+  press "$check" 'Проверить' || fail "no Проверить button"
+}
+finish_check() {
+  local box
+  box=$(holder "$1") || fail "no summary '$1'"
+  shot summary
+  press "$box" '(OK|ОК)' || fail "no OK in the summary box"
+  press "$check" 'Отмена' || fail "no Отмена in the check dialog"
+  sleep 1
+  main_alone || fail "a window stays after the check"
+}
+# A repair dialog: "Исправить все", then the first offer of the question that follows.
+repair_all() {
+  await "$1" >/dev/null || fail "no repair dialog '$1'"
+  shot "repair-$2"
+  press "$1" 'Исправить все' || fail "no Исправить все in '$1'"
+  await "$2" >/dev/null || fail "no question '$2'"
+  sleep 0.5
+  [ -n "${3:-}" ] && { click "$2" "$3" || fail "no choice '$3'"; sleep 0.3; }
+  press "$2" '(OK|ОК)' || fail "no OK in '$2'"
+  gone_title "$1" || fail "the repair dialog '$1' stays after its list was repaired"
+}
+gone_title() {
+  local i
+  for i in $(seq 1 100); do
+    windows | grep -q -F -- "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# 1. The first start makes the default database; the Administrator sets a password.
+start
+await "$login" >/dev/null || fail "no login dialog at the first start"
+sleep 1
+xdotool key Return
+await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
+sleep 0.5
+xdotool key Return; sleep 0.3
+xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
+xdotool type --delay 50 "$password"; sleep 0.5
+xdotool key Return
+await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
+sleep 0.5
+xdotool key Return
+main_alone || fail "the main window does not stand alone after the first start"
+close_main
+
+# 2. The damage, made with the program closed.
+out=$(opendb --add-scet 60 --add-scet 51 --add-scet 90 --add-scet 90/1 --add-scet 10Q1 --add-scet 10Q1/5 \
+  --add-scet 45/1/2 --add-scet 99 \
+  --add-today-op 60:51:1000 --add-today-op 10Q1/5:51:200 --add-today-op 99:51:300 --add-today-op 90/1:51:400 --add-today-op 51:60:500)
+orphan=$(echo "$out" | grep '^STORED OP' | tail -1 | awk '{ print $3 }')
+[ -n "$orphan" ] || fail "the operations were not stored: $out"
+out=$(opendb --sql "UPDATE PLSCET SET MCOD='10*1' WHERE MCOD='10Q1'" \
+  --sql "UPDATE PLSCET SET MCOD='10*1/5' WHERE MCOD='10Q1/5'" \
+  --sql "UPDATE PROVOD SET DEBIT='10*1/5' WHERE DEBIT='10Q1/5'" \
+  --sql "DELETE FROM PLSCET WHERE MCOD='99'" \
+  --sql "UPDATE PROVOD SET DEBIT='90' WHERE DEBIT='90/1'" \
+  --sql "DELETE FROM HOZOP WHERE OPER_NUMB=$orphan")
+echo "$out" | grep -q 'NOT DONE' && fail "the damage was not made: $out"
+
+# 3. The check through the menu, every repair as its dialog offers it.
+log_in
+run_check
+repair_all 'Ошибки в плане счетов - плохие символы' 'Редактирование счета'
+repair_all 'Ошибки в плане счетов - нет счетов верхнего уровня' 'Редактирование счета'
+repair_all 'Ошибки в проводках - несуществующие счета' 'Обрабатываются проводки'
+repair_all 'Ошибки в проводках - счета не последнего уровня' 'Обрабатываются проводки' 'Удалить проводку'
+repair_all 'Ошибки в проводках - нарушена целостность' 'Исправление проводок'
+finish_check 'Проверка базы закончена успешно.'
+close_main
+
+# 4. The report names every fault; the tables were copied before any repair.
+[ -f DATA/TR/fix0.log ] || fail "no report fix0.log: $(ls DATA/TR)"
+log=$(report fix0.log)
+for line in '10*1' '45/1/2' '    Дебет: 99 Кредит: 51' '    Дебет: 90 Кредит: 51' '   Хоз. операция не существует' \
+  ' -Недопустимые символы в счетах исправлены' ' - Ошибки в счетах исправлены' 'Проверка базы закончена успешно.'; do
+  echo "$log" | grep -q -x -F -- "$line" || { echo "$log"; fail "the report lacks '$line'"; }
+done
+ls DATA/TR | grep -q -i '^HOZOP0\.' || fail "no copy of the operations table: $(ls DATA/TR)"
+ls DATA/TR | grep -q -i '^PROVOD0\.' || fail "no copy of the entries table: $(ls DATA/TR)"
+# The stored codes, one a line ("SCET code flags name" lines of the tool).
+scets=$(opendb --list-scets | awk '$1 == "SCET" { print $2 }')
+for code in 10Z1 10Z1/5 45 45/1 99; do
+  echo "$scets" | grep -q -x -F "$code" || fail "no account $code after the repairs: $scets"
+done
+echo "$scets" | grep -q -F '*' && fail "a bad character stays: $scets"
+ops=$(opendb --list-ops)
+echo "$ops" | grep -q -E '^  10Z1/5 51 200$' || fail "the entry did not follow its account: $ops"
+echo "$ops" | grep -q -E '^  90 ' && fail "the entry on the group account stays: $ops"
+echo "$ops" | grep -q -E '^  51 60 500$' && fail "the entry without operation stays: $ops"
+
+# 5. A second check of the repaired database finds nothing.
+log_in
+run_check
+finish_check 'Проверка базы закончена успешно.'
+close_main
+[ -f DATA/TR/fix1.log ] || fail "no second report fix1.log"
+log=$(report fix1.log)
+echo "$log" | grep -q -F 'Обнаружены' && { echo "$log"; fail "the second check found errors"; }
+echo "PASS"
