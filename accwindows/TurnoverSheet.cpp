@@ -78,7 +78,7 @@ class TSheetLevel : public TGridLevelPosition {
 
 }  // namespace
 
-TObVedGrid::TObVedGrid(TUiObject* parent, const TScetViewParams& params)
+TObVedGrid::TObVedGrid(TUiObject* parent, const TSheetViewParams& params)
     : TTableGrid(parent, uint16_t(kGridOptions | kGridLevels)), Params(params) {
   uint16_t flags = ReportFlags();
   if (flags & rfVLines) Options |= kGridVLines;
@@ -421,7 +421,7 @@ bool TObVedGrid::IsCommandEnabled(unsigned command) {
 
 //--- the frame and the openers
 
-TObVedFrame::TObVedFrame(const TScetViewParams& params)
+TObVedFrame::TObVedFrame(const TSheetViewParams& params)
     : TTableFrame(nullptr, reinterpret_cast<const char*>(params.Title.b + 1), 0), Params(params) {
   WindowKind = params.Mode ? kBalanceSheetKind : kTurnoverSheetKind;
   HelpContext = params.Mode ? kBalanceHelp : kTurnoverHelp;
@@ -453,7 +453,7 @@ TObVedFrame* OpenSheet(uint8_t mode, const unsigned char* code, const unsigned c
       return open;
     }
   }
-  TScetViewParams p;
+  TSheetViewParams p;
   if (code) p.Code = PStr(std::string_view(reinterpret_cast<const char*>(code + 1), code[0]));
   if (corrCode) p.CorrCode = PStr(std::string_view(reinterpret_cast<const char*>(corrCode + 1), corrCode[0]));
   p.TopLevel = topLevel || p.Code.Len() == 0;

@@ -18,8 +18,8 @@ class TScetRec;
 constexpr uint16_t kTurnoverSheetKind = 82;
 constexpr uint16_t kBalanceSheetKind = 83;
 
-// What opens an account tree window.
-struct TScetViewParams {
+// What opens a turnover or balance sheet.
+struct TSheetViewParams {
   PStr Code;              // the level shown: its parent account, empty for the top
   bool TopLevel = true;
   PStr Title;
@@ -39,7 +39,7 @@ class TObVedGrid : public TTableGrid {
     int Depth = 0;      // below the current level (multi-level mode)
   };
 
-  TScetViewParams Params;
+  TSheetViewParams Params;
   PStr ParentCode;        // the level shown now
   bool Filtered = false;
   DayNum PeriodStart = 0, PeriodEnd = 0;
@@ -56,7 +56,7 @@ class TObVedGrid : public TTableGrid {
   std::vector<int> Kinds;  // visible column kinds (compact layout)
   bool Failed = false;     // the last computation failed or was stopped
 
-  TObVedGrid(TUiObject* parent, const TScetViewParams& params);
+  TObVedGrid(TUiObject* parent, const TSheetViewParams& params);
   void Destruct() override;
 
   bool GetSettingsSection(PStr& section) override;
@@ -92,8 +92,8 @@ class TObVedGrid : public TTableGrid {
 
 class TObVedFrame : public TTableFrame {
  public:
-  TScetViewParams Params;
-  explicit TObVedFrame(const TScetViewParams& params);
+  TSheetViewParams Params;
+  explicit TObVedFrame(const TSheetViewParams& params);
   TTableGrid* CreateGrid(void* gridParameter) override;
   TObVedGrid* Sheet() const { return static_cast<TObVedGrid*>(Grid); }
 };
