@@ -43,9 +43,9 @@ void TAccountCellEditor::OpenPicker() {
   const std::string before = EditText().substr(0, kCodeMax);
   PStr code(before);
   TUiHold self(this);
-  TEditController* c = Controller;
+  TEditController* c = Controller.Get();
   Busy = 1;
-  TPickRun pick(c);
+  TPickRun pick(Controller);
   bool chosen = SelectScet(c->Grid(), PStr(caption), code, 0);
   pick.End();
   if (!self.Alive() || !pick.ControllerAlive()) return;

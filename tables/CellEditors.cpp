@@ -155,7 +155,7 @@ void TCellEditorWindow::Reposition() {
 void TCellEditorWindow::StoreValue() { AfterStore(); }
 
 void TCellEditorWindow::AfterStore() {
-  TEditController* c = Controller;
+  TEditController* c = Controller.Get();
   if (!c->IsRowChanged() && IsModified()) c->SetRowChanged(true);
   c->CloseEditor();
   if (c->RecordEditor) c->RecordEditor->RefreshControls();
@@ -168,7 +168,7 @@ void TCellEditorWindow::FocusParts() {
 }
 
 void TCellEditorWindow::FocusLeaving(HWND to) {
-  TEditController* c = Controller;
+  TEditController* c = Controller.Get();
   TTableGrid* grid = c->Grid();
   if (to && to == grid->Window) {
     if (Busy) return;
@@ -210,7 +210,7 @@ void TCellEditorWindow::HandleSetFocus(TUiMessage& m) {
 }
 
 void TCellEditorWindow::HandleKeyDown(TUiMessage& m) {
-  TEditController* c = Controller;
+  TEditController* c = Controller.Get();
   const bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL);
   m.Result = 0;
   switch (m.WParam) {
@@ -287,10 +287,10 @@ void TCellEditorWindow::DisableParts() {
 }
 
 bool TCellEditorWindow::RunHookedPicker() {
-  TEditController* c = Controller;
+  TEditController* c = Controller.Get();
   TTableGrid* grid = c->Grid();
   TUiHold self(this);
-  TPickRun pick(c);
+  TPickRun pick(Controller);
   StopIdleTimer();
   Busy = 1;
   if (grid->Window) EnableWindow(grid->Window, FALSE);

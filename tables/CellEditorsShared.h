@@ -26,15 +26,15 @@ inline std::string WindowText(HWND window) {
 // A picker's modal run from a cell editor: the pick is counted on the
 // controller and the grid is held. A grid that goes meanwhile frees its
 // controller (and the editor with it): the controller is touched afterwards
-// only while its grid still holds it.
+// only while the editor's reference to it is alive.
 class TPickRun {
  public:
-  explicit TPickRun(TEditController* c) : c_(c), grid_(c->Grid()), gridHold_(grid_) { c_->BeginPick(); }
+  explicit TPickRun(const TEditControllerRef& c) : c_(c), grid_(c->Grid()), gridHold_(grid_) { c_->BeginPick(); }
   ~TPickRun() { End(); }
   TPickRun(const TPickRun&) = delete;
   TPickRun& operator=(const TPickRun&) = delete;
   bool GridAlive() const { return gridHold_.Alive(); }
-  bool ControllerAlive() const { return GridAlive() && grid_->Controller == c_; }
+  bool ControllerAlive() const { return c_.Alive(); }
   void End() {
     if (ended_) return;
     ended_ = true;
@@ -42,7 +42,7 @@ class TPickRun {
   }
 
  private:
-  TEditController* c_;
+  TEditControllerRef c_;
   TTableGrid* grid_;
   TUiHold gridHold_;
   bool ended_ = false;

@@ -355,7 +355,7 @@ void TDateCellEditor::OpenCalendar() {
   if (!ReadDate(date)) date = TodayDayNum();
   const DayNum before = date;
   TUiHold self(this);
-  TEditController* c = Controller;
+  TEditController* c = Controller.Get();
   Busy = 1;
   bool chosen = RunCalendarDialog(c->Grid(), date, "");
   if (!self.Alive()) return;

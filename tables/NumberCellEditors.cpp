@@ -132,7 +132,7 @@ void TNumberCellEditor::OpenPicker() {
   for (char c : EditText())
     if (c != ',' && c != sep) text += c;
   TUiHold self(this);
-  TEditController* c = Controller;
+  TEditController* c = Controller.Get();
   Busy = 1;
   PStr result(text);
   bool accepted = RunCalculator(Edit ? Edit->Window : nullptr, PStr(text), result, 255);

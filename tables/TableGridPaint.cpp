@@ -487,7 +487,7 @@ HBITMAP TGridPainter::RowPicture(int32_t row, bool newRow) const {
   if (printer_) return nullptr;
   if (newRow) return focused_ ? g_.pictures_[kPicPlusMark] : nullptr;
   if (row != g_.CurrentRow || !(flags_ & kPaintEnabled)) return nullptr;
-  TEditController* ec = g_.Controller;
+  TEditController* ec = g_.Controller.get();
   bool changed = ec && ec->Row() == row && ec->IsRowChanged();
   return g_.pictures_[changed ? kPicLinePtrMod : kPicLinePtr];
 }

@@ -354,7 +354,7 @@ void TCellEdit::HandleEditCommand(unsigned command, TUiMessage& m) {
       if (!ContextMenuOn) return;
       TUiHold self(this);
       ForwardFocus = 0;
-      TEditController* c = Owner->Controller;
+      TEditController* c = Owner->Controller.Get();
       if (auto editor = dynamic_cast<TRecordEditor*>(c->RecordEditor)) editor->HandleButton(3544);
       if (!self.Alive()) return;
       if (auto text = dynamic_cast<TTextCellEditor*>(Owner)) text->LoadText();
