@@ -178,7 +178,7 @@ bool EditHozOpInRow(THozOpGrid* journal) {
   if (AskOperHook(journal, ahEditOperDlg, current.get())) return true;
   // Before the lock date nothing in the row may change: Enter does nothing.
   if (IsBeforeLockDate(current->Date)) return true;
-  if (!journal->Controller) journal->Controller = new THozOpEditController(journal);
+  if (!journal->Controller) journal->Controller = std::make_unique<THozOpEditController>(journal);
   if (!journal->Controller->BeginEdit(-1, -1, false, false)) RunHozOpDialog(journal, false);
   return true;
 }

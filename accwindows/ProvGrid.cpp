@@ -134,7 +134,7 @@ bool TProvGrid::OpenData() {
 // A row being typed outlives the refresh when it still can be stored.
 void TProvGrid::AfterRefresh(int32_t column, int32_t row) {
   TCollectionGrid::AfterRefresh(column, row);
-  if (auto c = dynamic_cast<TProvEditController*>(Controller)) c->KeepRowOverRefresh();
+  if (auto c = dynamic_cast<TProvEditController*>(Controller.get())) c->KeepRowOverRefresh();
 }
 
 // A new row being typed counts before it is stored.

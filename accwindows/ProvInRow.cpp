@@ -255,7 +255,7 @@ bool ProvRowEditAllowed(const TProvGrid* grid) { return grid && RowEditAllowed(k
 
 bool EditProvInRow(TProvGrid* grid, bool add) {
   if (!ProvRowEditAllowed(grid) || !grid->Op || grid->ReadOnly) return false;
-  if (!grid->Controller) grid->Controller = new TProvEditController(grid);
+  if (!grid->Controller) grid->Controller = std::make_unique<TProvEditController>(grid);
   grid->Controller->BeginEdit(-1, -1, add, add);
   return true;
 }

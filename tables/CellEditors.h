@@ -34,7 +34,7 @@ class TCellEditorWindow : public TUiWindow, public TCellEditorLink {
   int32_t ButtonSpace = 0;
   uint8_t IdleTimerRunning = 0;
   TUiImageButton* Button = nullptr;  // a child; nil when there is none
-  TEditController* Controller;
+  TEditControllerRef Controller;  // the grid owns the controller and may free it first
 
   explicit TCellEditorWindow(TEditController* controller);
 

@@ -72,7 +72,11 @@ TEditController::~TEditController() {
   delete RecordEditor;
   RecordEditor = nullptr;
   ListFreeAll(RowTexts);
+  life_.reset();
 }
+
+TEditControllerRef::TEditControllerRef(TEditController* controller)
+    : controller_(controller), life_(controller ? controller->life_ : nullptr) {}
 
 //--- values
 

@@ -6,6 +6,7 @@
 // Each table window that edits in place derives its own controller.
 #include <windows.h>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include "core/Dates.h"
 #include "core/Numbers.h"
@@ -25,6 +26,25 @@ class TCellEditorLink {
   virtual void StoreValue() = 0;  // the editor's text and value into the cell value
   virtual bool IsUnplaced() = 0;  // the cell was not visible when the editor was placed
   virtual bool IsBusy() = 0;      // a picker runs
+};
+
+class TEditController;
+
+// A cell editor's hold on its controller. The grid is the controller's one
+// owner and may free it while an editor still runs (a picker's modal loop, a
+// message of a store): the reference then reads nil, and Alive says so.
+class TEditControllerRef {
+ public:
+  TEditControllerRef() = default;
+  TEditControllerRef(TEditController* controller);
+  bool Alive() const { return controller_ && !life_.expired(); }
+  explicit operator bool() const { return Alive(); }
+  TEditController* Get() const { return Alive() ? controller_ : nullptr; }
+  TEditController* operator->() const { return Get(); }
+
+ private:
+  TEditController* controller_ = nullptr;
+  std::weak_ptr<const void> life_;
 };
 
 // Editor kinds (the low 7 bits of EditorKind).
@@ -182,6 +202,9 @@ class TEditController {
   TTableGrid* grid_;  // the owning grid
 
  private:
+  friend class TEditControllerRef;
+  // Ends, after the destructor's own work, for every TEditControllerRef.
+  std::shared_ptr<const void> life_ = std::make_shared<char>(0);
   TCellEditorLink* EditorLink();
   void FocusButtonOne();
   void FocusGridIfActive();

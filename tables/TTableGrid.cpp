@@ -106,8 +106,7 @@ void TTableGrid::Destruct() {
   levelStack_.clear();
   for (auto& b : cellBitmaps_) DeleteObject(b.second);
   cellBitmaps_.clear();
-  delete Controller;
-  Controller = nullptr;
+  Controller.reset();
   DisposeHeapPStr(lastCaption_);
   FreePictures();
   if (printerFont_) DeleteObject(printerFont_);
@@ -324,7 +323,7 @@ TGridLevelPosition* TTableGrid::SaveLevelState() { return new TGridLevelPosition
 bool TTableGrid::OpenLevel(int32_t) { return true; }
 void TTableGrid::BeforeRedraw() {}
 int32_t TTableGrid::GetCellNumbers(int32_t, int32_t, long double[2]) { return -1; }
-void TTableGrid::DetachEditor() { Controller = nullptr; }
+void TTableGrid::DetachEditor() { Controller.release(); }  // whoever detaches frees it
 void TTableGrid::GetCellHint(int32_t, int32_t, PStr& text, int32_t) { text.b[0] = 0; }
 bool TTableGrid::WantsCellHints() { return false; }
 void TTableGrid::KeyHook() {}

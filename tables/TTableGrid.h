@@ -14,6 +14,7 @@
 #include <commdlg.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -164,7 +165,7 @@ class TTableGrid : public TCommandWindow {
   uint8_t CaptionFlag = 0;
   int32_t ClickColumn = 0, ClickLine = 0, ClickRow = 0;
   uint8_t ClickActivating = 0;
-  TEditController* Controller = nullptr;  // freed by the grid
+  std::unique_ptr<TEditController> Controller;  // the one owner; cell editors hold a TEditControllerRef
   PStr SearchText;                        // incremental search text (at most 31, upper case)
   HWND PanScroll = nullptr;
 

@@ -17,7 +17,7 @@ using namespace journaltest;
 namespace {
 
 TEditController* EditorOf(TTableGrid* grid) {
-  return grid->Controller && grid->Controller->Editor ? grid->Controller : nullptr;
+  return grid->Controller && grid->Controller->Editor ? grid->Controller.get() : nullptr;
 }
 
 void Press(std::initializer_list<WORD> keys) {

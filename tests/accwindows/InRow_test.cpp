@@ -20,7 +20,7 @@ using namespace journaltest;
 namespace {
 
 TEditController* EditorOf(TTableGrid* grid) {
-  return grid->Controller && grid->Controller->Editor ? grid->Controller : nullptr;
+  return grid->Controller && grid->Controller->Editor ? grid->Controller.get() : nullptr;
 }
 
 // The text of the focused part of the open cell editor, all of it selected and replaced.

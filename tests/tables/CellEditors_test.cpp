@@ -128,7 +128,7 @@ class CellEditors : public testing::Test {
     EditorsRow::textLines = 1;
     SetThousandsSep(' ');
     controller = new EditorsController(host.grid);
-    host.grid->Controller = controller;
+    host.grid->Controller.reset(controller);
     host.grid->formats = std::vector<uint32_t>(9, 9);
     host.grid->formats[3] = 14;  // room for the date's parts beside them
     host.grid->Refresh();
@@ -685,7 +685,7 @@ TEST_F(CellEditors, AGridGoingDuringAPickerOrAStoreLeavesItsFreedControllerAlone
     GridHost other(0, 5);
     MarkedController::kept = nullptr;
     auto marked = new MarkedController(other.grid);
-    other.grid->Controller = marked;
+    other.grid->Controller.reset(marked);
     other.grid->formats = std::vector<uint32_t>(9, 9);
     other.grid->Refresh();
     SetFocus(other.grid->Window);

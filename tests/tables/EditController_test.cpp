@@ -84,7 +84,7 @@ class EditController : public testing::Test {
     gStores = StoreLog{};
     ResetEditLock();
     controller = new SampleController(host.grid);
-    host.grid->Controller = controller;
+    host.grid->Controller.reset(controller);
     SetForegroundWindow(TestStage()->Window);
     SetFocus(host.grid->Window);
     host.Settle();
@@ -161,7 +161,7 @@ TEST_F(EditController, TheLockNestsAndAGridInADialogTakesItOver) {
   // grid in a dialog opened now edits and hands the lock back when it goes.
   GridHost other(kGridNewRow, 3, 300, 200);
   auto otherController = new SampleController(other.grid);
-  other.grid->Controller = otherController;
+  other.grid->Controller.reset(otherController);
   bool otherOpened = true, dialogOpened = false, lockedAfterDialog = false, lockedNested = false;
   gStores.duringStore = [&] {
     ModalBegin();  // a nested level (a cut inside the store)
@@ -180,7 +180,7 @@ TEST_F(EditController, TheLockNestsAndAGridInADialogTakesItOver) {
     grid->W = 300;
     grid->H = 200;
     auto dialogController = new SampleController(grid);
-    grid->Controller = dialogController;
+    grid->Controller.reset(dialogController);
     dialog->CreateHandle();
     grid->Refresh();
     UpdateWindow(grid->Window);
@@ -491,7 +491,7 @@ TEST(EditControllerLogic, TabWalksTheSubLinesOfEachColumnAndStaysInTheRow) {
     }
   };
   auto controller = new Controller(host.grid);
-  host.grid->Controller = controller;
+  host.grid->Controller.reset(controller);
   host.grid->MoveTo(0, 1);
   ASSERT_TRUE(controller->BeginEdit(0, 0, false, false));
   std::vector<std::pair<int32_t, int32_t>> walk{{controller->Column(), controller->SubLine()}};
@@ -504,4 +504,29 @@ TEST(EditControllerLogic, TabWalksTheSubLinesOfEachColumnAndStaysInTheRow) {
   controller->PrevCell();
   EXPECT_EQ(std::make_pair(controller->Column(), controller->SubLine()), std::make_pair(3, 1));
   EXPECT_NE(controller->Editor, nullptr);
+}
+
+// The grid is the controller's one owner: a controller it replaces or frees
+// with itself is gone for every reference an editor holds, which reads nil
+// rather than the freed object.
+TEST_F(EditController, AReferenceToAControllerReadsGoneOnceItsGridReplacesOrFreesIt) {
+  host.grid->MoveTo(0, 1);
+  ASSERT_TRUE(controller->BeginEdit(0, 0, false, false));
+  TEditControllerRef replaced(controller);
+  EXPECT_EQ(replaced.Get(), controller);
+  host.grid->Controller = std::make_unique<SampleController>(host.grid);
+  controller = static_cast<SampleController*>(host.grid->Controller.get());
+  EXPECT_FALSE(replaced.Alive());
+  EXPECT_EQ(replaced.Get(), nullptr);
+  EXPECT_TRUE(TEditControllerRef(controller).Alive());
+
+  TEditControllerRef freed;
+  {
+    GridHost other(kGridNewRow, 3);
+    other.grid->Controller = std::make_unique<SampleController>(other.grid);
+    freed = TEditControllerRef(other.grid->Controller.get());
+    EXPECT_TRUE(freed.Alive());
+  }  // the grid's window goes, and its controller with it
+  EXPECT_FALSE(freed.Alive());
+  EXPECT_EQ(freed.Get(), nullptr);
 }

@@ -120,7 +120,7 @@ class DemoApp : public TUiApp {
     grid = new AccountsGrid(MainWindow, kGridVLines | kGridHLines);
     grid->W = 760;
     grid->H = 200;
-    grid->Controller = new AccountsController(grid);
+    grid->Controller = std::make_unique<AccountsController>(grid);
   }
   void StartInstance() override {
     TUiApp::StartInstance();
@@ -133,7 +133,7 @@ class DemoApp : public TUiApp {
     // Row 3: the code and the name were changed and the balance is being typed.
     SetThousandsSep(' ');
     grid->MoveTo(0, 3);
-    TEditController* c = grid->Controller;
+    TEditController* c = grid->Controller.get();
     auto typeInto = [c](const char* text) {
       if (auto editor = dynamic_cast<TTextCellEditor*>(c->Editor)) editor->ShowEditText(text);
     };
