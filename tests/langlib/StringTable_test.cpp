@@ -138,6 +138,7 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
       {16384, "collection size limit"},
       {12401, "command number"},            {13013, "command number"},
       {13501, "command number"},            {13502, "command number"},
+      {13503, "command number"},            {14005, "command number"},
       {13615, "command number"},            {13616, "command number"},
       {13257, "window identifier"},         {13259, "window identifier"},
       {20000, "a wait in milliseconds"},
