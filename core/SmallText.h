@@ -1,7 +1,7 @@
 #pragma once
-// The small text and path helpers of the whole program, kept once. Inline, so
-// that the outside libraries (DLLs of their own that link no core library) use
-// the same ones. Texts are ANSI (code page 1251 in the program).
+// The small text and path helpers of the whole program, kept once. The outside
+// libraries keep their own: each stands alone. Texts are ANSI (code page 1251
+// in the program).
 #include <windows.h>
 
 #include <string>

@@ -16,6 +16,7 @@
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
 #include "blankwin/AppHooks.h"
+#include "blankwin/errorwin/ErrorWin.h"
 #include "core/AppFonts.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
@@ -34,6 +35,8 @@
 #include "database/dialogs/LoginDialog.h"
 #include "database/dialogs/NewDatabaseDialog.h"
 #include "formula/compiler/CompilerOptions.h"
+#include "formula/runtime/ErrorReport.h"
+#include "formula/runtime/LangLogs.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
 #include "shell/HookCalls.h"
@@ -56,6 +59,19 @@ constexpr uint16_t kAskBeforeExitFlag = 0x0200;
 constexpr int kFurtherFlagsByte = 12;
 constexpr uint16_t kClassicLookFlag = 0x04;
 bool gOleStarted = false;
+// Settings word bits of the language's error window.
+constexpr uint16_t kGoToErrorFlag = 0x0004, kKeepEarlierErrorsFlag = 0x8000;
+
+// The blank language reports to its error window and writes its logs.
+void StartLanguageErrors() {
+  ResetErrorState();
+  InstallLanguageLogs();
+  TSourceOpeners openers;
+  openers.errorLog = OpenErrorLog;
+  InstallErrorWindow(openers);
+  uint16_t options = OptionsWord();
+  SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
+}
 
 std::string UpperAnsi(std::string text) {
   if (!text.empty()) CharUpperBuffA(text.data(), DWORD(text.size()));
@@ -302,6 +318,7 @@ bool StartUp() {
   if (configVersion >= 4) LoadZofList();
   RenewSyntaxNames();
   LoadGraphDefs(configVersion);
+  StartLanguageErrors();
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();
@@ -350,6 +367,7 @@ bool SaveOnExit(bool endOfSession) {
   FreeAppHooks();
   FreeRecentLists();
   DoneBuiltins();
+  FreeLogState();
   return true;
 }
 

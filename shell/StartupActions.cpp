@@ -9,6 +9,8 @@
 #include "core/FileUtils.h"
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
+#include "core/Text1251.h"
+#include "formula/runtime/ErrorReport.h"
 #include "shell/MainFrame.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiMessage.h"
@@ -19,7 +21,15 @@ TCompileRunner gCompileRunner = nullptr;
 TBlankActionRunner gBlankActionRunner = nullptr;
 
 void RunCompile(const TCompileRequest& request) {
-  if (request.Kind != TCompileKind::None && gCompileRunner) gCompileRunner(request);
+  if (request.Kind == TCompileKind::None) return;
+  if (gCompileRunner) {
+    gCompileRunner(request);
+    return;
+  }
+  // Asked for and not done: the language's error window says so.
+  std::string text = "Компилятор недоступен"_ru;
+  if (!request.Path.empty()) text += ": " + request.Path;
+  ReportNoModuleText(text.c_str(), kMsgFatalError);
 }
 
 // Typical operations named relatively lie in their folder.

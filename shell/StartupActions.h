@@ -17,7 +17,9 @@ struct TCompileRequest {
 };
 
 // The compiler and the blank subsystem take these when they are in the
-// program; without them the requests do nothing.
+// program; without the compiler a compile request is reported as a fatal
+// error of the blank language, without the blank subsystem a blank action
+// does nothing.
 using TCompileRunner = void (*)(const TCompileRequest& request);
 using TBlankActionRunner = void (*)(const TBlankAction& entry);
 void SetCompileRunner(TCompileRunner runner);

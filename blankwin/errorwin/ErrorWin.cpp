@@ -6,6 +6,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Text1251.h"
+#include "core/UiText.h"
 #include "winframe/TUiApp.h"
 
 namespace {
@@ -52,7 +53,41 @@ bool GridHasFocus() {
 }
 }  // namespace
 
+void TErrorWinMenuExt::AddItems() {
+  AddSeparator();
+  AddItem(1, kCmdClearErrors, true, trw::UiText(15377));
+  AddSeparator();
+  AddItem(1, kCmdOpenErrorLog, true, trw::UiText(15284));
+}
+
 TErrorGrid::TErrorGrid(TUiObject* parent) : TDdeTableGrid(parent, 0x1070) {}
+
+void TErrorGrid::Destruct() {
+  delete menuExt_;  // takes its items out of the menu
+  menuExt_ = nullptr;
+  TDdeTableGrid::Destruct();
+}
+
+// Made on first use: the main menu is there by then.
+TErrorWinMenuExt* TErrorGrid::MenuExtension() {
+  if (!menuExt_) menuExt_ = TMenuExtension::Create<TErrorWinMenuExt>(this);
+  return menuExt_;
+}
+
+void TErrorGrid::HandleSetFocus(TUiMessage& m) {
+  if (TErrorWinMenuExt* ext = MenuExtension()) ext->Attach();
+  TDdeTableGrid::HandleSetFocus(m);
+}
+
+void TErrorGrid::HandleKillFocus(TUiMessage& m) {
+  if (menuExt_) menuExt_->Detach();
+  TDdeTableGrid::HandleKillFocus(m);
+}
+
+void TErrorGrid::HandleUserMessage(TUiMessage& m) {
+  if (menuExt_) menuExt_->Reattach();
+  TDdeTableGrid::HandleUserMessage(m);
+}
 
 bool TErrorGrid::IsCommandEnabled(unsigned command) {
   if (command == kCmdClearErrors) return List.Count() > 0;

@@ -7,17 +7,29 @@
 #include "formula/runtime/ErrorReport.h"
 #include "tables/TDdeTableGrid.h"
 #include "tables/TTableFrame.h"
+#include "winframe/TMenuExtension.h"
 
 constexpr uint16_t kErrorWinKind = 84;
 constexpr uint16_t kCmdClearErrors = 13615;
 constexpr uint16_t kCmdOpenErrorLog = 13616;
 constexpr uint16_t kCmdOpenRowSource = 134;
 
+// "Очистить" and "Открыть журнал ошибок" at the end of the Edit menu.
+class TErrorWinMenuExt : public TMenuExtension {
+ protected:
+  void AddItems() override;
+};
+
 class TErrorGrid : public TDdeTableGrid {
  public:
   TErrorList List;
 
   explicit TErrorGrid(TUiObject* parent);
+  void Destruct() override;
+  void HandleSetFocus(TUiMessage& m) override;
+  void HandleKillFocus(TUiMessage& m) override;
+  void HandleUserMessage(TUiMessage& m) override;
+  TErrorWinMenuExt* MenuExtension();
   bool IsCommandEnabled(unsigned command) override;
   bool GetSettingsSection(PStr& section) override;
   TTaggedStrNode* GetRowCells(int32_t row) override;
@@ -26,6 +38,9 @@ class TErrorGrid : public TDdeTableGrid {
   void AddStatusTexts(TTaggedStrNode*& chain) override;
   void DoCommand(uint16_t& command) override;
   uint16_t GetRowLayout() override { return 513; }
+
+ private:
+  TErrorWinMenuExt* menuExt_ = nullptr;
 };
 
 class TErrorWin : public TTableFrame {

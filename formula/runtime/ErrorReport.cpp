@@ -9,6 +9,7 @@
 #include "core/MessageBox.h"
 #include "core/Text1251.h"
 #include "core/UiHooks.h"
+#include "formula/runtime/LangLogs.h"
 #include "formula/runtime/Module.h"
 
 namespace {
@@ -18,15 +19,6 @@ struct TErrorState {
 TErrorWindowHooks gHooks;
 void (*gLogWriter)(const TErrorMessage&, TErrorList&) = nullptr;
 bool gKeepEarlier = false, gShowSource = false, gStackTrace = false;
-
-std::string TimeStampNow() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  char buf[48];
-  snprintf(buf, sizeof buf, "%02u.%02u.%04u %02u:%02u:%02u.%03u  ", t.wDay, t.wMonth, t.wYear,
-           t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-  return buf;
-}
 
 TErrorList* FindList(bool create, bool activate) {
   return gHooks.Find ? gHooks.Find(create, activate) : nullptr;
@@ -52,7 +44,7 @@ TErrorMessage* TErrorMessage::Create(const char* text, uint8_t level) {
   if (!m) return nullptr;
   m->Text = CStrNew(text ? text : "");
   m->Level = level;
-  SetHeapPStr(m->Time, PStr(TimeStampNow()));
+  SetHeapPStr(m->Time, PStr(LogTimeStamp()));
   if (!m->Text) FreeObjNil(m);
   return m;
 }

@@ -11,11 +11,13 @@
 #include "accounting/HozOp.h"
 #include "core/Text1251.h"
 #include "core/UiHooks.h"
+#include "formula/runtime/CodeNames.h"
 
 bool gLangAbort = false;
 
 namespace {
-bool (*gDirectRunner)(TFormulaModule*) = nullptr;
+TInterpreterServices gInterp;
+TBlankServices gBlank;
 TStatusWindowHooks gStatusHooks;
 void* gStatusWindow = nullptr;
 
@@ -23,7 +25,22 @@ TFormulaModule* AsFormula(TModuleBase* m) { return dynamic_cast<TFormulaModule*>
 }  // namespace
 
 void AbortRun() { throw TRunAbort{}; }
-void SetDirectRunner(bool (*run)(TFormulaModule*)) { gDirectRunner = run; }
+void SetDirectRunner(bool (*run)(TFormulaModule*)) { gInterp.Run = run; }
+void SetInterpreterServices(const TInterpreterServices& services) { gInterp = services; }
+const TInterpreterServices& InterpreterServices() { return gInterp; }
+void SetBlankServices(const TBlankServices& services) { gBlank = services; }
+
+bool EnumBlankSymbols(TModuleBase* m, int mode) {
+  return !gBlank.EnumSymbols || gBlank.EnumSymbols(m, mode);
+}
+bool EnumBlankSymbolsWithLibrary(TModuleBase* m) { return EnumBlankSymbols(m, 0); }
+bool EnumBlankSymbolsOnly(TModuleBase* m) { return EnumBlankSymbols(m, 1); }
+
+// The one answer of every path that needs the interpreter when it is not there.
+static bool HaveService(TModuleBase* m, bool present) {
+  if (!present) ReportError(m, "Интерпретатор формул недоступен"_ru, kMsgFatalError);
+  return present;
+}
 
 //--- Run state
 
@@ -130,7 +147,7 @@ void TModuleBase::GetName(PStr& out) { PStrFromHeap(ModuleName, out); }
 
 bool TModuleBase::ShowHelp(int32_t command) {
   if (TModuleBase* parent = GetParent()) return parent->ShowHelp(command);
-  return false;  // the blank windows answer for their owner
+  return Owner && gBlank.ShowHelp && gBlank.ShowHelp(Owner, command);
 }
 
 void TModuleBase::GetPosition(TErrorMessage& message) {
@@ -251,10 +268,120 @@ bool TFormulaModule::CloseObjects() {
 }
 
 bool TFormulaModule::Run() {
-  // Binding the blank's symbols comes with the blank windows; the text runs here.
-  bool ok = gDirectRunner ? gDirectRunner(this) : true;
+  bool ok = EnumBlankSymbolsWithLibrary(this) && HaveService(this, gInterp.Run != nullptr) &&
+            gInterp.Run(this) && EnumBlankSymbolsOnly(this);
   NeedsPreparation = 1;
   return ok;
+}
+
+bool TFormulaModule::PrepareInputs() {
+  return EnumBlankSymbolsWithLibrary(this) && EnumBlankSymbols(this, 2);
+}
+
+bool TFormulaModule::GetDocNumber(PStr& out) {
+  out = PStr();
+  if (!HaveService(this, gInterp.EvalNameRef != nullptr)) return false;
+  unsigned char value[256] = {};
+  uint8_t type = kTypeString;
+  if (!gInterp.EvalNameRef(this, PStr("НОМЕР"_ru), value, false, type)) return false;
+  out = PStr(std::string_view(reinterpret_cast<const char*>(value + 1), value[0]));
+  return true;
+}
+
+// The symbol's name becomes the graph name of error positions.
+static void StartBinding(TFormulaModule* m, const unsigned char* name) {
+  SetGraphName(m, name);
+  m->ReaderColumn = 1;
+}
+
+static TTypedValue* FindLocal(TFormulaModule* m, const unsigned char* name) {
+  int32_t index;
+  if (!m->Locals || !m->Locals->FindByName(name, index)) return nullptr;
+  return static_cast<TTypedValue*>(m->Locals->At(index));
+}
+
+static bool IsEmptyName(const unsigned char* name) {
+  PStr trimmed;
+  PStrTrim(name, trimmed);
+  return trimmed.Len() == 0;
+}
+
+static bool EvalOutputExpression(TFormulaModule* m, const unsigned char* name, uint8_t& type,
+                                 void* value) {
+  if (!HaveService(m, gInterp.EvalExprText != nullptr)) return false;
+  char text[256] = {};
+  PStrToCStr(text, name);
+  return gInterp.EvalExprText(m, text, value, type);
+}
+
+bool TFormulaModule::SetInputValue(const unsigned char* name, const TBlankSymbol& symbol,
+                                   uint8_t type, const void* value) {
+  StartBinding(this, name);
+  switch (symbol.kind) {
+    case 1: {
+      if (!HaveService(this, gInterp.IsValidIdentifier && gInterp.AssignByName)) return false;
+      if (!gInterp.IsValidIdentifier(this, name)) {
+        ReportError(this, "Недопустимый идентификатор графы ввода"_ru, kMsgSyntaxError);
+        return false;
+      }
+      unsigned char data[256] = {};
+      if (value) std::memcpy(data, value, sizeof data);
+      return gInterp.AssignByName(this, name, data, true, type);
+    }
+    case 3: {
+      if (!symbol.chartData) return true;
+      TTypedValue* variable = FindLocal(this, name);
+      if (!variable) {
+        TFormulaObject* chart = CreateFormulaObject(name, kTypeChart);
+        if (!chart || !Locals->Insert(chart)) {
+          delete chart;
+          return false;
+        }
+        variable = chart;
+      }
+      if (variable->Kind != kTypeChart) return true;
+      return static_cast<TFormulaObject*>(variable)->CopyFrom(symbol.chartData);
+    }
+    case 5:
+      return HaveService(this, gInterp.LoadLibraryDirect != nullptr) &&
+             gInterp.LoadLibraryDirect(this, GetLibSourceName(name));
+    default:
+      return true;
+  }
+}
+
+bool TFormulaModule::GetOutputValue(const unsigned char* name, const TBlankSymbol& symbol,
+                                    uint8_t& type, void* value) {
+  StartBinding(this, name);
+  switch (symbol.kind) {
+    case 1:
+      type = 0;
+      if (value) std::memset(value, 0, 256);
+      return HaveService(this, gInterp.AssignByName != nullptr) &&
+             gInterp.AssignByName(this, name, value, false, type);
+    case 2:
+    case 3: {
+      if (IsEmptyName(name)) {
+        ReportError(this, "Ожидается выражение в графе вывода"_ru, kMsgSyntaxError);
+        return false;
+      }
+      if (symbol.kind == 2) return EvalOutputExpression(this, name, type, value);
+      TTypedValue* variable = FindLocal(this, name);
+      return symbol.chartData && variable && variable->Kind == kTypeChart &&
+             symbol.chartData->CopyFrom(static_cast<TFormulaObject*>(variable));
+    }
+    default:
+      return true;
+  }
+}
+
+bool TFormulaModule::GetOutputText(const unsigned char* name, const TBlankSymbol& symbol,
+                                   uint8_t& type, void* value) {
+  if (symbol.kind == 2) {
+    StartBinding(this, name);
+    EvalOutputExpression(this, name, type, value);  // its result is not asked
+  }
+  return true;
 }
 
 int32_t TFormulaModule::LineCount() const { return Text ? Text->Count : 0; }

@@ -177,6 +177,14 @@ class TFormulaModule : public TModuleBase {
   bool GetTextPos(int32_t& line, int32_t& column) override;
   bool SetTextPos(int32_t line, int32_t column) override;
   bool Run() override;
+  bool PrepareInputs() override;
+  bool GetDocNumber(PStr& out) override;
+  bool SetInputValue(const unsigned char* name, const TBlankSymbol& symbol, uint8_t type,
+                     const void* value) override;
+  bool GetOutputValue(const unsigned char* name, const TBlankSymbol& symbol, uint8_t& type,
+                      void* value) override;
+  bool GetOutputText(const unsigned char* name, const TBlankSymbol& symbol, uint8_t& type,
+                     void* value) override;
 
   int32_t LineCount() const;
   bool GetLine(char* buffer, int maximum, bool flag, int32_t number);
@@ -187,8 +195,41 @@ class TFormulaModule : public TModuleBase {
   bool Setup(TUiObject* owner, const unsigned char* name, uint8_t kind, TFormulaModule* parent);
 };
 
-// The direct interpreter installs how a formula module runs its text.
+// What the direct interpreter and the compiler's name check give the modules;
+// they install it. Value buffers are the language's 256-byte buffers. Without a
+// service the work that needs it is not done: a fatal error says so and the
+// call fails.
+struct TInterpreterServices {
+  bool (*Run)(TFormulaModule* module) = nullptr;  // runs the module's formula text
+  // Reads a variable by name, or writes it (made when missing).
+  bool (*AssignByName)(TModuleBase* module, const unsigned char* name, void* value, bool write,
+                       uint8_t& type) = nullptr;
+  bool (*EvalExprText)(TModuleBase* module, const char* text, void* value, uint8_t& type) = nullptr;
+  bool (*EvalNameRef)(TModuleBase* module, const unsigned char* name, void* value, bool write,
+                      uint8_t& type) = nullptr;
+  bool (*LoadLibraryDirect)(TFormulaModule* module, const std::string& sourceFile) = nullptr;
+  // Reports why a name is no identifier.
+  bool (*IsValidIdentifier)(TModuleBase* module, const unsigned char* name) = nullptr;
+};
+void SetInterpreterServices(const TInterpreterServices& services);
+const TInterpreterServices& InterpreterServices();
+// Sets the run service alone.
 void SetDirectRunner(bool (*run)(TFormulaModule* module));
+
+// What the blank windows do for a module whose owner window shows a blank.
+// Without them no window shows a blank: there are no symbols and no blank help.
+struct TBlankServices {
+  // Visits the blank's symbols: mode 0 inputs, charts and the blank's library
+  // (SetInputValue), 1 outputs (GetOutputValue), 2 output texts (GetOutputText);
+  // true when every visit succeeded or the owner shows no blank.
+  bool (*EnumSymbols)(TModuleBase* module, int mode) = nullptr;
+  // The help of the blank the owner window shows; false when it shows none.
+  bool (*ShowHelp)(TUiObject* owner, int32_t command) = nullptr;
+};
+void SetBlankServices(const TBlankServices& services);
+bool EnumBlankSymbolsWithLibrary(TModuleBase* module);
+bool EnumBlankSymbolsOnly(TModuleBase* module);
+bool EnumBlankSymbols(TModuleBase* module, int mode);
 
 // Thrown after an error was reported, to leave a run from any depth; only the
 // run's boundary (RunModule) catches it.

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include "outside/trw8evp/EnvInternal.h"
-#include "core/SmallText.h"
 
 namespace {
 struct FileOption {
@@ -21,7 +20,7 @@ using OptionList = std::vector<FileOption>;
 
 std::map<std::string, OptionList> gCache;  // by upper-cased folder
 
-using trw::Upper;
+using evp::Upper;
 
 std::string OptionsFile(const std::string& folder) {
   std::string f = folder;

@@ -2,9 +2,8 @@
 #include <windows.h>
 #include <cstdio>
 #include "outside/trw8evp/EnvInternal.h"
-#include "core/SmallText.h"
 
-static std::string Upper(const char* text) { return trw::Upper(evp::TextOrEmpty(text)); }
+static std::string Upper(const char* text) { return evp::Upper(evp::TextOrEmpty(text)); }
 
 TRW8EVP_API BOOL TRW8EVP_CALL envWildcardMatch(const char* mask, const char* text) {
   return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {

@@ -572,3 +572,34 @@ TEST(Program, CompilerSettingsComeFromTheOlderFileWhenTheConfigurationHasNone) {
   ASSERT_GT(written.size(), expected.size());
   EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
 }
+
+// A compile asked for on the command line while the program has no compiler:
+// the blank language's error reaches its error window, which comes up active
+// and takes its own commands, and "error.log" beside the program gets the line.
+TEST(Program, ALanguageErrorReachesTheErrorWindowAndTheLog) {
+  std::string folder = WorkFolder();
+  DeleteFileA((folder + "\\error.log").c_str());
+  Program program("/NOSPLASH /C=AKT.BLW " + kLogin, folder);
+  HWND main = program.MainWindow();
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(Started(program));
+  HWND client = MdiClientOf(main);
+  HWND errors = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    for (HWND c = GetWindow(client, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (Caption(c).rfind("Ошибки"_ru, 0) == 0) errors = c;
+    return errors != nullptr;
+  }));
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), errors);
+  std::string log = ReadAll(folder + "\\error.log");
+  EXPECT_NE(log.find("Компилятор недоступен: "_ru), std::string::npos) << log;
+  EXPECT_NE(log.find("AKT.BLW"), std::string::npos) << log;
+  // Its table takes the commands of its Edit-menu items.
+  HWND target = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (target = CommandTargetOf(main)) != nullptr; }));
+  EXPECT_TRUE(IsChild(errors, target));
+  EXPECT_TRUE(Enabled(target, 13615)) << "Очистить";
+  EXPECT_TRUE(Enabled(target, 13616)) << "Открыть журнал ошибок";
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitEnd(60000), 0u);
+}

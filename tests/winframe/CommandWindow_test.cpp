@@ -8,6 +8,7 @@
 #include "core/Text1251.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TCursorZones.h"
+#include "winframe/TMenuExtension.h"
 #include "winframe/TUiMdiFrame.h"
 #include "winframe/TViewFrame.h"
 
@@ -427,4 +428,56 @@ TEST(CursorZones, FirstZoneWinsAndFrozenZonesDoNotHit) {
     EXPECT_EQ(zones.HitZone(c.x, c.y), c.index >= 0);
     EXPECT_EQ(zones.HitIndex, c.index);
   }
+}
+
+//--- the Edit menu's items of a window kind
+
+namespace {
+class ZonedItems : public TMenuExtension {
+ protected:
+  void AddItems() override {
+    AddItem(0, 901, true, "top");
+    AddItem(2, 902, false, "after all");  // no "select all" here: the top
+    AddSeparator(1);
+    AddItem(1, 903, true, "end");
+  }
+};
+std::vector<UINT> Ids(HMENU menu) {
+  std::vector<UINT> ids;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) ids.push_back(GetMenuItemID(menu, i));
+  return ids;
+}
+}  // namespace
+
+TEST_F(CommandWindows, MenuExtensionPutsItsItemsInTheirZonesAndTakesExactlyThemOut) {
+  const std::vector<UINT> before = Ids(edit);
+  ZonedItems* ext = TMenuExtension::Create<ZonedItems>(main);
+  ASSERT_NE(ext, nullptr);
+  ext->Attach();
+  ext->Attach();  // once only
+  std::vector<UINT> attached = {902, 901};
+  attached.insert(attached.end(), before.begin(), before.end());
+  attached.insert(attached.end(), {0u, 903u});
+  EXPECT_EQ(Ids(edit), attached);
+  EXPECT_FALSE(Enabled(edit, 902));
+  ext->SetItemText(CmdUndo, "Back");  // in a direct submenu too
+  char text[32] = {};
+  GetMenuStringA(more, CmdUndo, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Back");
+  ext->CheckItem(903, true);
+  EXPECT_TRUE(GetMenuState(edit, 903, MF_BYCOMMAND) & MF_CHECKED);
+  ext->Reattach();
+  EXPECT_EQ(Ids(edit), attached);
+  ext->Detach();
+  EXPECT_EQ(Ids(edit), before);
+  ext->Attach();
+  delete ext;  // detaches
+  EXPECT_EQ(Ids(edit), before);
+  ModifyMenuA(more, CmdUndo, MF_BYCOMMAND | MF_STRING, CmdUndo, "Undo");
+
+  // Without an Edit popup there is no extension.
+  HMENU bar = GetMenu(main->Window);
+  RemoveMenu(bar, 1, MF_BYPOSITION);
+  EXPECT_EQ(TMenuExtension::Create<ZonedItems>(main), nullptr);
+  InsertMenuA(bar, 1, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "Edit");
 }

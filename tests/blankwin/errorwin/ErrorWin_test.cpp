@@ -6,6 +6,7 @@
 #include "blankwin/errorwin/ErrorWin.h"
 #include "core/FileUtils.h"
 #include "core/Text1251.h"
+#include "core/UiText.h"
 #include "ModalScript.h"
 #include "formula/runtime/Module.h"
 #include "tables/FrameFixture.h"
@@ -226,4 +227,44 @@ TEST_F(ErrorWinTest, FailedRunUnderAModalDialogAlsoShowsABox) {
   EXPECT_FALSE(RunModule(m));  // the main window is enabled: the window alone
   EXPECT_EQ(boxes.Shown().size(), 1u);
   delete m;
+}
+
+// The window's own items stand at the end of the Edit menu while its table has
+// the focus, and only then.
+TEST_F(ErrorWinTest, EditMenuCarriesTheWindowsItemsWhileItHasTheFocus) {
+  HMENU edit = CreatePopupMenu();
+  AppendMenuA(edit, MF_STRING, CmdCut, "Cut");
+  AppendMenuA(edit, MF_STRING, 170, "All");
+  InsertMenuA(GetMenu(main->Window), 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "Edit");
+  ReportError(nullptr, "e", kMsgRunError);
+  TErrorWin* w = FindErrorWin();
+  ASSERT_NE(w, nullptr);
+  HWND grid = w->Grid->Window;
+  auto itemText = [&](int at) {
+    char text[64] = {};
+    GetMenuStringA(edit, UINT(at), text, sizeof text, MF_BYPOSITION);
+    return std::string(text);
+  };
+  SetFocus(grid);
+  Settle();
+  ASSERT_EQ(GetMenuItemCount(edit), 6);
+  EXPECT_EQ(GetMenuItemID(edit, 2), 0u);  // separator
+  EXPECT_EQ(GetMenuItemID(edit, 3), kCmdClearErrors);
+  EXPECT_EQ(itemText(3), trw::UiText(15377));
+  EXPECT_EQ(GetMenuItemID(edit, 4), 0u);
+  EXPECT_EQ(GetMenuItemID(edit, 5), kCmdOpenErrorLog);
+  EXPECT_EQ(itemText(5), trw::UiText(15284));
+  SendMessageA(grid, WmGridUser, 0, 0);  // rebuilt, not doubled
+  EXPECT_EQ(GetMenuItemCount(edit), 6);
+
+  SetFocus(nullptr);  // the focus leaves the table
+  Settle();
+  EXPECT_EQ(GetMenuItemCount(edit), 2);
+  EXPECT_EQ(GetMenuItemID(edit, 1), 170u);
+  SetFocus(grid);
+  Settle();
+  EXPECT_EQ(GetMenuItemCount(edit), 6);
+  TUiObject::Free(w);  // a closed window leaves the menu as it found it
+  Settle();
+  EXPECT_EQ(GetMenuItemCount(edit), 2);
 }

@@ -98,6 +98,21 @@ TEST(FormulaObject, MethodTableFindsByNameAndMask) {
   EXPECT_EQ(e->Kind, kTypeProv);
   EXPECT_FALSE(FindFunctionEntry(&list, PStr("ПРОВ"_ru), ObjectTypeMask(kTypeScet), e, i));
   EXPECT_FALSE(FindFunctionEntry(&list, PStr("NONE"), 1, e, i));
+  // The chart's methods belong to charts alone and keep their stored numbers.
+  struct Chart {
+    const char* name;
+    int32_t number;
+  } charts[] = {{"сброс_значений"_ru, 667},    {"добавить_значение"_ru, 668},
+                {"шаги_по_вертикали"_ru, 669}, {"наложение"_ru, 670},
+                {"легендарное_значение"_ru, 671}, {"иксовое_значение"_ru, 672},
+                {"шкала"_ru, 673}};
+  for (const Chart& c : charts) {
+    ASSERT_TRUE(FindFunctionEntry(&list, PStr(c.name), ObjectTypeMask(kTypeChart), e, i)) << c.number;
+    EXPECT_EQ(e->Number, c.number - 16384);
+    EXPECT_EQ(e->TypeMask, 64u);
+    EXPECT_EQ(e->Kind, 0);
+    EXPECT_FALSE(FindFunctionEntry(&list, PStr(c.name), ObjectTypeMask(kTypeSql), e, i)) << c.number;
+  }
 }
 
 TEST(FormulaObject, MethodsCalledByNumber) {
