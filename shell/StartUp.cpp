@@ -32,6 +32,7 @@
 #include "database/ProgramSettings.h"
 #include "database/TFilterTable.h"
 #include "database/Users.h"
+#include "formula/builtins/Registry.h"
 #include "database/dialogs/LoginDialog.h"
 #include "database/dialogs/NewDatabaseDialog.h"
 #include "formula/compiler/CompilerOptions.h"
