@@ -9,6 +9,7 @@
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/FormulaObject.h"
 #include "formula/runtime/ObjectNames.h"
+#include "formula/runtime/TextReader.h"
 
 //--- The compiler object
 
@@ -18,7 +19,26 @@ TFormulaCompiler::~TFormulaCompiler() {
   for (TCompileBuffer* b : spare_) delete b;
 }
 
+namespace {
+// The run time's names (type keywords of СОЗДАТЬ) are read with this reader.
+bool ReadIdentQuietly(TFormulaModule* m, PStr& name, int max) {
+  name = PStr();
+  return SkipToToken(m) && IsIdentStart(ReaderPeek()) && ParseSimpleIdent(m, name, max);
+}
+void InstallTextReader() {
+  if (TextReader().TryWord) return;
+  TTextReader r;
+  r.TryWord = TryWord;
+  r.TryChar = TryChar;
+  r.ExpectChar = ExpectChar;
+  r.ReadSimpleIdent = ReadIdentQuietly;
+  r.ParseSimpleIdent = ParseSimpleIdent;
+  SetTextReader(r);
+}
+}  // namespace
+
 TFormulaCompiler* TFormulaCompiler::Create(TUiObject* owner, uint8_t role) {
+  InstallTextReader();
   TFormulaCompiler* c = NewObj<TFormulaCompiler>();
   bool ok = c && c->Setup(owner, PStr("COMPILER"), 3, nullptr);
   if (ok) {
@@ -751,8 +771,8 @@ bool CompileBuiltinCall(C* c, TCompileBuffer* b, const TBuiltinEntry* e, uint8_t
 
 bool EmitStatementHeader(C* c, TCompileBuffer* b, uint8_t opcode) {
   TSourcePos pos;
-  pos.line = int16_t(c->ReaderLine);
-  pos.column = uint8_t(c->ReaderColumn);
+  pos.line = int16_t(c->StatementLine);
+  pos.column = c->StatementColumn;
   return WriteStatementHead(*b, opcode, c->Positions(), pos);
 }
 
@@ -1007,8 +1027,24 @@ const uint16_t kForbiddenKeywords[] = {17076, 17087, 17126, 17125, 17129, 17320,
 
 }  // namespace
 
+namespace {
+bool CompileStatementHere(C* c, TCompileBuffer* b);
+}
+
 bool CompileStatement(C* c, TCompileBuffer* b) {
   if (!SkipToToken(c)) return false;
+  c->StatementLine = ReaderLineNo();
+  c->StatementColumn = uint8_t(ReaderPos());
+  // The reader answers "not here" also after reporting an error (the end of
+  // the text); such a statement has failed whatever its parser concluded.
+  uint32_t reports = ReaderReportCount();
+  bool ok = CompileStatementHere(c, b);
+  return ok && ReaderReportCount() == reports;
+}
+
+namespace {
+
+bool CompileStatementHere(C* c, TCompileBuffer* b) {
   Here(c);
   if (TryChar(c, ';')) return true;
   PStr word;
@@ -1057,6 +1093,8 @@ bool CompileStatement(C* c, TCompileBuffer* b) {
   }
   return CompileAssignOrCall(c, b);
 }
+
+}  // namespace
 
 bool CompileVarRef(C* c, TCompileBuffer* b, uint8_t expected, uint8_t mark) {
   TSymbolEntry* e;
@@ -1180,7 +1218,8 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
   c->LinesReached = total;
   if (ok) {
     SetReaderPos(1);
-    c->ReaderLine = total;
+    c->StatementLine = c->ReaderLine = total;
+    c->StatementColumn = 1;
     c->ReaderColumn = 1;
     ok = EmitStatementHeader(c, main, kOpEnd);
   }

@@ -35,6 +35,8 @@ class TFormulaCompiler : public TFormulaModule {
   uint8_t Markers = 1;  // only text between ВЫЧИСЛИТЬ and КОНЕЦ is formula
   uint8_t LastResultType = 0;
   int32_t LinesReached = 0;
+  int32_t StatementLine = 0;  // where the statement being compiled begins
+  uint8_t StatementColumn = 0;
   std::vector<std::string> DeclinedPrefixes;
 
   ~TFormulaCompiler() override;

@@ -90,6 +90,10 @@ bool ParseCompositeName(TFormulaModule* module, PStr& name, int max, bool& known
 // reader's state is restored afterwards.
 bool ParseNameText(const unsigned char* text, PStr& name);
 
+// Errors the reader has reported so far: a primitive that answers false after
+// reporting one (the end of the input, say) tells its caller only through this.
+uint32_t ReaderReportCount();
+
 // The keyword texts are cached; a start-up that binds another language library
 // after reading keywords drops the cache.
 void ResetKeywordCache();
