@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Diagnostics.h"
@@ -544,8 +545,20 @@ bool CompilePrimary(C* c, Operand& out, uint8_t expected, bool simple) {
   return CompileIdentOperand(c, out, simple);
 }
 
+// Nesting is bounded so that no text can exhaust the stack.
+constexpr int kMaxNesting = 128;
+int gNesting = 0;
+struct Nesting {
+  bool ok;
+  explicit Nesting(C* c) : ok(++gNesting <= kMaxNesting) {
+    if (!ok) Syntax(c, PStr("Слишком глубокая вложенность выражения"_ru));
+  }
+  ~Nesting() { --gNesting; }
+};
+
 bool CompileUnary(C* c, Operand& out, uint8_t expected) {
-  if (!SkipToToken(c)) return false;
+  Nesting nesting(c);
+  if (!nesting.ok || !SkipToToken(c)) return false;
   if (TryChar(c, '(')) {
     Operand inner(c);
     if (!CompileOr(c, inner, 0) || !ExpectChar(c, ')')) return false;
@@ -660,6 +673,8 @@ bool CompileSum(C* c, Operand& out, uint8_t expected) {
 }
 
 bool CompileComparison(C* c, Operand& out, uint8_t expected) {
+  Nesting nesting(c);
+  if (!nesting.ok) return false;
   if (TryKeyword(c, 17044)) {  // НЕ
     Operand operand(c);
     if (!CompileComparison(c, operand, 0)) return false;
