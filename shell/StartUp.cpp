@@ -32,10 +32,11 @@
 #include "database/ProgramSettings.h"
 #include "database/TFilterTable.h"
 #include "database/Users.h"
-#include "formula/builtins/Registry.h"
 #include "database/dialogs/LoginDialog.h"
 #include "database/dialogs/NewDatabaseDialog.h"
+#include "formula/builtins/Registry.h"
 #include "formula/compiler/CompilerOptions.h"
+#include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/LangLogs.h"
 #include "shell/AccountingApp.h"
@@ -320,6 +321,7 @@ bool StartUp() {
   RenewSyntaxNames();
   LoadGraphDefs(configVersion);
   StartLanguageErrors();
+  InstallTextReader();
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();

@@ -10,7 +10,6 @@
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/FormulaObject.h"
 #include "formula/runtime/ObjectNames.h"
-#include "formula/runtime/TextReader.h"
 
 //--- The compiler object
 
@@ -19,24 +18,6 @@ TFormulaCompiler::~TFormulaCompiler() {
   Scope.Table = nullptr;
   for (TCompileBuffer* b : spare_) delete b;
 }
-
-namespace {
-// The run time's names (type keywords of СОЗДАТЬ) are read with this reader.
-bool ReadIdentQuietly(TFormulaModule* m, PStr& name, int max) {
-  name = PStr();
-  return SkipToToken(m) && IsIdentStart(ReaderPeek()) && ParseSimpleIdent(m, name, max);
-}
-void InstallTextReader() {
-  if (TextReader().TryWord) return;
-  TTextReader r;
-  r.TryWord = TryWord;
-  r.TryChar = TryChar;
-  r.ExpectChar = ExpectChar;
-  r.ReadSimpleIdent = ReadIdentQuietly;
-  r.ParseSimpleIdent = ParseSimpleIdent;
-  SetTextReader(r);
-}
-}  // namespace
 
 TFormulaCompiler* TFormulaCompiler::Create(TUiObject* owner, uint8_t role) {
   InstallTextReader();

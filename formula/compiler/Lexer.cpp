@@ -11,6 +11,7 @@
 #include "formula/compiler/LexerState.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
+#include "formula/runtime/TextReader.h"
 
 namespace {
 
@@ -273,6 +274,27 @@ bool ParseSimpleIdent(TFormulaModule* m, PStr& name, int max) {
   name.b[0] = uint8_t(n);
   gReader.pos = pos;
   return true;
+}
+
+bool ReadSimpleIdent(TFormulaModule* m, PStr& name, int max) {
+  name.b[0] = 0;
+  TReader saved = gReader;
+  bool atEnd = false;
+  uint32_t reports = gReports;
+  if (SkipBlanksOrEnd(m, atEnd) && !atEnd && IsIdentStart(ReaderPeek()))
+    return ParseSimpleIdent(m, name, max);
+  if (gReports == reports) gReader = saved;  // a damaged comment stays reported where it is
+  return false;
+}
+
+void InstallTextReader() {
+  TTextReader reader;
+  reader.TryWord = TryWord;
+  reader.TryChar = TryChar;
+  reader.ExpectChar = ExpectChar;
+  reader.ReadSimpleIdent = ReadSimpleIdent;
+  reader.ParseSimpleIdent = ParseSimpleIdent;
+  SetTextReader(reader);
 }
 
 bool ParseStringLiteral(TFormulaModule* m, PStr& text, uint8_t& type, bool& error) {

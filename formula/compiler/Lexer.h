@@ -93,6 +93,11 @@ bool ParseNameText(const unsigned char* text, PStr& name);
 // Errors the reader has reported so far: a primitive that answers false after
 // reporting one (the end of the input, say) tells its caller only through this.
 uint32_t ReaderReportCount();
+// Fills the run time's text reader (formula/runtime/TextReader.h) with this
+// reader's operations; the start-up calls it once.
+void InstallTextReader();
+// A simple identifier, or false with nothing reported and the reader where it was.
+bool ReadSimpleIdent(TFormulaModule* module, PStr& name, int max);
 
 // The keyword texts are cached; a start-up that binds another language library
 // after reading keywords drops the cache.

@@ -105,6 +105,11 @@ TEST_F(ClosedLibraryTest, EmptyListAndForeignFiles) {
     EXPECT_EQ(lines.Count, 0) << c.what;
   }
   EXPECT_FALSE(ReadClosedLibrary(Path("MISSING.KCL"), &back));
+
+  // More lines than the 16-bit count holds are refused, not cut; the file stays.
+  Lines many(std::vector<std::string>(65536, "x"));
+  EXPECT_FALSE(WriteClosedLibrary(Path("E.KCL"), &many));
+  EXPECT_EQ(ReadAll(Path("E.KCL")), bytes);
 }
 
 using CompilerCfgTest = FileFixture;

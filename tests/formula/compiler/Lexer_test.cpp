@@ -8,6 +8,8 @@
 #include "core/Dates.h"
 #include "core/TTypedValue.h"
 #include "formula/compiler/LexerState.h"
+#include "formula/runtime/ObjectNames.h"
+#include "formula/runtime/TextReader.h"
 
 using LexerTest = CompilerFixture;
 
@@ -283,4 +285,24 @@ TEST_F(LexerTest, ATextLongerThan65535LinesIsReadToItsEnd) {
   EXPECT_EQ(count, 70000);
   EXPECT_EQ(name.View(), "last");
   EXPECT_EQ(ReaderLineNo(), 70000);
+}
+
+TEST_F(LexerTest, TheRunTimeReadsThroughThisReader) {
+  InstallTextReader();
+  SetText({trw::Utf8ToAnsi("  ЕСЛИ (x")}, false);
+  EXPECT_TRUE(TryKeyword(static_cast<TModuleBase*>(module), 17075));
+  EXPECT_TRUE(TextReader().TryChar(module, '('));
+  PStr name;
+  EXPECT_TRUE(TextReader().ReadSimpleIdent(module, name, 31));
+  EXPECT_EQ(name.View(), "x");
+  // Nothing there: no message, and the reader stays where it was.
+  SetText({"a", "  ", "1"}, true);
+  ASSERT_TRUE(TextReader().ReadSimpleIdent(module, name, 31));
+  EXPECT_FALSE(TextReader().ReadSimpleIdent(module, name, 31));
+  EXPECT_EQ(ReaderLineNo(), 1);
+  EXPECT_EQ(ReaderPos(), 2);
+  EXPECT_EQ(list->Count(), 0);
+  EXPECT_FALSE(TextReader().ParseSimpleIdent(module, name, 31));
+  EXPECT_EQ(Messages(), "3:1 Ожидался простой идентификатор");
+  SetTextReader({});
 }
