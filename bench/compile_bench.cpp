@@ -20,7 +20,7 @@
 
 namespace {
 
-// Eight line shapes in UTF-8; %d is the line number.
+// Eight line shapes in UTF-8; %d is a variable's number or the line number.
 const char* const kShapes[] = {
     "Сумма%d = 1000.50 * 2 - (Сумма0 + 3) / 4 ^ 2",
     "Итог = Итог + Сумма0 * 0.13 + %d - ОКРУГЛЕНИЕ(Итог, 2)",
@@ -54,7 +54,9 @@ bool CompileLines(int n, double& seconds, int32_t& codeSize, size_t& grown) {
   c->AddLine(PStr(trw::Utf8ToAnsi("Итог = 0; Сумма0 = 1; Флаг0 = НЕТ; Усл = ДА; Текст = \"\"")));
   for (int i = 1; i < n; ++i) {
     char line[512];
-    snprintf(line, sizeof line, shapes[i % 8].c_str(), i, i, i);
+    // About two thousand variables, as a large program has; numbers vary by line.
+    int v = i % 1000;
+    snprintf(line, sizeof line, shapes[i % 8].c_str(), v, i, v);
     c->AddLine(PStr(line));
   }
   c->AddLine(PStr(trw::Utf8ToAnsi("КОНЕЦ")));
