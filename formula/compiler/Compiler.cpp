@@ -246,6 +246,7 @@ bool ReadCompilerName(C* c, PStr& name, int max, uint8_t& form, PStr& member, bo
 bool CompileOr(C* c, Operand& out, uint8_t expected);
 bool CompileUnary(C* c, Operand& out, uint8_t expected);
 bool CompilePrimary(C* c, Operand& out, uint8_t expected, bool simple);
+bool ConstantOperand(Operand& out, uint8_t type, const void* value);
 
 bool IndexTypeAllowed(uint8_t t) {
   return t == 0 || t == kTypeNumber || t == kTypeString || t == kTypeDefinition || t == kTypeRequisite;
@@ -483,9 +484,7 @@ bool CompileIdentOperand(C* c, Operand& out, bool simple) {
       return CompileFormulaFuncCall(c, b, e, out.type);
     case kIdConstant: {
       auto* k = static_cast<TConstantDecl*>(e->Decl);
-      out.kind = kOperandConst;
-      out.type = k->Kind;
-      return WriteConstant(*b, k->Kind, k->Value);
+      return ConstantOperand(out, k->Kind, k->Value);
     }
     default:
       Unknown(c, name);
@@ -493,16 +492,18 @@ bool CompileIdentOperand(C* c, Operand& out, bool simple) {
   }
 }
 
+bool ConstantOperand(Operand& out, uint8_t type, const void* value) {
+  out.kind = kOperandConst;
+  out.type = type;
+  return WriteConstant(*out.buf.b, type, value);
+}
+
 bool CompilePrimary(C* c, Operand& out, uint8_t expected, bool simple) {
   if (!SkipToToken(c)) return false;
   unsigned char value[16] = {};
   uint8_t type = 0;
   bool begun = false;
-  if (ParseNumDateTimeLiteral(c, value, type, begun)) {
-    out.kind = kOperandConst;
-    out.type = type;
-    return WriteConstant(*out.buf.b, type, value);
-  }
+  if (ParseNumDateTimeLiteral(c, value, type, begun)) return ConstantOperand(out, type, value);
   if (begun) {
     PStr set;
     TypeSetText((1u << kTypeNumber) | (1u << kTypeDate) | (1u << kTypeTime), set);
@@ -514,11 +515,7 @@ bool CompilePrimary(C* c, Operand& out, uint8_t expected, bool simple) {
   }
   PStr text;
   bool error = false;
-  if (ParseStringLiteral(c, text, type, error)) {
-    out.kind = kOperandConst;
-    out.type = kTypeString;
-    return WriteConstant(*out.buf.b, kTypeString, text);
-  }
+  if (ParseStringLiteral(c, text, type, error)) return ConstantOperand(out, kTypeString, text);
   if (error) {
     Syntax(c, Msg().text(22061).t);
     return false;

@@ -10,15 +10,15 @@
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Lexer.h"
-#include "formula/runtime/RuntimeFixture.h"
+#include "CompilerFixture.h"
 
-class CompileFixture : public RuntimeFixture {
+class CompileFixture : public CompilerFixture {
  protected:
   TFormulaCompiler* c = nullptr;
   std::vector<TBuiltinName> names;
 
   void SetUp() override {
-    RuntimeFixture::SetUp();
+    CompilerFixture::SetUp();
     CreateArgGroupTable();
     RegisterArgGroup(1, nullptr, CompileArgList, nullptr, 0);
     RegisterArgGroup(2, nullptr, CompileArgList, nullptr, 0);
@@ -35,7 +35,12 @@ class CompileFixture : public RuntimeFixture {
       RegisterBuiltinStmt(PStr(trw::Utf8ToAnsi(s[0])), nullptr, s[1][0] == '4' && s[1][1] == '3' ? 2 : 0,
                           uint16_t(atoi(s[1])));
     SetBuiltinNames(names.data(), int32_t(names.size()));
-    SetRequisiteSource([](uint8_t) { return new TNamedValueList(5, 5); });
+    // One requisite, ИНН.
+    SetRequisiteSource([](uint8_t type) {
+      auto* list = new TNamedValueList(5, 5);
+      if (type == kTypeRequisite) list->Insert(TTypedValue::Create(PStr("ИНН"_ru), 2));
+      return list;
+    });
     c = TFormulaCompiler::Create(nullptr, TFormulaCompiler::kMain);
     ASSERT_NE(c, nullptr);
     c->Options &= ~uint32_t(kOptPositions);
@@ -49,7 +54,7 @@ class CompileFixture : public RuntimeFixture {
     FreeBuiltinFuncTables();
     FreeBuiltinStmtTables();
     FreeArgGroupTable();
-    RuntimeFixture::TearDown();
+    CompilerFixture::TearDown();
   }
   // МИН and МАКС leave the type of their first argument.
   static bool MinMaxArgs(TFormulaCompiler* c, TCompileBuffer* b) {
@@ -87,15 +92,6 @@ class CompileFixture : public RuntimeFixture {
   std::string Hex(const std::vector<std::string>& lines) {
     std::string hex;
     return Compile(lines, hex) ? hex : "FAILED: " + Messages();
-  }
-  std::string Messages() {
-    std::string out;
-    for (int i = 0; i < list->Count(); ++i) {
-      TErrorMessage* m = list->At(i);
-      if (!out.empty()) out += " | ";
-      out += std::to_string(m->Line) + ":" + std::to_string(m->Column) + " " + m->Text;
-    }
-    return trw::AnsiToUtf8(out);
   }
   // The first message of a failed compile; "" when it compiled.
   std::string FirstError(const std::vector<std::string>& lines) {

@@ -55,6 +55,38 @@ TEST_F(CompileTest, SmallProgramsToTheirBytes) {
   }
 }
 
+TEST_F(CompileTest, TargetsOfEveryKind) {
+  const std::string one = "0001" + k1;
+  struct Case {
+    std::vector<std::string> text;
+    std::string hex;
+  } cases[] = {
+      // An index variable's element by "!" parts: {2, number}, 0, count, kind and body.
+      {{"И!1!\"a\" = 5"}, "020201" "010101" "0001" + k5 + "0200000000" "00" "02" "01" + one + "01" "00020161" "07"},
+      // By "[" expression "]": 1 and a complete node; the value is any type.
+      {{"И!1 = 1", "И[\"a\"] = \"b\""},
+       "020201" "010101" + one + "0200000000" "0001" "01" + one +
+           "020202" "010201" "00020162" "0200000000" "01" "010201" "00020161" "07"},
+      // A field of an object variable: {4, -1}, the object's reference, the name.
+      {{"СОЗДАТЬ(Ф, ТИП_ФАЙЛ)", "Ф.Поле = 1"},
+       "0b0000000000" "020301" "010101" + one + "04ffffffff" "0000000000" "04cfeeebe5" "07"},
+      // A requisite by name, with the type of a text.
+      {{"ИНН = \"1\""}, "020502" "010201" "00020131" "08ffffffff" "03c8cdcd" "07"},
+      // Reading an index element and a requisite.
+      {{"И!1 = 1", "В = И!1 + ИНН"},
+       "020201" "010101" + one + "0200000000" "0001" "01" + one +
+           // Element (type open) plus a requisite's text: a text.
+           "020002" "0202020102" "0200000000" "0001" "01" + one + "08ffffffff" "03c8cdcd"
+           "0000000000" "07"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.text.back());
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Hex(t.text), t.hex);
+  }
+}
+
 TEST_F(CompileTest, PositionsAndFormulaSections) {
   c->Options |= kOptPositions;
   std::string hex;
