@@ -1,12 +1,15 @@
 #include "formula/compiler/Compiler.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/compiler/Builtins.h"
+#include "formula/compiler/CodeFile.h"
 #include "formula/compiler/Diagnostics.h"
 #include "formula/compiler/Lexer.h"
+#include "formula/compiler/LexerState.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/FormulaObject.h"
 #include "formula/runtime/ObjectNames.h"
@@ -14,6 +17,7 @@
 //--- The compiler object
 
 TFormulaCompiler::~TFormulaCompiler() {
+  delete Code;
   delete Symbols;
   Scope.Table = nullptr;
   for (TCompileBuffer* b : spare_) delete b;
@@ -27,6 +31,10 @@ TFormulaCompiler* TFormulaCompiler::Create(TUiObject* owner, uint8_t role) {
     c->Role = role;
     c->Symbols = new (std::nothrow) TSymbolTable;
     ok = c->Symbols != nullptr;
+    if (ok && role == kMain) {
+      c->Code = NewObj<TCodeFile>();
+      ok = c->Code && (c->Code->Program = c->Code->CreateProgram(0, 8191, 8191, 8191, 8191));
+    }
   }
   if (ok) {
     c->Scope.Table = c->Symbols;
@@ -1221,5 +1229,54 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
     PStrFromResId(22034, text);
     ReportFatalError(c, text);
   }
+  return ok;
+}
+
+namespace {
+
+// The variables of one kind in the order of their numbers, into a segment.
+bool HandVariables(C* c, uint8_t kind, TVarSegment* segment) {
+  TItemList entries(64, 64);
+  for (int32_t i = 0; i < c->Symbols->Count; ++i)
+    if (c->Symbols->EntryAt(i)->Kind == kind) entries.Insert(c->Symbols->EntryAt(i));
+  auto** first = reinterpret_cast<TSymbolEntry**>(entries.Items);
+  std::sort(first, first + entries.Count, [](TSymbolEntry* a, TSymbolEntry* b) {
+    return static_cast<TVariableDecl*>(a->Decl)->Number < static_cast<TVariableDecl*>(b->Decl)->Number;
+  });
+  bool ok = HandVariablesToSegment(&entries, segment);
+  entries.DeleteAll();
+  return ok;
+}
+
+}  // namespace
+
+bool CompileFormula(C* c) {
+  if (!c->Code || !c->Code->Program) return false;
+  Buf main(c);
+  if (!main.ok() || !CompileFormulaSection(c, main.b)) return false;
+  TCodeProgram* old = c->Code->Program;
+  TCodeProgram* p = c->Code->CreateProgram(main.b->Size(), 8191, 8191, 8191, 8191);
+  if (!p) return false;
+  memcpy(p->Code, main.b->Data(), size_t(main.b->Size()));
+  c->Code->Program = p;
+  delete old;
+  if (HandVariables(c, kIdLocal, p->Locals) && HandVariables(c, kIdIndex, p->IndexVars)) return true;
+  if (!(c->Flags & kFlagBatch)) ReportFatalError(c, Msg().text(22034).t);
+  return false;
+}
+
+bool SaveCompiledCode(C* c, std::string_view fileName, uint32_t kindFlags) {
+  if (!c->Code) return false;
+  c->Code->PositionsFlag = (c->Options & kOptPositions) ? 1 : 0;
+  c->Code->NamesFlag = (c->Options & kOptNames) ? 1 : 0;
+  c->Code->StackBlockSize = std::max<int32_t>(c->StackBlockSize, 512);
+  TLexerState saved;
+  SaveLexerState(saved);
+  bool ok = CompileFormula(c);
+  if (ok && !c->Code->Save(fileName, kindFlags)) {
+    ReportFatalError(c, Msg().text(22138).raw(" ").raw(fileName).t);
+    ok = false;
+  }
+  RestoreLexerState(saved);
   return ok;
 }

@@ -13,6 +13,7 @@
 #include "formula/runtime/Module.h"
 
 struct TBuiltinEntry;
+class TCodeFile;
 
 // Options word: low half the dialog's switches, high half the initial buffer size.
 enum : uint32_t {
@@ -27,6 +28,7 @@ class TFormulaCompiler : public TFormulaModule {
   enum : uint8_t { kMain = 0, kFunction = 1, kLibrary = 2 };
 
   TSymbolTable* Symbols = nullptr;  // owned
+  TCodeFile* Code = nullptr;        // owned by the main compiler until a caller takes it
   TSymbolScope Scope;
   uint32_t Flags = 5;
   uint32_t Options = kDefaultCompilerOptions;
@@ -76,6 +78,13 @@ void ReportCompilerWarning(TFormulaCompiler* c, const unsigned char* text);
 // компиляции формульной части" outside batch mode.
 bool CompileFormulaSection(TFormulaCompiler* c, TCompileBuffer* main);
 bool EmitStatementHeader(TFormulaCompiler* c, TCompileBuffer* b, uint8_t opcode);
+
+// The whole text into the code container: the main code (an end statement
+// last) and the local and index variables in the order of their numbers.
+bool CompileFormula(TFormulaCompiler* c);
+// CompileFormula and the code file of that name; a failed write reports
+// "Ошибка записи кода в файл" with the name. Nothing is written when compiling fails.
+bool SaveCompiledCode(TFormulaCompiler* c, std::string_view fileName, uint32_t kindFlags);
 
 // Statements.
 bool CompileStatement(TFormulaCompiler* c, TCompileBuffer* b);

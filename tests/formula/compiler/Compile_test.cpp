@@ -1,6 +1,9 @@
 // Programs compiled to their byte code: the bytes of small programs, the value
 // type of every operator, each statement kind and the messages of wrong programs.
+#include <cstring>
+
 #include "CompileFixture.h"
+#include "formula/compiler/CodeFile.h"
 
 using CompileTest = CompileFixture;
 
@@ -206,4 +209,31 @@ TEST_F(CompileTest, FailedAssignmentDeclaresNothing) {
   list->Clear();
   ASSERT_TRUE(Compile({"X = 1"}, hex)) << Messages();
   EXPECT_EQ(hex, "020001" "010101" "0001" + k1 + "0000000000" "07");
+}
+
+TEST_F(CompileTest, CodeContainerAndCodeFile) {
+  c->Text->FreeAll();
+  for (const char* l : {"A = 1", "И!1 = \"x\"", "S = \"s\"", "КОНЕЦ"}) c->AddLine(PStr(trw::Utf8ToAnsi(l)));
+  SetWholeTextIsFormula(c, true);
+  const char* file = "compile_test.trx";
+  ASSERT_TRUE(SaveCompiledCode(c, file, 0)) << Messages();
+  TCodeProgram* p = c->Code->Program;
+  // Locals A and S by their numbers, the index variable И in its own segment.
+  ASSERT_EQ(p->Locals->Count(), 2);
+  EXPECT_EQ(trw::AnsiToUtf8(std::string(p->Locals->At(1)->Name + 1, p->Locals->At(1)->Name + 1 + p->Locals->At(1)->Name[0])), "S");
+  EXPECT_EQ(p->IndexVars->Count(), 1);
+  EXPECT_EQ(p->Code[p->CodeSize - 1 - (c->Positions() ? 5 : 0)], kOpEnd);
+  // The file holds the same code.
+  TCodeFile loaded;
+  ASSERT_EQ(loaded.Load(file, 0), kCodeLoaded);
+  ASSERT_EQ(loaded.Program->CodeSize, p->CodeSize);
+  EXPECT_EQ(memcmp(loaded.Program->Code, p->Code, size_t(p->CodeSize)), 0);
+  remove(file);
+  // A text that does not compile writes no file.
+  c->Text->FreeAll();
+  c->AddLine(PStr("A = ("));
+  EXPECT_FALSE(SaveCompiledCode(c, file, 0));
+  FILE* f = fopen(file, "rb");
+  EXPECT_EQ(f, nullptr);
+  if (f) fclose(f);
 }
