@@ -142,6 +142,19 @@ TEST_F(RegistryTest, TheCompilerCallsRegisteredBuiltins) {
                             1, 5, 43, 0, 0, 0, 0, 1, 2, 1, 0, 2, 1, 'a', 7};
   ASSERT_EQ(main->Size(), int32_t(sizeof expect));
   EXPECT_EQ(memcmp(main->Data(), expect, sizeof expect), 0);
+  // In a constant expression only the functions marked for it may be called.
+  c->ConstantMode = 1;
+  int n = 0;
+  for (const char* name : {"ДАТА_ТЕК", "ЭКСП(1)", "ОСДН(\"01\")"}) {
+    main->Clear();
+    list->Clear();
+    c->Text->FreeAll();
+    c->AddLine(PStr(trw::Utf8ToAnsi("К" + std::to_string(++n) + " = " + name)));
+    c->AddLine(PStr(trw::Utf8ToAnsi("КОНЕЦ")));
+    bool ok = CompileFormulaSection(c, main);
+    EXPECT_EQ(ok, std::string(name).find("ОСДН") == std::string::npos) << name;
+    if (!ok) EXPECT_EQ(trw::AnsiToUtf8(list->At(0)->Text), "Вызов функции ОСДН запрещен в константном выражении.");
+  }
   delete main;
   delete c;
   SetRequisiteSource(nullptr);
