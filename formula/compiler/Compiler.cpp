@@ -625,7 +625,13 @@ bool CompileSum(C* c, Operand& out, uint8_t expected) {
     }
     Operand right(c);
     if (!CompileProduct(c, right, l)) return false;
-    uint8_t r = right.type, type;
+    uint8_t r = right.type, type = kTypeNumber;
+    // A time meets only a time.
+    auto bothTimes = [&] {
+      if (l != r) Mismatch(c, l, r);
+      type = kTypeTime;
+      return l == r;
+    };
     if (op == kOpPlus) {
       if (l == kTypeString || (l == 0 && r == kTypeString)) {
         type = kTypeString;
@@ -635,22 +641,14 @@ bool CompileSum(C* c, Operand& out, uint8_t expected) {
       } else if (l == kTypeDate || r == kTypeDate) {
         type = kTypeDate;
       } else if (l == kTypeTime || r == kTypeTime) {
-        if (l != r) {
-          Mismatch(c, l, r);
-          return false;
-        }
-        type = kTypeTime;
+        if (!bothTimes()) return false;
       } else {
         type = kTypeNumber;
       }
     } else if (l == kTypeDate) {
       type = r == kTypeDate ? kTypeNumber : kTypeDate;
     } else if (r != kTypeNumber && (l == kTypeTime || r == kTypeTime)) {
-      if (l != r) {
-        Mismatch(c, l, r);
-        return false;
-      }
-      type = kTypeTime;
+      if (!bothTimes()) return false;
     } else {
       type = kTypeNumber;
     }
