@@ -77,8 +77,6 @@ void LoadStartInf() {}
 void RenewSyntaxNames() {}
 void LoadGraphDefs(int) {}
 void SaveGraphDefs() {}
-void InitBuiltins() {}
-void DoneBuiltins() {}
 void LawSupportInit() {}
 void LoadExtActionLists() {}
 void FreeExtActionLists() {}

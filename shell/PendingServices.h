@@ -40,8 +40,6 @@ void LoadStartInf();
 void RenewSyntaxNames();
 void LoadGraphDefs(int configVersion);
 void SaveGraphDefs();
-void InitBuiltins();
-void DoneBuiltins();
 void LawSupportInit();
 void LoadExtActionLists();
 void FreeExtActionLists();

@@ -35,6 +35,7 @@
 #include "database/Users.h"
 #include "database/dialogs/LoginDialog.h"
 #include "database/dialogs/NewDatabaseDialog.h"
+#include "formula/builtins/Registry.h"
 #include "formula/compiler/CompilerOptions.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"

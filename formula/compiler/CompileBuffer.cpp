@@ -44,7 +44,10 @@ bool TCompileBuffer::Append(const void* bytes, int32_t count) {
       Fatal(22031);
       return false;
     }
-    int64_t wanted = int64_t(used_) + (count > 256 ? count : 256);
+    // Growing by at least the used size keeps a long program's appends linear.
+    int64_t step = count > 256 ? count : 256;
+    if (step < used_) step = used_;
+    int64_t wanted = int64_t(used_) + step;
     int32_t size = wanted > INT32_MAX ? INT32_MAX : int32_t(wanted);
     uint8_t* block = ZeroBlock(size);
     if (!block) {

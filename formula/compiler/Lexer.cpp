@@ -252,6 +252,8 @@ bool TryKeyword(TFormulaModule* m, uint16_t textNumber) {
   return TryWord(m, gKeywords.Get(textNumber));
 }
 
+uint32_t ReaderReportCount() { return gReports; }
+
 void ResetKeywordCache() { gKeywords.texts.clear(); }
 
 bool ParseSimpleIdent(TFormulaModule* m, PStr& name, int max) {

@@ -90,6 +90,9 @@ bool ParseCompositeName(TFormulaModule* module, PStr& name, int max, bool& known
 // reader's state is restored afterwards.
 bool ParseNameText(const unsigned char* text, PStr& name);
 
+// Errors the reader has reported so far: a primitive that answers false after
+// reporting one (the end of the input, say) tells its caller only through this.
+uint32_t ReaderReportCount();
 // Fills the run time's text reader (formula/runtime/TextReader.h) with this
 // reader's operations; the start-up calls it once.
 void InstallTextReader();

@@ -1,0 +1,201 @@
+#include "formula/compiler/Builtins.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/UiText.h"
+#include "formula/runtime/ErrorReport.h"
+
+TBuiltinEntry::~TBuiltinEntry() { DisposeHeapPStr(Name); }
+
+namespace {
+
+// A name table (owns its entries, ordered by name bytes) with its index by number.
+struct TBuiltinTable {
+  std::vector<TBuiltinEntry*> byName;
+  std::vector<TBuiltinEntry*> byNumber;
+  explicit TBuiltinTable(int slots) : byNumber(size_t(slots), nullptr) {}
+  ~TBuiltinTable() {
+    for (TBuiltinEntry* e : byName) delete e;
+  }
+};
+
+std::unique_ptr<TBuiltinTable> gFuncs, gStmts;
+std::unique_ptr<TArgGroup*[]> gGroups;
+std::vector<std::vector<const TArgGroup*>> gMembers;  // by type code - 8; empty: no table
+std::vector<bool> gMemberTables;
+
+int CompareNames(const unsigned char* a, const unsigned char* b) {
+  int n = std::min(a[0], b[0]);
+  int c = memcmp(a + 1, b + 1, size_t(n));
+  return c ? c : int(a[0]) - int(b[0]);
+}
+
+TBuiltinEntry** FindSlot(std::vector<TBuiltinEntry*>& v, const unsigned char* name, bool& found) {
+  auto it = std::lower_bound(v.begin(), v.end(), name, [](TBuiltinEntry* e, const unsigned char* n) {
+    return CompareNames(e->Name, n) < 0;
+  });
+  found = it != v.end() && CompareNames((*it)->Name, name) == 0;
+  return v.data() + (it - v.begin());
+}
+
+const TBuiltinEntry* Find(TBuiltinTable* t, const unsigned char* name) {
+  if (!t || !name) return nullptr;
+  bool found;
+  TBuiltinEntry** at = FindSlot(t->byName, name, found);
+  return found ? *at : nullptr;
+}
+
+bool Register(TBuiltinTable* t, const unsigned char* name, TBuiltinRun run, int group,
+              uint8_t resultType, uint16_t number, uint16_t flags) {
+  if (!t || !name || !name[0]) return false;
+  bool found;
+  TBuiltinEntry** at = FindSlot(t->byName, name, found);
+  if (found) return false;
+  auto* e = new TBuiltinEntry;
+  e->Name = NewHeapPStr(name);
+  e->Run = run;
+  e->Group = GetArgGroup(group);
+  e->ResultType = resultType;
+  e->Number = number;
+  e->Flags = flags;
+  t->byName.insert(t->byName.begin() + (at - t->byName.data()), e);
+  // The entry stays in the name table when its number is taken or too large.
+  if (number == 0 || number >= t->byNumber.size() || t->byNumber[number]) return false;
+  t->byNumber[number] = e;
+  return true;
+}
+
+}  // namespace
+
+bool CreateArgGroupTable() {
+  FreeArgGroupTable();
+  gGroups.reset(new TArgGroup*[kArgGroupSlots + 1]());
+  return true;
+}
+
+void FreeArgGroupTable() {
+  if (!gGroups) return;
+  for (int i = 0; i <= kArgGroupSlots; ++i) delete gGroups[i];
+  gGroups.reset();
+}
+
+bool RegisterArgGroup(int number, bool (*interpret)(TModuleBase*, void*),
+                      bool (*compile)(TFormulaCompiler*, TCompileBuffer*),
+                      bool (*load)(TModuleBase*, void*), uint16_t recordSize) {
+  if (!gGroups || number < 1 || number > kArgGroupSlots) return false;
+  auto* g = new TArgGroup{interpret, compile, load, recordSize};
+  delete gGroups[number];
+  gGroups[number] = g;
+  return true;
+}
+
+const TArgGroup* GetArgGroup(int number) {
+  if (!gGroups || number < 1 || number > kArgGroupSlots) return nullptr;
+  return gGroups[number];
+}
+
+void CreateBuiltinTables() {
+  gFuncs = std::make_unique<TBuiltinTable>(kBuiltinFuncSlots);
+  gStmts = std::make_unique<TBuiltinTable>(kBuiltinStmtSlots);
+}
+void FreeBuiltinFuncTables() { gFuncs.reset(); }
+void FreeBuiltinStmtTables() { gStmts.reset(); }
+bool BuiltinTablesExist() { return gFuncs && gStmts; }
+
+bool RegisterBuiltin(const unsigned char* name, TBuiltinRun run, int group, uint8_t resultType,
+                     uint16_t number, uint16_t flags) {
+  return Register(gFuncs.get(), name, run, group, resultType, number, flags);
+}
+bool RegisterBuiltinFunc(const unsigned char* name, TBuiltinRun run, int group,
+                         uint8_t resultType, uint16_t number) {
+  return RegisterBuiltin(name, run, group, resultType, number, 0);
+}
+bool RegisterConstBuiltin(const unsigned char* name, TBuiltinRun run, int group,
+                          uint8_t resultType, uint16_t number) {
+  return RegisterBuiltin(name, run, group, resultType, number, kBuiltinConst);
+}
+bool RegisterBuiltinStmt(const unsigned char* name, TBuiltinRun run, int group, uint16_t number) {
+  return Register(gStmts.get(), name, run, group, 0, number, 0);
+}
+
+bool CreateTypeMembers(uint8_t type, int count) {
+  if (type < kFirstObjectType || type > kLastObjectType || count < 0) return false;
+  if (gMembers.empty()) {
+    gMembers.resize(kLastObjectType - kFirstObjectType + 1);
+    gMemberTables.assign(gMembers.size(), false);
+  }
+  gMembers[type - kFirstObjectType].assign(size_t(count) + 1, nullptr);
+  gMemberTables[type - kFirstObjectType] = count > 0;
+  return true;
+}
+
+bool SetTypeMember(uint8_t type, int member, int group) {
+  if (type < kFirstObjectType || type > kLastObjectType || gMembers.empty()) return false;
+  auto& m = gMembers[type - kFirstObjectType];
+  if (!gMemberTables[type - kFirstObjectType] || member < 1 || size_t(member) >= m.size())
+    return false;
+  m[member] = GetArgGroup(group);
+  return true;
+}
+
+const TArgGroup* GetTypeMember(uint8_t type, int member) {
+  if (type < kFirstObjectType || type > kLastObjectType || gMembers.empty()) return nullptr;
+  auto& m = gMembers[type - kFirstObjectType];
+  return member >= 1 && size_t(member) < m.size() ? m[member] : nullptr;
+}
+
+int TypeMemberCount(uint8_t type) {
+  if (type < kFirstObjectType || type > kLastObjectType || gMembers.empty()) return 0;
+  auto& m = gMembers[type - kFirstObjectType];
+  return m.empty() ? 0 : int(m.size()) - 1;
+}
+
+void FreeTypeMembers() {
+  gMembers.clear();
+  gMemberTables.clear();
+}
+
+const TBuiltinEntry* FindBuiltinFunc(const unsigned char* name) { return Find(gFuncs.get(), name); }
+const TBuiltinEntry* FindBuiltinStmt(const unsigned char* name) { return Find(gStmts.get(), name); }
+
+const TBuiltinEntry* BuiltinFuncByNumber(int number) {
+  return gFuncs && number > 0 && number < kBuiltinFuncSlots ? gFuncs->byNumber[number] : nullptr;
+}
+const TBuiltinEntry* BuiltinStmtByNumber(int number) {
+  return gStmts && number > 0 && number < kBuiltinStmtSlots ? gStmts->byNumber[number] : nullptr;
+}
+
+int BuiltinCount(bool statements) {
+  TBuiltinTable* t = statements ? gStmts.get() : gFuncs.get();
+  return t ? int(t->byName.size()) : 0;
+}
+const TBuiltinEntry* BuiltinAt(bool statements, int i) {
+  TBuiltinTable* t = statements ? gStmts.get() : gFuncs.get();
+  return t && i >= 0 && size_t(i) < t->byName.size() ? t->byName[size_t(i)] : nullptr;
+}
+
+void ReportBuiltinFailure(TModuleBase* context, const TBuiltinEntry* entry) {
+  PStr pattern, name, text;
+  PStrFromResId(22310, pattern);
+  PStrFromHeap(entry->Name, name);
+  FormatPStr1(pattern, name, text);
+  ReportRunError(context, text);
+}
+
+bool CallBuiltin(TModuleBase* context, const TBuiltinEntry* entry, bool interpret, void* result,
+                 uint8_t* type) {
+  if (!entry || !entry->Run) return false;
+  std::unique_ptr<unsigned char[]> args;
+  if (const TArgGroup* g = entry->Group) {
+    args.reset(new (std::nothrow) unsigned char[g->RecordSize ? g->RecordSize : 1]());
+    if (!args) return false;
+    auto fill = interpret ? g->Interpret : g->Load;
+    if (fill && !fill(context, args.get())) return false;
+  }
+  if (entry->Run(context, args.get(), result, type)) return true;
+  ReportBuiltinFailure(context, entry);
+  return false;
+}
