@@ -82,7 +82,7 @@ void DropTurnoverCaches(bool balancesToo) {
 // Commands of the built-in menu whose windows and services the program does
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
-    cm::JournalFilter, cm::NewJournal, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
+    cm::JournalFilter, cm::NewJournal, cm::FillBlank, cm::BlankArchive,
     cm::TurnoverSheet, cm::BalanceSheet, cm::CashMovement, cm::ChessSheet, cm::GeneralLedger,
     cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofForms, cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
@@ -193,6 +193,7 @@ bool DispatchShellCommand(uint16_t c) {
   if (In(kNeedDatabase, c) && !ShellCommandEnabled(c)) return false;
   switch (c) {
     case cm::Journal: OpenJournal(); return true;
+    case cm::MoveEntries: ReplaceScetInProvs(Frame()); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:
