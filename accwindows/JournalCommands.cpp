@@ -140,11 +140,12 @@ void ReplaceScetInProvs(TUiObject* owner) {
 //--- THozOpGrid
 
 bool THozOpGrid::SelectedRows(int32_t& top, int32_t& bottom) {
-  if (!HozOpDb || !HasCurrentRow()) return false;
+  if (!HozOpDb || RowCount() == 0) return false;
   RECT block;
   GetBlockRect(block);
   // In list mode the current operation alone.
   bool useBlock = HasBlock() && !ListMode;
+  if (!useBlock && !HasCurrentRow()) return false;
   top = useBlock ? block.top : CurrentRow;
   bottom = std::min(useBlock ? int32_t(block.bottom) : CurrentRow, RowCount() - 1);
   return bottom >= top;

@@ -273,10 +273,11 @@ bool THozOpGrid::IsCommandEnabled(unsigned command) {
     case CmdAddRow:
     case CmdOpenRow: return true;
     case CmdInsertRow: return !ListMode && !Filtered;
+    // A block may end on the empty row after the last operation.
     case CmdDeleteSelection:
     case CmdCut:
-    case CmdDuplicate: return CanCopy() && HasCurrentRow();
-    case CmdCopy: return CanCopy() && HasCurrentRow();
+    case CmdCopy: return RowCount() > 0 && (ListMode ? HasCurrentRow() : CanCopy());
+    case CmdDuplicate: return HasCurrentRow();
     case CmdPaste: return ClipHasHozOps();
     case CmdMarkSet:
     case CmdMarkClear:
