@@ -11,9 +11,13 @@
 //     --put-ost CODE KOPECKS        stores the initial balance of an existing account
 //     --put-rekv NAME VALUE         stores a requisite
 //     --save-shp FILE               writes an exchange file of the data
+//     --add-op DD.MM.YYYY CONTENT DEBIT CREDIT KOPECKS
+//                                   stores an operation (may repeat); several entries
+//                                   as comma lists of the three: "60,10" "51,60" "100,5"
 //     --list-ops                    prints each operation with its entries:
 //                                   "OP <number in the journal> <dd.mm.yyyy> <content>"
-//                                   and "  <debit> <credit> <kopecks>"
+//                                   (" *" after a marked one) and "  <debit> <credit> <kopecks>"
+//     --list-rekv                   prints each requisite: "REKV <name>=<value>;<comment>"
 //     --hold                        keeps the database open until killed; writes
 //                                   "<folder>\ready_opendb" once open
 //
@@ -27,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +76,7 @@ void ListOps() {
     snprintf(date, sizeof date, "%02d.%02d.%04d", d, m, y);
     std::string line = "OP " + std::to_string(++number) + " " + date;
     if (op->Content) line += " " + std::string(reinterpret_cast<const char*>(op->Content + 1), op->Content[0]);
+    if (op->OpFlags & 1) line += " *";
     Say(line);
     for (int32_t i = 0; op->Entries && i < op->Entries->Count; ++i) {
       TProvRec* e = op->Entries->Entry(i);
@@ -78,6 +84,42 @@ void ListOps() {
     }
     return false;
   });
+}
+
+void ListRekv() {
+  if (!RekvDb) return;
+  RereadCursors(RekvDb);
+  ForEachRecord(RekvDb, [](TDbRecord* r) {
+    auto* rec = static_cast<TRekvRec*>(r);
+    auto text = [](HeapPStr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); };
+    Say("REKV " + text(rec->Name) + "=" + text(rec->Value) + ";" + text(rec->Comment));
+    return false;
+  });
+}
+
+// One operation of one entry.
+bool AddOp(const std::vector<std::string>& a) {
+  std::unique_ptr<THozOpRec> op(NewHozOpRec(TextToDayNum(PStr(a[0]).b)));
+  if (!op || op->Date == kNoDate) return false;
+  SetHeapPStr(op->Content, PStr(a[1]).b);
+  auto split = [](const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1)
+      out.push_back(text.substr(at, comma - at));
+    out.push_back(text.substr(at));
+    return out;
+  };
+  auto debits = split(a[2]), credits = split(a[3]), sums = split(a[4]);
+  for (size_t i = 0; i < debits.size() && i < credits.size() && i < sums.size(); ++i) {
+    TProvRec* e = NewProvRec();
+    e->Debit = PStr(debits[i]);
+    e->Credit = PStr(credits[i]);
+    e->Sum = std::stoll(sums[i]);
+    op->Entries->Insert(e);
+  }
+  AssignHozOpUuid(op.get());
+  return AppendHozOp(HozOpDb, op.get()) == 0;
 }
 
 // The login dialog closes by itself with the command line's name and password.
@@ -114,7 +156,8 @@ int main(int argc, char** argv) {
   }
   std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
   std::vector<std::string> addScets;
-  bool hold = false, listOps = false;
+  bool hold = false, listOps = false, listRekv = false;
+  std::vector<std::vector<std::string>> addOps;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
@@ -126,6 +169,11 @@ int main(int argc, char** argv) {
         if (!line.empty()) addScets.push_back(line.substr(0, line.find_last_not_of('\r') + 1));
     } else if (a == "--save-shp" && i + 1 < argc) shpFile = argv[++i];
     else if (a == "--list-ops") listOps = true;
+    else if (a == "--list-rekv") listRekv = true;
+    else if (a == "--add-op" && i + 5 < argc) {
+      addOps.push_back({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4], argv[i + 5]});
+      i += 5;
+    }
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
       ostSum = argv[++i];
@@ -190,7 +238,13 @@ int main(int argc, char** argv) {
       ok = WriteShpV8(shpFile, false);
       Say(ok ? "WRITTEN " + shpFile : "NOT WRITTEN " + shpFile);
     }
+    for (auto& a : addOps) {
+      if (!ok) break;
+      ok = AddOp(a);
+      Say(ok ? "STORED OP " + a[1] : "NOT STORED OP " + a[1]);
+    }
     if (ok && listOps) ListOps();
+    if (ok && listRekv) ListRekv();
     if (hold) {
       HANDLE ready = CreateFileA((folder + "\\ready_opendb").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
                                  nullptr);
