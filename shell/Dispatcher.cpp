@@ -12,6 +12,8 @@
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/JournalWindow.h"
+#include "accounting/Rekv.h"
+#include "accwindows/RekvWindow.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -86,7 +88,7 @@ constexpr uint16_t kNotYetThere[] = {
     cm::TurnoverSheet, cm::BalanceSheet, cm::CashMovement, cm::ChessSheet, cm::GeneralLedger,
     cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofForms, cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
-    cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::ZofList, cm::EditGraphs,
+    cm::Blanks, cm::FunctionLibraries, cm::ZofList, cm::EditGraphs,
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
@@ -194,6 +196,8 @@ bool DispatchShellCommand(uint16_t c) {
   switch (c) {
     case cm::Journal: OpenJournal(); return true;
     case cm::MoveEntries: ReplaceScetInProvs(Frame()); return true;
+    case cm::Requisites: OpenRekvWindow(); return true;
+    case cm::Definitions: OpenOprWindow(); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:
@@ -247,6 +251,8 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::BackupRestore:
     case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
+    case cm::Requisites: return RekvDb != nullptr;
+    case cm::Definitions: return OprDb != nullptr;
     default:
       if (In(kNeedHelp, command)) return HelpAvailable();
       // The user's rights decide as well (locks only with the server).
