@@ -25,73 +25,11 @@ fail() {
   exit 1
 }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
-tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
-await_tree() {
-  local i
-  for i in $(seq 1 50); do
-    tree | grep -q -E -- "$1" && return 0
-    sleep 0.3
-  done
-  return 1
-}
-dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t "|") > 0 } on'; }
-click() {
-  local at
-  at=$(dialog_tree "$1" | grep -E -m1 -- "$2" | awk -F'|' '{ print $NF }')
-  [ -n "$at" ] || return 1
-  xdotool mousemove $at click 1
-}
 ops() { wine "$bin/opendb.exe" "$1" --list-ops 2>/dev/null | tr -d '\r' | grep -E '^(OP |  )'; }
-# Starts the program in a folder of its own on a database; logs in the
-# Administrator (no password) and closes the start's warnings.
-start_on() {
-  local before
-  before=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | sort)
-  mkdir -p "$work/$1" && cd "$work/$1" || fail "no folder $1"
-  wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\$2" &
-  pid=$!
-  cd "$work"
-  await "$login" >/dev/null || fail "no login dialog on $2"
-  sleep 1
-  xdotool key Return
-  # The warning of the files a new folder lacks.
-  local box
-  box=$(await 'Внимание') || fail "no warning of the missing files on $2"
-  sleep 0.5
-  xdotool windowfocus "$box" 2>/dev/null; xdotool key Return
-  local i others
-  for i in $(seq 1 100); do
-    others=$(windows | grep -v -F -- "$title")
-    [ -z "$others" ] && break
-    # A further warning is closed as the first.
-    echo "$others" | grep -q -F 'Внимание' && { xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; }
-    sleep 0.3
-  done
-  [ -z "$others" ] || fail "a window is left after the start on $2: $others"
-  # This copy's main window: the one that was not there before.
-  main=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name "$title" 2>/dev/null | sort) | head -1)
-  [ -n "$main" ] || fail "no main window on $2"
-  to_front "$main"
-}
-# Without a window manager: raised, focused and clicked in its empty document area.
-to_front() {
-  xdotool windowraise "$1" 2>/dev/null; sleep 0.2
-  xdotool windowfocus "$1" 2>/dev/null; sleep 0.2
-  xdotool mousemove --window "$1" 40 200 click 1; sleep 0.5
-}
 open_journal() {
   xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1
   await_tree "\|$journal\|" || fail "Операции → Журнал opens no journal"
   sleep 1
-}
-close_program() {
-  to_front "$2"
-  xdotool key alt+F4
-  local i
-  for i in $(seq 1 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.2; done
-  kill -0 "$1" 2>/dev/null && fail "Alt+F4 did not close the program"
-  wait "$1"
-  [ "$?" = 0 ] || fail "exit code not 0"
 }
 
 work_w=$(winepath -w "$work" 2>/dev/null)

@@ -47,3 +47,121 @@ close_main() {
   pid=""
   [ "$code" = 0 ] || fail "exit code $code"
 }
+# Shared by the drive scripts: finding the program's windows on the X display
+# (xdotool), starting it and closing it as a user does. The script sets bin,
+# title and pid, and defines fail before it calls these.
+shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
+# The visible windows of the display, "id name" a line.
+windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "$w $(xdotool getwindowname "$w" 2>/dev/null)"
+  done
+}
+# Waits for a visible window whose name holds the text; prints its id.
+await() {
+  local i w
+  for i in $(seq 1 200); do
+    w=$(windows | grep -F -- "$1" | head -1 | cut -d' ' -f1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+start() {
+  wine "$bin/TRWN8A.exe" "$@" &
+  pid=$!
+}
+# The main window alone: no dialog of the start-up is left.
+main_alone() {
+  local i
+  for i in $(seq 1 100); do
+    if [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then return 0; fi
+    sleep 0.2
+  done
+  windows
+  return 1
+}
+close_main() {
+  local i w
+  # Without a window manager the main window does not always get the focus back.
+  w=$(await "$title") && xdotool windowfocus "$w" 2>/dev/null
+  sleep 0.2
+  xdotool key alt+F4
+  for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not close the program"
+  wait "$pid"
+  local code=$?
+  pid=""
+  [ "$code" = 0 ] || fail "exit code $code"
+}
+
+# Starts the program in the folder $work/<folder> on the database <base> (a
+# folder under $work, whose Windows name is $work_w), as a further copy when
+# one runs; logs in the Administrator without a password and closes the
+# start's warnings. Sets pid and main (its main window). Needs login.
+start_on() {
+  local before
+  before=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | sort)
+  mkdir -p "$work/$1" && cd "$work/$1" || fail "no folder $1"
+  wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\$2" &
+  pid=$!
+  cd "$work"
+  await "$login" >/dev/null || fail "no login dialog on $2"
+  sleep 1
+  xdotool key Return
+  # The warning of the files a new folder lacks.
+  local box
+  box=$(await 'Внимание') || fail "no warning of the missing files on $2"
+  sleep 0.5
+  xdotool windowfocus "$box" 2>/dev/null; xdotool key Return
+  local i others
+  for i in $(seq 1 100); do
+    others=$(windows | grep -v -F -- "$title")
+    [ -z "$others" ] && break
+    # A further warning is closed as the first.
+    echo "$others" | grep -q -F 'Внимание' && { xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; }
+    sleep 0.3
+  done
+  [ -z "$others" ] || fail "a window is left after the start on $2: $others"
+  # This copy's main window: the one that was not there before.
+  main=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name "$title" 2>/dev/null | sort) | head -1)
+  [ -n "$main" ] || fail "no main window on $2"
+  to_front "$main"
+}
+# Without a window manager: raised, focused and clicked in its empty document area.
+to_front() {
+  xdotool windowraise "$1" 2>/dev/null; sleep 0.2
+  xdotool windowfocus "$1" 2>/dev/null; sleep 0.2
+  xdotool mousemove --window "$1" 40 200 click 1; sleep 0.5
+}
+# Alt+F4 on the copy of that process id and main window; it must end with 0.
+close_program() {
+  to_front "$2"
+  xdotool key alt+F4
+  local i
+  for i in $(seq 1 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$1" 2>/dev/null && fail "Alt+F4 did not close the program"
+  wait "$1"
+  [ "$?" = 0 ] || fail "exit code not 0"
+}
+
+# Every visible window with its children, "class|text|x y" a line (MDI windows
+# and controls are no X windows: xdotool does not see them).
+tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
+await_tree() {
+  local i
+  for i in $(seq 1 50); do
+    tree | grep -q -E -- "$1" && return 0
+    sleep 0.3
+  done
+  return 1
+}
+dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t "|") > 0 } on'; }
+click() {
+  local at
+  at=$(dialog_tree "$1" | grep -E -m1 -- "$2" | awk -F'|' '{ print $NF }')
+  [ -n "$at" ] || return 1
+  xdotool mousemove $at click 1
+}
