@@ -11,6 +11,7 @@
 #include "accounting/exchange/commands/ExchangeCommands.h"
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
+#include "accwindows/DvizCard.h"
 #include "accwindows/JournalWindow.h"
 #include "accounting/Rekv.h"
 #include "accwindows/RekvWindow.h"
@@ -85,7 +86,7 @@ void DropTurnoverCaches(bool balancesToo) {
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
     cm::JournalFilter, cm::NewJournal, cm::FillBlank, cm::BlankArchive,
-    cm::TurnoverSheet, cm::BalanceSheet, cm::CashMovement, cm::ChessSheet, cm::GeneralLedger,
+    cm::TurnoverSheet, cm::BalanceSheet, cm::ChessSheet, cm::GeneralLedger,
     cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofForms, cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::InitialBalances, cm::ChartOfAccounts, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::ZofList, cm::EditGraphs,
@@ -197,6 +198,7 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::Journal: OpenJournal(); return true;
     case cm::MoveEntries: ReplaceScetInProvs(Frame()); return true;
     case cm::Requisites: OpenRekvWindow(); return true;
+    case cm::CashMovement: ShowDvizCommand(Frame()); return true;
     case cm::Definitions: OpenOprWindow(); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
@@ -252,6 +254,7 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
     case cm::Requisites: return RekvDb != nullptr;
+    case cm::CashMovement: return HozOpDb != nullptr && PlScetDb != nullptr;
     case cm::Definitions: return OprDb != nullptr;
     default:
       if (In(kNeedHelp, command)) return HelpAvailable();
