@@ -72,6 +72,19 @@ bool TDvizGrid::BalanceSideDebit() const { return AccountSide != 2; }
 bool TDvizGrid::BalanceSideCredit() const { return AccountSide != 1; }
 
 bool TDvizGrid::OpenData() {
+  if (loading_) {
+    refreshAsked_ = true;
+    return true;
+  }
+  loading_ = true;
+  bool ok = Load();
+  loading_ = false;
+  if (refreshAsked_ && Window) PostMessageA(Window, WM_COMMAND, kCmdRecount, 0);
+  refreshAsked_ = false;
+  return ok;
+}
+
+bool TDvizGrid::Load() {
   Rows.clear();
   Totals = TBalanceRec{};
   runningDebit_ = runningCredit_ = 0;
@@ -82,6 +95,7 @@ bool TDvizGrid::OpenData() {
   IsGroup = Account->HasChildren();
   AccountSide = Account->Flags & sfSideMask;
   corrWidth_ = int32_t(UiText(14483).size());
+  if (ShowBalance) corrWidth_ = std::max(corrWidth_, int32_t(UiText(14476).size()) + 11);
   contentWidth_ = int32_t(UiText(14515).size());
   // The opening balance first: the running balance starts from it.
   if (GetScetTotals(Account->Code.b, Params.PeriodStart, Params.PeriodEnd, &Totals)) {
@@ -262,10 +276,17 @@ void TDvizGrid::DoCommand(uint16_t& command) {
     case CmdDeleteSelection: DeleteOperations(); break;
     case kCmdRecalculate:
       if (Params.NoAutoRecalc) break;
+      if (loading_) {
+        refreshAsked_ = true;
+        break;
+      }
       DispatchPendingAppNotify();
       Refresh();
       break;
-    case kCmdRecount: Refresh(); break;
+    case kCmdRecount:
+      if (loading_) refreshAsked_ = true;
+      else Refresh();
+      break;
     default: TDdeTableGrid::DoCommand(command); return;
   }
   command = 0;

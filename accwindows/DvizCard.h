@@ -68,8 +68,11 @@ class TDvizGrid : public TDdeTableGrid {
 
  private:
   Kopecks runningDebit_ = 0, runningCredit_ = 0;
+  // The walk lets messages through: a refresh asked meanwhile runs after it.
+  bool loading_ = false, refreshAsked_ = false;
   int32_t lastPosition_ = -1;
   int32_t corrWidth_ = 8, contentWidth_ = 20;
+  bool Load();
   bool BalanceSideDebit() const;
   bool BalanceSideCredit() const;
 };

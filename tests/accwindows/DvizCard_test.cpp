@@ -56,6 +56,29 @@ TEST_F(DvizCardTest, EachEntryOnTheAccountWithTheBalanceAfterIt) {
       << "the second entry of an operation leaves its number and content empty";
   EXPECT_EQ((V{Row(card, 4)[1], Row(card, 4)[4], Row(card, 4)[5], Row(card, 4)[6]}),
             (V{"Итого"_ru, "300.00", "150.00", M("1 150.00")}));
+  // Computed again on a refresh, with what was stored meanwhile.
+  Append(Day(8), {{"50", "51", 1000}}, "later");
+  card->Refresh();
+  Pump();
+  ASSERT_EQ(card->RowCount(), 6);
+  EXPECT_EQ(Row(card, 5)[6], M("1 160.00"));
+  // Enter on an entry changes its operation in the operation dialog; the card shows the change.
+  Script s;
+  s.dialogs["Редактирование хозяйственной операции"_ru] = [&](TUiDialog* dialog) {
+    auto d = dynamic_cast<THozOpDialog*>(dialog);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(TextOf(d->ContentInput), "in");
+    TypeInto(d->ContentInput, "edited");
+    Click(d, IDOK);
+  };
+  card->MoveTo(0, 1);
+  SetFocus(card->Window);
+  PressKeys({VK_RETURN});
+  Pump();
+  EXPECT_TRUE(s.boxes.empty()) << s.boxes[0];
+  ASSERT_EQ(card->RowCount(), 6);
+  EXPECT_EQ(Row(card, 1)[2], "edited");
+  EXPECT_EQ(Row(card, 1)[6], M("1 300.00"));
 }
 
 TEST_F(DvizCardTest, ACorrespondentLimitKeepsItsEntriesWithoutBalances) {

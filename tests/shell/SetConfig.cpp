@@ -1,9 +1,10 @@
 // Changes settings in the configuration file of the current folder, as the
 // settings pages would, for the drive scripts. Not shipped.
 //
-//   setcfg [--lock DD.MM.YYYY] [--work-period DD.MM.YYYY DD.MM.YYYY]
-//     --lock          the lock date, switched on
-//     --work-period   an arbitrary working period: its first day and the day after its last
+//   setcfg [--lock DD.MM.YYYY] [--work-period DD.MM.YYYY DD.MM.YYYY] [--report-period DD.MM.YYYY DD.MM.YYYY]
+//     --lock           the lock date, switched on
+//     --work-period    an arbitrary working period: its first day and the day after its last
+//     --report-period  the reporting period: its first day and the day after its last
 // Exit code 0 when the file was read and written.
 #include <windows.h>
 
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
       JournalSettingsBlock[kWorkPeriodKindByte] = kWorkPeriodArbitrary;
       SetSettingsWord(JournalSettingsBlock, kWorkPeriodStartByte, uint16_t(from));
       SetSettingsWord(JournalSettingsBlock, kWorkPeriodEndByte, uint16_t(to));
+    } else if (a == "--report-period" && i + 2 < argc && Day(argv[i + 1], from) && Day(argv[i + 2], to)) {
+      i += 2;
+      SetSettingsWord(ReportingBlock, kReportPeriodStartByte, uint16_t(from));
+      SetSettingsWord(ReportingBlock, kReportPeriodEndByte, uint16_t(to));
     } else {
       fprintf(stderr, "usage: setcfg [--lock DD.MM.YYYY] [--work-period DD.MM.YYYY DD.MM.YYYY]\n");
       return 2;

@@ -111,12 +111,12 @@ start_on() {
   await "$login" >/dev/null || fail "no login dialog on $2"
   sleep 1
   xdotool key Return
-  # The warning of the files a new folder lacks.
-  local box
-  box=$(await 'Внимание') || fail "no warning of the missing files on $2"
-  sleep 0.5
-  xdotool windowfocus "$box" 2>/dev/null; xdotool key Return
+  # The warnings of the files a new folder lacks are closed.
   local i others
+  for i in $(seq 1 30); do
+    [ -n "$(windows | grep -v -F -- "$title")" ] && break
+    sleep 0.3
+  done
   for i in $(seq 1 100); do
     others=$(windows | grep -v -F -- "$title")
     [ -z "$others" ] && break
