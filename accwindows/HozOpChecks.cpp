@@ -1,6 +1,5 @@
 #include "accwindows/HozOpChecks.h"
 
-#include "accounting/AcctTransaction.h"
 #include "accounting/HozOp.h"
 #include "accounting/LockDate.h"
 #include "accounting/THozOpFilter.h"
@@ -86,13 +85,12 @@ TDeleteCheck CheckHozOpDelete(TUiObject* owner, THozOpRec* op, PStr* heldBy) {
 
 bool DeleteHozOpsTogether(const std::vector<THozOpRec*>& ops) {
   if (!HozOpDb || ops.empty()) return false;
-  TAcctTransaction write({HozOpDb, HozOpDb->Provs});
+  // One write of the journal: the deletions inside it store nothing by themselves.
+  THozOpWrite write(HozOpDb);
   if (!write.Began()) return false;
   bool ok = true;
-  BeginFilterUpdate(HozOpDb);
   for (THozOpRec* op : ops)
     if (!(ok = DeleteHozOp(HozOpDb, op, false))) break;
-  EndFilterUpdate(HozOpDb);
   ok = write.End(ok);
   InvalidateView(HozOpDb);
   return ok;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "accounting/AcctTransaction.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
 #include "accounting/dialogs/ChartMaintDialogs.h"
@@ -255,7 +254,8 @@ void THozOpGrid::PasteOperations() {
   BulkBusy = true;
   bool ok;
   {
-    TAcctTransaction write({HozOpDb, HozOpDb->Provs});
+    // One write of the journal: all of them are stored or none.
+    THozOpWrite write(HozOpDb);
     ok = write.Began();
     int32_t done = 0;
     for (auto& op : ops) {
