@@ -22,19 +22,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 ops() { wine "$bin/opendb.exe" 'A\TR' --list-ops 2>/dev/null | tr -d '\r' | grep -E '^(OP |  )'; }
 # F3 and Enter in the print dialog: the text of the new PDF.
 print_card() {
-  local before pdf i
+  local before
   before=$(ls "$TRW_PDF_DIR" 2>/dev/null | sort)
   xdotool key F3; sleep 2
   xdotool key Return
-  pdf=""
-  for i in $(seq 1 100); do
-    pdf=$(comm -13 <(echo "$before") <(ls "$TRW_PDF_DIR" 2>/dev/null | sort) | grep '\.pdf$' | head -1)
-    [ -n "$pdf" ] && grep -q '%%EOF' "$TRW_PDF_DIR/$pdf" 2>/dev/null && break
-    sleep 0.3
-  done
-  [ -n "$pdf" ] || fail "F3 and Enter printed nothing: $(tree)"
-  sleep 0.5
-  pdftotext -layout "$TRW_PDF_DIR/$pdf" - 2>/dev/null
+  new_pdf_text "$before" "$card" || fail "F3 and Enter printed no card: $(tree)"
 }
 # The printed amounts group thousands with a blank of some kind: digits and points only.
 amounts() { sed 's/[^0-9. ]//g; s/\([0-9]\) \([0-9]\)/\1\2/g' | tr -s ' '; }

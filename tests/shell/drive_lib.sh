@@ -165,3 +165,19 @@ click() {
   [ -n "$at" ] || return 1
   xdotool mousemove $at click 1
 }
+
+# The text of a PDF that came into $TRW_PDF_DIR after the listing given (ls
+# sorted) and holds the text: other tests may print onto the same queue at
+# the same time. Waits up to 30 s; prints nothing when none came.
+new_pdf_text() {
+  local before="$1" want="$2" i f text
+  for i in $(seq 1 100); do
+    for f in $(comm -13 <(echo "$before") <(ls "$TRW_PDF_DIR" 2>/dev/null | sort) | grep '\.pdf$'); do
+      grep -q '%%EOF' "$TRW_PDF_DIR/$f" 2>/dev/null || continue
+      text=$(pdftotext -layout "$TRW_PDF_DIR/$f" - 2>/dev/null)
+      echo "$text" | grep -q -F -- "$want" && { echo "$text"; return 0; }
+    done
+    sleep 0.3
+  done
+  return 1
+}
