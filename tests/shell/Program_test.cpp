@@ -447,7 +447,7 @@ TEST(Program, MenuStatesFollowWhatTheCommandsCanDo) {
   ASSERT_TRUE(main);
   ASSERT_TRUE(Started(program));
   // No lock server: nothing to remove locks from. The integrity check is not
-  // there yet. No window: nothing to merge into. No linked copy yet.
+  // there yet. No window: nothing to merge into, nothing to copy from.
   EXPECT_FALSE(Enabled(main, 197));
   EXPECT_FALSE(Enabled(main, 196));
   EXPECT_FALSE(Enabled(main, 150));
@@ -458,6 +458,7 @@ TEST(Program, MenuStatesFollowWhatTheCommandsCanDo) {
   HWND target = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (target = CommandTargetOf(main)) != nullptr; }, 30000));
   EXPECT_TRUE(Enabled(target, 150));
+  // An empty journal has no operation to copy or cut.
   EXPECT_FALSE(Enabled(target, 24321)) << "Копировать";
   EXPECT_FALSE(Enabled(target, 24320)) << "Вырезать";
   PostMessageA(main, WM_CLOSE, 0, 0);

@@ -47,55 +47,6 @@ close_main() {
   pid=""
   [ "$code" = 0 ] || fail "exit code $code"
 }
-# Shared by the drive scripts: finding the program's windows on the X display
-# (xdotool), starting it and closing it as a user does. The script sets bin,
-# title and pid, and defines fail before it calls these.
-shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
-# The visible windows of the display, "id name" a line.
-windows() {
-  local w
-  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    echo "$w $(xdotool getwindowname "$w" 2>/dev/null)"
-  done
-}
-# Waits for a visible window whose name holds the text; prints its id.
-await() {
-  local i w
-  for i in $(seq 1 200); do
-    w=$(windows | grep -F -- "$1" | head -1 | cut -d' ' -f1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.2
-  done
-  return 1
-}
-start() {
-  wine "$bin/TRWN8A.exe" "$@" &
-  pid=$!
-}
-# The main window alone: no dialog of the start-up is left.
-main_alone() {
-  local i
-  for i in $(seq 1 100); do
-    if [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then return 0; fi
-    sleep 0.2
-  done
-  windows
-  return 1
-}
-close_main() {
-  local i w
-  # Without a window manager the main window does not always get the focus back.
-  w=$(await "$title") && xdotool windowfocus "$w" 2>/dev/null
-  sleep 0.2
-  xdotool key alt+F4
-  for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  kill -0 "$pid" 2>/dev/null && fail "Alt+F4 did not close the program"
-  wait "$pid"
-  local code=$?
-  pid=""
-  [ "$code" = 0 ] || fail "exit code $code"
-}
 
 # Starts the program in the folder $work/<folder> on the database <base> (a
 # folder under $work, whose Windows name is $work_w), as a further copy when
