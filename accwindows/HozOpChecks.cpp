@@ -69,6 +69,33 @@ bool CheckHozOpOldDate(TUiObject* owner, DayNum oldDate, DayNum) {
 bool CheckHozOpDeleteDate(TUiObject* owner, DayNum date) { return !LockRefuses(owner, date, 15177, 15180); }
 
 
+TDeleteCheck CheckHozOpDelete(TUiObject* owner, THozOpRec* op, PStr* heldBy) {
+  if (!op) return TDeleteCheck::Refused;
+  if (!CanAccessWorkPlace(op->WorkPlace, 1)) {
+    ShowInfoBox(owner, UiText(15077));
+    return TDeleteCheck::Refused;
+  }
+  if (heldBy) {
+    if (!op->Lock(*heldBy, 63)) return TDeleteCheck::Held;
+  } else if (!LockRecordOrReport(op, owner, 1)) {
+    return TDeleteCheck::Refused;
+  }
+  return CheckHozOpDeleteDate(owner, op->Date) ? TDeleteCheck::Pass : TDeleteCheck::Refused;
+}
+
+bool DeleteHozOpsTogether(const std::vector<THozOpRec*>& ops) {
+  if (!HozOpDb || ops.empty()) return false;
+  // One write of the journal: the deletions inside it store nothing by themselves.
+  THozOpWrite write(HozOpDb);
+  if (!write.Began()) return false;
+  bool ok = true;
+  for (THozOpRec* op : ops)
+    if (!(ok = DeleteHozOp(HozOpDb, op, false))) break;
+  ok = write.End(ok);
+  InvalidateView(HozOpDb);
+  return ok;
+}
+
 int32_t HozOpPosition(THozOpRec* op) {
   if (!op || !HozOpDb || op->Id < 0) return 0;
   int32_t count, found;

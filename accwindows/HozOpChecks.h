@@ -8,6 +8,9 @@
 #include "core/Dates.h"
 
 #include <memory>
+#include <vector>
+
+#include "core/PStr.h"
 
 class TUiObject;
 class THozOpRec;
@@ -23,6 +26,17 @@ bool CheckHozOpDate(TUiObject* owner, DayNum date);
 bool CheckHozOpOldDate(TUiObject* owner, DayNum oldDate, DayNum newDate);
 // True when an operation of this date may be deleted.
 bool CheckHozOpDeleteDate(TUiObject* owner, DayNum date);
+
+// Every deletion of an operation passes here, whichever window asks: the
+// user's right to its work place, its edit lock for deleting and the lock
+// date. With heldBy, a lock held by another workstation is not reported: the
+// answer is Held and heldBy names the holder, so that a deletion of many can
+// leave it and go on.
+enum class TDeleteCheck { Pass, Refused, Held };
+TDeleteCheck CheckHozOpDelete(TUiObject* owner, THozOpRec* op, PStr* heldBy = nullptr);
+// Deletes the operations in one transaction: all of them or, when one fails,
+// none. The DelOper hook has been told by the caller.
+bool DeleteHozOpsTogether(const std::vector<THozOpRec*>& ops);
 
 // The operation's 1-based row in the journal (in the filtered view while the
 // filter is on for reports and the view is open); 0 when it is not found.

@@ -10,6 +10,7 @@
 #include "accounting/THozOpFilter.h"
 #include "accounting/WorkPeriod.h"
 #include "accounting/exchange/Merge.h"
+#include "accwindows/ClipRecords.h"
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/HozOpDialog.h"
 #include "accwindows/HozOpFilter.h"
@@ -272,7 +273,17 @@ bool THozOpGrid::IsCommandEnabled(unsigned command) {
     case CmdAddRow:
     case CmdOpenRow: return true;
     case CmdInsertRow: return !ListMode && !Filtered;
-    case CmdDeleteSelection: return CanCopy() && HasCurrentRow();
+    // A block may end on the empty row after the last operation.
+    case CmdDeleteSelection:
+    case CmdCut:
+    case CmdCopy: return RowCount() > 0 && (ListMode ? HasCurrentRow() : CanCopy());
+    case CmdDuplicate: return HasCurrentRow();
+    case CmdPaste: return ClipHasHozOps();
+    case CmdMarkSet:
+    case CmdMarkClear:
+    case CmdMarkToggle: return HasCurrentRow();
+    case CmdSecondJournal: return true;
+    case CmdDeleteAll:
     case CmdMergeDatabase: return HasUserRight(urMaintenance);
     case CmdReplace: return SearchColumn == 1 || SearchColumn == 2 || (ListMode && (SearchColumn == 3 || SearchColumn == 4));
   }
@@ -288,6 +299,15 @@ void THozOpGrid::DoCommand(uint16_t& command) {
       if (!EditHozOpInRow(this)) EditOperation(false);
       break;
     case CmdDeleteSelection: DeleteOperations(); break;
+    case CmdCut: TakeOperations(true, true); break;
+    case CmdCopy: TakeOperations(true, false); break;
+    case CmdPaste: PasteOperations(); break;
+    case CmdMarkSet:
+    case CmdMarkClear:
+    case CmdMarkToggle: SetMark(command); break;
+    case CmdDuplicate: DuplicateOperation(); break;
+    case CmdDeleteAll: DeleteAllOperations(); break;
+    case CmdSecondJournal: OpenJournalEx(true); break;
     case CmdMergeDatabase: MergeFromDatabase(1); break;
     case kCmPlScetChanged:
     case NoticeHozOpsChanged:
@@ -307,6 +327,15 @@ void THozOpGrid::HandleKeyDown(TUiMessage& m) {
     m.Result = 0;
     return;
   }
+  // Space toggles the mark of the current operation (not while a search is typed).
+  if (m.WParam == VK_SPACE && IsSearchTextEmpty() && (!Controller || Controller->IsIdle()) &&
+      GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
+    swallowSpace_ = true;
+    uint16_t command = CmdMarkToggle;
+    DoCommand(command);
+    m.Result = 0;
+    return;
+  }
   // Ctrl+Home and Ctrl+End: the first and the last operation.
   if ((m.WParam == VK_HOME || m.WParam == VK_END) && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_SHIFT) >= 0) {
     int32_t last = std::max(0, RowCount() - 1);
@@ -315,6 +344,16 @@ void THozOpGrid::HandleKeyDown(TUiMessage& m) {
     return;
   }
   TLevelCollectionGrid::HandleKeyDown(m);
+}
+
+void THozOpGrid::HandleChar(TUiMessage& m) {
+  if (swallowSpace_ && m.WParam == ' ') {
+    swallowSpace_ = false;
+    m.Result = 0;
+    return;
+  }
+  swallowSpace_ = false;
+  TLevelCollectionGrid::HandleChar(m);
 }
 
 bool THozOpGrid::FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row) {
@@ -381,14 +420,6 @@ void THozOpGrid::EndReplace(bool changed) {
 
 void THozOpGrid::AddOperation() { EditOperation(true); }
 
-bool THozOpGrid::AskDeleteOperation(THozOpRec* op) {
-  PStr pattern, content, text;
-  PStrFromResId(14246, pattern);
-  PStrFromHeap(op->Content, content);
-  FormatPStr1(pattern.b, content.b, text);
-  return AskYesNo(this, text.View(), kMbConfirm);
-}
-
 // A dialog hook that answers true did the work in place of the dialog.
 void THozOpGrid::EditOperation(bool add) {
   std::unique_ptr<THozOpRec> current(add ? nullptr : ReadCurrent());
@@ -417,67 +448,6 @@ void THozOpGrid::InsertOperation() {
   GoToOperation(op->Id);
   AskOperHook(this, ahAddOper, op.get(), true);
   EditOperation(false);
-}
-
-// The selected operations, or the current one: every one passes its work-place,
-// edit-lock and date checks before any is deleted.
-void THozOpGrid::DeleteOperations() {
-  if (!HozOpDb || !HasCurrentRow()) return;
-  // In list mode the current operation alone.
-  RECT block;
-  GetBlockRect(block);
-  bool useBlock = HasBlock() && !ListMode;
-  int32_t top = useBlock ? block.top : CurrentRow, bottom = useBlock ? block.bottom : CurrentRow;
-  bottom = std::min(bottom, RowCount() - 1);
-  int32_t count = bottom - top + 1;
-  if (count <= 0) return;
-  if (count > 1) {
-    PStr pattern, text;
-    PStrFromResId(14247, pattern);
-    FormatPStr1(pattern.b, PStr(std::to_string(count)).b, text);
-    if (!AskYesNo(this, text.View(), kMbConfirm)) return;
-  }
-  std::vector<std::unique_ptr<THozOpRec>> ops;
-  for (int32_t row = top; row <= bottom; ++row) {
-    int32_t id = OperationIdAt(row);
-    std::unique_ptr<TDbRecord> record(id >= 0 ? HozOpDb->FindByKey(id, 0) : nullptr);
-    auto op = dynamic_cast<THozOpRec*>(record.get());
-    if (!op) return;
-    record.release();
-    ops.emplace_back(op);
-    if (!CanAccessWorkPlace(op->WorkPlace, 1)) {
-      ShowInfoBox(this, UiText(15077));
-      return;
-    }
-    if (!LockRecordOrReport(op, this, 1) || !CheckHozOpDeleteDate(this, op->Date)) return;
-  }
-  // Operations the DelOperDlg hook takes are left to it; DelOper hears of the
-  // others before any is deleted.
-  std::vector<THozOpRec*> mine;
-  for (auto& op : ops)
-    if (!AskOperHook(this, ahDelOperDlg, op.get(), false)) mine.push_back(op.get());
-  if (count == 1 && mine.size() == 1 && !AskDeleteOperation(mine[0])) return;
-  for (THozOpRec* op : mine) AskOperHook(this, ahDelOper, op, true);
-  // The cursor goes on to the operation below the deleted ones, or to the one
-  // above when the last ones went: not to the empty row for a new operation.
-  int32_t next = -1;
-  if (!ListMode) next = bottom + 1 < RowCount() ? OperationIdAt(bottom + 1) : top > 0 ? OperationIdAt(top - 1) : -1;
-  std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(count, 14260, 0));
-  bool any = false;
-  BulkBusy = true;
-  BeginFilterUpdate(HozOpDb);
-  for (THozOpRec* op : mine) {
-    if (DeleteHozOp(HozOpDb, op, false)) any = true;
-    else break;
-  }
-  EndFilterUpdate(HozOpDb);
-  BulkBusy = false;
-  InvalidateView(HozOpDb);
-  wait.reset();
-  ClearBlock();
-  if (any && next >= 0) RememberedId = next;
-  Refresh();
-  if (any) NotifyHozOpsChanged();
 }
 
 //--- TJournalFrame

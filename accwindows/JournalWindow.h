@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Dates.h"
 #include "tables/TCollectionGrid.h"
@@ -21,6 +22,10 @@ constexpr uint16_t kJournalWindowKind = 78;
 constexpr unsigned CmdOpenJournal = 12101;
 // Merges the chart and the operations of another database into this one.
 constexpr unsigned CmdMergeDatabase = 150;
+// Set, clear and toggle the mark of the current operation; duplicate it.
+constexpr unsigned CmdMarkSet = 136, CmdMarkClear = 137, CmdMarkToggle = 138, CmdDuplicate = 139;
+constexpr unsigned CmdSecondJournal = 201;
+constexpr unsigned CmdDeleteAll = 24329;
 
 class THozOpGrid : public TLevelCollectionGrid {
  public:
@@ -51,6 +56,7 @@ class THozOpGrid : public TLevelCollectionGrid {
   bool IsCommandEnabled(unsigned command) override;
   bool GetCommandText(unsigned command, char* buffer) override;
   void HandleKeyDown(TUiMessage& m) override;
+  void HandleChar(TUiMessage& m) override;
   // In the number column a whole number goes straight to that row.
   bool FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row) override;
   // Replacing in the date column changes the document, in the content column the content.
@@ -81,12 +87,19 @@ class THozOpGrid : public TLevelCollectionGrid {
   void EditOperation(bool add);
   void InsertOperation();
   void DeleteOperations();
-  // "Удалить хозяйственную операцию" with its content.
-  bool AskDeleteOperation(THozOpRec* op);
+  // The selected rows (in list mode the current one); false without any.
+  bool SelectedRows(int32_t& top, int32_t& bottom);
+  void SetMark(unsigned command);
+  void DuplicateOperation();
+  // Copy (with the operations' clipboard records), cut or delete the selection.
+  void TakeOperations(bool copy, bool remove);
+  void PasteOperations();
+  void DeleteAllOperations();
 
  private:
   int32_t lastEntriesRow_ = -2;
   bool opened_ = false;  // its data has been opened once
+  bool swallowSpace_ = false;  // the Space that toggled a mark types nothing
   void FollowWithEntries();
 
   // List mode (JournalListMode.cpp).
@@ -103,6 +116,18 @@ class THozOpGrid : public TLevelCollectionGrid {
   TTaggedStrNode* ListRowCells(int32_t row);
   bool ReplaceInEntryAccount(const PStr& text, const PStr& replacement, bool ignoreCase);
 };
+
+// "Удалить хозяйственную операцию" with its content.
+bool AskDeleteHozOp(TUiObject* owner, THozOpRec* op);
+// Deletes the listed operations as every deletion of many does: each one read
+// afresh passes its work-place, edit-lock and date checks before any is
+// deleted (a refusal deletes none); those held by another workstation are
+// left and named; the rest go in one transaction. One operation is asked
+// about with its content, several with their count (unless the caller asked).
+// The number deleted.
+int32_t DeleteHozOpsByIds(TUiObject* owner, const std::vector<int32_t>& ids, bool askCount = true);
+// Moves every entry of one account to another (the main menu's command).
+void ReplaceScetInProvs(TUiObject* owner);
 
 // Every occurrence of find in value replaced (case ignored in 1251 when asked);
 // false when there is none.

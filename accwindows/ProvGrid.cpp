@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "accounting/AcctTexts.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
+#include "accwindows/ClipRecords.h"
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/JournalSettings.h"
 #include "accwindows/JournalWindow.h"
@@ -210,7 +212,10 @@ bool TProvGrid::IsCommandEnabled(unsigned command) {
     case CmdAddRow:
     case CmdInsertRow:
     case CmdOpenRow: return Op && !ReadOnly;
-    case CmdDeleteSelection: return Op && !ReadOnly && EntryCount() > 0 && CanCopy();
+    case CmdDeleteSelection:
+    case CmdCut: return Op && !ReadOnly && EntryCount() > 0 && CanCopy();
+    case CmdCopy: return Op && EntryCount() > 0 && CanCopy();
+    case CmdPaste: return Op && !ReadOnly && ClipHasProvs();
     case CmdLawSupportContext: return true;
   }
   return TCollectionGrid::IsCommandEnabled(command);
@@ -223,6 +228,9 @@ void TProvGrid::DoCommand(uint16_t& command) {
     case CmdAddRow:
     case CmdInsertRow: EditEntry(true, true); break;
     case CmdDeleteSelection: DeleteEntries(); break;
+    case CmdCut: TakeEntries(true, true); break;
+    case CmdCopy: TakeEntries(true, false); break;
+    case CmdPaste: PasteEntries(); break;
     case CmdEntriesChanged: EntriesChanged(); break;
     case NoticeHozOpsChanged: Refresh(); break;
     case CmdLawSupportContext: LawSupportGridCall(this); break;
@@ -245,45 +253,9 @@ void TProvGrid::EditEntry(bool add, bool inRow) {
   if (Window) SetFocus(Window);
 }
 
-// In the journal the operation is read again under its edit lock, and the rows
-// are removed from that copy only when it still is what the pane shows.
-void TProvGrid::DeleteEntries() {
-  if (!Op || ReadOnly || EntryCount() == 0 || !MayChangeEntries()) return;
-  RECT block;
-  GetBlockRect(block);
-  int32_t top = HasBlock() ? block.top : CurrentRow, bottom = HasBlock() ? block.bottom : CurrentRow;
-  bottom = std::min(bottom, EntryCount() - 1);
-  int32_t count = bottom - top + 1;
-  if (count <= 0) return;
-  std::unique_ptr<THozOpRec> fresh;
-  THozOpRec* target = Op;
-  if (InJournal()) {
-    // Changed elsewhere: the user sees it first.
-    if (ReReadShownHozOp(this, Op, this, fresh) != TShownHozOp::Same) return;
-    target = fresh.get();
-  }
-  if (count > 1) {
-    PStr pattern, text;
-    PStrFromResId(14249, pattern);
-    FormatPStr1(pattern.b, PStr(std::to_string(count)).b, text);
-    if (!AskYesNo(this, text.View(), kMbConfirm)) return;
-  }
-  bool removed = false;
-  for (int32_t row = bottom; row >= top; --row) {
-    TProvRec* e = target->Entries->Entry(row);
-    if (!e) continue;
-    if (!CanAccessScet(e->Debit.b, 0) || !CanAccessScet(e->Credit.b, 0)) {
-      ShowInfoBox(this, UiText(15078));
-      break;
-    }
-    if (count == 1) {
-      std::string text = UiText(14248) + " " + std::string(e->Debit.View()) + " <-> " + std::string(e->Credit.View());
-      if (!AskYesNo(this, text, kMbConfirm)) continue;
-    }
-    target->Entries->AtFree(row);
-    removed = true;
-  }
-  if (!removed) return;
+// The changed list is stored: in the journal the operation read afresh, in
+// the dialog its own list.
+void TProvGrid::StoreEntries(THozOpRec* target) {
   ClearBlock();
   TUiHold hold(this);
   if (InJournal()) {
@@ -295,6 +267,86 @@ void TProvGrid::DeleteEntries() {
   // The store's notice is handled now, and the keys come back here.
   DispatchPendingAppNotify();
   if (hold.Alive() && Window) SetFocus(Window);
+}
+
+// In the journal the operation is read again under its edit lock, and the rows
+// are removed from that copy only when it still is what the pane shows.
+// Copying reads only what the pane shows.
+void TProvGrid::TakeEntries(bool copy, bool remove) {
+  if (!Op || EntryCount() == 0) return;
+  if (remove && (ReadOnly || !MayChangeEntries())) return;
+  RECT block;
+  GetBlockRect(block);
+  int32_t top = HasBlock() ? block.top : CurrentRow, bottom = HasBlock() ? block.bottom : CurrentRow;
+  bottom = std::min(bottom, EntryCount() - 1);
+  int32_t count = bottom - top + 1;
+  if (count <= 0) return;
+  std::unique_ptr<THozOpRec> fresh;
+  THozOpRec* target = Op;
+  if (remove && InJournal()) {
+    // Changed elsewhere: the user sees it first.
+    if (ReReadShownHozOp(this, Op, this, fresh) != TShownHozOp::Same) return;
+    target = fresh.get();
+  }
+  std::unique_ptr<TClipRecordStream> clip(copy ? NewProvClipStream(this, false, true) : nullptr);
+  if (copy && !clip) return;
+  bool cut = copy && remove;
+  if (remove && !cut && count > 1) {
+    PStr pattern, text;
+    PStrFromResId(14249, pattern);
+    FormatPStr1(pattern.b, PStr(std::to_string(count)).b, text);
+    if (!AskYesNo(this, text.View(), kMbConfirm)) return;
+  }
+  std::vector<int32_t> gone;
+  for (int32_t row = top; row <= bottom; ++row) {
+    TProvRec* e = target->Entries->Entry(row);
+    if (!e) continue;
+    if (!CanAccessScet(e->Debit.b, 0) || !CanAccessScet(e->Credit.b, 0)) {
+      ShowInfoBox(this, UiText(15078));
+      break;
+    }
+    if (copy && !clip->AddRecord(e)) {
+      clip->Stream().Status = stWriteError;
+      return;
+    }
+    if (!remove) continue;
+    if (count == 1 && !cut) {
+      std::string text = UiText(14248) + " " + std::string(e->Debit.View()) + " <-> " + std::string(e->Credit.View());
+      if (!AskYesNo(this, text, kMbConfirm)) continue;
+    }
+    gone.push_back(row);
+  }
+  clip.reset();  // on the clipboard before anything is deleted
+  if (gone.empty()) return;
+  for (auto it = gone.rbegin(); it != gone.rend(); ++it) target->Entries->AtFree(*it);
+  StoreEntries(target);
+}
+
+void TProvGrid::DeleteEntries() { TakeEntries(false, true); }
+
+// The entries on the clipboard, checked whole, go before the current row.
+void TProvGrid::PasteEntries() {
+  if (!Op || ReadOnly) return;
+  std::vector<std::unique_ptr<TProvRec>> entries;
+  std::string why;
+  if (!ReadClipProvs(this, entries, why)) {
+    if (!why.empty()) ShowClipRefused(this, why);
+    return;
+  }
+  if (entries.empty() || !MayChangeEntries()) return;
+  std::unique_ptr<THozOpRec> fresh;
+  THozOpRec* target = Op;
+  if (InJournal()) {
+    if (ReReadShownHozOp(this, Op, this, fresh) != TShownHozOp::Same) return;
+    target = fresh.get();
+  }
+  int32_t at = std::clamp(CurrentRow, 0, int32_t(target->Entries->Count));
+  for (auto& e : entries) {
+    if (!target->Entries->AtInsert(at, e.get())) break;
+    e.release();
+    ++at;
+  }
+  StoreEntries(target);
 }
 
 void TProvGrid::EntriesChanged() {

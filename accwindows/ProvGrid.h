@@ -57,6 +57,10 @@ class TProvGrid : public TCollectionGrid {
   // inRow: in the row when the settings allow it, else in the entry dialog.
   void EditEntry(bool add, bool inRow);
   void DeleteEntries();
+  // Copy, cut (copy, then delete without questions) or delete the selection.
+  void TakeEntries(bool copy, bool remove);
+  void PasteEntries();
+  void StoreEntries(THozOpRec* target);
 };
 
 // An entry's account code cell: red when the chart lacks the account, green

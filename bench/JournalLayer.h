@@ -3,6 +3,10 @@
 // every work place and account, the change journal and the operations table
 // (with the chart and the balances when asked) on a bench folder, and their
 // release.
+#include <memory>
+#include <string>
+
+#include "BenchLayer.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
@@ -37,6 +41,54 @@ inline bool OpenJournalTables(DbeDatabase* db, bool withChart = false) {
     SetSequenceTables({HozOpDb, HozOpDb->Provs});
   SetTableServices(NetTableServices());
   return true;
+}
+
+// A generated journal: operation i on day i / 40 from 1 January 2010, two
+// entries on the accounts below.
+constexpr const char* kJournalCodes[] = {"01", "10", "50", "51", "60", "62", "70", "90"};
+constexpr int kJournalOpsPerDay = 40;
+
+inline DayNum JournalDateOf(int i) { return DayNum(EncodeDayNum(1, 1, 2010) + i / kJournalOpsPerDay); }
+
+// Operations 0..n-1 straight through the engine, under one table lock each table.
+inline bool FillJournal(DbeDatabase* db, int n) {
+  int32_t provId = 0;
+  bool ok = FillTable(db, "HOZOP", n, [](DbeCursor* c, uint8_t* buf, int32_t id) {
+    int i = id - 1;
+    std::unique_ptr<THozOpRec> op(NewHozOpRec(JournalDateOf(i)));
+    op->Id = id;
+    op->NumInDate = uint16_t(i % kJournalOpsPerDay);
+    SetHeapPStr(op->Content, PStr("operation " + std::to_string(i)));
+    for (int e = 0; e < 2; ++e) {
+      TProvRec* p = NewProvRec();
+      p->Sum = 100 * (i % 997) + e;
+      op->Entries->Insert(p);
+    }
+    AssignHozOpUuid(op.get());
+    TRecordContext context;
+    context.buffer = buf;
+    context.cursor = c;
+    context.mode = kModeFreshBuffer;
+    return op->PutFields(HozOpDb, context);
+  });
+  return ok && FillTable(db, "PROVOD", 2 * n, [&provId](DbeCursor* c, uint8_t* buf, int32_t id) {
+    int i = (id - 1) / 2, e = (id - 1) % 2;
+    TProvRec p;
+    p.InitFields();
+    p.Id = ++provId;
+    p.OperNumb = i + 1;
+    p.Date = JournalDateOf(i);
+    p.NumInDate = uint16_t(i % kJournalOpsPerDay);
+    p.NumInHoz = uint16_t(e);
+    p.Debit = PStr(kJournalCodes[(i + e) % 8]);
+    p.Credit = PStr(kJournalCodes[(i + e + 3) % 8]);
+    p.Sum = 100 * (i % 997) + e;
+    TRecordContext context;
+    context.buffer = buf;
+    context.cursor = c;
+    context.mode = kModeFreshBuffer;
+    return p.PutFields(HozOpDb->Provs, context);
+  });
 }
 
 inline void CloseJournalTables() {

@@ -30,11 +30,6 @@
 
 namespace {
 
-constexpr const char* kCodes[] = {"01", "10", "50", "51", "60", "62", "70", "90"};
-constexpr int kOpsPerDay = 40;
-
-DayNum DateOf(int i) { return DayNum(EncodeDayNum(1, 1, 2010) + i / kOpsPerDay); }
-
 class BenchApp : public TUiApp {
  public:
   BenchApp() : TUiApp("bench") {}
@@ -47,47 +42,6 @@ void Pump() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-}
-
-// Operations 0..n-1 straight through the engine, under one table lock each table.
-bool Fill(DbeDatabase* db, int n) {
-  int32_t provId = 0;
-  bool ok = bench::FillTable(db, "HOZOP", n, [](DbeCursor* c, uint8_t* buf, int32_t id) {
-    int i = id - 1;
-    std::unique_ptr<THozOpRec> op(NewHozOpRec(DateOf(i)));
-    op->Id = id;
-    op->NumInDate = uint16_t(i % kOpsPerDay);
-    SetHeapPStr(op->Content, PStr("operation " + std::to_string(i)));
-    for (int e = 0; e < 2; ++e) {
-      TProvRec* p = NewProvRec();
-      p->Sum = 100 * (i % 997) + e;
-      op->Entries->Insert(p);
-    }
-    AssignHozOpUuid(op.get());
-    TRecordContext context;
-    context.buffer = buf;
-    context.cursor = c;
-    context.mode = kModeFreshBuffer;
-    return op->PutFields(HozOpDb, context);
-  });
-  return ok && bench::FillTable(db, "PROVOD", 2 * n, [&provId](DbeCursor* c, uint8_t* buf, int32_t id) {
-    int i = (id - 1) / 2, e = (id - 1) % 2;
-    TProvRec p;
-    p.InitFields();
-    p.Id = ++provId;
-    p.OperNumb = i + 1;
-    p.Date = DateOf(i);
-    p.NumInDate = uint16_t(i % kOpsPerDay);
-    p.NumInHoz = uint16_t(e);
-    p.Debit = PStr(kCodes[(i + e) % 8]);
-    p.Credit = PStr(kCodes[(i + e + 3) % 8]);
-    p.Sum = 100 * (i % 997) + e;
-    TRecordContext context;
-    context.buffer = buf;
-    context.cursor = c;
-    context.mode = kModeFreshBuffer;
-    return p.PutFields(HozOpDb->Provs, context);
-  });
 }
 
 // The first screen of the same journal from a bare SQLite table with the journal's index.
@@ -105,8 +59,8 @@ double BareFirstScreen(const std::string& folder, int n, int rows) {
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   for (int i = 0; i < n; ++i) {
     std::string content = "operation " + std::to_string(i);
-    sqlite3_bind_int(h, 1, DateOf(i));
-    sqlite3_bind_int(h, 2, i % kOpsPerDay);
+    sqlite3_bind_int(h, 1, bench::JournalDateOf(i));
+    sqlite3_bind_int(h, 2, i % bench::kJournalOpsPerDay);
     sqlite3_bind_int(h, 3, i + 1);
     sqlite3_bind_text(h, 4, content.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_double(h, 5, (100 * (i % 997)) / 100.0);
@@ -144,7 +98,7 @@ bool Run(int n) {
   if (!folder.ok) return false;
   if (!bench::OpenJournalTables(folder.db)) return false;
   double t0 = bench::Now();
-  bool filled = Fill(folder.db, n);
+  bool filled = bench::FillJournal(folder.db, n);
   // The sequence goes on after the largest identifier just stored.
   WriteEventMarker(EventNetDb);
   RereadCursors(HozOpDb);

@@ -20,6 +20,9 @@
 #include "accounting/ConfigFile.h"
 #include "accwindows/PlScetWindow.h"
 #include "accwindows/NewJournalDialog.h"
+#include "accwindows/DvizCard.h"
+#include "accounting/Rekv.h"
+#include "accwindows/RekvWindow.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -90,10 +93,10 @@ void DropTurnoverCaches(bool balancesToo) {
 // Commands of the built-in menu whose windows and services the program does
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
-    cm::JournalFilter, cm::MoveEntries, cm::FillBlank, cm::BlankArchive,
-    cm::CashMovement, cm::Calculator,
+    cm::JournalFilter, cm::FillBlank, cm::BlankArchive,
+    cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
-    cm::Blanks, cm::FunctionLibraries, cm::Requisites, cm::Definitions, cm::EditGraphs,
+    cm::Blanks, cm::FunctionLibraries, cm::EditGraphs,
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
     cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
@@ -214,6 +217,10 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::ZofForms: RunZofForm(); return true;
     case cm::ChartOfAccounts: OpenPlScet(nullptr, false, false); return true;
     case cm::InitialBalances: OpenInitOst(nullptr, false, false); return true;
+    case cm::MoveEntries: ReplaceScetInProvs(Frame()); return true;
+    case cm::Requisites: OpenRekvWindow(); return true;
+    case cm::CashMovement: ShowDvizCommand(Frame()); return true;
+    case cm::Definitions: OpenOprWindow(); return true;
     case cm::PrintSetup: ShowPrintSetup(nullptr); return true;
     case cm::DbCreate: ChangeDatabase(true); return true;
     case cm::DbSwitch:
@@ -277,6 +284,9 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::DbCheck:  // both work on the accounting tables, within the user's rights
     case cm::NewJournal:
       return HozOpDb && PlScetDb && PlOstDb && IsCommandAllowed(command);
+    case cm::Requisites: return RekvDb != nullptr;
+    case cm::CashMovement: return HozOpDb != nullptr && PlScetDb != nullptr;
+    case cm::Definitions: return OprDb != nullptr;
     default:
       if (In(kNeedHelp, command)) return HelpAvailable();
       // The user's rights decide as well (locks only with the server).

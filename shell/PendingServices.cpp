@@ -72,7 +72,6 @@ void BackupPeriodic(HWND) {}
 void BackupLibFree() {}
 void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
-void RegisterClipFormats() {}
 void LoadStartInf() {}
 void RenewSyntaxNames() {}
 void LoadGraphDefs(int) {}

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "accwindows/ClipRecords.h"
 #include "accounting/AccountingGlobals.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"

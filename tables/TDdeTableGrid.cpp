@@ -33,13 +33,14 @@ bool AgreeOverShorter(const std::string& a, const std::string& b) {
   return true;
 }
 
+}  // namespace
+
 // The linked copy is made by the main window; one that does not take it yet
 // leaves copying (and cutting, which only copies here) with nothing to do.
 bool LinkedCopyTaken() {
   HWND main = MainWindowHandle();
   return main && SendMessageA(main, WmUiQueryCommandEnabled, CmdCopyWithLink, 0) != 0;
 }
-}  // namespace
 
 void SetDdeTopicServer(TDdeTopicServer* server) { gServer = server; }
 TDdeTopicServer* DdeTopicServer() { return gServer; }

@@ -67,6 +67,9 @@ class TDdeTableGrid : public TTableGrid {
   void RenewTopic();
 };
 
+// The main window takes the copy of cells as text with a DDE link.
+bool LinkedCopyTaken();
+
 // Kind 1-8 of a caption by the beginning of the table names; 0 for none.
 int TableKindOfCaption(const std::string& caption);
 // The topic name of a kind and its report parts (at most 255 characters).

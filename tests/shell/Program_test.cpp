@@ -447,7 +447,7 @@ TEST(Program, MenuStatesFollowWhatTheCommandsCanDo) {
   ASSERT_TRUE(main);
   ASSERT_TRUE(Started(program));
   // No lock server: nothing to remove locks from, and the Administrator may
-  // check the database. No window: nothing to merge into. No linked copy yet.
+  // check the database. No window: nothing to merge into, nothing to copy from.
   EXPECT_FALSE(Enabled(main, 197));
   EXPECT_TRUE(Enabled(main, 196)) << "Проверить";
   EXPECT_TRUE(Enabled(main, 12104)) << "Сформировать новый журнал";
@@ -459,6 +459,7 @@ TEST(Program, MenuStatesFollowWhatTheCommandsCanDo) {
   HWND target = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (target = CommandTargetOf(main)) != nullptr; }, 30000));
   EXPECT_TRUE(Enabled(target, 150));
+  // An empty journal has no operation to copy or cut.
   EXPECT_FALSE(Enabled(target, 24321)) << "Копировать";
   EXPECT_FALSE(Enabled(target, 24320)) << "Вырезать";
   PostMessageA(main, WM_CLOSE, 0, 0);

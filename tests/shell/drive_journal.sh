@@ -158,16 +158,8 @@ pdfs_before=$(ls "$TRW_PDF_DIR" 2>/dev/null | sort)
 xdotool key F3
 sleep 2; shot print-dialog
 xdotool key Return
-pdf=""
-for i in $(seq 1 100); do
-  pdf=$(comm -13 <(echo "$pdfs_before") <(ls "$TRW_PDF_DIR" 2>/dev/null | sort) | grep '\.pdf$' | head -1)
-  [ -n "$pdf" ] && grep -q '%%EOF' "$TRW_PDF_DIR/$pdf" 2>/dev/null && break
-  sleep 0.3
-done
-[ -n "$pdf" ] || fail "F3 and Enter printed nothing: $(tree)"
-printed=$(pdftotext -layout "$TRW_PDF_DIR/$pdf" - 2>/dev/null)
+printed=$(new_pdf_text "$pdfs_before" "$journal") || fail "F3 and Enter printed no journal with its title: $(tree)"
 echo "$printed" | head -20
-echo "$printed" | grep -q -F -- "$journal" || fail "the printed journal has no title"
 echo "$printed" | grep -q -F 'Содержание операции' || fail "the printed journal has no column headings"
 [ "$(echo "$printed" | grep -E "^ *[12] +$today" | awk '{print $1}' | tr -d '\n')" = 12 ] ||
   fail "the printed journal lacks operations 1 and 2 in order"

@@ -48,6 +48,57 @@ close_main() {
   pid=""
   [ "$code" = 0 ] || fail "exit code $code"
 }
+
+# Starts the program in the folder $work/<folder> on the database <base> (a
+# folder under $work, whose Windows name is $work_w), as a further copy when
+# one runs; logs in the Administrator without a password and closes the
+# start's warnings. Sets pid and main (its main window). Needs login.
+start_on() {
+  local before
+  before=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | sort)
+  mkdir -p "$work/$1" && cd "$work/$1" || fail "no folder $1"
+  wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\$2" &
+  pid=$!
+  cd "$work"
+  await "$login" >/dev/null || fail "no login dialog on $2"
+  sleep 1
+  xdotool key Return
+  # The warnings of the files a new folder lacks are closed.
+  local i others
+  for i in $(seq 1 30); do
+    [ -n "$(windows | grep -v -F -- "$title")" ] && break
+    sleep 0.3
+  done
+  for i in $(seq 1 100); do
+    others=$(windows | grep -v -F -- "$title")
+    [ -z "$others" ] && break
+    # A further warning is closed as the first.
+    echo "$others" | grep -q -F 'Внимание' && { xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; }
+    sleep 0.3
+  done
+  [ -z "$others" ] || fail "a window is left after the start on $2: $others"
+  # This copy's main window: the one that was not there before.
+  main=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name "$title" 2>/dev/null | sort) | head -1)
+  [ -n "$main" ] || fail "no main window on $2"
+  to_front "$main"
+}
+# Without a window manager: raised, focused and clicked in its empty document area.
+to_front() {
+  xdotool windowraise "$1" 2>/dev/null; sleep 0.2
+  xdotool windowfocus "$1" 2>/dev/null; sleep 0.2
+  xdotool mousemove --window "$1" 40 200 click 1; sleep 0.5
+}
+# Alt+F4 on the copy of that process id and main window; it must end with 0.
+close_program() {
+  to_front "$2"
+  xdotool key alt+F4
+  local i
+  for i in $(seq 1 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$1" 2>/dev/null && fail "Alt+F4 did not close the program"
+  wait "$1"
+  [ "$?" = 0 ] || fail "exit code not 0"
+}
+
 # Every visible window with its children, "class|text|x y" a line (MDI windows
 # and controls are no X windows: xdotool does not see them).
 tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
@@ -106,4 +157,20 @@ first_start() {
   sleep 0.5
   xdotool key Return
   main_alone || fail "the main window does not stand alone after the first start"
+}
+
+# The text of a PDF that came into $TRW_PDF_DIR after the listing given (ls
+# sorted) and holds the text: other tests may print onto the same queue at
+# the same time. Waits up to 30 s; prints nothing when none came.
+new_pdf_text() {
+  local before="$1" want="$2" i f text
+  for i in $(seq 1 100); do
+    for f in $(comm -13 <(echo "$before") <(ls "$TRW_PDF_DIR" 2>/dev/null | sort) | grep '\.pdf$'); do
+      grep -q '%%EOF' "$TRW_PDF_DIR/$f" 2>/dev/null || continue
+      text=$(pdftotext -layout "$TRW_PDF_DIR/$f" - 2>/dev/null)
+      echo "$text" | grep -q -F -- "$want" && { echo "$text"; return 0; }
+    done
+    sleep 0.3
+  done
+  return 1
 }

@@ -20,9 +20,13 @@
 //     --new-journal FOLDER DAYNUM   copies the data from the date (a day number)
 //                                   into the database folder, keeping the keys
 //     --save-shp FILE               writes an exchange file of the data
+//     --add-named-op DD.MM.YYYY CONTENT DEBIT CREDIT KOPECKS
+//                                   stores an operation (may repeat); several entries
+//                                   as comma lists of the three: "60,10" "51,60" "100,5"
 //     --list-ops                    prints each operation with its entries:
 //                                   "OP <number in the journal> <dd.mm.yyyy> <content>"
-//                                   and "  <debit> <credit> <kopecks>"
+//                                   (" *" after a marked one) and "  <debit> <credit> <kopecks>"
+//     --list-rekv                   prints each requisite: "REKV <name>=<value>;<comment>"
 //     --hold                        keeps the database open until killed; writes
 //                                   "<folder>\ready_opendb" once open
 //
@@ -83,6 +87,7 @@ void ListOps() {
     snprintf(date, sizeof date, "%02d.%02d.%04d", d, m, y);
     std::string line = "OP " + std::to_string(++number) + " " + date;
     if (op->Content) line += " " + std::string(reinterpret_cast<const char*>(op->Content + 1), op->Content[0]);
+    if (op->OpFlags & 1) line += " *";
     Say(line);
     for (int32_t i = 0; op->Entries && i < op->Entries->Count; ++i) {
       TProvRec* e = op->Entries->Entry(i);
@@ -102,6 +107,42 @@ void ListScets() {
     if (GetScetOst(a, values) && (values.Sum || values.Qty)) Say("OST " + std::string(a->Code.View()) + " " + std::to_string(values.Sum));
     return false;
   });
+}
+
+void ListRekv() {
+  if (!RekvDb) return;
+  RereadCursors(RekvDb);
+  ForEachRecord(RekvDb, [](TDbRecord* r) {
+    auto* rec = static_cast<TRekvRec*>(r);
+    auto text = [](HeapPStr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); };
+    Say("REKV " + text(rec->Name) + "=" + text(rec->Value) + ";" + text(rec->Comment));
+    return false;
+  });
+}
+
+// One operation of one entry.
+bool AddOp(const std::vector<std::string>& a) {
+  std::unique_ptr<THozOpRec> op(NewHozOpRec(TextToDayNum(PStr(a[0]).b)));
+  if (!op || op->Date == kNoDate) return false;
+  SetHeapPStr(op->Content, PStr(a[1]).b);
+  auto split = [](const std::string& text) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1)
+      out.push_back(text.substr(at, comma - at));
+    out.push_back(text.substr(at));
+    return out;
+  };
+  auto debits = split(a[2]), credits = split(a[3]), sums = split(a[4]);
+  for (size_t i = 0; i < debits.size() && i < credits.size() && i < sums.size(); ++i) {
+    TProvRec* e = NewProvRec();
+    e->Debit = PStr(debits[i]);
+    e->Credit = PStr(credits[i]);
+    e->Sum = std::stoll(sums[i]);
+    op->Entries->Insert(e);
+  }
+  AssignHozOpUuid(op.get());
+  return AppendHozOp(HozOpDb, op.get()) == 0;
 }
 
 // The login dialog closes by itself with the command line's name and password.
@@ -139,11 +180,12 @@ int main(int argc, char** argv) {
   std::string folder = argv[1], user, password, ostCode, ostSum, rekvName, rekvValue, shpFile;
   std::vector<std::string> addScets, opTexts;
   std::vector<std::pair<std::string, int>> scetFlags;
-  bool hold = false, listOps = false, listScets = false;
+  bool hold = false, listOps = false, listScets = false, listRekv = false;
   int plainOps = 0;
   std::vector<std::string> todayOps, sqls;
   std::string newJournal;
   long newJournalDate = 0;
+  std::vector<std::vector<std::string>> namedOps;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--user" && i + 1 < argc) user = argv[++i];
@@ -167,6 +209,11 @@ int main(int argc, char** argv) {
     else if (a == "--new-journal" && i + 2 < argc) {
       newJournal = argv[++i];
       newJournalDate = std::stol(argv[++i]);
+    }
+    else if (a == "--list-rekv") listRekv = true;
+    else if (a == "--add-named-op" && i + 5 < argc) {
+      namedOps.push_back({argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4], argv[i + 5]});
+      i += 5;
     }
     else if (a == "--put-ost" && i + 2 < argc) {
       ostCode = argv[++i];
@@ -302,6 +349,12 @@ int main(int argc, char** argv) {
       ok = WriteShpV8(shpFile, false);
       Say(ok ? "WRITTEN " + shpFile : "NOT WRITTEN " + shpFile);
     }
+    for (auto& a : namedOps) {
+      if (!ok) break;
+      ok = AddOp(a);
+      Say(ok ? "STORED OP " + a[1] : "NOT STORED OP " + a[1]);
+    }
+    if (ok && listRekv) ListRekv();
     // Operations of today without entries, contents "operation 1", "operation 2"...
     for (int n = 1; ok && n <= plainOps; ++n) {
       THozOpRec* op = NewHozOpRec(TodayDayNum());

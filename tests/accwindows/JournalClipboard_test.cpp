@@ -1,0 +1,251 @@
+// The journal's commands on whole operations and the clipboard formats:
+// copying and pasting operations and entries with real keys, data from
+// outside checked whole before anything is pasted, marks with Space, and the
+// deletion of many that leaves what another workstation holds.
+#include "JournalFixture.h"
+
+#include "accwindows/ClipRecords.h"
+#include "core/TClipboardStream.h"
+#include "core/TDataStream.h"
+#include "database/OtherSession.h"
+
+using namespace journaltest;
+
+namespace {
+
+// Raw bytes of the operations' clipboard format.
+struct TBytes {
+  std::string b;
+  TBytes& U8(uint8_t v) { return b.push_back(char(v)), *this; }
+  TBytes& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
+  TBytes& Str(const std::string& s) { return U8(uint8_t(s.size())), b += s, *this; }
+  TBytes& Raw(const void* p, size_t n) { return b.append(static_cast<const char*>(p), n), *this; }
+  TBytes& Entry(const std::string& debit, const std::string& credit, int64_t sum, double qty = 0) {
+    return Str(debit).Str(credit).Raw(&sum, 8).Raw(&qty, 8).U8(0);
+  }
+  TBytes& Op(const std::string& content, DayNum date, std::initializer_list<std::pair<std::string, std::string>> e) {
+    Str(content).U16(date).Str("").U8(1).U16(0).U16(uint16_t(e.size()));
+    for (auto& [d, c] : e) Entry(d, c, 100);
+    return *this;
+  }
+  TBytes& End() { return U8(0).U8(0).U8(0).U8(0); }
+};
+
+void PutOnClipboard(uint32_t format, const std::string& data) {
+  TClipboardStream* s = TClipboardStream::Create(nullptr, format, false, true);
+  ASSERT_TRUE(s);
+  s->Write(data.data(), uint16_t(data.size()));
+  delete s;
+}
+
+std::vector<std::string> Contents() {
+  std::vector<std::string> out;
+  for (auto& [content, n] : hozoptest::HozOpTest::Journal()) out.push_back(content);
+  return out;
+}
+
+class JournalClipboardTest : public JournalTest {
+ protected:
+  void SetUp() override {
+    JournalTest::SetUp();
+    RegisterClipFormats();
+  }
+  THozOpGrid* OpenJournalAt(int32_t row) {
+    TJournalFrame* frame = Open();
+    if (!frame) return nullptr;
+    THozOpGrid* journal = frame->Journal();
+    journal->MoveTo(0, row);
+    SetFocus(journal->Window);
+    Pump();
+    return journal;
+  }
+};
+
+// Ctrl+Insert on two rows puts both operations on the clipboard; Ctrl+V pastes
+// them between the previous row and the current one: earlier dates take the
+// previous operation's date, later ones the current operation's.
+TEST_F(JournalClipboardTest, CopiedOperationsArePastedBetweenThePreviousAndTheCurrentRow) {
+  Append(Day(2), {{"60", "51", 100}}, "A");
+  Append(Day(3), {{"62", "50", 200}, {"10", "60", 5}}, "B");
+  Append(Day(5), {{"60", "51", 300}}, "C");
+  Append(Day(8), {{"60", "51", 400}}, "D");
+  THozOpGrid* journal = OpenJournalAt(0);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(journal->IsCommandEnabled(CmdCopy)) << "Копировать works on the journal";
+  EXPECT_TRUE(journal->IsCommandEnabled(CmdCut));
+  PressKeys({VK_SHIFT, VK_DOWN});
+  {
+    Script copying;
+    PressKeys({VK_CONTROL, VK_INSERT});
+    Pump();
+    EXPECT_TRUE(copying.boxes.empty()) << copying.boxes[0];
+  }
+  ASSERT_TRUE(ClipHasHozOps());
+  EXPECT_TRUE(journal->IsCommandEnabled(CmdPaste));
+  EXPECT_EQ(OpCount(), 4u) << "copying deletes nothing";
+  // Before D (8th), after C (5th): both dated the 5th, after C.
+  journal->ClearBlock();
+  journal->MoveTo(0, 3);
+  Script s;
+  PressKeys({VK_CONTROL, 'V'});
+  Pump();
+  EXPECT_TRUE(s.boxes.empty()) << s.boxes[0];
+  EXPECT_EQ(Contents(), (std::vector<std::string>{"A", "B", "C", "A", "B", "D"}));
+  std::vector<std::unique_ptr<THozOpRec>> ops;
+  RereadCursors(HozOpDb);
+  for (int32_t row = 3; row <= 4; ++row) {
+    std::unique_ptr<TDbRecord> r(GetRecordAt(HozOpDb, row, 0));
+    auto op = dynamic_cast<THozOpRec*>(r.get());
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->Date, Day(5));
+    EXPECT_EQ(op->WorkPlace, OptionsBlock[kCurrentWorkPlaceByte]);
+  }
+  std::unique_ptr<TDbRecord> b(GetRecordAt(HozOpDb, 4, 0));
+  auto pastedB = dynamic_cast<THozOpRec*>(b.get());
+  ASSERT_EQ(pastedB->Entries->Count, 2);
+  EXPECT_EQ(pastedB->Entries->Entry(1)->Debit.View(), "10");
+  EXPECT_EQ(pastedB->Entries->Entry(1)->Sum, 5);
+  // At the top, before A (2nd): later dates take A's date and go before it.
+  journal->MoveTo(0, 0);
+  PressKeys({VK_CONTROL, 'V'});
+  Pump();
+  EXPECT_EQ(Contents(), (std::vector<std::string>{"A", "B", "A", "B", "C", "A", "B", "D"}));
+  EXPECT_EQ(Read(journal->OperationIdAt(1))->Date, Day(2));
+}
+
+// Data that another program or version placed is checked whole: a damaged
+// record anywhere refuses the paste with the reason, and nothing is stored.
+TEST_F(JournalClipboardTest, DamagedOrForeignClipboardDataIsRefusedWholeWithItsReason) {
+  Append(Day(8), {{"60", "51", 400}}, "D");
+  struct Case {
+    const char* name;
+    std::string data;
+    const char* reason;
+  } cases[] = {
+      {"account not in the chart", TBytes().U16(2).Op("x", Day(3), {{"60", "51"}}).Op("y", Day(3), {{"99", "51"}}).End().b,
+       "99"},
+      {"count beyond the data", TBytes().U16(900).Op("x", Day(3), {{"60", "51"}}).End().b, "повреждены"_ru},
+      {"no date", TBytes().U16(1).Op("x", 0, {{"60", "51"}}).End().b, "Неверная дата"_ru},
+      {"date beyond the calendar", TBytes().U16(1).Op("x", 0xFFF0, {{"60", "51"}}).End().b, "Неверная дата"_ru},
+      {"code longer than a code", TBytes().U16(1).Op("x", Day(3), {{std::string(60, '6'), "51"}}).End().b,
+       "повреждены"_ru},
+      {"entries beyond the data", TBytes().U16(1).Str("x").U16(Day(3)).Str("").U8(1).U16(0).U16(500).End().b,
+       "повреждены"_ru},
+      {"no trailer", TBytes().U16(1).Op("x", Day(3), {{"60", "51"}}).b, "повреждены"_ru},
+  };
+  THozOpGrid* journal = OpenJournalAt(0);
+  ASSERT_TRUE(journal);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutOnClipboard(HozOpClipFormat(), c.data);
+    Script s;
+    uint16_t command = CmdPaste;
+    journal->DoCommand(command);
+    Pump();
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_NE(s.boxes[0].find("не вставлены"_ru), std::string::npos) << s.boxes[0];
+    EXPECT_NE(s.boxes[0].find(c.reason), std::string::npos) << s.boxes[0];
+    EXPECT_EQ(OpCount(), 1u);
+  }
+}
+
+// Ctrl+X on an entry takes it out without a question; Ctrl+V puts it back
+// before the current row, stored with the operation.
+TEST_F(JournalClipboardTest, EntriesAreCutAndPastedWithinTheirOperation) {
+  int32_t id = Append(Day(2), {{"60", "51", 100}, {"62", "50", 200}, {"10", "60", 300}}, "three");
+  TJournalFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  TProvGrid* pane = frame->Journal()->EntriesGrid;
+  ASSERT_EQ(pane->RowCount(), 3);
+  SetFocus(pane->Window);
+  pane->MoveTo(0, 0);
+  Pump();
+  Script s;
+  PressKeys({VK_CONTROL, 'X'});
+  Pump();
+  EXPECT_TRUE(s.boxes.empty()) << "cutting asks nothing";
+  ASSERT_TRUE(ClipHasProvs());
+  auto sums = [&] {
+    std::vector<int64_t> out;
+    auto op = Read(id);
+    for (int32_t i = 0; i < op->Entries->Count; ++i) out.push_back(op->Entries->Entry(i)->Sum);
+    return out;
+  };
+  EXPECT_EQ(sums(), (std::vector<int64_t>{200, 300}));
+  pane = frame->Journal()->EntriesGrid;
+  pane->MoveTo(0, 1);
+  SetFocus(pane->Window);
+  PressKeys({VK_CONTROL, 'V'});
+  Pump();
+  EXPECT_EQ(sums(), (std::vector<int64_t>{200, 100, 300}));
+  // An entry whose account this chart lacks is not pasted.
+  PutOnClipboard(ProvClipFormat(), TBytes().U16(1).Entry("77", "51", 5).End().b);
+  SetFocus(frame->Journal()->EntriesGrid->Window);
+  PressKeys({VK_CONTROL, 'V'});
+  Pump();
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_NE(s.boxes[0].find("77"), std::string::npos);
+  EXPECT_EQ(sums(), (std::vector<int64_t>{200, 100, 300}));
+}
+
+// Space toggles the mark of the current operation (stored), and types no
+// search text; the commands set and clear it.
+TEST_F(JournalClipboardTest, SpaceTogglesTheMarkOfTheCurrentOperation) {
+  int32_t first = Append(Day(2), {{"60", "51", 100}}, "A");
+  Append(Day(3), {{"60", "51", 100}}, "B");
+  THozOpGrid* journal = OpenJournalAt(0);
+  ASSERT_TRUE(journal);
+  PressKeys({VK_SPACE});
+  Pump();
+  EXPECT_EQ(Read(first)->OpFlags & 1, 1);
+  EXPECT_TRUE(journal->IsSearchTextEmpty());
+  PressKeys({VK_SPACE});
+  Pump();
+  EXPECT_EQ(Read(first)->OpFlags & 1, 0);
+  uint16_t command = CmdMarkSet;
+  journal->DoCommand(command);
+  EXPECT_EQ(Read(first)->OpFlags & 1, 1);
+  command = CmdMarkClear;
+  journal->DoCommand(command);
+  EXPECT_EQ(Read(first)->OpFlags & 1, 0);
+}
+
+// Deleting the selected operations asks once with their count; one held by
+// another workstation is left and named, the others are deleted together,
+// and the user is told both counts.
+TEST_F(JournalClipboardTest, DeletingManyLeavesThoseHeldElsewhereAndTellsBothCounts) {
+  Append(Day(2), {{"60", "51", 100}}, "A");
+  Append(Day(3), {{"60", "51", 100}}, "B");  // the second in the main order
+  Append(Day(4), {{"60", "51", 100}}, "C");
+  THozOpGrid* journal = OpenJournalAt(0);
+  ASSERT_TRUE(journal);
+  OtherSession other(dir, "Petrov", "lockat \"" + dir + "\" Petrov HOZOP 2");
+  ASSERT_TRUE(other.WaitReady());
+  journal->SelectAll();
+  Script s;
+  s.recorder.Push(IDYES);
+  // The helper's console may hold the keyboard focus: the command as the key gives it.
+  journal->ExecuteCommand(CmdDeleteSelection, false);
+  Pump();
+  ASSERT_EQ(s.boxes.size(), 2u);
+  EXPECT_EQ(s.boxes[0], "Удалить 3 хоз.операций(ии) ?"_ru);
+  EXPECT_NE(s.boxes[1].find("Удалено хоз.операций: 2"_ru), std::string::npos) << s.boxes[1];
+  EXPECT_NE(s.boxes[1].find("(1)"), std::string::npos) << s.boxes[1];
+  EXPECT_NE(s.boxes[1].find("2 B - Petrov"), std::string::npos) << s.boxes[1];
+  EXPECT_EQ(Contents(), (std::vector<std::string>{"B"}));
+}
+
+// Duplicating stores a copy at the end of the operation's date.
+TEST_F(JournalClipboardTest, DuplicateAppendsACopyAtTheEndOfItsDate) {
+  Append(Day(2), {{"60", "51", 100}}, "A");
+  Append(Day(3), {{"60", "51", 100}}, "B");
+  THozOpGrid* journal = OpenJournalAt(0);
+  ASSERT_TRUE(journal);
+  uint16_t command = CmdDuplicate;
+  journal->DoCommand(command);
+  Pump();
+  EXPECT_EQ(Contents(), (std::vector<std::string>{"A", "A", "B"}));
+  EXPECT_EQ(Journal()[1].second, Journal()[0].second + 1);
+}
+
+}  // namespace

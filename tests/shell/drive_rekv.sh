@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Drives the requisites window with real keys on the X display (xdotool):
+# Установки → Реквизиты opens it; Enter on a requisite opens its value dialog,
+# where the new value is typed and OK stores it; Файлы → База данных →
+# Экспортировать в writes the requisites file through the file dialog; after
+# the value is changed once more, Импортировать из reads the file back after
+# the question, and the written value is there again. The stored data is read
+# with opendb while the program runs.
+# With TRW_SHOT_DIR set, screenshots are left there.
+set -uo pipefail
+bin="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+pid=""
+title='Тарвель Сетевой'
+login='Подключение к базе данных'
+window='Реквизиты'
+edit='Редактирование реквизита'
+
+fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+rekv() { wine "$bin/opendb.exe" 'A\TR' --list-rekv 2>/dev/null | tr -d '\r' | grep '^REKV '; }
+# The value dialog of the current row: the new value typed over the old, then OK.
+set_value() {
+  xdotool key Return
+  await "$edit" >/dev/null || fail "Enter opens no value dialog"
+  sleep 0.5
+  xdotool key End shift+Home; sleep 0.2
+  xdotool type --delay 50 "$1"; sleep 0.3
+  shot "value-$1"
+  xdotool key Return
+  gone_window "$edit" || fail "OK did not close the value dialog"
+  sleep 1
+}
+gone_window() {
+  local i
+  for i in $(seq 1 50); do
+    windows | grep -q -F -- "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Файлы → База данных → the item at that many Downs, then the file dialog with the file.
+db_file_command() {
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+  for k in Right Right Right Right Right; do xdotool key $k; sleep 0.2; done
+  xdotool key Right; sleep 0.5
+  for i in $(seq 1 "$1"); do xdotool key Down; sleep 0.2; done
+  xdotool key Return
+  await "$2" >/dev/null || fail "no file dialog \"$2\""
+  sleep 1
+  xdotool type --delay 30 "$3"; sleep 0.3
+  xdotool key Return
+  gone_window "$2" || fail "the file dialog \"$2\" stays"
+  sleep 1
+}
+
+work_w=$(winepath -w "$work" 2>/dev/null)
+mkdir -p A/TR
+wine "$bin/opendb.exe" 'A\TR' --put-rekv ORG Romashka >a.log 2>&1 || fail "database A: $(cat a.log)"
+
+start_on one 'A\TR'
+# Установки → Реквизиты: the fifth menu, its ninth item.
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
+for i in $(seq 1 8); do xdotool key Down; sleep 0.2; done
+shot rekv-item
+xdotool key Return
+await_tree "\|$window\|" || fail "Установки → Реквизиты opens no window"
+sleep 1
+tree | grep -q -F "|$window|" || fail "no requisites window"
+
+# 1. The value changed in its dialog and stored.
+set_value Lutik
+rekv | grep -q '^REKV ORG=Lutik;$' || fail "the new value is not stored: $(rekv)"
+
+# 2. Экспортировать в: the requisites file.
+db_file_command 4 'Записать в файл' "$work_w\\SAVED.REK"
+[ -s SAVED.REK ] || fail "no requisites file written: $(ls)"
+
+# 3. Writing minimised the document windows: the window is restored (a double
+# click on it), changed again, then Импортировать из reads the file back after the question.
+at=$(tree | grep -F "|$window|" | head -1 | awk -F'|' '{ print $NF }')
+[ -n "$at" ] || fail "no requisites window after the writing"
+xdotool mousemove $at click --repeat 2 --delay 100 1; sleep 1
+shot restored
+set_value Vasilek
+rekv | grep -q '^REKV ORG=Vasilek;$' || fail "the second value is not stored: $(rekv)"
+db_file_command 3 'Считать из файла' "$work_w\\SAVED.REK"
+await_tree 'Удалить все записи' || fail "reading the file asks nothing"
+shot read-question
+at=$(tree | grep -E -m1 '^ +Button\|&?Да\|' | awk -F'|' '{ print $NF }')
+[ -n "$at" ] || fail "no Да in the question"
+xdotool mousemove $at click 1
+sleep 2
+rekv | grep -q '^REKV ORG=Lutik;$' || fail "the file's value is not read back: $(rekv)"
+tree | grep -A8 -F "|$window|" | grep -q . || fail "the window is gone"
+close_program "$pid" "$main"
+pid=""
+echo "requisites: a value edited and stored, the file written and read back after the question"
