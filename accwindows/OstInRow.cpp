@@ -113,6 +113,6 @@ void TOstEditController::AfterPost() { Grid->Refresh(); }
 
 bool EditOstInRow(TPlScetGrid* grid) {
   if (!grid || grid->Mode != kScetModeInitOst) return false;
-  if (!grid->Controller) grid->Controller = new TOstEditController(grid);
+  if (!grid->Controller) grid->Controller = std::make_unique<TOstEditController>(grid);
   return grid->Controller->BeginEdit(-1, -1, false, false);
 }
