@@ -15,7 +15,7 @@ struct FileBuilder {
   void Str(const std::string& s) { U8(int(s.size())), b += s; }
 };
 
-struct Spec {
+struct FileShape {
   std::string version = "1.021";
   uint32_t flags = 1;  // names
   std::string varName = "X";
@@ -25,7 +25,7 @@ struct Spec {
   char sectionM = 'M';
 };
 
-inline std::string BuildFile(const Spec& s) {
+inline std::string BuildFile(const FileShape& s) {
   FileBuilder f;
   f.b.append("TR\0PL\0", 6);
   f.b += s.version;

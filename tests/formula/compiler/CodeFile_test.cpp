@@ -98,7 +98,7 @@ TEST_F(CodeFileTest, MadeInMemoryWithAHiddenFunctionAndNoFunctions) {
 
 TEST_F(CodeFileTest, VersionGates) {
   // Before 1.006 names are in code page 866 and are converted; sources stay.
-  Spec dos;
+  FileShape dos;
   dos.version = "1.005";
   dos.varName = "\x80\xA0";  // "Аа" in 866
   WriteAll(Path("DOS.TRX"), BuildFile(dos));
@@ -111,7 +111,7 @@ TEST_F(CodeFileTest, VersionGates) {
   EXPECT_EQ(source.View(), "LIB.TRL");
 
   // 1.007: no flags byte in function records; functions keep names as the file does.
-  Spec v7;
+  FileShape v7;
   v7.version = "1.007";
   WriteAll(Path("V7.TRX"), BuildFile(v7));
   TCodeFile b;
@@ -122,7 +122,7 @@ TEST_F(CodeFileTest, VersionGates) {
   EXPECT_EQ(fn->SourceIndex, -1);
 
   // 1.009: no flags in graph records.
-  Spec v9;
+  FileShape v9;
   v9.version = "1.009";
   WriteAll(Path("V9.TRX"), BuildFile(v9));
   TCodeFile c;
@@ -131,7 +131,7 @@ TEST_F(CodeFileTest, VersionGates) {
   EXPECT_EQ(c.FunctionFlagsFlag, 1);
 
   // Two input graphs of one name: the first stays and loading goes on.
-  Spec twice;
+  FileShape twice;
   twice.duplicateGraph = true;
   WriteAll(Path("TWICE.TRX"), BuildFile(twice));
   TCodeFile d;
@@ -148,11 +148,11 @@ TEST_F(CodeFileTest, ResultCodes) {
     int result;
   };
   std::string good = BuildFile({});
-  Spec newer;
+  FileShape newer;
   newer.version = "1.100";
-  Spec broken;
+  FileShape broken;
   broken.sectionM = 'X';
-  Spec blank;
+  FileShape blank;
   blank.flags = 1;
   Case cases[] = {
       {"missing", "", 0, kCodeMissing},

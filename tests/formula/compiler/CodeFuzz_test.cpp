@@ -78,7 +78,7 @@ TEST_F(FuzzTest, CodeFilesAndClosedLibraries) {
   // A larger file of this version, besides the small one of each older version.
   std::vector<std::string> seeds;
   for (const char* v : {"1.005", "1.007", "1.009", "1.021"}) {
-    codefile::Spec s;
+    codefile::FileShape s;
     s.version = v;
     seeds.push_back(codefile::BuildFile(s));
   }
