@@ -1,0 +1,145 @@
+// Compiled programs run: constructs and expressions give the right values and
+// the run ends with the right status; code whose offsets leave it is refused.
+#include <windows.h>
+
+#include <cstring>
+
+#include "CompileFixture.h"
+#include "formula/compiler/CodeFile.h"
+#include "formula/compiler/CodeRun.h"
+
+class CodeRunTest : public CompileFixture {
+ protected:
+  TCodeModule* run = nullptr;
+  void TearDown() override {
+    delete run;
+    run = nullptr;
+    CompileFixture::TearDown();
+  }
+  // Compiles the lines into the compiler's code container.
+  bool Build(const std::vector<std::string>& lines) {
+    c->Text->FreeAll();
+    for (const std::string& l : lines) c->AddLine(PStr(trw::Utf8ToAnsi(l)));
+    c->AddLine(PStr(trw::Utf8ToAnsi("КОНЕЦ")));
+    SetWholeTextIsFormula(c, true);
+    return CompileFormula(c);
+  }
+  // Compiles and runs; the module keeps the variables.
+  uint8_t CompileAndRun(const std::vector<std::string>& lines) {
+    if (!Build(lines)) return 99;
+    delete run;
+    run = TCodeModule::Create(nullptr, c->Code);
+    c->Code = nullptr;
+    return run ? run->RunProgram() : 98;
+  }
+  // A local variable's value as text.
+  std::string Var(const char* utf8) {
+    std::string name = trw::Utf8ToAnsi(utf8);
+    for (int32_t i = 0; run && i < run->LocalVars->Count(); ++i) {
+      auto* v = static_cast<TTypedValue*>(run->LocalVars->At(i));
+      PStr n;
+      v->GetName(n);
+      if (std::string(reinterpret_cast<const char*>(n.b + 1), n.b[0]) != name) continue;
+      PStr text;
+      v->ToText(text);
+      return trw::AnsiToUtf8(std::string(reinterpret_cast<const char*>(text.b + 1), text.b[0]));
+    }
+    return "(none)";
+  }
+};
+
+TEST_F(CodeRunTest, ProgramsRunToTheirValues) {
+  struct Case {
+    std::vector<std::string> text;
+    const char* var;
+    const char* value;
+  } cases[] = {
+      {{"S = 0", "ЦИКЛ ДЛЯ (I = 1, 10) S = S + I КОНЕЦ_ЦИКЛА"}, "S", "55"},
+      {{"N = 0", "ЦИКЛ ДЛЯ (I = 10, 1, -3, \"ждите\") N = N * 10 + I КОНЕЦ_ЦИКЛА"}, "N", "10741"},
+      // The body's change of the counter does not change the passes.
+      {{"N = 0", "ЦИКЛ ДЛЯ (I = 1, 3) I = 100 N++ КОНЕЦ_ЦИКЛА"}, "N", "3"},
+      {{"N = 0", "ЦИКЛ ДЛЯ (I = 3, 1) N++ КОНЕЦ_ЦИКЛА"}, "N", "0"},
+      {{"N = 1", "ЦИКЛ ПОКА (N < 100) N = N * 2 КОНЕЦ_ЦИКЛА"}, "N", "128"},
+      {{"A = 5", "ЕСЛИ A > 3 ТО Б = \"да\" ИНАЧЕ Б = \"нет\" КОНЕЦ_ЕСЛИ"}, "Б", "\"да\""},
+      {{"A = 1", "Б = \"-\"", "ЕСЛИ A > 3 ТО Б = \"да\" ИНАЧЕ Б = \"нет\" КОНЕЦ_ЕСЛИ"}, "Б", "\"нет\""},
+      {{"A = 1", "Б = \"-\"", "ЕСЛИ A > 3 ТО Б = \"да\" КОНЕЦ_ЕСЛИ"}, "Б", "\"-\""},
+      {{"A = 3", "ВЫБОР (A) # 1, 2 : Р = 1 # 3, 4 : Р = 2 ИНАЧЕ Р = 3 КОНЕЦ_ВЫБОРА"}, "Р", "2"},
+      {{"A = 7", "Р = 0", "ВЫБОР (A) # 1, 2 : Р = 1 # 3, 4 : Р = 2 ИНАЧЕ Р = 3 КОНЕЦ_ВЫБОРА"}, "Р", "3"},
+      {{"A = \"б\"", "Р = 0", "ВЫБОР (A) # \"а\" : Р = 1 # \"б\" : Р = 2 КОНЕЦ_ВЫБОРА", "Р = Р * 10"}, "Р", "20"},
+      // СТОП leaves the innermost loop, ПРОДОЛЖИТЬ starts its next pass.
+      {{"N = 0", "ЦИКЛ ПОКА (1 = 1) N++ ЕСЛИ N >= 5 ТО СТОП КОНЕЦ_ЕСЛИ КОНЕЦ_ЦИКЛА", "N = N + 100"}, "N", "105"},
+      {{"S = 0", "ЦИКЛ ДЛЯ (I = 1, 5) ЕСЛИ I = 3 ТО ПРОДОЛЖИТЬ КОНЕЦ_ЕСЛИ S = S + I КОНЕЦ_ЦИКЛА"}, "S", "12"},
+      {{"S = 0", "ЦИКЛ ДЛЯ (I = 1, 3) ЦИКЛ ДЛЯ (J = 1, 3) ЕСЛИ J > I ТО СТОП КОНЕЦ_ЕСЛИ S++ КОНЕЦ_ЦИКЛА "
+        "КОНЕЦ_ЦИКЛА"}, "S", "6"},
+      {{"И[\"a\"] = 2", "И!1 = 3", "X = И[\"a\"] * И!1 + 2 ^ 3 - 10 / 4"}, "X", "11.5"},
+      {{"T = \"ab\" + \"cd\"", "L = T = \"abcd\" И НЕ (1 > 2)"}, "L", "ДА"},
+      {{"Д = 01.02.2024 + 30", "Р = Д - 01.02.2024", "Д--"}, "Р", "30"},
+      {{"A = -5%"}, "A", "-0.05"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.text.back());
+    TearDown();
+    SetUp();
+    ASSERT_EQ(CompileAndRun(t.text), kRunEnd) << Messages();
+    EXPECT_EQ(Var(t.var), t.value) << Messages();
+  }
+}
+
+TEST_F(CodeRunTest, RunsEndWithTheirStatus) {
+  EXPECT_EQ(CompileAndRun({"A = 1", "СТОП_ВСЕ", "A = 2"}), kRunStop);
+  EXPECT_EQ(Var("A"), "1");
+  TearDown();
+  SetUp();
+  // A failing statement ends the run with failure after its message.
+  EXPECT_EQ(CompileAndRun({"A = 1", "ЦИКЛ ПОКА (A < 5) A = A / 0 КОНЕЦ_ЦИКЛА"}), kRunFailed);
+  EXPECT_NE(Messages().find("Ошибочная операция для типа число"), std::string::npos) << Messages();
+}
+
+TEST_F(CodeRunTest, CodeFileRoundTripRuns) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string file = std::string(temp) + "trwrun" + std::to_string(GetCurrentProcessId()) + ".trx";
+  c->Text->FreeAll();
+  for (const char* l : {"S = 0", "ЦИКЛ ДЛЯ (I = 1, 4) S = S + I КОНЕЦ_ЦИКЛА", "КОНЕЦ"})
+    c->AddLine(PStr(trw::Utf8ToAnsi(l)));
+  SetWholeTextIsFormula(c, true);
+  ASSERT_TRUE(SaveCompiledCode(c, file, 0)) << Messages();
+  int result = -1;
+  run = LoadCompiledProgram(nullptr, file, 0, result);
+  DeleteFileA(file.c_str());
+  ASSERT_NE(run, nullptr) << Messages();
+  EXPECT_EQ(run->RunProgram(), kRunEnd);
+  EXPECT_EQ(Var("S"), "10");
+}
+
+TEST_F(CodeRunTest, DamagedCodeIsRefusedNeverRun) {
+  ASSERT_TRUE(Build({"N = 0", "ЦИКЛ ПОКА (N < 3) ЕСЛИ N > 1 ТО N++ ИНАЧЕ N = N + 1 КОНЕЦ_ЕСЛИ КОНЕЦ_ЦИКЛА",
+                     "ВЫБОР (N) # 3 : N = 4 ИНАЧЕ N = 5 КОНЕЦ_ВЫБОРА"}));
+  TCodeProgram* p = c->Code->Program;
+  std::vector<uint8_t> good(p->Code, p->Code + p->CodeSize);
+  ASSERT_EQ(CheckCode(good.data(), uint32_t(good.size()), false), kCodeSound);
+  // Every byte set to values that push offsets and lengths out: refused, or
+  // still sound code whose every read stays inside it.
+  int refused = 0;
+  for (size_t i = 0; i < good.size(); ++i)
+    for (uint8_t v : {uint8_t(0), uint8_t(0x7f), uint8_t(0xff)}) {
+      std::vector<uint8_t> bad = good;
+      bad[i] = v;
+      refused += CheckCode(bad.data(), uint32_t(bad.size()), false) == kCodeDamaged;
+    }
+  EXPECT_GT(refused, 0);
+  // The loop's length past the end: the module refuses the code with a message.
+  size_t loop = 23;  // after N = 0
+  ASSERT_EQ(good[loop], kOpLoop);
+  p->Code[loop + 2] = 0xff;
+  list->Clear();
+  run = TCodeModule::Create(nullptr, c->Code);
+  c->Code = nullptr;
+  EXPECT_EQ(run, nullptr);
+  EXPECT_NE(Messages().find("Сбой кода в конструкции ПРОГРАММА"), std::string::npos) << Messages();
+}
+
+TEST_F(CodeRunTest, CallsAreRefusedUntilTheyCanRun) {
+  EXPECT_EQ(CompileAndRun({"ЕСЛИ ДА ТО A = 1 КОНЕЦ_ЕСЛИ"}), 98);
+  EXPECT_NE(Messages().find("Вызовы функций"), std::string::npos) << Messages();
+}
