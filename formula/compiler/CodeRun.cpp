@@ -9,6 +9,7 @@
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeLayout.h"
 #include "formula/compiler/Diagnostics.h"
+#include "formula/compiler/Evaluate.h"
 #include "formula/runtime/ErrorReport.h"
 
 //--- The check
@@ -397,11 +398,7 @@ struct Executor {
     uint16_t number, count;
     if (!Byte(callType) || !U16(number) || !Byte(result) || !U16(count) || !Node(v)) return false;
     if (callType != kCallUnary) return false;  // refused by the check
-    if (number == kUnaryNot && v.type == kTypeLogical) v.SetLogical(!v.Logical());
-    else if (number == kUnaryNegate && v.type == kTypeNumber) v.SetNumber(-v.Number());
-    else if (number == kUnaryPercent && v.type == kTypeNumber) v.SetNumber(v.Number() / 100);
-    else return BadOperation(v.type);
-    return true;
+    return ApplyUnary(m, number, v.data, v.type);
   }
   bool BadOperation(uint8_t type) {
     PStr word;
@@ -418,57 +415,9 @@ struct Executor {
     if (!Byte(op) || !Byte(rightKind) || !Operand(kind, v) || !Operand(rightKind, r)) return false;
     return Binary(v, op, r);
   }
-  static int Compare(const Value& a, const Value& b) {
-    if (a.type == kTypeNumber) return a.Number() < b.Number() ? -1 : a.Number() > b.Number();
-    if (IsText(a.type)) return a.Text().compare(b.Text()) < 0 ? -1 : a.Text() != b.Text();
-    if (a.type == kTypeDate) return a.Date() < b.Date() ? -1 : a.Date() > b.Date();
-    if (a.type == kTypeTime) return a.U32() < b.U32() ? -1 : a.U32() > b.U32();
-    return a.Logical() == b.Logical() ? 0 : 1;
-  }
-  bool Binary(Value& a, uint8_t op, const Value& b) {
-    bool same = a.type == b.type || (IsText(a.type) && IsText(b.type));
-    if (op >= kOpEq) {
-      if (!same || IsObjectKind(a.type)) return BadOperation(a.type);
-      int c = Compare(a, b);
-      bool r = op == kOpEq ? c == 0 : op == kOpNe ? c != 0 : op == kOpLt ? c < 0 : op == kOpLe ? c <= 0
-             : op == kOpGt ? c > 0 : c >= 0;
-      if (a.type == kTypeLogical && op != kOpEq && op != kOpNe) return BadOperation(a.type);
-      a.SetLogical(r);
-      return true;
-    }
-    if (op == kOpOr || op == kOpAnd) {
-      if (a.type != kTypeLogical || b.type != kTypeLogical) return BadOperation(a.type);
-      a.SetLogical(op == kOpOr ? a.Logical() || b.Logical() : a.Logical() && b.Logical());
-      return true;
-    }
-    if (a.type == kTypeNumber && b.type == kTypeNumber) {
-      long double x = a.Number(), y = b.Number();
-      switch (op) {
-        case kOpPlus: a.SetNumber(x + y); return true;
-        case kOpMinus: a.SetNumber(x - y); return true;
-        case kOpMul: a.SetNumber(x * y); return true;
-        case kOpDiv:
-          if (y == 0) return BadOperation(a.type);
-          a.SetNumber(x / y);
-          return true;
-        case kOpPow: a.SetNumber(powl(x, y)); return true;
-      }
-    }
-    if (op == kOpPlus && IsText(a.type) && IsText(b.type)) {
-      a.SetText(std::string(a.Text()) + std::string(b.Text()));
-      return true;
-    }
-    if (a.type == kTypeDate && b.type == kTypeNumber && (op == kOpPlus || op == kOpMinus)) {
-      long double d = a.Date() + (op == kOpPlus ? b.Number() : -b.Number());
-      a.SetDate(uint16_t(llroundl(d)));
-      return true;
-    }
-    if (a.type == kTypeDate && b.type == kTypeDate && op == kOpMinus) {
-      a.SetNumber((long double)(int(a.Date()) - int(b.Date())));
-      return true;
-    }
-    return BadOperation(a.type);
-  }
+  static int Compare(const Value& a, const Value& b) { return CompareTypedValues(a.data, b.data, a.type, false); }
+  // The operators are the direct evaluator's, so both give one value.
+  bool Binary(Value& a, uint8_t op, const Value& b) { return ApplyOperator(m, op, a.data, a.type, b.data, b.type); }
   bool Condition(bool& out) {
     Value v;
     if (!Node(v)) return false;

@@ -7,6 +7,7 @@
 #include "CompileFixture.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
+#include "formula/compiler/Evaluate.h"
 
 class CodeRunTest : public CompileFixture {
  protected:
@@ -92,7 +93,7 @@ TEST_F(CodeRunTest, RunsEndWithTheirStatus) {
   SetUp();
   // A failing statement ends the run with failure after its message.
   EXPECT_EQ(CompileAndRun({"A = 1", "ЦИКЛ ПОКА (A < 5) A = A / 0 КОНЕЦ_ЦИКЛА"}), kRunFailed);
-  EXPECT_NE(Messages().find("Ошибочная операция для типа число"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("Деление на 0"), std::string::npos) << Messages();
 }
 
 TEST_F(CodeRunTest, CodeFileRoundTripRuns) {
@@ -142,4 +143,52 @@ TEST_F(CodeRunTest, DamagedCodeIsRefusedNeverRun) {
 TEST_F(CodeRunTest, CallsAreRefusedUntilTheyCanRun) {
   EXPECT_EQ(CompileAndRun({"ЕСЛИ ДА ТО A = 1 КОНЕЦ_ЕСЛИ"}), 98);
   EXPECT_NE(Messages().find("Вызовы функций"), std::string::npos) << Messages();
+}
+
+// One table, two ways: the text evaluated directly and compiled and run.
+TEST_F(CodeRunTest, DirectAndCompiledGiveOneValue) {
+  struct Case {
+    const char* expr;
+    const char* value;  // as TypedValueToText gives it; "!" and a message when it fails
+  } cases[] = {
+      {"2+3*4", "14"}, {"(2+3)*4", "20"}, {"2^3^2", "512"}, {"-2^2", "-4"}, {"50%", "0.5"},
+      {"(-8)^3", "-512"}, {"(-8)^(1/3)", "2"}, {"0^0", "0"}, {"7 / 2 - 1", "2.5"},
+      {"1 = 1 И 2 > 1", "ДА"}, {"НЕ 1 = 2", "ДА"}, {"1 > 2 ИЛИ 2 <> 2", "НЕТ"},
+      {"\"ab\" + \"c\" = \"abc\"", "ДА"}, {"\"ab\" < \"b\"", "ДА"},
+      {"01.01.2024 - 31.12.2023", "1"}, {"31.12.2023 + 1 = 01.01.2024", "ДА"},
+      {"1/0", "!Деление на 0"}, {"01.01.2023 - 31.12.2023", "!Выражение не имеет смысла"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.expr);
+    TearDown();
+    SetUp();
+    // Directly, in single-line mode over the text.
+    SetText({trw::Utf8ToAnsi(t.expr)}, false);
+    unsigned char v[256] = {};
+    uint8_t type = 0;
+    std::string direct;
+    if (EvalArg(module, v, type)) {
+      PStr text;
+      TypedValueToText(v, type, text);
+      direct = trw::AnsiToUtf8(std::string(reinterpret_cast<const char*>(text.b + 1), text.b[0]));
+    } else {
+      direct = "!" + (list->Count() ? trw::AnsiToUtf8(list->At(0)->Text) : std::string());
+    }
+    EXPECT_EQ(direct, t.value) << Messages();
+    // Compiled and run.
+    list->Clear();
+    std::string compiled;
+    uint8_t status = CompileAndRun({std::string("V = ") + t.expr});
+    if (status == kRunEnd) {
+      auto* var = static_cast<TTypedValue*>(run->LocalVars->At(0));
+      unsigned char w[256] = {};
+      uint8_t wt = 0;
+      PStr text;
+      if (var->GetValue(w, wt)) TypedValueToText(w, wt, text);
+      compiled = trw::AnsiToUtf8(std::string(reinterpret_cast<const char*>(text.b + 1), text.b[0]));
+    } else {
+      compiled = "!" + (list->Count() ? trw::AnsiToUtf8(list->At(0)->Text) : std::string());
+    }
+    EXPECT_EQ(compiled, t.value) << Messages();
+  }
 }
