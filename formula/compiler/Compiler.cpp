@@ -760,12 +760,8 @@ bool CompileArgList(C* c, TCompileBuffer* b) {
 
 bool CompileBuiltinCall(C* c, TCompileBuffer* b, const TBuiltinEntry* e, uint8_t& type) {
   if (c->ConstantMode && !(e->Flags & kBuiltinConst)) {
-    PStr pattern, name, text;
-    PStrFromResId(22309, pattern);
-    // The language library may lack this text.
-    if (!pattern[0]) pattern = PStr("Вызов функции %s запрещен в константном выражении."_ru);
-    PStrFromHeap(e->Name, name);
-    FormatPStr1(pattern, name, text);
+    PStr text;
+    ConstantCallText(e, text);
     Syntax(c, text);
     return false;
   }

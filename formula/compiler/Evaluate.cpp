@@ -354,24 +354,18 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
 }
 
 bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
-  uint16_t pos = ReaderPos();
-  PStr word;
-  if (ReadSimpleIdent(m, word, 255)) {
-    if (const TBuiltinEntry* e = FindBuiltinFunc(word)) {
-      if (m && m->ConstantMode && !(e->Flags & kBuiltinConst)) {
-        PStr pattern, text;
-        PStrFromResId(22309, pattern);
-        FormatPStr1(pattern, e->Name, text);
-        m->ReaderLine = ReaderLineNo();
-        m->ReaderColumn = ReaderPos();
-        ReportSyntaxError(m, text);
-        return false;
-      }
-      type = e->ResultType;
-      return CallBuiltin(m, e, true, v, &type);
+  if (const TBuiltinEntry* e = FindBuiltinAtText(false, m)) {
+    if (m && m->ConstantMode && !(e->Flags & kBuiltinConst)) {
+      PStr text;
+      ConstantCallText(e, text);
+      m->ReaderLine = ReaderLineNo();
+      m->ReaderColumn = ReaderPos();
+      ReportSyntaxError(m, text);
+      return false;
     }
+    type = e->ResultType;
+    return CallBuiltinDirect(m, e, v, &type);
   }
-  SetReaderPos(pos);
   PStr name;
   bool known = false;
   if (simple ? !ParseSimpleIdent(m, name, 255) : !ParseCompositeName(m, name, 255, known)) return false;
