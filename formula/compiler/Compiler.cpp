@@ -1467,6 +1467,7 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
   int32_t total = c->LineCount();
   Buf statement(c);
   bool ok = statement.ok() && main;
+  c->Stopped = false;
   c->MultiLine = 1;
   int32_t line = 1;
   while (ok && line <= total) {
@@ -1492,6 +1493,11 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
       }
       int32_t startLine = ReaderLineNo();
       uint16_t startPos = ReaderPos();
+      if (c->Progress && !c->Progress->Update(PStr().b, PStr().b, total, startLine)) {
+        c->Stopped = true;  // the stop was reported where it was asked for
+        ok = false;
+        break;
+      }
       if (!CompileStatement(c, statement.b)) {
         ok = false;
         break;
@@ -1514,7 +1520,7 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
     c->ReaderColumn = 1;
     ok = EmitStatementHeader(c, main, kOpEnd);
   }
-  if (!ok && !(c->Flags & kFlagBatch)) {
+  if (!ok && !(c->Flags & kFlagBatch) && !c->Stopped) {
     PStr text;
     PStrFromResId(22034, text);
     ReportFatalError(c, text);

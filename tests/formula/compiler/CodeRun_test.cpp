@@ -192,3 +192,36 @@ TEST_F(CodeRunTest, DirectAndCompiledGiveOneValue) {
     EXPECT_EQ(compiled, t.value) << Messages();
   }
 }
+
+// A stop asked for during the compile ends it at the next statement; no code
+// file is written and no compile error is added to the user's stop.
+TEST_F(CodeRunTest, StoppedCompileWritesNoCodeFile) {
+  struct Progress : TCompileProgress {
+    std::vector<std::pair<int32_t, int32_t>> seen;  // {current, total}
+    bool Update(const unsigned char*, const unsigned char*, int32_t total, int32_t current) override {
+      seen.push_back({current, total});
+      return seen.size() < 3;
+    }
+  } progress;
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string file = std::string(temp) + "trwstop" + std::to_string(GetCurrentProcessId()) + ".trx";
+  DeleteFileA(file.c_str());
+  c->Text->FreeAll();
+  for (const char* l : {"A = 1", "B = 2", "C = 3", "D = 4", "КОНЕЦ"}) c->AddLine(PStr(trw::Utf8ToAnsi(l)));
+  SetWholeTextIsFormula(c, true);
+  c->Progress = &progress;
+  EXPECT_FALSE(SaveCompiledCode(c, file, 0));
+  EXPECT_TRUE(c->Stopped);
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(progress.seen.size(), 3u);
+  EXPECT_EQ(progress.seen[2], std::make_pair(3, 5));
+  EXPECT_EQ(list->Count(), 0) << Messages();
+  // Not stopped, the same compile writes its file.
+  progress.seen.clear();
+  c->Progress = nullptr;
+  ASSERT_TRUE(SaveCompiledCode(c, file, 0)) << Messages();
+  EXPECT_FALSE(c->Stopped);
+  EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileA(file.c_str());
+}
