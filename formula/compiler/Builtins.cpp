@@ -5,8 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/Text1251.h"
 #include "core/UiText.h"
+#include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
+#include "formula/runtime/Module.h"
+#include "formula/runtime/RunItems.h"
 
 TBuiltinEntry::~TBuiltinEntry() { DisposeHeapPStr(Name); }
 
@@ -198,4 +202,87 @@ bool CallBuiltin(TModuleBase* context, const TBuiltinEntry* entry, bool interpre
   if (entry->Run(context, args.get(), result, type)) return true;
   ReportBuiltinFailure(context, entry);
   return false;
+}
+
+namespace {
+
+bool WordStart(uint8_t c) { return c == '?' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF); }
+bool NameChar(uint8_t c) {
+  return c == '?' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0;
+}
+
+}  // namespace
+
+const TBuiltinEntry* FindBuiltinAtText(bool statements, TFormulaModule* module) {
+  uint16_t start = ReaderPos();
+  bool atEnd = false;
+  const TBuiltinEntry* found = nullptr;
+  if (SkipBlanksOrEnd(module, atEnd) && !atEnd) {
+    const unsigned char* line = ReaderLine();
+    uint16_t pos = ReaderPos(), end = pos;
+    while (end <= line[0] && (WordStart(line[end]) || (end > pos && line[end] >= '0' && line[end] <= '9'))) ++end;
+    bool ends = end > line[0] || !NameChar(line[end]);
+    if (end > pos && ends) {
+      PStr word;
+      word.b[0] = uint8_t(end - pos);
+      memcpy(word.b + 1, line + pos, word.b[0]);
+      int32_t i;
+      bool local = module && module->Locals && module->Locals->FindByName(word, i);
+      if (!local) found = statements ? FindBuiltinStmt(word) : FindBuiltinFunc(word);
+      if (found) SetReaderPos(end);
+    }
+  }
+  if (!found) SetReaderPos(start);
+  return found;
+}
+
+void GetBuiltinName(const TBuiltinEntry* entry, PStr& out) {
+  if (entry) PStrFromHeap(entry->Name, out);
+  else out = PStr("???");
+}
+
+void ConstantCallText(const TBuiltinEntry* entry, PStr& text) {
+  PStr pattern, name;
+  PStrFromResId(22309, pattern);
+  GetBuiltinName(entry, name);
+  FormatPStr1(pattern, name, text);
+}
+
+bool CallBuiltinDirect(TModuleBase* module, const TBuiltinEntry* entry, void* result, uint8_t* type) {
+  return CallBuiltin(module, entry, true, result, type);
+}
+
+bool CallBuiltinStatementDirect(TModuleBase* module, const TBuiltinEntry* entry) {
+  return CallBuiltin(module, entry, true, nullptr, nullptr);
+}
+
+namespace {
+
+bool BadNameChar(TModuleBase* module, uint16_t text, unsigned char c) {
+  PStr pattern, ch, out;
+  PStrFromResId(text, pattern);
+  ch.b[0] = 1;
+  ch.b[1] = c;
+  FormatPStr1(pattern, ch, out);
+  ReportRunError(module, out);
+  return false;
+}
+
+}  // namespace
+
+bool CheckVarNameStart(TModuleBase* module, const unsigned char* name) {
+  if (!name || !name[0]) {
+    PStr t;
+    PStrFromResId(22189, t);
+    ReportRunError(module, t);
+    return false;
+  }
+  return NameChar(name[1]) || BadNameChar(module, 22190, name[1]);
+}
+
+bool CheckVarName(TModuleBase* module, const unsigned char* name) {
+  if (!CheckVarNameStart(module, name)) return false;
+  for (int i = 2; i <= name[0]; ++i)
+    if (!NameChar(name[i]) && !(name[i] >= '0' && name[i] <= '9')) return BadNameChar(module, 22191, name[i]);
+  return true;
 }

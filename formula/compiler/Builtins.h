@@ -83,3 +83,20 @@ const TBuiltinEntry* BuiltinAt(bool statements, int i);
 bool CallBuiltin(TModuleBase* context, const TBuiltinEntry* entry, bool interpret, void* result,
                  uint8_t* type);
 void ReportBuiltinFailure(TModuleBase* context, const TBuiltinEntry* entry);
+
+//--- Built-ins named in the formula text
+class TFormulaModule;
+// The word at the reading position when it names a built-in of the table (the
+// reader then stands after it); nil with the reader where it was otherwise. A
+// word is "?", "_", capitals and digits; one followed by any letter is not a
+// built-in, nor one the module has a variable of that name for.
+const TBuiltinEntry* FindBuiltinAtText(bool statements, TFormulaModule* module);
+void GetBuiltinName(const TBuiltinEntry* entry, PStr& out);  // "???" for nil
+// "Вызов функции X запрещен в константном выражении."
+void ConstantCallText(const TBuiltinEntry* entry, PStr& text);
+// Runs a built-in for the direct interpreter: its arguments are read from the text.
+bool CallBuiltinDirect(TModuleBase* module, const TBuiltinEntry* entry, void* result, uint8_t* type);
+bool CallBuiltinStatementDirect(TModuleBase* module, const TBuiltinEntry* entry);
+// A name a program gives a variable at run time; the first bad character is reported.
+bool CheckVarNameStart(TModuleBase* module, const unsigned char* name);
+bool CheckVarName(TModuleBase* module, const unsigned char* name);

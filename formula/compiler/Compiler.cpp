@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 
 #include "core/Text1251.h"
 #include "core/UiText.h"
@@ -758,10 +760,8 @@ bool CompileArgList(C* c, TCompileBuffer* b) {
 
 bool CompileBuiltinCall(C* c, TCompileBuffer* b, const TBuiltinEntry* e, uint8_t& type) {
   if (c->ConstantMode && !(e->Flags & kBuiltinConst)) {
-    PStr pattern, name, text;
-    PStrFromResId(22309, pattern);
-    PStrFromHeap(e->Name, name);
-    FormatPStr1(pattern, name, text);
+    PStr text;
+    ConstantCallText(e, text);
     Syntax(c, text);
     return false;
   }
@@ -806,7 +806,9 @@ enum : uint16_t {
 void WarnLoopCounterChange(C* c, TSymbolEntry* e, uint8_t mark) {
   if (!mark || !e || e->Kind < kIdLocal || e->Kind > kIdCommonIndex) return;
   if (!static_cast<TVariableDecl*>(e->Decl)->LoopCounter) return;
-  ReportCompilerWarning(c, Msg().text(mark == 1 ? 22059 : 22060).raw(" (").name(e->Name()).raw(")").t);
+  const unsigned char* name = e->Name();
+  std::string_view plain(reinterpret_cast<const char*>(name + 1), name[0]);
+  ReportCompilerWarning(c, Msg().text(mark == 1 ? 22059 : 22060).raw(" (").raw(plain).raw(")").t);
 }
 
 void ConstructFailed(C* c, uint16_t keyword) { Syntax(c, Msg().text(22035).text(keyword).t); }
@@ -1030,6 +1032,286 @@ bool PeekWord(C* c, PStr& word) {
   return ok;
 }
 
+//--- Control constructs
+
+enum : uint16_t {
+  kKwIf = 17075, kKwThen = 17078, kKwElse = 17077, kKwEndIf = 17076, kKwLoop = 17083,
+  kKwWhile = 17084, kKwFor = 17085, kKwIndex = 17321, kKwAccounts = 17086, kKwEndLoop = 17087,
+  kKwChoice = 17309, kKwEndChoice = 17310, kKwFormulaEnd = 17073,
+};
+
+// Whether the keyword stands next; taken only when take is set.
+bool KeywordNext(C* c, uint16_t keyword, bool take) {
+  uint16_t pos = ReaderPos();
+  if (!TryKeyword(c, keyword)) return false;
+  if (!take) SetReaderPos(pos);
+  return true;
+}
+
+bool EmitEmptySection(C* c, TCompileBuffer* b, uint16_t keyword) {
+  ReportCompilerWarning(c, Msg().text(22055).text(keyword).t);
+  return EmitStatementHeader(c, b, kOpEmpty);
+}
+
+// Statements into b until one of the stop keywords stands next (not taken);
+// which tells the one found. The end of the formula before it is an error.
+bool CompileStatementsUntil(C* c, TCompileBuffer* b, std::initializer_list<uint16_t> stops,
+                            bool stopAtCase, uint16_t& which, int32_t startLine, uint16_t construct) {
+  for (;;) {
+    if (!SkipToToken(c)) return false;
+    for (uint16_t k : stops)
+      if (KeywordNext(c, k, false)) {
+        which = k;
+        return true;
+      }
+    if (stopAtCase && ReaderPeek() == '#') {
+      which = '#';
+      return true;
+    }
+    if (KeywordNext(c, kKwFormulaEnd, false)) {
+      Here(c);
+      construct == kKwLoop ? ReportMissingEndLoop(c, startLine) : ReportMissingEndIf(c, startLine);
+      return false;
+    }
+    int32_t line = ReaderLineNo();
+    uint16_t pos = ReaderPos();
+    if (!CompileStatement(c, b)) return false;
+    if (ReaderLineNo() == line && ReaderPos() == pos) {
+      Syntax(c, Msg().text(22047).t);
+      return false;
+    }
+  }
+}
+
+// A section of statements; an empty one gets an empty statement and a warning.
+bool CompileSection(C* c, TCompileBuffer* b, std::initializer_list<uint16_t> stops, bool stopAtCase,
+                    uint16_t& which, int32_t startLine, uint16_t construct, uint16_t emptyKeyword) {
+  int32_t before = b->Size();
+  if (!CompileStatementsUntil(c, b, stops, stopAtCase, which, startLine, construct)) return false;
+  return b->Size() != before || EmitEmptySection(c, b, emptyKeyword);
+}
+
+bool CompileIfConstruct(C* c, TCompileBuffer* out) {
+  int32_t startLine = c->StatementLine;
+  Buf body(c);
+  uint16_t which = 0;
+  bool ok = body.ok() && CompileExprOfType(c, body.b, kTypeLogical);
+  uint32_t thenStart = ok ? uint32_t(body.b->Size()) : 0, elseStart = 0;
+  ok = ok && EmitStatementHeader(c, out, kOpIf);
+  if (ok && !TryKeyword(c, kKwThen)) {
+    Here(c);
+    ReportExpected(c, Msg().text(kKwThen).t);
+    ok = false;
+  }
+  ok = ok && CompileSection(c, body.b, {kKwElse, kKwEndIf}, false, which, startLine, kKwIf, kKwIf);
+  bool hasElse = ok && which == kKwElse;
+  if (hasElse) {
+    KeywordNext(c, kKwElse, true);
+    elseStart = uint32_t(body.b->Size());
+    ok = CompileSection(c, body.b, {kKwEndIf}, false, which, startLine, kKwIf, kKwIf);
+  }
+  ok = ok && KeywordNext(c, kKwEndIf, true) &&
+       WriteBranchHeader(*out, hasElse, thenStart, elseStart, uint32_t(body.b->Size())) &&
+       body.b->AppendTo(out);
+  if (!ok) ConstructFailed(c, kKwIf);
+  return ok;
+}
+
+// The body up to КОНЕЦ_ЦИКЛА, which is taken.
+bool CompileLoopBody(C* c, TCompileBuffer* b, int32_t startLine) {
+  uint16_t which;
+  return CompileSection(c, b, {kKwEndLoop}, false, which, startLine, kKwLoop, kKwLoop) &&
+         KeywordNext(c, kKwEndLoop, true);
+}
+
+// The body with the loop's variables marked as counters, then the header and the buffer.
+bool FinishLoop(C* c, TCompileBuffer* out, TCompileBuffer* body, uint8_t loopType, int32_t lengthFrom,
+                std::initializer_list<TSymbolEntry*> counters, int32_t startLine) {
+  for (TSymbolEntry* e : counters) MarkLoopCounter(e, true);
+  bool ok = CompileLoopBody(c, body, startLine);
+  for (TSymbolEntry* e : counters) MarkLoopCounter(e, false);
+  return ok && WriteLoopHeader(*out, loopType, uint32_t(body->Size() - lengthFrom)) && body->AppendTo(out);
+}
+
+bool IsCounterType(uint8_t t) { return t == kTypeNone || t == kTypeNumber || t == kTypeDate; }
+
+bool CompileWhileLoop(C* c, TCompileBuffer* out, TCompileBuffer* body, int32_t startLine) {
+  return ExpectChar(c, '(') && CompileExprOfType(c, body, kTypeLogical) && ExpectChar(c, ')') &&
+         FinishLoop(c, out, body, kLoopWhile, 0, {}, startLine);
+}
+
+bool CompileForLoop(C* c, TCompileBuffer* out, TCompileBuffer* body, int32_t startLine) {
+  Buf counter(c), third(c), text(c);
+  TSymbolEntry* e = nullptr;
+  if (!counter.ok() || !third.ok() || !text.ok() || !ExpectChar(c, '(') ||
+      !CompileVarTarget(c, counter.b, 0, 1, e))
+    return false;
+  const TTypeSet numberOrDate = (1u << kTypeNumber) | (1u << kTypeDate);
+  uint8_t counterType = e ? ValueTypeOf(e) : 0;
+  if (!IsCounterType(counterType)) {
+    Here(c);
+    ReportPossibleType(c, numberOrDate);
+    return false;
+  }
+  uint8_t type = 0;
+  if (!ExpectChar(c, '=') || !CompileExpr(c, body, type)) return false;
+  if (!IsCounterType(type)) {
+    Here(c);
+    ReportPossibleType(c, numberOrDate);
+    return false;
+  }
+  if (counterType == 0) {
+    if (e && e->Decl && (e->Kind == kIdLocal || e->Kind == kIdCommon)) e->Decl->Kind = type;
+  } else if (!TypesCompatible(counterType, type)) {
+    Mismatch(c, counterType, type);
+    return false;
+  }
+  if (!counter.b->AppendTo(body) || !ExpectChar(c, ',') || !CompileExprOfType(c, body, type)) return false;
+  bool hasStep = false, hasText = false;
+  if (TryChar(c, ',')) {
+    uint8_t thirdType = 0;
+    if (!CompileExpr(c, third.b, thirdType)) return false;
+    if (thirdType == kTypeNumber) {
+      hasStep = true;
+      if (TryChar(c, ',')) {
+        if (!CompileExprOfType(c, text.b, kTypeString)) return false;
+        hasText = true;
+      }
+    } else if (thirdType == kTypeNone || thirdType == kTypeString) {
+      std::swap(third.b, text.b);
+      hasText = true;
+    } else {
+      PStr set;
+      TypeSetText((1u << kTypeNumber) | (1u << kTypeString), set);
+      Msg m;
+      m.text(22086);
+      Syntax(c, m.name(set).t);
+      return false;
+    }
+  }
+  long double one = 1;  // ten bytes of extended precision, as number constants are kept
+  bool ok = hasStep ? third.b->AppendTo(body) : EmitConstant(c, body, &one, kTypeNumber);
+  ok = ok && body->AppendByte(hasText ? 1 : 0) && (!hasText || text.b->AppendTo(body)) && ExpectChar(c, ')');
+  return ok && FinishLoop(c, out, body, kLoopFor, body->Size(), {e}, startLine);
+}
+
+bool CompileIndexLoop(C* c, TCompileBuffer* out, TCompileBuffer* body, int32_t startLine) {
+  TSymbolEntry *loopVar = nullptr, *nameVar = nullptr;
+  if (!ExpectChar(c, '(') || !CompileVarTarget(c, body, 0, 1, loopVar)) return false;
+  uint8_t loopType = loopVar && ValueTypeOf(loopVar) == 0 ? kLoopIndexUntyped : kLoopIndex;
+  PStr name;
+  if (!ExpectChar(c, '=') || !SkipToToken(c) || !ParseSimpleIdent(c, name, 255)) return false;
+  TSymbolEntry* index = Lookup(c, name);
+  if (!index || (index->Kind != kIdIndex && index->Kind != kIdCommonIndex)) {
+    NotA(c, name, false, 22043);
+    return false;
+  }
+  if (!body->AppendByte(index->Kind == kIdIndex ? 2 : 3) ||
+      !body->AppendU32(uint32_t(static_cast<TVariableDecl*>(index->Decl)->Number)))
+    return false;
+  bool bracket = false;
+  if (TryChar(c, '[')) bracket = true;
+  else if (!ExpectChar(c, '!')) return false;
+  if (!CompileVarTarget(c, body, kTypeString, 1, nameVar) || (bracket && !ExpectChar(c, ']'))) return false;
+  bool filter = TryChar(c, ',');
+  if (!body->AppendByte(filter ? 1 : 0) || (filter && !CompileExprOfType(c, body, kTypeString)) ||
+      !ExpectChar(c, ')'))
+    return false;
+  return FinishLoop(c, out, body, loopType, body->Size(), {loopVar, nameVar}, startLine);
+}
+
+bool CompileAccountLoop(C* c, TCompileBuffer* out, TCompileBuffer* body, int32_t startLine) {
+  TSymbolEntry* e = nullptr;
+  if (!ExpectChar(c, '(') || !CompileVarTarget(c, body, kTypeString, 1, e) || !ExpectChar(c, '=') ||
+      !CompileExprOfType(c, body, kTypeString) || !ExpectChar(c, ')'))
+    return false;
+  return FinishLoop(c, out, body, kLoopAccounts, body->Size(), {e}, startLine);
+}
+
+bool CompileLoopConstruct(C* c, TCompileBuffer* out) {
+  int32_t startLine = c->StatementLine;
+  Buf body(c);
+  if (!body.ok() || !EmitStatementHeader(c, out, kOpLoop) || !SkipToToken(c)) return false;
+  struct Kind {
+    uint16_t keyword;
+    bool (*compile)(C*, TCompileBuffer*, TCompileBuffer*, int32_t);
+  };
+  static const Kind kinds[] = {{kKwWhile, CompileWhileLoop}, {kKwFor, CompileForLoop},
+                               {kKwIndex, CompileIndexLoop}, {kKwAccounts, CompileAccountLoop}};
+  for (const Kind& k : kinds) {
+    if (!TryKeyword(c, k.keyword)) continue;
+    bool ok = k.compile(c, out, body.b, startLine);
+    if (!ok) Syntax(c, Msg().text(22035).text(kKwLoop).text(k.keyword).t);
+    return ok;
+  }
+  return false;
+}
+
+struct CaseEntry {
+  uint32_t start = 0, end = 0, values = 0;
+  Buf exprs;
+  explicit CaseEntry(C* c) : exprs(c) {}
+};
+
+bool CompileChoiceCases(C* c, TCompileBuffer* out, int32_t startLine) {
+  uint8_t selector = 0;
+  if (!EmitStatementHeader(c, out, kOpChoice) || !ExpectChar(c, '(') || !CompileExpr(c, out, selector) ||
+      !ExpectChar(c, ')'))
+    return false;
+  Buf body(c);
+  std::vector<std::unique_ptr<CaseEntry>> cases;
+  uint32_t defaultStart = 0, end = 0;
+  bool hasDefault = false;
+  uint16_t which = 0;
+  for (;;) {
+    if (!body.ok() || !SkipToToken(c)) return false;
+    uint32_t offset = uint32_t(body.b->Size());
+    if (KeywordNext(c, kKwEndChoice, true)) {
+      end = offset;
+      break;
+    }
+    if (KeywordNext(c, kKwElse, true)) {
+      hasDefault = true;
+      defaultStart = offset;
+      if (!CompileSection(c, body.b, {kKwEndChoice}, false, which, startLine, kKwChoice, kKwElse)) return false;
+      KeywordNext(c, kKwEndChoice, true);
+      end = uint32_t(body.b->Size());
+      break;
+    }
+    if (!TryChar(c, '#')) {
+      Here(c);
+      ReportExpected(c, Msg().text(kKwEndChoice).t);
+      return false;
+    }
+    cases.push_back(std::make_unique<CaseEntry>(c));
+    CaseEntry& ce = *cases.back();
+    ce.start = offset;
+    if (!ce.exprs.ok()) return false;
+    do {
+      if (!CompileExprOfType(c, ce.exprs.b, selector)) return false;
+      ++ce.values;
+    } while (TryChar(c, ','));
+    if (!ExpectChar(c, ':') ||
+        !CompileSection(c, body.b, {kKwElse, kKwEndChoice}, true, which, startLine, kKwChoice, kKwChoice))
+      return false;
+    ce.end = uint32_t(body.b->Size());
+  }
+  if (!hasDefault) defaultStart = end;
+  Buf table(c);
+  if (!table.ok()) return false;
+  for (auto& ce : cases)
+    if (!WriteCaseEntry(*table.b, ce->start, ce->end, uint16_t(ce->values)) || !ce->exprs.b->AppendTo(table.b))
+      return false;
+  return WriteChoiceHeader(*out, uint32_t(table.b->Size()), defaultStart, end, uint16_t(cases.size())) &&
+         table.b->AppendTo(out) && body.b->AppendTo(out);
+}
+
+bool CompileChoiceConstruct(C* c, TCompileBuffer* out) {
+  bool ok = CompileChoiceCases(c, out, c->StatementLine);
+  if (!ok) ConstructFailed(c, kKwChoice);
+  return ok;
+}
+
 const uint16_t kForbiddenKeywords[] = {17076, 17087, 17126, 17125, 17129, 17320, 17310};
 
 }  // namespace
@@ -1069,10 +1351,12 @@ bool CompileStatementHere(C* c, TCompileBuffer* b) {
           }
           return EmitStatementHeader(c, b, kOpExit);
         case kStmtCreate: return CompileCreate(c, b);
-        case kStmtIf: case kStmtLoop: case kStmtChoice: case kStmtUse:
-          // Constructs and library attachment are not compiled by this build.
-          ConstructFailed(c, s->Number == kStmtIf ? 17075 : s->Number == kStmtLoop ? 17083
-                             : s->Number == kStmtChoice ? 17309 : 17127);
+        case kStmtIf: return CompileIfConstruct(c, b);
+        case kStmtLoop: return CompileLoopConstruct(c, b);
+        case kStmtChoice: return CompileChoiceConstruct(c, b);
+        case kStmtUse:
+          // Library attachment is not compiled by this build.
+          ConstructFailed(c, 17127);
           return false;
         default: return CompileBuiltinStatement(c, b, s);
       }
@@ -1183,6 +1467,7 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
   int32_t total = c->LineCount();
   Buf statement(c);
   bool ok = statement.ok() && main;
+  c->Stopped = false;
   c->MultiLine = 1;
   int32_t line = 1;
   while (ok && line <= total) {
@@ -1208,6 +1493,11 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
       }
       int32_t startLine = ReaderLineNo();
       uint16_t startPos = ReaderPos();
+      if (c->Progress && !c->Progress->Update(PStr().b, PStr().b, total, startLine)) {
+        c->Stopped = true;  // the stop was reported where it was asked for
+        ok = false;
+        break;
+      }
       if (!CompileStatement(c, statement.b)) {
         ok = false;
         break;
@@ -1230,7 +1520,7 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
     c->ReaderColumn = 1;
     ok = EmitStatementHeader(c, main, kOpEnd);
   }
-  if (!ok && !(c->Flags & kFlagBatch)) {
+  if (!ok && !(c->Flags & kFlagBatch) && !c->Stopped) {
     PStr text;
     PStrFromResId(22034, text);
     ReportFatalError(c, text);

@@ -23,12 +23,24 @@ constexpr uint32_t kDefaultCompilerOptions = 7 | (1024u << 16);
 // Compile flags.
 enum : uint32_t { kFlagTrace = 4, kFlagNoWarnings = 0x10, kFlagUsedFiles = 0x20, kFlagBatch = 0x80 };
 
+// What shows a compile's progress (the progress window). Update answers false
+// once the user has stopped the compile, which then ends at the next statement.
+class TCompileProgress {
+ public:
+  virtual ~TCompileProgress() = default;
+  // Empty texts and numbers not above 0 leave their line as it was.
+  virtual bool Update(const unsigned char* file, const unsigned char* status, int32_t total,
+                      int32_t current) = 0;
+};
+
 class TFormulaCompiler : public TFormulaModule {
  public:
   enum : uint8_t { kMain = 0, kFunction = 1, kLibrary = 2 };
 
   TSymbolTable* Symbols = nullptr;  // owned
   TCodeFile* Code = nullptr;        // owned by the main compiler until a caller takes it
+  TCompileProgress* Progress = nullptr;  // lent for the compile
+  bool Stopped = false;                  // the user stopped the last compile
   TSymbolScope Scope;
   uint32_t Flags = 5;
   uint32_t Options = kDefaultCompilerOptions;

@@ -1,0 +1,31 @@
+#pragma once
+// Values of the blank language computed straight from the formula text, and
+// the operators on values that the executor of compiled code shares, so that a
+// text evaluated directly and the same text compiled and run give one value.
+//
+// A value is a 256-byte buffer read by its type: 1 a ten-byte real, 2, 5 and 6
+// a short string, 3 a day number, 4 one byte, 7 seconds, 8 to 20 an object
+// reference. Every routine answers false after the first error it reports.
+#include <cstdint>
+
+class TModuleBase;
+class TFormulaModule;
+
+// A binary operator (the operator codes of compiled code) on left, which takes
+// the result.
+bool ApplyOperator(TModuleBase* module, uint8_t op, void* left, uint8_t& type, const void* right,
+                   uint8_t rightType);
+// НЕ (0), negation (1) and percent (2).
+bool ApplyUnary(TModuleBase* module, uint16_t op, void* value, uint8_t& type);
+
+// type: the expected type on entry (0 none), the value's type on return.
+bool EvalArg(TFormulaModule* module, void* value, uint8_t& type);
+// A value of another type is "Несоответствие типов".
+bool EvalArgOfType(TFormulaModule* module, void* value, uint8_t type);
+bool EvalNumberArg(TFormulaModule* module, void* number10);
+bool EvalDateArg(TFormulaModule* module, uint16_t& date);
+bool EvalParenNumber(TFormulaModule* module, void* number10);
+bool EvalCondition(TFormulaModule* module, bool& value);
+// A literal or an identifier; simple: the name is a plain identifier.
+bool EvalPrimary(TFormulaModule* module, void* value, uint8_t& type, bool simple);
+bool EvalIdentOperand(TFormulaModule* module, void* value, uint8_t& type, bool simple);
