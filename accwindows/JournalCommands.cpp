@@ -7,7 +7,7 @@
 
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
-#include "accounting/dialogs/ChartMaintDialogs.h"
+#include "datawin/accounting/ChartMaintDialogs.h"
 #include "accwindows/ClipRecords.h"
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/JournalWindow.h"

@@ -5,7 +5,7 @@
 #include "accounting/OstEditBuffer.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
-#include "accounting/dialogs/OstEditor.h"
+#include "datawin/accounting/OstEditor.h"
 #include "accwindows/PlScetWindow.h"
 #include "core/Numbers.h"
 #include "tables/TCellValue.h"

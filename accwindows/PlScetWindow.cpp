@@ -14,7 +14,7 @@
 #include "accounting/Turnovers.h"
 #include "accounting/WorkPeriod.h"
 #include "accounting/exchange/Merge.h"
-#include "accounting/exchange/commands/ExchangeCommands.h"
+#include "datawin/exchange/commands/ExchangeCommands.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/OstInRow.h"
 #include "blankwin/AppHooks.h"

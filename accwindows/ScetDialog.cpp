@@ -10,7 +10,7 @@
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/ScetUnits.h"
-#include "accounting/dialogs/OstEditor.h"
+#include "datawin/accounting/OstEditor.h"
 #include "accwindows/PlScetWindow.h"
 #include "blankwin/AppHooks.h"
 #include "core/AcctCode.h"

@@ -1,8 +1,16 @@
 # Run at every build (cmake -P): fails when a folder includes a header of a
 # folder it may not use. Each rule: a folder and the folders it may include
-# from; includes of its own folder and system headers are always allowed.
+# from (a folder allows its subfolders); system headers are always allowed.
+# The data layer (dbengine, core, database, accounting, the language's
+# runtime) uses no window code: its questions go through hooks the program
+# installs.
 set(rules
   "outside:outside,dbengine"
+  "dbengine:dbengine,core/money"
+  "core:core,langlib,outside/trw8evp"
+  "database:database,core,dbengine,outside/mels2cln,outside/trsock"
+  "accounting:accounting,database,core,dbengine"
+  "formula/runtime:formula/runtime,accounting,database,core,dbengine"
 )
 
 set(bad "")
@@ -11,13 +19,20 @@ foreach(rule IN LISTS rules)
   list(GET parts 0 folder)
   list(GET parts 1 allowed)
   string(REPLACE "," ";" allowed "${allowed}")
-  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.c)
   foreach(f IN LISTS files)
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"/]+/")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*" "\\1" top "${line}")
-      list(FIND allowed ${top} at)
-      if(at EQUAL -1)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" path "${line}")
+      set(ok FALSE)
+      foreach(a IN LISTS allowed)
+        string(FIND "${path}" "${a}/" at)
+        if(at EQUAL 0)
+          set(ok TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT ok)
         file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
         string(APPEND bad "  ${rel}: ${line}\n")
       endif()

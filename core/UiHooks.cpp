@@ -47,4 +47,20 @@ void UiWaitWithMessages(DWORD milliseconds) {
   }
 }
 
+void UiPumpMessages() {
+  if (gUiHooks.PumpMessages) {
+    gUiHooks.PumpMessages();
+    return;
+  }
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
 }  // namespace trw

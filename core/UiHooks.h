@@ -24,6 +24,8 @@ struct TUiHooks {
   void (*WarningDialog)(TUiObject* owner, const std::vector<std::string>& texts) = nullptr;
   // Waits while the interface stays alive (the framework's WaitWithMessages).
   void (*WaitWithMessages)(DWORD milliseconds) = nullptr;
+  // Handles the messages waiting now (the framework's PumpMessages).
+  void (*PumpMessages)() = nullptr;
 };
 
 // Installs the hooks (all of them at once); an empty TUiHooks uninstalls.
@@ -40,4 +42,7 @@ bool UiAppTitle(std::string* title);
 bool UiWarningDialog(TUiObject* owner, const std::vector<std::string>& texts);
 // Without the framework the thread's own messages are dispatched meanwhile.
 void UiWaitWithMessages(DWORD milliseconds);
+// Without the framework the waiting messages are dispatched; a quit message
+// ends it and stays queued.
+void UiPumpMessages();
 }  // namespace trw

@@ -9,7 +9,7 @@
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/exchange/Merge.h"
-#include "accounting/exchange/commands/ExchangeCommands.h"
+#include "datawin/exchange/commands/ExchangeCommands.h"
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/IntegrityDialogs.h"

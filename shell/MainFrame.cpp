@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "accounting/ConfigFile.h"
-#include "accounting/exchange/commands/ExchangeCommands.h"
+#include "datawin/exchange/commands/ExchangeCommands.h"
 #include "core/MessageBox.h"
 #include "core/UiText.h"
 #include "database/ProgramSettings.h"

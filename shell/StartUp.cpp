@@ -13,7 +13,7 @@
 #include "accounting/THozOpFilter.h"
 #include "accounting/ZofList.h"
 #include "accounting/exchange/ExchangeOptions.h"
-#include "accounting/exchange/dialogs/ExchangeDialogs.h"
+#include "datawin/exchange/ExchangeDialogs.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
@@ -34,8 +34,8 @@
 #include "database/ProgramSettings.h"
 #include "database/TFilterTable.h"
 #include "database/Users.h"
-#include "database/dialogs/LoginDialog.h"
-#include "database/dialogs/NewDatabaseDialog.h"
+#include "datawin/database/LoginDialog.h"
+#include "datawin/database/NewDatabaseDialog.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/CompilerOptions.h"
 #include "formula/compiler/Lexer.h"
@@ -119,6 +119,7 @@ void InstallDataHooks() {
   shell.BackupOnStart = [](int) { BackupOnStart(nullptr); };
   shell.UpdateMainTitle = UpdateMainTitle;
   SetDatabaseShellHooks(shell);
+  InstallDatabaseDialogs();
   InstallExchangeDialogs();
   InstallChartQuestions();
   InstallScetFieldServices();

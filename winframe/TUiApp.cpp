@@ -29,6 +29,7 @@ static TUiHooks FrameworkHooks() {
     return true;
   };
   h.WarningDialog = RunWarningDialog;
+  h.PumpMessages = PumpMessages;
   return h;
 }
 

@@ -24,6 +24,7 @@
 #include "core/UiHooks.h"
 #include "core/UiText.h"
 #include "database/DatabaseInternal.h"
+#include "database/DatabaseQuestions.h"
 #include "database/DbCatalogue.h"
 #include "database/DbEngineCalls.h"
 #include "database/DbTrace.h"
@@ -31,9 +32,6 @@
 #include "database/NetSettings.h"
 #include "database/TEventNetTable.h"
 #include "database/Users.h"
-#include "database/dialogs/LoginDialog.h"
-#include "database/dialogs/NewDatabaseDialog.h"
-#include "winframe/TUiApp.h"
 
 using trw::UiText;
 
@@ -102,8 +100,7 @@ bool OpenHandle(DbeDatabase*& handle, bool readOnly) {
 }
 
 bool LoginTo(bool automatic) {
-  SetLoginDatabaseTexts(ReadDatabaseName(DatabaseDescFile()), DatabaseFolder());
-  return Login(automatic);
+  return AskLogin(automatic, ReadDatabaseName(DatabaseDescFile()), DatabaseFolder());
 }
 
 // Creates the six tables after the login; the journal's start marker once
@@ -309,7 +306,7 @@ bool OpenDatabase() {
         StorePendingRequisites();
         if (folderChanged) {
           PostDirNotifies();
-          PumpMessages();
+          trw::UiPumpMessages();
         }
         return true;
       }
@@ -350,7 +347,7 @@ void CloseDatabase() {
 bool AskDatabaseFolder(std::string& descFile, bool createNew, bool& readOnly) {
   char saved[MAX_PATH + 1] = {};
   DWORD n = GetCurrentDirectoryA(MAX_PATH, saved);
-  bool chosen = ChooseDatabaseFolder(createNew, descFile, readOnly);
+  bool chosen = AskDatabaseFolderChoice(createNew, descFile, readOnly);
   if (n && n <= MAX_PATH) SetCurrentDirectoryA(saved);
   return chosen;
 }
@@ -378,7 +375,7 @@ bool ChangeDatabase(bool createNew) {
     if (!SwitchDatabase(desc, readOnly, createNew)) continue;
     PostDatabaseChanged();
     PostDirNotifies();
-    PumpMessages();
+    trw::UiPumpMessages();
     if (gShell.BackupOnStart) gShell.BackupOnStart(1);
     Hook(gShell.RunInitFunc);
     return true;
@@ -392,7 +389,7 @@ void Relogin() {
   Hook(gShell.ClearIndicators);
   if (!SwitchDatabase(desc, readOnly, false)) ShowInfoBox(nullptr, UiText(16061));
   PostDatabaseChanged();
-  PumpMessages();
+  trw::UiPumpMessages();
   Hook(gShell.RunInitFunc);
 }
 

@@ -24,8 +24,8 @@
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"
 #include "database/Users.h"
-#include "database/dialogs/LoginDialog.h"
-#include "database/dialogs/NewDatabaseDialog.h"
+#include "datawin/database/LoginDialog.h"
+#include "datawin/database/NewDatabaseDialog.h"
 #include "winframe/TUiInputLine.h"
 
 namespace {
@@ -36,6 +36,7 @@ class NewJournalCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadEnvLibrary());
+    InstallDatabaseDialogs();
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     root = std::string(temp) + "trwnewj" + std::to_string(GetCurrentProcessId());

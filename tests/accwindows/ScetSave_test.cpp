@@ -13,7 +13,7 @@
 #include "accounting/PlOst.h"
 #include "accwindows/PlScetWindow.h"
 #include "accwindows/ScetDialog.h"
-#include "accounting/dialogs/ChartMaintDialogs.h"
+#include "datawin/accounting/ChartMaintDialogs.h"
 #include "core/UiText.h"
 
 namespace {

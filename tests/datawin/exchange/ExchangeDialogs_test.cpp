@@ -1,7 +1,7 @@
 // The exchange and merge dialogs on the screen, driven by real keys and
 // clicks while the modal seam holds them open. With TRW_SHOT_DIR set, the
 // options dialog is saved there as exchange-options.bmp.
-#include "accounting/exchange/dialogs/ExchangeDialogs.h"
+#include "datawin/exchange/ExchangeDialogs.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,10 +13,10 @@
 #include "ModalScript.h"
 #include "ShpTest.h"
 #include "accounting/PlOst.h"
-#include "accounting/dialogs/ChartMaintDialogs.h"
+#include "datawin/accounting/ChartMaintDialogs.h"
 #include "winframe/TUiAccountInput.h"
 #include "core/UiText.h"
-#include "database/dialogs/LoginDialog.h"
+#include "datawin/database/LoginDialog.h"
 #include "tables/FrameFixture.h"
 #include "winframe/Shot.h"
 #include "winframe/TUiChoiceGroup.h"

@@ -1,4 +1,4 @@
-#include "database/dialogs/NewDatabaseDialog.h"
+#include "datawin/database/NewDatabaseDialog.h"
 
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"

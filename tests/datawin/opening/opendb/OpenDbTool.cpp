@@ -63,7 +63,7 @@
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"
 #include "database/Users.h"
-#include "database/dialogs/LoginDialog.h"
+#include "datawin/database/LoginDialog.h"
 
 namespace {
 
@@ -242,6 +242,7 @@ int main(int argc, char** argv) {
   if (user.empty()) user = trw::UiText(18503);
   SetLoginCommandLine(true, user, true, password);
   SetModalScript(Answer);
+  InstallDatabaseDialogs();
 
   bool opened = OpenDatabase();
   bool ok = opened;

@@ -1,5 +1,5 @@
 // The initial balance editor's dialog.
-#include "accounting/dialogs/OstEditor.h"
+#include "datawin/accounting/OstEditor.h"
 
 #include "accounting/AcctTransaction.h"
 #include "accounting/ChartMaint.h"
@@ -8,7 +8,7 @@
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/ScetUnits.h"
-#include "accounting/dialogs/PriceChange.h"
+#include "datawin/accounting/PriceChange.h"
 #include "blankwin/AppHooks.h"
 #include "database/Users.h"
 #include "core/TListNode.h"

@@ -1,11 +1,11 @@
 // The user list: rows read from the users table, the commands that add,
 // change and delete users (the rights are checked where they run).
-#include "database/dialogs/UserList.h"
+#include "datawin/database/UserList.h"
 
 #include <string>
 
 #include "core/UiText.h"
-#include "database/dialogs/UserDialog.h"
+#include "datawin/database/UserDialog.h"
 
 using trw::UiText;
 

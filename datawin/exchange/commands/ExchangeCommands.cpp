@@ -1,4 +1,4 @@
-#include "accounting/exchange/commands/ExchangeCommands.h"
+#include "datawin/exchange/commands/ExchangeCommands.h"
 
 #include <windows.h>
 

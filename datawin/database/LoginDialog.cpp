@@ -1,10 +1,12 @@
 // The login dialog and the password change dialog.
-#include "database/dialogs/LoginDialog.h"
+#include "datawin/database/LoginDialog.h"
 
 #include <windows.h>
 
 #include "core/IniFile.h"
 #include "core/UiText.h"
+#include "database/DatabaseQuestions.h"
+#include "datawin/database/NewDatabaseDialog.h"
 #include "winframe/TUiInputLine.h"
 #include "winframe/TUiValueBox.h"
 
@@ -224,4 +226,14 @@ bool AskChangePassword(TUiObject* owner, const char* caption, TChangePasswordDia
 TChangePasswordDialog::TOldCheck UserPasswordCheck(const TUserRec& user) {
   PStr hash = user.PasswordHash, scrambled = user.Password;
   return [hash, scrambled](std::string_view old) { return PasswordFits(hash, scrambled, old); };
+}
+
+void InstallDatabaseDialogs() {
+  TDatabaseQuestions questions;
+  questions.Login = [](bool automatic, std::string_view dbName, std::string_view folder) {
+    SetLoginDatabaseTexts(dbName, folder);
+    return Login(automatic);
+  };
+  questions.ChooseFolder = ChooseDatabaseFolder;
+  SetDatabaseQuestions(questions);
 }

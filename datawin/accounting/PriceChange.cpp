@@ -1,5 +1,5 @@
 // The price-change question.
-#include "accounting/dialogs/PriceChange.h"
+#include "datawin/accounting/PriceChange.h"
 
 #include "accounting/ChartMaint.h"
 #include "accounting/PlScet.h"

@@ -40,6 +40,9 @@ class TLoginDialog : public TUiDialog {
 // The first login of a database asks at once for the Administrator's password.
 bool Login(bool automatic);
 
+// The data layer's login and database folder questions go to these dialogs.
+void InstallDatabaseDialogs();
+
 // Old password, new password and its repetition. The old one is tested by the
 // caller's check; OK stays disabled until it passes and the two new ones agree.
 class TChangePasswordDialog : public TUiDialog {

@@ -12,7 +12,7 @@
 #include "accounting/exchange/ExchangeTest.h"
 #include "accounting/exchange/DbfExchange.h"
 #include "accounting/exchange/ShpFiles.h"
-#include "accounting/exchange/commands/ExchangeCommands.h"
+#include "datawin/exchange/commands/ExchangeCommands.h"
 #include "core/Text1251.h"
 
 namespace {

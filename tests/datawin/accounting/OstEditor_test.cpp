@@ -2,7 +2,7 @@
 // modal seam holds it open: on the account dialog's records, and on the
 // initial balances window's current account, where OK stores. With
 // TRW_SHOT_DIR set, the dialog is saved there as ost-editor.bmp.
-#include "accounting/dialogs/OstEditor.h"
+#include "datawin/accounting/OstEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/ScetUnits.h"
-#include "accounting/dialogs/PriceChange.h"
+#include "datawin/accounting/PriceChange.h"
 #include "dbengine/DbEngine.h"
 #include "winframe/Shot.h"
 #include "winframe/TUiChoiceGroup.h"

@@ -17,7 +17,7 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"
-#include "database/dialogs/NewDatabaseDialog.h"
+#include "datawin/database/NewDatabaseDialog.h"
 #include "winframe/TUiInputLine.h"
 
 using trw::UiText;

@@ -1,7 +1,7 @@
 // The price-change question on the screen, driven by keys: the choice, the
 // warnings before sums or quantities are lost, and what the entries become.
 // With TRW_SHOT_DIR set, the dialog is saved there as price-change.bmp.
-#include "accounting/dialogs/PriceChange.h"
+#include "datawin/accounting/PriceChange.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "FixedPriceTest.h"
 #include "KeyDrive.h"
 #include "ModalScript.h"
-#include "accounting/dialogs/ChartMaintDialogs.h"
+#include "datawin/accounting/ChartMaintDialogs.h"
 #include "winframe/Shot.h"
 #include "winframe/TUiAccountInput.h"
 #include "winframe/TUiChoiceGroup.h"

@@ -43,8 +43,8 @@
 #include "database/NetSettings.h"
 #include "database/TEventNetTable.h"
 #include "database/Users.h"
-#include "database/dialogs/LoginDialog.h"
-#include "database/dialogs/NewDatabaseDialog.h"
+#include "datawin/database/LoginDialog.h"
+#include "datawin/database/NewDatabaseDialog.h"
 #include "winframe/TUiInputLine.h"
 
 using trw::UiText;
@@ -129,6 +129,7 @@ class OpenDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadEnvLibrary());
+    InstallDatabaseDialogs();
     root = dbtest_TempDir();
     db1 = Folder("db1");
     db2 = Folder("db2");

@@ -1,5 +1,5 @@
 // The chart maintenance dialogs.
-#include "accounting/dialogs/ChartMaintDialogs.h"
+#include "datawin/accounting/ChartMaintDialogs.h"
 
 #include <memory>
 #include <string>

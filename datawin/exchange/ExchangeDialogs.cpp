@@ -1,5 +1,5 @@
 // The exchange and merge dialogs.
-#include "accounting/exchange/dialogs/ExchangeDialogs.h"
+#include "datawin/exchange/ExchangeDialogs.h"
 
 #include <windows.h>
 
@@ -11,11 +11,11 @@
 #include "core/SmallHelpers.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
-#include "accounting/dialogs/ChartMaintDialogs.h"
-#include "accounting/dialogs/PriceChange.h"
+#include "datawin/accounting/ChartMaintDialogs.h"
+#include "datawin/accounting/PriceChange.h"
 #include "accounting/exchange/Merge.h"
 #include "accounting/PlOst.h"
-#include "database/dialogs/LoginDialog.h"
+#include "datawin/database/LoginDialog.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
 #include "winframe/TUiAccountInput.h"

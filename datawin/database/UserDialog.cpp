@@ -1,5 +1,5 @@
 // The user dialog.
-#include "database/dialogs/UserDialog.h"
+#include "datawin/database/UserDialog.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 
 #include "core/TListNode.h"
 #include "core/UiText.h"
-#include "database/dialogs/LoginDialog.h"
+#include "datawin/database/LoginDialog.h"
 #include "tables/TTableGrid.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiInputLine.h"
