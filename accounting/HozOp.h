@@ -232,6 +232,8 @@ int AppendHozOp(THozOpTable* table, THozOpRec* op);
 bool InsertHozOpAt(THozOpTable* table, THozOpRec* op, THozOpRec* ref);
 bool UpdateHozOp(THozOpTable* table, THozOpRec* op);
 bool DeleteHozOp(THozOpTable* table, THozOpRec* op, bool refresh);
+// Many operations with their entries in one write: all of them or none.
+bool DeleteHozOps(THozOpTable* table, const std::vector<THozOpRec*>& ops, bool refresh);
 bool WriteProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb, uint8_t mode);
 bool SetAppendNumber(THozOpTable* table, THozOpRec* op);
 bool SetDateFilter(THozOpTable* table, DayNum date);

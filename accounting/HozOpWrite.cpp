@@ -479,24 +479,53 @@ bool UpdateHozOp(THozOpTable* table, THozOpRec* op) {
   return ok;
 }
 
-bool DeleteHozOp(THozOpTable* table, THozOpRec* op, bool refresh) {
-  if (!table || !op || !CanAccessWorkPlace(op->WorkPlace, 1)) return false;
+namespace {
+
+// Rows of a table by their operations, a few hundred to a statement: each
+// statement is one event of the change journal, not one for every row.
+constexpr size_t kIdsPerStatement = 200;
+
+// The statements go through the operations' table, for the entries' rows too.
+bool DeleteByOperation(THozOpTable* table, TDbTable* rows, const char* field, const std::vector<int32_t>& ids) {
+  std::string name;
+  if (!GetTableName(rows, name)) return false;
+  for (size_t at = 0; at < ids.size(); at += kIdsPerStatement) {
+    std::string sql = "DELETE FROM " + name + " WHERE " + field + " IN (";
+    for (size_t i = at; i < ids.size() && i < at + kIdsPerStatement; ++i)
+      sql += (i == at ? "" : ",") + std::to_string(ids[i]);
+    sql += ")";
+    if (!ExecTableSql(table, sql.c_str(), kNoRecordId)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DeleteHozOps(THozOpTable* table, const std::vector<THozOpRec*>& ops, bool refresh) {
+  if (!table || !table->Provs || ops.empty()) return false;
+  for (THozOpRec* op : ops)
+    if (!op || op->Id < 0 || !CanAccessWorkPlace(op->WorkPlace, 1)) return false;
   THozOpWrite write(table);
   if (!write.Began()) return false;
+  // Every operation is checked as it is stored now before any row goes.
+  std::vector<int32_t> ids;
+  ids.reserve(ops.size());
   bool ok = true;
-  if (op->Id != kNoRecordId) {
+  for (THozOpRec* op : ops) {
     std::unique_ptr<THozOpRec> stored = StoredRow(table, op->Id);
-    ok = !IsBeforeLockDate(op->Date) && (!stored || MayChangeStored(stored.get()));
-    std::string name;
-    ok = ok && GetTableName(table->Provs, name);
-    if (ok) {
-      std::string sql = FormatOwnText(16752, name.c_str(), static_cast<int>(op->Id));
-      ok = ExecTableSql(table, sql.c_str(), kNoRecordId);
-    }
+    ok = !IsBeforeLockDate(op->Date) && (!stored || MayChangeStored(stored.get())) && ServerLockKept(table, op);
+    if (!ok) break;
+    ids.push_back(op->Id);
   }
-  ok = ok && table->TFilterTable::Delete(op, refresh);
-  return write.End(ok);
+  // The entries first: no entry is ever left without its operation.
+  ok = ok && DeleteByOperation(table, table->Provs, "OPER_NUMB", ids) &&
+       DeleteByOperation(table, table, table->KeyFieldName, ids);
+  ok = write.End(ok);
+  if (ok && refresh) table->Refresh();
+  return ok;
 }
+
+bool DeleteHozOp(THozOpTable* table, THozOpRec* op, bool refresh) { return DeleteHozOps(table, {op}, refresh); }
 
 //--- Renumbering of duplicated identifiers
 

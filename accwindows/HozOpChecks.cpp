@@ -85,13 +85,7 @@ TDeleteCheck CheckHozOpDelete(TUiObject* owner, THozOpRec* op, PStr* heldBy) {
 
 bool DeleteHozOpsTogether(const std::vector<THozOpRec*>& ops) {
   if (!HozOpDb || ops.empty()) return false;
-  // One write of the journal: the deletions inside it store nothing by themselves.
-  THozOpWrite write(HozOpDb);
-  if (!write.Began()) return false;
-  bool ok = true;
-  for (THozOpRec* op : ops)
-    if (!(ok = DeleteHozOp(HozOpDb, op, false))) break;
-  ok = write.End(ok);
+  bool ok = DeleteHozOps(HozOpDb, ops, false);
   InvalidateView(HozOpDb);
   return ok;
 }

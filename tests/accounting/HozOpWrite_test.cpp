@@ -362,6 +362,36 @@ TEST_F(HozOpWriteTest, AFailureAtAnyStatementLeavesNoPartOfTheWrite) {
   }
 }
 
+// Many operations go in a few statements of one write, all of them or none:
+// more than one statement takes, so a failure can fall between two of them.
+TEST_F(HozOpWriteTest, DeletingManyTogetherStoresAllOrNone) {
+  Append(Day(1), {{"01", "60", 1}}, "keep");
+  std::vector<std::unique_ptr<THozOpRec>> ops;
+  std::vector<THozOpRec*> list;
+  for (int i = 0; i < 450; ++i) {
+    int32_t id = Append(Day(20 + i % 3), {{"01", "60", i}, {"10", "60", i}}, "gone");
+    ops.push_back(Read(id));
+    list.push_back(ops.back().get());
+  }
+  auto state = State();
+  // One of them dated before the lock date: none goes.
+  SetLockDate(true, Day(21));
+  EXPECT_FALSE(DeleteHozOps(HozOpDb, list, true));
+  EXPECT_EQ(State(), state);
+  SetLockDate(false, 0);
+  // The k-th statement fails, for every k, until the write has no k-th statement.
+  int k = 1;
+  for (;; ++k) {
+    TFailingJournal::Install(k);
+    if (DeleteHozOps(HozOpDb, list, true)) break;
+    ASSERT_EQ(State(), state) << "statement " << k;
+    ASSERT_LT(k, 20) << "a few statements, not two for each operation";
+  }
+  EXPECT_GE(k, 5) << "entries and operations each in more than one statement";
+  EXPECT_EQ(Journal(), (J{{"keep", 0}}));
+  EXPECT_EQ(ProvRows().size(), 1u);
+}
+
 TEST_F(HozOpWriteTest, RenumberingMovesTheChosenOperationWithItsEntries) {
   // Two operations of one date and number share an identifier, as a damaged
   // database may hold them: only the one the cursor stands on moves.
