@@ -69,9 +69,17 @@ start_on() {
     [ -n "$(windows | grep -v -F -- "$title")" ] && break
     sleep 0.3
   done
-  for i in $(seq 1 100); do
+  # Quiet means no other window for about 2 s: one warning may follow another.
+  local quiet=0
+  for i in $(seq 1 150); do
     others=$(windows | grep -v -F -- "$title")
-    [ -z "$others" ] && break
+    if [ -z "$others" ]; then
+      quiet=$((quiet + 1))
+      [ "$quiet" -ge 7 ] && break
+      sleep 0.3
+      continue
+    fi
+    quiet=0
     # A further warning is closed as the first.
     echo "$others" | grep -q -F 'Внимание' && { xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; }
     sleep 0.3
