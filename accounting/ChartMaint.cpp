@@ -117,30 +117,13 @@ bool TouchedOpsBySql(THozOpTable* ops, const std::string& condition, std::vector
   std::string sql = "SELECT DISTINCT h.OPER_NUMB, h.MDATE, h.WORK_PLACE FROM " + hozName + " h, " + provName +
                     " p WHERE h.OPER_NUMB=p.OPER_NUMB AND " + condition;
   if (!EngineRuns(ops, sql)) return false;
-  DbeCursor* cursor = nullptr;
-  if (!OpenSqlCursor(ops, sql.c_str(), cursor) || !cursor) return false;
-  std::vector<uint8_t> buffer;
-  bool ok = AllocRecordBuffer(cursor, buffer);
-  while (ok) {
-    uint16_t rc = trw::GuardDb([&] { return DbeGetNextRecord(cursor, false, buffer.data(), nullptr); },
-                               uint16_t(kDbErrException));
-    if (rc == kDbeErrEof) break;
-    if (!CheckDbResult(rc)) {
-      ok = false;
-      break;
-    }
+  return ForEachAnswerRow(ops, sql, [&](DbeCursor* cursor, const uint8_t* buffer) {
     TTouchedOp op{};
-    int32_t engineDate = 0;
-    bool blank = false;
-    ok = AnswerInt(cursor, 1, buffer.data(), op.Id) && AnswerInt(cursor, 3, buffer.data(), op.WorkPlace) &&
-         CheckDbResult(trw::GuardDb(
-             [&] { return DbeGetField(cursor, 2, buffer.data(), &engineDate, sizeof engineDate, &blank); },
-             uint16_t(kDbErrException)));
-    op.Date = blank ? kNoDate : EngineDateToDayNum(engineDate);
+    bool ok = AnswerInt(cursor, 1, buffer, op.Id) && AnswerInt(cursor, 3, buffer, op.WorkPlace) &&
+              GetCursorDateField(cursor, 2, buffer, op.Date);
     if (ok) out.push_back(op);
-  }
-  CloseCursor(cursor);
-  return ok;
+    return ok;
+  });
 }
 
 // By a walk over the entries and a look at each operation found.

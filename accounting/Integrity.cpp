@@ -64,37 +64,6 @@ void Report(TIntegrityReport* report, std::string_view text) {
   if (report) report->Line(text);
 }
 
-// Reads every row of an SQL answer; the action gets the cursor and the buffer.
-template <class Action>
-bool ForEachAnswerRow(TDbTable* table, const std::string& sql, Action&& action) {
-  DbeCursor* cursor = nullptr;
-  if (!OpenSqlCursor(table, sql.c_str(), cursor) || !cursor) return false;
-  std::vector<uint8_t> buffer;
-  bool ok = AllocRecordBuffer(cursor, buffer);
-  while (ok) {
-    uint16_t rc = trw::GuardDb([&] { return DbeGetNextRecord(cursor, false, buffer.data(), nullptr); },
-                               uint16_t(kDbErrException));
-    if (rc == kDbeErrEof) break;
-    if (!CheckDbResult(rc)) {
-      ok = false;
-      break;
-    }
-    ok = action(cursor, buffer.data());
-  }
-  CloseCursor(cursor);
-  return ok;
-}
-
-bool AnswerDate(DbeCursor* cursor, uint16_t field, const uint8_t* buffer, DayNum& value) {
-  int32_t engineDate = 0;
-  bool blank = false;
-  bool ok = CheckDbResult(trw::GuardDb(
-      [&] { return DbeGetField(cursor, field, const_cast<uint8_t*>(buffer), &engineDate, sizeof engineDate, &blank); },
-      uint16_t(kDbErrException)));
-  value = blank ? kNoDate : EngineDateToDayNum(engineDate);
-  return ok;
-}
-
 //--- The chart in memory
 
 struct TChartMap {
@@ -134,7 +103,7 @@ bool LoadOperations(THozOpTable* ops, std::unordered_map<int32_t, TOpPlace>& out
   bool ok = ForEachAnswerRow(ops, sql, [&](DbeCursor* c, const uint8_t* b) {
     Row row{};
     int32_t num = 0;
-    bool good = GetCursorIntField(c, 1, b, row.id) && AnswerDate(c, 2, b, row.date) && GetCursorIntField(c, 3, b, num);
+    bool good = GetCursorIntField(c, 1, b, row.id) && GetCursorDateField(c, 2, b, row.date) && GetCursorIntField(c, 3, b, num);
     row.num = static_cast<uint16_t>(num);
     if (good) rows.push_back(row);
     return good;

@@ -473,16 +473,7 @@ void TJournalFrame::AfterCreate() {
 
 THozOpGrid* TJournalFrame::Journal() const { return static_cast<THozOpGrid*>(Grid); }
 
-TJournalFrame* FindJournalWindow() {
-  TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
-  TUiObject* client = main ? main->ClientWindow() : nullptr;
-  if (!client || !client->Window) return nullptr;
-  for (HWND child = GetWindow(client->Window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (SendMessageA(child, WmUiGetWindowKind, 0, 0) != kJournalWindowKind) continue;
-    if (auto frame = dynamic_cast<TJournalFrame*>(ObjectFromHandle(child))) return frame;
-  }
-  return nullptr;
-}
+TJournalFrame* FindJournalWindow() { return FindOpenFrame<TJournalFrame>(kJournalWindowKind); }
 
 TJournalFrame* OpenJournalEx(bool allowSecond) {
   if (!HozOpDb || !UiApplication) return nullptr;

@@ -690,16 +690,7 @@ TTableGrid* TPlScetFrame::CreateGrid(void*) {
 
 namespace {
 
-TPlScetFrame* FindOpen(uint16_t kind) {
-  TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
-  TUiObject* client = main ? main->ClientWindow() : nullptr;
-  if (!client || !client->Window) return nullptr;
-  for (HWND child = GetWindow(client->Window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (SendMessageA(child, WmUiGetWindowKind, 0, 0) != kind) continue;
-    if (auto frame = dynamic_cast<TPlScetFrame*>(ObjectFromHandle(child))) return frame;
-  }
-  return nullptr;
-}
+TPlScetFrame* FindOpen(uint16_t kind) { return FindOpenFrame<TPlScetFrame>(kind); }
 
 TPlScetFrame* OpenKind(uint8_t mode, uint16_t title, const unsigned char* code, bool showSubLevel, bool allowSecond) {
   if (!PlScetDb || !UiApplication) return nullptr;

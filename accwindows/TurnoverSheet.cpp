@@ -431,16 +431,7 @@ TTableGrid* TObVedFrame::CreateGrid(void*) { return new TObVedGrid(this, Params)
 
 namespace {
 
-TObVedFrame* FindSheet(uint16_t kind) {
-  TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
-  TUiObject* client = main ? main->ClientWindow() : nullptr;
-  if (!client || !client->Window) return nullptr;
-  for (HWND child = GetWindow(client->Window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (SendMessageA(child, WmUiGetWindowKind, 0, 0) != kind) continue;
-    if (auto frame = dynamic_cast<TObVedFrame*>(ObjectFromHandle(child))) return frame;
-  }
-  return nullptr;
-}
+TObVedFrame* FindSheet(uint16_t kind) { return FindOpenFrame<TObVedFrame>(kind); }
 
 TObVedFrame* OpenSheet(uint8_t mode, const unsigned char* code, const unsigned char* corrCode, bool topLevel,
                        bool allowSecond, bool showOffBalance, bool ownFilter, bool noAutoRecalc) {

@@ -157,16 +157,10 @@ TTableGrid* TZofFrame::CreateGrid(void*) { return new TZofGrid(this); }
 
 TZofFrame* OpenZofList() {
   if (!UiApplication || !ZofFormList) return nullptr;
-  TUiObject* main = UiApplication->MainWindow;
-  TUiObject* client = main ? main->ClientWindow() : nullptr;
-  if (client && client->Window)
-    for (HWND child = GetWindow(client->Window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-      if (SendMessageA(child, WmUiGetWindowKind, 0, 0) != kZofWindowKind) continue;
-      if (auto frame = dynamic_cast<TZofFrame*>(ObjectFromHandle(child))) {
-        SendMessageA(GetParent(frame->Window), WM_MDIACTIVATE, WPARAM(frame->Window), 0);
-        return frame;
-      }
-    }
+  if (auto frame = FindOpenFrame<TZofFrame>(kZofWindowKind)) {
+    SendMessageA(GetParent(frame->Window), WM_MDIACTIVATE, WPARAM(frame->Window), 0);
+    return frame;
+  }
   TZofFrame* frame = TTableFrame::Construct(new TZofFrame(), nullptr);
   if (!frame) return nullptr;
   bool refused = false;

@@ -346,6 +346,16 @@ bool GetCursorIntField(DbeCursor* cursor, uint16_t field, const uint8_t* buffer,
   return FieldDesc(cursor, field, desc) && GetFieldInt(cursor, field, desc, buffer, value);
 }
 
+bool GetCursorDateField(DbeCursor* cursor, uint16_t field, const uint8_t* buffer, DayNum& value) {
+  int32_t engineDate = 0;
+  bool blank = false;
+  bool ok = CheckDbResult(GuardDb(
+      [&] { return DbeGetField(cursor, field, const_cast<uint8_t*>(buffer), &engineDate, sizeof engineDate, &blank); },
+      uint16_t(kDbErrException)));
+  value = blank ? kNoDate : EngineDateToDayNum(engineDate);
+  return ok;
+}
+
 // The field's own type decides the form: 16- and 32-bit integers, floating
 // point (dBASE numbers), BCD, or a number text. Each is read into a room of
 // its own size: this runs for every integer field of every record read.

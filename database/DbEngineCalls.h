@@ -64,6 +64,8 @@ uint16_t FieldNumberInDescs(const std::vector<DbeFieldDesc>& descs, const char* 
 uint16_t CursorFieldNumber(DbeCursor* cursor, const char* name);
 bool IsNotDbase(const char* tableType);
 bool GetCursorIntField(DbeCursor* cursor, uint16_t field, const uint8_t* buffer, int32_t& value);
+// A date field; a blank one reads as kNoDate.
+bool GetCursorDateField(DbeCursor* cursor, uint16_t field, const uint8_t* buffer, DayNum& value);
 // The same for a field whose description the caller holds.
 bool GetFieldInt(DbeCursor* cursor, uint16_t field, const DbeFieldDesc& desc, const uint8_t* buffer, int32_t& value);
 bool PutCursorIntField(DbeCursor* cursor, uint16_t field, uint8_t* buffer, int32_t value);

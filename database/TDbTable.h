@@ -19,6 +19,7 @@
 #include "core/TBaseObj.h"
 #include "core/TItemList.h"
 #include "database/DbEngineCalls.h"
+#include "database/DbErrors.h"
 #include "database/TableStructure.h"
 
 class TDbTable;
@@ -241,6 +242,28 @@ bool GetTableName(TDbTable* table, std::string& name);
 uint16_t PrepareSql(TDbTable* table, const char* sql, uint32_t mode, DbeStatement*& statement);
 uint16_t ExecSqlOnEngine(TDbTable* table, const char* sql);
 bool OpenSqlCursor(TDbTable* table, const char* sql, DbeCursor*& cursor);
+// Reads every row of an SQL answer; the action gets the cursor and the
+// buffer and answers false to stop. False when the query, a read or the
+// action failed.
+template <class Action>
+bool ForEachAnswerRow(TDbTable* table, const std::string& sql, Action&& action) {
+  DbeCursor* cursor = nullptr;
+  if (!OpenSqlCursor(table, sql.c_str(), cursor) || !cursor) return false;
+  std::vector<uint8_t> buffer;
+  bool ok = AllocRecordBuffer(cursor, buffer);
+  while (ok) {
+    uint16_t rc = trw::GuardDb([&] { return DbeGetNextRecord(cursor, false, buffer.data(), nullptr); },
+                               uint16_t(kDbErrException));
+    if (rc == kDbeErrEof) break;
+    if (!CheckDbResult(rc)) {
+      ok = false;
+      break;
+    }
+    ok = action(cursor, buffer.data());
+  }
+  CloseCursor(cursor);
+  return ok;
+}
 int32_t MaxKeyValue(TDbTable* table);
 // The same, false when it could not be read (0 for an empty table).
 bool ReadMaxKeyValue(TDbTable* table, int32_t& value);

@@ -538,3 +538,14 @@ void TFilterSelectDialog::ShowHelp() {
   }
   if (!HelpSource || !HelpSource->ShowHelp(HelpContext)) TUiDialog::ShowHelp();
 }
+
+TUiObject* FindMdiChildOfKind(uint16_t kind, const std::function<bool(TUiObject*)>& take) {
+  TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
+  TUiObject* client = main ? main->ClientWindow() : nullptr;
+  if (!client || !client->Window) return nullptr;
+  for (HWND child = GetWindow(client->Window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (SendMessageA(child, WmUiGetWindowKind, 0, 0) != kind) continue;
+    if (TUiObject* o = ObjectFromHandle(child); o && take(o)) return o;
+  }
+  return nullptr;
+}

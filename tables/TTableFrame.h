@@ -7,6 +7,7 @@
 // A concrete frame supplies CreateGrid; it is made in two steps (the C++
 // constructor, then Construct, which calls the frame's own CreateGrid).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,3 +209,14 @@ bool IsDialogEndCommand(int command);
 // The shell's help by topic (nil: none); the selection dialog's help uses it.
 using THelpByTopic = void (*)(const char* topic, uint16_t context);
 void SetHelpByTopic(THelpByTopic show);
+
+// The main window's MDI children of the window kind, in their order, until
+// take answers true; the last one taken, nil when none.
+TUiObject* FindMdiChildOfKind(uint16_t kind, const std::function<bool(TUiObject*)>& take);
+
+// The open window of the kind whose object is a Frame; nil when none.
+template <class Frame>
+Frame* FindOpenFrame(uint16_t kind) {
+  return dynamic_cast<Frame*>(
+      FindMdiChildOfKind(kind, [](TUiObject* o) { return dynamic_cast<Frame*>(o) != nullptr; }));
+}
