@@ -365,12 +365,7 @@ TDvizFrame* OpenDviz(const std::string& code, const std::string& titleCorr, cons
   }
   if (!titleCorr.empty()) title += " " + UiText(15121) + " " + titleCorr;
   if (title.size() > 79) title.resize(79);
-  TDvizFrame* frame = TTableFrame::Construct(new TDvizFrame(title, p), nullptr);
-  if (!frame) return nullptr;
-  bool refused = false;
-  if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
-  if (frame->Grid && frame->Grid->Window) SetFocus(frame->Grid->Window);
-  return frame;
+  return TTableFrame::Open(new TDvizFrame(title, p));
 }
 
 namespace {

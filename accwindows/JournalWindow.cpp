@@ -486,13 +486,7 @@ TJournalFrame* OpenJournalEx(bool allowSecond) {
     }
   }
   int32_t lower = (JournalDisplayFlags() & jfEntriesPane) ? JournalEntryRows() : -1;
-  TJournalFrame* frame = TTableFrame::Construct(new TJournalFrame(lower), nullptr);
-  if (!frame) return nullptr;
-  bool refused = false;
-  if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
-  THozOpGrid* journal = frame->Journal();
-  if (journal->Window) SetFocus(journal->Window);
-  return frame;
+  return TTableFrame::Open(new TJournalFrame(lower));
 }
 
 TJournalFrame* OpenJournal() { return OpenJournalEx(false); }

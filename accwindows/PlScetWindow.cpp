@@ -707,12 +707,7 @@ TPlScetFrame* OpenKind(uint8_t mode, uint16_t title, const unsigned char* code, 
   params.Mode = mode;
   params.TopLevel = !showSubLevel;
   if (code) params.Code = PStr(std::string_view(reinterpret_cast<const char*>(code + 1), code[0]));
-  TPlScetFrame* frame = TTableFrame::Construct(new TPlScetFrame(params), nullptr);
-  if (!frame) return nullptr;
-  bool refused = false;
-  if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
-  if (frame->Grid && frame->Grid->Window) SetFocus(frame->Grid->Window);
-  return frame;
+  return TTableFrame::Open(new TPlScetFrame(params));
 }
 
 }  // namespace

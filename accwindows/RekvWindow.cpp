@@ -55,12 +55,7 @@ TRekvFrame* OpenKind(bool definitions) {
     SendMessageA(GetParent(open->Window), WM_MDIACTIVATE, WPARAM(open->Window), 0);
     return open;
   }
-  TRekvFrame* frame = TTableFrame::Construct(new TRekvFrame(definitions), nullptr);
-  if (!frame) return nullptr;
-  bool refused = false;
-  if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
-  if (frame->Grid && frame->Grid->Window) SetFocus(frame->Grid->Window);
-  return frame;
+  return TTableFrame::Open(new TRekvFrame(definitions));
 }
 
 TFilterNode* Filters(bool definitions) {

@@ -346,10 +346,5 @@ TScetReportFrame* CreateScetReportWindow(const TScetReportDef& def) {
   if (!UiApplication || !PlScetDb) return nullptr;
   std::string caption(def.Name.View());
   if (caption.empty()) caption = UiText(ZofKindNameText(def.Kind));
-  TScetReportFrame* frame = TTableFrame::Construct(new TScetReportFrame(def, caption.c_str()), nullptr);
-  if (!frame) return nullptr;
-  bool refused = false;
-  if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
-  if (frame->Grid && frame->Grid->Window) SetFocus(frame->Grid->Window);
-  return frame;
+  return TTableFrame::Open(new TScetReportFrame(def, caption.c_str()));
 }

@@ -453,12 +453,7 @@ TObVedFrame* OpenSheet(uint8_t mode, const unsigned char* code, const unsigned c
   p.ShowOffBalance = showOffBalance;
   p.OwnFilter = ownFilter;
   p.NoAutoRecalc = noAutoRecalc;
-  TObVedFrame* frame = TTableFrame::Construct(new TObVedFrame(p), nullptr);
-  if (!frame) return nullptr;
-  bool refused = false;
-  if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
-  if (frame->Grid && frame->Grid->Window) SetFocus(frame->Grid->Window);
-  return frame;
+  return TTableFrame::Open(new TObVedFrame(p));
 }
 
 }  // namespace

@@ -161,12 +161,7 @@ TZofFrame* OpenZofList() {
     SendMessageA(GetParent(frame->Window), WM_MDIACTIVATE, WPARAM(frame->Window), 0);
     return frame;
   }
-  TZofFrame* frame = TTableFrame::Construct(new TZofFrame(), nullptr);
-  if (!frame) return nullptr;
-  bool refused = false;
-  if (!UiApplication->CreateChecked(frame, refused)) return nullptr;
-  if (frame->Grid && frame->Grid->Window) SetFocus(frame->Grid->Window);
-  return frame;
+  return TTableFrame::Open(new TZofFrame());
 }
 
 namespace {

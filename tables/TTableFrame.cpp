@@ -549,3 +549,10 @@ TUiObject* FindMdiChildOfKind(uint16_t kind, const std::function<bool(TUiObject*
   }
   return nullptr;
 }
+
+bool TTableFrame::ShowInMain() {
+  bool refused = false;
+  if (!UiApplication || !UiApplication->CreateChecked(this, refused)) return false;
+  if (Grid && Grid->Window) SetFocus(Grid->Window);
+  return true;
+}

@@ -53,6 +53,15 @@ class TTableFrame : public TCommandWindow {
     return nullptr;
   }
 
+  // Both steps and the window: the frame made an MDI window of the main
+  // window with its grid focused; nil when any step failed.
+  template <class Frame>
+  static Frame* Open(Frame* frame) {
+    frame = Construct(frame, nullptr);
+    return frame && static_cast<TTableFrame*>(frame)->ShowInMain() ? frame : nullptr;
+  }
+  bool ShowInMain();
+
   void DefaultProc(TUiMessage& m) override;
   bool Dispatch(TUiMessage& m) override;
   bool CreateHandle() override;
