@@ -190,6 +190,11 @@ int32_t RoundToInt(long double x) {
   return static_cast<int32_t>(r);
 }
 
+bool RoundToInt64(long double x, int64_t& n) {
+  n = 0;
+  return RoundEven64(x, n);
+}
+
 long double RoundDecimals(int n, long double x) {
   FPModeEnsure();  // the program's whole mode, as the library was told
   return money::RoundDecimals(n, x);

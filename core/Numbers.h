@@ -18,6 +18,8 @@ Kopecks MoneyToKopecks(long double amount);               // ties to even
 Kopecks RoundKopecks(long double amount);
 long double KopecksToAmount(Kopecks kopecks);
 int32_t RoundToInt(long double x);  // ties to even; 0 outside the 32-bit range
+// Ties to even; false when x is not finite or does not fit 64 bits.
+bool RoundToInt64(long double x, int64_t& n);
 // x rounded to n decimals, halves away from zero; a negative n rounds to tens,
 // hundreds and so on.
 long double RoundDecimals(int n, long double x);

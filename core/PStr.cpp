@@ -7,6 +7,7 @@
 
 #include "core/CodePage.h"
 #include "core/CoreInternal.h"
+#include "core/Text1251.h"
 
 using trw::PView;
 using trw::SetPStr;
@@ -278,10 +279,7 @@ uint8_t CompareWord2(uint16_t a, uint16_t b) { return CompareWord(a, b); }
 
 //--- Case, trimming, padding
 
-uint8_t CharUpper1251(uint8_t c) {
-  if ((c >= 'a' && c <= 'z') || c >= 0xE0) return c - 32;
-  return c == 0xB8 ? 0xA8 : c;
-}
+uint8_t CharUpper1251(uint8_t c) { return trw::Upper1251(c); }
 
 uint8_t CharLower1251(uint8_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF)) return c + 32;

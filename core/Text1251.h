@@ -82,6 +82,12 @@ inline constexpr auto kCp1251Literal = [] {
   return out;
 }();
 
+// The upper case of a 1251 character: Latin and Russian letters, ё to Ё.
+constexpr unsigned char Upper1251(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || c >= 0xE0) return static_cast<unsigned char>(c - 32);
+  return c == 0xB8 ? 0xA8 : c;
+}
+
 }  // namespace trw
 
 template <trw::Utf8Literal L>

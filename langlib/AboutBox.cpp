@@ -2,6 +2,7 @@
 // settings file names one, the dealer's lines.
 #include <cstring>
 
+#include "core/ProgramVersion.h"
 #include "core/Text1251.h"
 #include "langlib/LangLibInternal.h"
 #include "langlib/TRWN8ALG.h"
@@ -50,30 +51,9 @@ class AboutText {
   size_t len_ = 0;
 };
 
-// "8.035" from the product version of the running program; empty without one.
-void VersionText(char* out) {
-  out[0] = 0;
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return;
-  DWORD ignored = 0;
-  DWORD size = GetFileVersionInfoSizeA(path, &ignored);
-  if (size == 0) return;
-  void* info = HeapAlloc(GetProcessHeap(), 0, size);
-  if (!info) return;
-  VS_FIXEDFILEINFO* fixed = nullptr;
-  UINT fixedLen = 0;
-  if (GetFileVersionInfoA(path, 0, size, info) &&
-      VerQueryValueA(info, "\\", reinterpret_cast<void**>(&fixed), &fixedLen) && fixed &&
-      fixedLen >= sizeof(VS_FIXEDFILEINFO))
-    wsprintfA(out, "%u.%03u", HIWORD(fixed->dwProductVersionMS),
-              LOWORD(fixed->dwProductVersionMS));
-  HeapFree(GetProcessHeap(), 0, info);
-}
-
 void ReadOemKey(const char* key, const char* iniPath, char* out) {
   GetPrivateProfileStringA("OEM", key, "", out, 256, iniPath);
-  for (char* p = out; *p; ++p) *p = static_cast<char>(langlib::Upper1251(*p));
+  for (char* p = out; *p; ++p) *p = static_cast<char>(trw::Upper1251(static_cast<unsigned char>(*p)));
 }
 
 }  // namespace
@@ -91,7 +71,7 @@ void __stdcall ABOUTMSG(HWND owner) {
     ReadOemKey("dealer", iniPath, dealer);
   }
   char version[32];
-  VersionText(version);
+  trw::ProgramVersionText(version);
 
   AboutText about(text);
   about.Add("Тарвель "_ru);

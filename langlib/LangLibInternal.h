@@ -24,6 +24,4 @@ class ShortText {
   int len_ = 0;
 };
 
-uint8_t Upper1251(uint8_t c);
-
 }  // namespace langlib

@@ -50,8 +50,9 @@ void ReportRun(TModuleBase* module, const PStr& text) { ReportRunError(module, t
 }  // namespace
 
 bool CheckByteValue(TModuleBase* module, uint8_t& byte, long double number) {
-  long double r = RoundDecimals(0, number);
-  if (r >= 0 && r <= 255) {
+  // Whole-number arguments round halves to even, as the language does everywhere.
+  int64_t r = 0;
+  if (RoundToInt64(number, r) && r >= 0 && r <= 255) {
     byte = static_cast<uint8_t>(r);
     return true;
   }

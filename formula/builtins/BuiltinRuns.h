@@ -1,0 +1,79 @@
+#pragma once
+// The run routines of the built-ins that the registry files under their
+// numbers, and the argument groups built so far. A run routine works on the
+// record its group filled (nil without a group) and writes the 256-byte result.
+#include <cstdint>
+
+class TModuleBase;
+
+namespace builtins {
+
+using Run = bool (*)(TModuleBase* context, void* args, void* result, uint8_t* type);
+#define TRW_RUN(name) bool name(TModuleBase* context, void* args, void* result, uint8_t* type)
+
+// Numbers and texts.
+TRW_RUN(RunChoice);
+TRW_RUN(RunTrue);
+TRW_RUN(RunFalse);
+TRW_RUN(RunMask);
+TRW_RUN(RunAbs);
+TRW_RUN(RunExp);
+TRW_RUN(RunLog);
+TRW_RUN(RunSubstr);
+TRW_RUN(RunLength);
+TRW_RUN(RunRoubles);
+TRW_RUN(RunKopecks);
+TRW_RUN(RunValue);
+TRW_RUN(RunValueTest);
+TRW_RUN(RunMin);
+TRW_RUN(RunMax);
+TRW_RUN(RunStr);
+TRW_RUN(RunStr0);
+TRW_RUN(RunUpper);
+TRW_RUN(RunLower);
+TRW_RUN(RunChar);
+TRW_RUN(RunCharCode);
+TRW_RUN(RunPos);
+TRW_RUN(RunVersion);
+TRW_RUN(RunRound);
+TRW_RUN(RunRandom);
+TRW_RUN(RunReplace);
+TRW_RUN(RunFraction);
+TRW_RUN(RunPlainNumber);
+TRW_RUN(RunRoundingStmt);
+
+// Dates and times.
+TRW_RUN(RunDayOfMonth);
+TRW_RUN(RunMonth);
+TRW_RUN(RunYear);
+TRW_RUN(RunWeekday);
+TRW_RUN(RunWeekdayName);
+TRW_RUN(RunMonthName);
+TRW_RUN(RunNowTime);
+TRW_RUN(RunDate);
+TRW_RUN(RunDateWords);
+TRW_RUN(RunDateWords0);
+TRW_RUN(RunWorkDate);
+TRW_RUN(RunPeriodStart);
+TRW_RUN(RunPeriodEnd);
+TRW_RUN(RunTime);
+TRW_RUN(RunHours);
+TRW_RUN(RunMinutes);
+TRW_RUN(RunSeconds);
+TRW_RUN(RunHoliday);
+
+// Amounts in words.
+TRW_RUN(RunRussianWords);
+TRW_RUN(RunEnglishWords);
+TRW_RUN(RunRoublesWord);
+TRW_RUN(RunKopecksWord);
+
+#undef TRW_RUN
+
+// Registers the groups whose routines are built (after the placeholders).
+bool RegisterBuiltGroups();
+// Seeds the generator of СЛУЧ_ЧИСЛО from the clock; a module calls it when it
+// starts running.
+void SeedRandom();
+
+}  // namespace builtins
