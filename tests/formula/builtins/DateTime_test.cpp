@@ -1,9 +1,13 @@
 // The date and time built-ins: building dates with carries, leap years and
 // two-digit years, day counts across years, weekdays, names, times of day.
+#include <fstream>
+
 #include "BuiltinFixture.h"
+#include "TestFolders.h"
 #include "core/Dates.h"
 #include "database/ProgramSettings.h"
 #include "formula/compiler/Builtins.h"
+#include "winframe/Holidays.h"
 
 namespace {
 
@@ -112,6 +116,26 @@ TEST_F(DateTimeTest, EmptyValuesAndTheProgramsDates) {
   std::string now = Eval("ВРЕМЯ_ТЕК");
   EXPECT_EQ(now.size(), 8u) << now;
   EXPECT_EQ(CompileExpr("ДАТА_ТЕК + 1"), "");
+}
+
+TEST_F(DateTimeTest, HolidaysOfTheCalendar) {
+  // The calendar's file is found in the current folder.
+  char cwd[MAX_PATH], temp[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  GetTempPathA(MAX_PATH, temp);
+  std::string dir = std::string(temp) + "trw_builtin_holidays";
+  trwtest::RemoveTree(dir);
+  CreateDirectoryA(dir.c_str(), nullptr);
+  std::ofstream(dir + "\\holiday.ini") << "[HoliDay]\r\n0101=N\r\n0803=W\r\n09052024=V\r\n";
+  SetCurrentDirectoryA(dir.c_str());
+  FreeHolidays();
+  for (auto [text, expected] : {std::pair{"ПРАЗДНИК(ДАТА(1, 1, 2025))", "ДА"}, {"ПРАЗДНИК(ДАТА(2, 1, 2025))", "НЕТ"},
+                                {"ПРАЗДНИК(ДАТА(8, 3, 2023))", "ДА"}, {"ПРАЗДНИК(ДАТА(9, 5, 2024))", "ДА"},
+                                {"ПРАЗДНИК(ДАТА(9, 5, 2025))", "НЕТ"}})
+    EXPECT_EQ(Eval(text), expected) << text;
+  FreeHolidays();
+  SetCurrentDirectoryA(cwd);
+  trwtest::RemoveTree(dir);
 }
 
 }  // namespace

@@ -109,6 +109,8 @@ TEST_F(NumberTextTest, NumbersAndTexts) {
       {"СЛУЧ_ЧИСЛО(0)", "0"},
   };
   CheckCases(cases);
+  // The version of the program file (none for a test program), a text either way.
+  EXPECT_EQ(Eval("ВЕРСИЯ").substr(0, 1), "\"");
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) seen.insert(Eval("СЛУЧ_ЧИСЛО(2.5)"));
   EXPECT_EQ(seen, (std::set<std::string>{"0", "1"}));
