@@ -36,6 +36,7 @@ struct TimeParts {
 };
 
 constexpr uint16_t kMonthNames = 12073;  // "Январь" .. "Декабрь"
+constexpr uint16_t kDayNames = 12085;    // "Воскресенье" .. "Суббота"
 constexpr uint16_t kBadDate = 14638;     // "Некорректная дата"
 
 //--- ДАТА (day, month, year): each a number or a text of a whole number
@@ -184,7 +185,8 @@ bool RunWeekday(TModuleBase*, void* args, void* result, uint8_t*) {
 
 bool RunWeekdayName(TModuleBase*, void* args, void* result, uint8_t*) {
   PStr text;
-  DayOfWeekName(Cyclic(Num(args), 0, 6), text);
+  // The program's own names, also when its dates follow Windows.
+  PStrFromResId(uint16_t(kDayNames + Cyclic(Num(args), 0, 6)), text);
   SetText(result, text);
   return true;
 }

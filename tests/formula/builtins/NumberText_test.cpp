@@ -84,6 +84,7 @@ TEST_F(NumberTextTest, NumbersAndTexts) {
       {strings[0], strings[1]},
       {strings[2], strings[3]},
       {"ЗАГЛ(\"\")", "\"\""},
+      {"ЗАГЛ(\"і ў\")", "\"і ў\""},  // only Russian letters have cases here
       {"СИМВ(65)", "\"A\""},
       {"СИМВ(255.5)", "\"\" | " + range},
       {"СИМВ(256)", "\"\" | " + range},
