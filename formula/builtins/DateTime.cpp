@@ -141,6 +141,11 @@ TimeSecs TimeArg(const void* args) {
 void SetDate(void* result, DayNum d) { memcpy(result, &d, 2); }
 void SetTime(void* result, TimeSecs t) { memcpy(result, &t, 4); }
 
+bool NumberOut(void* result, int n) {
+  SetNum(result, n);
+  return true;
+}
+
 int DatePart(const void* args, int which) {
   int part[3];
   DecodeDayNum(DateArg(args), part[0], part[1], part[2]);
@@ -162,20 +167,11 @@ bool builtins::RegisterDateTimeGroups() {
 
 namespace builtins {
 
-bool RunDayOfMonth(TModuleBase*, void* args, void* result, uint8_t*) {
-  SetNum(result, DatePart(args, 0));
-  return true;
-}
+bool RunDayOfMonth(TModuleBase*, void* args, void* result, uint8_t*) { return NumberOut(result, DatePart(args, 0)); }
 
-bool RunMonth(TModuleBase*, void* args, void* result, uint8_t*) {
-  SetNum(result, DatePart(args, 1));
-  return true;
-}
+bool RunMonth(TModuleBase*, void* args, void* result, uint8_t*) { return NumberOut(result, DatePart(args, 1)); }
 
-bool RunYear(TModuleBase*, void* args, void* result, uint8_t*) {
-  SetNum(result, DatePart(args, 2));
-  return true;
-}
+bool RunYear(TModuleBase*, void* args, void* result, uint8_t*) { return NumberOut(result, DatePart(args, 2)); }
 
 bool RunWeekday(TModuleBase*, void* args, void* result, uint8_t*) {
   int w = WeekdayOfDayNum(DateArg(args));
@@ -267,20 +263,11 @@ bool RunTime(TModuleBase* context, void* args, void* result, uint8_t*) {
   return true;
 }
 
-bool RunHours(TModuleBase*, void* args, void* result, uint8_t*) {
-  SetNum(result, TimePart(args, 0));
-  return true;
-}
+bool RunHours(TModuleBase*, void* args, void* result, uint8_t*) { return NumberOut(result, TimePart(args, 0)); }
 
-bool RunMinutes(TModuleBase*, void* args, void* result, uint8_t*) {
-  SetNum(result, TimePart(args, 1));
-  return true;
-}
+bool RunMinutes(TModuleBase*, void* args, void* result, uint8_t*) { return NumberOut(result, TimePart(args, 1)); }
 
-bool RunSeconds(TModuleBase*, void* args, void* result, uint8_t*) {
-  SetNum(result, TimePart(args, 2));
-  return true;
-}
+bool RunSeconds(TModuleBase*, void* args, void* result, uint8_t*) { return NumberOut(result, TimePart(args, 2)); }
 
 bool RunHoliday(TModuleBase*, void* args, void* result, uint8_t*) {
   SetLogical(result, IsHoliday(DateArg(args), nullptr));
