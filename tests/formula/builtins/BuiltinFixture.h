@@ -4,7 +4,6 @@
 // routines), or compiled as the value of an assignment. Results read as the
 // language writes values (strings in double quotes), each message reported
 // on the way after " | "; a failed evaluation starts with "!".
-// The language library is bound by the executable's environment (Registry_test).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "core/CodePage.h"
 #include "core/PStr.h"
 #include "core/TTypedValue.h"
+#include "core/UiText.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
@@ -35,6 +35,7 @@ class BuiltinFixture : public RuntimeFixture {
 
   void SetUp() override {
     RuntimeFixture::SetUp();
+    BindLangLibrary();  // the texts of names and messages
     ASSERT_TRUE(InitBuiltins());
     InstallTextReader();
     module = TFormulaModule::Create(nullptr, PStr("TEST"), 0, nullptr);
