@@ -5,7 +5,7 @@
 #include <cmath>
 #include "core/AppFonts.h"
 #include "core/DrawHelpers.h"
-#include "winframe/Holidays.h"
+#include "core/Holidays.h"
 #include "winframe/VisualStyles.h"
 
 namespace {

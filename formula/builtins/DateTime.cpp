@@ -18,7 +18,7 @@
 #include "formula/compiler/ValueTexts.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
-#include "winframe/Holidays.h"
+#include "core/Holidays.h"
 
 using namespace builtins;
 

@@ -12,7 +12,7 @@
 #include "TestFolders.h"
 #include "WinframeTest.h"
 #include "core/CodePage.h"
-#include "winframe/Holidays.h"
+#include "core/Holidays.h"
 #include "winframe/TUiCalendar.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/Dates.h"
 #include "database/ProgramSettings.h"
 #include "formula/compiler/Builtins.h"
-#include "winframe/Holidays.h"
+#include "core/Holidays.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The holiday list.
-#include "winframe/Holidays.h"
+#include "core/Holidays.h"
 
 #include <windows.h>
 
