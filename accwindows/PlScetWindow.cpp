@@ -123,7 +123,7 @@ bool TScetTreeGrid::LoadRows() {
     auto account = static_cast<TScetRec*>(item);
     int32_t l = AcctCodeLevelCount(account->Code);
     if (!(l == level || (MultiLevel && level < l && l < MaxDepth))) return false;
-    auto row = new TScetTreeRow;
+    auto row = NewTreeRow();
     row->Code = account->Code;
     row->Id = account->Id;
     row->IsGroup = account->HasChildren();

@@ -122,7 +122,7 @@ echo "$printed" | grep -q -E '^601000.00400.00-600.00$' || fail "60 does not clo
 
 # 4. Enter on 10 (the first row) opens its level; Escape goes back.
 xdotool key Return; sleep 1
-await_tree "\|$turnover: 10 " || fail "Enter on 10 did not open its level: $(tree)"
+await_tree "\|$turnover/Счет 10 " || fail "Enter on 10 did not open its level: $(tree)"
 shot turnover-level
 xdotool key Escape; sleep 1
 await_tree "\|$turnover\|" || fail "Escape did not go back to the top level: $(tree)"
