@@ -1,5 +1,7 @@
 #include "accwindows/PlScetWindow.h"
 
+#include "tables/TextMeasure.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -115,6 +117,7 @@ bool TScetTreeGrid::LoadRows() {
   Collection = RowList;
   if (!PlScetDb) return false;
   std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(int32_t(GetRecordCount(PlScetDb)), 14018, 0));
+  TTextMeasureScope measuring(this);
   int32_t level = CurrentLevel(), walked = 0;
   bool stopped = false;
   PStr parent = TopLevel ? PStr() : ParentCode;

@@ -145,6 +145,7 @@ bool TZofGrid::IsCommandEnabled(unsigned command) {
     case CmdEditRow: return LevelDepth > 0;
     case CmdDeleteForm: return LevelDepth > 0 && RowCount() > 0;
     case CmdAddRow:
+    case CmdInsertRow:  // Insert adds a form as the menu's command does
     case CmdZofListChanged: return true;
     case CmdLawSupportContext: return LawSupportGridAvailable();
     default: return IsReportCommandOn(command) || TDdeTableGrid::IsCommandEnabled(command);

@@ -9,7 +9,9 @@
 # 10, Escape goes back. Enter on 51 asks which report; the general ledger of
 # 51 shows its running balance and is printed as well. Отчеты → Журнал-ордер
 # asks for its settings and makes the journal-order of the account typed.
-# Отчеты → Ведомость остатков opens the balance sheet.
+# Отчеты → Ведомость остатков opens the balance sheet. Установка →
+# Журнально-ордерные формы: two forms added, and the form dialog steps from
+# one to the other with PageDown and back with PageUp.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 bin="$1"
@@ -160,5 +162,44 @@ echo "$printed" | grep -q -E '^Итого400.00400.00$' || fail "the journal-ord
 menu_report 1
 await_tree "\|$balances\|" || fail "Отчеты → Ведомость остатков opens no sheet: $(tree)"
 sleep 1; shot balance-sheet
+
+# 8. Установка → Журнально-ордерные формы (the fifth menu, its tenth item):
+# two forms added with Insert through the form dialog, then Enter on the
+# first one opens the dialog on it, and PageDown / PageUp step to the next
+# form and back.
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
+for i in $(seq 1 9); do xdotool key Down; sleep 0.2; done
+xdotool key Return
+await_tree '\|Журнально-ордерные формы\|' || fail "Установка → Журнально-ордерные формы opens no window: $(tree)"
+sleep 1
+add_form() {
+  xdotool key Insert
+  await 'Форма' >/dev/null || fail "Insert opens no form dialog: $(tree)"
+  sleep 0.5
+  dialog_tree 'Форма' | grep -q -F 'С&ледующий' || fail "a new form offers no \"Следующий\": $(dialog_tree 'Форма')"
+  xdotool key End; for i in $(seq 1 14); do xdotool key BackSpace; done
+  xdotool type --delay 50 "$1"; sleep 0.3
+  shot "form-$1"
+  click 'Форма' '^ *Button\|OK\|' || fail "no OK in the form dialog"
+  gone 'Форма' || fail "OK did not close the form dialog"
+  sleep 0.5
+}
+add_form Alpha
+add_form Beta
+# The group row, then its forms.
+xdotool key Return; sleep 1
+await_tree '\|Журнально-ордерные формы / Журналы-ордера\|' || fail "no forms of the group: $(tree)"
+xdotool key Return
+await 'Форма' >/dev/null || fail "Enter on a form opens no dialog: $(tree)"
+sleep 0.5
+dialog_tree 'Форма' | grep -q -E '^ *Edit\|Alpha\|' || fail "the dialog does not show Alpha: $(dialog_tree 'Форма')"
+xdotool key Next; sleep 1
+shot form-next
+dialog_tree 'Форма' | grep -q -E '^ *Edit\|Beta\|' || fail "PageDown did not step to Beta: $(dialog_tree 'Форма')"
+xdotool key Prior; sleep 1
+dialog_tree 'Форма' | grep -q -E '^ *Edit\|Alpha\|' || fail "PageUp did not step back to Alpha: $(dialog_tree 'Форма')"
+xdotool key Escape
+gone 'Форма' || fail "Escape did not close the form dialog"
 close_main
 echo "OK"
