@@ -41,6 +41,11 @@ struct TestFormList {
     FreeObjNil(ZofFormList);
     SetConfigObjectMakers(saved);
   }
+  static void Add(const char* name, int kind) {
+    auto* form = new TZofForm(kind);
+    form->Name = PStr(name);
+    ASSERT_TRUE(ZofFormList->Insert(form));
+  }
 };
 
 class ReportsTest : public reporttest::ReportJournal {
@@ -313,11 +318,7 @@ TEST_F(ReportsTest, JournalOrderSettingsDialogStoresItsAnswers) {
 // group chosen there, a form deleted after its question.
 TEST_F(ReportsTest, FormsWindowListsAddsAndDeletesForms) {
   TestFormList forms;
-  auto add = [](const char* name, int kind) {
-    auto* form = new TZofForm(kind);
-    form->Name = PStr(name);
-    ASSERT_TRUE(ZofFormList->Insert(form));
-  };
+  auto add = TestFormList::Add;
   TZofFrame* frame = OpenZofList();
   ASSERT_TRUE(frame);
   Pump();
@@ -647,11 +648,7 @@ namespace {
 // "С&ледующий" instead of the steps.
 TEST_F(ReportsTest, FormDialogStepsThroughTheFormsOfTheWindow) {
   TestFormList forms;
-  for (const char* name : {"A", "B", "C"}) {
-    auto* form = new TZofForm(0);
-    form->Name = PStr(name);
-    ASSERT_TRUE(ZofFormList->Insert(form));
-  }
+  for (const char* name : {"A", "B", "C"}) forms.Add(name, 0);
   TZofFrame* frame = OpenZofList();
   ASSERT_TRUE(frame);
   Pump();
