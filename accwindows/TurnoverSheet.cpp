@@ -375,8 +375,15 @@ void TObVedGrid::GetTitle(PStr& text) {
   TScetTreeGrid::GetTitle(text);
   std::string title(text.View());
   if (Params.CorrCode.Len()) {
-    title += " " + UiText(15121) + " " + std::string(Params.CorrCode.View());
-    std::unique_ptr<TScetRec> corr(FindScetIfAny(Params.CorrCode));
+    // An analytics code is named as it is; another one by the account above its first analytics level.
+    PStr shown = Params.CorrCode;
+    if (!IsZeroGroupCode(shown)) {
+      PStr parent;
+      GetAnalyticParent(shown, parent);
+      if (parent.Len()) shown = parent;
+    }
+    title += " " + UiText(15121) + " " + std::string(shown.View());
+    std::unique_ptr<TScetRec> corr(FindScetIfAny(shown));
     if (corr) {
       PStr name;
       CodeNameOneLine(corr->Name, name);

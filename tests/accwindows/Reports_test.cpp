@@ -15,6 +15,7 @@
 #include "accwindows/ZofWindow.h"
 #include "accounting/ZofList.h"
 #include "tables/GridExport.h"
+#include "tables/LawSupportGrid.h"
 #include "tables/TRecordDialog.h"
 #include "winframe/TUiComboBox.h"
 #include "winframe/TUiInputLine.h"
@@ -736,6 +737,66 @@ TEST_F(ReportsTest, ExportedReportIsMadeHandedToTheExportAndClosed) {
   EXPECT_EQ(ExportScetReport(nullptr, PStr("10"), PStr("С"_ru), PStr("XML"), PStr("out.xml")), -1);
   EXPECT_FALSE(FindOpenFrame<TObVedFrame>(kBalanceSheetKind));
   EXPECT_EQ(calls.size(), 1u);
+  Pump();
+}
+
+}  // namespace
+
+namespace {
+
+// The legal reference link of the report and forms windows: 50016 is on only
+// with a link and calls it for the grid; a new caption goes to the reference.
+TEST_F(ReportsTest, LegalReferenceGoesThroughItsLink) {
+  HandJournal();
+  TestFormList forms;
+  TScetReportDef def;
+  def.Accounts = PStr("51");
+  def.Options = zoDebitTotal;
+  def.Detail = 4;
+  def.PeriodStart = D(1, 3);
+  def.PeriodEnd = D(1, 4);
+  TTableFrame* frames[] = {CreateScetReportWindow(def), OpenZofList()};
+  static TTableGrid* called = nullptr;
+  static std::string presented;
+  for (TTableFrame* frame : frames) {
+    ASSERT_TRUE(frame);
+    Pump();
+    TTableGrid* grid = frame->Grid;
+    EXPECT_FALSE(grid->IsCommandEnabled(CmdLawSupportContext));
+    EXPECT_FALSE(grid->CaptionChanged(PStr("Закон"_ru)));
+    SetLawSupportGridCall([](TTableGrid* g) {
+      called = g;
+      return true;
+    });
+    SetLawSupportPresentRef([](const unsigned char* text) {
+      presented.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+      return true;
+    });
+    EXPECT_TRUE(grid->IsCommandEnabled(CmdLawSupportContext));
+    uint16_t command = CmdLawSupportContext;
+    grid->DoCommand(command);
+    EXPECT_EQ(command, 0);
+    EXPECT_EQ(called, grid);
+    EXPECT_TRUE(grid->CaptionChanged(PStr("Закон"_ru)));
+    EXPECT_EQ(presented, "Закон"_ru);
+    SetLawSupportGridCall(nullptr);
+    SetLawSupportPresentRef(nullptr);
+    called = nullptr;
+    TUiObject::Free(frame);
+    Pump();
+  }
+}
+
+// A sheet "в разрезе" of an account names it in its title with its name.
+TEST_F(ReportsTest, SheetTitleNamesTheAccountInBreakdown) {
+  HandJournal();
+  TObVedFrame* frame = OpenObVedEx(nullptr, PStr("62"), true, true, false, false, false);
+  ASSERT_TRUE(frame);
+  Pump();
+  PStr title;
+  frame->Sheet()->GetTitle(title);
+  EXPECT_EQ(title.View(), "Оборотная ведомость в разрезе 62 \"name 62\""_ru);
+  TUiObject::Free(frame);
   Pump();
 }
 
