@@ -272,7 +272,8 @@ void TObVedGrid::HeaderCells(TTaggedStrNode*& chain) {
       continue;
     }
     if (kind == 1) {
-      Add(chain, UiText(14400), tag);
+      // Names in part take what the window has left; in full their own width.
+      Add(chain, UiText(14400), tag | (FullNames ? 0 : kCellStretch));
       continue;
     }
     if (Expanded && kind == 2) {

@@ -561,6 +561,7 @@ TEST_F(ReportsTest, ExpandedQuantityColumns) {
     ASSERT_EQ(sheet->ColumnCount(), int32_t(c.row.size())) << c.parent;
     ASSERT_EQ(sheet->RowCount(), 2);
     EXPECT_EQ(sheet->GetHeaderLineCount(), 3);
+    if (!c.balance) SaveScreenShot("turnover_expanded", journaltest::WindowRect(main->Window));
     for (int32_t col = 0; col < sheet->ColumnCount(); ++col) {
       EXPECT_EQ(CellOf(sheet, col, 0), c.row[size_t(col)]) << c.parent << " column " << col;
       std::string head = CellOf(sheet, col, kHeaderRow);
