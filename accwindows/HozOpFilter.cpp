@@ -9,8 +9,13 @@
 #include "core/TDataStream.h"
 #include "database/ProgramSettings.h"
 #include "database/TFilterTable.h"
+#include "core/TItemList.h"
+#include "winframe/TUiApp.h"
 
 namespace {
+
+// Notices of the main window: the filter was edited, the filter was applied.
+constexpr uint16_t kNoticeFilterEdited = 50007, kNoticeFilterApplied = 50006;
 
 // "*" or empty: no condition. A text of separators alone names no pattern and
 // matches nothing.
@@ -107,6 +112,22 @@ void ResetHozOpFilter(THozOpFilter& f) {
   DayNum today = WorkDate ? DayNum(WorkDate) : TodayDayNum();
   ResetHozOpFilter(f, SettingsWord(ReportingBlock, kReportPeriodStartByte),
                    SettingsWord(ReportingBlock, kReportPeriodEndByte), today);
+}
+
+void ApplyHozOpFilterChange() {
+  PostAppNotify(kNoticeFilterEdited);
+  PostAppNotify(kNoticeFilterApplied);
+}
+
+void SetScetAutoFilter(const unsigned char* code) {
+  if (!HozOpFilter) return;
+  ResetHozOpFilter(*HozOpFilter);
+  HozOpFilter->Flags = hfEnabled | hfReports;
+  std::string pattern(reinterpret_cast<const char*>(code + 1), code[0]);
+  HozOpFilter->CorrPattern = PStr((pattern + "*").substr(0, 51));
+  ApplyHozOpFilterChange();
+  // The notices are taken (turnover caches dropped) before the next report is made.
+  PumpMessagesBusy();
 }
 
 bool HozOpFilterMatches(const THozOpFilter& f, THozOpRec* op, int32_t position) {

@@ -18,6 +18,13 @@ void ResetHozOpFilter(THozOpFilter& filter, DayNum periodStart, DayNum periodEnd
 // The same with the program's reporting period and current date.
 void ResetHozOpFilter(THozOpFilter& filter);
 
+// After a change of the program-wide filter: the journal keeps or leaves its
+// operation, the windows hear of changed operations.
+void ApplyHozOpFilterChange();
+// The automatic filter of a sheet: the program-wide filter reset, on for the
+// journal and the reports, with the entries of the account (code + "*") only.
+void SetScetAutoFilter(const unsigned char* code);
+
 // position: the operation's 0-based place in the journal.
 bool HozOpFilterMatches(const THozOpFilter& filter, THozOpRec* op, int32_t position);
 

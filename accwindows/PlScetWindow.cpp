@@ -1,5 +1,7 @@
 #include "accwindows/PlScetWindow.h"
 
+#include "tables/TextMeasure.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -115,6 +117,7 @@ bool TScetTreeGrid::LoadRows() {
   Collection = RowList;
   if (!PlScetDb) return false;
   std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(int32_t(GetRecordCount(PlScetDb)), 14018, 0));
+  TTextMeasureScope measuring(this);
   int32_t level = CurrentLevel(), walked = 0;
   bool stopped = false;
   PStr parent = TopLevel ? PStr() : ParentCode;
@@ -123,7 +126,7 @@ bool TScetTreeGrid::LoadRows() {
     auto account = static_cast<TScetRec*>(item);
     int32_t l = AcctCodeLevelCount(account->Code);
     if (!(l == level || (MultiLevel && level < l && l < MaxDepth))) return false;
-    auto row = new TScetTreeRow;
+    auto row = NewTreeRow();
     row->Code = account->Code;
     row->Id = account->Id;
     row->IsGroup = account->HasChildren();

@@ -39,6 +39,11 @@ struct TScetViewParams {
   uint8_t Mode = kScetModeChart;
   uint16_t ActivationOptions = 0;  // bit 0: confirming a group opens it
   bool NoMenuExtension = false;
+  // The turnover and balance sheets' (Mode 0 turnover, 1 balances there).
+  bool ShowOffBalance = false;
+  PStr CorrCode;          // the account "в разрезе" of which the sheet is made
+  bool OwnFilter = false;  // the sheet clears the automatic filter as it closes
+  bool NoAutoRecalc = false;
 };
 
 // One row: the account's code (and its name when the level sorts by name).
@@ -92,6 +97,8 @@ class TScetTreeGrid : public TLevelCollectionGrid {
 
   // 1 keep, 2 stop the walk, else skip.
   virtual int AcceptRow(TScetRec* account, TScetTreeRow* row) { return 1; }
+  // A window that keeps more of each row makes its own rows.
+  virtual TScetTreeRow* NewTreeRow() { return new TScetTreeRow; }
   virtual void EditOrAdd(bool add) {}
   virtual bool ShowsNames() { return true; }
   virtual bool ShowsQuantities() { return false; }

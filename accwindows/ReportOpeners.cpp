@@ -5,7 +5,9 @@
 
 #include "accounting/PlScet.h"
 #include "accounting/ZofForm.h"
+#include "accwindows/HozOpFilter.h"
 #include "accwindows/ReportSettings.h"
+#include "accounting/THozOpFilter.h"
 #include "accwindows/ScetReportWindow.h"
 #include "accwindows/TurnoverSheet.h"
 #include "accwindows/ZofDialogs.h"
@@ -15,6 +17,8 @@
 #include "core/TListNode.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "tables/GridExport.h"
+#include "tables/TTableFrame.h"
 #include "tables/TTableGrid.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiChoiceGroup.h"
@@ -212,15 +216,26 @@ TTableFrame* OpenChosen(int choice, const unsigned char* code, const unsigned ch
 
 }  // namespace
 
-void OpenReportForAccount(TUiObject* owner, const unsigned char* code, const unsigned char* corrCode, DayNum start,
+bool OpenReportForAccount(TUiObject* owner, const unsigned char* code, const unsigned char* corrCode, DayNum start,
                           DayNum end) {
   PStr chosenCode, corr;
   std::unique_ptr<TScetRec> account(FindScetIfAny(code));
-  bool offer = account && (account->Flags & sfAnalytic) && (ReportFlags() & rfAutoFilter);
+  bool autoFilter = (ReportFlags() & rfAutoFilter) != 0;
+  bool offer = account && (account->Flags & sfAnalytic) && autoFilter;
   int choice = ChooseScetReport(owner, code, chosenCode, offer, corr);
-  if (choice == rcCancelled) return;
+  if (choice == rcCancelled) return false;
   if (corr.Len() == 0 && corrCode) corr = PStr(Text(corrCode));
-  OpenChosen(choice, chosenCode, corr, start, end, false, false);
+  bool filter = corr.Len() > 0 && autoFilter;
+  if (filter) SetScetAutoFilter(corr);
+  else corr = PStr();
+  TTableFrame* opened = OpenChosen(choice, chosenCode, corr, start, end, filter, false);
+  // A window that did not open owns nothing: the filter goes with the choice.
+  if (filter && !opened && HozOpFilter) {
+    ResetHozOpFilter(*HozOpFilter);
+    NotifyReportFilterReset();
+    return false;
+  }
+  return filter;
 }
 
 TTableFrame* OpenScetReportByKind(TUiObject* owner, const unsigned char* code, const unsigned char* kindWord) {
@@ -247,4 +262,15 @@ TTableFrame* OpenScetReportByKind(TUiObject* owner, const unsigned char* code, c
   if (choice >= rcJournalOrder && choice <= rcMaterial)
     return OpenScetReport(code, nullptr, start, end, choice - 1, false, false, false);
   return OpenChosen(choice, code, nullptr, start, end, false, true);
+}
+
+int ExportScetReport(TUiObject* owner, const unsigned char* code, const unsigned char* kindWord,
+                     const unsigned char* format, const unsigned char* fileName) {
+  TTableFrame* frame = OpenScetReportByKind(owner, code, kindWord);
+  if (!frame) return -1;
+  // The table is made at its first refresh; the export reads it as it stands.
+  PumpMessagesBusy();
+  int result = ExportGridToFile(frame->Grid, format, fileName);
+  TUiObject::Free(frame);
+  return result;
 }

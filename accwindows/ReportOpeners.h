@@ -40,6 +40,12 @@ TTableFrame* OpenReportOfKind(int kind);
 // period; another word asks with the choice dialog. Nil when nothing opened.
 TTableFrame* OpenScetReportByKind(TUiObject* owner, const unsigned char* code, const unsigned char* kindWord);
 
+// The same report exported to a file in the format (the office export's
+// names), its window closed again: the export's result; -1 when no report
+// opened or no export is in the program.
+int ExportScetReport(TUiObject* owner, const unsigned char* code, const unsigned char* kindWord,
+                     const unsigned char* format, const unsigned char* fileName);
+
 // The report choice dialog for an account: the choice (rcCancelled on Cancel,
 // outputs untouched). With analytics offered and ticked, outCode becomes the
 // analytics account (empty for an analytics account itself) and outCorr the code.
@@ -47,8 +53,11 @@ int ChooseScetReport(TUiObject* owner, const unsigned char* code, PStr& outCode,
 // The choice the dialog opens on: the last one made in this run.
 extern int LastScetReportChoice;
 
-// A sheet's Enter on an account: asks which report and opens it over the period.
-void OpenReportForAccount(TUiObject* owner, const unsigned char* code, const unsigned char* corrCode, DayNum start,
+// A sheet's Enter on an account: asks which report and opens it over the
+// period. With "Автофильтр" on and an account "в разрезе" (the one chosen, else
+// corrCode) the automatic filter is set for it and the new window owns it:
+// then true, and the sheet that asked hands the filter over and closes.
+bool OpenReportForAccount(TUiObject* owner, const unsigned char* code, const unsigned char* corrCode, DayNum start,
                           DayNum end);
 
 // The cash movement card: account, title correspondent, correspondent account,

@@ -19,6 +19,11 @@ constexpr uint16_t rfAutoFilter = 0x8000;
 constexpr int kMaxCorrOrderByte = 5;
 
 inline uint16_t ReportFlags() { return SettingsWord(ReportingBlock, kReportFlagsByte); }
+// The general settings' further flags (word 12); 0x80: the sheets give unit,
+// quantity, price and sum columns of their own ("Развернутые столбцы кол. учета").
+constexpr int kGeneralFurtherFlagsByte = 12;
+constexpr uint16_t rfExpandedQtyColumns = 0x0080;
+inline uint16_t ReportFurtherFlags() { return SettingsWord(OptionsBlock, kGeneralFurtherFlagsByte); }
 inline int ReportNamesMode() { return ReportFlags() & rfNamesMask; }
 inline int MaxCorrOrder() {
   int n = ReportingBlock[kMaxCorrOrderByte];

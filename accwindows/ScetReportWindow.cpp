@@ -1,5 +1,7 @@
 #include "accwindows/ScetReportWindow.h"
 
+#include "tables/LawSupportGrid.h"
+
 #include <algorithm>
 #include <string>
 
@@ -50,7 +52,7 @@ std::string ColumnHeader(const TScetReportColumn& c, bool chessBalances) {
 }  // namespace
 
 TScetReportGrid::TScetReportGrid(TUiObject* parent, const TScetReportDef& def)
-    : TTableGrid(parent, uint16_t(0x2480)), Def(def) {
+    : TDdeTableGrid(parent, uint16_t(0x2480)), Def(def) {
   uint16_t flags = ReportFlags();
   if (flags & rfVLines) Options |= kGridVLines;
   if (flags & rfHLines) Options |= kGridHLines;
@@ -64,7 +66,7 @@ void TScetReportGrid::Destruct() {
     ResetHozOpFilter(*HozOpFilter);
     NotifyReportFilterReset();
   }
-  TTableGrid::Destruct();
+  TDdeTableGrid::Destruct();
 }
 
 bool TScetReportGrid::OpenData() {
@@ -73,7 +75,7 @@ bool TScetReportGrid::OpenData() {
   // A failed or stopped build leaves the table empty, its status saying why.
   if (!Report->Build()) {
     Report.reset();
-    return true;
+    return TDdeTableGrid::OpenData();
   }
   // Widths in characters: the header words, the codes and the largest amounts.
   SumWidth = int32_t(std::max({UiText(14486).size(), UiText(14511).size(), UiText(14512).size()})) + 1;
@@ -115,7 +117,7 @@ bool TScetReportGrid::OpenData() {
       DateWidth = std::max(DateWidth, int32_t(text.Len()) + 1);
     }
   }
-  return true;
+  return TDdeTableGrid::OpenData();
 }
 
 bool TScetReportGrid::HasNameColumn() const {
@@ -298,11 +300,11 @@ void TScetReportGrid::AddStatusTexts(TTaggedStrNode*& chain) {
   Add(chain, std::string(period.View()), kCellRight);
   if (!Report && Built) Add(chain, ReportNotMadeText(), kCellWarning);
   if (Report && Report->FilterWasOn) Add(chain, UiText(14241), 0);
-  TTableGrid::AddStatusTexts(chain);
+  TDdeTableGrid::AddStatusTexts(chain);
 }
 
 void TScetReportGrid::DoCommand(uint16_t& command) {
-  TTableGrid::DoCommand(command);
+  TDdeTableGrid::DoCommand(command);
   switch (command) {
     case 0: return;
     case CmdOpenRow: {
@@ -325,13 +327,23 @@ void TScetReportGrid::DoCommand(uint16_t& command) {
       if (Def.Frozen) break;
       [[fallthrough]];
     case CmdRecount: RebuildReport(this); break;
+    case CmdLawSupportContext: LawSupportGridCall(this); break;
     default: return;
   }
   command = 0;
 }
 
 bool TScetReportGrid::IsCommandEnabled(unsigned command) {
-  return IsReportCommandOn(command) || TTableGrid::IsCommandEnabled(command);
+  if (command == CmdLawSupportContext) return LawSupportGridAvailable();
+  return IsReportCommandOn(command) || TDdeTableGrid::IsCommandEnabled(command);
+}
+
+bool TScetReportGrid::CaptionChanged(const PStr& text) { return LawSupportPresentRef(text); }
+
+void TScetReportGrid::GetDdeReportParts(TDdeReportParts& parts) {
+  parts.First = Def.PeriodStart;
+  parts.Last = DayNum(Def.PeriodEnd - 1);
+  parts.Account = std::string(Def.Accounts.View());
 }
 
 TScetReportFrame::TScetReportFrame(const TScetReportDef& def, const char* caption)

@@ -8,11 +8,11 @@
 
 #include "accounting/ScetReport.h"
 #include "tables/TTableFrame.h"
-#include "tables/TTableGrid.h"
+#include "tables/TDdeTableGrid.h"
 
 constexpr uint16_t kScetReportWindowKind = 84;
 
-class TScetReportGrid : public TTableGrid {
+class TScetReportGrid : public TDdeTableGrid {
  public:
   TScetReportDef Def;
   std::unique_ptr<TScetReport> Report;  // nil after a failed build
@@ -38,6 +38,8 @@ class TScetReportGrid : public TTableGrid {
   int32_t GetHeaderLineCount() override;
   uint16_t GetRowLayout() override { return 769; }
   int32_t GetCellNumbers(int32_t column, int32_t row, long double values[2]) override;
+  bool CaptionChanged(const PStr& text) override;
+  void GetDdeReportParts(TDdeReportParts& parts) override;
 
   // What a grid column shows: -1 number, -2 date, -3 account, -4 name, else
   // the data column's index.

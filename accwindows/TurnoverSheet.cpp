@@ -1,6 +1,7 @@
 #include "accwindows/TurnoverSheet.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "accounting/AcctTexts.h"
@@ -25,7 +26,7 @@ constexpr uint16_t kGridOptions = 0x480;  // blocks and the pinned total row
 constexpr unsigned CmdNewSheet = 201, CmdRecalc = 50010, CmdRecount = 50011, CmdPeriodChanged = 50053;
 
 void Add(TTaggedStrNode*& chain, const std::string& text, uint32_t tag) {
-  ListAppend(chain, NewTaggedStrNode(PStr(text), int32_t(tag), nullptr));
+  ListAppend(chain, NewTaggedStrNode(PStr(text.substr(0, 255)), int32_t(tag), nullptr));
 }
 
 std::string DateText(DayNum date) {
@@ -65,26 +66,34 @@ double GroupQty(const TBalanceRec& r, int g) {
 bool IsDebitBalance(int g) { return g == 1 || g == 5; }
 bool IsCreditBalance(int g) { return g == 2 || g == 6; }
 
-// The level a sheet returns to when a sub-level closes.
-class TSheetLevel : public TGridLevelPosition {
- public:
-  PStr Parent;
-  explicit TSheetLevel(TObVedGrid* grid) : TGridLevelPosition(grid), Parent(grid->ParentCode) {}
-  void Restore(TTableGrid* grid) override {
-    TGridLevelPosition::Restore(grid);
-    static_cast<TObVedGrid*>(grid)->ParentCode = Parent;
-  }
+// What a value column of a layout shows: its group 1-6 and its part.
+enum TPart { kQtyPrice, kQty, kPrice, kSum };
+struct TValueColumn {
+  int group;
+  TPart part;
 };
+// Compact: 2g quantity and price, 2g+1 sum. Expanded: 3g quantity, 3g+1 price, 3g+2 sum.
+TValueColumn ValueColumn(int kind, bool expanded) {
+  if (!expanded) return {kind / 2, kind % 2 ? kSum : kQtyPrice};
+  static const TPart parts[] = {kQty, kPrice, kSum};
+  return {kind / 3, parts[kind % 3]};
+}
+
+std::string GroupHead(int g, DayNum start, DayNum end) {
+  return g <= 2 ? UiText(14476) + " " + DateText(start) : g <= 4 ? UiText(14475) : UiText(14476) + " " + DateText(end);
+}
 
 }  // namespace
 
 TObVedGrid::TObVedGrid(TUiObject* parent, const TSheetViewParams& params)
-    : TTableGrid(parent, uint16_t(kGridOptions | kGridLevels)), Params(params) {
+    : TScetTreeGrid(parent, params,
+                    (ReportFlags() & rfExpandedChart) ? uint16_t(MaxCorrOrder() | 0x100) : uint16_t(0),
+                    kGridOptions),
+      Params(params) {
   uint16_t flags = ReportFlags();
   if (flags & rfVLines) Options |= kGridVLines;
   if (flags & rfHLines) Options |= kGridHLines;
   HelpContext = params.Mode ? kBalanceHelp : kTurnoverHelp;
-  ParentCode = params.TopLevel ? PStr() : params.Code;
 }
 
 void TObVedGrid::Destruct() {
@@ -93,7 +102,7 @@ void TObVedGrid::Destruct() {
     ResetHozOpFilter(*HozOpFilter);
     NotifyReportFilterReset();
   }
-  TTableGrid::Destruct();
+  TScetTreeGrid::Destruct();
 }
 
 bool TObVedGrid::GetSettingsSection(PStr& section) {
@@ -101,16 +110,13 @@ bool TObVedGrid::GetSettingsSection(PStr& section) {
   return true;
 }
 
-int32_t TObVedGrid::RowCount() { return DataUnavailable || Failed ? 0 : int32_t(Rows_.size()) + 1; }
+int32_t TObVedGrid::RowCount() { return DataUnavailable || Failed || !RowList ? 0 : RowList->Count + 1; }
 
-TScetRec* TObVedGrid::RowAccount(int32_t row) const {
-  return row >= 0 && row < int32_t(Rows_.size()) ? Rows_[size_t(row)].Account.get() : nullptr;
-}
+TObVedRow* TObVedGrid::SheetRow(int32_t row) { return Failed ? nullptr : static_cast<TObVedRow*>(RowAt(row)); }
 
 // The figures of the level come from the turnover computation and its totals
 // cache only; a failed or stopped computation leaves the table empty.
 bool TObVedGrid::OpenData() {
-  Rows_.clear();
   Kinds.clear();
   Totals = TBalanceRec{};
   Failed = false;
@@ -126,12 +132,22 @@ bool TObVedGrid::OpenData() {
   SumOnly = (flags & rfSumOnly) != 0;
   ShowUnused = (flags & rfShowUnused) != 0;
   ShowOffBalance = Params.ShowOffBalance || (flags & rfShowOffBalance);
-  MaxDepth = (flags & rfExpandedChart) ? MaxCorrOrder() - 1 : 0;
+  Expanded = (ReportFurtherFlags() & rfExpandedQtyColumns) != 0;
+
+  // Header widths: the money columns are at least as wide as the date headers.
+  QtyWidth = TextWidth(PStr(UiText(Expanded ? 15312 : 14478)));
+  PriceWidth = TextWidth(PStr(UiText(15313)));
+  UnitWidth = TextWidth(PStr(UiText(15216)));
+  CloseHeadWidth = TextWidth(PStr(GroupHead(5, PeriodStart, PeriodEnd)));
+  TurnHeadWidth = TextWidth(PStr(UiText(14475)));
+  OpenHeadWidth = Params.Mode == 0 ? TextWidth(PStr(GroupHead(1, PeriodStart, PeriodEnd))) : 0;
+  MoneyWidth = std::max(CloseHeadWidth, OpenHeadWidth);
+  if (!Expanded) QtyWidth = std::max(QtyWidth, MoneyWidth);
 
   ParentSide = 3;
   ParentKeepsQty = false;
   ParentUnit = PStr();
-  if (ParentCode.Len()) {
+  if (!TopLevel) {
     std::unique_ptr<TScetRec> parent(FindScet(ParentCode));
     if (!parent) return false;
     ParentSide = GetScetSide(parent.get());
@@ -139,132 +155,138 @@ bool TObVedGrid::OpenData() {
     ParentUnit = parent->Unit;
   }
   // A failed or stopped computation leaves the table empty, its status saying why.
-  if (!PlScetDb || !GetScetTotals(ParentCode, PeriodStart, PeriodEnd, nullptr) || !EnsureTotalsCache(PlScetDb)) {
+  PStr level = TopLevel ? PStr() : ParentCode;
+  if (!PlScetDb || !GetScetTotals(level, PeriodStart, PeriodEnd, nullptr) || !EnsureTotalsCache(PlScetDb) ||
+      !TScetTreeGrid::OpenData()) {
     Failed = true;
+    Totals = TBalanceRec{};
     return true;
   }
-  bool stop = false;
-  LoadCodeList(PlScetDb);
-  Load(ParentCode, 0, stop);
-  ReleaseCodeList(PlScetDb);
-  if (stop) {
-    Rows_.clear();
-    Failed = true;
-    return true;
-  }
-
-  // Columns: code, name, then the shown groups with their quantity columns.
-  Kinds.push_back(0);
-  if (ShowNames) Kinds.push_back(1);
-  bool both = ParentSide == 3 || ParentSide == 0;
-  for (int g = Params.Mode ? 5 : 1; g <= 6; ++g) {
-    if (!both && ((ParentSide == 1 && IsCreditBalance(g)) || (ParentSide == 2 && IsDebitBalance(g)))) continue;
-    if (ShowQty) Kinds.push_back(2 * g);
-    Kinds.push_back(2 * g + 1);
-  }
-
-  // Widths in characters: the header texts, the total row and the largest amounts.
-  int32_t money = int32_t(std::max(DateText(PeriodEnd).size() + 1 + UiText(14476).size(), UiText(14475).size()));
+  MakeColumns();
   for (Kopecks s : {MaxSum, MinSum, Totals.OpenDebit, Totals.OpenCredit, Totals.Debit, Totals.Credit,
                     Totals.CloseDebit, Totals.CloseCredit})
-    money = std::max(money, int32_t(Money(s).size()));
-  MoneyWidth = money + 1;
-  QtyWidth = std::max(QtyWidth, MoneyWidth);
-  CodeWidth = int32_t(std::max({UiText(14225).size(), UiText(14372).size(), size_t(6)})) + 1;
-  // Names as wide as the longest one, in part only up to 40 characters.
-  NameWidth = int32_t(UiText(14400).size()) + 1;
-  for (const TRow& r : Rows_) {
-    CodeWidth = std::max(CodeWidth, int32_t(r.Account->Code.Len()) + 1 + 2 * r.Depth);
-    NameWidth = std::max(NameWidth, std::min<int32_t>(FullNames ? 200 : 40, r.Account->Name.Len() + 1));
-  }
+    MoneyWidth = std::max(MoneyWidth, TextWidth(PStr(Money(s))));
+  if (!Expanded) QtyWidth = std::max(QtyWidth, MoneyWidth);
+  CodeWidth = std::max({CodeWidth, TextWidth(PStr(UiText(14225))), TextWidth(PStr(UiText(14372)))});
+  // Names in part are cut to about forty characters; in full they keep their width.
+  if (!FullNames) NameWidth = std::min(NameWidth, TextWidth(PStr(std::string(40, 'x'))));
   return true;
 }
 
-void TObVedGrid::Load(const unsigned char* parent, int depth, bool& stop) {
-  std::vector<std::unique_ptr<TScetRec>> level;
-  int32_t walked = SelectCodeItems(
-      PlScetDb, parent,
-      [&](TCodeItem* item) {
-        auto* account = dynamic_cast<TScetRec*>(item->Clone());
-        if (account) level.emplace_back(account);
-        return false;
-      },
-      true);
-  if (walked != -1) {
-    stop = true;
-    return;
-  }
-  std::sort(level.begin(), level.end(),
-            [](const auto& a, const auto& b) { return CompareScetCodes(a->Code, b->Code) < 0; });
-  for (auto& account : level) {
-    if (stop) return;
-    TRow row;
-    row.Depth = depth;
-    int verdict = AcceptRow(account.get(), row);
-    if (verdict == 2) {
-      stop = true;
-      return;
+void TObVedGrid::MakeColumns() {
+  Kinds.push_back(0);
+  if (ShowNames) Kinds.push_back(1);
+  if (Expanded && ShowQty) Kinds.push_back(2);
+  bool both = ParentSide == 3 || ParentSide == 0;
+  for (int g = Params.Mode ? 5 : 1; g <= 6; ++g) {
+    if (!both && ((ParentSide == 1 && IsCreditBalance(g)) || (ParentSide == 2 && IsDebitBalance(g)))) continue;
+    if (Expanded) {
+      if (ShowQty) {
+        Kinds.push_back(3 * g);
+        Kinds.push_back(3 * g + 1);
+      }
+      Kinds.push_back(3 * g + 2);
+    } else {
+      if (ShowQty) Kinds.push_back(2 * g);
+      Kinds.push_back(2 * g + 1);
     }
-    if (verdict == 0) continue;
-    bool group = (account->Flags & sfGroup) != 0;
-    PStr code = account->Code;
-    row.Account = std::move(account);
-    Rows_.push_back(std::move(row));
-    if (group && depth < MaxDepth) Load(code, depth + 1, stop);
   }
 }
 
-int TObVedGrid::AcceptRow(TScetRec* account, TRow& row) {
+int TObVedGrid::AcceptRow(TScetRec* account, TScetTreeRow* treeRow) {
+  auto* row = static_cast<TObVedRow*>(treeRow);
   uint16_t side = GetScetSide(account);
   if (side == 0 && !ShowOffBalance && ParentSide != 0) return 0;
   bool keepsQty = (account->Flags & sfQuantity) != 0;
-  if (!SumOnly && ParentCode.Len() && keepsQty) ShowQty = true;
-  row.Qty = !SumOnly && keepsQty && ShowQty;
-  if (!LookupTotals(account, row.Totals)) return 2;
-  const TBalanceRec& t = row.Totals;
+  if (!SumOnly && !TopLevel && keepsQty) ShowQty = true;
+  row->Qty = !SumOnly && keepsQty && ShowQty;
+  row->Flags = account->Flags;
+  row->Side = side;
+  row->Unit = account->Unit;
+  row->Name = account->Name;
+  row->Depth = std::max(0, int(AcctCodeLevelCount(account->Code)) - int(CurrentLevel()));
+  if (!LookupTotals(account, row->Totals)) return 2;
+  const TBalanceRec& t = row->Totals;
   bool used = false;
-  auto test = [&](Kopecks sum) {
+  auto test = [&](int g) {
+    Kopecks sum = GroupSum(t, g);
     if (sum != 0) used = true;
     MaxSum = std::max(MaxSum, sum);
     MinSum = std::min(MinSum, sum);
+    if (!row->Qty) return;
+    double qty = GroupQty(t, g);
+    PStr text;
+    FormatQty(text, qty);
+    if (!Expanded) {
+      QtyWidth = std::max(QtyWidth, TextWidth(PStr(std::string(text.View()) + " " + std::string(account->Unit.View()))));
+    } else {
+      QtyWidth = std::max(QtyWidth, TextWidth(text));
+      UnitWidth = std::max(UnitWidth, TextWidth(account->Unit));
+    }
+    double price = PriceFromSum(qty, sum);
+    if (price != 0) {
+      FormatPrice(text, price);
+      if (Expanded) PriceWidth = std::max(PriceWidth, TextWidth(text));
+      else QtyWidth = std::max(QtyWidth, TextWidth(text));
+    }
   };
   if (Params.Mode == 0) {
-    test(t.Debit);
-    test(t.Credit);
+    test(3);
+    test(4);
   }
   bool debit = side == 1 || side == 0 || side == 3, credit = side == 2 || side == 0 || side == 3;
   if (debit) {
-    test(t.CloseDebit);
-    if (Params.Mode == 0) test(t.OpenDebit);
+    test(5);
+    if (Params.Mode == 0) test(1);
   }
   if (credit) {
-    test(t.CloseCredit);
-    if (Params.Mode == 0) test(t.OpenCredit);
+    test(6);
+    if (Params.Mode == 0) test(2);
   }
   if (!used && !ShowUnused) return 0;
   // The total row sums the accounts of the current level only.
-  if (row.Depth == 0 && (side != 0 || ParentSide == 0)) AddBalanceRecord(Totals, t);
+  if (row->Depth == 0 && (side != 0 || ParentSide == 0)) AddBalanceRecord(Totals, t);
   return 1;
 }
 
+int TObVedGrid::ColumnKind(int32_t column) const {
+  return column >= 0 && column < int32_t(Kinds.size()) ? Kinds[size_t(column)] : -1;
+}
+
+int32_t TObVedGrid::KindWidth(int kind) const {
+  if (kind == 0) return CodeWidth;
+  if (kind == 1) return NameWidth;
+  if (Expanded && kind == 2) return UnitWidth;
+  TValueColumn v = ValueColumn(kind, Expanded);
+  if (!Expanded) return v.part == kSum ? MoneyWidth : QtyWidth;
+  int32_t head = v.group <= 2 ? OpenHeadWidth : v.group <= 4 ? TurnHeadWidth : CloseHeadWidth;
+  int32_t own = v.part == kQty ? QtyWidth : v.part == kPrice ? PriceWidth : MoneyWidth;
+  return std::max(own, head);
+}
+
 void TObVedGrid::HeaderCells(TTaggedStrNode*& chain) {
-  uint32_t centre = kCellCentre;
   for (int kind : Kinds) {
+    uint32_t tag = uint32_t(KindWidth(kind)) | kCellPixels | kCellCentre;
     if (kind == 0) {
-      Add(chain, UiText(14372), uint32_t(CodeWidth) | centre);
+      Add(chain, UiText(14372), tag);
       continue;
     }
     if (kind == 1) {
-      Add(chain, UiText(14400), uint32_t(NameWidth) | centre);
+      // Names in part take what the window has left; in full their own width.
+      Add(chain, UiText(14400), tag | (FullNames ? 0 : kCellStretch));
       continue;
     }
-    int g = kind / 2;
-    std::string head = g <= 2   ? UiText(14476) + " " + DateText(PeriodStart)
-                       : g <= 4 ? UiText(14475)
-                                : UiText(14476) + " " + DateText(PeriodEnd);
-    head += "\r" + UiText(g % 2 ? 14002 : 14003);
-    if (ShowQty) head += "\r" + UiText(kind % 2 ? 14228 : 14478);
-    Add(chain, head, uint32_t(kind % 2 ? MoneyWidth : QtyWidth) | centre);
+    if (Expanded && kind == 2) {
+      Add(chain, UiText(15216), tag);
+      continue;
+    }
+    TValueColumn v = ValueColumn(kind, Expanded);
+    std::string head = GroupHead(v.group, PeriodStart, PeriodEnd) + "\r" + UiText(v.group % 2 ? 14002 : 14003);
+    if (ShowQty) {
+      uint16_t third = v.part == kSum ? 14228 : v.part == kQtyPrice ? 14478 : v.part == kQty ? 15312 : 15313;
+      head += "\r" + UiText(third);
+    }
+    Add(chain, head, tag);
   }
 }
 
@@ -274,73 +296,95 @@ TTaggedStrNode* TObVedGrid::GetRowCells(int32_t row) {
     HeaderCells(chain);
     return chain;
   }
-  bool total = row == kTotalRow || row == int32_t(Rows_.size());
-  const TRow* r = total ? nullptr : (row >= 0 && row < int32_t(Rows_.size()) ? &Rows_[size_t(row)] : nullptr);
+  int32_t count = DataRowCount();
+  bool total = row == kTotalRow || row == count;
+  TObVedRow* r = total ? nullptr : SheetRow(row);
   if (!total && !r) return nullptr;
   const TBalanceRec& t = total ? Totals : r->Totals;
-  TScetRec* account = total ? nullptr : r->Account.get();
-  uint16_t side = account ? GetScetSide(account) : 3;
-  uint32_t emphasis = total || (account->Flags & sfGroup) ? kCellEmphasised : 0;
+  uint16_t side = total ? 3 : r->Side;
+  uint32_t emphasis = total || (r->Flags & sfGroup) ? kCellEmphasised : 0;
   for (int kind : Kinds) {
     if (kind == 0) {
       if (total) {
         Add(chain, UiText(14225), kCellRight | kCellEmphasised);
       } else {
         std::string code(size_t(2 * r->Depth), ' ');
-        code += std::string(account->Code.View());
-        Add(chain, code, emphasis | ((account->Flags & sfAnalytic) ? kCellGreen : 0));
+        code += std::string(r->Code.View());
+        Add(chain, code, emphasis | ((r->Flags & sfAnalytic) ? kCellGreen : 0));
       }
       continue;
     }
     if (kind == 1) {
       PStr name;
-      if (account) CodeNameOneLine(account->Name, name);
+      if (r) CodeNameOneLine(r->Name, name);
       Add(chain, std::string(name.View()), emphasis);
       continue;
     }
-    int g = kind / 2;
-    // An active account has no credit balance cells, a passive one no debit ones.
-    bool empty = !total && ((side == 1 && IsCreditBalance(g)) || (side == 2 && IsDebitBalance(g)));
-    if (kind % 2 == 0) {
-      if (empty || total || !r->Qty) Add(chain, std::string(), 0);
-      else ListAppend(chain, QtyPriceCell(account->Unit, int32_t(emphasis), nullptr, GroupQty(t, g), GroupSum(t, g)));
+    if (Expanded && kind == 2) {
+      Add(chain, std::string((total ? ParentUnit : r->Unit).View()), emphasis);
       continue;
     }
-    if (empty) Add(chain, std::string(), 0);
-    else ListAppend(chain, SumCell(int32_t(emphasis), nullptr, GroupSum(t, g)));
+    TValueColumn v = ValueColumn(kind, Expanded);
+    int g = v.group;
+    // An active account has no credit balance cells, a passive one no debit ones.
+    bool empty = !total && ((side == 1 && IsCreditBalance(g)) || (side == 2 && IsDebitBalance(g)));
+    if (v.part == kSum) {
+      if (empty) Add(chain, std::string(), 0);
+      else ListAppend(chain, SumCell(int32_t(emphasis), nullptr, GroupSum(t, g)));
+      continue;
+    }
+    // Quantities: the total row shows them only in the expanded layout and
+    // only when its parent keeps quantities.
+    bool qty = total ? Expanded && ParentKeepsQty : r->Qty;
+    if (empty || !qty) {
+      Add(chain, std::string(), 0);
+      continue;
+    }
+    switch (v.part) {
+      case kQtyPrice:
+        ListAppend(chain, QtyPriceCell(r->Unit, int32_t(emphasis), nullptr, GroupQty(t, g), GroupSum(t, g)));
+        break;
+      case kQty: ListAppend(chain, QtyCell(int32_t(emphasis), nullptr, GroupQty(t, g))); break;
+      default: ListAppend(chain, PriceCell(int32_t(emphasis), nullptr, GroupQty(t, g), GroupSum(t, g)));
+    }
   }
   return chain;
 }
 
 int32_t TObVedGrid::GetColumnKind(int32_t column) {
-  return column >= 0 && column < int32_t(Kinds.size()) && Kinds[size_t(column)] >= 2 ? 1 : 0;
+  int kind = ColumnKind(column);
+  return kind >= 0 && IsNumericKind(kind) ? 1 : 0;
 }
 
 int32_t TObVedGrid::GetCellNumbers(int32_t column, int32_t row, long double values[2]) {
-  if (column < 0 || column >= int32_t(Kinds.size()) || Kinds[size_t(column)] < 2) return -1;
-  int kind = Kinds[size_t(column)], g = kind / 2;
-  const TBalanceRec* t = row == kTotalRow || row == int32_t(Rows_.size()) ? &Totals
-                         : row >= 0 && row < int32_t(Rows_.size())     ? &Rows_[size_t(row)].Totals
-                                                                        : nullptr;
+  int kind = ColumnKind(column);
+  if (kind < 0 || !IsNumericKind(kind)) return -1;
+  int32_t count = DataRowCount();
+  TObVedRow* r = row == kTotalRow || row == count ? nullptr : SheetRow(row);
+  const TBalanceRec* t = r ? &r->Totals : row == kTotalRow || row == count ? &Totals : nullptr;
   if (!t) return -1;
-  if (kind % 2) {
-    values[0] = (long double)GroupSum(*t, g) / 100;
-    return 1;
+  TValueColumn v = ValueColumn(kind, Expanded);
+  switch (v.part) {
+    case kSum: values[0] = (long double)GroupSum(*t, v.group) / 100; break;
+    case kPrice: values[0] = PriceFromSum(GroupQty(*t, v.group), GroupSum(*t, v.group)); break;
+    default: values[0] = GroupQty(*t, v.group);
   }
-  values[0] = GroupQty(*t, g);
   return 1;
 }
 
 void TObVedGrid::GetTitle(PStr& text) {
-  std::string title = std::string(Params.Title.View());
-  if (ParentCode.Len()) {
-    PStr named;
-    GetCodeNameOrCode(PlScetDb, ParentCode, named);
-    title += ": " + std::string(named.View());
-  }
+  TScetTreeGrid::GetTitle(text);
+  std::string title(text.View());
   if (Params.CorrCode.Len()) {
-    title += " " + UiText(15121) + " " + std::string(Params.CorrCode.View());
-    std::unique_ptr<TScetRec> corr(FindScetIfAny(Params.CorrCode));
+    // An analytics code is named as it is; another one by the account above its first analytics level.
+    PStr shown = Params.CorrCode;
+    if (!IsZeroGroupCode(shown)) {
+      PStr parent;
+      GetAnalyticParent(shown, parent);
+      if (parent.Len()) shown = parent;
+    }
+    title += " " + UiText(15121) + " " + std::string(shown.View());
+    std::unique_ptr<TScetRec> corr(FindScetIfAny(shown));
     if (corr) {
       PStr name;
       CodeNameOneLine(corr->Name, name);
@@ -351,7 +395,7 @@ void TObVedGrid::GetTitle(PStr& text) {
 }
 
 void TObVedGrid::GetReportTitle(PStr& text) {
-  TTableGrid::GetReportTitle(text);
+  TScetTreeGrid::GetReportTitle(text);
   std::string title(text.View());
   if (Params.Mode == 0) {
     PStr period;
@@ -365,40 +409,33 @@ void TObVedGrid::GetReportTitle(PStr& text) {
   text = PStr(title.substr(0, 255));
 }
 
+// The topic names the period and the level shown.
+void TObVedGrid::GetDdeReportParts(TDdeReportParts& parts) {
+  PStr period;
+  PeriodText(PeriodStart, PeriodEnd, period);
+  parts.Period = std::string(period.View());
+  if (!TopLevel) parts.Period += " " + std::string(ParentCode.View());
+}
+
 void TObVedGrid::AddStatusTexts(TTaggedStrNode*& chain) {
   if (Failed) Add(chain, ReportNotMadeText(), kCellWarning);
   if (Filtered) Add(chain, UiText(14241), 0);
-  TTableGrid::AddStatusTexts(chain);
+  TScetTreeGrid::AddStatusTexts(chain);
 }
 
-bool TObVedGrid::IsLevelRow(int32_t row) {
-  TScetRec* account = RowAccount(row);
-  return account && (account->Flags & sfGroup) && Rows_[size_t(row)].Depth == 0;
-}
-
-TGridLevelPosition* TObVedGrid::SaveLevelState() { return new TSheetLevel(this); }
-
-bool TObVedGrid::OpenLevel(int32_t row) {
-  TScetRec* account = RowAccount(row);
-  if (!account) return false;
-  ParentCode = account->Code;
-  CurrentRow = CurrentColumn = 0;
-  return true;
-}
-
-void TObVedGrid::ReportForCurrent() {
-  TScetRec* account = RowAccount(CurrentRow);
-  if (!account) return;
-  OpenReportForAccount(this, account->Code, Params.CorrCode, PeriodStart, PeriodEnd);
+void TObVedGrid::EditOrAdd(bool) {
+  TObVedRow* r = SheetRow(CurrentRow);
+  if (!r) return;
+  PStr code = r->Code;
+  // The new window took the automatic filter over: this sheet gives it up and goes.
+  if (OpenReportForAccount(this, code, Params.CorrCode, PeriodStart, PeriodEnd)) {
+    Params.OwnFilter = false;
+    if (Parent && Parent->Window && !IsEmbedded()) PostMessageA(Parent->Window, WM_CLOSE, 0, 0);
+  }
 }
 
 void TObVedGrid::DoCommand(uint16_t& command) {
-  TTableGrid::DoCommand(command);
   switch (command) {
-    case 0: return;
-    case CmdOpenRow:
-      if (!IsLevelRow(CurrentRow)) ReportForCurrent();
-      break;
     case CmdNewSheet:
       if (Params.Mode) OpenOstVedEx(nullptr, Params.CorrCode, true, true, false, false, false);
       else OpenObVedEx(nullptr, Params.CorrCode, true, true, false, false, false);
@@ -410,19 +447,19 @@ void TObVedGrid::DoCommand(uint16_t& command) {
       if (Params.NoAutoRecalc) break;
       [[fallthrough]];
     case CmdRecount: RebuildReport(this); break;
-    default: return;
+    default: TScetTreeGrid::DoCommand(command); return;
   }
   command = 0;
 }
 
 bool TObVedGrid::IsCommandEnabled(unsigned command) {
-  return command == CmdNewSheet || IsReportCommandOn(command) || TTableGrid::IsCommandEnabled(command);
+  return command == CmdNewSheet || IsReportCommandOn(command) || TScetTreeGrid::IsCommandEnabled(command);
 }
 
 //--- the frame and the openers
 
 TObVedFrame::TObVedFrame(const TSheetViewParams& params)
-    : TTableFrame(nullptr, reinterpret_cast<const char*>(params.Title.b + 1), 0), Params(params) {
+    : TTableFrame(nullptr, params.Title.c_str(), 0), Params(params) {
   WindowKind = params.Mode ? kBalanceSheetKind : kTurnoverSheetKind;
   HelpContext = params.Mode ? kBalanceHelp : kTurnoverHelp;
 }
@@ -431,14 +468,12 @@ TTableGrid* TObVedFrame::CreateGrid(void*) { return new TObVedGrid(this, Params)
 
 namespace {
 
-TObVedFrame* FindSheet(uint16_t kind) { return FindOpenFrame<TObVedFrame>(kind); }
-
 TObVedFrame* OpenSheet(uint8_t mode, const unsigned char* code, const unsigned char* corrCode, bool topLevel,
                        bool allowSecond, bool showOffBalance, bool ownFilter, bool noAutoRecalc) {
   if (!PlScetDb || !UiApplication) return nullptr;
   uint16_t kind = mode ? kBalanceSheetKind : kTurnoverSheetKind;
   if (!allowSecond) {
-    if (TObVedFrame* open = FindSheet(kind)) {
+    if (TObVedFrame* open = FindOpenFrame<TObVedFrame>(kind)) {
       if (IsIconic(open->Window)) ShowWindow(open->Window, SW_RESTORE);
       SendMessageA(GetParent(open->Window), WM_MDIACTIVATE, WPARAM(open->Window), 0);
       return open;
@@ -448,7 +483,7 @@ TObVedFrame* OpenSheet(uint8_t mode, const unsigned char* code, const unsigned c
   if (code) p.Code = PStr(std::string_view(reinterpret_cast<const char*>(code + 1), code[0]));
   if (corrCode) p.CorrCode = PStr(std::string_view(reinterpret_cast<const char*>(corrCode + 1), corrCode[0]));
   p.TopLevel = topLevel || p.Code.Len() == 0;
-  p.Title = PStr(UiText(mode ? 14477 : 14474));
+  p.Title = UiText(mode ? 14477 : 14474);
   p.Mode = mode;
   p.ShowOffBalance = showOffBalance;
   p.OwnFilter = ownFilter;

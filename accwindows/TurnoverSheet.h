@@ -1,46 +1,41 @@
 #pragma once
 // The turnover sheet and the balance sheet: one account tree table in two
-// modes. Every figure is the account's balance record from the totals cache
-// (the turnover computation's one roll-up); the sheet only picks the amounts
-// its columns show and sums the accounts of its level into the total row.
+// modes. They are account trees as the chart is (levels, multi-level mode,
+// search by code, Ctrl+digit levels), so they stand on the chart's tree grid.
+// Every figure is the account's balance record from the totals cache (the
+// turnover computation's one roll-up); the sheet only picks the amounts its
+// columns show and sums the accounts of its level into the total row.
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "accounting/BalanceRecord.h"
+#include "accwindows/PlScetWindow.h"
 #include "core/Dates.h"
 #include "core/PStr.h"
 #include "tables/TTableFrame.h"
-#include "tables/TTableGrid.h"
 
 class TScetRec;
 
 constexpr uint16_t kTurnoverSheetKind = 82;
 constexpr uint16_t kBalanceSheetKind = 83;
 
-// What opens a turnover or balance sheet.
-struct TSheetViewParams {
-  PStr Code;              // the level shown: its parent account, empty for the top
-  bool TopLevel = true;
-  PStr Title;
-  uint8_t Mode = 0;       // 0 turnover sheet, 1 balance sheet
-  bool ShowOffBalance = false;
-  PStr CorrCode;          // the account "в разрезе" of which the sheet is made
-  bool OwnFilter = false;
-  bool NoAutoRecalc = false;
+// The sheets open with the tree windows' record: Mode 0 turnover, 1 balances.
+using TSheetViewParams = TScetViewParams;
+
+// One account of a sheet with what its cells show.
+class TObVedRow : public TScetTreeRow {
+ public:
+  TBalanceRec Totals;
+  uint16_t Flags = 0;  // the account's MFLAGS
+  uint16_t Side = 3;
+  PStr Unit;
+  bool Qty = false;    // the row shows quantities
+  int Depth = 0;       // below the current level (multi-level mode)
 };
 
-class TObVedGrid : public TTableGrid {
+class TObVedGrid : public TScetTreeGrid {
  public:
-  struct TRow {
-    std::unique_ptr<TScetRec> Account;
-    TBalanceRec Totals;
-    bool Qty = false;   // the row shows quantities
-    int Depth = 0;      // below the current level (multi-level mode)
-  };
-
   TSheetViewParams Params;
-  PStr ParentCode;        // the level shown now
   bool Filtered = false;
   DayNum PeriodStart = 0, PeriodEnd = 0;
   uint16_t ParentSide = 3;
@@ -48,12 +43,13 @@ class TObVedGrid : public TTableGrid {
   PStr ParentUnit;
   bool ShowNames = false, FullNames = false, SumOnly = false, ShowUnused = false, ShowQty = false;
   bool ShowOffBalance = false;
-  int MaxDepth = 0;       // multi-level: levels shown below the current one
+  bool Expanded = false;   // unit, quantity, price and sum in columns of their own
   TBalanceRec Totals;
   Kopecks MaxSum = 0, MinSum = 0;
-  int32_t MoneyWidth = 10, QtyWidth = 10, CodeWidth = 6, NameWidth = 20;
-  std::vector<TRow> Rows_;
-  std::vector<int> Kinds;  // visible column kinds (compact layout)
+  // Pixels.
+  int32_t MoneyWidth = 0, QtyWidth = 0, PriceWidth = 0, UnitWidth = 0;
+  int32_t OpenHeadWidth = 0, CloseHeadWidth = 0, TurnHeadWidth = 0;
+  std::vector<int> Kinds;  // visible column kinds of the layout
   bool Failed = false;     // the last computation failed or was stopped
 
   TObVedGrid(TUiObject* parent, const TSheetViewParams& params);
@@ -73,21 +69,27 @@ class TObVedGrid : public TTableGrid {
   bool OpenData() override;
   int32_t GetHeaderLineCount() override { return ShowQty ? 3 : 2; }
   uint16_t GetRowLayout() override { return 513; }
-  bool IsLevelRow(int32_t row) override;
-  TGridLevelPosition* SaveLevelState() override;
-  bool OpenLevel(int32_t row) override;
   int32_t GetCellNumbers(int32_t column, int32_t row, long double values[2]) override;
+  TScetTreeRow* NewTreeRow() override { return new TObVedRow; }
+  int AcceptRow(TScetRec* account, TScetTreeRow* row) override;
+  // The report for the current account.
+  void EditOrAdd(bool add) override;
+  bool ShowsNames() override { return ShowNames; }
+  bool ShowsQuantities() override { return false; }
+  void GetDdeReportParts(TDdeReportParts& parts) override;
 
-  // Keep (1), skip (0) or stop (2) an account of the level.
-  int AcceptRow(TScetRec* account, TRow& row);
-  // The account of a data row, nil for the total row and outside the rows.
-  TScetRec* RowAccount(int32_t row) const;
-  // The report for the current account (Enter on an account that opens no level).
-  void ReportForCurrent();
+  // The data rows (the total row follows them).
+  int32_t DataRowCount() const { return RowList && !Failed ? RowList->Count : 0; }
+  // A data row; nil for the total row and outside the rows.
+  TObVedRow* SheetRow(int32_t row);
+  // A column's kind in the layout: compact 0-13, expanded 0-20.
+  int ColumnKind(int32_t column) const;
+  bool IsNumericKind(int kind) const { return Expanded ? kind >= 3 : kind >= 2; }
 
  private:
-  void Load(const unsigned char* parent, int depth, bool& stop);
+  void MakeColumns();
   void HeaderCells(TTaggedStrNode*& chain);
+  int32_t KindWidth(int kind) const;
 };
 
 class TObVedFrame : public TTableFrame {

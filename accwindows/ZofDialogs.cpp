@@ -5,6 +5,7 @@
 #include "accounting/ConfigFile.h"
 #include "accounting/ZofForm.h"
 #include "accounting/ZofList.h"
+#include "accwindows/ZofWindow.h"
 #include "core/TItemList.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
@@ -145,12 +146,15 @@ bool EditZofSettings(TUiObject* owner, TZofForm* form, int kind, bool accountsFi
 
 //--- the full form dialog
 
-TZofFormDialog::TZofFormDialog(TUiObject* owner, TZofForm* form, int newKind)
-    : TUiDialog(owner, UiText(14492).c_str(), 1), Form(form), NewKind(newKind) {
+TZofFormDialog::TZofFormDialog(TUiObject* owner, TZofGrid* forms, TZofForm* form, bool newForm, int newKind)
+    : TTableRecordDialog(owner, UiText(14492).c_str(), 1, newForm, forms),
+      Forms(forms),
+      Form(newForm ? nullptr : form),
+      NewKind(newKind) {
   HelpContext = 2007;
 }
 
-bool TZofFormDialog::BuildControls() {
+bool TZofFormDialog::BuildRecordControls() {
   Name = TUiInputLine::Construct(this, 1, 2, 40, 1, kZofMaxName);
   TStrNode* groups = nullptr;
   for (int k = kZofKindCount - 1; k >= 0; --k) groups = NewStrNodeRes(ZofGroupNameText(k), groups);
@@ -170,31 +174,44 @@ bool TZofFormDialog::BuildControls() {
          AddControlEx(SubOrder, UiText(14510).c_str(), false, 0, false) && AddStdButtons(0x40 | 0x100);
 }
 
-void TZofFormDialog::AfterShow() {
-  // A new form shows its kind's name and default options.
-  TZofForm fresh(NewKind);
-  const TZofForm* f = Form ? Form : &fresh;
-  Name->SetText(f->Name);
-  Group->SetData(f->Kind);
-  Accounts->SetText(f->Accounts);
-  Show->SetData(BitsToItems(f->Options));
-  Vertical->SetData((f->Options & zoByRows) ? 1 : 0);
-  Detail->SetData(f->Detail);
-  uint16_t corr = f->MaxCorrOrder, sub = f->MaxSubOrder;
+void TZofFormDialog::ShowForm(const TZofForm& f) {
+  Name->SetText(f.Name);
+  Group->SetData(f.Kind);
+  Accounts->SetText(f.Accounts);
+  Show->SetData(BitsToItems(f.Options));
+  Vertical->SetData((f.Options & zoByRows) ? 1 : 0);
+  Detail->SetData(f.Detail);
+  uint16_t corr = f.MaxCorrOrder, sub = f.MaxSubOrder;
   CorrOrder->SetData(&corr);
   SubOrder->SetData(&sub);
-  TUiDialog::AfterShow();
+}
+
+// With the window's table the record steps load the form; without it the one form shows.
+void TZofFormDialog::AfterShow() {
+  if (!Forms) {
+    if (Form) ShowForm(*Form);
+    else PrepareNewRecord();
+  }
+  TTableRecordDialog::AfterShow();
   RefreshControls();
 }
 
-void TZofFormDialog::RefreshControls() {
-  TUiDialog::RefreshControls();
-  if (!Show || !Vertical || !Detail) return;
-  KeepExpandedWithTotals(Show);
-  EnableWindow(Detail->Window, Vertical->GetData() == 0);
+bool TZofFormDialog::LoadRecord() {
+  Form = Forms ? Forms->RowForm(Forms->CurrentRow) : Form;
+  if (!Form) return false;
+  ShowForm(*Form);
+  return true;
 }
 
-void TZofFormDialog::Ok(TUiMessage& m) {
+// A new form shows its kind's name and default options.
+bool TZofFormDialog::PrepareNewRecord() {
+  Form = nullptr;
+  TZofForm fresh(NewKind);
+  ShowForm(fresh);
+  return true;
+}
+
+bool TZofFormDialog::StoreRecord() {
   bool added = !Form;
   TZofForm* form = added ? new TZofForm(NewKind) : Form;
   // The list is kept in the order of the names: a renamed form takes its new place.
@@ -213,21 +230,44 @@ void TZofFormDialog::Ok(TUiMessage& m) {
   if (!ZofFormList || !ZofFormList->Insert(form)) {
     if (added) delete form;
     Form = nullptr;
-  } else {
-    Form = form;
-    ZofFormList->Changed = true;
+    return false;
   }
-  TUiDialog::Ok(m);
+  Form = form;
+  ++Stored;
+  ZofFormList->Changed = true;
+  // The table shows the list anew at once, its row on the stored form; every
+  // other forms window hears of the change.
+  if (Forms) {
+    Forms->Refresh();
+    for (int32_t row = 0; row < Forms->RowCount(); ++row)
+      if (Forms->RowForm(row) == form) Forms->MoveTo(Forms->CurrentColumn, row);
+  }
+  PostAppNotify(uint16_t(CmdZofListChanged));
+  return true;
 }
 
-bool EditZofForm(TUiObject* owner, TZofForm* form, int newKind) {
-  auto* dialog = NewUiDialog<TZofFormDialog>(owner, form, newKind);
+void TZofFormDialog::RefreshControls() {
+  TTableRecordDialog::RefreshControls();
+  if (!Show || !Vertical || !Detail) return;
+  KeepExpandedWithTotals(Show);
+  EnableWindow(Detail->Window, Vertical->GetData() == 0);
+}
+
+// Without the window's table OK stores here; with it the record dialog stores as it closes.
+void TZofFormDialog::Ok(TUiMessage& m) {
+  if (!Forms && !StoreRecord()) return;
+  TTableRecordDialog::Ok(m);
+}
+
+bool EditZofForm(TUiObject* owner, TZofGrid* forms, TZofForm* form, bool add, int newKind) {
+  auto* dialog = NewUiDialog<TZofFormDialog>(owner, forms, form, add, newKind);
   if (!dialog) return false;
   TUiHold hold(dialog);
-  bool ok = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
+  RunDialog(dialog, nullptr);
+  bool stored = false;
   if (hold.Alive()) {
-    ok = ok && dialog->Form;
+    stored = dialog->Stored > 0;
     TUiObject::Free(dialog);
   }
-  return ok;
+  return stored;
 }

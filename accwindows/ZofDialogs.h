@@ -2,6 +2,7 @@
 // The settings dialogs of the journal-order forms shown before a report of a
 // kind is made: the journal-order one (kinds 0-2), the material report's and
 // the chess sheet's.
+#include "tables/TRecordDialog.h"
 #include "winframe/TUiDialog.h"
 
 class TUiAccountListInput;
@@ -35,13 +36,18 @@ class TZofSettingsDialog : public TUiDialog {
 bool EditZofSettings(TUiObject* owner, TZofForm* form, int kind, bool accountsFixed);
 
 // The full form dialog of the forms window: name, group, accounts, what it
-// shows, rows by calendar periods or by accounts, detail and depths. A nil
-// form makes a new one of the group's kind.
+// shows, rows by calendar periods or by accounts, detail and depths. It steps
+// through the forms of the window's table ("|<", "<", ">", ">|", PageUp and
+// PageDown), storing the shown form before each move; a new form offers
+// "С&ледующий" instead and starts as a fresh form of the group's kind.
 class TUiInputLine;
-class TZofFormDialog : public TUiDialog {
+class TZofGrid;
+class TZofFormDialog : public TTableRecordDialog {
  public:
-  TZofForm* Form;       // nil: a new form
+  TZofGrid* Forms;      // the forms window's table; nil: Form alone
+  TZofForm* Form;       // the form shown; nil for a new one
   int NewKind;
+  int Stored = 0;       // forms stored while the dialog ran
   TUiInputLine* Name = nullptr;
   TUiComboBox* Group = nullptr;
   TUiAccountListInput* Accounts = nullptr;
@@ -51,13 +57,21 @@ class TZofFormDialog : public TUiDialog {
   TUiCountInput* CorrOrder = nullptr;
   TUiCountInput* SubOrder = nullptr;
 
-  TZofFormDialog(TUiObject* owner, TZofForm* form, int newKind);
-  bool BuildControls() override;
+  TZofFormDialog(TUiObject* owner, TZofGrid* forms, TZofForm* form, bool newForm, int newKind);
+  bool BuildRecordControls() override;
   void AfterShow() override;
+  bool LoadRecord() override;
+  bool PrepareNewRecord() override;
+  bool StoreRecord() override;
   // The detail only for rows by calendar periods; expanded turnovers need their totals.
   void RefreshControls() override;
   void Ok(TUiMessage& m) override;
+
+ private:
+  void ShowForm(const TZofForm& form);
 };
 
-// Edits a form of the user's list (nil: adds one of the kind); true when stored.
-bool EditZofForm(TUiObject* owner, TZofForm* form, int newKind);
+// Edits the current form of the forms window (add: a new one of the kind) and
+// steps on through its forms; true when a form was stored. Without a window
+// (forms nil) it edits form alone.
+bool EditZofForm(TUiObject* owner, TZofGrid* forms, TZofForm* form, bool add, int newKind);

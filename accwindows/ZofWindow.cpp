@@ -7,6 +7,7 @@
 #include "accounting/ZofList.h"
 #include "accwindows/ReportOpeners.h"
 #include "accwindows/ScetReportWindow.h"
+#include "tables/LawSupportGrid.h"
 #include "tables/TRecordDialog.h"
 #include "accwindows/ZofDialogs.h"
 #include "core/MessageBox.h"
@@ -35,7 +36,7 @@ TZofForm* FormAt(int32_t index) {
 
 }  // namespace
 
-TZofGrid::TZofGrid(TUiObject* parent) : TTableGrid(parent, uint16_t(kGridLevels | kGridRowMode)) { HelpContext = kHelp; }
+TZofGrid::TZofGrid(TUiObject* parent) : TDdeTableGrid(parent, uint16_t(kGridLevels | kGridRowMode)) { HelpContext = kHelp; }
 
 bool TZofGrid::GetSettingsSection(PStr& section) {
   section = PStr("ZOFormTable");
@@ -53,7 +54,7 @@ bool TZofGrid::OpenData() {
     if (LevelDepth > 0 && form->Kind == CurrentGroup) Forms.push_back(i);  // the list is in name order
   }
   std::sort(Groups.begin(), Groups.end());
-  return true;
+  return TDdeTableGrid::OpenData();
 }
 
 int32_t TZofGrid::RowCount() { return int32_t(LevelDepth == 0 ? Groups.size() : Forms.size()); }
@@ -105,7 +106,7 @@ bool TZofGrid::OpenLevel(int32_t row) {
 }
 
 void TZofGrid::DoCommand(uint16_t& command) {
-  TTableGrid::DoCommand(command);
+  TDdeTableGrid::DoCommand(command);
   TUiObject* owner = GetOwnerWindow();
   bool changed = false;
   switch (command) {
@@ -114,10 +115,10 @@ void TZofGrid::DoCommand(uint16_t& command) {
       if (IsEmbedded()) return;  // the dialog takes the row as its choice
       [[fallthrough]];
     case CmdEditRow:
-      if (TZofForm* form = RowForm(CurrentRow)) changed = EditZofForm(owner, form, form->Kind);
+      if (TZofForm* form = RowForm(CurrentRow)) EditZofForm(owner, this, form, false, form->Kind);
       break;
     case CmdAddRow:
-    case CmdInsertRow: changed = EditZofForm(owner, nullptr, LevelDepth > 0 ? CurrentGroup : 0); break;
+    case CmdInsertRow: EditZofForm(owner, this, nullptr, true, LevelDepth > 0 ? CurrentGroup : 0); break;
     case CmdDeleteForm:
       if (LevelDepth == 0) {
         ShowErrorBox(owner, UiText(14495));
@@ -127,6 +128,7 @@ void TZofGrid::DoCommand(uint16_t& command) {
       }
       break;
     case CmdZofListChanged: Refresh(); break;
+    case CmdLawSupportContext: LawSupportGridCall(this); break;
     default: return;
   }
   if (changed) {
@@ -143,10 +145,14 @@ bool TZofGrid::IsCommandEnabled(unsigned command) {
     case CmdEditRow: return LevelDepth > 0;
     case CmdDeleteForm: return LevelDepth > 0 && RowCount() > 0;
     case CmdAddRow:
+    case CmdInsertRow:  // Insert adds a form as the menu's command does
     case CmdZofListChanged: return true;
-    default: return IsReportCommandOn(command) || TTableGrid::IsCommandEnabled(command);
+    case CmdLawSupportContext: return LawSupportGridAvailable();
+    default: return IsReportCommandOn(command) || TDdeTableGrid::IsCommandEnabled(command);
   }
 }
+
+bool TZofGrid::CaptionChanged(const PStr& text) { return LawSupportPresentRef(text); }
 
 TZofFrame::TZofFrame() : TTableFrame(nullptr, UiText(14490).c_str(), 0) {
   WindowKind = kZofWindowKind;

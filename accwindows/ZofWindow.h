@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "tables/TTableFrame.h"
-#include "tables/TTableGrid.h"
+#include "tables/TDdeTableGrid.h"
 
 constexpr uint16_t kZofWindowKind = 74;
 constexpr unsigned CmdZofListChanged = 50052;
 
 class TZofForm;
 
-class TZofGrid : public TTableGrid {
+class TZofGrid : public TDdeTableGrid {
  public:
   std::vector<int> Groups;     // level 0: the kinds that hold forms, in order
   std::vector<int32_t> Forms;  // level 1: indexes in the list of the group's forms
@@ -29,6 +29,7 @@ class TZofGrid : public TTableGrid {
   bool OpenLevel(int32_t row) override;
   void DoCommand(uint16_t& command) override;
   bool IsCommandEnabled(unsigned command) override;
+  bool CaptionChanged(const PStr& text) override;
 
   // The form of a row at level 1; nil elsewhere.
   TZofForm* RowForm(int32_t row) const;

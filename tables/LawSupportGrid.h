@@ -10,3 +10,10 @@ using TLawSupportGridCall = bool (*)(TTableGrid* grid);
 void SetLawSupportGridCall(TLawSupportGridCall call);
 // True when the reference system took the call.
 bool LawSupportGridCall(TTableGrid* grid);
+// True while the reference link is installed (50016 is enabled then).
+bool LawSupportGridAvailable();
+
+// A window's new caption handed to the reference system; false without it.
+using TLawSupportPresentRef = bool (*)(const unsigned char* text);
+void SetLawSupportPresentRef(TLawSupportPresentRef present);
+bool LawSupportPresentRef(const unsigned char* text);

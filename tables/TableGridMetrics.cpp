@@ -4,6 +4,7 @@
 
 #include "tables/TEditController.h"
 #include "tables/TTableGrid.h"
+#include "tables/TextMeasure.h"
 #include "tables/TableGridLines.h"
 
 //--- wrapping cell text
@@ -145,10 +146,37 @@ int32_t TTableGrid::RowPixelHeight(int32_t row) {
   return RowHeightFromCells(RowCellsFor(row), row);
 }
 
+namespace {
+// The device context a measuring scope keeps, with the grid's font selected.
+struct TMeasureDc {
+  TTableGrid* grid = nullptr;
+  HDC dc = nullptr;
+  HGDIOBJ old = nullptr;
+} gMeasure;
+}  // namespace
+
+TTextMeasureScope::TTextMeasureScope(TTableGrid* grid) {
+  if (!grid || gMeasure.grid) return;
+  gMeasure.grid = grid;
+  gMeasure.dc = GetDC(grid->Window);
+  gMeasure.old = gMeasure.dc ? SelectObject(gMeasure.dc, grid->GetGridFont(false)) : nullptr;
+  owner_ = true;
+}
+
+TTextMeasureScope::~TTextMeasureScope() {
+  if (!owner_) return;
+  if (gMeasure.dc) {
+    SelectObject(gMeasure.dc, gMeasure.old);
+    ReleaseDC(gMeasure.grid->Window, gMeasure.dc);
+  }
+  gMeasure = TMeasureDc{};
+}
+
 int32_t TTableGrid::TextWidth(const unsigned char* text) {
   if (!text || !text[0]) return 0;
-  HDC dc = GetDC(Window);
-  HGDIOBJ old = SelectObject(dc, GetGridFont(false));
+  bool kept = gMeasure.grid == this && gMeasure.dc;
+  HDC dc = kept ? gMeasure.dc : GetDC(Window);
+  HGDIOBJ old = kept ? nullptr : SelectObject(dc, GetGridFont(false));
   int32_t widest = 0;
   const char* s = reinterpret_cast<const char*>(text + 1);
   int n = text[0], start = 0;
@@ -160,8 +188,10 @@ int32_t TTableGrid::TextWidth(const unsigned char* text) {
       start = i + 1;
     }
   }
-  SelectObject(dc, old);
-  ReleaseDC(Window, dc);
+  if (!kept) {
+    SelectObject(dc, old);
+    ReleaseDC(Window, dc);
+  }
   return widest;
 }
 

@@ -6,11 +6,16 @@
 #include "JournalFixture.h"
 #include "accounting/ReportJournal.h"
 #include "accwindows/ReportOpeners.h"
+#include "accwindows/ReportSettings.h"
+#include "accwindows/HozOpFilter.h"
+#include "accounting/THozOpFilter.h"
 #include "accwindows/ScetReportWindow.h"
 #include "accwindows/TurnoverSheet.h"
 #include "accwindows/ZofDialogs.h"
 #include "accwindows/ZofWindow.h"
 #include "accounting/ZofList.h"
+#include "tables/GridExport.h"
+#include "tables/LawSupportGrid.h"
 #include "tables/TRecordDialog.h"
 #include "winframe/TUiComboBox.h"
 #include "winframe/TUiInputLine.h"
@@ -36,6 +41,11 @@ struct TestFormList {
   ~TestFormList() {
     FreeObjNil(ZofFormList);
     SetConfigObjectMakers(saved);
+  }
+  static void Add(const char* name, int kind) {
+    auto* form = new TZofForm(kind);
+    form->Name = PStr(name);
+    ASSERT_TRUE(ZofFormList->Insert(form));
   }
 };
 
@@ -111,10 +121,10 @@ TEST_F(ReportsTest, TurnoverSheetShowsTheHandComputedFigures) {
   EXPECT_EQ(texts, expected);
   SaveScreenShot("turnover_sheet", journaltest::WindowRect(main->Window));
   // Every row is the turnover computation's record of its account.
-  for (size_t i = 0; i < sheet->Rows_.size(); ++i) {
-    const TObVedGrid::TRow& row = sheet->Rows_[i];
-    TBalanceRec api = ApiTotals(std::string(row.Account->Code.View()).c_str(), D(1, 3), D(1, 4));
-    EXPECT_EQ(memcmp(&api, &row.Totals, sizeof api), 0) << row.Account->Code.View();
+  for (int32_t i = 0; i < sheet->DataRowCount(); ++i) {
+    const TObVedRow& row = *sheet->SheetRow(i);
+    TBalanceRec api = ApiTotals(std::string(row.Code.View()).c_str(), D(1, 3), D(1, 4));
+    EXPECT_EQ(memcmp(&api, &row.Totals, sizeof api), 0) << row.Code.View();
   }
   // Enter on the group opens its level; Escape goes back.
   ASSERT_TRUE(sheet->EnterLevel(0));
@@ -161,10 +171,11 @@ TEST_F(ReportsTest, SheetsAgreeWithTheTurnoverComputation) {
     TObVedGrid* sheet = frame->Sheet();
     for (int depth = 0; depth < 2; ++depth) {
       TBalanceRec sum;
-      ASSERT_FALSE(sheet->Rows_.empty());
-      for (const TObVedGrid::TRow& row : sheet->Rows_) {
-        TBalanceRec api = ApiTotals(std::string(row.Account->Code.View()).c_str(), D(1, 2), D(1, 5));
-        EXPECT_EQ(memcmp(&api, &row.Totals, sizeof api), 0) << row.Account->Code.View();
+      ASSERT_GT(sheet->DataRowCount(), 0);
+      for (int32_t i = 0; i < sheet->DataRowCount(); ++i) {
+        const TObVedRow& row = *sheet->SheetRow(i);
+        TBalanceRec api = ApiTotals(std::string(row.Code.View()).c_str(), D(1, 2), D(1, 5));
+        EXPECT_EQ(memcmp(&api, &row.Totals, sizeof api), 0) << row.Code.View();
         AddBalanceRecord(sum, row.Totals);
       }
       EXPECT_EQ(memcmp(&sum, &sheet->Totals, sizeof sum), 0);
@@ -173,8 +184,8 @@ TEST_F(ReportsTest, SheetsAgreeWithTheTurnoverComputation) {
         EXPECT_EQ(all.CloseDebit, sheet->Totals.CloseDebit);
         EXPECT_EQ(all.CloseCredit, sheet->Totals.CloseCredit);
         int32_t group = -1;
-        for (size_t i = 0; i < sheet->Rows_.size(); ++i)
-          if (sheet->Rows_[i].Account->Code.View() == "10") group = int32_t(i);
+        for (int32_t i = 0; i < sheet->DataRowCount(); ++i)
+          if (sheet->SheetRow(i)->Code.View() == "10") group = i;
         ASSERT_GE(group, 0);
         ASSERT_TRUE(sheet->EnterLevel(group));
         Pump();
@@ -199,7 +210,7 @@ TEST_F(ReportsTest, FailedComputationShowsNoStaleFigures) {
   ResetTurnoverCaches(true);
   sheet->Refresh();
   EXPECT_EQ(sheet->RowCount(), 0);
-  EXPECT_TRUE(sheet->Rows_.empty());
+  EXPECT_EQ(sheet->DataRowCount(), 0);
   EXPECT_NE(journaltest::StatusOf(sheet).find(ReportNotMadeText()), std::string::npos);
   HozOpDb = ops;
   uint16_t recount = 50011;
@@ -308,11 +319,7 @@ TEST_F(ReportsTest, JournalOrderSettingsDialogStoresItsAnswers) {
 // group chosen there, a form deleted after its question.
 TEST_F(ReportsTest, FormsWindowListsAddsAndDeletesForms) {
   TestFormList forms;
-  auto add = [](const char* name, int kind) {
-    auto* form = new TZofForm(kind);
-    form->Name = PStr(name);
-    ASSERT_TRUE(ZofFormList->Insert(form));
-  };
+  auto add = TestFormList::Add;
   TZofFrame* frame = OpenZofList();
   ASSERT_TRUE(frame);
   Pump();
@@ -486,6 +493,312 @@ TEST_F(ReportsTest, QuantityColumnsInsideAnActiveQuantityAccount) {
   FormatKopecks(t, 100000);
   EXPECT_EQ(CellOf(sheet, 4, 0), std::string(t.View()));
   EXPECT_EQ(sheet->GetHeaderLineCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// "Развернутые столбцы кол. учета": unit, quantity, price and sum in columns of
+// their own. A table of the layouts: the column count and what each column shows.
+TEST_F(ReportsTest, ExpandedQuantityColumns) {
+  HandJournal();
+  uint16_t savedFurther = SettingsWord(OptionsBlock, kGeneralFurtherFlagsByte);
+  SetSettingsWord(OptionsBlock, kGeneralFurtherFlagsByte, uint16_t(savedFurther | rfExpandedQtyColumns));
+  AddAll({"41"}, 1 | sfQuantity);
+  AddAll({"43"}, 2 | sfQuantity);
+  for (const char* code : {"41/1", "43/1"}) {
+    TScetRec* goods = NewScetRec(PStr(code), uint16_t((code[1] == '1' ? 1 : 2) | sfQuantity), PStr("goods"));
+    goods->Unit = PStr("kg");
+    ASSERT_EQ(PlScetDb->Insert(goods), 0);
+    delete goods;
+  }
+  Append(D(11, 3), {{"41/1", "60", 100000, 0, 2.5}}, "goods in");
+  Append(D(12, 3), {{"60", "43/1", 60000, 0, 3}}, "goods credited");
+  ResetTurnoverCaches(true);
+  auto text = [](Kopecks k) {
+    PStr t;
+    FormatKopecks(t, k);
+    return std::string(t.View());
+  };
+  auto qty = [](double q) {
+    PStr t;
+    FormatQty(t, q);
+    return std::string(t.View());
+  };
+  auto price = [](double p) {
+    PStr t;
+    FormatPrice(t, p);
+    return std::string(t.View());
+  };
+  struct Case {
+    uint16_t names;  // report flags' names mode
+    bool balance;
+    const char* parent;
+    std::vector<std::string> header3;  // third header line of each column, "" for none
+    std::vector<std::string> row;      // the account's cells
+  };
+  std::vector<Case> cases = {
+      // Turnover sheet inside an active account, names off: code, unit, then
+      // quantity, price and sum of the opening debit, both turnovers and the closing debit.
+      {0, false, "41",
+       {"", "", "Кол-во"_ru, "Цена"_ru, "Сумма"_ru, "Кол-во"_ru, "Цена"_ru, "Сумма"_ru, "Кол-во"_ru, "Цена"_ru,
+        "Сумма"_ru, "Кол-во"_ru, "Цена"_ru, "Сумма"_ru},
+       {"41/1", "kg", "-", "", "-", qty(2.5), price(400), text(100000), "-", "", "-", qty(2.5), price(400),
+        text(100000)}},
+      // Balance sheet inside a passive parent, names on: code, name, unit and the closing credit.
+      {1, true, "43",
+       {"", "", "", "Кол-во"_ru, "Цена"_ru, "Сумма"_ru},
+       {"43/1", "goods", "kg", qty(3), price(200), text(60000)}},
+  };
+  for (const Case& c : cases) {
+    SetSettingsWord(ReportingBlock, kReportFlagsByte, c.names);
+    TObVedFrame* frame = c.balance ? OpenOstVedEx(PStr(c.parent), nullptr, false, true, false, false, false)
+                                   : OpenObVedEx(PStr(c.parent), nullptr, false, true, false, false, false);
+    ASSERT_TRUE(frame);
+    Pump();
+    TObVedGrid* sheet = frame->Sheet();
+    ASSERT_EQ(sheet->ColumnCount(), int32_t(c.row.size())) << c.parent;
+    ASSERT_EQ(sheet->RowCount(), 2);
+    EXPECT_EQ(sheet->GetHeaderLineCount(), 3);
+    if (!c.balance) SaveScreenShot("turnover_expanded", journaltest::WindowRect(main->Window));
+    for (int32_t col = 0; col < sheet->ColumnCount(); ++col) {
+      EXPECT_EQ(CellOf(sheet, col, 0), c.row[size_t(col)]) << c.parent << " column " << col;
+      std::string head = CellOf(sheet, col, kHeaderRow);
+      size_t second = head.find('\r') == head.npos ? head.npos : head.find('\r', head.find('\r') + 1);
+      EXPECT_EQ(second == head.npos ? "" : head.substr(second + 1), c.header3[size_t(col)]) << col;
+      // Quantity, price and sum columns count as numbers, code, name and unit do not.
+      EXPECT_EQ(sheet->GetColumnKind(col), c.header3[size_t(col)].empty() ? 0 : 1) << col;
+    }
+    // The total row: "Итого", the parent's unit, and quantities because the parent keeps them.
+    int32_t last = sheet->RowCount() - 1;
+    EXPECT_EQ(CellOf(sheet, 0, last), "Итого"_ru);
+    EXPECT_EQ(CellOf(sheet, int32_t(c.row.size()) - 3, last), c.row[c.row.size() - 3]) << c.parent;
+    EXPECT_EQ(CellOf(sheet, int32_t(c.row.size()) - 1, last), c.row.back());
+    TUiObject::Free(frame);
+    Pump();
+  }
+  SetSettingsWord(OptionsBlock, kGeneralFurtherFlagsByte, savedFurther);
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet made "в разрезе" of an account with "Автофильтр" on: the report of
+// a row sets the automatic filter for that account, the new window owns it
+// and the sheet goes; the filter is reset exactly when the new window closes.
+// Without "Автофильтр" nothing is filtered and the sheet stays.
+TEST_F(ReportsTest, AutomaticFilterGoesToTheNewReport) {
+  HandJournal();
+  // The default forms the reports are made from.
+  TestFormList forms;
+  TConfigObjectMakers makers = ConfigObjectMakers();
+  makers.NewFilter = []() -> TBaseObj* { return new TBaseObj; };
+  SetConfigObjectMakers(makers);
+  DoneDataPaths();
+  ASSERT_TRUE(InitDataPaths());
+  SetPeriod(D(1, 3), D(1, 4));
+  THozOpFilter filter;
+  ResetHozOpFilter(filter);
+  HozOpFilter = &filter;
+  struct Reset {
+    ~Reset() { HozOpFilter = nullptr; }
+  } reset;
+  int savedChoice = LastScetReportChoice;
+  LastScetReportChoice = rcLedger;
+  for (bool autoFilter : {false, true}) {
+    SetSettingsWord(ReportingBlock, kReportFlagsByte, uint16_t(1 | (autoFilter ? rfAutoFilter : 0)));
+    TObVedFrame* sheet = OpenObVedEx(nullptr, PStr("10"), true, true, false, false, false);
+    ASSERT_TRUE(sheet);
+    Pump();
+    HWND sheetWindow = sheet->Window;
+    TObVedGrid* grid = sheet->Sheet();
+    int32_t row51 = -1;
+    for (int32_t i = 0; i < grid->DataRowCount(); ++i)
+      if (grid->SheetRow(i)->Code.View() == "51") row51 = i;
+    ASSERT_GE(row51, 0);
+    grid->CurrentRow = row51;
+    TModalRecorder recorder;
+    recorder.Push(IDOK);  // the choice dialog: the general ledger, chosen last time
+    grid->EditOrAdd(false);
+    Pump();
+    ASSERT_EQ(recorder.Shown().size(), 1u);
+    auto* report = FindOpenFrame<TScetReportFrame>(kScetReportWindowKind);
+    ASSERT_TRUE(report) << autoFilter;
+    EXPECT_EQ(report->Def.ClearFilterOnClose, autoFilter);
+    EXPECT_EQ(report->Def.Breakdown.View(), autoFilter ? "10" : "");
+    EXPECT_EQ(filter.IsOn(), autoFilter);
+    EXPECT_EQ(IsWindow(sheetWindow) != 0, !autoFilter) << "the sheet goes when it hands the filter over";
+    if (autoFilter) EXPECT_EQ(filter.CorrPattern.View(), "10*");
+    TUiObject::Free(report);
+    Pump();
+    EXPECT_FALSE(filter.IsOn());
+    if (IsWindow(sheetWindow)) TUiObject::Free(sheet);
+    Pump();
+  }
+  LastScetReportChoice = savedChoice;
+  DoneDataPaths();
+}
+
+}  // namespace
+
+namespace {
+
+// The form dialog of the forms window steps through the group's forms with
+// its buttons, storing the shown form before each step; a new form has
+// "С&ледующий" instead of the steps.
+TEST_F(ReportsTest, FormDialogStepsThroughTheFormsOfTheWindow) {
+  TestFormList forms;
+  for (const char* name : {"A", "B", "C"}) forms.Add(name, 0);
+  TZofFrame* frame = OpenZofList();
+  ASSERT_TRUE(frame);
+  Pump();
+  TZofGrid* grid = frame->Forms();
+  ASSERT_TRUE(grid->EnterLevel(0));
+  ASSERT_EQ(grid->RowCount(), 3);
+  auto name = [](TZofFormDialog* d) {
+    PStr text;
+    d->Name->GetText(text);
+    return std::string(text.View());
+  };
+  TModalRecorder recorder;
+  std::vector<std::string> seen;
+  recorder.onShow = [&](const TModalRequest& r) {
+    auto* d = dynamic_cast<TZofFormDialog*>(static_cast<TUiObject*>(r.dialog));
+    ASSERT_TRUE(d && d->OpenForScript());
+    Pump();
+    EXPECT_FALSE(d->ButtonOfCommand(CmdRecordNextNew));
+    seen.push_back(name(d));
+    d->Accounts->SetText(PStr("51"));
+    journaltest::Click(d, CmdRecordNext);
+    seen.push_back(name(d));
+    d->Name->SetText(PStr("BB"));
+    journaltest::Click(d, CmdRecordNext);
+    seen.push_back(name(d));
+    journaltest::Click(d, CmdRecordFirst);
+    seen.push_back(name(d));
+    journaltest::Click(d, IDCANCEL);
+  };
+  grid->CurrentRow = 0;
+  uint16_t command = CmdEditRow;
+  grid->DoCommand(command);
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"A", "B", "C", "A"}));
+  ASSERT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(CellOf(grid, 0, 0) + CellOf(grid, 0, 1) + CellOf(grid, 0, 2), "ABBC");
+  EXPECT_EQ(grid->RowForm(0)->Accounts.View(), "51");  // stored before the first step
+  EXPECT_TRUE(ZofFormList->Changed);
+  // A new form: "С&ледующий" stores it and starts another.
+  recorder.onShow = [&](const TModalRequest& r) {
+    auto* d = dynamic_cast<TZofFormDialog*>(static_cast<TUiObject*>(r.dialog));
+    ASSERT_TRUE(d && d->OpenForScript());
+    Pump();
+    EXPECT_FALSE(d->ButtonOfCommand(CmdRecordNext));
+    d->Name->SetText(PStr("D"));
+    journaltest::Click(d, CmdRecordNextNew);
+    EXPECT_EQ(name(d), "Журнал-ордер"_ru);
+    d->Name->SetText(PStr("E"));
+    journaltest::Click(d, IDOK);
+  };
+  command = CmdAddRow;
+  grid->DoCommand(command);
+  Pump();
+  EXPECT_EQ(grid->RowCount(), 5);
+  EXPECT_EQ(ZofFormList->Count, 5);
+  TUiObject::Free(frame);
+  Pump();
+}
+
+}  // namespace
+
+namespace {
+
+// A report exported by a kind word: the exporter gets the made table with the
+// format and file name, the window closes again; without an exporter -1.
+TEST_F(ReportsTest, ExportedReportIsMadeHandedToTheExportAndClosed) {
+  HandJournal();
+  static std::vector<std::string> calls;
+  calls.clear();
+  SetGridFileExport([](TTableGrid* grid, const unsigned char* format, const unsigned char* fileName) {
+    auto* sheet = dynamic_cast<TObVedGrid*>(grid);
+    PStr title;
+    if (sheet) sheet->GetTitle(title);
+    calls.push_back(std::string(title.View()) + "|" + std::to_string(grid->RowCount()) + "|" +
+                    std::string(reinterpret_cast<const char*>(format + 1), format[0]) + "|" +
+                    std::string(reinterpret_cast<const char*>(fileName + 1), fileName[0]));
+    return 0;
+  });
+  EXPECT_EQ(ExportScetReport(nullptr, PStr("10/1"), PStr("O"), PStr("XML"), PStr("out.xml")), 0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], "Оборотная ведомость/Счет 10 \"name 10\"|3|XML|out.xml"_ru);
+  EXPECT_FALSE(FindOpenFrame<TObVedFrame>(kTurnoverSheetKind));
+  EXPECT_EQ(ExportScetReport(nullptr, PStr("99"), PStr("O"), PStr("XML"), PStr("out.xml")), -1);
+  SetGridFileExport(nullptr);
+  EXPECT_EQ(ExportScetReport(nullptr, PStr("10"), PStr("С"_ru), PStr("XML"), PStr("out.xml")), -1);
+  EXPECT_FALSE(FindOpenFrame<TObVedFrame>(kBalanceSheetKind));
+  EXPECT_EQ(calls.size(), 1u);
+  Pump();
+}
+
+}  // namespace
+
+namespace {
+
+// The legal reference link of the report and forms windows: 50016 is on only
+// with a link and calls it for the grid; a new caption goes to the reference.
+TEST_F(ReportsTest, LegalReferenceGoesThroughItsLink) {
+  HandJournal();
+  TestFormList forms;
+  TScetReportDef def;
+  def.Accounts = PStr("51");
+  def.Options = zoDebitTotal;
+  def.Detail = 4;
+  def.PeriodStart = D(1, 3);
+  def.PeriodEnd = D(1, 4);
+  TTableFrame* frames[] = {CreateScetReportWindow(def), OpenZofList()};
+  static TTableGrid* called = nullptr;
+  static std::string presented;
+  for (TTableFrame* frame : frames) {
+    ASSERT_TRUE(frame);
+    Pump();
+    TTableGrid* grid = frame->Grid;
+    EXPECT_FALSE(grid->IsCommandEnabled(CmdLawSupportContext));
+    EXPECT_FALSE(grid->CaptionChanged(PStr("Закон"_ru)));
+    SetLawSupportGridCall([](TTableGrid* g) {
+      called = g;
+      return true;
+    });
+    SetLawSupportPresentRef([](const unsigned char* text) {
+      presented.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+      return true;
+    });
+    EXPECT_TRUE(grid->IsCommandEnabled(CmdLawSupportContext));
+    uint16_t command = CmdLawSupportContext;
+    grid->DoCommand(command);
+    EXPECT_EQ(command, 0);
+    EXPECT_EQ(called, grid);
+    EXPECT_TRUE(grid->CaptionChanged(PStr("Закон"_ru)));
+    EXPECT_EQ(presented, "Закон"_ru);
+    SetLawSupportGridCall(nullptr);
+    SetLawSupportPresentRef(nullptr);
+    called = nullptr;
+    TUiObject::Free(frame);
+    Pump();
+  }
+}
+
+// A sheet "в разрезе" of an account names it in its title with its name.
+TEST_F(ReportsTest, SheetTitleNamesTheAccountInBreakdown) {
+  HandJournal();
+  TObVedFrame* frame = OpenObVedEx(nullptr, PStr("62"), true, true, false, false, false);
+  ASSERT_TRUE(frame);
+  Pump();
+  PStr title;
+  frame->Sheet()->GetTitle(title);
+  EXPECT_EQ(title.View(), "Оборотная ведомость в разрезе 62 \"name 62\""_ru);
+  TUiObject::Free(frame);
+  Pump();
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 # 10, Escape goes back. Enter on 51 asks which report; the general ledger of
 # 51 shows its running balance and is printed as well. Отчеты → Журнал-ордер
 # asks for its settings and makes the journal-order of the account typed.
-# Отчеты → Ведомость остатков opens the balance sheet.
+# Отчеты → Ведомость остатков opens the balance sheet. Установка →
+# Журнально-ордерные формы: two forms added, and the form dialog steps from
+# one to the other with PageDown and back with PageUp.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 bin="$1"
@@ -59,22 +61,17 @@ menu_report() {
   for k in $(seq 1 "$1"); do xdotool key Down; sleep 0.2; done
   sleep 0.3; xdotool key Return; sleep 1
 }
-# F3 prints the active table onto the PDF queue; its text, spaces taken out.
+# F3 prints the active table onto the PDF queue; the text of the new PDF
+# holding the title given (other tests print onto the same queue), spaces taken out.
 print_active() {
-  local before pdf i
+  local before text
   before=$(ls "$TRW_PDF_DIR" 2>/dev/null | sort)
   xdotool key F3
   sleep 2; shot "print-$1"
   xdotool key Return
-  pdf=""
-  for i in $(seq 1 100); do
-    pdf=$(comm -13 <(echo "$before") <(ls "$TRW_PDF_DIR" 2>/dev/null | sort) | grep '\.pdf$' | head -1)
-    [ -n "$pdf" ] && grep -q '%%EOF' "$TRW_PDF_DIR/$pdf" 2>/dev/null && break
-    sleep 0.3
-  done
-  [ -n "$pdf" ] || fail "F3 and Enter printed nothing: $(tree)"
+  text=$(new_pdf_text "$before" "$2") || fail "F3 and Enter printed nothing: $(tree)"
   # The number format's minus and zero dash print as U+00AD.
-  pdftotext -layout "$TRW_PDF_DIR/$pdf" - 2>/dev/null | sed 's/[[:space:]]//g; s/\xc2\xa0//g; s/\xc2\xad/-/g'
+  echo "$text" | sed 's/[[:space:]]//g; s/\xc2\xa0//g; s/\xc2\xad/-/g'
 }
 
 # 1. The first start makes the default database, its Administrator sets a password.
@@ -110,7 +107,7 @@ log_in
 menu_report 0
 await_tree "\|$turnover\|" || fail "Отчеты → Оборотная ведомость opens no sheet: $(tree)"
 sleep 1; shot turnover-sheet
-printed=$(print_active turnover)
+printed=$(print_active turnover "Оборотная")
 echo "$printed" | head -20
 echo "$printed" | grep -q -F "${turnover// /}" || fail "the printed sheet has no title"
 echo "$printed" | grep -q -F 'с01.03.2026по31.03.2026' || fail "the printed sheet names no period: $printed"
@@ -122,7 +119,7 @@ echo "$printed" | grep -q -E '^601000.00400.00-600.00$' || fail "60 does not clo
 
 # 4. Enter on 10 (the first row) opens its level; Escape goes back.
 xdotool key Return; sleep 1
-await_tree "\|$turnover: 10 " || fail "Enter on 10 did not open its level: $(tree)"
+await_tree "\|$turnover/Счет 10 " || fail "Enter on 10 did not open its level: $(tree)"
 shot turnover-level
 xdotool key Escape; sleep 1
 await_tree "\|$turnover\|" || fail "Escape did not go back to the top level: $(tree)"
@@ -137,7 +134,7 @@ xdotool key Down Down Down; sleep 0.3
 xdotool key Return
 await_tree "\|$ledger \(сч\. 51\)\|" || fail "no general ledger of 51: $(tree)"
 sleep 1; shot ledger-51
-printed=$(print_active ledger)
+printed=$(print_active ledger "Главная")
 echo "$printed" | head -20
 echo "$printed" | grep -q -F "${ledger// /}(сч.51)" || fail "the printed ledger has no title: $printed"
 echo "$printed" | grep -q -E '^Итого200.00200.00400.00-200.00' || fail "the ledger does not close at -200.00: $printed"
@@ -152,7 +149,7 @@ xdotool type --delay 50 '51'; sleep 0.3; shot order-settings
 xdotool key Return
 await_tree '\|Журнал-ордер \(сч\. 51\)\|' || fail "no journal-order of 51: $(tree)"
 sleep 1; shot order-51
-printed=$(print_active order)
+printed=$(print_active order 'ордер')
 echo "$printed" | grep -q -E '^II.03.2026400.00400.00$' || fail "the journal-order lacks 400.00 to 60: $printed"
 echo "$printed" | grep -q -E '^Итого400.00400.00$' || fail "the journal-order's total is not 400.00: $printed"
 
@@ -160,5 +157,44 @@ echo "$printed" | grep -q -E '^Итого400.00400.00$' || fail "the journal-ord
 menu_report 1
 await_tree "\|$balances\|" || fail "Отчеты → Ведомость остатков opens no sheet: $(tree)"
 sleep 1; shot balance-sheet
+
+# 8. Установка → Журнально-ордерные формы (the fifth menu, its tenth item):
+# two forms added with Insert through the form dialog, then Enter on the
+# first one opens the dialog on it, and PageDown / PageUp step to the next
+# form and back.
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
+for i in $(seq 1 9); do xdotool key Down; sleep 0.2; done
+xdotool key Return
+await_tree '\|Журнально-ордерные формы\|' || fail "Установка → Журнально-ордерные формы opens no window: $(tree)"
+sleep 1
+add_form() {
+  xdotool key Insert
+  await 'Форма' >/dev/null || fail "Insert opens no form dialog: $(tree)"
+  sleep 0.5
+  dialog_tree 'Форма' | grep -q -F 'С&ледующий' || fail "a new form offers no \"Следующий\": $(dialog_tree 'Форма')"
+  xdotool key End; for i in $(seq 1 14); do xdotool key BackSpace; done
+  xdotool type --delay 50 "$1"; sleep 0.3
+  shot "form-$1"
+  click 'Форма' '^ *Button\|ОК\|' || fail "no OK in the form dialog"
+  gone 'Форма' || fail "OK did not close the form dialog"
+  sleep 0.5
+}
+add_form Alpha
+add_form Beta
+# The group row, then its forms.
+xdotool key Return; sleep 1
+await_tree '\|Журнально-ордерные формы / Журналы-ордера\|' || fail "no forms of the group: $(tree)"
+xdotool key Return
+await 'Форма' >/dev/null || fail "Enter on a form opens no dialog: $(tree)"
+sleep 0.5
+dialog_tree 'Форма' | grep -q -E '^ *Edit\|Alpha\|' || fail "the dialog does not show Alpha: $(dialog_tree 'Форма')"
+xdotool key Next; sleep 1
+shot form-next
+dialog_tree 'Форма' | grep -q -E '^ *Edit\|Beta\|' || fail "PageDown did not step to Beta: $(dialog_tree 'Форма')"
+xdotool key Prior; sleep 1
+dialog_tree 'Форма' | grep -q -E '^ *Edit\|Alpha\|' || fail "PageUp did not step back to Alpha: $(dialog_tree 'Форма')"
+xdotool key Escape
+gone 'Форма' || fail "Escape did not close the form dialog"
 close_main
 echo "OK"
