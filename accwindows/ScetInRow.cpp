@@ -40,9 +40,10 @@ class TScetRowEditor : public TRowRecordEditor {
       prefix_ = PStr((std::string(grid->ParentCode.View()) + "/").substr(0, kAcctCodeMax));
     }
     auto code = new TTextCellValue(kCodeColumn, -1, kAcctCodeMax);
-    code->CheckPosition = prefix_.Len();
+    // The prefix stands fixed before the edit (the position counts from 1).
+    code->CheckPosition = prefix_.Len() ? prefix_.Len() + 1u : 0u;
+    // An empty part after the prefix is refused by the row's check, with the same text.
     code->EmptyMessage = 14414;
-    code->CheckedMessage = 14414;
     Fields[fCode] = code;
     Fields[fName] = new TTextCellValue(kNameColumn, -1, 200);
     auto side = new TChoiceCellValue(kSideColumn, -1, 4, true);

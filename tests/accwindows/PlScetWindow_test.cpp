@@ -297,6 +297,23 @@ TEST_F(PlScetWindowTest, UserActionsRunWithTheCurrentCodeAndTheirHotkeys) {
   SetExtActionServices(TExtActionServices());
 }
 
+// The open cell editor's text replaced as typing replaces it.
+void TypeIntoCell(TPlScetGrid* grid, const char* text) {
+  ASSERT_TRUE(grid->Controller && grid->Controller->Editor);
+  HWND edit = GetFocus();
+  SetWindowTextA(edit, text);
+  SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
+  Pump();
+}
+
+void TypeIntoCellAt(TPlScetGrid* grid, int32_t column, int32_t line, const char* text) {
+  grid->Controller->EditCell(column, line, false, false, false, false);
+  Pump();
+  TypeIntoCell(grid, text);
+  grid->Controller->StoreEditorValue();
+  Pump();
+}
+
 TEST_F(PlScetWindowTest, AChartRowIsEditedInPlaceAndSavedByTheDialogsRules) {
   TPlScetGrid* grid = Open(kScetModeChart);
   ASSERT_TRUE(grid);
@@ -307,32 +324,39 @@ TEST_F(PlScetWindowTest, AChartRowIsEditedInPlaceAndSavedByTheDialogsRules) {
   grid->DoCommand(open);
   ASSERT_TRUE(grid->Controller && grid->Controller->RecordEditor);
   EXPECT_EQ(grid->Controller->Column(), 1) << "the name first";
-  TRecordEditorBase* row = grid->Controller->RecordEditor;
-  row->Fields[0]->SetValue(PStr("60/5").b);
-  row->Fields[1]->SetValue(PStr("Renamed").b);
+  TypeIntoCellAt(grid, 1, 0, "Renamed");
+  TypeIntoCellAt(grid, 0, 0, "5");  // after the fixed "60/"
+  grid->Controller->EditCell(1, 0, false, false, false, false);
   EXPECT_TRUE(grid->Controller->Post(false, true));
   Pump();
   EXPECT_EQ(NameOf("60/5"), "Renamed");
   EXPECT_EQ(NameOf("60/2"), "(none)");
   EXPECT_EQ(Current(grid), "60/5") << "the grid follows the new code";
-  EXPECT_TRUE(script.Shown().empty());
+  EXPECT_TRUE(script.Shown().empty()) << script.Last().text;
   // A code with a slash after the prefix is refused with its reason; the row stays.
   grid->DoCommand(open = uint16_t(CmdOpenRow));
   ASSERT_TRUE(grid->Controller->RecordEditor);
-  grid->Controller->RecordEditor->Fields[0]->SetValue(PStr("60/5/1").b);
+  TypeIntoCellAt(grid, 0, 0, "5/1");
+  grid->Controller->EditCell(1, 0, false, false, false, false);
   EXPECT_FALSE(grid->Controller->Post(false, true));
   ASSERT_EQ(script.Shown().size(), 1u);
   EXPECT_EQ(script.Last().text, trw::UiText(15208));
+  EXPECT_EQ(grid->Controller->Column(), 0) << "back at the code";
+  TypeIntoCell(grid, "");  // nothing after the prefix
+  grid->Controller->StoreEditorValue();
+  EXPECT_FALSE(grid->Controller->Post(false, true));
+  ASSERT_EQ(script.Shown().size(), 2u);
+  EXPECT_EQ(script.Last().text, trw::UiText(14414));
   grid->Controller->Cancel();
   EXPECT_EQ(NameOf("60/5"), "Renamed");
   // Command 130 always opens the dialog; the setting keeps Enter there too.
   uint16_t edit = uint16_t(CmdEditRow);
   grid->DoCommand(edit);
-  EXPECT_EQ(script.Shown().size(), 2u);
+  EXPECT_EQ(script.Shown().size(), 3u);
   EXPECT_EQ(script.Last().kind, TModalKind::Dialog);
   SetSettingsWord(OptionsBlock, kNoRowEditWordByte, kNoRowEditChart);
   grid->DoCommand(open = uint16_t(CmdOpenRow));
-  EXPECT_EQ(script.Shown().size(), 3u);
+  EXPECT_EQ(script.Shown().size(), 4u);
   EXPECT_EQ(script.Last().kind, TModalKind::Dialog);
 }
 
@@ -351,18 +375,17 @@ TEST_F(PlScetWindowTest, AQuantityBalanceTypedInTheRowKeepsSumQuantityAndPriceTo
   ASSERT_TRUE(EditOstInRow(grid));
   TRecordEditorBase* row = grid->Controller->RecordEditor;
   ASSERT_TRUE(row);
+  EXPECT_EQ(grid->Controller->Column(), 3) << "the sum in the debit column";
   EXPECT_EQ(row->Fields[5]->Column, 2) << "the quantity in the first line of Кол-во/Цена";
   EXPECT_EQ(row->Fields[4]->Line, 1) << "the price in its second";
-  EXPECT_TRUE(row->Fields[5]->Enabled);
-  // A quantity and a price typed: the sum follows.
-  double qty = 4, price = 12.5;
-  row->Fields[5]->SetValue(&qty);
-  row->RefreshControls();
-  row->Fields[4]->SetValue(&price);
-  row->RefreshControls();
+  // A quantity and then a price typed: the sum follows and shows.
+  TypeIntoCellAt(grid, 2, 0, "4");
+  TypeIntoCellAt(grid, 2, 1, "12.50");
   Kopecks sum = 0;
   row->Fields[1]->GetValue(&sum);
   EXPECT_EQ(sum, 5000);
+  EXPECT_EQ(grid->Controller->GetCellLine(3, 0), "50.00");
+  grid->Controller->EditCell(3, 0, false, false, false, false);
   EXPECT_TRUE(grid->Controller->Post(false, true));
   Pump();
   std::unique_ptr<TOstRec> stored(FindOstRec(PStr("60/2")));
