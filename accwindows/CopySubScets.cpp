@@ -35,17 +35,20 @@ TCopySubScetsDialog::TCopySubScetsDialog(TUiObject* owner, const unsigned char* 
 }
 
 bool TCopySubScetsDialog::BuildControls() {
-  auto* sourceCode = TUiValueBox::Construct(this, std::string(Source.View()).c_str(), 12, 1, 50);
+  // A code is text: shown as typed, not aligned as a number would be.
+  SourceInput = TUiAccountInput::Construct(this, 12, 1, false, nullptr, 50);
   auto* sourceName = TUiValueBox::Construct(this, NameOf(Source).c_str(), 12, 2, 50);
   TargetInput = TUiAccountInput::Construct(this, 12, 4, false, nullptr, 50);
   TargetName = TUiValueBox::Construct(this, "", 12, 5, 50);
   ExistingBox = TUiComboBox::ConstructDropList(this, 26, 7, NewStrListRes({15187, 15188}));
-  return AddControlEx(sourceCode, UiText(14830).c_str(), true, 0, false) && AddControl(sourceName, nullptr) &&
+  return AddControlEx(SourceInput, UiText(14830).c_str(), true, 0, false) && AddControl(sourceName, nullptr) &&
          AddControlEx(TargetInput, UiText(14831).c_str(), true, 0, false) && AddControl(TargetName, nullptr) &&
-         AddControlEx(ExistingBox, UiText(15186).c_str(), true, 0, false) && AddStdButtons(0x40 | 0x100);
+         AddControlEx(ExistingBox, UiText(15186).c_str(), true, 0, true) && AddStdButtons(0x40 | 0x100);
 }
 
 void TCopySubScetsDialog::AfterShow() {
+  SourceInput->SetText(Source);
+  EnableControl(SourceInput, false);
   ExistingBox->SetData(Existing);
   if (TargetInput->Window) SetFocus(TargetInput->Window);  // the one field to type
   RefreshControls();

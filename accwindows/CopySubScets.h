@@ -24,6 +24,7 @@ class TCopySubScetsDialog : public TUiDialog {
   void RefreshControls() override;
   void Ok(TUiMessage& m) override;
 
+  TUiAccountInput* SourceInput = nullptr;
   TUiAccountInput* TargetInput = nullptr;
   TUiValueBox* TargetName = nullptr;
   TUiComboBox* ExistingBox = nullptr;

@@ -482,6 +482,8 @@ bool TPlScetGrid::OpenData() {
   KindWidth = std::max(KindWidth, TextWidth(PStr(Text(14404))));
   SideWidth = TextWidth(PStr(Text(14402)));
   for (uint16_t id : {14006, 14007, 14008, 14009}) SideWidth = std::max(SideWidth, TextWidth(PStr(Text(id))));
+  // Room for the arrow of the side's choice when the row is typed in place.
+  if (Mode == kScetModeChart) SideWidth += GetSystemMetrics(SM_CXVSCROLL);
   if (AnyQty) {
     UnitWidth = TextWidth(PStr(Text(15216)));
     if (TScetUnitList* units = ScetUnitList()) {

@@ -403,6 +403,13 @@ bool TScetExistsDialog::BuildControls() {
          AddStdButtons(0x100);
 }
 
+// Enter answers with the default, "Изменить": the focus starts there.
+void TScetExistsDialog::AfterShow() {
+  // Posted: the dialog's own start puts the focus on its first button afterwards.
+  if (TUiButton* edit = ButtonOfCommand(kScetExistsEdit); edit && edit->Window && Window)
+    PostMessageA(Window, WM_NEXTDLGCTL, WPARAM(edit->Window), TRUE);
+}
+
 int AskScetExists(TUiObject* owner, TScetRec* existing) {
   auto* dialog = NewUiDialog<TScetExistsDialog>(owner, existing);
   if (!dialog) return 0;

@@ -123,6 +123,7 @@ class TScetExistsDialog : public TUiDialog {
   std::string Text;  // the question with the stored account's code and name
   TScetExistsDialog(TUiObject* owner, TScetRec* existing);
   bool BuildControls() override;
+  void AfterShow() override;
 };
 // The choice of the dialog: one of kScetExists..., 0 for Cancel.
 int AskScetExists(TUiObject* owner, TScetRec* existing);

@@ -85,6 +85,23 @@ click "$copy" "$ok_button" || fail "no OK in \"$copy\""
 await_tree 'Успешно выполнено копирование 2 субсчетов' || fail "no message of the copy: $(tree)"
 shot copy-done
 xdotool key Return; sleep 0.5
+
+# 60/1 copied (Ctrl+Insert) and pasted (Shift+Insert) into 62, which has it now: the
+# user is asked what to do with the account that is there, and skips it.
+exists='Внимание !'
+xdotool key Return; sleep 0.8
+xdotool key ctrl+Insert; sleep 0.5
+xdotool key Escape; sleep 0.5
+xdotool type --delay 80 62; sleep 0.5
+xdotool key Return; sleep 0.8
+xdotool key shift+Insert
+await "$exists" >/dev/null || fail "pasting 62/1 over itself asks nothing: $(tree)"
+sleep 0.5
+dialog_tree "$exists" | grep -q -F 'уже есть в плане счетов' || fail "the question does not say why: $(tree)"
+shot scet-exists
+click "$exists" '^ +Button\|&Пропустить\|' || fail "no Пропустить: $(tree)"
+gone "$exists" || fail "Пропустить does not close the question"
+xdotool key Escape; sleep 0.5
 close_main
 scets=$(stored --list-scets)
 echo "$scets"
