@@ -22,13 +22,6 @@ ok_button='^ +Button\|(OK|ОК)\|'
 
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
-# Настройка (the fifth menu): its first item the chart.
-menu_setup() {
-  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-  for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
-  for ((k = 1; k < $1; k++)); do xdotool key Down; sleep 0.2; done
-  sleep 0.3; xdotool key Return; sleep 1
-}
 # The account dialog: name, then the code (Tab); OK clicked.
 fill_scet() {
   await "$newscet" >/dev/null || fail "no \"$newscet\" dialog"
