@@ -12,6 +12,7 @@
 #include "datawin/accounting/OstEditor.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/PlScetWindow.h"
+#include "accwindows/ScetDialog.h"
 #include "blankwin/AppHooks.h"
 #include "core/AcctCode.h"
 #include "core/IniFile.h"
@@ -313,8 +314,8 @@ void TPlScetGrid::PasteScets() {
     }
     account->Flags &= ~sfGroup;
     account->Id = -1;
-    // An account of the same code is overwritten only when the user says so.
-    if (!WriteScetOverExisting(PlScetDb, this, account.get(), true)) break;
+    // An account of the same code is replaced, skipped or edited as the user says.
+    if (!InsertScetAsked(this, account.get())) break;
     any = true;
     CallHook(this, ahAddScet, account->Code);
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "accounting/AcctTexts.h"
 #include "accounting/AppNotices.h"
@@ -18,7 +20,11 @@
 #include "accounting/exchange/Merge.h"
 #include "datawin/exchange/commands/ExchangeCommands.h"
 #include "accwindows/JournalWindow.h"
+#include "accwindows/CopySubScets.h"
+#include "accwindows/ExtActions.h"
 #include "accwindows/OstInRow.h"
+#include "accwindows/ScetInRow.h"
+#include "accounting/opening/OpenDatabase.h"
 #include "blankwin/AppHooks.h"
 #include "accwindows/ScetDialog.h"
 #include "tables/TEditController.h"
@@ -29,6 +35,7 @@
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "database/TCodeTable.h"
+#include "database/ProgramSettings.h"
 #include "database/Users.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TWaitProgress.h"
@@ -42,6 +49,9 @@ void Add(TTaggedStrNode*& chain, const std::string& text, uint32_t tag) {
 }
 
 std::string Text(uint16_t id) { return UiText(id); }
+
+// Takes in what other workstations changed, in every window.
+constexpr uint16_t kCmdTakeOthersChanges = 193;
 
 std::string Money(Kopecks k) {
   PStr t;
@@ -90,8 +100,7 @@ TScetTreeGrid::TScetTreeGrid(TUiObject* parent, const TScetViewParams& params, u
   TopLevel = params.TopLevel || params.Code.Len() == 0;
   if (!TopLevel) ParentCode = PStr(params.Code.View().substr(0, kAcctCodeMax));
   Title = params.Title.substr(0, 127);
-  // Sorting by name below the top level waits for its setting; codes order every level.
-  SortByName = false;
+  SortByName = (OptionsBlock[kUiBehaviourByte] & kUiSortScetsByName) != 0;
 }
 
 void TScetTreeGrid::Destruct() {
@@ -258,7 +267,11 @@ void TScetTreeGrid::AddStatusTexts(TTaggedStrNode*& chain) {
 
 void TScetTreeGrid::GetSearchStart(TGridSearchState& state) {
   TLevelCollectionGrid::GetSearchStart(state);
-  if (ShowsNames() && state.Column == 1) return;
+  if (ShowsNames() && (OptionsBlock[kUiBehaviourByte] & kUiFindScetsByName)) {
+    state.Column = 1;
+    state.Position = 0;
+    return;
+  }
   state.Column = 0;
   state.Position = TopLevel ? 0 : ParentCode.Len() + 1;
 }
@@ -357,7 +370,56 @@ TPlScetGrid::TPlScetGrid(TUiObject* parent, const TScetViewParams& params, uint1
     : TScetTreeGrid(parent, params, uint16_t(0x200 | treeFlags), kGridVLines | kGridHLines) {
   Mode = ModeAllowed(params.Mode);
   ActivationOptions = params.ActivationOptions;
+  NoMenuExtension = params.NoMenuExtension;
   HelpContext = Mode == kScetModeInitOst ? 702 : 701;
+}
+
+void TPlScetGrid::Destruct() {
+  delete menuExt_;  // takes its items out of the menu
+  menuExt_ = nullptr;
+  TScetTreeGrid::Destruct();
+}
+
+void TChartMenuExt::AddItems() {
+  AddSeparator();
+  AddItem(1, kCmdCopySubScets, true, Text(15182));
+  const TExtActionServices& services = GetExtActionServices();
+  if (!services.MenuItems) return;
+  std::vector<std::pair<unsigned, std::string>> items;
+  services.MenuItems(kExtActionsChart, items);
+  for (auto& [command, text] : items) {
+    if (text.empty()) AddSeparator();
+    else AddItem(1, command, true, text);
+  }
+}
+
+TChartMenuExt* TPlScetGrid::MenuExtension() {
+  if (!menuExt_ && !NoMenuExtension && !IsEmbedded()) menuExt_ = TMenuExtension::Create<TChartMenuExt>(this);
+  return menuExt_;
+}
+
+void TPlScetGrid::HandleSetFocus(TUiMessage& m) {
+  if (TChartMenuExt* ext = MenuExtension()) ext->Attach();
+  TScetTreeGrid::HandleSetFocus(m);
+}
+
+void TPlScetGrid::HandleKillFocus(TUiMessage& m) {
+  if (menuExt_) menuExt_->Detach();
+  TScetTreeGrid::HandleKillFocus(m);
+}
+
+void TPlScetGrid::HandleUserMessage(TUiMessage& m) {
+  if (menuExt_ && menuExt_->IsAttached()) menuExt_->Reattach();
+  TScetTreeGrid::HandleUserMessage(m);
+}
+
+// The user's hotkeys come before the tree's keys.
+void TPlScetGrid::HandleKeyDown(TUiMessage& m) {
+  if (!IsEmbedded() && RunExtActionByKey(Window, kExtActionsChart, m.WParam)) {
+    m.Result = 0;
+    return;
+  }
+  TScetTreeGrid::HandleKeyDown(m);
 }
 
 bool TPlScetGrid::GetSettingsSection(PStr& section) {
@@ -423,6 +485,8 @@ bool TPlScetGrid::OpenData() {
   KindWidth = std::max(KindWidth, TextWidth(PStr(Text(14404))));
   SideWidth = TextWidth(PStr(Text(14402)));
   for (uint16_t id : {14006, 14007, 14008, 14009}) SideWidth = std::max(SideWidth, TextWidth(PStr(Text(id))));
+  // Room for the arrow of the side's choice when the row is typed in place.
+  if (Mode == kScetModeChart) SideWidth += GetSystemMetrics(SM_CXVSCROLL);
   if (AnyQty) {
     UnitWidth = TextWidth(PStr(Text(15216)));
     if (TScetUnitList* units = ScetUnitList()) {
@@ -436,7 +500,18 @@ bool TPlScetGrid::OpenData() {
   return true;
 }
 
+namespace {
+TPlScetFilterHook gPlScetFilter;
+}  // namespace
+
+void SetPlScetFilterHook(const TPlScetFilterHook& hook) { gPlScetFilter = hook; }
+
+bool PlScetFilterRejects(TScetRec* account) {
+  return gPlScetFilter.IsOn && gPlScetFilter.Matches && gPlScetFilter.IsOn() && !gPlScetFilter.Matches(account);
+}
+
 int TPlScetGrid::AcceptRow(TScetRec* account, TScetTreeRow*) {
+  if (IsEmbedded() && PlScetFilterRejects(account)) return 0;
   if (Mode == kScetModeChart) {
     if (IsQtyScet(account)) AnyQty = true;
     return 1;
@@ -573,7 +648,10 @@ bool TPlScetGrid::IsCommandEnabled(unsigned command) {
     case kCmdImportChart:
     case kCmdExportChart: return true;
     case kCmdEditInitOst: return HasCurrentRow() && HasUserRight(urInitialBalances);
+    case kCmdCopySubScets: return Mode == kScetModeChart && IsLevelRow(CurrentRow);
+    case kCmdRecount: return AnyTableChanged();
   }
+  if (IsExtActionCommand(command)) return true;
   return TScetTreeGrid::IsCommandEnabled(command);
 }
 
@@ -584,6 +662,7 @@ bool TPlScetGrid::GetCommandText(unsigned command, char* buffer) {
     case CmdAddRow: id = 14793; break;
     case CmdDeleteSelection: id = Mode == kScetModeInitOst ? 14792 : 14791; break;
     case CmdFind: id = 14794; break;
+    case kCmdRecount: id = 14895; break;
   }
   if (!id) return TScetTreeGrid::GetCommandText(command, buffer);
   std::string text = Text(id);
@@ -596,8 +675,14 @@ bool TPlScetGrid::GetCommandText(unsigned command, char* buffer) {
 void TPlScetGrid::DoCommand(uint16_t& command) {
   switch (command) {
     case CmdEditRow:
-      if (Mode == kScetModeInitOst) EditInitialBalance();
-      else if (Mode == kScetModeChart) EditOrAdd(false);
+      if (Mode == kScetModeInitOst) {
+        EditInitialBalance();
+      } else if (Mode == kScetModeChart) {
+        // Always the dialog: editing in the row is suspended for the command.
+        dialogOnly_ = true;
+        EditOrAdd(false);
+        dialogOnly_ = false;
+      }
       break;
     case CmdAddRow:
     case CmdInsertRow:
@@ -630,6 +715,9 @@ void TPlScetGrid::DoCommand(uint16_t& command) {
       else if (Mode == kScetModeInitOst) ZeroInitialBalance();
       break;
     case kCmdEditInitOst: EditInitialBalance(); break;
+    case kCmdCopySubScets: CopySubScetsOfCurrent(); break;
+    // Every window takes in what other workstations changed.
+    case kCmdRecount: PostAppNotify(kCmdTakeOthersChanges); break;
     // The chart's own merge takes the other database's accounts alone.
     case kCmdMergeChart: MergeFromDatabase(0); break;
     case kCmdClearAll: ClearAll(); break;
@@ -648,9 +736,24 @@ void TPlScetGrid::DoCommand(uint16_t& command) {
       if (command == kCmOstChanged && Mode == kScetModeChart) return;
       Refresh();
       return;  // left for the other windows too
-    default: TScetTreeGrid::DoCommand(command); return;
+    default:
+      if (IsExtActionCommand(command)) {
+        PStr code;
+        CurrentCode(code);
+        RunExtAction(this, kExtActionsChart, command, AppHookTextArg(std::string(code.View())));
+        break;
+      }
+      TScetTreeGrid::DoCommand(command);
+      return;
   }
   command = 0;
+}
+
+void TPlScetGrid::CopySubScetsOfCurrent() {
+  std::unique_ptr<TScetRec> account(GetCurrentScet());
+  if (Mode != kScetModeChart || !account || !account->HasChildren()) return;
+  if (RunCopySubScets(this, account->Code)) Refresh();
+  if (Window) SetFocus(Window);
 }
 
 void TPlScetGrid::EditOrAdd(bool add) {
@@ -674,6 +777,8 @@ void TPlScetGrid::EditOrAdd(bool add) {
       return;
     }
   }
+  // A stored account is edited in its row when the settings allow it.
+  if (!add && !dialogOnly_ && !IsEmbedded() && EditScetInRow(this)) return;
   RunScetDialogForGrid(this, this, add);
   if (Window) SetFocus(Window);
 }
@@ -714,6 +819,10 @@ TPlScetFrame* OpenKind(uint8_t mode, uint16_t title, const unsigned char* code, 
 }
 
 }  // namespace
+
+void SelectScetInPlScet(TPlScetFrame* frame, const unsigned char* code) {
+  if (frame && frame->Chart() && code) frame->Chart()->GoToCode(code);
+}
 
 TPlScetFrame* OpenPlScet(const unsigned char* code, bool showSubLevel, bool allowSecond) {
   return OpenKind(kScetModeChart, 14014, code, showSubLevel, allowSecond);

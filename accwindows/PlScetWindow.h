@@ -11,10 +11,14 @@
 #include "core/TItemList.h"
 #include "tables/TCollectionGrid.h"
 #include "tables/TTableFrame.h"
+#include "winframe/TMenuExtension.h"
 
 class TScetRec;
 
 constexpr uint16_t kPlScetWindowKind = 76;
+// The user-interface switches of the settings (a byte of OptionsBlock).
+constexpr int kUiBehaviourByte = 10;
+constexpr uint8_t kUiFindScetsByName = 0x02, kUiSortScetsByName = 0x10;
 constexpr uint16_t kInitOstWindowKind = 77;
 
 // Commands of the chart windows besides the grid's.
@@ -25,6 +29,8 @@ constexpr unsigned kCmdNewWindow = 201;
 constexpr unsigned kCmdClearAll = 24329;
 constexpr unsigned kCmdEditInitOst = 13503;
 constexpr unsigned kCmdChooseView = 18001;
+constexpr unsigned kCmdCopySubScets = 13504;
+constexpr unsigned kCmdRecount = 50011;
 
 // The clipboard format of accounts: a 16-bit count, the accounts, four zero bytes.
 constexpr const char* kScetClipFormat = "TRSCETSCBF";
@@ -117,6 +123,12 @@ class TScetTreeGrid : public TLevelCollectionGrid {
   void CurrentCode(PStr& code);
 };
 
+// The chart's items in the Edit menu: copying sub-accounts and the user's actions.
+class TChartMenuExt : public TMenuExtension {
+ protected:
+  void AddItems() override;
+};
+
 class TPlScetGrid : public TScetTreeGrid {
  public:
   uint8_t Mode = kScetModeChart;
@@ -129,8 +141,14 @@ class TPlScetGrid : public TScetTreeGrid {
   bool Standalone = false;
   uint16_t ActivationOptions = 0;
   bool LoadFailed = false;
+  bool NoMenuExtension = false;
 
   TPlScetGrid(TUiObject* parent, const TScetViewParams& params, uint16_t treeFlags);
+  void Destruct() override;
+  void HandleSetFocus(TUiMessage& m) override;
+  void HandleKillFocus(TUiMessage& m) override;
+  void HandleUserMessage(TUiMessage& m) override;
+  void HandleKeyDown(TUiMessage& m) override;
 
   bool GetSettingsSection(PStr& section) override;
   bool OpenData() override;
@@ -161,6 +179,13 @@ class TPlScetGrid : public TScetTreeGrid {
   // Mode 0: every account and operation; mode 1: the balances of the level.
   void ClearAll();
   void ChooseView();
+  void CopySubScetsOfCurrent();
+  // Made on first use, when the main menu is there; nil in the choice dialog.
+  TChartMenuExt* MenuExtension();
+
+ private:
+  TChartMenuExt* menuExt_ = nullptr;
+  bool dialogOnly_ = false;
 };
 
 // The frame of a standalone chart or balances window.
@@ -171,6 +196,20 @@ class TPlScetFrame : public TTableFrame {
   TPlScetGrid* Chart() const { return static_cast<TPlScetGrid*>(Grid); }
   TScetViewParams Params;
 };
+
+// Makes an open chart window go to an account (its level opened, the row selected).
+void SelectScetInPlScet(TPlScetFrame* frame, const unsigned char* code);
+
+// The blank language's chart-of-accounts filter: while it is on, the account
+// choice window lists only the accounts it lets pass. The language's library
+// installs it; without it every account is listed.
+struct TPlScetFilterHook {
+  bool (*IsOn)() = nullptr;
+  bool (*Matches)(TScetRec* account) = nullptr;
+};
+void SetPlScetFilterHook(const TPlScetFilterHook& hook);
+// True when the filter is installed, on, and rejects the account.
+bool PlScetFilterRejects(TScetRec* account);
 
 // The chart (command 13502) and the initial balances (13501): an open window
 // of the kind comes forward unless a second one is asked for.

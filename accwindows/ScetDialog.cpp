@@ -22,6 +22,7 @@
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiComboBox.h"
 #include "winframe/TUiGridCheckBox.h"
+#include "winframe/TUiGridStatic.h"
 #include "winframe/TUiInputLine.h"
 #include "winframe/TUiValueBox.h"
 
@@ -84,6 +85,10 @@ void DialogDataToScet(const TScetDialogData& data, TScetRec* account) {
   RememberScetUnit(account);
 }
 
+void SayScetNotStored(TUiObject* owner, uint32_t boxesBefore, const unsigned char* code) {
+  if (MessageBoxesShown() == boxesBefore) ShowErrorBox(owner, Filled(14449, code));
+}
+
 bool CheckScetCode(TUiObject* owner, const unsigned char* code, bool slashAllowed) {
   bool valid = slashAllowed ? IsValidScetCode(code) : IsValidCodeLevel(code);
   if (valid) return true;
@@ -122,6 +127,7 @@ bool SaveScetAsked(TUiObject* owner, TScetSave& save) {
     moveEntries = true;
   }
   // Everything below is stored together or not at all.
+  uint32_t boxes = MessageBoxesShown();
   bool ok;
   {
     TAcctTransaction write({PlScetDb, PlOstDb, HozOpDb});
@@ -141,6 +147,7 @@ bool SaveScetAsked(TUiObject* owner, TScetSave& save) {
     }
     ok = write.End(ok);
   }
+  if (!ok) SayScetNotStored(owner, boxes, account->Code);
   if (ok) CallScetHook(owner, isNew ? ahAddScet : ahModScet, account->Code);
   NotifyPlScetChanged();
   NotifyOstChanged();
@@ -178,6 +185,29 @@ TScetDialog::TScetDialog(TUiObject* owner, TPlScetGrid* grid, bool add)
   }
 }
 
+TScetDialog::TScetDialog(TUiObject* owner, TScetRec* account, TOstRec* balance)
+    : TUiDialog(owner, UiText(account && account->Id >= 0 ? 14398 : 14399).c_str(), 1),
+      CallerAccount(account),
+      CallerBalance(balance) {
+  HelpContext = 421;
+  if (!account) return;
+  IsNew = account->Id < 0;
+  if (ScetCodeLevels(account->Code) > 0) {
+    PStr parent;
+    ScetCodeAtLevel(account->Code, ScetCodeLevels(account->Code) - 1, parent);
+    Prefix = PStr((std::string(parent.View()) + "/").substr(0, kAcctCodeMax));
+  }
+  Account.reset(static_cast<TScetRec*>(account->Clone()));
+  if (!Account) return;
+  ReadOnlyMode = !CanAccessScet(Account->Code, 1);
+  HadSubScets = Account->HasChildren();
+  OstRec.reset(balance ? balance->Clone() : GetOstRec(Account.get()));
+  OrigFixedPrice = HasFixedPrice(Account.get());
+  OrigPrice = GetFixedPrice(Account.get());
+  ScetToDialogData(Account.get(), Data);
+  OrigData = Data;
+}
+
 TScetDialog::~TScetDialog() = default;
 
 bool TScetDialog::BuildControls() {
@@ -195,7 +225,7 @@ bool TScetDialog::BuildControls() {
                                                        UiText(14412).c_str(), false);
   AnalyticsBox = TUiGridCheckBox::Construct(this, UiText(15116).c_str(), 2, 10);
   PriceKindBox = TUiComboBox::ConstructDropList(this, 30, 11, NewStrListRes({14388, 14389}));
-  UnitInput = TUiInputLine::Construct(this, 30, 13, 5, 1, 3);
+  UnitInput = ConstructScetUnitInput(this, 30, 13);
   bool ok = AddControlEx(NameInput, UiText(14405).c_str(), true, 0, true);
   if (ok && PrefixBox) ok = AddControlEx(PrefixBox, UiText(14406).c_str(), true, 0, true);
   ok = ok && AddControlEx(CodeInput, PrefixBox ? nullptr : UiText(14406).c_str(), true, 0, true) &&
@@ -215,7 +245,7 @@ void TScetDialog::ShowData() {
   KindGroup->SetData(Data.KindFlags);
   AnalyticsBox->SetCheck(Data.Analytics ? BST_CHECKED : BST_UNCHECKED);
   PriceKindBox->SetData(Data.PriceKind == 1 ? 1 : 0);
-  UnitInput->SetText(Data.Unit);
+  UnitInput->SetText(std::string(Data.Unit.View()));
 }
 
 void TScetDialog::ReadControls() {
@@ -229,8 +259,7 @@ void TScetDialog::ReadControls() {
   uint8_t kind = PriceKindBox->GetData() == 1 ? 1 : 0;
   // A kind the list does not offer stays as stored while "Средняя" is kept.
   Data.PriceKind = kind == 0 && OrigData.PriceKind > 1 ? OrigData.PriceKind : kind;
-  UnitInput->GetText(Data.Unit);
-  if (Data.Unit.Len()) LastScetUnit = Data.Unit;
+  TakeScetUnitInput(UnitInput, Data.Unit);
 }
 
 void TScetDialog::AfterShow() {
@@ -287,6 +316,24 @@ void TScetDialog::Ok(TUiMessage& m) {
     return;
   }
   if (ReadOnlyMode) return;
+  if (CallerAccount) {
+    // The caller stores: only the code is checked here.
+    PStr typed;
+    CodeInput->GetText(typed);
+    if (Prefix.Len() && !CheckScetCode(this, typed, false)) return;
+    DialogDataToScet(Data, Account.get());
+    if (!CheckScetCode(this, Account->Code, true)) return;
+    DialogDataToScet(Data, CallerAccount);
+    if (CallerBalance && OstRec) {
+      CallerBalance->Code = CallerAccount->Code;
+      CallerBalance->Kind = OstRec->Kind;
+      CallerBalance->Sum = OstRec->Sum;
+      CallerBalance->Qty = OstRec->Qty;
+    }
+    SavedCode = CallerAccount->Code;
+    TUiDialog::Ok(m);
+    return;
+  }
   DialogDataToScet(Data, Account.get());
   TScetSave save;
   save.Account = Account.get();
@@ -321,4 +368,87 @@ bool RunScetDialogForGrid(TUiObject* owner, TPlScetGrid* grid, bool add) {
   grid->Refresh();
   grid->MoveToCode(code);
   return true;
+}
+
+bool EditScetDialog(TUiObject* owner, TScetRec* account, TOstRec* balance) {
+  if (!account) return false;
+  auto* dialog = NewUiDialog<TScetDialog>(owner, account, balance);
+  if (!dialog) return false;
+  TUiHold hold(dialog);
+  bool ok = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
+  if (hold.Alive()) TUiObject::Free(dialog);
+  return ok;
+}
+
+//--- inserting with duplicate handling
+
+TScetExistsDialog::TScetExistsDialog(TUiObject* owner, TScetRec* existing)
+    : TUiDialog(owner, UiText(12000).c_str(), 1), Text(Filled(14434, PStr(CodeName(existing)))) {}
+
+bool TScetExistsDialog::BuildControls() {
+  bool ok = true;
+  int row = 1;
+  size_t from = 0;
+  // One line of the question per static: the account's name may be long.
+  while (ok && from <= Text.size()) {
+    size_t end = Text.find('\n', from);
+    std::string line = Text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    ok = AddControl(TUiGridStatic::Construct(this, line.c_str(), 2, row++), nullptr);
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return ok && AddButton(UiText(14435).c_str(), kScetExistsReplace, TUiButton::kEndsDialog) &&
+         AddButton(UiText(14436).c_str(), kScetExistsSkip, TUiButton::kEndsDialog) &&
+         AddButton(UiText(14437).c_str(), kScetExistsEdit, TUiButton::kEndsDialog | TUiButton::kDefault) &&
+         AddStdButtons(0x100);
+}
+
+// Enter answers with the default, "Изменить": the focus starts there.
+void TScetExistsDialog::AfterShow() {
+  // Posted: the dialog's own start puts the focus on its first button afterwards.
+  if (TUiButton* edit = ButtonOfCommand(kScetExistsEdit); edit && edit->Window && Window)
+    PostMessageA(Window, WM_NEXTDLGCTL, WPARAM(edit->Window), TRUE);
+}
+
+int AskScetExists(TUiObject* owner, TScetRec* existing) {
+  auto* dialog = NewUiDialog<TScetExistsDialog>(owner, existing);
+  if (!dialog) return 0;
+  TUiHold hold(dialog);
+  int answer = RunDialog(dialog, nullptr);
+  if (hold.Alive()) TUiObject::Free(dialog);
+  return answer == kScetExistsReplace || answer == kScetExistsSkip || answer == kScetExistsEdit ? answer : 0;
+}
+
+namespace {
+
+// choice 0: ask the user.
+bool InsertScet(TUiObject* owner, TScetRec* account, int choice) {
+  if (!account || !PlScetDb) return false;
+  for (;;) {
+    NormalizeScetCode(account->Code);
+    if (choice == 0 ? !CheckScetCode(owner, account->Code, true) : !IsValidScetCode(account->Code)) return false;
+    std::unique_ptr<TScetRec> existing(FindScet(account->Code));
+    int answer = existing ? (choice ? choice : AskScetExists(owner, existing.get())) : kScetExistsReplace;
+    if (answer == kScetExistsSkip) return true;
+    if (answer == kScetExistsEdit) {
+      if (!EditScetDialog(owner, account, nullptr)) return false;
+      continue;
+    }
+    if (answer != kScetExistsReplace) return false;
+    // The stored account, a group included, takes the new values in its place.
+    uint32_t boxes = MessageBoxesShown();
+    account->Id = -1;
+    if (WriteScetOverExisting(PlScetDb, owner, account, false)) return true;
+    SayScetNotStored(owner, boxes, account->Code);
+    return false;
+  }
+}
+
+}  // namespace
+
+bool InsertScetAsked(TUiObject* owner, TScetRec* account) { return InsertScet(owner, account, 0); }
+
+bool InsertScetWith(TUiObject* owner, TScetRec* account, int choice) {
+  if (choice != kScetExistsReplace && choice != kScetExistsSkip && choice != kScetExistsEdit) return false;
+  return InsertScet(owner, account, choice);
 }

@@ -7,6 +7,7 @@
 // transaction.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/PStr.h"
 #include "winframe/TUiDialog.h"
@@ -16,6 +17,7 @@ class TPlScetGrid;
 class TScetRec;
 class TUiCheckGroup;
 class TUiComboBox;
+class TUiEditableCombo;
 class TUiGridCheckBox;
 class TUiInputLine;
 class TUiValueBox;
@@ -38,6 +40,10 @@ void DialogDataToScet(const TScetDialogData& data, TScetRec* account);
 // With slashAllowed each "/"-separated level must be valid, otherwise the
 // code as one level; the error box says why. False on failure.
 bool CheckScetCode(TUiObject* owner, const unsigned char* code, bool slashAllowed);
+
+// A store of the account that failed without the data layer saying why is
+// not left silent: boxesBefore is MessageBoxesShown() taken before the store.
+void SayScetNotStored(TUiObject* owner, uint32_t boxesBefore, const unsigned char* code);
 
 // What a save changes: the account as edited, what it was when opened.
 struct TScetSave {
@@ -78,10 +84,15 @@ class TScetDialog : public TUiDialog {
   TUiCheckGroup* KindGroup = nullptr;
   TUiGridCheckBox* AnalyticsBox = nullptr;
   TUiComboBox* PriceKindBox = nullptr;
-  TUiInputLine* UnitInput = nullptr;
+  TUiEditableCombo* UnitInput = nullptr;
 
   // For the chart window: a new account under the grid's level, or its current one.
   TScetDialog(TUiObject* owner, TPlScetGrid* grid, bool add);
+  // For EditScetDialog: the caller's account (its parent's prefix taken from
+  // its code) and balance, which OK fills back; nothing is stored.
+  TScetDialog(TUiObject* owner, TScetRec* account, TOstRec* balance);
+  TScetRec* CallerAccount = nullptr;
+  TOstRec* CallerBalance = nullptr;
   ~TScetDialog() override;
 
   bool BuildControls() override;
@@ -98,3 +109,31 @@ class TScetDialog : public TUiDialog {
 
 // Runs the dialog for the grid; true when an account was saved.
 bool RunScetDialogForGrid(TUiObject* owner, TPlScetGrid* grid, bool add);
+
+// Edits the caller's records in the dialog; on OK the typed values are taken
+// into them and true returned. Nothing is stored: the caller stores.
+bool EditScetDialog(TUiObject* owner, TScetRec* account, TOstRec* balance);
+
+// What is done with an account whose code is already in the chart.
+constexpr int kScetExistsReplace = 2001, kScetExistsSkip = 2002, kScetExistsEdit = 2003;
+
+// "Счет ... уже есть в плане счетов": Заменить, Пропустить, Изменить or Cancel.
+class TScetExistsDialog : public TUiDialog {
+ public:
+  std::string Text;  // the question with the stored account's code and name
+  TScetExistsDialog(TUiObject* owner, TScetRec* existing);
+  bool BuildControls() override;
+  void AfterShow() override;
+};
+// The choice of the dialog: one of kScetExists..., 0 for Cancel.
+int AskScetExists(TUiObject* owner, TScetRec* existing);
+
+// Inserts an account that comes from outside the dialog (paste, copied
+// sub-accounts, the blank language). The code is checked (a box says why it
+// is refused); an existing code is asked about with TScetExistsDialog.
+// True when inserted, replaced or skipped.
+bool InsertScetAsked(TUiObject* owner, TScetRec* account);
+// The same with the choice made beforehand: kScetExistsReplace,
+// kScetExistsSkip, or kScetExistsEdit (edit the new account and try again).
+// An invalid code fails without a box.
+bool InsertScetWith(TUiObject* owner, TScetRec* account, int choice);

@@ -33,8 +33,11 @@ HWND FocusToRestore() {
   return focus ? focus : GetActiveWindow();
 }
 
+uint32_t gBoxesShown = 0;
+
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, unsigned style,
             HWND restoreFocus) {
+  ++gBoxesShown;
   TModalRequest request;
   request.kind = TModalKind::Box;
   request.owner = owner;
@@ -49,6 +52,8 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, uns
 }
 
 }  // namespace
+
+uint32_t MessageBoxesShown() { return gBoxesShown; }
 
 int ShowMessageBoxZ(TUiObject* owner, char* text, uint16_t kind) {
   unsigned style = kIcons[kind & 3] | kButtons[(kind >> 4) & 7];

@@ -41,6 +41,10 @@ int ShowMessageBoxZ(TUiObject* owner, char* text, uint16_t kind);
 int ShowMessageBoxCaption(TUiObject* owner, std::string_view text, std::string_view caption,
                           unsigned style);
 
+// How many boxes were shown so far: a caller tells by it whether a failure
+// below it was already explained to the user.
+uint32_t MessageBoxesShown();
+
 // The helpers the whole program calls.
 void ShowWarningBox(TUiObject* owner, std::string_view text);
 int ShowErrorBox(TUiObject* owner, std::string_view text);

@@ -41,7 +41,7 @@ bool TOstEditDialog::BuildControls() {
   SumInput = TUiMoneyInput::Construct(this, 12, 3);
   SideGroup = TUiChoiceGroup::Construct<TUiRadioGroup>(this, 42, 3, NewStrListRes({14376, 14377}), UiText(14375).c_str(),
                                                        true);
-  UnitInput = TUiInputLine::Construct(this, 12, 5, 5, 1, 3);
+  UnitInput = ConstructScetUnitInput(this, 12, 5);
   PriceInput = TUiPriceInput::Construct(this, 12, 7);
   QtyInput = TUiQuantityInput::Construct(this, 12, 9);
   PriceTypeBox = TUiComboBox::ConstructDropList(this, 42, 7, NewStrListRes({14388, 14389}));
@@ -63,7 +63,7 @@ void TOstEditDialog::AfterShow() {
   AccountBox->SetText(Buffer.AccountText);
   ShowValues();
   SideGroup->SetData(Buffer.Side);
-  UnitInput->SetText(Buffer.Unit);
+  UnitInput->SetText(std::string(Buffer.Unit.View()));
   PriceTypeBox->SetData(Buffer.PriceType == 1 ? 1 : 0);
 }
 
@@ -72,7 +72,7 @@ void TOstEditDialog::ReadFields() {
   PriceInput->GetData(&Buffer.Price);
   QtyInput->GetData(&Buffer.Qty);
   Buffer.Side = SideGroup->GetData();
-  UnitInput->GetText(Buffer.Unit);
+  TakeScetUnitInput(UnitInput, Buffer.Unit);
   Buffer.PriceType = PriceTypeBox->GetData() == 1 ? 1 : (Account->PriceKind == 1 ? 0 : Account->PriceKind);
 }
 
@@ -196,4 +196,21 @@ bool EditOstDialog(TOstEditHost* window, TUiObject* owner) {
   auto* dialog = NewUiDialog<TOstEditDialog>(owner, edit.Account.get(), edit.Balance.get(), edit.ReadOnly);
   if (dialog) dialog->Edit = &edit;
   return RunOstEditDialog(dialog);
+}
+
+TUiEditableCombo* ConstructScetUnitInput(TUiDialog* parent, int column, int row) {
+  TStrNode* items = nullptr;
+  if (TScetUnitList* units = ScetUnitList()) {
+    for (int32_t i = units->Count - 1; i >= 0; --i) {
+      PStr unit;
+      units->UnitAt(i, unit);
+      items = NewStrNode(unit, items);
+    }
+  }
+  return TUiComboBox::ConstructEditable(parent, column, row, 3, items, std::string(LastScetUnit.View()).c_str());
+}
+
+void TakeScetUnitInput(TUiEditableCombo* input, PStr& unit) {
+  unit = PStr(input->GetText().substr(0, 3));
+  if (unit.Len()) LastScetUnit = unit;
 }

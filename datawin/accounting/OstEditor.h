@@ -16,6 +16,8 @@ class TPlScetTable;
 class TScetRec;
 class TUiChoiceGroup;
 class TUiComboBox;
+class TUiDialog;
+class TUiEditableCombo;
 class TUiInputLine;
 class TUiMoneyInput;
 class TUiPriceInput;
@@ -74,7 +76,7 @@ class TOstEditDialog : public TUiDialog {
   TUiValueBox* AccountBox = nullptr;
   TUiMoneyInput* SumInput = nullptr;
   TUiChoiceGroup* SideGroup = nullptr;
-  TUiInputLine* UnitInput = nullptr;
+  TUiEditableCombo* UnitInput = nullptr;
   TUiPriceInput* PriceInput = nullptr;
   TUiQuantityInput* QtyInput = nullptr;
   TUiComboBox* PriceTypeBox = nullptr;
@@ -92,6 +94,12 @@ class TOstEditDialog : public TUiDialog {
   void ShowValues();
   bool storing_ = false;
 };
+
+// The unit field of the account and balance dialogs: up to 3 characters, a
+// drop-down of the chart's units, the last unit taken offered first.
+TUiEditableCombo* ConstructScetUnitInput(TUiDialog* parent, int column, int row);
+// The unit typed; it becomes the one offered first next time.
+void TakeScetUnitInput(TUiEditableCombo* input, PStr& unit);
 
 // Runs the editor on the caller's records; on OK the buffer is taken back into
 // them. True when that changed something; nothing is stored.

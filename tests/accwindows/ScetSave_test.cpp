@@ -148,4 +148,23 @@ TEST_F(ScetSaveTest, CodesAreCheckedWithTheirMessages) {
   }
 }
 
+// The data layer refuses an account outside the user's accounts without a
+// word of its own: the save says that the account was not stored.
+TEST_F(ScetSaveTest, AStoreRefusedWithoutAReasonIsNotLeftSilent) {
+  ASSERT_TRUE(UserDb && UserDb->CurrentUser);
+  PStr saved = UserDb->CurrentUser->Scets2;
+  UserDb->CurrentUser->Scets2 = PStr("60");  // 600 is not the user's
+  bool stored = Rename("600", {IDYES});
+  UserDb->CurrentUser->Scets2 = saved;
+  EXPECT_FALSE(stored);
+  ASSERT_EQ(boxes.size(), 2u);
+  PStr said;
+  FormatPStr1(PStr(trw::UiText(14449)), PStr("600"), said);
+  EXPECT_EQ(boxes[1], std::string(said.View()));
+  charttest::Codes codes = StoredCodes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "60/1"), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "600"), 0);
+  EXPECT_EQ(Entries(), "60/1>51;");
+}
+
 }  // namespace

@@ -28,13 +28,6 @@ ok_button='^ +Button\|(OK|ОК)\|'
 
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
-# Настройка (the fifth menu): its first item the chart, the second the initial balances.
-menu_setup() {
-  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-  for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
-  for ((k = 1; k < $1; k++)); do xdotool key Down; sleep 0.2; done
-  sleep 0.3; xdotool key Return; sleep 1
-}
 # Waits for the box (or question) holding the text; clicks its button matching the pattern.
 answer() {
   local i w="$1"

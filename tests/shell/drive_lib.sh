@@ -146,6 +146,14 @@ log_in() {
   main_alone || fail "the login did not open the program"
   sleep 1
 }
+# Настройка (the fifth menu) → its item n from the keyboard: 1 the chart of
+# accounts, 2 the initial balances.
+menu_setup() {
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+  for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
+  for ((k = 1; k < $1; k++)); do xdotool key Down; sleep 0.2; done
+  sleep 0.3; xdotool key Return; sleep 1
+}
 # Операции → Журнал from the keyboard: the first item of the first menu.
 menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1; }
 # The first start in a fresh folder makes the default database; its

@@ -22,6 +22,7 @@
 #include "dbengine/DbEngine.h"
 #include "winframe/Shot.h"
 #include "winframe/TUiChoiceGroup.h"
+#include "winframe/TUiComboBox.h"
 #include "winframe/TUiNumberInput.h"
 
 namespace {
@@ -43,6 +44,14 @@ bool OpenForKeys(TUiDialog* d) {
 void Retype(TUiInputLine* field, const char* text) {
   SetFocus(field->Window);
   field->SelectAll();
+  Type(text);
+}
+
+// The unit is typed into the edit part of its drop-down.
+void Retype(TUiEditableCombo* field, const char* text) {
+  HWND edit = FindWindowExA(field->Window, nullptr, "Edit", nullptr);
+  SetFocus(edit ? edit : field->Window);
+  SendMessageA(field->Window, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
   Type(text);
 }
 
@@ -171,11 +180,7 @@ class OstWindowEditTest : public fixedprice::FixedPriceTest {
 TEST_F(OstWindowEditTest, OkStoresTheAccountAndItsBalance) {
   bool stored = RunOnWindow("41", [](TOstEditDialog* d) {
     Retype(d->UnitInput, "kg");
-    ASSERT_TRUE(PumpUntil([&] {
-      PStr unit;
-      d->UnitInput->GetText(unit);
-      return unit.View() == "kg";
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return d->UnitInput->GetText() == "kg"; }));
     Retype(d->QtyInput, "4");
     ASSERT_TRUE(PumpUntil([&] { return Value<Kopecks>(d->SumInput) == 938; }));
     Confirm(d);

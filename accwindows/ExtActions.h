@@ -1,0 +1,39 @@
+#pragma once
+// User-defined actions of the accounting windows (commands 47450 to 47500):
+// the shell's action lists give an item's command text, its hotkey and the
+// menu items, and the blank language runs the line made of the command and
+// the window's argument. Both install themselves here when they are built;
+// until then the commands and keys of the range do nothing.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TUiObject;
+
+constexpr unsigned kExtActionFirst = 47450, kExtActionLast = 47500;
+// Kinds of action lists (sections of the settings file).
+enum : int { kExtActionsJournal = 0, kExtActionsEntries = 1, kExtActionsChart = 2 };
+
+struct TExtActionServices {
+  // The command of the kind's item with that id; false when there is none.
+  bool (*GetCommand)(int kind, unsigned command, std::string& text) = nullptr;
+  // Posts the command of the kind's item whose hotkey is the key (with the
+  // modifiers held now) to the window; false when none matches.
+  bool (*RunByKey)(HWND window, int kind, WPARAM key) = nullptr;
+  // The kind's menu items: command id and text (empty for a separator).
+  void (*MenuItems)(int kind, std::vector<std::pair<unsigned, std::string>>& items) = nullptr;
+  // Runs one line of the blank language for the owner window; false when it could not.
+  bool (*RunCodeLine)(TUiObject* owner, const std::string& line) = nullptr;
+};
+void SetExtActionServices(const TExtActionServices& services);
+const TExtActionServices& GetExtActionServices();
+
+inline bool IsExtActionCommand(unsigned command) { return command >= kExtActionFirst && command <= kExtActionLast; }
+// The item's command, "(", argument, ")" run for the owner; false when the
+// item or the services are missing.
+bool RunExtAction(TUiObject* owner, int kind, unsigned command, const std::string& argument);
+// The key given to the kind's hotkeys first; true when one took it.
+bool RunExtActionByKey(HWND window, int kind, WPARAM key);
