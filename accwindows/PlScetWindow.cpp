@@ -1,5 +1,7 @@
 #include "accwindows/PlScetWindow.h"
 
+#include "accwindows/ClipRecords.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -562,7 +564,7 @@ bool TPlScetGrid::IsCommandEnabled(unsigned command) {
     case CmdDeleteSelection: return Mode != kScetModeClosing && HasCurrentRow();
     case CmdCut:
     case CmdCopy: return Mode == kScetModeChart && HasCurrentRow();
-    case CmdPaste: return Mode == kScetModeChart && IsClipboardFormatReady(RegisterClipFormat(kScetClipFormat));
+    case CmdPaste: return Mode == kScetModeChart && ClipHasScets();
     case kCmdChooseView: return IsEmbedded();
     case kCmdMergeChart:
     case kCmdClearAll: return Mode != kScetModeClosing && HasUserRight(urMaintenance);
