@@ -121,8 +121,8 @@ bool TClipRecordStream::AddRecord(TDbRecord* record) {
   return true;
 }
 
-TClipRecordStream* NewScetClipStream(TUiObject* owner, bool reading) {
-  return TClipRecordStream::Open(owner, ScetClipFormat(), reading);
+TClipRecordStream* NewScetClipStream(TUiObject* owner, bool reading, bool clearFirst) {
+  return TClipRecordStream::Open(owner, ScetClipFormat(), reading, clearFirst);
 }
 TClipRecordStream* NewHozOpClipStream(TUiObject* owner, bool reading, bool clearFirst) {
   return TClipRecordStream::Open(owner, HozOpClipFormat(), reading, clearFirst);

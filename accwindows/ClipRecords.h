@@ -58,7 +58,7 @@ class TClipRecordStream {
   uint16_t count_ = 0;
 };
 
-TClipRecordStream* NewScetClipStream(TUiObject* owner, bool reading);
+TClipRecordStream* NewScetClipStream(TUiObject* owner, bool reading, bool clearFirst = false);
 TClipRecordStream* NewHozOpClipStream(TUiObject* owner, bool reading, bool clearFirst = false);
 TClipRecordStream* NewProvClipStream(TUiObject* owner, bool reading, bool clearFirst = false);
 TClipboardStream* NewDbRecClipStream(TUiObject* owner, bool reading);

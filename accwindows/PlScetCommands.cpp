@@ -271,7 +271,7 @@ void TPlScetGrid::CopyBlock(bool cut) {
   std::vector<PStr> codes;
   for (int32_t r = top; r <= bottom; ++r)
     if (TScetTreeRow* row = RowAt(r)) codes.push_back(row->Code);
-  std::unique_ptr<TClipRecordStream> stream(NewScetClipStream(this, false));
+  std::unique_ptr<TClipRecordStream> stream(NewScetClipStream(this, false, true));
   if (!stream) return;
   bool deleted = false;
   std::string prefix = TopLevel ? std::string() : std::string(ParentCode.View()) + "/";
