@@ -418,14 +418,13 @@ void TDvizGrid::RunOperationDialog(int32_t id) {
   bool viewOnly = op == nullptr;
   if (!op) op = static_cast<THozOpRec*>(HozOpDb->FindByKey(id, 0));
   if (!op) return;
-  auto dialog = NewUiDialog<THozOpDialog>(GetOwnerWindow(), nullptr, false, false, op);
-  if (!dialog) return;
-  if (viewOnly) dialog->ReadOnlyOp = true;
-  dialog->Table = this;
-  dialog->RowOperation = [this](int32_t row) {
+  auto rowOperation = [this](int32_t row) {
     const TDvizRow* r = EntryRow(row);
     return r ? r->OperationId : -1;
   };
+  auto dialog = NewUiDialog<THozOpDialog>(GetOwnerWindow(), op, this, rowOperation);
+  if (!dialog) return;
+  if (viewOnly) dialog->ReadOnlyOp = true;
   TUiHold hold(dialog), self(this);
   RunDialog(dialog, nullptr);
   bool saved = hold.Alive() && dialog->Saved;

@@ -102,6 +102,13 @@ THozOpDialog::THozOpDialog(TUiObject* parent, THozOpGrid* journal, bool add, boo
   SetTitle(UiText(NewOp ? 14250 : 14251).c_str());
 }
 
+THozOpDialog::THozOpDialog(TUiObject* parent, THozOpRec* op, TTableGrid* walked,
+                           std::function<int32_t(int32_t row)> rowOperation)
+    : THozOpDialog(parent, nullptr, false, false, op) {
+  Table = walked;
+  RowOperation = std::move(rowOperation);
+}
+
 void THozOpDialog::Destruct() {
   if (Entries) {
     Entries->Op = nullptr;

@@ -41,12 +41,14 @@ class THozOpDialog : public TTableRecordDialog {
   TUiInputLine* ContentInput = nullptr;
   TUiCheckBox* OffBox = nullptr;
   TProvGrid* Entries = nullptr;
-  // Set with Table by a window whose rows the navigation buttons walk (the
-  // cash card): the operation a row of Table holds, -1 for none.
+  // With Table, of a window whose rows the navigation buttons walk (the cash
+  // card): the operation a row of Table holds, -1 for none.
   std::function<int32_t(int32_t row)> RowOperation;
 
   // op: a prepared new operation the dialog takes over (nil: made or read here).
   THozOpDialog(TUiObject* parent, THozOpGrid* journal, bool add, bool nextButton, THozOpRec* op);
+  // Changes op with navigation buttons that walk the rows of another window.
+  THozOpDialog(TUiObject* parent, THozOpRec* op, TTableGrid* walked, std::function<int32_t(int32_t row)> rowOperation);
   void Destruct() override;
   bool BuildRecordControls() override;
   void AfterShow() override;

@@ -201,7 +201,8 @@ void TRekvGrid::EditRow(unsigned command) {
   }
   if (InPlaceAllowed()) {
     if (!Controller) Controller = std::make_unique<TRekvEditController>(this);
-    if (Controller->BeginEdit(-1, -1, add, add && command != CmdInsertRow)) return;
+    // A new row starts at its name; a stored one at its value.
+    if (Controller->BeginEdit(add ? 0 : -1, -1, add, add && command != CmdInsertRow)) return;
   }
   RunEditDialog(add, valueOnly);
 }
@@ -401,8 +402,8 @@ TRekvEditController::TRekvEditController(TRekvGrid* grid) : TEditController(grid
   Options = ((kInitialOptions & ~kContinueNextRow) | kCallAfterPost) | kReopenOnArrows;
 }
 
-// A new row starts at its name; otherwise only the value is typed.
-int32_t TRekvEditController::DefaultColumn() { return IsInsertingRow() ? kNameColumn : kValueColumn; }
+// Only the value of a stored row is typed.
+int32_t TRekvEditController::DefaultColumn() { return kValueColumn; }
 
 void TRekvEditController::BuildRecordEditor() {
   delete RecordEditor;

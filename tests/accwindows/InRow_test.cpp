@@ -553,7 +553,7 @@ TEST_F(JournalTest, ARequisiteIsTypedInItsRowAndANewOneInANewRow) {
     ASSERT_TRUE(SaveRecord(table, r.get()));
   };
   put(RekvDb, "ORG", "Romashka", kTypeRequisite);
-  put(OprDb, "KEY", "1", kTypeDefinition);
+  put(OprDb, "key", "1", kTypeDefinition);
   auto rows = [](TRekvTable* table) {
     std::vector<std::string> out;
     RereadCursors(table);
@@ -580,13 +580,13 @@ TEST_F(JournalTest, ARequisiteIsTypedInItsRowAndANewOneInANewRow) {
   Retype("Lutik");
   Press({VK_CONTROL, VK_RETURN});
   EXPECT_FALSE(EditorOf(grid));
-  EXPECT_EQ(rows(RekvDb), (std::vector<std::string>{"ORG=Lutik;"}));
+  EXPECT_EQ(rows(RekvDb), (std::vector<std::string>{"ORG=lutik;"}));  // keys type lower case
   Press({VK_F7});
   c = EditorOf(grid);
   ASSERT_TRUE(c) << "F7 opens a new row";
   EXPECT_EQ(c->Column(), 0);
   EXPECT_EQ(grid->RowCount(), 2);
-  Retype("KEY");
+  Retype("key");
   Press({VK_TAB});
   Retype("2");
   Press({VK_TAB});
@@ -597,8 +597,8 @@ TEST_F(JournalTest, ARequisiteIsTypedInItsRowAndANewOneInANewRow) {
   EXPECT_NE(s.boxes[0].find("уже существует"_ru), std::string::npos) << s.boxes[0];
   std::vector<std::string> stored = rows(RekvDb);
   std::sort(stored.begin(), stored.end());
-  EXPECT_EQ(stored, (std::vector<std::string>{"KEY=2;note", "ORG=Lutik;"}));
-  EXPECT_EQ(rows(OprDb), (std::vector<std::string>{"KEY=1;"})) << "the definition stays";
+  EXPECT_EQ(stored, (std::vector<std::string>{"ORG=lutik;", "key=2;note"}));
+  EXPECT_EQ(rows(OprDb), (std::vector<std::string>{"key=1;"})) << "the definition stays";
   FreeObjNil(RekvDb);
   FreeObjNil(OprDb);
 }
