@@ -85,7 +85,7 @@ ops | grep -q '^OP 3 06.03.2026 typed$' || fail "the content typed in the row is
 
 # F4 on the entry of "in" (the second row): its operation's dialog; the
 # content changed, then ">" stores it and shows the next operation of the card.
-xdotool key ctrl+Home; sleep 0.3; xdotool key Down; sleep 0.3
+for k in Up Up Up Down; do xdotool key $k; sleep 0.3; done
 xdotool key F4
 await "$edit" >/dev/null || fail "F4 opens no operation"
 sleep 1
