@@ -387,7 +387,11 @@ class TRekvRowEditor : public TRowRecordEditor {
     Fields[fComment]->GetValue(comment.b);
     TRekvCommit done = CommitRekvRow(grid_, grid_->Definitions, record_.get(), adding_, std::string(name.View()),
                                      std::string(value.View()), std::string(comment.View()));
-    return done != TRekvCommit::Refused;
+    if (done == TRekvCommit::Refused) return false;
+    // The row's edit lock goes with its record; the next edit reads it afresh.
+    record_.reset();
+    Owner->RebuildNeeded = 1;
+    return true;
   }
 
  private:

@@ -126,7 +126,8 @@ store_row || fail "Ctrl+Enter did not store the new row"
 sleep 1
 rekv | grep -q '^REKV INN=7701;tax$' || fail "the new requisite is not stored: $(rekv)"
 rekv | grep -q '^REKV ORG=Lutik;$' || fail "the first requisite changed: $(rekv)"
-
+# The click that brings the window forward settles before Alt+F4.
+to_front "$main"; sleep 2
 close_program "$pid" "$main"
 pid=""
 echo "requisites: a value typed in the row and stored, the file written and read back after the question, a requisite added in a new row"
