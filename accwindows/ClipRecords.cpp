@@ -4,6 +4,9 @@
 #include <new>
 
 #include "accounting/HozOp.h"
+#include "accounting/PlScet.h"
+#include "core/Dates.h"
+#include "core/TTypedValue.h"
 #include "core/MessageBox.h"
 #include "core/TDataStream.h"
 #include "core/UiText.h"
@@ -118,8 +121,8 @@ bool TClipRecordStream::AddRecord(TDbRecord* record) {
   return true;
 }
 
-TClipRecordStream* NewScetClipStream(TUiObject* owner, bool reading) {
-  return TClipRecordStream::Open(owner, ScetClipFormat(), reading);
+TClipRecordStream* NewScetClipStream(TUiObject* owner, bool reading, bool clearFirst) {
+  return TClipRecordStream::Open(owner, ScetClipFormat(), reading, clearFirst);
 }
 TClipRecordStream* NewHozOpClipStream(TUiObject* owner, bool reading, bool clearFirst) {
   return TClipRecordStream::Open(owner, HozOpClipFormat(), reading, clearFirst);
@@ -225,6 +228,172 @@ bool ReadClipProvs(TUiObject* owner, std::vector<std::unique_ptr<TProvRec>>& ent
   std::unique_ptr<TClipRecordStream> s(NewProvClipStream(owner, true));
   if (!s) return false;
   return ReadProvRecords(s->Stream(), s->RecordCount(), entries, why);
+}
+
+//--- Accounts
+
+bool ReadScetRecords(TDataStream& s, uint16_t count, std::vector<std::unique_ptr<TScetRec>>& accounts,
+                     std::string& why) {
+  accounts.clear();
+  constexpr int kMinScetBytes = 1 + 1 + 15;
+  if (int64_t(count) * kMinScetBytes > int64_t(s.GetSize()) - s.GetPos()) {
+    why = UiText(15080);
+    return false;
+  }
+  accounts.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::unique_ptr<TScetRec> a(LoadScetRec(s));
+    bool ok = a && s.Status == stOk;
+    if (ok && (a->Code.Len() == 0 || !IsValidScetCode(a->Code.b))) {
+      PStr text;
+      FormatScetNotFound(a->Code.b, text);
+      why = std::string(text.View());
+      ok = false;
+    } else if (ok && (a->PriceKind > 1 || !std::isfinite(a->FixedPrice))) {
+      why = UiText(15082);
+      ok = false;
+    }
+    if (!ok) {
+      if (why.empty()) why = UiText(15080);
+      why = At(i) + ": " + why;
+      accounts.clear();
+      return false;
+    }
+    accounts.push_back(std::move(a));
+  }
+  if (!Trailer(s)) {
+    why = UiText(15080);
+    accounts.clear();
+    return false;
+  }
+  return true;
+}
+
+bool ReadClipScets(TUiObject* owner, std::vector<std::unique_ptr<TScetRec>>& accounts, std::string& why) {
+  std::unique_ptr<TClipRecordStream> s(NewScetClipStream(owner, true));
+  if (!s) return false;
+  return ReadScetRecords(s->Stream(), s->RecordCount(), accounts, why);
+}
+
+//--- Database records
+
+namespace {
+
+constexpr const char* kDbRecSignature = "trwDbRec";
+
+// The value bytes the format carries for a type; -1 for a type it does not take.
+int DbRecValueBytes(uint8_t type) {
+  switch (type) {
+    case kTypeNumber: return 10;
+    case kTypeString: return 0;  // a short string
+    case kTypeDate: return 2;
+    case kTypeLogical: return 1;
+    case kTypeTime: return 4;
+    case kTypeDefinition:
+    case kTypeRequisite: return 0;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void WriteDbRecordValues(TDataStream& s, const std::vector<const TTypedValue*>& values) {
+  ClipWriteStr(s, PStr(kDbRecSignature).b);
+  StreamWriteU16(s, uint16_t(values.size()));
+  for (const TTypedValue* v : values) {
+    PStr name;
+    PStrFromHeap(v->Name, name);
+    ClipWriteStr(s, name.b);
+    StreamWriteU8(s, v->Kind);
+    switch (v->Kind) {
+      case kTypeNumber: s.Write(v->Data, 10); break;
+      case kTypeString: {
+        PStr text;
+        PStrFromHeap(v->StringValue(), text);
+        ClipWriteStr(s, text.b);
+        break;
+      }
+      case kTypeDate: s.Write(v->Data, 2); break;
+      case kTypeLogical: s.Write(v->Data, 1); break;
+      case kTypeTime: s.Write(v->Data, 4); break;
+      default: break;  // no value bytes
+    }
+  }
+}
+
+bool WriteClipDbRecord(TUiObject* owner, const std::vector<const TTypedValue*>& values) {
+  if (values.size() > 0xFFFF) return false;
+  std::unique_ptr<TClipboardStream> s(NewDbRecClipStream(owner, false));
+  if (!s) return false;
+  WriteDbRecordValues(*s, values);
+  bool ok = s->Status == stOk;
+  s.reset();  // hands the data to the clipboard
+  return ok;
+}
+
+bool ReadDbRecordValues(TDataStream& s, std::vector<std::unique_ptr<TTypedValue>>& values, std::string& why) {
+  values.clear();
+  auto refuse = [&](size_t i, std::string reason) {
+    why = (i == size_t(-1) ? std::string() : At(i) + ": ") + (reason.empty() ? UiText(15080) : reason);
+    values.clear();
+    return false;
+  };
+  PStr signature;
+  if (!ClipReadStr(s, signature, 255) || signature.View() != kDbRecSignature) return refuse(size_t(-1), {});
+  uint16_t count = StreamReadU16(s);
+  // Each value has at least a name's length and a character, and its type.
+  if (s.Status != stOk || int64_t(count) * 3 > int64_t(s.GetSize()) - s.GetPos()) return refuse(size_t(-1), {});
+  values.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    PStr name;
+    if (!ClipReadStr(s, name, 255) || name.Len() == 0) return refuse(i, {});
+    uint8_t type = StreamReadU8(s);
+    if (s.Status != stOk || DbRecValueBytes(type) < 0) return refuse(i, {});
+    std::unique_ptr<TTypedValue> v(TTypedValue::Create(name.b, type));
+    if (!v) return refuse(i, {});
+    switch (type) {
+      case kTypeNumber: {
+        unsigned char bytes[10] = {};
+        s.Read(bytes, sizeof bytes);
+        long double x = trw::ExtendedFromBytes(bytes);
+        if (s.Status != stOk || !std::isfinite(double(x))) return refuse(i, UiText(15082));
+        v->SetNumberValue(x);
+        break;
+      }
+      case kTypeString: {
+        PStr text;
+        if (!ClipReadStr(s, text, 255)) return refuse(i, {});
+        if (!v->Assign(text.b, kTypeString)) return refuse(i, {});
+        break;
+      }
+      case kTypeDate: {
+        DayNum d = StreamReadU16(s);
+        if (s.Status != stOk || (d > kLastDayNum && d != kNoDate)) return refuse(i, UiText(15082));
+        if (!v->Assign(&d, kTypeDate)) return refuse(i, {});
+        break;
+      }
+      case kTypeLogical: {
+        uint8_t b = StreamReadU8(s) ? 1 : 0;
+        if (s.Status != stOk || !v->Assign(&b, kTypeLogical)) return refuse(i, {});
+        break;
+      }
+      case kTypeTime: {
+        TimeSecs t = TimeSecs(StreamReadU32(s));
+        if (s.Status != stOk || (t != kNoTime && (t < 0 || t >= 86400))) return refuse(i, UiText(15082));
+        if (!v->Assign(&t, kTypeTime)) return refuse(i, {});
+        break;
+      }
+      default: break;  // the kinds without value bytes
+    }
+    values.push_back(std::move(v));
+  }
+  return true;
+}
+
+bool ReadClipDbRecord(TUiObject* owner, std::vector<std::unique_ptr<TTypedValue>>& values, std::string& why) {
+  std::unique_ptr<TClipboardStream> s(NewDbRecClipStream(owner, true));
+  if (!s) return false;
+  return ReadDbRecordValues(*s, values, why);
 }
 
 void ShowClipRefused(TUiObject* owner, const std::string& why) {

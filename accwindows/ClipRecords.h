@@ -17,6 +17,8 @@ class TUiObject;
 class TDbRecord;
 class THozOpRec;
 class TProvRec;
+class TScetRec;
+class TTypedValue;
 
 // Registers the four format names once; later calls keep the identifiers.
 void RegisterClipFormats();
@@ -56,7 +58,7 @@ class TClipRecordStream {
   uint16_t count_ = 0;
 };
 
-TClipRecordStream* NewScetClipStream(TUiObject* owner, bool reading);
+TClipRecordStream* NewScetClipStream(TUiObject* owner, bool reading, bool clearFirst = false);
 TClipRecordStream* NewHozOpClipStream(TUiObject* owner, bool reading, bool clearFirst = false);
 TClipRecordStream* NewProvClipStream(TUiObject* owner, bool reading, bool clearFirst = false);
 TClipboardStream* NewDbRecClipStream(TUiObject* owner, bool reading);
@@ -77,5 +79,24 @@ bool ReadHozOpRecords(TDataStream& stream, uint16_t count, std::vector<std::uniq
                       std::string& why);
 bool ReadProvRecords(TDataStream& stream, uint16_t count, std::vector<std::unique_ptr<TProvRec>>& entries,
                      std::string& why);
+// The accounts the clipboard holds, read whole and checked: every code made
+// of valid levels, a price kind of 0 or 1 and a fixed price that is a number.
+bool ReadClipScets(TUiObject* owner, std::vector<std::unique_ptr<TScetRec>>& accounts, std::string& why);
+bool ReadScetRecords(TDataStream& stream, uint16_t count, std::vector<std::unique_ptr<TScetRec>>& accounts,
+                     std::string& why);
+
+// One record of a database table as named values: the signature, the count
+// and each value's name, type and data (object kinds carry no data). The
+// record editor of the blank language writes and reads it. False when the
+// clipboard could not be opened or written.
+bool WriteClipDbRecord(TUiObject* owner, const std::vector<const TTypedValue*>& values);
+void WriteDbRecordValues(TDataStream& stream, const std::vector<const TTypedValue*>& values);
+// The values the clipboard holds, read whole and checked: the signature, the
+// count against the data, names not empty, types the format carries as
+// values (references to the language's objects cannot come from outside),
+// dates, times and numbers. False with the reason; then nothing is handed out.
+bool ReadClipDbRecord(TUiObject* owner, std::vector<std::unique_ptr<TTypedValue>>& values, std::string& why);
+bool ReadDbRecordValues(TDataStream& stream, std::vector<std::unique_ptr<TTypedValue>>& values, std::string& why);
+
 // Shows the refusal of pasted data: the clipboard text and the reason.
 void ShowClipRefused(TUiObject* owner, const std::string& why);

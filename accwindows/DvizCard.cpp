@@ -5,18 +5,24 @@
 
 #include "accounting/AcctTexts.h"
 #include "accounting/HozOp.h"
+#include "accounting/LockDate.h"
 #include "accounting/PlScet.h"
 #include "accounting/THozOpFilter.h"
 #include "accounting/Turnovers.h"
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/HozOpDialog.h"
+#include "accwindows/HozOpFilter.h"
+#include "accwindows/HozOpInRow.h"
 #include "accwindows/JournalWindow.h"
+#include "accwindows/ReportOpeners.h"
+#include "accwindows/ReportSettings.h"
 #include "blankwin/AppHooks.h"
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "database/ProgramSettings.h"
+#include "tables/CellEditors.h"
 #include "winframe/TUiAccountInput.h"
 #include "winframe/TUiApp.h"
 
@@ -49,6 +55,18 @@ bool Visit(void* context, const TVisitRecord& visit) { return static_cast<TDvizG
 
 std::string gLastAccount;  // the account the menu command used last in this run
 
+std::string TextOf(const unsigned char* p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
+
+// The editors of the number and date columns look as fixed as their cells.
+class TDvizEditController : public THozOpEditController {
+ public:
+  using THozOpEditController::THozOpEditController;
+  void EditorCreated() override {
+    if (ColumnField < 2)
+      if (auto editor = dynamic_cast<TCellEditorWindow*>(Editor)) editor->SetBackColor(GetSysColor(COLOR_BTNFACE));
+  }
+};
+
 }  // namespace
 
 TDvizGrid::TDvizGrid(TUiObject* parent, const TDvizParams& params)
@@ -57,9 +75,19 @@ TDvizGrid::TDvizGrid(TUiObject* parent, const TDvizParams& params)
   ShowBalance = Params.CorrCode.empty();
   CanAdd = IniReadBool(AppIniPath(), "DvSred", "Add", false);
   CanDelete = IniReadBool(AppIniPath(), "DvSred", "Delete", false);
+  ShowContents = ReportNamesMode();
 }
 
 TDvizGrid::~TDvizGrid() = default;
+
+// A card that set the automatic filter for its account clears it as it goes.
+void TDvizGrid::Destruct() {
+  if (Params.OwnFilter && HozOpFilter) {
+    ResetHozOpFilter(*HozOpFilter);
+    NotifyReportFilterReset();
+  }
+  TDdeTableGrid::Destruct();
+}
 
 bool TDvizGrid::GetSettingsSection(PStr& section) {
   section = PStr("DvizTable");
@@ -88,12 +116,15 @@ bool TDvizGrid::Load() {
   Rows.clear();
   Totals = TBalanceRec{};
   runningDebit_ = runningCredit_ = 0;
+  runningDebitQty_ = runningCreditQty_ = 0;
   lastPosition_ = -1;
   Filtered = HozOpFilter && HozOpFilter->IsOn();
   Account.reset(FindScet(PStr(Params.Code).b));
   if (!Account) return false;
   IsGroup = Account->HasChildren();
   AccountSide = Account->Flags & sfSideMask;
+  ShowQty = IsQtyScet(Account.get()) && !(ReportFlags() & rfSumOnly);
+  Unit = ShowQty ? Account->Unit : PStr();
   corrWidth_ = int32_t(UiText(14483).size());
   if (ShowBalance) corrWidth_ = std::max(corrWidth_, int32_t(UiText(14476).size()) + 11);
   contentWidth_ = int32_t(UiText(14515).size());
@@ -107,13 +138,18 @@ bool TDvizGrid::Load() {
     if (!CalcTurnovers(Params.PeriodStart, Params.PeriodEnd, 0, &visitor, nullptr, nullptr)) Rows.clear();
   }
   // The totals take the card's own turnovers.
-  TTurnoverRec close{Totals.OpenDebit - Totals.OpenCredit, runningCredit_, runningDebit_};
+  TTurnoverRec close{Totals.OpenDebit - Totals.OpenCredit, runningCredit_, runningDebit_,
+                     Totals.OpenDebitQty - Totals.OpenCreditQty, runningCreditQty_, runningDebitQty_};
   TBalanceRec closing;
   BuildBalanceRecord(Account.get(), close, closing);
   Totals.Debit = runningDebit_;
   Totals.Credit = runningCredit_;
   Totals.CloseDebit = closing.CloseDebit;
   Totals.CloseCredit = closing.CloseCredit;
+  Totals.DebitQty = runningDebitQty_;
+  Totals.CreditQty = runningCreditQty_;
+  Totals.CloseDebitQty = closing.CloseDebitQty;
+  Totals.CloseCreditQty = closing.CloseCreditQty;
   return TDdeTableGrid::OpenData();
 }
 
@@ -124,30 +160,38 @@ bool TDvizGrid::TakeEntry(const TVisitRecord& visit) {
   row.Position = visit.Position;
   row.SameOperation = visit.Position == lastPosition_;
   lastPosition_ = visit.Position;
+  const double qty = ShowQty ? visit.Qty : 0;
   if (visit.SideMatch & 1) {
     row.Debit = visit.Sum;
+    row.DebitQty = qty;
     row.CorrCode = std::string(visit.Credit->Code.View());
     runningDebit_ += visit.Sum;
+    runningDebitQty_ += qty;
   }
   if (visit.SideMatch & 2) {
     row.Credit = visit.Sum;
+    row.CreditQty = qty;
     row.CorrCode = std::string(visit.Debit->Code.View());
     runningCredit_ += visit.Sum;
+    runningCreditQty_ += qty;
   }
   if (IsGroup) {
     row.CorrCode = std::string(visit.Debit->Code.View());
     row.SecondCode = std::string(visit.Credit->Code.View());
   }
   if (ShowBalance) {
-    TTurnoverRec now{Totals.OpenDebit - Totals.OpenCredit, runningCredit_, runningDebit_};
+    TTurnoverRec now{Totals.OpenDebit - Totals.OpenCredit, runningCredit_,   runningDebit_,
+                     Totals.OpenDebitQty - Totals.OpenCreditQty, runningCreditQty_, runningDebitQty_};
     TBalanceRec b;
     BuildBalanceRecord(Account.get(), now, b);
     row.BalanceDebit = b.CloseDebit;
     row.BalanceCredit = b.CloseCredit;
+    row.BalanceDebitQty = b.CloseDebitQty;
+    row.BalanceCreditQty = b.CloseCreditQty;
   }
   corrWidth_ = std::max({corrWidth_, int32_t(row.CorrCode.size()), int32_t(row.SecondCode.size())});
-  if (!row.SameOperation && visit.Operation->Content)
-    contentWidth_ = std::min(60, std::max(contentWidth_, int32_t(visit.Operation->Content[0])));
+  if (ShowContents && !row.SameOperation && visit.Operation->Content)
+    contentWidth_ = std::max(contentWidth_, int32_t(visit.Operation->Content[0]));
   Rows.push_back(std::move(row));
   return true;
 }
@@ -156,57 +200,86 @@ const TDvizRow* TDvizGrid::EntryRow(int32_t row) const {
   return row >= 1 && row <= int32_t(Rows.size()) ? &Rows[size_t(row - 1)] : nullptr;
 }
 
+int32_t TDvizGrid::OperationToEdit(int32_t row) const {
+  const TDvizRow* r = EntryRow(row);
+  return r && !r->SameOperation ? r->OperationId : -1;
+}
+
+int32_t TDvizGrid::GetColumnKind(int32_t column) { return column >= FirstMoneyColumn() ? 1 : 0; }
+
+void* TDvizGrid::GetItem(int32_t, int32_t row, int32_t) {
+  const TDvizRow* r = EntryRow(row);
+  return r && HozOpDb ? HozOpDb->FindByKey(r->OperationId, 0) : nullptr;
+}
+
+void TDvizGrid::AddValues(TTaggedStrNode*& chain, Kopecks sum, double qty, uint32_t extra) {
+  if (ShowQty) {
+    if (sum == 0 && qty == 0) Add(chain, "", 0);
+    else ListAppend(chain, QtyPriceCell(Unit.b, int32_t(extra), nullptr, qty, sum));
+  }
+  Add(chain, Money(sum), MoneyTag(sum, extra));
+}
+
 TTaggedStrNode* TDvizGrid::GetRowCells(int32_t row) {
   TTaggedStrNode* chain = nullptr;
   const uint32_t money = 14;
   if (row == kHeaderRow) {
-    Add(chain, "\r" + UiText(14219), 7 | kCellCentre);
-    Add(chain, "\r" + UiText(14220), 10 | kCellCentre);
-    Add(chain, "\r" + UiText(14515), uint32_t(contentWidth_) | kCellCentre | kCellStretch);
+    // Headers end on their last line: with quantities a third line names the value.
+    const std::string top = ShowQty ? "\r\r" : "\r";
+    auto group = [&](uint16_t over, uint16_t side) {
+      std::string head = UiText(over) + "\r" + UiText(side);
+      if (ShowQty) Add(chain, head + "\r" + UiText(14478), 14 | kCellCentre);
+      Add(chain, ShowQty ? head + "\r" + UiText(14228) : head, money | kCellCentre);
+    };
+    Add(chain, top + UiText(14219), 7 | kCellCentre);
+    Add(chain, top + UiText(14220), 10 | kCellCentre);
+    if (ShowContents == 1) Add(chain, top + UiText(14515), 20 | kCellCentre | kCellStretch);
+    if (ShowContents == 2) Add(chain, top + UiText(14515), uint32_t(contentWidth_) | kCellCentre);
     if (IsGroup) {
-      Add(chain, "\r" + UiText(14002), uint32_t(corrWidth_) | kCellCentre);
-      Add(chain, "\r" + UiText(14003), uint32_t(corrWidth_) | kCellCentre);
+      Add(chain, top + UiText(14002), uint32_t(corrWidth_) | kCellCentre);
+      Add(chain, top + UiText(14003), uint32_t(corrWidth_) | kCellCentre);
     } else {
-      Add(chain, "\r" + UiText(14483), uint32_t(corrWidth_) | kCellCentre);
+      Add(chain, top + UiText(14483), uint32_t(corrWidth_) | kCellCentre);
     }
-    Add(chain, UiText(14475) + "\r" + UiText(14002), money | kCellCentre);
-    Add(chain, UiText(14475) + "\r" + UiText(14003), money | kCellCentre);
-    if (ShowBalance && BalanceSideDebit()) Add(chain, UiText(14481) + "\r" + UiText(14002), money | kCellCentre);
-    if (ShowBalance && BalanceSideCredit()) Add(chain, UiText(14481) + "\r" + UiText(14003), money | kCellCentre);
+    group(14475, 14002);
+    group(14475, 14003);
+    if (ShowBalance && BalanceSideDebit()) group(14481, 14002);
+    if (ShowBalance && BalanceSideCredit()) group(14481, 14003);
     return chain;
   }
   const int corrColumns = IsGroup ? 2 : 1;
-  auto balanceCells = [&](Kopecks debit, Kopecks credit, uint32_t extra) {
-    if (!ShowBalance) return;
-    if (BalanceSideDebit()) Add(chain, Money(debit), MoneyTag(debit, extra));
-    if (BalanceSideCredit()) Add(chain, Money(credit), MoneyTag(credit, extra));
+  const int leading = 2 + (ShowContents ? 1 : 0);
+  auto empty = [&](int n) {
+    for (int i = 0; i < n; ++i) Add(chain, "", 0);
   };
+  auto balanceCells = [&](Kopecks debit, Kopecks credit, double debitQty, double creditQty, uint32_t extra) {
+    if (!ShowBalance) return;
+    if (BalanceSideDebit()) AddValues(chain, debit, debitQty, extra);
+    if (BalanceSideCredit()) AddValues(chain, credit, creditQty, extra);
+  };
+  const int valueColumns = ShowQty ? 2 : 1;
   if (row == 0) {
-    Add(chain, "", 0);
-    Add(chain, "", 0);
-    Add(chain, "", 0);
+    empty(leading);
     for (int i = 0; i < corrColumns; ++i)
       Add(chain, i == corrColumns - 1 && ShowBalance ? UiText(14476) + " " + DateText(Params.PeriodStart) : "",
           kCellRight);
-    Add(chain, "", 0);
-    Add(chain, "", 0);
-    balanceCells(Totals.OpenDebit, Totals.OpenCredit, kCellEmphasised);
+    empty(2 * valueColumns);
+    balanceCells(Totals.OpenDebit, Totals.OpenCredit, Totals.OpenDebitQty, Totals.OpenCreditQty, kCellEmphasised);
     return chain;
   }
   if (row == RowCount() - 1) {
     Add(chain, "", 0);
     Add(chain, UiText(14225), kCellRight | kCellEmphasised);
-    Add(chain, "", 0);
-    for (int i = 0; i < corrColumns; ++i) Add(chain, "", 0);
-    Add(chain, Money(Totals.Debit), MoneyTag(Totals.Debit, kCellEmphasised));
-    Add(chain, Money(Totals.Credit), MoneyTag(Totals.Credit, kCellEmphasised));
-    balanceCells(Totals.CloseDebit, Totals.CloseCredit, kCellEmphasised);
+    empty(leading - 2 + corrColumns);
+    AddValues(chain, Totals.Debit, Totals.DebitQty, kCellEmphasised);
+    AddValues(chain, Totals.Credit, Totals.CreditQty, kCellEmphasised);
+    balanceCells(Totals.CloseDebit, Totals.CloseCredit, Totals.CloseDebitQty, Totals.CloseCreditQty, kCellEmphasised);
     return chain;
   }
   const TDvizRow* r = EntryRow(row);
   if (!r) return nullptr;
   if (r->SameOperation) {
-    for (int i = 0; i < 3; ++i) Add(chain, "", 0);
+    empty(leading);
   } else {
     std::unique_ptr<TDbRecord> record(HozOpDb ? HozOpDb->FindByKey(r->OperationId, kReadNoEntries) : nullptr);
     auto op = dynamic_cast<THozOpRec*>(record.get());
@@ -217,9 +290,11 @@ TTaggedStrNode* TDvizGrid::GetRowCells(int32_t row) {
     if (op) GetDocumentText(op, document);
     DateDocCellText(op ? op->Date : 0, document.b, text);
     Add(chain, std::string(text.View()), kCellCentre);
-    PStr content;
-    if (op) PStrFromHeap(op->Content, content);
-    Add(chain, std::string(content.View()), 0);
+    if (ShowContents) {
+      PStr content;
+      if (op) PStrFromHeap(op->Content, content);
+      Add(chain, std::string(content.View()), 0);
+    }
   }
   auto codeTag = [](const std::string& code) {
     std::unique_ptr<TScetRec> a(FindScetIfAny(PStr(code).b));
@@ -227,10 +302,25 @@ TTaggedStrNode* TDvizGrid::GetRowCells(int32_t row) {
   };
   Add(chain, r->CorrCode, codeTag(r->CorrCode));
   if (IsGroup) Add(chain, r->SecondCode, codeTag(r->SecondCode));
-  Add(chain, Money(r->Debit), MoneyTag(r->Debit));
-  Add(chain, Money(r->Credit), MoneyTag(r->Credit));
-  balanceCells(r->BalanceDebit, r->BalanceCredit, 0);
+  AddValues(chain, r->Debit, r->DebitQty, 0);
+  AddValues(chain, r->Credit, r->CreditQty, 0);
+  balanceCells(r->BalanceDebit, r->BalanceCredit, r->BalanceDebitQty, r->BalanceCreditQty, 0);
   return chain;
+}
+
+std::string TDvizGrid::DragText(int32_t column, int32_t row) {
+  const TDvizRow* r = EntryRow(row);
+  if (!r) return {};
+  const int32_t corr = 2 + (ShowContents ? 1 : 0);
+  if (column == corr || (IsGroup && column == corr + 1)) {
+    std::unique_ptr<TScetRec> a(FindScetIfAny(PStr(column == corr ? r->CorrCode : r->SecondCode).b));
+    return a ? std::string(a->Name.View()) : std::string();
+  }
+  std::unique_ptr<THozOpRec> op(
+      static_cast<THozOpRec*>(HozOpDb ? HozOpDb->FindByKey(r->OperationId, kReadNoEntries) : nullptr));
+  PStr line;
+  if (op) HozOpCommentLine(op.get(), 0, line);
+  return std::string(line.View());
 }
 
 void TDvizGrid::AddStatusTexts(TTaggedStrNode*& chain) {
@@ -270,8 +360,8 @@ bool TDvizGrid::IsCommandEnabled(unsigned command) {
 
 void TDvizGrid::DoCommand(uint16_t& command) {
   switch (command) {
-    case CmdEditRow:
-    case CmdOpenRow: EditOperation(); break;
+    case CmdEditRow: EditOperation(false); break;
+    case CmdOpenRow: EditOperation(true); break;
     case CmdAddRow: AddOperation(); break;
     case CmdDeleteSelection: DeleteOperations(); break;
     case kCmdRecalculate:
@@ -292,24 +382,54 @@ void TDvizGrid::DoCommand(uint16_t& command) {
   command = 0;
 }
 
-// The operation dialog over the operation read afresh under its edit lock
-// (held elsewhere: for viewing); the card is recomputed after a store.
-void TDvizGrid::EditOperation() {
+// The hook first; then Enter types in the row when the settings allow it
+// (before the lock date nothing happens), else the operation dialog, whose
+// navigation buttons walk the card's operations.
+void TDvizGrid::EditOperation(bool inPlace) {
   const TDvizRow* r = EntryRow(CurrentRow);
   if (!r || !HozOpDb) return;
   std::unique_ptr<THozOpRec> shown(static_cast<THozOpRec*>(HozOpDb->FindByKey(r->OperationId, 0)));
   if (!shown) return;
   if (AskOperHook(this, ahEditOperDlg, shown.get(), false)) return;
-  THozOpRec* op = ReReadHozOpLocked(this, r->OperationId);
+  if (inPlace && RowEditAllowed(kNoRowEditCard)) {
+    if (IsBeforeLockDate(shown->Date)) return;
+    if (EditInRow()) return;
+  }
+  RunOperationDialog(r->OperationId);
+}
+
+bool TDvizGrid::EditInRow() {
+  if (OperationToEdit(CurrentRow) < 0) return false;
+  if (!Controller) {
+    THozOpRowForm form;
+    form.OperationAt = [this](int32_t row) { return OperationToEdit(row); };
+    form.DateColumn = 1;
+    form.ContentColumn = ContentColumn();
+    form.AfterStore = [this](int32_t) { Refresh(); };
+    Controller = std::make_unique<TDvizEditController>(this, std::move(form));
+  }
+  return Controller->BeginEdit(-1, -1, false, false);
+}
+
+// The operation read afresh under its edit lock (held elsewhere: for
+// viewing); the card is recomputed after a store.
+void TDvizGrid::RunOperationDialog(int32_t id) {
+  THozOpRec* op = ReReadHozOpLocked(this, id);
   bool viewOnly = op == nullptr;
-  if (!op) op = shown.release();
-  auto dialog = NewUiDialog<THozOpDialog>(GetOwnerWindow(), nullptr, false, false, op);
+  if (!op) op = static_cast<THozOpRec*>(HozOpDb->FindByKey(id, 0));
+  if (!op) return;
+  auto rowOperation = [this](int32_t row) {
+    const TDvizRow* r = EntryRow(row);
+    return r ? r->OperationId : -1;
+  };
+  auto dialog = NewUiDialog<THozOpDialog>(GetOwnerWindow(), op, this, rowOperation);
   if (!dialog) return;
   if (viewOnly) dialog->ReadOnlyOp = true;
-  TUiHold hold(dialog);
+  TUiHold hold(dialog), self(this);
   RunDialog(dialog, nullptr);
   bool saved = hold.Alive() && dialog->Saved;
   if (hold.Alive()) TUiObject::Free(dialog);
+  if (!self.Alive()) return;
   if (saved) Refresh();
   if (Window) SetFocus(Window);
 }
@@ -391,6 +511,13 @@ class TDvizAskDialog : public TUiDialog {
 };
 
 }  // namespace
+
+void InstallDvizOpener() {
+  SetDvizOpener([](const unsigned char* code, const unsigned char* titleCorr, const unsigned char* corrCode,
+                   DayNum start, DayNum end, bool ownFilter, bool noAutoRecalc) -> TTableFrame* {
+    return OpenDviz(TextOf(code), TextOf(titleCorr), TextOf(corrCode), start, end, ownFilter, noAutoRecalc);
+  });
+}
 
 void ShowDvizCommand(TUiObject* owner) {
   auto* dialog = NewUiDialog<TDvizAskDialog>(owner, gLastAccount);

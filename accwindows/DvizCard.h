@@ -30,6 +30,8 @@ struct TDvizRow {
   bool SameOperation = false;
   Kopecks Debit = 0, Credit = 0;
   Kopecks BalanceDebit = 0, BalanceCredit = 0;
+  double DebitQty = 0, CreditQty = 0;  // kept with ShowQty only
+  double BalanceDebitQty = 0, BalanceCreditQty = 0;
 };
 
 constexpr uint16_t kDvizWindowKind = 84;
@@ -39,19 +41,26 @@ class TDvizGrid : public TDdeTableGrid {
   TDvizParams Params;
   std::unique_ptr<TScetRec> Account;
   bool IsGroup = false, ShowBalance = false, Filtered = false, CanAdd = false, CanDelete = false;
+  bool ShowQty = false;  // the account keeps quantities and the reports are not sums only
+  PStr Unit;
+  int ShowContents = 1;  // the names setting: 0 no content column, 1 the rest of the width, 2 as wide as the longest
   uint16_t AccountSide = 0;
   std::vector<TDvizRow> Rows;
   TBalanceRec Totals;
 
   TDvizGrid(TUiObject* parent, const TDvizParams& params);
   ~TDvizGrid() override;
+  void Destruct() override;
 
   bool GetSettingsSection(PStr& section) override;
   bool OpenData() override;
   int32_t RowCount() override { return int32_t(Rows.size()) + 2; }
   TTaggedStrNode* GetRowCells(int32_t row) override;
-  int32_t GetHeaderLineCount() override { return 2; }
+  int32_t GetHeaderLineCount() override { return ShowQty ? 3 : 2; }
   int32_t GetFixedColumnCount() override { return 2; }
+  int32_t GetColumnKind(int32_t column) override;
+  uint16_t GetRowLayout() override { return 769; }
+  void* GetItem(int32_t column, int32_t row, int32_t mode) override;
   void AddStatusTexts(TTaggedStrNode*& chain) override;
   void GetReportTitle(PStr& text) override;
   bool IsCommandEnabled(unsigned command) override;
@@ -59,7 +68,16 @@ class TDvizGrid : public TDdeTableGrid {
 
   // The entry row of a grid row; nil for the opening and total rows.
   const TDvizRow* EntryRow(int32_t row) const;
-  void EditOperation();
+  // The operation a row edits in place: only an operation's first row; -1 for none.
+  int32_t OperationToEdit(int32_t row) const;
+  // The content column's index; -1 when the names setting hides it.
+  int32_t ContentColumn() const { return ShowContents ? 2 : -1; }
+  int32_t FirstMoneyColumn() const { return 2 + (ShowContents ? 1 : 0) + (IsGroup ? 2 : 1); }
+  // Dragged out of a cell: the name of a correspondent account, elsewhere the
+  // first line of the row's operation content.
+  std::string DragText(int32_t column, int32_t row);
+  // inPlace: Enter, typed in the row when the settings allow it.
+  void EditOperation(bool inPlace = false);
   void AddOperation();
   void DeleteOperations();
 
@@ -68,6 +86,7 @@ class TDvizGrid : public TDdeTableGrid {
 
  private:
   Kopecks runningDebit_ = 0, runningCredit_ = 0;
+  double runningDebitQty_ = 0, runningCreditQty_ = 0;
   // The walk lets messages through: a refresh asked meanwhile runs after it.
   bool loading_ = false, refreshAsked_ = false;
   int32_t lastPosition_ = -1;
@@ -75,6 +94,10 @@ class TDvizGrid : public TDdeTableGrid {
   bool Load();
   bool BalanceSideDebit() const;
   bool BalanceSideCredit() const;
+  // A value group: with ShowQty the quantity cell, then the sum cell.
+  void AddValues(TTaggedStrNode*& chain, Kopecks sum, double qty, uint32_t extra);
+  bool EditInRow();
+  void RunOperationDialog(int32_t id);
 };
 
 class TDvizFrame : public TTableFrame {
@@ -92,6 +115,8 @@ class TDvizFrame : public TTableFrame {
 // when the card cannot be shown.
 TDvizFrame* OpenDviz(const std::string& code, const std::string& titleCorr, const std::string& corrCode, DayNum start,
                      DayNum end, bool ownFilter, bool noAutoRecalc);
+// Lets the report windows open the card.
+void InstallDvizOpener();
 // The main menu's command: asks for the account (the last one of this run
 // first) and opens its card for the reporting period.
 void ShowDvizCommand(TUiObject* owner);

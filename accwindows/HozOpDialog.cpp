@@ -102,6 +102,13 @@ THozOpDialog::THozOpDialog(TUiObject* parent, THozOpGrid* journal, bool add, boo
   SetTitle(UiText(NewOp ? 14250 : 14251).c_str());
 }
 
+THozOpDialog::THozOpDialog(TUiObject* parent, THozOpRec* op, TTableGrid* walked,
+                           std::function<int32_t(int32_t row)> rowOperation)
+    : THozOpDialog(parent, nullptr, false, false, op) {
+  Table = walked;
+  RowOperation = std::move(rowOperation);
+}
+
 void THozOpDialog::Destruct() {
   if (Entries) {
     Entries->Op = nullptr;
@@ -155,6 +162,10 @@ bool THozOpDialog::BuildRecordControls() {
 
 void THozOpDialog::AfterShow() {
   TTableRecordDialog::AfterShow();
+  ShowOp();
+}
+
+void THozOpDialog::ShowOp() {
   int32_t number = NewOp ? (HozOpDb ? int32_t(GetRecordCount(HozOpDb)) + 1 : 1) : HozOpPosition(Op);
   NumberBox->SetText(PStr(std::to_string(number).substr(0, 7)).b);
   loaded_.date = Op->Date;
@@ -265,6 +276,75 @@ bool THozOpDialog::Save() {
   if (!StoreHozOp(this, Op, NewOp ? kNoDate : loaded_.date, NewOp)) return false;
   Saved = true;
   SavedId = Op->Id;
+  return true;
+}
+
+//--- walking the rows of another window
+
+int32_t THozOpDialog::TargetRow(int direction) {
+  if (!HasTable() || !Op) return -1;
+  const int32_t count = Table->RowCount(), current = Table->CurrentRow;
+  auto other = [&](int32_t row) {
+    int32_t id = RowOperation(row);
+    return id >= 0 && id != Op->Id;
+  };
+  switch (direction) {
+    case 0:
+      for (int32_t row = 0; row < count; ++row)
+        if (RowOperation(row) >= 0) return row == current || !other(row) ? -1 : row;
+      return -1;
+    case 3:
+      for (int32_t row = count - 1; row >= 0; --row)
+        if (RowOperation(row) >= 0) return row == current || !other(row) ? -1 : row;
+      return -1;
+    case 1:
+      for (int32_t row = current - 1; row >= 0; --row)
+        if (other(row)) return row;
+      return -1;
+    case 2:
+      for (int32_t row = current + 1; row < count; ++row)
+        if (other(row)) return row;
+      return -1;
+  }
+  return -1;
+}
+
+bool THozOpDialog::CanMove(bool forward) { return !NewOp && TargetRow(forward ? 2 : 1) >= 0; }
+
+void THozOpDialog::Move(int direction) {
+  int32_t row = TargetRow(direction);
+  if (row >= 0) Table->MoveTo(Table->CurrentColumn, row);
+}
+
+// The operation of the row the walk reached, read afresh under its edit lock
+// (held elsewhere: for viewing), in place of the one shown.
+bool THozOpDialog::LoadRecord() {
+  if (!HasTable() || !Op || !HozOpDb) return true;
+  int32_t id = RowOperation(Table->CurrentRow);
+  if (id < 0 || id == Op->Id) return true;
+  THozOpRec* next = ReReadHozOpLocked(this, id);
+  bool readOnly = next == nullptr;
+  if (!next) {
+    std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(id, 0));
+    next = dynamic_cast<THozOpRec*>(record.get());
+    if (!next) return true;
+    record.release();
+  }
+  if (Entries) Entries->SetOperation(nullptr);
+  delete Op;
+  Op = next;
+  ReadOnlyOp = readOnly || !CanAccessWorkPlace(Op->WorkPlace, 1) || IsBeforeLockDate(Op->Date);
+  if (Placed) ShowOp();
+  return true;
+}
+
+// Before the walk moves on: the operation shown is stored as OK stores it,
+// and what was stored becomes what was loaded, so that OK does not store it twice.
+bool THozOpDialog::StoreRecord() {
+  if (!HasTable() || !Op) return true;
+  if (!Save()) return false;
+  loaded_ = Read();
+  Op->Entries->Changed = false;
   return true;
 }
 

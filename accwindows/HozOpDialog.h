@@ -5,6 +5,7 @@
 // given its unique identifier when new, written whole, and announced; the
 // journal then stands on it. Nothing reaches the database before OK.
 #include <cstdint>
+#include <functional>
 
 #include "core/Dates.h"
 #include "core/PStr.h"
@@ -40,9 +41,14 @@ class THozOpDialog : public TTableRecordDialog {
   TUiInputLine* ContentInput = nullptr;
   TUiCheckBox* OffBox = nullptr;
   TProvGrid* Entries = nullptr;
+  // With Table, of a window whose rows the navigation buttons walk (the cash
+  // card): the operation a row of Table holds, -1 for none.
+  std::function<int32_t(int32_t row)> RowOperation;
 
   // op: a prepared new operation the dialog takes over (nil: made or read here).
   THozOpDialog(TUiObject* parent, THozOpGrid* journal, bool add, bool nextButton, THozOpRec* op);
+  // Changes op with navigation buttons that walk the rows of another window.
+  THozOpDialog(TUiObject* parent, THozOpRec* op, TTableGrid* walked, std::function<int32_t(int32_t row)> rowOperation);
   void Destruct() override;
   bool BuildRecordControls() override;
   void AfterShow() override;
@@ -51,6 +57,11 @@ class THozOpDialog : public TTableRecordDialog {
   bool QueryClose() override;
   void Ok(TUiMessage& m) override;
   void EndModal(int code) override;
+  bool HasTable() override { return Table && RowOperation; }
+  bool CanMove(bool forward) override;
+  void Move(int direction) override;
+  bool LoadRecord() override;
+  bool StoreRecord() override;
 
   // Nothing entered in a new operation yet.
   bool IsEmpty();
@@ -67,6 +78,10 @@ class THozOpDialog : public TTableRecordDialog {
   int32_t entryRows_ = 5;
   TData Read();
   bool Save();
+  void ShowOp();
+  // The row of Table the navigation goes to (0 first, 1 previous, 2 next,
+  // 3 last): another operation's row; -1 when there is none.
+  int32_t TargetRow(int direction);
   void EntriesChanged();
 };
 

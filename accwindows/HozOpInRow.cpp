@@ -21,7 +21,6 @@ using trw::UiText;
 
 namespace {
 
-constexpr int32_t kDateColumn = 1, kContentColumn = 2;
 enum : int32_t { fDate = 0, fDocument = 1, fContent = 2, fRowCheck = kRecordFieldCount - 1 };
 // Options of the journal's controller: the base's, without going on to the next row.
 constexpr uint32_t kJournalEditOptions =
@@ -43,32 +42,33 @@ std::string WithoutTrailingBreaks(std::string text) {
 // is stored or left and goes with the record.
 class THozOpRowEditor : public TRowRecordEditor {
  public:
-  THozOpRowEditor(THozOpEditController* owner, THozOpGrid* journal)
-      : TRowRecordEditor(owner, false, nullptr), journal_(journal), controller_(owner) {}
+  THozOpRowEditor(THozOpEditController* owner, TTableGrid* grid)
+      : TRowRecordEditor(owner, false, nullptr), grid_(grid), controller_(owner), form_(owner->Form) {}
 
   bool BuildInPlace() override {
     int docLength = HozOpDb ? GetDocNumLen(HozOpDb) : kDocHeadMax;
     int contentLength = std::min<int>(255, HozOpDb ? GetHozNameLen(HozOpDb) : 255);
     if (docLength <= 0) docLength = kDocHeadMax;
     if (contentLength <= 0) contentLength = 255;
-    Fields[fDate] = new TDateCellValue(kDateColumn, 0);
+    Fields[fDate] = new TDateCellValue(form_.DateColumn, 0);
     if (JournalDisplayFlags() & jfDocument)
-      Fields[fDocument] = new TTextCellValue(kDateColumn, 1, uint32_t(std::min(docLength, 255)));
-    Fields[fContent] = new TTextCellValue(kContentColumn, -1, uint32_t(contentLength));
-    Fields[fContent]->Lines = 3;
-    auto check = new TRowCheckValue(journal_->Window);
+      Fields[fDocument] = new TTextCellValue(form_.DateColumn, 1, uint32_t(std::min(docLength, 255)));
+    if (form_.ContentColumn >= 0) {
+      Fields[fContent] = new TTextCellValue(form_.ContentColumn, -1, uint32_t(contentLength));
+      Fields[fContent]->Lines = 3;
+    }
+    auto check = new TRowCheckValue(grid_->Window);
     check->Check = [this](TRowCheckValue& value, bool show) { return CheckRow(value, show); };
     Fields[fRowCheck] = check;
     return true;
   }
 
-  // In list mode only an operation's first entry row edits it; on the other
-  // rows the row cannot be edited (Enter opens the dialog there).
+  // A row that edits no operation (in list mode a later entry row of an
+  // operation) cannot be edited: Enter opens the dialog there.
   bool LoadRecord() override {
-    const int32_t row = Owner->Row();
-    int32_t id = journal_->IsOperationRow(row) ? journal_->OperationIdAt(row) : -1;
+    int32_t id = form_.OperationAt ? form_.OperationAt(Owner->Row()) : -1;
     if (id < 0 || !HozOpDb) return false;
-    op_.reset(ReReadHozOpLocked(journal_, id));
+    op_.reset(ReReadHozOpLocked(grid_, id));
     if (!op_) {
       // Locked elsewhere (reported) or gone: a locked one is shown, not edited.
       std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(id, 0));
@@ -84,7 +84,7 @@ class THozOpRowEditor : public TRowRecordEditor {
     GetDocumentText(op_.get(), document);
     PStrFromHeap(op_->Content, content);
     if (Fields[fDocument]) Fields[fDocument]->SetValue(document.b);
-    Fields[fContent]->SetValue(content.b);
+    if (Fields[fContent]) Fields[fContent]->SetValue(content.b);
     for (TCellValue* f : Fields)
       if (f && f != Fields[fRowCheck]) f->Enabled = !readOnly_;
     return true;
@@ -97,15 +97,16 @@ class THozOpRowEditor : public TRowRecordEditor {
     if (!op_ || readOnly_ || !Changed()) return true;
     const DayNum storedDate = op_->Date;
     Apply(op_.get());
-    if (!StoreHozOp(journal_, op_.get(), storedDate, false, true)) return false;
+    if (!StoreHozOp(grid_, op_.get(), storedDate, false, true)) return false;
     controller_->StoredId = op_->Id;
     controller_->SetStoreResult(1);  // the journal goes to the operation, not to the next row
     return true;
   }
 
  private:
-  THozOpGrid* journal_;
+  TTableGrid* grid_;
   THozOpEditController* controller_;
+  THozOpRowForm form_;
   std::unique_ptr<THozOpRec> op_;
   bool readOnly_ = false;
 
@@ -121,12 +122,13 @@ class THozOpRowEditor : public TRowRecordEditor {
     PStrFromHeap(op_->Content, content);
     return TypedDate() != op_->Date ||
            (Fields[fDocument] && TextOf(Fields[fDocument]) != std::string(document.View())) ||
-           WithoutTrailingBreaks(TextOf(Fields[fContent])) != std::string(content.View());
+           (Fields[fContent] && WithoutTrailingBreaks(TextOf(Fields[fContent])) != std::string(content.View()));
   }
 
   void Apply(THozOpRec* op) {
     op->Date = TypedDate();
     if (Fields[fDocument]) SetDocumentText(op, PStr(TextOf(Fields[fDocument])).b);
+    if (!Fields[fContent]) return;
     std::string content = WithoutTrailingBreaks(TextOf(Fields[fContent]));
     SetHeapPStr(op->Content, content.empty() ? nullptr : PStr(content).b);
   }
@@ -137,28 +139,41 @@ class THozOpRowEditor : public TRowRecordEditor {
   int32_t CheckRow(TRowCheckValue& value, bool show) {
     if (!op_ || readOnly_ || !Changed()) return kValueValid;
     if (!show) return kValueRefused;  // the controller asks again, with messages
-    value.Column = kDateColumn;
+    value.Column = form_.DateColumn;
     value.Line = 0;
     DayNum date = TypedDate();
-    if (!CheckHozOpDate(journal_, date) || !CheckHozOpOldDate(journal_, op_->Date, date)) return kValueRefusedShown;
-    return StillAsStored(journal_, op_.get(), journal_) ? kValueValid : kValueRefused;
+    if (!CheckHozOpDate(grid_, date) || !CheckHozOpOldDate(grid_, op_->Date, date)) return kValueRefusedShown;
+    return StillAsStored(grid_, op_.get(), grid_) ? kValueValid : kValueRefused;
   }
 };
 
 }  // namespace
 
-THozOpEditController::THozOpEditController(THozOpGrid* journal)
-    : TEditController(journal), journal_(journal) {
+THozOpEditController::THozOpEditController(TTableGrid* grid, THozOpRowForm form)
+    : TEditController(grid), Form(std::move(form)) {
   Options = kJournalEditOptions;
 }
 
-// Enter edits the content; a click on the date cell edits the date.
-int32_t THozOpEditController::DefaultColumn() { return kContentColumn; }
+// In list mode only an operation's first entry row edits it.
+THozOpEditController::THozOpEditController(THozOpGrid* journal)
+    : THozOpEditController(journal, THozOpRowForm{[journal](int32_t row) {
+                                                    return journal->IsOperationRow(row) ? journal->OperationIdAt(row)
+                                                                                        : -1;
+                                                  },
+                                                  1, 2,
+                                                  [journal](int32_t id) {
+                                                    journal->Refresh();
+                                                    journal->GoToOperation(id);
+                                                  }}) {}
+
+// Enter edits the content (the date where no content is shown); a click on
+// the date cell edits the date.
+int32_t THozOpEditController::DefaultColumn() { return Form.ContentColumn >= 0 ? Form.ContentColumn : Form.DateColumn; }
 
 void THozOpEditController::BuildRecordEditor() {
   delete RecordEditor;
   RecordEditor = nullptr;
-  auto editor = NewObj<THozOpRowEditor>(this, journal_);
+  auto editor = NewObj<THozOpRowEditor>(this, grid_);
   if (editor && editor->OpenInPlace()) RecordEditor = editor;
   else delete editor;
 }
@@ -166,9 +181,7 @@ void THozOpEditController::BuildRecordEditor() {
 void THozOpEditController::AfterPost() {
   int32_t id = StoredId;
   StoredId = -1;
-  if (id < 0) return;
-  journal_->Refresh();
-  journal_->GoToOperation(id);
+  if (id >= 0 && Form.AfterStore) Form.AfterStore(id);
 }
 
 bool EditHozOpInRow(THozOpGrid* journal) {

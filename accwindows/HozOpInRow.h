@@ -20,7 +20,8 @@ class TUiObject;
 
 // The view settings' switches that forbid editing in the row of a table.
 constexpr int kNoRowEditWordByte = 8;
-constexpr uint16_t kNoRowEditJournal = 0x01, kNoRowEditEntries = 0x02;
+constexpr uint16_t kNoRowEditJournal = 0x01, kNoRowEditEntries = 0x02, kNoRowEditDefinitions = 0x04,
+                   kNoRowEditRequisites = 0x08, kNoRowEditCard = 0x40;
 inline bool RowEditAllowed(uint16_t which) { return !(SettingsWord(OptionsBlock, kNoRowEditWordByte) & which); }
 
 // The last value of a row edited in place: its check is the rules of the
@@ -41,17 +42,26 @@ class TRowCheckValue : public TTextCellValue {
   HWND window_;
 };
 
+// A table whose rows edit business operations in place: the operation a row
+// edits (-1: the row edits none), the columns of the date (with the document
+// under it) and of the content (-1: not shown), and where the table goes
+// after a store.
+struct THozOpRowForm {
+  std::function<int32_t(int32_t row)> OperationAt;
+  int32_t DateColumn = 1, ContentColumn = 2;
+  std::function<void(int32_t id)> AfterStore;
+};
+
 class THozOpEditController : public TEditController {
  public:
-  int32_t StoredId = -1;  // set by a store; AfterPost puts the journal on it
+  int32_t StoredId = -1;  // set by a store; AfterPost puts the table on it
+  THozOpRowForm Form;
 
-  explicit THozOpEditController(THozOpGrid* journal);
+  THozOpEditController(TTableGrid* grid, THozOpRowForm form);
+  explicit THozOpEditController(THozOpGrid* journal);  // the journal's own form
   int32_t DefaultColumn() override;
   void BuildRecordEditor() override;
   void AfterPost() override;
-
- private:
-  THozOpGrid* journal_;
 };
 
 // Enter on an operation of the journal: the row is edited in place when the

@@ -1,5 +1,8 @@
 #include "accwindows/JournalWindow.h"
 
+#include "accwindows/UserActions.h"
+#include "datawin/exchange/commands/ExchangeCommands.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -17,12 +20,14 @@
 #include "accwindows/HozOpInRow.h"
 #include "accwindows/JournalSettings.h"
 #include "accwindows/ProvGrid.h"
+#include "accwindows/UserActions.h"
 #include "blankwin/AppHooks.h"
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "database/Users.h"
+#include "datawin/exchange/commands/ExchangeCommands.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TWaitProgress.h"
 
@@ -286,7 +291,12 @@ bool THozOpGrid::IsCommandEnabled(unsigned command) {
     case CmdDeleteAll:
     case CmdMergeDatabase: return HasUserRight(urMaintenance);
     case CmdReplace: return SearchColumn == 1 || SearchColumn == 2 || (ListMode && (SearchColumn == 3 || SearchColumn == 4));
+    case CmdSaveViewFile: return Filtered;
+    // Loading and saving a whole exchange file are the main window's commands.
+    case CmdLoadExchange:
+    case CmdSaveExchange: return true;
   }
+  if (IsUserActionCommand(command)) return true;
   return TLevelCollectionGrid::IsCommandEnabled(command);
 }
 
@@ -309,14 +319,34 @@ void THozOpGrid::DoCommand(uint16_t& command) {
     case CmdDeleteAll: DeleteAllOperations(); break;
     case CmdSecondJournal: OpenJournalEx(true); break;
     case CmdMergeDatabase: MergeFromDatabase(1); break;
+    case CmdSaveViewFile: SaveExchangeFile(kExchangeAll, true); break;
     case kCmPlScetChanged:
     case NoticeHozOpsChanged:
     case kNoticeSettingsChanged:
     case CmdGridRefresh: Refresh(); break;
     case kNoticeFilterChanged: FilterChangePending = KeepOnFilterChange; break;
-    default: TLevelCollectionGrid::DoCommand(command); return;
+    default:
+      if (IsUserActionCommand(command)) {
+        RunOperationAction(command);
+        break;
+      }
+      TLevelCollectionGrid::DoCommand(command);
+      return;
   }
   command = 0;
+}
+
+// A user-defined action gets the current operation's position; without a
+// current operation nothing runs.
+void THozOpGrid::RunOperationAction(unsigned command) {
+  std::unique_ptr<THozOpRec> current(ReadCurrent());
+  if (!current) return;
+  std::string position = HozOpPositionText(current.get());
+  TUiObject* owner = GetOwnerWindow();
+  HWND client = owner && owner->Window ? GetParent(owner->Window) : nullptr;
+  RunUserAction(owner, kUserActionsJournal, command, "(" + position + ")", nullptr);
+  HWND active = client ? HWND(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
+  if (active) SetFocus(active);
 }
 
 // Esc leaves the journal, as every document window of the program.

@@ -25,6 +25,8 @@ constexpr unsigned CmdMergeDatabase = 150;
 // Set, clear and toggle the mark of the current operation; duplicate it.
 constexpr unsigned CmdMarkSet = 136, CmdMarkClear = 137, CmdMarkToggle = 138, CmdDuplicate = 139;
 constexpr unsigned CmdSecondJournal = 201;
+// Saving the journal's view to an exchange file; loading and saving a whole one.
+constexpr unsigned CmdSaveViewFile = 151, CmdLoadExchange = 194, CmdSaveExchange = 195;
 constexpr unsigned CmdDeleteAll = 24329;
 
 class THozOpGrid : public TLevelCollectionGrid {
@@ -91,6 +93,7 @@ class THozOpGrid : public TLevelCollectionGrid {
   bool SelectedRows(int32_t& top, int32_t& bottom);
   void SetMark(unsigned command);
   void DuplicateOperation();
+  void RunOperationAction(unsigned command);
   // Copy (with the operations' clipboard records), cut or delete the selection.
   void TakeOperations(bool copy, bool remove);
   void PasteOperations();

@@ -11,6 +11,7 @@
 #include "datawin/accounting/ChartMaintDialogs.h"
 #include "datawin/accounting/OstEditor.h"
 #include "accwindows/JournalWindow.h"
+#include "accwindows/ClipRecords.h"
 #include "accwindows/PlScetWindow.h"
 #include "accwindows/ScetDialog.h"
 #include "blankwin/AppHooks.h"
@@ -271,10 +272,8 @@ void TPlScetGrid::CopyBlock(bool cut) {
   std::vector<PStr> codes;
   for (int32_t r = top; r <= bottom; ++r)
     if (TScetTreeRow* row = RowAt(r)) codes.push_back(row->Code);
-  std::unique_ptr<TClipboardStream> stream(TClipboardStream::Create(this, RegisterClipFormat(kScetClipFormat), false, true));
+  std::unique_ptr<TClipRecordStream> stream(NewScetClipStream(this, false, true));
   if (!stream) return;
-  StreamWriteU16(*stream, 0);
-  uint16_t written = 0;
   bool deleted = false;
   std::string prefix = TopLevel ? std::string() : std::string(ParentCode.View()) + "/";
   for (const PStr& code : codes) {
@@ -284,13 +283,8 @@ void TPlScetGrid::CopyBlock(bool cut) {
     if (cut && DeleteOneScet(account.get(), count == 1)) deleted = true;
     std::string own(account->Code.View());
     if (!prefix.empty() && own.compare(0, prefix.size(), prefix) == 0) account->Code = PStr(own.substr(prefix.size()));
-    if (!account->StoreCompact(*stream)) break;
-    ++written;
+    if (!stream->AddRecord(account.get())) break;
   }
-  uint32_t end = 0;
-  stream->Write(&end, sizeof end);
-  stream->Seek(0);
-  StreamWriteU16(*stream, written);
   stream.reset();  // hands the data to the clipboard
   ClearBlock();
   if (deleted) {
@@ -300,14 +294,16 @@ void TPlScetGrid::CopyBlock(bool cut) {
 }
 
 void TPlScetGrid::PasteScets() {
-  std::unique_ptr<TClipboardStream> stream(TClipboardStream::Create(this, RegisterClipFormat(kScetClipFormat), true, false));
-  if (!stream) return;
-  uint16_t count = StreamReadU16(*stream);
+  // Accounts from another program or copy are checked whole before any is stored.
+  std::vector<std::unique_ptr<TScetRec>> accounts;
+  std::string why;
+  if (!ReadClipScets(this, accounts, why)) {
+    if (!why.empty()) ShowClipRefused(this, why);
+    return;
+  }
   std::string prefix = TopLevel ? std::string() : std::string(ParentCode.View()) + "/";
   bool any = false;
-  for (uint16_t i = 0; i < count && stream->Status == stOk; ++i) {
-    std::unique_ptr<TScetRec> account(LoadScetRec(*stream));
-    if (!account) break;
+  for (auto& account : accounts) {
     if (!prefix.empty()) {
       account->Code = PStr((prefix + std::string(account->Code.View())).substr(0, kAcctCodeMax));
       account->Flags = uint16_t((account->Flags & ~sfSideMask) | (ParentSide & sfSideMask));
@@ -319,7 +315,6 @@ void TPlScetGrid::PasteScets() {
     any = true;
     CallHook(this, ahAddScet, account->Code);
   }
-  stream.reset();
   if (any) {
     NotifyPlScetChanged();
     Refresh();

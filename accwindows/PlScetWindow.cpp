@@ -1,5 +1,6 @@
 #include "accwindows/PlScetWindow.h"
 
+#include "accwindows/ClipRecords.h"
 #include "tables/TextMeasure.h"
 
 #include <algorithm>
@@ -640,7 +641,7 @@ bool TPlScetGrid::IsCommandEnabled(unsigned command) {
     case CmdDeleteSelection: return Mode != kScetModeClosing && HasCurrentRow();
     case CmdCut:
     case CmdCopy: return Mode == kScetModeChart && HasCurrentRow();
-    case CmdPaste: return Mode == kScetModeChart && IsClipboardFormatReady(RegisterClipFormat(kScetClipFormat));
+    case CmdPaste: return Mode == kScetModeChart && ClipHasScets();
     case kCmdChooseView: return IsEmbedded();
     case kCmdMergeChart:
     case kCmdClearAll: return Mode != kScetModeClosing && HasUserRight(urMaintenance);

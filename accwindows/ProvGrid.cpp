@@ -10,6 +10,7 @@
 #include "accounting/PlScet.h"
 #include "accwindows/ClipRecords.h"
 #include "accwindows/HozOpChecks.h"
+#include "accwindows/UserActions.h"
 #include "accwindows/JournalSettings.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ProvDialog.h"
@@ -218,6 +219,7 @@ bool TProvGrid::IsCommandEnabled(unsigned command) {
     case CmdPaste: return Op && !ReadOnly && ClipHasProvs();
     case CmdLawSupportContext: return true;
   }
+  if (IsUserActionCommand(command)) return true;
   return TCollectionGrid::IsCommandEnabled(command);
 }
 
@@ -234,9 +236,24 @@ void TProvGrid::DoCommand(uint16_t& command) {
     case CmdEntriesChanged: EntriesChanged(); break;
     case NoticeHozOpsChanged: Refresh(); break;
     case CmdLawSupportContext: LawSupportGridCall(this); break;
-    default: TCollectionGrid::DoCommand(command); return;
+    default:
+      if (IsUserActionCommand(command)) {
+        RunEntryAction(command);
+        break;
+      }
+      TCollectionGrid::DoCommand(command);
+      return;
   }
   command = 0;
+}
+
+// A user-defined action gets the operation's position and the entry's number.
+void TProvGrid::RunEntryAction(unsigned command) {
+  if (!Op || CurrentRow < 0 || CurrentRow >= EntryCount()) return;
+  std::string arguments = "(" + HozOpPositionText(Op) + "," + std::to_string(CurrentRow + 1) + ")";
+  TUiHold hold(this);
+  RunUserAction(GetOwnerWindow(), kUserActionsEntries, command, arguments, nullptr);
+  if (hold.Alive() && Window) SetFocus(Window);
 }
 
 // In the journal a change of the entries passes the operation's date check,

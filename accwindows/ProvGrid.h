@@ -38,6 +38,7 @@ class TProvGrid : public TCollectionGrid {
   uint16_t GetRowLayout() override;
   int32_t RowCount() override;
   void DoCommand(uint16_t& command) override;
+  void RunEntryAction(unsigned command);
   bool IsCommandEnabled(unsigned command) override;
   bool GetCommandText(unsigned command, char* buffer) override;
   void GetCellHint(int32_t row, int32_t column, PStr& text, int32_t line) override;

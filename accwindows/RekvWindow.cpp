@@ -10,6 +10,9 @@
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "accounting/opening/OpenDatabase.h"
+#include "accwindows/HozOpInRow.h"
+#include "tables/TCellValue.h"
+#include "tables/TRecordEditor.h"
 #include "winframe/TUiMdiClient.h"
 #include "winframe/FileDialog.h"
 #include "winframe/TUiApp.h"
@@ -78,12 +81,16 @@ bool TRekvGrid::GetSettingsSection(PStr& section) {
   return true;
 }
 
-int32_t TRekvGrid::RowCount() { return Table() && GetMainCursor(Table()) ? int32_t(GetRecordCount(Table())) : 0; }
+// A new row being typed counts before it is stored.
+int32_t TRekvGrid::RowCount() {
+  int32_t stored = Table() && GetMainCursor(Table()) ? int32_t(GetRecordCount(Table())) : 0;
+  return stored + (Controller && Controller->IsInsertingRow() ? 1 : 0);
+}
 
 TDbTable* TRekvGrid::GetRecordSource() { return Table(); }
 
 void* TRekvGrid::GetItem(int32_t, int32_t row, int32_t) {
-  if (!Table() || row < 0 || row >= RowCount()) return nullptr;
+  if (!Table() || row < 0 || row >= int32_t(GetRecordCount(Table()))) return nullptr;
   return GetRecordAt(Table(), row, 0);
 }
 
@@ -143,10 +150,10 @@ bool TRekvGrid::IsCommandEnabled(unsigned command) {
 
 void TRekvGrid::DoCommand(uint16_t& command) {
   switch (command) {
-    case CmdEditRow: EditRow(!HasCurrentRow(), false); break;
+    case CmdEditRow:
     case CmdAddRow:
-    case CmdInsertRow: EditRow(true, false); break;
-    case CmdOpenRow: EditRow(!HasCurrentRow(), HasCurrentRow()); break;
+    case CmdInsertRow:
+    case CmdOpenRow: EditRow(command); break;
     case CmdDeleteSelection: DeleteRow(); break;
     case CmdReadTableFile:
       MinimizeChildren();
@@ -166,9 +173,41 @@ void TRekvGrid::DoCommand(uint16_t& command) {
   command = 0;
 }
 
+bool TRekvGrid::InPlaceAllowed() const {
+  return RowEditAllowed(Definitions ? kNoRowEditDefinitions : kNoRowEditRequisites);
+}
+
 // A hook that answers true has done the work; one that answers false opens
-// the program's dialog at once.
-void TRekvGrid::EditRow(bool add, bool valueOnly) {
+// the program's dialog at once. Without a hook the row is typed in place
+// when the settings allow it (a new row at the end for F7, at the current
+// row for Insert).
+void TRekvGrid::EditRow(unsigned command) {
+  if (!Table()) return;
+  const bool add = command == CmdAddRow || command == CmdInsertRow || !HasCurrentRow();
+  const bool valueOnly = command == CmdOpenRow && !add;
+  const TAppHook* hook = add ? Hook(Definitions, ahAddRekvDlg, ahAddMacroDlg)
+                             : Hook(Definitions, ahEditRekvDlg, ahEditMacroDlg);
+  if (hook) {
+    bool done;
+    if (add) {
+      done = AskAppHook(this, hook);
+    } else {
+      std::unique_ptr<TDbRecord> r(static_cast<TDbRecord*>(GetItem(0, CurrentRow, 0)));
+      auto rec = dynamic_cast<TRekvRec*>(r.get());
+      done = rec && AskAppHookArg(this, hook, Quoted(rec->Name));
+    }
+    if (!done) RunEditDialog(add, valueOnly);
+    return;
+  }
+  if (InPlaceAllowed()) {
+    if (!Controller) Controller = std::make_unique<TRekvEditController>(this);
+    // A new row starts at its name; a stored one at its value.
+    if (Controller->BeginEdit(add ? 0 : -1, -1, add, add && command != CmdInsertRow)) return;
+  }
+  RunEditDialog(add, valueOnly);
+}
+
+void TRekvGrid::RunEditDialog(bool add, bool valueOnly) {
   if (!Table()) return;
   std::unique_ptr<TRekvRec> record;
   if (!add) {
@@ -182,11 +221,7 @@ void TRekvGrid::EditRow(bool add, bool valueOnly) {
   }
   if (add) {
     valueOnly = false;
-    if (const TAppHook* h = Hook(Definitions, ahAddRekvDlg, ahAddMacroDlg); h && AskAppHook(this, h)) return;
     record.reset(NewRekvRec(PStr().b, Definitions ? kTypeDefinition : kTypeRequisite));
-  } else if (const TAppHook* h = Hook(Definitions, ahEditRekvDlg, ahEditMacroDlg);
-             h && AskAppHookArg(this, h, Quoted(record->Name))) {
-    return;
   }
   if (!record) return;
   bool readOnly = !add && !LockRecordOrReport(record.get(), this, 0);
@@ -258,43 +293,134 @@ void TRekvEditDialog::Ok(TUiMessage& m) {
 
 // False keeps the dialog open.
 bool TRekvEditDialog::Commit() {
-  TRekvTable* table = Definitions ? static_cast<TRekvTable*>(OprDb) : RekvDb;
-  if (!table) return false;
   PStr name, comment, value;
   if (NameInput) NameInput->GetText(name);
   else name = PStr(Text(Record->Name));
   if (CommentInput) CommentInput->GetText(comment);
   else comment = PStr(Text(Record->Comment));
   ValueInput->GetText(value);
-  std::string trimmed(name.View());
-  trimmed.erase(0, trimmed.find_first_not_of(' '));
-  trimmed.erase(trimmed.find_last_not_of(' ') + 1);
-  if (trimmed.empty()) {
-    ShowErrorBox(this, UiText(15075));
-    return false;
+  return CommitRekvRow(this, Definitions, Record, Adding, std::string(name.View()), std::string(value.View()),
+                       std::string(comment.View())) != TRekvCommit::Refused;
+}
+
+TRekvCommit CommitRekvRow(TUiObject* owner, bool definitions, TRekvRec* record, bool adding, std::string name,
+                          const std::string& value, const std::string& comment) {
+  TRekvTable* table = definitions ? static_cast<TRekvTable*>(OprDb) : RekvDb;
+  if (!table || !record) return TRekvCommit::Unchanged;
+  name.erase(0, name.find_first_not_of(' '));
+  name.erase(name.find_last_not_of(' ') + 1);
+  if (name.empty()) {
+    ShowErrorBox(owner, UiText(15075));
+    return TRekvCommit::Refused;
   }
-  bool changed = trimmed != Text(Record->Name) || std::string(value.View()) != Text(Record->Value) ||
-                 std::string(comment.View()) != Text(Record->Comment);
-  if (Adding) {
+  bool changed = name != Text(record->Name) || value != Text(record->Value) || comment != Text(record->Comment);
+  if (adding) {
     TTypedValue* existing = nullptr;
-    bool exists = FindRekvOrOpr(PStr(trimmed).b, existing);
+    bool exists = FindRekvOrOpr(PStr(name).b, existing);
     delete existing;
     if (exists) {
-      std::string text = UiText(Definitions ? 15112 : 15111) + " " + trimmed + " " + UiText(15113);
-      if (!AskYesNo(this, text, kMbConfirm)) return true;  // closes, nothing stored
-      DeleteRekvOpr(PStr(trimmed).b, Definitions ? 1 : 0);
+      std::string text = UiText(definitions ? 15112 : 15111) + " " + name + " " + UiText(15113);
+      if (!AskYesNo(owner, text, kMbConfirm)) return TRekvCommit::Declined;
+      DeleteRekvOpr(PStr(name).b, definitions ? 1 : 0);
     }
   }
-  if (!changed) return true;
-  SetHeapPStr(Record->Name, PStr(trimmed).b);
-  SetHeapPStr(Record->Value, value.Len() ? value.b : nullptr);
-  SetHeapPStr(Record->Comment, comment.Len() ? comment.b : nullptr);
-  if (!SaveRecord(table, Record)) return false;
-  int hook = Adding ? (Definitions ? ahAddMacro : ahAddRekv) : (Definitions ? ahModMacro : ahModRekv);
-  if (const TAppHook* h = GetAppHook(hook)) CallAppHookArg(this, h, Quoted(Record->Name));
-  if (Definitions) NotifyOprChanged();
+  if (!changed) return TRekvCommit::Unchanged;
+  SetHeapPStr(record->Name, PStr(name).b);
+  SetHeapPStr(record->Value, value.empty() ? nullptr : PStr(value).b);
+  SetHeapPStr(record->Comment, comment.empty() ? nullptr : PStr(comment).b);
+  if (!SaveRecord(table, record)) return TRekvCommit::Refused;
+  int hook = adding ? (definitions ? ahAddMacro : ahAddRekv) : (definitions ? ahModMacro : ahModRekv);
+  if (const TAppHook* h = GetAppHook(hook)) CallAppHookArg(owner, h, Quoted(record->Name));
+  if (definitions) NotifyOprChanged();
   else NotifyRekvChanged();
-  return true;
+  return TRekvCommit::Stored;
+}
+
+//--- TRekvEditController
+
+namespace {
+
+constexpr int32_t kNameColumn = 0, kValueColumn = 1, kCommentColumn = 2;
+enum : int32_t { fName = 0, fValue = 1, fComment = 2 };
+
+// The row's record, read with its edit lock (held elsewhere: shown only); a
+// new row starts empty. The lock goes with the record.
+class TRekvRowEditor : public TRowRecordEditor {
+ public:
+  explicit TRekvRowEditor(TRekvEditController* owner) : TRowRecordEditor(owner, false, nullptr), grid_(owner->Grid) {}
+
+  bool BuildInPlace() override {
+    Fields[fName] = new TCodeCellValue(kNameColumn, -1, 15);
+    Fields[fValue] = new TTextCellValue(kValueColumn, -1, 250);
+    Fields[fComment] = new TTextCellValue(kCommentColumn, -1, 40);
+    return true;
+  }
+
+  bool LoadRecord() override {
+    adding_ = Owner->IsInsertingRow();
+    if (adding_) {
+      record_.reset(NewRekvRec(PStr().b, grid_->Definitions ? kTypeDefinition : kTypeRequisite));
+    } else {
+      std::unique_ptr<TDbRecord> r(static_cast<TDbRecord*>(grid_->GetItem(0, Owner->Row(), 0)));
+      auto rec = dynamic_cast<TRekvRec*>(r.get());
+      if (!rec) return false;
+      r.release();
+      record_.reset(rec);
+      readOnly_ = !LockRecordOrReport(record_.get(), grid_, 0);
+    }
+    if (!record_) return false;
+    Fields[fName]->SetValue(PStr(Text(record_->Name)).b);
+    Fields[fValue]->SetValue(PStr(Text(record_->Value)).b);
+    Fields[fComment]->SetValue(PStr(Text(record_->Comment)).b);
+    Fields[fValue]->Enabled = !readOnly_;
+    Fields[fName]->Enabled = Fields[fComment]->Enabled = adding_;
+    return true;
+  }
+
+  bool PrepareNewRecord() override { return LoadRecord(); }
+
+  bool StoreRecord() override {
+    if (!record_ || readOnly_) return true;
+    PStr name, value, comment;
+    Fields[fName]->GetValue(name.b);
+    Fields[fValue]->GetValue(value.b);
+    Fields[fComment]->GetValue(comment.b);
+    TRekvCommit done = CommitRekvRow(grid_, grid_->Definitions, record_.get(), adding_, std::string(name.View()),
+                                     std::string(value.View()), std::string(comment.View()));
+    if (done == TRekvCommit::Refused) return false;
+    // The row's edit lock goes with its record; the next edit reads it afresh.
+    record_.reset();
+    Owner->RebuildNeeded = 1;
+    return true;
+  }
+
+ private:
+  TRekvGrid* grid_;
+  std::unique_ptr<TRekvRec> record_;
+  bool adding_ = false, readOnly_ = false;
+};
+
+}  // namespace
+
+TRekvEditController::TRekvEditController(TRekvGrid* grid) : TEditController(grid), Grid(grid) {
+  Options = ((kInitialOptions & ~kContinueNextRow) | kCallAfterPost) | kReopenOnArrows;
+}
+
+// Only the value of a stored row is typed.
+int32_t TRekvEditController::DefaultColumn() { return kValueColumn; }
+
+void TRekvEditController::BuildRecordEditor() {
+  delete RecordEditor;
+  RecordEditor = nullptr;
+  auto editor = NewObj<TRekvRowEditor>(this);
+  if (editor && editor->OpenInPlace()) RecordEditor = editor;
+  else delete editor;
+}
+
+// The notice reaches the other windows before the next edit.
+void TRekvEditController::AfterPost() {
+  DispatchPendingAppNotify();
+  Grid->Refresh();
 }
 
 //--- TRekvFrame

@@ -4,7 +4,10 @@
 // deleted, and the whole table read from and written to its exchange file.
 #include <cstdint>
 
+#include <string>
+
 #include "tables/TCollectionGrid.h"
+#include "tables/TEditController.h"
 #include "tables/TTableFrame.h"
 #include "winframe/TUiDialog.h"
 
@@ -33,10 +36,39 @@ class TRekvGrid : public TLevelCollectionGrid {
   bool IsCommandEnabled(unsigned command) override;
   void DoCommand(uint16_t& command) override;
 
+  // The edit commands 130, 131, 132 and 134: the hook, then the row typed in
+  // place when the settings allow it, else the full or the value dialog.
+  void EditRow(unsigned command);
   // add: a new row in the full dialog; valueOnly: the value dialog.
-  void EditRow(bool add, bool valueOnly);
+  void RunEditDialog(bool add, bool valueOnly);
   void DeleteRow();
+  bool InPlaceAllowed() const;
 };
+
+// Typing a row in place: an existing row's value; a new row's name, value
+// and comment. The row is stored as the full dialog stores it.
+class TRekvEditController : public TEditController {
+ public:
+  explicit TRekvEditController(TRekvGrid* grid);
+  int32_t DefaultColumn() override;
+  void BuildRecordEditor() override;
+  void AfterPost() override;
+  TRekvGrid* Grid;
+};
+
+// What a commit of a typed row came to.
+enum class TRekvCommit {
+  Stored,     // stored; hooks called and the windows told
+  Unchanged,  // nothing differed: nothing stored
+  Declined,   // a new name that exists, and the user kept the old row
+  Refused,    // an empty name (told): the edit stays open
+};
+// The one store of a typed row, from the dialog or the row: the name trimmed
+// and not empty; a new name that exists among requisites or definitions
+// replaces that row only when the user says so; the AddRekv/ModRekv (or
+// Macro) hook and the notice after a change.
+TRekvCommit CommitRekvRow(TUiObject* owner, bool definitions, TRekvRec* record, bool adding, std::string name,
+                          const std::string& value, const std::string& comment);
 
 // Edits one row: the full form (name, comment, value) or the value alone.
 class TRekvEditDialog : public TUiDialog {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "accwindows/ClipRecords.h"
+#include "accwindows/DvizCard.h"
 #include "accounting/AccountingGlobals.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
@@ -108,6 +109,7 @@ bool DriveExists(char drive) {
 void InstallDataHooks() {
   SetConfigObjectMakers(PendingConfigObjectMakers());
   InstallHozOpFilterHooks();
+  InstallDvizOpener();
   TRightsHooks rights;
   rights.UseServer = [] { return NetSettings.UseServer; };
   rights.JournalFilterOn = [] { return HozOpFilter && HozOpFilter->IsOn(); };

@@ -12,6 +12,8 @@
 #include "accounting/LockDate.h"
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/HozOpInRow.h"
+#include "accwindows/RekvWindow.h"
+#include "accounting/Rekv.h"
 #include "core/UiText.h"
 #include "tables/TEditController.h"
 
@@ -536,4 +538,67 @@ TEST_F(JournalTest, ClosingTheWindowWithATypedRowAsksWhatToDoWithIt) {
   ASSERT_TRUE(frame);
   EXPECT_FALSE(close(frame));
   EXPECT_EQ(s.boxes.size(), 3u) << "nothing typed, nothing asked";
+}
+
+// A requisite typed in its row: Enter opens the value only and stores it;
+// F7 opens a new row where name, value and comment are typed; a new name that
+// exists as a definition asks before it is stored, and keeps the definition.
+TEST_F(JournalTest, ARequisiteIsTypedInItsRowAndANewOneInANewRow) {
+  RekvDb = trw::ConstructObj<TRekvTable>([](TRekvTable&) { return true; }, db, tfQuietCreate);
+  OprDb = trw::ConstructObj<TOprTable>([](TOprTable&) { return true; }, db, tfQuietCreate);
+  ASSERT_TRUE(RekvDb && OprDb);
+  auto put = [](TRekvTable* table, const char* name, const char* value, uint8_t kind) {
+    std::unique_ptr<TRekvRec> r(NewRekvRec(PStr(name).b, kind));
+    SetHeapPStr(r->Value, PStr(value).b);
+    ASSERT_TRUE(SaveRecord(table, r.get()));
+  };
+  put(RekvDb, "ORG", "Romashka", kTypeRequisite);
+  put(OprDb, "key", "1", kTypeDefinition);
+  auto rows = [](TRekvTable* table) {
+    std::vector<std::string> out;
+    RereadCursors(table);
+    ForEachRecord(table, [&](TDbRecord* r) {
+      auto* rec = static_cast<TRekvRec*>(r);
+      auto text = [](HeapPStr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); };
+      out.push_back(text(rec->Name) + "=" + text(rec->Value) + ";" + text(rec->Comment));
+      return false;
+    });
+    return out;
+  };
+  TRekvFrame* frame = OpenRekvWindow();
+  Pump();
+  ASSERT_TRUE(frame);
+  TRekvGrid* grid = frame->Rows();
+  SetFocus(grid->Window);
+  Pump();
+  Press({VK_RETURN});
+  TEditController* c = EditorOf(grid);
+  ASSERT_TRUE(c) << "Enter opens the row";
+  EXPECT_EQ(c->Column(), 1) << "the value";
+  int32_t sub = 0;
+  EXPECT_NE(c->CanEditCell(c->Row(), 0, sub, false), 0) << "a stored row's name is not typed";
+  Retype("Lutik");
+  Press({VK_CONTROL, VK_RETURN});
+  EXPECT_FALSE(EditorOf(grid));
+  EXPECT_EQ(rows(RekvDb), (std::vector<std::string>{"ORG=lutik;"}));  // keys type lower case
+  Press({VK_F7});
+  c = EditorOf(grid);
+  ASSERT_TRUE(c) << "F7 opens a new row";
+  EXPECT_EQ(c->Column(), 0);
+  EXPECT_EQ(grid->RowCount(), 2);
+  Retype("key");
+  Press({VK_TAB});
+  Retype("2");
+  Press({VK_TAB});
+  Retype("note");
+  Script s;
+  Press({VK_CONTROL, VK_RETURN});
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_NE(s.boxes[0].find("уже существует"_ru), std::string::npos) << s.boxes[0];
+  std::vector<std::string> stored = rows(RekvDb);
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::string>{"ORG=lutik;", "key=2;note"}));
+  EXPECT_EQ(rows(OprDb), (std::vector<std::string>{"key=1;"})) << "the definition stays";
+  FreeObjNil(RekvDb);
+  FreeObjNil(OprDb);
 }

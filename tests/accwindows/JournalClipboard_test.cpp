@@ -4,7 +4,14 @@
 // deletion of many that leaves what another workstation holds.
 #include "JournalFixture.h"
 
+#include <limits>
+
+#include "accounting/PlOst.h"
+#include "accounting/PlScet.h"
 #include "accwindows/ClipRecords.h"
+#include "accwindows/PlScetWindow.h"
+#include "accwindows/UserActions.h"
+#include "core/TTypedValue.h"
 #include "core/TClipboardStream.h"
 #include "core/TDataStream.h"
 #include "database/OtherSession.h"
@@ -246,6 +253,202 @@ TEST_F(JournalClipboardTest, DuplicateAppendsACopyAtTheEndOfItsDate) {
   Pump();
   EXPECT_EQ(Contents(), (std::vector<std::string>{"A", "A", "B"}));
   EXPECT_EQ(Journal()[1].second, Journal()[0].second + 1);
+}
+
+// Accounts travel with their quantity tail; damaged or foreign account data
+// is refused whole, and the chart's paste stores none of it.
+TEST_F(JournalClipboardTest, AccountsAreCheckedWholeBeforeTheChartTakesThem) {
+  {
+    std::unique_ptr<TClipRecordStream> out(NewScetClipStream(nullptr, false));
+    ASSERT_TRUE(out);
+    std::unique_ptr<TScetRec> goods(NewScetRec(PStr("41/2"), 1 | sfQuantity, PStr("goods")));
+    goods->Unit = PStr("kg");
+    std::unique_ptr<TScetRec> plain(NewScetRec(PStr("70"), 2, PStr("wages")));
+    ASSERT_TRUE(out->AddRecord(goods.get()));
+    ASSERT_TRUE(out->AddRecord(plain.get()));
+  }
+  std::vector<std::unique_ptr<TScetRec>> read;
+  std::string why;
+  ASSERT_TRUE(ReadClipScets(nullptr, read, why)) << why;
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(std::string(read[0]->Code.View()), "41/2");
+  EXPECT_EQ(std::string(read[0]->Unit.View()), "kg");
+  EXPECT_EQ(std::string(read[1]->Name.View()), "wages");
+  EXPECT_EQ(read[1]->Flags, 2);
+
+  auto account = [](TBytes& b, const std::string& code, uint8_t priceKind = 0, double price = 0) -> TBytes& {
+    b.Str(code).Str("name").U16(1 | sfQuantity).Str("kg").U8(0).U8(priceKind);
+    return b.Raw(&price, 8);
+  };
+  struct Case {
+    const char* name;
+    std::string data;
+  };
+  std::vector<Case> cases;
+  {
+    TBytes b;
+    b.U16(2);
+    account(b, "45");
+    account(b, "6//1");
+    cases.push_back({"a code with an empty level", b.End().b});
+  }
+  {
+    TBytes b;
+    b.U16(1);
+    account(b, std::string(60, '4'));
+    cases.push_back({"a code longer than a code", b.End().b});
+  }
+  {
+    TBytes b;
+    b.U16(1);
+    account(b, "45", 7);
+    cases.push_back({"an unknown price kind", b.End().b});
+  }
+  {
+    TBytes b;
+    b.U16(1);
+    account(b, "45", 1, std::numeric_limits<double>::quiet_NaN());
+    cases.push_back({"a price that is no number", b.End().b});
+  }
+  {
+    TBytes b;
+    b.U16(300);
+    account(b, "45");
+    cases.push_back({"a count beyond the data", b.End().b});
+  }
+  {
+    TBytes b;
+    b.U16(1);
+    account(b, "45");
+    cases.push_back({"no trailer", b.b});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutOnClipboard(ScetClipFormat(), c.data);
+    read.clear();
+    why.clear();
+    EXPECT_FALSE(ReadClipScets(nullptr, read, why));
+    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(why.empty());
+  }
+  // The chart's paste says why and stores nothing, not even the good first account.
+  PutOnClipboard(ScetClipFormat(), cases[0].data);
+  PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, db, uint16_t(tfQuietCreate));
+  ASSERT_TRUE(PlOstDb);
+  TPlScetFrame* frame = OpenPlScet(nullptr, false, false);
+  Pump();
+  ASSERT_TRUE(frame);
+  Script s;
+  uint16_t command = CmdPaste;
+  frame->Chart()->DoCommand(command);
+  Pump();
+  ASSERT_EQ(s.boxes.size(), 1u);
+  EXPECT_NE(s.boxes[0].find("не вставлены"_ru), std::string::npos) << s.boxes[0];
+  std::unique_ptr<TScetRec> pasted(FindScetIfAny(PStr("45").b));
+  EXPECT_FALSE(pasted);
+  FreeObjNil(PlOstDb);
+}
+
+// A table record as named values: written and read back value by value;
+// foreign or damaged data (another signature, a reference to an object, an
+// empty name, a bad date or time, a count beyond the data) is refused whole.
+TEST_F(JournalClipboardTest, ATableRecordTravelsAsNamedValuesAndDamagedOnesAreRefused) {
+  std::vector<std::unique_ptr<TTypedValue>> made;
+  auto value = [&](const char* name, uint8_t type, const void* data) {
+    made.emplace_back(TTypedValue::Create(PStr(name).b, type));
+    if (type == kTypeNumber) made.back()->SetNumberValue(*static_cast<const long double*>(data));
+    else EXPECT_TRUE(made.back()->Assign(data, type)) << name;
+  };
+  long double sum = 1234.5L;
+  DayNum date = Day(7);
+  uint8_t yes = 1;
+  TimeSecs noon = 12 * 3600;
+  value("СУММА"_ru, kTypeNumber, &sum);
+  value("NAME", kTypeString, PStr("Romashka").b);
+  value("DATE", kTypeDate, &date);
+  value("PAID", kTypeLogical, &yes);
+  value("AT", kTypeTime, &noon);
+  std::vector<const TTypedValue*> values;
+  for (auto& v : made) values.push_back(v.get());
+  ASSERT_TRUE(WriteClipDbRecord(nullptr, values));
+  EXPECT_TRUE(ClipHasDbRecords());
+  std::vector<std::unique_ptr<TTypedValue>> read;
+  std::string why;
+  ASSERT_TRUE(ReadClipDbRecord(nullptr, read, why)) << why;
+  ASSERT_EQ(read.size(), made.size());
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(i);
+    PStr a, b, na, nb;
+    made[i]->ToText(a);
+    read[i]->ToText(b);
+    PStrFromHeap(made[i]->Name, na);
+    PStrFromHeap(read[i]->Name, nb);
+    EXPECT_EQ(nb.View(), na.View());
+    EXPECT_EQ(read[i]->Kind, made[i]->Kind);
+    EXPECT_EQ(b.View(), a.View());
+  }
+  struct Case {
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"another signature", TBytes().Str("trwDbReX").U16(1).Str("A").U8(kTypeLogical).U8(1).b},
+      {"a reference to an object", TBytes().Str("trwDbRec").U16(1).Str("A").U8(9).b},
+      {"an empty name", TBytes().Str("trwDbRec").U16(1).Str("").U8(kTypeLogical).U8(1).b},
+      {"type 0", TBytes().Str("trwDbRec").U16(1).Str("A").U8(0).b},
+      {"a date beyond the calendar", TBytes().Str("trwDbRec").U16(1).Str("A").U8(kTypeDate).U16(0xFFF0).b},
+      {"a time beyond the day", TBytes().Str("trwDbRec").U16(1).Str("A").U8(kTypeTime).U16(0).U16(2).b},
+      {"a count beyond the data", TBytes().Str("trwDbRec").U16(400).Str("A").U8(kTypeLogical).U8(1).b},
+      {"a value cut short", TBytes().Str("trwDbRec").U16(1).Str("A").U8(kTypeNumber).U16(1).b},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutOnClipboard(DbRecClipFormat(), c.data);
+    read.clear();
+    why.clear();
+    EXPECT_FALSE(ReadClipDbRecord(nullptr, read, why));
+    EXPECT_TRUE(read.empty());
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+// A user-defined action runs its command as a line with the current
+// operation's position (the entries table adds the entry's number); the
+// windows are disabled while it runs; without a current row nothing runs.
+TEST_F(JournalClipboardTest, UserActionsRunTheirLineWithTheRowsArguments) {
+  Append(Day(3), {{"60", "51", 100}}, "A");
+  Append(Day(4), {{"60", "51", 200}, {"62", "51", 300}}, "B");
+  std::vector<std::string> lines;
+  bool mainDisabled = false;
+  TUserActionHooks hooks;
+  hooks.CommandOf = [](int kind, unsigned command, std::string& text) {
+    if (command != CmdUserActionFirst + 1) return false;
+    text = kind == kUserActionsJournal ? "ОПЕРАЦИЯ"_ru : "ПРОВОДКА"_ru;
+    return true;
+  };
+  hooks.RunLine = [&](TUiObject*, const std::string& line) {
+    lines.push_back(line);
+    mainDisabled = !IsWindowEnabled(main->Window);
+    return true;
+  };
+  SetUserActionHooks(hooks);
+  THozOpGrid* journal = OpenJournalAt(1);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(journal->IsCommandEnabled(CmdUserActionFirst + 1));
+  uint16_t command = uint16_t(CmdUserActionFirst + 1);
+  journal->DoCommand(command);
+  Pump();
+  EXPECT_TRUE(mainDisabled);
+  EXPECT_TRUE(IsWindowEnabled(main->Window));
+  TProvGrid* entries = journal->EntriesGrid;
+  ASSERT_TRUE(entries);
+  entries->MoveTo(0, 1);
+  command = uint16_t(CmdUserActionFirst + 1);
+  entries->DoCommand(command);
+  command = uint16_t(CmdUserActionFirst + 2);  // no such item
+  journal->DoCommand(command);
+  Pump();
+  EXPECT_EQ(lines, (std::vector<std::string>{"ОПЕРАЦИЯ(2)"_ru, "ПРОВОДКА(2,2)"_ru}));
+  SetUserActionHooks({});
 }
 
 }  // namespace

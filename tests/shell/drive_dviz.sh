@@ -3,8 +3,10 @@
 # Отчеты → Движение средств asks for the account; 50 opens its card for the
 # reporting period; printed (F3, onto the PDF queue) it shows the opening
 # balance, every entry with the balance after it and the total; Enter on an
-# entry opens its operation, whose content is changed and stored; the card is
-# computed again and shows the new content.
+# entry types its operation's content in the row (Ctrl+Enter stores it); F4
+# opens the operation, whose content is changed; the dialog's ">" stores it
+# and shows the card's next operation; the card is computed again and shows
+# the new contents.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 bin="$1"
@@ -37,7 +39,8 @@ wine "$bin/opendb.exe" 'A\TR' --add-scet 50 --add-scet 51 --add-scet 60 --add-sc
   --add-named-op 20.02.2026 before 50 51 100000 --add-named-op 05.03.2026 in 50 60 30000 \
   --add-named-op 06.03.2026 out 60,62 50,50 10000,5000 --add-named-op 07.03.2026 other 51 60 99900 >a.log 2>&1 ||
   fail "database A: $(cat a.log)"
-(cd one && wine "$bin/setcfg.exe" --report-period 01.03.2026 01.04.2026 >setcfg.log 2>&1) ||
+# Names of operations in part (report flags 0x5001).
+(cd one && wine "$bin/setcfg.exe" --report-period 01.03.2026 01.04.2026 --report-flags 20481 >setcfg.log 2>&1) ||
   fail "settings not written: $(cat one/setcfg.log)"
 
 start_on one 'A\TR'
@@ -66,23 +69,42 @@ echo "$lines" | grep -q '50.00 1150.00' || fail "the second entry of out with it
 echo "$printed" | grep -F 'Итого' | amounts | grep -q '300.00 150.00 1150.00' || fail "the total row"
 echo "$printed" | grep -q ' other ' && fail "an operation without 50 is on the card"
 
-# Enter on the entry of "in" (the second row): its operation's dialog; the content changed and stored.
-xdotool key ctrl+Home; sleep 0.3; xdotool key Down; sleep 0.3
+# Enter on the first entry of "out" (the third row): its content typed in the row.
+xdotool key ctrl+Home; sleep 0.3; xdotool key Down; sleep 0.3; xdotool key Down; sleep 0.3
 xdotool key Return
-await "$edit" >/dev/null || fail "Enter opens no operation"
+typed=""
+for i in $(seq 1 20); do tree | grep -q -F 'PeiteIkkuna|' && { typed=1; break; }; sleep 0.3; done
+[ -n "$typed" ] || fail "Enter opens no editor in the row: $(tree)"
+xdotool key ctrl+End shift+ctrl+Home; sleep 0.2
+xdotool type --delay 50 typed; sleep 0.3
+shot typed-in-row
+xdotool key ctrl+Return
+for i in $(seq 1 20); do tree | grep -q -F 'PeiteIkkuna|' || break; sleep 0.3; done
+sleep 1
+ops | grep -q '^OP 3 06.03.2026 typed$' || fail "the content typed in the row is not stored: $(ops)"
+
+# F4 on the entry of "in" (the second row): its operation's dialog; the
+# content changed, then ">" stores it and shows the next operation of the card.
+for k in Up Up Up Down; do xdotool key $k; sleep 0.3; done
+xdotool key F4
+await "$edit" >/dev/null || fail "F4 opens no operation"
 sleep 1
 for k in Tab Tab Tab; do xdotool key $k; sleep 0.2; done
 xdotool key End shift+Home; sleep 0.2
 xdotool type --delay 50 edited; sleep 0.3
 shot operation-edited
-click "$edit" '^ +Button\|(OK|ОК)\|' || fail "no OK in the operation"
-gone=""
-for i in $(seq 1 50); do windows | grep -q -F -- "$edit" || { gone=1; break; }; sleep 0.2; done
-[ -n "$gone" ] || fail "OK did not store the operation"
-sleep 1
+click "$edit" '^ +Button\|>\|' || fail "no > in the operation"
+sleep 1.5
+shot operation-next
 stored=$(ops)
 echo "$stored"
-echo "$stored" | grep -q '^OP 2 05.03.2026 edited$' || fail "the changed content is not stored: $stored"
+echo "$stored" | grep -q '^OP 2 05.03.2026 edited$' || fail "> did not store the changed content: $stored"
+dialog_tree "$edit" | grep -q -F '|typed|' || fail "> does not show the next operation: $(dialog_tree "$edit")"
+click "$edit" '^ +Button\|Отмена\|' || fail "no Отмена in the operation"
+gone=""
+for i in $(seq 1 50); do windows | grep -q -F -- "$edit" || { gone=1; break; }; sleep 0.2; done
+[ -n "$gone" ] || fail "Отмена did not close the operation"
+sleep 1
 printed=$(print_card)
 echo "$printed" | grep -E ' edited ' | amounts | grep -q '300.00 1300.00' || fail "the card does not show the change: $printed"
 close_program "$pid" "$main"

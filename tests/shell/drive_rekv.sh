@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the requisites window with real keys on the X display (xdotool):
-# Установки → Реквизиты opens it; Enter on a requisite opens its value dialog,
-# where the new value is typed and OK stores it; Файлы → База данных →
+# Установки → Реквизиты opens it; Enter on a requisite types its value in the
+# row and Ctrl+Enter stores it; F7 adds a requisite typed in a new row (name,
+# value, comment); Файлы → База данных →
 # Экспортировать в writes the requisites file through the file dialog; after
 # the value is changed once more, Импортировать из reads the file back after
 # the question, and the written value is there again. The stored data is read
@@ -21,16 +22,28 @@ edit='Редактирование реквизита'
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 rekv() { wine "$bin/opendb.exe" 'A\TR' --list-rekv 2>/dev/null | tr -d '\r' | grep '^REKV '; }
-# The value dialog of the current row: the new value typed over the old, then OK.
+# While a row is typed, the cell editor stands in it.
+row_open() { tree | grep -q -F 'PeiteIkkuna|'; }
+await_row() {
+  local i
+  for i in $(seq 1 20); do row_open && return 0; sleep 0.3; done
+  return 1
+}
+store_row() {
+  local i
+  xdotool key ctrl+Return
+  for i in $(seq 1 20); do row_open || return 0; sleep 0.3; done
+  return 1
+}
+# The current row's value typed in the row over the old one, then stored.
 set_value() {
   xdotool key Return
-  await "$edit" >/dev/null || fail "Enter opens no value dialog"
+  await_row || fail "Enter opens no editor in the row: $(tree)"
   sleep 0.5
   xdotool key End shift+Home; sleep 0.2
   xdotool type --delay 50 "$1"; sleep 0.3
   shot "value-$1"
-  xdotool key Return
-  gone_window "$edit" || fail "OK did not close the value dialog"
+  store_row || fail "Ctrl+Enter did not store the row"
   sleep 1
 }
 gone_window() {
@@ -96,6 +109,25 @@ xdotool mousemove $at click 1
 sleep 2
 rekv | grep -q '^REKV ORG=Lutik;$' || fail "the file's value is not read back: $(rekv)"
 tree | grep -A8 -F "|$window|" | grep -q . || fail "the window is gone"
+
+# 4. F7: a new requisite typed in a new row at the end, Tab from cell to cell
+# (reading minimised the window again: it is restored first).
+at=$(tree | grep -F "|$window|" | head -1 | awk -F'|' '{ print $NF }')
+[ -n "$at" ] || fail "no requisites window after the reading"
+xdotool mousemove $at click --repeat 2 --delay 100 1; sleep 1
+xdotool key F7
+await_row || fail "F7 opens no new row: $(tree)"
+sleep 0.5
+xdotool type --delay 50 INN; xdotool key Tab; sleep 0.3
+xdotool type --delay 50 7701; xdotool key Tab; sleep 0.3
+xdotool type --delay 50 tax; sleep 0.3
+shot new-row
+store_row || fail "Ctrl+Enter did not store the new row"
+sleep 1
+rekv | grep -q '^REKV INN=7701;tax$' || fail "the new requisite is not stored: $(rekv)"
+rekv | grep -q '^REKV ORG=Lutik;$' || fail "the first requisite changed: $(rekv)"
+# The click that brings the window forward settles before Alt+F4.
+to_front "$main"; sleep 2
 close_program "$pid" "$main"
 pid=""
-echo "requisites: a value edited and stored, the file written and read back after the question"
+echo "requisites: a value typed in the row and stored, the file written and read back after the question, a requisite added in a new row"
