@@ -38,6 +38,7 @@
 #include "datawin/database/NewDatabaseDialog.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/CompilerOptions.h"
+#include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/LangLogs.h"
@@ -326,6 +327,7 @@ bool StartUp() {
   LoadGraphDefs(configVersion);
   StartLanguageErrors();
   InstallTextReader();
+  InstallDirectInterpreter();
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();
