@@ -41,6 +41,7 @@
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
+#include "formula/runtime/EditStacks.h"
 #include "formula/runtime/LangLogs.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
@@ -377,6 +378,7 @@ bool SaveOnExit(bool endOfSession) {
   FreeRecentLists();
   DoneBuiltins();
   FreeLogState();
+  FreeEditStacks();
   return true;
 }
 

@@ -66,6 +66,18 @@ bool AtSectionEnd(M* m) {
   return true;
 }
 
+// Inside a construct the end of the text, or the section's КОНЕЦ, means its
+// closing keyword is missing: reported, false. False also after a damaged comment.
+bool NotAtEnd(M* m, uint16_t open, int32_t line) {
+  bool atEnd = false;
+  if (!AtTextEnd(m, atEnd)) return false;
+  if (!atEnd && !AtSectionEnd(m)) return true;
+  SyncReaderPosition(m);
+  if (open == kwIf) ReportMissingEndIf(m, line);
+  else ReportMissingEndLoop(m, line);
+  return false;
+}
+
 // Passes a word or a string literal whole, any other character alone, so a
 // keyword inside a name or a text is never taken for one.
 void PassToken(M* m) {
@@ -90,14 +102,7 @@ bool SkipToClose(M* m, uint16_t open, uint16_t close, int32_t line, bool stopAtE
   if (atElse) *atElse = false;
   int level = 1;
   for (;;) {
-    bool atEnd = false;
-    if (!AtTextEnd(m, atEnd)) return false;
-    if (atEnd || AtSectionEnd(m)) {
-      SyncReaderPosition(m);
-      if (open == kwIf) ReportMissingEndIf(m, line);
-      else ReportMissingEndLoop(m, line);
-      return false;
-    }
+    if (!NotAtEnd(m, open, line)) return false;
     if (TryKeyword(m, close)) {
       if (--level == 0) return true;
     } else if (TryKeyword(m, open)) {
@@ -122,13 +127,7 @@ bool SkipToEndLoop(M* m, int32_t line) { return SkipToClose(m, kwLoop, kwEndLoop
 enum class TBodyEnd { Closed, Else, Flag };
 bool RunBlock(M* m, uint16_t close, bool elseCloses, TBodyEnd& how, int32_t line) {
   for (;;) {
-    bool atEnd = false;
-    if (!AtTextEnd(m, atEnd)) return false;
-    if (atEnd || AtSectionEnd(m)) {
-      SyncReaderPosition(m);
-      ReportMissingEndIf(m, line);
-      return false;
-    }
+    if (!NotAtEnd(m, kwIf, line)) return false;
     if (TryKeyword(m, close)) {
       how = TBodyEnd::Closed;
       return true;
@@ -161,13 +160,7 @@ bool GotoLoopStart(M* m, const TLoopStart& s) {
 // The body up to КОНЕЦ_ЦИКЛА; a break skips the rest of it.
 bool RunLoopBody(M* m, int32_t loopLine) {
   for (;;) {
-    bool atEnd = false;
-    if (!AtTextEnd(m, atEnd)) return false;
-    if (atEnd || AtSectionEnd(m)) {
-      SyncReaderPosition(m);
-      ReportMissingEndLoop(m, loopLine);
-      return false;
-    }
+    if (!NotAtEnd(m, kwLoop, loopLine)) return false;
     if (TryKeyword(m, kwEndLoop)) return true;
     if (!RunStatement(m)) return false;
     if (StopRequested(m)) return true;
