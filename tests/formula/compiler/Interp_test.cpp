@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "accounting/PlScet.h"
 #include "accounting/Rekv.h"
 #include "core/CodePage.h"
 #include "core/Text1251.h"
@@ -254,6 +255,34 @@ TEST_F(InterpTest, NamesByTextAndCommonVariables) {
   list->Clear();
   EXPECT_FALSE(CheckCompatibleTypes(m, kTypeNumber, kTypeDate));
   EXPECT_EQ(Messages(), "Несовместимые типы: число и дата");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InterpTest, AccountsLoopVisitsTheMatchingAccounts) {
+  LoginAdmin();
+  PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, db, tfQuietCreate);
+  ASSERT_TRUE(PlScetDb && GetMainCursor(PlScetDb));
+  for (const char* code : {"01", "10", "10/1", "20", "50"}) {
+    TScetRec* account = NewScetRec(PStr(code), 1, PStr("n"));
+    ASSERT_EQ(PlScetDb->Insert(account), 0) << code;
+    delete account;
+  }
+  ASSERT_TRUE(Run("С = \"\"\nЦИКЛ СЧЕТА (К = \"10*;5*\")\n  С = С + К + \" \"\nКОНЕЦ_ЦИКЛА\nН = 1"));
+  EXPECT_EQ(Var("С"), "\"10 10/1 50 \"") << Messages();
+  EXPECT_EQ(Var("Н"), "1");
+  // No account matches: the body is passed over.
+  ASSERT_TRUE(Run("Н = 0\nЦИКЛ СЧЕТА (К = \"9*\") Н++ КОНЕЦ_ЦИКЛА"));
+  EXPECT_EQ(Var("Н"), "0");
+  // A break ends the walk; ПРОДОЛЖИТЬ on the last account still leaves the loop whole.
+  ASSERT_TRUE(Run("Н = 0\nЦИКЛ СЧЕТА (К = \"*\") Н++ ЕСЛИ Н = 2 ТО СТОП КОНЕЦ_ЕСЛИ КОНЕЦ_ЦИКЛА"));
+  EXPECT_EQ(Var("Н"), "2");
+  ASSERT_TRUE(Run("Н = 0\nЦИКЛ СЧЕТА (К = \"*\") Н++ ПРОДОЛЖИТЬ Н = 100 КОНЕЦ_ЦИКЛА\nН = Н * 10"));
+  EXPECT_EQ(Var("Н"), "50");
+  FreeObjNil(PlScetDb);
+  LogOut();
 }
 
 }  // namespace
