@@ -1,5 +1,5 @@
-// The least of the trace logs the database layer needs; the blank language's
-// trace settings take these switches over.
+// The database layer's traces: the language's logs when installed, else the
+// bare line of the data layer alone.
 #include "database/DbTrace.h"
 
 #include <windows.h>
@@ -10,6 +10,8 @@
 #include "core/IniFile.h"
 
 namespace {
+
+TDbTraceWriters gWriters;
 
 void AppendLine(const std::string& file, const char* text) {
   std::string path = JoinDirFile("", file);
@@ -30,5 +32,14 @@ void Trace(const char* on, const char* nameKey, const char* defaultName, const c
 
 }  // namespace
 
-void TraceSql(const char* text) { Trace("SQLAtDb", "SQLLog", "sql.log", text); }
-void TraceNetBase(const char* text) { Trace("NetBase", "NetBaseLog", "netbase.log", text); }
+void SetDbTraceWriters(const TDbTraceWriters& writers) { gWriters = writers; }
+
+void TraceSql(const char* text) {
+  if (gWriters.Sql) gWriters.Sql(text);
+  else Trace("SQLAtDb", "SQLLog", "sql.log", text);
+}
+
+void TraceNetBase(const char* text) {
+  if (gWriters.NetBase) gWriters.NetBase(text);
+  else Trace("NetBase", "NetBaseLog", "netbase.log", text);
+}

@@ -39,8 +39,10 @@
 #include "datawin/database/NewDatabaseDialog.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/CompilerOptions.h"
+#include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
+#include "formula/runtime/EditStacks.h"
 #include "formula/runtime/LangLogs.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
@@ -328,6 +330,7 @@ bool StartUp() {
   LoadGraphDefs(configVersion);
   StartLanguageErrors();
   InstallTextReader();
+  InstallDirectInterpreter();
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();
@@ -377,6 +380,7 @@ bool SaveOnExit(bool endOfSession) {
   FreeRecentLists();
   DoneBuiltins();
   FreeLogState();
+  FreeEditStacks();
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
+#include "formula/compiler/Interp.h"
 #include "formula/compiler/Symbols.h"
 #include "formula/runtime/ErrorReport.h"
 
@@ -251,13 +252,13 @@ const TBuiltinRow kRows[] = {
     {kFunc, 234, "ЭКСПОРТ_ОТЧЕТА"_ru, 163, 4, 0, NotAvailable},
     {kFunc, 235, "ОПЕР_ИДЕНТ"_ru, 1, 2, 0, NotAvailable},
     {kFunc, 236, "ОПЕР_НАЙТИ_ИДЕНТ"_ru, 2, 1, 0, NotAvailable},
-    {kStmt, 1, "ЕСЛИ"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 2, "ЦИКЛ"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 1, "ЕСЛИ"_ru, 0, 0, 0, IfStatementDirect},
+    {kStmt, 2, "ЦИКЛ"_ru, 0, 0, 0, LoopStatementDirect},
     {kStmt, 3, "ПРОВОДКА"_ru, 35, 0, 0, NotAvailable},
     {kStmt, 4, "ПРОВОДКАГР"_ru, 59, 0, 0, NotAvailable},
     {kStmt, 5, "ВВЕСТИ"_ru, 38, 0, 0, NotAvailable},
     {kStmt, 6, "ОКРУГЛЕНИЕ"_ru, 44, 0, 0, builtins::RunRoundingStmt},
-    {kStmt, 7, "СТОП"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 7, "СТОП"_ru, 0, 0, 0, BreakStatementDirect},
     {kStmt, 8, "ЗАП_ОПЕР"_ru, 36, 0, 0, NotAvailable},
     {kStmt, 9, "ДОБАВИТЬ_СЧЕТ"_ru, 37, 0, 0, NotAvailable},
     {kStmt, 10, "ИСПОЛЬЗОВАТЬ"_ru, 0, 0, 0, NotAvailable},
@@ -300,8 +301,8 @@ const TBuiltinRow kRows[] = {
     {kStmt, 49, "УДАЛИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 50, "УДАЛИТЬ_РЕКВИЗИТ"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 51, "ПАУЗА"_ru, 1, 0, 0, NotAvailable},
-    {kStmt, 52, "ПРОДОЛЖИТЬ"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 53, "ВЫБОР"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 52, "ПРОДОЛЖИТЬ"_ru, 0, 0, 0, ContinueStatementDirect},
+    {kStmt, 53, "ВЫБОР"_ru, 0, 0, 0, ChoiceStatementDirect},
     {kStmt, 54, "ОБНОВИТЬ_МЕНЮ"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 55, "НОВЫЙ_SHP"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 56, "ОТЛАДКА"_ru, 89, 0, 0, NotAvailable},

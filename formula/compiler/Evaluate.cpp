@@ -285,7 +285,11 @@ TTypedValue* FindVariable(M* m, const unsigned char* name) {
   return nullptr;
 }
 
+TNameReader gNameReader = nullptr;
+
 }  // namespace
+
+void SetNameReader(TNameReader reader) { gNameReader = reader; }
 
 bool EvalArg(M* m, void* v, uint8_t& type) { return Or(m, v, type); }
 
@@ -369,7 +373,15 @@ bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
   PStr name;
   bool known = false;
   if (simple ? !ParseSimpleIdent(m, name, 255) : !ParseCompositeName(m, name, 255, known)) return false;
-  if (TTypedValue* var = m ? FindVariable(m, name) : nullptr) {
+  if (gNameReader) {
+    uint8_t t = 0;
+    int found = gNameReader(m, name, v, t);
+    if (found < 0) return false;
+    if (found > 0) {
+      type = t;
+      return true;
+    }
+  } else if (TTypedValue* var = m ? FindVariable(m, name) : nullptr) {
     uint8_t t = 0;
     if (var->GetValue(v, t)) {
       type = t;

@@ -29,3 +29,8 @@ bool EvalCondition(TFormulaModule* module, bool& value);
 // A literal or an identifier; simple: the name is a plain identifier.
 bool EvalPrimary(TFormulaModule* module, void* value, uint8_t& type, bool simple);
 bool EvalIdentOperand(TFormulaModule* module, void* value, uint8_t& type, bool simple);
+
+// How a name read in an expression is found beyond the module's own variables
+// (the direct interpreter installs it): 1 found, 0 unknown, -1 failed after a report.
+using TNameReader = int (*)(TFormulaModule* module, const unsigned char* name, void* value, uint8_t& type);
+void SetNameReader(TNameReader reader);

@@ -91,7 +91,11 @@ std::string TErrorList::PositionColumnText(const TErrorMessage& m) const {
 void SetErrorWindowHooks(const TErrorWindowHooks& hooks) { gHooks = hooks; }
 void SetErrorLogWriter(void (*writer)(const TErrorMessage&, TErrorList&)) { gLogWriter = writer; }
 
+static uint32_t gReportCount = 0;
+uint32_t ErrorReportCount() { return gReportCount; }
+
 void ReportMessageText(TModuleBase* module, const char* text, uint8_t level) {
+  ++gReportCount;
   TErrorMessage* m = TErrorMessage::Create(text, level);
   if (!m) return;
   if (module) module->GetPosition(*m);

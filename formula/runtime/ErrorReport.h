@@ -87,6 +87,10 @@ void ReportNoModuleText(const char* text, uint8_t level);
 // Texts given as 1251 bytes.
 void ReportError(TModuleBase* module, std::string_view text, uint8_t level);
 
+// Reports made since the start (also quiet ones): whoever answers false tells
+// a caller this way whether it already said why.
+uint32_t ErrorReportCount();
+
 // True when the message was taken (posted, or dropped while quiet).
 bool PostErrorMessage(TModuleBase* module, TErrorMessage* message);
 void ClearModuleErrors(TModuleBase* module);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "core/CodePage.h"
@@ -14,6 +15,10 @@
 #include "core/Numbers.h"
 #include "core/ProgramFolders.h"
 #include "core/Text1251.h"
+#include "accounting/AppNotices.h"
+#include "accounting/ConfigFile.h"
+#include "core/UiHooks.h"
+#include "database/DbTrace.h"
 #include "database/Users.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
@@ -27,10 +32,13 @@ TLogFailures gFailures;
 void (*gOpener)(const std::string&, bool) = nullptr;
 std::string (*gSourceFolder)() = nullptr;
 
-// While open it takes the place of the trace file.
+// While open it takes the place of the trace file and of the debug log file,
+// which come back when it closes.
 struct TProgramTrace {
-  std::string file;
+  std::string file, debugBefore, traceBefore;
 };
+std::string gDebugLogFile;
+void (*gDebugPane)(const char*) = nullptr;
 std::unique_ptr<TProgramTrace> gProgramTrace;
 
 // The trace's own OEM switch decides, not the switch of stored files.
@@ -46,7 +54,10 @@ std::string ToOem(std::string_view text) {
 
 // Every log line ends here; a refused line is counted, never passed up as a
 // failure of the work that wrote it.
-bool Append(const std::string& path, const std::string& line, bool shared) {
+// Each line is one append of its own (opened, written, closed): a crash loses
+// at most the line being written, never what the file held.
+bool Append(const std::string& path, const std::string& text, bool shared) {
+  std::string line = HidePasswords(text);
   bool ok = shared ? EnvWriteToLogMP(path.c_str(), line.c_str())
                    : EnvWriteToLog(path.c_str(), line.c_str());
   if (!ok) {
@@ -326,13 +337,21 @@ bool WriteSharedLog(std::string_view file, std::string_view text) {
 void OpenProgramTraceFile(std::string_view name) {
   if (gProgramTrace) {
     gProgramTrace->file = std::string(name);
+    gDebugLogFile = gProgramTrace->file;
     return;
   }
   gProgramTrace = std::make_unique<TProgramTrace>();
   gProgramTrace->file = std::string(name);
+  gProgramTrace->debugBefore = gDebugLogFile;
+  gProgramTrace->traceBefore = TraceSettings().fileName;
+  gDebugLogFile = gProgramTrace->file;
 }
 
-void CloseProgramTraceFile() { gProgramTrace.reset(); }
+void CloseProgramTraceFile() {
+  if (!gProgramTrace) return;
+  gDebugLogFile = gProgramTrace->debugBefore;
+  gProgramTrace.reset();
+}
 bool IsProgramTraceOpen() { return gProgramTrace != nullptr; }
 
 //--- Opening logs
@@ -351,7 +370,111 @@ void OpenErrorLog(uint8_t kind) {
 }
 void OpenTraceLog() { OpenLog(TraceSettings().fileName, TraceSettings().oem); }
 
-void InstallLanguageLogs() { SetErrorLogWriter(LogErrorMessage); }
+//--- Debug output
+
+std::string GetDebugLogFile() { return gDebugLogFile; }
+void SetDebugLogFile(std::string_view name) { gDebugLogFile = std::string(name); }
+void SetDebugPane(void (*show)(const char*)) { gDebugPane = show; }
+
+std::string DebugLogName(const char* name) {
+  std::string n = name ? std::string(name) : gDebugLogFile;
+  if (n.empty()) n = "debug.log";
+  if (IsAbsolutePath(n)) n = std::string(FileNamePart(n));
+  return n;
+}
+
+void DebugToPaneText(const char* text) {
+  if (gDebugPane) gDebugPane(text ? text : "");
+}
+
+void DebugToPane(TModuleBase*, const char* text) {
+  if (OptionsWord() & kDebugWindowFlag) DebugToPaneText(text);
+}
+
+void DebugPrintText(TModuleBase* module, const char* text, uint16_t flags, const char* file) {
+  std::string line = text ? text : "";
+  if (flags & 0x20) line = LogTimeStamp() + line;
+  auto toFile = [&] {
+    std::string target = file && *file ? std::string(file) : DebugLogName(nullptr);
+    Append(ExpandPath(target), line, false);
+  };
+  if (flags & 3) {
+    if (flags & 1) {
+      toFile();
+      if (flags & 8) WriteSharedLog(DebugLogName(file), line);
+    }
+    if (flags & 2) DebugToPaneText(line.c_str());
+    return;
+  }
+  if ((OptionsWord() & kDebugFileFlag) || gProgramTrace) toFile();
+  DebugToPane(module, line.c_str());
+}
+
+void DebugPrint(TModuleBase* module, const unsigned char* text, uint16_t flags, const char* file) {
+  PStr t;
+  PStrFromHeap(text, t);
+  DebugPrintText(module, std::string(t.View()).c_str(), flags, file);
+}
+
+void NotifyChartChangedAndPump() {
+  NotifyPlScetChanged();
+  trw::UiPumpMessages();
+}
+
+void NotifyOpsChangedAndPump() {
+  NotifyHozOpsChanged();
+  trw::UiPumpMessages();
+}
+
+//--- Passwords
+
+std::string HidePasswords(std::string_view text) {
+  static const std::string kKeys[] = {"PASSWORD", "PWD", "ПАРОЛЬ"_ru};
+  std::string out(text);
+  PStr upperBuf;
+  std::string upper;
+  for (size_t from = 0; from < out.size(); from += 255) {
+    PStrUpper(PStr(std::string_view(out).substr(from, 255)), upperBuf);
+    upper += upperBuf.View();
+  }
+  for (const std::string& k : kKeys) {
+    for (size_t at = upper.find(k); at != std::string::npos; at = upper.find(k, at + 1)) {
+      size_t p = at + k.size();
+      while (p < out.size() && out[p] == ' ') ++p;
+      if (p >= out.size() || (out[p] != '=' && out[p] != ':')) continue;
+      ++p;
+      while (p < out.size() && out[p] == ' ') ++p;
+      char quote = p < out.size() && (out[p] == '\'' || out[p] == '"') ? out[p] : 0;
+      if (quote) ++p;
+      size_t end = p;
+      while (end < out.size() && (quote ? out[end] != quote : std::strchr(" ;,)\"'", out[end]) == nullptr)) ++end;
+      if (end == p) continue;
+      out.replace(p, end - p, kPasswordStars);
+      upper.replace(p, end - p, kPasswordStars);
+    }
+  }
+  return out;
+}
+
+namespace {
+// The data layer's traces once the language's logs are there: table SQL goes
+// to the SQL trace and, as its Part says, to the network-base log.
+// The string_view forms are the language's own (the data layer's take char*).
+void DbSqlTrace(const char* text) {
+  std::string_view t = text ? text : "";
+  TraceSql(nullptr, t);
+  TraceNetBase(t);
+}
+void DbNetBaseTrace(const char* text) { TraceNetBase(std::string_view(text ? text : "")); }
+}  // namespace
+
+void InstallLanguageLogs() {
+  SetErrorLogWriter(LogErrorMessage);
+  TDbTraceWriters writers;
+  writers.Sql = DbSqlTrace;
+  writers.NetBase = DbNetBaseTrace;
+  SetDbTraceWriters(writers);
+}
 
 void FreeLogState() {
   gTrace.reset();

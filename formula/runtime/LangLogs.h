@@ -115,7 +115,39 @@ void OpenErrorLogFile();
 void OpenErrorLog(uint8_t logKind);
 void OpenTraceLog();
 
-// Installs LogErrorMessage as the error reporting's log writer.
+//--- Debug output of programs (the statement ОТЛАДКА)
+// The settings word's switches: 0x1000 debug window, 0x4000 debug file.
+constexpr uint16_t kDebugWindowFlag = 0x1000, kDebugFileFlag = 0x4000;
+// The debug log file in force ("" until set): a program trace file takes its place.
+std::string GetDebugLogFile();
+void SetDebugLogFile(std::string_view name);
+// The name given, or the debug log file; "debug.log" when empty; an absolute
+// path cut to its file name.
+std::string DebugLogName(const char* name);
+// Flags: 1 debug file (8: also the shared log of that name), 2 debug pane,
+// 0x20 time stamp first; neither 1 nor 2: where the settings switches say.
+void DebugPrint(TModuleBase* module, const unsigned char* text, uint16_t flags, const char* file);
+void DebugPrintText(TModuleBase* module, const char* text, uint16_t flags, const char* file);
+void DebugToPane(TModuleBase* module, const char* text);  // when the debug-window switch is on
+void DebugToPaneText(const char* text);                   // always
+// The debug-messages output pane; the window layer installs it.
+void SetDebugPane(void (*show)(const char* text));
+
+// Announcements of programs that changed the chart of accounts or the business
+// operations: posted to the main window, then the waiting messages are handled
+// so open windows follow while the program goes on.
+void NotifyChartChangedAndPump();
+void NotifyOpsChangedAndPump();
+
+//--- Passwords never reach a log
+// What a log shows in place of a password.
+inline constexpr const char* kPasswordStars = "********";
+// The text with the value of every password key ("PASSWORD", "PWD", "ПАРОЛЬ",
+// any case, then "=" or ":") written as stars; every log line passes here.
+std::string HidePasswords(std::string_view text);
+
+// Installs LogErrorMessage as the error reporting's log writer, and the
+// language's SQL and network-base traces as the data layer's.
 void InstallLanguageLogs();
 // At exit: the trace settings, the user tag and any program trace file.
 void FreeLogState();

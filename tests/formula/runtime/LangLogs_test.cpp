@@ -14,6 +14,10 @@
 #include "core/EnvLib.h"
 #include "core/ProgramFolders.h"
 #include "core/Text1251.h"
+#include "accounting/ConfigFile.h"
+#include "core/IniFile.h"
+#include "database/DbTrace.h"
+#include "database/ProgramSettings.h"
 #include "formula/runtime/LangLogs.h"
 #include "formula/runtime/Module.h"
 
@@ -197,4 +201,88 @@ TEST_F(LangLogsTest, SharedLogsLieBesideTheDatabase) {
   EXPECT_NE(line.find(std::string("[") + computer + "\\"), std::string::npos) << line;
   EXPECT_EQ(line.substr(line.size() - 6), "  open");
   EXPECT_EQ(Lines(In("own.log")).size(), 1u);
+}
+
+// Each switch turns its own log on and off; the data layer's traces follow
+// the language's once its logs are installed; no log ever holds a password.
+TEST_F(LangLogsTest, EachSwitchTurnsItsLogOnAndOff) {
+  static std::string ini;
+  ini = In("trace.ini");
+  TAppIniNames names;
+  names.DatabaseIniName = [](uint32_t, std::string* name) {
+    *name = ini;
+    return true;
+  };
+  SetAppIniNames(names);
+  CreateDirectoryA("base", nullptr);
+  std::string savedDesc = FolderSettings().descFile;
+  FolderSettings().descFile = In("base") + "\\TRW.DCF";
+  auto lines = [&](const std::string& file) { return Lines(In(file.c_str())).size(); };
+  struct Case {
+    const char* what;
+    std::string file;
+    void (*on)(bool);
+    void (*write)();
+  } cases[] = {
+      {"function trace", "trace.log", [](bool on) { SetTraceWord(on ? kTraceFunctions : 0); },
+       [] {
+         TTraceRecord r;
+         TraceStart(1, "OP", "C:\\OP.TOP", r);
+       }},
+      {"SQL trace", "trace.log", [](bool on) { SetTraceWord(on ? kTraceSql : 0); },
+       [] { TraceSql(nullptr, "SELECT 2"); }},
+      {"SQL at the database", "base\\sql.log",
+       [](bool on) {
+         SetTraceWord(kTraceSql);
+         IniWriteBool(ini, "Trace", "SQLAtDb", on);
+         FreeLogState();
+       },
+       [] { TraceSql(nullptr, "SELECT 3"); }},
+      {"network base", "base\\netbase.log",
+       [](bool on) {
+         IniWriteBool(ini, "Trace", "NetBase", on);
+         FreeLogState();
+       },
+       [] { TraceNetBase(std::string_view("MAINTENANCE: optimize")); }},
+      {"debug file", "debug.log",
+       [](bool on) {
+         uint16_t w = OptionsWord();
+         SetSettingsWord(OptionsBlock, kOptionsWordByte, on ? (w | kDebugFileFlag) : (w & ~kDebugFileFlag));
+       },
+       [] { DebugPrintText(nullptr, "x = 1", 0, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    c.on(false);
+    size_t before = lines(c.file);
+    c.write();
+    EXPECT_EQ(lines(c.file), before) << c.what << " off";
+    c.on(true);
+    c.write();
+    EXPECT_EQ(lines(c.file), before + 1) << c.what << " on";
+    c.on(false);
+  }
+  // The data layer's table SQL goes to the language's SQL trace, passwords as stars.
+  SetTraceWord(kTraceSql);
+  InstallLanguageLogs();
+  ::TraceSql("UPDATE USR SET PASSWORD='тайна', N=1"_ru);
+  std::string last = Lines(In("trace.log")).back();
+  EXPECT_EQ(Body(last), "UPDATE USR SET PASSWORD='********', N=1") << last;
+  SetDbTraceWriters({});
+  SetTraceWord(0);
+  FolderSettings().descFile = savedDesc;
+  SetAppIniNames({});
+}
+
+TEST_F(LangLogsTest, PasswordsAreWrittenAsStars) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"DRIVER=x;UID=ivan;PWD=secret;DB=1", "DRIVER=x;UID=ivan;PWD=********;DB=1"},
+      {"password = \"a b\"", "password = \"********\""},
+      {"Пароль: 12345 дальше"_ru, "Пароль: ******** дальше"_ru},
+      {"PASSWORD=", "PASSWORD="},
+      {"no secret here", "no secret here"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HidePasswords(c.text), c.expected) << c.text;
 }

@@ -1,0 +1,13 @@
+#pragma once
+// What the interpreter's files share among themselves.
+#include <cstdint>
+
+class TModuleBase;
+class TFormulaModule;
+class TTypedValue;
+
+// Error positions are the reader's.
+void SyncReaderPosition(TFormulaModule* module);
+bool EvalDefinition(TModuleBase* module, TTypedValue* item, void* value, uint8_t& type);
+// The name reader of expressions: 1 found, 0 unknown, -1 failed after a report.
+int ReadNameForExpression(TFormulaModule* module, const unsigned char* name, void* value, uint8_t& type);
