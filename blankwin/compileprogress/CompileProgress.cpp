@@ -34,7 +34,8 @@ void PumpPending() {
 
 }  // namespace
 
-TCompileProgressDlg::TCompileProgressDlg(TUiObject* parent) : TUiDialog(parent, Text(22109).c_str(), 1) {}
+// The grid holds the group box of 54 columns and 7 lines with a margin.
+TCompileProgressDlg::TCompileProgressDlg(TUiObject* parent) : TUiDialog(parent, 56, 10, Text(22109).c_str(), 1) {}
 
 bool TCompileProgressDlg::BuildControls() {
   TUiGroupBox::ConstructGrid(this, "", 1, 1, 54, 7);
@@ -55,7 +56,9 @@ void TCompileProgressDlg::AfterCreate() {
 
 void TCompileProgressDlg::HandleCommand(TUiMessage& m) {
   // The button, Enter and Escape press "Стоп" (later "Ok").
-  if (LOWORD(m.WParam) == kStopCommand || LOWORD(m.WParam) == IDOK) StopPressed();
+  unsigned id = LOWORD(m.WParam);
+  TUiButton* b = ButtonOfWindow(reinterpret_cast<HWND>(m.LParam));
+  if ((b && b->Command == kStopCommand) || (!b && (id == IDOK || id == IDCANCEL))) StopPressed();
   m.Result = 0;
 }
 
