@@ -19,6 +19,7 @@
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
 #include "blankwin/AppHooks.h"
+#include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/errorwin/ErrorWin.h"
 #include "core/AppFonts.h"
 #include "core/Dates.h"
@@ -78,6 +79,7 @@ void StartLanguageErrors() {
   InstallErrorWindow(openers);
   uint16_t options = OptionsWord();
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
+  InstallCompileProgress();
 }
 
 std::string UpperAnsi(std::string text) {

@@ -10,6 +10,7 @@
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
 #include "core/Text1251.h"
+#include "formula/compiler/UpToDate.h"
 #include "formula/runtime/ErrorReport.h"
 #include "shell/MainFrame.h"
 #include "winframe/TUiApp.h"
@@ -115,8 +116,10 @@ void RunStartupActions() {
   for (const std::string& entry : CmdOptions.CompileRequests)
     if (!entry.empty()) RunCompile(CompileRequestForFile(entry));
   for (const TBlankAction& entry : CmdOptions.BlankActions) RunBlwAction(entry);
-  // "E:" exports belong to the blank list and the code files, which do not
-  // export yet; the entries stay unread.
+  // "E:" exports: a code file's libraries as XML; the list of blanks belongs to
+  // the blank subsystem, which does not export yet.
+  for (const TExportAction& entry : CmdOptions.Exports)
+    if (entry.Kind == 2) WriteCodeLibraryXml(entry.File, entry.Name);
   HWND main = MainWindowHandle();
   uint16_t w = CmdOptions.WinFlags;
   if (main) {

@@ -5,13 +5,18 @@
 #include <initializer_list>
 #include <memory>
 
+#include "core/MessageBox.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/Diagnostics.h"
+#include "formula/compiler/Evaluate.h"
 #include "formula/compiler/Lexer.h"
+#include "formula/compiler/Libraries.h"
 #include "formula/compiler/LexerState.h"
+#include "formula/compiler/ModuleKinds.h"
+#include "formula/compiler/UpToDate.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/FormulaObject.h"
 #include "formula/runtime/ObjectNames.h"
@@ -19,34 +24,41 @@
 //--- The compiler object
 
 TFormulaCompiler::~TFormulaCompiler() {
-  delete Code;
+  if (!ParentCompiler) {
+    delete Code;
+    delete Libraries;
+    delete Overridden;
+  }
   delete Symbols;
   Scope.Table = nullptr;
   for (TCompileBuffer* b : spare_) delete b;
 }
 
-TFormulaCompiler* TFormulaCompiler::Create(TUiObject* owner, uint8_t role) {
+bool TFormulaCompiler::Init(TUiObject* owner, uint8_t role) {
   InstallTextReader();
+  if (!Setup(owner, PStr("COMPILER"), 3, nullptr)) return false;
+  Role = role;
+  Symbols = new (std::nothrow) TSymbolTable;
+  if (!Symbols) return false;
+  if (role == kMain) {
+    Code = NewObj<TCodeFile>();
+    Libraries = new (std::nothrow) TLibraryList;
+    Overridden = new (std::nothrow) std::vector<std::string>;
+    if (!Code || !Libraries || !Overridden ||
+        !(Code->Program = Code->CreateProgram(0, 8191, 8191, 8191, 8191)))
+      return false;
+  }
+  Scope.Table = Symbols;
+  Scope.Module = this;
+  Scope.CommonCount = &commonCount_;
+  Scope.CommonIndexCount = &commonIndexCount_;
+  Scope.FunctionCount = &functionCount_;
+  return FillPredefinedSymbols(Symbols);
+}
+
+TFormulaCompiler* TFormulaCompiler::Create(TUiObject* owner, uint8_t role) {
   TFormulaCompiler* c = NewObj<TFormulaCompiler>();
-  bool ok = c && c->Setup(owner, PStr("COMPILER"), 3, nullptr);
-  if (ok) {
-    c->Role = role;
-    c->Symbols = new (std::nothrow) TSymbolTable;
-    ok = c->Symbols != nullptr;
-    if (ok && role == kMain) {
-      c->Code = NewObj<TCodeFile>();
-      ok = c->Code && (c->Code->Program = c->Code->CreateProgram(0, 8191, 8191, 8191, 8191));
-    }
-  }
-  if (ok) {
-    c->Scope.Table = c->Symbols;
-    c->Scope.Module = c;
-    c->Scope.CommonCount = &c->commonCount_;
-    c->Scope.CommonIndexCount = &c->commonIndexCount_;
-    c->Scope.FunctionCount = &c->functionCount_;
-    ok = FillPredefinedSymbols(c->Symbols);
-  }
-  if (!ok) {
+  if (!c || !c->Init(owner, role)) {
     PStr text;
     PStrFromResId(22033, text);
     ReportFatalNoModule(text);
@@ -54,6 +66,66 @@ TFormulaCompiler* TFormulaCompiler::Create(TUiObject* owner, uint8_t role) {
     return nullptr;
   }
   return c;
+}
+
+bool TFormulaCompiler::InitShared(TFormulaCompiler* parent, uint8_t role) {
+  if (!Init(parent->Owner, role)) return false;
+  ParentCompiler = parent;
+  TFormulaCompiler* root = parent->Root();
+  Code = root->Code;
+  Libraries = root->Libraries;
+  Overridden = root->Overridden;
+  Flags = root->Flags;
+  Options = root->Options;
+  StackBlockSize = root->StackBlockSize;
+  Progress = root->Progress;
+  Scope.CommonCount = &root->commonCount_;
+  Scope.CommonIndexCount = &root->commonIndexCount_;
+  Scope.FunctionCount = &root->functionCount_;
+  // Built-ins a library overrides are not seen under their names any more.
+  for (const std::string& name : *Overridden) {
+    TSymbolEntry* e;
+    int32_t at;
+    if (FindSymbol(Symbols, PStr(name), e, at) && e->Kind == kIdBuiltinFunc) Symbols->AtFree(at);
+  }
+  return true;
+}
+
+void TFormulaCompiler::GetPosition(TErrorMessage& message) {
+  TFormulaModule::GetPosition(message);
+  if (message.Line > 0) message.Line += LineBase;
+}
+
+bool TFormulaCompiler::ShowProgress(const unsigned char* status, int32_t total, int32_t current) {
+  if (Stopped) return false;
+  if (!Progress) return true;
+  PStr file;
+  PStrFromHeap(SourceName, file);
+  if (!Progress->Update(file, status, total, current)) Root()->Stopped = Stopped = true;
+  return !Stopped;
+}
+
+bool TFormulaCompiler::ShowProgressText(uint16_t status, int32_t total, int32_t current) {
+  PStr text;
+  if (status) PStrFromResId(status, text);
+  return ShowProgress(text, total, current);
+}
+
+namespace {
+TCompileProgressMaker gProgressMaker = nullptr;
+}
+
+void SetCompileProgressMaker(TCompileProgressMaker maker) { gProgressMaker = maker; }
+
+TCompileProgress* OpenCompileProgress(bool shown, bool waitAtEnd) {
+  return gProgressMaker ? gProgressMaker(shown, shown && waitAtEnd) : nullptr;
+}
+
+void CloseCompileProgress(TCompileProgress*& progress) {
+  if (!progress) return;
+  progress->Finish();
+  delete progress;
+  progress = nullptr;
 }
 
 TCompileBuffer* TFormulaCompiler::TakeBuffer() {
@@ -160,11 +232,22 @@ void Unknown(C* c, const unsigned char* name) { Syntax(c, Msg().text(22044).quot
 bool IsObjectType(uint8_t t) { return t >= kTypeFirstObject && t <= kTypeLastObject; }
 bool IsVariableKind(uint8_t k) { return (k >= kIdLocal && k <= kIdCommonIndex) || k == kIdRequisite || k == kIdDefinition; }
 
+// A function's or library's compiler sees the globals, constants and formula
+// functions of the whole compile, which live in the main compiler's table.
+bool SharedKind(uint8_t k) {
+  return k == kIdCommon || k == kIdCommonIndex || k == kIdFormulaMethod || k == kIdFormulaFunc ||
+         k == kIdConstant;
+}
+
 TSymbolEntry* Lookup(C* c, const unsigned char* name, int32_t* at = nullptr) {
   TSymbolEntry* e = nullptr;
   int32_t i = 0;
   bool found = FindSymbol(c->Symbols, name, e, i);
   if (at) *at = i;
+  C* root = c->Root();
+  TSymbolEntry* shared;
+  int32_t j;
+  if (root != c && FindSymbol(root->Symbols, name, shared, j) && SharedKind(shared->Kind)) return shared;
   return found ? e : nullptr;
 }
 
@@ -213,23 +296,65 @@ uint8_t CharAt(uint16_t pos) {
   return pos <= line[0] ? line[pos] : 0;
 }
 
+// An unknown name ending in digits whose part before them is an index variable
+// (or, asked, is to be one) is read as that variable's element: a "!" goes
+// into the current line before the digits and the reader stands on it.
+bool RecogniseIndexName(C* c, PStr& name) {
+  if (!(c->Options & kOptAutoIndex) || ReaderPeek() == '!' || ReaderPeek() == '[' || Lookup(c, name))
+    return false;
+  const unsigned char* line = ReaderLine();
+  uint16_t end = ReaderPos(), at = end;
+  while (at > 1 && line[at - 1] >= '0' && line[at - 1] <= '9') --at;
+  if (at == end || at == 1 || !IsIdentStart(line[at - 1]) || line[0] >= 255) return false;
+  uint16_t start = at;
+  while (start > 1 && IsIdentChar(line[start - 1])) --start;
+  PStr prefix(std::string_view(reinterpret_cast<const char*>(line + start), std::min(at - start, 31)));
+  TSymbolEntry* e = Lookup(c, prefix);
+  if (e && e->Kind != kIdIndex && e->Kind != kIdCommonIndex) return false;
+  if (!e) {
+    std::string key(prefix.View());
+    auto& declined = c->Root()->DeclinedPrefixes;
+    if (std::find(declined.begin(), declined.end(), key) != declined.end()) return false;
+    PStr question;
+    PStrFromResId(22194, question);
+    std::string text(question.View());
+    for (std::string_view part : {name.View(), prefix.View()}) {
+      size_t p = text.find("%s");
+      if (p != std::string::npos) text.replace(p, 2, part);
+    }
+    if (!AskYesNo(c->Owner, text, 3)) {
+      declined.insert(std::lower_bound(declined.begin(), declined.end(), key), key);
+      return false;
+    }
+  }
+  PStr changed;
+  changed.b[0] = uint8_t(line[0] + 1);
+  memcpy(changed.b + 1, line + 1, at - 1);
+  changed.b[at] = '!';
+  memcpy(changed.b + at + 1, line + at, line[0] - at + 1);
+  SetReaderText(changed, ReaderLineNo());
+  SetReaderPos(at);
+  name = prefix;
+  return true;
+}
+
 bool ReadCompilerName(C* c, PStr& name, int max, uint8_t& form, PStr& member, bool simple) {
   name = PStr();
   member = PStr();
   if (!SkipToToken(c)) return false;
   uint8_t ch = ReaderPeek();
   if (ch == '[' && !simple) {
-    // A library-qualified name: the library must be attached, which this
-    // compiler cannot do for a text of its own.
+    // A library-qualified name: its library is attached first.
     TryChar(c, '[');
-    PStr lib;
-    uint8_t t;
-    bool error = false;
-    if (!ParseStringLiteral(c, lib, t, error)) {
-      if (!error) ReportPossibleType(c, 1u << kTypeString);
+    unsigned char lib[256] = {};
+    uint8_t saved = c->ConstantMode;
+    c->ConstantMode = 1;
+    bool ok = EvalArgOfType(c, lib, kTypeString);
+    c->ConstantMode = saved;
+    if (!ok || !ExpectChar(c, ']') || !AttachLibrary(c, lib, kAttachPrefix) || !ExpectChar(c, '.') ||
+        !ParseSimpleIdent(c, name, max))
       return false;
-    }
-    if (!ExpectChar(c, ']') || !ExpectChar(c, '.') || !ParseSimpleIdent(c, name, max)) return false;
+    PStrFromHeap(lib, member);
     form = kFormLibrary;
     return true;
   }
@@ -240,6 +365,7 @@ bool ReadCompilerName(C* c, PStr& name, int max, uint8_t& form, PStr& member, bo
   if (!ParseSimpleIdent(c, name, max)) return false;
   form = kFormPlain;
   if (simple) return true;
+  if (RecogniseIndexName(c, name)) form = kFormIndex;
   uint8_t next = ReaderPeek();
   if (next == '!' || next == '[') {
     form = kFormIndex;
@@ -432,8 +558,13 @@ bool CompileIdentOperand(C* c, Operand& out, bool simple) {
   if (!ReadCompilerName(c, name, 255, form, member, simple)) return false;
   TCompileBuffer* b = out.buf.b;
   if (form == kFormLibrary) {
-    NotA(c, name, false, 22042);
-    return false;
+    TSymbolEntry* f = Lookup(c, name);
+    if (!f || f->Kind != kIdFormulaFunc) {
+      NotA(c, name, false, 22042);
+      return false;
+    }
+    out.kind = kOperandCall;
+    return CompileFormulaFuncCall(c, b, f, out.type);
   }
   TSymbolEntry* e = Lookup(c, name);
   if (form == kFormMember) {
@@ -615,7 +746,10 @@ bool CompileProduct(C* c, Operand& out, uint8_t expected) {
 bool CompileSum(C* c, Operand& out, uint8_t expected) {
   if (!CompileProduct(c, out, expected)) return false;
   for (;;) {
-    if (!SkipToToken(c)) return false;
+    // A single-line text (a graph, a library's initial value) may end here.
+    bool atEnd = false;
+    if (!SkipBlanks(c, true, atEnd)) return false;
+    if (atEnd) return true;
     uint8_t ch = ReaderPeek(), after = CharAt(uint16_t(ReaderPos() + 1));
     if ((ch != '+' && ch != '-') || after == ch) return true;
     SetReaderPos(uint16_t(ReaderPos() + 1));
@@ -778,7 +912,8 @@ bool CompileBuiltinCall(C* c, TCompileBuffer* b, const TBuiltinEntry* e, uint8_t
 
 bool EmitStatementHeader(C* c, TCompileBuffer* b, uint8_t opcode) {
   TSourcePos pos;
-  pos.line = int16_t(c->StatementLine);
+  pos.source = c->SourceNumber;
+  pos.line = int16_t(c->StatementLine + c->LineBase);
   pos.column = c->StatementColumn;
   return WriteStatementHead(*b, opcode, c->Positions(), pos);
 }
@@ -903,8 +1038,15 @@ bool CompileAssignOrCall(C* c, TCompileBuffer* b) {
   uint8_t form;
   if (!ReadCompilerName(c, name, 31, form, member, false)) return false;
   if (form == kFormLibrary) {
-    NotA(c, name, true, 22042);
-    return false;
+    TSymbolEntry* f = Lookup(c, name);
+    if (!f || f->Kind != kIdFormulaFunc) {
+      NotA(c, name, true, 22042);
+      return false;
+    }
+    uint8_t type;
+    Buf call(c);
+    return call.ok() && CompileFormulaFuncCall(c, call.b, f, type) && EmitStatementHeader(c, b, kOpCall) &&
+           call.b->AppendTo(b);
   }
   int32_t at;
   TSymbolEntry* e = Lookup(c, name, &at);
@@ -1354,10 +1496,7 @@ bool CompileStatementHere(C* c, TCompileBuffer* b) {
         case kStmtIf: return CompileIfConstruct(c, b);
         case kStmtLoop: return CompileLoopConstruct(c, b);
         case kStmtChoice: return CompileChoiceConstruct(c, b);
-        case kStmtUse:
-          // Library attachment is not compiled by this build.
-          ConstructFailed(c, 17127);
-          return false;
+        case kStmtUse: return CompileUseLibraries(c, false);
         default: return CompileBuiltinStatement(c, b, s);
       }
     }
@@ -1465,11 +1604,14 @@ void ReportCompilerWarning(C* c, const unsigned char* text) {
 
 bool CompileFormulaSection(C* c, TCompileBuffer* main) {
   int32_t total = c->LineCount();
+  int32_t shownTotal = c->Markers ? total : total - 1;
   Buf statement(c);
   bool ok = statement.ok() && main;
   c->Stopped = false;
   c->MultiLine = 1;
   int32_t line = 1;
+  PStr status;
+  PStrFromResId(22114, status);
   while (ok && line <= total) {
     if (!ReaderFetchLine(c, line)) break;
     if (c->Markers) {
@@ -1493,8 +1635,8 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
       }
       int32_t startLine = ReaderLineNo();
       uint16_t startPos = ReaderPos();
-      if (c->Progress && !c->Progress->Update(PStr().b, PStr().b, total, startLine)) {
-        c->Stopped = true;  // the stop was reported where it was asked for
+      // A stop asked for in the progress window ends the compile here, quietly.
+      if (!c->ShowProgress(status, shownTotal, startLine)) {
         ok = false;
         break;
       }
@@ -1520,6 +1662,16 @@ bool CompileFormulaSection(C* c, TCompileBuffer* main) {
     c->ReaderColumn = 1;
     ok = EmitStatementHeader(c, main, kOpEnd);
   }
+  if (ok && c->Code) {
+    ok = c->ShowProgressText(22118, shownTotal, total) &&
+         (!(c->Flags & kFlagBatch) || c->CompileLibFunctionsAllowed());
+    if (ok && !CompileUsedLibFunctions(c)) {
+      if (!(c->Flags & kFlagBatch) && !c->Stopped) ReportFatalError(c, Msg().text(22064).t);
+      ok = false;
+    }
+    ok = ok && c->ShowProgressText(22117, shownTotal, total);
+  }
+  c->LinesReached = total;
   if (!ok && !(c->Flags & kFlagBatch) && !c->Stopped) {
     PStr text;
     PStrFromResId(22034, text);
@@ -1544,21 +1696,114 @@ bool HandVariables(C* c, uint8_t kind, TVarSegment* segment) {
   return ok;
 }
 
+// One assignment per global declared with a value, in the order of their numbers.
+bool EmitGlobalInits(C* c, TCompileBuffer* out) {
+  std::vector<TGlobalVariableDecl*> inits;
+  for (int32_t i = 0; i < c->Symbols->Count; ++i) {
+    TSymbolEntry* e = c->Symbols->EntryAt(i);
+    auto* d = e->Kind == kIdCommon ? static_cast<TGlobalVariableDecl*>(e->Decl) : nullptr;
+    if (d && d->HasInit) inits.push_back(d);
+  }
+  std::sort(inits.begin(), inits.end(),
+            [](TGlobalVariableDecl* a, TGlobalVariableDecl* b) { return a->Number < b->Number; });
+  int16_t ownSource = c->SourceNumber;
+  bool ok = true;
+  for (TGlobalVariableDecl* d : inits) {
+    PStr lib;
+    PStrFromHeap(d->LibName, lib);
+    c->SourceNumber = FindLibrarySource(c, lib);
+    c->StatementLine = d->Line;
+    c->StatementColumn = 1;
+    uint8_t head[2] = {kTargetCommon, d->Kind};
+    ok = EmitStatementHeader(c, out, kOpAssign) && out->Append(head, 2) &&
+         out->Append(d->InitCode, d->InitLength) && WriteVarRef(*out, kRefCommon, uint32_t(d->Number));
+    if (!ok) break;
+  }
+  c->SourceNumber = ownSource;
+  return ok;
+}
+
 }  // namespace
+
+bool FinishCompiledCode(C* c, TCompileBuffer*& main) {
+  std::unique_ptr<TCompileBuffer> owned(main);
+  main = nullptr;
+  if (!owned || !c->Code || !c->Code->Program) return false;
+  if (!CompileUsedLibFunctions(c)) {
+    if (!(c->Flags & kFlagBatch) && !c->Stopped) ReportFatalError(c, Msg().text(22064).t);
+    return false;
+  }
+  Buf init(c);
+  if (!init.ok() || !EmitGlobalInits(c, init.b)) return false;
+  int32_t size = init.b->Size() + owned->Size();
+  TCodeProgram* p = c->Code->CreateProgram(size, 8191, 8191, 8191, 8191);
+  if (!p) return false;
+  memcpy(p->Code, init.b->Data(), size_t(init.b->Size()));
+  memcpy(p->Code + init.b->Size(), owned->Data(), size_t(owned->Size()));
+  p->InitLength = init.b->Size();
+  delete c->Code->Program;
+  c->Code->Program = p;
+  bool ok = HandVariables(c, kIdLocal, p->Locals) && HandVariables(c, kIdIndex, p->IndexVars) &&
+            HandVariables(c, kIdCommon, p->Commons) && HandVariables(c, kIdCommonIndex, p->CommonIndexVars);
+  if (!ok && !(c->Flags & kFlagBatch)) ReportFatalError(c, Msg().text(22034).t);
+  return ok;
+}
 
 bool CompileFormula(C* c) {
   if (!c->Code || !c->Code->Program) return false;
-  Buf main(c);
-  if (!main.ok() || !CompileFormulaSection(c, main.b)) return false;
-  TCodeProgram* old = c->Code->Program;
-  TCodeProgram* p = c->Code->CreateProgram(main.b->Size(), 8191, 8191, 8191, 8191);
-  if (!p) return false;
-  memcpy(p->Code, main.b->Data(), size_t(main.b->Size()));
-  c->Code->Program = p;
-  delete old;
-  if (HandVariables(c, kIdLocal, p->Locals) && HandVariables(c, kIdIndex, p->IndexVars)) return true;
-  if (!(c->Flags & kFlagBatch)) ReportFatalError(c, Msg().text(22034).t);
-  return false;
+  TCompileBuffer* main = c->TakeBuffer();
+  if (!main) return false;
+  if (!CompileFormulaSection(c, main)) {
+    c->GiveBuffer(main);
+    return false;
+  }
+  return FinishCompiledCode(c, main);
+}
+
+bool TFormulaCompiler::CompileAll(bool& cancelled, int32_t& line) {
+  cancelled = Stopped = false;
+  line = -1;
+  auto declare = [this](bool withLibrary) {
+    if (DeclareBlankSymbols) return DeclareBlankSymbols(this, withLibrary);
+    return withLibrary ? EnumBlankSymbolsWithLibrary(this) : EnumBlankSymbolsOnly(this);
+  };
+  bool ok = ShowProgressText(22122, line, line) && declare(true);
+  TCompileBuffer* main = ok ? TakeBuffer() : nullptr;
+  ok = main && CompileFormulaSection(this, main);
+  line = LinesReached;
+  ok = ok && ShowProgressText(22123, line, line) && declare(false);
+  if (ok) {
+    ok = FinishCompiledCode(this, main);
+  } else if (main) {
+    GiveBuffer(main);
+  }
+  cancelled = Stopped;
+  return ok;
+}
+
+bool TFormulaCompiler::SaveCode(std::string_view name, uint32_t kindFlags) {
+  if (!Code) return false;
+  // The libraries in the order of their source numbers, each at its number.
+  Code->Sources.FreeAll();
+  std::vector<const TLibraryRef*> refs;
+  for (const TLibraryRef& r : Libraries->Items) refs.push_back(&r);
+  std::sort(refs.begin(), refs.end(), [](auto* a, auto* b) { return a->Source < b->Source; });
+  for (const TLibraryRef* r : refs) {
+    TStrItem* item = TStrItem::Create(PStr(r->File));
+    if (!item || !Code->Sources.Insert(item) || Code->Sources.Count - 1 != r->Source) {
+      delete item;
+      return false;
+    }
+  }
+  if (!SaveCodeFile(Code, name, kindFlags)) return false;
+  if (Flags & kFlagUsedFiles) WriteUsedFilesList(this, name);
+  return true;
+}
+
+std::string TFormulaCompiler::CodeFileName() {
+  PStr source;
+  PStrFromHeap(SourceName, source);
+  return GetCodeFileName(source.View());
 }
 
 bool SaveCompiledCode(C* c, std::string_view fileName, uint32_t kindFlags) {
@@ -1568,11 +1813,33 @@ bool SaveCompiledCode(C* c, std::string_view fileName, uint32_t kindFlags) {
   c->Code->StackBlockSize = std::max<int32_t>(c->StackBlockSize, 512);
   TLexerState saved;
   SaveLexerState(saved);
-  bool ok = CompileFormula(c);
-  if (ok && !c->Code->Save(fileName, kindFlags)) {
-    ReportFatalError(c, Msg().text(22138).raw(" ").raw(fileName).t);
-    ok = false;
+  TCompileProgress* progress = c->Progress;
+  bool ownProgress = !progress;
+  if (ownProgress)
+    c->Progress = progress = OpenCompileProgress(c->Flags & kFlagShowProgress, c->Flags & kFlagWaitAtEnd);
+  bool cancelled = false;
+  int32_t line = 0;
+  bool ok = c->CompileAll(cancelled, line);
+  if (ok) {
+    c->ShowProgressText(22124, line, line);
+    if (!c->SaveCode(fileName, kindFlags)) {
+      ReportFatalError(c, Msg().text(22138).raw(" ").raw(fileName).t);
+      ok = false;
+    } else {
+      c->ShowProgressText(22125, line, line);
+    }
+  }
+  if (!ok && !cancelled && progress) {
+    PStr status;
+    PStrFromResId(22126, status);
+    progress->Update(PStr(), status, -1, -1);
+  }
+  if (ownProgress) {
+    c->Progress = nullptr;
+    CloseCompileProgress(progress);
   }
   RestoreLexerState(saved);
   return ok;
 }
+
+bool TFormulaCompiler::Run() { return SaveCompiledCode(this, CodeFileName(), CodeKind); }

@@ -319,6 +319,8 @@ bool DeclareLibGlobalIndexVariable(TSymbolScope& lib, const unsigned char* name,
   return DeclareCommon(lib, name, kTypeIndexVariable, true, nullptr, 0, line);
 }
 
+bool EnterLibDeclaration(TSymbolScope& lib, TSymbolEntry* entry) { return EnterDeclared(lib, entry); }
+
 bool DeclareLibConstant(TSymbolScope& lib, const unsigned char* name, uint8_t type,
                         const void* value, uint16_t line) {
   auto* d = NewDecl<TConstantDecl>(name, type, lib.LibName, line);

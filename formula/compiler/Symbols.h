@@ -162,6 +162,8 @@ bool DeclareLibConstant(TSymbolScope& lib, const unsigned char* name, uint8_t ty
 bool DeclareLibGlobalVariable(TSymbolScope& lib, const unsigned char* name, uint8_t type,
                               const uint8_t* initCode, int32_t initLength, uint16_t line);
 bool DeclareLibGlobalIndexVariable(TSymbolScope& lib, const unsigned char* name, uint16_t line);
+// A library's new entry (a formula function) into both tables; freed on failure.
+bool EnterLibDeclaration(TSymbolScope& lib, TSymbolEntry* entry);
 
 // Creates the run-time variables of entries (ordered by number) into a segment;
 // each must land at its number.

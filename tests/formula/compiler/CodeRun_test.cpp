@@ -215,7 +215,9 @@ TEST_F(CodeRunTest, StoppedCompileWritesNoCodeFile) {
   EXPECT_TRUE(c->Stopped);
   EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
   ASSERT_EQ(progress.seen.size(), 3u);
-  EXPECT_EQ(progress.seen[2], std::make_pair(3, 5));
+  // The first update shows the input graphs' stage; with the whole text the
+  // formula, the appended КОНЕЦ line is not counted.
+  EXPECT_EQ(progress.seen[2], std::make_pair(2, 4));
   EXPECT_EQ(list->Count(), 0) << Messages();
   // Not stopped, the same compile writes its file.
   progress.seen.clear();
