@@ -89,20 +89,25 @@ TAcctTransaction::~TAcctTransaction() {
 
 bool TAcctTransaction::TakeOwnIdentifiers(const std::vector<TDbTable*>& tables) {
   if (outer_) return outer_->TakeOwnIdentifiers(tables);
-  if (!began_ || !own_) return false;
+  if (!began_ || !own_ || !ownIds_.empty()) return false;
   for (TDbTable* t : tables)
     if (!t || IsServerMode(t) || GetDriverKind(t) != dkParadox || t->OwnIdMode || t->CallerIds) return false;
   // Above every stored row and every identifier the journal handed out: read
   // now, while no other workstation can add either.
-  int32_t journal = 0;
-  if (EventNetDb && EventNetDb->Cursors[0] && !ReadMaxKeyValue(EventNetDb, journal)) return false;
+  int32_t largest = 0;
+  if (EventNetDb && EventNetDb->Cursors[0] && !ReadMaxKeyValue(EventNetDb, largest)) return false;
   for (TDbTable* t : tables) {
-    Join(t);
     int32_t stored = 0;
     if (!ReadMaxKeyValue(t, stored)) return false;
+    largest = std::max(largest, stored);
+  }
+  // One counter for all: the tables share the journal's one sequence.
+  ownCounter_ = largest;
+  for (TDbTable* t : tables) {
+    Join(t);
     SetOwnIdModes({t}, true);
     ownIds_.push_back(t);
-    t->OwnCounter = std::max(stored, journal);
+    t->SharedOwnCounter = &ownCounter_;
   }
   return true;
 }
@@ -110,15 +115,21 @@ bool TAcctTransaction::TakeOwnIdentifiers(const std::vector<TDbTable*>& tables) 
 // The marker goes in with the rows: the journal goes on above them.
 void TAcctTransaction::EndOwnIdentifiers(bool& ok) {
   if (ownIds_.empty()) return;
-  int32_t largest = 0;
-  for (TDbTable* t : ownIds_) largest = std::max({largest, t->OwnCounter, t->LastId});
-  if (ok) ok = MarkEventJournalAbove(EventNetDb, largest);
+  for (TDbTable* t : ownIds_) {
+    t->SharedOwnCounter = nullptr;
+    t->OwnCounter = ownCounter_;
+  }
+  if (ok) ok = MarkEventJournalAbove(EventNetDb, ownCounter_);
 }
 
 bool TAcctTransaction::End(bool success) {
   if (ended_) return false;
   ended_ = true;
-  if (outer_) return began_ && success;
+  if (outer_) {
+    // What the part wrote may be read again before the whole ends.
+    DropFiguresAfterWrite();
+    return began_ && success;
+  }
   if (!began_) return false;
   bool ok = success;
   EndOwnIdentifiers(ok);

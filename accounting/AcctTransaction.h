@@ -13,6 +13,7 @@
 // - at the end the cursors are read again and the rules of every write run:
 //   the figures computed before the write are dropped first, then the rules
 //   added with AddAcctWriteRule.
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -34,11 +35,11 @@ class TAcctTransaction {
 
   // The outermost write under way on the table's database; nil when none.
   static TAcctTransaction* Current(TDbTable* table);
-  // Identifiers of the sequence for count new rows of the table inside this
-  // write: the journal is marked above them at once, so its rows need no event
-  // each. False (and the rows take the journal's identifiers one by one) where
-  // the table cannot write them itself: with the lock and counter server, or
-  // outside a write.
+  // The new rows of these tables inside this write take identifiers of the
+  // journal's sequence that the write gives itself, one counter for all, and
+  // the journal is marked above them once before the commit: no event for each
+  // row. False (the rows take the journal's identifiers one by one) where that
+  // cannot be: with the lock and counter server, or when a write has begun none.
   bool TakeOwnIdentifiers(const std::vector<TDbTable*>& tables);
 
  private:
@@ -55,6 +56,7 @@ class TAcctTransaction {
   bool held_ = false;  // holds the change journal
   bool ended_ = false;
   std::vector<TDbTable*> ownIds_;  // tables giving their own identifiers
+  int32_t ownCounter_ = 0;         // the last one given
 };
 
 // What a write of accounting data did: its tables and whether it was stored.

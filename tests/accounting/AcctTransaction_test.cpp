@@ -15,6 +15,7 @@
 #include "accounting/PlOst.h"
 #include "accounting/Rekv.h"
 #include "accounting/exchange/ShpFiles.h"
+#include "database/TEventNetTable.h"
 
 namespace {
 
@@ -149,6 +150,14 @@ TEST_F(AcctWriteTest, EveryWriterKeepsTheRulesOfTheOneWrite) {
 // Pasted rows take identifiers the write gives itself: none repeats a stored
 // one, and the operations written afterwards go on above them.
 TEST_F(AcctWriteTest, OwnIdentifiersOfAPasteNeverRepeatOne) {
+  // The change journal itself, which the write marks above the pasted rows.
+  std::unique_ptr<TEventNetTable> journal(trw::ConstructObj<TEventNetTable>(
+      [](TEventNetTable&) { return true; }, db, uint16_t(tfCursorMode | tfQuietCreate)));
+  ASSERT_TRUE(journal);
+  EventNetDb = journal.get();
+  SetSequenceTables({PlScetDb, HozOpDb, HozOpDb->Provs});
+  SetTableServices(NetTableServices());
+  ASSERT_GT(WriteEventMarker(journal.get()), 0);
   std::set<int32_t> ids;
   ids.insert(Append(Day(1), {{"10", "60", 1}}, "before"));
   std::vector<int32_t> pasted;
@@ -174,9 +183,11 @@ TEST_F(AcctWriteTest, OwnIdentifiersOfAPasteNeverRepeatOne) {
   }
   int32_t after = Append(Day(3), {{"10", "60", 1}}, "after");
   EXPECT_GT(after, *ids.rbegin());
-  auto journal = Journal();
-  ASSERT_EQ(journal.size(), 7u);
-  for (size_t i = 1; i < 6; ++i) EXPECT_EQ(journal[i], std::make_pair(std::string("pasted"), uint16_t(i - 1)));
+  auto ops = Journal();
+  ASSERT_EQ(ops.size(), 7u);
+  for (size_t i = 1; i < 6; ++i) EXPECT_EQ(ops[i], std::make_pair(std::string("pasted"), uint16_t(i - 1)));
+  SetSequenceTables({});
+  EventNetDb = nullptr;
 }
 
 }  // namespace
