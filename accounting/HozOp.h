@@ -11,6 +11,7 @@
 // it is stored whole or not at all. Numbers within a date are chosen while the
 // change journal's lock is held, so two workstations never take one number.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 class TUiObject;
 class TProvTable;
 class THozOpWrite;
+class TAcctTransaction;
 
 constexpr int kProvCodeMax = 50;   // DEBIT, CREDIT
 constexpr int kDocHeadMax = 15;    // the part of DOCUMENT kept in the record itself
@@ -140,8 +142,6 @@ class THozOpTable : public TFilterTable {
   uint16_t DocumentWidth = 0;
   bool HasUuidField = false;
   THozOpWrite* CurrentWrite = nullptr;  // the outermost write under way
-  bool InTransaction = false;
-  bool OuterTransaction = false;  // a bulk load holds one transaction around every write
 
   // flags: tfOem866 when the network settings keep texts in 866, tfReadOnly,
   // and for tests tfQuietCreate.
@@ -241,8 +241,6 @@ void ClearDateFilter(THozOpTable* table);
 void DropDateFilter(THozOpTable* table);
 bool RenumberHozOp(THozOpTable* table, DbeCursor* cursor, uint8_t* buffer, int32_t oldId, int32_t newId);
 bool RenumberProv(TProvTable* table, DbeCursor* cursor, uint8_t* buffer, int32_t oldId, int32_t newId);
-bool BeginHozOpChange(THozOpTable* table);
-bool EndHozOpChange(THozOpTable* table, bool success);
 // An entry may be stored on an account of the chart that has no sub-accounts;
 // otherwise false with the reason in the system's words.
 bool CheckEntryAccount(const unsigned char* code, std::string& why);
@@ -253,10 +251,11 @@ bool CheckEntryAccounts(THozOpRec* op, std::string& why);
 // changed elsewhere); empty otherwise. Callers show it.
 const std::string& HozOpWriteRefusal();
 
-// One write of the journal: the outermost one takes the journal's lock and the
-// transaction, and undoes the identifiers it gave records when it fails.
-// Writes made while an outer one lives (operations, entries, statements of
-// the operations table's gate) are stored together with it or not at all.
+// One write of the journal, made as every write of accounting data is (see
+// AcctTransaction.h); the outermost one undoes the identifiers it gave
+// records when it fails. Writes made while an outer one lives (operations,
+// entries, statements of the operations table's gate) are stored together
+// with it or not at all.
 class THozOpWrite {
  public:
   explicit THozOpWrite(THozOpTable* table);
@@ -264,15 +263,20 @@ class THozOpWrite {
   THozOpWrite(const THozOpWrite&) = delete;
   THozOpWrite& operator=(const THozOpWrite&) = delete;
 
-  bool Began() const { return outer_ ? began_ : true; }
+  bool Began() const;
   // Remembers an identifier that the write is about to give a record.
   static void NoteId(THozOpTable* table, TDbRecord* record);
+  // Many operations to insert: their rows and entries take identifiers the
+  // write gives itself, with one mark of the change journal for all instead of
+  // an event each. False where that cannot be (the lock and counter server, a
+  // nested write): they are inserted as ever.
+  bool TakeOwnIdentifiers();
   // The result of the whole write: a nested one passes its result on.
   bool End(bool success);
 
  private:
   THozOpTable* table_;
   bool outer_;
-  bool began_ = false;
+  std::unique_ptr<TAcctTransaction> write_;
   std::vector<std::pair<TDbRecord*, int32_t>> ids_;
 };

@@ -8,12 +8,14 @@
 // no entry without its operation. A write is refused for a work place the user
 // may not use and for an operation dated before the lock date.
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "accounting/HozOp.h"
+#include "accounting/AcctTransaction.h"
 #include "accounting/LockDate.h"
 #include "accounting/PlScet.h"
 #include "accounting/Turnovers.h"
@@ -67,8 +69,8 @@ bool MayWrite(THozOpRec* op) { return op && CanAccessWorkPlace(op->WorkPlace, 1)
 
 // The row as stored decides too: a copy in memory marked with another work
 // place or date must not open a row the user may not change.
-bool MayChangeStored(const THozOpRec* stored) {
-  return CanAccessWorkPlace(stored->WorkPlace, 1) && !IsBeforeLockDate(stored->Date);
+bool MayChangeStored(DayNum date, uint8_t workPlace) {
+  return CanAccessWorkPlace(workPlace, 1) && !IsBeforeLockDate(date);
 }
 
 void RememberReadEntries(THozOpRec* op) {
@@ -119,7 +121,7 @@ THozOpWrite::THozOpWrite(THozOpTable* table) : table_(table), outer_(table->Curr
   if (!outer_) return;
   gRefusal.clear();
   table->CurrentWrite = this;
-  began_ = BeginHozOpChange(table);
+  write_ = std::make_unique<TAcctTransaction>(std::initializer_list<TDbTable*>{table, table->Provs});
 }
 
 THozOpWrite::~THozOpWrite() {
@@ -127,59 +129,27 @@ THozOpWrite::~THozOpWrite() {
   EndFilterUpdate(table_);
 }
 
+bool THozOpWrite::Began() const { return outer_ ? write_ && write_->Began() : true; }
+
 void THozOpWrite::NoteId(THozOpTable* table, TDbRecord* record) {
   if (table->CurrentWrite && record) table->CurrentWrite->ids_.push_back({record, record->Id});
+}
+
+bool THozOpWrite::TakeOwnIdentifiers() {
+  return outer_ && write_ && write_->TakeOwnIdentifiers({table_, table_->Provs});
 }
 
 bool THozOpWrite::End(bool success) {
   if (!outer_) return success;
   if (table_->CurrentWrite != this) return success;
   table_->CurrentWrite = nullptr;
-  bool ok = EndHozOpChange(table_, began_ && success);
+  bool ok = write_ && write_->End(success);
   if (!ok)
     for (auto it = ids_.rbegin(); it != ids_.rend(); ++it) it->first->Id = it->second;
+  // A write joined to an outer one leaves the reading again to it.
   RereadCursors(table_);
   if (table_->Provs) RereadCursors(table_->Provs);
-  DropFiguresAfterWrite();
   return ok;
-}
-
-namespace {
-void SetLocalWrites(THozOpTable* table, bool on) {
-  bool server = IsServerMode(table);
-  table->LocalWrites = on && server;
-  if (table->Provs) table->Provs->LocalWrites = on && IsServerMode(table->Provs);
-}
-}  // namespace
-
-bool BeginHozOpChange(THozOpTable* table) {
-  BeginTableChange(table);
-  if (table->Provs) BeginTableChange(table->Provs);
-  // A bulk load's own transaction already holds every write together.
-  if (table->OuterTransaction) return true;
-  // With the lock and counter server too: the server runs one statement at a
-  // time, so the write is held here, as on a shared folder.
-  if (!HoldEventJournal()) return false;
-  if (!CheckTableResult(table, trw::GuardDb([&] { return DbeBeginTransaction(table->Db); }, kGuardCode))) {
-    ReleaseEventJournal();
-    return false;
-  }
-  table->InTransaction = true;
-  SetLocalWrites(table, true);
-  return true;
-}
-
-bool EndHozOpChange(THozOpTable* table, bool success) {
-  bool ok = success;
-  if (table->InTransaction) {
-    table->InTransaction = false;
-    SetLocalWrites(table, false);
-    uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(table->Db, success); }, kGuardCode);
-    if (success) ok = CheckTableResult(table, code);
-    ok = ReleaseEventJournal() && ok;
-  }
-  bool provs = !table->Provs || EndTableChange(table->Provs, ok);
-  return EndTableChange(table, ok) && provs && ok;
 }
 
 //--- Date filter
@@ -460,7 +430,7 @@ bool UpdateHozOp(THozOpTable* table, THozOpRec* op) {
   if (!write.Began()) return false;
   // The stored row must exist, and the user must be allowed to change it as stored.
   std::unique_ptr<THozOpRec> stored = StoredRow(table, op->Id);
-  bool ok = stored && MayChangeStored(stored.get());
+  bool ok = stored && MayChangeStored(stored->Date, stored->WorkPlace);
   if (ok && stored->Date != op->Date) {
     // A new date puts the operation at its end: the number is taken again under
     // the lock, as another workstation may have appended since the caller's.
@@ -485,16 +455,46 @@ namespace {
 // statement is one event of the change journal, not one for every row.
 constexpr size_t kIdsPerStatement = 200;
 
+// "a,b,c" of the identifiers from at, a statement's share.
+std::string IdList(const std::vector<int32_t>& ids, size_t at) {
+  std::string list;
+  for (size_t i = at; i < ids.size() && i < at + kIdsPerStatement; ++i) list += (i == at ? "" : ",") + std::to_string(ids[i]);
+  return list;
+}
+
 // The statements go through the operations' table, for the entries' rows too.
 bool DeleteByOperation(THozOpTable* table, TDbTable* rows, const char* field, const std::vector<int32_t>& ids) {
   std::string name;
   if (!GetTableName(rows, name)) return false;
   for (size_t at = 0; at < ids.size(); at += kIdsPerStatement) {
-    std::string sql = "DELETE FROM " + name + " WHERE " + field + " IN (";
-    for (size_t i = at; i < ids.size() && i < at + kIdsPerStatement; ++i)
-      sql += (i == at ? "" : ",") + std::to_string(ids[i]);
-    sql += ")";
+    std::string sql = "DELETE FROM " + name + " WHERE " + field + " IN (" + IdList(ids, at) + ")";
     if (!ExecTableSql(table, sql.c_str(), kNoRecordId)) return false;
+  }
+  return true;
+}
+
+struct TStoredPlace {
+  DayNum Date = kNoDate;
+  int32_t WorkPlace = 0;
+};
+
+// Date and work place of the operations as stored now, a few hundred to a
+// query; an operation no longer stored is not in the answer.
+bool ReadStoredPlaces(THozOpTable* table, const std::vector<int32_t>& ids, std::map<int32_t, TStoredPlace>& out) {
+  std::string name;
+  if (!GetTableName(table, name)) return false;
+  for (size_t at = 0; at < ids.size(); at += kIdsPerStatement) {
+    std::string sql = "SELECT OPER_NUMB, MDATE, WORK_PLACE FROM " + name + " WHERE OPER_NUMB IN (" + IdList(ids, at) + ")";
+    bool ok = ForEachAnswerRow(table, sql, [&](DbeCursor* cursor, const uint8_t* buffer) {
+      int32_t id = 0;
+      TStoredPlace place;
+      if (!GetCursorIntField(cursor, 1, buffer, id) || !GetCursorDateField(cursor, 2, buffer, place.Date) ||
+          !GetCursorIntField(cursor, 3, buffer, place.WorkPlace))
+        return false;
+      out[id] = place;
+      return true;
+    });
+    if (!ok) return false;
   }
   return true;
 }
@@ -507,15 +507,19 @@ bool DeleteHozOps(THozOpTable* table, const std::vector<THozOpRec*>& ops, bool r
     if (!op || op->Id < 0 || !CanAccessWorkPlace(op->WorkPlace, 1)) return false;
   THozOpWrite write(table);
   if (!write.Began()) return false;
-  // Every operation is checked as it is stored now before any row goes.
   std::vector<int32_t> ids;
   ids.reserve(ops.size());
-  bool ok = true;
+  for (THozOpRec* op : ops) ids.push_back(op->Id);
+  // Every operation is checked as it is stored now before any row goes.
+  std::map<int32_t, TStoredPlace> stored;
+  bool ok = ReadStoredPlaces(table, ids, stored);
   for (THozOpRec* op : ops) {
-    std::unique_ptr<THozOpRec> stored = StoredRow(table, op->Id);
-    ok = !IsBeforeLockDate(op->Date) && (!stored || MayChangeStored(stored.get())) && ServerLockKept(table, op);
     if (!ok) break;
-    ids.push_back(op->Id);
+    auto found = stored.find(op->Id);
+    ok = !IsBeforeLockDate(op->Date) &&
+         (found == stored.end() ||
+          MayChangeStored(found->second.Date, uint8_t(found->second.WorkPlace))) &&
+         ServerLockKept(table, op);
   }
   // The entries first: no entry is ever left without its operation.
   ok = ok && DeleteByOperation(table, table->Provs, "OPER_NUMB", ids) &&

@@ -88,7 +88,6 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
     TAcctTransaction change({newChart.table, newOst.table, newOps.table, newOps.table->Provs, newRekv.table,
                              newOpr.table});
     // Every operation's write joins this one transaction.
-    newOps.table->OuterTransaction = true;
     ok = change.Began();
     for (TOpening& item : chart) {
       if (!ok) break;
@@ -121,7 +120,6 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
       }) == -1;
     }
     if (!ok) fprintf(stderr,"DBG before end\n");
-    newOps.table->OuterTransaction = false;
     ok = change.End(ok);
   }
   return ok;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "accounting/AccountingInternal.h"
+#include "accounting/AcctTransaction.h"
 #include "accounting/PlScet.h"
 #include "accounting/Turnovers.h"
 #include "core/AcctCode.h"
@@ -124,6 +125,14 @@ bool TPlOstTable::IndexDefs(int i, uint16_t& field, bool& unique, uint16_t, std:
 
 void TPlOstTable::MarkChanged() { PlOstChangeFlag = true; }
 
+int TPlOstTable::Insert(TDbRecord* record) {
+  return InsertAsAcct(this, record, [](TDbTable* t, TDbRecord* r) { return t->TDbTable::Insert(r); });
+}
+bool TPlOstTable::Update(TDbRecord* record) { return WriteAsAcct(this, [&] { return TDbTable::Update(record); }); }
+bool TPlOstTable::Delete(TDbRecord* record, bool refresh) {
+  return WriteAsAcct(this, [&] { return TDbTable::Delete(record, refresh); });
+}
+
 uint8_t TPlOstTable::CompareRecords(TDbRecord* a, TDbRecord* b) {
   return static_cast<uint8_t>(PStrCompare(static_cast<TOstRec*>(a)->Code, static_cast<TOstRec*>(b)->Code));
 }
@@ -202,7 +211,6 @@ bool StoreOstIn(TPlOstTable* table, TOstRec* balance, bool keepEmpty) {
   } else {
     ok = SaveRecord(table, balance);
   }
-  DropFiguresAfterWrite();
   return ok;
 }
 
@@ -223,7 +231,6 @@ bool DeleteOst(TPlOstTable* table, const unsigned char* code) {
   if (!balance) return false;
   bool ok = table->Delete(balance, false);
   delete balance;
-  DropFiguresAfterWrite();
   return ok;
 }
 

@@ -59,6 +59,10 @@ class TPlOstTable : public TDbTable {
   void MarkChanged() override;
   uint8_t CompareRecords(TDbRecord* a, TDbRecord* b) override;
   virtual bool CodeFieldName(char* out, size_t size);
+  // Each a write of accounting data (AcctTransaction.h).
+  int Insert(TDbRecord* record) override;
+  bool Update(TDbRecord* record) override;
+  bool Delete(TDbRecord* record, bool refresh) override;
 };
 
 extern TPlOstTable* PlOstDb;

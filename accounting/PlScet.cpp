@@ -307,9 +307,7 @@ bool TPlScetTable::Delete(TDbRecord* record, bool refresh) {
 bool TPlScetTable::Update(TDbRecord* record) {
   TScetRec* account = AsScet(record);
   if (account && !CanAccessScet(account->Code, 1)) return false;
-  bool ok = TCodeTable::Update(record);
-  DropFiguresAfterWrite();
-  return ok;
+  return WriteAsAcct(this, [&] { return TCodeTable::Update(record); });
 }
 
 bool TPlScetTable::Clear() { return TCodeTable::Clear(); }
@@ -575,7 +573,9 @@ bool RenameSubScets(const unsigned char* oldCode, const unsigned char* newCode) 
   std::string sql = "UPDATE " + name + " SET MCOD=SUBSTRING(" + newLiteral + "||" + rest + " FROM 1 FOR " +
                     std::to_string(kAcctCodeMax) + ") WHERE MCOD=" + oldLiteral + " OR SUBSTRING(MCOD FROM 1 FOR " +
                     std::to_string(prefix.size()) + ")=" + prefixLiteral;
-  bool ok = ExecSqlText(PlScetDb, sql.c_str());
+  // The chart and the balances change together or not at all.
+  TAcctTransaction write({PlScetDb, PlOstDb});
+  bool ok = write.Began() && ExecSqlText(PlScetDb, sql.c_str());
   // The initial balances of the renamed accounts keep standing under them.
   std::string ostName;
   if (ok && PlOstDb && GetTableName(PlOstDb, ostName)) {
@@ -583,8 +583,7 @@ bool RenameSubScets(const unsigned char* oldCode, const unsigned char* newCode) 
     ostSql.replace(ostSql.find(name), name.size(), ostName);
     ok = ExecSqlText(PlOstDb, ostSql.c_str());
   }
-  DropFiguresAfterWrite();
-  return ok;
+  return write.End(ok);
 }
 
 bool RecalcGroupFlags(bool force) {

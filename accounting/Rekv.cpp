@@ -177,6 +177,14 @@ bool TRekvTable::IndexDefs(int i, uint16_t& field, bool& unique, uint16_t, std::
 
 void TRekvTable::MarkChanged() { RekvChangeFlag = true; }
 
+int TRekvTable::Insert(TDbRecord* record) {
+  return InsertAsAcct(this, record, [](TDbTable* t, TDbRecord* r) { return t->TDbTable::Insert(r); });
+}
+bool TRekvTable::Update(TDbRecord* record) { return WriteAsAcct(this, [&] { return TFilterTable::Update(record); }); }
+bool TRekvTable::Delete(TDbRecord* record, bool refresh) {
+  return WriteAsAcct(this, [&] { return TFilterTable::Delete(record, refresh); });
+}
+
 void TOprTable::MarkChanged() { OprChangeFlag = true; }
 
 //--- Notices

@@ -59,6 +59,10 @@ class TRekvTable : public TFilterTable {
   TFieldDef* FieldDefs() override;
   bool IndexDefs(int i, uint16_t& field, bool& unique, uint16_t maxLength, std::string& expression) override;
   void MarkChanged() override;
+  // Each a write of accounting data (AcctTransaction.h).
+  int Insert(TDbRecord* record) override;
+  bool Update(TDbRecord* record) override;
+  bool Delete(TDbRecord* record, bool refresh) override;
   // The kind of value the table's records hold: 6 or 5.
   uint8_t RecordKind() const { return recordKind_; }
 

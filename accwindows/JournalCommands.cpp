@@ -257,6 +257,7 @@ void THozOpGrid::PasteOperations() {
     // One write of the journal: all of them are stored or none.
     THozOpWrite write(HozOpDb);
     ok = write.Began();
+    if (ok) write.TakeOwnIdentifiers();
     int32_t done = 0;
     for (auto& op : ops) {
       if (!ok) break;

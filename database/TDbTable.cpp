@@ -308,7 +308,7 @@ int TDbTable::InsertRecord(TDbRecord* record) {
       if (CallerIds) {
         if (record->Id == kNoRecordId || record->Id == kNoIdAvailable) return 1;
       } else {
-        record->Id = ++OwnCounter;
+        record->Id = SharedOwnCounter ? ++*SharedOwnCounter : ++OwnCounter;
       }
       LastId = record->Id;
     }

@@ -132,6 +132,9 @@ class TDbTable : public TBaseObj {
   // identifiers still come from the server's counter.
   bool LocalWrites = false;
   int32_t OwnCounter = 0;
+  // While set, own identifiers come from this counter, which tables of one
+  // sequence share, so that no two of their rows take one identifier.
+  int32_t* SharedOwnCounter = nullptr;
   bool StructureOk = true;
   bool QuietMark = false;
   // The record the table layer read last through the main cursor, and its row:

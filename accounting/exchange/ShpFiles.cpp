@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "accounting/AcctTransaction.h"
 #include "accounting/AppNotices.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlOst.h"
@@ -189,14 +190,9 @@ TExchangeLoad::TExchangeLoad(TPlScetTable* chart, THozOpTable* ops) : chart_(cha
       if (!provsLocked_) return;
     }
   }
-  holdsJournal_ = HoldEventJournal();
-  if (!holdsJournal_) return;
-  inTxn_ = CheckTableResult(chart_, trw::GuardDb([&] { return DbeBeginTransaction(chart_->Db); },
-                                                 uint16_t(kDbErrException)));
-  if (!inTxn_) return;
-  if (!ReadStartNumbers()) return;
+  write_ = std::make_unique<TAcctTransaction>(Tables());
+  if (!write_->Began() || !ReadStartNumbers()) return;
   if (ops_) {
-    ops_->OuterTransaction = true;
     // The journal's rows go in bulk: the tables are ours alone inside the transaction.
     BeginBulkInsert(ops_);
     if (ops_->Provs) BeginBulkInsert(ops_->Provs);
@@ -269,20 +265,15 @@ bool TExchangeLoad::End(bool success) {
   ended_ = true;
   gActiveLoad = nullptr;
   if (ops_) {
-    ops_->OuterTransaction = false;
     EndBulkInsert(ops_);
     if (ops_->Provs) EndBulkInsert(ops_->Provs);
   }
   bool ok = began_ && success;
   // The marker goes with the load: a load whose numbers the journal would not
   // go on from is not stored.
-  if (ok && inTxn_) ok = MarkJournal();
-  if (inTxn_) {
-    uint16_t code = trw::GuardDb([&] { return DbeEndTransaction(chart_->Db, ok); }, uint16_t(kDbErrException));
-    if (ok) ok = CheckTableResult(chart_, code);
-    inTxn_ = false;
-  }
-  if (holdsJournal_) ReleaseEventJournal();
+  if (ok) ok = MarkJournal();
+  ok = write_ && write_->End(ok);
+  write_.reset();
   if (provsLocked_) ops_->Provs->UnlockTable();
   if (opsLocked_) ops_->UnlockTable();
   if (chartLocked_) chart_->UnlockTable();
@@ -290,7 +281,6 @@ bool TExchangeLoad::End(bool success) {
   if (modes_) SetOwnIdModes(Tables(), false);
   for (TDbTable* t : Tables()) RereadCursors(t);
   if (ops_) EndFilterUpdate(ops_);
-  DropFiguresAfterWrite();
   return ok;
 }
 

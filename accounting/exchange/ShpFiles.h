@@ -19,6 +19,7 @@
 // Writers write a temporary file beside the target and put it in place only
 // when it is whole; the file it replaces is kept as "*.BAK".
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "core/PStr.h"
 
 class TPlScetTable;
+class TAcctTransaction;
 class THozOpTable;
 class TDataStream;
 
@@ -89,8 +91,7 @@ class TExchangeLoad {
   bool nested_ = false;
   bool modes_ = false;
   bool began_ = false;
-  bool inTxn_ = false;
-  bool holdsJournal_ = false;
+  std::unique_ptr<TAcctTransaction> write_;  // the one write of the whole load
   bool chartLocked_ = false;
   bool opsLocked_ = false;
   bool provsLocked_ = false;
