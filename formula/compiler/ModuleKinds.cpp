@@ -42,7 +42,7 @@ TModuleBase* CreateModuleByKind(int kind, TUiObject* owner, const unsigned char*
         delete code;
         return nullptr;
       }
-      m = TCodeModule::Create(owner, code);  // takes the code file
+      m = TFormulaProgram::Create(owner, code);  // takes the code file
       break;
     }
     default: return nullptr;

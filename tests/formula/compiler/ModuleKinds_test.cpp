@@ -57,7 +57,7 @@ TEST_F(ModuleKindsTest, AModuleForEachKind) {
   m = CreateModuleByKind(kModuleCode, nullptr, PStr("RUN"), "C:\\DOCS\\BLANK.FRM");
   ASSERT_NE(m, nullptr) << Messages();
   EXPECT_EQ(m->GetEngine(), 3);
-  EXPECT_EQ(static_cast<TCodeModule*>(m)->RunProgram(), kRunEnd);
+  EXPECT_EQ(static_cast<TFormulaProgram*>(m)->RunProgram(), kRunEnd);
   FreeModuleByKind(m);
 
   EXPECT_EQ(CreateModuleByKind(4, nullptr, PStr("X"), "BLANK.FRM"), nullptr);
