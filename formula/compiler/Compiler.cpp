@@ -1556,6 +1556,9 @@ bool CompileFormula(C* c) {
   memcpy(p->Code, main.b->Data(), size_t(main.b->Size()));
   c->Code->Program = p;
   delete old;
+  // The container tells its readers how its code is laid out, also in memory.
+  c->Code->PositionsFlag = (c->Options & kOptPositions) ? 1 : 0;
+  c->Code->NamesFlag = (c->Options & kOptNames) ? 1 : 0;
   if (HandVariables(c, kIdLocal, p->Locals) && HandVariables(c, kIdIndex, p->IndexVars)) return true;
   if (!(c->Flags & kFlagBatch)) ReportFatalError(c, Msg().text(22034).t);
   return false;
@@ -1563,8 +1566,6 @@ bool CompileFormula(C* c) {
 
 bool SaveCompiledCode(C* c, std::string_view fileName, uint32_t kindFlags) {
   if (!c->Code) return false;
-  c->Code->PositionsFlag = (c->Options & kOptPositions) ? 1 : 0;
-  c->Code->NamesFlag = (c->Options & kOptNames) ? 1 : 0;
   c->Code->StackBlockSize = std::max<int32_t>(c->StackBlockSize, 512);
   TLexerState saved;
   SaveLexerState(saved);

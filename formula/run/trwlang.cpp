@@ -12,10 +12,12 @@
 #include <string>
 
 #include "core/CodePage.h"
+#include "core/EnvLib.h"
 #include "core/ModalSeam.h"
 #include "core/PStr.h"
 #include "core/Text1251.h"
 #include "core/UiHooks.h"
+#include "core/UiText.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trwlang: cannot read %s\n", argv[1]);
     return 3;
   }
+  BindLangLibrary();
+  LoadEnvLibrary();  // masks of the index loop and the like
   HWND main = CreateWindowA("STATIC", "trwlang", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   TUiHooks ui;
   static HWND sMain = main;

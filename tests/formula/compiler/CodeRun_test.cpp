@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CompileFixture.h"
+#include "core/EnvLib.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/CodeServices.h"
@@ -88,6 +89,7 @@ TEST_F(CodeRunTest, ProgramsRunToTheirValues) {
       // A selector "a" does not match "A", nor 1 a text "1".
       {{"A = \"a\"", "Р = 0", "ВЫБОР (A) # \"A\" : Р = 1 ИНАЧЕ Р = 2 КОНЕЦ_ВЫБОРА"}, "Р", "2"},
   };
+  ASSERT_TRUE(LoadEnvLibrary());  // masks are matched by the environment library
   for (const Case& t : cases) {
     SCOPED_TRACE(t.text.back());
     TearDown();
