@@ -216,3 +216,41 @@ TEST_F(CodeCallsTest, HandlersTakeAValueAndHandItBackWhenTheyAnswerTrue) {
   ReleaseShared(block);
   ReleaseShared(fn);
 }
+
+// A blank's input field gives its variable a value before the run; output
+// fields are expressions evaluated after it, a quiet one failing to nothing.
+TEST_F(CodeCallsTest, InputAndOutputFieldsPassThroughTheirItems) {
+  TCodeFile* file = Container(Assign(Bin(kOpMul, N, Var(0, N), Num(2)), Ref(0, 1)) + End(), {N, N}, {});
+  auto item = [&](TNamedValueList& list, const char* name, uint8_t type, uint16_t flags, const Code& code) {
+    TByteBlock* block = TByteBlock::Create(code.b.data(), uint16_t(code.Size()));
+    list.Insert(TGraphCode::Create(PStr(name), type, flags, block));
+    ReleaseShared(block);
+  };
+  item(file->InputGraphs, "IN", N, 0, Ref(0, 0));
+  item(file->OutputGraphs, "OUT", N, 0, Bin(kOpPlus, N, Var(1, N), Num(1)));
+  item(file->OutputGraphs, "BAD", N, 1, Bin(kOpDiv, N, Var(1, N), Num(0)));
+  item(file->OutputGraphs, "LOUD", N, 0, Bin(kOpDiv, N, Var(1, N), Num(0)));
+  run = TFormulaProgram::Create(nullptr, file);
+  ASSERT_NE(run, nullptr) << Messages();
+  TBlankSymbol input{1}, output{2}, library{5};
+  uint8_t v[256] = {};
+  long double x = 21;
+  memcpy(v, &x, 10);
+  ASSERT_TRUE(run->SetInputValue(PStr("IN"), input, N, v)) << Messages();
+  EXPECT_FALSE(run->SetInputValue(PStr("NONE"), input, N, v));
+  EXPECT_NE(Messages().find("NONE : не найдена переменная для графы ввода."), std::string::npos) << Messages();
+  EXPECT_FALSE(run->SetInputValue(PStr("IN"), library, N, v));  // compiled code takes no library
+  ASSERT_EQ(run->RunProgram(), kRunEnd);
+  uint8_t type = 0;
+  ASSERT_TRUE(run->GetOutputValue(PStr("OUT"), output, type, v));
+  memcpy(&x, v, 10);
+  EXPECT_EQ(type, N);
+  EXPECT_EQ(x, 43);
+  list->Clear();
+  EXPECT_TRUE(run->GetOutputValue(PStr("BAD"), output, type, v));
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(list->Count(), 0) << Messages();
+  EXPECT_FALSE(run->GetOutputValue(PStr("LOUD"), output, type, v));
+  EXPECT_NE(Messages().find("LOUD : ошибка вычисления выражения для графы вывода."), std::string::npos);
+  EXPECT_TRUE(run->GetOutputValue(PStr("ABSENT"), output, type, v));  // skipped without a word
+}
