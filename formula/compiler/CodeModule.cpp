@@ -508,27 +508,16 @@ TFormulaFunction* TFormulaFunction::Create(TFunctionCode* desc, TCodeModule* cal
   TFormulaFunction* f = NewObj<TFormulaFunction>();
   PStr name;
   PStrFromHeap(caller->ModuleName, name);
-  if (!f || !f->Setup(caller->Owner, name, 2, caller)) {
+  if (!f || !f->SetupOver(caller, kCodeFunction)) {
     if (f) CodeError(caller, std::string("Ошибка инициализации кода функции "_ru) + std::string(name.View()));
     delete f;
     return nullptr;
   }
-  f->CodeKind = kCodeFunction;
   f->Desc = desc;
   f->Caller = caller;
   f->CurrentObject = object;
   f->ArgCount = args;
-  PStr doc;
-  PStrFromHeap(caller->DocName, doc);
-  SetDocName(f, doc);
-  f->Container = caller->Container;
-  f->CommonVars = caller->CommonVars;
-  f->CommonIndexVars = caller->CommonIndexVars;
-  f->ValueCache = caller->ValueCache;
   f->Positions = caller->Positions;
-  f->Host = nullptr;
-  f->Rounding = caller->Rounding;
-  f->RoundDecimals = caller->RoundDecimals;
   uint32_t stackSize = caller->Container && caller->Container->StackBlockSize > 0
                            ? uint32_t(caller->Container->StackBlockSize) : kDefaultStackSize;
   f->Stack = new (std::nothrow) TFunctionStack(stackSize);
@@ -620,32 +609,37 @@ TCodeModule* CreateTempCodeModule(TCodeModule* module, const uint8_t* code, uint
 TCodeModule* TCodeModule::CreateTemp(TCodeModule* module, const uint8_t* code, uint32_t size) {
   if (!module) return nullptr;
   TCodeModule* t = NewObj<TCodeModule>();
-  PStr name;
-  PStrFromHeap(module->ModuleName, name);
-  if (!t || !t->Setup(module->Owner, name, 2, module)) {
+  if (!t || !t->SetupOver(module, kCodeTemporary)) {
     delete t;
     return nullptr;
   }
   t->Kind = 3;
-  t->CodeKind = kCodeTemporary;
-  t->Container = module->Container;
   t->LocalVars = module->LocalVars;
   t->LocalIndexVars = module->LocalIndexVars;
-  t->CommonVars = module->CommonVars;
-  t->CommonIndexVars = module->CommonIndexVars;
-  t->ValueCache = module->ValueCache;
   t->CurrentObject = module->CurrentObject;
-  t->Positions = false;
-  t->Rounding = module->Rounding;
-  t->RoundDecimals = module->RoundDecimals;
-  t->AccountPart = module->AccountPart;
-  PStr text;
-  PStrFromHeap(module->SourceName, text);
-  SetSourceName(t, text);
-  PStrFromHeap(module->DocName, text);
-  SetDocName(t, text);
   t->SetCode(code, size);
   return t;
+}
+
+// A frame or temporary module shares the run of the module it is made from:
+// its state, its common variables, container and value cache, names and rounding.
+bool TCodeModule::SetupOver(TCodeModule* from, uint8_t codeKind) {
+  PStr text;
+  PStrFromHeap(from->ModuleName, text);
+  if (!Setup(from->Owner, text, 2, from)) return false;
+  CodeKind = codeKind;
+  Container = from->Container;
+  CommonVars = from->CommonVars;
+  CommonIndexVars = from->CommonIndexVars;
+  ValueCache = from->ValueCache;
+  Rounding = from->Rounding;
+  RoundDecimals = from->RoundDecimals;
+  AccountPart = from->AccountPart;
+  PStrFromHeap(from->SourceName, text);
+  SetSourceName(this, text);
+  PStrFromHeap(from->DocName, text);
+  SetDocName(this, text);
+  return true;
 }
 
 //--- Loading

@@ -119,6 +119,7 @@ class TCodeModule : public TFormulaModule {
   bool ownsCache_ = false;
   uint8_t* ownedCode_ = nullptr;
   TCodeFile* ownedContainer_ = nullptr;
+  bool SetupOver(TCodeModule* from, uint8_t codeKind);
 
  public:
   static TCodeModule* CreateTemp(TCodeModule* module, const uint8_t* code, uint32_t size);
