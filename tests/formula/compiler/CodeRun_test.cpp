@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "CompileFixture.h"
 #include "core/EnvLib.h"
@@ -131,6 +132,38 @@ TEST_F(CodeRunTest, CodeFileRoundTripRuns) {
   ASSERT_NE(run, nullptr) << Messages();
   EXPECT_EQ(run->RunProgram(), kRunEnd);
   EXPECT_EQ(Var("S"), "10");
+}
+
+// A code file whose loop reaches past its code loads, but is never run.
+TEST_F(CodeRunTest, ADamagedCodeFileIsRefusedAtLoad) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string file = std::string(temp) + "trwbad" + std::to_string(GetCurrentProcessId()) + ".trx";
+  c->Text->FreeAll();
+  for (const char* l : {"N = 0", "ЦИКЛ ПОКА (N < 3) N++ КОНЕЦ_ЦИКЛА", "КОНЕЦ"}) c->AddLine(PStr(trw::Utf8ToAnsi(l)));
+  SetWholeTextIsFormula(c, true);
+  ASSERT_TRUE(SaveCompiledCode(c, file, 0)) << Messages();
+  TCodeProgram* p = c->Code->Program;
+  std::vector<char> code(p->Code, p->Code + p->CodeSize);
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  size_t at = bytes.find(std::string(code.begin(), code.end()));
+  ASSERT_NE(at, std::string::npos);
+  size_t loop = std::string(code.begin(), code.end()).find(char(kOpLoop));
+  bytes[at + loop + 3] = char(0x7f);  // the loop's length far past the code
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  int result = -1;
+  run = LoadCompiledProgram(nullptr, file, 0, result);
+  DeleteFileA(file.c_str());
+  EXPECT_EQ(run, nullptr);
+  EXPECT_EQ(result, kCodeBroken);
+  EXPECT_NE(Messages().find("Сбой кода в конструкции ПРОГРАММА"), std::string::npos) << Messages();
 }
 
 TEST_F(CodeRunTest, DamagedCodeIsRefusedNeverRun) {
