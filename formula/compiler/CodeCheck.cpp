@@ -21,6 +21,16 @@ struct Limits {
   int32_t locals = 0, localIndexes = 0, commons = 0, commonIndexes = 0, functions = 0;
   bool inFunction = false;
 };
+// Nesting that no compiled program reaches (the compiler stops expressions at
+// 128); deeper code is damaged, and would only exhaust the stack of the walk.
+constexpr int kMaxNodeDepth = kMaxCodeNodeDepth, kMaxBlockDepth = kMaxCodeBlockDepth;
+thread_local int gNodeDepth = 0, gBlockDepth = 0;
+struct Nest {
+  int& depth;
+  bool ok;
+  Nest(int& d, int limit) : depth(d), ok(++d <= limit) {}
+  ~Nest() { --depth; }
+};
 
 // A reader over one stretch of code; every take is bounded by its end.
 struct Walk {
@@ -78,6 +88,8 @@ struct Walk {
     }
   }
   Step Node() {
+    Nest nest(gNodeDepth, kMaxNodeDepth);
+    if (!nest.ok) return kBad;
     uint8_t cls, type, kind;
     if (!Byte(cls) || !Byte(type) || !Byte(kind)) return kBad;
     if (cls == kNodeSingle) return Operand(kind);
@@ -150,7 +162,8 @@ struct Walk {
   }
   // The statements of [from, to) end exactly at to (as far as they can be read).
   bool Block(uint32_t from, uint32_t to) {
-    if (from > to || to > end) return false;
+    Nest nest(gBlockDepth, kMaxBlockDepth);
+    if (!nest.ok || from > to || to > end) return false;
     Walk inner{code, to, from, positions, limits};
     while (inner.at < to) {
       Step s = inner.Statement();

@@ -118,6 +118,11 @@ bool EvalOperand(TCodeModule* m, uint8_t kind, void* value, uint8_t& type) {
 }
 
 bool EvalCodeExpr(TCodeModule* m, void* value, uint8_t& type) {
+  struct Nest {
+    int& depth;
+    ~Nest() { --depth; }
+  } nest{++m->NodeDepth};
+  if (m->NodeDepth > kMaxCodeNodeDepth) return CodeDamaged(m, "ВЫРАЖЕНИЕ"_ru);
   const uint8_t* h = m->TakeCode(3);
   if (!h) return CodeDamaged(m, "ВЫРАЖЕНИЕ"_ru);
   uint8_t cls = h[0], kind = h[2];

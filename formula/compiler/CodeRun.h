@@ -36,6 +36,9 @@ enum : uint8_t { kCodeProgram = 0, kCodeFunction = 2, kCodeTemporary = 3 };
 constexpr int16_t kPosNone = -1, kPosMain = -2;
 constexpr int kValueBufferSize = 256;
 constexpr uint32_t kDefaultStackSize = 8192;
+// Nesting of expression nodes and of blocks that code may have: deeper code is
+// damaged (the compiler stops expressions at 128).
+constexpr int kMaxCodeNodeDepth = 256, kMaxCodeBlockDepth = 1000;
 
 // The byte queue through which a call hands its arguments to a formula function
 // and takes back the by-reference values: entries of a 16-bit tag (type in the
@@ -79,6 +82,7 @@ class TCodeModule : public TFormulaModule {
   uint8_t PosColumn = 0;
   bool Positions = false;
   int DefinitionDepth = 0;  // definitions evaluated inside one another
+  int NodeDepth = 0, BlockDepth = 0;  // nesting in hand, checked against the limits
   TTypedValue* LentVariable = nullptr;  // what a reference of class 9 names
 
   ~TCodeModule() override;

@@ -512,6 +512,11 @@ uint8_t ExecCallStatement(TCodeModule* m) {
 }  // namespace
 
 uint8_t RunBlock(TCodeModule* m, uint32_t start, uint32_t end) {
+  struct Nest {
+    int& depth;
+    ~Nest() { --depth; }
+  } nest{++m->BlockDepth};
+  if (m->BlockDepth > kMaxCodeBlockDepth) return CodeDamaged(m, "ПРОГРАММА"_ru), kRunFailed;
   m->Pointer = start;
   while (m->Pointer < end) {
     uint8_t s = ExecStatement(m);

@@ -160,6 +160,9 @@ TEST_F(CodeCallsTest, TheFunctionStackGrowsAndRefusesBrokenEntries) {
 
 TEST_F(CodeCallsTest, CallRecordsThatNameWhatIsNotThereAreRefusedAtLoad) {
   Function f = ValueAndRef();
+  Code deep;
+  for (int i = 0; i < 300; ++i) deep.Add(Code{kNodeSingle, N, kOperandNode});
+  deep.Add(Num(1));
   struct Case {
     const char* what;
     Code main;
@@ -169,6 +172,7 @@ TEST_F(CodeCallsTest, CallRecordsThatNameWhatIsNotThereAreRefusedAtLoad) {
       {"an argument kind", Assign(CallF(0, N, {Code{3, N} + Num(1), ByRef(N, Ref(0, 1))}), Ref(0, 0))},
       {"an address from a file", Assign(Num(1), Ref(9, 0xffffffff))},
       {"an unknown call kind", Assign(Code{kNodeSingle, N, kOperandCall} + Record(7, 0, N, 0), Ref(0, 0))},
+      {"nodes nested past any compile", Assign(deep, Ref(0, 0))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
