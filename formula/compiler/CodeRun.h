@@ -1,12 +1,18 @@
 #pragma once
-// Running compiled code: a module over the main code of a code container. The
-// code is checked as a whole before it may run: every statement, expression and
-// reference must end inside its code, and every offset of a construct must fall
-// on a statement of its own block. Code that fails the check is refused, so a
-// damaged code file cannot send the executor outside its bytes.
+// Running compiled code. A code module reads one contiguous code segment
+// through its code pointer; every read goes through TakeCode, which never
+// reaches past the segment's used size, and every jump of a construct is
+// checked against the segment before it is taken. A code file is checked as a
+// whole when it is loaded (CheckCode): statements, expressions, references and
+// the blocks of every construct must lie inside their code; code that fails is
+// refused, so a damaged file cannot send the executor outside its bytes.
 //
-// Calls of built-ins, formula functions and methods are not run by this build;
-// code holding them is refused with its own message.
+// Modules: TFormulaProgram runs the main code of a container; TFormulaFunction
+// is one call of a compiled formula function (made for the call, freed after
+// it); a temporary module (kind 3) runs a short fragment over the variables of
+// the module it was made from. The executor is split by concern:
+// CodeModule.cpp (modules, references, runs), CodeStatements.cpp,
+// CodeExpr.cpp, CodeCalls.cpp, CodeCheck.cpp, CodeHost.cpp.
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +20,9 @@
 
 class TCodeFile;
 class TVarSegment;
+class TFunctionCode;
+class TIndexVar;
+class TGraphCode;
 
 // Statuses of a statement or block.
 enum : uint8_t {
@@ -21,43 +30,200 @@ enum : uint8_t {
   kRunContinue = 6,
 };
 // Results of CheckCode.
-enum : int { kCodeSound = 0, kCodeDamaged = 1, kCodeHasCalls = 2 };
+enum : int { kCodeSound = 0, kCodeDamaged = 1 };
+// Module kinds of code modules.
+enum : uint8_t { kCodeProgram = 0, kCodeFunction = 2, kCodeTemporary = 3 };
+constexpr int16_t kPosNone = -1, kPosMain = -2;
+constexpr int kValueBufferSize = 256;
+constexpr uint32_t kDefaultStackSize = 8192;
+// Nesting of expression nodes and of blocks that code may have: deeper code is
+// damaged (the compiler stops expressions at 128).
+constexpr int kMaxCodeNodeDepth = 256, kMaxCodeBlockDepth = 1000;
+
+// The byte queue through which a call hands its arguments to a formula function
+// and takes back the by-reference values: entries of a 16-bit tag (type in the
+// high byte) and the value's data, read first in, first out.
+class TFunctionStack {
+ public:
+  explicit TFunctionStack(uint32_t initialSize) : initial_(initialSize ? initialSize : kDefaultStackSize) {}
+  ~TFunctionStack() { delete[] data_; }
+  TFunctionStack(const TFunctionStack&) = delete;
+  TFunctionStack& operator=(const TFunctionStack&) = delete;
+  // Errors are reported without module: "Сбой стека функции", "Переполнение стека функции".
+  bool Push(uint16_t tag, const void* value);
+  bool Pop(uint16_t& tag, void* value);
+  void Reset();
+  // The first count entries as "(a, b)"; nothing past what was written.
+  void Format(int count, PStr& out) const;
+  uint32_t Capacity() const { return capacity_; }
+
+ private:
+  bool Resize(uint32_t size);
+  uint8_t* data_ = nullptr;
+  uint32_t capacity_ = 0, read_ = 0, write_ = 0, initial_;
+};
+// The data size of a value of a type (string kinds by their length + 1); 0 for
+// types without data. value may be nil for the fixed sizes.
+uint32_t ValueDataSize(uint8_t type, const void* value);
 
 class TCodeModule : public TFormulaModule {
  public:
-  TCodeFile* Container = nullptr;  // owned
-  const uint8_t* Base = nullptr;    // the main code, inside the container
-  uint32_t Size = 0;
-  uint32_t Pointer = 0;
-  bool Positions = false;
+  uint8_t CodeKind = kCodeProgram;
+  TCodeFile* Container = nullptr;  // the program's, shared by its frames
+  const uint8_t* Base = nullptr;   // the code segment
+  uint32_t Size = 0;               // used size
+  uint32_t Capacity = 0;           // above 0 only for an owned segment
+  uint32_t Pointer = 0;            // next byte to read
   TVarSegment *LocalVars = nullptr, *LocalIndexVars = nullptr, *CommonVars = nullptr,
               *CommonIndexVars = nullptr;
+  TNamedValueList* ValueCache = nullptr;  // definitions and requisites read by name
+  int16_t PosFunction = kPosNone;
+  int16_t PosLine = 0;
+  uint8_t PosColumn = 0;
+  bool Positions = false;
+  int DefinitionDepth = 0;  // definitions evaluated inside one another
+  int NodeDepth = 0, BlockDepth = 0;  // nesting in hand, checked against the limits
+  TTypedValue* LentVariable = nullptr;  // what a reference of class 9 names
 
   ~TCodeModule() override;
   uint8_t GetEngine() override { return 3; }
   bool HasCallStack() override { return true; }
-  bool GetTextPos(int32_t& line, int32_t& column) override {
-    line = int32_t(Pointer);
-    column = 0;
-    return true;
-  }
-  bool SetTextPos(int32_t line, int32_t) override {
-    Pointer = uint32_t(line);
-    return true;
-  }
+  TObjList* GetCallStack() override;
+  void GetPosition(TErrorMessage& message) override;
+  bool CloseObjects() override;
+  bool GetTextPos(int32_t& line, int32_t& column) override;
+  bool SetTextPos(int32_t line, int32_t column) override;
+  bool ReadArgGroup(int group, void* args) override;
+  void SetCachedText(const unsigned char* name, uint8_t type, const unsigned char* text) override;
+  void DropCachedValue(const unsigned char* name, uint8_t type) override;
 
-  // Takes the container (also on failure). Nil after a report when its code is
-  // refused: damaged code as "Сбой кода", calls as not available.
-  static TCodeModule* Create(TUiObject* owner, TCodeFile* container);
-  // The main code from its start to its end statement: the final status.
-  uint8_t RunProgram();
-  // Bytes at the code pointer, which moves past them; nil past the end.
+  virtual TErrorMessage* CallStackEntry() { return nullptr; }
+  virtual bool IsQuiet() { return false; }
+  // Opcodes the statement dispatcher leaves to the module (5, 6, 8, 13, above 15).
+  virtual uint8_t ExecExtOpcode(uint8_t opcode);
+  // Break, stop or continue at the outermost level of the code.
+  virtual uint8_t AtCodeExit() { return kRunEnd; }
+
+  // Bytes at the code pointer, which moves past them; nil (nothing moved) past the end.
   const uint8_t* TakeCode(uint32_t n);
+  void ResetPosition() {
+    PosFunction = kPosNone;
+    PosLine = 0;
+    PosColumn = 0;
+  }
+  // Lends a segment (not freed by the module); nil and 0 take it away.
+  void SetCode(const uint8_t* base, uint32_t size);
+  bool AllocCode(uint32_t capacity);
+  bool AppendCode(const void* bytes, uint32_t n);
+  bool TrimCode();
+  void FreeCode();
+
+ protected:
+  bool ownsLocals_ = false;     // the local segments of a function
+  bool ownsCache_ = false;
+  uint8_t* ownedCode_ = nullptr;
+  TCodeFile* ownedContainer_ = nullptr;
+  bool SetupOver(TCodeModule* from, uint8_t codeKind);
+
+ public:
+  static TCodeModule* CreateTemp(TCodeModule* module, const uint8_t* code, uint32_t size);
 };
 
-// Whether the code can be run: kCodeSound, kCodeDamaged or kCodeHasCalls.
+class TFormulaProgram : public TCodeModule {
+ public:
+  uint8_t NoWait = 0;
+  uint32_t InitEnd = 0;  // end of the code that gives the commons their first values
+
+  // Takes the container (also on failure). Nil after a report when the code
+  // is refused by the check ("Сбой кода в конструкции ПРОГРАММА").
+  static TFormulaProgram* Create(TUiObject* owner, TCodeFile* container);
+  bool Run() override;
+  bool PrepareInputs() override;
+  bool SetInputValue(const unsigned char* name, const TBlankSymbol& symbol, uint8_t type,
+                     const void* value) override;
+  bool GetOutputValue(const unsigned char* name, const TBlankSymbol& symbol, uint8_t& type,
+                      void* value) override;
+  bool GetOutputText(const unsigned char* name, const TBlankSymbol& symbol, uint8_t& type,
+                     void* value) override;
+  bool RunBody(bool& failed);
+  // The main code from its start: the final status (tests and tools).
+  uint8_t RunProgram();
+};
+
+class TFormulaFunction : public TCodeModule {
+ public:
+  TFunctionStack* Stack = nullptr;
+  TTypedValue* Result = nullptr;  // "RESULT"
+  uint32_t Epilogue = 0;
+  TCodeModule* Caller = nullptr;
+  TFunctionCode* Desc = nullptr;
+  uint16_t ArgCount = 0;
+  TObjList CallObjects{5, 5};  // not owned: the open-object list frees them
+
+  ~TFormulaFunction() override;
+  // The frame of one call: the function's code lent, fresh locals from its
+  // prototypes, "RESULT" of its result type; nil after a report.
+  static TFormulaFunction* Create(TFunctionCode* desc, TCodeModule* caller, uint16_t args,
+                                  TFormulaObject* object);
+  void GetName(PStr& out) override;
+  TModuleBase* GetParent() override { return Caller; }
+  void AddCallObject(TPropItem* item) override;
+  TErrorMessage* CallStackEntry() override;
+  bool IsQuiet() override;
+  uint8_t ExecExtOpcode(uint8_t opcode) override;
+  uint8_t AtCodeExit() override {
+    Pointer = Epilogue;
+    return kRunReturn;
+  }
+};
+
+// A temporary module over code of its own, sharing everything else of module.
+TCodeModule* CreateTempCodeModule(TCodeModule* module, const uint8_t* code, uint32_t size);
+// Whether any module from this one up the chain is quiet.
+bool ChainIsQuiet(TModuleBase* module);
+
+// The run loop: from the code's start until end (2) or a status that ends it.
+uint8_t RunCode(TCodeModule* m);
+// Statements (CodeStatements.cpp).
+uint8_t ExecStatement(TCodeModule* m);
+uint8_t RunBlock(TCodeModule* m, uint32_t start, uint32_t end);
+// Expressions (CodeExpr.cpp): value is a 256-byte buffer; type comes in as the
+// type the code expects there and goes out as the value's.
+bool EvalCodeExpr(TCodeModule* m, void* value, uint8_t& type);
+bool EvalOperand(TCodeModule* m, uint8_t kind, void* value, uint8_t& type);
+bool ApplyCodeOperator(TCodeModule* m, uint8_t op, void* left, uint8_t& type, const void* right,
+                       uint8_t rightType);
+// Calls (CodeCalls.cpp).
+bool CallFromCode(TCodeModule* m, void* value, uint8_t& type, uint8_t& status);
+bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
+                         bool presetResult, uint8_t& status, void* value, uint8_t& type);
+TFunctionCode* GetFunctionDesc(TCodeModule* m, uint16_t index);
+// The source file of a function (-2 the module's own, else by source index).
+void GetFunctionSourceName(TCodeModule* m, int16_t source, PStr& out);
+
+// References (CodeModule.cpp): the variable named at the code pointer; nil
+// after a report (a missing local or common variable: nil without one).
+TTypedValue* TakeCodeVarRef(TCodeModule* m, uint8_t createType, uint8_t* refClass = nullptr);
+TIndexVar* TakeCodeIndexVar(TCodeModule* m, const char* construct);
+bool ReadCodeKey(TCodeModule* m, PStr& key);
+bool ReadCodeText(TCodeModule* m, PStr& text);
+// A variable takes a value: an untyped one takes the value's type first;
+// numbers are rounded when the module rounds. False after no report.
+bool AssignCodeVariable(TCodeModule* m, TTypedValue* var, const void* value, uint8_t type);
+// The code module behind a module of any kind, nil when it runs no code.
+TCodeModule* AsCodeModule(TModuleBase* module);
+
+// Errors reported on the running module (1251 texts).
+void CodeError(TModuleBase* m, std::string_view text);
+void CodeMismatch(TModuleBase* m, uint8_t a, uint8_t b, std::string_view tail = {});
+bool CodeDamaged(TModuleBase* m, std::string_view construct);
+
+// Whether the code can be run: kCodeSound or kCodeDamaged. Checks the main
+// code, every function's code and the code of the input and output items.
+int CheckCodeFile(TCodeFile* file);
 int CheckCode(const uint8_t* code, uint32_t size, bool positions);
-// A code file loaded and checked: a module ready to run, or nil with result
+// A code file loaded and checked: a program ready to run, or nil with result
 // the load result (kCodeBroken for damaged code) after a report.
-TCodeModule* LoadCompiledProgram(TUiObject* owner, std::string_view fileName, uint32_t kind,
-                                 int& result);
+TFormulaProgram* LoadCompiledProgram(TUiObject* owner, std::string_view fileName, uint32_t kind,
+                                     int& result);
+

@@ -1743,6 +1743,9 @@ bool FinishCompiledCode(C* c, TCompileBuffer*& main) {
   p->InitLength = init.b->Size();
   delete c->Code->Program;
   c->Code->Program = p;
+  // The container tells its readers how its code is laid out, also in memory.
+  c->Code->PositionsFlag = (c->Options & kOptPositions) ? 1 : 0;
+  c->Code->NamesFlag = (c->Options & kOptNames) ? 1 : 0;
   bool ok = HandVariables(c, kIdLocal, p->Locals) && HandVariables(c, kIdIndex, p->IndexVars) &&
             HandVariables(c, kIdCommon, p->Commons) && HandVariables(c, kIdCommonIndex, p->CommonIndexVars);
   if (!ok && !(c->Flags & kFlagBatch)) ReportFatalError(c, Msg().text(22034).t);
@@ -1808,8 +1811,6 @@ std::string TFormulaCompiler::CodeFileName() {
 
 bool SaveCompiledCode(C* c, std::string_view fileName, uint32_t kindFlags) {
   if (!c->Code) return false;
-  c->Code->PositionsFlag = (c->Options & kOptPositions) ? 1 : 0;
-  c->Code->NamesFlag = (c->Options & kOptNames) ? 1 : 0;
   c->Code->StackBlockSize = std::max<int32_t>(c->StackBlockSize, 512);
   TLexerState saved;
   SaveLexerState(saved);

@@ -5,6 +5,7 @@
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Compiler.h"
+#include "formula/runtime/CodeNames.h"
 
 namespace {
 TEditorTextSource gEditorText = nullptr;
@@ -14,16 +15,6 @@ void SetEditorTextSource(TEditorTextSource source) { gEditorText = source; }
 
 bool TakeEditorText(TUiObject* editor, TFormulaModule* module) {
   return gEditorText && module && gEditorText(editor, module);
-}
-
-std::string GetCodeFileName(std::string_view documentFile) {
-  size_t slash = documentFile.find_last_of("\\/:");
-  std::string_view name = slash == std::string_view::npos ? documentFile : documentFile.substr(slash + 1);
-  size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) name = name.substr(0, dot);
-  std::string folder = FolderSettings().codeDir;
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
-  return folder + std::string(name) + ".TRX";
 }
 
 TModuleBase* CreateModuleByKind(int kind, TUiObject* owner, const unsigned char* moduleName,
@@ -42,7 +33,7 @@ TModuleBase* CreateModuleByKind(int kind, TUiObject* owner, const unsigned char*
         delete code;
         return nullptr;
       }
-      m = TCodeModule::Create(owner, code);  // takes the code file
+      m = TFormulaProgram::Create(owner, code);  // takes the code file
       break;
     }
     default: return nullptr;

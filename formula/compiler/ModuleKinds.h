@@ -6,15 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "formula/runtime/CodeNames.h"
+
 class TUiObject;
 class TModuleBase;
 class TFormulaModule;
 
 enum : int { kModuleInterpreter = 1, kModuleCompiler = 2, kModuleCode = 3 };
 
-// The code file of a document: the code folder, the document's file name part
-// and the extension TRX.
-std::string GetCodeFileName(std::string_view documentFile);
 // The editor windows hand their text to a module through this; until one is
 // installed no text can be taken.
 using TEditorTextSource = bool (*)(TUiObject* editor, TFormulaModule* module);

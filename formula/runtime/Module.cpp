@@ -621,3 +621,7 @@ void* OpenRunProgress(TModuleBase* m, int32_t total, const unsigned char* text, 
   if (gStatusWindow || !gStatusHooks.Open) return nullptr;
   return gStatusHooks.Open(total, text, flags);
 }
+
+void CloseRunProgress(void* window) {
+  if (window && gStatusHooks.Close) gStatusHooks.Close(window);
+}

@@ -296,3 +296,4 @@ void SetStatusText(TModuleBase* m, const unsigned char* text);
 void CloseStatusText();
 bool StatusTextOpen();
 void* OpenRunProgress(TModuleBase* m, int32_t total, const unsigned char* text, uint16_t flags);
+void CloseRunProgress(void* window);  // nil allowed

@@ -11,6 +11,7 @@
 #include "core/TStrItem.h"
 #include "formula/compiler/ClosedLibrary.h"
 #include "formula/compiler/CodeFile.h"
+#include "formula/compiler/CodeRun.h"
 
 namespace {
 
@@ -121,6 +122,9 @@ TEST_F(FuzzTest, CodeFilesAndClosedLibraries) {
     if (rc == kCodeLoaded) {
       ++loaded;
       CheckLoaded(code);
+      // The executor's check walks whatever was loaded without leaving it.
+      int check = CheckCodeFile(&code);
+      EXPECT_TRUE(check == kCodeSound || check == kCodeDamaged);
       if (HasFailure()) FAIL() << "run " << run << " seed " << seed;
     } else {
       ++refused;

@@ -3,15 +3,18 @@
 #include <windows.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "CompileFixture.h"
+#include "core/EnvLib.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
+#include "formula/compiler/CodeServices.h"
 #include "formula/compiler/Evaluate.h"
 
 class CodeRunTest : public CompileFixture {
  protected:
-  TCodeModule* run = nullptr;
+  TFormulaProgram* run = nullptr;
   void TearDown() override {
     delete run;
     run = nullptr;
@@ -29,7 +32,7 @@ class CodeRunTest : public CompileFixture {
   uint8_t CompileAndRun(const std::vector<std::string>& lines) {
     if (!Build(lines)) return 99;
     delete run;
-    run = TCodeModule::Create(nullptr, c->Code);
+    run = TFormulaProgram::Create(nullptr, c->Code);
     c->Code = nullptr;
     return run ? run->RunProgram() : 98;
   }
@@ -76,7 +79,18 @@ TEST_F(CodeRunTest, ProgramsRunToTheirValues) {
       {{"T = \"ab\" + \"cd\"", "L = T = \"abcd\" И НЕ (1 > 2)"}, "L", "ДА"},
       {{"Д = 01.02.2024 + 30", "Р = Д - 01.02.2024", "Д--"}, "Р", "30"},
       {{"A = -5%"}, "A", "-0.05"},
+      // A counted loop from 0 to 0 runs once; one of step 0.5 rounds it to 0.
+      {{"N = 0", "ЦИКЛ ДЛЯ (I = 0, 0) N++ КОНЕЦ_ЦИКЛА"}, "N", "1"},
+      {{"N = 0", "ЦИКЛ ДЛЯ (I = 1, 2, 0.5) N++ ЕСЛИ N = 7 ТО СТОП КОНЕЦ_ЕСЛИ КОНЕЦ_ЦИКЛА"}, "N", "7"},
+      // The index loop: every element by position, or those whose key fits the mask.
+      {{"И!1 = 10", "И!2 = 20", "S = 0", "ЦИКЛ ИНДЕКС (Э = И!Н) S = S + Э КОНЕЦ_ЦИКЛА"}, "S", "30"},
+      {{"И[\"AB\"] = 1", "И[\"B\"] = 2", "И[\"AC\"] = 4", "S = 0", "Э = 0",
+        "ЦИКЛ ИНДЕКС (Э = И[Н], \"A*\") S = S + Э КОНЕЦ_ЦИКЛА"}, "S", "5"},
+      {{"И!12!\"A\" = 5", "K = \"\"", "ЦИКЛ ИНДЕКС (Э = И!Н) K = K + Н КОНЕЦ_ЦИКЛА"}, "K", "\"12A\""},
+      // A selector "a" does not match "A", nor 1 a text "1".
+      {{"A = \"a\"", "Р = 0", "ВЫБОР (A) # \"A\" : Р = 1 ИНАЧЕ Р = 2 КОНЕЦ_ВЫБОРА"}, "Р", "2"},
   };
+  ASSERT_TRUE(LoadEnvLibrary());  // masks are matched by the environment library
   for (const Case& t : cases) {
     SCOPED_TRACE(t.text.back());
     TearDown();
@@ -87,13 +101,20 @@ TEST_F(CodeRunTest, ProgramsRunToTheirValues) {
 }
 
 TEST_F(CodeRunTest, RunsEndWithTheirStatus) {
-  EXPECT_EQ(CompileAndRun({"A = 1", "СТОП_ВСЕ", "A = 2"}), kRunStop);
+  // A stop at the outermost level ends the program normally, with the stop flag.
+  EXPECT_EQ(CompileAndRun({"A = 1", "СТОП_ВСЕ", "A = 2"}), kRunEnd);
+  EXPECT_EQ(Var("A"), "1");
+  EXPECT_TRUE(run->RunState->stop);
+  TearDown();
+  SetUp();
+  // A break outside any loop ends it too.
+  EXPECT_EQ(CompileAndRun({"A = 1", "СТОП", "A = 2"}), kRunEnd);
   EXPECT_EQ(Var("A"), "1");
   TearDown();
   SetUp();
   // A failing statement ends the run with failure after its message.
   EXPECT_EQ(CompileAndRun({"A = 1", "ЦИКЛ ПОКА (A < 5) A = A / 0 КОНЕЦ_ЦИКЛА"}), kRunFailed);
-  EXPECT_NE(Messages().find("Деление на 0"), std::string::npos) << Messages();
+  EXPECT_NE(Messages().find("Деление на ноль"), std::string::npos) << Messages();
 }
 
 TEST_F(CodeRunTest, CodeFileRoundTripRuns) {
@@ -111,6 +132,38 @@ TEST_F(CodeRunTest, CodeFileRoundTripRuns) {
   ASSERT_NE(run, nullptr) << Messages();
   EXPECT_EQ(run->RunProgram(), kRunEnd);
   EXPECT_EQ(Var("S"), "10");
+}
+
+// A code file whose loop reaches past its code loads, but is never run.
+TEST_F(CodeRunTest, ADamagedCodeFileIsRefusedAtLoad) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string file = std::string(temp) + "trwbad" + std::to_string(GetCurrentProcessId()) + ".trx";
+  c->Text->FreeAll();
+  for (const char* l : {"N = 0", "ЦИКЛ ПОКА (N < 3) N++ КОНЕЦ_ЦИКЛА", "КОНЕЦ"}) c->AddLine(PStr(trw::Utf8ToAnsi(l)));
+  SetWholeTextIsFormula(c, true);
+  ASSERT_TRUE(SaveCompiledCode(c, file, 0)) << Messages();
+  TCodeProgram* p = c->Code->Program;
+  std::vector<char> code(p->Code, p->Code + p->CodeSize);
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  size_t at = bytes.find(std::string(code.begin(), code.end()));
+  ASSERT_NE(at, std::string::npos);
+  size_t loop = std::string(code.begin(), code.end()).find(char(kOpLoop));
+  bytes[at + loop + 3] = char(0x7f);  // the loop's length far past the code
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  int result = -1;
+  run = LoadCompiledProgram(nullptr, file, 0, result);
+  DeleteFileA(file.c_str());
+  EXPECT_EQ(run, nullptr);
+  EXPECT_EQ(result, kCodeBroken);
+  EXPECT_NE(Messages().find("Сбой кода в конструкции ПРОГРАММА"), std::string::npos) << Messages();
 }
 
 TEST_F(CodeRunTest, DamagedCodeIsRefusedNeverRun) {
@@ -134,29 +187,42 @@ TEST_F(CodeRunTest, DamagedCodeIsRefusedNeverRun) {
   ASSERT_EQ(good[loop], kOpLoop);
   p->Code[loop + 2] = 0xff;
   list->Clear();
-  run = TCodeModule::Create(nullptr, c->Code);
+  run = TFormulaProgram::Create(nullptr, c->Code);
   c->Code = nullptr;
   EXPECT_EQ(run, nullptr);
   EXPECT_NE(Messages().find("Сбой кода в конструкции ПРОГРАММА"), std::string::npos) << Messages();
 }
 
-TEST_F(CodeRunTest, CallsAreRefusedUntilTheyCanRun) {
-  EXPECT_EQ(CompileAndRun({"ЕСЛИ ДА ТО A = 1 КОНЕЦ_ЕСЛИ"}), 98);
-  EXPECT_NE(Messages().find("Вызовы функций"), std::string::npos) << Messages();
+TEST_F(CodeRunTest, BuiltinsRunThroughTheirGroupsLoadRoutine) {
+  EXPECT_EQ(CompileAndRun({"ЕСЛИ 1 = 1 ТО A = ДЛИНА(\"аб\" + \"в\") * 10 КОНЕЦ_ЕСЛИ"}), kRunEnd) << Messages();
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(Var("A"), "30");
+  TearDown();
+  SetUp();
+  // A statement whose run fails is named in the message, and the run ends.
+  EXPECT_EQ(CompileAndRun({"A = 1", "ЗВУК(1)", "A = 2"}), kRunFailed);
+  EXPECT_EQ(Var("A"), "1");
+  EXPECT_NE(Messages().find("Ошибка при выполнении встроенной функции ЗВУК"), std::string::npos) << Messages();
 }
 
 // One table, two ways: the text evaluated directly and compiled and run.
 TEST_F(CodeRunTest, DirectAndCompiledGiveOneValue) {
   struct Case {
     const char* expr;
-    const char* value;  // as TypedValueToText gives it; "!" and a message when it fails
+    const char* value;     // as TypedValueToText gives it; "!" and a message when it fails
+    const char* compiled;  // where compiled code answers otherwise: its own words
   } cases[] = {
       {"2+3*4", "14"}, {"(2+3)*4", "20"}, {"2^3^2", "512"}, {"-2^2", "-4"}, {"50%", "0.5"},
-      {"(-8)^3", "-512"}, {"(-8)^(1/3)", "2"}, {"0^0", "0"}, {"7 / 2 - 1", "2.5"},
+      {"(-8)^3", "-512"}, {"(-8)^(1/3)", "2"}, {"(-2)^3", "-8"}, {"7 / 2 - 1", "2.5"},
       {"1 = 1 И 2 > 1", "ДА"}, {"НЕ 1 = 2", "ДА"}, {"1 > 2 ИЛИ 2 <> 2", "НЕТ"},
       {"\"ab\" + \"c\" = \"abc\"", "ДА"}, {"\"ab\" < \"b\"", "ДА"},
+      {"\"ABC\" = \"A*\"", "ДА"}, {"\"ABC\" < \"A*\"", "НЕТ"}, {"\"a\" = \"A\"", "НЕТ"},
       {"01.01.2024 - 31.12.2023", "1"}, {"31.12.2023 + 1 = 01.01.2024", "ДА"},
-      {"1/0", "!Деление на 0"}, {"01.01.2023 - 31.12.2023", "!Выражение не имеет смысла"},
+      {"10.01.2000 - 01.01.2000", "9"}, {"1 + 31.12.1999 = 01.01.2000", "ДА"},
+      {"2.5 + 01.01.2000 = 03.01.2000", "ДА"}, {"-2.5 + 01.01.2000 = 30.12.1999", "ДА"},
+      {"1/0", "!Деление на 0", "!Деление на ноль"},
+      {"01.01.2023 - 31.12.2023", "!Выражение не имеет смысла", "!Ошибочное вычитание значений типа дата"},
+      {"0^0", "0", "!Неверное число для возведения в степень (     0.000)"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.expr);
@@ -189,7 +255,7 @@ TEST_F(CodeRunTest, DirectAndCompiledGiveOneValue) {
     } else {
       compiled = "!" + (list->Count() ? trw::AnsiToUtf8(list->At(0)->Text) : std::string());
     }
-    EXPECT_EQ(compiled, t.value) << Messages();
+    EXPECT_EQ(compiled, t.compiled ? t.compiled : t.value) << Messages();
   }
 }
 
@@ -226,4 +292,51 @@ TEST_F(CodeRunTest, StoppedCompileWritesNoCodeFile) {
   EXPECT_FALSE(c->Stopped);
   EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
   DeleteFileA(file.c_str());
+}
+
+// The accounts loop walks the chart the program installs, by the code mask.
+TEST_F(CodeRunTest, TheAccountsLoopVisitsTheCodesThatFitItsMask) {
+  TCodeDataServices services;
+  services.WalkAccounts = [](TAccountVisit visit, void* data) {
+    for (const char* code : {"60", "601", "62", "71"})
+      if (!visit(PStr(code), data)) break;
+    return true;
+  };
+  SetCodeDataServices(services);
+  EXPECT_EQ(CompileAndRun({"N = 0", "T = \"\"", "ЦИКЛ СЧЕТА (С = \"60*;71\") N++ T = T + С КОНЕЦ_ЦИКЛА"}), kRunEnd)
+      << Messages();
+  EXPECT_EQ(Var("N"), "3");
+  EXPECT_EQ(Var("T"), "\"6060171\"");
+  SetCodeDataServices({});
+}
+
+// A requisite is read once per run and stored back when the run succeeds.
+TEST_F(CodeRunTest, RequisitesAreReadOnceAndStoredBackAfterTheRun) {
+  static int reads = 0;
+  static std::string stored;
+  reads = 0;
+  stored.clear();
+  TCodeDataServices services;
+  services.FindRekvOrOpr = [](const unsigned char* name, TTypedValue*& value) {
+    ++reads;
+    value = TTypedValue::Create(name, kTypeRequisite);
+    return value->Assign(PStr("7701"), kTypeString);
+  };
+  services.StoreRekvOpr = [](TTypedValue* value) {
+    PStr text;
+    PStrFromHeap(value->StringValue(), text);
+    stored = std::string(text.View());
+    return true;
+  };
+  SetCodeDataServices(services);
+  ASSERT_TRUE(Build({"A = ИНН + \"-\" + ИНН", "ИНН = \"9909\""})) << Messages();
+  run = TFormulaProgram::Create(nullptr, c->Code);
+  c->Code = nullptr;
+  ASSERT_NE(run, nullptr);
+  run->NoWait = 1;
+  EXPECT_TRUE(RunModule(run)) << Messages();
+  EXPECT_EQ(Var("A"), "\"7701-7701\"");
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(stored, "9909");
+  SetCodeDataServices({});
 }

@@ -2,12 +2,14 @@
 // A compiler over lines of formula text, with a few built-ins registered under
 // their real numbers, the code as hex and the messages as "line:column text".
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/CodePage.h"
 #include "core/Text1251.h"
 #include "formula/compiler/Builtins.h"
+#include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Lexer.h"
 #include "CompilerFixture.h"
@@ -21,19 +23,19 @@ class CompileFixture : public CompilerFixture {
     CompilerFixture::SetUp();
     CreateArgGroupTable();
     RegisterArgGroup(1, nullptr, CompileArgList, nullptr, 0);
-    RegisterArgGroup(2, nullptr, CompileArgList, nullptr, 0);
+    RegisterArgGroup(2, nullptr, CompileArgList, LoadOneArg, kValueRecord);
     RegisterArgGroup(9, nullptr, MinMaxArgs, nullptr, 0);
     CreateBuiltinTables();
     Func("ДА", 0, 4, 2);
-    Func("ДЛИНА", 2, 1, 22);
+    Func("ДЛИНА", 2, 1, 22, TextLength);
     Func("МАКС", 9, 0, 38);
     Func("ОСДН", 0, 1, 58);
     const char* stmts[][2] = {{"ЕСЛИ", "1"}, {"ЦИКЛ", "2"}, {"СТОП", "7"}, {"ИСПОЛЬЗОВАТЬ", "10"},
                               {"ВЫХОД", "11"}, {"СОЗДАТЬ", "27"}, {"СТОП_ВСЕ", "30"},
                               {"ПРОДОЛЖИТЬ", "52"}, {"ВЫБОР", "53"}, {"ЗВУК", "43"}, {"СБРОС", "42"}};
     for (auto& s : stmts)
-      RegisterBuiltinStmt(PStr(trw::Utf8ToAnsi(s[0])), nullptr, s[1][0] == '4' && s[1][1] == '3' ? 2 : 0,
-                          uint16_t(atoi(s[1])));
+      RegisterBuiltinStmt(PStr(trw::Utf8ToAnsi(s[0])), s[1][0] == '4' && s[1][1] == '3' ? Fails : nullptr,
+                          s[1][0] == '4' && s[1][1] == '3' ? 2 : 0, uint16_t(atoi(s[1])));
     SetBuiltinNames(names.data(), int32_t(names.size()));
     // One requisite, ИНН.
     SetRequisiteSource([](uint8_t type) {
@@ -64,10 +66,24 @@ class CompileFixture : public CompilerFixture {
     c->LastResultType = type;
     return ok;
   }
-  void Func(const char* utf8, int group, uint8_t type, uint16_t number) {
+  // Group 2 reads one value of any type: its type byte, then the value.
+  static constexpr uint16_t kValueRecord = 258;
+  static bool LoadOneArg(TModuleBase* m, void* args) {
+    auto* a = static_cast<uint8_t*>(args);
+    return EvalCodeArg(m, a + 1, a[0]);
+  }
+  static bool TextLength(TModuleBase*, void* args, void* result, uint8_t*) {
+    auto* a = static_cast<uint8_t*>(args);
+    if (a[0] != kTypeString) return false;
+    long double n = a[1];
+    memcpy(result, &n, 10);
+    return true;
+  }
+  static bool Fails(TModuleBase*, void*, void*, uint8_t*) { return false; }
+  void Func(const char* utf8, int group, uint8_t type, uint16_t number, TBuiltinRun run = nullptr) {
     static std::vector<std::string> keep;
     keep.push_back(trw::Utf8ToAnsi(utf8));
-    RegisterBuiltin(PStr(keep.back()), nullptr, group, type, number, 0);
+    RegisterBuiltin(PStr(keep.back()), run, group, type, number, 0);
     names.push_back({nullptr, type, FindBuiltinFunc(PStr(keep.back())), number});
     names.back().name = keep.back().c_str();
   }

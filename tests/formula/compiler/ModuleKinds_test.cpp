@@ -6,6 +6,7 @@
 #include "CompileFixture.h"
 #include "ModalScript.h"
 #include "core/ProgramFolders.h"
+#include "core/SmallText.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/ModuleKinds.h"
@@ -36,7 +37,7 @@ class ModuleKindsTest : public CompileFixture {
 };
 
 TEST_F(ModuleKindsTest, AModuleForEachKind) {
-  EXPECT_EQ(GetCodeFileName("C:\\DOCS\\BLANK.FRM"), folder + "\\BLANK.TRX");
+  EXPECT_EQ(GetCodeFileName("C:\\DOCS\\BLANK.FRM"), trw::Upper(folder + "\\BLANK.TRX"));
   TModuleBase* m = CreateModuleByKind(kModuleInterpreter, nullptr, PStr("VIEW"), "C:\\DOCS\\BLANK.FRM");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->GetEngine(), 1);
@@ -57,7 +58,7 @@ TEST_F(ModuleKindsTest, AModuleForEachKind) {
   m = CreateModuleByKind(kModuleCode, nullptr, PStr("RUN"), "C:\\DOCS\\BLANK.FRM");
   ASSERT_NE(m, nullptr) << Messages();
   EXPECT_EQ(m->GetEngine(), 3);
-  EXPECT_EQ(static_cast<TCodeModule*>(m)->RunProgram(), kRunEnd);
+  EXPECT_EQ(static_cast<TFormulaProgram*>(m)->RunProgram(), kRunEnd);
   FreeModuleByKind(m);
 
   EXPECT_EQ(CreateModuleByKind(4, nullptr, PStr("X"), "BLANK.FRM"), nullptr);
