@@ -77,7 +77,7 @@ bool RunSourceCode(TUiObject* owner, std::string_view codeFile, std::string_view
     delete code;
     return false;
   }
-  TCodeModule* m = TCodeModule::Create(owner, code);  // takes the code file
+  TFormulaProgram* m = TFormulaProgram::Create(owner, code);  // takes the code file
   if (!m) return false;
   PStr source(sourceFile);
   SetModuleName(m, moduleName);

@@ -80,11 +80,6 @@ TEST_F(SourceProgramTest, TheTextIsReadAsTheLoaderReadsIt) {
 }
 
 TEST_F(SourceProgramTest, RunByNameCompilesOnlyWhenTheCodeIsOutOfDate) {
-  // Code modules that do not run themselves yet run through the direct runner here.
-  SetDirectRunner([](TFormulaModule* m) {
-    auto* code = dynamic_cast<TCodeModule*>(m);
-    return code && code->RunProgram() == kRunEnd;
-  });
   Write("P.SRC", "A = 1\r\nB = A + 1\r\n");
   Age("P.SRC");
   std::string code = GetCodeFileName(dir + "\\P.SRC");
@@ -108,7 +103,6 @@ TEST_F(SourceProgramTest, RunByNameCompilesOnlyWhenTheCodeIsOutOfDate) {
   ASSERT_TRUE(RunProgramByName(nullptr, "P", PStr("P"))) << Messages();
   FileDateStamp(code, &after);
   EXPECT_NE(before, after);
-  SetDirectRunner(nullptr);
 }
 
 TEST_F(SourceProgramTest, ACopyThatWaitsForAnotherCompileFindsTheCodeMade) {
