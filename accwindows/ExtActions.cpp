@@ -1,5 +1,7 @@
 #include "accwindows/ExtActions.h"
 
+#include "winframe/TUiApp.h"
+
 namespace {
 TExtActionServices gServices;
 }  // namespace
@@ -8,10 +10,24 @@ void SetExtActionServices(const TExtActionServices& services) { gServices = serv
 const TExtActionServices& GetExtActionServices() { return gServices; }
 
 bool RunExtAction(TUiObject* owner, int kind, unsigned command, const std::string& argument) {
+  return RunExtActionLine(owner, kind, command, "(" + argument + ")", nullptr);
+}
+
+bool RunExtActionLine(TUiObject* owner, int kind, unsigned command, const std::string& arguments,
+                      HWND focusAfter) {
   std::string text;
   if (!gServices.GetCommand || !gServices.RunCodeLine || !gServices.GetCommand(kind, command, text) || text.empty())
     return false;
-  return gServices.RunCodeLine(owner, text + "(" + argument + ")");
+  // The line may open dialogs of its own: the windows it was run from wait.
+  HWND ownerWindow = owner ? owner->Window : nullptr;
+  HWND main = UiApplication && UiApplication->MainWindow ? UiApplication->MainWindow->Window : nullptr;
+  if (ownerWindow) EnableWindow(ownerWindow, FALSE);
+  if (main) EnableWindow(main, FALSE);
+  bool ran = gServices.RunCodeLine(owner, text + arguments);
+  if (main) EnableWindow(main, TRUE);
+  if (ownerWindow && IsWindow(ownerWindow)) EnableWindow(ownerWindow, TRUE);
+  if (focusAfter && IsWindow(focusAfter)) SetFocus(focusAfter);
+  return ran;
 }
 
 bool RunExtActionByKey(HWND window, int kind, WPARAM key) {

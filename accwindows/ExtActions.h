@@ -2,11 +2,13 @@
 // User-defined actions of the accounting windows (commands 47450 to 47500):
 // the shell's action lists give an item's command text, its hotkey and the
 // menu items, and the blank language runs the line made of the command and
-// the window's argument. Both install themselves here when they are built;
-// until then the commands and keys of the range do nothing.
+// the window's arguments. Both install themselves here when they are built;
+// until then the commands and keys of the range do nothing. The journal, its
+// entries and the chart all run their actions through this one routine.
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,14 +21,14 @@ enum : int { kExtActionsJournal = 0, kExtActionsEntries = 1, kExtActionsChart = 
 
 struct TExtActionServices {
   // The command of the kind's item with that id; false when there is none.
-  bool (*GetCommand)(int kind, unsigned command, std::string& text) = nullptr;
+  std::function<bool(int kind, unsigned command, std::string& text)> GetCommand;
   // Posts the command of the kind's item whose hotkey is the key (with the
   // modifiers held now) to the window; false when none matches.
   bool (*RunByKey)(HWND window, int kind, WPARAM key) = nullptr;
   // The kind's menu items: command id and text (empty for a separator).
   void (*MenuItems)(int kind, std::vector<std::pair<unsigned, std::string>>& items) = nullptr;
   // Runs one line of the blank language for the owner window; false when it could not.
-  bool (*RunCodeLine)(TUiObject* owner, const std::string& line) = nullptr;
+  std::function<bool(TUiObject* owner, const std::string& line)> RunCodeLine;
 };
 void SetExtActionServices(const TExtActionServices& services);
 const TExtActionServices& GetExtActionServices();
@@ -35,5 +37,10 @@ inline bool IsExtActionCommand(unsigned command) { return command >= kExtActionF
 // The item's command, "(", argument, ")" run for the owner; false when the
 // item or the services are missing.
 bool RunExtAction(TUiObject* owner, int kind, unsigned command, const std::string& argument);
+// The item's command with the arguments appended, run while the owner window
+// and the main window are disabled; then both are enabled again and the focus
+// goes to focusAfter. False when nothing ran.
+bool RunExtActionLine(TUiObject* owner, int kind, unsigned command, const std::string& arguments,
+                      HWND focusAfter);
 // The key given to the kind's hotkeys first; true when one took it.
 bool RunExtActionByKey(HWND window, int kind, WPARAM key);

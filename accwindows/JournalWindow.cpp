@@ -1,6 +1,6 @@
 #include "accwindows/JournalWindow.h"
 
-#include "accwindows/UserActions.h"
+#include "accwindows/ExtActions.h"
 #include "datawin/exchange/commands/ExchangeCommands.h"
 
 #include <algorithm>
@@ -20,7 +20,6 @@
 #include "accwindows/HozOpInRow.h"
 #include "accwindows/JournalSettings.h"
 #include "accwindows/ProvGrid.h"
-#include "accwindows/UserActions.h"
 #include "blankwin/AppHooks.h"
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
@@ -296,7 +295,7 @@ bool THozOpGrid::IsCommandEnabled(unsigned command) {
     case CmdLoadExchange:
     case CmdSaveExchange: return true;
   }
-  if (IsUserActionCommand(command)) return true;
+  if (IsExtActionCommand(command)) return true;
   return TLevelCollectionGrid::IsCommandEnabled(command);
 }
 
@@ -326,7 +325,7 @@ void THozOpGrid::DoCommand(uint16_t& command) {
     case CmdGridRefresh: Refresh(); break;
     case kNoticeFilterChanged: FilterChangePending = KeepOnFilterChange; break;
     default:
-      if (IsUserActionCommand(command)) {
+      if (IsExtActionCommand(command)) {
         RunOperationAction(command);
         break;
       }
@@ -344,7 +343,7 @@ void THozOpGrid::RunOperationAction(unsigned command) {
   std::string position = HozOpPositionText(current.get());
   TUiObject* owner = GetOwnerWindow();
   HWND client = owner && owner->Window ? GetParent(owner->Window) : nullptr;
-  RunUserAction(owner, kUserActionsJournal, command, "(" + position + ")", nullptr);
+  RunExtActionLine(owner, kExtActionsJournal, command, "(" + position + ")", nullptr);
   HWND active = client ? HWND(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) : nullptr;
   if (active) SetFocus(active);
 }

@@ -10,7 +10,7 @@
 #include "accounting/PlScet.h"
 #include "accwindows/ClipRecords.h"
 #include "accwindows/HozOpChecks.h"
-#include "accwindows/UserActions.h"
+#include "accwindows/ExtActions.h"
 #include "accwindows/JournalSettings.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ProvDialog.h"
@@ -219,7 +219,7 @@ bool TProvGrid::IsCommandEnabled(unsigned command) {
     case CmdPaste: return Op && !ReadOnly && ClipHasProvs();
     case CmdLawSupportContext: return true;
   }
-  if (IsUserActionCommand(command)) return true;
+  if (IsExtActionCommand(command)) return true;
   return TCollectionGrid::IsCommandEnabled(command);
 }
 
@@ -237,7 +237,7 @@ void TProvGrid::DoCommand(uint16_t& command) {
     case NoticeHozOpsChanged: Refresh(); break;
     case CmdLawSupportContext: LawSupportGridCall(this); break;
     default:
-      if (IsUserActionCommand(command)) {
+      if (IsExtActionCommand(command)) {
         RunEntryAction(command);
         break;
       }
@@ -252,7 +252,7 @@ void TProvGrid::RunEntryAction(unsigned command) {
   if (!Op || CurrentRow < 0 || CurrentRow >= EntryCount()) return;
   std::string arguments = "(" + HozOpPositionText(Op) + "," + std::to_string(CurrentRow + 1) + ")";
   TUiHold hold(this);
-  RunUserAction(GetOwnerWindow(), kUserActionsEntries, command, arguments, nullptr);
+  RunExtActionLine(GetOwnerWindow(), kExtActionsEntries, command, arguments, nullptr);
   if (hold.Alive() && Window) SetFocus(Window);
 }
 

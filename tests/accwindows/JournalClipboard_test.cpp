@@ -10,7 +10,7 @@
 #include "accounting/PlScet.h"
 #include "accwindows/ClipRecords.h"
 #include "accwindows/PlScetWindow.h"
-#include "accwindows/UserActions.h"
+#include "accwindows/ExtActions.h"
 #include "core/TTypedValue.h"
 #include "core/TClipboardStream.h"
 #include "core/TDataStream.h"
@@ -419,22 +419,22 @@ TEST_F(JournalClipboardTest, UserActionsRunTheirLineWithTheRowsArguments) {
   Append(Day(4), {{"60", "51", 200}, {"62", "51", 300}}, "B");
   std::vector<std::string> lines;
   bool mainDisabled = false;
-  TUserActionHooks hooks;
-  hooks.CommandOf = [](int kind, unsigned command, std::string& text) {
-    if (command != CmdUserActionFirst + 1) return false;
-    text = kind == kUserActionsJournal ? "ОПЕРАЦИЯ"_ru : "ПРОВОДКА"_ru;
+  TExtActionServices hooks;
+  hooks.GetCommand = [](int kind, unsigned command, std::string& text) {
+    if (command != kExtActionFirst + 1) return false;
+    text = kind == kExtActionsJournal ? "ОПЕРАЦИЯ"_ru : "ПРОВОДКА"_ru;
     return true;
   };
-  hooks.RunLine = [&](TUiObject*, const std::string& line) {
+  hooks.RunCodeLine = [&](TUiObject*, const std::string& line) {
     lines.push_back(line);
     mainDisabled = !IsWindowEnabled(main->Window);
     return true;
   };
-  SetUserActionHooks(hooks);
+  SetExtActionServices(hooks);
   THozOpGrid* journal = OpenJournalAt(1);
   ASSERT_TRUE(journal);
-  EXPECT_TRUE(journal->IsCommandEnabled(CmdUserActionFirst + 1));
-  uint16_t command = uint16_t(CmdUserActionFirst + 1);
+  EXPECT_TRUE(journal->IsCommandEnabled(kExtActionFirst + 1));
+  uint16_t command = uint16_t(kExtActionFirst + 1);
   journal->DoCommand(command);
   Pump();
   EXPECT_TRUE(mainDisabled);
@@ -442,13 +442,13 @@ TEST_F(JournalClipboardTest, UserActionsRunTheirLineWithTheRowsArguments) {
   TProvGrid* entries = journal->EntriesGrid;
   ASSERT_TRUE(entries);
   entries->MoveTo(0, 1);
-  command = uint16_t(CmdUserActionFirst + 1);
+  command = uint16_t(kExtActionFirst + 1);
   entries->DoCommand(command);
-  command = uint16_t(CmdUserActionFirst + 2);  // no such item
+  command = uint16_t(kExtActionFirst + 2);  // no such item
   journal->DoCommand(command);
   Pump();
   EXPECT_EQ(lines, (std::vector<std::string>{"ОПЕРАЦИЯ(2)"_ru, "ПРОВОДКА(2,2)"_ru}));
-  SetUserActionHooks({});
+  SetExtActionServices({});
 }
 
 }  // namespace
