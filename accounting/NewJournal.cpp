@@ -4,7 +4,6 @@
 // own write paths, inside one transaction of the new database.
 #include "accounting/NewJournal.h"
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -52,7 +51,7 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
   if (why) why->clear();
   if (!newDb || !PlScetDb || !PlOstDb || !HozOpDb || !HozOpDb->Provs || !RekvDb || !OprDb) return false;
   // The opening balance of every account at the date.
-  if (!CalcTurnovers(date, date, 1, nullptr, nullptr, nullptr)) { fprintf(stderr,"DBG calc\n"); return false; }
+  if (!CalcTurnovers(date, date, 1, nullptr, nullptr, nullptr)) return false;
   struct TOpening {
     std::unique_ptr<TScetRec> account;
     TTurnoverRec figures;
@@ -65,7 +64,7 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
     chart.push_back(std::move(item));
     return false;
   }) == -1;
-  if (!ok) { fprintf(stderr,"DBG chart\n"); return false; }
+  if (!ok) return false;
 
   uint16_t flags = static_cast<uint16_t>(tfQuietCreate | (PlScetDb->Flags & tfOem866));
   TFreed<TPlScetTable> newChart{MakeTable<TPlScetTable>(newDb, flags)};
@@ -74,7 +73,7 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
   TFreed<TRekvTable> newRekv{MakeTable<TRekvTable>(newDb, flags)};
   TFreed<TOprTable> newOpr{MakeTable<TOprTable>(newDb, flags)};
   if (!newChart.table || !newOst.table || !newOps.table || !newOps.table->Provs || !newRekv.table || !newOpr.table)
-    { fprintf(stderr,"DBG tables\n"); return false; }
+    return false;
   std::vector<TDbTable*> all{newChart.table, newOst.table, newOps.table, newOps.table->Provs, newRekv.table,
                              newOpr.table};
   SetOwnIdModes(all, true);
@@ -94,11 +93,9 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
       TScetRec* account = item.account.get();
       ForNewTable(account, keepKeys);
       ok = newChart.table->Insert(account) == 0;
-      if (!ok) fprintf(stderr,"DBG insert scet\n");
       // Balances stand on accounts without sub-accounts only.
       if (ok && !(account->Flags & sfGroup))
         ok = PutOstValues(newOst.table, account, {item.figures.OpenSum, item.figures.OpenQty}, true);
-      if (!ok) fprintf(stderr,"DBG ost\n");
     }
     if (ok)
       ok = ForEachRecord(HozOpDb, [&](TDbRecord* r) {
@@ -119,7 +116,6 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
         return to->Insert(r) != 0;
       }) == -1;
     }
-    if (!ok) fprintf(stderr,"DBG before end\n");
     ok = change.End(ok);
   }
   return ok;
