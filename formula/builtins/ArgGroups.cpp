@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/compiler/Builtins.h"
@@ -130,5 +131,6 @@ bool RegisterOne(int number) {
 
 bool builtins::RegisterBuiltGroups() {
   return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
-         RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups();
+         RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
+         RegisterAccountGroups();
 }
