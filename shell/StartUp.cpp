@@ -19,6 +19,7 @@
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
 #include "blankwin/AppHooks.h"
+#include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/errorwin/ErrorWin.h"
 #include "core/AppFonts.h"
@@ -80,6 +81,7 @@ void StartLanguageErrors() {
   uint16_t options = OptionsWord();
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
   InstallCompileProgress();
+  InstallAccountDialogs();
 }
 
 std::string UpperAnsi(std::string text) {

@@ -118,6 +118,15 @@ bool FilterToObject(const TPlScetFilter& f, TFormulaObject& o) {
          SetMemberLogical(o, "посл_уровень"_ru, f.LastLevel != 0);
 }
 
+// A bound pair from members: both 0 is no range; a single 0 that would turn
+// the pair round is the open end the member could not hold.
+template <class T>
+void OpenEnds(T& low, T& high, T lowNone, T highNone) {
+  if (low == 0 && high == 0) low = lowNone, high = highNone;
+  else if (high == 0 && low > 0) high = highNone;
+  else if (low == 0 && high < 0) low = lowNone;
+}
+
 void ObjectToFilter(const TFormulaObject& o, TPlScetFilter& f) {
   f.Code = PStr(MemberText(o, "код"_ru));
   f.Name = PStr(MemberText(o, "название"_ru));
@@ -125,13 +134,13 @@ void ObjectToFilter(const TFormulaObject& o, TPlScetFilter& f) {
   for (int i = 0; i < kPsChoices; ++i) f.Choice[i] = ChoiceOf(MemberText(o, kChoiceMembers[i]));
   f.SumLow = RoundKopecks(MemberNumber(o, "ост1"_ru));
   f.SumHigh = RoundKopecks(MemberNumber(o, "ост2"_ru));
-  if (f.SumLow == 0 && f.SumHigh == 0) f.SumLow = kFilterSumLowNone, f.SumHigh = kFilterSumHighNone;
+  OpenEnds(f.SumLow, f.SumHigh, kFilterSumLowNone, kFilterSumHighNone);
   f.QtyLow = double(MemberNumber(o, "колост1"_ru));
   f.QtyHigh = double(MemberNumber(o, "колост2"_ru));
-  if (f.QtyLow == 0 && f.QtyHigh == 0) f.QtyLow = kFilterLowNone, f.QtyHigh = kFilterHighNone;
+  OpenEnds(f.QtyLow, f.QtyHigh, kFilterLowNone, kFilterHighNone);
   f.PriceLow = double(RoundKopecks(MemberNumber(o, "цена1"_ru)));
   f.PriceHigh = double(RoundKopecks(MemberNumber(o, "цена2"_ru)));
-  if (f.PriceLow == 0 && f.PriceHigh == 0) f.PriceLow = kFilterLowNone, f.PriceHigh = kFilterHighNone;
+  OpenEnds(f.PriceLow, f.PriceHigh, kFilterLowNone, kFilterHighNone);
   f.IgnoreCase = MemberLogical(o, "разл_регистр"_ru) ? 1 : 0;
   f.LastLevel = MemberLogical(o, "посл_уровень"_ru) ? 1 : 0;
 }

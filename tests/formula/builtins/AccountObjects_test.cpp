@@ -166,7 +166,7 @@ TEST_F(AccountObjectsTest, TheFilterObjectAppliesItsMembersAndKeepsThemInFiles) 
   EXPECT_EQ(f.SumLow, 0);
   EXPECT_EQ(f.SumHigh, 10000);
   EXPECT_EQ(f.PriceLow, 1050);
-  EXPECT_EQ(f.PriceHigh, 0);  // one bound of 0 is a bound
+  EXPECT_EQ(f.PriceHigh, kFilterHighNone);  // a 0 that would turn the range round is its open end
   EXPECT_EQ(f.QtyLow, kFilterLowNone);  // both 0: no range
   EXPECT_EQ(f.LastLevel, 1);
   EXPECT_EQ(f.IgnoreCase, 1);
