@@ -17,6 +17,7 @@
 #include "core/Dates.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
+#include "core/SmallText.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/ProgramSettings.h"
@@ -162,11 +163,8 @@ bool CompileAside(C* c, TPending& p) {
 }
 
 void ExpectedTypesAtCompile(C* c, uint32_t set) {
-  PStr text, types;
-  PStrFromResId(22086, text);
-  TypeSetText(set, types);
-  AppendChars(text, " ");
-  PStrAppendMax(text, 255, types);
+  PStr text;
+  ExpectedTypesText(set, text);
   ReportSyntaxError(c, text);
 }
 
@@ -797,13 +795,8 @@ bool ParseSide(const unsigned char* text, uint16_t& flags) {
   CharSet separators = MakeCharSet(",;");
   PStr word;
   int position = 0;
-  auto trimmed = [](PStr w) {
-    std::string s(w.View());
-    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-  };
   PStrWordAt(1, upper, separators, word, position);
-  std::string first = trimmed(word);
+  std::string first = trw::Trim(word.View());
   if (first == "А"_ru || first == "АКТ"_ru) flags = 1;
   else if (first == "П"_ru || first == "ПАС"_ru) flags = 2;
   else if (first == "А/П"_ru) flags = 3;
@@ -811,7 +804,7 @@ bool ParseSide(const unsigned char* text, uint16_t& flags) {
   else return false;
   if (PStrWordCount(upper, separators) >= 2) {
     PStrWordAt(2, upper, separators, word, position);
-    std::string second = trimmed(word);
+    std::string second = trw::Trim(word.View());
     if (second == "АН"_ru) flags |= sfAnalytic;
     else if (!second.empty()) return false;
   }
@@ -837,9 +830,7 @@ bool RunScetUnit(TModuleBase*, void* args, void* result, uint8_t*) {
 }
 
 bool RunScetExists(TModuleBase*, void* args, void* result, uint8_t*) {
-  std::string s = TextOf(static_cast<const unsigned char*>(args));
-  size_t from = s.find_first_not_of(' '), to = s.find_last_not_of(' ');
-  s = from == std::string::npos ? std::string() : s.substr(from, to - from + 1);
+  std::string s = trw::Trim(TextOf(static_cast<const unsigned char*>(args)));
   SetLogical(result, !s.empty() && ScetExists(PStr(Cut(s, kCodeMax))));
   return true;
 }

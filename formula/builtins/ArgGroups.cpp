@@ -34,12 +34,17 @@ void RunError(TModuleBase* module, const char* text1251) { ReportRunErrorText(mo
 
 void FloatError(TModuleBase* module) { RunError(module, "Ошибка арифметики с плавающей точкой"_ru); }
 
-void ExpectedTypesError(TModuleBase* module, uint32_t typeSet) {
-  PStr text, types;
+void ExpectedTypesText(uint32_t typeSet, PStr& text) {
+  PStr types;
   PStrFromResId(22086, text);
   TypeSetText(typeSet, types);
   AppendChars(text, " ");
   PStrAppendMax(text, 255, types);
+}
+
+void ExpectedTypesError(TModuleBase* module, uint32_t typeSet) {
+  PStr text;
+  ExpectedTypesText(typeSet, text);
   ReportRunError(module, text);
 }
 

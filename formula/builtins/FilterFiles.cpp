@@ -6,6 +6,7 @@
 #include "core/CodePage.h"
 #include "core/Dates.h"
 #include "core/PStr.h"
+#include "core/SmallText.h"
 #include "core/Text1251.h"
 #include "core/TTypedValue.h"
 #include "formula/builtins/BuiltinsInternal.h"
@@ -23,11 +24,6 @@ using namespace builtins;
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
 struct TFileCloser {
   FILE* f;
   ~TFileCloser() {
@@ -40,8 +36,8 @@ bool ReadFilterLine(TFormulaObject* object, const std::string& line) {
   size_t eq = line.find('=');
   if (eq == std::string::npos) return true;
   TTypedValue* field;
-  if (!object->FindField(PStr(Trim(line.substr(0, eq))), field)) return true;
-  std::string text = Trim(line.substr(eq + 1));
+  if (!object->FindField(PStr(trw::Trim(line.substr(0, eq))), field)) return true;
+  std::string text = trw::Trim(line.substr(eq + 1));
   unsigned char v[256] = {};
   if (field->Kind == kTypeDate) {
     DayNum d = TextToDayNum(PStr(text));

@@ -8,6 +8,7 @@
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "core/Numbers.h"
+#include "core/SmallText.h"
 #include "core/Text1251.h"
 #include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinsInternal.h"
@@ -34,11 +35,6 @@ struct TFlagMember {
 };
 const TFlagMember kFlagMembers[] = {{"акт"_ru, 1},         {"пас"_ru, 2},          {"кол"_ru, sfQuantity},
                                     {"св_сальдо"_ru, sfCollapsed}, {"аналит"_ru, sfAnalytic}};
-
-std::string Trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 class TScetObject : public TFormulaObject {
  public:
@@ -180,15 +176,15 @@ bool TScetObject::CallMethod(TModuleBase* module, void* args, TTypedValue* resul
       return Edit(module, confirmed) && SetResultLogical(result, confirmed);
     }
     case 4:
-      return SetResultLogical(result, ScetExists(PStr(Trimmed(Code()))));
+      return SetResultLogical(result, ScetExists(PStr(trw::Trim(Code()))));
     case 5: {
-      std::string code = Trimmed(Code());
+      std::string code = trw::Trim(Code());
       if (!ScetExists(PStr(code))) return SetResultLogical(result, false);
       std::unique_ptr<TScetRec> a(ResolveScetArg(module, PStr(code), true));
       return a && SetResultLogical(result, a->HasChildren());
     }
     case 6:
-      return SetResultNumber(result, ScetCodeLevels(PStr(Trimmed(Code()))) + 1);
+      return SetResultNumber(result, ScetCodeLevels(PStr(trw::Trim(Code()))) + 1);
     default:
       return false;
   }

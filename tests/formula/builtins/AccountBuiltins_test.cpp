@@ -48,25 +48,18 @@ class AccountBuiltinsTest : public AccountLangTest {
     const char* leaves[] = {"50", "51", "60", "62", "10/1", "10/2"};
     for (int op = 0; op < 40; ++op) {
       DayNum date = DayNum(D(1, 12, 2025) + rng() % 140);
-      std::vector<hozoptest::TEntry> entries;
-      for (unsigned n = 1 + rng() % 3; n > 0; --n) {
+      hozoptest::TEntry e[3];
+      size_t n = 0;
+      for (unsigned k = 1 + rng() % 3; k > 0; --k) {
         const char* debit = leaves[rng() % 6];
         const char* credit = leaves[rng() % 6];
         if (debit == credit) continue;
         bool qty = std::string(debit) == "10/1" || std::string(credit) == "10/1";
-        entries.push_back({debit, credit, Kopecks(1 + rng() % 100000), uint8_t(rng() % 9 == 0 ? 1 : 0),
-                           qty ? double(rng() % 50) / 10 : 0});
+        e[n++] = {debit, credit, Kopecks(1 + rng() % 100000), uint8_t(rng() % 9 == 0 ? 1 : 0),
+                  qty ? double(rng() % 50) / 10 : 0};
       }
-      auto made = MakeOp(date, {});
-      for (const auto& e : entries) {
-        TProvRec* p = NewProvRec();
-        p->Debit = PStr(e.debit);
-        p->Credit = PStr(e.credit);
-        p->Sum = e.sum;
-        p->Flags = e.flags;
-        p->Qty = e.qty;
-        made->Entries->Insert(p);
-      }
+      if (n == 0) continue;
+      auto made = n == 1 ? MakeOp(date, {e[0]}) : n == 2 ? MakeOp(date, {e[0], e[1]}) : MakeOp(date, {e[0], e[1], e[2]});
       ASSERT_EQ(HozOpDb->Insert(made.get()), 0);
     }
   }
@@ -101,9 +94,7 @@ TEST_F(AccountBuiltinsTest, BalancesAndTurnoversAreTheTurnoverComputationsOwn) {
     SCOPED_TRACE(seed);
     ResetTurnoverCaches(true);
     FreeTotalsCaches();
-    RereadCursors(HozOpDb);
-    ForEachRecord(HozOpDb, [](TDbRecord*) { return false; });
-    GenerateJournal(seed);
+    GenerateJournal(seed);  // the second journal adds to the first
     ResetTurnoverCaches(true);
     const DayNum from = D(1, 1, 2026), to = D(1, 4, 2026), mid = D(1, 3, 2026), feb = D(1, 2, 2026);
     std::vector<TCheck> checks;
