@@ -257,3 +257,94 @@ TEST_F(AccountBuiltinsTest, AccountsAreAddedAndDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the windows of the built-ins were asked, and what they answer.
+struct TAsked {
+  std::string caption, code;
+  int options = -1;
+  int deleteChoice = 0;
+  std::string editedName;
+};
+TAsked gAsked;
+
+class AccountWindowsTest : public AccountBuiltinsTest {
+ protected:
+  void SetUp() override {
+    AccountBuiltinsTest::SetUp();
+    gAsked = TAsked();
+    TAccountDialogHooks hooks;
+    hooks.SelectScet = [](TUiObject*, const PStr& caption, PStr& code, int options) {
+      gAsked.caption = U(caption);
+      gAsked.code = U(code);
+      gAsked.options = options;
+      code = PStr("62");
+      return true;
+    };
+    hooks.AskDeleteChoice = [](TUiObject*, const unsigned char*) { return gAsked.deleteChoice; };
+    hooks.EditScet = [](TUiObject*, TScetRec* account, TOstRec*) {
+      if (gAsked.editedName.empty()) return false;
+      account->Name = PStr(A(gAsked.editedName));
+      return true;
+    };
+    SetAccountDialogHooks(hooks);
+  }
+  void TearDown() override {
+    SetAccountDialogHooks({});
+    AccountBuiltinsTest::TearDown();
+  }
+};
+
+TEST_F(AccountWindowsTest, TheAccountChoiceIsAskedWithItsCaptionAndCode) {
+  RunBothAndCheck({{"ВЫБОР_СЧЕТА", "\"62\""}});
+  EXPECT_EQ(gAsked.caption, "Выберите счет");
+  EXPECT_EQ(gAsked.code, "");
+  EXPECT_EQ(gAsked.options, 0);
+  RunBothAndCheck({{"ВЫБОР_СЧЕТА(\"6*\", ДА, \"Счет кредита\")", "\"62\""}});
+  EXPECT_EQ(gAsked.caption, "Счет кредита");
+  EXPECT_EQ(gAsked.code, "6*");
+  EXPECT_EQ(gAsked.options, 1);
+}
+
+TEST_F(AccountWindowsTest, AnAccountWithoutNameIsCompletedInTheDialogOrTheRunStops) {
+  ASSERT_TRUE(RunDirect("ДОБАВИТЬ_СЧЕТ(\"47\")\nV = 1")) << Messages();
+  EXPECT_EQ(DirectVar("V"), "(none)");
+  EXPECT_FALSE(ScetExists(PStr("47")));
+  gAsked.editedName = "Новый";
+  ASSERT_TRUE(RunCompiled("ДОБАВИТЬ_СЧЕТ(\"47\")\nV = НАЗВ(\"47\")")) << Messages();
+  EXPECT_EQ(CompiledVar("V"), "\"Новый\"");
+}
+
+TEST_F(AccountWindowsTest, TheAccountObjectIsEditedAndStored) {
+  gAsked.editedName = "Изменен";
+  ASSERT_TRUE(RunCompiled("СОЗДАТЬ(С, ТИП_СЧЕТ)\nС.СЧИТАТЬ(\"10/1\")\nС.исп_фц = НЕТ\nР = С.РЕДАКТИРОВАТЬ\nН = С.название"))
+      << Messages();
+  EXPECT_EQ(CompiledVar("Р"), "ДА");
+  EXPECT_EQ(CompiledVar("Н"), "\"Изменен\"");
+  std::unique_ptr<TScetRec> a(FindScet(PStr("10/1")));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(U(a->Name), "Изменен");
+  EXPECT_TRUE(HasFixedPrice(a.get()));  // false never clears the fixed price
+}
+
+TEST_F(AccountWindowsTest, EntriesOfADeletedAccountAreDeletedWhenTheUserSaysSo) {
+  int32_t op = Append(D(10, 2, 2026), {{"51", "62", 700}, {"50", "62", 300}});
+  gAsked.deleteChoice = 0;
+  ASSERT_TRUE(RunDirect("V = УДАЛ_СЧЕТ(\"51\", НЕТ)")) << Messages();
+  EXPECT_EQ(DirectVar("V"), "НЕТ");
+  EXPECT_TRUE(ScetExists(PStr("51")));
+  gAsked.deleteChoice = 2;
+  TModalRecorder yes({IDYES});
+  ASSERT_TRUE(RunDirect("V = УДАЛ_СЧЕТ(\"51\", НЕТ)")) << Messages();
+  EXPECT_EQ(DirectVar("V"), "ДА");
+  EXPECT_FALSE(ScetExists(PStr("51")));
+  ASSERT_EQ(yes.Shown().size(), 1u);
+  EXPECT_NE(yes.Last().text.find("Будут удалены все проводки со счетом"_ru), std::string::npos);
+  auto left = Read(op);
+  ASSERT_TRUE(left);
+  ASSERT_EQ(left->Entries->Count, 1);
+  EXPECT_EQ(std::string(left->Entries->Entry(0)->Debit.View()), "50");
+}
+
+}  // namespace
