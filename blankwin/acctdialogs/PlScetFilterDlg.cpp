@@ -87,15 +87,13 @@ bool TPlScetFilterDlg::BuildControls() {
   ok = ok && AddControl(TUiGroupBox::ConstructGrid(this, "Шаблоны"_ru, 1, 2, 74, 6), nullptr);
   // Patterns never carry quotes or backslashes: they go into filter files as texts.
   CharSet refused = MakeCharSet("\"'\\");
-  CharSet accepted = ~refused;
-  accepted.reset(0);
   Patterns[0] = TUiAccountListInput::Construct(this, 16, 3, 53, kPatternMax);
   Patterns[1] = TUiInputLine::Construct(this, 16, 4, 55, 1, kPatternMax);
   Patterns[2] = TUiInputLine::Construct(this, 16, 5, 55, 1, kPatternMax);
   const char* labels[3] = {"&Код"_ru, "&Наименование"_ru, "Единицы"_ru};
   for (int i = 0; i < 3 && ok; ++i) {
     if (!Patterns[i]) return false;
-    Patterns[i]->SetAllowedChars(accepted, false);
+    Patterns[i]->SetAllowedChars(refused, false);
     ok = AddControlEx(Patterns[i], labels[i], true, 14, false);
   }
   CaseMatters = TUiGridCheckBox::Construct(this, "Различать строчные и прописные б&уквы"_ru, 2, 6);

@@ -80,6 +80,10 @@ TEST_F(PlScetFilterDlgTest, ShowsTheFilterAndTakesTheControlsBack) {
       GetWindowRect(d->Window, &w);
       SaveScreenShot("plscetfilter", w);
     }
+    // Quotes and backslashes never reach a pattern.
+    d->Patterns[1]->SetText(PStr(""));
+    for (char c : std::string("a\"'\\b")) SendMessageA(d->Patterns[1]->Window, WM_CHAR, WPARAM(uint8_t(c)), 0);
+    EXPECT_EQ(Text(d->Patterns[1]), "ab");
     d->Bounds[0]->SetText(PStr("abc"));  // not a number: no lower sum bound
     d->Bounds[5]->SetText(PStr("30"));
     d->Patterns[2]->SetText(PStr("шт"_ru));
@@ -95,6 +99,7 @@ TEST_F(PlScetFilterDlgTest, ShowsTheFilterAndTakesTheControlsBack) {
   EXPECT_EQ(f.QtyLow, 1.5);
   EXPECT_EQ(f.QtyHigh, kFilterHighNone);
   EXPECT_EQ(std::string(f.Units.View()), "шт"_ru);
+  EXPECT_EQ(std::string(f.Name.View()), "ab");
   EXPECT_EQ(f.Choice[kPsQuantity], 1);
   EXPECT_EQ(f.IgnoreCase, 0);
   EXPECT_EQ(f.LastLevel, 1);
