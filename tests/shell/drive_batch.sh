@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Drives batch compilation with real keys on the X display (xdotool):
+# Установки → Компилятор → Компиляция всех исходных текстов over a source
+# folder with one bad and two good programs (one in a subfolder). The bad one
+# comes first and brings the question "Внимание!"; "&Все" compiles the rest
+# without further questions; the summary names two successes and one failure;
+# the good programs have code files, the bad one none.
+# With TRW_SHOT_DIR set, screenshots are left there.
+set -uo pipefail
+bin="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+pid=""
+title='Тарвель Сетевой'
+login='Подключение к базе данных'
+
+fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+
+work_w=$(winepath -w "$work" 2>/dev/null)
+mkdir -p A/TR one/SOURCE/SUB
+wine "$bin/opendb.exe" 'A\TR' --put-rekv ORG Romashka >a.log 2>&1 || fail "database A: $(cat a.log)"
+printf 'A = = 1\r\n' >one/SOURCE/BAD.SRC
+printf 'A = 1\r\nB = A + 1\r\n' >one/SOURCE/GOOD.SRC
+printf 'C = 2\r\n' >one/SOURCE/SUB/NESTED.SRC
+
+start_on one 'A\TR'
+# Установки → Компилятор (its sixth item) → Компиляция всех исходных текстов (the sixth).
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
+for i in 1 2 3 4 5; do xdotool key Down; sleep 0.2; done
+xdotool key Right; sleep 0.5
+for i in 1 2 3 4 5; do xdotool key Down; sleep 0.2; done
+shot compile-item
+xdotool key Return
+
+await_tree 'Обнаружены ошибки при компиляции исходного текста' || fail "the failed program brings no question"
+sleep 0.5
+shot question
+dialog_tree 'Внимание!' | grep -q -F 'BAD.SRC' || fail "the question does not name the program: $(dialog_tree 'Внимание!')"
+click 'Внимание!' '^ +Button\|&Все\|' || fail "no &Все in the question"
+await_tree 'Компиляция 2 исходных текстов прошла успешно' || fail "no summary of two successes"
+tree | grep -q -F 'Не удалось выполнить компиляцию для 1 исходных текстов' || fail "the summary names no failure"
+shot summary
+tree | grep -c -F 'Обнаружены ошибки' | grep -q '^0$' || fail "a second question was asked"
+xdotool key Return; sleep 1
+
+good=$(find "$work" -iname GOOD.TRX | head -1)
+[ -n "$good" ] || fail "no code of GOOD.SRC: $(find "$work" -iname '*.trx')"
+find "$work" -iname NESTED.TRX | grep -q . || fail "no code of the program in the subfolder"
+find "$work" -iname BAD.TRX | grep -q . && fail "the bad program has code"
+to_front "$main"; sleep 1
+close_program "$pid" "$main"
+pid=""
+echo "batch: a folder of sources compiled from the menu, the failure asked about once, the summary counted"
