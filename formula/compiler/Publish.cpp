@@ -85,6 +85,7 @@ std::string DocumentBaseName(std::string_view document) {
 void PublishFiles(std::string_view publishFolder, std::string_view document, std::string_view codeFile,
                   std::string_view furtherFile) {
   std::string folder = StripTrailingBackslash(publishFolder);
+  if (!MakeDirPath(folder, "")) return;
   std::vector<std::string> sources;
   ReadCodeSources(codeFile, sources);
   std::string list = JoinDirFile(folder, "list.txt");

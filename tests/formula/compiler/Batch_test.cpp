@@ -9,6 +9,7 @@
 #include "ModalScript.h"
 #include "TestFolders.h"
 #include "core/CodePage.h"
+#include "core/EnvLib.h"
 #include "core/FileUtils.h"
 #include "core/ProgramFolders.h"
 #include "core/TStrItem.h"
@@ -65,6 +66,7 @@ class BatchTest : public CompileFixture {
 
   void SetUp() override {
     CompileFixture::SetUp();
+    ASSERT_TRUE(LoadEnvLibrary());  // file options, masks and logs
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     dir = std::string(temp) + "trwbatch" + std::to_string(GetCurrentProcessId());
@@ -211,7 +213,13 @@ TEST_F(BatchTest, AFolderWithGoodAndBadSourcesIsCountedLoggedAndAskedAbout) {
                           [](const std::string& l) { return l.find("BAD.SRC") != std::string::npos; }));
   EXPECT_EQ(log[log.size() - 2].rfind("Компиляция \"*\" - завершение: ", 0), 0u) << log[log.size() - 2];
   EXPECT_EQ(log.back().rfind("Компиляция всех исходных текстов - завершение: ", 0), 0u);
-  EXPECT_EQ(log.back().substr(log.back().size() - 10).find(" сек."), 5u) << log.back();
+  // Seconds with three decimals, and a batch of three small programs takes less than an hour.
+  std::string seconds = log.back().substr(log.back().rfind(": ") + 2);
+  const std::string unit = " сек.";
+  ASSERT_GT(seconds.size(), unit.size());
+  EXPECT_EQ(seconds.substr(seconds.size() - unit.size()), unit) << log.back();
+  EXPECT_EQ(seconds[seconds.find(' ') - 4], '.') << log.back();
+  EXPECT_LT(atof(seconds.c_str()), 3600.0) << log.back();
 
   // Minimal and no break: up-to-date programs are skipped and counted, nothing is asked.
   ui.questions.clear();
@@ -356,7 +364,7 @@ TEST_F(BatchTest, PublishedCodeIsLoadedFromThePublicationFolder) {
   std::string listText = ReadAll(in + "\\list.txt");
   EXPECT_EQ(listText.rfind("P.SRC", 0), 0u) << listText;
   EXPECT_NE(listText.find("\r\n\r\nP.TRX"), std::string::npos) << listText;
-  EXPECT_NE(listText.find("\r\n\r\nFIN"), std::string::npos) << listText;
+  EXPECT_NE(listText.find("\\LIBS\\FIN.TRL"), std::string::npos) << listText;
 
   // Published again after a change: the other installation loads the new code
   // whole, and nothing half-written is left beside it.

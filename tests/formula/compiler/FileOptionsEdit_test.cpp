@@ -5,6 +5,7 @@
 #include "CompileFixture.h"
 #include "ModalScript.h"
 #include "TestFolders.h"
+#include "core/EnvLib.h"
 #include "core/ProgramFolders.h"
 #include "formula/compiler/FileOptions.h"
 
@@ -27,6 +28,7 @@ class FileOptionsEditTest : public CompileFixture {
   std::string dir, savedProject;
   void SetUp() override {
     CompileFixture::SetUp();
+    ASSERT_TRUE(LoadEnvLibrary());  // it keeps the options
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     dir = std::string(temp) + "trwfopt" + std::to_string(GetCurrentProcessId());
