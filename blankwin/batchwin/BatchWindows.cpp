@@ -42,7 +42,8 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
 
 int AskContinueBatchDialog(const std::string& text) {
   auto* d = new TUiDialog(nullptr, trw::UiText(22212).c_str(), 1);
-  if (!TUiGridStatic::Construct(d, text.c_str(), 2, 1) || !d->AddStdButtons(0x10 | 0x20 | 0x400)) {
+  if (!d->AddControl(TUiGridStatic::Construct(d, text.c_str(), 2, 1), nullptr) ||
+      !d->AddStdButtons(0x10 | 0x20 | 0x400)) {
     TUiObject::Free(d);
     return 0;
   }

@@ -7,6 +7,7 @@
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiComboBox.h"
 #include "winframe/TUiDialog.h"
+#include "winframe/TUiEditCombo.h"
 #include "winframe/TUiGridStatic.h"
 
 namespace {
@@ -32,7 +33,7 @@ class TFileOptionsDialog : public TUiDialog {
   TFileOptionsEdit& Edit;
   TUiComboBox *Usage = nullptr, *Stray = nullptr, *Codepage = nullptr;
   TUiCheckGroup* Other = nullptr;
-  TUiEditableCombo* Prefix = nullptr;
+  TUiEditCombo* Prefix = nullptr;
 
   TFileOptionsDialog(TUiObject* owner, TFileOptionsEdit& edit)
       : TUiDialog(owner, (trw::UiText(15341) + " - " + edit.Title).c_str(), 1), Edit(edit) {
@@ -51,16 +52,14 @@ class TFileOptionsDialog : public TUiDialog {
       Other = TUiChoiceGroup::Construct<TUiCheckGroup>(this, 2, row += 2, Texts({15356, 15357, 15358}),
                                                        trw::UiText(15355).c_str(), false);
       ok = ok && AddControl(Other, nullptr);
-      row += 6;
+      row += 5;
     }
-    Codepage = TUiComboBox::ConstructDropList(this, 14, row, Texts({14778, 14777}));
+    Codepage = TUiComboBox::ConstructDropList(this, 13, row, Texts({14778, 14777}));
     ok = ok && AddControlEx(Codepage, (trw::UiText(14764) + ": ").c_str(), true, 0, false);
-    ok = ok && TUiGridStatic::Construct(this, trw::UiText(15343).c_str(), 2, row += 2);
-    TStrNode* prefixes = nullptr;
-    for (auto p = Edit.Prefixes.rbegin(); p != Edit.Prefixes.rend(); ++p) prefixes = NewStrNode(PStr(*p), prefixes);
-    Prefix = TUiComboBox::ConstructEditable(this, 2, row += 1, kPrefixLength, prefixes, Edit.Prefix.c_str());
+    ok = ok && AddControl(TUiGridStatic::Construct(this, trw::UiText(15343).c_str(), 2, row += 2), nullptr);
+    Prefix = TUiEditCombo::Construct(this, 2, row += 1, kPrefixLength + 1, kPrefixLength + 1);
     ok = ok && AddControl(Prefix, nullptr);
-    ok = ok && TUiGridStatic::Construct(this, "_METAINF.XML", 2 + kPrefixLength + 4, row);
+    ok = ok && AddControl(TUiGridStatic::Construct(this, "_METAINF.XML", 2 + kPrefixLength + 4, row), nullptr);
     return ok && AddStdButtons(0x40 | 0x100);
   }
 
@@ -85,12 +84,13 @@ class TFileOptionsDialog : public TUiDialog {
       Other->SetData(checks);
     }
     Codepage->SetData(uint16_t(o & kFileAnsi ? 1 : 0));
-    Prefix->SetText(Edit.Prefix);
+    for (const std::string& p : Edit.Prefixes) Prefix->AddString(PStr(p));
+    Prefix->SetData(Edit.Prefix);
     TUiDialog::AfterShow();
   }
 
   void Ok(TUiMessage& m) override {
-    std::string prefix = trw::Trim(Prefix->GetText());
+    std::string prefix = trw::Trim(Prefix->GetData());
     if (prefix.empty()) {
       ShowWarningBox(this, trw::UiText(15344));
       return;
