@@ -62,9 +62,11 @@ int AskContinueBatch(const std::string& text) {
 }
 
 // Without the blank or typical-operation subsystem their batches cannot run:
-// said once per request instead of reporting nothing done as success.
-void ReportUnavailable(uint16_t what) {
-  ReportNoModuleText((Text(what) + ": " + "недоступно"_ru).c_str(), kMsgFatalError);
+// said, with what was asked, instead of reporting nothing done as success.
+void ReportUnavailable(const char* what, std::string_view path) {
+  std::string text = what;
+  if (!path.empty()) text += ": " + std::string(path);
+  ReportNoModuleText(text.c_str(), kMsgFatalError);
 }
 
 }  // namespace
@@ -313,22 +315,22 @@ int CompileOneBlank(const std::string& file, uint16_t flags, std::string& name) 
   return 1;
 }
 
-bool BlanksAvailable() {
+bool BlanksAvailable(std::string_view path) {
   if (gDocs.AllBlanks && gDocs.CompileBlank && gDocs.FindBlankFile) return true;
-  ReportUnavailable(22210);
+  ReportUnavailable("Компиляция бланков недоступна"_ru, path);
   return false;
 }
 
-bool TipOpsAvailable() {
+bool TipOpsAvailable(std::string_view path) {
   if (gDocs.TipOpDefs && gDocs.ReadTipOpFiles && gDocs.CompileTipOp) return true;
-  ReportUnavailable(22211);
+  ReportUnavailable("Компиляция типовых операций недоступна"_ru, path);
   return false;
 }
 
 }  // namespace
 
 void CompileBlanksMatching(std::string_view mask, uint16_t flags, bool ownBatch) {
-  if (!BlanksAvailable()) return;
+  if (!BlanksAvailable(mask)) return;
   TBatchLogEntry log(Text(22109) + " " + std::string(mask), flags);
   if (ownBatch) ResetBatchCounters();
   std::vector<TBatchBlank> blanks;
@@ -348,7 +350,7 @@ void CompileAllBlanks(uint16_t flags) {
 }
 
 void CompileBlankFile(std::string_view mask, uint16_t flags) {
-  if (!BlanksAvailable()) return;
+  if (!BlanksAvailable(mask)) return;
   TBatchLogEntry log(Text(22109) + " " + Quoted(mask), flags);
   ResetBatchCounters();
   std::vector<std::string> files = CollectFiles(gDocs.FindBlankFile(std::string(mask)), false);
@@ -365,7 +367,7 @@ void CompileBlankFile(std::string_view mask, uint16_t flags) {
 }
 
 void CompileBlankWithLog(std::string_view file, uint16_t flags) {
-  if (!BlanksAvailable()) return;
+  if (!BlanksAvailable(file)) return;
   TBatchLogEntry log(Text(22109) + " " + Quoted(file), flags);
   TBatchScope scope(flags);
   std::string name;
@@ -406,14 +408,14 @@ void CompileTipOpFiles(const std::vector<std::string>& files, uint16_t flags) {
 }  // namespace
 
 void CompileTipOpFile(std::string_view file, uint16_t flags) {
-  if (!TipOpsAvailable()) return;
+  if (!TipOpsAvailable(file)) return;
   TBatchLogEntry log(Text(22109) + " " + Quoted(FileNamePart(file)), flags);
   ResetBatchCounters();
   CompileTipOpFiles({std::string(file)}, flags);
 }
 
 void CompileTopFile(std::string_view mask, uint16_t flags) {
-  if (!TipOpsAvailable()) return;
+  if (!TipOpsAvailable(mask)) return;
   TBatchLogEntry log(Text(22109) + " " + Quoted(mask), flags);
   ResetBatchCounters();
   CompileTipOpFiles(CollectFiles(mask, false), flags);
@@ -421,7 +423,7 @@ void CompileTopFile(std::string_view mask, uint16_t flags) {
 
 void CompileAllTop(uint16_t flags) {
   if (!AutoSyncLibs(nullptr, flags)) return;
-  if (!TipOpsAvailable()) return;
+  if (!TipOpsAvailable({})) return;
   TBatchLogEntry log(Text(14977), flags);
   ResetBatchCounters();
   std::vector<TBatchTipOp> ops;
