@@ -23,6 +23,7 @@
 #include "formula/compiler/SysParams.h"
 #include "formula/compiler/UpToDate.h"
 #include "formula/runtime/CodeNames.h"
+#include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/LangLogs.h"
 
 namespace {
@@ -256,6 +257,8 @@ TEST_F(BatchTest, ABatchStopsOnNoOnBreakAndOnTheStopButton) {
     CompileSourceFile(path.empty() ? "*" : path, flags);
     EXPECT_EQ(Counters(), c.counters) << c.request;
     EXPECT_EQ(ui.questions.size(), c.questions) << c.request;
+    // Stopped or not, the error window's switches are as they were.
+    EXPECT_FALSE(InCompileErrorMode()) << c.request;
   }
 }
 
