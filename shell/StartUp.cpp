@@ -48,6 +48,7 @@
 #include "formula/runtime/LangLogs.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
+#include "shell/CompileCommands.h"
 #include "shell/HookCalls.h"
 #include "shell/MainFrame.h"
 #include "shell/MainWinPlacement.h"
@@ -82,6 +83,7 @@ void StartLanguageErrors() {
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
   InstallCompileProgress();
   InstallAccountDialogs();
+  InstallBatchCompile();
 }
 
 std::string UpperAnsi(std::string text) {
