@@ -18,6 +18,8 @@
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
+#include "blankwin/inputdlg/InputValueDlg.h"
+#include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
 #include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/errorwin/ErrorWin.h"
@@ -80,6 +82,7 @@ void StartLanguageErrors() {
   uint16_t options = OptionsWord();
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
   InstallCompileProgress();
+  InstallInputDialogs();
 }
 
 std::string UpperAnsi(std::string text) {
@@ -129,6 +132,7 @@ void InstallDataHooks() {
   InstallExchangeDialogs();
   InstallChartQuestions();
   InstallScetFieldServices();
+  InstallCalculator();
   // The database to merge from is chosen as the opening chooses one; the
   // chooser's read-only box opens it read-only.
   TExchangeHooks exchange = GetExchangeHooks();

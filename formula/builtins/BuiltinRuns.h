@@ -68,6 +68,13 @@ TRW_RUN(RunEnglishWords);
 TRW_RUN(RunRoublesWord);
 TRW_RUN(RunKopecksWord);
 
+// Questions, messages and input.
+TRW_RUN(RunQuestion);
+TRW_RUN(RunMessage);
+TRW_RUN(RunInputValue);
+TRW_RUN(RunInputFields);
+TRW_RUN(RunStopInput);
+
 #undef TRW_RUN
 
 // Registers the groups whose routines are built (after the placeholders).
