@@ -30,7 +30,6 @@ bool gOutsideWarned = false;
 constexpr uint16_t kTitle = 14606, kCloseText = 14608, kInsertText = 14609, kCannotStart = 14610;
 constexpr char kOutsideProgram[] = "TRCALC32.EXE";
 constexpr char kCleared[] = "0.";
-constexpr int kInputLength = 256;  // a short string: 255 characters
 
 struct TKey {
   uint16_t id;
@@ -80,36 +79,23 @@ bool StartCalculator(HWND owner, const std::string& text) {
 
 //--- the expression input
 
-// The combo's edit part: Up and Down with the list closed belong to the
-// dialog (Down inserts), and the keypad's decimal key writes the language's
-// decimal point whatever the keyboard layout gives.
-class TCalcInput : public TUiEditCombo {
- public:
-  TCalculatorDialog* Dialog;
-  bool decimalKey_ = false;
-
-  TCalcInput(TCalculatorDialog* dialog, const RECT& r) : TUiEditCombo(dialog, r, kInputLength), Dialog(dialog) {}
-
-  bool FilterEditMessage(TUiMessage& m) override {
-    if (m.Msg == WM_KEYDOWN) {
-      decimalKey_ = m.WParam == VK_DECIMAL;
-      bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0;
-      bool dropped = Window && SendMessageA(Window, CB_GETDROPPEDSTATE, 0, 0);
-      if ((m.WParam == VK_UP || m.WParam == VK_DOWN) && plain && !dropped) {
-        if (m.WParam == VK_DOWN) Dialog->Insert();
-        m.Result = 0;
-        return true;
-      }
-    } else if (m.Msg == WM_CHAR && decimalKey_ && (m.WParam == '.' || m.WParam == ',')) {
-      decimalKey_ = false;
-      m.WParam = '.';
-      DefSubclassProc(m.Window, m.Msg, m.WParam, m.LParam);
+bool TCalcInput::FilterEditMessage(TUiMessage& m) {
+  if (m.Msg == WM_KEYDOWN) {
+    decimalKey_ = m.WParam == VK_DECIMAL;
+    bool plain = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0;
+    bool dropped = Window && SendMessageA(Window, CB_GETDROPPEDSTATE, 0, 0);
+    if ((m.WParam == VK_UP || m.WParam == VK_DOWN) && plain && !dropped) {
+      if (m.WParam == VK_DOWN) Dialog->Insert();
       m.Result = 0;
       return true;
     }
-    return false;
+  } else if (m.Msg == WM_CHAR && decimalKey_ && (m.WParam == '.' || m.WParam == ',')) {
+    decimalKey_ = false;
+    m.Result = DefSubclassProc(m.Window, m.Msg, '.', m.LParam);
+    return true;
   }
-};
+  return false;
+}
 
 //--- history and memory
 

@@ -34,7 +34,21 @@ long double& CalculatorMemory();
 // Puts the calculator into the number fields.
 void InstallCalculator();
 
-class TCalcInput;
+class TCalculatorDialog;
+
+// The expression input: the combo's edit part gives Up and Down with the list
+// closed to the dialog (Down inserts), and the keypad's decimal key writes the
+// language's decimal point whatever the keyboard layout gives.
+class TCalcInput : public TUiEditCombo {
+ public:
+  static constexpr int kLength = 256;  // a short string: 255 characters
+  TCalculatorDialog* Dialog;
+  TCalcInput(TCalculatorDialog* dialog, const RECT& r);
+  bool FilterEditMessage(TUiMessage& m) override;
+
+ private:
+  bool decimalKey_ = false;
+};
 
 class TCalculatorDialog : public TUiDialog {
  public:
@@ -72,3 +86,6 @@ class TCalculatorDialog : public TUiDialog {
   void SetExpression(const std::string& text);
   class TFormulaModule* module_ = nullptr;
 };
+
+inline TCalcInput::TCalcInput(TCalculatorDialog* dialog, const RECT& r)
+    : TUiEditCombo(dialog, r, kLength), Dialog(dialog) {}

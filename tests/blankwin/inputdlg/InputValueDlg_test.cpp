@@ -61,6 +61,7 @@ class InputValueDlgTest : public testing::Test {
   // Runs the dialog; inside sees it open and presses its buttons itself.
   TInputOutcome Run(TInputValueArgs& args, const std::function<void(HWND)>& inside) {
     script.onShow = [&](const TModalRequest& r) {
+      if (r.kind != TModalKind::Dialog) return;  // a box over the dialog
       shown = static_cast<TInputValueDlg*>(r.dialog);
       ASSERT_TRUE(shown->OpenForScript());
       caption = WindowText(shown->Window);
@@ -111,7 +112,7 @@ TEST_F(InputValueDlgTest, ANumberIsTypedWithinItsRange) {
   EXPECT_EQ(value, 250.75L);
   // The dialog, the range box, nothing else.
   ASSERT_EQ(script.Shown().size(), before + 1);
-  EXPECT_NE(trw::AnsiToUtf8(script.Last().text).find("1000"), std::string::npos) << script.Last().text;
+  EXPECT_NE(trw::AnsiToUtf8(script.Last().text).find("от 0 до 1"), std::string::npos) << script.Last().text;
 }
 
 TEST_F(InputValueDlgTest, TheChoiceStartsOnItsDefaultAndGivesTheChosenItem) {

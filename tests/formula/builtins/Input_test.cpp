@@ -9,6 +9,7 @@
 #include "ModalScript.h"
 #include "core/Dates.h"
 #include "formula/builtins/InputValue.h"
+#include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
 
 namespace {
@@ -239,10 +240,10 @@ TEST_F(InputTest, QuestionsAndMessagesGoThroughTheBoxSeam) {
 TEST_F(InputTest, TypesTheDialogCannotAskAreRefused) {
   // Interpreted, a time is refused while reading; compiled code shows a time field.
   EXPECT_EQ(Eval("ВВЕСТИ_ЗНАЧЕНИЕ(\"Время\", ВРЕМЯ(10, 30))"),
-            "!Возможный тип здесь - число, строка, дата, логический");
+            "!Возможный тип здесь - число, строка, дата, логика");
   EXPECT_EQ(RunCompiled({"Х = ВВЕСТИ_ЗНАЧЕНИЕ(\"Время\", ВРЕМЯ(10, 30))"}), "10:30:00");
   EXPECT_EQ(script.seen.Type, kTypeTime);
-  EXPECT_EQ(RunCompiled({"Х = ВОПРОС(5)"}).substr(0, 21), "!Возможный тип здесь");
+  EXPECT_EQ(RunCompiled({"Х = ВОПРОС(5)"}).rfind("!Возможный тип здесь - строка", 0), 0u);
 }
 
 TEST_F(InputTest, TheFormInputTakesNamedFieldsOrTheOthers) {

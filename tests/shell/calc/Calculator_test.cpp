@@ -70,7 +70,7 @@ TEST_F(CalculatorTest, ComputesAndKeepsEachExpressionOnceInTheHistory) {
     EXPECT_EQ(Expression(), "0.");
     Press(D::kClear);
     // Keys insert their captions: (2+2)*3.
-    for (int id : {D::kOpen, 10002, D::kPlus, 10002, D::kClose, D::kMultiply, 10003}) Press(id);
+    for (int id : {int(D::kOpen), 10002, int(D::kPlus), 10002, int(D::kClose), int(D::kMultiply), 10003}) Press(id);
     EXPECT_EQ(Expression(), "0.(2+2)*3");
     Press(D::kClear);
     Type("2+2");
