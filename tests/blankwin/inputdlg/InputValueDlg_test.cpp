@@ -21,6 +21,14 @@
 
 namespace {
 
+// A scripted dialog runs no message loop: it is painted before its picture.
+void Painted(HWND w) {
+  ShowWindow(w, SW_SHOW);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
 std::string WindowText(HWND w) {
   char text[256] = "";
   GetWindowTextA(w, text, sizeof text);
@@ -96,6 +104,7 @@ TEST_F(InputValueDlgTest, ANumberIsTypedWithinItsRange) {
     bool label = false;
     for (HWND s : Children(d, "Static")) label = label || WindowText(s) == "Сумма к выплате";
     EXPECT_TRUE(label);
+    Painted(d);
     SaveWindowShot("inputvalue-number", d, 8);
     // Beyond the range OK is refused with the range's message.
     SetWindowTextA(edits[0], "2000");
@@ -139,6 +148,7 @@ TEST_F(InputValueDlgTest, TheChoiceStartsOnItsDefaultAndGivesTheChosenItem) {
       EXPECT_NE(ButtonText(d, "Отмена"), nullptr);
       for (int i = 0; i < 3; ++i)
         EXPECT_EQ(SendMessageA(radios[i], BM_GETCHECK, 0, 0) == BST_CHECKED, i == c.start) << i;
+      if (c.start == 2) Painted(d);
       if (c.start == 2) SaveWindowShot("inputvalue-choice", d, 8);
       if (c.click >= 0) SendMessageA(radios[c.click], BM_CLICK, 0, 0);
       Ok(d);

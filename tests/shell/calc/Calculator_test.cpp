@@ -21,6 +21,14 @@
 
 namespace {
 
+// A scripted dialog runs no message loop: it is painted before its picture.
+void Painted(HWND w) {
+  ShowWindow(w, SW_SHOW);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
 using D = TCalculatorDialog;
 
 class CalculatorTest : public testing::Test {
@@ -87,6 +95,7 @@ TEST_F(CalculatorTest, ComputesAndKeepsEachExpressionOnceInTheHistory) {
     Type("12.5");
     Press(D::kBackspace);
     EXPECT_EQ(Expression(), "12.");
+    Painted(dialog->Window);
     SaveWindowShot("calculator", dialog->Window, 8);
     // A bad expression stays as it was, after the language's message.
     size_t boxes = script.Shown().size();
