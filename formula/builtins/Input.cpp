@@ -121,6 +121,13 @@ struct QuestionArgs {
   uint8_t defaultYes;
 };
 
+// A routine that fails after the text was read frees it: no run follows.
+bool DropText(char*& text) {
+  std::free(text);
+  text = nullptr;
+  return false;
+}
+
 bool InterpretQuestion(TModuleBase* context, void* args) {
   auto* r = static_cast<QuestionArgs*>(args);
   M* m = TextModule(context);
@@ -128,10 +135,10 @@ bool InterpretQuestion(TModuleBase* context, void* args) {
   if (!m || !ExpectChar(m, '(') || !EvalText(m, r->text)) return false;
   if (TryChar(m, ',')) {
     bool yes = true;
-    if (!EvalCondition(m, yes)) return false;
+    if (!EvalCondition(m, yes)) return DropText(r->text);
     r->defaultYes = yes;
   }
-  return ExpectChar(m, ')');
+  return ExpectChar(m, ')') || DropText(r->text);
 }
 
 bool CompileQuestion(C* c, B* b) {
@@ -142,12 +149,13 @@ bool CompileQuestion(C* c, B* b) {
 
 bool LoadQuestion(TModuleBase* context, void* args) {
   auto* r = static_cast<QuestionArgs*>(args);
-  return LoadText(context, r->text) && LoadLogical(context, r->defaultYes);
+  return LoadText(context, r->text) && (LoadLogical(context, r->defaultYes) || DropText(r->text));
 }
 
 bool InterpretMessage(TModuleBase* context, void* args) {
   M* m = TextModule(context);
-  return m && ExpectChar(m, '(') && EvalText(m, *static_cast<char**>(args)) && ExpectChar(m, ')');
+  char*& text = *static_cast<char**>(args);
+  return m && ExpectChar(m, '(') && EvalText(m, text) && (ExpectChar(m, ')') || DropText(text));
 }
 
 bool CompileMessage(C* c, B* b) { return ExpectChar(c, '(') && CompileText(c, b) && ExpectChar(c, ')'); }
