@@ -95,6 +95,14 @@ TEST_F(CalculatorTest, ComputesAndKeepsEachExpressionOnceInTheHistory) {
     Type("12.5");
     Press(D::kBackspace);
     EXPECT_EQ(Expression(), "12.");
+    // The keypad's decimal key gives the language's point, also where the layout gives a comma.
+    SendMessageA(dialog->Input->EditWindow, EM_SETSEL, 0, -1);
+    Key(VK_DECIMAL);
+    SendMessageA(dialog->Input->EditWindow, WM_CHAR, ',', 0);
+    EXPECT_EQ(Expression(), ".");
+    SendMessageA(dialog->Input->EditWindow, WM_CHAR, ',', 0);
+    EXPECT_EQ(Expression(), ".,");  // a comma typed as such stays
+    Type("12.");
     Painted(dialog->Window);
     SaveWindowShot("calculator", dialog->Window, 8);
     // A bad expression stays as it was, after the language's message.
