@@ -137,5 +137,5 @@ bool RegisterOne(int number) {
 bool builtins::RegisterBuiltGroups() {
   return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
-         RegisterAccountGroups();
+         RegisterAccountGroups() && RegisterInputGroups();
 }

@@ -99,6 +99,12 @@ TRW_RUN(RunChooseScet);
 TRW_RUN(RunDeleteScet);
 TRW_RUN(RunScetAnalytic);
 TRW_RUN(RunAddScet);
+// Questions, messages and input.
+TRW_RUN(RunQuestion);
+TRW_RUN(RunMessage);
+TRW_RUN(RunInputValue);
+TRW_RUN(RunInputFields);
+TRW_RUN(RunStopInput);
 
 #undef TRW_RUN
 
