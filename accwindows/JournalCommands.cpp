@@ -126,7 +126,6 @@ int32_t DeleteHozOpsByIds(TUiObject* owner, const std::vector<int32_t>& ids, boo
     if (held.size() > 20) text += "\n...";
     ShowInfoBox(owner, text);
   }
-  if (deleted) NotifyHozOpsChanged();
   return deleted;
 }
 
@@ -281,7 +280,6 @@ void THozOpGrid::PasteOperations() {
   Refresh();
   if (GetAppHook(ahAddOper))
     for (auto& op : ops) AskOperHook(this, ahAddOper, op.get(), true);
-  NotifyHozOpsChanged();
 }
 
 void THozOpGrid::DeleteAllOperations() {
@@ -305,5 +303,4 @@ void THozOpGrid::DeleteAllOperations() {
   BulkBusy = false;
   wait.reset();
   Refresh();
-  if (ok) NotifyHozOpsChanged();
 }
