@@ -231,6 +231,7 @@ TEST_F(AcctWriteTest, EveryWriteTellsTheWindowsOnceWhateverWroteIt) {
          return RekvDb->Insert(r.get()) == 0;
        },
        {kCmRekvChanged}},
+      // A load names every table it may fill, the balances among them.
       {"exchange load of an account and an operation",
        [&] {
          TExchangeLoad load(PlScetDb, HozOpDb);
@@ -238,7 +239,7 @@ TEST_F(AcctWriteTest, EveryWriteTellsTheWindowsOnceWhateverWroteIt) {
          ok = ok && Append(Day(4), {{"80", "60", 7}}, "loaded") > 0;
          return load.End(ok);
        },
-       {kCmPlScetChanged, kCmHozOpsChanged}},
+       {kCmPlScetChanged, kCmOstChanged, kCmHozOpsChanged}},
       {"many writes of one command",
        [&] {
          TAcctNoticeBatch batch;
