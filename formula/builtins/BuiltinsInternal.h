@@ -61,5 +61,6 @@ bool EmitNumber(TFormulaCompiler* c, TCompileBuffer* b, long double x);
 // The groups of each family of built-ins.
 bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
+bool RegisterRunControlGroups();
 
 }  // namespace builtins

@@ -22,6 +22,7 @@
 #include "database/TDbTable.h"
 #include "database/Users.h"
 #include "formula/compiler/CompilerOptions.h"
+#include "formula/runtime/DialogState.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/LangLogs.h"
 #include "formula/runtime/Module.h"
@@ -293,7 +294,7 @@ bool GetModuleAttr(TModuleBase* m, const unsigned char* name, PStr& text) {
     GetModuleLastError(m, text);
   } else if (const TSwitch* s = FindSwitch(n)) {
     Logical(text, s->get());
-  } else {
+  } else if (!GetDialogStateParam(n, text)) {
     return false;
   }
   return true;
