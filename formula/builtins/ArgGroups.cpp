@@ -10,6 +10,7 @@
 #include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ListObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/Compiler.h"
@@ -137,5 +138,6 @@ bool RegisterOne(int number) {
 bool builtins::RegisterBuiltGroups() {
   return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
-         RegisterAccountGroups() && RegisterInputGroups();
+         RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
+         RegisterRunControlGroups();
 }

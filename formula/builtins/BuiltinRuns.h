@@ -106,6 +106,24 @@ TRW_RUN(RunInputValue);
 TRW_RUN(RunInputFields);
 TRW_RUN(RunStopInput);
 
+// Evaluation, definitions and run control.
+TRW_RUN(RunAnswer);
+TRW_RUN(RunExpression);
+TRW_RUN(RunRequisiteExists);
+TRW_RUN(RunDefinitionExists);
+TRW_RUN(RunVarType);
+TRW_RUN(RunEditField);
+TRW_RUN(RunGraphName);
+TRW_RUN(RunCreate);
+TRW_RUN(RunStopAll);
+TRW_RUN(RunDefine);
+TRW_RUN(RunAddRequisite);
+TRW_RUN(RunAddDefinition);
+TRW_RUN(RunStatusText);
+TRW_RUN(RunReset);
+TRW_RUN(RunSound);
+TRW_RUN(RunSetEditField);
+
 #undef TRW_RUN
 
 // Registers the groups whose routines are built (after the placeholders).

@@ -63,5 +63,6 @@ bool EmitNumber(TFormulaCompiler* c, TCompileBuffer* b, long double x);
 bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
 bool RegisterInputGroups();
+bool RegisterRunControlGroups();
 
 }  // namespace builtins

@@ -240,6 +240,9 @@ struct TRunAbort {};
 [[noreturn]] void AbortRun();
 
 bool RunModule(TModuleBase* module);
+// What seeds the language's random numbers as each run starts (the built-in
+// library installs it; the run time cannot reach it otherwise).
+void SetRunSeeder(void (*seed)());
 
 void GetModuleName(TModuleBase* m, PStr& out);
 void SetModuleName(TModuleBase* m, const unsigned char* name);
