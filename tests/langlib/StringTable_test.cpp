@@ -139,7 +139,7 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
       {12401, "command number"},            {13013, "command number"},
       {13501, "command number"},            {13502, "command number"},
       {13503, "command number"},            {13504, "command number"},
-      {14005, "command number"},
+      {14005, "command number"},            {12480, "command number"},
       {13615, "command number"},            {13616, "command number"},
       {13257, "window identifier"},         {13259, "window identifier"},
       {20000, "a wait in milliseconds"},
@@ -148,7 +148,8 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
   // Numbers of the program's own string table, and window message numbers.
   auto notText = [&](int n) {
     return kNotTexts.count(n) || (n >= 11700 && n <= 11713) || (n >= 16701 && n <= 16753) ||
-           (n >= 24320 && n <= 24341);
+           (n >= 24320 && n <= 24341) ||
+           (n >= 10001 && n <= 10041);  // calculator key identifiers
   };
   // Texts the code reaches by arithmetic from a first number.
   const struct {
