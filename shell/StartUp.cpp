@@ -20,6 +20,7 @@
 #include "accwindows/ScetSelect.h"
 #include "blankwin/AppHooks.h"
 #include "blankwin/compileprogress/CompileProgress.h"
+#include "blankwin/filechoice/FileChoice.h"
 #include "blankwin/errorwin/ErrorWin.h"
 #include "core/AppFonts.h"
 #include "core/Dates.h"
@@ -80,6 +81,7 @@ void StartLanguageErrors() {
   uint16_t options = OptionsWord();
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
   InstallCompileProgress();
+  InstallFileChoice();
 }
 
 std::string UpperAnsi(std::string text) {

@@ -521,7 +521,11 @@ bool CompileMethodCall(C* c, TCompileBuffer* b, TSymbolEntry* object, TSymbolEnt
   }
   if (!f) {
     if (!WriteCallRecord(*b, kCallBuiltinMethod, number, type, 0) || !ref.b->AppendTo(b)) return false;
-    const TArgGroup* g = GetTypeMember(objectType, number);
+    // The member table lists a type's methods by their place, which its object knows.
+    TFormulaObject* scratch = CreateFormulaObject(PStr().b, objectType);
+    int place = scratch ? scratch->MethodIndex(number) : 0;
+    delete scratch;
+    const TArgGroup* g = GetTypeMember(objectType, place);
     return !g || !g->Compile || g->Compile(c, b);
   }
   return WriteCallRecord(*b, kCallFormulaMethod, number, type, uint16_t(f->Params.Count)) &&
