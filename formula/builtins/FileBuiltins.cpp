@@ -54,8 +54,11 @@ bool SetFolder(void* result, const std::string& folder) {
 }
 
 //--- Argument records
-struct TwoPaths {
-  unsigned char source[256], target[256];
+// Two strings and, for some, a variable: source and target, library and
+// function, folder and mask.
+struct StringsAndVar {
+  unsigned char first[256], second[256];
+  TTypedValue* variable;
 };
 struct FileChoiceArgs {
   unsigned char name[256], title[256], description[256], mask[256];
@@ -68,14 +71,6 @@ struct FolderChoiceArgs {
 struct StartArgs {
   unsigned char name[256], title[256];
   uint8_t hasTitle;
-};
-struct DirContentArgs {
-  unsigned char folder[256], mask[256];
-  TTypedValue* list;
-};
-struct LibraryCallArgs {
-  unsigned char library[256], function[256];
-  TTypedValue* variable;
 };
 
 //--- Optional strings in parentheses. In code each present argument follows a
@@ -194,66 +189,38 @@ bool LoadStart(TModuleBase* context, void* args) {
   return !a.hasTitle || LoadValue(context, a.title, 256, kTypeString);
 }
 
-//--- Group 32: "(" source, target ")"
-bool InterpretTwoPaths(TModuleBase* context, void* args) {
-  auto& a = *static_cast<TwoPaths*>(args);
+//--- Groups 32, 87: "(" string, string ")"; 63, 88 add ", variable" of a
+// string (made when missing) or a list
+template <uint8_t V>
+bool InterpretStrings(TModuleBase* context, void* args) {
+  auto& a = *static_cast<StringsAndVar*>(args);
   M* m = TextModule(context);
-  return m && ExpectChar(m, '(') && EvalArgOfType(m, a.source, kTypeString) && ExpectChar(m, ',') &&
-         EvalArgOfType(m, a.target, kTypeString) && ExpectChar(m, ')');
-}
-bool CompileTwoStrings(C* c, B* b) {
-  return ExpectChar(c, '(') && CompileExprOfType(c, b, kTypeString) && ExpectChar(c, ',') &&
-         CompileExprOfType(c, b, kTypeString) && ExpectChar(c, ')');
-}
-bool LoadTwoPaths(TModuleBase* context, void* args) {
-  auto& a = *static_cast<TwoPaths*>(args);
-  return LoadValue(context, a.source, 256, kTypeString) && LoadValue(context, a.target, 256, kTypeString);
-}
-
-//--- Group 63: "(" library, function, variable ")"
-bool InterpretLibraryCall(TModuleBase* context, void* args) {
-  auto& a = *static_cast<LibraryCallArgs*>(args);
-  M* m = TextModule(context);
-  if (!m || !ExpectChar(m, '(') || !EvalArgOfType(m, a.library, kTypeString) || !ExpectChar(m, ',') ||
-      !EvalArgOfType(m, a.function, kTypeString) || !ExpectChar(m, ','))
+  if (!m || !ExpectChar(m, '(') || !EvalArgOfType(m, a.first, kTypeString) || !ExpectChar(m, ',') ||
+      !EvalArgOfType(m, a.second, kTypeString))
     return false;
-  a.variable = ParseVariableRef(m, true);
-  return a.variable && ExpectChar(m, ')');
+  if (V != kTypeNone) {
+    if (!ExpectChar(m, ',')) return false;
+    a.variable = ParseVariableRef(m, V == kTypeString);
+    if (!a.variable) return false;
+  }
+  return ExpectChar(m, ')');
 }
-bool CompileLibraryCall(C* c, B* b) {
-  return ExpectChar(c, '(') && CompileExprOfType(c, b, kTypeString) && ExpectChar(c, ',') &&
-         CompileExprOfType(c, b, kTypeString) && ExpectChar(c, ',') &&
-         CompileVarRef(c, b, kTypeString, 1) && ExpectChar(c, ')');
-}
-bool LoadLibraryCall(TModuleBase* context, void* args) {
-  auto& a = *static_cast<LibraryCallArgs*>(args);
-  if (!LoadValue(context, a.library, 256, kTypeString) || !LoadValue(context, a.function, 256, kTypeString))
+template <uint8_t V>
+bool CompileStrings(C* c, B* b) {
+  if (!ExpectChar(c, '(') || !CompileExprOfType(c, b, kTypeString) || !ExpectChar(c, ',') ||
+      !CompileExprOfType(c, b, kTypeString))
     return false;
-  a.variable = TakeVarRef(context, kTypeString);
+  if (V != kTypeNone && (!ExpectChar(c, ',') || !CompileVarRef(c, b, V, 1))) return false;
+  return ExpectChar(c, ')');
+}
+template <uint8_t V>
+bool LoadStrings(TModuleBase* context, void* args) {
+  auto& a = *static_cast<StringsAndVar*>(args);
+  if (!LoadValue(context, a.first, 256, kTypeString) || !LoadValue(context, a.second, 256, kTypeString))
+    return false;
+  if (V == kTypeNone) return true;
+  a.variable = TakeVarRef(context, V);
   return a.variable != nullptr;
-}
-
-//--- Group 88: "(" folder, mask, list ")"
-bool InterpretDirContent(TModuleBase* context, void* args) {
-  auto& a = *static_cast<DirContentArgs*>(args);
-  M* m = TextModule(context);
-  if (!m || !ExpectChar(m, '(') || !EvalArgOfType(m, a.folder, kTypeString) || !ExpectChar(m, ',') ||
-      !EvalArgOfType(m, a.mask, kTypeString) || !ExpectChar(m, ','))
-    return false;
-  a.list = ParseVariableRef(m, false);
-  return a.list && ExpectChar(m, ')');
-}
-bool CompileDirContent(C* c, B* b) {
-  return ExpectChar(c, '(') && CompileExprOfType(c, b, kTypeString) && ExpectChar(c, ',') &&
-         CompileExprOfType(c, b, kTypeString) && ExpectChar(c, ',') &&
-         CompileVarRef(c, b, kTypeList, 1) && ExpectChar(c, ')');
-}
-bool LoadDirContent(TModuleBase* context, void* args) {
-  auto& a = *static_cast<DirContentArgs*>(args);
-  if (!LoadValue(context, a.folder, 256, kTypeString) || !LoadValue(context, a.mask, 256, kTypeString))
-    return false;
-  a.list = TakeVarRef(context, kTypeList);
-  return a.list != nullptr;
 }
 
 //--- Group 64: [ "(" n ")" ], 1 when absent
@@ -295,6 +262,7 @@ std::string Upper(std::string text) {
 }  // namespace
 
 void SetFileChoiceHooks(const TFileChoiceHooks& hooks) { gChoice = hooks; }
+const TFileChoiceHooks& FileChoiceHooks() { return gChoice; }
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::vector<std::string> parts;
@@ -353,14 +321,14 @@ TRW_RUN(RunFileExists) {
 }
 
 TRW_RUN(RunFileCopy) {
-  auto& a = *static_cast<TwoPaths*>(args);
-  SetLogical(result, CopyFileTo(Text(a.source), Text(a.target)));
+  auto& a = *static_cast<StringsAndVar*>(args);
+  SetLogical(result, CopyFileTo(Text(a.first), Text(a.second)));
   return true;
 }
 
 TRW_RUN(RunFileRename) {
-  auto& a = *static_cast<TwoPaths*>(args);
-  SetLogical(result, MoveFileA(Text(a.source).c_str(), Text(a.target).c_str()) != 0);
+  auto& a = *static_cast<StringsAndVar*>(args);
+  SetLogical(result, MoveFileA(Text(a.first).c_str(), Text(a.second).c_str()) != 0);
   return true;
 }
 
@@ -397,15 +365,15 @@ TRW_RUN(RunStartProgram) {
 }
 
 TRW_RUN(RunLibraryCall) {
-  auto& a = *static_cast<LibraryCallArgs*>(args);
+  auto& a = *static_cast<StringsAndVar*>(args);
   if (!context || !a.variable) return false;
   FPModeOutside();
-  HMODULE library = LoadLibraryA(Text(a.library).c_str());
+  HMODULE library = LoadLibraryA(Text(a.first).c_str());
   bool called = false;
   if (library) {
     using TOutside = const char*(__stdcall*)(HWND, const char*);
     auto function = reinterpret_cast<TOutside>(
-        reinterpret_cast<void*>(GetProcAddress(library, Text(a.function).c_str())));
+        reinterpret_cast<void*>(GetProcAddress(library, Text(a.second).c_str())));
     unsigned char value[256] = {};
     uint8_t valueType = kTypeString;
     if (function && !a.variable->GetValue(value, valueType)) {
@@ -496,8 +464,8 @@ TRW_RUN(RunMakeDir) {
 
 // The folder built-ins of the environment library; names pass as written.
 TRW_RUN(RunCopyDir) {
-  auto& a = *static_cast<TwoPaths*>(args);
-  SetLogical(result, EnvCopyDir(a.source, a.target));
+  auto& a = *static_cast<StringsAndVar*>(args);
+  SetLogical(result, EnvCopyDir(a.first, a.second));
   return true;
 }
 
@@ -507,13 +475,13 @@ TRW_RUN(RunDeleteDir) {
 }
 
 TRW_RUN(RunDirContent) {
-  auto& a = *static_cast<DirContentArgs*>(args);
-  if (a.list->Kind != kTypeList) {
+  auto& a = *static_cast<StringsAndVar*>(args);
+  if (a.variable->Kind != kTypeList) {
     ExpectedTypesError(context, 1u << kTypeList);
     return false;
   }
   TObjList items(10, 10);
-  bool found = EnvDirContent(a.folder, a.mask, items);
+  bool found = EnvDirContent(a.first, a.second, items);
   // A file name holds no line feed: the names one a line are the list's items.
   std::string lines;
   for (int32_t i = 0; i < items.Count; ++i) {
@@ -521,7 +489,7 @@ TRW_RUN(RunDirContent) {
     static_cast<TPStrItem*>(items.At(i))->GetText(name);
     lines += std::string(name.View()) + "\n";
   }
-  if (!ReplaceListLines(context, a.list, lines.c_str())) return false;
+  if (!ReplaceListLines(context, a.variable, lines.c_str())) return false;
   SetLogical(result, found && items.Count > 0);
   return true;
 }
@@ -531,12 +499,14 @@ TRW_RUN(RunDirContent) {
 }  // namespace builtins
 
 bool builtins::RegisterFileGroups() {
-  return RegisterArgGroup(32, InterpretTwoPaths, CompileTwoStrings, LoadTwoPaths, sizeof(TwoPaths)) &&
+  constexpr uint16_t size = sizeof(StringsAndVar);
+  return RegisterArgGroup(32, InterpretStrings<0>, CompileStrings<0>, LoadStrings<0>, size) &&
+         RegisterArgGroup(87, InterpretStrings<0>, CompileStrings<0>, LoadStrings<0>, size) &&
+         RegisterArgGroup(63, InterpretStrings<kTypeString>, CompileStrings<kTypeString>,
+                          LoadStrings<kTypeString>, size) &&
+         RegisterArgGroup(88, InterpretStrings<kTypeList>, CompileStrings<kTypeList>, LoadStrings<kTypeList>, size) &&
          RegisterArgGroup(33, InterpretFileChoice, CompileFileChoice, LoadFileChoice, sizeof(FileChoiceArgs)) &&
          RegisterArgGroup(34, InterpretStart, CompileStart, LoadStart, sizeof(StartArgs)) &&
-         RegisterArgGroup(63, InterpretLibraryCall, CompileLibraryCall, LoadLibraryCall, sizeof(LibraryCallArgs)) &&
-         RegisterArgGroup(87, InterpretTwoPaths, CompileTwoStrings, LoadTwoPaths, sizeof(TwoPaths)) &&
-         RegisterArgGroup(88, InterpretDirContent, CompileDirContent, LoadDirContent, sizeof(DirContentArgs)) &&
          RegisterArgGroup(64, InterpretBlankDir, CompileBlankDir, LoadBlankDir, 10) &&
          RegisterArgGroup(86, InterpretFolderChoice, CompileTwoOptional, LoadFolderChoice,
                           sizeof(FolderChoiceArgs));

@@ -21,6 +21,7 @@ struct TFileChoiceHooks {
 };
 // Without the hooks both choices answer as cancelled.
 void SetFileChoiceHooks(const TFileChoiceHooks& hooks);
+const TFileChoiceHooks& FileChoiceHooks();
 
 // A command line split as the C run-time of a started program splits it: the
 // program (quoted, or up to the first blank) and each argument.

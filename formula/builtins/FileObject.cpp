@@ -190,11 +190,13 @@ bool LoadTryOpen(TModuleBase* context, void* args) {
 }
 
 //--- Group 158: "(" options, variable ")"
-bool StringOrListVar(TModuleBase* module, const TTypedValue* v) {
-  if (v->Kind == kTypeNone || IsStringKind(v->Kind) || v->Kind == kTypeList) return true;
+// Text goes to and from a string or a list (or a value of a type not known yet).
+bool StringOrList(TModuleBase* module, uint8_t type) {
+  if (type == kTypeNone || IsStringKind(type) || type == kTypeList) return true;
   ReportPossibleType(module, kStringOrList);
   return false;
 }
+bool StringOrListVar(TModuleBase* module, const TTypedValue* v) { return StringOrList(module, v->Kind); }
 bool InterpretReadParam(TModuleBase* context, void* args) {
   auto& a = *static_cast<ReadParamArgs*>(args);
   M* m = TextModule(context);
@@ -210,11 +212,7 @@ bool CompileReadParam(C* c, B* b) {
     return false;
   uint8_t type = e && e->Decl && e->Kind != kIdDefinition ? e->Decl->Kind : uint8_t(kTypeNone);
   if (e && e->Kind == kIdRequisite) type = kTypeString;
-  if (type != kTypeNone && !IsStringKind(type) && type != kTypeList) {
-    ReportPossibleType(c, kStringOrList);
-    return false;
-  }
-  return ExpectChar(c, ')');
+  return StringOrList(c, type) && ExpectChar(c, ')');
 }
 bool LoadReadParam(TModuleBase* context, void* args) {
   auto& a = *static_cast<ReadParamArgs*>(args);
@@ -263,11 +261,7 @@ bool CompileWriteParam(C* c, B* b) {
   if (!ExpectChar(c, '(') || !CompileExprOfType(c, b, kTypeString) || !ExpectChar(c, ',') ||
       !CompileExpr(c, b, type))
     return false;
-  if (type != kTypeNone && !IsStringKind(type) && type != kTypeList) {
-    ReportPossibleType(c, kStringOrList);
-    return false;
-  }
-  return ExpectChar(c, ')');
+  return StringOrList(c, type) && ExpectChar(c, ')');
 }
 bool LoadWriteParam(TModuleBase* context, void* args) {
   auto& a = *static_cast<WriteParamArgs*>(args);
