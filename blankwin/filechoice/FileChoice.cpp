@@ -26,8 +26,19 @@ bool ChooseFileDialog(TUiObject* owner, const std::string& title, const std::vec
   return true;
 }
 
+// What the browser opens with: the program's caption on its title bar too, and
+// the offered folder selected.
+struct TFolderStart {
+  const char* caption;
+  const char* folder;
+};
+
 int CALLBACK OfferFolder(HWND dialog, UINT message, LPARAM, LPARAM data) {
-  if (message == BFFM_INITIALIZED) SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, data);
+  if (message == BFFM_INITIALIZED) {
+    auto* start = reinterpret_cast<const TFolderStart*>(data);
+    SetWindowTextA(dialog, start->caption);
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(start->folder));
+  }
   return 0;
 }
 
@@ -51,8 +62,9 @@ bool ChooseFolderDialog(TUiObject* owner, const std::string& caption, std::strin
     info.pszDisplayName = display;
     info.lpszTitle = caption.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    TFolderStart start{caption.c_str(), choice.folder.c_str()};
     info.lpfn = OfferFolder;
-    info.lParam = reinterpret_cast<LPARAM>(choice.folder.c_str());
+    info.lParam = reinterpret_cast<LPARAM>(&start);
     CoInitialize(nullptr);
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&info);
     char path[MAX_PATH] = {};

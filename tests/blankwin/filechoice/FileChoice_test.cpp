@@ -7,11 +7,13 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "blankwin/filechoice/FileChoice.h"
 #include "core/CodePage.h"
 #include "core/ModalSeam.h"
 #include "formula/builtins/FileBuiltins.h"
+#include "winframe/Shot.h"
 
 namespace {
 
@@ -71,6 +73,36 @@ TEST(FileChoice, TheFolderDialogOffersAFolderAndGivesTheChosenOne) {
   EXPECT_FALSE(FileChoiceHooks().ChooseFolder(nullptr, "x", folder));
   EXPECT_EQ(folder, "C:\\users");
   SetModalScript({});
+}
+
+// With TRW_SHOT_DIR set the real dialogs are shown and saved as
+// filechoice_file.bmp and filechoice_folder.bmp, then cancelled.
+TEST(FileChoice, ShotsOfTheRealDialogs) {
+  if (!getenv("TRW_SHOT_DIR")) GTEST_SKIP() << "no TRW_SHOT_DIR";
+  _putenv("TRW_NO_MODAL_UI=");
+  InstallFileChoice();
+  auto shoot = [](const char* name) {
+    return std::thread([name] {
+      for (int i = 0; i < 200; ++i, Sleep(100)) {
+        HWND d = FindWindowA("#32770", nullptr);
+        if (!d) continue;
+        Sleep(1500);
+        RECT r;
+        GetWindowRect(d, &r);
+        SaveScreenShot(name, r);
+        PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+    });
+  };
+  std::thread t = shoot("filechoice_file");
+  std::string name = "C:\\windows\\win.ini";
+  FileChoiceHooks().ChooseFile(nullptr, A("Выбор файла"), {{A("Все файлы"), "*"}, {A("Тексты"), "*.txt"}}, name);
+  t.join();
+  t = shoot("filechoice_folder");
+  std::string folder = "C:\\windows";
+  FileChoiceHooks().ChooseFolder(nullptr, A("Выбор папки"), folder);
+  t.join();
 }
 
 }  // namespace
