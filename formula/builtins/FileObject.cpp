@@ -473,7 +473,8 @@ bool TFileObject::WriteText(TModuleBase* module, const char* text, bool withEnd)
                           "\" символ \""_ru + text[lost] + "\" заменен: в кодировке DOS (866) его нет"_ru;
     ReportWarning(module, PStr(message));
   }
-  if (!File->WriteCStr(text, withEnd) || File->Status != 0) {
+  // A file opened for reading would take the text into its buffer and drop it.
+  if (!(File->Access & GENERIC_WRITE) || !File->WriteCStr(text, withEnd) || File->Status != 0) {
     RunError(module, kWriteError);
     return false;
   }
@@ -562,8 +563,12 @@ bool TFileObject::CallMethod(TModuleBase* module, void* args, TTypedValue* resul
     case 3: case 4: case 8:  // ОТКРЫТЬ, НОВАЯ, ДОБАВИТЬ
       return Open(module, *static_cast<TFileOpenArgs*>(args),
                   position == 3 ? kFileRead : position == 4 ? kFileCreate : kFileAppend);
-    case 5:  // ЗАКРЫТЬ
-      return Close();
+    case 5: {  // ЗАКРЫТЬ; what the buffer still held must reach the disk
+      bool written = !File || !(File->Access & GENERIC_WRITE) || File->Close();
+      Close();
+      if (!written) RunError(module, kWriteError);
+      return written;
+    }
     case 6: {  // ФАЙЛ
       PStr name(File ? ExpandPath(File->Name) : std::string());
       SetResult(result, name.b, kTypeString);
