@@ -14,6 +14,7 @@
 #include "core/ModalSeam.h"
 #include "core/ProgramFolders.h"
 #include "formula/builtins/FileBuiltins.h"
+#include "formula/runtime/CodeNames.h"
 
 namespace {
 
@@ -267,6 +268,28 @@ TEST_F(FileBuiltinsTest, AnOutsideLibraryAnswersThroughTheVariable) {
     EXPECT_EQ(Var("Т"), "\"текст\"");
     EXPECT_EQ(AllMessages(), "");
   }
+}
+
+TEST_F(FileBuiltinsTest, StartProgramRunsAnotherProgramOfTheLanguage) {
+  TFolderSettings saved = FolderSettings();
+  FolderSettings().sourceDir = folder;
+  FolderSettings().codeDir = folder;
+  std::string made = folder + "\\started";
+  // Source texts are kept in the DOS code page.
+  std::string text = A("СОЗДАТЬ_ДИР(\"" + trw::AnsiToUtf8(made) + "\")\r\n");
+  for (char& c : text) c = char(CharWinToDos(uint8_t(c)));
+  std::ofstream(folder + "\\P.SRC", std::ios::binary) << text;
+  for (bool compile : {false, true}) {
+    SCOPED_TRACE(compile ? "compiled" : "direct");
+    RemoveDirectoryA(made.c_str());
+    ASSERT_TRUE(Run("Р = СТАРТ_ПРОГ(\"P\", \"Проба\")", compile)) << AllMessages();
+    EXPECT_EQ(Var("Р"), "ДА") << AllMessages();
+    EXPECT_TRUE(DirExists(made));
+  }
+  RemoveDirectoryA(made.c_str());
+  std::string code = GetCodeFileName(folder + "\\P.SRC");
+  for (const std::string& f : {folder + "\\P.SRC", code, code + ".LCK"}) DeleteFileA(f.c_str());
+  FolderSettings() = saved;
 }
 
 }  // namespace
