@@ -11,6 +11,7 @@
 #include "LangRunFixture.h"
 #include "TestList.h"
 #include "core/ModalSeam.h"
+#include "formula/compiler/SysParams.h"
 #include "formula/builtins/FileObject.h"
 
 namespace {
@@ -229,6 +230,9 @@ TEST_F(FileObjectTest, TryOpenTellsWhetherTheFileCouldBeHad) {
     ASSERT_TRUE(Run(program, compile, {{"Ф", kTypeFile}, {"Ф2", kTypeFile}})) << AllMessages();
     EXPECT_EQ(Var("Р1"), "ДА");
     EXPECT_EQ(Var("Р2"), "НЕТ");  // held exclusively by the first
+    PStr lastError;
+    EXPECT_TRUE(GetModuleAttr(compile ? static_cast<TModuleBase*>(this->program) : module, PStr("last_error"), lastError));
+    EXPECT_EQ(lastError.View(), "32");  // the sharing violation
     EXPECT_EQ(Var("Р3"), "ДА");
     EXPECT_EQ(Var("А"), "\"строка\"");
     DeleteFileA((folder + "locked.txt").c_str());
