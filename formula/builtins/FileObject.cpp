@@ -16,6 +16,7 @@
 #include "core/Text1251.h"
 #include "core/TTextFile.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ObjectMembers.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -63,10 +64,11 @@ struct WriteParamArgs {  // group 159
   unsigned char options[256];
 };
 
-void SetResult(TTypedValue* result, const void* data, uint8_t type) {
+// СЧИТАТЬ is filed without a result type: its result becomes a string here.
+void SetResultString(TTypedValue* result, const unsigned char* text) {
   if (!result) return;
-  result->SetType(type);
-  result->Assign(data, type);
+  result->SetType(kTypeString);
+  result->Assign(text, kTypeString);
 }
 
 // A string or logical value as an encoding code (true DOS, false Windows).
@@ -503,9 +505,7 @@ bool TFileObject::TryOpen(TModuleBase* module, const void* args, TTypedValue* re
   } else if (error) {
     SetModuleLastError(module, PStr(std::to_string(error)));
   }
-  uint8_t open = File != nullptr;
-  SetResult(result, &open, kTypeLogical);
-  return true;
+  return SetResultLogical(result, File != nullptr);
 }
 
 namespace {
@@ -571,7 +571,7 @@ bool TFileObject::CallMethod(TModuleBase* module, void* args, TTypedValue* resul
     }
     case 6: {  // ФАЙЛ
       PStr name(File ? ExpandPath(File->Name) : std::string());
-      SetResult(result, name.b, kTypeString);
+      SetResultString(result, name.b);
       return true;
     }
     case 9:  // ПОПЫТКА_ОТКРЫТЬ
@@ -593,7 +593,7 @@ bool TFileObject::CallMethod(TModuleBase* module, void* args, TTypedValue* resul
         RunError(module, kReadError);
         return false;
       }
-      SetResult(result, line.b, kTypeString);
+      SetResultString(result, line.b);
       return true;
     }
     case 2: {  // ЗАПИСАТЬ
@@ -601,9 +601,7 @@ bool TFileObject::CallMethod(TModuleBase* module, void* args, TTypedValue* resul
       return WriteText(module, PStrToCStr(text, static_cast<TextArgs*>(args)->text), true);
     }
     case 7: {  // КОНЕЦ_ФАЙЛА
-      uint8_t atEnd = File->GetPos() >= File->GetSize();
-      SetResult(result, &atEnd, kTypeLogical);
-      return true;
+      return SetResultLogical(result, File->GetPos() >= File->GetSize());
     }
     case 10:  // СЧИТАТЬ_ПАРАМ
       return ReadParam(module, args);

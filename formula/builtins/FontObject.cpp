@@ -7,6 +7,7 @@
 #include "core/PStr.h"
 #include "core/Text1251.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ObjectMembers.h"
 #include "formula/compiler/ValueTexts.h"
 #include "formula/runtime/FormulaObject.h"
 
@@ -24,16 +25,15 @@ class TFontObject : public TFormulaObject {
  public:
   using TFormulaObject::TFormulaObject;
   bool DefineFields() override {
-    return AddField(PStr(kFace), kTypeString) && AddField(PStr(kSize), kTypeNumber) &&
-           AddField(PStr(kBold), kTypeLogical) && AddField(PStr(kItalic), kTypeLogical) &&
-           AddField(PStr(kCharSet), kTypeNumber);
+    static const TMemberDef kMembers[] = {{kFace, kTypeString},
+                                          {kSize, kTypeNumber},
+                                          {kBold, kTypeLogical},
+                                          {kItalic, kTypeLogical},
+                                          {kCharSet, kTypeNumber}};
+    return DefineMembers(*this, kMembers);
   }
   // A cleared font leaves the character set to the default font.
-  bool ClearFields() override {
-    unsigned char minusOne[10];
-    SetNum(minusOne, -1);
-    return TFormulaObject::ClearFields() && SetField(PStr(kCharSet), minusOne);
-  }
+  bool ClearFields() override { return TFormulaObject::ClearFields() && SetMemberNumber(*this, kCharSet, -1); }
 };
 
 TFormulaObject* MakeFontObject(const unsigned char* name, uint8_t type) {
