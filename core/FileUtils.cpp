@@ -424,9 +424,10 @@ bool MakeTempFileName(unsigned flags, std::string* name) {
 
 namespace {
 
-// One argument as the C run-time splits it back: quoted, with quotes and the
-// backslashes in front of them escaped.
+// One argument as the C run-time splits it back: a plain word as it is, any
+// other quoted, with quotes and the backslashes in front of them escaped.
 std::string QuoteArgument(std::string_view arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string_view::npos) return std::string(arg);
   std::string out = "\"";
   size_t slashes = 0;
   for (char c : arg) {

@@ -23,6 +23,7 @@
 #include "blankwin/AppHooks.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
+#include "blankwin/filechoice/FileChoice.h"
 #include "blankwin/errorwin/ErrorWin.h"
 #include "core/AppFonts.h"
 #include "core/Dates.h"
@@ -87,6 +88,7 @@ void StartLanguageErrors() {
   InstallAccountDialogs();
   InstallBatchCompile();
   InstallInputDialogs();
+  InstallFileChoice();
 }
 
 std::string UpperAnsi(std::string text) {

@@ -10,6 +10,8 @@
 #include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/FileBuiltins.h"
+#include "formula/builtins/FileObject.h"
 #include "formula/builtins/ListObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
@@ -139,5 +141,5 @@ bool builtins::RegisterBuiltGroups() {
   return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
          RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
-         RegisterRunControlGroups();
+         RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject();
 }

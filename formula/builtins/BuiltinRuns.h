@@ -105,6 +105,34 @@ TRW_RUN(RunMessage);
 TRW_RUN(RunInputValue);
 TRW_RUN(RunInputFields);
 TRW_RUN(RunStopInput);
+// Files, folders and programs.
+TRW_RUN(RunFileExists);
+TRW_RUN(RunFileCopy);
+TRW_RUN(RunFileRename);
+TRW_RUN(RunFileDelete);
+TRW_RUN(RunChooseFile);
+TRW_RUN(RunStartProgram);
+TRW_RUN(RunDataCatalogDir);
+TRW_RUN(RunDataDir);
+TRW_RUN(RunLibraryCall);
+TRW_RUN(RunChooseFolder);
+TRW_RUN(RunUserName);
+TRW_RUN(RunBlankDir);
+TRW_RUN(RunProjectDir);
+TRW_RUN(RunArchDir);
+TRW_RUN(RunFiltersDir);
+TRW_RUN(RunSourceDir);
+TRW_RUN(RunCodeDir);
+TRW_RUN(RunCurrentDir);
+TRW_RUN(RunTopDir);
+TRW_RUN(RunWindowsDir);
+TRW_RUN(RunProgramDir);
+TRW_RUN(RunDirExists);
+TRW_RUN(RunExecute);
+TRW_RUN(RunMakeDir);
+TRW_RUN(RunCopyDir);
+TRW_RUN(RunDeleteDir);
+TRW_RUN(RunDirContent);
 
 // Evaluation, definitions and run control.
 TRW_RUN(RunAnswer);

@@ -64,5 +64,7 @@ bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
 bool RegisterInputGroups();
 bool RegisterRunControlGroups();
+// Lists and file objects, each reaching the other (installed by InitBuiltins).
+void LinkListsAndFiles();
 
 }  // namespace builtins

@@ -6,7 +6,8 @@
 #include "core/Text1251.h"
 #include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
-#include "formula/runtime/FormulaObject.h"
+#include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/FontObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Interp.h"
@@ -128,12 +129,12 @@ const TBuiltinRow kRows[] = {
     {kFunc, 95, "ФАЙЛ_ОТКРЫТЬ"_ru, 21, 13, 0, NotAvailable},
     {kFunc, 96, "ФАЙЛ_СОЗДАТЬ"_ru, 21, 13, 0, NotAvailable},
     {kFunc, 97, "ВЫБОР_СЧЕТА"_ru, 27, 2, 0, builtins::RunChooseScet},
-    {kFunc, 104, "СУЩ_ФАЙЛ"_ru, 2, 4, 0, NotAvailable},
-    {kFunc, 105, "ФАЙЛ_КОПИРОВАТЬ"_ru, 32, 4, 0, NotAvailable},
-    {kFunc, 106, "ФАЙЛ_ПЕРЕИМЕНОВАТЬ"_ru, 32, 4, 0, NotAvailable},
-    {kFunc, 107, "ФАЙЛ_УДАЛИТЬ"_ru, 2, 4, 0, NotAvailable},
-    {kFunc, 108, "ВЫБОР_ФАЙЛА"_ru, 33, 2, 0, NotAvailable},
-    {kFunc, 109, "СТАРТ_ПРОГ"_ru, 34, 4, 0, NotAvailable},
+    {kFunc, 104, "СУЩ_ФАЙЛ"_ru, 2, 4, 0, builtins::RunFileExists},
+    {kFunc, 105, "ФАЙЛ_КОПИРОВАТЬ"_ru, 32, 4, 0, builtins::RunFileCopy},
+    {kFunc, 106, "ФАЙЛ_ПЕРЕИМЕНОВАТЬ"_ru, 32, 4, 0, builtins::RunFileRename},
+    {kFunc, 107, "ФАЙЛ_УДАЛИТЬ"_ru, 2, 4, 0, builtins::RunFileDelete},
+    {kFunc, 108, "ВЫБОР_ФАЙЛА"_ru, 33, 2, 0, builtins::RunChooseFile},
+    {kFunc, 109, "СТАРТ_ПРОГ"_ru, 34, 4, 0, builtins::RunStartProgram},
     {kFunc, 110, "СЛУЧ_ЧИСЛО"_ru, 1, 1, 0, builtins::RunRandom},
     {kFunc, 111, "УДАЛ_СЧЕТ"_ru, 51, 4, 0, builtins::RunDeleteScet},
     {kFunc, 112, "УДАЛ_ОПЕР"_ru, 1, 4, 0, NotAvailable},
@@ -142,29 +143,29 @@ const TBuiltinRow kRows[] = {
     {kFunc, 116, "SQL_ЗАПРОС"_ru, 56, 16, 0, NotAvailable},
     {kFunc, 117, "ЕСТЬ_BDE"_ru, 0, 4, 0, NotAvailable},
     {kFunc, 118, "ВЫБОР"_ru, 58, 1, 0, NotAvailable},
-    {kFunc, 119, "ДИР_БАЗЫ"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 120, "ДИР_DBF"_ru, 0, 2, 0, NotAvailable},
+    {kFunc, 119, "ДИР_БАЗЫ"_ru, 0, 2, 0, builtins::RunDataCatalogDir},
+    {kFunc, 120, "ДИР_DBF"_ru, 0, 2, 0, builtins::RunDataDir},
     {kFunc, 121, "SQL_ДАТА"_ru, 3, 2, 0, NotAvailable},
     {kFunc, 122, "ЗАПРОС_СЕРВЕРА"_ru, 61, 4, 0, NotAvailable},
     {kFunc, 123, "ЕСТЬ_СЕРВЕР"_ru, 0, 4, 0, NotAvailable},
-    {kFunc, 124, "ВЫЗОВ"_ru, 63, 4, 0, NotAvailable},
-    {kFunc, 125, "ВЫБОР_ДИР"_ru, 86, 2, 0, NotAvailable},
-    {kFunc, 126, "ПОЛЬЗОВАТЕЛЬ"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 127, "ДИР_БЛАНКОВ"_ru, 64, 2, 0, NotAvailable},
-    {kFunc, 128, "ДИР_БИБЛ"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 129, "ДИР_АРХИВОВ"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 130, "ДИР_ФИЛЬТРОВ"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 131, "ДИР_ИСХТЕКСТОВ"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 132, "ДИР_ВЫВОДА"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 133, "ТЕК_ДИР"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 134, "ФАЙЛ_ТИПОП"_ru, 0, 2, 0, NotAvailable},
+    {kFunc, 124, "ВЫЗОВ"_ru, 63, 4, 0, builtins::RunLibraryCall},
+    {kFunc, 125, "ВЫБОР_ДИР"_ru, 86, 2, 0, builtins::RunChooseFolder},
+    {kFunc, 126, "ПОЛЬЗОВАТЕЛЬ"_ru, 0, 2, 0, builtins::RunUserName},
+    {kFunc, 127, "ДИР_БЛАНКОВ"_ru, 64, 2, 0, builtins::RunBlankDir},
+    {kFunc, 128, "ДИР_БИБЛ"_ru, 0, 2, 0, builtins::RunProjectDir},
+    {kFunc, 129, "ДИР_АРХИВОВ"_ru, 0, 2, 0, builtins::RunArchDir},
+    {kFunc, 130, "ДИР_ФИЛЬТРОВ"_ru, 0, 2, 0, builtins::RunFiltersDir},
+    {kFunc, 131, "ДИР_ИСХТЕКСТОВ"_ru, 0, 2, 0, builtins::RunSourceDir},
+    {kFunc, 132, "ДИР_ВЫВОДА"_ru, 0, 2, 0, builtins::RunCodeDir},
+    {kFunc, 133, "ТЕК_ДИР"_ru, 0, 2, 0, builtins::RunCurrentDir},
+    {kFunc, 134, "ФАЙЛ_ТИПОП"_ru, 0, 2, 0, builtins::RunTopDir},
     {kFunc, 135, "СУЩ_РЕКВИЗИТ"_ru, 2, 4, 0, builtins::RunRequisiteExists},
     {kFunc, 136, "СУЩ_ОПРЕДЕЛЕНИЕ"_ru, 2, 4, 0, builtins::RunDefinitionExists},
     {kFunc, 137, "ВРЕМЯ"_ru, 65, 7, 2, builtins::RunTime},
     {kFunc, 138, "ЧАС"_ru, 67, 1, 2, builtins::RunHours},
     {kFunc, 139, "МИНУТЫ"_ru, 67, 1, 2, builtins::RunMinutes},
     {kFunc, 140, "СЕКУНДЫ"_ru, 67, 1, 2, builtins::RunSeconds},
-    {kFunc, 141, "ДИР_WIN"_ru, 0, 2, 0, NotAvailable},
+    {kFunc, 141, "ДИР_WIN"_ru, 0, 2, 0, builtins::RunWindowsDir},
     {kFunc, 142, "ЗАМ"_ru, 69, 2, 0, builtins::RunReplace},
     {kFunc, 143, "ДРОБ"_ru, 1, 1, 2, builtins::RunFraction},
     {kFunc, 144, "СТР_ЗНАЧ"_ru, 1, 2, 0, builtins::RunPlainNumber},
@@ -182,9 +183,9 @@ const TBuiltinRow kRows[] = {
     {kFunc, 157, "ОКНО_СООБ"_ru, 80, 2, 0, NotAvailable},
     {kFunc, 158, "СОЗДАТЬ_ПРОЦЕСС"_ru, 85, 1, 0, NotAvailable},
     {kFunc, 159, "НОВЫЙ_GUID"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 160, "КОПИРОВАТЬ_ДИР"_ru, 87, 4, 0, NotAvailable},
-    {kFunc, 161, "УДАЛИТЬ_ДИР"_ru, 2, 4, 0, NotAvailable},
-    {kFunc, 162, "СОДЕРЖАНИЕ_ДИР"_ru, 88, 4, 0, NotAvailable},
+    {kFunc, 160, "КОПИРОВАТЬ_ДИР"_ru, 87, 4, 0, builtins::RunCopyDir},
+    {kFunc, 161, "УДАЛИТЬ_ДИР"_ru, 2, 4, 0, builtins::RunDeleteDir},
+    {kFunc, 162, "СОДЕРЖАНИЕ_ДИР"_ru, 88, 4, 0, builtins::RunDirContent},
     {kFunc, 163, "ОГР_ДАТА"_ru, 133, 3, 0, NotAvailable},
     {kFunc, 164, "ПОЛУЧИТЬ_ФАЙЛ"_ru, 90, 4, 0, NotAvailable},
     {kFunc, 165, "ЭКСПОРТ_ФОРМЫ"_ru, 93, 4, 0, NotAvailable},
@@ -223,8 +224,8 @@ const TBuiltinRow kRows[] = {
     {kFunc, 199, "ФЗ_ОШИБКА"_ru, 121, 1, 0, NotAvailable},
     {kFunc, 200, "ЭКСПОРТ_ГРАФИКА"_ru, 122, 4, 0, NotAvailable},
     {kFunc, 201, "ВСТАВИТЬ_ГРАФИК"_ru, 0, 4, 0, NotAvailable},
-    {kFunc, 202, "ПРОГ_ДИР"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 203, "СУЩ_ДИР"_ru, 2, 4, 1, NotAvailable},
+    {kFunc, 202, "ПРОГ_ДИР"_ru, 0, 2, 0, builtins::RunProgramDir},
+    {kFunc, 203, "СУЩ_ДИР"_ru, 2, 4, 1, builtins::RunDirExists},
     {kFunc, 204, "СОБЫТИЕ_БЛАНКА"_ru, 124, 4, 0, NotAvailable},
     {kFunc, 205, "АТРИБУТ"_ru, 2, 2, 0, NotAvailable},
     {kFunc, 206, "СЧИТАТЬ_ГРАФУ"_ru, 126, 2, 0, NotAvailable},
@@ -286,9 +287,9 @@ const TBuiltinRow kRows[] = {
     {kStmt, 28, "ВКЛ_ФИЛЬТР"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 29, "ВЫКЛ_ФИЛЬТР"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 30, "СТОП_ВСЕ"_ru, 0, 0, 0, builtins::RunStopAll},
-    {kStmt, 32, "ВЫПОЛНИТЬ"_ru, 2, 0, 0, NotAvailable},
+    {kStmt, 32, "ВЫПОЛНИТЬ"_ru, 2, 0, 0, builtins::RunExecute},
     {kStmt, 33, "ОПРЕДЕЛИТЬ"_ru, 46, 0, 0, builtins::RunDefine},
-    {kStmt, 34, "СОЗДАТЬ_ДИР"_ru, 2, 0, 0, NotAvailable},
+    {kStmt, 34, "СОЗДАТЬ_ДИР"_ru, 2, 0, 0, builtins::RunMakeDir},
     {kStmt, 36, "ДОБАВИТЬ_РЕКВИЗИТ"_ru, 66, 0, 0, builtins::RunAddRequisite},
     {kStmt, 37, "ДОБАВИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 66, 0, 0, builtins::RunAddDefinition},
     {kStmt, 38, "ТИП_ОПЕР"_ru, 2, 0, 0, NotAvailable},
@@ -449,8 +450,9 @@ bool InitBuiltins() {
   ResetErrorState();
   builtins::RegisterAccountObjects();
   SetMethodArgGroupLookup(MethodArgGroup);
+  builtins::LinkListsAndFiles();
   bool ok = RegisterArgGroups() && RegisterTypeMembers() && RegisterBuiltinFuncs() &&
-            RegisterBuiltinStmts();
+            RegisterBuiltinStmts() && builtins::RegisterFontObject();
   if (!ok) SetBuiltinNames(nullptr, 0);
   SetRunSeeder(ok ? builtins::SeedRandom : nullptr);
   return ok;
