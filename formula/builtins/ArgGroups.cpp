@@ -9,6 +9,8 @@
 #include "core/UiText.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ProgramDb.h"
+#include "formula/builtins/SqlObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/Compiler.h"
@@ -130,5 +132,6 @@ bool RegisterOne(int number) {
 
 bool builtins::RegisterBuiltGroups() {
   return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
-         RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups();
+         RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
+         RegisterSqlObject() && RegisterProgramDbGroups();
 }

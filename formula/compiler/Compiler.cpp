@@ -521,7 +521,7 @@ bool CompileMethodCall(C* c, TCompileBuffer* b, TSymbolEntry* object, TSymbolEnt
   }
   if (!f) {
     if (!WriteCallRecord(*b, kCallBuiltinMethod, number, type, 0) || !ref.b->AppendTo(b)) return false;
-    const TArgGroup* g = GetTypeMember(objectType, number);
+    const TArgGroup* g = GetTypeMember(objectType, TypeMethodIndex(objectType, number));
     return !g || !g->Compile || g->Compile(c, b);
   }
   return WriteCallRecord(*b, kCallFormulaMethod, number, type, uint16_t(f->Params.Count)) &&

@@ -246,6 +246,13 @@ bool HasMemberField(uint8_t type, const unsigned char* name) {
   return has;
 }
 
+int TypeMethodIndex(uint8_t type, int32_t method) {
+  TFormulaObject* scratch = CreateFormulaObject(PStr(), type);
+  int index = scratch ? scratch->MethodIndex(method) : 0;
+  delete scratch;
+  return index;
+}
+
 TMethodEntry::~TMethodEntry() {
   if (MoreNumbers) MoreNumbers->DeleteAll();  // numbers, not objects
   delete MoreNumbers;

@@ -73,6 +73,9 @@ bool DefineRegisteredFields(TFormulaObject& object);
 TFormulaObject* CreateFormulaObject(const unsigned char* name, uint8_t type);
 int CompareObjects(const TTypedValue* object, const TTypedValue* other, uint8_t type);
 bool HasMemberField(uint8_t type, const unsigned char* name);
+// The member number of a method in a type's member table (the type's own
+// MethodIndex); 0 when the type has no such method.
+int TypeMethodIndex(uint8_t type, int32_t method);
 
 // One entry of the function list: a method of the object types (number < 0,
 // method number - 16384) or a library function (number >= 0).
