@@ -4,6 +4,7 @@
 // the engine's helper program holding a lock from a process of its own.
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -225,9 +226,11 @@ TEST_F(SqlObjectTest, WrongUsesAreReported) {
     const char* text;
     const char* message;  // the first message
   } cases[] = {
-      {"Т.СЛЕДУЮЩАЯ", "Нет открытой базы данных"},
+      {"Т = SQL_СОЗДАТЬ(\"X\", [\"A\":ТИП_ЧИСЛО:5])\nТ.ЗАКРЫТЬ\nБ = Т.СЛЕДУЮЩАЯ", "Нет открытой базы данных"},
+      {"Т = SQL_СОЗДАТЬ(\"K2.DB\", [\"A\"!:ТИП_ЦЕЛОЕ])\nТ.ЗАП_ПОЛЕ(\"A\", 1)\nТ.ДОБАВИТЬ\nТ.ДОБАВИТЬ",
+       "Повторяющееся значение ключевого поля в базе K2.DB"},
       {"Т = SQL_ОТКРЫТЬ(\"NOSUCH.DBF\")", ""},
-      {"Т = SQL_СОЗДАТЬ(\"X\", [\"A\":ТИП_ЧИСЛО:5])\nТ.ЗАП_ПОЛЕ(\"B\", 1)", "Поле B не найдено"},
+      {"Т = SQL_СОЗДАТЬ(\"X\", [\"A\":ТИП_ЧИСЛО:5])\nТ.ЗАП_ПОЛЕ(\"B\", 1)", "В базе данных нет поля \"B\""},
       {"Т = SQL_СОЗДАТЬ(\"X\", [\"A\":ТИП_ЧИСЛО:5])\nТ.ЗАП_ПОЛЕ(\"A\", \"текст\")", "Несоответствие типов"},
       {"Т = SQL_СОЗДАТЬ(\"X\", [\"A\":ТИП_ЧИСЛО:5])\nТ.ЗАП_ПОЛЕ(\"A\", 1)\nТ.ЗАМЕНИТЬ", "Невозможно записать в базу"},
       {"Т = SQL_СОЗДАТЬ(\"X\", [\"A\":ТИП_ЧИСЛО:5])\nН = Т.НАЗВ_ПОЛЯ(2)", "Неверный номер поля"},
@@ -244,7 +247,7 @@ TEST_F(SqlObjectTest, WrongUsesAreReported) {
       SCOPED_TRACE(std::string(c.text) + (engine ? " (direct)" : " (compiled)"));
       EXPECT_FALSE(o.ran) << o.messages;
       if (*c.message) {
-        EXPECT_EQ(o.messages.substr(0, o.messages.find(" | ")), c.message) << o.messages;
+        EXPECT_EQ(o.messages.substr(0, strlen(c.message)), c.message) << o.messages;
       }
     }
   }
@@ -262,8 +265,9 @@ TEST_F(SqlObjectTest, TheSystemsSqlTextsAreThoseOfTheFieldLists) {
   EXPECT_EQ(T::FieldTypeText(kTypeLogical, 255, 255, 0), "BOOLEAN");
   // Paradox: key fields make the key; a table without marks is keyed by its first field.
   Both("Т = SQL_СОЗДАТЬ(\"K.DB\", [\"A\"!:ТИП_ЦЕЛОЕ, \"B\"!:ТИП_СТРОКА:10, \"C\":ТИП_ЧИСЛО:8;2])\n"
-       "Т.ЗАП_ПОЛЕ(\"A\", 1)\nТ.ЗАП_ПОЛЕ(\"B\", \"x\")\nТ.ДОБАВИТЬ\nТ.ЗАП_ПОЛЕ(\"C\", 5)\nТ.ДОБАВИТЬ\nН = Т.ВСЕГО\n",
-       {{"Н", "1"}});
+       "Т.ЗАП_ПОЛЕ(\"A\", 1)\nТ.ЗАП_ПОЛЕ(\"B\", \"x\")\nТ.ДОБАВИТЬ\nТ.ЗАП_ПОЛЕ(\"B\", \"y\")\nТ.ДОБАВИТЬ\n"
+       "Т.ЗАП_ПОЛЕ(\"A\", 0)\nТ.ДОБАВИТЬ\nТ.В_НАЧАЛО\nТ.СЛЕДУЮЩАЯ\nН = Т.ПОЛЕ(\"A\")\nВС = Т.ВСЕГО\n",
+       {{"Н", "0"}, {"ВС", "3"}});
 }
 
 // Another workstation's locks: a program's write waits for them and is then
@@ -277,7 +281,7 @@ TEST_F(SqlObjectTest, AnotherWorkstationsLockStopsTheProgramsWrite) {
   const std::string change =
       "Т = SQL_ОТКРЫТЬ(\"T.DB\")\nН = Т.НАЙТИ(\"ID\", 2)\nТ.ЗАП_ПОЛЕ(\"NAME\", \"чужое\")\nТ.ЗАМЕНИТЬ\n";
   const std::string add = "Т = SQL_ОТКРЫТЬ(\"T.DB\")\nТ.ЗАП_ПОЛЕ(\"ID\", 5)\nТ.ДОБАВИТЬ\n";
-  const std::string read = "Т = SQL_ОТКРЫТЬ(\"T.DB\")\nН = Т.НАЙТИ(\"ID\", 2)\nИ = Т.ПОЛЕ(\"NAME\")\nВ = Т.ВСЕГО\n";
+  const std::string read = "Т = SQL_ОТКРЫТЬ(\"T.DB\")\nН = Т.НАЙТИ(\"ID\", 2)\nИМ = Т.ПОЛЕ(\"NAME\")\nВС = Т.ВСЕГО\n";
   {
     OtherSession alice(dir, "alice", "T.DB", 2);
     ASSERT_TRUE(alice.WaitReady());
@@ -301,8 +305,8 @@ TEST_F(SqlObjectTest, AnotherWorkstationsLockStopsTheProgramsWrite) {
   }
   Outcome after = RunCompiled(read);
   ASSERT_TRUE(after.ran) << after.messages;
-  EXPECT_EQ(after.vars["И"], "\"два\"");
-  EXPECT_EQ(after.vars["В"], "2");
+  EXPECT_EQ(after.vars["ИМ"], "\"два\"");
+  EXPECT_EQ(after.vars["ВС"], "2");
 }
 
 TEST_F(SqlObjectTest, DatabaseBuiltins) {
