@@ -85,10 +85,13 @@ void MakeTable(DbeDatabase* db, int rows) {
   DbeCloseCursor(c);
 }
 
-double EngineWalk(DbeDatabase* db, double& total) {
+// In the table's own order, or (keyed) in the order of its key as the program's
+// SQL_ОТКРЫТЬ reads a keyed table.
+double EngineWalk(DbeDatabase* db, bool keyed, double& total) {
   auto start = std::chrono::steady_clock::now();
   DbeCursor* c = nullptr;
   DbeOpenArgs a;
+  if (keyed) a.indexName = "BENCH.PX";
   Check(DbeOpenTable(db, "BENCH.DB", a, &c) == kDbeOk, "open");
   DbeCursorProps props;
   DbeGetCursorProps(c, &props);
@@ -167,20 +170,23 @@ int main(int argc, char** argv) {
   };
   const std::string live = query("SELECT * FROM BENCH.DB WHERE ID > 0");
   const std::string copied = query("SELECT ID, SUM FROM BENCH.DB WHERE ID > 0");
-  double engine = 1e9, byOpen = 1e9, byLive = 1e9, byCopy = 1e9;
-  double sumEngine = 0, sumOpen = 0, sumLive = 0, sumCopy = 0;
+  double engine = 1e9, keyed = 1e9, byOpen = 1e9, byLive = 1e9, byCopy = 1e9;
+  double sumEngine = 0, sumKeyed = 0, sumOpen = 0, sumLive = 0, sumCopy = 0;
   for (int run = 0; run < 3; run++) {
-    engine = std::min(engine, EngineWalk(db, sumEngine));
+    engine = std::min(engine, EngineWalk(db, false, sumEngine));
+    keyed = std::min(keyed, EngineWalk(db, true, sumKeyed));
     byOpen = std::min(byOpen, ProgramRun(open, sumOpen));
     byLive = std::min(byLive, ProgramRun(live, sumLive));
     byCopy = std::min(byCopy, ProgramRun(copied, sumCopy));
   }
   printf("rows %d\n", rows);
   printf("engine cursor walk          %8.3f s  sum %.1f\n", engine, sumEngine);
-  printf("program, SQL_ОТКРЫТЬ        %8.3f s  sum %.1f  ratio %.2f\n", byOpen, sumOpen, byOpen / engine);
+  printf("engine cursor walk, by key  %8.3f s  sum %.1f\n", keyed, sumKeyed);
+  printf("program, SQL_ОТКРЫТЬ (key)  %8.3f s  sum %.1f  ratio %.2f to the walk by key\n", byOpen, sumOpen,
+         byOpen / keyed);
   printf("program, SQL_ЗАПРОС SELECT * %8.3f s  sum %.1f  ratio %.2f\n", byLive, sumLive, byLive / engine);
   printf("program, SQL_ЗАПРОС columns %8.3f s  sum %.1f  ratio %.2f\n", byCopy, sumCopy, byCopy / engine);
-  bool agree = sumOpen == sumEngine && sumLive == sumEngine && sumCopy == sumEngine;
+  bool agree = sumOpen == sumEngine && sumKeyed == sumEngine && sumLive == sumEngine && sumCopy == sumEngine;
   if (!agree) printf("the sums differ\n");
   DbeCloseDatabase(db);
   DoneBuiltins();

@@ -486,7 +486,14 @@ int TSqlObject::FieldIndex(const std::string& upperName) const {
 }
 
 bool TSqlObject::ReportedField(TModuleBase* module, const unsigned char* name, int& n) {
-  n = FieldIndex(UpperText(StrOf(name)));
+  // Every ПОЛЕ of a loop comes here: no text is built for the comparison.
+  n = 0;
+  for (size_t i = 0; i < fields_.size() && !n; ++i) {
+    const std::string& f = fields_[i].name;
+    bool same = f.size() == name[0];
+    for (size_t k = 0; same && k < f.size(); ++k) same = uint8_t(f[k]) == CharUpper1251(name[k + 1]);
+    if (same) n = int(i + 1);
+  }
   if (n) return true;
   ReportNoDbField(module, name);
   return false;
@@ -1385,20 +1392,29 @@ bool InterpretConditions(TModuleBase* context, void* args) {
   return true;
 }
 
-bool CompileConditions(C* c, B* b) {
+// "(" items separated by "," ")", compiled behind their count (a byte or two).
+template <class Item>
+bool CompileCounted(C* c, B* b, bool wideCount, Item&& item) {
   if (!ExpectChar(c, '(')) return false;
   TCompileBuffer* list = c->TakeBuffer();
   if (!list) return false;
-  uint16_t count = 0;
+  unsigned count = 0;
   bool ok = true;
   do {
-    uint8_t t = 0;
-    ok = CompileExprOfType(c, list, kTypeString) && ExpectChar(c, ',') && CompileExpr(c, list, t);
+    ok = item(list);
     ++count;
   } while (ok && TryChar(c, ','));
-  ok = ok && ExpectChar(c, ')') && b->AppendU16(count) && list->AppendTo(b);
+  ok = ok && count <= (wideCount ? 0xFFFFu : 0xFFu) && ExpectChar(c, ')') &&
+       (wideCount ? b->AppendU16(uint16_t(count)) : b->AppendByte(uint8_t(count))) && list->AppendTo(b);
   c->GiveBuffer(list);
   return ok;
+}
+
+bool CompileConditions(C* c, B* b) {
+  return CompileCounted(c, b, true, [c](B* list) {
+    uint8_t t = 0;
+    return CompileExprOfType(c, list, kTypeString) && ExpectChar(c, ',') && CompileExpr(c, list, t);
+  });
 }
 
 bool LoadConditions(TModuleBase* context, void* args) {
@@ -1433,18 +1449,7 @@ bool InterpretNames(TModuleBase* context, void* args) {
 }
 
 bool CompileNames(C* c, B* b) {
-  if (!ExpectChar(c, '(')) return false;
-  TCompileBuffer* list = c->TakeBuffer();
-  if (!list) return false;
-  unsigned count = 0;
-  bool ok = true;
-  do {
-    ok = CompileExprOfType(c, list, kTypeString);
-    ++count;
-  } while (ok && TryChar(c, ','));
-  ok = ok && count <= 255 && ExpectChar(c, ')') && EmitByte(b, uint8_t(count)) && list->AppendTo(b);
-  c->GiveBuffer(list);
-  return ok;
+  return CompileCounted(c, b, false, [c](B* list) { return CompileExprOfType(c, list, kTypeString); });
 }
 
 bool LoadNames(TModuleBase* context, void* args) {
