@@ -2,8 +2,8 @@
 // sums a column, against the engine's own cursor walk over the same table in
 // the same run. The program runs as compiled code, once over the table opened
 // by name (SQL_ОТКРЫТЬ) and once over the answer of a query (SQL_ЗАПРОС).
-// Each side runs three times, alternating; the best time counts. Prints the
-// times, the sums (which must agree) and the ratios program / engine.
+// Each side runs three times, alternating; the best processor time counts.
+// Prints the times, the sums (which must agree) and the ratios program / engine.
 //   sqlobject_bench [rows]
 #include <windows.h>
 
@@ -36,9 +36,26 @@ void Check(bool ok, const char* what) {
   }
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// The thread's processor time: other programs on a shared machine do not stretch it.
+double CpuNow() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  auto value = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7; };
+  return value(kernel) + value(user);
 }
+double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+// Both clocks; the best of the runs is kept for each.
+struct Time {
+  double wall = 1e9, cpu = 1e9;
+  void Keep(const Time& t) {
+    wall = std::min(wall, t.wall);
+    cpu = std::min(cpu, t.cpu);
+  }
+};
+struct Start {
+  double wall = WallNow(), cpu = CpuNow();
+};
+Time Seconds(const Start& since) { return {WallNow() - since.wall, CpuNow() - since.cpu}; }
 
 // BENCH.DB: ID (key), NAME, SUM (a real); SUM of row i is i % 1000 + 0.5.
 void MakeTable(DbeDatabase* db, int rows) {
@@ -87,8 +104,8 @@ void MakeTable(DbeDatabase* db, int rows) {
 
 // In the table's own order, or (keyed) in the order of its key as the program's
 // SQL_ОТКРЫТЬ reads a keyed table.
-double EngineWalk(DbeDatabase* db, bool keyed, double& total) {
-  auto start = std::chrono::steady_clock::now();
+Time EngineWalk(DbeDatabase* db, bool keyed, double& total) {
+  Start start;
   DbeCursor* c = nullptr;
   DbeOpenArgs a;
   if (keyed) a.indexName = "BENCH.PX";
@@ -108,7 +125,7 @@ double EngineWalk(DbeDatabase* db, bool keyed, double& total) {
 }
 
 // Compiles and runs the program; its variable С is the sum.
-double ProgramRun(const std::string& utf8, double& total) {
+Time ProgramRun(const std::string& utf8, double& total) {
   TFormulaCompiler* c = TFormulaCompiler::Create(nullptr, TFormulaCompiler::kMain);
   size_t at = 0;
   while (at < utf8.size()) {
@@ -125,9 +142,9 @@ double ProgramRun(const std::string& utf8, double& total) {
   delete c;
   Check(p != nullptr, "program");
   p->NoWait = 1;
-  auto start = std::chrono::steady_clock::now();
+  Start start;
   Check(RunModule(p), "run");
-  double seconds = Seconds(start);
+  Time seconds = Seconds(start);
   total = 0;
   for (int32_t i = 0; p->LocalVars && i < p->LocalVars->Count(); ++i) {
     auto* v = static_cast<TTypedValue*>(p->LocalVars->At(i));
@@ -170,22 +187,26 @@ int main(int argc, char** argv) {
   };
   const std::string live = query("SELECT * FROM BENCH.DB WHERE ID > 0");
   const std::string copied = query("SELECT ID, SUM FROM BENCH.DB WHERE ID > 0");
-  double engine = 1e9, keyed = 1e9, byOpen = 1e9, byLive = 1e9, byCopy = 1e9;
+  Time engine, keyed, byOpen, byLive, byCopy;
   double sumEngine = 0, sumKeyed = 0, sumOpen = 0, sumLive = 0, sumCopy = 0;
   for (int run = 0; run < 3; run++) {
-    engine = std::min(engine, EngineWalk(db, false, sumEngine));
-    keyed = std::min(keyed, EngineWalk(db, true, sumKeyed));
-    byOpen = std::min(byOpen, ProgramRun(open, sumOpen));
-    byLive = std::min(byLive, ProgramRun(live, sumLive));
-    byCopy = std::min(byCopy, ProgramRun(copied, sumCopy));
+    engine.Keep(EngineWalk(db, false, sumEngine));
+    keyed.Keep(EngineWalk(db, true, sumKeyed));
+    byOpen.Keep(ProgramRun(open, sumOpen));
+    byLive.Keep(ProgramRun(live, sumLive));
+    byCopy.Keep(ProgramRun(copied, sumCopy));
   }
-  printf("rows %d\n", rows);
-  printf("engine cursor walk          %8.3f s  sum %.1f\n", engine, sumEngine);
-  printf("engine cursor walk, by key  %8.3f s  sum %.1f\n", keyed, sumKeyed);
-  printf("program, SQL_ОТКРЫТЬ (key)  %8.3f s  sum %.1f  ratio %.2f to the walk by key\n", byOpen, sumOpen,
-         byOpen / keyed);
-  printf("program, SQL_ЗАПРОС SELECT * %8.3f s  sum %.1f  ratio %.2f\n", byLive, sumLive, byLive / engine);
-  printf("program, SQL_ЗАПРОС columns %8.3f s  sum %.1f  ratio %.2f\n", byCopy, sumCopy, byCopy / engine);
+  printf("rows %d; seconds by the clock and of processor time, ratio program / engine\n", rows);
+  auto line = [](const char* what, const Time& t, double sum, const Time* base) {
+    printf("%-32s %7.3f %7.3f  sum %.1f", what, t.wall, t.cpu, sum);
+    if (base) printf("  ratio %.2f %.2f", t.wall / base->wall, t.cpu / base->cpu);
+    printf("\n");
+  };
+  line("engine cursor walk", engine, sumEngine, nullptr);
+  line("engine cursor walk by key", keyed, sumKeyed, nullptr);
+  line("program SQL_ОТКРЫТЬ (by key)", byOpen, sumOpen, &keyed);
+  line("program SQL_ЗАПРОС SELECT *", byLive, sumLive, &engine);
+  line("program SQL_ЗАПРОС columns", byCopy, sumCopy, &engine);
   bool agree = sumOpen == sumEngine && sumKeyed == sumEngine && sumLive == sumEngine && sumCopy == sumEngine;
   if (!agree) printf("the sums differ\n");
   DbeCloseDatabase(db);
