@@ -38,6 +38,7 @@
 #include "langlib/TRWN8ALG.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
+#include "shell/CompileCommands.h"
 #include "shell/Dispatcher.h"
 #include "shell/HelpRouting.h"
 #include "shell/HookCalls.h"
@@ -98,9 +99,9 @@ constexpr uint16_t kNotYetThere[] = {
     cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::EditGraphs,
-    cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
-    cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
-    cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
+    // The batches of blanks and typical operations wait for their windows.
+    cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::OpenTrace,
+    cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog,
     cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::LawSupport, cm::OpenTable,
 };
 // Help and its mode wait for a help viewer to show anything.
@@ -205,6 +206,7 @@ void TAccountingApp::HandleCommand(uint16_t& command) {
 bool DispatchShellCommand(uint16_t c) {
   if (c == 0 || In(kNotYetThere, c)) return false;
   if (HandleDataNotice(c)) return true;
+  if (RunCompileCommand(c)) return true;
   if (In(kNeedDatabase, c) && !ShellCommandEnabled(c)) return false;
   switch (c) {
     case cm::Journal: OpenJournal(); return true;

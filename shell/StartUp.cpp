@@ -19,6 +19,7 @@
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
 #include "blankwin/AppHooks.h"
+#include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/errorwin/ErrorWin.h"
 #include "core/AppFonts.h"
@@ -47,6 +48,7 @@
 #include "formula/runtime/LangLogs.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
+#include "shell/CompileCommands.h"
 #include "shell/HookCalls.h"
 #include "shell/MainFrame.h"
 #include "shell/MainWinPlacement.h"
@@ -80,6 +82,8 @@ void StartLanguageErrors() {
   uint16_t options = OptionsWord();
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
   InstallCompileProgress();
+  InstallAccountDialogs();
+  InstallBatchCompile();
 }
 
 std::string UpperAnsi(std::string text) {

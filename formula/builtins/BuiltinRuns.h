@@ -68,6 +68,38 @@ TRW_RUN(RunEnglishWords);
 TRW_RUN(RunRoublesWord);
 TRW_RUN(RunKopecksWord);
 
+// Accounts and balances.
+TRW_RUN(RunScetName);
+TRW_RUN(RunScetUnit);
+TRW_RUN(RunScetExists);
+TRW_RUN(RunScetHasSub);
+TRW_RUN(RunScetActive);
+TRW_RUN(RunScetPassive);
+TRW_RUN(RunScetQty);
+TRW_RUN(RunScetLevel);
+TRW_RUN(RunScetFixedPrice);
+TRW_RUN(RunSubCode);
+TRW_RUN(RunPrice);
+TRW_RUN(RunOpenDebit);
+TRW_RUN(RunOpenCredit);
+TRW_RUN(RunDebitTurnover);
+TRW_RUN(RunCreditTurnover);
+TRW_RUN(RunCloseDebit);
+TRW_RUN(RunCloseCredit);
+TRW_RUN(RunOpenDebitQty);
+TRW_RUN(RunOpenCreditQty);
+TRW_RUN(RunDebitTurnoverQty);
+TRW_RUN(RunCreditTurnoverQty);
+TRW_RUN(RunCloseDebitQty);
+TRW_RUN(RunCloseCreditQty);
+TRW_RUN(RunInitialSum);
+TRW_RUN(RunInitialQty);
+TRW_RUN(RunInitialPrice);
+TRW_RUN(RunChooseScet);
+TRW_RUN(RunDeleteScet);
+TRW_RUN(RunScetAnalytic);
+TRW_RUN(RunAddScet);
+
 // The program database connection and the SQL object.
 TRW_RUN(RunHasBde);
 TRW_RUN(RunSqlDate);

@@ -4,6 +4,7 @@
 
 #include "core/PStr.h"
 #include "core/Text1251.h"
+#include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/ProgramDb.h"
 #include "formula/compiler/Builtins.h"
@@ -51,18 +52,18 @@ const TBuiltinRow kRows[] = {
     {kFunc, 20, "КОПП"_ru, 1, 2, 2, builtins::RunKopecksWord},
     {kFunc, 21, "ПОДСТР"_ru, 6, 2, 2, builtins::RunSubstr},
     {kFunc, 22, "ДЛИНА"_ru, 2, 1, 2, builtins::RunLength},
-    {kFunc, 23, "НАЗВ"_ru, 7, 2, 0, NotAvailable},
-    {kFunc, 24, "ЕДИН"_ru, 7, 2, 0, NotAvailable},
-    {kFunc, 25, "СЧЕТ_СУЩ"_ru, 2, 4, 0, NotAvailable},
-    {kFunc, 26, "ЕСТЬ_СУБСЧ"_ru, 7, 4, 0, NotAvailable},
-    {kFunc, 27, "СЧЕТ_АКТ"_ru, 7, 4, 0, NotAvailable},
-    {kFunc, 28, "СЧЕТ_ПАС"_ru, 7, 4, 0, NotAvailable},
-    {kFunc, 29, "СЧЕТ_КОЛ"_ru, 7, 4, 0, NotAvailable},
-    {kFunc, 30, "УРОВЕНЬ"_ru, 2, 1, 0, NotAvailable},
-    {kFunc, 31, "СЧЕТ_ФИКСЦ"_ru, 7, 4, 0, NotAvailable},
+    {kFunc, 23, "НАЗВ"_ru, 7, 2, 0, builtins::RunScetName},
+    {kFunc, 24, "ЕДИН"_ru, 7, 2, 0, builtins::RunScetUnit},
+    {kFunc, 25, "СЧЕТ_СУЩ"_ru, 2, 4, 0, builtins::RunScetExists},
+    {kFunc, 26, "ЕСТЬ_СУБСЧ"_ru, 7, 4, 0, builtins::RunScetHasSub},
+    {kFunc, 27, "СЧЕТ_АКТ"_ru, 7, 4, 0, builtins::RunScetActive},
+    {kFunc, 28, "СЧЕТ_ПАС"_ru, 7, 4, 0, builtins::RunScetPassive},
+    {kFunc, 29, "СЧЕТ_КОЛ"_ru, 7, 4, 0, builtins::RunScetQty},
+    {kFunc, 30, "УРОВЕНЬ"_ru, 2, 1, 0, builtins::RunScetLevel},
+    {kFunc, 31, "СЧЕТ_ФИКСЦ"_ru, 7, 4, 0, builtins::RunScetFixedPrice},
     {kFunc, 32, "РУБ"_ru, 1, 1, 2, builtins::RunRoubles},
     {kFunc, 33, "КОП"_ru, 1, 1, 2, builtins::RunKopecks},
-    {kFunc, 34, "ПОДСЧ"_ru, 8, 2, 0, NotAvailable},
+    {kFunc, 34, "ПОДСЧ"_ru, 8, 2, 0, builtins::RunSubCode},
     {kFunc, 35, "ЗНАЧ"_ru, 2, 1, 2, builtins::RunValue},
     {kFunc, 36, "ЗНАЧ_ТЕСТ"_ru, 2, 4, 2, builtins::RunValueTest},
     {kFunc, 37, "МИН"_ru, 9, 0, 2, builtins::RunMin},
@@ -74,7 +75,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 43, "ДАТА_ТЕК"_ru, 0, 3, 2, builtins::RunWorkDate},
     {kFunc, 44, "ДАТА_НАЧ"_ru, 0, 3, 0, builtins::RunPeriodStart},
     {kFunc, 45, "ДАТА_КОН"_ru, 0, 3, 0, builtins::RunPeriodEnd},
-    {kFunc, 46, "ЦЕНА"_ru, 11, 1, 0, NotAvailable},
+    {kFunc, 46, "ЦЕНА"_ru, 11, 1, 0, builtins::RunPrice},
     {kFunc, 47, "ОПЕР_ОТ"_ru, 3, 1, 0, NotAvailable},
     {kFunc, 48, "ОПЕР_ВСЕГО"_ru, 0, 1, 0, NotAvailable},
     {kFunc, 49, "ОПЕР_ПРОВ"_ru, 1, 1, 0, NotAvailable},
@@ -86,18 +87,18 @@ const TBuiltinRow kRows[] = {
     {kFunc, 55, "ПРОВ_КРЕД"_ru, 13, 2, 0, NotAvailable},
     {kFunc, 56, "ПРОВ_СУМ"_ru, 13, 1, 0, NotAvailable},
     {kFunc, 57, "ПРОВ_КОЛ"_ru, 13, 1, 0, NotAvailable},
-    {kFunc, 58, "ОСДН"_ru, 14, 1, 0, NotAvailable},
-    {kFunc, 59, "ОСКН"_ru, 14, 1, 0, NotAvailable},
-    {kFunc, 60, "ОБД"_ru, 15, 1, 0, NotAvailable},
-    {kFunc, 61, "ОБК"_ru, 15, 1, 0, NotAvailable},
-    {kFunc, 62, "ОСД"_ru, 16, 1, 0, NotAvailable},
-    {kFunc, 63, "ОСК"_ru, 16, 1, 0, NotAvailable},
-    {kFunc, 64, "ОСДН_К"_ru, 14, 1, 0, NotAvailable},
-    {kFunc, 65, "ОСКН_К"_ru, 14, 1, 0, NotAvailable},
-    {kFunc, 66, "ОБД_К"_ru, 15, 1, 0, NotAvailable},
-    {kFunc, 67, "ОБК_К"_ru, 15, 1, 0, NotAvailable},
-    {kFunc, 68, "ОСД_К"_ru, 16, 1, 0, NotAvailable},
-    {kFunc, 69, "ОСК_К"_ru, 16, 1, 0, NotAvailable},
+    {kFunc, 58, "ОСДН"_ru, 14, 1, 0, builtins::RunOpenDebit},
+    {kFunc, 59, "ОСКН"_ru, 14, 1, 0, builtins::RunOpenCredit},
+    {kFunc, 60, "ОБД"_ru, 15, 1, 0, builtins::RunDebitTurnover},
+    {kFunc, 61, "ОБК"_ru, 15, 1, 0, builtins::RunCreditTurnover},
+    {kFunc, 62, "ОСД"_ru, 16, 1, 0, builtins::RunCloseDebit},
+    {kFunc, 63, "ОСК"_ru, 16, 1, 0, builtins::RunCloseCredit},
+    {kFunc, 64, "ОСДН_К"_ru, 14, 1, 0, builtins::RunOpenDebitQty},
+    {kFunc, 65, "ОСКН_К"_ru, 14, 1, 0, builtins::RunOpenCreditQty},
+    {kFunc, 66, "ОБД_К"_ru, 15, 1, 0, builtins::RunDebitTurnoverQty},
+    {kFunc, 67, "ОБК_К"_ru, 15, 1, 0, builtins::RunCreditTurnoverQty},
+    {kFunc, 68, "ОСД_К"_ru, 16, 1, 0, builtins::RunCloseDebitQty},
+    {kFunc, 69, "ОСК_К"_ru, 16, 1, 0, builtins::RunCloseCreditQty},
     {kFunc, 70, "БД_ВСЕГО"_ru, 0, 1, 0, NotAvailable},
     {kFunc, 71, "БД_ТЕКУЩАЯ"_ru, 0, 1, 0, NotAvailable},
     {kFunc, 72, "БД_ПОЛЕ"_ru, 2, 0, 0, NotAvailable},
@@ -119,13 +120,13 @@ const TBuiltinRow kRows[] = {
     {kFunc, 88, "СУЩ_ФУНК"_ru, 25, 4, 0, NotAvailable},
     {kFunc, 89, "ВЫРАЖЕНИЕ"_ru, 26, 4, 0, NotAvailable},
     {kFunc, 90, "ВЕРСИЯ"_ru, 0, 2, 2, builtins::RunVersion},
-    {kFunc, 91, "ИСХ_ОСТ"_ru, 7, 1, 0, NotAvailable},
-    {kFunc, 92, "ИСХ_ОСТ_К"_ru, 7, 1, 0, NotAvailable},
-    {kFunc, 93, "ИСХ_ОСТ_ЦЕНА"_ru, 7, 1, 0, NotAvailable},
+    {kFunc, 91, "ИСХ_ОСТ"_ru, 7, 1, 0, builtins::RunInitialSum},
+    {kFunc, 92, "ИСХ_ОСТ_К"_ru, 7, 1, 0, builtins::RunInitialQty},
+    {kFunc, 93, "ИСХ_ОСТ_ЦЕНА"_ru, 7, 1, 0, builtins::RunInitialPrice},
     {kFunc, 94, "ОКРУГЛЕНИЕ"_ru, 23, 1, 2, builtins::RunRound},
     {kFunc, 95, "ФАЙЛ_ОТКРЫТЬ"_ru, 21, 13, 0, NotAvailable},
     {kFunc, 96, "ФАЙЛ_СОЗДАТЬ"_ru, 21, 13, 0, NotAvailable},
-    {kFunc, 97, "ВЫБОР_СЧЕТА"_ru, 27, 2, 0, NotAvailable},
+    {kFunc, 97, "ВЫБОР_СЧЕТА"_ru, 27, 2, 0, builtins::RunChooseScet},
     {kFunc, 104, "СУЩ_ФАЙЛ"_ru, 2, 4, 0, NotAvailable},
     {kFunc, 105, "ФАЙЛ_КОПИРОВАТЬ"_ru, 32, 4, 0, NotAvailable},
     {kFunc, 106, "ФАЙЛ_ПЕРЕИМЕНОВАТЬ"_ru, 32, 4, 0, NotAvailable},
@@ -133,7 +134,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 108, "ВЫБОР_ФАЙЛА"_ru, 33, 2, 0, NotAvailable},
     {kFunc, 109, "СТАРТ_ПРОГ"_ru, 34, 4, 0, NotAvailable},
     {kFunc, 110, "СЛУЧ_ЧИСЛО"_ru, 1, 1, 0, builtins::RunRandom},
-    {kFunc, 111, "УДАЛ_СЧЕТ"_ru, 51, 4, 0, NotAvailable},
+    {kFunc, 111, "УДАЛ_СЧЕТ"_ru, 51, 4, 0, builtins::RunDeleteScet},
     {kFunc, 112, "УДАЛ_ОПЕР"_ru, 1, 4, 0, NotAvailable},
     {kFunc, 114, "SQL_ОТКРЫТЬ"_ru, 52, 16, 0, builtins::RunSqlOpen},
     {kFunc, 115, "SQL_СОЗДАТЬ"_ru, 53, 16, 0, builtins::RunSqlCreate},
@@ -169,7 +170,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 145, "ТИП_ПЕРЕМ"_ru, 70, 2, 0, NotAvailable},
     {kFunc, 146, "РЕД_ПОЛЕ"_ru, 2, 0, 0, NotAvailable},
     {kFunc, 147, "ПРАЗДНИК"_ru, 3, 4, 0, builtins::RunHoliday},
-    {kFunc, 148, "СЧЕТ_АНАЛИТ"_ru, 72, 4, 0, NotAvailable},
+    {kFunc, 148, "СЧЕТ_АНАЛИТ"_ru, 72, 4, 0, builtins::RunScetAnalytic},
     {kFunc, 149, "ВВОД_ЗНАЧЕНИЯ"_ru, 73, 0, 0, NotAvailable},
     {kFunc, 150, "НАСТРОЙКА_BDE"_ru, 75, 2, 0, builtins::RunBdeSetting},
     {kFunc, 151, "ФИЛЬТР_ВКЛЮЧЕН"_ru, 0, 4, 0, NotAvailable},
@@ -262,7 +263,7 @@ const TBuiltinRow kRows[] = {
     {kStmt, 6, "ОКРУГЛЕНИЕ"_ru, 44, 0, 0, builtins::RunRoundingStmt},
     {kStmt, 7, "СТОП"_ru, 0, 0, 0, BreakStatementDirect},
     {kStmt, 8, "ЗАП_ОПЕР"_ru, 36, 0, 0, NotAvailable},
-    {kStmt, 9, "ДОБАВИТЬ_СЧЕТ"_ru, 37, 0, 0, NotAvailable},
+    {kStmt, 9, "ДОБАВИТЬ_СЧЕТ"_ru, 37, 0, 0, builtins::RunAddScet},
     {kStmt, 10, "ИСПОЛЬЗОВАТЬ"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 11, "ВЫХОД"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 12, "ВСТАВИТЬ_СТРОКУ"_ru, 39, 0, 0, NotAvailable},
@@ -377,23 +378,8 @@ bool RegisterArgGroups() {
   return builtins::RegisterBuiltGroups();
 }
 
-namespace {
-
-// The argument group of a method, by the member number its type gives it.
-const TMethodArgGroup* MethodArgGroup(uint8_t type, int member) {
-  static TMethodArgGroup slots[kLastObjectType - kFirstObjectType + 1][64];
-  const TArgGroup* g = GetTypeMember(type, member);
-  if (!g || member < 1 || member >= 64) return nullptr;
-  TMethodArgGroup& slot = slots[type - kFirstObjectType][member];
-  slot = {g->RecordSize, g->Load, g->Interpret};
-  return &slot;
-}
-
-}  // namespace
-
 bool RegisterTypeMembers() {
   FreeTypeMembers();
-  SetMethodArgGroupLookup(MethodArgGroup);
   for (const TMemberRow& m : kMembers) {
     bool ok = CreateTypeMembers(m.Type, m.Count);
     for (auto [member, group] : m.Groups) ok = ok && SetTypeMember(m.Type, member, group);
@@ -440,8 +426,28 @@ bool RegisterBuiltinStmts() {
   return RegisterRows(kStmt);
 }
 
+namespace {
+
+// The argument groups of object methods, by the type's member table.
+TMethodArgGroup gMethodGroups[kLastObjectType + 1][40];
+
+const TMethodArgGroup* MethodArgGroup(uint8_t type, int position) {
+  if (type > kLastObjectType || position <= 0 || position >= 40) return nullptr;
+  const TArgGroup* g = GetTypeMember(type, position);
+  if (!g) return nullptr;
+  TMethodArgGroup& m = gMethodGroups[type][position];
+  m.size = g->RecordSize;
+  m.load = g->Load;
+  m.interpret = g->Interpret;
+  return &m;
+}
+
+}  // namespace
+
 bool InitBuiltins() {
   ResetErrorState();
+  builtins::RegisterAccountObjects();
+  SetMethodArgGroupLookup(MethodArgGroup);
   bool ok = RegisterArgGroups() && RegisterTypeMembers() && RegisterBuiltinFuncs() &&
             RegisterBuiltinStmts();
   if (!ok) SetBuiltinNames(nullptr, 0);

@@ -139,7 +139,7 @@ bool FillPredefinedSymbols(TSymbolTable* table) {
     TMethodEntry* m = methods.EntryAt(i);
     auto* d = NewDecl<TBuiltinMethodDecl>(m->Name, m->Kind, nullptr, 0);
     if (d) {
-      // Code holds the method's own number; the list files it less 16384.
+      // Code stores the method's own number; the list keeps it less 16384.
       d->Method = uint16_t(m->Number + 16384);
       d->TypeMask = m->TypeMask;
     }
