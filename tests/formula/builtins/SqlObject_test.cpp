@@ -303,6 +303,20 @@ TEST_F(SqlObjectTest, AnotherWorkstationsLockStopsTheProgramsWrite) {
     Outcome o = RunCompiled("Т = SQL_ОТКРЫТЬ(\"T.DB\")\nТ.УПАКОВАТЬ\n");
     EXPECT_FALSE(o.ran) << o.messages;
   }
+  {
+    // A dBASE table another workstation has open is not rewritten by a sort.
+    Outcome made = RunCompiled(kGoods);
+    ASSERT_TRUE(made.ran) << made.messages;
+    OtherSession carol(dir, "carol", std::string("openplain \"") + dir + "\" carol GOODS.DBF");
+    ASSERT_TRUE(carol.WaitReady());
+    Outcome o = RunCompiled("Т = SQL_ОТКРЫТЬ(\"GOODS.DBF\")\nТ.СОРТИРОВКА(\"KOD\")\n");
+    EXPECT_FALSE(o.ran);
+    EXPECT_NE(o.messages.find("Сортировка базы не произведена"), std::string::npos) << o.messages;
+    Outcome order = RunCompiled("Т = SQL_ОТКРЫТЬ(\"GOODS.DBF\")\nТ.ПЕРЕЙТИ(1)\nК = Т.ПОЛЕ(\"KOD\")\n");
+    EXPECT_EQ(order.vars["К"], "1");
+    Outcome second = RunCompiled("Т = SQL_ОТКРЫТЬ(\"GOODS.DBF\")\nТ.ПЕРЕЙТИ(2)\nК = Т.ПОЛЕ(\"KOD\")\n");
+    EXPECT_EQ(second.vars["К"], "3");  // as inserted: 1, 3, 2
+  }
   Outcome after = RunCompiled(read);
   ASSERT_TRUE(after.ran) << after.messages;
   EXPECT_EQ(after.vars["ИМ"], "\"два\"");
