@@ -46,6 +46,7 @@
 #include "shell/OfficeApps.h"
 #include "shell/PendingServices.h"
 #include "shell/Splash.h"
+#include "shell/calc/Calculator.h"
 #include "tables/PrintSetup.h"
 #include "winframe/FileDialog.h"
 #include "winframe/TCommandWindow.h"
@@ -96,7 +97,6 @@ void DropTurnoverCaches(bool balancesToo) {
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
     cm::JournalFilter, cm::FillBlank, cm::BlankArchive,
-    cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::EditGraphs,
     // The batches of blanks and typical operations wait for their windows.
@@ -210,6 +210,7 @@ bool DispatchShellCommand(uint16_t c) {
   if (In(kNeedDatabase, c) && !ShellCommandEnabled(c)) return false;
   switch (c) {
     case cm::Journal: OpenJournal(); return true;
+    case cm::Calculator: ShowCalculator(); return true;
     case cm::TurnoverSheet: OpenObVed(nullptr, true); return true;
     case cm::BalanceSheet: OpenOstVed(nullptr, true); return true;
     case cm::JournalOrder: OpenReportOfKind(kFormJournalOrder); return true;

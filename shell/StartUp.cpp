@@ -18,6 +18,8 @@
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
+#include "blankwin/inputdlg/InputValueDlg.h"
+#include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
@@ -84,6 +86,7 @@ void StartLanguageErrors() {
   InstallCompileProgress();
   InstallAccountDialogs();
   InstallBatchCompile();
+  InstallInputDialogs();
 }
 
 std::string UpperAnsi(std::string text) {
@@ -133,6 +136,7 @@ void InstallDataHooks() {
   InstallExchangeDialogs();
   InstallChartQuestions();
   InstallScetFieldServices();
+  InstallCalculator();
   // The database to merge from is chosen as the opening chooses one; the
   // chooser's read-only box opens it read-only.
   TExchangeHooks exchange = GetExchangeHooks();

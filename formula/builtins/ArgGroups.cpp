@@ -10,6 +10,7 @@
 #include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ListObject.h"
 #include "formula/builtins/ProgramDb.h"
 #include "formula/builtins/SqlObject.h"
 #include "formula/compiler/Builtins.h"
@@ -139,5 +140,6 @@ bool RegisterOne(int number) {
 bool builtins::RegisterBuiltGroups() {
   return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
-         RegisterAccountGroups() && RegisterSqlObject() && RegisterProgramDbGroups();
+         RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
+         RegisterRunControlGroups() && RegisterSqlObject() && RegisterProgramDbGroups();
 }

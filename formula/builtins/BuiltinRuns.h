@@ -99,6 +99,30 @@ TRW_RUN(RunChooseScet);
 TRW_RUN(RunDeleteScet);
 TRW_RUN(RunScetAnalytic);
 TRW_RUN(RunAddScet);
+// Questions, messages and input.
+TRW_RUN(RunQuestion);
+TRW_RUN(RunMessage);
+TRW_RUN(RunInputValue);
+TRW_RUN(RunInputFields);
+TRW_RUN(RunStopInput);
+
+// Evaluation, definitions and run control.
+TRW_RUN(RunAnswer);
+TRW_RUN(RunExpression);
+TRW_RUN(RunRequisiteExists);
+TRW_RUN(RunDefinitionExists);
+TRW_RUN(RunVarType);
+TRW_RUN(RunEditField);
+TRW_RUN(RunGraphName);
+TRW_RUN(RunCreate);
+TRW_RUN(RunStopAll);
+TRW_RUN(RunDefine);
+TRW_RUN(RunAddRequisite);
+TRW_RUN(RunAddDefinition);
+TRW_RUN(RunStatusText);
+TRW_RUN(RunReset);
+TRW_RUN(RunSound);
+TRW_RUN(RunSetEditField);
 
 // The program database connection and the SQL object.
 TRW_RUN(RunHasBde);

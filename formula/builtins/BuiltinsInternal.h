@@ -62,5 +62,7 @@ bool EmitNumber(TFormulaCompiler* c, TCompileBuffer* b, long double x);
 // The groups of each family of built-ins.
 bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
+bool RegisterInputGroups();
+bool RegisterRunControlGroups();
 
 }  // namespace builtins

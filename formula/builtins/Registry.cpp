@@ -13,6 +13,8 @@
 #include "formula/compiler/Symbols.h"
 #include "formula/runtime/FormulaObject.h"
 #include "formula/runtime/ErrorReport.h"
+#include "formula/runtime/FormulaObject.h"
+#include "formula/runtime/Module.h"
 
 namespace {
 
@@ -102,8 +104,8 @@ const TBuiltinRow kRows[] = {
     {kFunc, 70, "БД_ВСЕГО"_ru, 0, 1, 0, NotAvailable},
     {kFunc, 71, "БД_ТЕКУЩАЯ"_ru, 0, 1, 0, NotAvailable},
     {kFunc, 72, "БД_ПОЛЕ"_ru, 2, 0, 0, NotAvailable},
-    {kFunc, 73, "ВОПРОС"_ru, 17, 4, 0, NotAvailable},
-    {kFunc, 74, "ВВЕСТИ_ЗНАЧЕНИЕ"_ru, 18, 0, 0, NotAvailable},
+    {kFunc, 73, "ВОПРОС"_ru, 17, 4, 0, builtins::RunQuestion},
+    {kFunc, 74, "ВВЕСТИ_ЗНАЧЕНИЕ"_ru, 18, 0, 0, builtins::RunInputValue},
     {kFunc, 75, "ОПЕР_СЧИТАТЬ"_ru, 1, 8, 0, NotAvailable},
     {kFunc, 76, "СЧЕТ_СЧИТАТЬ"_ru, 2, 9, 0, NotAvailable},
     {kFunc, 77, "БД_ОТКРЫТЬ"_ru, 19, 11, 0, NotAvailable},
@@ -115,10 +117,10 @@ const TBuiltinRow kRows[] = {
     {kFunc, 83, "СИМВ"_ru, 1, 2, 2, builtins::RunChar},
     {kFunc, 84, "КОД_СИМВ"_ru, 2, 1, 2, builtins::RunCharCode},
     {kFunc, 85, "ПОЗ"_ru, 22, 1, 2, builtins::RunPos},
-    {kFunc, 86, "СУЩ_ПЕРЕМ"_ru, 24, 4, 0, NotAvailable},
+    {kFunc, 86, "СУЩ_ПЕРЕМ"_ru, 24, 4, 0, builtins::RunAnswer},
     {kFunc, 87, "БД_РЕДАКТОР"_ru, 29, 1, 0, NotAvailable},
-    {kFunc, 88, "СУЩ_ФУНК"_ru, 25, 4, 0, NotAvailable},
-    {kFunc, 89, "ВЫРАЖЕНИЕ"_ru, 26, 4, 0, NotAvailable},
+    {kFunc, 88, "СУЩ_ФУНК"_ru, 25, 4, 0, builtins::RunAnswer},
+    {kFunc, 89, "ВЫРАЖЕНИЕ"_ru, 26, 4, 0, builtins::RunExpression},
     {kFunc, 90, "ВЕРСИЯ"_ru, 0, 2, 2, builtins::RunVersion},
     {kFunc, 91, "ИСХ_ОСТ"_ru, 7, 1, 0, builtins::RunInitialSum},
     {kFunc, 92, "ИСХ_ОСТ_К"_ru, 7, 1, 0, builtins::RunInitialQty},
@@ -157,8 +159,8 @@ const TBuiltinRow kRows[] = {
     {kFunc, 132, "ДИР_ВЫВОДА"_ru, 0, 2, 0, NotAvailable},
     {kFunc, 133, "ТЕК_ДИР"_ru, 0, 2, 0, NotAvailable},
     {kFunc, 134, "ФАЙЛ_ТИПОП"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 135, "СУЩ_РЕКВИЗИТ"_ru, 2, 4, 0, NotAvailable},
-    {kFunc, 136, "СУЩ_ОПРЕДЕЛЕНИЕ"_ru, 2, 4, 0, NotAvailable},
+    {kFunc, 135, "СУЩ_РЕКВИЗИТ"_ru, 2, 4, 0, builtins::RunRequisiteExists},
+    {kFunc, 136, "СУЩ_ОПРЕДЕЛЕНИЕ"_ru, 2, 4, 0, builtins::RunDefinitionExists},
     {kFunc, 137, "ВРЕМЯ"_ru, 65, 7, 2, builtins::RunTime},
     {kFunc, 138, "ЧАС"_ru, 67, 1, 2, builtins::RunHours},
     {kFunc, 139, "МИНУТЫ"_ru, 67, 1, 2, builtins::RunMinutes},
@@ -167,15 +169,15 @@ const TBuiltinRow kRows[] = {
     {kFunc, 142, "ЗАМ"_ru, 69, 2, 0, builtins::RunReplace},
     {kFunc, 143, "ДРОБ"_ru, 1, 1, 2, builtins::RunFraction},
     {kFunc, 144, "СТР_ЗНАЧ"_ru, 1, 2, 0, builtins::RunPlainNumber},
-    {kFunc, 145, "ТИП_ПЕРЕМ"_ru, 70, 2, 0, NotAvailable},
-    {kFunc, 146, "РЕД_ПОЛЕ"_ru, 2, 0, 0, NotAvailable},
+    {kFunc, 145, "ТИП_ПЕРЕМ"_ru, 70, 2, 0, builtins::RunVarType},
+    {kFunc, 146, "РЕД_ПОЛЕ"_ru, 2, 0, 0, builtins::RunEditField},
     {kFunc, 147, "ПРАЗДНИК"_ru, 3, 4, 0, builtins::RunHoliday},
     {kFunc, 148, "СЧЕТ_АНАЛИТ"_ru, 72, 4, 0, builtins::RunScetAnalytic},
-    {kFunc, 149, "ВВОД_ЗНАЧЕНИЯ"_ru, 73, 0, 0, NotAvailable},
+    {kFunc, 149, "ВВОД_ЗНАЧЕНИЯ"_ru, 73, 0, 0, builtins::RunInputValue},
     {kFunc, 150, "НАСТРОЙКА_BDE"_ru, 75, 2, 0, builtins::RunBdeSetting},
     {kFunc, 151, "ФИЛЬТР_ВКЛЮЧЕН"_ru, 0, 4, 0, NotAvailable},
     {kFunc, 152, "РАБ_МЕСТО"_ru, 0, 1, 0, NotAvailable},
-    {kFunc, 154, "ИМЯ_ГРАФЫ"_ru, 0, 2, 0, NotAvailable},
+    {kFunc, 154, "ИМЯ_ГРАФЫ"_ru, 0, 2, 0, builtins::RunGraphName},
     {kFunc, 155, "ФИЛЬТР_ПС_ВКЛ"_ru, 0, 4, 0, NotAvailable},
     {kFunc, 156, "СОЗДАТЬ_ДШК"_ru, 79, 1, 0, NotAvailable},
     {kFunc, 157, "ОКНО_СООБ"_ru, 80, 2, 0, NotAvailable},
@@ -259,7 +261,7 @@ const TBuiltinRow kRows[] = {
     {kStmt, 2, "ЦИКЛ"_ru, 0, 0, 0, LoopStatementDirect},
     {kStmt, 3, "ПРОВОДКА"_ru, 35, 0, 0, NotAvailable},
     {kStmt, 4, "ПРОВОДКАГР"_ru, 59, 0, 0, NotAvailable},
-    {kStmt, 5, "ВВЕСТИ"_ru, 38, 0, 0, NotAvailable},
+    {kStmt, 5, "ВВЕСТИ"_ru, 38, 0, 0, builtins::RunInputFields},
     {kStmt, 6, "ОКРУГЛЕНИЕ"_ru, 44, 0, 0, builtins::RunRoundingStmt},
     {kStmt, 7, "СТОП"_ru, 0, 0, 0, BreakStatementDirect},
     {kStmt, 8, "ЗАП_ОПЕР"_ru, 36, 0, 0, NotAvailable},
@@ -280,23 +282,23 @@ const TBuiltinRow kRows[] = {
     {kStmt, 23, "БД_ЗАМЕНИТЬ"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 24, "БД_ПЕРЕЙТИ"_ru, 1, 0, 0, NotAvailable},
     {kStmt, 25, "БД_СОРТ"_ru, 43, 0, 0, NotAvailable},
-    {kStmt, 26, "СООБЩЕНИЕ"_ru, 151, 0, 0, NotAvailable},
-    {kStmt, 27, "СОЗДАТЬ"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 26, "СООБЩЕНИЕ"_ru, 151, 0, 0, builtins::RunMessage},
+    {kStmt, 27, "СОЗДАТЬ"_ru, 0, 0, 0, builtins::RunCreate},
     {kStmt, 28, "ВКЛ_ФИЛЬТР"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 29, "ВЫКЛ_ФИЛЬТР"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 30, "СТОП_ВСЕ"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 30, "СТОП_ВСЕ"_ru, 0, 0, 0, builtins::RunStopAll},
     {kStmt, 32, "ВЫПОЛНИТЬ"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 33, "ОПРЕДЕЛИТЬ"_ru, 46, 0, 0, NotAvailable},
+    {kStmt, 33, "ОПРЕДЕЛИТЬ"_ru, 46, 0, 0, builtins::RunDefine},
     {kStmt, 34, "СОЗДАТЬ_ДИР"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 36, "ДОБАВИТЬ_РЕКВИЗИТ"_ru, 66, 0, 0, NotAvailable},
-    {kStmt, 37, "ДОБАВИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 66, 0, 0, NotAvailable},
+    {kStmt, 36, "ДОБАВИТЬ_РЕКВИЗИТ"_ru, 66, 0, 0, builtins::RunAddRequisite},
+    {kStmt, 37, "ДОБАВИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 66, 0, 0, builtins::RunAddDefinition},
     {kStmt, 38, "ТИП_ОПЕР"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 39, "БЛАНК"_ru, 68, 0, 0, NotAvailable},
     {kStmt, 40, "ФОКУС"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 41, "СТРОКА_СТАТУСА"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 42, "СБРОС"_ru, 71, 0, 0, NotAvailable},
-    {kStmt, 43, "ЗВУК"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 44, "УСТ_РЕД_ПОЛЕ"_ru, 74, 0, 0, NotAvailable},
+    {kStmt, 41, "СТРОКА_СТАТУСА"_ru, 2, 0, 0, builtins::RunStatusText},
+    {kStmt, 42, "СБРОС"_ru, 71, 0, 0, builtins::RunReset},
+    {kStmt, 43, "ЗВУК"_ru, 2, 0, 0, builtins::RunSound},
+    {kStmt, 44, "УСТ_РЕД_ПОЛЕ"_ru, 74, 0, 0, builtins::RunSetEditField},
     {kStmt, 45, "ВКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 46, "ВЫКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 47, "ВСТАВИТЬ_ГРАФУ"_ru, 77, 0, 0, NotAvailable},
@@ -316,7 +318,7 @@ const TBuiltinRow kRows[] = {
     {kStmt, 61, "ДОБ_ТАБЛ_ПОДСТ"_ru, 92, 0, 0, NotAvailable},
     {kStmt, 62, "ФАЙЛ_ОТЛАДКИ"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 63, "КОМАНДА_ГЛАВНОМУ_ОКНУ"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 64, "СТОП_ВВЕСТИ"_ru, 107, 0, 0, NotAvailable},
+    {kStmt, 64, "СТОП_ВВЕСТИ"_ru, 107, 0, 0, builtins::RunStopInput},
     {kStmt, 65, "УСТ_ОТЧ_ПЕРИОД"_ru, 108, 0, 0, NotAvailable},
     {kStmt, 66, "XML_ЗАКРЫТЬ_ФАЙЛ"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 67, "XML_ЗАП_АТРИБУТ"_ru, 112, 0, 0, NotAvailable},
@@ -451,6 +453,7 @@ bool InitBuiltins() {
   bool ok = RegisterArgGroups() && RegisterTypeMembers() && RegisterBuiltinFuncs() &&
             RegisterBuiltinStmts();
   if (!ok) SetBuiltinNames(nullptr, 0);
+  SetRunSeeder(ok ? builtins::SeedRandom : nullptr);
   OpenProgramDb();
   return ok;
 }
@@ -458,6 +461,7 @@ bool InitBuiltins() {
 bool DoneBuiltins() {
   CloseProgramDb();
   SetBuiltinNames(nullptr, 0);
+  SetRunSeeder(nullptr);
   if (!BuiltinTablesExist()) return false;
   FreeBuiltinFuncTables();
   FreeBuiltinStmtTables();

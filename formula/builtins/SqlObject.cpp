@@ -20,6 +20,7 @@
 #include "core/UiText.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ListObject.h"
 #include "formula/builtins/ProgramDb.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
@@ -996,7 +997,7 @@ bool TSqlObject::CallMethod(TModuleBase* module, void* args, TTypedValue* result
     }
     case 18: {  // ЗАПРОС
       auto* a = static_cast<TTextArgs*>(args);
-      std::unique_ptr<char, decltype(&std::free)> owned(a->text, &std::free);
+      std::unique_ptr<char, decltype(&CStrDispose)> owned(a->text, &CStrDispose);
       a->text = nullptr;
       return Query(module, owned.get());
     }
@@ -1327,39 +1328,18 @@ bool LoadAddField(TModuleBase* context, void* args) {
   return true;
 }
 
-//--- 56: one text (a list object's texts are joined by the list's own group)
-
-bool TakeText(TModuleBase* module, const unsigned char* v, uint8_t type, TTextArgs* r) {
-  if (type != kTypeString) {
-    ReportPossibleType(module, (1u << kTypeString) | (1u << kTypeList));
-    return false;
-  }
-  r->text = CStrNew(StrOf(v).c_str());
-  return r->text != nullptr;
-}
+//--- 56: one text, or a list's texts joined by blanks
 
 bool InterpretText(TModuleBase* context, void* args) {
   M* m = TextModule(context);
-  unsigned char v[256] = {};
-  uint8_t type = 0;
-  return m && ExpectChar(m, '(') && EvalArg(m, v, type) && TakeText(m, v, type, static_cast<TTextArgs*>(args)) &&
+  return m && ExpectChar(m, '(') && EvalTextOrListArg(m, static_cast<TTextArgs*>(args)->text, " ") &&
          ExpectChar(m, ')');
 }
 
-bool CompileText(C* c, B* b) {
-  uint8_t type = 0;
-  if (!ExpectChar(c, '(') || !CompileExpr(c, b, type)) return false;
-  if (type != 0 && type != kTypeString && type != kTypeList) {
-    ReportPossibleType(c, (1u << kTypeString) | (1u << kTypeList));
-    return false;
-  }
-  return ExpectChar(c, ')');
-}
+bool CompileText(C* c, B* b) { return ExpectChar(c, '(') && CompileTextOrListArg(c, b) && ExpectChar(c, ')'); }
 
 bool LoadText(TModuleBase* context, void* args) {
-  unsigned char v[256] = {};
-  uint8_t type = 0;
-  return LoadAny(context, v, type) && TakeText(context, v, type, static_cast<TTextArgs*>(args));
+  return LoadTextOrListArg(context, static_cast<TTextArgs*>(args)->text, " ");
 }
 
 //--- 141: name, value [, name, value ...]
@@ -1524,7 +1504,7 @@ bool builtins::RunSqlCreate(TModuleBase* context, void* args, void* result, uint
 
 bool builtins::RunSqlQuery(TModuleBase* context, void* args, void* result, uint8_t* type) {
   auto* a = static_cast<TTextArgs*>(args);
-  std::unique_ptr<char, decltype(&std::free)> text(a->text, &std::free);
+  std::unique_ptr<char, decltype(&CStrDispose)> text(a->text, &CStrDispose);
   a->text = nullptr;
   return GiveObject(MakeObject(context, [&](TSqlObject* o) { return o->Query(context, text.get()); }), result, type);
 }

@@ -24,6 +24,7 @@
 #include "database/TDbTable.h"
 #include "database/Users.h"
 #include "formula/compiler/CompilerOptions.h"
+#include "formula/runtime/DialogState.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/LangLogs.h"
 #include "formula/runtime/Module.h"
@@ -299,7 +300,7 @@ bool GetModuleAttr(TModuleBase* m, const unsigned char* name, PStr& text) {
                                                    : GetBatchSkipped()));
   } else if (const TSwitch* s = FindSwitch(n)) {
     Logical(text, s->get());
-  } else {
+  } else if (!GetDialogStateParam(n, text)) {
     return false;
   }
   return true;

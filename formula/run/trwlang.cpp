@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "blankwin/inputdlg/InputValueDlg.h"
 #include "core/CodePage.h"
 #include "core/EnvLib.h"
 #include "core/ModalSeam.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     Print(r.kind == TModalKind::Box ? "окно: "_ru + r.text : "диалог: "_ru + r.caption);
     return IDOK;
   });
+  // The value dialogs reach the box script above, which answers them with OK.
+  InstallInputDialogs();
   // Tables that programs name without a folder are in the current folder.
   FolderSettings().dataDir = ".";
   StartDbEngine();

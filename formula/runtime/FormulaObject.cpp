@@ -13,8 +13,6 @@ TObjectMaker gMakers[21] = {};
 bool (*gFieldDefiners[21])(TFormulaObject&) = {};
 const TMethodArgGroup* (*gArgGroupLookup)(uint8_t, int) = nullptr;
 
-// Built-in methods are stored with their number less this, so they are negative.
-constexpr int32_t kBuiltinMethodBase = 16384;
 
 struct TMethodRow {
   const char* name;
@@ -246,11 +244,11 @@ bool HasMemberField(uint8_t type, const unsigned char* name) {
   return has;
 }
 
-int TypeMethodIndex(uint8_t type, int32_t method) {
+int MethodPosition(uint8_t type, int32_t methodNumber) {
   TFormulaObject* scratch = CreateFormulaObject(PStr(), type);
-  int index = scratch ? scratch->MethodIndex(method) : 0;
+  int position = scratch ? scratch->MethodIndex(methodNumber) : 0;
   delete scratch;
-  return index;
+  return position;
 }
 
 TMethodEntry::~TMethodEntry() {
