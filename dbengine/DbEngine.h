@@ -356,7 +356,8 @@ DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const c
 DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver);
 // Removes deleted space (and for dBASE, records marked deleted); needs exclusive use.
 DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver);
-// Sorts a dBASE file in place by the given fields (1-based numbers).
+// Sorts a dBASE file in place by the given fields (1-based numbers); needs
+// exclusive use.
 DbeResult DbeSortTable(DbeDatabase* db, const char* table, const std::vector<uint16_t>& fields);
 // Adds fields to an existing table (empty in every row).
 DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<DbeFieldDesc>& fields);

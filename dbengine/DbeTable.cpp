@@ -1350,6 +1350,9 @@ DbeResult DbeSortTable(DbeDatabase* db, const char* table, const std::vector<uin
   std::string path;
   if (DbeResult r = TablePath(db, table, "DBASE", &path)) return r;
   if (db->tables.count(Upper(path))) return Fail(kDbeErrStillOpen, table, path);
+  // The file is rewritten whole: as for a pack, nobody else may have it open.
+  std::string holder;
+  if (OpenElsewhere(path, &holder)) return Fail(kDbeErrTableInUse, table, path, holder);
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, path, "DBASE", &t)) return r;
   std::string order;

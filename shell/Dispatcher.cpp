@@ -34,6 +34,7 @@
 #include "database/NetSettings.h"
 #include "database/ProgramSettings.h"
 #include "database/Users.h"
+#include "formula/builtins/ProgramDb.h"
 #include "langlib/TRWN8ALG.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
@@ -184,6 +185,7 @@ bool HandleDataNotice(uint16_t id) {
       if (!folder.empty() && !DirExists(folder) &&
           AskYesNo(nullptr, Replace1251(trw::UiText(22188), "%s", folder), MB_YESNO | MB_ICONQUESTION))
         MakeDirPath(folder, "");
+      ReopenProgramDb();
       return true;
     }
     case cm::TipOpsChanged:

@@ -13,6 +13,8 @@
 #include "formula/builtins/FileBuiltins.h"
 #include "formula/builtins/FileObject.h"
 #include "formula/builtins/ListObject.h"
+#include "formula/builtins/ProgramDb.h"
+#include "formula/builtins/SqlObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/Compiler.h"
@@ -141,5 +143,6 @@ bool builtins::RegisterBuiltGroups() {
   return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
          RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
-         RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject();
+         RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
+         RegisterSqlObject() && RegisterProgramDbGroups();
 }

@@ -152,6 +152,16 @@ TRW_RUN(RunReset);
 TRW_RUN(RunSound);
 TRW_RUN(RunSetEditField);
 
+// The program database connection and the SQL object.
+TRW_RUN(RunHasBde);
+TRW_RUN(RunSqlDate);
+TRW_RUN(RunBdeSetting);
+TRW_RUN(RunHasServer);
+TRW_RUN(RunSqlOpen);
+TRW_RUN(RunSqlCreate);
+TRW_RUN(RunSqlQuery);
+TRW_RUN(RunSqlClone);
+
 #undef TRW_RUN
 
 // Registers the groups whose routines are built (after the placeholders).

@@ -8,6 +8,7 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/FontObject.h"
+#include "formula/builtins/ProgramDb.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Interp.h"
@@ -138,16 +139,16 @@ const TBuiltinRow kRows[] = {
     {kFunc, 110, "СЛУЧ_ЧИСЛО"_ru, 1, 1, 0, builtins::RunRandom},
     {kFunc, 111, "УДАЛ_СЧЕТ"_ru, 51, 4, 0, builtins::RunDeleteScet},
     {kFunc, 112, "УДАЛ_ОПЕР"_ru, 1, 4, 0, NotAvailable},
-    {kFunc, 114, "SQL_ОТКРЫТЬ"_ru, 52, 16, 0, NotAvailable},
-    {kFunc, 115, "SQL_СОЗДАТЬ"_ru, 53, 16, 0, NotAvailable},
-    {kFunc, 116, "SQL_ЗАПРОС"_ru, 56, 16, 0, NotAvailable},
-    {kFunc, 117, "ЕСТЬ_BDE"_ru, 0, 4, 0, NotAvailable},
+    {kFunc, 114, "SQL_ОТКРЫТЬ"_ru, 52, 16, 0, builtins::RunSqlOpen},
+    {kFunc, 115, "SQL_СОЗДАТЬ"_ru, 53, 16, 0, builtins::RunSqlCreate},
+    {kFunc, 116, "SQL_ЗАПРОС"_ru, 56, 16, 0, builtins::RunSqlQuery},
+    {kFunc, 117, "ЕСТЬ_BDE"_ru, 0, 4, 0, builtins::RunHasBde},
     {kFunc, 118, "ВЫБОР"_ru, 58, 1, 0, NotAvailable},
     {kFunc, 119, "ДИР_БАЗЫ"_ru, 0, 2, 0, builtins::RunDataCatalogDir},
     {kFunc, 120, "ДИР_DBF"_ru, 0, 2, 0, builtins::RunDataDir},
-    {kFunc, 121, "SQL_ДАТА"_ru, 3, 2, 0, NotAvailable},
+    {kFunc, 121, "SQL_ДАТА"_ru, 3, 2, 0, builtins::RunSqlDate},
     {kFunc, 122, "ЗАПРОС_СЕРВЕРА"_ru, 61, 4, 0, NotAvailable},
-    {kFunc, 123, "ЕСТЬ_СЕРВЕР"_ru, 0, 4, 0, NotAvailable},
+    {kFunc, 123, "ЕСТЬ_СЕРВЕР"_ru, 0, 4, 0, builtins::RunHasServer},
     {kFunc, 124, "ВЫЗОВ"_ru, 63, 4, 0, builtins::RunLibraryCall},
     {kFunc, 125, "ВЫБОР_ДИР"_ru, 86, 2, 0, builtins::RunChooseFolder},
     {kFunc, 126, "ПОЛЬЗОВАТЕЛЬ"_ru, 0, 2, 0, builtins::RunUserName},
@@ -174,7 +175,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 147, "ПРАЗДНИК"_ru, 3, 4, 0, builtins::RunHoliday},
     {kFunc, 148, "СЧЕТ_АНАЛИТ"_ru, 72, 4, 0, builtins::RunScetAnalytic},
     {kFunc, 149, "ВВОД_ЗНАЧЕНИЯ"_ru, 73, 0, 0, builtins::RunInputValue},
-    {kFunc, 150, "НАСТРОЙКА_BDE"_ru, 75, 2, 0, NotAvailable},
+    {kFunc, 150, "НАСТРОЙКА_BDE"_ru, 75, 2, 0, builtins::RunBdeSetting},
     {kFunc, 151, "ФИЛЬТР_ВКЛЮЧЕН"_ru, 0, 4, 0, NotAvailable},
     {kFunc, 152, "РАБ_МЕСТО"_ru, 0, 1, 0, NotAvailable},
     {kFunc, 154, "ИМЯ_ГРАФЫ"_ru, 0, 2, 0, builtins::RunGraphName},
@@ -247,7 +248,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 224, "БД_СЧИТАТЬ_СТОЛБЕЦ"_ru, 145, 2, 0, NotAvailable},
     {kFunc, 225, "БД_КОЛ_СТОЛБЦОВ"_ru, 146, 1, 0, NotAvailable},
     {kFunc, 226, "ФАЙЛ_ДОБАВИТЬ"_ru, 21, 13, 0, NotAvailable},
-    {kFunc, 227, "SQL_КЛОНИРОВАТЬ"_ru, 148, 16, 0, NotAvailable},
+    {kFunc, 227, "SQL_КЛОНИРОВАТЬ"_ru, 148, 16, 0, builtins::RunSqlClone},
     {kFunc, 228, "SQL_ТЕК_РЕД_КЛОН"_ru, 0, 16, 0, NotAvailable},
     {kFunc, 229, "XML_ОТКРЫТЬ_СТРОКУ"_ru, 153, 2, 0, NotAvailable},
     {kFunc, 230, "XML_СОХРАНИТЬ_В_СТРОКУ"_ru, 154, 4, 0, NotAvailable},
@@ -455,10 +456,12 @@ bool InitBuiltins() {
             RegisterBuiltinStmts() && builtins::RegisterFontObject();
   if (!ok) SetBuiltinNames(nullptr, 0);
   SetRunSeeder(ok ? builtins::SeedRandom : nullptr);
+  OpenProgramDb();
   return ok;
 }
 
 bool DoneBuiltins() {
+  CloseProgramDb();
   SetBuiltinNames(nullptr, 0);
   SetRunSeeder(nullptr);
   if (!BuiltinTablesExist()) return false;

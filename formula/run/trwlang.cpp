@@ -16,9 +16,11 @@
 #include "core/EnvLib.h"
 #include "core/ModalSeam.h"
 #include "core/PStr.h"
+#include "core/ProgramFolders.h"
 #include "core/Text1251.h"
 #include "core/UiHooks.h"
 #include "core/UiText.h"
+#include "database/DbEngineCalls.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
   });
   // The value dialogs reach the box script above, which answers them with OK.
   InstallInputDialogs();
+  // Tables that programs name without a folder are in the current folder.
+  FolderSettings().dataDir = ".";
+  StartDbEngine();
   if (!InitBuiltins()) {
     PrintMessages();
     std::fprintf(stderr, "trwlang: the built-ins could not be registered\n");
@@ -116,6 +121,7 @@ int main(int argc, char** argv) {
     }
   delete program;
   DoneBuiltins();
+  CloseDbEngine();
   DestroyWindow(main);
   return ok ? 0 : 2;
 }

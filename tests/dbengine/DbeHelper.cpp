@@ -6,6 +6,7 @@
 //                                              has it, then waits to be killed
 //   open <folder> <user> <table>               opens the table, then waits to be killed
 //   openx <folder> <user> <table>              opens the table exclusively, then waits to be killed
+//   openplain <folder> <user> <table>          opens the table without index (a .DBF), then waits
 //   persist <folder> <user> <table>            takes the persistent exclusive lock, then waits to be killed
 //   insert <folder> <user> <table> <n> <base>  inserts n records with keys base, base+1, ...
 //   batch <folder> <user> <table> <n> <base> [<other>]
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
                                                                           argc > 6 ? atoi(argv[6]) : 0);
   DbeOpenArgs args;
   std::string index = table + ".PX";
-  if (cmd != "append") args.indexName = index.c_str();
+  if (cmd != "append" && cmd != "openplain") args.indexName = index.c_str();
   args.exclusive = cmd == "openx";
   DbeCursor* c = nullptr;
   if (DbeOpenTable(db, table.c_str(), args, &c)) return 4;
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
       if (DbeGetNextRecord(c, n == 1, buf.data(), nullptr)) return 5;
     return Ready(folder, user);
   }
-  if (cmd == "open" || cmd == "openx") return Ready(folder, user);
+  if (cmd == "open" || cmd == "openx" || cmd == "openplain") return Ready(folder, user);
   if (cmd == "tablelock") {
     if (DbeAcqTableLock(c)) return 5;
     return Ready(folder, user);

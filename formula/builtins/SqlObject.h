@@ -1,0 +1,107 @@
+#pragma once
+// The SQL and table object of programs (type 16): one engine cursor on a table
+// opened by name, created from a field list or answered by an SQL text on the
+// program database connection, with record moves, field reads and writes,
+// structure changes, sorting, packing, saving, index switches and searches.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbengine/DbEngine.h"
+#include "formula/runtime/FormulaObject.h"
+
+class TModuleBase;
+
+namespace sqlobj {
+// A field as the object sees it: the engine's descriptor, the language type
+// (0 unsupported), the number storage kind and the name as programs name it.
+struct TFieldInfo {
+  DbeFieldDesc desc;
+  uint8_t langType = 0;
+  uint8_t kind = 0;
+  std::string name;  // by the code page mode, in capitals
+};
+struct TOpenArgs;
+struct TCreateArgs;
+}  // namespace sqlobj
+
+class TSqlObject : public TFormulaObject {
+ public:
+  explicit TSqlObject(uint8_t type) : TFormulaObject(type) {}
+  ~TSqlObject() override;
+  bool Close() override { return CloseTable(nullptr); }
+  int MethodIndex(int32_t methodNumber) override;
+  bool CallMethod(TModuleBase* module, void* args, TTypedValue* result, int position) override;
+  bool CopyFrom(TFormulaObject* other) override;
+  bool SameType(TFormulaObject* other) override;
+  bool Equals(const TFormulaObject* other) const override;
+
+  bool CloseTable(TModuleBase* module);
+  bool OpenForm(TModuleBase* module, const sqlobj::TOpenArgs& args);
+  bool CreateTable(TModuleBase* module, const sqlobj::TCreateArgs& args);
+  bool Query(TModuleBase* module, const char* sql);
+  bool Clone(TModuleBase* module, TSqlObject* source);
+  // Opens a table without index, as Paradox for the extension DB, else dBASE.
+  bool OpenFile(TModuleBase* module, const char* name);
+  void SetTrace(bool on) { trace_ = on; }
+  bool IsTemporary() const { return !cursor_ || props_.temporary; }
+  std::string TableNameText() const { return cursor_ ? tableName_ : std::string(); }
+  // 1-based number of the field of that upper-cased name; 0 when none.
+  int FieldIndex(const std::string& upperName) const;
+  int FieldCount() const { return int(fields_.size()); }
+  const DbeFieldDesc* FieldDesc(int n) const {
+    return n >= 1 && n <= FieldCount() ? &fields_[size_t(n - 1)].desc : nullptr;
+  }
+  bool IsChanged() const { return changed_; }
+  void SetChanged() { changed_ = true; }
+  bool GoToRecord(TModuleBase* module, int32_t n);
+  bool InsertRecord(TModuleBase* module);
+  bool UpdateRecord(TModuleBase* module);
+  bool DeleteRecord(TModuleBase* module);
+  bool RecordCount(TModuleBase* module, uint32_t& count);
+  // The value of field n (1-based) of the record buffer as the language holds it.
+  bool GetFieldValue(TModuleBase* module, int n, uint8_t& type, unsigned char* value256);
+  bool PutFieldValue(uint8_t* buffer, uint8_t type, const void* value, int n);
+  // The SQL text the object runs for a new table or a field change (for tests).
+  static std::string FieldTypeText(uint8_t type, uint8_t width, uint8_t decimals, uint32_t flags);
+
+ private:
+  bool RequireOpen(TModuleBase* module);
+  bool RequireConnection(TModuleBase* module);
+  bool OpenTable(TModuleBase* module, const std::string& table, const std::string& index,
+                 const std::string& driver);
+  bool ReadProps(TModuleBase* module);
+  void NameFields();
+  void ClearRecord();
+  bool InitRecord(TModuleBase* module);
+  bool ExecSql(TModuleBase* module, std::string text);
+  void FixQuotes(char* text) const;
+  bool IsDbase() const;
+  void Trace(TModuleBase* module, const char* what, const std::string& name);
+  bool ReportedField(TModuleBase* module, const unsigned char* name, int& n);
+  bool Reopen(TModuleBase* module, const std::string& name, const std::string& driver);
+  bool ReadMove(TModuleBase* module, int how, bool& read);
+  bool AddField(TModuleBase* module, const void* args);
+  bool DropField(TModuleBase* module, const unsigned char* name);
+  bool Sort(TModuleBase* module, void* args);
+  bool Pack(TModuleBase* module);
+  bool Save(TModuleBase* module, const unsigned char* file);
+  bool SwitchIndex(TModuleBase* module, const unsigned char* name);
+  bool Find(TModuleBase* module, const void* args, bool& found);
+  bool FindPos(TModuleBase* module, void* args, int32_t& pos);
+  uint16_t DisplayWidth(const sqlobj::TFieldInfo& f) const;
+
+  DbeCursor* cursor_ = nullptr;
+  std::string tableName_;
+  DbeCursorProps props_{};
+  std::vector<uint8_t> record_;
+  DbeRecProps recProps_{};
+  std::vector<sqlobj::TFieldInfo> fields_;
+  bool newRecord_ = false, loaded_ = false, changed_ = false;
+  uint8_t codePage_ = 0;  // 0 ANSI, 1 NATIVE, 2 OEM
+  bool trace_ = true;
+};
+
+namespace builtins {
+bool RegisterSqlObject();
+}  // namespace builtins
