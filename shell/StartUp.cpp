@@ -21,6 +21,7 @@
 #include "blankwin/AppHooks.h"
 #include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/errorwin/ErrorWin.h"
+#include "blankwin/programops/ProgramHozOps.h"
 #include "core/AppFonts.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
@@ -80,6 +81,7 @@ void StartLanguageErrors() {
   uint16_t options = OptionsWord();
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
   InstallCompileProgress();
+  InstallProgramHozOps();
 }
 
 std::string UpperAnsi(std::string text) {

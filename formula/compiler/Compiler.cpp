@@ -521,7 +521,9 @@ bool CompileMethodCall(C* c, TCompileBuffer* b, TSymbolEntry* object, TSymbolEnt
   }
   if (!f) {
     if (!WriteCallRecord(*b, kCallBuiltinMethod, number, type, 0) || !ref.b->AppendTo(b)) return false;
-    const TArgGroup* g = GetTypeMember(objectType, number);
+    // The type's member table holds the group at the method's position.
+    std::unique_ptr<TFormulaObject> scratch(CreateFormulaObject(PStr(), objectType));
+    const TArgGroup* g = scratch ? GetTypeMember(objectType, scratch->MethodIndex(number)) : nullptr;
     return !g || !g->Compile || g->Compile(c, b);
   }
   return WriteCallRecord(*b, kCallFormulaMethod, number, type, uint16_t(f->Params.Count)) &&

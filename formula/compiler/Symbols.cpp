@@ -139,7 +139,7 @@ bool FillPredefinedSymbols(TSymbolTable* table) {
     TMethodEntry* m = methods.EntryAt(i);
     auto* d = NewDecl<TBuiltinMethodDecl>(m->Name, m->Kind, nullptr, 0);
     if (d) {
-      d->Method = uint16_t(m->Number);
+      d->Method = uint16_t(m->Number + 16384);  // the method number code stores
       d->TypeMask = m->TypeMask;
     }
     TSymbolEntry* e = TSymbolEntry::Create(d, kIdBuiltinMethod);

@@ -1,0 +1,344 @@
+// The operation filter object of programs and the filter files it reads and writes.
+#include "formula/builtins/FilterObject.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "accounting/ConfigFile.h"
+#include "accounting/THozOpFilter.h"
+#include "core/CodePage.h"
+#include "core/Dates.h"
+#include "core/Numbers.h"
+#include "core/Text1251.h"
+#include "core/TTypedValue.h"
+#include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/HozOpBuiltins.h"
+#include "formula/builtins/HozOpObjects.h"
+#include "formula/compiler/Builtins.h"
+#include "formula/compiler/CodeArgs.h"
+#include "formula/compiler/CompileBuffer.h"
+#include "formula/compiler/Compiler.h"
+#include "formula/compiler/Evaluate.h"
+#include "formula/compiler/Lexer.h"
+#include "formula/runtime/ErrorReport.h"
+#include "formula/runtime/Module.h"
+
+using namespace builtins;
+
+namespace {
+
+struct TMember {
+  const char* name;
+  uint8_t type;
+};
+// In the order they are defined.
+const TMember kMembers[] = {
+    {"место"_ru, kTypeString},       {"документ"_ru, kTypeString},  {"дата"_ru, kTypeString},
+    {"содержание"_ru, kTypeString},  {"корр"_ru, kTypeString},      {"кредит"_ru, kTypeString},
+    {"дебет"_ru, kTypeString},       {"дата1"_ru, kTypeDate},       {"дата2"_ru, kTypeDate},
+    {"номер1"_ru, kTypeNumber},      {"номер2"_ru, kTypeNumber},    {"сумма2"_ru, kTypeNumber},
+    {"сумма1"_ru, kTypeNumber},      {"разл_регистр"_ru, kTypeLogical}, {"исключать"_ru, kTypeLogical},
+    {"действ_отч"_ru, kTypeLogical}, {"исп_период"_ru, kTypeLogical}, {"реж_выкл"_ru, kTypeNumber},
+};
+
+void Put(TFormulaObject* o, const char* name, const void* v) { o->SetField(PStr(name), v); }
+void PutText(TFormulaObject* o, const char* name, const PStr& t) { Put(o, name, t.b); }
+void PutNum(TFormulaObject* o, const char* name, long double x) {
+  unsigned char v[16] = {};
+  SetNum(v, x);
+  Put(o, name, v);
+}
+void PutDate(TFormulaObject* o, const char* name, DayNum d) { Put(o, name, &d); }
+void PutFlag(TFormulaObject* o, const char* name, bool b) {
+  uint8_t v = b ? 1 : 0;
+  Put(o, name, &v);
+}
+void Get(const TFormulaObject* o, const char* name, unsigned char* v) {
+  uint8_t t = 0;
+  memset(v, 0, 256);
+  o->GetField(PStr(name), v, t);
+}
+PStr GetText(const TFormulaObject* o, const char* name) {
+  unsigned char v[256];
+  Get(o, name, v);
+  return PStr(std::string_view(reinterpret_cast<const char*>(v + 1), v[0]));
+}
+long double GetNum(const TFormulaObject* o, const char* name) {
+  unsigned char v[256];
+  Get(o, name, v);
+  return Num(v);
+}
+DayNum GetDate(const TFormulaObject* o, const char* name) {
+  unsigned char v[256];
+  Get(o, name, v);
+  DayNum d = 0;
+  memcpy(&d, v, sizeof d);
+  return d;
+}
+bool GetFlag(const TFormulaObject* o, const char* name) {
+  unsigned char v[256];
+  Get(o, name, v);
+  return v[0] != 0;
+}
+uint8_t SetBit(uint8_t flags, uint8_t bit, bool on) { return on ? uint8_t(flags | bit) : uint8_t(flags & ~bit); }
+
+}  // namespace
+
+void ResetProgramFilter(THozOpFilter& filter) {
+  if (ProgramHozOpHooks().ResetFilter) ProgramHozOpHooks().ResetFilter(filter);
+  else filter = THozOpFilter();
+}
+
+void HozOpFilterToObject(const THozOpFilter& f, TFormulaObject* o) {
+  PutText(o, kMembers[0].name, f.WorkPlacePattern);
+  PutText(o, kMembers[1].name, f.DocumentPattern);
+  PutText(o, kMembers[2].name, f.DatePattern);
+  PutText(o, kMembers[3].name, f.ContentPattern);
+  PutText(o, kMembers[4].name, f.CorrPattern);
+  PutText(o, kMembers[5].name, f.CreditPattern);
+  PutText(o, kMembers[6].name, f.DebitPattern);
+  PutDate(o, kMembers[7].name, f.DateFrom);
+  PutDate(o, kMembers[8].name, f.DateTo);
+  PutNum(o, kMembers[9].name, f.NumberFrom < 0 ? 0 : f.NumberFrom);
+  PutNum(o, kMembers[10].name, f.NumberTo);
+  PutNum(o, kMembers[11].name, f.SumTo == kHozSumNoTo ? 0 : KopecksToAmount(f.SumTo));
+  PutNum(o, kMembers[12].name, f.SumFrom == kHozSumNoFrom ? 0 : KopecksToAmount(f.SumFrom));
+  PutFlag(o, kMembers[13].name, !(f.Flags & hfIgnoreCase));
+  PutFlag(o, kMembers[14].name, f.Flags & hfInvert);
+  PutFlag(o, kMembers[15].name, f.Flags & hfReports);
+  PutFlag(o, kMembers[16].name, f.Flags & hfDateRange);
+  PutNum(o, kMembers[17].name, f.EntryState);
+}
+
+void ObjectToHozOpFilter(const TFormulaObject* o, THozOpFilter& f) {
+  f.WorkPlacePattern = GetText(o, kMembers[0].name);
+  f.DocumentPattern = GetText(o, kMembers[1].name);
+  f.DatePattern = GetText(o, kMembers[2].name);
+  f.ContentPattern = GetText(o, kMembers[3].name);
+  f.CorrPattern = GetText(o, kMembers[4].name);
+  f.CreditPattern = GetText(o, kMembers[5].name);
+  f.DebitPattern = GetText(o, kMembers[6].name);
+  f.DateFrom = GetDate(o, kMembers[7].name);
+  f.DateTo = GetDate(o, kMembers[8].name);
+  int32_t from = WholeNumber32(GetNum(o, kMembers[9].name));
+  f.NumberFrom = from < 1 ? kHozNumNoFrom : from;
+  f.NumberTo = WholeNumber32(GetNum(o, kMembers[10].name));
+  f.SumTo = RoundKopecks(GetNum(o, kMembers[11].name));
+  f.SumFrom = RoundKopecks(GetNum(o, kMembers[12].name));
+  if (f.SumFrom == 0 && f.SumTo == 0) {
+    f.SumFrom = kHozSumNoFrom;
+    f.SumTo = kHozSumNoTo;
+  }
+  f.Flags = SetBit(f.Flags, hfIgnoreCase, !GetFlag(o, kMembers[13].name));
+  f.Flags = SetBit(f.Flags, hfInvert, GetFlag(o, kMembers[14].name));
+  f.Flags = SetBit(f.Flags, hfReports, GetFlag(o, kMembers[15].name));
+  f.Flags = SetBit(f.Flags, hfDateRange, GetFlag(o, kMembers[16].name));
+  int32_t state = WholeNumber32(GetNum(o, kMembers[17].name));
+  f.EntryState = uint8_t(state < 0 || state > 5 ? 0 : state);
+}
+
+//--- Filter files
+
+std::string FilterFileName(const unsigned char* name) {
+  std::string n(reinterpret_cast<const char*>(name + 1), name[0]);
+  if (ConfigObjectMakers().FilterFileName) return ConfigObjectMakers().FilterFileName(n);
+  return n.find('.') == std::string::npos ? n + ".FLT" : n;
+}
+
+namespace {
+
+std::string ToDos(std::string text) {
+  for (char& c : text) c = char(CharWinToDos(uint8_t(c)));
+  return text;
+}
+std::string FromDos(std::string text) {
+  for (char& c : text) c = char(CharDosToWin(uint8_t(c)));
+  return text;
+}
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// A value as the writer writes it: only literals are read, so that a file
+// never runs a program's expression (a call of a built-in) when it is loaded.
+bool ParseValue(const std::string& text, uint8_t type, unsigned char* v) {
+  memset(v, 0, 256);
+  switch (type) {
+    case kTypeString: {
+      if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+      PStr s(std::string_view(text).substr(1, text.size() - 2));
+      SetText(v, s);
+      return true;
+    }
+    case kTypeDate: {
+      DayNum d = TextToDayNum(PStr(std::string_view(text)));
+      if (d == kNoDate || d == 0) d = TodayDayNum();
+      memcpy(v, &d, sizeof d);
+      return true;
+    }
+    case kTypeNumber: case kTypeLogical: {
+      long double x = 0;
+      if (!PStrToFloat(PStr(std::string_view(text)), x)) return false;
+      if (type == kTypeNumber) {
+        SetNum(v, x);
+        return true;
+      }
+      if (x != 0 && x != 1) return false;
+      v[0] = x == 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool WriteFilterObjectFile(TFormulaObject* object, const std::string& file) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  bool ok = f != nullptr;
+  for (int32_t i = 0; ok && object->Members && i < object->Members->Count; ++i) {
+    auto* field = static_cast<TTypedValue*>(object->Members->At(i));
+    PStr name, value;
+    PStrFromHeap(field->Name, name);
+    unsigned char data[256] = {};
+    uint8_t type = 0;
+    field->GetValue(data, type);
+    if (type == kTypeLogical) value = PStr(data[0] ? "1" : "0");
+    else TypedValueToText(data, type, value);
+    std::string line = ToDos(std::string(name.View()) + "=" + std::string(value.View())) + "\r\n";
+    ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  }
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) ReportRunErrorNoModule(PStr("Ошибка записи фильтра"_ru));
+  return ok;
+}
+
+bool ReadFilterObjectFile(TFormulaObject* object, const std::string& file) {
+  if (!object->ClearFields()) return false;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  bool ok = true;
+  char buffer[258];
+  while (ok && std::fgets(buffer, sizeof buffer, f)) {
+    std::string line = FromDos(buffer);
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    PStr name(std::string_view(Trim(line.substr(0, eq))));
+    TTypedValue* field;
+    if (!object->FindField(name, field)) continue;
+    unsigned char v[256];
+    ok = ParseValue(Trim(line.substr(eq + 1)), field->Kind, v) && field->Assign(v, field->Kind);
+  }
+  if (std::ferror(f)) ok = false;
+  std::fclose(f);
+  if (!ok) ReportRunErrorNoModule(PStr("Ошибка чтения фильтра"_ru));
+  return ok;
+}
+
+//--- The object
+
+bool TFilterObject::DefineFields() {
+  for (const TMember& m : kMembers)
+    if (!AddField(PStr(m.name), m.type)) return false;
+  return true;
+}
+
+bool TFilterObject::ClearFields() {
+  THozOpFilter fresh;
+  ResetProgramFilter(fresh);
+  HozOpFilterToObject(fresh, this);
+  return true;
+}
+
+int TFilterObject::MethodIndex(int32_t number) {
+  switch (number) {
+    case 1: return 1;
+    case 2: return 2;
+    case 8: return 3;
+    case 24: return 4;
+    default: return 0;
+  }
+}
+
+namespace {
+
+struct ReadArgs {
+  uint8_t noArgument;
+  unsigned char name[256];
+};
+
+}  // namespace
+
+bool TFilterObject::CallMethod(TModuleBase* module, void* args, TTypedValue* result, int position) {
+  switch (position) {
+    case 1: {  // СЧИТАТЬ [(file)]
+      auto* r = static_cast<ReadArgs*>(args);
+      if (r->noArgument) {
+        if (!HozOpFilter) return false;
+        HozOpFilterToObject(*HozOpFilter, this);
+        return true;
+      }
+      return ReadFilterObjectFile(this, FilterFileName(r->name));
+    }
+    case 2:  // ЗАПИСАТЬ (file)
+      return WriteFilterObjectFile(this, FilterFileName(static_cast<const unsigned char*>(args)));
+    case 3: {  // РЕДАКТИРОВАТЬ
+      THozOpFilter filter;
+      ResetProgramFilter(filter);
+      ObjectToHozOpFilter(this, filter);
+      const TProgramHozOpHooks& hooks = ProgramHozOpHooks();
+      bool ok = hooks.EditFilter && hooks.EditFilter(GetLiveDialogParent(module), filter);
+      if (ok) HozOpFilterToObject(filter, this);
+      uint8_t v = ok ? 1 : 0;
+      if (result) result->Assign(&v, kTypeLogical);
+      return true;
+    }
+    case 4:  // ПРИМЕНИТЬ
+      if (!HozOpFilter) return false;
+      ObjectToHozOpFilter(this, *HozOpFilter);
+      NoteHozOpFilterChange();
+      return true;
+  }
+  return false;
+}
+
+//--- Group 20: [ "(" file ")" ]
+
+namespace {
+
+bool InterpretRead(TModuleBase* context, void* args) {
+  auto* r = static_cast<ReadArgs*>(args);
+  TFormulaModule* m = TextModule(context);
+  if (!m) return false;
+  if (!TryChar(m, '(')) {
+    r->noArgument = 1;
+    return true;
+  }
+  return EvalArgOfType(m, r->name, kTypeString) && ExpectChar(m, ')');
+}
+
+bool CompileRead(TFormulaCompiler* c, TCompileBuffer* b) {
+  if (!TryChar(c, '(')) return b->AppendByte(0);
+  return b->AppendByte(1) && CompileExprOfType(c, b, kTypeString) && ExpectChar(c, ')');
+}
+
+bool LoadRead(TModuleBase* context, void* args) {
+  auto* r = static_cast<ReadArgs*>(args);
+  const uint8_t* given = TakeCode(context, 1);
+  if (!given) return false;
+  r->noArgument = *given ? 0 : 1;
+  return !*given || LoadValue(context, r->name, 256, kTypeString);
+}
+
+TFormulaObject* MakeFilter(const unsigned char* name, uint8_t type) {
+  return TFormulaObject::Create<TFilterObject>(name, type);
+}
+
+}  // namespace
+
+bool RegisterFilterObject() {
+  RegisterObjectType(kTypeFilter, MakeFilter);
+  return RegisterArgGroup(20, InterpretRead, CompileRead, LoadRead, sizeof(ReadArgs));
+}
