@@ -24,6 +24,7 @@
 #include "database/ProgramSettings.h"
 #include "database/Users.h"
 #include "formula/builtins/Registry.h"
+#include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Lexer.h"

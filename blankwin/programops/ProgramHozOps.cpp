@@ -4,6 +4,7 @@
 // notice. What the dialog would refuse, a program cannot store.
 #include "blankwin/programops/ProgramHozOps.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/HozOpObjects.h"
 #include "winframe/FieldServices.h"
+#include "winframe/TUiDialog.h"
 #include "winframe/TUiApp.h"
 
 using trw::UiText;
@@ -41,7 +43,7 @@ bool Store(TUiObject* owner, THozOpRec* op, bool isNew) {
   if (isNew) {
     if (!HasUserRight(kRightWorkPlace) && op->WorkPlace != OptionsBlock[kCurrentWorkPlaceByte])
       return RefuseWorkPlace(owner, op->WorkPlace);
-    return StoreHozOp(owner, op, kNoDate, true);
+    return StoreHozOp(owner, op, kNoDate, true, false, true);
   }
   // The stored operation under its edit lock, as the dialog holds it while it is open.
   std::unique_ptr<THozOpRec> stored(ReReadHozOpLocked(owner, op->Id));
@@ -54,6 +56,32 @@ bool Store(TUiObject* owner, THozOpRec* op, bool isNew) {
 bool NewOpDialog(TUiObject* owner, THozOpRec* op, bool, bool& saveFailed) {
   bool next = false;
   return NewHozOpDialog(owner, op, true, next, saveFailed);
+}
+
+// The operation dialog on a program's operation: a new one is stored by its
+// OK as a new operation; a stored one is edited under its edit lock.
+bool EditOp(TUiObject* owner, THozOpRec* op, bool& ok) {
+  ok = false;
+  if (op->Id == kNoRecordId) {
+    bool next = false, failed = false;
+    ok = NewHozOpDialog(owner, op, true, next, failed);
+    return true;
+  }
+  if (!LockRecordOrReport(op, owner, 0)) return false;
+  auto dialog = NewUiDialog<THozOpDialog>(owner, op, nullptr, std::function<int32_t(int32_t)>());
+  if (!dialog) {
+    op->Unlock();
+    return false;
+  }
+  TUiHold hold(dialog);
+  int code = RunDialog(dialog, nullptr);
+  if (hold.Alive()) {
+    ok = code == IDOK && dialog->Saved;
+    dialog->Op = nullptr;  // the program's record
+    TUiObject::Free(dialog);
+  }
+  op->Unlock();
+  return true;
 }
 
 bool Delete(TUiObject* owner, THozOpRec* shown) {
@@ -71,7 +99,9 @@ bool Delete(TUiObject* owner, THozOpRec* shown) {
 }
 
 bool ChooseScet(TUiObject* owner, const unsigned char* caption, PStr& code) {
-  return SelectScet(owner, PStr(caption), code, 0);
+  PStr text;
+  PStrFromHeap(caption, text);
+  return SelectScet(owner, text, code, 0);
 }
 
 }  // namespace
@@ -80,6 +110,7 @@ void InstallProgramHozOps() {
   TProgramHozOpHooks hooks;
   hooks.Store = Store;
   hooks.NewOpDialog = NewOpDialog;
+  hooks.EditOp = EditOp;
   hooks.SelectScet = ChooseScet;
   hooks.Delete = Delete;
   hooks.ResetFilter = [](THozOpFilter& f) { ResetHozOpFilter(f); };

@@ -97,14 +97,14 @@ void LastStoredHozOpIdText(PStr& text) {
 
 //--- Storing the run's operation
 
-void StoreProgramHozOp(TModuleBase* module, bool direct, uint8_t& dialogResult, bool typical) {
-  if (!module) return;
+bool StoreProgramHozOp(TModuleBase* module, bool direct, uint8_t& dialogResult, bool typical) {
+  if (!module) return true;
   ForgetStoredHozOpId();
   TRunState* state = GetRunState(module);
-  if (!state || !state->currentOp) return;
+  if (!state || !state->currentOp) return true;
   std::unique_ptr<THozOpRec> op(state->currentOp);
   state->currentOp = nullptr;
-  if (!op->Entries || op->Entries->Count == 0) return;  // nothing to store
+  if (!op->Entries || op->Entries->Count == 0) return true;  // nothing to store
   PStr title;
   GetModuleTitle(module, title);
   std::string text(title.View());
@@ -126,12 +126,12 @@ void StoreProgramHozOp(TModuleBase* module, bool direct, uint8_t& dialogResult, 
   if (direct) {
     if (!AssignHozOpUuid(op.get()) || !hooks.Store || !hooks.Store(owner, op.get(), true)) {
       RunError(module, kWriteError);
-      return;
+      return false;
     }
     state->opWritten = 1;
     RememberStoredHozOpId(op->Uuid);
     Pump();
-    return;
+    return true;
   }
   bool saveFailed = false;
   if (hooks.NewOpDialog && hooks.NewOpDialog(owner, op.get(), typical, saveFailed)) {
@@ -139,10 +139,14 @@ void StoreProgramHozOp(TModuleBase* module, bool direct, uint8_t& dialogResult, 
     state->opDialogResult = dialogResult = 1;
     RememberStoredHozOpId(op->Uuid);
     Pump();
-    return;
+    return true;
   }
-  if (saveFailed || !hooks.NewOpDialog) RunError(module, kWriteError);
-  else Pump();
+  if (saveFailed || !hooks.NewOpDialog) {
+    RunError(module, kWriteError);
+    return false;
+  }
+  Pump();  // the user cancelled
+  return true;
 }
 
 namespace {
@@ -375,9 +379,7 @@ bool LoadWriteOp(TModuleBase* context, void* args) {
 namespace builtins {
 bool RunWriteOp(TModuleBase* m, void* args, void*, uint8_t*) {
   uint8_t result = 0;
-  StoreProgramHozOp(m, *static_cast<uint8_t*>(args) != 0, result, false);
-  TRunState* state = GetRunState(m);
-  return !(state && state->opPrepared && !state->opWritten && *static_cast<uint8_t*>(args));
+  return StoreProgramHozOp(m, *static_cast<uint8_t*>(args) != 0, result, false);
 }
 
 }  // namespace builtins
@@ -558,7 +560,9 @@ bool RunEntry(TModuleBase* m, void* args, void*, uint8_t*) {
     RunError(m, "Ошибка создания новой проводки"_ru);
     return false;
   }
-  PStr debitCode(r->debit), creditCode(r->credit);
+  PStr debitCode, creditCode;
+  PStrFromHeap(r->debit, debitCode);
+  PStrFromHeap(r->credit, creditCode);
   if (debitCode.Len() > kProvCodeMax) debitCode.b[0] = kProvCodeMax;
   if (creditCode.Len() > kProvCodeMax) creditCode.b[0] = kProvCodeMax;
   if (!ResolveEntryScet(m, debitCode, "Выберите счет дебета"_ru, entry->Debit) ||

@@ -10,8 +10,9 @@ class TModuleBase;
 
 // Finishes the run's current operation: the document reference and the
 // comment it lacks, then stored directly (the dialog's checks and write) or
-// through the operation dialog; the record is freed in every case.
-void StoreProgramHozOp(TModuleBase* module, bool direct, uint8_t& dialogResult, bool typical);
+// through the operation dialog; the record is freed in every case. False when
+// the store failed (reported); a cancelled dialog is no failure.
+bool StoreProgramHozOp(TModuleBase* module, bool direct, uint8_t& dialogResult, bool typical);
 void ForgetStoredHozOpId();
 bool RememberStoredHozOpId(const MUUID* id);
 // The last stored operation's identifier, 32 lower-case hexadecimal digits or empty.

@@ -424,7 +424,7 @@ namespace {
 bool StoreObject(TModuleBase* module, THozOpObject* o) {
   THozOpRec* op = o->Record;
   bool isNew = op->Id == kNoRecordId;
-  if (isNew && !EnsureHozOpUuid(op)) {
+  if (!EnsureHozOpUuid(op)) {
     RunError(module, kWriteError);
     return false;
   }

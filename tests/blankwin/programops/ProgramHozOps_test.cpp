@@ -25,6 +25,7 @@
 #include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/HozOpObjects.h"
 #include "formula/builtins/Registry.h"
+#include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Lexer.h"
