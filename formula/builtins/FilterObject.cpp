@@ -15,6 +15,7 @@
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/HozOpObjects.h"
+#include "formula/builtins/ObjectMembers.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -42,45 +43,6 @@ const TMember kMembers[] = {
     {"действ_отч"_ru, kTypeLogical}, {"исп_период"_ru, kTypeLogical}, {"реж_выкл"_ru, kTypeNumber},
 };
 
-void Put(TFormulaObject* o, const char* name, const void* v) { o->SetField(PStr(name), v); }
-void PutText(TFormulaObject* o, const char* name, const PStr& t) { Put(o, name, t.b); }
-void PutNum(TFormulaObject* o, const char* name, long double x) {
-  unsigned char v[16] = {};
-  SetNum(v, x);
-  Put(o, name, v);
-}
-void PutDate(TFormulaObject* o, const char* name, DayNum d) { Put(o, name, &d); }
-void PutFlag(TFormulaObject* o, const char* name, bool b) {
-  uint8_t v = b ? 1 : 0;
-  Put(o, name, &v);
-}
-void Get(const TFormulaObject* o, const char* name, unsigned char* v) {
-  uint8_t t = 0;
-  memset(v, 0, 256);
-  o->GetField(PStr(name), v, t);
-}
-PStr GetText(const TFormulaObject* o, const char* name) {
-  unsigned char v[256];
-  Get(o, name, v);
-  return PStr(std::string_view(reinterpret_cast<const char*>(v + 1), v[0]));
-}
-long double GetNum(const TFormulaObject* o, const char* name) {
-  unsigned char v[256];
-  Get(o, name, v);
-  return Num(v);
-}
-DayNum GetDate(const TFormulaObject* o, const char* name) {
-  unsigned char v[256];
-  Get(o, name, v);
-  DayNum d = 0;
-  memcpy(&d, v, sizeof d);
-  return d;
-}
-bool GetFlag(const TFormulaObject* o, const char* name) {
-  unsigned char v[256];
-  Get(o, name, v);
-  return v[0] != 0;
-}
 uint8_t SetBit(uint8_t flags, uint8_t bit, bool on) { return on ? uint8_t(flags | bit) : uint8_t(flags & ~bit); }
 
 }  // namespace
@@ -91,50 +53,50 @@ void ResetProgramFilter(THozOpFilter& filter) {
 }
 
 void HozOpFilterToObject(const THozOpFilter& f, TFormulaObject* o) {
-  PutText(o, kMembers[0].name, f.WorkPlacePattern);
-  PutText(o, kMembers[1].name, f.DocumentPattern);
-  PutText(o, kMembers[2].name, f.DatePattern);
-  PutText(o, kMembers[3].name, f.ContentPattern);
-  PutText(o, kMembers[4].name, f.CorrPattern);
-  PutText(o, kMembers[5].name, f.CreditPattern);
-  PutText(o, kMembers[6].name, f.DebitPattern);
-  PutDate(o, kMembers[7].name, f.DateFrom);
-  PutDate(o, kMembers[8].name, f.DateTo);
-  PutNum(o, kMembers[9].name, f.NumberFrom < 0 ? 0 : f.NumberFrom);
-  PutNum(o, kMembers[10].name, f.NumberTo);
-  PutNum(o, kMembers[11].name, f.SumTo == kHozSumNoTo ? 0 : KopecksToAmount(f.SumTo));
-  PutNum(o, kMembers[12].name, f.SumFrom == kHozSumNoFrom ? 0 : KopecksToAmount(f.SumFrom));
-  PutFlag(o, kMembers[13].name, !(f.Flags & hfIgnoreCase));
-  PutFlag(o, kMembers[14].name, f.Flags & hfInvert);
-  PutFlag(o, kMembers[15].name, f.Flags & hfReports);
-  PutFlag(o, kMembers[16].name, f.Flags & hfDateRange);
-  PutNum(o, kMembers[17].name, f.EntryState);
+  SetStrMember(o, kMembers[0].name, f.WorkPlacePattern.b);
+  SetStrMember(o, kMembers[1].name, f.DocumentPattern.b);
+  SetStrMember(o, kMembers[2].name, f.DatePattern.b);
+  SetStrMember(o, kMembers[3].name, f.ContentPattern.b);
+  SetStrMember(o, kMembers[4].name, f.CorrPattern.b);
+  SetStrMember(o, kMembers[5].name, f.CreditPattern.b);
+  SetStrMember(o, kMembers[6].name, f.DebitPattern.b);
+  SetDateMember(o, kMembers[7].name, f.DateFrom);
+  SetDateMember(o, kMembers[8].name, f.DateTo);
+  SetNumMember(o, kMembers[9].name, f.NumberFrom < 0 ? 0 : f.NumberFrom);
+  SetNumMember(o, kMembers[10].name, f.NumberTo);
+  SetNumMember(o, kMembers[11].name, f.SumTo == kHozSumNoTo ? 0 : KopecksToAmount(f.SumTo));
+  SetNumMember(o, kMembers[12].name, f.SumFrom == kHozSumNoFrom ? 0 : KopecksToAmount(f.SumFrom));
+  SetLogMember(o, kMembers[13].name, !(f.Flags & hfIgnoreCase));
+  SetLogMember(o, kMembers[14].name, f.Flags & hfInvert);
+  SetLogMember(o, kMembers[15].name, f.Flags & hfReports);
+  SetLogMember(o, kMembers[16].name, f.Flags & hfDateRange);
+  SetNumMember(o, kMembers[17].name, f.EntryState);
 }
 
 void ObjectToHozOpFilter(const TFormulaObject* o, THozOpFilter& f) {
-  f.WorkPlacePattern = GetText(o, kMembers[0].name);
-  f.DocumentPattern = GetText(o, kMembers[1].name);
-  f.DatePattern = GetText(o, kMembers[2].name);
-  f.ContentPattern = GetText(o, kMembers[3].name);
-  f.CorrPattern = GetText(o, kMembers[4].name);
-  f.CreditPattern = GetText(o, kMembers[5].name);
-  f.DebitPattern = GetText(o, kMembers[6].name);
-  f.DateFrom = GetDate(o, kMembers[7].name);
-  f.DateTo = GetDate(o, kMembers[8].name);
-  int32_t from = WholeNumber32(GetNum(o, kMembers[9].name));
+  f.WorkPlacePattern = StrMember(o, kMembers[0].name);
+  f.DocumentPattern = StrMember(o, kMembers[1].name);
+  f.DatePattern = StrMember(o, kMembers[2].name);
+  f.ContentPattern = StrMember(o, kMembers[3].name);
+  f.CorrPattern = StrMember(o, kMembers[4].name);
+  f.CreditPattern = StrMember(o, kMembers[5].name);
+  f.DebitPattern = StrMember(o, kMembers[6].name);
+  f.DateFrom = DateMember(o, kMembers[7].name);
+  f.DateTo = DateMember(o, kMembers[8].name);
+  int32_t from = WholeNumber32(NumMember(o, kMembers[9].name));
   f.NumberFrom = from < 1 ? kHozNumNoFrom : from;
-  f.NumberTo = WholeNumber32(GetNum(o, kMembers[10].name));
-  f.SumTo = RoundKopecks(GetNum(o, kMembers[11].name));
-  f.SumFrom = RoundKopecks(GetNum(o, kMembers[12].name));
+  f.NumberTo = WholeNumber32(NumMember(o, kMembers[10].name));
+  f.SumTo = RoundKopecks(NumMember(o, kMembers[11].name));
+  f.SumFrom = RoundKopecks(NumMember(o, kMembers[12].name));
   if (f.SumFrom == 0 && f.SumTo == 0) {
     f.SumFrom = kHozSumNoFrom;
     f.SumTo = kHozSumNoTo;
   }
-  f.Flags = SetBit(f.Flags, hfIgnoreCase, !GetFlag(o, kMembers[13].name));
-  f.Flags = SetBit(f.Flags, hfInvert, GetFlag(o, kMembers[14].name));
-  f.Flags = SetBit(f.Flags, hfReports, GetFlag(o, kMembers[15].name));
-  f.Flags = SetBit(f.Flags, hfDateRange, GetFlag(o, kMembers[16].name));
-  int32_t state = WholeNumber32(GetNum(o, kMembers[17].name));
+  f.Flags = SetBit(f.Flags, hfIgnoreCase, !LogMember(o, kMembers[13].name));
+  f.Flags = SetBit(f.Flags, hfInvert, LogMember(o, kMembers[14].name));
+  f.Flags = SetBit(f.Flags, hfReports, LogMember(o, kMembers[15].name));
+  f.Flags = SetBit(f.Flags, hfDateRange, LogMember(o, kMembers[16].name));
+  int32_t state = WholeNumber32(NumMember(o, kMembers[17].name));
   f.EntryState = uint8_t(state < 0 || state > 5 ? 0 : state);
 }
 

@@ -1,6 +1,7 @@
 // The operation and entry objects of programs: members, methods, and the
 // conversions between them and the journal's records.
 #include "formula/builtins/HozOpObjects.h"
+#include "formula/builtins/ObjectMembers.h"
 
 #include <cstring>
 #include <memory>
@@ -47,52 +48,6 @@ const char* const kOff = "выкл"_ru;
 const char* const kBadEntryNumber = "Ошибочный номер проводки"_ru;
 const char* const kNewEntryError = "Ошибка создания новой проводки"_ru;
 const char* const kWriteError = "Ошибка записи хоз. операции"_ru;
-
-//--- Members as values
-
-void SetNumMember(TFormulaObject* o, const char* name, long double x) {
-  unsigned char v[16] = {};
-  SetNum(v, x);
-  o->SetField(PStr(name), v);
-}
-void SetStrMember(TFormulaObject* o, const char* name, const unsigned char* text) {
-  unsigned char v[256] = {};
-  SetText(v, text);
-  o->SetField(PStr(name), v);
-}
-void SetDateMember(TFormulaObject* o, const char* name, DayNum d) {
-  unsigned char v[16] = {};
-  memcpy(v, &d, sizeof d);
-  o->SetField(PStr(name), v);
-}
-void SetLogMember(TFormulaObject* o, const char* name, bool b) {
-  unsigned char v[16] = {};
-  SetLogical(v, b);
-  o->SetField(PStr(name), v);
-}
-long double NumMember(const TFormulaObject* o, const char* name) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  return o->GetField(PStr(name), v, t) && t == kTypeNumber ? Num(v) : 0;
-}
-PStr StrMember(const TFormulaObject* o, const char* name) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  if (!o->GetField(PStr(name), v, t) || !IsStringKind(t)) return PStr();
-  return PStr(std::string_view(reinterpret_cast<const char*>(v + 1), v[0]));
-}
-DayNum DateMember(const TFormulaObject* o, const char* name) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  DayNum d = 0;
-  if (o->GetField(PStr(name), v, t)) memcpy(&d, v, sizeof d);
-  return d;
-}
-bool LogMember(const TFormulaObject* o, const char* name) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  return o->GetField(PStr(name), v, t) && v[0] != 0;
-}
 
 void SetResultNum(TTypedValue* r, long double x) {
   if (r) r->SetNumberValue(x);

@@ -18,6 +18,7 @@
 #include "accwindows/HozOpChecks.h"
 #include "blankwin/programops/ProgramHozOps.h"
 #include "core/CodePage.h"
+#include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "core/UiHooks.h"
 #include "database/ProgramSettings.h"
@@ -373,6 +374,81 @@ TEST_F(ProgramOpsTest, EntryNumbersAndMembersOfTheObjects) {
   EXPECT_EQ(r.vars["Н3"], "\"\"");
   EXPECT_EQ(r.vars["К"], "0");
   EXPECT_NE(r.messages.find("Ошибочный номер проводки"), std::string::npos) << r.messages;
+}
+
+}  // namespace
+
+namespace {
+
+// The filter's members as the journal filter takes them.
+TEST_F(ProgramOpsTest, FilterMembersBecomeTheJournalFilter) {
+  std::unique_ptr<TFormulaObject> f(CreateFormulaObject(PStr("Ф"), kTypeFilter));
+  ASSERT_TRUE(f);
+  auto setNum = [&](const char* utf8, long double x) {
+    unsigned char v[16] = {};
+    trw::ExtendedToBytes(x, v);
+    ASSERT_TRUE(f->SetField(PStr(trw::Utf8ToAnsi(utf8)), v));
+  };
+  struct Case {
+    long double number1, number2, sum1, sum2, state;
+    int32_t from, to;
+    Kopecks sumFrom, sumTo;
+    uint8_t entryState;
+  } cases[] = {
+      {0, 0, 0, 0, 7, kHozNumNoFrom, 0, kHozSumNoFrom, kHozSumNoTo, 0},
+      {3, 9, 1.5, 0, 5, 3, 9, 150, 0, 5},
+      {-4, 2.5, 0, 10, -1, kHozNumNoFrom, 2, 0, 1000, 0},
+  };
+  for (const Case& c : cases) {
+    setNum("номер1", c.number1);
+    setNum("номер2", c.number2);
+    setNum("сумма1", c.sum1);
+    setNum("сумма2", c.sum2);
+    setNum("реж_выкл", c.state);
+    THozOpFilter out;
+    ObjectToHozOpFilter(f.get(), out);
+    EXPECT_EQ(out.NumberFrom, c.from);
+    EXPECT_EQ(out.NumberTo, c.to);
+    EXPECT_EQ(out.SumFrom, c.sumFrom);
+    EXPECT_EQ(out.SumTo, c.sumTo);
+    EXPECT_EQ(out.EntryState, c.entryState);
+    // Back: no bounds read as 0.
+    std::unique_ptr<TFormulaObject> g(CreateFormulaObject(PStr("Г"), kTypeFilter));
+    HozOpFilterToObject(out, g.get());
+    THozOpFilter again;
+    ObjectToHozOpFilter(g.get(), again);
+    EXPECT_EQ(again.SumFrom, out.SumFrom);
+    EXPECT_EQ(again.NumberFrom, out.NumberFrom);
+  }
+  // "разл_регистр" is the inverse of the ignore-case bit; the enabled bit is never touched.
+  THozOpFilter on;
+  on.Flags = hfEnabled | hfIgnoreCase;
+  HozOpFilterToObject(on, f.get());
+  THozOpFilter back;
+  back.Flags = hfEnabled;
+  ObjectToHozOpFilter(f.get(), back);
+  EXPECT_EQ(back.Flags, uint8_t(hfEnabled | hfIgnoreCase));
+}
+
+// The direct interpreter takes the same arguments from the text.
+TEST_F(ProgramOpsTest, EntryStatementsInTheDirectInterpreter) {
+  TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("T"), 0, nullptr);
+  ASSERT_TRUE(m);
+  for (const char* line : {"ПРОВОДКА(\"01\", \"50\", 12.5, 2, 07.03.2026, 3, \"текст\", \"комментарий\")",
+                           "ЗАП_ОПЕР !"})
+    m->AddLine(PStr(trw::Utf8ToAnsi(line)));
+  OptionsBlock[kCurrentWorkPlaceByte] = 3;  // the user's work place
+  messages.Clear();
+  EXPECT_TRUE(RunModule(m)) << (messages.Count() ? Utf8(messages.At(0)->Text) : "");
+  delete m;
+  ASSERT_EQ(OpCount(), 1u);
+  std::vector<hozoptest::TProvRow> rows = ProvRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].sum, 1250);
+  EXPECT_EQ(rows[0].date, Day(7));
+  auto op = Read(rows[0].operNumb);
+  EXPECT_EQ(op->WorkPlace, 3);
+  EXPECT_EQ(Content(op.get()), "текст\rкомментарий");
 }
 
 }  // namespace
