@@ -204,7 +204,7 @@ bool JournalAccess(TModuleBase* m, JournalKind kind, const void* args, void* res
     case jkContent: {
       int32_t part = WholeNumber32(Num(static_cast<const ContentArgs*>(args)->part));
       PStr lines[3];
-      for (int i = 0; op && i < 3; ++i) HozOpCommentLine(op, i + 1, lines[i]);
+      for (int i = 0; op && i < 3; ++i) HozOpCommentLine(op, i, lines[i]);  // 0, 1, 2: first to third
       if (part >= 0) {
         SetText(result, lines[part == 1 ? 0 : part == 2 ? 1 : 2]);
         return true;
@@ -595,6 +595,9 @@ bool RunEntry(TModuleBase* m, void* args, void*, uint8_t*) {
 
 void NoteHozOpFilterChange() {
   DropJournalCache();
+  // The journal's view is built anew by its own query of the filter (values
+  // quoted, patterns escaped): the positions a program reads next count in it.
+  if (HozOpDb) PrepareFilter(HozOpDb);
   InvalidateTurnoverCaches();
   if (ProgramHozOpHooks().FilterChanged) ProgramHozOpHooks().FilterChanged();
   Pump();

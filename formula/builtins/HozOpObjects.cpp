@@ -314,8 +314,10 @@ bool ViewCounts() { return JournalViewCounts(); }
 
 THozOpRec* ReadAt(int32_t n) {
   if (!HozOpDb || n < 1) return nullptr;
-  // The view counts only while the journal filter is on, as the journal numbers its rows.
-  TDbRecord* r = ViewCounts() ? ReadViewRecord(HozOpDb, n - 1, 0) : GetRecordAt(HozOpDb, n - 1, 0);
+  // An open view counts only while the journal filter is on; otherwise the
+  // table's own order (the main cursor) numbers the operations.
+  bool tableOrder = IsFilterActive(HozOpDb) && !(HozOpFilter && HozOpFilter->IsOn());
+  TDbRecord* r = tableOrder ? ReadViewRecord(HozOpDb, n - 1, 0) : GetRecordAt(HozOpDb, n - 1, 0);
   auto* op = dynamic_cast<THozOpRec*>(r);
   if (!op) delete r;
   return op;

@@ -29,6 +29,7 @@
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Compiler.h"
+#include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
@@ -41,6 +42,7 @@ class ProgramOpsTest : public hozoptest::HozOpTest {
  protected:
   TErrorList messages;
   THozOpFilter filter;
+  HWND mainWindow = nullptr;
   uint8_t savedJournal[sizeof JournalSettingsBlock];
 
   void SetUp() override {
@@ -48,6 +50,12 @@ class ProgramOpsTest : public hozoptest::HozOpTest {
     memcpy(savedJournal, JournalSettingsBlock, sizeof savedJournal);
     JournalSettingsBlock[kWorkPeriodKindByte] = 0;  // no working period: no question
     OptionsBlock[kCurrentWorkPlaceByte] = 1;
+    mainWindow = CreateWindowA("STATIC", "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    static HWND sMain = nullptr;
+    sMain = mainWindow;
+    TUiHooks ui;
+    ui.MainWindow = [] { return sMain; };
+    SetUiHooks(ui);
     static TErrorList* sList = nullptr;
     sList = &messages;
     TErrorWindowHooks hooks;
@@ -57,6 +65,7 @@ class ProgramOpsTest : public hozoptest::HozOpTest {
     SetErrorSettings(true, false, false);
     ASSERT_TRUE(InitBuiltins());
     InstallTextReader();
+    InstallDirectInterpreter();
     InstallProgramHozOps();
     HozOpFilter = &filter;
   }
@@ -64,6 +73,8 @@ class ProgramOpsTest : public hozoptest::HozOpTest {
     HozOpFilter = nullptr;
     DoneBuiltins();
     SetErrorWindowHooks({});
+    SetUiHooks({});
+    DestroyWindow(mainWindow);
     memcpy(JournalSettingsBlock, savedJournal, sizeof savedJournal);
     HozOpTest::TearDown();
   }
@@ -134,9 +145,9 @@ TEST_F(ProgramOpsTest, OperationObjectWithEntriesIsStoredInTheJournal) {
   ASSERT_TRUE(r.ok) << r.messages;
   EXPECT_EQ(r.vars["К"], "2");
   EXPECT_EQ(r.vars["Н"], "1");
-  EXPECT_EQ(r.vars["Д"], "\"10\"");
+  EXPECT_EQ(r.vars["Д"], "10");
   EXPECT_EQ(r.vars["С"], "1500.25");
-  EXPECT_EQ(r.vars["И"].size(), 34u) << r.vars["И"];  // 32 digits in quotes
+  EXPECT_EQ(r.vars["И"].size(), 32u) << r.vars["И"];
   ASSERT_EQ(OpCount(), 1u);
   std::vector<hozoptest::TProvRow> rows = ProvRows();
   ASSERT_EQ(rows.size(), 2u);
@@ -185,7 +196,7 @@ TEST_F(ProgramOpsTest, LockDateRefusesAsTheDialogDoes) {
     TModalRecorder boxes;
     Run r = RunProgram(program);
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.messages.find("Ошибка записи хоз. операции"), std::string::npos) << r.messages;
+    EXPECT_NE(r.messages.find("Ошибка записи хоз. операции"), std::string::npos) << "[" << r.messages << "]";
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Last().text, dialogText);
     EXPECT_EQ(OpCount(), 0u);
@@ -222,8 +233,8 @@ TEST_F(ProgramOpsTest, EntryStatementsBuildAndStoreOperations) {
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(r.vars["Н"], "3");
   EXPECT_EQ(r.vars["П"], "2");
-  EXPECT_EQ(r.vars["Д"], "\"АКТ-1\"");
-  EXPECT_EQ(r.vars["Т"], "\"Покупка основного средства\"");
+  EXPECT_EQ(r.vars["Д"], "АКТ-1");
+  EXPECT_EQ(r.vars["Т"], "Покупка основного средства");
   EXPECT_EQ(r.vars["Ч"], "2");
   std::vector<hozoptest::TProvRow> rows = ProvRows();
   ASSERT_EQ(rows.size(), 4u);
@@ -277,6 +288,8 @@ TEST_F(ProgramOpsTest, WalkTheJournalWithAFilterAndSumAnAccount) {
       "Ф.ПРИМЕНИТЬ\n"
       "ВКЛ_ФИЛЬТР\n"
       "ВКЛ = ФИЛЬТР_ВКЛ\n"
+      "Ч = ОПЕР_ВСЕГО\n"
+      "Т = ОПЕР_ДАТА(2)\n"
       "С = 0\n"
       "Н = ОПЕР_ВСЕГО\n"
       "ЦИКЛ ДЛЯ (И = 1, Н)\n"
@@ -288,6 +301,8 @@ TEST_F(ProgramOpsTest, WalkTheJournalWithAFilterAndSumAnAccount) {
       "В = ОПЕР_ВСЕГО\n");
   ASSERT_TRUE(r.ok) << r.messages;
   EXPECT_EQ(r.vars["ВКЛ"], "ДА");
+  EXPECT_EQ(r.vars["Ч"], "3");  // the operations of account 01 only
+  EXPECT_EQ(r.vars["Т"], "03.03.2026");
   EXPECT_EQ(r.vars["С"], "9");  // 1 + 3 + 5 roubles
   EXPECT_EQ(r.vars["В"], "6");
   EXPECT_EQ(std::string(filter.DebitPattern.View()), "01");
@@ -316,10 +331,11 @@ TEST_F(ProgramOpsTest, FilterFilesAreWrittenAndReadBack) {
       "Д = Г.дебет\n"
       "Н = Г.номер2\n");
   ASSERT_TRUE(r.ok) << r.messages;
-  EXPECT_EQ(r.vars["Д"], "\"01;10\"");
+  EXPECT_EQ(r.vars["Д"], "01;10");
   EXPECT_EQ(r.vars["Н"], "40");
   std::ifstream in(file, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
   EXPECT_NE(text.find("=\"01;10\"\r\n"), std::string::npos) << text;
 
   // Files a user edited: an unknown name is skipped, a bad logical value and
@@ -368,10 +384,10 @@ TEST_F(ProgramOpsTest, EntryNumbersAndMembersOfTheObjects) {
       "ОП.ПРОВ(0)\n");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.vars["В"], "НЕТ");
-  EXPECT_EQ(r.vars["Д"], "\"10\"");
-  EXPECT_EQ(r.vars["Н1"], "\"один\"");
-  EXPECT_EQ(r.vars["Н2"], "\"два\"");
-  EXPECT_EQ(r.vars["Н3"], "\"\"");
+  EXPECT_EQ(r.vars["Д"], "10");
+  EXPECT_EQ(r.vars["Н1"], "один");
+  EXPECT_EQ(r.vars["Н2"], "два");
+  EXPECT_EQ(r.vars["Н3"], "");
   EXPECT_EQ(r.vars["К"], "0");
   EXPECT_NE(r.messages.find("Ошибочный номер проводки"), std::string::npos) << r.messages;
 }
