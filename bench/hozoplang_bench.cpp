@@ -5,7 +5,7 @@
 // ПРОВОДКА and ЗАП_ОПЕР !, beside the same operations appended through the
 // write layer directly. Prints figures; asserts nothing.
 //
-//   hozoplang_bench [operations] [accounts]   (250000 2000)
+//   hozoplang_bench [operations] [accounts] [stored]   (250000 2000 10000)
 #include <windows.h>
 
 #include <cstdio>
@@ -16,9 +16,11 @@
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
 #include "bench/BenchLayer.h"
+#include "bench/JournalLayer.h"
 #include "bench/TurnoverLayer.h"
 #include "blankwin/programops/ProgramHozOps.h"
 #include "core/CodePage.h"
+#include "core/ModalSeam.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/ProgramSettings.h"
@@ -83,16 +85,14 @@ int main(int argc, char** argv) {
   BindLangLibrary();
   bench::LayerFolder folder("trwplang");
   Check(folder.ok, "database folder");
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
-                                         uint16_t(tfCursorMode | tfQuietCreate));
-  Check(UserDb && CheckLogin(PStr(trw::UiText(18503)), "").result == TLoginResult::Accepted, "login");
-  PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  Check(PlScetDb && HozOpDb, "tables");
+  // A user of every work place, the change journal that gives new identifiers, the tables.
+  Check(bench::OpenJournalTables(folder.db, true), "tables");
   double start = Now();
   Chart chart = MakeChart(accounts);
   int32_t entries = 0;
   MakeJournal(chart, operations, entries, 0);
+  // The sequence goes on after the largest identifier just stored.
+  WriteEventMarker(EventNetDb);
   RereadCursors(HozOpDb);
   RereadCursors(HozOpDb->Provs);
   // As the main window's check for changes does once it has refreshed the tables.
@@ -100,6 +100,11 @@ int main(int argc, char** argv) {
   std::printf("hozoplang_bench: %d operations, %d entries, %zu leaf accounts (made in %.1f s)\n", operations, entries,
               chart.leaves.size(), Now() - start);
 
+  // A box would wait for a click: its text is printed and it is answered OK.
+  SetModalScript([](const TModalRequest& r) {
+    std::printf("  box: %s\n", trw::AnsiToUtf8(r.kind == TModalKind::Box ? r.text : r.caption).c_str());
+    return IDOK;
+  });
   TErrorWindowHooks hooks;
   hooks.Find = [](bool, bool) { return &gMessages; };
   SetErrorWindowHooks(hooks);
@@ -107,7 +112,6 @@ int main(int argc, char** argv) {
   InstallTextReader();
   InstallProgramHozOps();
   JournalSettingsBlock[kWorkPeriodKindByte] = 0;
-  OptionsBlock[kCurrentWorkPlaceByte] = 1;
 
   // 1. One account's debit turnover over the whole journal.
   const std::string hot = chart.leaves[0];
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
               api > 0 ? walk / api : 0.0, sum.c_str(), std::string(apiSum.View()).c_str());
 
   // 2. 10,000 operations of two entries.
-  const int count = 10000;
+  const int count = argc > 3 ? std::atoi(argv[3]) : 10000;
   std::string a = chart.leaves[0], b = chart.leaves[1], c = chart.leaves[2];
   double program = 0;
   RunProgram(
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
   }
   double direct = Now() - start;
   RereadCursors(HozOpDb);
-  Line("program: 10,000 operations with ПРОВОДКА and ЗАП_ОПЕР !", program);
+  Line("program: the operations stored with ПРОВОДКА and ЗАП_ОПЕР !", program);
   Line("write layer: the same operations appended directly", direct);
   std::printf("  ratio program / write layer %.2f (goal 2); journal now %u operations\n",
               direct > 0 ? program / direct : 0.0, GetRecordCount(HozOpDb));
