@@ -136,7 +136,7 @@ bool ParseValue(const std::string& text, uint8_t type, unsigned char* v) {
     }
     case kTypeDate: {
       DayNum d = TextToDayNum(PStr(std::string_view(text)));
-      if (d == kNoDate || d == 0) d = TodayDayNum();
+      if (d == kNoDate) d = TodayDayNum();  // an invalid date
       memcpy(v, &d, sizeof d);
       return true;
     }

@@ -333,6 +333,7 @@ TEST_F(ProgramOpsTest, FilterFilesAreWrittenAndReadBack) {
   ASSERT_TRUE(r.ok) << r.messages;
   EXPECT_EQ(r.vars["Д"], "01;10");
   EXPECT_EQ(r.vars["Н"], "40");
+  EXPECT_EQ(r.vars["Р"], "ДА");
   std::ifstream in(file, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
