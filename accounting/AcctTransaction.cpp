@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounting/AppNotices.h"
 #include "accounting/Turnovers.h"
 #include "database/DatabaseInternal.h"
 #include "database/DbErrors.h"
@@ -11,7 +12,8 @@ namespace {
 
 // The outermost write under way; one of another database is kept beneath it.
 TAcctTransaction* gCurrent = nullptr;
-std::vector<TAcctWriteRule> gRules;
+// The windows hear of every stored write through the notices: one rule for all writers.
+std::vector<TAcctWriteRule> gRules{PostAcctWriteNotices};
 
 DbeDatabase* DbOf(const std::vector<TDbTable*>& tables) {
   for (TDbTable* t : tables)
@@ -148,11 +150,15 @@ bool TAcctTransaction::End(bool success) {
     held_ = false;
     ok = ReleaseEventJournal() && ok;
   }
-  // The rules of every write: the figures computed before it go first.
-  DropFiguresAfterWrite();
-  TAcctWriteEnd done{tables_, ok};
-  for (TAcctWriteRule rule : std::vector<TAcctWriteRule>(gRules)) rule(done);
+  RunAcctWriteRules(tables_, ok);
   return ok;
+}
+
+void RunAcctWriteRules(const std::vector<TDbTable*>& tables, bool stored) {
+  // The figures computed before the write go first.
+  DropFiguresAfterWrite();
+  TAcctWriteEnd done{tables, stored};
+  for (TAcctWriteRule rule : std::vector<TAcctWriteRule>(gRules)) rule(done);
 }
 
 int InsertAsAcct(TDbTable* table, TDbRecord* record, int (*insert)(TDbTable*, TDbRecord*)) {

@@ -66,9 +66,21 @@ struct TAcctWriteEnd {
 };
 using TAcctWriteRule = void (*)(const TAcctWriteEnd&);
 // A rule run at the end of every outermost write, stored or rolled back; a
-// rule added twice runs once.
+// rule added twice runs once. The notices to the windows (PostAcctWriteNotices)
+// are the first rule from the start.
 void AddAcctWriteRule(TAcctWriteRule rule);
 void RemoveAcctWriteRule(TAcctWriteRule rule);
+// The end of a write as the rules see it. Stored is also true for a change
+// that cannot be one transaction (a table emptied) and failed part way: what
+// it did is not undone.
+void RunAcctWriteRules(const std::vector<TDbTable*>& tables, bool stored);
+// Such a change: emptying the tables by their own means, then the rules of a write.
+template <class Change>
+bool ChangeAsAcct(std::initializer_list<TDbTable*> tables, Change&& change) {
+  bool ok = change();
+  RunAcctWriteRules(std::vector<TDbTable*>(tables), true);
+  return ok;
+}
 
 // One change of a table made as a write of accounting data: the change
 // answers true when it is done.

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "accounting/AppNotices.h"
 #include "accounting/BalanceRecord.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
@@ -132,4 +133,4 @@ void FreeOstCache() {
   gCache = nullptr;
 }
 
-void NotifyOstChanged() { PostAppNotify(kCmOstChanged); }
+void NotifyOstChanged() { PostAcctNotice(kCmOstChanged); }

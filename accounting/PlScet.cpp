@@ -590,7 +590,7 @@ bool RecalcGroupFlags(bool force) {
   if (!PlScetDb || (PlScetDb->Flags & tfReadOnly)) return false;
   bool locked = LockTable(PlScetDb, true);
   if (!locked && !force) return false;
-  bool changed = false;
+  TAcctNoticeBatch notices;  // one for all the accounts mended
   int32_t result;
   {
     trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(PlScetDb)), 14018, 0);
@@ -601,7 +601,6 @@ bool RecalcGroupFlags(bool force) {
       bool group = HasSubCodes(PlScetDb, account->Code);
       if (group == ((account->Flags & sfGroup) != 0)) return false;
       account->Flags ^= sfGroup;
-      changed = true;
       return !PlScetDb->Update(account);
     });
   }
@@ -609,7 +608,6 @@ bool RecalcGroupFlags(bool force) {
   // while the chart is still held; a load or an export asks nothing.
   if (!IsChartQuiet() && gChartHooks.ReviewGroupEntries && HozOpDb) gChartHooks.ReviewGroupEntries(PlScetDb);
   if (locked) PlScetDb->UnlockTable();
-  if (changed) NotifyPlScetChanged();
   return result == -1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "accounting/AcctTransaction.h"
+#include "accounting/AppNotices.h"
 #include "core/TDataStream.h"
 #include "core/TItemList.h"
 #include "core/TStrItem.h"
@@ -189,9 +190,9 @@ void TOprTable::MarkChanged() { OprChangeFlag = true; }
 
 //--- Notices
 
-void NotifyRekvChanged() { PostAppNotify(kCmRekvChanged); }
+void NotifyRekvChanged() { PostAcctNotice(kCmRekvChanged); }
 
-void NotifyOprChanged() { PostAppNotify(kCmRekvChanged); }
+void NotifyOprChanged() { PostAcctNotice(kCmRekvChanged); }
 
 //--- Lookups
 
@@ -258,14 +259,8 @@ bool StoreRekvOpr(TTypedValue* value) {
   return StoreRow(table, row);
 }
 
-bool StoreRekvOprNotify(TTypedValue* value) {
-  if (!StoreRekvOpr(value)) return false;
-  if (value->Kind == kTypeDefinition)
-    NotifyOprChanged();
-  else
-    NotifyRekvChanged();
-  return true;
-}
+// The notice goes with the write (PostAcctWriteNotices).
+bool StoreRekvOprNotify(TTypedValue* value) { return StoreRekvOpr(value); }
 
 bool PutRekv(const unsigned char* name, const unsigned char* value, const unsigned char* comment) {
   if (!RekvDb) return false;

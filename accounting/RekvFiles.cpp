@@ -118,7 +118,6 @@ int ReadRekvOprFile(TRekvTable* table, const std::string& fileName, const char* 
     }
   }
   file.reset();
-  PostAppNotify(kCmRekvChanged);
   return result;
 }
 

@@ -125,8 +125,11 @@ bool RunCopySubScets(TUiObject* owner, const unsigned char* source) {
   bool replace = hold.Alive() && dialog->Existing == 1;
   if (hold.Alive()) TUiObject::Free(dialog);
   if (!ok) return false;
-  TCopySubScetsResult result = CopySubScets(owner, source, target, replace);
-  if (result.Added > 0) NotifyPlScetChanged();
+  TCopySubScetsResult result;
+  {
+    TAcctNoticeBatch notices;  // one for all the accounts copied
+    result = CopySubScets(owner, source, target, replace);
+  }
   if (!result.Failed && !result.Stopped && result.Listed > 0) {
     // The text counts with "%d".
     std::string text = UiText(15185);

@@ -191,7 +191,6 @@ bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, 
   if (!ok) return false;
   InvalidateView(HozOpDb);
   AskOperHook(owner, isNew ? ahAddOper : ahModOper, op, true);
-  NotifyHozOpsChanged();
   return true;
 }
 

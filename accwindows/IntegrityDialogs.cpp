@@ -29,18 +29,6 @@ namespace {
 
 constexpr char kBad[] = "\"'*\\|";
 
-// Runs a question of a repair; on OK take() reads the answer before the
-// dialog is freed. True when answered OK.
-template <class D, class Take>
-bool Ask(D* dialog, Take&& take) {
-  if (!dialog) return false;
-  TUiHold hold(dialog);
-  bool ok = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
-  if (ok) take(dialog);
-  if (hold.Alive()) TUiObject::Free(dialog);
-  return ok;
-}
-
 std::string DateText(DayNum day) {
   PStr text;
   DayNumToText(day, text);
@@ -224,7 +212,7 @@ bool TScetErrorsDialog::Repair(const std::vector<int>& rows) {
   TFixAction action = TFixAction::Repair;
   PStr other;
   char replacement = 'Z';
-  bool asked = Ask(NewUiDialog<TScetFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Shown[rows[0]].Code),
+  bool asked = RunDialogTaking(NewUiDialog<TScetFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Shown[rows[0]].Code),
                    [&](TScetFixDialog* ask) {
                      if (ask->Method == 2) action = TFixAction::Delete;
                      if (ask->Method == 1 && !(ask->Code == Lists.Shown[rows[0]].Code)) other = ask->Code;
@@ -276,7 +264,7 @@ bool TProvErrorsDialog::Repair(const std::vector<int>& rows) {
     std::string title = UiText(18035);
     if (rows.size() == 1) title += " - " + GroupComment(first).substr(0, 30);
     int groupAction = 0;
-    if (!Ask(NewUiDialog<TProvGroupFixDialog>(this, title, first.OperNumb != -1),
+    if (!RunDialogTaking(NewUiDialog<TProvGroupFixDialog>(this, title, first.OperNumb != -1),
              [&](TProvGroupFixDialog* ask) { groupAction = ask->GroupAction(); }))
       return false;
     uint16_t left = RepairProvRows(PlScetDb, HozOpDb, Lists, rows, groupAction, TFixAction::Replace, nullptr, nullptr);
@@ -285,7 +273,7 @@ bool TProvErrorsDialog::Repair(const std::vector<int>& rows) {
   }
   TFixAction action = TFixAction::Delete;
   PStr from[2], to[2];
-  bool asked = Ask(NewUiDialog<TProvFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Entries[rows[0]]),
+  bool asked = RunDialogTaking(NewUiDialog<TProvFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Entries[rows[0]]),
                    [&](TProvFixDialog* ask) {
                      if (Lists.Kind == 0)
                        action = ask->Action == 0   ? TFixAction::Create
@@ -483,7 +471,7 @@ namespace {
 
 bool AskReplaceChar(const unsigned char* code, const unsigned char* existing, char& replacement) {
   bool given = false;
-  Ask(NewUiDialog<TReplaceCharDialog>(nullptr, code, existing, replacement), [&](TReplaceCharDialog* d) {
+  RunDialogTaking(NewUiDialog<TReplaceCharDialog>(nullptr, code, existing, replacement), [&](TReplaceCharDialog* d) {
     given = d->Text.Len() > 0;
     if (given) replacement = static_cast<char>(d->Text.b[1]);
   });

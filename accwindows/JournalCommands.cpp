@@ -35,8 +35,8 @@ bool AskCount(TUiObject* owner, size_t count) {
   return AskYesNo(owner, Filled(14247, std::to_string(count)), kMbConfirm);
 }
 
-std::unique_ptr<THozOpRec> ReadOp(int32_t id) {
-  std::unique_ptr<TDbRecord> record(id >= 0 && HozOpDb ? HozOpDb->FindByKey(id, 0) : nullptr);
+std::unique_ptr<THozOpRec> ReadOp(int32_t id, uint16_t readMode = 0) {
+  std::unique_ptr<TDbRecord> record(id >= 0 && HozOpDb ? HozOpDb->FindByKey(id, readMode) : nullptr);
   auto op = dynamic_cast<THozOpRec*>(record.get());
   if (op) record.release();
   return std::unique_ptr<THozOpRec>(op);
@@ -91,19 +91,29 @@ int32_t DeleteHozOpsByIds(TUiObject* owner, const std::vector<int32_t>& ids, boo
   RereadCursors(HozOpDb);
   RereadCursors(HozOpDb->Provs);
   // Every operation passes its checks before any is deleted; one held by
-  // another workstation is left and named afterwards.
+  // another workstation is left and named afterwards. The header is all the
+  // checks and the delete need: the entries go by the operation's number.
+  // Of a block the edit lock is only tried: thousands held at once make every
+  // further lock and read of the table slower, and the delete follows with no
+  // question between; one that another workstation opens meanwhile cannot be
+  // stored once it is gone. A single operation stays locked while its
+  // question is asked.
+  const bool block = ids.size() > 1;
   std::vector<std::unique_ptr<THozOpRec>> ops;
   std::vector<std::string> held;
   ops.reserve(ids.size());
   int32_t done = 0;
   for (int32_t id : ids) {
-    std::unique_ptr<THozOpRec> op = ReadOp(id);
+    std::unique_ptr<THozOpRec> op = ReadOp(id, kReadNoEntries);
     if (!op) return 0;
     PStr holder;
     switch (CheckHozOpDelete(owner, op.get(), &holder)) {
       case TDeleteCheck::Refused: return 0;
       case TDeleteCheck::Held: held.push_back(HeldLine(op.get(), holder)); break;
-      case TDeleteCheck::Pass: ops.push_back(std::move(op)); break;
+      case TDeleteCheck::Pass:
+        if (block) op->Unlock();
+        ops.push_back(std::move(op));
+        break;
     }
     if (wait && !wait->Step(++done)) return 0;
   }
@@ -126,7 +136,6 @@ int32_t DeleteHozOpsByIds(TUiObject* owner, const std::vector<int32_t>& ids, boo
     if (held.size() > 20) text += "\n...";
     ShowInfoBox(owner, text);
   }
-  if (deleted) NotifyHozOpsChanged();
   return deleted;
 }
 
@@ -281,7 +290,6 @@ void THozOpGrid::PasteOperations() {
   Refresh();
   if (GetAppHook(ahAddOper))
     for (auto& op : ops) AskOperHook(this, ahAddOper, op.get(), true);
-  NotifyHozOpsChanged();
 }
 
 void THozOpGrid::DeleteAllOperations() {
@@ -305,5 +313,4 @@ void THozOpGrid::DeleteAllOperations() {
   BulkBusy = false;
   wait.reset();
   Refresh();
-  if (ok) NotifyHozOpsChanged();
 }

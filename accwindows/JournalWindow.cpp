@@ -472,7 +472,6 @@ void THozOpGrid::InsertOperation() {
   AssignHozOpUuid(op.get());
   if (!InsertHozOpAt(HozOpDb, op.get(), current.get())) return;
   InvalidateView(HozOpDb);
-  NotifyHozOpsChanged();
   Refresh();
   GoToOperation(op->Id);
   AskOperHook(this, ahAddOper, op.get(), true);

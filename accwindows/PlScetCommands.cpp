@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "accounting/AcctTransaction.h"
 #include "accounting/AppNotices.h"
 #include "accounting/ChartMaint.h"
 #include "accounting/HozOp.h"
@@ -143,10 +144,7 @@ bool TPlScetGrid::DeleteOneScet(TScetRec* account, bool ask) {
       if (!AskYesNo(this, Filled(14431, CodeName(account)), kMbConfirm)) return false;
       int32_t removed = 0;
       if (!DeleteProvOfScet(HozOpDb, account->Code, removed)) return false;
-      if (removed > 0) {
-        NotifyHozOpsChanged();
-        ShowInfoBox(this, Filled(14433, std::to_string(removed)));
-      }
+      if (removed > 0) ShowInfoBox(this, Filled(14433, std::to_string(removed)));
     }
   }
   if (HasOst(account)) {
@@ -171,16 +169,16 @@ void TPlScetGrid::DeleteBlock() {
   for (int32_t r = top; r <= bottom; ++r)
     if (TScetTreeRow* row = RowAt(r)) codes.push_back(row->Code);
   bool any = false;
-  for (const PStr& code : codes) {
-    std::unique_ptr<TScetRec> account(FindScet(code));
-    if (!account || !CanAccessScet(account->Code, 1)) break;
-    if (DeleteOneScet(account.get(), count == 1)) any = true;
+  {
+    TAcctNoticeBatch notices;  // one for the whole block
+    for (const PStr& code : codes) {
+      std::unique_ptr<TScetRec> account(FindScet(code));
+      if (!account || !CanAccessScet(account->Code, 1)) break;
+      if (DeleteOneScet(account.get(), count == 1)) any = true;
+    }
   }
   ClearBlock();
-  if (any) {
-    NotifyPlScetChanged();
-    Refresh();
-  }
+  if (any) Refresh();
 }
 
 void TPlScetGrid::EditInitialBalance() {
@@ -203,11 +201,11 @@ void TPlScetGrid::ZeroInitialBalance() {
     return;
   }
   if (!AskYesNo(this, Filled(14385, CodeName(account.get())), kMbConfirm)) return;
+  TAcctNoticeBatch notices;  // one for all the balances zeroed
   if (!account->HasChildren()) DeleteScetOst(account.get());
   CallHook(this, ahModScet, account->Code);
   if (account->HasChildren() && AskYesNo(this, Filled(14384, CodeName(account.get())), kMbConfirm))
     ZeroSubBalances(account->Code);
-  NotifyOstChanged();
 }
 
 void TPlScetGrid::ChooseView() {
@@ -236,7 +234,6 @@ bool TPlScetGrid::ReplaceInCell(const PStr& text, const PStr& replacement, bool 
     return true;  // nothing here: go on
   account->Name = PStr(name.substr(0, 200));
   if (!LockRecordOrReport(account.get(), this, 0) || !PlScetDb->Update(account.get())) return false;
-  NotifyPlScetChanged();
   CallHook(this, ahModScet, account->Code);
   return true;
 }
@@ -244,21 +241,20 @@ bool TPlScetGrid::ReplaceInCell(const PStr& text, const PStr& replacement, bool 
 void TPlScetGrid::ClearAll() {
   if (Mode == kScetModeChart) {
     if (!AskYesNo(this, UiText(14421), kMbConfirm | kMbDefButton2)) return;
-    if (HozOpDb && HozOpDb->Clear()) PlScetDb->Clear();
-    NotifyPlScetChanged();
-    NotifyHozOpsChanged();
+    // Emptying a table is no transaction: the rules of a write run after it.
+    ChangeAsAcct({PlScetDb, HozOpDb}, [&] { return HozOpDb && HozOpDb->Clear() && PlScetDb->Clear(); });
     return;
   }
   if (Mode != kScetModeInitOst) return;
   if (TopLevel) {
     if (!AskYesNo(this, UiText(14383), kMbConfirm)) return;
-    PlOstDb->Clear();
+    ChangeAsAcct({PlOstDb}, [&] { return PlOstDb->Clear(); });
   } else {
     std::unique_ptr<TScetRec> parent(FindScet(ParentCode));
     if (!parent || !AskYesNo(this, Filled(14384, CodeName(parent.get())), kMbConfirm)) return;
+    TAcctNoticeBatch notices;
     ZeroSubBalances(ParentCode);
   }
-  NotifyOstChanged();
 }
 
 void TPlScetGrid::CopyBlock(bool cut) {
@@ -276,6 +272,7 @@ void TPlScetGrid::CopyBlock(bool cut) {
   if (!stream) return;
   bool deleted = false;
   std::string prefix = TopLevel ? std::string() : std::string(ParentCode.View()) + "/";
+  TAcctNoticeBatch notices;  // one for the accounts cut
   for (const PStr& code : codes) {
     std::unique_ptr<TScetRec> account(FindScet(code));
     if (!account || !CanAccessScet(account->Code, 1)) break;
@@ -287,10 +284,7 @@ void TPlScetGrid::CopyBlock(bool cut) {
   }
   stream.reset();  // hands the data to the clipboard
   ClearBlock();
-  if (deleted) {
-    NotifyPlScetChanged();
-    Refresh();
-  }
+  if (deleted) Refresh();
 }
 
 void TPlScetGrid::PasteScets() {
@@ -303,6 +297,7 @@ void TPlScetGrid::PasteScets() {
   }
   std::string prefix = TopLevel ? std::string() : std::string(ParentCode.View()) + "/";
   bool any = false;
+  TAcctNoticeBatch notices;  // one for the accounts pasted
   for (auto& account : accounts) {
     if (!prefix.empty()) {
       account->Code = PStr((prefix + std::string(account->Code.View())).substr(0, kAcctCodeMax));
@@ -315,8 +310,5 @@ void TPlScetGrid::PasteScets() {
     any = true;
     CallHook(this, ahAddScet, account->Code);
   }
-  if (any) {
-    NotifyPlScetChanged();
-    Refresh();
-  }
+  if (any) Refresh();
 }

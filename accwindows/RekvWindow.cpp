@@ -241,9 +241,8 @@ void TRekvGrid::DeleteRow() {
     return;
   if (!AskYesNo(this, UiText(Definitions ? 14542 : 14541) + " " + Text(rec->Name), kMbConfirm)) return;
   if (const TAppHook* h = Hook(Definitions, ahDelRekv, ahDelMacro)) CallAppHookArg(this, h, Quoted(rec->Name));
-  if (!LockRecordOrReport(rec, this, 1) || !Table()->Delete(rec, true)) return;
-  if (Definitions) NotifyOprChanged();
-  else NotifyRekvChanged();
+  if (!LockRecordOrReport(rec, this, 1)) return;
+  Table()->Delete(rec, true);
 }
 
 //--- TRekvEditDialog
@@ -331,8 +330,6 @@ TRekvCommit CommitRekvRow(TUiObject* owner, bool definitions, TRekvRec* record, 
   if (!SaveRecord(table, record)) return TRekvCommit::Refused;
   int hook = adding ? (definitions ? ahAddMacro : ahAddRekv) : (definitions ? ahModMacro : ahModRekv);
   if (const TAppHook* h = GetAppHook(hook)) CallAppHookArg(owner, h, Quoted(record->Name));
-  if (definitions) NotifyOprChanged();
-  else NotifyRekvChanged();
   return TRekvCommit::Stored;
 }
 

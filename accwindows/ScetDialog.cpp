@@ -98,6 +98,24 @@ bool CheckScetCode(TUiObject* owner, const unsigned char* code, bool slashAllowe
 
 //--- saving
 
+TScetSave ScetSaveOf(TScetRec* account, TOstRec* balance, const TScetDialogData& loaded, bool isNew,
+                     bool hadSubScets, bool fixedPrice, double price, const PStr& prefix) {
+  TScetSave save;
+  save.Account = account;
+  save.Balance = balance;
+  save.OldCode = isNew ? PStr() : loaded.Code;
+  save.OldSide = loaded.Side;
+  save.HadSubScets = hadSubScets;
+  save.OrigFixedPrice = fixedPrice;
+  save.OrigPrice = price;
+  if (prefix.Len()) {
+    save.TypedPrefix = true;
+    std::string code(account->Code.View());
+    save.TypedPart = PStr(code.substr(std::min<size_t>(prefix.Len(), code.size())));
+  }
+  return save;
+}
+
 bool SaveScetAsked(TUiObject* owner, TScetSave& save) {
   TScetRec* account = save.Account;
   if (!account || !PlScetDb) return false;
@@ -149,8 +167,6 @@ bool SaveScetAsked(TUiObject* owner, TScetSave& save) {
   }
   if (!ok) SayScetNotStored(owner, boxes, account->Code);
   if (ok) CallScetHook(owner, isNew ? ahAddScet : ahModScet, account->Code);
-  NotifyPlScetChanged();
-  NotifyOstChanged();
   return ok;
 }
 
@@ -335,18 +351,8 @@ void TScetDialog::Ok(TUiMessage& m) {
     return;
   }
   DialogDataToScet(Data, Account.get());
-  TScetSave save;
-  save.Account = Account.get();
-  save.Balance = OstRec.get();
-  save.OldCode = IsNew ? PStr() : OrigData.Code;
-  save.OldSide = OrigData.Side;
-  save.HadSubScets = HadSubScets;
-  save.OrigFixedPrice = OrigFixedPrice;
-  save.OrigPrice = OrigPrice;
-  if (Prefix.Len()) {
-    save.TypedPrefix = true;
-    CodeInput->GetText(save.TypedPart);
-  }
+  TScetSave save =
+      ScetSaveOf(Account.get(), OstRec.get(), OrigData, IsNew, HadSubScets, OrigFixedPrice, OrigPrice, Prefix);
   bool saved = SaveScetAsked(this, save);
   if (!saved) {
     // What is stored stays shown by the window; the dialog keeps what was typed.

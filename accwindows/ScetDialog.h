@@ -58,6 +58,11 @@ struct TScetSave {
   PStr TypedPart;
 };
 
+// The save of an account edited from what was loaded (the dialog and the row
+// alike): account holds the typed values; with a prefix (a sub-account's
+// parent code and "/") the part typed after it is checked on its own.
+TScetSave ScetSaveOf(TScetRec* account, TOstRec* balance, const TScetDialogData& loaded, bool isNew,
+                     bool hadSubScets, bool fixedPrice, double price, const PStr& prefix);
 // The whole save with its questions; true when stored (or nothing to store).
 bool SaveScetAsked(TUiObject* owner, TScetSave& save);
 

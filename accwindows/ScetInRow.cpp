@@ -97,18 +97,8 @@ class TScetRowEditor : public TRowRecordEditor {
     TScetDialogData typed = Typed();
     if (typed == loaded_) return true;
     DialogDataToScet(typed, account_.get());
-    TScetSave save;
-    save.Account = account_.get();
-    save.Balance = balance_.get();
-    save.OldCode = loaded_.Code;
-    save.OldSide = loaded_.Side;
-    save.HadSubScets = hadSubScets_;
-    save.OrigFixedPrice = fixedAtLoad_;
-    save.OrigPrice = priceAtLoad_;
-    if (prefix_.Len()) {
-      save.TypedPrefix = true;
-      save.TypedPart = PStr(std::string(typed.Code.View()).substr(std::min<size_t>(prefix_.Len(), typed.Code.Len())));
-    }
+    TScetSave save = ScetSaveOf(account_.get(), balance_.get(), loaded_, false, hadSubScets_, fixedAtLoad_,
+                                priceAtLoad_, prefix_);
     if (!SaveScetAsked(controller_->Grid, save)) {
       // The row keeps what was typed; the account keeps what is stored.
       ScetToDialogDataKeep();

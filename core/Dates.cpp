@@ -29,6 +29,7 @@ int gFollowWindows = -1;  // not read yet
 PStr gPicture;
 char gSeparator = 0;
 int64_t gFrequency = 1;
+bool gFrequencyRead = false;
 
 std::string Str(const unsigned char* text) {
   return text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
@@ -604,6 +605,7 @@ void PeriodCaption(DayNum from, DayNum to, PStr& text) {
 //--- Stopwatch
 
 void StopwatchInit() {
+  gFrequencyRead = true;
   gFrequency = 1;
   LARGE_INTEGER f;
   if (QueryPerformanceFrequency(&f) && f.QuadPart > 0) gFrequency = f.QuadPart;
@@ -615,6 +617,8 @@ int64_t StopwatchNow() {
 }
 
 double StopwatchSeconds(int64_t later, int64_t earlier) {
+  // Nothing at start-up asks for the frequency: the first reading takes it.
+  if (!gFrequencyRead) StopwatchInit();
   return static_cast<double>(later - earlier) / static_cast<double>(gFrequency);
 }
 

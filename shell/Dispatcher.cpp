@@ -37,6 +37,7 @@
 #include "langlib/TRWN8ALG.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
+#include "shell/CompileCommands.h"
 #include "shell/Dispatcher.h"
 #include "shell/HelpRouting.h"
 #include "shell/HookCalls.h"
@@ -44,6 +45,7 @@
 #include "shell/OfficeApps.h"
 #include "shell/PendingServices.h"
 #include "shell/Splash.h"
+#include "shell/calc/Calculator.h"
 #include "tables/PrintSetup.h"
 #include "winframe/FileDialog.h"
 #include "winframe/TCommandWindow.h"
@@ -94,12 +96,11 @@ void DropTurnoverCaches(bool balancesToo) {
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
     cm::JournalFilter, cm::FillBlank, cm::BlankArchive,
-    cm::Calculator,
     cm::ReportingPeriod, cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::EditGraphs,
-    cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::CompileSources, cm::SyncLibs, cm::OpenTrace,
-    cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog, cm::CompileAll,
-    cm::CompileAllMinimal, cm::CreateKcl, cm::LibraryOptions, cm::SourceOptions, cm::SyncLibsMinimal,
+    // The batches of blanks and typical operations wait for their windows.
+    cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::OpenTrace,
+    cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog,
     cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::LawSupport, cm::OpenTable,
 };
 // Help and its mode wait for a help viewer to show anything.
@@ -203,9 +204,11 @@ void TAccountingApp::HandleCommand(uint16_t& command) {
 bool DispatchShellCommand(uint16_t c) {
   if (c == 0 || In(kNotYetThere, c)) return false;
   if (HandleDataNotice(c)) return true;
+  if (RunCompileCommand(c)) return true;
   if (In(kNeedDatabase, c) && !ShellCommandEnabled(c)) return false;
   switch (c) {
     case cm::Journal: OpenJournal(); return true;
+    case cm::Calculator: ShowCalculator(); return true;
     case cm::TurnoverSheet: OpenObVed(nullptr, true); return true;
     case cm::BalanceSheet: OpenOstVed(nullptr, true); return true;
     case cm::JournalOrder: OpenReportOfKind(kFormJournalOrder); return true;

@@ -18,7 +18,10 @@
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
+#include "blankwin/inputdlg/InputValueDlg.h"
+#include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
+#include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/errorwin/ErrorWin.h"
 #include "blankwin/programops/ProgramHozOps.h"
@@ -48,6 +51,7 @@
 #include "formula/runtime/LangLogs.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandLine.h"
+#include "shell/CompileCommands.h"
 #include "shell/HookCalls.h"
 #include "shell/MainFrame.h"
 #include "shell/MainWinPlacement.h"
@@ -81,6 +85,9 @@ void StartLanguageErrors() {
   uint16_t options = OptionsWord();
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
   InstallCompileProgress();
+  InstallAccountDialogs();
+  InstallBatchCompile();
+  InstallInputDialogs();
   InstallProgramHozOps();
 }
 
@@ -131,6 +138,7 @@ void InstallDataHooks() {
   InstallExchangeDialogs();
   InstallChartQuestions();
   InstallScetFieldServices();
+  InstallCalculator();
   // The database to merge from is chosen as the opening chooses one; the
   // chooser's read-only box opens it read-only.
   TExchangeHooks exchange = GetExchangeHooks();

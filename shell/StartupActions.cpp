@@ -10,6 +10,7 @@
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
 #include "core/Text1251.h"
+#include "formula/compiler/Batch.h"
 #include "formula/compiler/UpToDate.h"
 #include "formula/runtime/ErrorReport.h"
 #include "shell/MainFrame.h"
@@ -50,14 +51,12 @@ void SetBlankActionRunner(TBlankActionRunner runner) { gBlankActionRunner = runn
 TCompileRequest ParseCompileRequest(TCompileKind kind, const std::string& rest) {
   TCompileRequest r;
   r.Kind = kind;
-  std::string path = rest;
-  if (!path.empty() && path[0] == '{') {
-    size_t close = path.find('}');
-    if (close != std::string::npos && close + 1 < path.size() && path[close + 1] == ':') {
-      r.Options = path.substr(1, close - 1);
-      path = path.substr(close + 2);
-    }
-  }
+  std::string path;
+  uint16_t flags = uint16_t(r.Flags);
+  ::ParseCompileRequest(rest, flags, path);
+  r.Flags = flags;
+  if (rest.size() > 1 && rest[0] == '{' && rest.find('}') != std::string::npos)
+    r.Options = rest.substr(1, rest.find('}') - 1);
   r.Path = kind == TCompileKind::Top ? TopPath(path) : path;
   return r;
 }

@@ -202,3 +202,14 @@ D* NewUiDialog(A&&... args) {
 int RunDialog(TUiTemplateDialog* dialog, void* buffer);
 // RunDialog, then frees the dialog; true for OK and Yes.
 bool RunDialogAndFree(TUiTemplateDialog* dialog, void* buffer);
+// Runs a dialog made by NewUiDialog (nil: false); after OK take(dialog) reads
+// the answer while the dialog still lives; then frees it. True for OK.
+template <class D, class Take>
+bool RunDialogTaking(D* dialog, Take&& take) {
+  if (!dialog) return false;
+  TUiHold hold(dialog);
+  bool ok = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
+  if (ok) take(dialog);
+  if (hold.Alive()) TUiObject::Free(dialog);
+  return ok;
+}

@@ -394,6 +394,7 @@ bool MergeFromFolder(int kind, const std::string& folder, bool exclusive, uint8_
                 (kind != 1 || (ops && GetMainCursor(ops.get())));
   bool ok = false;
   if (opened) {
+    TAcctNoticeBatch notices;  // each record is a write of its own: the windows recompute once
     ok = MergeScets(PlScetDb, chart.get(), ost.get(), folder);
     if (ok && kind == 1) {
       if (mode == 3) ok = MergeHozOpsByUuid(HozOpDb, ops.get(), false);
@@ -401,7 +402,6 @@ bool MergeFromFolder(int kind, const std::string& folder, bool exclusive, uint8_
       else ok = MergeHozOpsByContent(HozOpDb, ops.get(), mode);
     }
     if (ok) ReviewProvScets(HozOpDb, PlScetDb);
-    NotifyPlScetChanged();
   }
   ops.reset();
   chart.reset();

@@ -93,9 +93,7 @@ bool Delete(TUiObject* owner, THozOpRec* shown) {
   if (!op || CheckHozOpDelete(owner, op) != TDeleteCheck::Pass) return false;
   if (AskOperHook(owner, ahDelOperDlg, op, false)) return false;  // the hook deletes it its own way
   AskOperHook(owner, ahDelOper, op, true);
-  if (!DeleteHozOpsTogether({op})) return false;
-  NotifyHozOpsChanged();
-  return true;
+  return DeleteHozOpsTogether({op});  // the write posts the notice
 }
 
 bool ChooseScet(TUiObject* owner, const unsigned char* caption, PStr& code) {

@@ -186,7 +186,6 @@ bool CommitOstEdit(TUiObject* owner, TOstEdit& edit) {
   edit.PriceAtLoad = GetFixedPrice(account);
   edit.Changed = false;
   CallAppHookArg(owner, GetAppHook(ahModScet), AppHookTextArg(std::string(account->Code.View())));
-  NotifyOstChanged();
   return true;
 }
 

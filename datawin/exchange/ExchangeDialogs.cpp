@@ -38,18 +38,6 @@ TStrNode* Texts(std::initializer_list<uint16_t> ids) {
 // Overwrites a typed password before its memory is given back.
 void Wipe(PStr& text) { SecureZeroMemory(text.b, sizeof text.b); }
 
-// Runs a dialog; take() reads it while it still lives, after OK only.
-template <class D, class Take, class... A>
-bool RunThenFree(Take&& take, A&&... args) {
-  D* dialog = NewUiDialog<D>(std::forward<A>(args)...);
-  if (!dialog) return false;
-  TUiHold hold(dialog);
-  bool ok = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
-  if (ok) take(dialog);
-  if (hold.Alive()) TUiObject::Free(dialog);
-  return ok;
-}
-
 }  // namespace
 
 //--- The password of a protected file
@@ -89,7 +77,7 @@ void TPasswordDialog::Ok(TUiMessage& m) {
 
 bool RunPasswordDialog(const std::string& fileName, const unsigned char* stored) {
   if (!stored || stored[0] == 0) return true;
-  return RunThenFree<TPasswordDialog>([](TPasswordDialog*) {}, nullptr, fileName, stored);
+  return RunDialogTaking(NewUiDialog<TPasswordDialog>(nullptr, fileName, stored), [](TPasswordDialog*) {});
 }
 
 //--- The change of a scrambled password
@@ -155,13 +143,12 @@ void TExchangeOptionsDialog::Ok(TUiMessage& m) {
 }
 
 bool RunExchangeOptionsDialog(TExchangeOptions& options, const std::string& fileName) {
-  return RunThenFree<TExchangeOptionsDialog>(
-      [&](TExchangeOptionsDialog* d) {
-        options.Dos866 = d->Dos866;
-        options.Password = d->Password;
-        options.HasPassword = d->Password.Len() > 0;
-      },
-      nullptr, options, fileName);
+  return RunDialogTaking(NewUiDialog<TExchangeOptionsDialog>(nullptr, options, fileName),
+                         [&](TExchangeOptionsDialog* d) {
+                           options.Dos866 = d->Dos866;
+                           options.Password = d->Password;
+                           options.HasPassword = d->Password.Len() > 0;
+                         });
 }
 
 //--- The merge options
@@ -198,7 +185,7 @@ void TMergeOptionsDialog::Ok(TUiMessage& m) {
 
 uint8_t RunMergeOptionsDialog(uint8_t mode) {
   uint8_t result = 0;
-  RunThenFree<TMergeOptionsDialog>([&](TMergeOptionsDialog* d) { result = d->Mode; }, nullptr, mode);
+  RunDialogTaking(NewUiDialog<TMergeOptionsDialog>(nullptr, mode), [&](TMergeOptionsDialog* d) { result = d->Mode; });
   return result;
 }
 
@@ -250,7 +237,8 @@ void TScetPairDialog::Ok(TUiMessage& m) {
 
 int RunScetPairDialog(const std::string& caption, PStr& debit, PStr& credit, bool& quantity, PStr& lastDebit,
                       PStr& lastCredit) {
-  bool ok = RunThenFree<TScetPairDialog>(
+  bool ok = RunDialogTaking(
+      NewUiDialog<TScetPairDialog>(nullptr, caption, debit, credit, lastDebit, lastCredit),
       [&](TScetPairDialog* d) {
         for (auto [known, chosen, last] : {std::tuple{d->DebitKnown, &d->Debit, &lastDebit},
                                            std::tuple{d->CreditKnown, &d->Credit, &lastCredit}}) {
@@ -262,8 +250,7 @@ int RunScetPairDialog(const std::string& caption, PStr& debit, PStr& credit, boo
         }
         debit = d->Debit;
         credit = d->Credit;
-      },
-      nullptr, caption, debit, credit, lastDebit, lastCredit);
+      });
   return ok ? 0 : 1;
 }
 

@@ -7,8 +7,10 @@
 #include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ListObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/Compiler.h"
@@ -33,12 +35,17 @@ void RunError(TModuleBase* module, const char* text1251) { ReportRunErrorText(mo
 
 void FloatError(TModuleBase* module) { RunError(module, "Ошибка арифметики с плавающей точкой"_ru); }
 
-void ExpectedTypesError(TModuleBase* module, uint32_t typeSet) {
-  PStr text, types;
+void ExpectedTypesText(uint32_t typeSet, PStr& text) {
+  PStr types;
   PStrFromResId(22086, text);
   TypeSetText(typeSet, types);
   AppendChars(text, " ");
   PStrAppendMax(text, 255, types);
+}
+
+void ExpectedTypesError(TModuleBase* module, uint32_t typeSet) {
+  PStr text;
+  ExpectedTypesText(typeSet, text);
   ReportRunError(module, text);
 }
 
@@ -130,5 +137,7 @@ bool RegisterOne(int number) {
 
 bool builtins::RegisterBuiltGroups() {
   return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
-         RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups();
+         RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
+         RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
+         RegisterRunControlGroups();
 }

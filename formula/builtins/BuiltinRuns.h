@@ -68,6 +68,65 @@ TRW_RUN(RunEnglishWords);
 TRW_RUN(RunRoublesWord);
 TRW_RUN(RunKopecksWord);
 
+// Accounts and balances.
+TRW_RUN(RunScetName);
+TRW_RUN(RunScetUnit);
+TRW_RUN(RunScetExists);
+TRW_RUN(RunScetHasSub);
+TRW_RUN(RunScetActive);
+TRW_RUN(RunScetPassive);
+TRW_RUN(RunScetQty);
+TRW_RUN(RunScetLevel);
+TRW_RUN(RunScetFixedPrice);
+TRW_RUN(RunSubCode);
+TRW_RUN(RunPrice);
+TRW_RUN(RunOpenDebit);
+TRW_RUN(RunOpenCredit);
+TRW_RUN(RunDebitTurnover);
+TRW_RUN(RunCreditTurnover);
+TRW_RUN(RunCloseDebit);
+TRW_RUN(RunCloseCredit);
+TRW_RUN(RunOpenDebitQty);
+TRW_RUN(RunOpenCreditQty);
+TRW_RUN(RunDebitTurnoverQty);
+TRW_RUN(RunCreditTurnoverQty);
+TRW_RUN(RunCloseDebitQty);
+TRW_RUN(RunCloseCreditQty);
+TRW_RUN(RunInitialSum);
+TRW_RUN(RunInitialQty);
+TRW_RUN(RunInitialPrice);
+TRW_RUN(RunChooseScet);
+TRW_RUN(RunDeleteScet);
+TRW_RUN(RunScetAnalytic);
+TRW_RUN(RunAddScet);
+TRW_RUN(RunPlScetFilterSwitchOn);
+TRW_RUN(RunPlScetFilterSwitchOff);
+TRW_RUN(RunPlScetFilterIsOn);
+// Questions, messages and input.
+TRW_RUN(RunQuestion);
+TRW_RUN(RunMessage);
+TRW_RUN(RunInputValue);
+TRW_RUN(RunInputFields);
+TRW_RUN(RunStopInput);
+
+// Evaluation, definitions and run control.
+TRW_RUN(RunAnswer);
+TRW_RUN(RunExpression);
+TRW_RUN(RunRequisiteExists);
+TRW_RUN(RunDefinitionExists);
+TRW_RUN(RunVarType);
+TRW_RUN(RunEditField);
+TRW_RUN(RunGraphName);
+TRW_RUN(RunCreate);
+TRW_RUN(RunStopAll);
+TRW_RUN(RunDefine);
+TRW_RUN(RunAddRequisite);
+TRW_RUN(RunAddDefinition);
+TRW_RUN(RunStatusText);
+TRW_RUN(RunReset);
+TRW_RUN(RunSound);
+TRW_RUN(RunSetEditField);
+
 #undef TRW_RUN
 
 // Registers the groups whose routines are built (after the placeholders).

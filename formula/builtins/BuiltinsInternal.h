@@ -43,6 +43,7 @@ void RunError(TModuleBase* module, const char* text1251);
 void FloatError(TModuleBase* module);  // "Ошибка арифметики с плавающей точкой"
 // "Ожидалось выражение одого из типов: a, b" at run time (types as a bit set).
 void ExpectedTypesError(TModuleBase* module, uint32_t typeSet);
+void ExpectedTypesText(uint32_t typeSet, PStr& text);
 
 //--- Reading arguments
 // The module of the formula text an interpret routine reads (nil: refused).
@@ -61,5 +62,7 @@ bool EmitNumber(TFormulaCompiler* c, TCompileBuffer* b, long double x);
 // The groups of each family of built-ins.
 bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
+bool RegisterInputGroups();
+bool RegisterRunControlGroups();
 
 }  // namespace builtins

@@ -13,9 +13,10 @@
 #include "core/Text1251.h"
 #include "core/TTypedValue.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/FilterFiles.h"
 #include "formula/builtins/HozOpBuiltins.h"
+#include "formula/builtins/HozOpMembers.h"
 #include "formula/builtins/HozOpObjects.h"
-#include "formula/builtins/ObjectMembers.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -108,97 +109,6 @@ std::string FilterFileName(const unsigned char* name) {
   return n.find('.') == std::string::npos ? n + ".FLT" : n;
 }
 
-namespace {
-
-std::string ToDos(std::string text) {
-  for (char& c : text) c = char(CharWinToDos(uint8_t(c)));
-  return text;
-}
-std::string FromDos(std::string text) {
-  for (char& c : text) c = char(CharDosToWin(uint8_t(c)));
-  return text;
-}
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t\r\n");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-// A value as the writer writes it: only literals are read, so that a file
-// never runs a program's expression (a call of a built-in) when it is loaded.
-bool ParseValue(const std::string& text, uint8_t type, unsigned char* v) {
-  memset(v, 0, 256);
-  switch (type) {
-    case kTypeString: {
-      if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
-      PStr s(std::string_view(text).substr(1, text.size() - 2));
-      SetText(v, s);
-      return true;
-    }
-    case kTypeDate: {
-      DayNum d = TextToDayNum(PStr(std::string_view(text)));
-      if (d == kNoDate) d = TodayDayNum();  // an invalid date
-      memcpy(v, &d, sizeof d);
-      return true;
-    }
-    case kTypeNumber: case kTypeLogical: {
-      long double x = 0;
-      if (!PStrToFloat(PStr(std::string_view(text)), x)) return false;
-      if (type == kTypeNumber) {
-        SetNum(v, x);
-        return true;
-      }
-      if (x != 0 && x != 1) return false;
-      v[0] = x == 1;
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-bool WriteFilterObjectFile(TFormulaObject* object, const std::string& file) {
-  FILE* f = std::fopen(file.c_str(), "wb");
-  bool ok = f != nullptr;
-  for (int32_t i = 0; ok && object->Members && i < object->Members->Count; ++i) {
-    auto* field = static_cast<TTypedValue*>(object->Members->At(i));
-    PStr name, value;
-    PStrFromHeap(field->Name, name);
-    unsigned char data[256] = {};
-    uint8_t type = 0;
-    field->GetValue(data, type);
-    if (type == kTypeLogical) value = PStr(data[0] ? "1" : "0");
-    else TypedValueToText(data, type, value);
-    std::string line = ToDos(std::string(name.View()) + "=" + std::string(value.View())) + "\r\n";
-    ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  }
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) ReportRunErrorNoModule(PStr("Ошибка записи фильтра"_ru));
-  return ok;
-}
-
-bool ReadFilterObjectFile(TFormulaObject* object, const std::string& file) {
-  if (!object->ClearFields()) return false;
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
-  bool ok = true;
-  char buffer[258];
-  while (ok && std::fgets(buffer, sizeof buffer, f)) {
-    std::string line = FromDos(buffer);
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    PStr name(std::string_view(Trim(line.substr(0, eq))));
-    TTypedValue* field;
-    if (!object->FindField(name, field)) continue;
-    unsigned char v[256];
-    ok = ParseValue(Trim(line.substr(eq + 1)), field->Kind, v) && field->Assign(v, field->Kind);
-  }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
-  if (!ok) ReportRunErrorNoModule(PStr("Ошибка чтения фильтра"_ru));
-  return ok;
-}
-
 //--- The object
 
 bool TFilterObject::DefineFields() {
@@ -224,19 +134,10 @@ int TFilterObject::MethodIndex(int32_t number) {
   }
 }
 
-namespace {
-
-struct ReadArgs {
-  uint8_t noArgument;
-  unsigned char name[256];
-};
-
-}  // namespace
-
 bool TFilterObject::CallMethod(TModuleBase* module, void* args, TTypedValue* result, int position) {
   switch (position) {
     case 1: {  // СЧИТАТЬ [(file)]
-      auto* r = static_cast<ReadArgs*>(args);
+      auto* r = static_cast<TFilterNameArgs*>(args);
       if (r->noArgument) {
         if (!HozOpFilter) return false;
         HozOpFilterToObject(*HozOpFilter, this);
@@ -266,33 +167,7 @@ bool TFilterObject::CallMethod(TModuleBase* module, void* args, TTypedValue* res
   return false;
 }
 
-//--- Group 20: [ "(" file ")" ]
-
 namespace {
-
-bool InterpretRead(TModuleBase* context, void* args) {
-  auto* r = static_cast<ReadArgs*>(args);
-  TFormulaModule* m = TextModule(context);
-  if (!m) return false;
-  if (!TryChar(m, '(')) {
-    r->noArgument = 1;
-    return true;
-  }
-  return EvalArgOfType(m, r->name, kTypeString) && ExpectChar(m, ')');
-}
-
-bool CompileRead(TFormulaCompiler* c, TCompileBuffer* b) {
-  if (!TryChar(c, '(')) return b->AppendByte(0);
-  return b->AppendByte(1) && CompileExprOfType(c, b, kTypeString) && ExpectChar(c, ')');
-}
-
-bool LoadRead(TModuleBase* context, void* args) {
-  auto* r = static_cast<ReadArgs*>(args);
-  const uint8_t* given = TakeCode(context, 1);
-  if (!given) return false;
-  r->noArgument = *given ? 0 : 1;
-  return !*given || LoadValue(context, r->name, 256, kTypeString);
-}
 
 TFormulaObject* MakeFilter(const unsigned char* name, uint8_t type) {
   return TFormulaObject::Create<TFilterObject>(name, type);
@@ -301,6 +176,6 @@ TFormulaObject* MakeFilter(const unsigned char* name, uint8_t type) {
 }  // namespace
 
 bool RegisterFilterObject() {
-  RegisterObjectType(kTypeFilter, MakeFilter);
-  return RegisterArgGroup(20, InterpretRead, CompileRead, LoadRead, sizeof(ReadArgs));
+  RegisterObjectType(kTypeFilter, MakeFilter);  // its reading method's group 20 is the filter files'
+  return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The filter of business operations as an object of the blank language
-// (ТИП_ФИЛЬТР), and filter files: one line "name=value" per member, in code
-// page 866. A program's filter reaches the journal only as the fields of
+// (ТИП_ФИЛЬТР), kept in filter files (formula/builtins/FilterFiles.h). A
+// program's filter reaches the journal only as the fields of
 // HozOpFilter, which the journal's own filter mechanism applies.
 #include <string>
 
@@ -22,15 +22,11 @@ class TFilterObject : public TFormulaObject {
 
 void HozOpFilterToObject(const THozOpFilter& filter, TFormulaObject* object);
 void ObjectToHozOpFilter(const TFormulaObject* object, THozOpFilter& filter);
-// True on success; a write failure is reported ("Ошибка записи фильтра"), a
-// missing file is not; a bad line is ("Ошибка чтения фильтра").
-bool WriteFilterObjectFile(TFormulaObject* object, const std::string& file);
-bool ReadFilterObjectFile(TFormulaObject* object, const std::string& file);
 // The file of a filter name: the filters folder and the extension FLT.
 std::string FilterFileName(const unsigned char* name);
 
 // A filter as a fresh one is: the reporting period's dates, no bounds.
 void ResetProgramFilter(THozOpFilter& filter);
 
-// Registers the type and its argument group (20).
+// Registers the type (its reading method takes the filter files' group 20).
 bool RegisterFilterObject();

@@ -1,7 +1,7 @@
 // The operation and entry objects of programs: members, methods, and the
 // conversions between them and the journal's records.
 #include "formula/builtins/HozOpObjects.h"
-#include "formula/builtins/ObjectMembers.h"
+#include "formula/builtins/HozOpMembers.h"
 
 #include <cstring>
 #include <memory>
@@ -16,6 +16,7 @@
 #include "core/Dates.h"
 #include "core/Numbers.h"
 #include "core/Text1251.h"
+#include "core/UiHooks.h"
 #include "database/ProgramSettings.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/compiler/Builtins.h"
@@ -389,7 +390,7 @@ bool StoreObject(TModuleBase* module, THozOpObject* o) {
     RunError(module, kWriteError);
     return false;
   }
-  NotifyOpsChangedAndPump();
+  trw::UiPumpMessages();  // the write posted its notice: the windows follow now
   return true;
 }
 
@@ -512,7 +513,7 @@ bool THozOpObject::CallMethod(TModuleBase* module, void* args, TTypedValue* resu
         RunError(module, kWriteError);
         return false;
       } else {
-        NotifyOpsChangedAndPump();
+        trw::UiPumpMessages();
       }
       SetResultLogical(result, free);
       return true;

@@ -1,58 +1,38 @@
 #pragma once
-// Members of language objects read and written as the language's values, by
-// their 1251 names: what the object types of the journal share.
-#include <cstring>
+// Reading and writing the members of the language's objects by name, and the
+// results of their methods: what every object type of the library shares.
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
-#include "core/Dates.h"
-#include "core/PStr.h"
-#include "core/TTypedValue.h"
-#include "formula/builtins/BuiltinsInternal.h"
-#include "formula/runtime/FormulaObject.h"
+class TFormulaObject;
+class TTypedValue;
 
 namespace builtins {
 
-inline void SetNumMember(TFormulaObject* o, const char* name, long double x) {
-  unsigned char v[16] = {};
-  SetNum(v, x);
-  o->SetField(PStr(name), v);
+struct TMemberDef {
+  const char* name;  // 1251
+  uint8_t type;
+};
+bool DefineMemberList(TFormulaObject& object, const TMemberDef* members, size_t count);
+template <size_t N>
+bool DefineMembers(TFormulaObject& object, const TMemberDef (&members)[N]) {
+  return DefineMemberList(object, members, N);
 }
-inline void SetStrMember(TFormulaObject* o, const char* name, const unsigned char* text) {
-  unsigned char v[256] = {};
-  SetText(v, text);
-  o->SetField(PStr(name), v);
-}
-inline void SetDateMember(TFormulaObject* o, const char* name, DayNum d) {
-  unsigned char v[16] = {};
-  memcpy(v, &d, sizeof d);
-  o->SetField(PStr(name), v);
-}
-inline void SetLogMember(TFormulaObject* o, const char* name, bool b) {
-  unsigned char v[16] = {};
-  SetLogical(v, b);
-  o->SetField(PStr(name), v);
-}
-inline long double NumMember(const TFormulaObject* o, const char* name) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  return o->GetField(PStr(name), v, t) && t == kTypeNumber ? Num(v) : 0;
-}
-inline PStr StrMember(const TFormulaObject* o, const char* name) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  if (!o->GetField(PStr(name), v, t) || !IsStringKind(t)) return PStr();
-  return PStr(std::string_view(reinterpret_cast<const char*>(v + 1), v[0]));
-}
-inline DayNum DateMember(const TFormulaObject* o, const char* name) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  DayNum d = 0;
-  if (o->GetField(PStr(name), v, t)) memcpy(&d, v, sizeof d);
-  return d;
-}
-inline bool LogMember(const TFormulaObject* o, const char* name) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  return o->GetField(PStr(name), v, t) && v[0] != 0;
-}
+
+// A missing member reads as empty, 0 or false.
+std::string MemberText(const TFormulaObject& object, const char* name);
+long double MemberNumber(const TFormulaObject& object, const char* name);
+bool MemberLogical(const TFormulaObject& object, const char* name);
+bool SetMemberText(TFormulaObject& object, const char* name, const std::string& text);  // cut to 255
+bool SetMemberNumber(TFormulaObject& object, const char* name, long double x);
+bool SetMemberLogical(TFormulaObject& object, const char* name, bool on);
+
+bool SetResultLogical(TTypedValue* result, bool on);
+bool SetResultNumber(TTypedValue* result, long double x);
+
+// The object types of the account built-ins.
+void RegisterScetObject();
+void RegisterPlScetFilterObject();
 
 }  // namespace builtins

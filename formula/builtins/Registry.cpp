@@ -4,15 +4,18 @@
 
 #include "core/PStr.h"
 #include "core/Text1251.h"
+#include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
-#include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/FilterObject.h"
+#include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/HozOpObjects.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Symbols.h"
 #include "formula/runtime/ErrorReport.h"
+#include "formula/runtime/FormulaObject.h"
+#include "formula/runtime/Module.h"
 
 namespace {
 
@@ -52,18 +55,18 @@ const TBuiltinRow kRows[] = {
     {kFunc, 20, "КОПП"_ru, 1, 2, 2, builtins::RunKopecksWord},
     {kFunc, 21, "ПОДСТР"_ru, 6, 2, 2, builtins::RunSubstr},
     {kFunc, 22, "ДЛИНА"_ru, 2, 1, 2, builtins::RunLength},
-    {kFunc, 23, "НАЗВ"_ru, 7, 2, 0, NotAvailable},
-    {kFunc, 24, "ЕДИН"_ru, 7, 2, 0, NotAvailable},
-    {kFunc, 25, "СЧЕТ_СУЩ"_ru, 2, 4, 0, NotAvailable},
-    {kFunc, 26, "ЕСТЬ_СУБСЧ"_ru, 7, 4, 0, NotAvailable},
-    {kFunc, 27, "СЧЕТ_АКТ"_ru, 7, 4, 0, NotAvailable},
-    {kFunc, 28, "СЧЕТ_ПАС"_ru, 7, 4, 0, NotAvailable},
-    {kFunc, 29, "СЧЕТ_КОЛ"_ru, 7, 4, 0, NotAvailable},
-    {kFunc, 30, "УРОВЕНЬ"_ru, 2, 1, 0, NotAvailable},
-    {kFunc, 31, "СЧЕТ_ФИКСЦ"_ru, 7, 4, 0, NotAvailable},
+    {kFunc, 23, "НАЗВ"_ru, 7, 2, 0, builtins::RunScetName},
+    {kFunc, 24, "ЕДИН"_ru, 7, 2, 0, builtins::RunScetUnit},
+    {kFunc, 25, "СЧЕТ_СУЩ"_ru, 2, 4, 0, builtins::RunScetExists},
+    {kFunc, 26, "ЕСТЬ_СУБСЧ"_ru, 7, 4, 0, builtins::RunScetHasSub},
+    {kFunc, 27, "СЧЕТ_АКТ"_ru, 7, 4, 0, builtins::RunScetActive},
+    {kFunc, 28, "СЧЕТ_ПАС"_ru, 7, 4, 0, builtins::RunScetPassive},
+    {kFunc, 29, "СЧЕТ_КОЛ"_ru, 7, 4, 0, builtins::RunScetQty},
+    {kFunc, 30, "УРОВЕНЬ"_ru, 2, 1, 0, builtins::RunScetLevel},
+    {kFunc, 31, "СЧЕТ_ФИКСЦ"_ru, 7, 4, 0, builtins::RunScetFixedPrice},
     {kFunc, 32, "РУБ"_ru, 1, 1, 2, builtins::RunRoubles},
     {kFunc, 33, "КОП"_ru, 1, 1, 2, builtins::RunKopecks},
-    {kFunc, 34, "ПОДСЧ"_ru, 8, 2, 0, NotAvailable},
+    {kFunc, 34, "ПОДСЧ"_ru, 8, 2, 0, builtins::RunSubCode},
     {kFunc, 35, "ЗНАЧ"_ru, 2, 1, 2, builtins::RunValue},
     {kFunc, 36, "ЗНАЧ_ТЕСТ"_ru, 2, 4, 2, builtins::RunValueTest},
     {kFunc, 37, "МИН"_ru, 9, 0, 2, builtins::RunMin},
@@ -75,7 +78,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 43, "ДАТА_ТЕК"_ru, 0, 3, 2, builtins::RunWorkDate},
     {kFunc, 44, "ДАТА_НАЧ"_ru, 0, 3, 0, builtins::RunPeriodStart},
     {kFunc, 45, "ДАТА_КОН"_ru, 0, 3, 0, builtins::RunPeriodEnd},
-    {kFunc, 46, "ЦЕНА"_ru, 11, 1, 0, NotAvailable},
+    {kFunc, 46, "ЦЕНА"_ru, 11, 1, 0, builtins::RunPrice},
     {kFunc, 47, "ОПЕР_ОТ"_ru, 3, 1, 0, builtins::RunOpFrom},
     {kFunc, 48, "ОПЕР_ВСЕГО"_ru, 0, 1, 0, builtins::RunOpTotal},
     {kFunc, 49, "ОПЕР_ПРОВ"_ru, 1, 1, 0, builtins::RunOpEntries},
@@ -87,23 +90,23 @@ const TBuiltinRow kRows[] = {
     {kFunc, 55, "ПРОВ_КРЕД"_ru, 13, 2, 0, builtins::RunProvCredit},
     {kFunc, 56, "ПРОВ_СУМ"_ru, 13, 1, 0, builtins::RunProvSum},
     {kFunc, 57, "ПРОВ_КОЛ"_ru, 13, 1, 0, builtins::RunProvQty},
-    {kFunc, 58, "ОСДН"_ru, 14, 1, 0, NotAvailable},
-    {kFunc, 59, "ОСКН"_ru, 14, 1, 0, NotAvailable},
-    {kFunc, 60, "ОБД"_ru, 15, 1, 0, NotAvailable},
-    {kFunc, 61, "ОБК"_ru, 15, 1, 0, NotAvailable},
-    {kFunc, 62, "ОСД"_ru, 16, 1, 0, NotAvailable},
-    {kFunc, 63, "ОСК"_ru, 16, 1, 0, NotAvailable},
-    {kFunc, 64, "ОСДН_К"_ru, 14, 1, 0, NotAvailable},
-    {kFunc, 65, "ОСКН_К"_ru, 14, 1, 0, NotAvailable},
-    {kFunc, 66, "ОБД_К"_ru, 15, 1, 0, NotAvailable},
-    {kFunc, 67, "ОБК_К"_ru, 15, 1, 0, NotAvailable},
-    {kFunc, 68, "ОСД_К"_ru, 16, 1, 0, NotAvailable},
-    {kFunc, 69, "ОСК_К"_ru, 16, 1, 0, NotAvailable},
+    {kFunc, 58, "ОСДН"_ru, 14, 1, 0, builtins::RunOpenDebit},
+    {kFunc, 59, "ОСКН"_ru, 14, 1, 0, builtins::RunOpenCredit},
+    {kFunc, 60, "ОБД"_ru, 15, 1, 0, builtins::RunDebitTurnover},
+    {kFunc, 61, "ОБК"_ru, 15, 1, 0, builtins::RunCreditTurnover},
+    {kFunc, 62, "ОСД"_ru, 16, 1, 0, builtins::RunCloseDebit},
+    {kFunc, 63, "ОСК"_ru, 16, 1, 0, builtins::RunCloseCredit},
+    {kFunc, 64, "ОСДН_К"_ru, 14, 1, 0, builtins::RunOpenDebitQty},
+    {kFunc, 65, "ОСКН_К"_ru, 14, 1, 0, builtins::RunOpenCreditQty},
+    {kFunc, 66, "ОБД_К"_ru, 15, 1, 0, builtins::RunDebitTurnoverQty},
+    {kFunc, 67, "ОБК_К"_ru, 15, 1, 0, builtins::RunCreditTurnoverQty},
+    {kFunc, 68, "ОСД_К"_ru, 16, 1, 0, builtins::RunCloseDebitQty},
+    {kFunc, 69, "ОСК_К"_ru, 16, 1, 0, builtins::RunCloseCreditQty},
     {kFunc, 70, "БД_ВСЕГО"_ru, 0, 1, 0, NotAvailable},
     {kFunc, 71, "БД_ТЕКУЩАЯ"_ru, 0, 1, 0, NotAvailable},
     {kFunc, 72, "БД_ПОЛЕ"_ru, 2, 0, 0, NotAvailable},
-    {kFunc, 73, "ВОПРОС"_ru, 17, 4, 0, NotAvailable},
-    {kFunc, 74, "ВВЕСТИ_ЗНАЧЕНИЕ"_ru, 18, 0, 0, NotAvailable},
+    {kFunc, 73, "ВОПРОС"_ru, 17, 4, 0, builtins::RunQuestion},
+    {kFunc, 74, "ВВЕСТИ_ЗНАЧЕНИЕ"_ru, 18, 0, 0, builtins::RunInputValue},
     {kFunc, 75, "ОПЕР_СЧИТАТЬ"_ru, 1, 8, 0, NotAvailable},
     {kFunc, 76, "СЧЕТ_СЧИТАТЬ"_ru, 2, 9, 0, NotAvailable},
     {kFunc, 77, "БД_ОТКРЫТЬ"_ru, 19, 11, 0, NotAvailable},
@@ -115,18 +118,18 @@ const TBuiltinRow kRows[] = {
     {kFunc, 83, "СИМВ"_ru, 1, 2, 2, builtins::RunChar},
     {kFunc, 84, "КОД_СИМВ"_ru, 2, 1, 2, builtins::RunCharCode},
     {kFunc, 85, "ПОЗ"_ru, 22, 1, 2, builtins::RunPos},
-    {kFunc, 86, "СУЩ_ПЕРЕМ"_ru, 24, 4, 0, NotAvailable},
+    {kFunc, 86, "СУЩ_ПЕРЕМ"_ru, 24, 4, 0, builtins::RunAnswer},
     {kFunc, 87, "БД_РЕДАКТОР"_ru, 29, 1, 0, NotAvailable},
-    {kFunc, 88, "СУЩ_ФУНК"_ru, 25, 4, 0, NotAvailable},
-    {kFunc, 89, "ВЫРАЖЕНИЕ"_ru, 26, 4, 0, NotAvailable},
+    {kFunc, 88, "СУЩ_ФУНК"_ru, 25, 4, 0, builtins::RunAnswer},
+    {kFunc, 89, "ВЫРАЖЕНИЕ"_ru, 26, 4, 0, builtins::RunExpression},
     {kFunc, 90, "ВЕРСИЯ"_ru, 0, 2, 2, builtins::RunVersion},
-    {kFunc, 91, "ИСХ_ОСТ"_ru, 7, 1, 0, NotAvailable},
-    {kFunc, 92, "ИСХ_ОСТ_К"_ru, 7, 1, 0, NotAvailable},
-    {kFunc, 93, "ИСХ_ОСТ_ЦЕНА"_ru, 7, 1, 0, NotAvailable},
+    {kFunc, 91, "ИСХ_ОСТ"_ru, 7, 1, 0, builtins::RunInitialSum},
+    {kFunc, 92, "ИСХ_ОСТ_К"_ru, 7, 1, 0, builtins::RunInitialQty},
+    {kFunc, 93, "ИСХ_ОСТ_ЦЕНА"_ru, 7, 1, 0, builtins::RunInitialPrice},
     {kFunc, 94, "ОКРУГЛЕНИЕ"_ru, 23, 1, 2, builtins::RunRound},
     {kFunc, 95, "ФАЙЛ_ОТКРЫТЬ"_ru, 21, 13, 0, NotAvailable},
     {kFunc, 96, "ФАЙЛ_СОЗДАТЬ"_ru, 21, 13, 0, NotAvailable},
-    {kFunc, 97, "ВЫБОР_СЧЕТА"_ru, 27, 2, 0, NotAvailable},
+    {kFunc, 97, "ВЫБОР_СЧЕТА"_ru, 27, 2, 0, builtins::RunChooseScet},
     {kFunc, 104, "СУЩ_ФАЙЛ"_ru, 2, 4, 0, NotAvailable},
     {kFunc, 105, "ФАЙЛ_КОПИРОВАТЬ"_ru, 32, 4, 0, NotAvailable},
     {kFunc, 106, "ФАЙЛ_ПЕРЕИМЕНОВАТЬ"_ru, 32, 4, 0, NotAvailable},
@@ -134,7 +137,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 108, "ВЫБОР_ФАЙЛА"_ru, 33, 2, 0, NotAvailable},
     {kFunc, 109, "СТАРТ_ПРОГ"_ru, 34, 4, 0, NotAvailable},
     {kFunc, 110, "СЛУЧ_ЧИСЛО"_ru, 1, 1, 0, builtins::RunRandom},
-    {kFunc, 111, "УДАЛ_СЧЕТ"_ru, 51, 4, 0, NotAvailable},
+    {kFunc, 111, "УДАЛ_СЧЕТ"_ru, 51, 4, 0, builtins::RunDeleteScet},
     {kFunc, 112, "УДАЛ_ОПЕР"_ru, 1, 4, 0, builtins::RunOpDelete},
     {kFunc, 114, "SQL_ОТКРЫТЬ"_ru, 52, 16, 0, NotAvailable},
     {kFunc, 115, "SQL_СОЗДАТЬ"_ru, 53, 16, 0, NotAvailable},
@@ -157,8 +160,8 @@ const TBuiltinRow kRows[] = {
     {kFunc, 132, "ДИР_ВЫВОДА"_ru, 0, 2, 0, NotAvailable},
     {kFunc, 133, "ТЕК_ДИР"_ru, 0, 2, 0, NotAvailable},
     {kFunc, 134, "ФАЙЛ_ТИПОП"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 135, "СУЩ_РЕКВИЗИТ"_ru, 2, 4, 0, NotAvailable},
-    {kFunc, 136, "СУЩ_ОПРЕДЕЛЕНИЕ"_ru, 2, 4, 0, NotAvailable},
+    {kFunc, 135, "СУЩ_РЕКВИЗИТ"_ru, 2, 4, 0, builtins::RunRequisiteExists},
+    {kFunc, 136, "СУЩ_ОПРЕДЕЛЕНИЕ"_ru, 2, 4, 0, builtins::RunDefinitionExists},
     {kFunc, 137, "ВРЕМЯ"_ru, 65, 7, 2, builtins::RunTime},
     {kFunc, 138, "ЧАС"_ru, 67, 1, 2, builtins::RunHours},
     {kFunc, 139, "МИНУТЫ"_ru, 67, 1, 2, builtins::RunMinutes},
@@ -167,16 +170,16 @@ const TBuiltinRow kRows[] = {
     {kFunc, 142, "ЗАМ"_ru, 69, 2, 0, builtins::RunReplace},
     {kFunc, 143, "ДРОБ"_ru, 1, 1, 2, builtins::RunFraction},
     {kFunc, 144, "СТР_ЗНАЧ"_ru, 1, 2, 0, builtins::RunPlainNumber},
-    {kFunc, 145, "ТИП_ПЕРЕМ"_ru, 70, 2, 0, NotAvailable},
-    {kFunc, 146, "РЕД_ПОЛЕ"_ru, 2, 0, 0, NotAvailable},
+    {kFunc, 145, "ТИП_ПЕРЕМ"_ru, 70, 2, 0, builtins::RunVarType},
+    {kFunc, 146, "РЕД_ПОЛЕ"_ru, 2, 0, 0, builtins::RunEditField},
     {kFunc, 147, "ПРАЗДНИК"_ru, 3, 4, 0, builtins::RunHoliday},
-    {kFunc, 148, "СЧЕТ_АНАЛИТ"_ru, 72, 4, 0, NotAvailable},
-    {kFunc, 149, "ВВОД_ЗНАЧЕНИЯ"_ru, 73, 0, 0, NotAvailable},
+    {kFunc, 148, "СЧЕТ_АНАЛИТ"_ru, 72, 4, 0, builtins::RunScetAnalytic},
+    {kFunc, 149, "ВВОД_ЗНАЧЕНИЯ"_ru, 73, 0, 0, builtins::RunInputValue},
     {kFunc, 150, "НАСТРОЙКА_BDE"_ru, 75, 2, 0, NotAvailable},
     {kFunc, 151, "ФИЛЬТР_ВКЛЮЧЕН"_ru, 0, 4, 0, builtins::RunFilterEnabled},
     {kFunc, 152, "РАБ_МЕСТО"_ru, 0, 1, 0, builtins::RunWorkPlace},
-    {kFunc, 154, "ИМЯ_ГРАФЫ"_ru, 0, 2, 0, NotAvailable},
-    {kFunc, 155, "ФИЛЬТР_ПС_ВКЛ"_ru, 0, 4, 0, NotAvailable},
+    {kFunc, 154, "ИМЯ_ГРАФЫ"_ru, 0, 2, 0, builtins::RunGraphName},
+    {kFunc, 155, "ФИЛЬТР_ПС_ВКЛ"_ru, 0, 4, 0, builtins::RunPlScetFilterIsOn},
     {kFunc, 156, "СОЗДАТЬ_ДШК"_ru, 79, 1, 0, NotAvailable},
     {kFunc, 157, "ОКНО_СООБ"_ru, 80, 2, 0, NotAvailable},
     {kFunc, 158, "СОЗДАТЬ_ПРОЦЕСС"_ru, 85, 1, 0, NotAvailable},
@@ -259,11 +262,11 @@ const TBuiltinRow kRows[] = {
     {kStmt, 2, "ЦИКЛ"_ru, 0, 0, 0, LoopStatementDirect},
     {kStmt, 3, "ПРОВОДКА"_ru, 35, 0, 0, builtins::RunEntry},
     {kStmt, 4, "ПРОВОДКАГР"_ru, 59, 0, 0, NotAvailable},
-    {kStmt, 5, "ВВЕСТИ"_ru, 38, 0, 0, NotAvailable},
+    {kStmt, 5, "ВВЕСТИ"_ru, 38, 0, 0, builtins::RunInputFields},
     {kStmt, 6, "ОКРУГЛЕНИЕ"_ru, 44, 0, 0, builtins::RunRoundingStmt},
     {kStmt, 7, "СТОП"_ru, 0, 0, 0, BreakStatementDirect},
     {kStmt, 8, "ЗАП_ОПЕР"_ru, 36, 0, 0, builtins::RunWriteOp},
-    {kStmt, 9, "ДОБАВИТЬ_СЧЕТ"_ru, 37, 0, 0, NotAvailable},
+    {kStmt, 9, "ДОБАВИТЬ_СЧЕТ"_ru, 37, 0, 0, builtins::RunAddScet},
     {kStmt, 10, "ИСПОЛЬЗОВАТЬ"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 11, "ВЫХОД"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 12, "ВСТАВИТЬ_СТРОКУ"_ru, 39, 0, 0, NotAvailable},
@@ -280,25 +283,25 @@ const TBuiltinRow kRows[] = {
     {kStmt, 23, "БД_ЗАМЕНИТЬ"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 24, "БД_ПЕРЕЙТИ"_ru, 1, 0, 0, NotAvailable},
     {kStmt, 25, "БД_СОРТ"_ru, 43, 0, 0, NotAvailable},
-    {kStmt, 26, "СООБЩЕНИЕ"_ru, 151, 0, 0, NotAvailable},
-    {kStmt, 27, "СОЗДАТЬ"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 26, "СООБЩЕНИЕ"_ru, 151, 0, 0, builtins::RunMessage},
+    {kStmt, 27, "СОЗДАТЬ"_ru, 0, 0, 0, builtins::RunCreate},
     {kStmt, 28, "ВКЛ_ФИЛЬТР"_ru, 0, 0, 0, builtins::RunFilterSwitchOn},
     {kStmt, 29, "ВЫКЛ_ФИЛЬТР"_ru, 0, 0, 0, builtins::RunFilterSwitchOff},
-    {kStmt, 30, "СТОП_ВСЕ"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 30, "СТОП_ВСЕ"_ru, 0, 0, 0, builtins::RunStopAll},
     {kStmt, 32, "ВЫПОЛНИТЬ"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 33, "ОПРЕДЕЛИТЬ"_ru, 46, 0, 0, NotAvailable},
+    {kStmt, 33, "ОПРЕДЕЛИТЬ"_ru, 46, 0, 0, builtins::RunDefine},
     {kStmt, 34, "СОЗДАТЬ_ДИР"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 36, "ДОБАВИТЬ_РЕКВИЗИТ"_ru, 66, 0, 0, NotAvailable},
-    {kStmt, 37, "ДОБАВИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 66, 0, 0, NotAvailable},
+    {kStmt, 36, "ДОБАВИТЬ_РЕКВИЗИТ"_ru, 66, 0, 0, builtins::RunAddRequisite},
+    {kStmt, 37, "ДОБАВИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 66, 0, 0, builtins::RunAddDefinition},
     {kStmt, 38, "ТИП_ОПЕР"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 39, "БЛАНК"_ru, 68, 0, 0, NotAvailable},
     {kStmt, 40, "ФОКУС"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 41, "СТРОКА_СТАТУСА"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 42, "СБРОС"_ru, 71, 0, 0, NotAvailable},
-    {kStmt, 43, "ЗВУК"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 44, "УСТ_РЕД_ПОЛЕ"_ru, 74, 0, 0, NotAvailable},
-    {kStmt, 45, "ВКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 46, "ВЫКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 41, "СТРОКА_СТАТУСА"_ru, 2, 0, 0, builtins::RunStatusText},
+    {kStmt, 42, "СБРОС"_ru, 71, 0, 0, builtins::RunReset},
+    {kStmt, 43, "ЗВУК"_ru, 2, 0, 0, builtins::RunSound},
+    {kStmt, 44, "УСТ_РЕД_ПОЛЕ"_ru, 74, 0, 0, builtins::RunSetEditField},
+    {kStmt, 45, "ВКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, builtins::RunPlScetFilterSwitchOn},
+    {kStmt, 46, "ВЫКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, builtins::RunPlScetFilterSwitchOff},
     {kStmt, 47, "ВСТАВИТЬ_ГРАФУ"_ru, 77, 0, 0, NotAvailable},
     {kStmt, 48, "ВСТАВИТЬ_КАРТИНКУ"_ru, 78, 0, 0, NotAvailable},
     {kStmt, 49, "УДАЛИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 2, 0, 0, NotAvailable},
@@ -316,7 +319,7 @@ const TBuiltinRow kRows[] = {
     {kStmt, 61, "ДОБ_ТАБЛ_ПОДСТ"_ru, 92, 0, 0, NotAvailable},
     {kStmt, 62, "ФАЙЛ_ОТЛАДКИ"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 63, "КОМАНДА_ГЛАВНОМУ_ОКНУ"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 64, "СТОП_ВВЕСТИ"_ru, 107, 0, 0, NotAvailable},
+    {kStmt, 64, "СТОП_ВВЕСТИ"_ru, 107, 0, 0, builtins::RunStopInput},
     {kStmt, 65, "УСТ_ОТЧ_ПЕРИОД"_ru, 108, 0, 0, NotAvailable},
     {kStmt, 66, "XML_ЗАКРЫТЬ_ФАЙЛ"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 67, "XML_ЗАП_АТРИБУТ"_ru, 112, 0, 0, NotAvailable},
@@ -378,21 +381,7 @@ bool RegisterArgGroups() {
   return builtins::RegisterBuiltGroups();
 }
 
-namespace {
-
-// A method's argument group: the type's member table at the method's position.
-const TMethodArgGroup* MethodArgGroup(uint8_t type, int position) {
-  static TMethodArgGroup groups[kLastObjectType + 1][64];
-  const TArgGroup* g = GetTypeMember(type, position);
-  if (!g || type > kLastObjectType || position < 1 || position >= 64) return nullptr;
-  groups[type][position] = {g->RecordSize, g->Load, g->Interpret};
-  return &groups[type][position];
-}
-
-}  // namespace
-
 bool RegisterTypeMembers() {
-  SetMethodArgGroupLookup(MethodArgGroup);
   FreeTypeMembers();
   for (const TMemberRow& m : kMembers) {
     bool ok = CreateTypeMembers(m.Type, m.Count);
@@ -440,17 +429,39 @@ bool RegisterBuiltinStmts() {
   return RegisterRows(kStmt);
 }
 
+namespace {
+
+// The argument groups of object methods, by the type's member table.
+TMethodArgGroup gMethodGroups[kLastObjectType + 1][40];
+
+const TMethodArgGroup* MethodArgGroup(uint8_t type, int position) {
+  if (type > kLastObjectType || position <= 0 || position >= 40) return nullptr;
+  const TArgGroup* g = GetTypeMember(type, position);
+  if (!g) return nullptr;
+  TMethodArgGroup& m = gMethodGroups[type][position];
+  m.size = g->RecordSize;
+  m.load = g->Load;
+  m.interpret = g->Interpret;
+  return &m;
+}
+
+}  // namespace
+
 bool InitBuiltins() {
   ResetErrorState();
-  bool ok = RegisterArgGroups() && RegisterHozOpObjects() && RegisterHozOpBuiltins() && RegisterFilterObject() &&
-            RegisterTypeMembers() && RegisterBuiltinFuncs() &&
+  builtins::RegisterAccountObjects();
+  SetMethodArgGroupLookup(MethodArgGroup);
+  bool ok = RegisterArgGroups() && RegisterHozOpObjects() && RegisterHozOpBuiltins() &&
+            RegisterFilterObject() && RegisterTypeMembers() && RegisterBuiltinFuncs() &&
             RegisterBuiltinStmts();
   if (!ok) SetBuiltinNames(nullptr, 0);
+  SetRunSeeder(ok ? builtins::SeedRandom : nullptr);
   return ok;
 }
 
 bool DoneBuiltins() {
   SetBuiltinNames(nullptr, 0);
+  SetRunSeeder(nullptr);
   if (!BuiltinTablesExist()) return false;
   FreeBuiltinFuncTables();
   FreeBuiltinStmtTables();

@@ -521,9 +521,8 @@ bool CompileMethodCall(C* c, TCompileBuffer* b, TSymbolEntry* object, TSymbolEnt
   }
   if (!f) {
     if (!WriteCallRecord(*b, kCallBuiltinMethod, number, type, 0) || !ref.b->AppendTo(b)) return false;
-    // The type's member table holds the group at the method's position.
-    std::unique_ptr<TFormulaObject> scratch(CreateFormulaObject(PStr(), objectType));
-    const TArgGroup* g = scratch ? GetTypeMember(objectType, scratch->MethodIndex(number)) : nullptr;
+    // The member table is by the method's place in the type, not its number.
+    const TArgGroup* g = GetTypeMember(objectType, MethodPosition(objectType, number));
     return !g || !g->Compile || g->Compile(c, b);
   }
   return WriteCallRecord(*b, kCallFormulaMethod, number, type, uint16_t(f->Params.Count)) &&
@@ -1846,3 +1845,47 @@ bool SaveCompiledCode(C* c, std::string_view fileName, uint32_t kindFlags) {
 }
 
 bool TFormulaCompiler::Run() { return SaveCompiledCode(this, CodeFileName(), CodeKind); }
+
+//--- Helpers of the built-ins' compile routines
+
+bool CompileIndexVarPrefix(C* c, TCompileBuffer* b) {
+  PStr name;
+  if (!ParseSimpleIdent(c, name, 31)) return false;
+  TSymbolEntry* e = Lookup(c, name);
+  if (!e || (e->Kind != kIdIndex && e->Kind != kIdCommonIndex)) {
+    NotA(c, name, false, 22043);
+    return false;
+  }
+  auto* v = static_cast<TVariableDecl*>(e->Decl);
+  return WriteVarRef(*b, e->Kind == kIdIndex ? kRefIndexElem : kRefCommonIndexElem, uint32_t(v->Number));
+}
+
+bool CompileVarExistsArg(C* c, TCompileBuffer* b) {
+  PStr name, member;
+  uint8_t form;
+  if (!ReadCompilerName(c, name, 31, form, member, false)) return false;
+  if (form != kFormPlain && form != kFormIndex) return false;
+  if (!b->AppendByte(form == kFormIndex)) return false;
+  TSymbolEntry* e = Lookup(c, name);
+  if (!e) {
+    if (form == kFormPlain) return b->AppendByte(0);
+    // The index part is read and dropped.
+    Buf scratch(c);
+    return scratch.ok() && CompileIndexCode(c, scratch.b) && b->AppendByte(0);
+  }
+  if (form == kFormPlain && (e->Kind == kIdLocal || e->Kind == kIdCommon)) return b->AppendByte(1);
+  if (form == kFormIndex && (e->Kind == kIdIndex || e->Kind == kIdCommonIndex))
+    return b->AppendByte(1) && EmitVarRef(c, b, e);
+  Syntax(c, Msg().text(22040).text(22041).raw(" локальной, общей или"_ru).text(22043).t);
+  return false;
+}
+
+bool IsFormulaFunctionName(C* c, bool& flag) {
+  flag = false;
+  PStr name, member;
+  uint8_t form;
+  if (!ReadCompilerName(c, name, 31, form, member, false)) return false;
+  TSymbolEntry* e = Lookup(c, name);
+  flag = e && (e->Kind == kIdFormulaFunc || e->Kind == kIdFormulaMethod);
+  return true;
+}

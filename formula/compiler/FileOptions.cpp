@@ -7,6 +7,10 @@
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
 #include "core/ProgramFolders.h"
+#include "core/MessageBox.h"
+#include "core/TItemList.h"
+#include "core/UiHooks.h"
+#include "core/UiText.h"
 
 namespace {
 
@@ -87,4 +91,150 @@ bool IsValidOptionsPrefix(const unsigned char* prefix) {
   size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
   return text.find_first_of("\"*./:<>?\\|") == std::string_view::npos;
+}
+
+bool SelectLibsByOption(int kind, uint32_t mask, int reserved, std::vector<std::string>& keys) {
+  TObjList list(10, 10);
+  if (!EnvSelectFilesByOpt(kind, mask, reserved, list, PStr(GetLibraryFolder()))) return false;
+  for (int32_t i = 0; i < list.Count; ++i) {
+    PStr key;
+    static_cast<TPStrItem*>(list.At(i))->GetText(key);
+    keys.emplace_back(key.View());
+  }
+  list.FreeAll();
+  return true;
+}
+
+//--- Editing
+
+namespace {
+
+TFileOptionsDialogRunner gDialog = nullptr;
+
+std::string PrefixText(const PStr& prefix) { return std::string(prefix.View()); }
+
+bool RunOptionsDialog(TUiObject* owner, TFileOptionsEdit& edit) {
+  edit.Prefixes = GetOptionsPrefixList();
+  return gDialog && gDialog(owner, edit);
+}
+
+bool EditFileOptions(TUiObject* owner, int kind, std::string_view name, bool& ansi) {
+  TFileOptionsEdit edit;
+  edit.Kind = kind;
+  edit.Title = GetFileOptionsKey(kind, name);
+  PStr prefix;
+  bool stored = GetFileOptions(kind, name, edit.Options, prefix);
+  uint32_t before = edit.Options;
+  std::string beforePrefix = PrefixText(prefix);
+  edit.Prefix = beforePrefix;
+  if (!RunOptionsDialog(owner, edit)) return false;
+  ansi = edit.Options & kFileAnsi;
+  if (stored && edit.Options == before && edit.Prefix == beforePrefix) return true;
+  return StoreFileOptions(owner, kind, name, edit.Prefix, edit.Options);
+}
+
+}  // namespace
+
+void SetFileOptionsDialog(TFileOptionsDialogRunner run) { gDialog = run; }
+
+std::vector<std::string> GetOptionsPrefixList() {
+  std::vector<std::string> prefixes;
+  TObjList list(10, 10);
+  if (EnvGetAllFileOptPrefixes(PStr(GetLibraryFolder()), list)) {
+    for (int32_t i = 0; i < list.Count; ++i) {
+      PStr p;
+      static_cast<TPStrItem*>(list.At(i))->GetText(p);
+      prefixes.emplace_back(p.View());
+    }
+  }
+  list.FreeAll();
+  if (prefixes.empty()) prefixes.emplace_back();
+  return prefixes;
+}
+
+uint32_t GetSourceFileOptions(std::string_view name) { return GetFileOptionsWord(kOptionsSource, name); }
+
+bool StoreFileOptions(TUiObject* owner, int kind, std::string_view name, const std::string& prefix,
+                      uint32_t options) {
+  if (SetFileOptions(kind, name, options, PStr(prefix))) return true;
+  std::string text = trw::UiText(15342);
+  for (const std::string& part : {GetFileOptionsKey(kind, name), GetOptionsFileName(PStr(prefix))}) {
+    size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, part);
+  }
+  ShowErrorBox(owner, text);
+  return false;
+}
+
+bool EditLibOptions(TUiObject* owner, std::string_view name, bool& ansi) {
+  return EditFileOptions(owner, kOptionsLibrary, name, ansi);
+}
+
+bool EditSourceOptions(TUiObject* owner, std::string_view name, bool& ansi) {
+  return EditFileOptions(owner, kOptionsSource, name, ansi);
+}
+
+void GatherFileOptions(int kind, const std::vector<std::string>& names, uint32_t& options, std::string& prefix) {
+  options = 0;
+  prefix.clear();
+  uint32_t differ = 0;
+  bool first = true, prefixesDiffer = false;
+  std::vector<uint32_t> words;
+  for (const std::string& name : names) {
+    uint32_t o = 0;
+    PStr p;
+    bool stored = GetFileOptions(kind, name, o, p);
+    words.push_back(o);
+    if (!stored) continue;
+    if (first) {
+      options = o;
+      prefix = PrefixText(p);
+      first = false;
+    } else if (PrefixText(p) != prefix) {
+      prefixesDiffer = true;
+    }
+  }
+  for (uint32_t w : words) differ |= w ^ options;
+  options &= ~differ;
+  if (prefixesDiffer) prefix.clear();
+}
+
+bool StoreOptionsOfFiles(TUiObject* owner, int kind, const std::vector<std::string>& names, uint32_t options,
+                         const std::string& prefix) {
+  bool failed = false;
+  for (const std::string& name : names) {
+    if (SetFileOptions(kind, name, options, PStr(prefix))) continue;
+    // The box names the first file that could not be stored.
+    if (!failed) StoreFileOptions(owner, kind, name, prefix, options);
+    failed = true;
+  }
+  return !failed;
+}
+
+void FileOptionsCommand(TUiObject* owner, int kind) {
+  TObjList list(10, 10);
+  std::vector<std::string> names;
+  if (EnvSelectFileGroup(trw::UiMainWindow(), kind, PStr(kind == kOptionsLibrary ? GetLibraryFolder()
+                                                                               : GetSourceFolder()),
+                         list)) {
+    for (int32_t i = 0; i < list.Count; ++i) {
+      PStr name;
+      static_cast<TPStrItem*>(list.At(i))->GetText(name);
+      names.emplace_back(name.View());
+    }
+  }
+  list.FreeAll();
+  bool ansi = false;
+  if (names.size() == 1) {
+    EditFileOptions(owner, kind, names[0], ansi);
+    return;
+  }
+  if (names.empty()) return;
+  TFileOptionsEdit edit;
+  edit.Kind = kind;
+  edit.Title = trw::UiText(15365);
+  size_t at = edit.Title.find("%d");
+  if (at != std::string::npos) edit.Title.replace(at, 2, std::to_string(names.size()));
+  GatherFileOptions(kind, names, edit.Options, edit.Prefix);
+  if (RunOptionsDialog(owner, edit)) StoreOptionsOfFiles(owner, kind, names, edit.Options, edit.Prefix);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/PStr.h"
 
@@ -33,3 +34,38 @@ uint32_t GetFileOptionsWord(int kind, std::string_view name);
 std::string GetOptionsFileName(const unsigned char* prefix);
 // Not empty after trimming and none of " * . / : < > ? \ |.
 bool IsValidOptionsPrefix(const unsigned char* prefix);
+
+// The options keys of the files of the library folder whose options of this kind
+// have a bit of mask; false when the environment library cannot say.
+bool SelectLibsByOption(int kind, uint32_t mask, int reserved, std::vector<std::string>& keys);
+
+//--- Editing the options of one or several files
+class TUiObject;
+
+// What the options dialog edits; the dialog refuses an empty or invalid prefix.
+struct TFileOptionsEdit {
+  int Kind = kOptionsLibrary;
+  std::string Title;                  // the options key, or "N выбрано"
+  uint32_t Options = 0;
+  std::string Prefix;
+  std::vector<std::string> Prefixes;  // known in the library folder; one empty entry when none
+};
+// The window layer installs the dialog; without it nothing is edited.
+using TFileOptionsDialogRunner = bool (*)(TUiObject* owner, TFileOptionsEdit& edit);
+void SetFileOptionsDialog(TFileOptionsDialogRunner run);
+
+std::vector<std::string> GetOptionsPrefixList();
+uint32_t GetSourceFileOptions(std::string_view name);
+// A failed store shows "Не удалось записать опции файла ..." and answers false.
+bool StoreFileOptions(TUiObject* owner, int kind, std::string_view name, const std::string& prefix,
+                      uint32_t options);
+// True when the dialog ended with OK and the options are stored; ansi tells the code page.
+bool EditLibOptions(TUiObject* owner, std::string_view name, bool& ansi);
+bool EditSourceOptions(TUiObject* owner, std::string_view name, bool& ansi);
+// The starting values for several files: the bits they all share and their
+// common prefix (empty when the prefixes differ).
+void GatherFileOptions(int kind, const std::vector<std::string>& names, uint32_t& options, std::string& prefix);
+bool StoreOptionsOfFiles(TUiObject* owner, int kind, const std::vector<std::string>& names, uint32_t options,
+                         const std::string& prefix);
+// The menu command: files of the kind chosen in its folder, then edited together.
+void FileOptionsCommand(TUiObject* owner, int kind);

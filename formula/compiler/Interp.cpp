@@ -533,7 +533,10 @@ bool RunFormulaDirect(M* m) {
   bool failed = !ok;
   if (ok) {
     if (!m->KeepMessages) ClearModuleErrors(m);
+    // A text run inside another run (ВЫРАЖЕНИЕ) keeps the nesting it started at.
+    int32_t depth = m->RunState ? m->RunState->callDepth : 0;
     ClearRunState(m->RunState);
+    if (m->RunState) m->RunState->callDepth = depth;
     m->ExitFlag = 0;
     ResetLoopFlags();
     gLangAbort = false;

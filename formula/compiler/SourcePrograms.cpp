@@ -128,7 +128,8 @@ bool CompileSourceFromEditor(TUiObject* owner, std::string_view name, const unsi
 
 int CompileSourceForBatch(TUiObject* owner, std::string_view sourcePath, const unsigned char* moduleName,
                           uint32_t flags, bool minimal, bool fromFile) {
-  std::string source = GetSourceFileName(FileNamePart(sourcePath));
+  // A program found in a subfolder is compiled from where it was found.
+  std::string source = GetSourceFileName(sourcePath);
   std::string codeFile;
   if (minimal && !NeedsCompile(source, codeFile, true)) return 2;
   return CompileSource(owner, source, moduleName, flags, fromFile) ? 0 : 1;

@@ -139,7 +139,8 @@ bool FillPredefinedSymbols(TSymbolTable* table) {
     TMethodEntry* m = methods.EntryAt(i);
     auto* d = NewDecl<TBuiltinMethodDecl>(m->Name, m->Kind, nullptr, 0);
     if (d) {
-      d->Method = uint16_t(m->Number + 16384);  // the method number code stores
+      // Code stores the method's own number; the list keeps it less the base.
+      d->Method = uint16_t(m->Number + kBuiltinMethodBase);
       d->TypeMask = m->TypeMask;
     }
     TSymbolEntry* e = TSymbolEntry::Create(d, kIdBuiltinMethod);

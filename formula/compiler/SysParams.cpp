@@ -1,6 +1,8 @@
 // System parameters of programs.
 #include "formula/compiler/SysParams.h"
 
+#include "formula/compiler/Batch.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "database/TDbTable.h"
 #include "database/Users.h"
 #include "formula/compiler/CompilerOptions.h"
+#include "formula/runtime/DialogState.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/LangLogs.h"
 #include "formula/runtime/Module.h"
@@ -291,9 +294,13 @@ bool GetModuleAttr(TModuleBase* m, const unsigned char* name, PStr& text) {
     ClipboardGetPStr(nullptr, text);
   } else if (n == "last_error") {
     GetModuleLastError(m, text);
+  } else if (n == "batch_success" || n == "batch_errors" || n == "batch_skip") {
+    Set(text, std::to_string(n == "batch_success" ? GetBatchSuccess()
+                             : n == "batch_errors" ? GetBatchErrors()
+                                                   : GetBatchSkipped()));
   } else if (const TSwitch* s = FindSwitch(n)) {
     Logical(text, s->get());
-  } else {
+  } else if (!GetDialogStateParam(n, text)) {
     return false;
   }
   return true;

@@ -141,11 +141,11 @@ bool CompileWhenNeeded(std::string_view sourceFile, bool undecided, bool (*compi
   return ok;
 }
 
-void WriteCodeFileList(std::string_view listFile, std::string_view mainSource,
+bool WriteCodeFileList(std::string_view listFile, std::string_view mainSource,
                        const std::vector<std::string>& sources, std::string_view further1,
                        std::string_view further2) {
   std::unique_ptr<TTextFile> f(TTextFile::Create(listFile, fmCreate, false));
-  if (!f) return;
+  if (!f) return false;
   auto line = [&](std::string name, std::string_view stampOf) {
     if (name.size() < 40) name.resize(40, ' ');
     uint32_t stamp = 0;
@@ -159,10 +159,10 @@ void WriteCodeFileList(std::string_view listFile, std::string_view mainSource,
   ok = ok && f->WriteLineCStr("");
   for (const std::string& lib : sources)
     if (ok) ok = line(lib, GetLibSourceName(PStr(lib)));
-  if (ok) f->Close();
+  return ok && f->Close();
 }
 
-void WriteUsedFilesList(TFormulaCompiler* c, std::string_view codeFile) {
+bool WriteUsedFilesList(TFormulaCompiler* c, std::string_view codeFile) {
   PStr source;
   PStrFromHeap(c->SourceName, source);
   std::vector<std::string> sources;
@@ -173,7 +173,7 @@ void WriteUsedFilesList(TFormulaCompiler* c, std::string_view codeFile) {
     sources.emplace_back(text.View());
   }
   std::string vfx = UpperExt(source.View()) == "TOP" ? ReplaceExt(codeFile, "VFX") : std::string();
-  WriteCodeFileList(ReplaceExt(codeFile, "txt"), source.View(), sources, codeFile, vfx);
+  return WriteCodeFileList(ReplaceExt(codeFile, "txt"), source.View(), sources, codeFile, vfx);
 }
 
 namespace {

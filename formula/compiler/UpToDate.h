@@ -32,11 +32,12 @@ bool NeedsCompile(std::string_view sourceFile, std::string& codeFile, bool undec
 bool CompileWhenNeeded(std::string_view sourceFile, bool undecided, bool (*compile)(void* context),
                        void* context, bool& compiled);
 
-// The code list file: main source, further names, then the libraries with stamps.
-void WriteCodeFileList(std::string_view listFile, std::string_view mainSource,
+// The code list file: main source, further names, then the libraries with
+// stamps. False when the file or a line of it could not be written.
+bool WriteCodeFileList(std::string_view listFile, std::string_view mainSource,
                        const std::vector<std::string>& sources, std::string_view further1,
                        std::string_view further2);
-// After a save with flag 0x20: the list beside the code file ("txt").
-void WriteUsedFilesList(TFormulaCompiler* c, std::string_view codeFile);
+// After a save with flag 0x20: the list beside the code file ("txt"); false as above.
+bool WriteUsedFilesList(TFormulaCompiler* c, std::string_view codeFile);
 // The XML list of the code files matching a name or mask and their libraries.
 bool WriteCodeLibraryXml(std::string_view xmlFile, std::string_view codeNameOrMask);

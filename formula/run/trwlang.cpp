@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "blankwin/inputdlg/InputValueDlg.h"
 #include "core/CodePage.h"
 #include "core/EnvLib.h"
 #include "core/ModalSeam.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     Print(r.kind == TModalKind::Box ? "окно: "_ru + r.text : "диалог: "_ru + r.caption);
     return IDOK;
   });
+  // The value dialogs reach the box script above, which answers them with OK.
+  InstallInputDialogs();
   if (!InitBuiltins()) {
     PrintMessages();
     std::fprintf(stderr, "trwlang: the built-ins could not be registered\n");

@@ -205,6 +205,11 @@ void GetErrorTitle(PStr& out) {
 void BeginQuietErrors() { gState.quiet = true; gState.quietMark = false; }
 void EndQuietErrors() { gState.quiet = false; gState.quietMark = false; }
 bool QuietErrorMark() { return gState.quietMark; }
+TQuietErrors SaveQuietErrors() { return {gState.quiet, gState.quietMark}; }
+void RestoreQuietErrors(const TQuietErrors& saved) {
+  gState.quiet = saved.quiet;
+  gState.quietMark = saved.mark;
+}
 void ResetErrorState() { gState = {}; }
 void SetKeepErrorMessages(bool keep) { gState.keep = keep; }
 

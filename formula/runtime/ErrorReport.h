@@ -100,6 +100,13 @@ void GetErrorTitle(PStr& out);
 void BeginQuietErrors();
 void EndQuietErrors();
 bool QuietErrorMark();
+// Quiet spans nest (a text evaluated inside an evaluated text): the inner one
+// saves the outer's state and puts it back.
+struct TQuietErrors {
+  bool quiet, mark;
+};
+TQuietErrors SaveQuietErrors();
+void RestoreQuietErrors(const TQuietErrors& saved);
 void ResetErrorState();
 void SetKeepErrorMessages(bool keep);
 

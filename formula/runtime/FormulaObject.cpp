@@ -13,8 +13,6 @@ TObjectMaker gMakers[21] = {};
 bool (*gFieldDefiners[21])(TFormulaObject&) = {};
 const TMethodArgGroup* (*gArgGroupLookup)(uint8_t, int) = nullptr;
 
-// Built-in methods are stored with their number less this, so they are negative.
-constexpr int32_t kBuiltinMethodBase = 16384;
 
 struct TMethodRow {
   const char* name;
@@ -244,6 +242,13 @@ bool HasMemberField(uint8_t type, const unsigned char* name) {
   bool has = scratch && scratch->FindField(name, field);
   delete scratch;
   return has;
+}
+
+int MethodPosition(uint8_t type, int32_t methodNumber) {
+  TFormulaObject* scratch = CreateFormulaObject(PStr(), type);
+  int position = scratch ? scratch->MethodIndex(methodNumber) : 0;
+  delete scratch;
+  return position;
 }
 
 TMethodEntry::~TMethodEntry() {

@@ -73,6 +73,13 @@ bool DefineRegisteredFields(TFormulaObject& object);
 TFormulaObject* CreateFormulaObject(const unsigned char* name, uint8_t type);
 int CompareObjects(const TTypedValue* object, const TTypedValue* other, uint8_t type);
 bool HasMemberField(uint8_t type, const unsigned char* name);
+// The method's place in the type's member table (MethodIndex of a scratch
+// object), for the compiler, which has no object; 0 when the type lacks it.
+int MethodPosition(uint8_t type, int32_t methodNumber);
+
+// The function list files built-in methods with their number less this, so
+// they are negative; compiled code stores the method's own number.
+constexpr int32_t kBuiltinMethodBase = 16384;
 
 // One entry of the function list: a method of the object types (number < 0,
 // method number - 16384) or a library function (number >= 0).

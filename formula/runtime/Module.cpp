@@ -20,11 +20,13 @@ TInterpreterServices gInterp;
 TBlankServices gBlank;
 TStatusWindowHooks gStatusHooks;
 void* gStatusWindow = nullptr;
+void (*gRunSeeder)() = nullptr;
 
 TFormulaModule* AsFormula(TModuleBase* m) { return dynamic_cast<TFormulaModule*>(m); }
 }  // namespace
 
 void AbortRun() { throw TRunAbort{}; }
+void SetRunSeeder(void (*seed)()) { gRunSeeder = seed; }
 void SetDirectRunner(bool (*run)(TFormulaModule*)) { gInterp.Run = run; }
 void SetInterpreterServices(const TInterpreterServices& services) { gInterp = services; }
 const TInterpreterServices& InterpreterServices() { return gInterp; }
@@ -410,7 +412,7 @@ bool RunModule(TModuleBase* module) {
   ClearRunState(module->RunState);
   ResetVariableOverflow();
   if (module->DefinedNames) FreeDefinedNames(module);
-  std::srand(static_cast<unsigned>(std::time(nullptr)) ^ GetTickCount());
+  if (gRunSeeder) gRunSeeder();
   bool ok;
   try {
     ok = module->Run();

@@ -6,6 +6,7 @@
 // errors are shown there, once.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/PStr.h"
 #include "core/TBaseObj.h"
@@ -78,11 +79,13 @@ class TGraphHost : public TBaseObj {
   TModuleBase* GetModule() const { return Module; }
   // Filled in by the typical-operation dialog.
   virtual bool Op2() { return false; }
-  virtual bool Op3() { return true; }
+  // ВВЕСТИ: the input of those fields (nil: all); true when the user confirmed it.
+  virtual bool RunInput(const std::vector<TFieldDesc*>* fields) { return true; }
   virtual bool Op4() { return false; }
   virtual bool Op5() { return true; }
   virtual void Op6() {}
-  virtual bool Op7() { return false; }
+  // СТОП_ВВЕСТИ: ends the running input with that value.
+  virtual bool StopInput(bool value) { return false; }
   virtual bool Op8() { return false; }
 };
 
@@ -237,6 +240,9 @@ struct TRunAbort {};
 [[noreturn]] void AbortRun();
 
 bool RunModule(TModuleBase* module);
+// What seeds the language's random numbers as each run starts (the built-in
+// library installs it; the run time cannot reach it otherwise).
+void SetRunSeeder(void (*seed)());
 
 void GetModuleName(TModuleBase* m, PStr& out);
 void SetModuleName(TModuleBase* m, const unsigned char* name);

@@ -3,6 +3,7 @@
 // carries itself (the balances' cache dropped) hold for all of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -11,10 +12,13 @@
 
 #include "HozOpTest.h"
 #include "accounting/AcctTransaction.h"
+#include "accounting/AppNotices.h"
 #include "accounting/OstCache.h"
 #include "accounting/PlOst.h"
 #include "accounting/Rekv.h"
 #include "accounting/exchange/ShpFiles.h"
+#include "core/TItemList.h"
+#include "core/UiHooks.h"
 #include "database/TEventNetTable.h"
 
 namespace {
@@ -188,6 +192,79 @@ TEST_F(AcctWriteTest, OwnIdentifiersOfAPasteNeverRepeatOne) {
   for (size_t i = 1; i < 6; ++i) EXPECT_EQ(ops[i], std::make_pair(std::string("pasted"), uint16_t(i - 1)));
   SetSequenceTables({});
   EventNetDb = nullptr;
+}
+
+HWND gNoticeWindow = nullptr;
+
+// The notices waiting for the main window, in order.
+std::vector<WPARAM> TakeNotices() {
+  std::vector<WPARAM> out;
+  MSG msg;
+  while (PeekMessageA(&msg, gNoticeWindow, kAppNotifyMessage, kAppNotifyMessage, PM_REMOVE)) out.push_back(msg.wParam);
+  return out;
+}
+
+// Writers with no window behind them (a load, the data layer's own commands,
+// soon the language's programs) tell the windows as the windows' own writes
+// do: the write posts the notice of each kind of table it changed, once.
+TEST_F(AcctWriteTest, EveryWriteTellsTheWindowsOnceWhateverWroteIt) {
+  gNoticeWindow = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(gNoticeWindow);
+  TUiHooks hooks;
+  hooks.MainWindow = [] { return gNoticeWindow; };
+  SetUiHooks(hooks);
+  auto insertAccount = [](const char* code) {
+    std::unique_ptr<TScetRec> a(NewScetRec(PStr(code), 1, PStr("name")));
+    return PlScetDb->Insert(a.get()) == 0;
+  };
+  struct TCase {
+    const char* name;
+    std::function<bool()> write;
+    std::vector<WPARAM> notices;
+  };
+  std::vector<TCase> cases = {
+      {"operation appended", [&] { return Append(Day(3), {{"10", "60", 5}}, "new") > 0; }, {kCmHozOpsChanged}},
+      {"initial balance stored", [&] { return PutScetOst(Account("50").get(), {12345, 0}, false); }, {kCmOstChanged}},
+      {"requisite saved",
+       [&] {
+         std::unique_ptr<TRekvRec> r(NewRekvRec(PStr("INN"), kTypeRequisite));
+         return RekvDb->Insert(r.get()) == 0;
+       },
+       {kCmRekvChanged}},
+      // A load names every table it may fill, the balances among them.
+      {"exchange load of an account and an operation",
+       [&] {
+         TExchangeLoad load(PlScetDb, HozOpDb);
+         bool ok = load.Began() && insertAccount("80");
+         ok = ok && Append(Day(4), {{"80", "60", 7}}, "loaded") > 0;
+         return load.End(ok);
+       },
+       {kCmPlScetChanged, kCmOstChanged, kCmHozOpsChanged}},
+      {"many writes of one command",
+       [&] {
+         TAcctNoticeBatch batch;
+         return insertAccount("81") && insertAccount("82") && insertAccount("83");
+       },
+       {kCmPlScetChanged}},
+      {"write rolled back",
+       [&] {
+         TAcctTransaction write({PlScetDb});
+         bool ok = write.Began() && insertAccount("84");
+         return ok && !write.End(false);
+       },
+       {}},
+  };
+  TakeNotices();
+  for (TCase& c : cases) {
+    TakePlScetChangedNotice();
+    ASSERT_TRUE(c.write()) << c.name;
+    EXPECT_EQ(TakeNotices(), c.notices) << c.name;
+    bool chart = std::find(c.notices.begin(), c.notices.end(), kCmPlScetChanged) != c.notices.end();
+    EXPECT_EQ(TakePlScetChangedNotice(), chart) << c.name;
+  }
+  SetUiHooks(TUiHooks{});
+  DestroyWindow(gNoticeWindow);
+  gNoticeWindow = nullptr;
 }
 
 }  // namespace

@@ -575,7 +575,7 @@ TEST(Program, CompilerSettingsComeFromTheOlderFileWhenTheConfigurationHasNone) {
   EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
 }
 
-// A compile asked for on the command line while the program has no compiler:
+// A blank compile asked for on the command line while the program has no blanks:
 // the blank language's error reaches its error window, which comes up active
 // and takes its own commands, and "error.log" beside the program gets the line.
 TEST(Program, ALanguageErrorReachesTheErrorWindowAndTheLog) {
@@ -594,7 +594,7 @@ TEST(Program, ALanguageErrorReachesTheErrorWindowAndTheLog) {
   }));
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), errors);
   std::string log = ReadAll(folder + "\\error.log");
-  EXPECT_NE(log.find("Компилятор недоступен: "_ru), std::string::npos) << log;
+  EXPECT_NE(log.find("Компиляция бланков недоступна: "_ru), std::string::npos) << log;
   EXPECT_NE(log.find("AKT.BLW"), std::string::npos) << log;
   // Its table takes the commands of its Edit-menu items.
   HWND target = nullptr;

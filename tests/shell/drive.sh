@@ -6,19 +6,13 @@
 # killed program's database opens again. With TRW_SHOT_DIR set, screenshots
 # of the first start are left there (needs ImageMagick's import).
 set -uo pipefail
-bin="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
 helper="$bin/dbengine_helper.exe"
-work=$(mktemp -d)
 xev=""
 trap '[ -n "$xev" ] && kill "$xev" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
-password='Pw7kQ2'
-pid=""
-
 fail() { echo "FAIL: $*"; shot failure; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 title='Тарвель Сетевой с упрощенной системой налогообложения'
-login='Подключение к базе данных'
 no_lock() {
   local t
   for t in USRTABL PLSCET HOZOP PROVOD EVENTNET; do
@@ -63,7 +57,7 @@ for i in $(seq 1 300); do
   sleep 0.2
 done
 [ -n "$splash" ] && logged MapNotify "$splash" || fail "no splash window"
-await "$login" >/dev/null || fail "no login dialog at the first start"
+await_login "at the first start"
 sleep 1; shot login
 [ -f 'DATA/TR/TRW.DCF' ] && [ -f 'DATA/TR/USRTABL.DB' ] || fail "no default database in DATA/TR"
 xdotool key Return
@@ -95,7 +89,7 @@ no_lock "after the first start"
 # 2. The second start logs in with the password set at the first one; nothing
 # is missing any more.
 start
-await "$login" >/dev/null || fail "no login dialog at the second start"
+await_login "at the second start"
 sleep 1
 xdotool type --delay 50 "$password"; xdotool key Return
 main_alone || fail "the second start did not log in"
@@ -107,6 +101,7 @@ no_lock "after the second start"
 # the machine for Wine to pass it on.)
 login_given() {
   local w
+  await_login
   w=$(await "$login") || fail "no login dialog"
   sleep 1
   # Without a window manager the dialog does not always take the focus.

@@ -11,23 +11,14 @@
 # program closed (opendb --list-scets, --list-ops).
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-password='Pw7kQ2'
-pid=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
 chart='План Счетов'
 initost='Исходные остатки'
 newscet='Новый счет'
 editscet='Редактирование счета'
 confirm='Подтвердите'
 ok_button='^ +Button\|(OK|ОК)\|'
-
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 # Waits for the box (or question) holding the text; clicks its button matching the pattern.
 answer() {
   local i w="$1"

@@ -6,22 +6,13 @@
 # 62; the stored chart is read with the program closed (opendb --list-scets).
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-password='Pw7kQ2'
-pid=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
 chart='План Счетов'
 newscet='Новый счет'
 confirm='Подтвердите'
 copy='Копирование субсчетов'
 ok_button='^ +Button\|(OK|ОК)\|'
-
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 # The account dialog: name, then the code (Tab); OK clicked.
 fill_scet() {
   await "$newscet" >/dev/null || fail "no \"$newscet\" dialog"

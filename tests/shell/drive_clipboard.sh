@@ -8,23 +8,16 @@
 # question with their count. The stored data is read with opendb.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-pid=""
-pid1=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
-journal='Хозяйственные Операции'
-confirm='Подтвердите'
-
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
 fail() {
   echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'
   for p in $pid $pid1; do kill -9 "$p" 2>/dev/null; done
   exit 1
 }
-source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+pid1=""
+journal='Хозяйственные Операции'
+confirm='Подтвердите'
 ops() { wine "$bin/opendb.exe" "$1" --list-ops 2>/dev/null | tr -d '\r' | grep -E '^(OP |  )'; }
 open_journal() {
   xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1

@@ -9,18 +9,10 @@
 # the new contents.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-pid=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
 card='Движение средств по сч. 50'
 edit='Редактирование хозяйственной операции'
-
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 ops() { wine "$bin/opendb.exe" 'A\TR' --list-ops 2>/dev/null | tr -d '\r' | grep -E '^(OP |  )'; }
 # F3 and Enter in the print dialog: the text of the new PDF.
 print_card() {

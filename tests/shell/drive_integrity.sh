@@ -12,18 +12,9 @@
 # second check finds nothing.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-password='Pw7kQ2'
-pid=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
-check='Проверка сетевой базы'
-
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
+check='Проверка сетевой базы'
 tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
 dialog_tree() { tree | awk -v t="$1" '/^[^ ]/ { on = index($0, "|" t) > 0 } on'; }
 click() {
@@ -52,14 +43,6 @@ press() {
     sleep 0.2
   done
   return 1
-}
-log_in() {
-  start
-  await "$login" >/dev/null || fail "no login dialog"
-  sleep 1
-  xdotool type --delay 50 "$password"; xdotool key Return
-  main_alone || fail "the login did not open the program"
-  sleep 1
 }
 opendb() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" "$@" 2>/dev/null | tr -d '\r'; }
 report() { iconv -f CP1251 -t UTF-8 "DATA/TR/$1" | tr -d '\r'; }
@@ -108,20 +91,7 @@ gone_title() {
 }
 
 # 1. The first start makes the default database; the Administrator sets a password.
-start
-await "$login" >/dev/null || fail "no login dialog at the first start"
-sleep 1
-xdotool key Return
-await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
-sleep 0.5
-xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; sleep 0.5
-xdotool key Return
-await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
-sleep 0.5
-xdotool key Return
-main_alone || fail "the main window does not stand alone after the first start"
+first_start
 close_main
 
 # 2. The damage, made with the program closed.

@@ -13,20 +13,11 @@
 # read after the program has closed (opendb --list-ops).
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-password='Pw7kQ2'
-pid=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
 journal='Хозяйственные Операции'
 newop='Новая хозяйственная операция'
 today=$(date +%d.%m.%Y)
-
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 # The stored operations, read with the program closed.
 stored_ops() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" --list-ops 2>/dev/null | tr -d '\r' | grep -E '^(OP |  )'; }
 # The journal's MDI window: "*" when it is the active one.

@@ -1,7 +1,22 @@
 # Shared by the drive scripts: finding the program's windows on the X display
-# (xdotool), starting it and closing it as a user does. The script sets bin,
-# title and pid (and login and password for the log-in), and defines fail
-# before it calls these.
+# (xdotool), starting it and closing it as a user does. A script sources this,
+# then calls drive_begin with its first argument; it may define its own fail
+# and change the names afterwards.
+
+# The opening of every script: $bin the program's folder, $work a fresh folder
+# (the current one, removed at the end), the program's window names and the
+# Administrator's password the scripts set at the first start.
+drive_begin() {
+  bin="$1"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work" || exit 1
+  password='Pw7kQ2'
+  pid=""
+  title='Тарвель Сетевой'
+  login='Подключение к базе данных'
+}
+fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
 # The visible windows of the display, "id name" a line.
 windows() {
@@ -24,6 +39,18 @@ await() {
 start() {
   wine "$bin/TRWN8A.exe" "$@" &
   pid=$!
+}
+# Waits for the login dialog of the program just started, or fails naming the
+# start. A loaded machine may take long to show it: the wait is generous
+# (TRW_LOGIN_WAIT seconds, 180 unless set) and ends early when the program ends.
+await_login() {
+  local i
+  for i in $(seq 1 "${TRW_LOGIN_WAIT:-180}"); do
+    windows | grep -q -F -- "$login" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 1
+  done
+  fail "no login dialog${1:+ $1}"
 }
 # The main window alone: no dialog of the start-up is left.
 main_alone() {
@@ -60,7 +87,7 @@ start_on() {
   wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\$2" &
   pid=$!
   cd "$work"
-  await "$login" >/dev/null || fail "no login dialog on $2"
+  await_login "on $2"
   sleep 1
   xdotool key Return
   # The warnings of the files a new folder lacks are closed.
@@ -140,7 +167,7 @@ click() {
 # A later start: the password typed at the login (the script sets password and login).
 log_in() {
   start
-  await "$login" >/dev/null || fail "no login dialog"
+  await_login
   sleep 1
   xdotool type --delay 50 "$password"; xdotool key Return
   main_alone || fail "the login did not open the program"
@@ -160,7 +187,7 @@ menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotoo
 # Administrator sets the password $password; the main window stands alone.
 first_start() {
   start
-  await "$login" >/dev/null || fail "no login dialog at the first start"
+  await_login "at the first start"
   sleep 1
   xdotool key Return
   await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"

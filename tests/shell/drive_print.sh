@@ -10,19 +10,10 @@
 # closes the preview and gives the main window back.
 # With TRW_SHOT_DIR set, screenshots and a picture of a printed page are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-password='Pw7kQ2'
-pid=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
 journal='Хозяйственные Операции'
 preview='Просмотр'
-
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 # The preview's part of the window tree.
 preview_tree() { dialog_tree "$preview"; }
 # Whether the bar's button of the command is enabled.

@@ -9,18 +9,10 @@
 # with opendb while the program runs.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-pid=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
 window='Реквизиты'
 edit='Редактирование реквизита'
-
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 rekv() { wine "$bin/opendb.exe" 'A\TR' --list-rekv 2>/dev/null | tr -d '\r' | grep '^REKV '; }
 # While a row is typed, the cell editor stands in it.
 row_open() { tree | grep -q -F 'PeiteIkkuna|'; }

@@ -14,20 +14,11 @@
 # one to the other with PageDown and back with PageUp.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-password='Pw7kQ2'
-pid=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
 turnover='Оборотная ведомость'
 balances='Ведомость остатков'
 ledger='Главная книга'
-
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
-source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
 await_tree() {
   local i
@@ -44,14 +35,6 @@ gone() {
     sleep 0.2
   done
   return 1
-}
-log_in() {
-  start
-  await "$login" >/dev/null || fail "no login dialog"
-  sleep 1
-  xdotool type --delay 50 "$password"; xdotool key Return
-  main_alone || fail "the login did not open the program"
-  sleep 1
 }
 # Отчеты, the fourth menu of the bar, then the item that many steps down.
 menu_report() {
@@ -75,20 +58,7 @@ print_active() {
 }
 
 # 1. The first start makes the default database, its Administrator sets a password.
-start
-await "$login" >/dev/null || fail "no login dialog at the first start"
-sleep 1
-xdotool key Return
-await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
-sleep 0.5
-xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
-xdotool type --delay 50 "$password"; sleep 0.5
-xdotool key Return
-await 'Внимание' >/dev/null || fail "no warning of the missing configuration"
-sleep 0.5
-xdotool key Return
-main_alone || fail "the main window does not stand alone after the first start"
+first_start
 close_main
 
 # 2. The chart and the journal, with the program closed: 60 passive, 62

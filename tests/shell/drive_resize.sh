@@ -5,18 +5,9 @@
 # Read from screenshots of the display (ImageMagick's import). With
 # TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
-bin="$1"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-password='Pw7kQ2'
-pid=""
-title='Тарвель Сетевой'
-login='Подключение к базе данных'
-journal='Хозяйственные Операции'
-
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
+journal='Хозяйственные Операции'
 tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
 # The centre "x y" on the screen of the main window's child of that class.
 centre() { tree | grep -E -m1 "^  $1\|" | awk -F'|' '{ print $NF }'; }

@@ -127,7 +127,6 @@ bool LoadExchangeData(const std::string& fileName, uint8_t kind, bool silent) {
   if (!dbf) ReadShpFile(PlScetDb, HozOpDb, fileName, silent, true);
   else if (kind == kExchangeChart) ImportScetDbf(fileName, PlScetDb, PlOstDb, HozOpDb != nullptr);
   else if (kind == kExchangeOps) ImportHozOpDbf(fileName, PlScetDb, HozOpDb, true);
-  NotifyPlScetChanged();
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include "core/Text1251.h"
 #include "core/UiHooks.h"
 #include "database/ProgramSettings.h"
+#include "formula/builtins/FilterFiles.h"
 #include "formula/builtins/FilterObject.h"
 #include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/HozOpObjects.h"

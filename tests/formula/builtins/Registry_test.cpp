@@ -113,12 +113,12 @@ TEST_F(RegistryTest, SharedNamesClashesAndTheEnd) {
   EXPECT_EQ(GetArgGroup(30), nullptr);  // a free slot
   // A built-in whose work is not in the build fails its call with the message
   // that names it.
-  const TBuiltinEntry* e = FindBuiltinFunc(N("НАЗВ"));
+  const TBuiltinEntry* e = FindBuiltinFunc(N("ФЗ_ОШИБКА"));
   unsigned char result[256];
   uint8_t type = 0;
   EXPECT_FALSE(CallBuiltin(nullptr, e, false, result, &type));
   ASSERT_EQ(list->Count(), 1);
-  EXPECT_EQ(trw::AnsiToUtf8(list->At(0)->Text), "Ошибка при выполнении встроенной функции НАЗВ");
+  EXPECT_EQ(trw::AnsiToUtf8(list->At(0)->Text), "Ошибка при выполнении встроенной функции ФЗ_ОШИБКА");
   // After the end no built-in is found.
   EXPECT_TRUE(DoneBuiltins());
   EXPECT_EQ(FindBuiltinFunc(N("ДЛИНА")), nullptr);

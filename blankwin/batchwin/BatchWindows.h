@@ -1,0 +1,12 @@
+#pragma once
+// The windows of batch compilation and publishing, installed into the
+// compiler side as its batch hooks.
+#include <string>
+
+class TUiObject;
+
+// "&Да" 1, "&Все" 2 (no more questions), "&Нет" or closing 0.
+int AskContinueBatchDialog(const std::string& text);
+// The folder chosen, empty when cancelled.
+std::string SelectFolderDialog(TUiObject* owner, const std::string& title, const std::string& start);
+void InstallBatchWindows();
