@@ -17,6 +17,7 @@
 #include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/HozOpMembers.h"
 #include "formula/builtins/HozOpObjects.h"
+#include "formula/builtins/ObjectMembers.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -30,12 +31,8 @@ using namespace builtins;
 
 namespace {
 
-struct TMember {
-  const char* name;
-  uint8_t type;
-};
 // In the order they are defined.
-const TMember kMembers[] = {
+const TMemberDef kMembers[] = {
     {"место"_ru, kTypeString},       {"документ"_ru, kTypeString},  {"дата"_ru, kTypeString},
     {"содержание"_ru, kTypeString},  {"корр"_ru, kTypeString},      {"кредит"_ru, kTypeString},
     {"дебет"_ru, kTypeString},       {"дата1"_ru, kTypeDate},       {"дата2"_ru, kTypeDate},
@@ -111,11 +108,7 @@ std::string FilterFileName(const unsigned char* name) {
 
 //--- The object
 
-bool TFilterObject::DefineFields() {
-  for (const TMember& m : kMembers)
-    if (!AddField(PStr(m.name), m.type)) return false;
-  return true;
-}
+bool TFilterObject::DefineFields() { return DefineMembers(*this, kMembers); }
 
 bool TFilterObject::ClearFields() {
   THozOpFilter fresh;
