@@ -169,7 +169,7 @@ bool StillAsStored(TUiObject* owner, const THozOpRec* loaded, TTableGrid* view) 
   return false;
 }
 
-bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, bool datesChecked) {
+bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, bool datesChecked, bool keepUuid) {
   if (!HozOpDb || !op) return false;
   if (!datesChecked && !CheckHozOpDate(owner, op->Date)) return false;
   // The write refuses a work place the user may not use without a word: say it here.
@@ -182,7 +182,7 @@ bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, 
   std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(0, 15079, 0));
   bool ok;
   if (isNew) {
-    AssignHozOpUuid(op);
+    if (!keepUuid || !op->Uuid) AssignHozOpUuid(op);
     ok = AppendHozOp(HozOpDb, op) == 0;
   } else {
     ok = SaveRecord(HozOpDb, op);

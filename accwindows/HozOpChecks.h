@@ -69,7 +69,9 @@ bool StillAsStored(TUiObject* owner, const THozOpRec* loaded, TTableGrid* view);
 // hook, then the notice. False leaves the caller's window open; the reason has
 // been shown.
 // datesChecked: the caller has run both date checks just before (no question twice).
-bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, bool datesChecked = false);
+// keepUuid: a new operation that has an identifier keeps it (a program gave it).
+bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, bool datesChecked = false,
+                bool keepUuid = false);
 
 // The operation hooks (blankwin/AppHooks.h): false when the hook has no
 // handler. With an operation its journal position is the argument. tell runs

@@ -25,6 +25,7 @@
 #include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/filechoice/FileChoice.h"
 #include "blankwin/errorwin/ErrorWin.h"
+#include "blankwin/programops/ProgramHozOps.h"
 #include "core/AppFonts.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
@@ -89,6 +90,7 @@ void StartLanguageErrors() {
   InstallBatchCompile();
   InstallInputDialogs();
   InstallFileChoice();
+  InstallProgramHozOps();
 }
 
 std::string UpperAnsi(std::string text) {

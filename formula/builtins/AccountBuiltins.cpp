@@ -27,6 +27,7 @@
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/FilterFiles.h"
 #include "formula/builtins/ObjectMembers.h"
+#include "formula/builtins/PlScetFilter.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -1016,6 +1017,20 @@ bool RunAddScet(TModuleBase* context, void* args, void*, uint8_t*) {
     }
   }
   StoreScetFromProgram(context, account.get(), balance.get(), !r->quiet);
+  return true;
+}
+
+// The chart window asks the switch as it draws; nothing else to tell.
+bool RunPlScetFilterSwitchOn(TModuleBase*, void*, void*, uint8_t*) {
+  SetPlScetFilterOn(true);
+  return true;
+}
+bool RunPlScetFilterSwitchOff(TModuleBase*, void*, void*, uint8_t*) {
+  SetPlScetFilterOn(false);
+  return true;
+}
+bool RunPlScetFilterIsOn(TModuleBase*, void*, void* result, uint8_t*) {
+  SetLogical(result, IsPlScetFilterOn());
   return true;
 }
 

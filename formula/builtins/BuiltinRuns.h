@@ -99,6 +99,9 @@ TRW_RUN(RunChooseScet);
 TRW_RUN(RunDeleteScet);
 TRW_RUN(RunScetAnalytic);
 TRW_RUN(RunAddScet);
+TRW_RUN(RunPlScetFilterSwitchOn);
+TRW_RUN(RunPlScetFilterSwitchOff);
+TRW_RUN(RunPlScetFilterIsOn);
 // Questions, messages and input.
 TRW_RUN(RunQuestion);
 TRW_RUN(RunMessage);

@@ -5,6 +5,7 @@
 
 #include "core/CodePage.h"
 #include "core/Dates.h"
+#include "core/Numbers.h"
 #include "core/PStr.h"
 #include "core/SmallText.h"
 #include "core/Text1251.h"
@@ -31,29 +32,44 @@ struct TFileCloser {
   }
 };
 
+// A value as the writer writes it. Only literals are read, never evaluated:
+// a file must not run an expression (a built-in's call) when it is loaded.
+bool ParseFilterValue(const std::string& text, uint8_t type, unsigned char* v) {
+  switch (type) {
+    case kTypeString:
+      if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+      SetText(v, PStr(std::string_view(text).substr(1, text.size() - 2)));
+      return true;
+    case kTypeDate: {
+      DayNum d = TextToDayNum(PStr(text));
+      if (d == kNoDate) d = TodayDayNum();  // an invalid date
+      memcpy(v, &d, sizeof d);
+      return true;
+    }
+    case kTypeNumber:
+    case kTypeLogical: {
+      long double x = 0;
+      if (!PStrToFloat(PStr(text).b, x)) return false;
+      if (type == kTypeNumber) {
+        SetNum(v, x);
+        return true;
+      }
+      if (x != 0 && x != 1) return false;
+      SetLogical(v, x == 1);
+      return true;
+    }
+  }
+  return false;
+}
+
 // One line into the member it names; false when the value is refused.
 bool ReadFilterLine(TFormulaObject* object, const std::string& line) {
   size_t eq = line.find('=');
   if (eq == std::string::npos) return true;
   TTypedValue* field;
   if (!object->FindField(PStr(trw::Trim(line.substr(0, eq))), field)) return true;
-  std::string text = trw::Trim(line.substr(eq + 1));
   unsigned char v[256] = {};
-  if (field->Kind == kTypeDate) {
-    DayNum d = TextToDayNum(PStr(text));
-    if (d == kNoDate) d = TodayDayNum();
-    memcpy(v, &d, 2);
-    return field->Assign(v, kTypeDate);
-  }
-  uint8_t type = field->Kind == kTypeLogical ? uint8_t(kTypeNumber) : field->Kind;
-  if (!EvalExprText(nullptr, text.c_str(), v, type)) return false;
-  if (field->Kind == kTypeLogical) {
-    long double x = Num(v);
-    if (x != 0 && x != 1) return false;
-    unsigned char b[256] = {uint8_t(x == 1 ? 1 : 0)};
-    return field->Assign(b, kTypeLogical);
-  }
-  return field->Assign(v, type);
+  return ParseFilterValue(trw::Trim(line.substr(eq + 1)), field->Kind, v) && field->Assign(v, field->Kind);
 }
 
 }  // namespace

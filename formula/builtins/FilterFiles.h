@@ -1,7 +1,7 @@
 #pragma once
 // Filter files: the members of a filter object as text lines "name=value" in
-// code page 866, written and read back through the language's own value
-// texts, and the argument of the filters' reading method.
+// code page 866, written as the language's value texts and read back as
+// literals only, and the argument of the filters' reading method.
 #include <string>
 
 class TFormulaObject;

@@ -7,7 +7,10 @@
 #include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/FilterObject.h"
 #include "formula/builtins/FontObject.h"
+#include "formula/builtins/HozOpBuiltins.h"
+#include "formula/builtins/HozOpObjects.h"
 #include "formula/builtins/ProgramDb.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
@@ -37,7 +40,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 2, "ДА"_ru, 0, 4, 2, builtins::RunTrue},
     {kFunc, 3, "НЕТ"_ru, 0, 4, 2, builtins::RunFalse},
     {kFunc, 4, "ШАБЛОН"_ru, 2, 2, 0, builtins::RunMask},
-    {kFunc, 5, "ФИЛЬТР_ВКЛ"_ru, 0, 4, 0, NotAvailable},
+    {kFunc, 5, "ФИЛЬТР_ВКЛ"_ru, 0, 4, 0, builtins::RunFilterOn},
     {kFunc, 6, "АБС"_ru, 1, 1, 2, builtins::RunAbs},
     {kFunc, 7, "ЭКСП"_ru, 1, 1, 2, builtins::RunExp},
     {kFunc, 8, "ЛОГ"_ru, 1, 1, 2, builtins::RunLog},
@@ -79,17 +82,17 @@ const TBuiltinRow kRows[] = {
     {kFunc, 44, "ДАТА_НАЧ"_ru, 0, 3, 0, builtins::RunPeriodStart},
     {kFunc, 45, "ДАТА_КОН"_ru, 0, 3, 0, builtins::RunPeriodEnd},
     {kFunc, 46, "ЦЕНА"_ru, 11, 1, 0, builtins::RunPrice},
-    {kFunc, 47, "ОПЕР_ОТ"_ru, 3, 1, 0, NotAvailable},
-    {kFunc, 48, "ОПЕР_ВСЕГО"_ru, 0, 1, 0, NotAvailable},
-    {kFunc, 49, "ОПЕР_ПРОВ"_ru, 1, 1, 0, NotAvailable},
-    {kFunc, 50, "ОПЕР_ДАТА"_ru, 1, 3, 0, NotAvailable},
-    {kFunc, 51, "ОПЕР_РМ"_ru, 1, 1, 0, NotAvailable},
-    {kFunc, 52, "ОПЕР_ДОК"_ru, 1, 2, 0, NotAvailable},
-    {kFunc, 53, "ОПЕР_СОД"_ru, 12, 2, 0, NotAvailable},
-    {kFunc, 54, "ПРОВ_ДЕБ"_ru, 13, 2, 0, NotAvailable},
-    {kFunc, 55, "ПРОВ_КРЕД"_ru, 13, 2, 0, NotAvailable},
-    {kFunc, 56, "ПРОВ_СУМ"_ru, 13, 1, 0, NotAvailable},
-    {kFunc, 57, "ПРОВ_КОЛ"_ru, 13, 1, 0, NotAvailable},
+    {kFunc, 47, "ОПЕР_ОТ"_ru, 3, 1, 0, builtins::RunOpFrom},
+    {kFunc, 48, "ОПЕР_ВСЕГО"_ru, 0, 1, 0, builtins::RunOpTotal},
+    {kFunc, 49, "ОПЕР_ПРОВ"_ru, 1, 1, 0, builtins::RunOpEntries},
+    {kFunc, 50, "ОПЕР_ДАТА"_ru, 1, 3, 0, builtins::RunOpDate},
+    {kFunc, 51, "ОПЕР_РМ"_ru, 1, 1, 0, builtins::RunOpPlace},
+    {kFunc, 52, "ОПЕР_ДОК"_ru, 1, 2, 0, builtins::RunOpDoc},
+    {kFunc, 53, "ОПЕР_СОД"_ru, 12, 2, 0, builtins::RunOpContent},
+    {kFunc, 54, "ПРОВ_ДЕБ"_ru, 13, 2, 0, builtins::RunProvDebit},
+    {kFunc, 55, "ПРОВ_КРЕД"_ru, 13, 2, 0, builtins::RunProvCredit},
+    {kFunc, 56, "ПРОВ_СУМ"_ru, 13, 1, 0, builtins::RunProvSum},
+    {kFunc, 57, "ПРОВ_КОЛ"_ru, 13, 1, 0, builtins::RunProvQty},
     {kFunc, 58, "ОСДН"_ru, 14, 1, 0, builtins::RunOpenDebit},
     {kFunc, 59, "ОСКН"_ru, 14, 1, 0, builtins::RunOpenCredit},
     {kFunc, 60, "ОБД"_ru, 15, 1, 0, builtins::RunDebitTurnover},
@@ -138,7 +141,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 109, "СТАРТ_ПРОГ"_ru, 34, 4, 0, builtins::RunStartProgram},
     {kFunc, 110, "СЛУЧ_ЧИСЛО"_ru, 1, 1, 0, builtins::RunRandom},
     {kFunc, 111, "УДАЛ_СЧЕТ"_ru, 51, 4, 0, builtins::RunDeleteScet},
-    {kFunc, 112, "УДАЛ_ОПЕР"_ru, 1, 4, 0, NotAvailable},
+    {kFunc, 112, "УДАЛ_ОПЕР"_ru, 1, 4, 0, builtins::RunOpDelete},
     {kFunc, 114, "SQL_ОТКРЫТЬ"_ru, 52, 16, 0, builtins::RunSqlOpen},
     {kFunc, 115, "SQL_СОЗДАТЬ"_ru, 53, 16, 0, builtins::RunSqlCreate},
     {kFunc, 116, "SQL_ЗАПРОС"_ru, 56, 16, 0, builtins::RunSqlQuery},
@@ -176,10 +179,10 @@ const TBuiltinRow kRows[] = {
     {kFunc, 148, "СЧЕТ_АНАЛИТ"_ru, 72, 4, 0, builtins::RunScetAnalytic},
     {kFunc, 149, "ВВОД_ЗНАЧЕНИЯ"_ru, 73, 0, 0, builtins::RunInputValue},
     {kFunc, 150, "НАСТРОЙКА_BDE"_ru, 75, 2, 0, builtins::RunBdeSetting},
-    {kFunc, 151, "ФИЛЬТР_ВКЛЮЧЕН"_ru, 0, 4, 0, NotAvailable},
-    {kFunc, 152, "РАБ_МЕСТО"_ru, 0, 1, 0, NotAvailable},
+    {kFunc, 151, "ФИЛЬТР_ВКЛЮЧЕН"_ru, 0, 4, 0, builtins::RunFilterEnabled},
+    {kFunc, 152, "РАБ_МЕСТО"_ru, 0, 1, 0, builtins::RunWorkPlace},
     {kFunc, 154, "ИМЯ_ГРАФЫ"_ru, 0, 2, 0, builtins::RunGraphName},
-    {kFunc, 155, "ФИЛЬТР_ПС_ВКЛ"_ru, 0, 4, 0, NotAvailable},
+    {kFunc, 155, "ФИЛЬТР_ПС_ВКЛ"_ru, 0, 4, 0, builtins::RunPlScetFilterIsOn},
     {kFunc, 156, "СОЗДАТЬ_ДШК"_ru, 79, 1, 0, NotAvailable},
     {kFunc, 157, "ОКНО_СООБ"_ru, 80, 2, 0, NotAvailable},
     {kFunc, 158, "СОЗДАТЬ_ПРОЦЕСС"_ru, 85, 1, 0, NotAvailable},
@@ -256,16 +259,16 @@ const TBuiltinRow kRows[] = {
     {kFunc, 232, "ДАТА_В_СТР"_ru, 160, 2, 0, NotAvailable},
     {kFunc, 233, "СТР_В_ДАТУ"_ru, 161, 4, 0, NotAvailable},
     {kFunc, 234, "ЭКСПОРТ_ОТЧЕТА"_ru, 163, 4, 0, NotAvailable},
-    {kFunc, 235, "ОПЕР_ИДЕНТ"_ru, 1, 2, 0, NotAvailable},
-    {kFunc, 236, "ОПЕР_НАЙТИ_ИДЕНТ"_ru, 2, 1, 0, NotAvailable},
+    {kFunc, 235, "ОПЕР_ИДЕНТ"_ru, 1, 2, 0, builtins::RunOpIdent},
+    {kFunc, 236, "ОПЕР_НАЙТИ_ИДЕНТ"_ru, 2, 1, 0, builtins::RunOpFindIdent},
     {kStmt, 1, "ЕСЛИ"_ru, 0, 0, 0, IfStatementDirect},
     {kStmt, 2, "ЦИКЛ"_ru, 0, 0, 0, LoopStatementDirect},
-    {kStmt, 3, "ПРОВОДКА"_ru, 35, 0, 0, NotAvailable},
+    {kStmt, 3, "ПРОВОДКА"_ru, 35, 0, 0, builtins::RunEntry},
     {kStmt, 4, "ПРОВОДКАГР"_ru, 59, 0, 0, NotAvailable},
     {kStmt, 5, "ВВЕСТИ"_ru, 38, 0, 0, builtins::RunInputFields},
     {kStmt, 6, "ОКРУГЛЕНИЕ"_ru, 44, 0, 0, builtins::RunRoundingStmt},
     {kStmt, 7, "СТОП"_ru, 0, 0, 0, BreakStatementDirect},
-    {kStmt, 8, "ЗАП_ОПЕР"_ru, 36, 0, 0, NotAvailable},
+    {kStmt, 8, "ЗАП_ОПЕР"_ru, 36, 0, 0, builtins::RunWriteOp},
     {kStmt, 9, "ДОБАВИТЬ_СЧЕТ"_ru, 37, 0, 0, builtins::RunAddScet},
     {kStmt, 10, "ИСПОЛЬЗОВАТЬ"_ru, 0, 0, 0, NotAvailable},
     {kStmt, 11, "ВЫХОД"_ru, 0, 0, 0, NotAvailable},
@@ -285,8 +288,8 @@ const TBuiltinRow kRows[] = {
     {kStmt, 25, "БД_СОРТ"_ru, 43, 0, 0, NotAvailable},
     {kStmt, 26, "СООБЩЕНИЕ"_ru, 151, 0, 0, builtins::RunMessage},
     {kStmt, 27, "СОЗДАТЬ"_ru, 0, 0, 0, builtins::RunCreate},
-    {kStmt, 28, "ВКЛ_ФИЛЬТР"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 29, "ВЫКЛ_ФИЛЬТР"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 28, "ВКЛ_ФИЛЬТР"_ru, 0, 0, 0, builtins::RunFilterSwitchOn},
+    {kStmt, 29, "ВЫКЛ_ФИЛЬТР"_ru, 0, 0, 0, builtins::RunFilterSwitchOff},
     {kStmt, 30, "СТОП_ВСЕ"_ru, 0, 0, 0, builtins::RunStopAll},
     {kStmt, 32, "ВЫПОЛНИТЬ"_ru, 2, 0, 0, builtins::RunExecute},
     {kStmt, 33, "ОПРЕДЕЛИТЬ"_ru, 46, 0, 0, builtins::RunDefine},
@@ -300,8 +303,8 @@ const TBuiltinRow kRows[] = {
     {kStmt, 42, "СБРОС"_ru, 71, 0, 0, builtins::RunReset},
     {kStmt, 43, "ЗВУК"_ru, 2, 0, 0, builtins::RunSound},
     {kStmt, 44, "УСТ_РЕД_ПОЛЕ"_ru, 74, 0, 0, builtins::RunSetEditField},
-    {kStmt, 45, "ВКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 46, "ВЫКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 45, "ВКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, builtins::RunPlScetFilterSwitchOn},
+    {kStmt, 46, "ВЫКЛ_ФИЛЬТР_ПС"_ru, 0, 0, 0, builtins::RunPlScetFilterSwitchOff},
     {kStmt, 47, "ВСТАВИТЬ_ГРАФУ"_ru, 77, 0, 0, NotAvailable},
     {kStmt, 48, "ВСТАВИТЬ_КАРТИНКУ"_ru, 78, 0, 0, NotAvailable},
     {kStmt, 49, "УДАЛИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 2, 0, 0, NotAvailable},
@@ -452,7 +455,8 @@ bool InitBuiltins() {
   builtins::RegisterAccountObjects();
   SetMethodArgGroupLookup(MethodArgGroup);
   builtins::LinkListsAndFiles();
-  bool ok = RegisterArgGroups() && RegisterTypeMembers() && RegisterBuiltinFuncs() &&
+  bool ok = RegisterArgGroups() && RegisterHozOpObjects() && RegisterHozOpBuiltins() &&
+            RegisterFilterObject() && RegisterTypeMembers() && RegisterBuiltinFuncs() &&
             RegisterBuiltinStmts() && builtins::RegisterFontObject();
   if (!ok) SetBuiltinNames(nullptr, 0);
   SetRunSeeder(ok ? builtins::SeedRandom : nullptr);

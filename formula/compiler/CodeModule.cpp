@@ -11,6 +11,7 @@
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeLayout.h"
+#include "formula/compiler/Interp.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/CodeServices.h"
 #include "formula/compiler/Diagnostics.h"
@@ -458,6 +459,7 @@ bool TFormulaProgram::Run() {
     if (stored) failed = false;
   }
   CloseRunProgress(wait);
+  FinishRun(this, failed, 0);  // the operation the program built is stored at its end
   return !failed;
 }
 

@@ -133,7 +133,8 @@ TEST(StringTable, NoWordMixesLatinAndCyrillicLetters) {
 TEST(StringTable, EveryTextTheProgramNamesIsThere) {
   const std::map<int, const char*> kNotTexts = {
       {10000, "a count of numbered names"},
-      {10758, "engine error code"},          {11270, "engine error code"},
+      {10758, "engine error code"},          {10756, "engine error code"},
+      {10764, "engine error code"},          {11270, "engine error code"},
       {11806, "engine error code"},          {16383, "collection index limit"},
       {16384, "collection size limit"},
       {12401, "command number"},            {13013, "command number"},

@@ -4,10 +4,18 @@
 #include <string>
 
 #include "LangRunFixture.h"
+#include "formula/builtins/BuiltinsInternal.h"
 
 namespace {
 
-class ListFileTest : public LangRunFixture {};
+// Other tests put stand-ins in the link; this one runs with the real one.
+class ListFileTest : public LangRunFixture {
+ protected:
+  void SetUp() override {
+    LangRunFixture::SetUp();
+    builtins::LinkListsAndFiles();
+  }
+};
 
 TEST_F(ListFileTest, ListsSaveToAndLoadFromFileObjects) {
   char temp[MAX_PATH];

@@ -1,0 +1,118 @@
+// A program stores an operation exactly as the operation dialog's OK does:
+// the same date, lock-date, work-place and right checks, the stored
+// operation held under its edit lock, the one-transaction write and the
+// notice. What the dialog would refuse, a program cannot store.
+#include "blankwin/programops/ProgramHozOps.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounting/HozOp.h"
+#include "accounting/THozOpFilter.h"
+#include "accwindows/HozOpChecks.h"
+#include "accwindows/HozOpDialog.h"
+#include "accwindows/HozOpFilter.h"
+#include "blankwin/AppHooks.h"
+#include "core/MessageBox.h"
+#include "core/UiText.h"
+#include "database/ProgramSettings.h"
+#include "database/Users.h"
+#include "formula/builtins/HozOpBuiltins.h"
+#include "formula/builtins/HozOpObjects.h"
+#include "winframe/FieldServices.h"
+#include "winframe/TUiDialog.h"
+#include "winframe/TUiApp.h"
+
+using trw::UiText;
+
+namespace {
+
+// The right to give an operation another work place than the user's (the
+// dialog's work-place field is open only with it).
+constexpr uint32_t kRightWorkPlace = 0x0002;
+
+bool RefuseWorkPlace(TUiObject* owner, uint8_t place) {
+  ShowWarningBox(owner, UiText(12026) + " " + UiText(18500) + " " + std::to_string(place));
+  return false;
+}
+
+bool Store(TUiObject* owner, THozOpRec* op, bool isNew) {
+  if (!HozOpDb || !op) return false;
+  if (isNew) {
+    if (!HasUserRight(kRightWorkPlace) && op->WorkPlace != OptionsBlock[kCurrentWorkPlaceByte])
+      return RefuseWorkPlace(owner, op->WorkPlace);
+    return StoreHozOp(owner, op, kNoDate, true, false, true);
+  }
+  // The stored operation under its edit lock, as the dialog holds it while it is open.
+  std::unique_ptr<THozOpRec> stored(ReReadHozOpLocked(owner, op->Id));
+  if (!stored) return false;
+  if (!CanAccessWorkPlace(stored->WorkPlace, 1)) return RefuseWorkPlace(owner, stored->WorkPlace);
+  if (!HasUserRight(kRightWorkPlace) && op->WorkPlace != stored->WorkPlace) return RefuseWorkPlace(owner, op->WorkPlace);
+  return StoreHozOp(owner, op, stored->Date, false);
+}
+
+bool NewOpDialog(TUiObject* owner, THozOpRec* op, bool, bool& saveFailed) {
+  bool next = false;
+  return NewHozOpDialog(owner, op, true, next, saveFailed);
+}
+
+// The operation dialog on a program's operation: a new one is stored by its
+// OK as a new operation; a stored one is edited under its edit lock.
+bool EditOp(TUiObject* owner, THozOpRec* op, bool& ok) {
+  ok = false;
+  if (op->Id == kNoRecordId) {
+    bool next = false, failed = false;
+    ok = NewHozOpDialog(owner, op, true, next, failed);
+    return true;
+  }
+  if (!LockRecordOrReport(op, owner, 0)) return false;
+  auto dialog = NewUiDialog<THozOpDialog>(owner, op, nullptr, std::function<int32_t(int32_t)>());
+  if (!dialog) {
+    op->Unlock();
+    return false;
+  }
+  TUiHold hold(dialog);
+  int code = RunDialog(dialog, nullptr);
+  if (hold.Alive()) {
+    ok = code == IDOK && dialog->Saved;
+    dialog->Op = nullptr;  // the program's record
+    TUiObject::Free(dialog);
+  }
+  op->Unlock();
+  return true;
+}
+
+bool Delete(TUiObject* owner, THozOpRec* shown) {
+  if (!HozOpDb || !shown) return false;
+  RereadCursors(HozOpDb);
+  RereadCursors(HozOpDb->Provs);
+  std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(shown->Id, 0));
+  auto* op = dynamic_cast<THozOpRec*>(record.get());
+  if (!op || CheckHozOpDelete(owner, op) != TDeleteCheck::Pass) return false;
+  if (AskOperHook(owner, ahDelOperDlg, op, false)) return false;  // the hook deletes it its own way
+  AskOperHook(owner, ahDelOper, op, true);
+  return DeleteHozOpsTogether({op});  // the write posts the notice
+}
+
+bool ChooseScet(TUiObject* owner, const unsigned char* caption, PStr& code) {
+  PStr text;
+  PStrFromHeap(caption, text);
+  return SelectScet(owner, text, code, 0);
+}
+
+}  // namespace
+
+void InstallProgramHozOps() {
+  TProgramHozOpHooks hooks;
+  hooks.Store = Store;
+  hooks.NewOpDialog = NewOpDialog;
+  hooks.EditOp = EditOp;
+  hooks.SelectScet = ChooseScet;
+  hooks.Delete = Delete;
+  hooks.ResetFilter = [](THozOpFilter& f) { ResetHozOpFilter(f); };
+  hooks.FilterChanged = ApplyHozOpFilterChange;
+  hooks.Pump = PumpMessagesBusy;
+  SetProgramHozOpHooks(hooks);
+}
