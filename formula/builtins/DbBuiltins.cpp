@@ -33,6 +33,7 @@ namespace {
 DbeDatabase* gHandle = nullptr;
 bool gActive = false;
 bool gQuoteOff = false;
+bool gOpenOnUse = false;  // between the start of the built-ins and their end
 
 // The data folder as the connection takes it: absolute, in capitals, with a
 // trailing backslash.
@@ -75,7 +76,10 @@ bool OpenProgramDb() {
   return true;
 }
 
+void ArmProgramDb() { gOpenOnUse = true; }
+
 void CloseProgramDb() {
+  gOpenOnUse = false;
   if (gActive && gHandle) CloseDbHandle(gHandle);
   gHandle = nullptr;
   gActive = false;
@@ -88,12 +92,16 @@ void RepointProgramDb() {
 }
 
 void ReopenProgramDb() {
-  if (gHandle) RepointProgramDb();
-  else OpenProgramDb();
+  if (gHandle) RepointProgramDb();  // not open yet: the first use opens it on the new folder
 }
 
-bool IsProgramDbActive() { return gActive; }
-DbeDatabase* ProgramDbHandle() { return gActive ? gHandle : nullptr; }
+// Opened on a program's first use, not at start-up: an open connection on the
+// data folder must not stand in the way of making or opening the database.
+bool IsProgramDbActive() {
+  if (!gHandle && gOpenOnUse) OpenProgramDb();
+  return gActive;
+}
+DbeDatabase* ProgramDbHandle() { return IsProgramDbActive() ? gHandle : nullptr; }
 bool ProgramDbQuoteOff() { return gQuoteOff; }
 
 namespace {

@@ -8,8 +8,10 @@
 
 class TModuleBase;
 
-// Opened once the built-ins are registered, closed before they are freed.
+// Opened on a program's first use after the built-ins start, closed before they are freed.
 bool OpenProgramDb();
+// From the start of the built-ins: the connection opens on a program's first use.
+void ArmProgramDb();
 void CloseProgramDb();
 // Points the open handle at the data folder again (the folder changed).
 void RepointProgramDb();

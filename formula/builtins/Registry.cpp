@@ -460,7 +460,7 @@ bool InitBuiltins() {
             RegisterBuiltinStmts() && builtins::RegisterFontObject();
   if (!ok) SetBuiltinNames(nullptr, 0);
   SetRunSeeder(ok ? builtins::SeedRandom : nullptr);
-  OpenProgramDb();
+  ArmProgramDb();
   return ok;
 }
 
