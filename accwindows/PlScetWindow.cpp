@@ -210,6 +210,11 @@ TScetRec* TScetTreeGrid::GetRowScet(int32_t row) {
 
 TScetRec* TScetTreeGrid::GetCurrentScet() { return GetRowScet(CurrentRow); }
 
+std::string TScetTreeGrid::DragText(int32_t, int32_t row) {
+  std::unique_ptr<TScetRec> account(GetRowScet(row));
+  return account ? std::string(account->Name.View()) : std::string();
+}
+
 void TScetTreeGrid::CurrentCode(PStr& code) {
   TScetTreeRow* r = RowAt(CurrentRow);
   code = r ? r->Code : PStr();

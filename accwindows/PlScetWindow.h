@@ -100,6 +100,8 @@ class TScetTreeGrid : public TLevelCollectionGrid {
   bool FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row) override;
   void DoCommand(uint16_t& command) override;
   void HandleKeyDown(TUiMessage& m) override;
+  // The row's account name, whichever cell is dragged (the sheets' rule).
+  std::string DragText(int32_t column, int32_t row) override;
 
   // 1 keep, 2 stop the walk, else skip.
   virtual int AcceptRow(TScetRec* account, TScetTreeRow* row) { return 1; }
@@ -166,6 +168,8 @@ class TPlScetGrid : public TScetTreeGrid {
   bool ShowsQuantities() override { return ShowQty; }
   // Replacing in the name column renames the account.
   bool ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) override;
+  // The account's name from the code and name columns, none from the cell being edited.
+  std::string DragText(int32_t column, int32_t row) override;
 
   void DeleteBlock();
   // The block's accounts (or the current one) onto the clipboard, deleted first when cut.

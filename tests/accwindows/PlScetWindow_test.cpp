@@ -324,6 +324,11 @@ TEST_F(PlScetWindowTest, AChartRowIsEditedInPlaceAndSavedByTheDialogsRules) {
   grid->DoCommand(open);
   ASSERT_TRUE(grid->Controller && grid->Controller->RecordEditor);
   EXPECT_EQ(grid->Controller->Column(), 1) << "the name first";
+  // Dragged out: the account's name from code and name, none from the edited cell.
+  const int32_t row = grid->CurrentRow;
+  EXPECT_EQ(grid->DragText(0, row), NameOf("60/2"));
+  EXPECT_EQ(grid->DragText(1, row), "");
+  EXPECT_EQ(grid->DragText(2, row), "");
   TypeIntoCellAt(grid, 1, 0, "Renamed");
   TypeIntoCellAt(grid, 0, 0, "5");  // after the fixed "60/"
   grid->Controller->EditCell(1, 0, false, false, false, false);
