@@ -13,6 +13,8 @@
 #include "core/UiText.h"
 #include "database/TCodeTable.h"
 #include "database/Users.h"
+#include "core/TItemList.h"
+#include "tables/CellEditors.h"
 #include "tables/TCellValue.h"
 #include "tables/TRecordEditor.h"
 
@@ -170,6 +172,16 @@ void TScetEditController::BuildRecordEditor() {
   auto editor = NewObj<TScetRowEditor>(this);
   if (editor && editor->OpenInPlace()) RecordEditor = editor;
   else delete editor;
+}
+
+// The row's editors look apart from the grid's cells, the code's refuses what
+// the dialog's refuses, and notices waiting for the main window are handled
+// before the user types on.
+void TScetEditController::EditorCreated() {
+  if (auto editor = dynamic_cast<TCellEditorWindow*>(Editor)) editor->SetBackColor(GetSysColor(COLOR_BTNFACE));
+  if (auto text = dynamic_cast<TTextCellEditor*>(Editor); text && text->Edit && ColumnField == 0)
+    text->Edit->AllowChars(MakeCharSet(kScetCodeRefusedChars), false);
+  DispatchPendingAppNotify();
 }
 
 // The grid shows what is stored and stays on the account, under its new code too.

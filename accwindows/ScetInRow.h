@@ -22,6 +22,7 @@ class TScetEditController : public TEditController {
   int32_t DefaultColumn() override { return 1; }
   void BuildRecordEditor() override;
   void AfterPost() override;
+  void EditorCreated() override;
 
   TPlScetGrid* Grid;
   PStr StoredCode;  // the code the last store left, for the grid to go to

@@ -16,6 +16,7 @@
 #include "accwindows/ScetDialog.h"
 #include "accwindows/ScetInRow.h"
 #include "accwindows/HozOpInRow.h"
+#include "tables/CellEditors.h"
 #include "tables/TCellValue.h"
 #include "tables/TEditController.h"
 #include "tables/TRecordEditor.h"
@@ -329,6 +330,20 @@ TEST_F(PlScetWindowTest, AChartRowIsEditedInPlaceAndSavedByTheDialogsRules) {
   EXPECT_EQ(grid->DragText(0, row), NameOf("60/2"));
   EXPECT_EQ(grid->DragText(1, row), "");
   EXPECT_EQ(grid->DragText(2, row), "");
+  // The row's editors wear the button face; the code's refuses what the dialog refuses.
+  auto* nameEditor = dynamic_cast<TColoredCellEditor*>(grid->Controller->Editor);
+  ASSERT_TRUE(nameEditor);
+  EXPECT_EQ(nameEditor->BackColor, GetSysColor(COLOR_BTNFACE));
+  grid->Controller->EditCell(0, 0, false, false, false, false);
+  Pump();
+  HWND codeEdit = GetFocus();
+  for (char c : std::string("7/\\\"*|'"))
+    SendMessageA(codeEdit, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 0);
+  Pump();
+  char typed[64] = {};
+  GetWindowTextA(codeEdit, typed, sizeof typed);
+  EXPECT_EQ(std::string(typed).find_first_of("/\\\"*|'"), std::string::npos) << typed;
+  EXPECT_NE(std::string(typed).find('7'), std::string::npos) << typed;
   TypeIntoCellAt(grid, 1, 0, "Renamed");
   TypeIntoCellAt(grid, 0, 0, "5");  // after the fixed "60/"
   grid->Controller->EditCell(1, 0, false, false, false, false);
