@@ -156,6 +156,8 @@ class TPlScetGrid : public TScetTreeGrid {
   bool OpenData() override;
   int AcceptRow(TScetRec* account, TScetTreeRow* row) override;
   TTaggedStrNode* GetRowCells(int32_t row) override;
+  // A new account being typed counts as a row until it is stored.
+  int32_t RowCount() override;
   int32_t GetColumnKind(int32_t column) override;
   int32_t GetFixedColumnCount() override { return 1; }
   uint16_t GetRowLayout() override;

@@ -28,7 +28,7 @@ class TScetEditController : public TEditController {
   PStr StoredCode;  // the code the last store left, for the grid to go to
 };
 
-// Opens the current chart row for typing; false when the row cannot be edited
-// in place (the setting forbids it, no account there): the caller then opens
-// the dialog.
-bool EditScetInRow(TPlScetGrid* grid);
+// Opens the current chart row for typing, or with add a new row under the
+// level's parent; false when the row cannot be edited in place (the setting
+// forbids it, no account there): the caller then opens the dialog.
+bool EditScetInRow(TPlScetGrid* grid, bool add = false);

@@ -380,6 +380,44 @@ TEST_F(PlScetWindowTest, AChartRowIsEditedInPlaceAndSavedByTheDialogsRules) {
   EXPECT_EQ(script.Last().kind, TModalKind::Dialog);
 }
 
+// Insert in a level opens a new row: the code is typed after
+// the parent's prefix, the account takes the parent's side, and a row left
+// empty stores nothing.
+TEST_F(PlScetWindowTest, ANewAccountIsTypedInANewRowOfItsLevel) {
+  TPlScetGrid* grid = Open(kScetModeChart);
+  ASSERT_TRUE(grid);
+  grid->GoToCode(PStr("60/2"));
+  SetFocus(grid->Window);
+  TModalRecorder script;
+  const int32_t rows = grid->RowCount(), current = grid->CurrentRow;
+  uint16_t add = uint16_t(CmdAddRow);
+  grid->DoCommand(add);
+  ASSERT_TRUE(grid->Controller && grid->Controller->RecordEditor);
+  EXPECT_TRUE(grid->Controller->IsInsertingRow());
+  EXPECT_EQ(grid->RowCount(), rows + 1);
+  EXPECT_EQ(grid->Controller->Row(), current) << "opened where the cursor stands";
+  EXPECT_EQ(grid->Controller->Column(), 0) << "the code first";
+  TypeIntoCellAt(grid, 0, 0, "9");  // after the fixed "60/"
+  TypeIntoCellAt(grid, 1, 0, "Typed in the row");
+  EXPECT_TRUE(grid->Controller->Post(false, true));
+  Pump();
+  EXPECT_TRUE(script.Shown().empty()) << script.Last().text;
+  EXPECT_EQ(NameOf("60/9"), "Typed in the row");
+  std::unique_ptr<TScetRec> parent(FindScet(PStr("60"))), typed(FindScet(PStr("60/9")));
+  ASSERT_TRUE(parent && typed);
+  EXPECT_EQ(GetScetSide(typed.get()), GetScetSide(parent.get()));
+  EXPECT_EQ(Current(grid), "60/9") << "the grid goes to the new account";
+  EXPECT_EQ(grid->RowCount(), rows + 1);
+  // A new row left as it came stores nothing and goes away.
+  grid->DoCommand(add = uint16_t(CmdAddRow));
+  ASSERT_TRUE(grid->Controller->IsInsertingRow());
+  grid->Controller->Cancel();
+  Pump();
+  EXPECT_FALSE(grid->Controller->IsInsertingRow());
+  EXPECT_EQ(grid->RowCount(), rows + 1);
+  EXPECT_TRUE(script.Shown().empty()) << script.Last().text;
+}
+
 TEST_F(PlScetWindowTest, AQuantityBalanceTypedInTheRowKeepsSumQuantityAndPriceTogether) {
   std::unique_ptr<TScetRec> account(FindScet(PStr("60/2")));
   ASSERT_TRUE(account);
