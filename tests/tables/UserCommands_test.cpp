@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Text1251.h"
+#include "core/CodePage.h"
 #include "core/TStrItem.h"
 #include "tables/UserCommands.h"
 
