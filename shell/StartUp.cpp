@@ -48,6 +48,7 @@
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
+#include "formula/runtime/DialogState.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/LangLogs.h"
 #include "shell/AccountingApp.h"
@@ -60,6 +61,7 @@
 #include "shell/Splash.h"
 #include "shell/StartupActions.h"
 #include "shell/TempFolder.h"
+#include "tables/TCollectionGrid.h"
 #include "tables/TTableGrid.h"
 
 std::string StartExchangeFile;
@@ -91,6 +93,8 @@ void StartLanguageErrors() {
   InstallInputDialogs();
   InstallFileChoice();
   InstallProgramHozOps();
+  // The language's list windows leave the column of the cell they closed on.
+  SetLastEditColumnSink([](const std::string& text) { SetLastEditColumn(PStr(text).b); });
 }
 
 std::string UpperAnsi(std::string text) {

@@ -107,6 +107,7 @@ TRW_RUN(RunQuestion);
 TRW_RUN(RunMessage);
 TRW_RUN(RunInputValue);
 TRW_RUN(RunInputFields);
+TRW_RUN(RunInputText);
 TRW_RUN(RunStopInput);
 // Files, folders and programs.
 TRW_RUN(RunFileExists);

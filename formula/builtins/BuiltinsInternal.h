@@ -64,7 +64,5 @@ bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
 bool RegisterInputGroups();
 bool RegisterRunControlGroups();
-// Lists and file objects, each reaching the other (installed by InitBuiltins).
-void LinkListsAndFiles();
 
 }  // namespace builtins

@@ -17,6 +17,7 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/FileObject.h"
+#include "formula/builtins/ListObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -476,20 +477,20 @@ TRW_RUN(RunDeleteDir) {
 
 TRW_RUN(RunDirContent) {
   auto& a = *static_cast<StringsAndVar*>(args);
-  if (a.variable->Kind != kTypeList) {
+  auto* list = dynamic_cast<TListObject*>(a.variable);
+  if (a.variable->Kind != kTypeList || !list) {
     ExpectedTypesError(context, 1u << kTypeList);
     return false;
   }
   TObjList items(10, 10);
   bool found = EnvDirContent(a.first, a.second, items);
-  // A file name holds no line feed: the names one a line are the list's items.
-  std::string lines;
+  // One item per name: no names, no items.
+  list->Clear();
   for (int32_t i = 0; i < items.Count; ++i) {
     PStr name;
     static_cast<TPStrItem*>(items.At(i))->GetText(name);
-    lines += std::string(name.View()) + "\n";
+    list->Add(name.b);
   }
-  if (!ReplaceListLines(context, a.variable, lines.c_str())) return false;
   SetLogical(result, found && items.Count > 0);
   return true;
 }

@@ -13,6 +13,7 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/FileObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Diagnostics.h"
@@ -26,8 +27,6 @@
 using namespace builtins;
 
 namespace {
-
-TTextFile* (*gFileOf)(TFormulaObject*) = nullptr;
 
 // The environment library's string list that the CSV conversions go through.
 constexpr int kCsvList = 201;
@@ -74,8 +73,6 @@ void TrimLineEnds(std::string_view& s) {
 }
 
 }  // namespace
-
-void SetListFileAccess(TTextFile* (*fileOf)(TFormulaObject*)) { gFileOf = fileOf; }
 
 //--- The object
 
@@ -218,7 +215,8 @@ bool TListObject::Operation(TModuleBase* module, void* args, TTypedValue* result
 
 // The file object reports its own "Файл не открыт".
 static TTextFile* OpenFileOf(TModuleBase* module, TFormulaObject* file) {
-  TTextFile* f = file && gFileOf ? gFileOf(file) : nullptr;
+  auto* object = dynamic_cast<TFileObject*>(file);
+  TTextFile* f = object ? object->File : nullptr;
   if (!f) RunError(module, "Файл не открыт"_ru);
   return f;
 }

@@ -255,7 +255,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 228, "SQL_ТЕК_РЕД_КЛОН"_ru, 0, 16, 0, NotAvailable},
     {kFunc, 229, "XML_ОТКРЫТЬ_СТРОКУ"_ru, 153, 2, 0, NotAvailable},
     {kFunc, 230, "XML_СОХРАНИТЬ_В_СТРОКУ"_ru, 154, 4, 0, NotAvailable},
-    {kFunc, 231, "ВВОД_ТЕКСТА"_ru, 155, 4, 0, NotAvailable},
+    {kFunc, 231, "ВВОД_ТЕКСТА"_ru, 155, 4, 0, builtins::RunInputText},
     {kFunc, 232, "ДАТА_В_СТР"_ru, 160, 2, 0, NotAvailable},
     {kFunc, 233, "СТР_В_ДАТУ"_ru, 161, 4, 0, NotAvailable},
     {kFunc, 234, "ЭКСПОРТ_ОТЧЕТА"_ru, 163, 4, 0, NotAvailable},
@@ -454,7 +454,6 @@ bool InitBuiltins() {
   ResetErrorState();
   builtins::RegisterAccountObjects();
   SetMethodArgGroupLookup(MethodArgGroup);
-  builtins::LinkListsAndFiles();
   bool ok = RegisterArgGroups() && RegisterHozOpObjects() && RegisterHozOpBuiltins() &&
             RegisterFilterObject() && RegisterTypeMembers() && RegisterBuiltinFuncs() &&
             RegisterBuiltinStmts() && builtins::RegisterFontObject();
