@@ -34,7 +34,7 @@ TInputValueDlg::TInputValueDlg(TUiObject* parent, TModuleBase* module, const cha
 
 TInputTextEditor::TInputTextEditor(TUiObject* parent, const RECT& cell, const std::string& text, int32_t maxLength,
                                    bool readOnly)
-    : TUiEdit(parent, 0, text.c_str(), cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, 0, true),
+    : TUiEdit(parent, 0, "", cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, 0, true),
       Text(text),
       MaxLength(maxLength > 0 ? maxLength : 0) {
   Style &= ~WS_BORDER;
@@ -45,6 +45,8 @@ void TInputTextEditor::AfterCreate() {
   TUiEdit::AfterCreate();
   // 0 lifts the edit's own limit of about 32 thousand characters.
   SendMessageA(Window, EM_SETLIMITTEXT, WPARAM(MaxLength), 0);
+  // Set here: a window made with a long text as its name may not be made at all.
+  SetWindowTextA(Window, Text.c_str());
 }
 
 void TInputTextEditor::TakeText() {
