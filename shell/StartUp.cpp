@@ -19,6 +19,7 @@
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
+#include "blankwin/listchoice/ListChoiceDlg.h"
 #include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
@@ -91,6 +92,7 @@ void StartLanguageErrors() {
   InstallAccountDialogs();
   InstallBatchCompile();
   InstallInputDialogs();
+  InstallBlankWindows();
   InstallFileChoice();
   InstallProgramHozOps();
   // The language's list windows leave the column of the cell they closed on.

@@ -108,6 +108,8 @@ TRW_RUN(RunMessage);
 TRW_RUN(RunInputValue);
 TRW_RUN(RunInputFields);
 TRW_RUN(RunInputText);
+TRW_RUN(RunListChoice);
+TRW_RUN(RunOpenBlank);
 TRW_RUN(RunStopInput);
 // Files, folders and programs.
 TRW_RUN(RunFileExists);

@@ -63,6 +63,7 @@ bool EmitNumber(TFormulaCompiler* c, TCompileBuffer* b, long double x);
 bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
 bool RegisterInputGroups();
+bool RegisterChoiceGroups();  // ВЫБОР and БЛАНК
 bool RegisterRunControlGroups();
 
 }  // namespace builtins

@@ -681,7 +681,7 @@ bool builtins::RegisterInputGroups() {
          RegisterArgGroup(155, InterpretTextArgs, CompileTextArgs, LoadTextArgs, sizeof(TextArgs)) &&
          RegisterArgGroup(151, InterpretMessage, CompileMessage, LoadMessage, sizeof(char*)) &&
          RegisterArgGroup(38, InterpretFields, CompileFields, LoadFields, sizeof(FieldArgs)) &&
-         RegisterArgGroup(107, InterpretStop, CompileStop, LoadStop, sizeof(StopArgs));
+         RegisterArgGroup(107, InterpretStop, CompileStop, LoadStop, sizeof(StopArgs)) && RegisterChoiceGroups();
 }
 
 namespace builtins {
