@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/Numbers.h"
-#include "core/TListNode.h"
+#include "core/StrList.h"
 #include "formula/runtime/Module.h"
 #include "winframe/TUiDateInput.h"
 #include "winframe/TUiInputLine.h"
@@ -73,15 +73,8 @@ bool TInputValueDlg::BuildFor(const TInputValueArgs& args) {
   const char* label = prompt.c_str();
   switch (args.Type) {
     case kInputChoiceForm: {
-      TStrNode* items = nullptr;
-      for (auto it = args.Choices.rbegin(); it != args.Choices.rend(); ++it) {
-        TStrNode* node = NewStrNode(PStr(*it).b, items);
-        if (!node) {
-          ListFreeAll(items);
-          return false;
-        }
-        items = node;
-      }
+      TStrNode* items = NewStrList(args.Choices);
+      if (!items && !args.Choices.empty()) return false;
       control = TUiChoiceGroup::Construct<TInputChoiceGroup>(this, kColumn, prompt.empty() ? 1 : kRow, items,
                                                              label, false);
       label = nullptr;  // the group's title

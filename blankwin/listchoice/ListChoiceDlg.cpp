@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/TListNode.h"
+#include "core/StrList.h"
 #include "formula/runtime/Module.h"
 #include "winframe/TUiGridStatic.h"
 #include "winframe/TUiListBox.h"
@@ -24,15 +24,8 @@ bool TListChoiceDlg::BuildFor(const TListChoiceArgs& args) {
     if (!message || !AddControl(message, nullptr)) return false;
   }
   if (!args.Text.empty()) ++row;  // the label's line
-  TStrNode* items = nullptr;
-  for (auto it = args.Items.rbegin(); it != args.Items.rend(); ++it) {
-    TStrNode* node = NewStrNode(PStr(*it).b, items);
-    if (!node) {
-      ListFreeAll(items);
-      return false;
-    }
-    items = node;
-  }
+  TStrNode* items = NewStrList(args.Items);
+  if (!items && !args.Items.empty()) return false;
   List = TUiListBox::Construct(this, kColumn, row, std::clamp(args.Rows, 5, 50), items);
   return List && AddControl(List, args.Text.empty() ? nullptr : args.Text.c_str()) && AddStdButtons(kOkCancel);
 }

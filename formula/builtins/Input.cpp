@@ -602,19 +602,13 @@ int32_t& NumberPart(TextArgs& r, uint8_t part) {
   return part == kHasHeight ? r.height : part == kHasWidth ? r.width : r.maxLength;
 }
 
-TListObject* ListOf(const unsigned char* v) {
-  TTypedValue* object = nullptr;
-  std::memcpy(&object, v, sizeof object);
-  return dynamic_cast<TListObject*>(object);
-}
-
 bool InterpretTextArgs(TModuleBase* context, void* args) {
   auto& r = *static_cast<TextArgs*>(args);
   TextDefaults(r);
   M* m = TextModule(context);
   unsigned char v[256] = {};
   if (!m || !ExpectChar(m, '(') || !EvalArgOfType(m, v, kTypeList)) return false;
-  r.list = ListOf(v);
+  r.list = ListOfValue(v);
   for (uint8_t part : kTextParts) {
     if (!TryChar(m, ',')) break;
     if (IsNumberPart(part)) {
@@ -647,7 +641,7 @@ bool LoadTextArgs(TModuleBase* context, void* args) {
   TextDefaults(r);
   unsigned char v[256] = {};
   if (!LoadValue(context, v, 256, kTypeList)) return false;
-  r.list = ListOf(v);
+  r.list = ListOfValue(v);
   const uint8_t* present = TakeCode(context, 1);
   if (!present) return false;
   for (uint8_t part : kTextParts) {

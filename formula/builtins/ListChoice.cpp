@@ -48,12 +48,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-TListObject* ListOf(const unsigned char* v) {
-  TTypedValue* object = nullptr;
-  std::memcpy(&object, v, sizeof object);
-  return dynamic_cast<TListObject*>(object);
-}
-
 //--- ВЫБОР (list [, title [, text [, number [, number [, four logicals]]]]] [, [handlers]] ; options)
 
 // The positional arguments after the list, in order; a presence bit each in code.
@@ -151,7 +145,7 @@ bool InterpretChoice(TModuleBase* context, void* args) {
   auto d = std::make_unique<ChoiceArgs::Data>();
   unsigned char v[256] = {};
   if (!m || !ExpectChar(m, '(') || !EvalArgOfType(m, v, kTypeList)) return false;
-  d->list = ListOf(v);
+  d->list = ListOfValue(v);
   bool handlers = false;
   for (int i = 0; i < kPositionals && !handlers && TryChar(m, ','); ++i) {
     if (TryChar(m, '[')) {
@@ -241,7 +235,7 @@ bool LoadChoice(TModuleBase* context, void* args) {
   auto d = std::make_unique<ChoiceArgs::Data>();
   unsigned char v[256] = {};
   if (!LoadValue(context, v, 256, kTypeList)) return false;
-  d->list = ListOf(v);
+  d->list = ListOfValue(v);
   const uint8_t* present = TakeCode(context, 2);
   if (!present) return false;
   std::memcpy(&d->present, present, 2);

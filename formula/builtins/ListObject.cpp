@@ -540,6 +540,10 @@ bool TextOfValue(TModuleBase* context, const unsigned char* v, uint8_t type, cha
 
 }  // namespace
 
+TListObject* ListOfValue(const void* value) {
+  return dynamic_cast<TListObject*>(ObjectOf(static_cast<const unsigned char*>(value)));
+}
+
 bool EvalTextOrListArg(TModuleBase* context, char*& text, const char* separator) {
   text = nullptr;
   TFormulaModule* m = TextModule(context);

@@ -64,6 +64,9 @@ class TListObject : public TFormulaObject {
   bool CheckNumber(TModuleBase* module, const void* number, int32_t& index);
 };
 
+// The list a value of type ТИП_СПИСОК holds; nil for another object.
+TListObject* ListOfValue(const void* value);
+
 // A string or list argument as one zero-terminated heap text (a list's non-empty
 // strings joined by separator; nil for an empty list): from the text, from code,
 // and compiled (the type may stay open until the run).

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "ModalScript.h"
+#include "blankwin/DialogKeys.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "core/CodePage.h"
 #include "core/Text1251.h"
@@ -18,49 +19,7 @@
 
 namespace {
 
-std::string Text(HWND w) {
-  int n = GetWindowTextLengthA(w);
-  std::string s(size_t(n) + 1, '\0');
-  s.resize(size_t(GetWindowTextA(w, s.data(), n + 1)));
-  return s;
-}
-
-HWND ChildOf(HWND dialog, const char* className) {
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char name[64] = "";
-    GetClassNameA(c, name, sizeof name);
-    if (_stricmp(name, className) == 0) return c;
-  }
-  return nullptr;
-}
-
-bool HasStatic(HWND dialog, const std::string& ansi) {
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char name[64] = "";
-    GetClassNameA(c, name, sizeof name);
-    if (_stricmp(name, "Static") == 0 && Text(c) == ansi) return true;
-  }
-  return false;
-}
-
-// A key pressed in the focused control, through the dialog as its modal loop
-// hands it on.
-// TranslateMessage makes the character.
-void Key(HWND dialog, HWND control, WPARAM key) {
-  SetFocus(control);
-  PostMessageA(control, WM_KEYDOWN, key, 1);
-  PostMessageA(control, WM_KEYUP, key, 0xC0000001);
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-    if (!IsDialogMessageA(dialog, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-}
-
-void Type(HWND dialog, HWND control, const std::string& ansi) {
-  for (char c : ansi) Key(dialog, control, VkKeyScanA(c) & 0xFF);
-}
+using namespace dialogkeys;
 
 class InputTextDlgTest : public testing::Test {
  protected:
@@ -112,8 +71,7 @@ TEST_F(InputTextDlgTest, EnterMakesLinesAndOkTakesTheText) {
     ASSERT_TRUE(IsWindow(d)) << "Enter closed the dialog";
     Type(d, edit, "tri");
     EXPECT_EQ(Text(edit), "первая\r\nвторая\r\ntri"_ru);
-    ShowWindow(d, SW_SHOW);
-    RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Shown(d);
     SaveWindowShot("inputtext", d, 8);
     Press(d, IDOK);
   });

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "ModalScript.h"
+#include "blankwin/DialogKeys.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
 #include "core/CodePage.h"
 #include "core/Text1251.h"
@@ -17,45 +18,7 @@
 
 namespace {
 
-std::string Text(HWND w) {
-  char text[256] = "";
-  GetWindowTextA(w, text, sizeof text);
-  return text;
-}
-
-HWND ChildOf(HWND dialog, const char* className) {
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char name[64] = "";
-    GetClassNameA(c, name, sizeof name);
-    if (_stricmp(name, className) == 0) return c;
-  }
-  return nullptr;
-}
-
-bool HasStatic(HWND dialog, const std::string& ansi) {
-  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char name[64] = "";
-    GetClassNameA(c, name, sizeof name);
-    if (_stricmp(name, "Static") == 0 && Text(c).find(ansi) != std::string::npos) return true;
-  }
-  return false;
-}
-
-void Pump(HWND dialog) {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-    if (!IsDialogMessageA(dialog, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-}
-
-void Key(HWND dialog, HWND control, WPARAM key) {
-  SetFocus(control);
-  PostMessageA(control, WM_KEYDOWN, key, 1);
-  PostMessageA(control, WM_KEYUP, key, 0xC0000001);
-  Pump(dialog);
-}
+using namespace dialogkeys;
 
 class ListChoiceDlgTest : public testing::Test {
  protected:
@@ -104,8 +67,7 @@ TEST_F(ListChoiceDlgTest, StartsOnThePositionAndDownThenOkChooses) {
     EXPECT_TRUE(HasStatic(d, "Счет:"_ru));
     Key(d, list, VK_DOWN);
     EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
-    ShowWindow(d, SW_SHOW);
-    RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Shown(d);
     SaveWindowShot("listchoice", d, 8);
     SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
   });
