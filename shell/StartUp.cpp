@@ -49,7 +49,6 @@
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
-#include "formula/runtime/DialogState.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/LangLogs.h"
 #include "shell/AccountingApp.h"
@@ -62,7 +61,6 @@
 #include "shell/Splash.h"
 #include "shell/StartupActions.h"
 #include "shell/TempFolder.h"
-#include "tables/TCollectionGrid.h"
 #include "tables/TTableGrid.h"
 
 std::string StartExchangeFile;
@@ -95,8 +93,6 @@ void StartLanguageErrors() {
   InstallBlankWindows();
   InstallFileChoice();
   InstallProgramHozOps();
-  // The language's list windows leave the column of the cell they closed on.
-  SetLastEditColumnSink([](const std::string& text) { SetLastEditColumn(PStr(text).b); });
 }
 
 std::string UpperAnsi(std::string text) {

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/StrList.h"
+#include "formula/runtime/DialogState.h"
 #include "formula/runtime/Module.h"
+#include "tables/TCollectionGrid.h"
 #include "winframe/TUiGridStatic.h"
 #include "winframe/TUiListBox.h"
 
@@ -61,4 +63,6 @@ void InstallBlankWindows() {
   TBlankWindows windows = BlankWindows();
   windows.RunListChoice = RunListChoiceDialog;
   SetBlankWindows(windows);
+  // The language's list windows leave the column of the cell they closed on.
+  SetLastEditColumnSink([](const std::string& text) { SetLastEditColumn(PStr(text).b); });
 }

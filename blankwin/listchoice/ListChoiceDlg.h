@@ -20,4 +20,6 @@ class TListChoiceDlg : public TUiDialog {
 
 // Runs the window; chosen is the position from 0, -1 when cancelled.
 bool RunListChoiceDialog(TModuleBase* module, TListChoiceArgs& args, int32_t& chosen);
+// The list choice window, and the last edited column that the list windows
+// of the language report (посл_ред_столбец).
 void InstallBlankWindows();

@@ -13,7 +13,9 @@
 #include "core/CodePage.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "formula/runtime/DialogState.h"
 #include "formula/runtime/Module.h"
+#include "tables/TCollectionGrid.h"
 #include "winframe/Shot.h"
 
 namespace {
@@ -87,6 +89,38 @@ TEST_F(ListChoiceDlgTest, DoubleClickChoosesAndCancelDoesNot) {
   EXPECT_EQ(chosen, 0);
   chosen = Run(args, [&](HWND d, HWND list) { SendMessageA(GetDlgItem(d, IDCANCEL), BM_CLICK, 0, 0); });
   EXPECT_EQ(chosen, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A list window's grid in cell mode: its current cell's column.
+class CellGrid : public TColumnListGrid {
+ public:
+  using TColumnListGrid::TColumnListGrid;
+  std::string column;
+  void GetColumnValueText(int32_t, std::string& text) override { text = column; }
+};
+
+TEST(LastEditColumn, TheListGridsReportItToTheLanguage) {
+  InstallBlankWindows();
+  CellGrid grid(nullptr, kListCellMode, nullptr, nullptr, nullptr);
+  grid.column = "СУММА"_ru;
+  int32_t row = 0;
+  grid.GetPosition(&row);
+  PStr text;
+  ASSERT_TRUE(GetDialogStateParam("посл_ред_столбец"_ru, text));
+  EXPECT_EQ(std::string(text.View()), "СУММА"_ru);
+  // Without the cell mode the grid leaves it as it was.
+  CellGrid rows(nullptr, 0, nullptr, nullptr, nullptr);
+  rows.column = "ДАТА"_ru;
+  rows.GetPosition(&row);
+  ASSERT_TRUE(GetDialogStateParam("посл_ред_столбец"_ru, text));
+  EXPECT_EQ(std::string(text.View()), "СУММА"_ru);
+  grid.column.clear();
+  grid.GetPosition(&row);
+  EXPECT_EQ(GetLastEditColumn(), nullptr);
 }
 
 }  // namespace
