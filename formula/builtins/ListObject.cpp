@@ -524,7 +524,8 @@ constexpr TTypeSet kTextOrList = (1u << kTypeString) | (1u << kTypeList);
 bool TextOfValue(TModuleBase* context, const unsigned char* v, uint8_t type, char*& text,
                  const char* separator, bool syntax) {
   text = nullptr;
-  if (type == kTypeString) {
+  // A definition's or requisite's value is its text.
+  if (type == kTypeString || type == kTypeDefinition || type == kTypeRequisite) {
     text = NewPCharFromStr(v);
     return text != nullptr;
   }
@@ -562,7 +563,8 @@ bool LoadTextOrListArg(TModuleBase* context, char*& text, const char* separator)
 bool CompileTextOrListArg(TFormulaCompiler* c, TCompileBuffer* b) {
   uint8_t type = 0;
   if (!CompileExpr(c, b, type)) return false;
-  if (type == 0 || type == kTypeString || type == kTypeList) return true;
+  if (type == 0 || type == kTypeString || type == kTypeDefinition || type == kTypeRequisite || type == kTypeList)
+    return true;
   ReportPossibleType(c, kTextOrList);
   return false;
 }
