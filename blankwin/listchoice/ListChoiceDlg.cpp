@@ -14,6 +14,7 @@
 namespace {
 constexpr uint32_t kOkCancel = 0x140;
 constexpr int kColumn = 1;
+constexpr int kMinWidth = 30;  // characters
 }  // namespace
 
 TListChoiceDlg::TListChoiceDlg(TUiObject* parent, TModuleBase* module, const TListChoiceArgs& args)
@@ -29,6 +30,8 @@ bool TListChoiceDlg::BuildFor(const TListChoiceArgs& args) {
   TStrNode* items = NewStrList(args.Items);
   if (!items && !args.Items.empty()) return false;
   List = TUiListBox::Construct(this, kColumn, row, std::clamp(args.Rows, 5, 50), items);
+  // Short strings such as account numbers would leave a slit of a list.
+  if (List) List->W = std::max<int>(List->W, kMinWidth * CharWidth);
   return List && AddControl(List, args.Text.empty() ? nullptr : args.Text.c_str()) && AddStdButtons(kOkCancel);
 }
 
