@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 
+#include "core/StrList.h"
 #include "core/UiText.h"
 
 namespace {
@@ -52,6 +53,19 @@ TStrNode* NewStrNode(const unsigned char* text, TListNode* next) {
 
 TStrNode* NewStrNodeRes(uint16_t id, TListNode* next) {
   return TStrNode::Create(PStr(trw::UiText(id)), next);
+}
+
+TStrNode* NewStrList(const std::vector<std::string>& texts) {
+  TStrNode* first = nullptr;
+  for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+    TStrNode* node = NewStrNode(PStr(*it).b, first);
+    if (!node) {
+      ListFreeAll(first);
+      return nullptr;
+    }
+    first = node;
+  }
+  return first;
 }
 
 TStrNode* NewStrListRes(std::initializer_list<uint16_t> ids) {

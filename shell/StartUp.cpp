@@ -19,6 +19,7 @@
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
+#include "blankwin/listchoice/ListChoiceDlg.h"
 #include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
@@ -91,6 +92,7 @@ void StartLanguageErrors() {
   InstallAccountDialogs();
   InstallBatchCompile();
   InstallInputDialogs();
+  InstallBlankWindows();
   InstallFileChoice();
   InstallProgramHozOps();
   // The user menus of programs' table windows take their keys in the menus' own syntax.

@@ -3,8 +3,8 @@
 #include "blankwin/batchwin/FileOptionsDialog.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
+#include "blankwin/filechoice/FileChoice.h"
 #include "core/CodePage.h"
 #include "core/UiText.h"
 #include "formula/compiler/Batch.h"
@@ -17,26 +17,6 @@ namespace {
 void* OpenProgress(int32_t total, uint16_t title) { return WaitProgressOpen(total, title, kWaitStop | 1); }
 bool StepProgress(void* p, int32_t done) { return WaitProgressStep(static_cast<TWaitProgress*>(p), done); }
 void CloseProgress(void* p) { delete static_cast<TWaitProgress*>(p); }
-
-std::wstring Wide(const std::string& text) {
-  int n = MultiByteToWideChar(1251, 0, text.c_str(), int(text.size()), nullptr, 0);
-  std::wstring out(size_t(n), L'\0');
-  MultiByteToWideChar(1251, 0, text.c_str(), int(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(1251, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(n > 0 ? n - 1 : 0), '\0');
-  if (n > 1) WideCharToMultiByte(1251, 0, text, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-// The browser opens on the folder it is given.
-int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
-  if (message == BFFM_INITIALIZED) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
-  return 0;
-}
 
 }  // namespace
 
@@ -55,21 +35,8 @@ int AskContinueBatchDialog(const std::string& text) {
 }
 
 std::string SelectFolderDialog(TUiObject* owner, const std::string& title, const std::string& start) {
-  std::wstring caption = Wide(title), folder = Wide(start);
-  BROWSEINFOW bi{};
-  bi.hwndOwner = owner && owner->Window ? owner->Window : (UiApplication && UiApplication->MainWindow
-                                                               ? UiApplication->MainWindow->Window
-                                                               : nullptr);
-  bi.lpszTitle = caption.c_str();
-  bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-  bi.lpfn = BrowseCallback;
-  bi.lParam = reinterpret_cast<LPARAM>(folder.c_str());
-  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&bi);
-  if (!chosen) return {};
-  wchar_t path[MAX_PATH] = {};
-  bool ok = SHGetPathFromIDListW(chosen, path);
-  CoTaskMemFree(chosen);
-  return ok ? Narrow(path) : std::string();
+  std::string folder = start;
+  return ChooseFolderDialog(owner, title, folder) ? folder : std::string();
 }
 
 void InstallBatchWindows() {

@@ -47,6 +47,8 @@ HWND OwnerWindow(TUiObject* owner) {
   return trw::UiObjectWindow(owner, &h) && h ? h : trw::UiMainWindow();
 }
 
+}  // namespace
+
 bool ChooseFolderDialog(TUiObject* owner, const std::string& caption, std::string& folder) {
   TFolderChoice choice;
   choice.folder = folder;
@@ -79,8 +81,6 @@ bool ChooseFolderDialog(TUiObject* owner, const std::string& caption, std::strin
   folder = choice.folder;
   return true;
 }
-
-}  // namespace
 
 void InstallFileChoice() {
   TFileChoiceHooks hooks;

@@ -107,6 +107,9 @@ TRW_RUN(RunQuestion);
 TRW_RUN(RunMessage);
 TRW_RUN(RunInputValue);
 TRW_RUN(RunInputFields);
+TRW_RUN(RunInputText);
+TRW_RUN(RunListChoice);
+TRW_RUN(RunOpenBlank);
 TRW_RUN(RunStopInput);
 // Files, folders and programs.
 TRW_RUN(RunFileExists);

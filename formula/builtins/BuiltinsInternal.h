@@ -63,8 +63,7 @@ bool EmitNumber(TFormulaCompiler* c, TCompileBuffer* b, long double x);
 bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
 bool RegisterInputGroups();
+bool RegisterChoiceGroups();  // ВЫБОР and БЛАНК
 bool RegisterRunControlGroups();
-// Lists and file objects, each reaching the other (installed by InitBuiltins).
-void LinkListsAndFiles();
 
 }  // namespace builtins

@@ -17,6 +17,7 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/FileObject.h"
+#include "formula/builtins/ListObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -269,19 +270,21 @@ bool LoadFileAttr(TModuleBase* context, void* args) {
   return !a.hasOption || LoadValue(context, a.option, 256, kTypeString);
 }
 
-// The list variable emptied and given the texts of the items (TPStrItem), in order.
+// The list variable emptied and given the texts of the items (TPStrItem), in
+// order: one item per text, none when there is none.
 bool FillListVariable(TModuleBase* context, TTypedValue* variable, TObjList& items) {
-  if (!variable || variable->Kind != kTypeList) {
+  auto* list = dynamic_cast<TListObject*>(variable);
+  if (!variable || variable->Kind != kTypeList || !list) {
     ExpectedTypesError(context, 1u << kTypeList);
     return false;
   }
-  std::vector<std::string> texts;
+  list->Clear();
   for (int32_t i = 0; i < items.Count; ++i) {
     PStr text;
     static_cast<TPStrItem*>(items.At(i))->GetText(text);
-    texts.emplace_back(text.View());
+    list->Add(text.b);
   }
-  return ReplaceListTexts(context, variable, texts);
+  return true;
 }
 
 //--- Group 64: [ "(" n ")" ], 1 when absent

@@ -3,6 +3,8 @@
 // 866 conversion and the UTF-8 byte-order mark.
 #include "formula/builtins/FileObject.h"
 
+#include "formula/builtins/ListObject.h"
+
 #include <windows.h>
 
 #include <cctype>
@@ -37,7 +39,6 @@ using M = TFormulaModule;
 using C = TFormulaCompiler;
 using B = TCompileBuffer;
 
-TFileListOps gListOps;
 
 const char* kNoList = "Списки недоступны"_ru;
 const char* kUnknownEncoding = "Указана неизвестная кодировка файла"_ru;
@@ -237,12 +238,13 @@ bool TakeTextOrList(TModuleBase* module, WriteParamArgs& a, const unsigned char*
   }
   TTypedValue* list = nullptr;
   std::memcpy(&list, value, sizeof list);
-  if (!list || !gListOps.JoinText || !gListOps.JoinCsv) {
+  auto* items = dynamic_cast<TListObject*>(list);
+  if (!items) {
     RunError(module, kNoList);
     return false;
   }
   TFileOptions o = ParseFileOptions(a.options);
-  a.text = o.csv ? gListOps.JoinCsv(list, ';') : gListOps.JoinText(list, o.delim.c_str());
+  a.text = o.csv ? items->ToCsv(';') : items->JoinText(o.delim.c_str());
   return true;  // nil: an empty list writes an empty text
 }
 bool InterpretWriteParam(TModuleBase* context, void* args) {
@@ -370,28 +372,6 @@ TFileOptions ParseFileOptions(const unsigned char* text) {
     all.remove_prefix(end + 1);
   }
   return o;
-}
-
-void SetFileListOps(const TFileListOps& ops) { gListOps = ops; }
-
-bool ReplaceListLines(TModuleBase* module, TTypedValue* list, const char* text) {
-  if (!gListOps.SplitLines) {
-    RunError(module, kNoList);
-    return false;
-  }
-  return gListOps.SplitLines(list, text, false);
-}
-
-bool ReplaceListTexts(TModuleBase* module, TTypedValue* list, const std::vector<std::string>& texts) {
-  if (!gListOps.SplitLines || !gListOps.AssignText) {
-    RunError(module, kNoList);
-    return false;
-  }
-  // A list's lines would give one empty item for no text at all, and one more after a last line end.
-  if (texts.empty()) return gListOps.AssignText(list, "");
-  std::string lines;
-  for (size_t i = 0; i < texts.size(); ++i) lines += (i ? "\n" : "") + texts[i];
-  return gListOps.SplitLines(list, lines.c_str(), false);
 }
 
 //--- TFileObject
@@ -550,17 +530,19 @@ bool TFileObject::ReadParam(TModuleBase* module, const void* args) {
       ok = File->ReadLine(line, 255) && StoreString(module, v, line.View());
     }
   } else {
-    if (!gListOps.AssignText || !gListOps.SplitCsv || !gListOps.SplitLines) {
+    auto* items = dynamic_cast<TListObject*>(v);
+    if (!items) {
       RunError(module, kNoList);
       return false;
     }
     HeapText text;
     if (!o.all || o.csv) {
       ok = File->ReadLineCStrMax(text.p, o.eol, 0x7FFFFFFF);
-      ok = ok && (o.csv ? gListOps.SplitCsv(v, text.c(), ';') : gListOps.AssignText(v, text.c()));
+      if (ok && o.csv) ok = items->ParseCsv(text.c(), ';');
+      else if (ok) items->AssignText(text.c());
     } else {
       ok = File->ReadAll(text.p);
-      ok = ok && (o.wrap ? gListOps.SplitLines(v, text.c(), o.eol) : gListOps.AssignText(v, text.c()));
+      if (ok) items->AssignTextEx(text.c(), o.wrap, o.eol);
     }
   }
   if (!ok || File->Status != 0) {

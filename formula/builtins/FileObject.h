@@ -61,21 +61,6 @@ class TFileObject : public TFormulaObject {
   bool ReadParam(TModuleBase* module, const void* args);
 };
 
-// What the file object asks of a list variable (type 17); the list type
-// installs its routines. Texts are zero-terminated 1251; joined texts are
-// CStrAlloc blocks the caller frees, nil for an empty join.
-struct TFileListOps {
-  bool (*AssignText)(TTypedValue* list, const char* text) = nullptr;  // pieces of 255
-  bool (*SplitLines)(TTypedValue* list, const char* text, bool keepEnds) = nullptr;
-  bool (*SplitCsv)(TTypedValue* list, const char* line, char separator) = nullptr;
-  char* (*JoinText)(TTypedValue* list, const char* delimiter) = nullptr;
-  char* (*JoinCsv)(TTypedValue* list, char separator) = nullptr;
-};
-void SetFileListOps(const TFileListOps& ops);
-// The list takes the lines of the text as its items; false after the error.
-bool ReplaceListLines(TModuleBase* module, TTypedValue* list, const char* text);
-// The list takes the texts (each without a line end) as its items, none when there is none.
-bool ReplaceListTexts(TModuleBase* module, TTypedValue* list, const std::vector<std::string>& texts);
 
 namespace builtins {
 bool RegisterFileObject();  // the object type and argument groups 21, 50, 157-159

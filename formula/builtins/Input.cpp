@@ -14,6 +14,7 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/InputValue.h"
+#include "formula/builtins/ListObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -22,6 +23,7 @@
 #include "formula/compiler/Evaluate.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
+#include "formula/runtime/DialogState.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
 
@@ -67,45 +69,12 @@ void PossibleTypeRunError(TModuleBase* module, TTypeSet set) {
   ReportRunError(module, text);
 }
 
-//--- Text arguments: a heap zero-terminated copy that the run routine frees
+//--- Text arguments: a string or a list joined into one heap text (CStrAlloc;
+// nil for an empty list) that the run routine frees.
 
-char* HeapText(const unsigned char* p) {
-  char* s = static_cast<char*>(std::malloc(size_t(p[0]) + 1));
-  if (!s) return nullptr;
-  std::memcpy(s, p + 1, p[0]);
-  s[p[0]] = 0;
-  return s;
-}
-
-bool TakeText(TModuleBase* module, const unsigned char* v, uint8_t t, char*& out, bool loading) {
-  if (!IsText(t)) {
-    if (loading) PossibleTypeRunError(module, Bit(kTypeString));
-    else ReportPossibleType(module, Bit(kTypeString));
-    return false;
-  }
-  out = HeapText(v);
-  return out != nullptr;
-}
-
-bool EvalText(M* m, char*& out) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  return EvalArg(m, v, t) && TakeText(m, v, t, out, false);
-}
-
-bool CompileText(C* c, B* b) {
-  uint8_t t = 0;
-  if (!CompileExpr(c, b, t)) return false;
-  if (t == 0 || IsText(t)) return true;
-  ReportPossibleType(c, Bit(kTypeString));
-  return false;
-}
-
-bool LoadText(TModuleBase* module, char*& out) {
-  unsigned char v[256] = {};
-  uint8_t t = 0;
-  return LoadAny(module, v, t) && TakeText(module, v, t, out, true);
-}
+bool EvalText(M* m, char*& out) { return EvalTextOrListArg(m, out, ""); }
+bool CompileText(C* c, B* b) { return CompileTextOrListArg(c, b); }
+bool LoadText(TModuleBase* module, char*& out) { return LoadTextOrListArg(module, out, ""); }
 
 bool EmitTrue(C* c, B* b) {
   uint8_t yes = 1;
@@ -123,7 +92,7 @@ struct QuestionArgs {
 
 // A routine that fails after the text was read frees it: no run follows.
 bool DropText(char*& text) {
-  std::free(text);
+  CStrDispose(text);
   text = nullptr;
   return false;
 }
@@ -379,6 +348,7 @@ bool RunValueInput(TModuleBase* context, TInputValueArgs& a, void* result, uint8
   if (a.Type == kTypeLogical) {
     bool yes = Ask(context, Text(a.Prompt.b), a.Value[0] != 0);
     SetLogical(result, yes);
+    SetDialogResult(yes);
     if (type) *type = kTypeLogical;
     return true;
   }
@@ -400,6 +370,7 @@ bool RunValueInput(TModuleBase* context, TInputValueArgs& a, void* result, uint8
     RunErrorText(context, kNoDialog);
     return false;
   }
+  SetDialogResult(outcome == TInputOutcome::Ok);
   uint8_t resultType = choice ? uint8_t(kTypeNumber) : a.Type;
   if (type) *type = resultType;
   if (outcome == TInputOutcome::Ok) {
@@ -601,6 +572,97 @@ bool LoadStop(TModuleBase* context, void* args) {
   return !*given || LoadLogical(context, r->value);
 }
 
+//--- ВВОД_ТЕКСТА (list [, label [, title [, options [, height [, width [, maximal length]]]]]])
+
+struct TextArgs {
+  TListObject* list;
+  unsigned char label[256], title[256], options[256];
+  int32_t height, width, maxLength;
+};
+
+constexpr int32_t kTextWidth = 50, kTextHeight = 15;
+// The presence byte of compiled code: the parts after the list.
+enum : uint8_t { kHasLabel = 0x01, kHasTitle = 0x02, kHasOptions = 0x04, kHasHeight = 0x08, kHasWidth = 0x10,
+                 kHasMaxLength = 0x20 };
+constexpr uint8_t kTextParts[] = {kHasLabel, kHasTitle, kHasOptions, kHasHeight, kHasWidth, kHasMaxLength};
+
+void TextDefaults(TextArgs& r) {
+  r = TextArgs{};
+  r.height = kTextHeight;
+  r.width = kTextWidth;
+}
+
+bool IsNumberPart(uint8_t part) { return part >= kHasHeight; }
+
+unsigned char* TextPart(TextArgs& r, uint8_t part) {
+  return part == kHasLabel ? r.label : part == kHasTitle ? r.title : r.options;
+}
+
+int32_t& NumberPart(TextArgs& r, uint8_t part) {
+  return part == kHasHeight ? r.height : part == kHasWidth ? r.width : r.maxLength;
+}
+
+bool InterpretTextArgs(TModuleBase* context, void* args) {
+  auto& r = *static_cast<TextArgs*>(args);
+  TextDefaults(r);
+  M* m = TextModule(context);
+  unsigned char v[256] = {};
+  if (!m || !ExpectChar(m, '(') || !EvalArgOfType(m, v, kTypeList)) return false;
+  r.list = ListOfValue(v);
+  for (uint8_t part : kTextParts) {
+    if (!TryChar(m, ',')) break;
+    if (IsNumberPart(part)) {
+      unsigned char n[10] = {};
+      if (!EvalNumberArg(m, n)) return false;
+      NumberPart(r, part) = WholeNumber32(Num(n));
+    } else if (!EvalArgOfType(m, TextPart(r, part), kTypeString)) {
+      return false;
+    }
+  }
+  return ExpectChar(m, ')');
+}
+
+bool CompileTextArgs(C* c, B* b) {
+  if (!ExpectChar(c, '(') || !CompileExprOfType(c, b, kTypeList)) return false;
+  int32_t presentAt = b->Size();
+  if (!b->AppendByte(0)) return false;
+  uint8_t present = 0;
+  for (uint8_t part : kTextParts) {
+    if (!TryChar(c, ',')) break;
+    if (!CompileExprOfType(c, b, IsNumberPart(part) ? kTypeNumber : kTypeString)) return false;
+    present |= part;
+  }
+  b->Data()[presentAt] = present;
+  return ExpectChar(c, ')');
+}
+
+bool LoadTextArgs(TModuleBase* context, void* args) {
+  auto& r = *static_cast<TextArgs*>(args);
+  TextDefaults(r);
+  unsigned char v[256] = {};
+  if (!LoadValue(context, v, 256, kTypeList)) return false;
+  r.list = ListOfValue(v);
+  const uint8_t* present = TakeCode(context, 1);
+  if (!present) return false;
+  for (uint8_t part : kTextParts) {
+    if (!(*present & part)) continue;
+    if (IsNumberPart(part)) {
+      long double n = 0;
+      if (!LoadNumber(context, n)) return false;
+      NumberPart(r, part) = WholeNumber32(n);
+    } else if (!LoadValue(context, TextPart(r, part), 256, kTypeString)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasOption(const unsigned char* options, char letter) {
+  for (char c : Text(options))
+    if (c == letter || c == letter - 'A' + 'a') return true;
+  return false;
+}
+
 }  // namespace
 
 void SetInputDialogs(const TInputDialogs& dialogs) { gDialogs = dialogs; }
@@ -610,16 +672,17 @@ bool builtins::RegisterInputGroups() {
   return RegisterArgGroup(17, InterpretQuestion, CompileQuestion, LoadQuestion, sizeof(QuestionArgs)) &&
          RegisterArgGroup(18, InterpretValue, CompileValueArgs, LoadValueArgs, sizeof(ValueArgs)) &&
          RegisterArgGroup(73, InterpretValueOrEmpty, CompileValueArgs, LoadValueOrEmpty, sizeof(ValueArgs)) &&
+         RegisterArgGroup(155, InterpretTextArgs, CompileTextArgs, LoadTextArgs, sizeof(TextArgs)) &&
          RegisterArgGroup(151, InterpretMessage, CompileMessage, LoadMessage, sizeof(char*)) &&
          RegisterArgGroup(38, InterpretFields, CompileFields, LoadFields, sizeof(FieldArgs)) &&
-         RegisterArgGroup(107, InterpretStop, CompileStop, LoadStop, sizeof(StopArgs));
+         RegisterArgGroup(107, InterpretStop, CompileStop, LoadStop, sizeof(StopArgs)) && RegisterChoiceGroups();
 }
 
 namespace builtins {
 
 bool RunQuestion(TModuleBase* context, void* args, void* result, uint8_t*) {
   auto* r = static_cast<QuestionArgs*>(args);
-  std::unique_ptr<char, decltype(&std::free)> text(r->text, &std::free);
+  std::unique_ptr<char, decltype(&CStrDispose)> text(r->text, &CStrDispose);
   r->text = nullptr;
   SetLogical(result, Ask(context, text ? text.get() : "", r->defaultYes != 0));
   return true;
@@ -627,7 +690,7 @@ bool RunQuestion(TModuleBase* context, void* args, void* result, uint8_t*) {
 
 bool RunMessage(TModuleBase* context, void* args, void*, uint8_t*) {
   char*& text = *static_cast<char**>(args);
-  std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+  std::unique_ptr<char, decltype(&CStrDispose)> owned(text, &CStrDispose);
   text = nullptr;
   char empty[1] = "";
   ShowMessageBoxZ(GetLiveDialogParent(context), owned ? owned.get() : empty, kMessageKind);
@@ -638,6 +701,35 @@ bool RunInputValue(TModuleBase* context, void* args, void* result, uint8_t* type
   std::unique_ptr<TInputValueArgs> a(static_cast<ValueArgs*>(args)->a);
   static_cast<ValueArgs*>(args)->a = nullptr;
   return a && RunValueInput(context, *a, result, type);
+}
+
+bool RunInputText(TModuleBase* context, void* args, void* result, uint8_t*) {
+  auto& r = *static_cast<TextArgs*>(args);
+  if (!r.list) {
+    ExpectedTypesError(context, Bit(kTypeList));
+    return false;
+  }
+  TInputTextArgs a;
+  a.Label = Text(r.label);
+  a.Title = Text(r.title);
+  a.ReadOnly = HasOption(r.options, 'R');
+  bool lines = HasOption(r.options, 'L');
+  a.Width = r.width;
+  a.Height = r.height;
+  a.MaxLength = r.maxLength;
+  char* text = lines ? r.list->JoinAll("\r\n") : r.list->JoinText("");
+  if (text) a.Text = text;
+  CStrDispose(text);
+  TInputOutcome outcome = gDialogs.RunText ? gDialogs.RunText(context, a) : TInputOutcome::Failed;
+  if (outcome == TInputOutcome::Failed) {
+    RunErrorText(context, kNoDialog);
+    return false;
+  }
+  bool ok = outcome == TInputOutcome::Ok;
+  SetLogical(result, ok);
+  SetDialogResult(ok);
+  if (ok && !a.ReadOnly) r.list->AssignTextEx(a.Text.c_str(), lines);
+  return true;
 }
 
 bool RunInputFields(TModuleBase* context, void* args, void*, uint8_t*) {

@@ -31,6 +31,15 @@ struct TInputValueArgs {
   uint8_t EmptyOnCancel = 0;          // 1 for ВВОД_ЗНАЧЕНИЯ
 };
 
+// ВВОД_ТЕКСТА: a long text in an editor under a label.
+struct TInputTextArgs {
+  std::string Title, Label;  // 1251; an empty title: the module's
+  std::string Text;          // the text shown; after OK the edited text
+  bool ReadOnly = false;
+  int32_t Width = 50, Height = 15;  // characters and lines
+  int32_t MaxLength = 0;            // 0: no limit
+};
+
 // The outcome of the dialog.
 enum class TInputOutcome { Ok, Cancel, Failed };
 
@@ -38,6 +47,8 @@ struct TInputDialogs {
   // The value dialog for the module (owner, caption and help come from it);
   // Failed when the dialog or one of its controls cannot be made.
   TInputOutcome (*RunValue)(TModuleBase* module, TInputValueArgs& args) = nullptr;
+  // The text editor dialog; Cancel when it ended otherwise than with OK.
+  TInputOutcome (*RunText)(TModuleBase* module, TInputTextArgs& args) = nullptr;
 };
 void SetInputDialogs(const TInputDialogs& dialogs);
 const TInputDialogs& InputDialogs();

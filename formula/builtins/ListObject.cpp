@@ -13,6 +13,7 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/FileObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Diagnostics.h"
@@ -26,8 +27,6 @@
 using namespace builtins;
 
 namespace {
-
-TTextFile* (*gFileOf)(TFormulaObject*) = nullptr;
 
 // The environment library's string list that the CSV conversions go through.
 constexpr int kCsvList = 201;
@@ -74,8 +73,6 @@ void TrimLineEnds(std::string_view& s) {
 }
 
 }  // namespace
-
-void SetListFileAccess(TTextFile* (*fileOf)(TFormulaObject*)) { gFileOf = fileOf; }
 
 //--- The object
 
@@ -218,7 +215,8 @@ bool TListObject::Operation(TModuleBase* module, void* args, TTypedValue* result
 
 // The file object reports its own "Файл не открыт".
 static TTextFile* OpenFileOf(TModuleBase* module, TFormulaObject* file) {
-  TTextFile* f = file && gFileOf ? gFileOf(file) : nullptr;
+  auto* object = dynamic_cast<TFileObject*>(file);
+  TTextFile* f = object ? object->File : nullptr;
   if (!f) RunError(module, "Файл не открыт"_ru);
   return f;
 }
@@ -526,7 +524,8 @@ constexpr TTypeSet kTextOrList = (1u << kTypeString) | (1u << kTypeList);
 bool TextOfValue(TModuleBase* context, const unsigned char* v, uint8_t type, char*& text,
                  const char* separator, bool syntax) {
   text = nullptr;
-  if (type == kTypeString) {
+  // A definition's or requisite's value is its text.
+  if (type == kTypeString || type == kTypeDefinition || type == kTypeRequisite) {
     text = NewPCharFromStr(v);
     return text != nullptr;
   }
@@ -541,6 +540,10 @@ bool TextOfValue(TModuleBase* context, const unsigned char* v, uint8_t type, cha
 }
 
 }  // namespace
+
+TListObject* ListOfValue(const void* value) {
+  return dynamic_cast<TListObject*>(ObjectOf(static_cast<const unsigned char*>(value)));
+}
 
 bool EvalTextOrListArg(TModuleBase* context, char*& text, const char* separator) {
   text = nullptr;
@@ -560,7 +563,8 @@ bool LoadTextOrListArg(TModuleBase* context, char*& text, const char* separator)
 bool CompileTextOrListArg(TFormulaCompiler* c, TCompileBuffer* b) {
   uint8_t type = 0;
   if (!CompileExpr(c, b, type)) return false;
-  if (type == 0 || type == kTypeString || type == kTypeList) return true;
+  if (type == 0 || type == kTypeString || type == kTypeDefinition || type == kTypeRequisite || type == kTypeList)
+    return true;
   ReportPossibleType(c, kTextOrList);
   return false;
 }

@@ -64,9 +64,8 @@ class TListObject : public TFormulaObject {
   bool CheckNumber(TModuleBase* module, const void* number, int32_t& index);
 };
 
-// The open text file of a file object, nil when it has none (the file object
-// installs it; without it no list reads or writes a file).
-void SetListFileAccess(TTextFile* (*fileOf)(TFormulaObject* file));
+// The list a value of type ТИП_СПИСОК holds; nil for another object.
+TListObject* ListOfValue(const void* value);
 
 // A string or list argument as one zero-terminated heap text (a list's non-empty
 // strings joined by separator; nil for an empty list): from the text, from code,

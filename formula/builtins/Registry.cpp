@@ -147,7 +147,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 115, "SQL_СОЗДАТЬ"_ru, 53, 16, 0, builtins::RunSqlCreate},
     {kFunc, 116, "SQL_ЗАПРОС"_ru, 56, 16, 0, builtins::RunSqlQuery},
     {kFunc, 117, "ЕСТЬ_BDE"_ru, 0, 4, 0, builtins::RunHasBde},
-    {kFunc, 118, "ВЫБОР"_ru, 58, 1, 0, NotAvailable},
+    {kFunc, 118, "ВЫБОР"_ru, 58, 1, 0, builtins::RunListChoice},
     {kFunc, 119, "ДИР_БАЗЫ"_ru, 0, 2, 0, builtins::RunDataCatalogDir},
     {kFunc, 120, "ДИР_DBF"_ru, 0, 2, 0, builtins::RunDataDir},
     {kFunc, 121, "SQL_ДАТА"_ru, 3, 2, 0, builtins::RunSqlDate},
@@ -256,7 +256,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 228, "SQL_ТЕК_РЕД_КЛОН"_ru, 0, 16, 0, NotAvailable},
     {kFunc, 229, "XML_ОТКРЫТЬ_СТРОКУ"_ru, 153, 2, 0, NotAvailable},
     {kFunc, 230, "XML_СОХРАНИТЬ_В_СТРОКУ"_ru, 154, 4, 0, NotAvailable},
-    {kFunc, 231, "ВВОД_ТЕКСТА"_ru, 155, 4, 0, NotAvailable},
+    {kFunc, 231, "ВВОД_ТЕКСТА"_ru, 155, 4, 0, builtins::RunInputText},
     {kFunc, 232, "ДАТА_В_СТР"_ru, 160, 2, 0, NotAvailable},
     {kFunc, 233, "СТР_В_ДАТУ"_ru, 161, 4, 0, NotAvailable},
     {kFunc, 234, "ЭКСПОРТ_ОТЧЕТА"_ru, 163, 4, 0, NotAvailable},
@@ -298,7 +298,7 @@ const TBuiltinRow kRows[] = {
     {kStmt, 36, "ДОБАВИТЬ_РЕКВИЗИТ"_ru, 66, 0, 0, builtins::RunAddRequisite},
     {kStmt, 37, "ДОБАВИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 66, 0, 0, builtins::RunAddDefinition},
     {kStmt, 38, "ТИП_ОПЕР"_ru, 2, 0, 0, NotAvailable},
-    {kStmt, 39, "БЛАНК"_ru, 68, 0, 0, NotAvailable},
+    {kStmt, 39, "БЛАНК"_ru, 68, 0, 0, builtins::RunOpenBlank},
     {kStmt, 40, "ФОКУС"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 41, "СТРОКА_СТАТУСА"_ru, 2, 0, 0, builtins::RunStatusText},
     {kStmt, 42, "СБРОС"_ru, 71, 0, 0, builtins::RunReset},
@@ -455,7 +455,6 @@ bool InitBuiltins() {
   ResetErrorState();
   builtins::RegisterAccountObjects();
   SetMethodArgGroupLookup(MethodArgGroup);
-  builtins::LinkListsAndFiles();
   bool ok = RegisterArgGroups() && RegisterHozOpObjects() && RegisterHozOpBuiltins() &&
             RegisterFilterObject() && RegisterTypeMembers() && RegisterBuiltinFuncs() &&
             RegisterBuiltinStmts() && builtins::RegisterFontObject();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "blankwin/inputdlg/InputValueDlg.h"
+#include "blankwin/listchoice/ListChoiceDlg.h"
 #include "core/CodePage.h"
 #include "core/EnvLib.h"
 #include "core/ModalSeam.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   });
   // The value dialogs reach the box script above, which answers them with OK.
   InstallInputDialogs();
+  InstallBlankWindows();
   // Tables that programs name without a folder are in the current folder.
   FolderSettings().dataDir = ".";
   StartDbEngine();

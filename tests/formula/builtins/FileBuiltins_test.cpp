@@ -116,8 +116,8 @@ TEST_F(FileBuiltinsTest, FoldersAreListedCopiedAndRemoved) {
     const char* expected[][2] = {{"Р1", "ДА"}, {"Р2", "ДА"}, {"Р3", "ДА"}, {"Р4", "ДА"},
                                  {"Р5", "НЕТ"}, {"Р6", "НЕТ"}, {"Р7", "ДА"}, {"Р8", "НЕТ"}};
     for (auto& e : expected) EXPECT_EQ(Var(e[0]), e[1]) << e[0];
-    EXPECT_EQ(AsList(Variable("Л"))->items, std::vector<std::string>{"a"});
-    EXPECT_TRUE(AsList(Variable("М"))->items.empty());
+    EXPECT_EQ(AsList(Variable("Л"))->Items(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(AsList(Variable("М"))->Items().empty());
   }
   RemoveTestList();
 }

@@ -10,6 +10,7 @@
 
 #include "LangRunFixture.h"
 #include "TestList.h"
+#include "core/EnvLib.h"
 #include "core/ModalSeam.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/builtins/FileObject.h"
@@ -104,6 +105,7 @@ TEST_F(FileObjectTest, CyrillicLinesComeBackInEachCodePage) {
 }
 
 TEST_F(FileObjectTest, CsvLinesOfListsComeBackInEachCodePage) {
+  LoadEnvLibrary();  // the list's CSV conversions are the environment library's
   for (const EncodingCase& e : kEncodings) {
     for (bool compile : {false, true}) {
       SCOPED_TRACE(std::string(e.name) + (compile ? " compiled" : " direct"));
@@ -126,8 +128,7 @@ TEST_F(FileObjectTest, CsvLinesOfListsComeBackInEachCodePage) {
       EXPECT_EQ(ReadBytes(folder + "csv_" + e.name + ".txt"), e.Bytes("Иванов;Пётр;ёлка\r\nИванов,Пётр,ёлка!\r\n"));
       TTestList* read = AsList(Variable("М"));
       ASSERT_NE(read, nullptr);
-      EXPECT_EQ(read->lastSeparator, ';');
-      EXPECT_EQ(read->items, (std::vector<std::string>{A("Иванов"), A("Пётр"), A("ёлка")}));
+      EXPECT_EQ(read->Items(), (std::vector<std::string>{A("Иванов"), A("Пётр"), A("ёлка")}));
       EXPECT_EQ(Var("С"), "\"Иванов,Пётр,ёлка!\r\n\"");
     }
   }
@@ -150,7 +151,8 @@ TEST_F(FileObjectTest, ReadOptionsCutLinesAndTakeTheRest) {
     EXPECT_EQ(Var("Д1"), "255");
     EXPECT_EQ(Var("Д2"), "255");
     EXPECT_EQ(Var("Д3"), "92");  // 90 and the line end
-    EXPECT_EQ(AsList(Variable("М"))->items, (std::vector<std::string>{A("вторая"), A("третья")}));
+    // A text that ends with a line feed leaves a last empty line.
+    EXPECT_EQ(AsList(Variable("М"))->Items(), (std::vector<std::string>{A("вторая"), A("третья"), ""}));
     EXPECT_EQ(Var("К"), "ДА");
     EXPECT_EQ(Var("Н"), "\"" + trw::AnsiToUtf8(folder) + "long.txt\"");
   }

@@ -5,22 +5,24 @@
 
 #include "EngineFixture.h"
 #include "core/TTextFile.h"
+#include "formula/builtins/FileObject.h"
 #include "formula/builtins/ListObject.h"
 #include "formula/runtime/TextBuilder.h"
 
 namespace {
 
-// A file object standing in for the real one: every new file object gets the
-// file the test opened.
+// A file object whose file the test opened and keeps: every new file object
+// gets it and never closes it.
 TTextFile* gOpenFile = nullptr;
-class TestFile : public TFormulaObject {
+class TestFile : public TFileObject {
  public:
-  using TFormulaObject::TFormulaObject;
-  TTextFile* file = nullptr;
+  using TFileObject::TFileObject;
+  ~TestFile() override { File = nullptr; }
+  bool Close() override { return true; }
 };
 TFormulaObject* MakeTestFile(const unsigned char* name, uint8_t type) {
   auto* f = TFormulaObject::Create<TestFile>(name, type);
-  if (f) f->file = gOpenFile;
+  if (f) f->File = gOpenFile;
   return f;
 }
 
@@ -30,7 +32,6 @@ class ListObjectTest : public EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     RegisterObjectType(kTypeFile, MakeTestFile);
-    SetListFileAccess([](TFormulaObject* o) { return static_cast<TestFile*>(o)->file; });
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     path = std::string(temp) + "listobject" + std::to_string(GetCurrentProcessId()) + ".txt";
@@ -38,7 +39,6 @@ class ListObjectTest : public EngineFixture {
   void TearDown() override {
     CloseFile();
     DeleteFileA(path.c_str());
-    SetListFileAccess(nullptr);
     RegisterObjectType(kTypeFile, nullptr);
     EngineFixture::TearDown();
   }
