@@ -43,7 +43,6 @@ enter_operation() {
   store_row || fail "the entry row is not stored"
   sleep 1
   click "$newop" '^ +Button\|(OK|ОК)\|' || fail "no OK to click"
-  gone "$newop" || fail "OK did not store the operation: $(windows)"
 }
 
 first_start
@@ -90,6 +89,7 @@ menu_journal
 await_tree "\|$journal\|" || fail "Операции → Журнал opens no journal"
 sleep 1
 enter_operation 100
+gone "$newop" || fail "OK did not store the operation: $(windows)"
 for i in $(seq 1 30); do [ -s ADDOPER.TXT ] && break; sleep 0.3; done
 shot addoper-ran
 [ -s ADDOPER.TXT ] || fail "the AddOper handler did not run: $(tree)"
@@ -106,8 +106,14 @@ menu_journal
 await_tree "\|$journal\|" || fail "no journal for the failing handler"
 sleep 1
 enter_operation 50
-sleep 2; shot addoper-failed
-tree | sed 's/^/  /'
+await_tree 'Деление на ноль' || fail "the failing handler is not reported: $(tree)"
+sleep 1; shot addoper-failed
+# One report: the error box over the error list of the handler's run.
+[ "$(windows | grep -c -F 'Ошибка')" -le 2 ] || fail "the failure is reported more than once: $(windows)"
+xdotool key Return
+gone "$newop" || fail "the operation dialog stays after the handler failed: $(windows)"
+sleep 1; shot addoper-after-failure
+tree | grep -q -F 'Ошибки - ["EVENTS"]' || fail "no error list of the failed handler: $(tree)"
 ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "the failing handler lost an operation: $ops"
