@@ -65,12 +65,8 @@ using ProgramPtr = std::unique_ptr<TFormulaProgram, ProgramDeleter>;
 // call compiled while a formula text is being read must give it back as it was.
 class THandlerCall {
  public:
-  THandlerCall(TModuleBase* module, TUiObject* owner) : module_(module) {
-    SaveLexerState(reader_);
-    if (module_ && owner) previousOwner_ = SetOwnerWindow(module_, owner), ownerSet_ = true;
-  }
+  THandlerCall() { SaveLexerState(reader_); }
   ~THandlerCall() {
-    if (ownerSet_) SetOwnerWindow(module_, previousOwner_);
     // A stop statement inside a handler ends the handler only.
     gLangAbort = false;
     RestoreLexerState(reader_);
@@ -79,9 +75,6 @@ class THandlerCall {
   THandlerCall& operator=(const THandlerCall&) = delete;
 
  private:
-  TModuleBase* module_;
-  TUiObject* previousOwner_ = nullptr;
-  bool ownerSet_ = false;
   TLexerState reader_;
 };
 
@@ -146,7 +139,7 @@ bool CallWithValue(const THandlerRef& h, const std::string& variable, uint8_t ty
   if (!Usable(h.Module) || object) return false;
   std::string literal;
   if (!ValueLiteral(type, value, literal)) return false;
-  THandlerCall bracket(h.Module, nullptr);
+  THandlerCall bracket;
   std::vector<std::string> lines = {variable + " = " + literal,
                                     ResultName() + " = " + HandlerCallText(h.Library, h.Function) + "(" + variable + ")"};
   bool ran = false;
@@ -203,7 +196,7 @@ bool CallLibFunction3(const THandlerRef& handler, const unsigned char* text1, co
   if (!Usable(handler.Module)) return false;
   // No library or no function is no call at all.
   if (!handler.Library || !handler.Library[0] || !handler.Function || !handler.Function[0]) return false;
-  THandlerCall bracket(handler.Module, nullptr);
+  THandlerCall bracket;
   std::string args;
   for (const unsigned char* t : {text1, text2, text3}) {
     PStr literal;
@@ -244,7 +237,7 @@ bool CallFieldHandler(TUiObject* owner, const THandlerRef& field, uint8_t type, 
 
 bool RunCodeLine(TUiObject* owner, const std::string& line, uint8_t runFlags) {
   if (line.empty()) return false;
-  THandlerCall bracket(nullptr, nullptr);
+  THandlerCall bracket;
   bool ran = false;
   RunProgramLines(owner, line, {line}, runFlags, ran);
   return ran;
@@ -253,7 +246,7 @@ bool RunCodeLine(TUiObject* owner, const std::string& line, uint8_t runFlags) {
 bool EvalCodeLine(TUiObject* owner, const std::string& line, void* value, uint8_t& type) {
   std::memset(value, 0, 256);
   if (line.empty()) return false;
-  THandlerCall bracket(nullptr, nullptr);
+  THandlerCall bracket;
   bool ran = false;
   ProgramPtr program = RunProgramLines(owner, line, {ResultName() + " = " + line}, 0, ran);
   if (!program || !ran) return false;
