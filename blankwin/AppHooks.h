@@ -1,8 +1,9 @@
 #pragma once
 // Application event hooks: handlers written in the blank language that follow
-// the program's changes or take the place of its dialogs. The program runs no
-// blank-language code yet, so no hook has a handler: every call answers "not
-// handled" and the program's own dialog and behaviour stand.
+// the program's changes or take the place of its dialogs. The handlers are
+// named in section "AppFunctions" of the settings file; a hook without one
+// answers "not handled" and the program's own dialog and behaviour stand.
+#include <cstdint>
 #include <string>
 
 class TUiObject;
@@ -19,8 +20,13 @@ enum AppHookIndex {
 
 struct TAppHook {
   int Index = 0;
-  std::string Handler;  // `["library"].function`
+  std::string Key;       // the settings key
+  uint16_t TextId = 0;   // the description
+  std::string ArgKind;   // "", "s" a text, "v" a number
+  uint8_t Flags = 0;     // kAppHookLogical: the handler answers yes or no
+  std::string Handler;   // `["library"].function`; empty for none
 };
+constexpr uint8_t kAppHookLogical = 4;
 
 // The hook of that index when it has a handler; nil otherwise.
 const TAppHook* GetAppHook(int index);
@@ -38,5 +44,18 @@ bool AskAppHookArg(TUiObject* owner, const TAppHook* hook, const std::string& ar
 // double quotes doubled, so that a code or name cannot end the argument.
 std::string AppHookTextArg(const std::string& text);
 
+// By index, without an owner window; mode 1 shows no wait window (idle work, indicator).
+bool RunAppHookByIndexEx(int index, uint8_t mode);
+bool RunAppHookArgByIndexEx(int index, const std::string& args, uint8_t mode);
+
+// The hooks as the settings file names them; ReloadAppHooks reads them anew.
 void LoadAppHooks();
+void ReloadAppHooks();
+// Every hook's handler (empty for none) written back; false without the list.
+bool SaveAppHooks();
 void FreeAppHooks();
+// The hook of that index, with or without a handler (nil outside 0-31 or before loading).
+const TAppHook* AppHookAt(int index);
+void SetAppHookHandler(int index, const std::string& library, const std::string& function);
+// Library and function of a handler `["library"].function`; false when it does not split.
+bool SplitAppHookHandler(const std::string& handler, std::string& library, std::string& function);

@@ -11,6 +11,7 @@ set(rules
   "database:database,core,dbengine,outside/mels2cln,outside/trsock"
   "accounting:accounting,database,core,dbengine"
   "formula/runtime:formula/runtime,accounting,database,core,dbengine"
+  "formula/handlers:formula/handlers,formula/compiler,formula/runtime,accounting,database,core,dbengine"
 )
 
 set(bad "")

@@ -42,6 +42,7 @@
 #include "shell/Dispatcher.h"
 #include "shell/HelpRouting.h"
 #include "shell/HookCalls.h"
+#include "shell/LawSupport.h"
 #include "shell/MainMenu.h"
 #include "shell/OfficeApps.h"
 #include "shell/PendingServices.h"
@@ -102,7 +103,7 @@ constexpr uint16_t kNotYetThere[] = {
     // The batches of blanks and typical operations wait for their windows.
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog,
-    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::LawSupport, cm::OpenTable,
+    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::OpenTable,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
@@ -211,6 +212,8 @@ bool DispatchShellCommand(uint16_t c) {
   switch (c) {
     case cm::Journal: OpenJournal(); return true;
     case cm::Calculator: ShowCalculator(); return true;
+    case cm::LawSupport: LawSupportStart(); return true;
+    case cm::LawSupportContext: LawSupportCall(SelectedTextOfFocus()); return true;
     case cm::TurnoverSheet: OpenObVed(nullptr, true); return true;
     case cm::BalanceSheet: OpenOstVed(nullptr, true); return true;
     case cm::JournalOrder: OpenReportOfKind(kFormJournalOrder); return true;
@@ -292,6 +295,8 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::Requisites: return RekvDb != nullptr;
     case cm::CashMovement: return HozOpDb != nullptr && PlScetDb != nullptr;
     case cm::Definitions: return OprDb != nullptr;
+    case cm::LawSupport:
+    case cm::LawSupportContext: return LawSupportAvailable();
     default:
       if (In(kNeedHelp, command)) return HelpAvailable();
       // The user's rights decide as well (locks only with the server).

@@ -10,9 +10,9 @@ TUiObject* Owner() { return UiApplication ? UiApplication->MainWindow : nullptr;
 
 void RunInitFunc() { CallAppHook(Owner(), GetAppHook(ahInitFunc)); }
 void RunDoneFunc() { CallAppHook(Owner(), GetAppHook(ahDoneFunc)); }
-void RunIdleFunc() { CallAppHook(Owner(), GetAppHook(ahIdleFunc)); }
+void RunIdleFunc() { RunAppHookByIndexEx(ahIdleFunc, 1); }
 // The name goes in double quotes with its own quotes doubled, so a name
 // cannot end the argument and run code of its own.
 void RunIndicatorFunc(const std::string& name) {
-  CallAppHookArg(Owner(), GetAppHook(ahIndicator), AppHookTextArg(name));
+  RunAppHookArgByIndexEx(ahIndicator, AppHookTextArg(name), 1);
 }

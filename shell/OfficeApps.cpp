@@ -6,17 +6,13 @@
 
 #include "core/FileUtils.h"
 #include "core/IniFile.h"
+#include "shell/LawSupport.h"
 
 namespace {
 
 bool gWord = false, gExcel = false, gOpenOffice = false, gXmlExport = false, gPrintProgram = false;
 bool gVetron2 = false;
 std::string gVetron2Folder;
-
-bool ClassRegistered(const wchar_t* progId) {
-  CLSID id;
-  return SUCCEEDED(CLSIDFromProgID(progId, &id));
-}
 
 }  // namespace
 
@@ -25,11 +21,9 @@ bool ClassRegistered(const wchar_t* progId) {
 std::string BesideProgram(const std::string& name) { return JoinDirFile(ProgramFolder(), name); }
 
 void DetectOfficeApps() {
-  bool com = SUCCEEDED(CoInitialize(nullptr));
-  gWord = ClassRegistered(L"Word.Application");
-  gExcel = ClassRegistered(L"Excel.Application");
-  gOpenOffice = ClassRegistered(L"com.sun.star.ServiceManager");
-  if (com) CoUninitialize();
+  gWord = IsComServerRegistered("Word.Application");
+  gExcel = IsComServerRegistered("Excel.Application");
+  gOpenOffice = IsComServerRegistered("com.sun.star.ServiceManager");
   gXmlExport = FileExistsFF(BesideProgram("TRXML.EXE"));
   std::string ini = AppIniPath();
   gPrintProgram = IniReadBool(ini, "Export", "trprint", false) && FileExistsFF(BesideProgram("TRPRINT.EXE")) && (gWord || gExcel);

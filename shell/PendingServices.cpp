@@ -76,7 +76,6 @@ void LoadStartInf() {}
 void RenewSyntaxNames() {}
 void LoadGraphDefs(int) {}
 void SaveGraphDefs() {}
-void LawSupportInit() {}
 void LoadExtActionLists() {}
 void FreeExtActionLists() {}
 void LoadTipOpList() {}

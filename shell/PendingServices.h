@@ -39,7 +39,6 @@ void LoadStartInf();
 void RenewSyntaxNames();
 void LoadGraphDefs(int configVersion);
 void SaveGraphDefs();
-void LawSupportInit();
 void LoadExtActionLists();
 void FreeExtActionLists();
 void LoadTipOpList();

@@ -22,6 +22,7 @@
 #include "blankwin/listchoice/ListChoiceDlg.h"
 #include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
+#include "shell/LawSupport.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/filechoice/FileChoice.h"
