@@ -714,6 +714,7 @@ bool IsKnownNameHook(M* m, const unsigned char* name) {
   return m && m->IndexVarNames && m->IndexVarNames->Search(name, at);
 }
 bool RunHook(M* m) { return RunFormulaDirect(m); }
+bool LoadLibraryService(M* m, const std::string& file) { return LoadLibraryDirect(m, file, false, -1); }
 bool ValidIdentifier(TModuleBase* m, const unsigned char* name) { return CheckVarName(m, name); }
 
 // The variable list could not grow: the next statement read is СТОП_ВСЕ.
@@ -732,6 +733,7 @@ void InstallDirectInterpreter() {
   s.EvalExprText = EvalExprText;
   s.EvalNameRef = EvalNameRef;
   s.IsValidIdentifier = ValidIdentifier;
+  s.LoadLibraryDirect = LoadLibraryService;
   SetInterpreterServices(s);
   TCompositeNameHooks hooks;
   hooks.EvalPrimary = EvalPrimaryHook;
