@@ -69,6 +69,7 @@ class TLibFunction : public TMethodEntry {
   int32_t HeaderLine = 0;   // 1-based lines of the library file
   int32_t EndLine = 0;
   TStrCollection* Kept = nullptr;
+  std::string ReadFile;     // the source, or the closed form read instead
 
   enum : uint16_t { kQuick = 1, kAnsi = 2 };
   ~TLibFunction() override { delete Kept; }
@@ -155,7 +156,7 @@ class TLibLoader {
  public:
   M* m;            // the module whose lists receive the library
   M* lm = nullptr; // the reporting and reading module
-  std::string file;
+  std::string file, read;
   uint32_t options = 0;
   int32_t number = -1;
   bool nested = false;
@@ -185,6 +186,7 @@ class TLibLoader {
     open->TypeMask = mask;
     open->Number = number;
     open->HeaderLine = line;
+    open->ReadFile = read;
     open->Flags = uint16_t((h.quick ? TLibFunction::kQuick : 0) | ((options & kFileAnsi) ? TLibFunction::kAnsi : 0));
     return true;
   }
@@ -324,6 +326,7 @@ bool LoadLibraryDirect(M* m, const std::string& sourceFile, bool nested, int32_t
       TLibLoader loader;
       loader.m = m;
       loader.file = file;
+      loader.read = read;
       loader.options = options;
       loader.number = number;
       loader.nested = nested;
@@ -382,14 +385,15 @@ bool ExitStatementDirect(TModuleBase* base, void*, void*, uint8_t*) {
 namespace {
 
 bool TLibFunction::LoadText(M* fm) {
+  PStr file;
+  PStrFromHeap(GetPathByNumber(fm->Libraries, Number), file);
+  const std::string& read = ReadFile;
+  SetSourceName(fm, PStr(read));
   if (Kept) {
     delete fm->Text;
     fm->Text = Kept;  // lent; ReleaseText takes it back
     return true;
   }
-  PStr file;
-  PStrFromHeap(GetPathByNumber(fm->Libraries, Number), file);
-  std::string read = LibraryFileToRead(std::string(file.View()), false);
   std::unique_ptr<TLibReader> reader(OpenLibraryReader(read, !(Flags & kAnsi)));
   if (!reader) {
     PStr t;
@@ -398,7 +402,6 @@ bool TLibFunction::LoadText(M* fm) {
     ReportFatalError(fm, t);
     return false;
   }
-  SetSourceName(fm, PStr(read));
   PStr line;
   for (int32_t n = 1; n <= EndLine && !reader->AtEnd(); ++n) {
     if (!reader->ReadLine(line)) return false;
@@ -418,7 +421,7 @@ void TLibFunction::ReleaseText(M* fm) {
 // The caller's text: "(" the arguments ")", each stored into the function
 // module's variable of the parameter's name.
 bool BindArguments(M* caller, M* fm, std::vector<TLibParam>& params) {
-  if (params.empty()) return true;
+  if (params.empty()) return !TryChar(caller, '(') || ExpectChar(caller, ')');  // "()" may be written
   if (!ExpectChar(caller, '(')) return false;
   for (size_t i = 0; i < params.size(); ++i) {
     TLibParam& p = params[i];

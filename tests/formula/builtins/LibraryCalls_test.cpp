@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "LangRunFixture.h"
+#include "core/ModalSeam.h"
 #include "TestFolders.h"
 #include "core/CodePage.h"
 #include "core/ProgramFolders.h"
@@ -67,6 +68,7 @@ class LibraryCallsTest : public LangRunFixture {
     FolderSettings().projectDir = dir;
   }
   void TearDown() override {
+    SetModalScript({});
     FolderSettings().projectDir = savedProject;
     trwtest::RemoveTree(dir);
     LangRunFixture::TearDown();
@@ -120,6 +122,7 @@ TEST_F(LibraryCallsTest, SourceAndClosedLibrariesGiveTheSameResultsBothWays) {
 // A quick function keeps its lines after the first call; any other reads them
 // from the file at each call.
 TEST_F(LibraryCallsTest, QuickFunctionsReadTheirFileOnce) {
+  SetModalScript([](const TModalRequest&) { return IDCANCEL; });  // the question after a failed run
   WriteLib("Q.TRL", {"ФУНКЦИЯ БЫСТР ТИП_ЧИСЛО: Б(ТИП_ЧИСЛО: X)", "  Б = X + 1", "КОНЕЦ_ФУНКЦИИ",
                      "ФУНКЦИЯ ТИП_ЧИСЛО: Н(ТИП_ЧИСЛО: X)", "  Н = X + 2", "КОНЕЦ_ФУНКЦИИ"});
   std::string file = trw::AnsiToUtf8(dir) + "\\Q.TRL";
@@ -134,6 +137,7 @@ TEST_F(LibraryCallsTest, QuickFunctionsReadTheirFileOnce) {
 }
 
 TEST_F(LibraryCallsTest, TheInterpreterRefusesWhatItCannotRun) {
+  SetModalScript([](const TModalRequest&) { return IDCANCEL; });  // the question after a failed run
   struct Case {
     const char* program;
     const char* message;
@@ -165,11 +169,12 @@ TEST_F(LibraryCallsTest, TheInterpreterRefusesWhatItCannotRun) {
 
 // An error inside a function names the library file and its own line there.
 TEST_F(LibraryCallsTest, AnErrorInAFunctionPointsAtItsLibraryLine) {
+  SetModalScript([](const TModalRequest&) { return IDCANCEL; });  // the question after a failed run
   WriteLib("E.TRL", {"", "ФУНКЦИЯ Ф()", "  A = 1", "  C = )", "КОНЕЦ_ФУНКЦИИ"});
   EXPECT_FALSE(Run("ИСПОЛЬЗОВАТЬ(\"E\")\nФ", false));
   ASSERT_GT(list->Count(), 0);
   EXPECT_EQ(list->At(0)->Line, 4) << AllMessages();
-  EXPECT_NE(AllMessages().find("E.TRL"), std::string::npos) << AllMessages();
+  EXPECT_NE(list->At(0)->PositionText().find("E.TRL"), std::string::npos) << list->At(0)->PositionText();
 }
 
 }  // namespace

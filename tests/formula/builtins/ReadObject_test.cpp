@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LangRunFixture.h"
+#include "core/ModalSeam.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ class ReadObjectTest : public LangRunFixture {
     file = std::string(temp) + "trwreadobj" + std::to_string(GetCurrentProcessId()) + ".txt";
   }
   void TearDown() override {
+    SetModalScript({});
     delete program;  // closes what the programs left open
     program = nullptr;
     module->Locals->FreeAll();
@@ -61,6 +63,7 @@ TEST_F(ReadObjectTest, FileBuiltinsGiveOpenFiles) {
 }
 
 TEST_F(ReadObjectTest, MissingFileFailsAndLeavesNoObject) {
+  SetModalScript([](const TModalRequest&) { return IDCANCEL; });  // the question after a failed run
   for (bool compile : {false, true}) {
     SCOPED_TRACE(compile ? "compiled" : "direct");
     DeleteFileA(file.c_str());
