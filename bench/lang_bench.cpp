@@ -106,61 +106,50 @@ std::string RunDirect(const std::string& utf8, const char* variable, double& sec
   return value;
 }
 
-// Lua's seconds for each program, as its script prints them; empty when lua5.4
-// cannot be started.
+// Lua's seconds for each program, as its script writes them to a file; empty
+// when lua5.4 cannot be started. Wine starts a native program without a
+// process to wait for, so the file is watched until the script's last line.
 std::vector<double> RunLua(const std::string& script) {
   std::vector<double> out;
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  std::string file = std::string(temp) + "trwlangbench" + std::to_string(GetCurrentProcessId()) + ".lua";
+  if (GetFileAttributesA("Z:\\usr\\bin\\lua5.4") == INVALID_FILE_ATTRIBUTES) return out;
+  // Under Wine drive Z: is the Unix root: the files go to /tmp, where the
+  // native interpreter finds them by their Unix names.
+  std::string tag = "trwlangbench" + std::to_string(GetCurrentProcessId());
+  std::string file = "Z:\\tmp\\" + tag + ".lua", answer = "Z:\\tmp\\" + tag + ".out";
   FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return out;
   std::fwrite(script.data(), 1, script.size(), f);
   std::fclose(f);
-  // The script's Unix name, as the native interpreter sees it.
-  char unixName[MAX_PATH * 4] = {};
-  using ToUnix = char* (*)(LPCWSTR);
-  auto toUnix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-  std::wstring wide(file.begin(), file.end());
-  if (char* u = toUnix ? toUnix(wide.c_str()) : nullptr) {
-    std::snprintf(unixName, sizeof unixName, "%s", u);
-    HeapFree(GetProcessHeap(), 0, u);
-  }
-  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE readEnd, writeEnd;
-  if (unixName[0] && CreatePipe(&readEnd, &writeEnd, &sa, 0)) {
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi;
-    std::string cmd = "Z:\\usr\\bin\\lua5.4 \"" + std::string(unixName) + "\"";
-    if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-      CloseHandle(writeEnd);
-      std::string text;
-      char buf[512];
-      DWORD n;
-      while (ReadFile(readEnd, buf, sizeof buf, &n, nullptr) && n > 0) text.append(buf, n);
-      WaitForSingleObject(pi.hProcess, INFINITE);
-      CloseHandle(pi.hProcess);
-      CloseHandle(pi.hThread);
-      size_t at = 0;
-      while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (line.rfind("T ", 0) == 0) out.push_back(std::atof(line.c_str() + 2));
-        at = end + 1;
+  DeleteFileA(answer.c_str());
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  std::string cmd = "Z:\\usr\\bin\\lua5.4 /tmp/" + tag + ".lua /tmp/" + tag + ".out";
+  if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    std::string text;
+    for (int waited = 0; waited < 3000 && text.find("END") == std::string::npos; ++waited) {
+      Sleep(100);
+      text.clear();
+      if (FILE* r = std::fopen(answer.c_str(), "rb")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, r)) > 0) text.append(buf, n);
+        std::fclose(r);
       }
-    } else {
-      CloseHandle(writeEnd);
     }
-    CloseHandle(readEnd);
+    size_t at = 0;
+    while (text.find("END") != std::string::npos && at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      if (line.rfind("T ", 0) == 0) out.push_back(std::atof(line.c_str() + 2));
+      at = end + 1;
+    }
   }
   DeleteFileA(file.c_str());
+  DeleteFileA(answer.c_str());
   return out;
 }
 
@@ -209,12 +198,14 @@ int main(int argc, char** argv) {
   const std::string text = "СОЗДАТЬ(Л, ТИП_СПИСОК)\nЦИКЛ ДЛЯ (И = 1, " + std::to_string(pieces) +
                            ")\n  Л.ДОБАВИТЬ(\"кусок\")\nКОНЕЦ_ЦИКЛА\nН = Л.ВСЕГО";
   const std::string lua =
+      "local out = assert(io.open(arg[1], 'w'))\n"
       "local t = os.clock()\nlocal s = 0\nfor i = 1, " + std::to_string(steps) +
-      " do s = s + i end\nprint('T ' .. (os.clock() - t))\n"
+      " do s = s + i end\nout:write('T ' .. (os.clock() - t) .. '\\n')\n"
       "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-      "t = os.clock()\nlocal r = fib(" + std::to_string(fib) + ")\nprint('T ' .. (os.clock() - t))\n"
+      "t = os.clock()\nlocal r = fib(" + std::to_string(fib) + ")\nout:write('T ' .. (os.clock() - t) .. '\\n')\n"
       "t = os.clock()\nlocal p = {}\nfor i = 1, " + std::to_string(pieces) +
-      " do p[#p + 1] = 'kusok' end\nlocal whole = table.concat(p)\nprint('T ' .. (os.clock() - t))\n";
+      " do p[#p + 1] = 'kusok' end\nlocal whole = table.concat(p)\nout:write('T ' .. (os.clock() - t) .. '\\n')\n"
+      "out:write('END\\n')\nout:close()\n";
 
   std::printf("lang_bench: loop of %d steps, Fibonacci of %d, a text of %d pieces\n", steps, fib, pieces);
   std::vector<double> luaTimes = RunLua(lua);
