@@ -45,17 +45,6 @@ const PStr& QuickWord() {
   return word;
 }
 
-// Parts joined by blanks.
-PStr Join(std::initializer_list<std::string_view> parts) {
-  PStr t;
-  for (std::string_view p : parts) {
-    if (p.empty()) continue;
-    if (t[0]) AppendChars(t, " ");
-    AppendChars(t, p);
-  }
-  return t;
-}
-
 void Syntax(M* m, const PStr& text) {
   SyncReaderPosition(m);
   ReportSyntaxError(m, text);
@@ -302,7 +291,7 @@ bool LoadLibraryDirect(M* m, const std::string& sourceFile, bool nested, int32_t
   uint32_t options = ok ? GetLibraryFlags(file) : 0;
   if (ok && nested && (options & kFileNoUseLib)) {
     PStr use = UseLibWord();
-    Syntax(m, Join({"Запрещено использование библиотеки"_ru, file, "в конструкции"_ru,
+    Syntax(m, JoinWithBlanks({"Запрещено использование библиотеки"_ru, file, "в конструкции"_ru,
                     std::string(use.View()) + "."}));
   }
   int32_t number = -1;
@@ -310,7 +299,7 @@ bool LoadLibraryDirect(M* m, const std::string& sourceFile, bool nested, int32_t
   ok = ok && AddPath(m->Libraries, PStr(file), number, isNew);
   if (ok && isNew) {
     if (options & kFileNoInterpreter) {
-      Syntax(m, Join({"Запрещено использование библиотеки"_ru, file, "в интерпретаторе."_ru}));
+      Syntax(m, JoinWithBlanks({"Запрещено использование библиотеки"_ru, file, "в интерпретаторе."_ru}));
       ok = false;
     }
     std::string read = ok ? LibraryFileToRead(file, false) : std::string();
@@ -546,7 +535,7 @@ bool TLibFunction::Call(TModuleBase* base) {
     if (ErrorReportCount() == reports) {
       PStr name;
       PStrFromHeap(Name, name);
-      Syntax(fm.get(), Join({"Неверный заголовок функции"_ru, name.View()}));
+      Syntax(fm.get(), JoinWithBlanks({"Неверный заголовок функции"_ru, name.View()}));
     }
     ok = false;
   }

@@ -46,16 +46,7 @@ PStr Text(uint16_t n) {
   return t;
 }
 
-// Parts joined by blanks.
-PStr Join(std::initializer_list<std::string_view> parts) {
-  PStr t;
-  for (std::string_view p : parts) {
-    if (p.empty()) continue;
-    if (t[0]) AppendChars(t, " ");
-    AppendChars(t, p);
-  }
-  return t;
-}
+PStr Join(std::initializer_list<std::string_view> parts) { return JoinWithBlanks(parts); }
 
 void Syntax(TFormulaModule* c, const PStr& text) {
   c->ReaderLine = ReaderLineNo();
@@ -103,6 +94,16 @@ std::string AsGiven(const unsigned char* name) {
 }
 
 }  // namespace
+
+PStr JoinWithBlanks(std::initializer_list<std::string_view> parts) {
+  PStr t;
+  for (std::string_view p : parts) {
+    if (p.empty()) continue;
+    if (t[0]) AppendChars(t, " ");
+    AppendChars(t, p);
+  }
+  return t;
+}
 
 const PStr& UseLibWord() {
   static const PStr word("ИСПОЛЬЗОВАТЬ_БИБЛ"_ru);

@@ -4,6 +4,7 @@
 // function is read again and compiled when the function is used, after the
 // formula sections, each into its own function code in the code container.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,8 @@ bool ResolveLibraryName(TFormulaModule* m, const unsigned char* name, std::strin
 std::string LibraryFileToRead(const std::string& trl, bool closedFirst);
 // The library's usage switches (kFile... of FileOptions.h); 0 when none are stored.
 uint32_t GetLibraryFlags(std::string_view file);
+// The non-empty parts joined by blanks (the messages about libraries).
+PStr JoinWithBlanks(std::initializer_list<std::string_view> parts);
 // The keyword of a library's own list of the libraries it uses.
 const PStr& UseLibWord();
 bool AttachLibrary(TFormulaCompiler* c, const unsigned char* name, uint32_t mode);
