@@ -492,6 +492,7 @@ bool PrepareDirectRun(M* m) {
   }
   if (m->Functions) m->Functions->DeleteAll();
   ClearPaths(m->Libraries);
+  if (m->RedefinedNames) m->RedefinedNames->FreeAll();
   if (m->ObjectMethods) {
     m->ObjectMethods->FreeAll();
     if (!BuildObjectMethodTable(m->ObjectMethods)) return false;

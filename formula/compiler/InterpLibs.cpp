@@ -15,6 +15,7 @@
 #include "core/TTypedValue.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "formula/compiler/Builtins.h"
 #include "formula/compiler/Diagnostics.h"
 #include "formula/compiler/Evaluate.h"
 #include "formula/compiler/FileOptions.h"
@@ -168,6 +169,13 @@ class TLibLoader {
     int32_t at;
     if (FindFunctionEntry(m->ObjectMethods, h.name, mask, existing, at))
       return Fail(PStr("Повторяющееся название функции"_ru));
+    // A plain function may take the place of a built-in that allows it.
+    const TBuiltinEntry* builtin = mask ? nullptr : FindBuiltinFunc(h.name);
+    if (builtin && (builtin->Flags & kBuiltinHideable) && m->RedefinedNames &&
+        !m->RedefinedNames->Search(h.name.b, at)) {
+      HeapPStr hidden = NewHeapPStr(h.name);
+      if (!hidden || !m->RedefinedNames->AtInsert(at, hidden)) DisposeHeapPStr(hidden);
+    }
     open.reset(NewObj<TLibFunction>());
     if (!open) return false;
     SetHeapPStr(open->Name, h.name);

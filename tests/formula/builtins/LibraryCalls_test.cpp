@@ -136,6 +136,20 @@ TEST_F(LibraryCallsTest, QuickFunctionsReadTheirFileOnce) {
   EXPECT_NE(AllMessages().find("Не найдена библиотека"), std::string::npos) << AllMessages();
 }
 
+// A plain library function takes the place of a built-in that allows it.
+TEST_F(LibraryCallsTest, ALibraryFunctionHidesABuiltinThatAllowsIt) {
+  for (bool compile : {false, true}) {
+    SCOPED_TRACE(compile ? "compiled" : "direct");
+    TearDown();
+    SetUp();
+    WriteLib("H.TRL", {"ФУНКЦИЯ ТИП_ЛОГИКА: СУЩ_ДИР(ТИП_СТРОКА: С)", "  СУЩ_ДИР = ДЛИНА(С) = 3", "КОНЕЦ_ФУНКЦИИ"});
+    ASSERT_TRUE(Run("ИСПОЛЬЗОВАТЬ(\"H\")\nР1 = СУЩ_ДИР(\"абв\")\nР2 = СУЩ_ДИР(\"C:\\WINDOWS\")", compile))
+        << AllMessages();
+    EXPECT_EQ(Var("Р1"), "ДА");
+    EXPECT_EQ(Var("Р2"), "НЕТ");
+  }
+}
+
 TEST_F(LibraryCallsTest, TheInterpreterRefusesWhatItCannotRun) {
   SetModalScript([](const TModalRequest&) { return IDCANCEL; });  // the question after a failed run
   struct Case {
