@@ -4,6 +4,7 @@
 // from the caller's text, runs the body and copies the by-reference
 // parameters back. Libraries are found and read as the compiler finds and
 // reads them (Libraries.h), so both engines take the same files.
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "formula/runtime/CodeNames.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/FormulaObject.h"
+#include "formula/runtime/LangLogs.h"
 #include "formula/runtime/Module.h"
 #include "formula/runtime/ObjectNames.h"
 #include "formula/runtime/RunItems.h"
@@ -512,6 +514,71 @@ void LendFields(M* fm, TFormulaObject* object, bool lend) {
   }
 }
 
+// The call as the function trace shows it: object "." name "(" values ")".
+std::string CallText(M* fm, TFormulaObject* object, const unsigned char* name,
+                     const std::vector<TLibParam>& params) {
+  std::string text;
+  if (object) {
+    PStr o;
+    PStrFromHeap(object->Name, o);
+    text = (o[0] ? std::string(o.View()) : std::string("***")) + ".";
+  }
+  PStr n;
+  PStrFromHeap(name, n);
+  text += std::string(n.View());
+  if (params.empty()) return text;
+  text += "(";
+  for (size_t i = 0; i < params.size(); ++i) {
+    Buffer value = {};
+    uint8_t type = 0;
+    int32_t at;
+    PStr shown;
+    if (fm->Locals->FindByName(params[i].name, at) &&
+        static_cast<TTypedValue*>(fm->Locals->At(at))->GetValue(value, type))
+      TypedValueToText(value, type, shown);
+    text += (i ? ", " : "") + std::string(shown.View());
+  }
+  return text + ")";
+}
+
+struct TCallTrace {
+  bool on = false;
+  std::string file, text;
+  int indent = 0;
+  std::chrono::steady_clock::time_point start;
+};
+
+void TraceCallStart(M* fm, TFormulaObject* object, TMethodEntry* f, const std::vector<TLibParam>& params,
+                    TCallTrace& t) {
+  PStr name;
+  PStrFromHeap(f->Name, name);
+  if (!IsFunctionTraceOn() || IsTraceExcluded(name.View())) return;
+  t.on = true;
+  PStr file;
+  GetSourceName(fm, file);
+  t.file = std::string(file.View());
+  t.text = CallText(fm, object, f->Name, params);
+  t.indent = TraceIndent() ? 2 * ModuleDepth(fm) : 0;
+  t.start = std::chrono::steady_clock::now();
+  TraceCallLine(t.file, t.text, t.indent, -1);
+}
+
+void TraceCallFinish(TMethodEntry* f, const TCallTrace& t) {
+  if (!t.on) return;
+  bool value = TraceRetVal() && f->Kind != kTypeNone;
+  if (!value && !TraceDuration()) return;
+  std::string line = t.text;
+  if (value) {
+    PStr text;
+    f->ToText(text);
+    line += " -> " + std::string(text.View());
+  }
+  double seconds = TraceDuration()
+                       ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t.start).count()
+                       : -1;
+  TraceCallLine(t.file, line, t.indent, seconds);
+}
+
 }  // namespace
 
 bool TLibFunction::Call(TModuleBase* base) {
@@ -560,11 +627,14 @@ bool TLibFunction::Call(TModuleBase* base) {
     ok = BindArguments(caller, fm.get(), params);
   }
   if (ok) {
+    TCallTrace trace;
+    TraceCallStart(fm.get(), object, this, params, trace);
     TLexerState afterArgs;
     SaveLexerState(afterArgs);
     ok = RunFunctionDirect(fm.get(), bodyLine, bodyColumn, object);
     RestoreLexerState(afterArgs);
     if (ok && !gLangAbort) ok = WriteBack(caller, fm.get(), params);
+    TraceCallFinish(this, trace);
   }
   DropArgumentRefs(caller, params);
   LendFields(fm.get(), object, false);

@@ -5,14 +5,18 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "LangRunFixture.h"
 #include "core/ModalSeam.h"
 #include "TestFolders.h"
 #include "core/CodePage.h"
+#include "core/EnvLib.h"
 #include "core/ProgramFolders.h"
 #include "core/TStrItem.h"
 #include "formula/compiler/ClosedLibrary.h"
+#include "formula/runtime/LangLogs.h"
 
 namespace {
 
@@ -148,6 +152,24 @@ TEST_F(LibraryCallsTest, ALibraryFunctionHidesABuiltinThatAllowsIt) {
     EXPECT_EQ(Var("Р1"), "ДА");
     EXPECT_EQ(Var("Р2"), "НЕТ");
   }
+}
+
+// The function trace shows each call with its arguments, then its result.
+TEST_F(LibraryCallsTest, TheFunctionTraceShowsCallsAndResults) {
+  ASSERT_TRUE(LoadEnvLibrary());  // writes the log lines
+  WriteLib("L.TRL", kLib);
+  DeleteFileA("trace.log");
+  SetTraceWord(kTraceFunctions);
+  bool ran = Run("ИСПОЛЬЗОВАТЬ(\"L\")\nР = Удв(3)", false);
+  SetTraceWord(0);
+  ASSERT_TRUE(ran) << AllMessages();
+  std::ifstream in("trace.log", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  DeleteFileA("trace.log");
+  for (char& ch : text) ch = char(CharDosToWin(uint8_t(ch)));  // the trace is written in 866
+  EXPECT_NE(text.find(A("Удв(3)")), std::string::npos) << text;
+  EXPECT_NE(text.find(A("Удв(3) -> 11")), std::string::npos) << text;
 }
 
 TEST_F(LibraryCallsTest, TheInterpreterRefusesWhatItCannotRun) {
