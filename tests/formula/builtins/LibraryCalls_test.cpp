@@ -11,6 +11,7 @@
 #include "LangRunFixture.h"
 #include "core/ModalSeam.h"
 #include "TestFolders.h"
+#include "formula/LibraryFiles.h"
 #include "core/CodePage.h"
 #include "core/EnvLib.h"
 #include "core/ProgramFolders.h"
@@ -78,19 +79,10 @@ class LibraryCallsTest : public LangRunFixture {
     LangRunFixture::TearDown();
   }
   void WriteLib(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += A(l) + "\r\n";
-    for (char& ch : text) ch = char(CharWinToDos(uint8_t(ch)));  // libraries are 866 by default
-    FILE* f = fopen((dir + "\\" + name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    ASSERT_TRUE(libfiles::WriteSource(dir + "\\" + name, lines));
   }
   void WriteClosed(const std::string& name, const std::vector<std::string>& lines) {
-    TItemList items(8, 8);
-    for (const std::string& l : lines) items.Insert(TStrItem::Create(PStr(A(l))));
-    ASSERT_TRUE(WriteClosedLibrary(dir + "\\" + name, &items));
-    items.FreeAll();
+    ASSERT_TRUE(libfiles::WriteClosed(dir + "\\" + name, lines));
   }
   void WriteNested() {
     WriteLib("M.TRL", {"ИСПОЛЬЗОВАТЬ_БИБЛ (\"L\")", "ФУНКЦИЯ ТИП_ЧИСЛО: Через(ТИП_ЧИСЛО: X)",
