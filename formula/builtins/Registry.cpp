@@ -13,6 +13,7 @@
 #include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/HozOpObjects.h"
 #include "formula/builtins/ProgramDb.h"
+#include "formula/builtins/ReadObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Interp.h"
@@ -131,8 +132,8 @@ const TBuiltinRow kRows[] = {
     {kFunc, 92, "ИСХ_ОСТ_К"_ru, 7, 1, 0, builtins::RunInitialQty},
     {kFunc, 93, "ИСХ_ОСТ_ЦЕНА"_ru, 7, 1, 0, builtins::RunInitialPrice},
     {kFunc, 94, "ОКРУГЛЕНИЕ"_ru, 23, 1, 2, builtins::RunRound},
-    {kFunc, 95, "ФАЙЛ_ОТКРЫТЬ"_ru, 21, 13, 0, NotAvailable},
-    {kFunc, 96, "ФАЙЛ_СОЗДАТЬ"_ru, 21, 13, 0, NotAvailable},
+    {kFunc, 95, "ФАЙЛ_ОТКРЫТЬ"_ru, 21, 13, 0, builtins::RunFileOpenNew},
+    {kFunc, 96, "ФАЙЛ_СОЗДАТЬ"_ru, 21, 13, 0, builtins::RunFileCreateNew},
     {kFunc, 97, "ВЫБОР_СЧЕТА"_ru, 27, 2, 0, builtins::RunChooseScet},
     {kFunc, 104, "СУЩ_ФАЙЛ"_ru, 2, 4, 0, builtins::RunFileExists},
     {kFunc, 105, "ФАЙЛ_КОПИРОВАТЬ"_ru, 32, 4, 0, builtins::RunFileCopy},
@@ -251,7 +252,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 223, "УСТ_СПИСОК_АТРИБУТОВ"_ru, 131, 4, 0, NotAvailable},
     {kFunc, 224, "БД_СЧИТАТЬ_СТОЛБЕЦ"_ru, 145, 2, 0, builtins::RunReadColumn},
     {kFunc, 225, "БД_КОЛ_СТОЛБЦОВ"_ru, 146, 1, 0, builtins::RunColumnCount},
-    {kFunc, 226, "ФАЙЛ_ДОБАВИТЬ"_ru, 21, 13, 0, NotAvailable},
+    {kFunc, 226, "ФАЙЛ_ДОБАВИТЬ"_ru, 21, 13, 0, builtins::RunFileAppendNew},
     {kFunc, 227, "SQL_КЛОНИРОВАТЬ"_ru, 148, 16, 0, builtins::RunSqlClone},
     {kFunc, 228, "SQL_ТЕК_РЕД_КЛОН"_ru, 0, 16, 0, NotAvailable},
     {kFunc, 229, "XML_ОТКРЫТЬ_СТРОКУ"_ru, 153, 2, 0, NotAvailable},
@@ -271,8 +272,8 @@ const TBuiltinRow kRows[] = {
     {kStmt, 7, "СТОП"_ru, 0, 0, 0, BreakStatementDirect},
     {kStmt, 8, "ЗАП_ОПЕР"_ru, 36, 0, 0, builtins::RunWriteOp},
     {kStmt, 9, "ДОБАВИТЬ_СЧЕТ"_ru, 37, 0, 0, builtins::RunAddScet},
-    {kStmt, 10, "ИСПОЛЬЗОВАТЬ"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 11, "ВЫХОД"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 10, "ИСПОЛЬЗОВАТЬ"_ru, 0, 0, 0, UseStatementDirect},
+    {kStmt, 11, "ВЫХОД"_ru, 0, 0, 0, ExitStatementDirect},
     {kStmt, 12, "ВСТАВИТЬ_СТРОКУ"_ru, 39, 0, 0, NotAvailable},
     {kStmt, 13, "УДАЛИТЬ_СТРОКУ"_ru, 39, 0, 0, NotAvailable},
     {kStmt, 14, "ВЫВЕСТИ"_ru, 40, 0, 0, NotAvailable},

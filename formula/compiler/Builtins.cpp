@@ -227,7 +227,9 @@ const TBuiltinEntry* FindBuiltinAtText(bool statements, TFormulaModule* module) 
       word.b[0] = uint8_t(end - pos);
       memcpy(word.b + 1, line + pos, word.b[0]);
       int32_t i;
-      bool local = module && module->Locals && module->Locals->FindByName(word, i);
+      // A variable of that name, or a library function that hides the built-in.
+      bool local = module && ((module->Locals && module->Locals->FindByName(word, i)) ||
+                              (module->RedefinedNames && module->RedefinedNames->Search(word.b, i)));
       if (!local) found = statements ? FindBuiltinStmt(word) : FindBuiltinFunc(word);
       if (found) SetReaderPos(end);
     }

@@ -15,6 +15,7 @@
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/CodeServices.h"
 #include "formula/compiler/Diagnostics.h"
+#include "formula/compiler/Lexer.h"
 #include "formula/runtime/CodeNames.h"
 #include "formula/runtime/ErrorReport.h"
 
@@ -212,6 +213,29 @@ uint8_t TCodeModule::ExecExtOpcode(uint8_t opcode) {
 }
 
 //--- References
+
+bool AccessCodeVariable(TModuleBase* module, const unsigned char* name, void* value, bool write, uint8_t& type) {
+  TCodeModule* m = AsCodeModule(module);
+  PStr wanted;
+  if (!m || !name || !ParseNameText(name, wanted)) return false;
+  if (m->Container && m->Container->DosNamesFlag) PStrWinToDos(wanted.b);
+  for (TVarSegment* s : {m->LocalVars, m->CommonVars}) {
+    for (int32_t i = 0; s && i < s->Count(); ++i) {
+      auto* v = dynamic_cast<TTypedValue*>(s->At(i));
+      if (!v || PStrCompare(v->Name, wanted.b) != 0) continue;
+      if (write && v->Kind != kTypeNone && v->Kind != type) {
+        CodeMismatch(m, v->Kind, type);
+        return false;
+      }
+      if (write) return AssignCodeVariable(m, v, value, type);
+      uint8_t t = 0;
+      if (!v->GetValue(value, t)) return false;
+      type = t;
+      return true;
+    }
+  }
+  return false;
+}
 
 bool ReadCodeText(TCodeModule* m, PStr& text) {
   text = PStr();

@@ -210,6 +210,9 @@ bool ReadCodeText(TCodeModule* m, PStr& text);
 // A variable takes a value: an untyped one takes the value's type first;
 // numbers are rounded when the module rounds. False after no report.
 bool AssignCodeVariable(TCodeModule* m, TTypedValue* var, const void* value, uint8_t type);
+// A variable of the running program or function read or written by its name
+// (the variable access the interpreter's AssignByName uses for compiled code).
+bool AccessCodeVariable(TModuleBase* module, const unsigned char* name, void* value, bool write, uint8_t& type);
 // The code module behind a module of any kind, nil when it runs no code.
 TCodeModule* AsCodeModule(TModuleBase* module);
 

@@ -11,6 +11,7 @@
 #include "core/UiText.h"
 #include "database/TDbTable.h"
 #include "formula/compiler/Builtins.h"
+#include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Diagnostics.h"
 #include "formula/compiler/Evaluate.h"
 #include "formula/compiler/InterpInternal.h"
@@ -36,6 +37,18 @@ enum : uint16_t {
 };
 
 bool (*gOpStore)(TModuleBase*, bool, bool, bool) = nullptr;
+
+// The wait window of a run or a function call, unless the module runs without one.
+class TRunWait {
+ public:
+  TRunWait(TFormulaModule* m, const char* text) {
+    if (!m->NoWait) window_ = OpenRunProgress(m, 0, PStr(std::string_view(text)), m->LongWait ? 0xC001 : 0x8001);
+  }
+  ~TRunWait() { CloseRunProgress(window_); }
+
+ private:
+  void* window_ = nullptr;
+};
 
 M* AsFormula(TModuleBase* m) { return dynamic_cast<M*>(m); }
 
@@ -479,6 +492,7 @@ bool PrepareDirectRun(M* m) {
   }
   if (m->Functions) m->Functions->DeleteAll();
   ClearPaths(m->Libraries);
+  if (m->RedefinedNames) m->RedefinedNames->FreeAll();
   if (m->ObjectMethods) {
     m->ObjectMethods->FreeAll();
     if (!BuildObjectMethodTable(m->ObjectMethods)) return false;
@@ -542,6 +556,7 @@ bool RunFormulaDirect(M* m) {
     gLangAbort = false;
     bool ended = false;
     int32_t line = 1;
+    TRunWait wait(m, "Обрабатывается бланк"_ru);
     while (!ended && line <= m->LineCount()) {
       m->MultiLine = 0;
       if (!ReaderFetchLine(m, line)) {
@@ -579,6 +594,7 @@ bool RunFunctionDirect(M* m, int32_t line, uint16_t column, TFormulaObject* obje
   if (object) m->CurrentObject = object;
   ResetLoopFlags();
   bool ok = ReaderFetchLine(m, line);
+  TRunWait wait(m, "Выполняется функция"_ru);
   if (ok) {
     SetReaderPos(column);
     m->MultiLine = 1;
@@ -714,6 +730,7 @@ bool IsKnownNameHook(M* m, const unsigned char* name) {
   return m && m->IndexVarNames && m->IndexVarNames->Search(name, at);
 }
 bool RunHook(M* m) { return RunFormulaDirect(m); }
+bool LoadLibraryService(M* m, const std::string& file) { return LoadLibraryDirect(m, file, false, -1); }
 bool ValidIdentifier(TModuleBase* m, const unsigned char* name) { return CheckVarName(m, name); }
 
 // The variable list could not grow: the next statement read is СТОП_ВСЕ.
@@ -732,7 +749,9 @@ void InstallDirectInterpreter() {
   s.EvalExprText = EvalExprText;
   s.EvalNameRef = EvalNameRef;
   s.IsValidIdentifier = ValidIdentifier;
+  s.LoadLibraryDirect = LoadLibraryService;
   SetInterpreterServices(s);
+  SetCodeVariableAccess(AccessCodeVariable);
   TCompositeNameHooks hooks;
   hooks.EvalPrimary = EvalPrimaryHook;
   hooks.EvalExpression = EvalExpressionHook;

@@ -9,6 +9,7 @@
 // Nested readings (expressions, definitions, formula texts, calls) save and
 // restore the reader and the loop flags, so they may happen mid-statement.
 #include <cstdint>
+#include <string>
 
 #include "core/PStr.h"
 
@@ -84,6 +85,16 @@ bool LoopStatementDirect(TModuleBase* module, void* args, void* result, uint8_t*
 bool BreakStatementDirect(TModuleBase* module, void* args, void* result, uint8_t* type);
 bool ContinueStatementDirect(TModuleBase* module, void* args, void* result, uint8_t* type);
 bool ChoiceStatementDirect(TModuleBase* module, void* args, void* result, uint8_t* type);
+
+//--- Libraries: indexed on loading, each function read from its file when called
+// nested: named by another library's ИСПОЛЬЗОВАТЬ_БИБЛ, whose number is parent.
+bool LoadLibraryDirect(TFormulaModule* module, const std::string& sourceFile, bool nested, int32_t parent);
+// "(" name, ... ")" at the reading position, each loaded.
+bool UseLibrariesDirect(TFormulaModule* module, bool nested, int32_t parent);
+// A ПЕРЕМ line of a library, read after the keyword.
+bool DeclareLibraryVar(TFormulaModule* module, int32_t line);
+bool UseStatementDirect(TModuleBase* module, void* args, void* result, uint8_t* type);
+bool ExitStatementDirect(TModuleBase* module, void* args, void* result, uint8_t* type);
 
 // Gives the modules the interpreter's services, the reader its name hooks and the
 // variable lists their overflow stop. The start-up calls it once.

@@ -39,10 +39,6 @@ enum : uint16_t {
   kKwVar = 17129, kKwConst = 17320, kKwFunction = 17125, kKwEndFunction = 17126,
   kKwOperation = 17074, kKwDialog = 17426, kKwFormulaEnd = 17073, kKwUse = 17127,
 };
-const PStr& UseLibWord() {
-  static const PStr word("ИСПОЛЬЗОВАТЬ_БИБЛ"_ru);
-  return word;
-}
 
 PStr Text(uint16_t n) {
   PStr t;
@@ -50,18 +46,9 @@ PStr Text(uint16_t n) {
   return t;
 }
 
-// Parts joined by blanks.
-PStr Join(std::initializer_list<std::string_view> parts) {
-  PStr t;
-  for (std::string_view p : parts) {
-    if (p.empty()) continue;
-    if (t[0]) AppendChars(t, " ");
-    AppendChars(t, p);
-  }
-  return t;
-}
+PStr Join(std::initializer_list<std::string_view> parts) { return JoinWithBlanks(parts); }
 
-void Syntax(C* c, const PStr& text) {
+void Syntax(TFormulaModule* c, const PStr& text) {
   c->ReaderLine = ReaderLineNo();
   c->ReaderColumn = ReaderPos();
   ReportSyntaxError(c, text);
@@ -108,6 +95,28 @@ std::string AsGiven(const unsigned char* name) {
 
 }  // namespace
 
+PStr JoinWithBlanks(std::initializer_list<std::string_view> parts) {
+  PStr t;
+  for (std::string_view p : parts) {
+    if (p.empty()) continue;
+    if (t[0]) AppendChars(t, " ");
+    AppendChars(t, p);
+  }
+  return t;
+}
+
+const PStr& UseLibWord() {
+  static const PStr word("ИСПОЛЬЗОВАТЬ_БИБЛ"_ru);
+  return word;
+}
+
+uint32_t GetLibraryFlags(std::string_view file) { return GetFileOptionsWord(kOptionsLibrary, file); }
+
+std::string LibraryFileToRead(const std::string& trl, bool closedFirst) {
+  std::string kcl = ReplaceExt(trl, "KCL");
+  return closedFirst ? (FileExistsFF(kcl) ? kcl : trl) : (FileExistsFF(trl) ? trl : kcl);
+}
+
 TLibReader* OpenLibraryReader(std::string_view fileName, bool convert) {
   if (UpperExt(fileName) == "KCL") {
     auto r = std::make_unique<TClosedLibReader>();
@@ -121,7 +130,7 @@ TLibReader* OpenLibraryReader(std::string_view fileName, bool convert) {
   return r->file ? r.release() : nullptr;
 }
 
-bool ResolveLibraryName(C* c, const unsigned char* name, std::string& file) {
+bool ResolveLibraryName(TFormulaModule* c, const unsigned char* name, std::string& file) {
   file = GetLibSourceName(name);
   // A program names libraries of the library folder only.
   if (PathInsideFolder(file, GetLibraryFolder())) return true;
@@ -362,14 +371,12 @@ bool ReadDeclarations(C* lc, uint32_t mode, uint32_t options) {
 bool LoadLibraryDeclarations(C* c, const unsigned char* name, uint32_t mode) {
   std::string trl;
   if (!ResolveLibraryName(c, name, trl)) return false;
-  uint32_t options = GetFileOptionsWord(kOptionsLibrary, trl);
+  uint32_t options = GetLibraryFlags(trl);
   if (options & kFileNoCompiler) {
     Syntax(c, Join({Text(22318).View(), trl, Text(22319).View()}));
     return false;
   }
-  std::string kcl = ReplaceExt(trl, "KCL");
-  bool closedFirst = c->Flags & kFlagPreferClosed;
-  std::string file = closedFirst ? (FileExistsFF(kcl) ? kcl : trl) : (FileExistsFF(trl) ? trl : kcl);
+  std::string file = LibraryFileToRead(trl, c->Flags & kFlagPreferClosed);
   if (!FileExistsFF(file)) {
     PStr t = Text(14738);
     AppendChars(t, AsGiven(name));
@@ -629,8 +636,7 @@ bool CompileLibFunction(C* c, TFunctionDecl* f) {
   const TLibraryRef* ref = root->Libraries->Find(LibraryKey(file));
   uint32_t options = ref ? ref->Options : 0;
   // The text is read from the form the declarations came from.
-  std::string kcl = ReplaceExt(file, "KCL");
-  if ((root->Flags & kFlagPreferClosed) ? FileExistsFF(kcl) : !FileExistsFF(file)) file = kcl;
+  file = LibraryFileToRead(file, root->Flags & kFlagPreferClosed);
 
   bool ok = false;
   auto* fc = NewObj<TFunctionCompiler>();

@@ -4,6 +4,7 @@
 // function is read again and compiled when the function is used, after the
 // formula sections, each into its own function code in the code container.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/PStr.h"
 
 class TFormulaCompiler;
+class TFormulaModule;
 struct TFunctionDecl;
 
 struct TLibraryRef {
@@ -45,7 +47,16 @@ TLibReader* OpenLibraryReader(std::string_view fileName, bool convert);
 
 // The library's TRL file name for a name as a program gives it; false (and a
 // message) when it lies outside the library folder.
-bool ResolveLibraryName(TFormulaCompiler* c, const unsigned char* name, std::string& file);
+bool ResolveLibraryName(TFormulaModule* m, const unsigned char* name, std::string& file);
+// The file a library is read from: its TRL source, or the closed KCL beside it
+// when that is missing (or first, when closedFirst).
+std::string LibraryFileToRead(const std::string& trl, bool closedFirst);
+// The library's usage switches (kFile... of FileOptions.h); 0 when none are stored.
+uint32_t GetLibraryFlags(std::string_view file);
+// The non-empty parts joined by blanks (the messages about libraries).
+PStr JoinWithBlanks(std::initializer_list<std::string_view> parts);
+// The keyword of a library's own list of the libraries it uses.
+const PStr& UseLibWord();
 bool AttachLibrary(TFormulaCompiler* c, const unsigned char* name, uint32_t mode);
 bool LoadLibraryDeclarations(TFormulaCompiler* c, const unsigned char* name, uint32_t mode);
 // The source index of a declaration's library: -2 for the own text, -1 unknown.

@@ -8,6 +8,7 @@
 
 #include "CompileFixture.h"
 #include "TestFolders.h"
+#include "formula/LibraryFiles.h"
 #include "core/ModalSeam.h"
 #include "core/ProgramFolders.h"
 #include "core/TStrItem.h"
@@ -39,19 +40,10 @@ class LibraryTest : public CompileFixture {
     CompileFixture::TearDown();
   }
   void WriteLib(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += Ansi(l) + "\r\n";
-    for (char& ch : text) ch = char(CharWinToDos(uint8_t(ch)));  // libraries are 866 by default
-    FILE* f = fopen((dir + "\\" + name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    ASSERT_TRUE(libfiles::WriteSource(dir + "\\" + name, lines));
   }
   void WriteClosed(const std::string& name, const std::vector<std::string>& lines) {
-    TItemList items(8, 8);
-    for (const std::string& l : lines) items.Insert(TStrItem::Create(PStr(Ansi(l))));
-    ASSERT_TRUE(WriteClosedLibrary(dir + "\\" + name, &items));
-    items.FreeAll();
+    ASSERT_TRUE(libfiles::WriteClosed(dir + "\\" + name, lines));
   }
   bool Build(const std::vector<std::string>& lines) {
     std::string hex;
