@@ -1,0 +1,47 @@
+#pragma once
+// The user commands that a program gives a table window it opens: the user
+// menu (commands 47552 to 47600, with sub-menus and accelerator keys) and
+// the user buttons of the selection dialog (commands 47610 to 47615), built
+// from the texts of the program's list value.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/TItemList.h"
+#include "tables/TCollectionGrid.h"
+
+// One item of a user menu; id 0 and an empty menu text make a separator line.
+struct TUserMenuItem {
+  uint16_t Id = 0;
+  std::string MenuText;     // 1251
+  std::string Command;      // the name of the program's handler
+  std::string Accelerator;  // as the program wrote it ("Ctrl+P")
+  std::string SubMenu;      // empty: the window's menu itself
+};
+
+class TUserActionMenu : public TListActionMenu {
+ public:
+  uint16_t FirstId = kFirstUserActionCommand, LastId = kLastUserActionCommand;
+  std::vector<TUserMenuItem> Items;
+  std::vector<ACCEL> Accelerators;  // one per item whose accelerator text parses
+
+  bool GetCommandText(unsigned id, std::string& text) override;
+  bool HandleAccelerator(HWND window, WPARAM key, bool alt) override;
+  // Remakes the accelerators from the items' texts.
+  void BuildAccelerators();
+};
+
+// The accelerator text of a user menu item ("Ctrl+Shift+F5") as a key for
+// command; the program installs the menus' own hotkey reader. Without it the
+// items get no keys.
+using TAcceleratorParser = bool (*)(const std::string& text, uint16_t command, ACCEL& accel);
+void SetUserMenuAcceleratorParser(TAcceleratorParser parser);
+
+// Texts (TStrItem) "[sub-menu :] menu text | command | accelerator", "-" for a
+// separator; nil for no list, an empty list or no memory. The caller owns it.
+TUserActionMenu* BuildUserMenu(TItemList* texts);
+// Texts "button text | handler"; ids 47610 on, the seventh and later dropped.
+// Nil for no list, an empty list or no memory. The caller owns it.
+TListCommandList* BuildUserButtons(TItemList* texts);
