@@ -144,5 +144,6 @@ bool builtins::RegisterBuiltGroups() {
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
          RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
-         RegisterSqlObject() && RegisterProgramDbGroups();
+         RegisterSqlObject() && RegisterProgramDbGroups() &&
+         RegisterDbEditGroups();
 }

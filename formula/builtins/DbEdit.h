@@ -90,7 +90,8 @@ struct TDbEditOption {
   uint8_t Number = 0;  // 1..13, 0 "@" name, 255 "@@"
   std::string Name;    // 1251
   uint8_t Type = 0;
-  unsigned char Value[256] = {};  // an object value holds its pointer
+  unsigned char Value[256] = {};  // not for a list
+  std::vector<std::string> Texts;  // a list's texts, copied when the call was read
 };
 
 // The argument record of both built-ins, owned by the group's record until
@@ -194,6 +195,9 @@ struct TDbEditTableKind {
   std::function<void(TFormulaObject* object)> AfterWindow;
 };
 void RegisterDbEditTableKind(uint8_t objectType, TDbEditTableKind kind);
+
+// The window whose handler runs (innermost), nil when none.
+TDbEditWindowSpec* RunningDbEditWindow();
 
 namespace builtins {
 bool RegisterDbEditGroups();
