@@ -18,6 +18,7 @@
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
+#include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
@@ -89,6 +90,7 @@ void StartLanguageErrors() {
   InstallAccountDialogs();
   InstallBatchCompile();
   InstallInputDialogs();
+  InstallDbWindows();
   InstallFileChoice();
   InstallProgramHozOps();
 }

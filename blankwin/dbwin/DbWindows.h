@@ -64,8 +64,8 @@ std::string DbColumnCaption(const TDbEditColumn& column);
 
 class TSqlListGrid;
 
-// The window's context while one of its handlers runs: the named values, the
-// window itself and, with a record, a scope holding copies of its values,
+// The window's context while one of its handlers runs: the window itself
+// and, with a record, a scope holding copies of its values,
 // which the handler reads and changes and which go back on WriteBack.
 class TDbHandlerContext {
  public:
@@ -77,7 +77,7 @@ class TDbHandlerContext {
 
  private:
   TNamedValueList* record_;
-  bool named_ = false, window_ = false, scoped_ = false;
+  bool window_ = false, scoped_ = false;
 };
 
 class TSqlSelectDialog : public TFilterSelectDialog {

@@ -257,9 +257,8 @@ bool TSqlListGrid::UpdateValuesAt(int32_t row, TNamedValueList* values) {
 
 //--- handler calls
 
+// The window's named values are the program's to push: its handler call does.
 TDbHandlerContext::TDbHandlerContext(TSqlListGrid* grid, TNamedValueList* record) : record_(record) {
-  named_ = grid->Spec.NamedValues != nullptr;
-  if (named_) PushEditRecord(grid->Spec.NamedValues.get());
   window_ = grid->SqlKind;
   if (window_) PushEditorWindow(grid);
   if (record_) {
@@ -276,7 +275,6 @@ void TDbHandlerContext::WriteBack() {
 TDbHandlerContext::~TDbHandlerContext() {
   if (scoped_) PopValueScope();
   if (window_) PopEditorWindow();
-  if (named_) PopEditRecord();
 }
 
 bool TSqlListGrid::CallRecordHandler(int kind, TNamedValueList* record) {
@@ -601,8 +599,8 @@ class TSqlEditTable : public TDbEditTable {
   bool GetField(int32_t n, uint8_t& type, unsigned char* value) override {
     return object_->GetFieldValue(module_, n, type, value);
   }
-  bool BeginNew() override { return object_->InitRecord(module_); }
-  bool PutField(int32_t n, uint8_t type, const void* value) override { return object_->PutField(n, type, value); }
+  bool BeginNew() override { return object_->NewRecord(module_); }
+  bool PutField(int32_t n, uint8_t type, const void* value) override { return object_->SetFieldValue(n, type, value); }
   bool Insert() override { return object_->InsertRecord(module_); }
   bool Update() override { return object_->UpdateRecord(module_); }
   bool Delete() override { return object_->DeleteRecord(module_); }

@@ -64,15 +64,8 @@ class TSqlObject : public TFormulaObject {
   bool PutFieldValue(uint8_t* buffer, uint8_t type, const void* value, int n);
   // The SQL text the object runs for a new table or a field change (for tests).
   static std::string FieldTypeText(uint8_t type, uint8_t width, uint8_t decimals, uint32_t flags);
-  // A blank new record in the buffer, and a value into field n (1-based) of the buffer.
-  bool InitRecord(TModuleBase* module);
-  bool PutField(int n, uint8_t type, const void* value) { return PutFieldValue(record_.data(), type, value, n); }
-  // Field n (1-based, within FieldCount): language type (0 unsupported), name
-  // in capitals, storage kind and display width.
-  uint8_t FieldLangType(int n) const { return fields_[size_t(n - 1)].langType; }
-  const std::string& FieldName(int n) const { return fields_[size_t(n - 1)].name; }
+  // The storage kind of field n (1-based, within FieldCount).
   uint8_t FieldStorageKind(int n) const { return fields_[size_t(n - 1)].kind; }
-  uint16_t FieldDisplayWidth(int n) const { return DisplayWidth(fields_[size_t(n - 1)]); }
 
   // What the database windows of programs use.
   bool RequireOpenTable(TModuleBase* module) { return RequireOpen(module); }
@@ -92,6 +85,7 @@ class TSqlObject : public TFormulaObject {
   bool ReadProps(TModuleBase* module);
   void NameFields();
   void ClearRecord();
+  bool InitRecord(TModuleBase* module);
   bool ExecSql(TModuleBase* module, std::string text);
   void FixQuotes(char* text) const;
   bool IsDbase() const;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "core/CodePage.h"
 #include "core/EnvLib.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   });
   // The value dialogs reach the box script above, which answers them with OK.
   InstallInputDialogs();
+  InstallDbWindows();
   // Tables that programs name without a folder are in the current folder.
   FolderSettings().dataDir = ".";
   StartDbEngine();
