@@ -112,13 +112,14 @@ class TSqlListGrid : public TColumnListGrid, public TEditorWindowLink {
   uint16_t GetRowLayout() override { return 0x0301; }
   TTaggedStrNode* GetRowCells(int32_t row) override;
   bool GetSettingsSection(PStr& section) override { return false; }
+  bool IsCommandEnabled(unsigned command) override;
   void DoCommand(uint16_t& command) override;
 
   void EditRow(bool add) override;
   void ChooseRow() override;
   void DeleteRow() override;
   void MarkRows(bool all) override;
-  bool CanCut() override { return true; }
+  bool CanCut() override { return SqlKind; }
   void CopyRows() override;
   bool CanPaste() override;
   void PasteRows() override;

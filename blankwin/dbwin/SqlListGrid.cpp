@@ -173,6 +173,12 @@ TTaggedStrNode* TSqlListGrid::GetRowCells(int32_t row) {
   return chain;
 }
 
+// A ТИП_SQL window copies the record also where the grid's own cell copy is not offered.
+bool TSqlListGrid::IsCommandEnabled(unsigned command) {
+  if (command == CmdCopy && SqlKind && HasCurrentRow()) return true;
+  return TColumnListGrid::IsCommandEnabled(command);
+}
+
 void TSqlListGrid::DoCommand(uint16_t& command) {
   // The grid copies the selected cells first; the record follows them.
   if (command == CmdCopy) {
@@ -580,6 +586,8 @@ TDbEditOutcome RunDbEditWindow(TDbEditWindowSpec& spec, TDbWindowProgram& progra
   const int code = RunDialog(dialog, &row);
   if (hold.Alive()) TUiObject::Free(dialog);
   spec.Row = row;
+  // The grid kept its Enter mode when it closed; programs read it back.
+  if (spec.Options & kListChooseSwitch) LastEditOnChoice() = KeptListChooseMode() ? 1 : 0;
   return code == IDOK ? TDbEditOutcome::Ok : TDbEditOutcome::Cancel;
 }
 
@@ -646,6 +654,7 @@ bool OpenTableFileWindow(TUiObject* owner, const char* fileName) {
 }
 
 void InstallDbWindows() {
+  SetLastEditColumnSink([](const std::string& text) { SetLastEditColumn(PStr(text).b); });
   SetDbEditWindow([](TDbEditWindowSpec& spec) {
     TDbEditProgram program(spec);
     return RunDbEditWindow(spec, program);
