@@ -35,6 +35,8 @@
 #include "core/MessageBox.h"
 #include "core/PendingWarnings.h"
 #include "tables/PrintJob.h"
+#include "tables/UserCommands.h"
+#include "shell/MenuTree.h"
 #include "core/ProgramFolders.h"
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"
@@ -93,6 +95,13 @@ void StartLanguageErrors() {
   InstallDbWindows();
   InstallFileChoice();
   InstallProgramHozOps();
+  // The user menus of programs' table windows take their keys in the menus' own syntax.
+  SetUserMenuAcceleratorParser([](const std::string& text, uint16_t command, ACCEL& accel) {
+    THotkey hotkey;
+    if (!ParseHotkeyText(text, command, hotkey) || !hotkey.Key) return false;
+    accel = HotkeyToAccel(hotkey);
+    return true;
+  });
 }
 
 std::string UpperAnsi(std::string text) {

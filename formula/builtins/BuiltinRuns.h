@@ -169,6 +169,22 @@ TRW_RUN(RunSqlClone);
 TRW_RUN(RunDbSelect);  // БД_ВЫБОР and БД_РЕДАКТОР
 TRW_RUN(RunSqlEditorClone);
 
+// Column sets.
+TRW_RUN(RunAddColumn);
+TRW_RUN(RunReadColumn);
+TRW_RUN(RunColumnCount);
+TRW_RUN(RunResetColumns);
+
+// The lock and counter server and the database-server client.
+TRW_RUN(RunServerQuery);
+TRW_RUN(RunServerCounter);
+TRW_RUN(RunServerLock);
+TRW_RUN(RunServerUnlock);
+bool RegisterServerGroups();  // argument groups 61, 94, 95, 96
+
+// Files' attributes.
+TRW_RUN(RunFileAttributes);
+
 #undef TRW_RUN
 
 // Registers the groups whose routines are built (after the placeholders).
