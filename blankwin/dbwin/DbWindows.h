@@ -85,6 +85,8 @@ class TSqlSelectDialog : public TFilterSelectDialog {
   TDbEditWindowSpec& Spec;
   TDbWindowProgram& Program;
   TSqlListGrid* List = nullptr;
+  std::unique_ptr<TListActionMenu> UserMenu;     // nil: none
+  std::unique_ptr<TListCommandList> UserButtons;  // nil: none
 
   TSqlSelectDialog(TUiObject* owner, TDbEditWindowSpec& spec, TDbWindowProgram& program);
   bool AddButtons(uint32_t flags) override;
@@ -154,7 +156,6 @@ class TSqlListGrid : public TColumnListGrid, public TEditorWindowLink {
   void RunTitleHandler(int kind);
   void AfterHandlerAction(bool add);
   TObjList handlerColumns_{5, 5};
-  std::unique_ptr<TListCommandList> buttons_;
 };
 
 class TRecordFieldGrid;

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "accwindows/ClipRecords.h"
+#include "core/TStrItem.h"
+#include "tables/UserCommands.h"
 #include "blankwin/dbwin/DbWindows.h"
 #include "core/MessageBox.h"
 #include "core/Numbers.h"
@@ -113,17 +115,8 @@ TSqlListGrid::TSqlListGrid(TSelectTableFrame* frame, TSqlSelectDialog* dialog, u
   for (int kind = kDbhBeforeAdd; kind <= kDbhCommand; ++kind)
     if (HasHandler(kind)) handlerColumns_.Insert(new TListColumn(PStr("_Handler_" + std::to_string(kind)).b, kind, 0));
   ListColumns = &handlerColumns_;
-  if (!Spec.UserButtons.empty()) {
-    buttons_ = std::make_unique<TListCommandList>(uint16_t(kFirstListCommand), uint16_t(kLastListCommand));
-    for (const std::string& b : Spec.UserButtons) {
-      const size_t bar = b.find('|');
-      std::string caption = b.substr(0, bar), action = bar == std::string::npos ? std::string() : b.substr(bar + 1);
-      Trim(caption);
-      Trim(action);
-      buttons_->Add(PStr(caption).b, PStr(action).b);
-    }
-    ListCommands = buttons_.get();
-  }
+  ActionMenu = dialog->UserMenu.get();
+  ListCommands = dialog->UserButtons.get();
   SearchColumn = Spec.SearchColumn;
   HelpContext = Spec.HelpContext;
   for (const TDbEditColumn& c : Fields) {
@@ -556,6 +549,16 @@ bool TSqlListGrid::WriteAttr(const unsigned char* name, const void* value, uint8
 
 //--- running
 
+namespace {
+// The program's texts as the list the builders of menus and buttons read.
+std::unique_ptr<TItemList> TextList(const std::vector<std::string>& texts) {
+  auto list = std::make_unique<TItemList>(5, 5);
+  for (const std::string& t : texts)
+    if (TStrItem* item = TStrItem::Create(PStr(t).b); item && !list->Insert(item)) delete item;
+  return list;
+}
+}  // namespace
+
 bool TDbEditProgram::CallHandler(uint8_t kind, uint8_t, void* value) {
   bool answer = false;
   return CallDbEditHandler(spec_, kind, value, answer) && answer;
@@ -573,13 +576,16 @@ TDbEditOutcome RunDbEditWindow(TDbEditWindowSpec& spec, TDbWindowProgram& progra
   args.visibleRows = spec.Rows;
   args.helpTopic = spec.HelpText.c_str();
   args.initialColumn = spec.StartColumn;
-  for (size_t i = 0; i < spec.UserButtons.size() && i < 6; ++i) {
-    std::string caption = spec.UserButtons[i].substr(0, spec.UserButtons[i].find('|'));
-    Trim(caption);
-    args.userButtons.push_back({caption, uint16_t(kFirstListCommand + i)});
-  }
   if (!owner && spec.Module) owner = GetLiveDialogParent(spec.Module);
-  auto dialog = TFilterSelectDialog::Construct(new TSqlSelectDialog(owner, spec, program), args);
+  auto dialog = new TSqlSelectDialog(owner, spec, program);
+  dialog->UserMenu.reset(BuildUserMenu(TextList(spec.UserMenu).get()));
+  dialog->UserButtons.reset(BuildUserButtons(TextList(spec.UserButtons).get()));
+  if (dialog->UserButtons && dialog->UserButtons->Commands)
+    for (int32_t i = 0; i < dialog->UserButtons->Commands->Count; ++i) {
+      auto* c = static_cast<TListCommand*>(dialog->UserButtons->Commands->At(i));
+      args.userButtons.push_back({std::string(c->Caption.View()), c->Id});
+    }
+  dialog = TFilterSelectDialog::Construct(dialog, args);
   if (!dialog) return TDbEditOutcome::Failed;
   int32_t row = spec.Row;
   TUiHold hold(dialog);
