@@ -37,9 +37,8 @@ TCellValue* NewFieldCellValue(const TDbEditColumn* field, bool handler) {
       break;
     }
     case kTypeString: {
-      auto t = new TTextCellValue(1, -1, field->Length == 0 || field->Length > 254 ? 254 : field->Length, handler);
-      t->Lines = 3;
-      v = t;
+      // One line: Enter stores the value, a field never takes a line break.
+      v = new TTextCellValue(1, -1, field->Length == 0 || field->Length > 254 ? 254 : field->Length, handler);
       break;
     }
     case kTypeDate: v = new TDateCellValue(1, -1); break;

@@ -158,8 +158,9 @@ TTaggedStrNode* TSqlListGrid::GetRowCells(int32_t row) {
       unsigned char value[256] = {};
       uint8_t type = 0;
       bool right = false;
-      const bool read = c.Field > 0 && Table->GetField(c.Field, type, value);
-      Add(chain, read ? DbValueText(c, value, type, right) : std::string(), right ? kCellRight : 0);
+      std::string text;
+      if (c.Field > 0 && Table->GetField(c.Field, type, value)) text = DbValueText(c, value, type, right);
+      Add(chain, text, right ? kCellRight : 0);
     }
   }
   EndQuietErrors();

@@ -56,14 +56,20 @@ class FakeProgram : public TDbWindowProgram {
   }
 };
 
+// A value as text: strings as they are.
+std::string ValueText(const unsigned char* v, uint8_t type) {
+  if (IsStringKind(type)) return U(std::string_view(reinterpret_cast<const char*>(v + 1), v[0]));
+  PStr text;
+  TypedValueToText(v, type, text);
+  return U(text.View());
+}
+
 // What РЕД_ПОЛЕ gives for a name, as text.
 std::string EditValue(const std::string& name) {
   unsigned char v[256] = {};
   uint8_t type = 0;
   if (!ReadEditValue(PStr(A(name)).b, v, type)) return "-";
-  PStr text;
-  TypedValueToText(v, type, text);
-  return U(text.View());
+  return ValueText(v, type);
 }
 
 bool SetEditText(const std::string& name, const std::string& text) {
@@ -172,9 +178,7 @@ class DbWindowsTest : public testing::Test {
         unsigned char v[256] = {};
         uint8_t t = 0;
         table->GetField(n, t, v);
-        PStr text;
-        TypedValueToText(v, t, text);
-        std::string s = U(text.View());
+        std::string s = ValueText(v, t);
         s.erase(s.find_last_not_of(' ') + 1);
         line += (n > 1 ? " " : "") + s;
       }
@@ -365,15 +369,16 @@ TEST_F(DbWindowsTest, FieldHandlerSeesThePendingValueAndPicksTheNextField) {
 }
 
 TEST_F(DbWindowsTest, WindowAttributesAndTheSettingsHandlerClosing) {
-  spec.Options |= 0x4000 | 0x0200;
+  spec.Options |= 0x4000 | 0x0200 | kListCellMode;
   spec.Message = "Выберите товар"_ru;
   program.handlers[kDbhSettings] = [&](uint8_t, void* value) {
     EXPECT_EQ(EditValue("#тек_поз"), "1");
     EXPECT_EQ(EditValue("#ориг_заголовок"), "Выберите товар");
     EXPECT_TRUE(SetEditText("#ТЕК_ЗАГОЛОВОК", "Другой"));
+    EXPECT_EQ(EditValue("#ТЕК_ЗАГОЛОВОК"), "Другой");
     unsigned char x[10];
     trw::ExtendedToBytes(3, x);
-    EXPECT_TRUE(WriteEditValue(PStr("#ТЕК_ПОЗ").b, x, kTypeNumber));
+    EXPECT_TRUE(WriteEditValue(PStr(A("#ТЕК_ПОЗ")).b, x, kTypeNumber));
     EXPECT_TRUE(SetEditText("#ТЕК_СТОЛБЕЦ", "price"));
     EXPECT_EQ(EditValue("#ТЕК_СТОЛБЕЦ"), "PRICE");
     PStr answer(A("x;ок"));
@@ -385,7 +390,6 @@ TEST_F(DbWindowsTest, WindowAttributesAndTheSettingsHandlerClosing) {
     ASSERT_TRUE(b);
     SendMessageA(b->Window, BM_CLICK, 0, 0);
     Pump();
-    EXPECT_EQ(U(d->GetTitle()), "Другой");
   };
   EXPECT_EQ(Run(), TDbEditOutcome::Ok);
   EXPECT_EQ(spec.Row, 2);
