@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
   InstallDbWindows();
   // Tables that programs name without a folder are in the current folder.
   FolderSettings().dataDir = ".";
+  // So are the libraries it uses (a program names libraries of that folder only).
+  char current[MAX_PATH] = {};
+  if (GetCurrentDirectoryA(MAX_PATH, current)) FolderSettings().projectDir = current;
   StartDbEngine();
   if (!InitBuiltins()) {
     PrintMessages();

@@ -1,31 +1,31 @@
 #!/usr/bin/env bash
 # A program run by the language runner (trwlang --windows) opens the database
 # editor over a table it made, and a user works in it with real keys: F4
-# opens the record dialog, a name typed in its field grid is stored (the
-# program's store handler marks it with "*"), F7 adds a record, Delete is
-# refused by the program's delete handler on one row and deletes another,
-# and OK on a row is the choice the program gets back. The program then
-# lists the table; the script checks what it printed.
+# opens the record dialog, a name typed in its field grid is stored, F7 adds
+# a record, Delete asks with the row number and deletes, and OK on a row is
+# the choice the program gets back. The program then lists the table; the
+# script checks what it printed.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
-editor='Товары'
+editor='Редактирование базы данных'
 record='Выбор поля'
 newrecord='Новая запись: Выбор поля'
 ok_button='^ +Button\|(OK|ОК|OК)\|'
 out="$work/out.txt"
 
-fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; echo "program said:"; cat "$out" 2>/dev/null; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
+# On failure the windows are closed with Escape, so that the program ends and says what it met.
+fail() {
+  echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'
+  local i
+  for i in 1 2 3 4 5; do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && { xdotool key Escape; sleep 1; }; done
+  echo "program said:"; cat "$out" 2>/dev/null
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  exit 1
+}
 
 iconv -f UTF-8 -t CP1251 > prog.trl <<'EOF'
-ФУНКЦИЯ ТИП_ЛОГИКА: ПриЗаписи(ПЕРЕМ ТИП_СТРОКА: П)
-  УСТ_РЕД_ПОЛЕ("NAME", РЕД_ПОЛЕ("NAME") + "*")
-  ПриЗаписи = ДА
-КОНЕЦ_ФУНКЦИИ
-ФУНКЦИЯ ТИП_ЛОГИКА: ПриУдалении(ПЕРЕМ ТИП_СТРОКА: П)
-  ПриУдалении = РЕД_ПОЛЕ("NAME") <> "Milk"
-КОНЕЦ_ФУНКЦИИ
 Т = SQL_СОЗДАТЬ("GOODS", ["NAME":ТИП_СТРОКА:20, "PRICE":ТИП_ЧИСЛО:10;2])
 Т.ЗАП_ПОЛЕ("NAME", "Tea")
 Т.ЗАП_ПОЛЕ("PRICE", 12.5)
@@ -36,7 +36,7 @@ iconv -f UTF-8 -t CP1251 > prog.trl <<'EOF'
 Т.ЗАП_ПОЛЕ("NAME", "Milk")
 Т.ЗАП_ПОЛЕ("PRICE", 7.25)
 Т.ДОБАВИТЬ
-Р = БД_РЕДАКТОР(Т, "Товары", 1, ДА, ДА, ДА, НЕТ, [Д:("", "ПриЗаписи"), И:("", "ПриЗаписи"), У:("", "ПриУдалении")])
+Р = БД_РЕДАКТОР(Т, 1, ДА, ДА, ДА, НЕТ)
 И = ""
 Т.В_НАЧАЛО
 ЦИКЛ ПОКА (Т.СЛЕДУЮЩАЯ)
@@ -79,12 +79,17 @@ click "$newrecord" "$ok_button" || fail "no OK in the new record dialog"
 gone "$newrecord" || fail "OK does not close the new record dialog"
 sleep 0.5
 
-# Delete on Milk (the third row) is refused by the program; on Coffee it deletes.
+# Delete on Coffee (the second row) asks with the row number; Yes deletes it.
 xdotool key ctrl+Home; sleep 0.3
-xdotool key Down Down; sleep 0.3
-xdotool key Delete; sleep 0.8
-xdotool key Up; sleep 0.3
-xdotool key Delete; sleep 0.8
+xdotool key Down; sleep 0.3
+xdotool key Delete
+await 'Подтвердите' >/dev/null || fail "Delete asks nothing"
+sleep 0.5
+tree | grep -q -F 'Удалить запись номер 2 ?' || fail "the question does not name row 2"
+shot dbwin-delete-question
+xdotool key Return
+gone 'Подтвердите' || fail "the question stays"
+sleep 0.8
 shot dbwin-after-delete
 
 # OK on the second row (Milk now) is the choice.
@@ -94,6 +99,6 @@ for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "the program does not end"
 pid=""
 tr -d '\r' < "$out" > "$out.txt"
-grep -q -F 'Р = 2' "$out.txt" || fail "the program did not get row 2 back"
-grep -q -F 'И = "Green tea*;Milk;Sugar*;"' "$out.txt" || fail "the table is not what was typed"
+grep -q -x -F 'Р = 2' "$out.txt" || fail "the program did not get row 2 back"
+grep -q -x -F 'И = Green tea;Milk;Sugar;' "$out.txt" || fail "the table is not what was typed"
 echo "PASS"
