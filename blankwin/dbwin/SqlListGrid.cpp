@@ -92,6 +92,13 @@ TSqlSelectDialog::TSqlSelectDialog(TUiObject* owner, TDbEditWindowSpec& spec, TD
     : TFilterSelectDialog(owner, spec.Title.c_str()), Spec(spec), Program(program) {}
 
 bool TSqlSelectDialog::AddButtons(uint32_t flags) {
+  // The frame's sunken edge is not in the grid's preferred width: without it
+  // the last column is cut and a horizontal bar appears for a few pixels.
+  if (Frame) {
+    Frame->W += 2 * GetSystemMetrics(SM_CXEDGE);
+    ClampToWorkArea(Frame);
+    ExtendToFit(Frame, true);
+  }
   return AddStdButtons(flags) && AddButton(UiText(14050).c_str(), CmdFind, 0);
 }
 
