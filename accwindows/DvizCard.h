@@ -75,7 +75,7 @@ class TDvizGrid : public TDdeTableGrid {
   int32_t FirstMoneyColumn() const { return 2 + (ShowContents ? 1 : 0) + (IsGroup ? 2 : 1); }
   // Dragged out of a cell: the name of a correspondent account, elsewhere the
   // first line of the row's operation content.
-  std::string DragText(int32_t column, int32_t row);
+  std::string DragText(int32_t column, int32_t row) override;
   // inPlace: Enter, typed in the row when the settings allow it.
   void EditOperation(bool inPlace = false);
   void AddOperation();

@@ -21,6 +21,7 @@
 #include "accwindows/JournalSettings.h"
 #include "accwindows/ProvGrid.h"
 #include "blankwin/AppHooks.h"
+#include "blankwin/TipOpChooser.h"
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
@@ -455,6 +456,9 @@ void THozOpGrid::EditOperation(bool add) {
   if (!current) add = true;
   if (add ? AskOperHook(this, ahAddOperDlg, nullptr, false) : AskOperHook(this, ahEditOperDlg, current.get(), false))
     return;
+  // A typical operation chosen and run, or the chooser closed, ends the adding.
+  bool cancelled = false;
+  if (add && (RunTipOperChooser(this, cancelled) || cancelled)) return;
   RunHozOpDialog(this, add);
   if (Window) SetFocus(Window);
 }

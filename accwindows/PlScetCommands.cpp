@@ -15,6 +15,7 @@
 #include "accwindows/ClipRecords.h"
 #include "accwindows/PlScetWindow.h"
 #include "accwindows/ScetDialog.h"
+#include "tables/TEditController.h"
 #include "blankwin/AppHooks.h"
 #include "core/AcctCode.h"
 #include "core/IniFile.h"
@@ -223,6 +224,12 @@ void TPlScetGrid::ChooseView() {
   ResetLayout();
   Refresh();
   if (Window) SetFocus(Window);
+}
+
+std::string TPlScetGrid::DragText(int32_t column, int32_t row) {
+  if (column < 0 || column > 1) return {};
+  if (Controller && Controller->Row() == row && Controller->Column() == column) return {};
+  return TScetTreeGrid::DragText(column, row);
 }
 
 bool TPlScetGrid::ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) {

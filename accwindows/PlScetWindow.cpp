@@ -210,6 +210,11 @@ TScetRec* TScetTreeGrid::GetRowScet(int32_t row) {
 
 TScetRec* TScetTreeGrid::GetCurrentScet() { return GetRowScet(CurrentRow); }
 
+std::string TScetTreeGrid::DragText(int32_t, int32_t row) {
+  std::unique_ptr<TScetRec> account(GetRowScet(row));
+  return account ? std::string(account->Name.View()) : std::string();
+}
+
 void TScetTreeGrid::CurrentCode(PStr& code) {
   TScetTreeRow* r = RowAt(CurrentRow);
   code = r ? r->Code : PStr();
@@ -541,6 +546,10 @@ int32_t TPlScetGrid::GetColumnKind(int32_t column) {
   return column >= first && column < first + 2 ? 1 : 0;
 }
 
+int32_t TPlScetGrid::RowCount() {
+  return TScetTreeGrid::RowCount() + (Controller && Controller->IsInsertingRow() ? 1 : 0);
+}
+
 TTaggedStrNode* TPlScetGrid::GetRowCells(int32_t row) {
   TTaggedStrNode* chain = nullptr;
   bool debitColumn = ParentSide == 0 || (ParentSide & 1), creditColumn = ParentSide == 0 || (ParentSide & 2);
@@ -560,6 +569,7 @@ TTaggedStrNode* TPlScetGrid::GetRowCells(int32_t row) {
     return chain;
   }
   std::unique_ptr<TScetRec> account(GetRowScet(row));
+  if (!account && Controller && Controller->IsInsertingRow() && row == Controller->Row()) return nullptr;
   if (!account) {
     Add(chain, "?", kCellWarning);
     return chain;
@@ -779,7 +789,7 @@ void TPlScetGrid::EditOrAdd(bool add) {
     }
   }
   // A stored account is edited in its row when the settings allow it.
-  if (!add && !dialogOnly_ && !IsEmbedded() && EditScetInRow(this)) return;
+  if (!dialogOnly_ && !IsEmbedded() && EditScetInRow(this, add)) return;
   RunScetDialogForGrid(this, this, add);
   if (Window) SetFocus(Window);
 }

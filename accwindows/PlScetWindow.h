@@ -100,6 +100,8 @@ class TScetTreeGrid : public TLevelCollectionGrid {
   bool FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row) override;
   void DoCommand(uint16_t& command) override;
   void HandleKeyDown(TUiMessage& m) override;
+  // The row's account name, whichever cell is dragged (the sheets' rule).
+  std::string DragText(int32_t column, int32_t row) override;
 
   // 1 keep, 2 stop the walk, else skip.
   virtual int AcceptRow(TScetRec* account, TScetTreeRow* row) { return 1; }
@@ -154,6 +156,8 @@ class TPlScetGrid : public TScetTreeGrid {
   bool OpenData() override;
   int AcceptRow(TScetRec* account, TScetTreeRow* row) override;
   TTaggedStrNode* GetRowCells(int32_t row) override;
+  // A new account being typed counts as a row until it is stored.
+  int32_t RowCount() override;
   int32_t GetColumnKind(int32_t column) override;
   int32_t GetFixedColumnCount() override { return 1; }
   uint16_t GetRowLayout() override;
@@ -166,6 +170,8 @@ class TPlScetGrid : public TScetTreeGrid {
   bool ShowsQuantities() override { return ShowQty; }
   // Replacing in the name column renames the account.
   bool ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase) override;
+  // The account's name from the code and name columns, none from the cell being edited.
+  std::string DragText(int32_t column, int32_t row) override;
 
   void DeleteBlock();
   // The block's accounts (or the current one) onto the clipboard, deleted first when cut.

@@ -31,7 +31,6 @@ using trw::UiText;
 namespace {
 
 constexpr int kCmdInitOstButton = 353;
-const char* const kRefusedChars = "\"'*/\\|";
 
 std::string Filled(uint16_t pattern, const unsigned char* a, const unsigned char* b = nullptr) {
   PStr text;
@@ -234,7 +233,7 @@ bool TScetDialog::BuildControls() {
   int codeLength = std::max(1, kAcctCodeMax - prefixWidth);
   CodeInput = TUiInputLine::Construct(this, 16 + (prefixWidth ? std::min(prefixWidth + 2, 51) : 0), 4,
                                       std::min(codeLength, 50 - std::min(prefixWidth, 30)), 1, uint16_t(codeLength));
-  if (CodeInput) CodeInput->SetAllowedChars(MakeCharSet(kRefusedChars), false);
+  if (CodeInput) CodeInput->SetAllowedChars(MakeCharSet(kScetCodeRefusedChars), false);
   SideGroup = TUiChoiceGroup::Construct<TUiCheckGroup>(this, 2, 6, NewStrListRes({14407, 14408}),
                                                        UiText(14409).c_str(), false);
   KindGroup = TUiChoiceGroup::Construct<TUiCheckGroup>(this, 30, 6, NewStrListRes({14410, 14411}),

@@ -12,6 +12,9 @@
 #include "core/PStr.h"
 #include "winframe/TUiDialog.h"
 
+// Characters no account code may hold, in the dialog and in the row alike.
+constexpr const char* kScetCodeRefusedChars = "\"'*/\\|";
+
 class TOstRec;
 class TPlScetGrid;
 class TScetRec;

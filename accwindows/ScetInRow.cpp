@@ -6,6 +6,7 @@
 
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "accounting/ScetUnits.h"
 #include "accwindows/HozOpInRow.h"
 #include "accwindows/PlScetWindow.h"
 #include "accwindows/ScetDialog.h"
@@ -13,6 +14,8 @@
 #include "core/UiText.h"
 #include "database/TCodeTable.h"
 #include "database/Users.h"
+#include "core/TItemList.h"
+#include "tables/CellEditors.h"
 #include "tables/TCellValue.h"
 #include "tables/TRecordEditor.h"
 
@@ -70,12 +73,23 @@ class TScetRowEditor : public TRowRecordEditor {
   // The account read afresh under its edit lock; locked elsewhere (the holder
   // is named) or not the user's, it is shown and not edited.
   bool LoadRecord() override {
-    account_.reset(controller_->Grid->GetCurrentScet());
-    if (!account_) return false;
-    readOnly_ = !LockRecordOrReport(account_.get(), controller_->Grid, 0) || !CanAccessScet(account_->Code, 1);
-    hadSubScets_ = account_->HasChildren();
-    // Under its stored code: a changed code takes the balance along.
-    balance_.reset(GetOstRec(account_.get()));
+    adding_ = controller_->IsInsertingRow();
+    if (adding_) {
+      // A new account under the level's parent, with its sides, as the dialog makes one.
+      account_.reset(NewScetRec(prefix_.b, allowedSides_, PStr().b));
+      if (!account_) return false;
+      if (LastScetUnit.Len()) account_->Unit = LastScetUnit;
+      readOnly_ = !CanAccessScet(prefix_, 1);
+      hadSubScets_ = false;
+      balance_.reset();
+    } else {
+      account_.reset(controller_->Grid->GetCurrentScet());
+      if (!account_) return false;
+      readOnly_ = !LockRecordOrReport(account_.get(), controller_->Grid, 0) || !CanAccessScet(account_->Code, 1);
+      hadSubScets_ = account_->HasChildren();
+      // Under its stored code: a changed code takes the balance along.
+      balance_.reset(GetOstRec(account_.get()));
+    }
     fixedAtLoad_ = HasFixedPrice(account_.get());
     priceAtLoad_ = GetFixedPrice(account_.get());
     ScetToDialogData(account_.get(), loaded_);
@@ -97,7 +111,7 @@ class TScetRowEditor : public TRowRecordEditor {
     TScetDialogData typed = Typed();
     if (typed == loaded_) return true;
     DialogDataToScet(typed, account_.get());
-    TScetSave save = ScetSaveOf(account_.get(), balance_.get(), loaded_, false, hadSubScets_, fixedAtLoad_,
+    TScetSave save = ScetSaveOf(account_.get(), balance_.get(), loaded_, adding_, hadSubScets_, fixedAtLoad_,
                                 priceAtLoad_, prefix_);
     if (!SaveScetAsked(controller_->Grid, save)) {
       // The row keeps what was typed; the account keeps what is stored.
@@ -105,6 +119,7 @@ class TScetRowEditor : public TRowRecordEditor {
       return false;
     }
     controller_->StoredCode = account_->Code;
+    if (adding_) LastScetUnit = account_->Unit;
     loaded_ = typed;
     controller_->SetStoreResult(1);  // the grid goes to the account, not to the next row
     return true;
@@ -154,7 +169,7 @@ class TScetRowEditor : public TRowRecordEditor {
   TScetDialogData loaded_;
   PStr prefix_;
   uint16_t allowedSides_ = 3;
-  bool readOnly_ = false, hadSubScets_ = false, fixedAtLoad_ = false;
+  bool adding_ = false, readOnly_ = false, hadSubScets_ = false, fixedAtLoad_ = false;
   double priceAtLoad_ = 0;
 };
 
@@ -172,6 +187,16 @@ void TScetEditController::BuildRecordEditor() {
   else delete editor;
 }
 
+// The row's editors look apart from the grid's cells, the code's refuses what
+// the dialog's refuses, and notices waiting for the main window are handled
+// before the user types on.
+void TScetEditController::EditorCreated() {
+  if (auto editor = dynamic_cast<TCellEditorWindow*>(Editor)) editor->SetBackColor(GetSysColor(COLOR_BTNFACE));
+  if (auto text = dynamic_cast<TTextCellEditor*>(Editor); text && text->Edit && ColumnField == 0)
+    text->Edit->AllowChars(MakeCharSet(kScetCodeRefusedChars), false);
+  DispatchPendingAppNotify();
+}
+
 // The grid shows what is stored and stays on the account, under its new code too.
 void TScetEditController::AfterPost() {
   PStr code = StoredCode;
@@ -182,11 +207,14 @@ void TScetEditController::AfterPost() {
   if (hold.Alive()) Grid->MoveToCode(code);
 }
 
-bool EditScetInRow(TPlScetGrid* grid) {
-  if (!grid || grid->Mode != kScetModeChart || !RowEditAllowed(kNoRowEditChart) || !grid->HasCurrentRow()) return false;
+bool EditScetInRow(TPlScetGrid* grid, bool add) {
+  if (!grid || grid->Mode != kScetModeChart || !RowEditAllowed(kNoRowEditChart)) return false;
+  if (!add && !grid->HasCurrentRow()) return false;
   if (!dynamic_cast<TScetEditController*>(grid->Controller.get())) {
     if (grid->Controller && !grid->Controller->IsIdle()) return false;
     grid->Controller = std::make_unique<TScetEditController>(grid);
   }
-  return grid->Controller->BeginEdit(-1, -1, false, false);
+  // A new account is typed in a row opened at the current one, from its code;
+  // stored, it takes its place in the level's order.
+  return add ? grid->Controller->BeginEdit(kCodeColumn, -1, true, false) : grid->Controller->BeginEdit(-1, -1, false, false);
 }

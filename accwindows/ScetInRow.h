@@ -22,12 +22,13 @@ class TScetEditController : public TEditController {
   int32_t DefaultColumn() override { return 1; }
   void BuildRecordEditor() override;
   void AfterPost() override;
+  void EditorCreated() override;
 
   TPlScetGrid* Grid;
   PStr StoredCode;  // the code the last store left, for the grid to go to
 };
 
-// Opens the current chart row for typing; false when the row cannot be edited
-// in place (the setting forbids it, no account there): the caller then opens
-// the dialog.
-bool EditScetInRow(TPlScetGrid* grid);
+// Opens the current chart row for typing, or with add a new row under the
+// level's parent; false when the row cannot be edited in place (the setting
+// forbids it, no account there): the caller then opens the dialog.
+bool EditScetInRow(TPlScetGrid* grid, bool add = false);

@@ -247,6 +247,8 @@ class TTableGrid : public TCommandWindow {
   virtual bool FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row);
   // Replaces the text in the current row's search cell; true: replaced, go on.
   virtual bool ReplaceInCell(const PStr& text, const PStr& replacement, bool ignoreCase);
+  // The text a cell gives when dragged out of the grid; empty: nothing to drag.
+  virtual std::string DragText(int32_t column, int32_t row) { return {}; }
   virtual void BeginReplace();
   virtual void EndReplace(bool changed);
   // How many numbers the cell holds for the block sum (0-2), -1 stops the sum.

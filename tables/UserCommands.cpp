@@ -1,16 +1,16 @@
 // The user menu and the user buttons of a program's table window.
 #include "tables/UserCommands.h"
 
+#include <algorithm>
+
+#include "core/SmallText.h"
 #include "core/TStrItem.h"
 
 namespace {
 
-TAcceleratorParser gParseAccelerator = nullptr;
+using trw::Trim;
 
-std::string Trimmed(std::string_view text) {
-  size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
-  return b == std::string_view::npos ? std::string() : std::string(text.substr(b, e - b + 1));
-}
+TAcceleratorParser gParseAccelerator = nullptr;
 
 // Up to count fields of the text split at "|", each trimmed; missing ones empty.
 std::vector<std::string> SplitFields(const std::string& text, size_t count) {
@@ -19,10 +19,10 @@ std::vector<std::string> SplitFields(const std::string& text, size_t count) {
   while (fields.size() + 1 < count) {
     size_t bar = text.find('|', at);
     if (bar == std::string::npos) break;
-    fields.push_back(Trimmed(std::string_view(text).substr(at, bar - at)));
+    fields.push_back(Trim(std::string_view(text).substr(at, bar - at)));
     at = bar + 1;
   }
-  fields.push_back(Trimmed(std::string_view(text).substr(std::min(at, text.size()))));
+  fields.push_back(Trim(std::string_view(text).substr(std::min(at, text.size()))));
   fields.resize(count);
   return fields;
 }
@@ -80,8 +80,8 @@ TUserActionMenu* BuildUserMenu(TItemList* texts) {
     size_t colon = f[0].find(':');
     if (colon != std::string::npos) {
       size_t next = f[0].find(':', colon + 1);
-      item.SubMenu = Trimmed(std::string_view(f[0]).substr(0, colon));
-      item.MenuText = Trimmed(std::string_view(f[0]).substr(colon + 1, next == std::string::npos ? next : next - colon - 1));
+      item.SubMenu = Trim(std::string_view(f[0]).substr(0, colon));
+      item.MenuText = Trim(std::string_view(f[0]).substr(colon + 1, next == std::string::npos ? next : next - colon - 1));
       if (item.MenuText == "-") item.MenuText.clear();
     } else {
       item.MenuText = f[0];

@@ -427,7 +427,6 @@ bool RunAddColumn(TModuleBase* context, void* args, void*, uint8_t*) {
     PStrFromResId(22330, pattern);
     FormatPStr2(pattern, a.field, a.set, text);
     ReportRunError(context, text);
-    if (columns->Count == 0) RemoveColumnSet(a.set);
     return false;
   }
   TColumnSetColumn* column = TColumnSetColumn::Create(a.field);

@@ -275,14 +275,13 @@ bool FillListVariable(TModuleBase* context, TTypedValue* variable, TObjList& ite
     ExpectedTypesError(context, 1u << kTypeList);
     return false;
   }
-  // A file name or an attribute line holds no line feed: the texts one a line are the list's items.
-  std::string lines;
+  std::vector<std::string> texts;
   for (int32_t i = 0; i < items.Count; ++i) {
     PStr text;
     static_cast<TPStrItem*>(items.At(i))->GetText(text);
-    lines += std::string(text.View()) + "\n";
+    texts.emplace_back(text.View());
   }
-  return ReplaceListLines(context, variable, lines.c_str());
+  return ReplaceListTexts(context, variable, texts);
 }
 
 //--- Group 64: [ "(" n ")" ], 1 when absent

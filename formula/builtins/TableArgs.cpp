@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/SmallText.h"
 #include "core/TStrItem.h"
 #include "core/TTypedValue.h"
 #include "formula/builtins/ListObject.h"
@@ -13,6 +14,8 @@
 #include "formula/runtime/RunItems.h"
 
 namespace {
+
+using trw::Trim;
 
 constexpr uint32_t Bit(uint8_t type) { return 1u << type; }
 constexpr TTypeSet kTableArgTypes = Bit(kTypeNumber) | Bit(kTypeString) | Bit(kTypeDate) | Bit(kTypeLogical) |
@@ -23,11 +26,6 @@ TListObject* ListOf(const void* value) {
   TFormulaObject* object = nullptr;
   if (value) memcpy(&object, value, sizeof object);
   return dynamic_cast<TListObject*>(object);
-}
-
-std::string Trimmed(std::string_view text) {
-  size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
-  return b == std::string_view::npos ? std::string() : std::string(text.substr(b, e - b + 1));
 }
 
 // One named string value into the list; false when it cannot be made.
@@ -113,7 +111,7 @@ bool AddTableArg(TModuleBase* module, TItemList* list, int8_t code, const unsign
         ReportExpected(module, PStr("=").b);
         return false;
       }
-      if (!AddNamedString(list, Trimmed(text.substr(0, eq)), Trimmed(text.substr(eq + 1)))) return false;
+      if (!AddNamedString(list, Trim(text.substr(0, eq)), Trim(text.substr(eq + 1)))) return false;
     }
     return true;
   }

@@ -16,6 +16,7 @@
 #include "accwindows/ScetDialog.h"
 #include "accwindows/ScetInRow.h"
 #include "accwindows/HozOpInRow.h"
+#include "tables/CellEditors.h"
 #include "tables/TCellValue.h"
 #include "tables/TEditController.h"
 #include "tables/TRecordEditor.h"
@@ -324,6 +325,25 @@ TEST_F(PlScetWindowTest, AChartRowIsEditedInPlaceAndSavedByTheDialogsRules) {
   grid->DoCommand(open);
   ASSERT_TRUE(grid->Controller && grid->Controller->RecordEditor);
   EXPECT_EQ(grid->Controller->Column(), 1) << "the name first";
+  // Dragged out: the account's name from code and name, none from the edited cell.
+  const int32_t row = grid->CurrentRow;
+  EXPECT_EQ(grid->DragText(0, row), NameOf("60/2"));
+  EXPECT_EQ(grid->DragText(1, row), "");
+  EXPECT_EQ(grid->DragText(2, row), "");
+  // The row's editors wear the button face; the code's refuses what the dialog refuses.
+  auto* nameEditor = dynamic_cast<TColoredCellEditor*>(grid->Controller->Editor);
+  ASSERT_TRUE(nameEditor);
+  EXPECT_EQ(nameEditor->BackColor, GetSysColor(COLOR_BTNFACE));
+  grid->Controller->EditCell(0, 0, false, false, false, false);
+  Pump();
+  HWND codeEdit = GetFocus();
+  for (char c : std::string("7/\\\"*|'"))
+    SendMessageA(codeEdit, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 0);
+  Pump();
+  char typed[64] = {};
+  GetWindowTextA(codeEdit, typed, sizeof typed);
+  EXPECT_EQ(std::string(typed).find_first_of("/\\\"*|'"), std::string::npos) << typed;
+  EXPECT_NE(std::string(typed).find('7'), std::string::npos) << typed;
   TypeIntoCellAt(grid, 1, 0, "Renamed");
   TypeIntoCellAt(grid, 0, 0, "5");  // after the fixed "60/"
   grid->Controller->EditCell(1, 0, false, false, false, false);
@@ -358,6 +378,44 @@ TEST_F(PlScetWindowTest, AChartRowIsEditedInPlaceAndSavedByTheDialogsRules) {
   grid->DoCommand(open = uint16_t(CmdOpenRow));
   EXPECT_EQ(script.Shown().size(), 4u);
   EXPECT_EQ(script.Last().kind, TModalKind::Dialog);
+}
+
+// Insert in a level opens a new row: the code is typed after
+// the parent's prefix, the account takes the parent's side, and a row left
+// empty stores nothing.
+TEST_F(PlScetWindowTest, ANewAccountIsTypedInANewRowOfItsLevel) {
+  TPlScetGrid* grid = Open(kScetModeChart);
+  ASSERT_TRUE(grid);
+  grid->GoToCode(PStr("60/2"));
+  SetFocus(grid->Window);
+  TModalRecorder script;
+  const int32_t rows = grid->RowCount(), current = grid->CurrentRow;
+  uint16_t add = uint16_t(CmdAddRow);
+  grid->DoCommand(add);
+  ASSERT_TRUE(grid->Controller && grid->Controller->RecordEditor);
+  EXPECT_TRUE(grid->Controller->IsInsertingRow());
+  EXPECT_EQ(grid->RowCount(), rows + 1);
+  EXPECT_EQ(grid->Controller->Row(), current) << "opened where the cursor stands";
+  EXPECT_EQ(grid->Controller->Column(), 0) << "the code first";
+  TypeIntoCellAt(grid, 0, 0, "9");  // after the fixed "60/"
+  TypeIntoCellAt(grid, 1, 0, "Typed in the row");
+  EXPECT_TRUE(grid->Controller->Post(false, true));
+  Pump();
+  EXPECT_TRUE(script.Shown().empty()) << script.Last().text;
+  EXPECT_EQ(NameOf("60/9"), "Typed in the row");
+  std::unique_ptr<TScetRec> parent(FindScet(PStr("60"))), typed(FindScet(PStr("60/9")));
+  ASSERT_TRUE(parent && typed);
+  EXPECT_EQ(GetScetSide(typed.get()), GetScetSide(parent.get()));
+  EXPECT_EQ(Current(grid), "60/9") << "the grid goes to the new account";
+  EXPECT_EQ(grid->RowCount(), rows + 1);
+  // A new row left as it came stores nothing and goes away.
+  grid->DoCommand(add = uint16_t(CmdAddRow));
+  ASSERT_TRUE(grid->Controller->IsInsertingRow());
+  grid->Controller->Cancel();
+  Pump();
+  EXPECT_FALSE(grid->Controller->IsInsertingRow());
+  EXPECT_EQ(grid->RowCount(), rows + 1);
+  EXPECT_TRUE(script.Shown().empty()) << script.Last().text;
 }
 
 TEST_F(PlScetWindowTest, AQuantityBalanceTypedInTheRowKeepsSumQuantityAndPriceTogether) {

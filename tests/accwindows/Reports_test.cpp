@@ -157,6 +157,10 @@ TEST_F(ReportsTest, BalanceSheetShowsClosingBalances) {
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts[0][0], "10");
   EXPECT_EQ(texts[5][2], texts[5][3]);  // 750.00 on both sides
+  // A row dragged out gives its account's name from any cell; the total row none.
+  EXPECT_FALSE(sheet->DragText(2, 0).empty());
+  EXPECT_EQ(sheet->DragText(2, 0), sheet->DragText(0, 0));
+  EXPECT_EQ(sheet->DragText(0, 5), "");
 }
 
 // On a generated journal every row of both sheets, at the top and one level

@@ -20,7 +20,6 @@ title='Тарвель Сетевой'
 login='Подключение к базе данных'
 chart='План Счетов'
 initost='Исходные остатки'
-newscet='Новый счет'
 calc='Калькулятор'
 ok_button='^ +Button\|(OK|ОК)\|'
 
@@ -30,7 +29,7 @@ stored() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" "$@" 2>/dev/n
 # The text of the calculator's expression (the edit inside its combo box).
 expression() { dialog_tree "$calc" | grep -E -m1 '^ +Edit\|' | cut -d'|' -f2; }
 # Empties the focused field from its end.
-clear_field() { xdotool key End; xdotool key --delay 15 $(printf 'BackSpace %.0s' $(seq 1 40)); sleep 0.2; }
+clear_field() { xdotool key End shift+Home BackSpace; sleep 0.2; }
 await_expression() {
   local i
   for i in $(seq 1 20); do
@@ -44,13 +43,8 @@ await_expression() {
 first_start
 menu_setup 1
 await_tree "\|$chart\|" || fail "Настройка → План счетов opens no chart"
-xdotool key Insert
-await "$newscet" >/dev/null || fail "no new account dialog"
-sleep 0.8
-xdotool type --delay 40 'Cash'; xdotool key Tab; sleep 0.2
-xdotool type --delay 40 51; sleep 0.3
-click "$newscet" "$ok_button" || fail "no OK for account 51"
-gone "$newscet" || fail "51 is not stored: $(tree)"
+type_scet_row 51 'Cash' || fail "Insert opens no row in the chart: $(tree)"
+row_closed || fail "51 is not stored: $(tree)"
 xdotool key Escape; sleep 0.5
 
 # 2. Ctrl+R: the calculator of the main menu on "0.", without its insert button.
@@ -87,7 +81,6 @@ xdotool key Escape
 gone "$calc" || fail "Escape does not close the calculator"
 
 # 3. The initial balance of 51: 1.00 typed in its row, then its editor's money field.
-cell_open() { tree | grep -q -F 'PeiteIkkuna|'; }
 menu_setup 2
 await_tree "\|$initost\|" || fail "Настройка → Исходные остатки opens no window"
 sleep 0.5

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the chart of accounts as a user, with real keys on the X display
 # (xdotool), in a fresh folder: Настройка → План счетов opens the chart of a
-# new database; Insert adds 51 and 60, Ctrl+Enter on 60 asks to enter its
-# sub-accounts and Insert there adds 60/1 (60 becomes a group). A code with a
+# new database; Insert opens rows where 51 and 60 are typed, Ctrl+Enter on 60
+# asks to enter its sub-accounts and a row there takes 60/1 (60 becomes a group). A code with a
 # leading blank, a code already in the chart and a changed balance side are
 # answered by their messages. Настройка → Исходные остатки takes the initial
 # balance of 51, which the account choice shows among the closing balances.
@@ -15,7 +15,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
 chart='План Счетов'
 initost='Исходные остатки'
-newscet='Новый счет'
 editscet='Редактирование счета'
 confirm='Подтвердите'
 ok_button='^ +Button\|(OK|ОК)\|'
@@ -32,16 +31,6 @@ answer() {
   gone "$w" || fail "\"$w\" stays"
   sleep 0.5
 }
-# The account dialog: name, then the code (Tab); OK clicked.
-fill_scet() {
-  local dlg="$1"
-  await "$dlg" >/dev/null || fail "no \"$dlg\" dialog"
-  sleep 0.8
-  xdotool type --delay 40 "$2"; xdotool key Tab; sleep 0.2
-  xdotool type --delay 40 "$3"; sleep 0.3
-  shot "scet-$3"
-  click "$dlg" "$ok_button" || fail "no OK in \"$dlg\""
-}
 stored() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" "$@" 2>/dev/null | tr -d '\r' | grep -E '^(OP |  |SCET |OST )'; }
 # The chart grid's status line names the current account.
 current_is() { tree | grep -q -F -- "$1"; }
@@ -49,31 +38,27 @@ current_is() { tree | grep -q -F -- "$1"; }
 # 1. The first start makes the default database, its Administrator sets a password.
 first_start
 
-# 2. Настройка → План счетов opens the empty chart; Insert adds 51 and 60.
+# 2. Настройка → План счетов opens the empty chart; Insert opens a row where 51 and 60 are typed.
 menu_setup 1
 await_tree "\|$chart\|" || fail "Настройка → План счетов opens no chart"
 shot chart-empty
-xdotool key Insert
-fill_scet "$newscet" 'Cash' 51
-gone "$newscet" || fail "51 is not stored: $(tree)"
-xdotool key Insert
-fill_scet "$newscet" 'Suppliers' 60
-gone "$newscet" || fail "60 is not stored: $(tree)"
+type_scet_row 51 'Cash' || fail "Insert opens no row in the chart: $(tree)"
+row_closed || fail "51 is not stored: $(tree)"
+type_scet_row 60 'Suppliers' || fail "Insert opens no row for 60: $(tree)"
+row_closed || fail "60 is not stored: $(tree)"
 sleep 0.5; shot chart-two
 
-# 3. A code with a leading blank is refused; so is, after No, one already in the chart.
-xdotool key Insert
-fill_scet "$newscet" 'Wrong' ' 52'
+# 3. A code with a leading blank is refused in its row (Escape drops it); one
+# already in the chart is not overwritten after No.
+type_scet_row ' 52' 'Wrong' || fail "Insert opens no row for the wrong code: $(tree)"
 answer 'Ошибка' 'Код счета содержит недопустимые символы' "$ok_button" bad-code
-windows | grep -q -F -- "$newscet" || fail "the refused code closed the dialog"
-click "$newscet" '^ +Button\|Отмена\|' || fail "no Отмена"
-gone "$newscet" || fail "Отмена did not close the dialog"
-xdotool key Insert
-fill_scet "$newscet" 'Twice' 51
+cell_open || fail "the refused code closed the row"
+xdotool key Escape
+row_closed || fail "Escape does not drop the refused row: $(tree)"
+type_scet_row 51 'Twice' || fail "Insert opens no row for the duplicate: $(tree)"
 answer "$confirm" 'Переписать уже существующий счет' '^ +Button\|&?Нет\|' duplicate
-windows | grep -q -F -- "$newscet" || fail "No to the overwrite closed the dialog"
-click "$newscet" '^ +Button\|Отмена\|' || fail "no Отмена after the duplicate"
-gone "$newscet" || fail "Отмена did not close the duplicate's dialog"
+row_closed || fail "No to the overwrite leaves the row open: $(tree)"
+sleep 0.5
 
 # 4. 51 becomes active: the side change is asked; Yes stores it.
 xdotool key ctrl+Home; sleep 0.3
@@ -91,9 +76,8 @@ gone "$editscet" || fail "Yes to the side change did not store it"
 xdotool type --delay 80 60; sleep 0.5
 xdotool key ctrl+Return
 answer "$confirm" 'Ввести субсчета к счету 60' '^ +Button\|&?Да\|' subscets
-xdotool key Insert
-fill_scet "$newscet" 'Supplier one' 1
-gone "$newscet" || fail "60/1 is not stored: $(tree)"
+type_scet_row 1 'Supplier one' || fail "Insert opens no row in 60: $(tree)"
+row_closed || fail "60/1 is not stored: $(tree)"
 sleep 0.5; shot chart-sub
 xdotool key Escape; sleep 0.5; shot chart-groups
 xdotool key Escape; sleep 0.5
@@ -107,7 +91,6 @@ echo "$scets" | grep -q '^SCET 60/1 3 Supplier one$' || fail "60/1 is not stored
 echo "$scets" | grep -q ' Wrong\| Twice' && fail "a refused account was stored: $scets"
 
 # 6. Настройка → Исходные остатки: Enter on 51 opens its sum in the row, Enter stores it.
-cell_open() { tree | grep -q -F 'PeiteIkkuna|'; }
 log_in
 menu_setup 2
 await_tree "\|$initost\|" || fail "Настройка → Исходные остатки opens no window"

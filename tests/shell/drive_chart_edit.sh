@@ -9,35 +9,29 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
 chart='План Счетов'
-newscet='Новый счет'
 confirm='Подтвердите'
 copy='Копирование субсчетов'
 ok_button='^ +Button\|(OK|ОК)\|'
-# The account dialog: name, then the code (Tab); OK clicked.
-fill_scet() {
-  await "$newscet" >/dev/null || fail "no \"$newscet\" dialog"
-  sleep 0.8
-  xdotool type --delay 40 "$1"; xdotool key Tab; sleep 0.2
-  xdotool type --delay 40 "$2"; sleep 0.3
-  click "$newscet" "$ok_button" || fail "no OK in \"$newscet\""
-  gone "$newscet" || fail "$2 is not stored: $(tree)"
+# A new account typed in its row (Insert): code, then name.
+add_scet() {
+  type_scet_row "$1" "$2" || fail "Insert opens no row for $1: $(tree)"
+  row_closed || fail "$1 is not stored: $(tree)"
 }
 stored() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" "$@" 2>/dev/null | tr -d '\r' | grep -E '^(SCET |OST )'; }
-cell_open() { tree | grep -q -F 'PeiteIkkuna|'; }
 
 first_start
 menu_setup 1
 await_tree "\|$chart\|" || fail "Настройка → План счетов opens no chart"
-xdotool key Insert; fill_scet 'Suppliers' 60
-xdotool key Insert; fill_scet 'Buyers' 62
+add_scet 60 'Suppliers'
+add_scet 62 'Buyers'
 # Ctrl+Enter on 60 enters its sub-accounts.
 xdotool key ctrl+Home; sleep 0.3
 xdotool type --delay 80 60; sleep 0.5
 xdotool key ctrl+Return
 await "$confirm" >/dev/null || fail "Ctrl+Enter on 60 asks nothing"
 sleep 0.5; xdotool key Return; sleep 0.5
-xdotool key Insert; fill_scet 'One' 1
-xdotool key Insert; fill_scet 'Two' 2
+add_scet 1 'One'
+add_scet 2 'Two'
 xdotool key Escape; sleep 0.8
 
 # Enter on 62 opens its name in the row; the typed name is stored with Enter.

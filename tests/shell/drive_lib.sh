@@ -181,6 +181,29 @@ menu_setup() {
   for ((k = 1; k < $1; k++)); do xdotool key Down; sleep 0.2; done
   sleep 0.3; xdotool key Return; sleep 1
 }
+# A chart or table cell is open for typing.
+cell_open() { tree | grep -q -F 'PeiteIkkuna|'; }
+# Insert in the chart opens a new row at its code: the code (after the level's
+# prefix) and the name are typed; Enter goes on to the side and past it stores
+# the row. Fails when no row opens; the caller checks what was stored.
+type_scet_row() {
+  local i
+  xdotool key Insert
+  for i in $(seq 1 20); do cell_open && break; sleep 0.3; done
+  cell_open || return 1
+  sleep 0.5
+  xdotool type --delay 40 "$1"; xdotool key Tab; sleep 0.3
+  xdotool type --delay 40 "$2"; sleep 0.3
+  shot "scet-row-$1"
+  xdotool key Return; sleep 0.5
+  xdotool key Return; sleep 0.5
+}
+# A typed row is stored when its cell editor closes.
+row_closed() {
+  local i
+  for i in $(seq 1 20); do cell_open || return 0; sleep 0.3; done
+  return 1
+}
 # Операции → Журнал from the keyboard: the first item of the first menu.
 menu_journal() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return; sleep 1; }
 # The first start in a fresh folder makes the default database; its

@@ -1,6 +1,6 @@
 // A file's attributes read by programs both ways into a list: the lines the
 // option asks for, the whole set without one, and an empty list for a file
-// that is not there.
+// that is not there; a folder's listing fills a list the same way.
 #include <windows.h>
 
 #include <fstream>
@@ -28,8 +28,11 @@ class FileAttributesTest : public LangRunFixture {
   }
 };
 
-TEST_F(FileAttributesTest, AttributesFillTheListAndAMissingFileEmptiesIt) {
+TEST_F(FileAttributesTest, AttributesAndListingsFillTheListWithExactlyTheirItems) {
   std::string path = "\"" + trw::AnsiToUtf8(file) + "\"", missing = "\"" + trw::AnsiToUtf8(file) + ".нет\"";
+  size_t slash = file.find_last_of('\\');
+  std::string folder = "\"" + trw::AnsiToUtf8(file.substr(0, slash)) + "\"";
+  std::string name = "\"" + trw::AnsiToUtf8(file.substr(slash + 1)) + "\"";
   for (bool compile : {false, true}) {
     SCOPED_TRACE(compile ? "compiled" : "direct");
     std::string program =
@@ -39,11 +42,15 @@ TEST_F(FileAttributesTest, AttributesFillTheListAndAMissingFileEmptiesIt) {
         "Р2 = ФАЙЛ_АТРИБУТЫ(" + path + ", Л)\n"
         "Н2 = Л.ВСЕГО\n"
         "Р3 = ФАЙЛ_АТРИБУТЫ(" + missing + ", Л, \"SIZE\")\n"
-        "Н3 = Л.ВСЕГО";
+        "Н3 = Л.ВСЕГО\n"
+        // A folder's listing fills the list the same way.
+        "Р4 = СОДЕРЖАНИЕ_ДИР(" + folder + ", " + name + ", Л)\nН4 = Л.ВСЕГО\n"
+        "Р5 = СОДЕРЖАНИЕ_ДИР(" + folder + ", \"*.нет_таких\", Л)\nН5 = Л.ВСЕГО";
     ASSERT_TRUE(Run(program, compile, {{"Л", kTypeList}})) << AllMessages();
     EXPECT_EQ(AllMessages(), "");
     const char* expected[][2] = {{"Р1", "ДА"},  {"Н1", "2"}, {"С1", "\"SIZE=5\""}, {"С2", "\"ATTR=\""},
-                                 {"Р2", "ДА"},  {"Н2", "5"}, {"Р3", "НЕТ"},        {"Н3", "0"}};
+                                 {"Р2", "ДА"},  {"Н2", "5"}, {"Р3", "НЕТ"},        {"Н3", "0"},
+                                 {"Р4", "ДА"},  {"Н4", "1"}, {"Р5", "НЕТ"},        {"Н5", "0"}};
     for (auto& e : expected) EXPECT_EQ(Var(e[0]), e[1]) << e[0];
   }
   // The list must be a list.

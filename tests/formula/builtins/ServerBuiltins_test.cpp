@@ -120,7 +120,7 @@ TEST_F(ServerBuiltinsTest, CountersAndLocksGoToTheClientLibrary) {
 
     // Held by another: not granted and the holder named; then released.
     fake.Reset();
-    fake.SetClient(1, "Сидоров", 0, 0);
+    fake.SetClient(1, A("Сидоров").c_str(), 0, 0);
     ASSERT_TRUE(Run("Д = \"прежнее\"\nР1 = ИС_УСТ_БЛОК(\"ACCT\", 12.4, Л1, Д)\nР2 = ИС_УСТ_БЛОК(\"ACCT\", 12, Л2)",
                     compile))
         << AllMessages();
