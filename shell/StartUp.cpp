@@ -18,6 +18,7 @@
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
+#include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
 #include "shell/calc/Calculator.h"
@@ -94,6 +95,7 @@ void StartLanguageErrors() {
   InstallBatchCompile();
   InstallInputDialogs();
   InstallBlankWindows();
+  InstallDbWindows();
   InstallFileChoice();
   InstallProgramHozOps();
   // The user menus of programs' table windows take their keys in the menus' own syntax.

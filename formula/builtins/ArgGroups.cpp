@@ -145,6 +145,6 @@ bool builtins::RegisterBuiltGroups() {
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
          RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
-         RegisterSqlObject() && RegisterProgramDbGroups() && RegisterColumnSetGroups() &&
-         RegisterServerGroups();
+         RegisterSqlObject() && RegisterProgramDbGroups() && RegisterDbEditGroups() &&
+         RegisterColumnSetGroups() && RegisterServerGroups();
 }

@@ -168,6 +168,10 @@ TRW_RUN(RunSqlCreate);
 TRW_RUN(RunSqlQuery);
 TRW_RUN(RunSqlClone);
 
+// The database editor windows of programs.
+TRW_RUN(RunDbSelect);  // БД_ВЫБОР and БД_РЕДАКТОР
+TRW_RUN(RunSqlEditorClone);
+
 // Column sets.
 TRW_RUN(RunAddColumn);
 TRW_RUN(RunReadColumn);
@@ -188,6 +192,7 @@ TRW_RUN(RunFileAttributes);
 
 // Registers the groups whose routines are built (after the placeholders).
 bool RegisterBuiltGroups();
+bool RegisterDbEditGroups();
 // Seeds the generator of СЛУЧ_ЧИСЛО from the clock; a module calls it when it
 // starts running.
 void SeedRandom();

@@ -1509,9 +1509,13 @@ bool builtins::RunSqlQuery(TModuleBase* context, void* args, void* result, uint8
   return GiveObject(MakeObject(context, [&](TSqlObject* o) { return o->Query(context, text.get()); }), result, type);
 }
 
+TSqlObject* CreateSqlObjectClone(TModuleBase* module, TSqlObject* source) {
+  return MakeObject(module, [&](TSqlObject* o) { return o->Clone(module, source); });
+}
+
 bool builtins::RunSqlClone(TModuleBase* context, void* args, void* result, uint8_t* type) {
-  auto* source = dynamic_cast<TSqlObject*>(static_cast<TCloneArgs*>(args)->object);
-  return GiveObject(MakeObject(context, [&](TSqlObject* o) { return o->Clone(context, source); }), result, type);
+  return GiveObject(CreateSqlObjectClone(context, dynamic_cast<TSqlObject*>(static_cast<TCloneArgs*>(args)->object)),
+                    result, type);
 }
 
 bool builtins::RegisterSqlObject() {

@@ -64,6 +64,18 @@ class TSqlObject : public TFormulaObject {
   bool PutFieldValue(uint8_t* buffer, uint8_t type, const void* value, int n);
   // The SQL text the object runs for a new table or a field change (for tests).
   static std::string FieldTypeText(uint8_t type, uint8_t width, uint8_t decimals, uint32_t flags);
+  // The storage kind of field n (1-based, within FieldCount).
+  uint8_t FieldStorageKind(int n) const { return fields_[size_t(n - 1)].kind; }
+
+  // What the database windows of programs use.
+  bool RequireOpenTable(TModuleBase* module) { return RequireOpen(module); }
+  void ClearRecordBuffer() { ClearRecord(); }
+  bool NewRecord(TModuleBase* module) { return InitRecord(module); }
+  // Field n (1-based) of the record buffer takes the value; false when it does not fit.
+  bool SetFieldValue(int n, uint8_t type, const void* value) { return PutFieldValue(record_.data(), type, value, n); }
+  std::string FieldName(int n) const { return n >= 1 && n <= FieldCount() ? fields_[size_t(n - 1)].name : std::string(); }
+  uint8_t FieldLangType(int n) const { return n >= 1 && n <= FieldCount() ? fields_[size_t(n - 1)].langType : 0; }
+  uint16_t FieldDisplayWidth(int n) const { return n >= 1 && n <= FieldCount() ? DisplayWidth(fields_[size_t(n - 1)]) : 0; }
 
  private:
   bool RequireOpen(TModuleBase* module);
@@ -101,6 +113,10 @@ class TSqlObject : public TFormulaObject {
   uint8_t codePage_ = 0;  // 0 ANSI, 1 NATIVE, 2 OEM
   bool trace_ = true;
 };
+
+// A new unnamed object of the module over a clone of the source's cursor; nil
+// after the error was reported.
+TSqlObject* CreateSqlObjectClone(TModuleBase* module, TSqlObject* source);
 
 namespace builtins {
 bool RegisterSqlObject();

@@ -1,9 +1,11 @@
-// trwlang FILE: compiles a program of the blank language (the whole file is
+// trwlang [--windows] FILE: compiles a program of the blank language (the whole file is
 // its formula text, code page 1251) and runs it as compiled code, as a blank's
 // program runs. Printed, in UTF-8: the compiler's and the run's messages, the
 // text of every box the program shows (answered OK), then each variable of the
 // main code with its final value. Exit code 0 when the program ran, 1 when it
 // did not compile, 2 when its run failed, 3 when the file cannot be read.
+// With --windows the program's boxes and dialogs are real windows that a
+// person (or a drive test) answers.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
 #include "core/CodePage.h"
@@ -50,13 +53,15 @@ void PrintMessages() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: trwlang FILE\n");
+  const bool windows = argc == 3 && std::string(argv[1]) == "--windows";
+  if (argc != 2 && !windows) {
+    std::fprintf(stderr, "usage: trwlang [--windows] FILE\n");
     return 3;
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  const char* file = argv[argc - 1];
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "trwlang: cannot read %s\n", argv[1]);
+    std::fprintf(stderr, "trwlang: cannot read %s\n", file);
     return 3;
   }
   BindLangLibrary();
@@ -70,16 +75,21 @@ int main(int argc, char** argv) {
   hooks.Find = [](bool, bool) { return &gMessages; };
   SetErrorWindowHooks(hooks);
   SetErrorSettings(true, false, true);
-  SetModalScript([](const TModalRequest& r) {
-    PrintMessages();
-    Print(r.kind == TModalKind::Box ? "окно: "_ru + r.text : "диалог: "_ru + r.caption);
-    return IDOK;
-  });
+  if (!windows)
+    SetModalScript([](const TModalRequest& r) {
+      PrintMessages();
+      Print(r.kind == TModalKind::Box ? "окно: "_ru + r.text : "диалог: "_ru + r.caption);
+      return IDOK;
+    });
   // The value dialogs reach the box script above, which answers them with OK.
   InstallInputDialogs();
   InstallBlankWindows();
+  InstallDbWindows();
   // Tables that programs name without a folder are in the current folder.
   FolderSettings().dataDir = ".";
+  // So are the libraries it uses (a program names libraries of that folder only).
+  char current[MAX_PATH] = {};
+  if (GetCurrentDirectoryA(MAX_PATH, current)) FolderSettings().projectDir = current;
   StartDbEngine();
   if (!InitBuiltins()) {
     PrintMessages();
@@ -96,7 +106,7 @@ int main(int argc, char** argv) {
     ended = line == "КОНЕЦ"_ru;
   }
   if (!ended) c->AddLine(PStr("КОНЕЦ"_ru));
-  PStr name{std::string_view(argv[1])};
+  PStr name{std::string_view(file)};
   SetSourceName(c, name);
   SetWholeTextIsFormula(c, true);
   bool compiled = CompileFormula(c);

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# A program run by the language runner (trwlang --windows) opens the database
+# editor over a table it made, and a user works in it with real keys: F4
+# opens the record dialog, a name typed in its field grid is stored, F7 adds
+# a record, Delete asks with the row number and deletes, and OK on a row is
+# the choice the program gets back. The program then lists the table; the
+# script checks what it printed.
+# With TRW_SHOT_DIR set, screenshots are left there.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
+editor='Редактирование базы данных'
+record='Выбор поля'
+newrecord='Новая запись: Выбор поля'
+ok_button='^ +Button\|(OK|ОК|OК)\|'
+out="$work/out.txt"
+
+# On failure the windows are closed with Escape, so that the program ends and says what it met.
+fail() {
+  echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'
+  local i
+  for i in 1 2 3 4 5; do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && { xdotool key Escape; sleep 1; }; done
+  echo "program said:"; cat "$out" 2>/dev/null
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  exit 1
+}
+
+iconv -f UTF-8 -t CP1251 > prog.trl <<'EOF'
+Т = SQL_СОЗДАТЬ("GOODS", ["NAME":ТИП_СТРОКА:20, "PRICE":ТИП_ЧИСЛО:10;2])
+Т.ЗАП_ПОЛЕ("NAME", "Tea")
+Т.ЗАП_ПОЛЕ("PRICE", 12.5)
+Т.ДОБАВИТЬ
+Т.ЗАП_ПОЛЕ("NAME", "Coffee")
+Т.ЗАП_ПОЛЕ("PRICE", 30)
+Т.ДОБАВИТЬ
+Т.ЗАП_ПОЛЕ("NAME", "Milk")
+Т.ЗАП_ПОЛЕ("PRICE", 7.25)
+Т.ДОБАВИТЬ
+Р = БД_РЕДАКТОР(Т, 1, ДА, ДА, ДА, НЕТ)
+И = ""
+Т.В_НАЧАЛО
+ЦИКЛ ПОКА (Т.СЛЕДУЮЩАЯ)
+  И = И + Т.ПОЛЕ("NAME") + ";"
+КОНЕЦ_ЦИКЛА
+EOF
+
+wine "$bin/trwlang.exe" --windows prog.trl > "$out" 2>&1 &
+pid=$!
+w=$(await "$editor") || fail "the program opens no editor"
+to_front "$w"
+sleep 1
+shot dbwin-list
+
+# F4: the record dialog of the first record; its name typed anew in the field grid.
+xdotool key F4
+await "$record" >/dev/null || fail "F4 opens no record dialog"
+sleep 0.8
+xdotool key Return; sleep 0.5
+xdotool key ctrl+a; sleep 0.2
+xdotool type --delay 60 'Green tea'; sleep 0.3
+xdotool key Return; sleep 0.5
+shot dbwin-record
+click "$record" "$ok_button" || fail "no OK in the record dialog: $(dialog_tree "$record")"
+gone "$record" || fail "OK does not close the record dialog"
+sleep 0.5
+
+# F7: a new record, its name and price typed.
+xdotool key F7
+await "$newrecord" >/dev/null || fail "F7 opens no new record dialog"
+sleep 0.8
+xdotool key Return; sleep 0.5
+xdotool type --delay 60 'Sugar'; sleep 0.3
+xdotool key Return; sleep 0.5
+xdotool key Return; sleep 0.5
+xdotool type --delay 60 '5'; sleep 0.3
+xdotool key Return; sleep 0.5
+shot dbwin-new-record
+click "$newrecord" "$ok_button" || fail "no OK in the new record dialog"
+gone "$newrecord" || fail "OK does not close the new record dialog"
+sleep 0.5
+
+# Delete on Coffee (the second row) asks with the row number; Yes deletes it.
+xdotool key ctrl+Home; sleep 0.3
+xdotool key Down; sleep 0.3
+xdotool key Delete
+await 'Подтвердите' >/dev/null || fail "Delete asks nothing"
+sleep 0.5
+tree | grep -q -F 'Удалить запись номер 2 ?' || fail "the question does not name row 2"
+shot dbwin-delete-question
+xdotool key Return
+gone 'Подтвердите' || fail "the question stays"
+sleep 0.8
+shot dbwin-after-delete
+
+# OK on the second row (Milk now) is the choice.
+click "$editor" "$ok_button" || fail "no OK in the editor: $(dialog_tree "$editor")"
+gone "$editor" || fail "OK does not close the editor"
+for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2>/dev/null && fail "the program does not end"
+pid=""
+tr -d '\r' < "$out" > "$out.txt"
+grep -q -x -F 'Р = 2' "$out.txt" || fail "the program did not get row 2 back"
+grep -q -x -F 'И = Green tea;Milk;Sugar;' "$out.txt" || fail "the table is not what was typed"
+echo "PASS"
