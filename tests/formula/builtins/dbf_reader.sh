@@ -50,9 +50,9 @@ iconv -f UTF-8 -t CP1251 >prog.txt <<'EOF'
 В.ЗАКРЫТЬ
 EOF
 
-out=$(wine "$bin/trwlang.exe" prog.txt 2>&1) || { echo "$out"; echo "dbf_reader.sh: the program failed" >&2; exit 1; }
+out=$(wine "$bin/trwlang.exe" prog.txt 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}") || { echo "$out"; echo "dbf_reader.sh: the program failed" >&2; exit 1; }
 echo "$out"
-grep -q 'П = "Привет ёЁ№"' <<<"$out" || { echo "dbf_reader.sh: the 1251 file read wrongly" >&2; exit 1; }
+grep -qx 'П = Привет ёЁ№' <<<"$out" || { echo "dbf_reader.sh: the 1251 file read wrongly" >&2; exit 1; }
 
 $py - <<'EOF'
 import datetime
