@@ -427,25 +427,30 @@ bool TDbObject::NewRecord(TModuleBase* module) {
   return table_->Current != nullptr;
 }
 
-bool TDbObject::AppendCurrent(TModuleBase* module) {
-  if (!Require(module) || !table_->Current) return false;
-  if (!CanWrite() || !AppendDbfRecord(table_, table_->Current)) {
+namespace {
+
+// The current record appended or written back at its place, as the windows store it.
+bool StoreCurrent(TDbObject& object, TModuleBase* module, bool append) {
+  TDbfTable* table = object.Table();
+  if (!table) {
+    ReportText(module, 14661);
+    return false;
+  }
+  if (!table->Current) return false;
+  bool ok = object.CanWrite() &&
+            (append ? AppendDbfRecord(table, table->Current) : UpdateDbfRecord(table, table->Current));
+  if (!ok) {
     ReportText(module, 14665);
     return false;
   }
-  changed_ = true;
+  object.SetChanged();
   return true;
 }
 
-bool TDbObject::RewriteCurrent(TModuleBase* module) {
-  if (!Require(module) || !table_->Current) return false;
-  if (!CanWrite() || !UpdateDbfRecord(table_, table_->Current)) {
-    ReportText(module, 14665);
-    return false;
-  }
-  changed_ = true;
-  return true;
-}
+}  // namespace
+
+bool TDbObject::AppendCurrent(TModuleBase* module) { return StoreCurrent(*this, module, true); }
+bool TDbObject::RewriteCurrent(TModuleBase* module) { return StoreCurrent(*this, module, false); }
 
 //--- Argument groups
 

@@ -6,12 +6,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "LangRunFixture.h"
 #include "TestFolders.h"
 #include "core/ProgramFolders.h"
 #include "database/DbEngineCalls.h"
+#include "database/DbfTable.h"
 #include "database/ProgramSettings.h"
 #include "dbengine/DbEngine.h"
 #include "formula/builtins/DbObject.h"
@@ -223,6 +225,50 @@ TEST_F(DbObjectTest, WithoutANameTheFileIsTheProgramsOwn) {
   Both("БД_СОЗДАТЬ\nБД_ПОЛЕ(\"A\", \"я\")\nБД_ЗАПИСАТЬ\nБД_ЗАКРЫТЬ\nТ = БД_ОТКРЫТЬ\nС = Т.ПОЛЕ(\"A\")\n",
        {{"С", "\"я\""}});
   EXPECT_TRUE(Exists("PROG.DBF"));
+}
+
+}  // namespace
+
+namespace {
+
+// What a list window asks of the object: the fields, the records as texts,
+// and records changed and added from texts.
+TEST_F(DbObjectTest, WindowsReadAndWriteRecordsAsTexts) {
+  ASSERT_TRUE(Run("Т = БД_СОЗДАТЬ(\"W\")\nТ.ЗАП_ПОЛЕ(\"NAME\", \"Щи\", 10)\nТ.ЗАП_ПОЛЕ(\"SUM\", 1.5, 8, 2)\n"
+                  "Т.ЗАП_ПОЛЕ(\"D\", 02.03.2024)\nТ.ЗАП_ПОЛЕ(\"OK\", ДА)\nТ.ЗАКРЫТЬ\n",
+                  true))
+      << AllMessages();
+  std::unique_ptr<TDbObject> made(TFormulaObject::Create<TDbObject>(PStr("W").b, kTypeDb));
+  ASSERT_TRUE(made);
+  TDbObject& o = *made;
+  ASSERT_TRUE(o.OpenFile(module, PStr("W").b, false));
+  ASSERT_EQ(o.FieldCount(), 4);
+  EXPECT_STREQ(o.Field(2)->Name, "SUM");
+  EXPECT_EQ(o.Field(2)->Decimals, 2);
+  EXPECT_EQ(o.Field(5), nullptr);
+  EXPECT_EQ(o.RecordCount(), 1);
+  ASSERT_TRUE(o.GoToRecord(module, 1));
+  EXPECT_EQ(U(PStr(o.FieldText(1)).b), "Щи");
+  EXPECT_EQ(o.FieldText(2), "1.5");
+  EXPECT_EQ(o.FieldText(3), "02.03.2024");
+  EXPECT_EQ(U(PStr(o.FieldText(4)).b), "ДА");
+  EXPECT_FALSE(o.SetFieldText(2, "много"));
+  EXPECT_FALSE(o.SetFieldText(3, "31.02.2024"));
+  ASSERT_TRUE(o.SetFieldText(1, A("Борщ")));
+  ASSERT_TRUE(o.RewriteCurrent(module));
+  ASSERT_TRUE(o.NewRecord(module));
+  ASSERT_TRUE(o.SetFieldText(1, A("Каша")) && o.SetFieldText(2, "7") && o.SetFieldText(4, A("НЕТ")));
+  ASSERT_TRUE(o.AppendCurrent(module));
+  EXPECT_TRUE(o.IsChanged());
+  EXPECT_EQ(o.RecordCount(), 2);
+  EXPECT_FALSE(o.GoToRecord(module, 3));
+  ASSERT_TRUE(o.GoToRecord(module, 1));
+  EXPECT_EQ(U(PStr(o.FieldText(1)).b), "Борщ");
+  ASSERT_TRUE(o.GoToRecord(module, 2));
+  EXPECT_EQ(U(PStr(o.FieldText(1)).b) + o.FieldText(2), "Каша7");
+  EXPECT_EQ(U(PStr(o.FieldText(4)).b), "НЕТ");
+  ASSERT_TRUE(o.DeleteRecord(module, 1));
+  EXPECT_EQ(o.RecordCount(), 1);
 }
 
 }  // namespace
