@@ -75,6 +75,16 @@ TDbfTable* MakeTable(const std::string& name, bool create) {
   return db ? NewDbfTable(db, PStr(std::string_view(name)).b, create ? kDbfRecreate : kDbfAppend) : nullptr;
 }
 
+// The file again after a sort or a deletion, with its layout read, as an opening gives it.
+TDbfTable* ReopenTable(const std::string& name) {
+  TDbfTable* table = MakeTable(name, false);
+  if (table && !EnsureDbfOpen(table)) {
+    delete table;
+    table = nullptr;
+  }
+  return table;
+}
+
 void SetResult(TTypedValue* result, const void* data, uint8_t type) {
   if (!result) return;
   result->SetType(type);
@@ -235,7 +245,7 @@ bool TDbObject::Sort(TModuleBase* module, void* raw) {
     ok = sql && sql->OpenFile(module, file.c_str()) && sql->CallMethod(module, &sorted, nullptr, 10);
     delete sorted.names;
     sql.reset();
-    table_ = MakeTable(file, false);
+    table_ = ReopenTable(file);
     if (!table_) ok = false;
   } else {
     std::vector<std::string> cut;
@@ -285,7 +295,7 @@ bool TDbObject::DeleteRecord(TModuleBase* module, int32_t n) {
   if (ok) {
     old.reset();
     copy.reset();
-    ok = PutFileInPlace(file, temp, false) && (table_ = MakeTable(file, false)) != nullptr;
+    ok = PutFileInPlace(file, temp, false) && (table_ = ReopenTable(file)) != nullptr;
   }
   if (!ok) {
     ReportText(module, 14838);
