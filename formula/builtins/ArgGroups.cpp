@@ -11,6 +11,7 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ColumnSets.h"
+#include "formula/builtins/DbObject.h"
 #include "formula/builtins/FileBuiltins.h"
 #include "formula/builtins/FileObject.h"
 #include "formula/builtins/ListObject.h"
@@ -146,5 +147,5 @@ bool builtins::RegisterBuiltGroups() {
          RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
          RegisterSqlObject() && RegisterProgramDbGroups() && RegisterDbEditGroups() &&
-         RegisterColumnSetGroups() && RegisterServerGroups();
+         RegisterColumnSetGroups() && RegisterServerGroups() && RegisterDbObject();
 }
