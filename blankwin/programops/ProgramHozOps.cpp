@@ -96,12 +96,6 @@ bool Delete(TUiObject* owner, THozOpRec* shown) {
   return DeleteHozOpsTogether({op});  // the write posts the notice
 }
 
-bool ChooseScet(TUiObject* owner, const unsigned char* caption, PStr& code) {
-  PStr text;
-  PStrFromHeap(caption, text);
-  return SelectScet(owner, text, code, 0);
-}
-
 }  // namespace
 
 void InstallProgramHozOps() {
@@ -109,7 +103,6 @@ void InstallProgramHozOps() {
   hooks.Store = Store;
   hooks.NewOpDialog = NewOpDialog;
   hooks.EditOp = EditOp;
-  hooks.SelectScet = ChooseScet;
   hooks.Delete = Delete;
   hooks.ResetFilter = [](THozOpFilter& f) { ResetHozOpFilter(f); };
   hooks.FilterChanged = ApplyHozOpFilterChange;
