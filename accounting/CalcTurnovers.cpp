@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "accounting/AcctTexts.h"
+#include "accounting/EntryWalk.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
 #include "accounting/TTableCacheGuard.h"
@@ -73,49 +74,6 @@ class TTableReader {
   uint16_t mode_;
   DbeCursor* cursor_ = nullptr;
   bool ok_ = false;
-};
-
-// The entries of the operations read alongside them: PROVOD's main order
-// (MDATE, NUMINDATE, NUMINHOZ, OPER_NUMB) follows the journal's, so the
-// entries of one date and number in date come together, each operation's in
-// their order. Entries of no operation are passed over.
-class TEntryGroups {
- public:
-  explicit TEntryGroups(TTableReader& reader) : reader_(reader) { Read(); }
-
-  bool Fill(THozOpRec* op) {
-    if (!op->Entries && !(op->Entries = new (std::nothrow) TProvList())) return false;
-    if (!held_ || date_ != op->Date || number_ != op->NumInDate) {
-      group_.clear();
-      while (next_ && Before(next_.get(), op)) Read();
-      while (next_ && next_->Date == op->Date && next_->NumInDate == op->NumInDate) {
-        group_.push_back(std::move(next_));
-        Read();
-      }
-      held_ = true;
-      date_ = op->Date;
-      number_ = op->NumInDate;
-    }
-    for (auto& entry : group_)
-      if (entry && entry->OperNumb == op->Id) {
-        if (!op->Entries->Insert(entry.get())) return false;
-        entry.release();
-      }
-    return true;
-  }
-
- private:
-  static bool Before(const TProvRec* e, const THozOpRec* op) {
-    return e->Date != op->Date ? e->Date < op->Date : e->NumInDate < op->NumInDate;
-  }
-  void Read() { next_.reset(static_cast<TProvRec*>(reader_.Next())); }
-
-  TTableReader& reader_;
-  std::unique_ptr<TProvRec> next_;
-  std::vector<std::unique_ptr<TProvRec>> group_;
-  bool held_ = false;
-  DayNum date_ = kNoDate;
-  uint16_t number_ = 0;
 };
 
 class TTurnoverWalk {
@@ -392,9 +350,9 @@ class TTurnoverWalk {
       }
       return true;
     }
-    TTableReader ops(HozOpDb, kReadNoEntries), entries(HozOpDb->Provs, 0);
-    if (!ops.Ok() || !entries.Ok()) return false;
-    TEntryGroups groups(entries);
+    TTableReader ops(HozOpDb, kReadNoEntries);
+    TEntryWalk groups(HozOpDb->Provs);
+    if (!ops.Ok() || !groups.Ok()) return false;
     std::unique_ptr<THozOpRec> op(static_cast<THozOpRec*>(ops.Next()));
     while (op && !end) {
       // More operations than counted, or one earlier than the one before: the

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "accounting/EntryWalk.h"
 #include "accounting/JournalQuery.h"
 #include "accounting/PlScet.h"
 #include "core/IniFile.h"
@@ -577,6 +578,7 @@ THozOpTable::THozOpTable(DbeDatabase* db, uint16_t flags)
     : TFilterTable(db, PStr("HOZOP"), static_cast<uint16_t>(flags | tfNoOpen)) {}
 
 THozOpTable::~THozOpTable() {
+  DropKeptEntryWalk(this);
   DropDateFilter(this);
   delete Provs;
   Provs = nullptr;
@@ -605,6 +607,7 @@ bool THozOpTable::Open(bool quiet) {
 }
 
 bool THozOpTable::Close() {
+  DropKeptEntryWalk(this);
   DropDateFilter(this);
   bool provs = !Provs || Provs->Close();
   bool own = TFilterTable::Close();
@@ -612,6 +615,7 @@ bool THozOpTable::Close() {
 }
 
 void THozOpTable::SetOwner(DbeDatabase* db, bool readOnly) {
+  DropKeptEntryWalk(this);
   TFilterTable::SetOwner(db, readOnly);
   if (Provs) Provs->SetOwner(db, readOnly);
 }
@@ -812,8 +816,7 @@ bool LoadProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb) {
   if (items)
     std::stable_sort(items, items + op->Entries->Count,
                      [](const TProvRec* a, const TProvRec* b) { return a->NumInHoz < b->NumInHoz; });
-  for (int32_t i = 0; i < op->Entries->Count; ++i) op->ReadEntryIds.push_back(op->Entries->Entry(i)->Id);
-  op->EntriesRead = true;
+  RememberReadEntries(op);
   return true;
 }
 

@@ -27,6 +27,7 @@ class TUiObject;
 class TProvTable;
 class THozOpWrite;
 class TAcctTransaction;
+class TEntryWalk;
 
 constexpr int kProvCodeMax = 50;   // DEBIT, CREDIT
 constexpr int kDocHeadMax = 15;    // the part of DOCUMENT kept in the record itself
@@ -142,6 +143,7 @@ class THozOpTable : public TFilterTable {
   uint16_t DocumentWidth = 0;
   bool HasUuidField = false;
   THozOpWrite* CurrentWrite = nullptr;  // the outermost write under way
+  TEntryWalk* EntryWalk = nullptr;      // of readers by position (EntryWalk.h)
 
   // flags: tfOem866 when the network settings keep texts in 866, tfReadOnly,
   // and for tests tfQuietCreate.
@@ -211,6 +213,8 @@ bool SameHozOpContent(THozOpRec* a, THozOpRec* b);
 //--- Table operations
 THozOpRec* FindHozOpOfProv(THozOpTable* table, TProvRec* entry);
 bool LoadProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb);
+// Notes the entries the operation's list holds as the ones read from the database.
+void RememberReadEntries(THozOpRec* op);
 int32_t FindHozOpByUuid(THozOpTable* table, const MUUID& id);
 int32_t FindHozOpPosByDate(THozOpTable* table, DayNum date);
 int32_t FindViewPosByDate(THozOpTable* table, DayNum date);

@@ -73,14 +73,14 @@ bool MayChangeStored(DayNum date, uint8_t workPlace) {
   return CanAccessWorkPlace(workPlace, 1) && !IsBeforeLockDate(date);
 }
 
+}  // namespace
+
 void RememberReadEntries(THozOpRec* op) {
   op->ReadEntryIds.clear();
   for (int32_t i = 0; op->Entries && i < op->Entries->Count; ++i)
     if (TProvRec* e = op->Entries->Entry(i)) op->ReadEntryIds.push_back(e->Id);
   op->EntriesRead = true;
 }
-
-}  // namespace
 
 bool CheckEntryAccount(const unsigned char* code, std::string& why) {
   std::unique_ptr<TScetRec> account(code && code[0] ? FindScet(code) : nullptr);

@@ -14,6 +14,8 @@
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/HozOpDialog.h"
 #include "accwindows/HozOpFilter.h"
+#include "accwindows/ProvDialog.h"
+#include "accwindows/ProvGrid.h"
 #include "blankwin/AppHooks.h"
 #include "core/MessageBox.h"
 #include "core/UiText.h"
@@ -84,6 +86,40 @@ bool EditOp(TUiObject* owner, THozOpRec* op, bool& ok) {
   return true;
 }
 
+// The entry dialog on a program's entry. The dialog edits an entry of an
+// operation's list, as in the operation dialog: here a list of this entry
+// alone, held by a grid that is never shown. Nothing is stored.
+bool EditProv(TUiObject* owner, TProvRec* entry, bool& ok) {
+  ok = false;
+  std::unique_ptr<THozOpRec> holder(NewHozOpRec(TodayDayNum()));
+  TProvRec* copy = holder ? CloneProvRec(entry) : nullptr;
+  if (!copy) return false;
+  holder->Entries->Insert(copy);
+  auto* grid = new TProvGrid(nullptr, nullptr, holder.get());
+  grid->CurrentRow = 0;
+  auto* dialog = NewUiDialog<TProvDialog>(owner, grid, false);
+  if (!dialog) {
+    TUiObject::Free(grid);
+    return false;
+  }
+  TUiHold hold(dialog);
+  int code = RunDialog(dialog, nullptr);
+  if (hold.Alive()) {
+    ok = code == IDOK && dialog->Saved;
+    TUiObject::Free(dialog);
+  }
+  TUiObject::Free(grid);
+  if (ok) {
+    const TProvRec* edited = holder->Entries->Entry(0);
+    entry->Debit = edited->Debit;
+    entry->Credit = edited->Credit;
+    entry->Sum = edited->Sum;
+    entry->Qty = edited->Qty;
+    entry->Flags = edited->Flags;
+  }
+  return true;
+}
+
 bool Delete(TUiObject* owner, THozOpRec* shown) {
   if (!HozOpDb || !shown) return false;
   RereadCursors(HozOpDb);
@@ -96,12 +132,6 @@ bool Delete(TUiObject* owner, THozOpRec* shown) {
   return DeleteHozOpsTogether({op});  // the write posts the notice
 }
 
-bool ChooseScet(TUiObject* owner, const unsigned char* caption, PStr& code) {
-  PStr text;
-  PStrFromHeap(caption, text);
-  return SelectScet(owner, text, code, 0);
-}
-
 }  // namespace
 
 void InstallProgramHozOps() {
@@ -109,7 +139,7 @@ void InstallProgramHozOps() {
   hooks.Store = Store;
   hooks.NewOpDialog = NewOpDialog;
   hooks.EditOp = EditOp;
-  hooks.SelectScet = ChooseScet;
+  hooks.EditProv = EditProv;
   hooks.Delete = Delete;
   hooks.ResetFilter = [](THozOpFilter& f) { ResetHozOpFilter(f); };
   hooks.FilterChanged = ApplyHozOpFilterChange;

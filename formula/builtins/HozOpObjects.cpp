@@ -10,6 +10,7 @@
 
 #include "accounting/AcctTexts.h"
 #include "accounting/AcctTransaction.h"
+#include "accounting/EntryWalk.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
 #include "accounting/THozOpFilter.h"
@@ -18,6 +19,7 @@
 #include "core/Text1251.h"
 #include "core/UiHooks.h"
 #include "database/ProgramSettings.h"
+#include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
@@ -86,7 +88,9 @@ bool ResolveEntryScet(TModuleBase* module, PStr& code, const char* caption1251, 
   ExpandScetCode(module, code);
   std::unique_ptr<TScetRec> account(FindScetIfAny(code));
   if (!account || IsGroupScet(code)) {
-    if (!gHooks.SelectScet || !gHooks.SelectScet(GetLiveDialogParent(module), PStr(caption1251), code))
+    // The one account choice of programs, as the account built-ins open it.
+    const TAccountDialogHooks& dialogs = AccountDialogHooks();
+    if (!dialogs.SelectScet || !dialogs.SelectScet(GetLiveDialogParent(module), PStr(caption1251), code, 0))
       return false;
     account.reset(FindScetIfAny(code));
     if (!account || IsGroupScet(code)) return false;
@@ -313,12 +317,12 @@ namespace {
 
 bool ViewCounts() { return JournalViewCounts(); }
 
-THozOpRec* ReadAt(int32_t n) {
+THozOpRec* ReadAt(int32_t n, uint16_t mode) {
   if (!HozOpDb || n < 1) return nullptr;
   // An open view counts only while the journal filter is on; otherwise the
   // table's own order (the main cursor) numbers the operations.
   bool tableOrder = IsFilterActive(HozOpDb) && !(HozOpFilter && HozOpFilter->IsOn());
-  TDbRecord* r = tableOrder ? ReadViewRecord(HozOpDb, n - 1, 0) : GetRecordAt(HozOpDb, n - 1, 0);
+  TDbRecord* r = tableOrder ? ReadViewRecord(HozOpDb, n - 1, mode) : GetRecordAt(HozOpDb, n - 1, mode);
   auto* op = dynamic_cast<THozOpRec*>(r);
   if (!op) delete r;
   return op;
@@ -327,43 +331,66 @@ THozOpRec* ReadAt(int32_t n) {
 // The operation the journal built-ins read last: a program that walks the
 // journal asks several of them of one operation in a row. Any write of
 // accounting data, a change noticed from another workstation and a change of
-// the filter drop it.
+// the filter drop it, and with it the place of the walk.
 struct TJournalCache {
   int32_t n = -1;
   bool view = false;
   std::unique_ptr<THozOpRec> op;
+  int32_t walked = -1;  // the position the walk read last
 } gCache;
 
 void DropOnWrite(const TAcctWriteEnd&) { DropJournalCache(); }
+
+// Operation n with its entries. Consecutive positions take their entries
+// from the walk the journal keeps, so a program walking the journal reads
+// them in blocks; the operation itself is read by position as always.
+THozOpRec* ReadOp(int32_t n) {
+  static bool ruled = false;
+  if (!ruled) {
+    AddAcctWriteRule(DropOnWrite);
+    ruled = true;
+  }
+  TEntryWalk* walk = HozOpChangeFlag ? nullptr : KeptEntryWalk(HozOpDb);
+  if (!walk) {  // changes elsewhere not yet taken: nothing read ahead is trusted
+    DropJournalCache();
+    return ReadAt(n, 0);
+  }
+  if (n != gCache.walked + 1) walk->Jump();
+  gCache.walked = -1;
+  std::unique_ptr<THozOpRec> op(ReadAt(n, kReadNoEntries));
+  if (!op || !walk->Fill(op.get())) {
+    walk->Jump();
+    return nullptr;
+  }
+  gCache.walked = n;
+  return op.release();
+}
 
 }  // namespace
 
 void DropJournalCache() {
   gCache.n = -1;
   gCache.op.reset();
+  gCache.walked = -1;
+  if (HozOpDb && HozOpDb->EntryWalk) HozOpDb->EntryWalk->Jump();
 }
 
 const THozOpRec* PeekJournalOp(int32_t n) {
-  static bool ruled = false;
-  if (!ruled) {
-    AddAcctWriteRule(DropOnWrite);
-    ruled = true;
-  }
   if (HozOpChangeFlag) {  // changes elsewhere not yet taken: read afresh every time
     DropJournalCache();
-    gCache.op.reset(ReadAt(n));
+    gCache.op.reset(ReadOp(n));
     return gCache.op.get();
   }
   bool view = ViewCounts();
   if (gCache.n != n || gCache.view != view || !gCache.op) {
-    gCache.op.reset(ReadAt(n));
+    gCache.op.reset(ReadOp(n));
     gCache.n = gCache.op ? n : -1;
     gCache.view = view;
   }
   return gCache.op.get();
 }
 
-THozOpRec* ReadJournalOp(int32_t n) { return ReadAt(n); }
+THozOpRec* ReadJournalOp(int32_t n) { return ReadOp(n); }
 
 bool ReadHozOpObject(TModuleBase* module, THozOpObject* object, int32_t n) {
   object->FreeRecord();

@@ -31,8 +31,6 @@ struct TProgramHozOpHooks {
   // takes what the user entered; nothing is stored.
   bool (*EditOp)(TUiObject* owner, THozOpRec* op, bool& ok) = nullptr;
   bool (*EditProv)(TUiObject* owner, TProvRec* entry, bool& ok) = nullptr;
-  // The account choice; false when cancelled.
-  bool (*SelectScet)(TUiObject* owner, const unsigned char* caption, PStr& code) = nullptr;
   // Deletes a stored operation as the journal's deletion does; true when deleted.
   bool (*Delete)(TUiObject* owner, THozOpRec* op) = nullptr;
   // The journal filter dialog on a filter (not applied); true on OK.

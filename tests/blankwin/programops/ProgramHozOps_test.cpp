@@ -16,6 +16,7 @@
 #include "accounting/LockDate.h"
 #include "accounting/THozOpFilter.h"
 #include "accwindows/HozOpChecks.h"
+#include "accwindows/ProvDialog.h"
 #include "blankwin/programops/ProgramHozOps.h"
 #include "core/CodePage.h"
 #include "core/Numbers.h"
@@ -34,6 +35,7 @@
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
+#include "winframe/TUiDialog.h"
 
 namespace {
 
@@ -470,3 +472,38 @@ TEST_F(ProgramOpsTest, EntryStatementsInTheDirectInterpreter) {
 }
 
 }  // namespace
+
+// The entry object's РЕДАКТИРОВАТЬ opens the entry dialog on the entry; what
+// the dialog keeps comes back into the object, and nothing is stored.
+TEST_F(ProgramOpsTest, EntryEditOpensTheEntryDialogOnTheEntry) {
+  const std::string program =
+      "СОЗДАТЬ(П, ТИП_ПРОВОДКА)\n"
+      "П.дебет = \"01\"\nП.кредит = \"50\"\nП.сумма = 12.5\n"
+      "Р = П.РЕДАКТИРОВАТЬ\n"
+      "Д = П.дебет\nС = П.сумма\n";
+  for (bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "OK" : "Cancel");
+    TModalRecorder dialogs({accept ? IDOK : IDCANCEL});
+    std::string shown;
+    dialogs.onShow = [&](const TModalRequest& request) {
+      auto* dialog = dynamic_cast<TProvDialog*>(static_cast<TUiTemplateDialog*>(request.dialog));
+      ASSERT_TRUE(dialog && dialog->Op && dialog->Op->Entries->Count == 1);
+      TProvRec* e = dialog->Op->Entries->Entry(dialog->Index);
+      shown = std::string(e->Debit.View()) + ">" + std::string(e->Credit.View()) + ":" + std::to_string(e->Sum);
+      if (!accept) return;
+      // What the dialog's OK writes into its entry.
+      e->Debit = PStr("10");
+      e->Sum = 9900;
+      dialog->Saved = true;
+    };
+    Run r = RunProgram(program);
+    ASSERT_TRUE(r.ok) << r.messages;
+    ASSERT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Last().kind, TModalKind::Dialog);
+    EXPECT_EQ(shown, "01>50:1250");
+    EXPECT_EQ(r.vars["Р"], accept ? "ДА" : "НЕТ");
+    EXPECT_EQ(r.vars["Д"], accept ? "10" : "01");
+    EXPECT_EQ(r.vars["С"], accept ? "99" : "12.5");
+    EXPECT_EQ(OpCount(), 0u);
+  }
+}
