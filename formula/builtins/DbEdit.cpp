@@ -246,18 +246,21 @@ bool HandlerMode(TModuleBase* module, const unsigned char* v, uint8_t t, TDbEdit
   return true;
 }
 
+TItemList* (*gFindColumnSet)(const unsigned char* name, bool make) = nullptr;
+TItemList* FindSet(const unsigned char* name) { return gFindColumnSet ? gFindColumnSet(name, false) : nullptr; }
+
 // The columns of a named set; named handlers by name (case-insensitive).
 using TNamedCalls = std::map<std::string, TDbEditCall>;
 
 bool ExpandColumnSet(TModuleBase* module, TDbEditArgs& a, const std::string& setName, const TNamedCalls& named) {
-  TItemList* set = FindColumnSet(P(setName).b, false);
+  TItemList* set = FindSet(P(setName).b);
   if (!set) {
     RunErrorWith(module, 22331, setName);
     return false;
   }
   for (int32_t i = 0; TColumnSetColumn* sc = SetColumnAt(set, i); ++i) {
     PStr field;
-    sc->GetFieldName(field);
+    PStrFromHeap(sc->FieldName, field);
     uint32_t flags = 0;
     if (sc->Flags & kSetColHidden) flags |= kDbColHidden;
     if (sc->Flags & kSetColNewOnly) flags |= kDbColNewOnly;
@@ -362,7 +365,7 @@ bool EvalColumnList(M* m, TDbEditArgs& a) {
       if (colon && !(a.Editor && TextAhead(m, "("))) {
         unsigned char w[10] = {};
         if (!EvalNumberArg(m, w) || !SetWidth(m, col, Num(w))) return false;
-        colon = false;
+        colon = TryChar(m, ':');
       }
     }
     if (a.Editor && (colon || TextAhead(m, "("))) {
@@ -471,6 +474,13 @@ bool TryTableName(M* m, TDbEditArgs& a, bool& found) {
   return true;
 }
 
+// After the table or the title: 3 the positional arguments end, 0 the columns
+// follow, 1 a value follows.
+template <class R>
+int AfterPositional(R* r) {
+  return !TryChar(r, ',') ? 3 : TryChar(r, '[') ? 0 : 1;
+}
+
 bool InterpretDbEdit(TModuleBase* context, void* record, bool editor) {
   M* m = TextModule(context);
   if (!m) return false;
@@ -487,24 +497,23 @@ bool InterpretDbEdit(TModuleBase* context, void* record, bool editor) {
     } else {
       bool table = false;
       if (!TryTableName(m, *a, table)) return false;
-      bool positional = table;
-      if (!table) {
+      next = table ? AfterPositional(m) : 1;
+      // The title, after the table or in its place.
+      if (next == 1) {
         if (!EvalArg(m, v, t)) return false;
+        next = 2;
         if (IsText(t)) {
           a->Title = Str(v);
-          positional = true;
-        } else {
-          next = 2;
+          next = AfterPositional(m);
         }
       }
-      if (positional) next = !TryChar(m, ',') ? 3 : TryChar(m, '[') ? 0 : 1;
     }
     if (next == 0) {
       if (!EvalColumns(m, *a)) return false;
       next = TryChar(m, ',') ? 1 : 3;
     }
     bool handlerComma = false;  // a "," was read that only "[" of the handlers may follow
-    if (next == 1 && !EvalArg(m, v, t)) return false;
+    if (next == 1 && !EvalArg(m, v, t = 0)) return false;
     if (next == 1 || next == 2) {
       int values = 0;
       if (t == kTypeNumber) {
@@ -602,7 +611,7 @@ bool CompileColumnList(C* c, B* b, bool editor, uint16_t& count, int32_t& search
     if (caption) colon = TryChar(c, ':');
     bool width = colon && !(editor && TextAhead(c, "("));
     if (!b->AppendByte(width ? 0 : 1) || (width && !CompileExprOfType(c, b, kTypeNumber))) return false;
-    if (width) colon = false;
+    if (width) colon = TryChar(c, ':');
     if (editor) {
       bool handler = colon || TextAhead(c, "(");
       if (!b->AppendByte(handler ? 0 : 1)) return false;
@@ -704,19 +713,23 @@ bool CompileDbEdit(C* c, B* b, bool editor) {
       next = 0;
     } else {
       if (!CompileExpr(c, first.get(), t)) return false;
-      bool positional = true;
+      next = 2;
       if (t == 0 || TypesCompatible(t, kTypeDb) || TypesCompatible(t, kTypeSql)) {
         hasTable = true;
         if (t == kTypeSql) objectType = kTypeSql;
         if (!first->AppendTo(table.get())) return false;
-      } else if (IsText(t)) {
+        next = AfterPositional(c);
+        if (next == 1) {
+          first.reset(B::Create(32));
+          if (!first || !CompileExpr(c, first.get(), t = 0)) return false;
+          next = 2;
+        }
+      }
+      if (next == 2 && IsText(t)) {
         hasTitle = true;
         if (!first->AppendTo(title.get())) return false;
-      } else {
-        positional = false;
-        next = 2;
+        next = AfterPositional(c);
       }
-      if (positional) next = !TryChar(c, ',') ? 3 : TryChar(c, '[') ? 0 : 1;
     }
     if (next == 0) {
       setForm = TryWord(c, P(UiText(17529)).b);
@@ -729,7 +742,7 @@ bool CompileDbEdit(C* c, B* b, bool editor) {
     bool handlerComma = false;
     if (next == 1) {
       first.reset(B::Create(32));
-      if (!first || !CompileExpr(c, first.get(), t)) return false;
+      if (!first || !CompileExpr(c, first.get(), t = 0)) return false;
     }
     if (next == 1 || next == 2) {
       if (t == kTypeNumber) {
@@ -1196,6 +1209,8 @@ void SetDbEditWindow(TDbEditWindow window) { gWindow = std::move(window); }
 void RegisterDbEditTableKind(uint8_t objectType, TDbEditTableKind kind) {
   TableKinds()[objectType] = std::move(kind);
 }
+
+void SetDbEditColumnSets(TItemList* (*find)(const unsigned char* name, bool make)) { gFindColumnSet = find; }
 
 TDbEditWindowSpec* RunningDbEditWindow() { return gRunning.empty() ? nullptr : gRunning.back(); }
 

@@ -196,6 +196,11 @@ struct TDbEditTableKind {
 };
 void RegisterDbEditTableKind(uint8_t objectType, TDbEditTableKind kind);
 
+// Where the column sets are found (FindColumnSet of the column-set built-ins);
+// without it every set is unknown.
+class TItemList;
+void SetDbEditColumnSets(TItemList* (*find)(const unsigned char* name, bool make));
+
 // The window whose handler runs (innermost), nil when none.
 TDbEditWindowSpec* RunningDbEditWindow();
 
