@@ -34,6 +34,8 @@
 #include "core/MessageBox.h"
 #include "core/PendingWarnings.h"
 #include "tables/PrintJob.h"
+#include "tables/UserCommands.h"
+#include "shell/MenuTree.h"
 #include "core/ProgramFolders.h"
 #include "core/UiText.h"
 #include "database/DbCatalogue.h"
@@ -91,6 +93,13 @@ void StartLanguageErrors() {
   InstallInputDialogs();
   InstallFileChoice();
   InstallProgramHozOps();
+  // The user menus of programs' table windows take their keys in the menus' own syntax.
+  SetUserMenuAcceleratorParser([](const std::string& text, uint16_t command, ACCEL& accel) {
+    THotkey hotkey;
+    if (!ParseHotkeyText(text, command, hotkey) || !hotkey.Key) return false;
+    accel = HotkeyToAccel(hotkey);
+    return true;
+  });
 }
 
 std::string UpperAnsi(std::string text) {

@@ -10,6 +10,7 @@
 #include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ColumnSets.h"
 #include "formula/builtins/FileBuiltins.h"
 #include "formula/builtins/FileObject.h"
 #include "formula/builtins/ListObject.h"
@@ -144,6 +145,7 @@ bool builtins::RegisterBuiltGroups() {
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
          RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
-         RegisterSqlObject() && RegisterProgramDbGroups() &&
+         RegisterSqlObject() && RegisterProgramDbGroups() && RegisterColumnSetGroups() &&
+         RegisterServerGroups() &&
          RegisterDbEditGroups();
 }

@@ -165,6 +165,22 @@ TRW_RUN(RunSqlCreate);
 TRW_RUN(RunSqlQuery);
 TRW_RUN(RunSqlClone);
 
+// Column sets.
+TRW_RUN(RunAddColumn);
+TRW_RUN(RunReadColumn);
+TRW_RUN(RunColumnCount);
+TRW_RUN(RunResetColumns);
+
+// The lock and counter server and the database-server client.
+TRW_RUN(RunServerQuery);
+TRW_RUN(RunServerCounter);
+TRW_RUN(RunServerLock);
+TRW_RUN(RunServerUnlock);
+bool RegisterServerGroups();  // argument groups 61, 94, 95, 96
+
+// Files' attributes.
+TRW_RUN(RunFileAttributes);
+
 // The database editor windows of programs.
 TRW_RUN(RunDbSelect);  // БД_ВЫБОР and БД_РЕДАКТОР
 TRW_RUN(RunSqlEditorClone);

@@ -223,6 +223,67 @@ bool LoadStrings(TModuleBase* context, void* args) {
   return a.variable != nullptr;
 }
 
+//--- Group 138: "(" file "," list variable ["," option] ")"; in code the
+// option follows a presence byte, from code version 1.014 on.
+struct FileAttrArgs {
+  unsigned char file[256];
+  TTypedValue* variable;
+  uint8_t hasOption;
+  unsigned char option[256];
+};
+
+bool InterpretFileAttr(TModuleBase* context, void* args) {
+  auto& a = *static_cast<FileAttrArgs*>(args);
+  M* m = TextModule(context);
+  a.hasOption = 0;
+  if (!m || !ExpectChar(m, '(') || !EvalArgOfType(m, a.file, kTypeString) || !ExpectChar(m, ',') ||
+      !(a.variable = ParseVariableRef(m, false)))
+    return false;
+  if (TryChar(m, ',')) {
+    if (!EvalArgOfType(m, a.option, kTypeString)) return false;
+    a.hasOption = 1;
+  }
+  return ExpectChar(m, ')');
+}
+bool CompileFileAttr(C* c, B* b) {
+  if (!ExpectChar(c, '(') || !CompileExprOfType(c, b, kTypeString) || !ExpectChar(c, ',') ||
+      !CompileVarRef(c, b, kTypeList, 1))
+    return false;
+  if (TryChar(c, ',')) {
+    if (!b->AppendByte(1) || !CompileExprOfType(c, b, kTypeString)) return false;
+  } else if (!b->AppendByte(0)) {
+    return false;
+  }
+  return ExpectChar(c, ')');
+}
+bool LoadFileAttr(TModuleBase* context, void* args) {
+  auto& a = *static_cast<FileAttrArgs*>(args);
+  a.hasOption = 0;
+  if (!LoadValue(context, a.file, 256, kTypeString) || !(a.variable = TakeVarRef(context, kTypeList))) return false;
+  PStr version;
+  GetCodeVersion(context, version);
+  if (version.View() < std::string_view("1.014")) return true;
+  const uint8_t* given = TakeCode(context, 1);
+  if (!given) return false;
+  a.hasOption = *given;
+  return !a.hasOption || LoadValue(context, a.option, 256, kTypeString);
+}
+
+// The list variable emptied and given the texts of the items (TPStrItem), in order.
+bool FillListVariable(TModuleBase* context, TTypedValue* variable, TObjList& items) {
+  if (!variable || variable->Kind != kTypeList) {
+    ExpectedTypesError(context, 1u << kTypeList);
+    return false;
+  }
+  std::vector<std::string> texts;
+  for (int32_t i = 0; i < items.Count; ++i) {
+    PStr text;
+    static_cast<TPStrItem*>(items.At(i))->GetText(text);
+    texts.emplace_back(text.View());
+  }
+  return ReplaceListTexts(context, variable, texts);
+}
+
 //--- Group 64: [ "(" n ")" ], 1 when absent
 bool InterpretBlankDir(TModuleBase* context, void* args) {
   M* m = TextModule(context);
@@ -476,21 +537,19 @@ TRW_RUN(RunDeleteDir) {
 
 TRW_RUN(RunDirContent) {
   auto& a = *static_cast<StringsAndVar*>(args);
-  if (a.variable->Kind != kTypeList) {
-    ExpectedTypesError(context, 1u << kTypeList);
-    return false;
-  }
   TObjList items(10, 10);
   bool found = EnvDirContent(a.first, a.second, items);
-  // A file name holds no line feed: the names one a line are the list's items.
-  std::string lines;
-  for (int32_t i = 0; i < items.Count; ++i) {
-    PStr name;
-    static_cast<TPStrItem*>(items.At(i))->GetText(name);
-    lines += std::string(name.View()) + "\n";
-  }
-  if (!ReplaceListLines(context, a.variable, lines.c_str())) return false;
+  if (!FillListVariable(context, a.variable, items)) return false;
   SetLogical(result, found && items.Count > 0);
+  return true;
+}
+
+TRW_RUN(RunFileAttributes) {
+  auto& a = *static_cast<FileAttrArgs*>(args);
+  TObjList items(10, 10);
+  bool found = EnvGetFileAttr(a.file, items, a.hasOption ? a.option : PStr().b);
+  if (!FillListVariable(context, a.variable, items)) return false;
+  SetLogical(result, found);
   return true;
 }
 
@@ -509,5 +568,6 @@ bool builtins::RegisterFileGroups() {
          RegisterArgGroup(34, InterpretStart, CompileStart, LoadStart, sizeof(StartArgs)) &&
          RegisterArgGroup(64, InterpretBlankDir, CompileBlankDir, LoadBlankDir, 10) &&
          RegisterArgGroup(86, InterpretFolderChoice, CompileTwoOptional, LoadFolderChoice,
-                          sizeof(FolderChoiceArgs));
+                          sizeof(FolderChoiceArgs)) &&
+         RegisterArgGroup(138, InterpretFileAttr, CompileFileAttr, LoadFileAttr, sizeof(FileAttrArgs));
 }

@@ -382,6 +382,18 @@ bool ReplaceListLines(TModuleBase* module, TTypedValue* list, const char* text) 
   return gListOps.SplitLines(list, text, false);
 }
 
+bool ReplaceListTexts(TModuleBase* module, TTypedValue* list, const std::vector<std::string>& texts) {
+  if (!gListOps.SplitLines || !gListOps.AssignText) {
+    RunError(module, kNoList);
+    return false;
+  }
+  // A list's lines would give one empty item for no text at all, and one more after a last line end.
+  if (texts.empty()) return gListOps.AssignText(list, "");
+  std::string lines;
+  for (size_t i = 0; i < texts.size(); ++i) lines += (i ? "\n" : "") + texts[i];
+  return gListOps.SplitLines(list, lines.c_str(), false);
+}
+
 //--- TFileObject
 
 TFileObject::~TFileObject() { TFileObject::Close(); }

@@ -5,6 +5,7 @@
 // parameterised read and write, and what the file object needs of a list.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/PStr.h"
 #include "formula/runtime/FormulaObject.h"
@@ -73,6 +74,8 @@ struct TFileListOps {
 void SetFileListOps(const TFileListOps& ops);
 // The list takes the lines of the text as its items; false after the error.
 bool ReplaceListLines(TModuleBase* module, TTypedValue* list, const char* text);
+// The list takes the texts (each without a line end) as its items, none when there is none.
+bool ReplaceListTexts(TModuleBase* module, TTypedValue* list, const std::vector<std::string>& texts);
 
 namespace builtins {
 bool RegisterFileObject();  // the object type and argument groups 21, 50, 157-159

@@ -7,6 +7,7 @@
 #include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ColumnSets.h"
 #include "formula/builtins/FilterObject.h"
 #include "formula/builtins/FontObject.h"
 #include "formula/builtins/HozOpBuiltins.h"
@@ -150,7 +151,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 119, "ДИР_БАЗЫ"_ru, 0, 2, 0, builtins::RunDataCatalogDir},
     {kFunc, 120, "ДИР_DBF"_ru, 0, 2, 0, builtins::RunDataDir},
     {kFunc, 121, "SQL_ДАТА"_ru, 3, 2, 0, builtins::RunSqlDate},
-    {kFunc, 122, "ЗАПРОС_СЕРВЕРА"_ru, 61, 4, 0, NotAvailable},
+    {kFunc, 122, "ЗАПРОС_СЕРВЕРА"_ru, 61, 4, 0, builtins::RunServerQuery},
     {kFunc, 123, "ЕСТЬ_СЕРВЕР"_ru, 0, 4, 0, builtins::RunHasServer},
     {kFunc, 124, "ВЫЗОВ"_ru, 63, 4, 0, builtins::RunLibraryCall},
     {kFunc, 125, "ВЫБОР_ДИР"_ru, 86, 2, 0, builtins::RunChooseFolder},
@@ -194,9 +195,9 @@ const TBuiltinRow kRows[] = {
     {kFunc, 164, "ПОЛУЧИТЬ_ФАЙЛ"_ru, 90, 4, 0, NotAvailable},
     {kFunc, 165, "ЭКСПОРТ_ФОРМЫ"_ru, 93, 4, 0, NotAvailable},
     {kFunc, 166, "ДАТА_ТЕСТ"_ru, 2, 4, 1, NotAvailable},
-    {kFunc, 167, "ИС_СЧЕТЧИК"_ru, 94, 1, 0, NotAvailable},
-    {kFunc, 168, "ИС_УСТ_БЛОК"_ru, 95, 4, 0, NotAvailable},
-    {kFunc, 169, "ИС_СНЯТЬ_БЛОК"_ru, 96, 4, 0, NotAvailable},
+    {kFunc, 167, "ИС_СЧЕТЧИК"_ru, 94, 1, 0, builtins::RunServerCounter},
+    {kFunc, 168, "ИС_УСТ_БЛОК"_ru, 95, 4, 0, builtins::RunServerLock},
+    {kFunc, 169, "ИС_СНЯТЬ_БЛОК"_ru, 96, 4, 0, builtins::RunServerUnlock},
     {kFunc, 170, "ПЕРЕНОС_ПРОВ"_ru, 97, 4, 0, NotAvailable},
     {kFunc, 171, "ТЕК_SHP"_ru, 0, 2, 0, NotAvailable},
     {kFunc, 172, "СТР_РАЗД"_ru, 98, 1, 2, NotAvailable},
@@ -244,12 +245,12 @@ const TBuiltinRow kRows[] = {
     {kFunc, 217, "XML_КОЛ_АТРИБУТОВ"_ru, 2, 1, 0, NotAvailable},
     {kFunc, 218, "XML_ИМЯ_АТРИБУТА"_ru, 135, 2, 0, NotAvailable},
     {kFunc, 219, "БИБЛ_ПОСРЕДНИК"_ru, 137, 4, 0, NotAvailable},
-    {kFunc, 220, "ФАЙЛ_АТРИБУТЫ"_ru, 138, 4, 0, NotAvailable},
+    {kFunc, 220, "ФАЙЛ_АТРИБУТЫ"_ru, 138, 4, 0, builtins::RunFileAttributes},
     {kFunc, 221, "КОЛ_ЭЛЕМ"_ru, 142, 1, 0, NotAvailable},
     {kFunc, 222, "ТЕСТ_МАСКИ"_ru, 143, 4, 0, NotAvailable},
     {kFunc, 223, "УСТ_СПИСОК_АТРИБУТОВ"_ru, 131, 4, 0, NotAvailable},
-    {kFunc, 224, "БД_СЧИТАТЬ_СТОЛБЕЦ"_ru, 145, 2, 0, NotAvailable},
-    {kFunc, 225, "БД_КОЛ_СТОЛБЦОВ"_ru, 146, 1, 0, NotAvailable},
+    {kFunc, 224, "БД_СЧИТАТЬ_СТОЛБЕЦ"_ru, 145, 2, 0, builtins::RunReadColumn},
+    {kFunc, 225, "БД_КОЛ_СТОЛБЦОВ"_ru, 146, 1, 0, builtins::RunColumnCount},
     {kFunc, 226, "ФАЙЛ_ДОБАВИТЬ"_ru, 21, 13, 0, NotAvailable},
     {kFunc, 227, "SQL_КЛОНИРОВАТЬ"_ru, 148, 16, 0, builtins::RunSqlClone},
     {kFunc, 228, "SQL_ТЕК_РЕД_КЛОН"_ru, 0, 16, 0, builtins::RunSqlEditorClone},
@@ -336,8 +337,8 @@ const TBuiltinRow kRows[] = {
     {kStmt, 75, "XML_УДАЛИТЬ_АТРИБУТ"_ru, 111, 0, 0, NotAvailable},
     {kStmt, 76, "XML_КОПИРОВАТЬ_УЗЛЫ"_ru, 136, 0, 0, NotAvailable},
     {kStmt, 77, "ЭЛЕКТРОННАЯ_ТАБЛИЦА"_ru, 140, 0, 0, NotAvailable},
-    {kStmt, 78, "БД_ДОБАВИТЬ_СТОЛБЕЦ"_ru, 144, 0, 0, NotAvailable},
-    {kStmt, 79, "БД_СБРОС_СТОЛБЦОВ"_ru, 147, 0, 0, NotAvailable},
+    {kStmt, 78, "БД_ДОБАВИТЬ_СТОЛБЕЦ"_ru, 144, 0, 0, builtins::RunAddColumn},
+    {kStmt, 79, "БД_СБРОС_СТОЛБЦОВ"_ru, 147, 0, 0, builtins::RunResetColumns},
     {kStmt, 80, "ВСТАВИТЬ_КНОПКУ"_ru, 149, 0, 0, NotAvailable},
     {kStmt, 81, "РАЗМЕР_ТЕКСТА"_ru, 156, 0, 0, NotAvailable},
     {kStmt, 82, "КОМАНДА_ИНДИКАТОРА"_ru, 162, 0, 0, NotAvailable},
@@ -466,6 +467,7 @@ bool InitBuiltins() {
 
 bool DoneBuiltins() {
   CloseProgramDb();
+  FreeColumnSets();
   SetBuiltinNames(nullptr, 0);
   SetRunSeeder(nullptr);
   if (!BuiltinTablesExist()) return false;

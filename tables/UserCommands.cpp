@@ -1,0 +1,120 @@
+// The user menu and the user buttons of a program's table window.
+#include "tables/UserCommands.h"
+
+#include <algorithm>
+
+#include "core/SmallText.h"
+#include "core/TStrItem.h"
+
+namespace {
+
+using trw::Trim;
+
+TAcceleratorParser gParseAccelerator = nullptr;
+
+// Up to count fields of the text split at "|", each trimmed; missing ones empty.
+std::vector<std::string> SplitFields(const std::string& text, size_t count) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  while (fields.size() + 1 < count) {
+    size_t bar = text.find('|', at);
+    if (bar == std::string::npos) break;
+    fields.push_back(Trim(std::string_view(text).substr(at, bar - at)));
+    at = bar + 1;
+  }
+  fields.push_back(Trim(std::string_view(text).substr(std::min(at, text.size()))));
+  fields.resize(count);
+  return fields;
+}
+
+std::string TextAt(TItemList* texts, int32_t i) {
+  const unsigned char* t = static_cast<TStrItem*>(texts->At(i))->Text;
+  return t ? std::string(reinterpret_cast<const char*>(t + 1), t[0]) : std::string();
+}
+
+}  // namespace
+
+void SetUserMenuAcceleratorParser(TAcceleratorParser parser) { gParseAccelerator = parser; }
+
+bool TUserActionMenu::GetCommandText(unsigned id, std::string& text) {
+  for (const TUserMenuItem& item : Items) {
+    if (item.Id != 0 && item.Id == id) {
+      text = item.Command;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TUserActionMenu::HandleAccelerator(HWND window, WPARAM key, bool alt) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  for (const ACCEL& a : Accelerators) {
+    if (a.key != key || bool(a.fVirt & FCONTROL) != ctrl || bool(a.fVirt & FSHIFT) != shift ||
+        bool(a.fVirt & FALT) != alt)
+      continue;
+    PostMessageA(window, WM_COMMAND, a.cmd, 0);
+    return true;
+  }
+  return false;
+}
+
+void TUserActionMenu::BuildAccelerators() {
+  Accelerators.clear();
+  if (!gParseAccelerator) return;
+  for (const TUserMenuItem& item : Items) {
+    ACCEL a{};
+    if (item.Id != 0 && !item.Accelerator.empty() && gParseAccelerator(item.Accelerator, item.Id, a))
+      Accelerators.push_back(a);
+  }
+}
+
+TUserActionMenu* BuildUserMenu(TItemList* texts) {
+  if (!texts || texts->Count == 0) return nullptr;
+  auto* menu = new (std::nothrow) TUserActionMenu;
+  if (!menu) return nullptr;
+  unsigned counter = kFirstUserActionCommand;
+  for (int32_t i = 0; i < texts->Count; ++i) {
+    std::vector<std::string> f = SplitFields(TextAt(texts, i), 3);
+    TUserMenuItem item;
+    if (f[0] == "-") f[0].clear();
+    size_t colon = f[0].find(':');
+    if (colon != std::string::npos) {
+      size_t next = f[0].find(':', colon + 1);
+      item.SubMenu = Trim(std::string_view(f[0]).substr(0, colon));
+      item.MenuText = Trim(std::string_view(f[0]).substr(colon + 1, next == std::string::npos ? next : next - colon - 1));
+      if (item.MenuText == "-") item.MenuText.clear();
+    } else {
+      item.MenuText = f[0];
+    }
+    item.Command = f[1];
+    item.Accelerator = f[2];
+    if (!item.Command.empty()) {
+      if (++counter > kLastUserActionCommand) break;
+      item.Id = uint16_t(counter);
+    } else {
+      item.MenuText.clear();  // a separator line
+    }
+    try {
+      menu->Items.push_back(std::move(item));
+    } catch (...) {
+      break;
+    }
+  }
+  menu->BuildAccelerators();
+  return menu;
+}
+
+TListCommandList* BuildUserButtons(TItemList* texts) {
+  if (!texts || texts->Count == 0) return nullptr;
+  auto* buttons = new (std::nothrow) TListCommandList(kFirstListCommand, kLastListCommand);
+  if (!buttons || !buttons->Commands) {
+    delete buttons;
+    return nullptr;
+  }
+  for (int32_t i = 0; i < texts->Count; ++i) {
+    std::vector<std::string> f = SplitFields(TextAt(texts, i), 2);
+    PStr caption(f[0]), handler(f[1]);
+    if (!buttons->Add(caption.b, handler.b)) break;
+  }
+  return buttons;
+}

@@ -1,0 +1,111 @@
+// The user menu and buttons that programs give their table windows: items
+// split into sub-menu, text, command and key, ids within their ranges, the
+// rest dropped, and keys that post their command.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Text1251.h"
+#include "core/TStrItem.h"
+#include "tables/UserCommands.h"
+
+namespace {
+
+struct Texts {
+  TItemList list{5, 5};
+  explicit Texts(const std::vector<std::string>& utf8) {
+    for (const std::string& t : utf8) list.Insert(TStrItem::Create(PStr(trw::Utf8ToAnsi(t)).b));
+  }
+};
+
+std::string U(const std::string& ansi) { return trw::AnsiToUtf8(ansi); }
+
+// "Ctrl+P" and "F5" only: enough to see the keys bound to their items.
+bool TestParser(const std::string& text, uint16_t command, ACCEL& accel) {
+  accel = ACCEL{};
+  accel.cmd = command;
+  accel.fVirt = FVIRTKEY;
+  if (text == "Ctrl+P") {
+    accel.fVirt |= FCONTROL;
+    accel.key = 'P';
+  } else if (text == "F5") {
+    accel.key = VK_F5;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+TEST(UserCommandsTest, MenuItemsSplitIntoSubMenuTextCommandAndKey) {
+  SetUserMenuAcceleratorParser(TestParser);
+  Texts t({"Отчеты : Печать | ПечатьОтчета | Ctrl+P", "-", "Обновить|Обновить|F5", "Отчеты:-|Черта",
+           "Без команды", "Справка | ОткрытьСправку | Ctrl+Q"});
+  TUserActionMenu* menu = BuildUserMenu(&t.list);
+  ASSERT_NE(menu, nullptr);
+  struct {
+    uint16_t id;
+    const char* text;
+    const char* command;
+    const char* key;
+    const char* sub;
+  } expected[] = {{47553, "Печать", "ПечатьОтчета", "Ctrl+P", "Отчеты"},
+                  {0, "", "", "", ""},
+                  {47554, "Обновить", "Обновить", "F5", ""},
+                  {47555, "", "Черта", "", "Отчеты"},
+                  {0, "", "", "", ""},
+                  {47556, "Справка", "ОткрытьСправку", "Ctrl+Q", ""}};
+  ASSERT_EQ(menu->Items.size(), std::size(expected));
+  for (size_t i = 0; i < menu->Items.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TUserMenuItem& item = menu->Items[i];
+    EXPECT_EQ(item.Id, expected[i].id);
+    EXPECT_EQ(U(item.MenuText), expected[i].text);
+    EXPECT_EQ(U(item.Command), expected[i].command);
+    EXPECT_EQ(item.Accelerator, expected[i].key);
+    EXPECT_EQ(U(item.SubMenu), expected[i].sub);
+  }
+  std::string command;
+  ASSERT_TRUE(menu->GetCommandText(47554, command));
+  EXPECT_EQ(U(command), "Обновить");
+  EXPECT_FALSE(menu->GetCommandText(0, command)) << "a separator has no command";
+  // Two keys parse; the third is no key of the parser.
+  ASSERT_EQ(menu->Accelerators.size(), 2u);
+  EXPECT_EQ(menu->Accelerators[0].cmd, 47553);
+  EXPECT_EQ(menu->Accelerators[1].cmd, 47554);
+  delete menu;
+  SetUserMenuAcceleratorParser(nullptr);
+}
+
+TEST(UserCommandsTest, IdsStopAtTheEndOfTheirRanges) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("Пункт " + std::to_string(i) + " | Команда" + std::to_string(i));
+  Texts items(many);
+  TUserActionMenu* menu = BuildUserMenu(&items.list);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->Items.size(), 48u);
+  EXPECT_EQ(menu->Items.back().Id, 47600);
+  EXPECT_TRUE(menu->Accelerators.empty()) << "no keys without the program's reader";
+  delete menu;
+
+  Texts buttons({"Первая | Раз", "Вторая|Два", "3|Три", "4|Четыре", "5|Пять", "6|Шесть", "Седьмая|Семь"});
+  TListCommandList* list = BuildUserButtons(&buttons.list);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Commands->Count, 6);
+  std::string action;
+  ASSERT_TRUE(list->GetActionText(47610, action));
+  EXPECT_EQ(U(action), "Раз");
+  ASSERT_TRUE(list->GetActionText(47615, action));
+  EXPECT_EQ(U(action), "Шесть");
+  auto* first = static_cast<TListCommand*>(list->Commands->At(0));
+  EXPECT_EQ(U(std::string(first->Caption.View())), "Первая");
+  delete list;
+
+  TItemList empty(5, 5);
+  EXPECT_EQ(BuildUserMenu(&empty), nullptr);
+  EXPECT_EQ(BuildUserButtons(&empty), nullptr);
+  EXPECT_EQ(BuildUserMenu(nullptr), nullptr);
+}
+
+}  // namespace
