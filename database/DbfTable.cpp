@@ -6,6 +6,7 @@
 #include "core/MessageBox.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "database/DbEngineCalls.h"
 #include "database/DbErrors.h"
 
 namespace {
@@ -230,8 +231,17 @@ bool TDbfTable::InitFields() {
 }
 
 bool TDbfTable::Open(bool quiet) {
-  // An existing file gives its own layout before the base opens it.
-  if (!Layout && (Type == kDbfOpenNow || Type == kDbfReadOnly)) {
+  // An existing file gives its own layout before the base opens it; so does
+  // a file to append to when no layout was given (the base opens no table
+  // without fields).
+  bool fromFile = Type == kDbfOpenNow || Type == kDbfReadOnly;
+  if (!Layout && Type == kDbfAppend) {
+    Layout = DbfLayout();
+    std::string path;
+    FullTableName(Db, "DBASE", TableName, path);
+    fromFile = !Layout && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  if (!Layout && fromFile) {
     DbeCursor* c = nullptr;
     uint16_t code = OpenTableCursor(dkDbase, Db, TableName, c, true, false, nullptr);
     if (!CheckTableResult(this, code)) return false;
@@ -241,7 +251,11 @@ bool TDbfTable::Open(bool quiet) {
     if (!loaded) return false;
     LayoutFromDescs(this, descs);
   }
-  return TFilterTable::Open(quiet);
+  if (!TFilterTable::Open(quiet)) return false;
+  // A file of another program in code page 1251 says so in its header: its
+  // texts go through the engine's conversion by that mark, not as 866.
+  if (LanguageDriverName(this) == kLangAnsiCyr) Flags &= ~tfOem866;
+  return true;
 }
 
 TFieldDef* TDbfTable::FieldDefs() {

@@ -21,6 +21,8 @@ constexpr uint16_t kLockSwitchFlag = 0x2000;
 // accounts, words 6 and 8 the reporting period (first day, day after the last).
 extern uint8_t ReportingBlock[10];
 constexpr int kReportFlagsByte = 0;
+// Report flag: programs may write dBASE files (set again by every configuration read).
+constexpr uint16_t kDbfWriteFlag = 0x1000;
 constexpr int kReportPeriodStartByte = 6;
 constexpr int kReportPeriodEndByte = 8;
 

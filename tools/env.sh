@@ -18,6 +18,8 @@ trw_setup() {
   command -v xdotool >/dev/null || need+=(xdotool)
   command -v xev >/dev/null || need+=(x11-utils)
   command -v import >/dev/null || need+=(imagemagick)
+  # An outside reader of the dBASE files that programs write.
+  /usr/bin/python3 -c "import dbfread" 2>/dev/null || need+=(python3-dbfread)
   if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"
     local sudo=""

@@ -11,6 +11,7 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ColumnSets.h"
+#include "formula/builtins/DbObject.h"
 #include "formula/builtins/FileBuiltins.h"
 #include "formula/builtins/FileObject.h"
 #include "formula/builtins/ListObject.h"
@@ -146,6 +147,6 @@ bool builtins::RegisterBuiltGroups() {
          RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
          RegisterSqlObject() && RegisterProgramDbGroups() && RegisterColumnSetGroups() &&
-         RegisterServerGroups() &&
+         RegisterServerGroups() && RegisterDbObject() &&
          RegisterDbEditGroups();
 }

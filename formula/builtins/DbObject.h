@@ -84,4 +84,21 @@ bool DbfOpenStatement(TModuleBase* module, const unsigned char* file, bool creat
 namespace builtins {
 // The object type and argument groups 19 and 42.
 bool RegisterDbObject();
+// Run routines of the DBF statements and functions (the registry's rows).
+#define TRW_DBF_RUN(name) bool name(TModuleBase* context, void* args, void* result, uint8_t* type)
+TRW_DBF_RUN(RunDbfOpen);
+TRW_DBF_RUN(RunDbfCreate);
+TRW_DBF_RUN(RunDbfClose);
+TRW_DBF_RUN(RunDbfPutField);
+TRW_DBF_RUN(RunDbfWrite);
+TRW_DBF_RUN(RunDbfRead);
+TRW_DBF_RUN(RunDbfReplace);
+TRW_DBF_RUN(RunDbfGoTo);
+TRW_DBF_RUN(RunDbfSort);
+TRW_DBF_RUN(RunDbfCount);
+TRW_DBF_RUN(RunDbfPosition);
+TRW_DBF_RUN(RunDbfField);
+TRW_DBF_RUN(RunDbOpenObject);
+TRW_DBF_RUN(RunDbCreateObject);
+#undef TRW_DBF_RUN
 }  // namespace builtins

@@ -8,6 +8,7 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ColumnSets.h"
+#include "formula/builtins/DbObject.h"
 #include "formula/builtins/FilterObject.h"
 #include "formula/builtins/FontObject.h"
 #include "formula/builtins/HozOpBuiltins.h"
@@ -106,15 +107,15 @@ const TBuiltinRow kRows[] = {
     {kFunc, 67, "ОБК_К"_ru, 15, 1, 0, builtins::RunCreditTurnoverQty},
     {kFunc, 68, "ОСД_К"_ru, 16, 1, 0, builtins::RunCloseDebitQty},
     {kFunc, 69, "ОСК_К"_ru, 16, 1, 0, builtins::RunCloseCreditQty},
-    {kFunc, 70, "БД_ВСЕГО"_ru, 0, 1, 0, NotAvailable},
-    {kFunc, 71, "БД_ТЕКУЩАЯ"_ru, 0, 1, 0, NotAvailable},
-    {kFunc, 72, "БД_ПОЛЕ"_ru, 2, 0, 0, NotAvailable},
+    {kFunc, 70, "БД_ВСЕГО"_ru, 0, 1, 0, builtins::RunDbfCount},
+    {kFunc, 71, "БД_ТЕКУЩАЯ"_ru, 0, 1, 0, builtins::RunDbfPosition},
+    {kFunc, 72, "БД_ПОЛЕ"_ru, 2, 0, 0, builtins::RunDbfField},
     {kFunc, 73, "ВОПРОС"_ru, 17, 4, 0, builtins::RunQuestion},
     {kFunc, 74, "ВВЕСТИ_ЗНАЧЕНИЕ"_ru, 18, 0, 0, builtins::RunInputValue},
     {kFunc, 75, "ОПЕР_СЧИТАТЬ"_ru, 1, 8, 0, NotAvailable},
     {kFunc, 76, "СЧЕТ_СЧИТАТЬ"_ru, 2, 9, 0, NotAvailable},
-    {kFunc, 77, "БД_ОТКРЫТЬ"_ru, 19, 11, 0, NotAvailable},
-    {kFunc, 78, "БД_СОЗДАТЬ"_ru, 19, 11, 0, NotAvailable},
+    {kFunc, 77, "БД_ОТКРЫТЬ"_ru, 19, 11, 0, builtins::RunDbOpenObject},
+    {kFunc, 78, "БД_СОЗДАТЬ"_ru, 19, 11, 0, builtins::RunDbCreateObject},
     {kFunc, 79, "ФИЛЬТР"_ru, 20, 12, 0, NotAvailable},
     {kFunc, 80, "БД_ВЫБОР"_ru, 28, 1, 0, builtins::RunDbSelect},
     {kFunc, 81, "ЗАГЛ"_ru, 2, 2, 2, builtins::RunUpper},
@@ -278,15 +279,15 @@ const TBuiltinRow kRows[] = {
     {kStmt, 14, "ВЫВЕСТИ"_ru, 40, 0, 0, NotAvailable},
     {kStmt, 15, "ВСТАВИТЬ_РАМКУ"_ru, 41, 0, 0, NotAvailable},
     {kStmt, 16, "КОНЕЦ_СТРАНИЦЫ"_ru, 1, 0, 0, NotAvailable},
-    {kStmt, 17, "БД_ОТКРЫТЬ"_ru, 19, 0, 0, NotAvailable},
-    {kStmt, 18, "БД_СОЗДАТЬ"_ru, 19, 0, 0, NotAvailable},
-    {kStmt, 19, "БД_ЗАКРЫТЬ"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 20, "БД_ПОЛЕ"_ru, 42, 0, 0, NotAvailable},
-    {kStmt, 21, "БД_ЗАПИСАТЬ"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 22, "БД_СЧИТАТЬ"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 23, "БД_ЗАМЕНИТЬ"_ru, 0, 0, 0, NotAvailable},
-    {kStmt, 24, "БД_ПЕРЕЙТИ"_ru, 1, 0, 0, NotAvailable},
-    {kStmt, 25, "БД_СОРТ"_ru, 43, 0, 0, NotAvailable},
+    {kStmt, 17, "БД_ОТКРЫТЬ"_ru, 19, 0, 0, builtins::RunDbfOpen},
+    {kStmt, 18, "БД_СОЗДАТЬ"_ru, 19, 0, 0, builtins::RunDbfCreate},
+    {kStmt, 19, "БД_ЗАКРЫТЬ"_ru, 0, 0, 0, builtins::RunDbfClose},
+    {kStmt, 20, "БД_ПОЛЕ"_ru, 42, 0, 0, builtins::RunDbfPutField},
+    {kStmt, 21, "БД_ЗАПИСАТЬ"_ru, 0, 0, 0, builtins::RunDbfWrite},
+    {kStmt, 22, "БД_СЧИТАТЬ"_ru, 0, 0, 0, builtins::RunDbfRead},
+    {kStmt, 23, "БД_ЗАМЕНИТЬ"_ru, 0, 0, 0, builtins::RunDbfReplace},
+    {kStmt, 24, "БД_ПЕРЕЙТИ"_ru, 1, 0, 0, builtins::RunDbfGoTo},
+    {kStmt, 25, "БД_СОРТ"_ru, 43, 0, 0, builtins::RunDbfSort},
     {kStmt, 26, "СООБЩЕНИЕ"_ru, 151, 0, 0, builtins::RunMessage},
     {kStmt, 27, "СОЗДАТЬ"_ru, 0, 0, 0, builtins::RunCreate},
     {kStmt, 28, "ВКЛ_ФИЛЬТР"_ru, 0, 0, 0, builtins::RunFilterSwitchOn},

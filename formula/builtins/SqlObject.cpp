@@ -94,10 +94,6 @@ struct TCondition {
 struct TCondArgs {
   std::vector<TCondition>* conds;
 };
-// Group 43: field names.
-struct TNamesArgs {
-  std::vector<std::string>* names;
-};
 // Group 148: the object to clone.
 struct TCloneArgs {
   TTypedValue* object;

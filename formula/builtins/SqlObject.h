@@ -23,6 +23,10 @@ struct TFieldInfo {
 };
 struct TOpenArgs;
 struct TCreateArgs;
+// Group 43: field names (heap, freed by the method that takes them).
+struct TNamesArgs {
+  std::vector<std::string>* names;
+};
 }  // namespace sqlobj
 
 class TSqlObject : public TFormulaObject {
