@@ -17,6 +17,7 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ColumnSets.h"
+#include "formula/builtins/DbObject.h"
 #include "formula/builtins/ListObject.h"
 #include "formula/builtins/SqlObject.h"
 #include "formula/compiler/Builtins.h"
@@ -31,6 +32,7 @@
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
 #include "formula/compiler/ValueTexts.h"
+#include "database/DbfTable.h"
 #include "formula/runtime/DialogState.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/ErrorReport.h"
@@ -246,14 +248,11 @@ bool HandlerMode(TModuleBase* module, const unsigned char* v, uint8_t t, TDbEdit
   return true;
 }
 
-TItemList* (*gFindColumnSet)(const unsigned char* name, bool make) = nullptr;
-TItemList* FindSet(const unsigned char* name) { return gFindColumnSet ? gFindColumnSet(name, false) : nullptr; }
-
 // The columns of a named set; named handlers by name (case-insensitive).
 using TNamedCalls = std::map<std::string, TDbEditCall>;
 
 bool ExpandColumnSet(TModuleBase* module, TDbEditArgs& a, const std::string& setName, const TNamedCalls& named) {
-  TItemList* set = FindSet(P(setName).b);
+  TItemList* set = FindColumnSet(P(setName).b, false);
   if (!set) {
     RunErrorWith(module, 22331, setName);
     return false;
@@ -1152,6 +1151,80 @@ TDbEditTableKind SqlTableKind() {
   return k;
 }
 
+//--- The ТИП_БД table
+
+class TDbfEditTable : public TDbEditTable {
+ public:
+  TDbfEditTable(TModuleBase* module, TDbObject* object) : m_(module), o_(object) {}
+  bool RowCount(int32_t& count) override {
+    count = o_->RecordCount();
+    return true;
+  }
+  bool GoToRow(int32_t row) override { return o_->GoToRecord(m_, row + 1); }
+  bool GetField(int32_t n, uint8_t& type, unsigned char* value) override {
+    const TDbfField* f = o_->Field(n);
+    TDbfRec* rec = o_->CurrentRecord();
+    if (!f || !rec) return false;
+    type = f->Type;
+    std::memset(value, 0, 256);
+    return GetDbfFieldValue(rec, PStr(f->Name).b, value, f->Type);
+  }
+  bool BeginNew() override { return o_->NewRecord(m_); }
+  bool PutField(int32_t n, uint8_t type, const void* value) override {
+    const TDbfField* f = o_->Field(n);
+    TDbfRec* rec = o_->CurrentRecord();
+    if (f && rec && type == f->Type && SetDbfFieldValue(rec, PStr(f->Name).b, value, type)) return true;
+    ReportTypeMismatch(m_);
+    return false;
+  }
+  bool Insert() override { return o_->AppendCurrent(m_); }
+  bool Update() override { return o_->RewriteCurrent(m_); }
+  bool Delete() override {
+    TDbfRec* rec = o_->CurrentRecord();
+    return rec && o_->DeleteRecord(m_, rec->DbfPosition + 1);
+  }
+  std::string FileName() override { return o_->FileName(); }
+
+ private:
+  TModuleBase* m_;
+  TDbObject* o_;
+};
+
+TDbEditTableKind DbfTableKind() {
+  TDbEditTableKind k;
+  // Programs show only the tables they may write.
+  k.Open = [](TModuleBase*, TFormulaObject* o) {
+    auto* d = dynamic_cast<TDbObject*>(o);
+    return d && d->CanWrite();
+  };
+  k.Make = [](TModuleBase* m, TFormulaObject* o) -> std::unique_ptr<TDbEditTable> {
+    return std::make_unique<TDbfEditTable>(m, static_cast<TDbObject*>(o));
+  };
+  k.Columns = [](TFormulaObject* o) {
+    auto* d = static_cast<TDbObject*>(o);
+    std::vector<TDbEditColumn> cols;
+    for (int n = 1; n <= d->FieldCount(); ++n) {
+      const TDbfField* f = d->Field(n);
+      TDbEditColumn c = MakeColumn(f->Name, 0);
+      c.Type = f->Type;
+      c.Length = f->Width;
+      c.Decimals = f->Decimals;
+      c.Width = std::max<int32_t>(f->Width, int32_t(c.Caption.size()));
+      c.Field = n;
+      cols.push_back(std::move(c));
+    }
+    return cols;
+  };
+  k.IsTemporary = [](TFormulaObject*) { return false; };
+  k.AfterWindow = [](TFormulaObject* o) {
+    if (TDbfTable* t = static_cast<TDbObject*>(o)->Table()) {
+      delete t->Current;
+      t->Current = nullptr;
+    }
+  };
+  return k;
+}
+
 //--- Handler calls
 
 bool CallProgram(TDbEditWindowSpec& spec, const TDbEditCall& call, TFormulaObject* object, void* value,
@@ -1210,7 +1283,15 @@ void RegisterDbEditTableKind(uint8_t objectType, TDbEditTableKind kind) {
   TableKinds()[objectType] = std::move(kind);
 }
 
-void SetDbEditColumnSets(TItemList* (*find)(const unsigned char* name, bool make)) { gFindColumnSet = find; }
+std::unique_ptr<TDbEditTable> NewDbEditTable(TModuleBase* module, TFormulaObject* object) {
+  auto k = object ? TableKinds().find(object->Kind) : TableKinds().end();
+  return k != TableKinds().end() && k->second.Make ? k->second.Make(module, object) : nullptr;
+}
+
+std::vector<TDbEditColumn> DbEditTableColumns(TFormulaObject* object) {
+  auto k = object ? TableKinds().find(object->Kind) : TableKinds().end();
+  return k != TableKinds().end() && k->second.Columns ? k->second.Columns(object) : std::vector<TDbEditColumn>{};
+}
 
 TDbEditWindowSpec* RunningDbEditWindow() { return gRunning.empty() ? nullptr : gRunning.back(); }
 
@@ -1253,6 +1334,7 @@ bool RunSqlEditorClone(TModuleBase* context, void*, void* result, uint8_t* type)
 
 bool RegisterDbEditGroups() {
   RegisterDbEditTableKind(kTypeSql, SqlTableKind());
+  RegisterDbEditTableKind(kTypeDb, DbfTableKind());
   return RegisterArgGroup(28, InterpretSelect, CompileSelect, LoadSelect, sizeof(TDbEditRecord)) &&
          RegisterArgGroup(29, InterpretEditor, CompileEditor, LoadEditor, sizeof(TDbEditRecord));
 }

@@ -195,11 +195,10 @@ struct TDbEditTableKind {
   std::function<void(TFormulaObject* object)> AfterWindow;
 };
 void RegisterDbEditTableKind(uint8_t objectType, TDbEditTableKind kind);
-
-// Where the column sets are found (FindColumnSet of the column-set built-ins);
-// without it every set is unknown.
-class TItemList;
-void SetDbEditColumnSets(TItemList* (*find)(const unsigned char* name, bool make));
+// The records and the fields of a table object of a registered kind (an SQL
+// object with its table open, a dBASE object); nil / empty for another object.
+std::unique_ptr<TDbEditTable> NewDbEditTable(TModuleBase* module, TFormulaObject* object);
+std::vector<TDbEditColumn> DbEditTableColumns(TFormulaObject* object);
 
 // The window whose handler runs (innermost), nil when none.
 TDbEditWindowSpec* RunningDbEditWindow();

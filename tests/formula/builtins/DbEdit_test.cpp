@@ -356,6 +356,88 @@ TEST_F(DbEditTest, TheWindowCallsTheProgramsHandlers) {
   EXPECT_NE(outside.messages.find("Нет доступного редактора SQL"), std::string::npos) << outside.messages;
 }
 
+// A named column set stands for the column list; the call names the handlers
+// its columns refer to.
+TEST_F(DbEditTest, ColumnSetsGiveTheColumnsAndTheirHandlers) {
+  WriteLib("H.TRL", {"ФУНКЦИЯ ТИП_ЛОГИКА: Поле(ПЕРЕМ ТИП_ЧИСЛО: X)", "  X = X + 1", "  Поле = ДА", "КОНЕЦ_ФУНКЦИИ"});
+  const std::string sets =
+      "БД_СБРОС_СТОЛБЦОВ(\"s\")\n"
+      "БД_ДОБАВИТЬ_СТОЛБЕЦ(\"s\", \"name\", \"Имя\", 10, \"Н\")\n"
+      "БД_ДОБАВИТЬ_СТОЛБЕЦ(\"s\", \"kod\", \"\", 0, \"И\")\n"
+      "БД_ДОБАВИТЬ_СТОЛБЕЦ(\"s\", \"price\", \"Цена\", 8, \"ПЧ\", \"цена\")\n";
+  window = [&](TDbEditWindowSpec& s) {
+    unsigned char n[256] = {};
+    long double x = 1;
+    std::memcpy(n, &x, 10);
+    bool answer = false;
+    if (s.Columns.size() == 2 && s.Columns[1].HasHandler && !s.Columns[1].Handler.Code.empty()) {
+      EXPECT_TRUE(CallDbEditFieldHandler(s, s.Columns[1], n, answer)) << Messages();
+      std::memcpy(&x, n, 10);
+      EXPECT_EQ(x, 2);
+    }
+    s.Row = 0;
+    return TDbEditOutcome::Ok;
+  };
+  for (bool compiled : {false, true}) {
+    SCOPED_TRACE(compiled ? "code" : "text");
+    Outcome o = Run(std::string(kGoods) + sets +
+                        "Р = БД_РЕДАКТОР(Т, [СТОЛБЦЫ(\"s\"), \"Цена\": (\"H\", \"Поле\"(ТИП_ЧИСЛО))])",
+                    compiled);
+    ASSERT_TRUE(o.ran) << o.messages;
+    EXPECT_EQ(o.vars["Р"], "1");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("search=1;"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("cols=NAME:Имя:10:0,PRICE:Цена:8:5:h,;"), std::string::npos) << seen[0];
+    // A handler name the call does not give, and one given twice.
+    Outcome missing = Run(std::string(kGoods) + sets + "Р = БД_РЕДАКТОР(Т, [СТОЛБЦЫ(\"s\"), \"другой\": (\"H\", \"Поле\"(ТИП_ЧИСЛО))])",
+                          compiled);
+    EXPECT_FALSE(missing.ran);
+    EXPECT_NE(missing.messages.find("\"цена\": именованный обработчик не найден для поля \"price\"."),
+              std::string::npos) << missing.messages;
+    Outcome twice = Run(std::string(kGoods) + sets +
+                            "Р = БД_РЕДАКТОР(Т, [СТОЛБЦЫ(\"s\"), \"цена\": (\"H\", \"Поле\"(ТИП_ЧИСЛО)), "
+                            "\"ЦЕНА\": (\"H\", \"Поле\"(ТИП_ЧИСЛО))])",
+                        compiled);
+    EXPECT_FALSE(twice.ran);
+    EXPECT_NE(twice.messages.find("повторяющееся имя обработчика"), std::string::npos) << twice.messages;
+  }
+}
+
+// A dBASE object of the program is shown and written through the same seam.
+TEST_F(DbEditTest, DbaseTablesOpenLikeSqlTables) {
+  std::vector<std::string> names;
+  window = [&](TDbEditWindowSpec& s) {
+    int32_t count = 0;
+    EXPECT_TRUE(s.Table->RowCount(count));
+    for (int32_t row = 0; row < count; ++row) {
+      unsigned char v[256] = {};
+      uint8_t type = 0;
+      EXPECT_TRUE(s.Table->GoToRow(row) && s.Table->GetField(s.Columns[0].Field, type, v)) << Messages();
+      names.push_back(Text(v));
+    }
+    // A new record through the window.
+    PStr name(A("Шкаф"));
+    EXPECT_TRUE(s.Table->BeginNew() && s.Table->PutField(s.Columns[0].Field, kTypeString, name.b) &&
+                s.Table->Insert()) << Messages();
+    s.Row = 1;
+    return TDbEditOutcome::Ok;
+  };
+  for (bool compiled : {false, true}) {
+    SCOPED_TRACE(compiled ? "code" : "text");
+    names.clear();
+    Outcome o = Run("Д = БД_СОЗДАТЬ(\"PEOPLE\")\nД.ЗАП_ПОЛЕ(\"NAME\", \"Стол\", 20)\nД.ЗАПИСАТЬ\n"
+                    "Д.ЗАП_ПОЛЕ(\"NAME\", \"Стул\")\nД.ЗАПИСАТЬ\n"
+                    "Р = БД_ВЫБОР(Д, [\"name\":\"Имя\"])\nН = Д.ВСЕГО\nД.ЗАКРЫТЬ",
+                    compiled);
+    ASSERT_TRUE(o.ran) << o.messages;
+    EXPECT_EQ(o.vars["Р"], "2");
+    EXPECT_EQ(o.vars["Н"], "3");
+    EXPECT_EQ(names, (std::vector<std::string>{"Стол", "Стул"}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("cols=NAME:Имя:20:0,;"), std::string::npos) << seen[0];
+  }
+}
+
 TEST_F(DbEditTest, HandlersOfTheWrongShapeDoNotCompile) {
   WriteLib("H.TRL", {"ФУНКЦИЯ ТИП_ЧИСЛО: Ч(ПЕРЕМ ТИП_СТРОКА: S)", "  Ч = 1", "КОНЕЦ_ФУНКЦИИ",
                      "ФУНКЦИЯ ТИП_ЛОГИКА: Знач(ТИП_СТРОКА: S)", "  Знач = ДА", "КОНЕЦ_ФУНКЦИИ"});
