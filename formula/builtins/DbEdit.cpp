@@ -86,16 +86,8 @@ void SyntaxNo(TModuleBase* module, uint16_t n) { ReportSyntaxError(module, P(UiT
 
 // A type error of a direct or a compiled reading (syntax) or of loaded code (run time).
 void PossibleType(TModuleBase* module, TTypeSet set, bool running) {
-  if (!running) {
-    ReportPossibleType(module, set);
-    return;
-  }
-  PStr text, names;
-  PStrFromResId(14621, text);
-  AppendChars(text, " - ");
-  TypeSetText(set, names);
-  PStrAppendMax(text, 255, names);
-  ReportRunError(module, text);
+  if (running) PossibleTypeRunError(module, set);
+  else ReportPossibleType(module, set);
 }
 
 TFormulaObject* ObjectOf(const unsigned char* v) {
@@ -586,13 +578,7 @@ bool AppendCall(B* b, const std::vector<uint8_t>& code) {
   return b->AppendU32(uint32_t(code.size())) && b->Append(code.data(), int32_t(code.size()));
 }
 
-bool CompileText(C* c, B* b) {
-  uint8_t t = 0;
-  if (!CompileExpr(c, b, t)) return false;
-  if (t == 0 || IsText(t)) return true;
-  ReportPossibleType(c, Bit(kTypeString));
-  return false;
-}
+bool CompileText(C* c, B* b) { return CompileTextExpr(c, b); }
 
 bool CompileColumnList(C* c, B* b, bool editor, uint16_t& count, int32_t& search) {
   do {

@@ -38,7 +38,6 @@ TInputDialogs gDialogs;
 constexpr uint16_t kStoppedByUser = 14666;  // "Расчет остановлен пользователем"
 constexpr uint16_t kNoDialog = 22155;       // "Ошибка создания диалогового окна"
 constexpr uint16_t kUnknownField = 14651;   // "Неизвестная графа"
-constexpr uint16_t kPossibleType = 14621;   // "Возможный тип здесь"
 constexpr DayNum kEmptyInputDate = 29219;   // 1 January 1980
 constexpr uint16_t kAskYes = 0x103, kAskNo = 0x303, kMessageKind = 0x100;
 
@@ -54,16 +53,6 @@ std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<c
 void RunErrorText(TModuleBase* module, uint16_t n) {
   PStr text;
   PStrFromResId(n, text);
-  ReportRunError(module, text);
-}
-
-// The same words as ReportPossibleType, as a run-time error of loaded code.
-void PossibleTypeRunError(TModuleBase* module, TTypeSet set) {
-  PStr text, names;
-  PStrFromResId(kPossibleType, text);
-  AppendChars(text, " - ");
-  TypeSetText(set, names);
-  PStrAppendMax(text, 255, names);
   ReportRunError(module, text);
 }
 
@@ -93,13 +82,7 @@ bool EvalText(M* m, char*& out) {
   return EvalArg(m, v, t) && TakeText(m, v, t, out, false);
 }
 
-bool CompileText(C* c, B* b) {
-  uint8_t t = 0;
-  if (!CompileExpr(c, b, t)) return false;
-  if (t == 0 || IsText(t)) return true;
-  ReportPossibleType(c, Bit(kTypeString));
-  return false;
-}
+bool CompileText(C* c, B* b) { return CompileTextExpr(c, b); }
 
 bool LoadText(TModuleBase* module, char*& out) {
   unsigned char v[256] = {};
