@@ -20,6 +20,8 @@
 #include "formula/builtins/DbObject.h"
 #include "formula/builtins/ListObject.h"
 #include "formula/builtins/SqlObject.h"
+#include "formula/builtins/TableArgs.h"
+#include "core/TStrItem.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CodeHost.h"
@@ -58,8 +60,6 @@ std::map<uint8_t, TDbEditTableKind>& TableKinds() {
 }
 
 constexpr TTypeSet Bit(uint8_t t) { return TTypeSet(1) << t; }
-constexpr TTypeSet kNamedValueTypes = Bit(kTypeNumber) | Bit(kTypeString) | Bit(kTypeDate) | Bit(kTypeLogical) |
-                                      Bit(kTypeTime) | Bit(kTypeList);
 constexpr uint8_t kOptionNamed = 0, kOptionNamedList = 255, kMaxOptions = 255;
 constexpr uint8_t kAnyType = 0;
 
@@ -70,10 +70,6 @@ std::string Upper(const std::string& s) {
   PStr u;
   PStrUpper(P(s).b, u);
   return Str(u.b);
-}
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, e - a + 1);
 }
 
 void RunErrorNo(TModuleBase* module, uint16_t n) { RunError(module, UiText(n).c_str()); }
@@ -132,62 +128,26 @@ bool ParseDbEditOption(TModuleBase* module, const PStr& word, uint8_t& type, uin
   return false;
 }
 
-// One option of the call into the argument record: lists are copied now, and
-// the named ones expanded into string values.
+// One option of the call into the argument record, filed as the table
+// windows' arguments are: lists are copied now, the named ones expanded.
 bool FileOption(TModuleBase* module, TDbEditArgs& a, uint8_t number, const std::string& name,
-                const unsigned char* v, uint8_t t, bool running) {
-  auto add = [&](uint8_t n, const std::string& nm, uint8_t type, const void* value, size_t size) {
+                const unsigned char* v, uint8_t t) {
+  TTableArgList args;
+  int8_t code = number == kOptionNamedList ? kTableArgNamedList : int8_t(number);
+  if (!AddTableArg(module, &args, code, P(name).b, v, t)) return false;
+  for (int32_t i = 0; i < args.Count; ++i) {
+    auto* arg = static_cast<TTableArg*>(args.At(i));
     TDbEditOption o;
-    o.Number = n;
-    o.Name = nm;
-    o.Type = type;
-    if (value) std::memcpy(o.Value, value, std::min<size_t>(size, 256));
+    o.Number = uint8_t(arg->Code);
+    if (arg->Name) o.Name = Str(arg->Name);
+    o.Type = IsText(arg->Type) ? uint8_t(kTypeString) : arg->Type;
+    std::memcpy(o.Value, arg->Value, sizeof o.Value);
+    for (int32_t j = 0; arg->List && j < arg->List->Count; ++j) {
+      auto* item = static_cast<TStrItem*>(arg->List->At(j));
+      o.Texts.push_back(item->Text ? Str(item->Text) : std::string());
+    }
     a.Options.push_back(std::move(o));
-    return &a.Options.back();
-  };
-  auto texts = [&](std::vector<std::string>& out) {
-    auto* list = dynamic_cast<TListObject*>(ObjectOf(v));
-    for (int32_t i = 0; list && i < list->Count(); ++i) {
-      PStr s;
-      list->StringAt(i, s);
-      out.push_back(Str(s.b));
-    }
-  };
-  bool isObject = t >= kTypeFirstObject && t <= kTypeLastObject;
-  if (number == kOptionNamedList) {
-    if (t != kTypeList) {
-      PossibleType(module, Bit(kTypeList), running);
-      return false;
-    }
-    std::vector<std::string> items;
-    texts(items);
-    for (const std::string& item : items) {
-      size_t eq = item.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        ReportExpected(module, PStr("=").b);
-        return false;
-      }
-      PStr value = P(Trim(item.substr(eq + 1)));
-      add(kOptionNamed, Trim(item.substr(0, eq)), kTypeString, value.b, 256);
-    }
-    return true;
   }
-  if (number == kOptionNamed) {
-    if (isObject && t != kTypeList) {
-      PossibleType(module, kNamedValueTypes, running);
-      return false;
-    }
-    if (t == kTypeList) {
-      std::vector<std::string> items;
-      texts(items);
-      for (size_t i = 0; i < items.size(); ++i) add(kOptionNamed, name + std::to_string(i + 1), kTypeString, P(items[i]).b, 256);
-      return true;
-    }
-    add(kOptionNamed, name, IsText(t) ? uint8_t(kTypeString) : t, v, 256);
-    return true;
-  }
-  TDbEditOption* o = add(number, {}, t, t == kTypeList ? nullptr : v, 256);
-  if (t == kTypeList) texts(o->Texts);
   return true;
 }
 
@@ -435,7 +395,7 @@ bool EvalOptions(M* m, TDbEditArgs& a) {
       if (!EvalArgOfType(m, v, type)) return false;
       t = type;
     }
-    if (!FileOption(m, a, number, Str(word.b), v, t, false)) return false;
+    if (!FileOption(m, a, number, Str(word.b), v, t)) return false;
   }
   return true;
 }
@@ -906,7 +866,7 @@ bool LoadDbEdit(TModuleBase* context, void* record, bool editor) {
       unsigned char v[256] = {};
       uint8_t t = 0;
       if (!TakeByte(context, number) || (number == kOptionNamed && !ReadCodeString(context, name)) ||
-          !LoadAny(context, v, t) || !FileOption(context, *a, number, Str(name.b), v, t, true))
+          !LoadAny(context, v, t) || !FileOption(context, *a, number, Str(name.b), v, t))
         return false;
     }
   }
