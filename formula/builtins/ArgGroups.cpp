@@ -55,6 +55,23 @@ void ExpectedTypesError(TModuleBase* module, uint32_t typeSet) {
   ReportRunError(module, text);
 }
 
+void PossibleTypeRunError(TModuleBase* module, uint32_t typeSet) {
+  PStr text, names;
+  PStrFromResId(14621, text);
+  AppendChars(text, " - ");
+  TypeSetText(typeSet, names);
+  PStrAppendMax(text, 255, names);
+  ReportRunError(module, text);
+}
+
+bool CompileTextExpr(TFormulaCompiler* c, TCompileBuffer* b) {
+  uint8_t t = 0;
+  if (!CompileExpr(c, b, t)) return false;
+  if (t == 0 || t == kTypeString || t == kTypeDefinition || t == kTypeRequisite) return true;
+  ReportPossibleType(c, TTypeSet(1) << kTypeString);
+  return false;
+}
+
 TFormulaModule* TextModule(TModuleBase* context) { return dynamic_cast<TFormulaModule*>(context); }
 
 bool LoadAny(TModuleBase* module, void* field256, uint8_t& type) {

@@ -44,6 +44,8 @@ void FloatError(TModuleBase* module);  // "Ошибка арифметики с 
 // "Ожидалось выражение одого из типов: a, b" at run time (types as a bit set).
 void ExpectedTypesError(TModuleBase* module, uint32_t typeSet);
 void ExpectedTypesText(uint32_t typeSet, PStr& text);
+// "Возможный тип здесь - a, b" as a run-time error of loaded code.
+void PossibleTypeRunError(TModuleBase* module, uint32_t typeSet);
 
 //--- Reading arguments
 // The module of the formula text an interpret routine reads (nil: refused).
@@ -58,6 +60,8 @@ bool LoadByte(TModuleBase* module, uint8_t& byte);
 bool EvalByte(TFormulaModule* module, uint8_t& byte);
 // A number constant into compiled code.
 bool EmitNumber(TFormulaCompiler* c, TCompileBuffer* b, long double x);
+// An expression of a text kind (or of a type known only when it runs).
+bool CompileTextExpr(TFormulaCompiler* c, TCompileBuffer* b);
 
 // The groups of each family of built-ins.
 bool RegisterNumberTextGroups();

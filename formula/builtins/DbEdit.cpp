@@ -17,8 +17,11 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ColumnSets.h"
+#include "formula/builtins/DbObject.h"
 #include "formula/builtins/ListObject.h"
 #include "formula/builtins/SqlObject.h"
+#include "formula/builtins/TableArgs.h"
+#include "core/TStrItem.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CodeHost.h"
@@ -31,6 +34,7 @@
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
 #include "formula/compiler/ValueTexts.h"
+#include "database/DbfTable.h"
 #include "formula/runtime/DialogState.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/ErrorReport.h"
@@ -56,8 +60,6 @@ std::map<uint8_t, TDbEditTableKind>& TableKinds() {
 }
 
 constexpr TTypeSet Bit(uint8_t t) { return TTypeSet(1) << t; }
-constexpr TTypeSet kNamedValueTypes = Bit(kTypeNumber) | Bit(kTypeString) | Bit(kTypeDate) | Bit(kTypeLogical) |
-                                      Bit(kTypeTime) | Bit(kTypeList);
 constexpr uint8_t kOptionNamed = 0, kOptionNamedList = 255, kMaxOptions = 255;
 constexpr uint8_t kAnyType = 0;
 
@@ -68,10 +70,6 @@ std::string Upper(const std::string& s) {
   PStr u;
   PStrUpper(P(s).b, u);
   return Str(u.b);
-}
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, e - a + 1);
 }
 
 void RunErrorNo(TModuleBase* module, uint16_t n) { RunError(module, UiText(n).c_str()); }
@@ -84,16 +82,8 @@ void SyntaxNo(TModuleBase* module, uint16_t n) { ReportSyntaxError(module, P(UiT
 
 // A type error of a direct or a compiled reading (syntax) or of loaded code (run time).
 void PossibleType(TModuleBase* module, TTypeSet set, bool running) {
-  if (!running) {
-    ReportPossibleType(module, set);
-    return;
-  }
-  PStr text, names;
-  PStrFromResId(14621, text);
-  AppendChars(text, " - ");
-  TypeSetText(set, names);
-  PStrAppendMax(text, 255, names);
-  ReportRunError(module, text);
+  if (running) PossibleTypeRunError(module, set);
+  else ReportPossibleType(module, set);
 }
 
 TFormulaObject* ObjectOf(const unsigned char* v) {
@@ -138,62 +128,26 @@ bool ParseDbEditOption(TModuleBase* module, const PStr& word, uint8_t& type, uin
   return false;
 }
 
-// One option of the call into the argument record: lists are copied now, and
-// the named ones expanded into string values.
+// One option of the call into the argument record, filed as the table
+// windows' arguments are: lists are copied now, the named ones expanded.
 bool FileOption(TModuleBase* module, TDbEditArgs& a, uint8_t number, const std::string& name,
-                const unsigned char* v, uint8_t t, bool running) {
-  auto add = [&](uint8_t n, const std::string& nm, uint8_t type, const void* value, size_t size) {
+                const unsigned char* v, uint8_t t) {
+  TTableArgList args;
+  int8_t code = number == kOptionNamedList ? kTableArgNamedList : int8_t(number);
+  if (!AddTableArg(module, &args, code, P(name).b, v, t)) return false;
+  for (int32_t i = 0; i < args.Count; ++i) {
+    auto* arg = static_cast<TTableArg*>(args.At(i));
     TDbEditOption o;
-    o.Number = n;
-    o.Name = nm;
-    o.Type = type;
-    if (value) std::memcpy(o.Value, value, std::min<size_t>(size, 256));
+    o.Number = uint8_t(arg->Code);
+    if (arg->Name) o.Name = Str(arg->Name);
+    o.Type = IsText(arg->Type) ? uint8_t(kTypeString) : arg->Type;
+    std::memcpy(o.Value, arg->Value, sizeof o.Value);
+    for (int32_t j = 0; arg->List && j < arg->List->Count; ++j) {
+      auto* item = static_cast<TStrItem*>(arg->List->At(j));
+      o.Texts.push_back(item->Text ? Str(item->Text) : std::string());
+    }
     a.Options.push_back(std::move(o));
-    return &a.Options.back();
-  };
-  auto texts = [&](std::vector<std::string>& out) {
-    auto* list = dynamic_cast<TListObject*>(ObjectOf(v));
-    for (int32_t i = 0; list && i < list->Count(); ++i) {
-      PStr s;
-      list->StringAt(i, s);
-      out.push_back(Str(s.b));
-    }
-  };
-  bool isObject = t >= kTypeFirstObject && t <= kTypeLastObject;
-  if (number == kOptionNamedList) {
-    if (t != kTypeList) {
-      PossibleType(module, Bit(kTypeList), running);
-      return false;
-    }
-    std::vector<std::string> items;
-    texts(items);
-    for (const std::string& item : items) {
-      size_t eq = item.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        ReportExpected(module, PStr("=").b);
-        return false;
-      }
-      PStr value = P(Trim(item.substr(eq + 1)));
-      add(kOptionNamed, Trim(item.substr(0, eq)), kTypeString, value.b, 256);
-    }
-    return true;
   }
-  if (number == kOptionNamed) {
-    if (isObject && t != kTypeList) {
-      PossibleType(module, kNamedValueTypes, running);
-      return false;
-    }
-    if (t == kTypeList) {
-      std::vector<std::string> items;
-      texts(items);
-      for (size_t i = 0; i < items.size(); ++i) add(kOptionNamed, name + std::to_string(i + 1), kTypeString, P(items[i]).b, 256);
-      return true;
-    }
-    add(kOptionNamed, name, IsText(t) ? uint8_t(kTypeString) : t, v, 256);
-    return true;
-  }
-  TDbEditOption* o = add(number, {}, t, t == kTypeList ? nullptr : v, 256);
-  if (t == kTypeList) texts(o->Texts);
   return true;
 }
 
@@ -257,7 +211,7 @@ bool ExpandColumnSet(TModuleBase* module, TDbEditArgs& a, const std::string& set
   }
   for (int32_t i = 0; TColumnSetColumn* sc = SetColumnAt(set, i); ++i) {
     PStr field;
-    sc->GetFieldName(field);
+    PStrFromHeap(sc->FieldName, field);
     uint32_t flags = 0;
     if (sc->Flags & kSetColHidden) flags |= kDbColHidden;
     if (sc->Flags & kSetColNewOnly) flags |= kDbColNewOnly;
@@ -362,7 +316,7 @@ bool EvalColumnList(M* m, TDbEditArgs& a) {
       if (colon && !(a.Editor && TextAhead(m, "("))) {
         unsigned char w[10] = {};
         if (!EvalNumberArg(m, w) || !SetWidth(m, col, Num(w))) return false;
-        colon = false;
+        colon = TryChar(m, ':');
       }
     }
     if (a.Editor && (colon || TextAhead(m, "("))) {
@@ -441,7 +395,7 @@ bool EvalOptions(M* m, TDbEditArgs& a) {
       if (!EvalArgOfType(m, v, type)) return false;
       t = type;
     }
-    if (!FileOption(m, a, number, Str(word.b), v, t, false)) return false;
+    if (!FileOption(m, a, number, Str(word.b), v, t)) return false;
   }
   return true;
 }
@@ -471,6 +425,13 @@ bool TryTableName(M* m, TDbEditArgs& a, bool& found) {
   return true;
 }
 
+// After the table or the title: 3 the positional arguments end, 0 the columns
+// follow, 1 a value follows.
+template <class R>
+int AfterPositional(R* r) {
+  return !TryChar(r, ',') ? 3 : TryChar(r, '[') ? 0 : 1;
+}
+
 bool InterpretDbEdit(TModuleBase* context, void* record, bool editor) {
   M* m = TextModule(context);
   if (!m) return false;
@@ -487,24 +448,23 @@ bool InterpretDbEdit(TModuleBase* context, void* record, bool editor) {
     } else {
       bool table = false;
       if (!TryTableName(m, *a, table)) return false;
-      bool positional = table;
-      if (!table) {
+      next = table ? AfterPositional(m) : 1;
+      // The title, after the table or in its place.
+      if (next == 1) {
         if (!EvalArg(m, v, t)) return false;
+        next = 2;
         if (IsText(t)) {
           a->Title = Str(v);
-          positional = true;
-        } else {
-          next = 2;
+          next = AfterPositional(m);
         }
       }
-      if (positional) next = !TryChar(m, ',') ? 3 : TryChar(m, '[') ? 0 : 1;
     }
     if (next == 0) {
       if (!EvalColumns(m, *a)) return false;
       next = TryChar(m, ',') ? 1 : 3;
     }
     bool handlerComma = false;  // a "," was read that only "[" of the handlers may follow
-    if (next == 1 && !EvalArg(m, v, t)) return false;
+    if (next == 1 && !EvalArg(m, v, t = 0)) return false;
     if (next == 1 || next == 2) {
       int values = 0;
       if (t == kTypeNumber) {
@@ -578,13 +538,7 @@ bool AppendCall(B* b, const std::vector<uint8_t>& code) {
   return b->AppendU32(uint32_t(code.size())) && b->Append(code.data(), int32_t(code.size()));
 }
 
-bool CompileText(C* c, B* b) {
-  uint8_t t = 0;
-  if (!CompileExpr(c, b, t)) return false;
-  if (t == 0 || IsText(t)) return true;
-  ReportPossibleType(c, Bit(kTypeString));
-  return false;
-}
+bool CompileText(C* c, B* b) { return CompileTextExpr(c, b); }
 
 bool CompileColumnList(C* c, B* b, bool editor, uint16_t& count, int32_t& search) {
   do {
@@ -602,7 +556,7 @@ bool CompileColumnList(C* c, B* b, bool editor, uint16_t& count, int32_t& search
     if (caption) colon = TryChar(c, ':');
     bool width = colon && !(editor && TextAhead(c, "("));
     if (!b->AppendByte(width ? 0 : 1) || (width && !CompileExprOfType(c, b, kTypeNumber))) return false;
-    if (width) colon = false;
+    if (width) colon = TryChar(c, ':');
     if (editor) {
       bool handler = colon || TextAhead(c, "(");
       if (!b->AppendByte(handler ? 0 : 1)) return false;
@@ -704,19 +658,23 @@ bool CompileDbEdit(C* c, B* b, bool editor) {
       next = 0;
     } else {
       if (!CompileExpr(c, first.get(), t)) return false;
-      bool positional = true;
+      next = 2;
       if (t == 0 || TypesCompatible(t, kTypeDb) || TypesCompatible(t, kTypeSql)) {
         hasTable = true;
         if (t == kTypeSql) objectType = kTypeSql;
         if (!first->AppendTo(table.get())) return false;
-      } else if (IsText(t)) {
+        next = AfterPositional(c);
+        if (next == 1) {
+          first.reset(B::Create(32));
+          if (!first || !CompileExpr(c, first.get(), t = 0)) return false;
+          next = 2;
+        }
+      }
+      if (next == 2 && IsText(t)) {
         hasTitle = true;
         if (!first->AppendTo(title.get())) return false;
-      } else {
-        positional = false;
-        next = 2;
+        next = AfterPositional(c);
       }
-      if (positional) next = !TryChar(c, ',') ? 3 : TryChar(c, '[') ? 0 : 1;
     }
     if (next == 0) {
       setForm = TryWord(c, P(UiText(17529)).b);
@@ -729,7 +687,7 @@ bool CompileDbEdit(C* c, B* b, bool editor) {
     bool handlerComma = false;
     if (next == 1) {
       first.reset(B::Create(32));
-      if (!first || !CompileExpr(c, first.get(), t)) return false;
+      if (!first || !CompileExpr(c, first.get(), t = 0)) return false;
     }
     if (next == 1 || next == 2) {
       if (t == kTypeNumber) {
@@ -908,7 +866,7 @@ bool LoadDbEdit(TModuleBase* context, void* record, bool editor) {
       unsigned char v[256] = {};
       uint8_t t = 0;
       if (!TakeByte(context, number) || (number == kOptionNamed && !ReadCodeString(context, name)) ||
-          !LoadAny(context, v, t) || !FileOption(context, *a, number, Str(name.b), v, t, true))
+          !LoadAny(context, v, t) || !FileOption(context, *a, number, Str(name.b), v, t))
         return false;
     }
   }
@@ -1139,6 +1097,80 @@ TDbEditTableKind SqlTableKind() {
   return k;
 }
 
+//--- The ТИП_БД table
+
+class TDbfEditTable : public TDbEditTable {
+ public:
+  TDbfEditTable(TModuleBase* module, TDbObject* object) : m_(module), o_(object) {}
+  bool RowCount(int32_t& count) override {
+    count = o_->RecordCount();
+    return true;
+  }
+  bool GoToRow(int32_t row) override { return o_->GoToRecord(m_, row + 1); }
+  bool GetField(int32_t n, uint8_t& type, unsigned char* value) override {
+    const TDbfField* f = o_->Field(n);
+    TDbfRec* rec = o_->CurrentRecord();
+    if (!f || !rec) return false;
+    type = f->Type;
+    std::memset(value, 0, 256);
+    return GetDbfFieldValue(rec, PStr(f->Name).b, value, f->Type);
+  }
+  bool BeginNew() override { return o_->NewRecord(m_); }
+  bool PutField(int32_t n, uint8_t type, const void* value) override {
+    const TDbfField* f = o_->Field(n);
+    TDbfRec* rec = o_->CurrentRecord();
+    if (f && rec && type == f->Type && SetDbfFieldValue(rec, PStr(f->Name).b, value, type)) return true;
+    ReportTypeMismatch(m_);
+    return false;
+  }
+  bool Insert() override { return o_->AppendCurrent(m_); }
+  bool Update() override { return o_->RewriteCurrent(m_); }
+  bool Delete() override {
+    TDbfRec* rec = o_->CurrentRecord();
+    return rec && o_->DeleteRecord(m_, rec->DbfPosition + 1);
+  }
+  std::string FileName() override { return o_->FileName(); }
+
+ private:
+  TModuleBase* m_;
+  TDbObject* o_;
+};
+
+TDbEditTableKind DbfTableKind() {
+  TDbEditTableKind k;
+  // Programs show only the tables they may write.
+  k.Open = [](TModuleBase*, TFormulaObject* o) {
+    auto* d = dynamic_cast<TDbObject*>(o);
+    return d && d->CanWrite();
+  };
+  k.Make = [](TModuleBase* m, TFormulaObject* o) -> std::unique_ptr<TDbEditTable> {
+    return std::make_unique<TDbfEditTable>(m, static_cast<TDbObject*>(o));
+  };
+  k.Columns = [](TFormulaObject* o) {
+    auto* d = static_cast<TDbObject*>(o);
+    std::vector<TDbEditColumn> cols;
+    for (int n = 1; n <= d->FieldCount(); ++n) {
+      const TDbfField* f = d->Field(n);
+      TDbEditColumn c = MakeColumn(f->Name, 0);
+      c.Type = f->Type;
+      c.Length = f->Width;
+      c.Decimals = f->Decimals;
+      c.Width = std::max<int32_t>(f->Width, int32_t(c.Caption.size()));
+      c.Field = n;
+      cols.push_back(std::move(c));
+    }
+    return cols;
+  };
+  k.IsTemporary = [](TFormulaObject*) { return false; };
+  k.AfterWindow = [](TFormulaObject* o) {
+    if (TDbfTable* t = static_cast<TDbObject*>(o)->Table()) {
+      delete t->Current;
+      t->Current = nullptr;
+    }
+  };
+  return k;
+}
+
 //--- Handler calls
 
 bool CallProgram(TDbEditWindowSpec& spec, const TDbEditCall& call, TFormulaObject* object, void* value,
@@ -1197,6 +1229,16 @@ void RegisterDbEditTableKind(uint8_t objectType, TDbEditTableKind kind) {
   TableKinds()[objectType] = std::move(kind);
 }
 
+std::unique_ptr<TDbEditTable> NewDbEditTable(TModuleBase* module, TFormulaObject* object) {
+  auto k = object ? TableKinds().find(object->Kind) : TableKinds().end();
+  return k != TableKinds().end() && k->second.Make ? k->second.Make(module, object) : nullptr;
+}
+
+std::vector<TDbEditColumn> DbEditTableColumns(TFormulaObject* object) {
+  auto k = object ? TableKinds().find(object->Kind) : TableKinds().end();
+  return k != TableKinds().end() && k->second.Columns ? k->second.Columns(object) : std::vector<TDbEditColumn>{};
+}
+
 TDbEditWindowSpec* RunningDbEditWindow() { return gRunning.empty() ? nullptr : gRunning.back(); }
 
 bool CallDbEditHandler(TDbEditWindowSpec& spec, uint8_t kind, void* value256, bool& answer) {
@@ -1238,6 +1280,7 @@ bool RunSqlEditorClone(TModuleBase* context, void*, void* result, uint8_t* type)
 
 bool RegisterDbEditGroups() {
   RegisterDbEditTableKind(kTypeSql, SqlTableKind());
+  RegisterDbEditTableKind(kTypeDb, DbfTableKind());
   return RegisterArgGroup(28, InterpretSelect, CompileSelect, LoadSelect, sizeof(TDbEditRecord)) &&
          RegisterArgGroup(29, InterpretEditor, CompileEditor, LoadEditor, sizeof(TDbEditRecord));
 }

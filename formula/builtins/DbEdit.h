@@ -195,6 +195,10 @@ struct TDbEditTableKind {
   std::function<void(TFormulaObject* object)> AfterWindow;
 };
 void RegisterDbEditTableKind(uint8_t objectType, TDbEditTableKind kind);
+// The records and the fields of a table object of a registered kind (an SQL
+// object with its table open, a dBASE object); nil / empty for another object.
+std::unique_ptr<TDbEditTable> NewDbEditTable(TModuleBase* module, TFormulaObject* object);
+std::vector<TDbEditColumn> DbEditTableColumns(TFormulaObject* object);
 
 // The window whose handler runs (innermost), nil when none.
 TDbEditWindowSpec* RunningDbEditWindow();

@@ -40,7 +40,6 @@ TInputDialogs gDialogs;
 constexpr uint16_t kStoppedByUser = 14666;  // "Расчет остановлен пользователем"
 constexpr uint16_t kNoDialog = 22155;       // "Ошибка создания диалогового окна"
 constexpr uint16_t kUnknownField = 14651;   // "Неизвестная графа"
-constexpr uint16_t kPossibleType = 14621;   // "Возможный тип здесь"
 constexpr DayNum kEmptyInputDate = 29219;   // 1 January 1980
 constexpr uint16_t kAskYes = 0x103, kAskNo = 0x303, kMessageKind = 0x100;
 
@@ -56,16 +55,6 @@ std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<c
 void RunErrorText(TModuleBase* module, uint16_t n) {
   PStr text;
   PStrFromResId(n, text);
-  ReportRunError(module, text);
-}
-
-// The same words as ReportPossibleType, as a run-time error of loaded code.
-void PossibleTypeRunError(TModuleBase* module, TTypeSet set) {
-  PStr text, names;
-  PStrFromResId(kPossibleType, text);
-  AppendChars(text, " - ");
-  TypeSetText(set, names);
-  PStrAppendMax(text, 255, names);
   ReportRunError(module, text);
 }
 

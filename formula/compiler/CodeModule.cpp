@@ -543,7 +543,9 @@ TFormulaFunction* TFormulaFunction::Create(TFunctionCode* desc, TCodeModule* cal
   f->Caller = caller;
   f->CurrentObject = object;
   f->ArgCount = args;
-  f->Positions = caller->Positions;
+  // The function's code has positions when its container's has, also when a
+  // temporary module (a handler, a fragment) calls it.
+  f->Positions = caller->Container ? caller->Container->PositionsFlag != 0 : caller->Positions;
   uint32_t stackSize = caller->Container && caller->Container->StackBlockSize > 0
                            ? uint32_t(caller->Container->StackBlockSize) : kDefaultStackSize;
   f->Stack = new (std::nothrow) TFunctionStack(stackSize);
