@@ -54,6 +54,8 @@ class TDbEditProgram : public TDbWindowProgram {
 TDbEditOutcome RunDbEditWindow(TDbEditWindowSpec& spec, TDbWindowProgram& program, TUiObject* owner = nullptr);
 // Views and edits a table file; false when it cannot be opened.
 bool OpenTableFileWindow(TUiObject* owner, const char* fileName);
+// A TDbEditTable over an open SQL table object (not owned).
+std::unique_ptr<TDbEditTable> NewSqlEditTable(TModuleBase* module, TSqlObject* object);
 // One column per field of the open table, captioned by its name.
 std::vector<TDbEditColumn> SqlTableColumns(TSqlObject* table);
 // The value as the list and the field grid show it; right: numbers and logical values.

@@ -608,6 +608,31 @@ TDbEditOutcome RunDbEditWindow(TDbEditWindowSpec& spec, TDbWindowProgram& progra
 //--- a table file
 
 namespace {
+class TSqlEditTable : public TDbEditTable {
+ public:
+  TSqlEditTable(TModuleBase* module, TSqlObject* object) : module_(module), object_(object) {}
+  bool RowCount(int32_t& count) override {
+    uint32_t n = 0;
+    const bool ok = object_->RecordCount(module_, n);
+    count = int32_t(n);
+    return ok;
+  }
+  bool GoToRow(int32_t row) override { return object_->GoToRecord(module_, row + 1); }
+  bool GetField(int32_t n, uint8_t& type, unsigned char* value) override {
+    return object_->GetFieldValue(module_, n, type, value);
+  }
+  bool BeginNew() override { return object_->NewRecord(module_); }
+  bool PutField(int32_t n, uint8_t type, const void* value) override { return object_->SetFieldValue(n, type, value); }
+  bool Insert() override { return object_->InsertRecord(module_); }
+  bool Update() override { return object_->UpdateRecord(module_); }
+  bool Delete() override { return object_->DeleteRecord(module_); }
+  std::string FileName() override { return object_->TableNameText(); }
+
+ private:
+  TModuleBase* module_;
+  TSqlObject* object_;
+};
+
 // A table file's window has no program behind it.
 class TNoProgram : public TDbWindowProgram {
  public:
@@ -617,10 +642,14 @@ class TNoProgram : public TDbWindowProgram {
 };
 }  // namespace
 
+std::unique_ptr<TDbEditTable> NewSqlEditTable(TModuleBase* module, TSqlObject* object) {
+  return std::make_unique<TSqlEditTable>(module, object);
+}
+
 bool OpenTableFileWindow(TUiObject* owner, const char* fileName) {
   auto object = std::make_unique<TSqlObject>(uint8_t(16));
   if (!fileName || !object->OpenFile(nullptr, fileName)) return false;
-  std::unique_ptr<TDbEditTable> table = NewDbEditTable(nullptr, object.get());
+  std::unique_ptr<TDbEditTable> table = NewSqlEditTable(nullptr, object.get());
   TDbEditWindowSpec spec;
   spec.Object = object.get();
   spec.ObjectType = 16;

@@ -120,7 +120,7 @@ class DbWindowsTest : public testing::Test {
     object = std::make_unique<TSqlObject>(uint8_t(16));
     ASSERT_TRUE(object->Query(nullptr, "CREATE TABLE \"GOODS.DBF\" (NAME CHAR(20),PRICE NUMERIC(10,2),OK BOOLEAN)"));
     ASSERT_TRUE(object->OpenFile(nullptr, "GOODS.DBF"));
-    table = NewDbEditTable(nullptr, object.get());
+    table = NewSqlEditTable(nullptr, object.get());
     for (auto [name, price, ok] : {std::tuple{"Tea", 12.5, true}, {"Coffee", 30.0, false}, {"Milk", 7.25, true}})
       Insert(name, price, ok);
     spec.Object = object.get();
