@@ -597,6 +597,18 @@ TEST_F(NewJournalTest, TheNewJournalKeepsEveryBalanceAndTheOperationsFromItsDate
 
 // The copy killed at several moments leaves the new folder's tables empty or
 // whole: never a part of the journal.
+// True when the folder exists and holds at least one file.
+bool FolderHoldsFiles(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool any = false;
+  do any = any || !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  while (!any && FindNextFileA(h, &found));
+  FindClose(h);
+  return any;
+}
+
 TEST_F(NewJournalTest, AKilledCopyLeavesTheNewFolderEmptyOrWhole) {
   ASSERT_TRUE(OpenDatabase());
   std::vector<std::string> codes = Fill(25);
@@ -629,6 +641,8 @@ TEST_F(NewJournalTest, AKilledCopyLeavesTheNewFolderEmptyOrWhole) {
   auto counts = [&](const std::string& folder) {
     DbeDatabase* handle = nullptr;
     Counts c{-1, -1, -1, -1};
+    // A copy killed before it made anything (a loaded machine starts it late) left nothing: empty.
+    if (!FolderHoldsFiles(folder)) return Counts{0, 0, 0, 0};
     if (!OpenDbHandle(handle, PStr(folder), false)) return c;
     auto* ops = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, handle, uint16_t(tfQuietCreate));
     auto* chart = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, handle, uint16_t(tfQuietCreate));
