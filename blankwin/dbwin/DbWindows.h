@@ -49,7 +49,7 @@ class TDbEditProgram : public TDbWindowProgram {
   TDbEditWindowSpec& spec_;
 };
 
-// Runs the window over the spec (the installed window of the built-ins).
+// Runs the window its description asks for (the installed window of the built-ins).
 // The owner: nil for the program module's dialog parent.
 TDbEditOutcome RunDbEditWindow(TDbEditWindowSpec& spec, TDbWindowProgram& program, TUiObject* owner = nullptr);
 // Views and edits a table file; false when it cannot be opened.
@@ -98,7 +98,7 @@ class TSqlListGrid : public TColumnListGrid, public TEditorWindowLink {
   TDbEditWindowSpec& Spec;
   TDbWindowProgram& Program;
   TDbEditTable* Table;
-  std::vector<TDbEditColumn>& Fields;  // the spec's columns
+  std::vector<TDbEditColumn>& Fields;  // the window description's columns
   bool SqlKind;  // a ТИП_SQL table: copying, pasting, the buttons' handlers, the attributes
   int32_t HeaderLines = 1;
   int32_t BusyCount = 0;  // above 0 while the grid moves the table itself

@@ -891,7 +891,7 @@ int32_t Clamp(long double x, int32_t low, int32_t high) {
   return n < low ? low : n > high ? high : n;
 }
 
-// Applies the options in order; named values go into the spec's list.
+// Applies the options in order; named values go into the window description's list.
 void ApplyOptions(TDbEditArgs& a, TDbEditWindowSpec& spec, bool& readOnlyTemp, std::string& startColumn) {
   bool seen[14] = {};
   for (const TDbEditOption& o : a.Options) {
