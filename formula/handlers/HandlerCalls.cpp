@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Dates.h"
 #include "core/MessageBox.h"
 #include "core/TTypedValue.h"
 #include "core/SmallText.h"
@@ -37,6 +38,14 @@ bool ValueLiteral(uint8_t type, const void* value, std::string& out) {
     case kTypeNumber: case kTypeDate: case kTypeLogical:
       TypedValueToText(value, type, text);
       break;
+    case kTypeTime: {
+      // A time has no literal: it is written as the call that makes it.
+      TimeSecs t = 0;
+      std::memcpy(&t, value, sizeof t);
+      if (t < 0 || t / 3600 > 255) return false;
+      out = "ВРЕМЯ("_ru + std::to_string(t / 3600) + ", " + std::to_string(t / 60 % 60) + ", " + std::to_string(t % 60) + ")";
+      return true;
+    }
     default:
       return false;
   }

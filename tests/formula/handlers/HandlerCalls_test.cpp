@@ -10,6 +10,7 @@
 
 #include "TestFolders.h"
 #include "core/CodePage.h"
+#include "core/Dates.h"
 #include "core/ModalSeam.h"
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
@@ -222,5 +223,28 @@ TEST_F(HandlerCallTest, CodeLinesRunAndAskTheirHandlers) {
   list->Clear();
   EXPECT_FALSE(RunCodeLine(nullptr, A("[\"L\"].НетТакой(1)")));
   EXPECT_GT(list->Count(), 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(HandlerCallTest, ATimeValueGoesInAndComesBack) {
+  WriteLib("T.TRL", {
+      "ФУНКЦИЯ ТИП_ЛОГИКА: Позже(ПЕРЕМ ТИП_ВРЕМЯ: В)",
+      "  В = ВРЕМЯ(ЧАС(В) + 1, МИНУТЫ(В), СЕКУНДЫ(В))",
+      "  Позже = ДА",
+      "КОНЕЦ_ФУНКЦИИ",
+  });
+  THandlerRef h = Handler("Позже");
+  PStr t("T");
+  h.Library = t.b;
+  for (TimeSecs in : {TimeSecs(0), HMSToSeconds(9, 5, 7), HMSToSeconds(22, 59, 59)}) {
+    unsigned char value[256] = {};
+    std::memcpy(value, &in, sizeof in);
+    bool answer = false;
+    EXPECT_TRUE(CallLibFunction(h, kTypeTime, value, answer)) << in << Messages();
+    EXPECT_TRUE(answer);
+    TimeSecs out = 0;
+    std::memcpy(&out, value, sizeof out);
+    EXPECT_EQ(out, in + 3600);
+  }
   EXPECT_TRUE(boxes.empty());
 }
