@@ -16,17 +16,10 @@ newrecord='Новая запись: Выбор поля'
 ok_button='^ +Button\|(OK|ОК|OК)\|'
 out="$work/out.txt"
 
-fail() {
-  echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'
-  local i
-  for i in 1 2 3 4 5; do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && { xdotool key Escape; sleep 1; }; done
-  echo "program said:"; cat "$out" 2>/dev/null
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  exit 1
-}
+fail() { fail_closing "$@"; }
 
 # The handlers: a changed record gets "*" on its name; a new one is refused
-# while its price is 0; opening a record counts in a log file.
+# while its price is 0; the name of a record opened is written to a file.
 iconv -f UTF-8 -t CP866 > H.TRL <<'EOF'
 ФУНКЦИЯ ТИП_ЛОГИКА: ПриИзм(ПЕРЕМ ТИП_СТРОКА: S)
   УСТ_РЕД_ПОЛЕ("NAME", РЕД_ПОЛЕ("NAME") + "*")

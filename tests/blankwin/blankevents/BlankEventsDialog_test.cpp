@@ -26,11 +26,7 @@ namespace {
 void Pump() { PumpMessagesNow(); }
 
 void Type(const std::string& latin) {
-  for (char c : latin) {
-    SHORT k = VkKeyScanA(c);
-    if (k & 0x100) PressKeys({VK_SHIFT, WORD(k & 0xFF)});
-    else PressKeys({WORD(k & 0xFF)});
-  }
+  TypeLatin(latin);
   Pump();
 }
 
