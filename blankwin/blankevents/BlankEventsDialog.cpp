@@ -47,6 +47,17 @@ class TBlankEventTable : public TColumnListGrid {
   }
   bool IsCommandEnabled(unsigned command) override;
   void DoCommand(uint16_t& command) override;
+  // The position pane says "Изменено" once the copy was changed.
+  void AddStatusTexts(TTaggedStrNode*& chain) override {
+    TTaggedStrNode* mine = nullptr;
+    TColumnListGrid::AddStatusTexts(mine);
+    if (Changed && mine) {
+      PStr position;
+      PStrFromHeap(mine->Text, position);
+      SetHeapPStr(mine->Text, PStr("Изменено "_ru + std::string(position.View())));
+    }
+    if (mine) ListAppend(chain, mine);
+  }
 
   TBlankEvent* Current() { return HasCurrentRow() ? Events->EventAt(CurrentRow) : nullptr; }
   void EditEvent(bool add);

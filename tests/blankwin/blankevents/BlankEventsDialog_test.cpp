@@ -98,6 +98,12 @@ TEST_F(BlankEventsDialogTest, CancelKeepsTheListWhateverWasDone) {
     PressKeys({VK_F7});
     Pump();
     rows = d->Frame->Grid->RowCount();
+    TTaggedStrNode* status = d->Frame->Grid->GetStatusTexts();
+    ASSERT_TRUE(status);
+    PStr pane;
+    PStrFromHeap(status->Text, pane);
+    ListFreeAll(status);
+    EXPECT_EQ(trw::AnsiToUtf8(std::string(pane.View())), "Изменено 2/2");
     SendMessageA(d->Window, WM_COMMAND, IDCANCEL, 0);
   };
   TBlankEventList* before = events;
