@@ -1,6 +1,5 @@
 // A value of one field of a dBASE file chosen from the file's records: the
 // selection window over the file, read-only, whose chosen row gives the text.
-#include <cstring>
 #include <memory>
 
 #include "blankwin/dbwin/DbWindows.h"
@@ -14,7 +13,7 @@ bool FieldTextAt(TDbObject& object, int32_t row, const std::string& field, std::
   TDbfTable* table = object.Table();
   if (!table || row < 0 || !SetDbfReadPosition(table, row)) return false;
   if (!object.CurrentRecord() && !object.ReadNextRecord(nullptr)) return false;
-  PStr name(field);
+  PStr name;
   PStrUpper(PStr(field).b, name);
   uint8_t type = 0;
   unsigned char value[256] = {};
