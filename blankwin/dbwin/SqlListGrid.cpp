@@ -93,9 +93,10 @@ TSqlSelectDialog::TSqlSelectDialog(TUiObject* owner, TDbEditWindowSpec& spec, TD
 
 bool TSqlSelectDialog::AddButtons(uint32_t flags) {
   // The frame's sunken edge is not in the grid's preferred width: without it
-  // the last column is cut and a horizontal bar appears for a few pixels.
+  // the last column is cut and a horizontal bar appears for a few pixels. The
+  // borders measure a few pixels more than the metrics say: a small reserve.
   if (Frame) {
-    Frame->W += 2 * GetSystemMetrics(SM_CXEDGE);
+    Frame->W += 4 * GetSystemMetrics(SM_CXEDGE);
     ClampToWorkArea(Frame);
     ExtendToFit(Frame, true);
   }

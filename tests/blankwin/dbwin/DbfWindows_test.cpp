@@ -91,6 +91,7 @@ TEST_F(DbfWindowsTest, ChoosingAFieldValueFromTheFileRecords) {
     ++shown;
     EXPECT_TRUE(d->ButtonOfCommand(IDOK)) << "the choose button";
     EXPECT_EQ(d->List->RowCount(), 3);
+    EXPECT_FALSE(GetWindowLongA(d->List->Window, GWL_STYLE) & WS_HSCROLL) << "every column fits the window";
     PressKeys({VK_DOWN});
     PumpMessagesNow();
     PressKeys({VK_RETURN});
