@@ -2,16 +2,19 @@
 // text runs, Escape asks whether to stop, Yes ends the run at once without an
 // error and marks it incomplete, No lets it finish. Escape is a real key
 // press, sent once the window is on the screen; the text waits in the middle
-// until the key has reached the queue.
+// until the key has reached the queue. A counted loop shows its own window
+// above the run's, with its text or its bounds, stepped by its passes.
 // With TRW_SHOT_DIR set the main window is saved as runprogress.bmp.
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../../ModalScript.h"
 #include "../../tables/FrameFixture.h"
 #include "../../winframe/Shot.h"
 #include "blankwin/runprogress/RunProgress.h"
+#include "core/CodePage.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/compiler/Builtins.h"
@@ -26,6 +29,7 @@ namespace {
 
 TErrorList* gList = nullptr;
 std::atomic<bool> gAsked{false};  // the stop question came
+std::vector<std::string> gSeen;     // the innermost wait window, as ВИДНО saw it
 constexpr int kLines = 300;
 
 // Presses Escape once a wait window is visible; gives up after a while.
@@ -80,6 +84,7 @@ class RunProgressTest : public FrameTest {
     InstallDirectInterpreter();
     CreateArgGroupTable();
     CreateBuiltinTables();
+    RegisterBuiltinStmt(PStr("ЦИКЛ"_ru), LoopStatementDirect, 0, 2);
     // ЖДАТЬ: until the key is waiting in the queue or was taken already (at most 10 s).
     gAsked = false;
     RegisterBuiltinStmt(PStr("ЖДАТЬ"_ru), [](TModuleBase*, void*, void*, uint8_t*) {
@@ -87,7 +92,16 @@ class RunProgressTest : public FrameTest {
       for (int i = 0; i < 500 && !gAsked && !PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE); ++i)
         Sleep(20);
       return true;
-    }, 0, 999);
+    }, 0, 90);
+    // ВИДНО: the innermost wait window's text, total and percentage.
+    gSeen.clear();
+    RegisterBuiltinStmt(PStr("ВИДНО"_ru), [](TModuleBase*, void*, void*, uint8_t*) {
+      TWaitProgress* w = CurrentWait();
+      gSeen.push_back(w && w->Panel ? std::string(w->Panel->Text) + " " + std::to_string(w->Total) + " " +
+                                          std::to_string(w->Shown)
+                                    : "-");
+      return true;
+    }, 0, 91);
     InstallRunProgress();
     m = TFormulaModule::Create(main, PStr("T"), 0, nullptr);
     ASSERT_NE(m, nullptr);
@@ -174,4 +188,24 @@ TEST_F(RunProgressTest, NoLetsTheRunFinish) {
   EXPECT_TRUE(ran) << Messages();
   EXPECT_EQ(Counted(), kLines - 1);
   EXPECT_FALSE(m->RunState->runIncomplete);
+}
+
+TEST_F(RunProgressTest, CountedLoopsShowTheirOwnWindowAboveTheRun) {
+  struct Case { const char* text; std::vector<std::string> seen; } cases[] = {
+      {"ЦИКЛ ДЛЯ (И = 1, 5, 2) ВИДНО КОНЕЦ_ЦИКЛА ВИДНО",
+       {"от 1 до 5... 4 0", "от 1 до 5... 4 50", "от 1 до 5... 4 100", "Обрабатывается бланк... 1 0"}},
+      {"ЦИКЛ ДЛЯ (И = 10, 1, -3, \"Считаю\") ВИДНО КОНЕЦ_ЦИКЛА",
+       {"Считаю... 9 0", "Считаю... 9 33", "Считаю... 9 66", "Считаю... 9 100"}},
+      {"ЦИКЛ ДЛЯ (И = 1, 2, \"Без шага\") ВИДНО КОНЕЦ_ЦИКЛА", {"Без шага... 1 0", "Без шага... 1 100"}},
+  };
+  for (const Case& c : cases) {
+    m->Text->FreeAll();
+    m->AddLine(PStr(trw::Utf8ToAnsi(c.text)));
+    m->AddLine(PStr("КОНЕЦ"_ru));
+    gSeen.clear();
+    EXPECT_TRUE(RunModule(m)) << Messages();
+    std::vector<std::string> expected;
+    for (const std::string& e : c.seen) expected.push_back(trw::Utf8ToAnsi(e));
+    EXPECT_EQ(gSeen, expected) << c.text;
+  }
 }
