@@ -9,6 +9,7 @@
 //   filterexpr_bench [--size N]   (N operations, 250000)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -110,23 +111,36 @@ int main(int argc, char** argv) {
   if (!InitBuiltins()) Fail("built-ins");
   InstallTextReader();
 
+  // Each side best of three: the machine is shared.
+  auto best = [](auto&& once) {
+    double fastest = 1e30;
+    for (int i = 0; i < 3; ++i) {
+      double from = Now();
+      once();
+      fastest = std::min(fastest, Now() - from);
+    }
+    return fastest;
+  };
+
   // 1. SQL: the rows that pass, through the engine.
-  start = Now();
-  DbeCursor* rows = nullptr;
   std::string sql = std::string("SELECT OPER_NUMB FROM HOZOP WHERE ") + kWhere;
-  if (DbeSqlExecDirect(folder.db, sql.c_str(), &rows) != 0 || !rows) Fail("SQL");
-  std::vector<uint8_t> buf;
-  if (!AllocRecordBuffer(rows, buf)) Fail("SQL buffer");
   long bySql = 0;
-  while (DbeGetNextRecord(rows, false, buf.data(), nullptr) == 0) ++bySql;
-  DbeCloseCursor(rows);
-  double sqlSeconds = Now() - start;
+  double sqlSeconds = best([&] {
+    DbeCursor* rows = nullptr;
+    if (DbeSqlExecDirect(folder.db, sql.c_str(), &rows) != 0 || !rows) Fail("SQL");
+    std::vector<uint8_t> buf;
+    if (!AllocRecordBuffer(rows, buf)) Fail("SQL buffer");
+    bySql = 0;
+    while (DbeGetNextRecord(rows, false, buf.data(), nullptr) == 0) ++bySql;
+    DbeCloseCursor(rows);
+  });
 
   // 2. The walk alone: every operation's three fields read.
   long walked = 0;
-  start = Now();
-  WalkOperations([&](const TOpFields&) { ++walked; });
-  double walkSeconds = Now() - start;
+  double walkSeconds = best([&] {
+    walked = 0;
+    WalkOperations([&](const TOpFields&) { ++walked; });
+  });
 
   // 3. The direct interpreter's expression evaluation per operation.
   TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("FILTER"), 0, nullptr);
@@ -139,15 +153,16 @@ int main(int argc, char** argv) {
   }
   std::string condition = trw::Utf8ToAnsi(kCondition);
   long byInterp = 0;
-  start = Now();
-  WalkOperations([&](const TOpFields& f) {
-    direct.Set(f);
-    unsigned char value[256] = {};
-    uint8_t type = 0;
-    if (!EvalExprText(m, condition.c_str(), value, type)) Fail("expression");
-    byInterp += IsTrue(value, type);
+  double interpSeconds = best([&] {
+    byInterp = 0;
+    WalkOperations([&](const TOpFields& f) {
+      direct.Set(f);
+      unsigned char value[256] = {};
+      uint8_t type = 0;
+      if (!EvalExprText(m, condition.c_str(), value, type)) Fail("expression");
+      byInterp += IsTrue(value, type);
+    });
   });
-  double interpSeconds = Now() - start;
   delete m;
 
   std::printf("  %-58s %8.3f s  (%ld operations pass)\n", "SQL WHERE through the engine", sqlSeconds, bySql);
