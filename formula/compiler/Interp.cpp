@@ -550,8 +550,9 @@ void StoreOperation(TModuleBase* m, bool typical) {
   if (state && state->opPrepared && !state->opWritten) state->runIncomplete = 1;
 }
 
-// One section from the reader's position to КОНЕЦ; ended tells that a stop
-// or break ended the whole run.
+// One section from the reader's position to КОНЕЦ, under a wait window of its
+// own; ended tells that a stop or break ended the whole run, stopped that the
+// user stopped it at the wait window.
 bool RunSection(M* m, bool& ended, bool& stopped) {
   ended = stopped = false;
   int32_t first = ReaderLineNo();
