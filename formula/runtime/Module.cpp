@@ -1,6 +1,7 @@
 // Modules and run state of the blank language, and RunModule, the one entry and
 // the one boundary of a run.
 #include "formula/runtime/Module.h"
+#include "formula/runtime/RunProgress.h"
 
 #include <windows.h>
 
@@ -19,6 +20,7 @@ namespace {
 TInterpreterServices gInterp;
 TBlankServices gBlank;
 TStatusWindowHooks gStatusHooks;
+bool (*gRunProgressStep)(void*, int32_t) = nullptr;
 void* gStatusWindow = nullptr;
 void (*gRunSeeder)() = nullptr;
 
@@ -626,4 +628,10 @@ void* OpenRunProgress(TModuleBase* m, int32_t total, const unsigned char* text, 
 
 void CloseRunProgress(void* window) {
   if (window && gStatusHooks.Close) gStatusHooks.Close(window);
+}
+
+void SetRunProgressStep(bool (*step)(void* window, int32_t done)) { gRunProgressStep = step; }
+
+bool StepRunProgress(void* window, int32_t done) {
+  return !window || !gRunProgressStep || gRunProgressStep(window, done);
 }
