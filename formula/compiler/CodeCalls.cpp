@@ -233,8 +233,13 @@ bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormula
                          bool presetResult, uint8_t& status, void* value, uint8_t& type) {
   TFunctionCode* desc = GetFunctionDesc(m, index);
   if (!desc) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
-  std::unique_ptr<TFormulaFunction> frame(TFormulaFunction::Create(desc, m, args, object));
-  if (!frame) return false;
+  struct Frame {
+    TFormulaFunction* f;
+    ~Frame() { TFormulaFunction::Release(f); }
+    TFormulaFunction* operator->() const { return f; }
+    TFormulaFunction* get() const { return f; }
+  } frame{TFormulaFunction::Create(desc, m, args, object)};
+  if (!frame.f) return false;
   std::vector<TTypedValue*> byRef;
   for (uint16_t i = 1; i <= args; ++i) {
     const uint8_t* h = m->TakeCode(2);

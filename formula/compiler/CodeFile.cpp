@@ -124,6 +124,7 @@ TCodeProgram::~TCodeProgram() {
 }
 
 TFunctionCode::~TFunctionCode() {
+  for (TBaseObj* frame : SpareFrames) delete frame;
   DisposeHeapPStr(Name);
   delete[] Code;
   for (int32_t i = 0; i < VarCount; ++i) DisposeHeapPStr(Vars[i].name);

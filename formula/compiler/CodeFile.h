@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/PStr.h"
 #include "core/TBaseObj.h"
@@ -86,6 +87,7 @@ class TFunctionCode : public TBaseObj {
   uint8_t NamesFlag = 0;
   uint8_t HiddenFlag = 0;
   int16_t SourceIndex = -1;
+  std::vector<TBaseObj*> SpareFrames;  // frames of finished calls, kept for the next ones
 
   ~TFunctionCode() override;
   // Nil when out of memory.

@@ -124,6 +124,7 @@ class TCodeModule : public TFormulaModule {
   uint8_t* ownedCode_ = nullptr;
   TCodeFile* ownedContainer_ = nullptr;
   bool SetupOver(TCodeModule* from, uint8_t codeKind);
+  void TakeRunOf(TCodeModule* from);
 
  public:
   static TCodeModule* CreateTemp(TCodeModule* module, const uint8_t* code, uint32_t size);
@@ -165,6 +166,9 @@ class TFormulaFunction : public TCodeModule {
   // prototypes, "RESULT" of its result type; nil after a report.
   static TFormulaFunction* Create(TFunctionCode* desc, TCodeModule* caller, uint16_t args,
                                   TFormulaObject* object);
+  // Ends a frame: kept for the function's next call when nothing of the call
+  // stays in it, else freed.
+  static void Release(TFormulaFunction* frame);
   void GetName(PStr& out) override;
   TModuleBase* GetParent() override { return Caller; }
   void AddCallObject(TPropItem* item) override;
@@ -175,6 +179,11 @@ class TFormulaFunction : public TCodeModule {
     Pointer = Epilogue;
     return kRunReturn;
   }
+
+ private:
+  static TFormulaFunction* Fresh(TFunctionCode* desc, TCodeModule* caller);
+  static TFormulaFunction* Spare(TFunctionCode* desc, TCodeModule* caller);
+  bool Reusable() const;
 };
 
 // A temporary module over code of its own, sharing everything else of module.
