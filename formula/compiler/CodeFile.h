@@ -40,7 +40,7 @@ class TVarSegment : public TBaseObj {
   static TVarSegment* Create(int32_t capacityBytes);
   // The index at which the variable was filed, -1 when it could not be (reported).
   int32_t Add(TNamedItem* variable);
-  TNamedItem* At(int32_t index) const;
+  TNamedItem* At(int32_t index) const { return index >= 0 && index < count_ ? items_[index] : nullptr; }
   int32_t Count() const { return count_; }
 
  private:

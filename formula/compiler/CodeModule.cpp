@@ -79,13 +79,6 @@ TCodeModule::~TCodeModule() {
   }
 }
 
-const uint8_t* TCodeModule::TakeCode(uint32_t n) {
-  if (Pointer > Size || n > Size - Pointer) return nullptr;
-  const uint8_t* p = Base + Pointer;
-  Pointer += n;
-  return p;
-}
-
 void TCodeModule::SetCode(const uint8_t* base, uint32_t size) {
   FreeCode();
   Base = base;

@@ -35,6 +35,10 @@ enum : int { kCodeSound = 0, kCodeDamaged = 1 };
 enum : uint8_t { kCodeProgram = 0, kCodeFunction = 2, kCodeTemporary = 3 };
 constexpr int16_t kPosNone = -1, kPosMain = -2;
 constexpr int kValueBufferSize = 256;
+// A value of fixed size (up to a 10-byte number or an object pointer) lies in
+// the head of its buffer, which is cleared before it is filled; a text carries
+// its length, so nothing past it is read.
+constexpr size_t kValueHeadSize = 16;
 constexpr uint32_t kDefaultStackSize = 8192;
 // Nesting of expression nodes and of blocks that code may have: deeper code is
 // damaged (the compiler stops expressions at 128).
@@ -105,7 +109,12 @@ class TCodeModule : public TFormulaModule {
   virtual uint8_t AtCodeExit() { return kRunEnd; }
 
   // Bytes at the code pointer, which moves past them; nil (nothing moved) past the end.
-  const uint8_t* TakeCode(uint32_t n);
+  const uint8_t* TakeCode(uint32_t n) {
+    if (Pointer > Size || n > Size - Pointer) return nullptr;
+    const uint8_t* p = Base + Pointer;
+    Pointer += n;
+    return p;
+  }
   void ResetPosition() {
     PosFunction = kPosNone;
     PosLine = 0;
