@@ -619,6 +619,18 @@ TFormulaFunction* TFormulaFunction::Spare(TFunctionCode* desc, TCodeModule* call
   CopyHeapText(f->ModuleName, caller->ModuleName);
   f->ShareParent(caller);
   f->TakeRunOf(caller);
+  f->CurrentFunction = nullptr;
+  f->ReaderLine = f->ReaderColumn = 0;
+  f->NeedsPreparation = 1;
+  f->ConstantMode = f->KeepMessages = f->MultiLine = 0;
+  // Empty values of the prototypes' types, as a fresh frame's (a date's is today).
+  for (int32_t i = 0; i < desc->VarCount; ++i) {
+    auto* v = static_cast<TTypedValue*>(f->LocalVars->At(i));
+    v->SetType(kTypeNone);
+    v->SetType(desc->Vars[i].type);
+  }
+  f->Result->SetType(kTypeNone);
+  f->Result->SetType(desc->ResultType);
   return f;
 }
 
@@ -651,15 +663,7 @@ void TFormulaFunction::Release(TFormulaFunction* f) {
     return;
   }
   TFunctionCode* d = f->Desc;
-  // Back to what Fresh gives: empty values of the prototypes' types.
-  for (int32_t i = 0; i < d->VarCount; ++i) {
-    auto* v = static_cast<TTypedValue*>(f->LocalVars->At(i));
-    v->SetType(kTypeNone);
-    v->SetType(d->Vars[i].type);
-  }
   for (int32_t i = 0; i < d->IndexVarCount; ++i) static_cast<TIndexVar*>(f->LocalIndexVars->At(i))->Elements->FreeAll();
-  f->Result->SetType(kTypeNone);
-  f->Result->SetType(d->ResultType);
   f->Stack->Reset();
   f->ResetPosition();
   f->Pointer = 0;
