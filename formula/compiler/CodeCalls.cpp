@@ -140,12 +140,13 @@ bool TakeObject(TCodeModule* m, TFormulaObject*& object) {
 bool CallObjectMethod(TCodeModule* m, uint16_t method, uint8_t resultType, void* value, uint8_t& type) {
   TFormulaObject* object;
   if (!TakeObject(m, object)) return false;
-  std::unique_ptr<TTypedValue> scratch(TTypedValue::Create(PStr(), resultType));
-  if (!scratch || !CallMethodFromCode(object, m, method, scratch.get())) return false;
-  if (scratch->Kind == kTypeNone) return true;
+  TTypedValue scratch;  // the result, for the call's length only
+  scratch.SetType(resultType);
+  if (!CallMethodFromCode(object, m, method, &scratch)) return false;
+  if (scratch.Kind == kTypeNone) return true;
   uint8_t wanted = type;
-  if (!scratch->GetValue(value, wanted)) {
-    CodeMismatch(m, type, scratch->Kind);
+  if (!scratch.GetValue(value, wanted)) {
+    CodeMismatch(m, type, scratch.Kind);
     return false;
   }
   type = wanted;
