@@ -175,15 +175,7 @@ bool TFormulaModule::Setup(TUiObject* owner, const unsigned char* name, uint8_t 
   Text = new (std::nothrow) TStrCollection(5, 5);
   if (!Locals || !Functions || !Text) return false;
   if (kind == 2 && parent) {
-    sharesParent_ = true;
-    Commons = parent->Commons;
-    IndexVarNames = parent->IndexVarNames;
-    DefinedNames = parent->DefinedNames;
-    ObjectMethods = parent->ObjectMethods;
-    Libraries = parent->Libraries;
-    RedefinedNames = parent->RedefinedNames;
-    Resources = parent->Resources;
-    RunState = parent->RunState;
+    ShareParent(parent);
     return true;
   }
   CloseStatusText();
@@ -196,6 +188,19 @@ bool TFormulaModule::Setup(TUiObject* owner, const unsigned char* name, uint8_t 
   gLangAbort = false;
   return Commons && IndexVarNames && Libraries && ObjectMethods && DefinedNames &&
          RedefinedNames && CreateModuleResources(this) && CreateRunState(this);
+}
+
+void TFormulaModule::ShareParent(TFormulaModule* parent) {
+  Parent = parent;
+  sharesParent_ = true;
+  Commons = parent->Commons;
+  IndexVarNames = parent->IndexVarNames;
+  DefinedNames = parent->DefinedNames;
+  ObjectMethods = parent->ObjectMethods;
+  Libraries = parent->Libraries;
+  RedefinedNames = parent->RedefinedNames;
+  Resources = parent->Resources;
+  RunState = parent->RunState;
 }
 
 TFormulaModule* TFormulaModule::Create(TUiObject* owner, const unsigned char* name, uint8_t kind,
