@@ -108,7 +108,7 @@ std::string Quote(const std::string& text, char quote) {
 static uint16_t ValueLength(const DbeFieldDesc& f) {
   switch (f.type) {
     case kFldZString: return (uint16_t)(std::max<int>(f.units1, 1) + 1);
-    case kFldDate: return 4;
+    case kFldDate: case kFldTime: return 4;
     case kFldBlob: return kDbeMemoMax;
     case kFldBool: return 2;
     case kFldInt16: case kFldUInt16: return 2;
@@ -166,6 +166,7 @@ std::string SqlTypeOf(const DbeFieldDesc& f) {
   switch (f.type) {
     case kFldZString: snprintf(buf, sizeof buf, "CHAR(%d)", f.units1); return buf;
     case kFldDate: return "DATE";
+    case kFldTime: return "TIME";
     case kFldBlob: return "MEMOTEXT";
     case kFldBool: return "BOOL";
     case kFldInt16: return "SMALLINT";
