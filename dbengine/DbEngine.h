@@ -362,6 +362,8 @@ DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver);
 DbeResult DbeSortTable(DbeDatabase* db, const char* table, const std::vector<uint16_t>& fields);
 // Adds fields to an existing table (empty in every row).
 DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<DbeFieldDesc>& fields);
+// Takes a field out of a table closed everywhere; a field of an index is refused.
+DbeResult DbeDropField(DbeDatabase* db, const char* table, const char* field);
 // Persistent exclusive lock of a table file, named as for DbeOpenTable (no
 // table needs to exist).
 DbeResult DbeAcqPersistTableLock(DbeDatabase* db, const char* table);

@@ -415,6 +415,12 @@ DbeResult RunDdl(DbeDatabase* db, const DdlTokens& t) {
     i = 5;
   }
   if (verb == "DROP") return t[i].kind == Tok::End ? DbeDeleteTable(db, name.c_str(), nullptr) : Fail(kDbeErrSqlSyntax);
+  if (verb == "ALTER" && U(t[i]) == "DROP") {
+    size_t at = U(t[i + 1]) == "COLUMN" ? i + 2 : i + 1;
+    DbeFieldDesc f;
+    if (!FieldName(t[at], &f) || t[at + 1].kind != Tok::End) return Fail(kDbeErrSqlSyntax, name);
+    return DbeDropField(db, name.c_str(), f.name);
+  }
   if (verb == "ALTER") {
     std::vector<DbeFieldDesc> fields;
     while (U(t[i]) == "ADD") {

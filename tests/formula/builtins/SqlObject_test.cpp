@@ -290,6 +290,24 @@ TEST_F(SqlObjectTest, TimeFieldsAreKeptWhereTheTableKindHasThem) {
   EXPECT_EQ(GetFileAttributesA((dir + "\\CLOCK.DBF").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(SqlObjectTest, FieldsAreAddedToAndDroppedFromBothKindsOfTable) {
+  Both(std::string(kGoods) +
+           "Т.ДОБ_ПОЛЕ(\"QTY\", ТИП_ЧИСЛО, 6)\nТ.УДАЛ_ПОЛЕ(\"PRICE\")\n"
+           "К = Т.КОЛ_ПОЛЕЙ\nИП = Т.НАЗВ_ПОЛЯ(5)\nТ.ПЕРЕЙТИ(2)\nН = Т.ПОЛЕ(\"NAME\")\nД = Т.ПОЛЕ(\"D\")\nQ = Т.ПОЛЕ(\"QTY\")\n"
+           "Т.ЗАП_ПОЛЕ(\"QTY\", 5)\nТ.ЗАМЕНИТЬ\nТ.ПЕРЕЙТИ(2)\nQ2 = Т.ПОЛЕ(\"QTY\")\nВС = Т.ВСЕГО\n"
+           "П = SQL_СОЗДАТЬ(\"PERSON.DB\", [\"ID\"!:ТИП_ЦЕЛОЕ, \"NAME\":ТИП_СТРОКА:30, \"AGE\":ТИП_ЧИСЛО:3])\n"
+           "П.ЗАП_ПОЛЕ(\"ID\", 7)\nП.ЗАП_ПОЛЕ(\"NAME\", \"Иванов\")\nП.ЗАП_ПОЛЕ(\"AGE\", 40)\nП.ДОБАВИТЬ\n"
+           "П.УДАЛ_ПОЛЕ(\"NAME\")\nПК = П.КОЛ_ПОЛЕЙ\nНШ = П.НАЙТИ(\"ID\", 7)\nВЗ = П.ПОЛЕ(\"AGE\")\n",
+       {{"К", "5"}, {"ИП", "\"QTY\""}, {"Н", "\"Шкаф\""}, {"Д", "01.02.2024"}, {"Q", "0"}, {"Q2", "5"}, {"ВС", "3"},
+        {"ПК", "2"}, {"НШ", "ДА"}, {"ВЗ", "40"}});
+  // The key stays whole: its field is not dropped.
+  for (int engine = 0; engine < 2; ++engine) {
+    const char* text = "П = SQL_ОТКРЫТЬ(\"PERSON.DB\")\nП.УДАЛ_ПОЛЕ(\"ID\")";
+    Outcome o = engine ? RunDirect(text) : RunCompiled(text);
+    EXPECT_FALSE(o.ran) << o.messages;
+  }
+}
+
 // The database windows take a record as the object's field list and store it back.
 TEST_F(SqlObjectTest, FieldListsReadAndWriteWholeRecords) {
   ASSERT_TRUE(RunCompiled(kGoods).ran);
