@@ -168,6 +168,7 @@ constexpr uint16_t kFldInt16 = 5;
 constexpr uint16_t kFldInt32 = 6;
 constexpr uint16_t kFldFloat = 7;
 constexpr uint16_t kFldBcd = 8;      // exact decimal: width digits, decimals places
+constexpr uint16_t kFldTime = 10;    // time of day: int32 milliseconds since midnight
 constexpr uint16_t kFldUInt16 = 12;  // taken as kFldInt16
 constexpr uint16_t kFldUInt32 = 13;  // taken as kFldInt32
 constexpr uint16_t kFldSubAutoInc = 29;
@@ -361,6 +362,8 @@ DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver);
 DbeResult DbeSortTable(DbeDatabase* db, const char* table, const std::vector<uint16_t>& fields);
 // Adds fields to an existing table (empty in every row).
 DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<DbeFieldDesc>& fields);
+// Takes a field out of a table closed everywhere; a field of an index is refused.
+DbeResult DbeDropField(DbeDatabase* db, const char* table, const char* field);
 // Persistent exclusive lock of a table file, named as for DbeOpenTable (no
 // table needs to exist).
 DbeResult DbeAcqPersistTableLock(DbeDatabase* db, const char* table);
@@ -504,6 +507,9 @@ DbeResult DbePutField(DbeCursor* cursor, uint16_t field, uint8_t* buf, const voi
 // Engine dates: day number, 1 for 1 January of year 1.
 DbeResult DbeDateEncode(uint16_t month, uint16_t day, int16_t year, int32_t* date);
 DbeResult DbeDateDecode(int32_t date, uint16_t* month, uint16_t* day, int16_t* year);
+// Engine times: milliseconds since midnight, below 24 hours.
+DbeResult DbeTimeEncode(uint16_t hours, uint16_t minutes, uint16_t milliseconds, int32_t* time);
+DbeResult DbeTimeDecode(int32_t time, uint16_t* hours, uint16_t* minutes, uint16_t* milliseconds);
 DbeResult DbeBcdFromText(const char* text, uint8_t precision, uint8_t places, DbeBcd* bcd);
 DbeResult DbeBcdToText(const DbeBcd& bcd, std::string* text);
 

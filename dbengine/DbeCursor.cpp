@@ -254,6 +254,14 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
         }
         break;
       }
+      case kFldTime: {
+        int64_t i;
+        if ((fits = StoredInt(v, 0, 86399999, &i))) {
+          int32_t x = (int32_t)i;
+          PutValue(buf, f, &x, 4);
+        }
+        break;
+      }
       case kFldFloat: {
         double d;
         if ((fits = StoredNumber(v, &d))) PutValue(buf, f, &d, 8);
@@ -336,7 +344,8 @@ DbeResult GetStoredField(const DbeCursor* c, const DbeFieldDesc& f, const uint8_
       setInt(i);
       return kDbeOk;
     }
-    case kFldInt32: {
+    case kFldInt32:
+    case kFldTime: {
       int32_t i;
       memcpy(&i, p, 4);
       setInt(i);
@@ -924,6 +933,12 @@ DbeResult DbePutField(DbeCursor* c, uint16_t field, uint8_t* buf, const void* sr
     int16_t y;
     if (DbeDateDecode(d, &m, &dd, &y) != kDbeOk) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
     PutValue(buf, f, &d, sizeof d);
+  } else if (f.type == kFldTime) {
+    int32_t t;
+    memcpy(&t, src, 4);
+    uint16_t h, m, ms;
+    if (DbeTimeDecode(t, &h, &m, &ms) != kDbeOk) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+    PutValue(buf, f, &t, sizeof t);
   } else {
     PutValue(buf, f, src, f.length);
   }

@@ -597,24 +597,67 @@ DbeResult DbfWriteChanges(DbeDatabase* db, TableFile* t, const std::vector<DbfCh
   return kDbeOk;
 }
 
-DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) {
-  DbfHeader h;
-  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  const std::string& cols = t->Columns();
-  Stmt st(db->db, "SELECT " + cols + " FROM " + t->alias + ".data ORDER BY " + orderBy);
+static DbeResult ReplaceWhole(TableFile* t, const std::string& bytes);
+
+// The mirror's rows in the given order written as the file of layout out: new
+// field k takes old field from[k] (-1: blank). Sorts, packs and field changes
+// all come here.
+static DbeResult WriteRows(DbeDatabase* db, TableFile* t, const DbfHeader& out, const std::vector<int>& from,
+                           const std::string& orderBy) {
+  Stmt st(db->db, "SELECT " + t->Columns() + " FROM " + t->alias + ".data ORDER BY " + orderBy);
   if (st.rc() != SQLITE_OK) return FailSqlite(db->db, st.rc(), t->desc.name);
   std::string body;
   uint32_t n = 0;
   while (st.Step() == SQLITE_ROW) {
     std::vector<SqlValue> values;
-    for (size_t i = 0; i < t->desc.fields.size(); i++) values.push_back(st.Column((int)i));
+    for (int k : from) values.push_back(k < 0 ? SqlValue() : st.Column(k));
     std::string rec;
-    if (size_t lost = RecordBytes(h, values, &rec)) return LostIn(t, lost);
+    if (size_t lost = RecordBytes(out, values, &rec))
+      return Fail(kDbeErrTranslate, t->desc.name, t->path, {}, out.fields[lost - 1].name);
     body += rec;
     n++;
   }
-  std::string bytes = BuildHeader(h.fields, n, h.langId) + body + "\x1A";
-  // Written beside the file and moved over it: a failure keeps the old file whole.
+  return ReplaceWhole(t, BuildHeader(out.fields, n, out.langId) + body + "\x1A");
+}
+
+DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) {
+  DbfHeader h;
+  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  std::vector<int> from;
+  for (size_t i = 0; i < h.fields.size(); i++) from.push_back((int)i);
+  DbeResult r = WriteRows(db, t, h, from, orderBy);
+  return r != kDbeOk ? r : DbfLoad(db, t);
+}
+
+DbeResult DbfRelayout(DbeDatabase* db, TableFile* t, const std::vector<DbeFieldDesc>& added, int drop) {
+  DbfHeader h;
+  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  DbfHeader out = h;
+  out.fields.clear();
+  std::vector<int> from;  // per new field: the old field's index, -1 for an added one
+  std::set<std::string> names;
+  for (size_t i = 0; i < h.fields.size(); i++) {
+    if ((int)i + 1 == drop) continue;
+    out.fields.push_back(h.fields[i]);
+    from.push_back((int)i);
+    names.insert(Upper(h.fields[i].name));
+  }
+  DbeTableDesc more;
+  more.fields = added;
+  std::vector<DbfField> extra = FieldsOf(more);
+  for (size_t i = 0; i < extra.size(); i++) {
+    // A kind of field the file format lacks (a time of day) is refused, not changed into another.
+    if (!extra[i].type) return Fail(kDbeErrInvalidParam, t->desc.name, t->path, {}, added[i].name);
+    if (!names.insert(extra[i].name).second) return Fail(kDbeErrInvalidFieldName, t->desc.name, t->path, {}, added[i].name);
+    out.fields.push_back(extra[i]);
+    from.push_back(-1);
+  }
+  if (out.fields.empty()) return Fail(kDbeErrInvalidParam, t->desc.name, t->path);
+  return WriteRows(db, t, out, from, "rowid");
+}
+
+// Written beside the file and moved over it: a failure keeps the old file whole.
+static DbeResult ReplaceWhole(TableFile* t, const std::string& bytes) {
   std::string tmp = t->path + ".$$$";
   HANDLE f = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return Fail(kDbeErrFileAccess, t->desc.name, tmp);
@@ -625,7 +668,7 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) 
     DeleteFileA(tmp.c_str());
     return Fail(ok ? kDbeErrFileBusy : kDbeErrDiskFull, t->desc.name, t->path);
   }
-  return DbfLoad(db, t);
+  return kDbeOk;
 }
 
 }  // namespace trw::dbe

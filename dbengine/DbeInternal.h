@@ -436,6 +436,10 @@ DbeResult DbfRefresh(DbeDatabase* db, TableFile* t, bool* changed);
 struct DbfChange { int op; int64_t rowid; };
 DbeResult DbfWriteChanges(DbeDatabase* db, TableFile* t, const std::vector<DbfChange>& changes);
 DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy);
+// The file rewritten with the fields added at the end (blank in every record)
+// and field drop (1-based, 0 none) taken out; deleted records go. The table
+// must be closed everywhere: the mirror keeps the old fields until released.
+DbeResult DbfRelayout(DbeDatabase* db, TableFile* t, const std::vector<DbeFieldDesc>& added, int drop);
 DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc);
 
 // SQLite setup.

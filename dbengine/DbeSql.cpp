@@ -390,6 +390,7 @@ bool ParseType(const DdlTokens& t, size_t* i, DbeFieldDesc* f) {
   else if (w == "SMALLINT") f->type = kFldInt16;
   else if (w == "INT" || w == "INTEGER") f->type = kFldInt32;
   else if (w == "DATE") f->type = kFldDate;
+  else if (w == "TIME") f->type = kFldTime;
   else if (w == "CHARACTER" || w == "CHAR" || w == "VARCHAR") { f->type = kFldZString; f->units1 = (int16_t)(a ? a : 1); }
   else if (w == "BOOLEAN" || w == "BOOL") f->type = kFldBool;
   else if (w == "BLOB" || w == "MEMO") f->type = kFldBlob;
@@ -414,6 +415,12 @@ DbeResult RunDdl(DbeDatabase* db, const DdlTokens& t) {
     i = 5;
   }
   if (verb == "DROP") return t[i].kind == Tok::End ? DbeDeleteTable(db, name.c_str(), nullptr) : Fail(kDbeErrSqlSyntax);
+  if (verb == "ALTER" && U(t[i]) == "DROP") {
+    size_t at = U(t[i + 1]) == "COLUMN" ? i + 2 : i + 1;
+    DbeFieldDesc f;
+    if (!FieldName(t[at], &f) || t[at + 1].kind != Tok::End) return Fail(kDbeErrSqlSyntax, name);
+    return DbeDropField(db, name.c_str(), f.name);
+  }
   if (verb == "ALTER") {
     std::vector<DbeFieldDesc> fields;
     while (U(t[i]) == "ADD") {
@@ -467,6 +474,7 @@ bool FieldFromDecl(const char* decl, DbeFieldDesc* f) {
   if (sscanf(d.c_str(), "CHAR(%d)", &a) == 1) { f->type = kFldZString; f->units1 = (int16_t)a; }
   else if (sscanf(d.c_str(), "MONEY(%d,%d)", &a, &b) == 2) { f->type = kFldBcd; f->units1 = (int16_t)a; f->units2 = (int16_t)b; }
   else if (d == "DATE") f->type = kFldDate;
+  else if (d == "TIME") f->type = kFldTime;
   else if (d == "BOOL") f->type = kFldBool;
   else if (d == "SMALLINT") f->type = kFldInt16;
   else if (d == "INT" || d == "INTEGER") f->type = kFldInt32;

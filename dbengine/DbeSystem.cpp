@@ -383,6 +383,21 @@ DbeResult DbeDateEncode(uint16_t month, uint16_t day, int16_t year, int32_t* dat
   return kDbeOk;
 }
 
+// Milliseconds within a minute as the engine's callers give them: seconds times 1000.
+DbeResult DbeTimeEncode(uint16_t hours, uint16_t minutes, uint16_t milliseconds, int32_t* time) {
+  if (hours > 23 || minutes > 59 || milliseconds > 59999) return Fail(kDbeErrInvalidParam);
+  *time = (int32_t)hours * 3600000 + (int32_t)minutes * 60000 + milliseconds;
+  return kDbeOk;
+}
+
+DbeResult DbeTimeDecode(int32_t time, uint16_t* hours, uint16_t* minutes, uint16_t* milliseconds) {
+  if (time < 0 || time >= 86400000) return Fail(kDbeErrInvalidParam);
+  *hours = (uint16_t)(time / 3600000);
+  *minutes = (uint16_t)(time / 60000 % 60);
+  *milliseconds = (uint16_t)(time % 60000);
+  return kDbeOk;
+}
+
 DbeResult DbeDateDecode(int32_t date, uint16_t* month, uint16_t* day, int16_t* year) {
   if (date < 1 || date > DaysFromCivil(9999, 12, 31)) return Fail(kDbeErrInvalidParam);
   int y;

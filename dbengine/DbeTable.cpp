@@ -108,7 +108,7 @@ std::string Quote(const std::string& text, char quote) {
 static uint16_t ValueLength(const DbeFieldDesc& f) {
   switch (f.type) {
     case kFldZString: return (uint16_t)(std::max<int>(f.units1, 1) + 1);
-    case kFldDate: return 4;
+    case kFldDate: case kFldTime: return 4;
     case kFldBlob: return kDbeMemoMax;
     case kFldBool: return 2;
     case kFldInt16: case kFldUInt16: return 2;
@@ -166,6 +166,7 @@ std::string SqlTypeOf(const DbeFieldDesc& f) {
   switch (f.type) {
     case kFldZString: snprintf(buf, sizeof buf, "CHAR(%d)", f.units1); return buf;
     case kFldDate: return "DATE";
+    case kFldTime: return "TIME";
     case kFldBlob: return "MEMOTEXT";
     case kFldBool: return "BOOL";
     case kFldInt16: return "SMALLINT";
@@ -1371,8 +1372,16 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, table ? table : "", nullptr, &t)) return r;
+  if (t->dbf) {
+    // The file is rewritten whole: as for a sort, nobody else may have it open.
+    std::string holder;
+    DbeResult r = t->refs > 1              ? Fail(kDbeErrStillOpen, table, t->path)
+                  : OpenElsewhere(t->path, &holder) ? Fail(kDbeErrTableInUse, table, t->path, holder)
+                                                    : DbfRelayout(db, t, fields, 0);
+    ReleaseTableFile(db, t);
+    return r;
+  }
   DbeResult r = kDbeOk;
-  if (t->dbf) r = Fail(kDbeErrSqlCannot, table);
   DbeTableDesc wider = t->desc;
   wider.fields.insert(wider.fields.end(), fields.begin(), fields.end());
   uint16_t size = 0;
@@ -1408,6 +1417,52 @@ DbeResult DbeAddFields(DbeDatabase* db, const char* table, const std::vector<Dbe
   } else {
     LayoutFields(t->desc, &t->recordSize);
   }
+  ReleaseTableFile(db, t);
+  return r;
+}
+
+// Drops the engine file's column n and renumbers the fields after it, in the
+// field list and in the indexes (none of which holds n).
+static DbeResult DropColumn(DbeDatabase* db, TableFile* t, int n) {
+  const std::string a = t->alias;
+  DbeResult r = BeginWrite(db, t);
+  if (r != kDbeOk) return r;
+  const std::string name = Quote(ToUtf8(t->desc.fields[n - 1].name, 1251));
+  int rc = Exec(db->db, "ALTER TABLE " + a + ".data DROP COLUMN " + name);
+  if (!rc) rc = Exec(db->db, "DELETE FROM " + a + ".trw_fields WHERE num=" + std::to_string(n));
+  for (size_t k = n + 1; !rc && k <= t->desc.fields.size(); k++)
+    rc = Exec(db->db, "UPDATE " + a + ".trw_fields SET num=" + std::to_string(k - 1) + " WHERE num=" + std::to_string(k));
+  if (rc) r = FailSqlite(db->db, rc, t->desc.name);
+  for (DbeIndexDesc ix : t->desc.indexes) {
+    if (r != kDbeOk) break;
+    for (int i = 0; i < ix.fieldCount; i++)
+      if (ix.fields[i] > n) ix.fields[i]--;
+    r = WriteIndexMeta(db->db, a, ix);
+  }
+  return EndWrite(db, t, r);
+}
+
+DbeResult DbeDropField(DbeDatabase* db, const char* table, const char* field) {
+  if (!db) return Fail(kDbeErrInvalidHandle);
+  if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
+  std::string path;
+  if (DbeResult r = TablePath(db, table, nullptr, &path)) return r;
+  // Cursors keep the old fields: the table must be closed everywhere.
+  if (db->tables.count(Upper(path))) return Fail(kDbeErrStillOpen, table, path);
+  std::string holder;
+  if (OpenElsewhere(path, &holder)) return Fail(kDbeErrTableInUse, table, path, holder);
+  TableFile* t = nullptr;
+  if (DbeResult r = OpenTableFile(db, path, nullptr, &t)) return r;
+  int n = 0;
+  for (const DbeFieldDesc& f : t->desc.fields)
+    if (Upper(f.name) == Upper(field ? field : "")) n = f.number;
+  bool indexed = false;
+  for (const DbeIndexDesc& ix : t->desc.indexes)
+    for (int i = 0; i < ix.fieldCount; i++) indexed = indexed || ix.fields[i] == n;
+  DbeResult r = !n || t->desc.fields.size() < 2 ? Fail(kDbeErrInvalidFieldName, table, path, {}, field ? field : "")
+                : indexed                        ? Fail(kDbeErrSqlCannot, table, path, {}, field)
+                : t->dbf                         ? DbfRelayout(db, t, {}, n)
+                                                 : DropColumn(db, t, n);
   ReleaseTableFile(db, t);
   return r;
 }

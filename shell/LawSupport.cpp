@@ -9,6 +9,7 @@
 #include "core/FileUtils.h"
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
+#include "core/OutsideCall.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "tables/LawSupportGrid.h"
@@ -79,14 +80,16 @@ class TLinkLibrary {
   HMODULE module_ = nullptr;
 };
 
-// An exception inside the library's entry is its fault, not the program's end.
+// A fault inside the library's entry is its fault, not the program's end.
 template <class F>
 int Guarded(F call) {
+  int code = kEntryFault;
   try {
-    return call();
+    if (!CallOutside([&] { code = call(); })) code = kEntryFault;
   } catch (...) {
-    return kEntryFault;
+    code = kEntryFault;
   }
+  return code;
 }
 
 struct TBusy {

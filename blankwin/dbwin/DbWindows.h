@@ -172,6 +172,8 @@ class TSqlListGrid : public TColumnListGrid, public TEditorWindowLink {
  private:
   void RunTitleHandler(int kind);
   void AfterHandlerAction(bool add);
+  TSqlObject* SqlTable();  // nil unless the table is a ТИП_SQL object
+  bool PutRecordValues(TNamedValueList* values);
   TObjList handlerColumns_{5, 5};
 };
 

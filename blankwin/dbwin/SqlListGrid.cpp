@@ -201,11 +201,21 @@ void TSqlListGrid::DoCommand(uint16_t& command) {
 
 void TSqlListGrid::ShowErrors() { ShowRunErrors(Spec.Module); }
 
-void TSqlListGrid::Changed() { Refresh(); }
+void TSqlListGrid::Changed() {
+  if (TSqlObject* sql = SqlTable()) sql->SetChanged();
+  Refresh();
+}
 
 //--- records as named values (one per column)
 
+// A ТИП_SQL record is the table object's own field list: every field of the
+// table, whatever columns the window shows.
+TSqlObject* TSqlListGrid::SqlTable() {
+  return SqlKind && Spec.ObjectType == 16 ? static_cast<TSqlObject*>(Spec.Object) : nullptr;
+}
+
 TNamedValueList* TSqlListGrid::NewRecordValues() {
+  if (TSqlObject* sql = SqlTable()) return sql->FieldList(Spec.Module, true);
   auto* list = new TNamedValueList(10, 10);
   for (const TDbEditColumn& c : Fields) {
     PStr name(c.Name);
@@ -220,7 +230,9 @@ TNamedValueList* TSqlListGrid::ReadRecordAt(int32_t row) {
   if (!Table) return nullptr;
   ++BusyCount;
   std::unique_ptr<TNamedValueList> values;
-  if (Table->GoToRow(row)) {
+  if (TSqlObject* sql = SqlTable()) {
+    if (Table->GoToRow(row)) values.reset(sql->FieldList(Spec.Module, false));
+  } else if (Table->GoToRow(row)) {
     values.reset(NewRecordValues());
     for (const TDbEditColumn& c : Fields) {
       unsigned char data[256] = {};
@@ -249,9 +261,14 @@ bool PutValues(TDbEditTable* table, const std::vector<TDbEditColumn>& fields, TN
 }
 }  // namespace
 
+bool TSqlListGrid::PutRecordValues(TNamedValueList* values) {
+  if (TSqlObject* sql = SqlTable()) return sql->PutFieldList(Spec.Module, values);
+  return PutValues(Table, Fields, values);
+}
+
 bool TSqlListGrid::InsertValues(TNamedValueList* values) {
   ++BusyCount;
-  const bool ok = Table && values && Table->BeginNew() && PutValues(Table, Fields, values) && Table->Insert();
+  const bool ok = Table && values && Table->BeginNew() && PutRecordValues(values) && Table->Insert();
   --BusyCount;
   if (ok) Changed();
   return ok;
@@ -259,7 +276,7 @@ bool TSqlListGrid::InsertValues(TNamedValueList* values) {
 
 bool TSqlListGrid::UpdateValuesAt(int32_t row, TNamedValueList* values) {
   ++BusyCount;
-  const bool ok = Table && values && Table->GoToRow(row) && PutValues(Table, Fields, values) && Table->Update();
+  const bool ok = Table && values && Table->GoToRow(row) && PutRecordValues(values) && Table->Update();
   --BusyCount;
   if (ok) Changed();
   return ok;

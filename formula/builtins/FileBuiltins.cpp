@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/EnvLib.h"
+#include "core/OutsideCall.h"
 #include "core/FileUtils.h"
 #include "core/ProgramFolders.h"
 #include "core/Text1251.h"
@@ -448,9 +449,14 @@ TRW_RUN(RunLibraryCall) {
     if (function) {
       char text[256] = {};
       PStrToCStr(text, value);
-      const char* answer = function(OwnerHandle(context), text);
-      PStr back(answer ? std::string_view(answer).substr(0, 255) : std::string_view());
-      called = AssignVariable(TextModule(context), a.variable, back.b, kTypeString);
+      HWND owner = OwnerHandle(context);
+      // The answer is read inside the guard too: a bad pointer is the library's fault.
+      char answer[256] = {};
+      const bool ran = CallOutside([&] {
+        const char* back = function(owner, text);
+        if (back) strncpy(answer, back, 255);
+      });
+      called = ran && AssignVariable(TextModule(context), a.variable, PStr(std::string_view(answer)).b, kTypeString);
     }
     FreeLibrary(library);
   }

@@ -139,6 +139,7 @@ void EngineFieldKind(const DbeFieldDesc& d, uint8_t& type, uint8_t& kind) {
     case kFldInt32: type = kTypeNumber; kind = d.subType == kFldSubAutoInc ? 6 : 2; break;
     case kFldFloat: type = kTypeNumber; kind = 4; break;
     case kFldBcd: type = kTypeNumber; kind = 5; break;
+    case kFldTime: type = kTypeTime; break;
     case kFldUInt16: type = kTypeNumber; kind = 1; break;
     case kFldUInt32: type = kTypeNumber; kind = 3; break;
     default: type = 0;
@@ -560,6 +561,15 @@ bool TSqlObject::GetFieldValue(TModuleBase* module, int n, uint8_t& type, unsign
     case kTypeLogical:
       value[0] = !blank && u.i16 != 0;
       return true;
+    case kTypeTime: {
+      TimeSecs secs = 0;
+      if (!blank) {
+        uint16_t h = 0, m = 0, ms = 0;
+        secs = DbeTimeDecode(u.i32, &h, &m, &ms) == kDbeOk ? TimeSecs(h * 3600 + m * 60 + ms / 1000) : TimeSecs(-1);
+      }
+      memcpy(value, &secs, sizeof secs);
+      return true;
+    }
     default:
       return false;
   }
@@ -633,6 +643,15 @@ bool TSqlObject::PutFieldValue(uint8_t* buffer, uint8_t type, const void* value,
     case kTypeLogical:
       u.i16 = *static_cast<const uint8_t*>(value) ? 1 : 0;
       break;
+    case kTypeTime: {
+      TimeSecs secs = 0;
+      memcpy(&secs, value, sizeof secs);
+      if (secs == TimeSecs(-1)) secs = 0;  // no time: midnight
+      if (secs < 0 || secs >= 86400) return false;
+      if (DbeTimeEncode(uint16_t(secs / 3600), uint16_t(secs / 60 % 60), uint16_t(secs % 60 * 1000), &u.i32) != kDbeOk)
+        return false;
+      break;
+    }
     default:
       return false;
   }
@@ -662,6 +681,52 @@ uint16_t TSqlObject::DisplayWidth(const TFieldInfo& f) const {
     }
   }
   return uint16_t(len >= 32 ? 17 : len);
+}
+
+//--- Field lists
+
+TNamedValueList* TSqlObject::FieldList(TModuleBase* module, bool empty) {
+  if (!RequireOpen(module)) return nullptr;
+  auto list = std::make_unique<TNamedValueList>(int32_t(fields_.size()) + 1, 10);
+  for (int n = 1; n <= FieldCount(); ++n) {
+    const TFieldInfo& f = fields_[size_t(n - 1)];
+    unsigned char value[256] = {};
+    uint8_t type = f.langType;
+    if (empty) {
+      if (type == kTypeDate) {
+        DayNum today = TodayDayNum();
+        memcpy(value, &today, sizeof today);
+      } else if (type == kTypeTime) {
+        TimeSecs now = NowSeconds();
+        memcpy(value, &now, sizeof now);
+      } else if (type == kTypeNumber) {
+        SetNum(value, 0);
+      }
+    } else if (!GetFieldValue(module, n, type, value)) {
+      return nullptr;
+    }
+    PStr name(std::string_view(f.name));
+    std::unique_ptr<TTypedValue> v(TTypedValue::Create(name.b, type));
+    int32_t at;
+    if (!v || !v->Assign(value, type) || list->FindByName(name.b, at) || !list->AtInsert(at, v.get())) return nullptr;
+    v.release();
+  }
+  return list.release();
+}
+
+bool TSqlObject::PutFieldList(TModuleBase* module, TItemList* list) {
+  if (!RequireOpen(module) || !list) return false;
+  for (int32_t i = 0; i < list->Count; ++i) {
+    auto* v = static_cast<TTypedValue*>(list->At(i));
+    PStr name;
+    if (!v) return false;
+    v->GetName(name);
+    const int n = FieldIndex(UpperText(std::string(name.View())));
+    unsigned char value[256] = {};
+    uint8_t type = n ? fields_[size_t(n - 1)].langType : 0;
+    if (!n || !v->GetValue(value, type) || !PutFieldValue(record_.data(), type, value, n)) return false;
+  }
+  return true;
 }
 
 //--- Records

@@ -11,6 +11,8 @@
 #include "formula/runtime/FormulaObject.h"
 
 class TModuleBase;
+class TItemList;
+class TNamedValueList;
 
 namespace sqlobj {
 // A field as the object sees it: the engine's descriptor, the language type
@@ -70,6 +72,15 @@ class TSqlObject : public TFormulaObject {
   static std::string FieldTypeText(uint8_t type, uint8_t width, uint8_t decimals, uint32_t flags);
   // The storage kind of field n (1-based, within FieldCount).
   uint8_t FieldStorageKind(int n) const { return fields_[size_t(n - 1)].kind; }
+
+  // One value per field, named as the field: the record buffer's values, or
+  // with empty the empty value of each type (0, "", today, false, now). Nil
+  // after a reported failure. Ordered by name, as the windows look values up.
+  TNamedValueList* FieldList(TModuleBase* module, bool empty);
+  // Writes the list's values into the record buffer's fields of the same
+  // names; stops at the first value that is not valid, names no field or
+  // does not fit (a missing field is not reported).
+  bool PutFieldList(TModuleBase* module, TItemList* list);
 
   // What the database windows of programs use.
   bool RequireOpenTable(TModuleBase* module) { return RequireOpen(module); }

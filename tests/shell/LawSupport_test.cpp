@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CodePage.h"
+#include "core/FileUtils.h"
 #include "core/IniFile.h"
 #include "core/ModalSeam.h"
 #include "shell/LawSupport.h"
@@ -85,4 +86,28 @@ TEST_F(LawSupportTest, NoServerRegisteredUnderAnUnknownProgramIdentifier) {
   EXPECT_FALSE(IsComServerRegistered("Trw.NoSuchServer"));
   EXPECT_FALSE(IsComServerRegistered(""));
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LawSupportTest, ALibraryThatBreaksInsideACallIsReportedAndTheProgramGoesOn) {
+  char temp[MAX_PATH], old[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  GetCurrentDirectoryA(MAX_PATH, old);
+  std::string folder = std::string(temp) + "glink" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string library = folder + "\\GLINK32.DLL";
+  ASSERT_TRUE(CopyFileA((AddBackslash(ProgramFolder()) + "glinkcrash.dll").c_str(), library.c_str(), FALSE));
+  SetCurrentDirectoryA(folder.c_str());
+  LawSupportInit();
+  EXPECT_TRUE(LawSupportAvailable());
+  for (int round = 0; round < 2; ++round) {
+    boxes.clear();
+    EXPECT_FALSE(LawSupportCall(trw::Utf8ToAnsi("НДС")));
+    EXPECT_EQ(boxes.size(), 1u);
+  }
+  boxes.clear();
+  EXPECT_FALSE(LawSupportPresentRef("Журнал"));
+  EXPECT_TRUE(boxes.empty());
+  SetCurrentDirectoryA(old);
+  DeleteFileA(library.c_str());
+  RemoveDirectoryA(folder.c_str());
 }

@@ -6,11 +6,13 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "TestFolders.h"
 #include "core/CodePage.h"
+#include "core/Dates.h"
 #include "core/ProgramFolders.h"
 #include "core/UiText.h"
 #include "database/DbEngineCalls.h"
@@ -268,6 +270,99 @@ TEST_F(SqlObjectTest, TheSystemsSqlTextsAreThoseOfTheFieldLists) {
        "Т.ЗАП_ПОЛЕ(\"A\", 1)\nТ.ЗАП_ПОЛЕ(\"B\", \"x\")\nТ.ДОБАВИТЬ\nТ.ЗАП_ПОЛЕ(\"B\", \"y\")\nТ.ДОБАВИТЬ\n"
        "Т.ЗАП_ПОЛЕ(\"A\", 0)\nТ.ДОБАВИТЬ\nТ.В_НАЧАЛО\nТ.СЛЕДУЮЩАЯ\nН = Т.ПОЛЕ(\"A\")\nВС = Т.ВСЕГО\n",
        {{"Н", "0"}, {"ВС", "3"}});
+}
+
+TEST_F(SqlObjectTest, TimeFieldsAreKeptWhereTheTableKindHasThem) {
+  Both("Т = SQL_СОЗДАТЬ(\"CLOCK.DB\", [\"N\"!:ТИП_ЦЕЛОЕ, \"T\":ТИП_ВРЕМЯ])\n"
+       "Т.ЗАП_ПОЛЕ(\"N\", 1)\nТ.ЗАП_ПОЛЕ(\"T\", 12:30:15)\nТ.ДОБАВИТЬ\n"
+       "Т.ЗАП_ПОЛЕ(\"N\", 2)\nТ.ЗАП_ПОЛЕ(\"T\", 23:59:59)\nТ.ДОБАВИТЬ\n"
+       "Т.ДОБ_ПОЛЕ(\"T2\", ТИП_ВРЕМЯ)\n"
+       "Т.ПЕРЕЙТИ(1)\nВ1 = Т.ПОЛЕ(\"T\")\nП1 = Т.ПОЛЕ(\"T2\")\nТП = Т.ТИП_ПОЛЯ(\"T2\")\n"
+       "З = SQL_ЗАПРОС(\"SELECT T FROM CLOCK.DB WHERE N = 2\")\nЗ.СЛЕДУЮЩАЯ\nВ2 = З.ПОЛЕ(\"T\")\n",
+       {{"В1", "12:30:15"}, {"П1", "00:00:00"}, {"ТП", "\"В\""}, {"В2", "23:59:59"}});
+  // A dBASE file has no kind of field for a time of day: the table is refused, not made without it.
+  for (int engine = 0; engine < 2; ++engine) {
+    const char* text = "Т = SQL_СОЗДАТЬ(\"CLOCK\", [\"T\":ТИП_ВРЕМЯ])";
+    Outcome o = engine ? RunDirect(text) : RunCompiled(text);
+    EXPECT_FALSE(o.ran) << o.messages;
+    EXPECT_NE(o.messages, "");
+  }
+  EXPECT_EQ(GetFileAttributesA((dir + "\\CLOCK.DBF").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(SqlObjectTest, FieldsAreAddedToAndDroppedFromBothKindsOfTable) {
+  Both(std::string(kGoods) +
+           "Т.ДОБ_ПОЛЕ(\"QTY\", ТИП_ЧИСЛО, 6)\nТ.УДАЛ_ПОЛЕ(\"PRICE\")\n"
+           "К = Т.КОЛ_ПОЛЕЙ\nИП = Т.НАЗВ_ПОЛЯ(5)\nТ.ПЕРЕЙТИ(2)\nН = Т.ПОЛЕ(\"NAME\")\nД = Т.ПОЛЕ(\"D\")\nQ = Т.ПОЛЕ(\"QTY\")\n"
+           "Т.ЗАП_ПОЛЕ(\"QTY\", 5)\nТ.ЗАМЕНИТЬ\nТ.ПЕРЕЙТИ(2)\nQ2 = Т.ПОЛЕ(\"QTY\")\nВС = Т.ВСЕГО\n"
+           "П = SQL_СОЗДАТЬ(\"PERSON.DB\", [\"ID\"!:ТИП_ЦЕЛОЕ, \"NAME\":ТИП_СТРОКА:30, \"AGE\":ТИП_ЧИСЛО:3])\n"
+           "П.ЗАП_ПОЛЕ(\"ID\", 7)\nП.ЗАП_ПОЛЕ(\"NAME\", \"Иванов\")\nП.ЗАП_ПОЛЕ(\"AGE\", 40)\nП.ДОБАВИТЬ\n"
+           "П.УДАЛ_ПОЛЕ(\"NAME\")\nПК = П.КОЛ_ПОЛЕЙ\nНШ = П.НАЙТИ(\"ID\", 7)\nВЗ = П.ПОЛЕ(\"AGE\")\n",
+       {{"К", "5"}, {"ИП", "\"QTY\""}, {"Н", "\"Шкаф\""}, {"Д", "01.02.2024"}, {"Q", "0"}, {"Q2", "5"}, {"ВС", "3"},
+        {"ПК", "2"}, {"НШ", "ДА"}, {"ВЗ", "40"}});
+  // The key stays whole: its field is not dropped.
+  for (int engine = 0; engine < 2; ++engine) {
+    const char* text = "П = SQL_ОТКРЫТЬ(\"PERSON.DB\")\nП.УДАЛ_ПОЛЕ(\"ID\")";
+    Outcome o = engine ? RunDirect(text) : RunCompiled(text);
+    EXPECT_FALSE(o.ran) << o.messages;
+  }
+}
+
+// The database windows take a record as the object's field list and store it back.
+TEST_F(SqlObjectTest, FieldListsReadAndWriteWholeRecords) {
+  ASSERT_TRUE(RunCompiled(kGoods).ran);
+  TSqlObject table(kTypeSql);
+  ASSERT_TRUE(table.OpenFile(nullptr, "GOODS.DBF")) << Messages();
+  auto text = [](TNamedValueList* list, const char* name) {
+    int32_t at;
+    PStr out;
+    if (!list->FindByName(PStr(name).b, at)) return std::string("(none)");
+    static_cast<TTypedValue*>(list->At(at))->ToText(out);
+    return U(out.View());
+  };
+  ASSERT_TRUE(table.GoToRecord(nullptr, 2));
+  std::unique_ptr<TNamedValueList> record(table.FieldList(nullptr, false));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Count, 5);
+  EXPECT_EQ(text(record.get(), "KOD"), "3");
+  EXPECT_EQ(text(record.get(), "NAME"), "\"Шкаф\"");
+  EXPECT_EQ(text(record.get(), "PRICE"), "30.25");
+  EXPECT_EQ(text(record.get(), "D"), "01.02.2024");
+  EXPECT_EQ(text(record.get(), "FLAG"), "ДА");
+
+  std::unique_ptr<TNamedValueList> fresh(table.FieldList(nullptr, true));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(text(fresh.get(), "KOD"), "0");
+  EXPECT_EQ(text(fresh.get(), "NAME"), "\"\"");
+  EXPECT_EQ(text(fresh.get(), "FLAG"), "НЕТ");
+  int32_t at;
+  ASSERT_TRUE(fresh->FindByName(PStr("D").b, at));
+  DayNum day = 0;
+  uint8_t type = kTypeDate;
+  ASSERT_TRUE(static_cast<TTypedValue*>(fresh->At(at))->GetValue(&day, type));
+  EXPECT_EQ(day, TodayDayNum());
+
+  // A changed value goes back into the record.
+  ASSERT_TRUE(record->FindByName(PStr("NAME").b, at));
+  PStr name(A("Комод"));
+  ASSERT_TRUE(static_cast<TTypedValue*>(record->At(at))->Assign(name.b, kTypeString));
+  ASSERT_TRUE(table.PutFieldList(nullptr, record.get()));
+  ASSERT_TRUE(table.UpdateRecord(nullptr));
+  ASSERT_TRUE(table.GoToRecord(nullptr, 2));
+  record.reset(table.FieldList(nullptr, false));
+  EXPECT_EQ(text(record.get(), "NAME"), "\"Комод\"");
+
+  // A value of another type or a name the table lacks stops the write.
+  unsigned char number[10] = {};
+  for (const char* bad : {"NAME", "NOPE"}) {
+    SCOPED_TRACE(bad);
+    TNamedValueList list(2, 2);
+    TTypedValue* v = TTypedValue::Create(PStr(bad).b, kTypeNumber);
+    ASSERT_TRUE(v->Assign(number, kTypeNumber));
+    list.Insert(v);
+    EXPECT_FALSE(table.PutFieldList(nullptr, &list));
+  }
+  table.CloseTable(nullptr);
 }
 
 // Another workstation's locks: a program's write waits for them and is then

@@ -12,3 +12,14 @@ extern "C" __declspec(dllexport) const char* __stdcall Reverse(HWND owner, const
   answer += IsWindow(owner) ? "+" : "-";
   return answer.c_str();
 }
+
+// Libraries that break: one writes through a null pointer, one answers a
+// pointer that cannot be read.
+extern "C" __declspec(dllexport) const char* __stdcall Crash(HWND, const char* text) {
+  *reinterpret_cast<volatile char*>(text[0] == '\x7f' ? 8 : 0) = 1;
+  return text;
+}
+
+extern "C" __declspec(dllexport) const char* __stdcall BadAnswer(HWND, const char*) {
+  return reinterpret_cast<const char*>(16);
+}
