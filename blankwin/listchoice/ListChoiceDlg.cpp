@@ -144,12 +144,16 @@ void TListChoiceGrid::EditRow(bool add) {
       case kActContinue: break;
       case kActOk: Dialog->PostClose(true); return;
       case kActCancel: Dialog->PostClose(false); return;
-      case kActFirst: case kActNext: case kActPrev: case kActLast:
+      case kActFirst: case kActNext: case kActPrev: case kActLast: {
         if (add) return;
-        MoveTo(0, action == kActFirst ? 0 : action == kActLast ? last
-                                       : std::clamp(CurrentRow + (action == kActNext ? 1 : -1), 0, last));
+        const int32_t to = action == kActFirst ? 0 : action == kActLast ? last
+                                                 : CurrentRow + (action == kActNext ? 1 : -1);
+        // Past either end the walk is over: editing the same row again would never end.
+        if (to < 0 || to > last) return;
+        MoveTo(0, to);
         PostMessageA(Window, WM_COMMAND, CmdEditRow, 0);
         return;
+      }
       case kActRepeat:
         if (add) PostMessageA(Window, WM_COMMAND, CmdAddRow, 0);
         return;

@@ -155,7 +155,7 @@ TEST_F(ListChoiceDlgTest, EnterChoosesAndCancelDoesNot) {
   args.Position = 99;  // beyond the list: its last string
   onList = [&](TListChoiceDlg* d) {
     EXPECT_EQ(d->Grid->CurrentRow, 2);
-    PressKeys({VK_CONTROL, VK_HOME});
+    PressKeys({VK_CONTROL, VK_PRIOR});
     PressKeys({VK_RETURN});
     PumpAll();
   };
@@ -195,19 +195,19 @@ TEST_F(ListChoiceDlgTest, TheRowEditorAddsEditsAndTheHandlersDecide) {
     PressKeys({VK_F7});
     PumpAll();
     EXPECT_EQ(g->CurrentRow, 3);  // on the new row
-    PressKeys({VK_CONTROL, VK_HOME});
+    PressKeys({VK_CONTROL, VK_PRIOR});
     PressKeys({VK_DOWN});
     PressKeys({VK_F4});  // the second row: read-only
     PumpAll();
-    PressKeys({VK_CONTROL, VK_HOME});
+    PressKeys({VK_CONTROL, VK_PRIOR});
     PressKeys({VK_F4});
     PumpAll();
     PressKeys({VK_F4});
     PumpAll();
     PressKeys({VK_DELETE});  // the first row: kept
     PumpAll();
-    PressKeys({VK_CONTROL, VK_END});
-    PressKeys({VK_UP});
+    PressKeys({VK_DOWN});
+    PressKeys({VK_DOWN});
     PressKeys({VK_DELETE});  // "60": deleted
     PumpAll();
     SendMessageA(GetDlgItem(d->Window, IDCANCEL), BM_CLICK, 0, 0);
@@ -240,13 +240,28 @@ TEST_F(ListChoiceDlgTest, CommandHandlersAndTheirDialogActions) {
     PressKeys({VK_F7});
     PumpAll();
     EXPECT_EQ(inserts, 2);
-    PressKeys({VK_CONTROL, VK_HOME});
+    PressKeys({VK_CONTROL, VK_PRIOR});
     PressKeys({VK_F4});
     PumpAll();
   };
   EXPECT_EQ(Run(), 2);  // closed with OK on the row the handler reached
   EXPECT_EQ(editors, std::vector<std::string>{"Новая строка"});
   EXPECT_EQ(Strings(), (std::vector<std::string>{"50 Касса*", "51 Расчетный счет*", "60 Поставщики*", "71", "72", "80"}));
+  // "next" on the last row ends the walk there.
+  calls.clear();
+  handlers[7] = [](PStr&) {
+    SetCustomDlgAction(2);
+    return false;
+  };
+  args.Position = 4;
+  onList = [&](TListChoiceDlg* d) {
+    PressKeys({VK_F4});
+    PumpAll();
+    EXPECT_EQ(d->Grid->CurrentRow, 5);
+    SendMessageA(GetDlgItem(d->Window, IDCANCEL), BM_CLICK, 0, 0);
+  };
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"7:72", "7:80"}));
 }
 
 TEST_F(ListChoiceDlgTest, StartCommandUserButtonsAndWhatHandlersReach) {

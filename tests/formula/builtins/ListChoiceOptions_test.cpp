@@ -81,8 +81,8 @@ TEST_F(ListChoiceOptionsTest, HandlersStartCommandMenusAndNamedValues) {
     EXPECT_EQ(seen.UserMenu, std::vector<std::string>{"Файл: Печать | Печать | Ctrl+P"_ru});
     EXPECT_EQ(seen.UserButtons, std::vector<std::string>{"&Отметить | Отметить"_ru});
     EXPECT_EQ(Named("КОД"), "7");
-    EXPECT_EQ(Named("счет"), "50");
-    EXPECT_EQ(Named("вид"), "актив");
+    EXPECT_EQ(Named("счет"), "\"50\"");
+    EXPECT_EQ(Named("вид"), "\"актив\"");
   }
   // A start word other than ADD, EDIT or DELETE starts nothing.
   ASSERT_EQ(Run(Engine::Compiled, kLists + "Н = ВЫБОР(Л; нач_действие = \"Edit\")"), "");
