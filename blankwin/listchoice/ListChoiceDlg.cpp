@@ -45,7 +45,9 @@ std::unique_ptr<TItemList> TextList(const std::vector<std::string>& texts) {
 // The row editor: one line of up to 255 characters, read-only when a handler refused the editing.
 class TRowEditDlg : public TUiDialog {
  public:
-  TRowEditDlg(TUiObject* parent, const std::string& title) : TUiDialog(parent, title.c_str(), 1) {}
+  // As tall as its one line: the default height would leave a gap over the buttons.
+  TRowEditDlg(TUiObject* parent, const std::string& title, int width)
+      : TUiDialog(parent, width, 1, title.c_str(), 1) {}
   bool Build(int width, bool readOnly) {
     auto* line = TUiInputLine::Construct(this, 1, 1, width, 1, uint16_t(kMaxText | (readOnly ? kInputReadOnly : 0)));
     return line && AddControl(line, nullptr) && AddStdButtons(kOkCancel);
@@ -174,8 +176,9 @@ void TListChoiceGrid::RunRowEditor(bool add) {
     readOnly = !CallHandler(kEditBegins, seen);
   }
   if (!hold.Alive()) return;
-  auto* editor = new TRowEditDlg(Dialog, trw::UiText(add ? kTextNewRow : kTextEditRow));
-  if (!editor->Build(std::max<int>(Dialog->Args.FirstNumber, kMinColumnWidth), readOnly)) {
+  const int width = std::max<int>(Dialog->Args.FirstNumber, kMinColumnWidth);
+  auto* editor = new TRowEditDlg(Dialog, trw::UiText(add ? kTextNewRow : kTextEditRow), width);
+  if (!editor->Build(width, readOnly)) {
     TUiObject::Free(editor);
     return;
   }
