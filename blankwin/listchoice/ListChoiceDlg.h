@@ -1,22 +1,76 @@
 #pragma once
-// The list choice window of a running program (ВЫБОР): the list's strings
-// under the second text, the message over them, OK and Cancel; a double click
-// chooses. The built-in reaches it through the hook InstallBlankWindows sets.
+// The list choice window of a running program (ВЫБОР): a selection dialog
+// whose table has one column, the strings of the program's list. Enter or a
+// double click chooses; with the program's permissions the user adds, edits
+// and deletes strings, and the program's handlers may take over or refuse
+// each step. The user menu (by its keys) and buttons call the program's
+// command handler. The built-in reaches it through the hook InstallBlankWindows sets.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/PStr.h"
 #include "formula/builtins/ListChoice.h"
-#include "winframe/TUiDialog.h"
+#include "formula/runtime/EditStacks.h"
+#include "tables/TCollectionGrid.h"
+#include "tables/TTableFrame.h"
+#include "tables/UserCommands.h"
 
 class TModuleBase;
-class TUiListBox;
+class TListObject;
+class TListChoiceGrid;
 
-class TListChoiceDlg : public TUiDialog {
+class TListChoiceDlg : public TFilterSelectDialog {
  public:
   TModuleBase* Module;
-  TUiListBox* List = nullptr;
+  TListChoiceArgs& Args;
+  TListObject* List;  // not owned
+  TListChoiceGrid* Grid = nullptr;
+  std::unique_ptr<TUserActionMenu> UserMenu;      // nil: none
+  std::unique_ptr<TListCommandList> UserButtons;  // nil: none
 
-  TListChoiceDlg(TUiObject* parent, TModuleBase* module, const TListChoiceArgs& args);
-  bool BuildFor(const TListChoiceArgs& args);
-  void HandleCommand(TUiMessage& m) override;
+  TListChoiceDlg(TUiObject* parent, TModuleBase* module, TListChoiceArgs& args, TListObject* list);
+  TTableGrid* CreateGrid(TSelectTableFrame* frame, uint32_t options, void* gridParameter) override;
 };
+
+class TListChoiceGrid : public TColumnListGrid, public TEditorWindowLink {
+ public:
+  TListChoiceDlg* Dialog;
+  TListObject* List;
+
+  TListChoiceGrid(TSelectTableFrame* frame, TListChoiceDlg* dialog, uint32_t options);
+
+  int32_t ColumnCount() override { return 1; }
+  int32_t RowCount() override;
+  TTaggedStrNode* GetRowCells(int32_t row) override;
+  bool GetSettingsSection(PStr&) override { return false; }
+  int32_t OwnerListRows() override { return Dialog->Args.Rows; }
+
+  void EditRow(bool add) override;
+  void DeleteRow() override;
+  void RunListCommand(const std::string& action) override;
+
+  bool ReadAttr(const unsigned char* name, void* value, uint8_t& type) override;
+  bool WriteAttr(const unsigned char* name, const void* value, uint8_t type) override;
+
+  bool HasHandler(uint8_t kind) const { return Dialog->Args.FindHandler(kind) != nullptr; }
+  // The handler on the text, which it may change; true only when it ran and
+  // answered true. Meanwhile the window and the named values are the
+  // handler's to reach.
+  bool CallHandler(uint8_t kind, PStr& text);
+  std::string RowText(int32_t row);
+
+ private:
+  // The row editor: a new row or the current one; the handlers around it.
+  void RunRowEditor(bool add);
+  void Store(bool add, int32_t row, const PStr& text);
+};
+
+// How the window calls a handler: true only when it ran and answered true,
+// the text then as the handler left it. Tests put a program of their own
+// here; nil (the default): the library function through the handler calls.
+using TListChoiceCall = std::function<bool(const TListChoiceHandler& handler, PStr& text)>;
+void SetListChoiceCall(TListChoiceCall call);
 
 // Runs the window; chosen is the position from 0, -1 when cancelled.
 bool RunListChoiceDialog(TModuleBase* module, TListChoiceArgs& args, int32_t& chosen);

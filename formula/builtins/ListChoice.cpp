@@ -9,11 +9,13 @@
 
 #include "core/CodePage.h"
 #include "core/MessageBox.h"
+#include "core/TTypedValue.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ListObject.h"
+#include "formula/builtins/TableArgs.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -72,7 +74,8 @@ struct Option {
   unsigned char value[256];
   uint8_t type;
 };
-constexpr uint8_t kOptionNamed = 0, kOptionMessage = 1, kOptionHelp = 2, kOptionRows = 3, kOptionNamedList = 7;
+constexpr uint8_t kOptionNamed = 0, kOptionMessage = 1, kOptionHelp = 2, kOptionRows = 3, kOptionStart = 4,
+                  kOptionMenu = 5, kOptionButtons = 6, kOptionNamedList = 7;
 const char* const kOptionWords[] = {"", "СООБЩЕНИЕ", "СПРАВКА", "КОЛ_СТРОК", "НАЧ_ДЕЙСТВИЕ", "МЕНЮ", "КНОПКИ"};
 constexpr uint8_t kOptionTypes[] = {0, kTypeString, kTypeString, kTypeNumber, kTypeString, kTypeList, kTypeList};
 
@@ -265,6 +268,51 @@ bool LoadChoice(TModuleBase* context, void* args) {
   return true;
 }
 
+// The texts of a list option.
+std::vector<std::string> ListTexts(const unsigned char* value) {
+  std::vector<std::string> texts;
+  TListObject* list = ListOfValue(value);
+  for (int32_t i = 0; list && i < list->Count(); ++i) {
+    PStr s;
+    list->StringAt(i, s);
+    texts.emplace_back(s.View());
+  }
+  return texts;
+}
+
+// The options in order; named values go through the table commands' filing
+// so that lists after "@" and "@@" expand as there. False when it failed.
+bool ApplyOptions(TModuleBase* context, const std::vector<Option>& options, TListChoiceArgs& a) {
+  bool message = false, help = false, menu = false, buttons = false;
+  TTableArgList named;
+  for (const Option& o : options) {
+    switch (o.number) {
+      case kOptionNamed:
+      case kOptionNamedList:
+        if (!AddTableArg(context, &named, o.number == kOptionNamed ? kTableArgNamed : kTableArgNamedList, o.name.b,
+                         o.value, o.type))
+          return false;
+        break;
+      case kOptionMessage: if (!message) message = true, a.Message = Text(o.value); break;
+      case kOptionHelp: if (!help) help = true, a.Help = Text(o.value); break;
+      case kOptionRows: a.Rows = std::max(5, std::min(50, WholeNumber32(Num(o.value)))); break;
+      case kOptionStart: ModeWordFlag(PStr(Upper(Text(o.value))).b, a.Options); break;
+      case kOptionMenu: if (!menu) menu = true, a.UserMenu = ListTexts(o.value); break;
+      case kOptionButtons: if (!buttons) buttons = true, a.UserButtons = ListTexts(o.value); break;
+    }
+  }
+  for (int32_t i = 0; i < named.Count; ++i) {
+    TTypedValue* v = static_cast<TTableArg*>(named.At(i))->AsTypedValue();
+    if (!v) continue;
+    if (!a.NamedValues) a.NamedValues = std::make_shared<TNamedValueList>(5, 5);
+    PStr name;
+    v->GetName(name);
+    int32_t at = 0;
+    if (a.NamedValues->FindByName(name.b, at) || !a.NamedValues->Insert(v)) delete v;  // the first of a name counts
+  }
+  return true;
+}
+
 //--- БЛАНК (file [, logical])
 
 struct BlankArgs {
@@ -296,6 +344,12 @@ bool LoadBlank(TModuleBase* context, void* args) {
 }
 
 }  // namespace
+
+const TListChoiceHandler* TListChoiceArgs::FindHandler(uint8_t kind) const {
+  for (const TListChoiceHandler& h : Handlers)
+    if (h.Kind == kind) return &h;
+  return nullptr;
+}
 
 void SetBlankWindows(const TBlankWindows& windows) { gWindows = windows; }
 const TBlankWindows& BlankWindows() { return gWindows; }
@@ -336,12 +390,10 @@ bool RunListChoice(TModuleBase* context, void* args, void* result, uint8_t*) {
   a.Position = given(kSecondNumber) ? WholeNumber32(Num(d->positional[kSecondNumber])) - 1 : 0;
   for (int i = kLogical1; i <= kLogical4; ++i)
     if (given(i) && d->positional[i][0]) a.Options |= 1u << (i - kLogical1);
-  bool message = false, help = false;
-  for (const Option& o : d->options) {
-    if (o.number == kOptionMessage && !message) message = true, a.Message = Text(o.value);
-    if (o.number == kOptionHelp && !help) help = true, a.Help = Text(o.value);
-    if (o.number == kOptionRows) a.Rows = std::max(5, std::min(50, WholeNumber32(Num(o.value))));
-  }
+  a.List = d->list;
+  for (const Handler& h : d->handlers)
+    a.Handlers.push_back({h.kind, std::string(h.library.View()), std::string(h.function.View())});
+  if (!ApplyOptions(context, d->options, a)) return false;
   int32_t chosen = -1;
   if (!gWindows.RunListChoice || !gWindows.RunListChoice(context, a, chosen)) {
     PStr text;

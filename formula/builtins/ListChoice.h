@@ -4,10 +4,22 @@
 // start-up; without them ВЫБОР reports that its window cannot be made and
 // БЛАНК that the blank is not found.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TModuleBase;
+class TListObject;
+class TNamedValueList;
+
+// A handler of the window: a library function by names. Kinds: 1 before a new
+// row is added, 2 before a changed row is stored, 3 before a row is deleted,
+// 4 a new row begins, 5 editing of a row begins, 6 the insert command, 7 the
+// edit command, 13 a user menu item or button.
+struct TListChoiceHandler {
+  uint8_t Kind = 0;
+  std::string Library, Function;  // 1251
+};
 
 struct TListChoiceArgs {
   std::vector<std::string> Items;  // 1251, the list's strings
@@ -17,7 +29,13 @@ struct TListChoiceArgs {
   int32_t Rows = 10;               // 5 to 50
   int32_t Position = 0;            // the item first selected, from 0
   uint8_t FirstNumber = 0;
-  uint32_t Options = 0x200;        // the four logicals in bits 0 to 3
+  uint32_t Options = 0x200;        // the four logicals in bits 0 to 3, the start command
+  TListObject* List = nullptr;     // the program's list, edited in place; nil: Items alone
+  std::vector<TListChoiceHandler> Handlers;
+  std::shared_ptr<TNamedValueList> NamedValues;  // the handlers' edit record; nil: none
+  std::vector<std::string> UserMenu, UserButtons;  // the texts of the options "меню" and "кнопки"
+
+  const TListChoiceHandler* FindHandler(uint8_t kind) const;
 };
 
 struct TBlankWindows {

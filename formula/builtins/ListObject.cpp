@@ -106,6 +106,22 @@ bool TListObject::Add(const unsigned char* text) {
   return false;
 }
 
+bool TListObject::DeleteAt(int32_t i) {
+  if (!Strings || i < 0 || i >= Strings->Count) return false;
+  Strings->AtFree(i);
+  return true;
+}
+
+bool TListObject::ReplaceAt(int32_t i, const unsigned char* text) {
+  if (!Strings || i < 0 || i >= Strings->Count) return false;
+  TStrItem* item = TStrItem::Create(text ? text : PStr().b);
+  if (!item) return false;
+  Strings->AtFree(i);
+  if (Strings->AtInsert(i, item)) return true;
+  delete item;
+  return false;
+}
+
 int TListObject::MethodIndex(int32_t methodNumber) {
   for (int i = 0; i < int(std::size(kMethods)); ++i)
     if (kMethods[i] == methodNumber) return i + 1;
@@ -140,18 +156,10 @@ bool TListObject::Operation(TModuleBase* module, void* args, TTypedValue* result
     case kOpAdd:
       return Add(text);
     case kOpDelete:
-      if (!CheckNumber(module, args, i)) return false;
-      Strings->AtFree(i);
-      return true;
+      return CheckNumber(module, args, i) && DeleteAt(i);
     case kOpReplace: {
       auto* r = static_cast<ReplaceArgs*>(args);
-      if (!CheckNumber(module, r->number, i)) return false;
-      TStrItem* item = TStrItem::Create(r->text);
-      if (!item) return false;
-      Strings->AtFree(i);
-      if (Strings->AtInsert(i, item)) return true;
-      delete item;
-      return false;
+      return CheckNumber(module, r->number, i) && ReplaceAt(i, r->text);
     }
     case kOpClear:
       Clear();

@@ -33,6 +33,9 @@ class TListObject : public TFormulaObject {
   int32_t Count() const { return Strings ? Strings->Count : 0; }
   void StringAt(int32_t i, PStr& out) const;  // from 0
   bool Add(const unsigned char* text);
+  // From 0; false for a position outside the list (or no memory).
+  bool DeleteAt(int32_t i);
+  bool ReplaceAt(int32_t i, const unsigned char* text);
   void Clear();
 
   // Non-empty strings, the separator between them; nil when that is empty.
