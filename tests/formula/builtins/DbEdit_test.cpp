@@ -319,36 +319,30 @@ TEST_F(DbEditTest, TheWindowCallsTheProgramsHandlers) {
   const std::string call =
       "Р = БД_РЕДАКТОР(Т, [\"price\":\"Цена\":10:(\"H\", \"Поле\"(ТИП_ЧИСЛО), \"П\")], 1, "
       "[Д:(\"H\", \"Доб\"), Ж:(\"H\", \"Все\"), М:(\"H\", \"Клон\"), Ъ:(\"H\", \"Доб\")]; @цвет = Л)";
-  Outcome o = Run(std::string(kGoods) + call, true);
-  ASSERT_TRUE(o.ran) << o.messages;
-  EXPECT_EQ(o.vars["Р"], "3");
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_NE(seen[0].find("cols=PRICE:Цена:10:4:h,"), std::string::npos) << seen[0];
-  EXPECT_NE(seen[0].find("handlers=_Handler_1,_Handler_9,_Handler_7,"), std::string::npos) << seen[0];
-  EXPECT_NE(seen[0].find("opt=0x47;"), std::string::npos) << seen[0];  // kind Ж adds 0x40
-  EXPECT_TRUE(calls.addAnswer);
-  EXPECT_EQ(calls.add, "x:синий");
-  EXPECT_FALSE(calls.allAnswer);
-  EXPECT_TRUE(calls.noneAnswer);
-  EXPECT_TRUE(calls.deleteAnswer);
-  EXPECT_TRUE(calls.fieldAnswer);
-  EXPECT_EQ(calls.field, 42);
-  EXPECT_TRUE(calls.named);
-  EXPECT_EQ(calls.clone, "3");
-
-  // Read from the text the handlers keep their letters; library functions run
-  // only from compiled code, so the call is refused with the reason.
-  window = [&](TDbEditWindowSpec& s) {
-    unsigned char v[256] = {};
-    calls.addAnswer = true;
-    EXPECT_FALSE(CallDbEditHandler(s, kDbhBeforeAdd, v, calls.addAnswer));
-    return TDbEditOutcome::Cancel;
-  };
-  Outcome direct = Run(std::string(kGoods) + call, false);
-  ASSERT_EQ(seen.size(), 1u) << direct.messages;
-  EXPECT_NE(seen[0].find("handlers=_Handler_Д,_Handler_Ж,_Handler_М,"), std::string::npos) << seen[0];
-  EXPECT_FALSE(calls.addAnswer);
-  EXPECT_NE(direct.messages.find("\"Доб\""), std::string::npos) << direct.messages;
+  // Both engines call the same handlers alike; read from the text they keep
+  // their letters, from code their kinds' numbers.
+  for (bool compiled : {true, false}) {
+    SCOPED_TRACE(compiled ? "code" : "text");
+    calls = Calls{};
+    Outcome o = Run(std::string(kGoods) + call, compiled);
+    ASSERT_TRUE(o.ran) << o.messages;
+    EXPECT_EQ(o.vars["Р"], "3");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("cols=PRICE:Цена:10:4:h,"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find(compiled ? "handlers=_Handler_1,_Handler_9,_Handler_7,"
+                                    : "handlers=_Handler_Д,_Handler_Ж,_Handler_М,"),
+              std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("opt=0x47;"), std::string::npos) << seen[0];  // kind Ж adds 0x40
+    EXPECT_TRUE(calls.addAnswer);
+    EXPECT_EQ(calls.add, "x:синий");
+    EXPECT_FALSE(calls.allAnswer);
+    EXPECT_TRUE(calls.noneAnswer);
+    EXPECT_TRUE(calls.deleteAnswer);
+    EXPECT_TRUE(calls.fieldAnswer);
+    EXPECT_EQ(calls.field, 42);
+    EXPECT_TRUE(calls.named);
+    EXPECT_EQ(calls.clone, "3");
+  }
 
   // Outside a handler there is no window to clone.
   Outcome outside = Run(std::string(kGoods) + "К = SQL_ТЕК_РЕД_КЛОН", true);
