@@ -350,6 +350,44 @@ TEST_F(DbEditTest, TheWindowCallsTheProgramsHandlers) {
   EXPECT_NE(outside.messages.find("Нет доступного редактора SQL"), std::string::npos) << outside.messages;
 }
 
+// A handler that answers false leaves the window's value as it was, though it
+// changed its parameter; a filter handler runs as a method of the table. Read
+// from the text, every call takes a variable of a new number.
+TEST_F(DbEditTest, RefusingHandlersKeepTheValueAndMethodsRunOnTheTable) {
+  WriteLib("H.TRL", {"ФУНКЦИЯ ТИП_ЛОГИКА: Нет(ПЕРЕМ ТИП_СТРОКА: S)", "  S = \"изменено\"", "  Нет = НЕТ",
+                     "КОНЕЦ_ФУНКЦИИ", "ФУНКЦИЯ ТИП_SQL ТИП_ЛОГИКА: Фильтр(ПЕРЕМ ТИП_СТРОКА: S)",
+                     "  S = S + \"+\"", "  Фильтр = ДА", "КОНЕЦ_ФУНКЦИИ"});
+  for (bool compiled : {true, false}) {
+    SCOPED_TRACE(compiled ? "code" : "text");
+    std::string kept, filtered;
+    bool refused = true, filterAnswer = false;
+    int32_t numbers = -1;
+    window = [&](TDbEditWindowSpec& s) {
+      const int32_t before = LastHandlerVariableNumber();
+      PStr x("x");
+      unsigned char v[256] = {};
+      std::memcpy(v, x.b, 2);
+      EXPECT_TRUE(CallDbEditHandler(s, kDbhDelete, v, refused)) << Messages();
+      kept = Text(v);
+      PStr title(A("Заг"));
+      unsigned char t[256] = {};
+      std::memcpy(t, title.b, size_t(title.b[0]) + 1);
+      EXPECT_TRUE(CallDbEditHandler(s, kDbhFilter, t, filterAnswer)) << Messages();
+      filtered = Text(t);
+      numbers = LastHandlerVariableNumber() - before;
+      return TDbEditOutcome::Cancel;
+    };
+    Outcome o = Run(std::string(kGoods) + "ИСПОЛЬЗОВАТЬ(\"H\")\nР = БД_РЕДАКТОР(Т, 1, [У:(\"H\", \"Нет\"), Ф:(\"H\", \"Фильтр\")])",
+                    compiled);
+    ASSERT_TRUE(o.ran) << o.messages;
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(kept, "x");
+    EXPECT_TRUE(filterAnswer) << o.messages;
+    EXPECT_EQ(filtered, "Заг+");
+    EXPECT_EQ(numbers, compiled ? 0 : 2);
+  }
+}
+
 // A named column set stands for the column list; the call names the handlers
 // its columns refer to.
 TEST_F(DbEditTest, ColumnSetsGiveTheColumnsAndTheirHandlers) {
