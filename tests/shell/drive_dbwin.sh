@@ -30,6 +30,58 @@ fail() {
   exit 1
 }
 
+# The program starts and its editor comes to the front.
+run_program() {
+  wine "$bin/trwlang.exe" --windows "$1" > "$out" 2>&1 &
+  pid=$!
+  local w
+  w=$(await "$editor") || fail "the program opens no editor"
+  to_front "$w"
+  sleep 1
+}
+# F4: the record dialog of the current record; its name typed anew in the field grid; OK.
+rename_record() {
+  xdotool key F4
+  await "$record" >/dev/null || fail "F4 opens no record dialog"
+  sleep 0.8
+  xdotool key Return; sleep 0.5
+  xdotool key ctrl+a; sleep 0.2
+  xdotool type --delay 60 "$1"; sleep 0.3
+  xdotool key Return; sleep 0.5
+  shot "$2"
+  click "$record" "$ok_button" || fail "no OK in the record dialog: $(dialog_tree "$record")"
+  gone "$record" || fail "OK does not close the record dialog"
+  sleep 0.5
+}
+# F7: a new record, its name and, when given, its price typed; OK.
+add_record() {
+  xdotool key F7
+  await "$newrecord" >/dev/null || fail "F7 opens no new record dialog"
+  sleep 0.8
+  xdotool key Return; sleep 0.5
+  xdotool type --delay 60 "$2"; sleep 0.3
+  xdotool key Return; sleep 0.5
+  if [ -n "${3:-}" ]; then
+    xdotool key Return; sleep 0.5
+    xdotool type --delay 60 "$3"; sleep 0.3
+    xdotool key Return; sleep 0.5
+  fi
+  shot "$1"
+  click "$newrecord" "$ok_button" || fail "no OK in the new record dialog"
+  gone "$newrecord" || fail "OK does not close the new record dialog"
+  sleep 0.5
+}
+# OK in the editor; the program ends and what it printed is in $out.txt.
+close_editor() {
+  click "$editor" "$ok_button" || fail "no OK in the editor: $(dialog_tree "$editor")"
+  gone "$editor" || fail "OK does not close the editor"
+  local i
+  for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$pid" 2>/dev/null && fail "the program does not end"
+  pid=""
+  tr -d '\r' < "$out" > "$out.txt"
+}
+
 iconv -f UTF-8 -t CP1251 > prog.trl <<'EOF'
 Т = SQL_СОЗДАТЬ("GOODS", ["NAME":ТИП_СТРОКА:20, "PRICE":ТИП_ЧИСЛО:10;2])
 Т.ЗАП_ПОЛЕ("NAME", "Tea")
@@ -49,40 +101,10 @@ iconv -f UTF-8 -t CP1251 > prog.trl <<'EOF'
 КОНЕЦ_ЦИКЛА
 EOF
 
-wine "$bin/trwlang.exe" --windows prog.trl > "$out" 2>&1 &
-pid=$!
-w=$(await "$editor") || fail "the program opens no editor"
-to_front "$w"
-sleep 1
+run_program prog.trl
 shot dbwin-list
-
-# F4: the record dialog of the first record; its name typed anew in the field grid.
-xdotool key F4
-await "$record" >/dev/null || fail "F4 opens no record dialog"
-sleep 0.8
-xdotool key Return; sleep 0.5
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 60 'Green tea'; sleep 0.3
-xdotool key Return; sleep 0.5
-shot dbwin-record
-click "$record" "$ok_button" || fail "no OK in the record dialog: $(dialog_tree "$record")"
-gone "$record" || fail "OK does not close the record dialog"
-sleep 0.5
-
-# F7: a new record, its name and price typed.
-xdotool key F7
-await "$newrecord" >/dev/null || fail "F7 opens no new record dialog"
-sleep 0.8
-xdotool key Return; sleep 0.5
-xdotool type --delay 60 'Sugar'; sleep 0.3
-xdotool key Return; sleep 0.5
-xdotool key Return; sleep 0.5
-xdotool type --delay 60 '5'; sleep 0.3
-xdotool key Return; sleep 0.5
-shot dbwin-new-record
-click "$newrecord" "$ok_button" || fail "no OK in the new record dialog"
-gone "$newrecord" || fail "OK does not close the new record dialog"
-sleep 0.5
+rename_record 'Green tea' dbwin-record
+add_record dbwin-new-record 'Sugar' '5'
 
 # Delete on Coffee (the second row) asks with the row number; Yes deletes it.
 xdotool key ctrl+Home; sleep 0.3
@@ -98,12 +120,7 @@ sleep 0.8
 shot dbwin-after-delete
 
 # OK on the second row (Milk now) is the choice.
-click "$editor" "$ok_button" || fail "no OK in the editor: $(dialog_tree "$editor")"
-gone "$editor" || fail "OK does not close the editor"
-for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$pid" 2>/dev/null && fail "the program does not end"
-pid=""
-tr -d '\r' < "$out" > "$out.txt"
+close_editor
 grep -q -x -F 'Р = 2' "$out.txt" || fail "the program did not get row 2 back"
 grep -q -x -F 'И = Green tea;Milk;Sugar;' "$out.txt" || fail "the table is not what was typed"
 
@@ -156,36 +173,11 @@ iconv -f UTF-8 -t CP1251 > handlers.trl <<'EOF'
 КОНЕЦ_ЦИКЛА
 EOF
 
-wine "$bin/trwlang.exe" --windows handlers.trl > "$out" 2>&1 &
-pid=$!
-w=$(await "$editor") || fail "the program opens no editor"
-to_front "$w"
-sleep 1
-
-# F4 on Tea: П raises the price shown; the name typed anew; OK: И marks the name.
-xdotool key F4
-await "$record" >/dev/null || fail "F4 opens no record dialog"
-sleep 0.8
-xdotool key Return; sleep 0.5
-xdotool key ctrl+a; sleep 0.2
-xdotool type --delay 60 'Green tea'; sleep 0.3
-xdotool key Return; sleep 0.5
-shot dbwin-handlers-record
-click "$record" "$ok_button" || fail "no OK in the record dialog: $(dialog_tree "$record")"
-gone "$record" || fail "OK does not close the record dialog (handler И refused?)"
-sleep 0.5
-
+run_program handlers.trl
+# F4 on Tea: П raises the price shown; OK: И marks the name typed.
+rename_record 'Green tea' dbwin-handlers-record
 # F7: Н gives the new record its price; only the name typed; OK: Д marks it.
-xdotool key F7
-await "$newrecord" >/dev/null || fail "F7 opens no new record dialog"
-sleep 0.8
-xdotool key Return; sleep 0.5
-xdotool type --delay 60 'Sugar'; sleep 0.3
-xdotool key Return; sleep 0.5
-shot dbwin-handlers-new-record
-click "$newrecord" "$ok_button" || fail "no OK in the new record dialog"
-gone "$newrecord" || fail "OK does not close the new record dialog (handler Д refused?)"
-sleep 0.5
+add_record dbwin-handlers-new-record 'Sugar'
 
 # Delete on Tea: У answers instead of the question and refuses; on Coffee it agrees.
 xdotool key ctrl+Prior; sleep 0.3
@@ -204,12 +196,7 @@ xdotool key Return; sleep 1
 windows | grep -q -F "$editor" || fail "Enter closed the editor instead of running В"
 shot dbwin-handlers-after-enter
 
-click "$editor" "$ok_button" || fail "no OK in the editor: $(dialog_tree "$editor")"
-gone "$editor" || fail "OK does not close the editor"
-for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$pid" 2>/dev/null && fail "the program does not end"
-pid=""
-tr -d '\r' < "$out" > "$out.txt"
+close_editor
 grep -q -x -F 'Р = 2' "$out.txt" || fail "the program did not get row 2 back"
 grep -q -x -F 'И = Green tea!;Milk;+Sugar;' "$out.txt" || fail "the handlers did not mark the names"
 grep -q -x -F 'Ц = 11350' "$out.txt" || fail "the handlers did not set the prices"
