@@ -82,8 +82,11 @@ close_editor() {
   tr -d '\r' < "$out" > "$out.txt"
 }
 
-iconv -f UTF-8 -t CP1251 > prog.trl <<'EOF'
-Т = SQL_СОЗДАТЬ("GOODS", ["NAME":ТИП_СТРОКА:20, "PRICE":ТИП_ЧИСЛО:10;2])
+# A program over a table of three goods (the name of its table file): its
+# first lines, up to the editor's call.
+goods() {
+  iconv -f UTF-8 -t CP1251 <<EOF
+Т = SQL_СОЗДАТЬ("$1", ["NAME":ТИП_СТРОКА:20, "PRICE":ТИП_ЧИСЛО:10;2])
 Т.ЗАП_ПОЛЕ("NAME", "Tea")
 Т.ЗАП_ПОЛЕ("PRICE", 12.5)
 Т.ДОБАВИТЬ
@@ -93,6 +96,10 @@ iconv -f UTF-8 -t CP1251 > prog.trl <<'EOF'
 Т.ЗАП_ПОЛЕ("NAME", "Milk")
 Т.ЗАП_ПОЛЕ("PRICE", 7.25)
 Т.ДОБАВИТЬ
+EOF
+}
+
+{ goods GOODS; iconv -f UTF-8 -t CP1251; } > prog.trl <<'EOF'
 Р = БД_РЕДАКТОР(Т, 1, ДА, ДА, ДА, НЕТ)
 И = ""
 Т.В_НАЧАЛО
@@ -151,18 +158,8 @@ iconv -f UTF-8 -t CP866 > H.TRL <<'EOF'
 КОНЕЦ_ФУНКЦИИ
 EOF
 
-iconv -f UTF-8 -t CP1251 > handlers.trl <<'EOF'
+{ goods STOCK; iconv -f UTF-8 -t CP1251; } > handlers.trl <<'EOF'
 ИСПОЛЬЗОВАТЬ("H")
-Т = SQL_СОЗДАТЬ("STOCK", ["NAME":ТИП_СТРОКА:20, "PRICE":ТИП_ЧИСЛО:10;2])
-Т.ЗАП_ПОЛЕ("NAME", "Tea")
-Т.ЗАП_ПОЛЕ("PRICE", 12.5)
-Т.ДОБАВИТЬ
-Т.ЗАП_ПОЛЕ("NAME", "Coffee")
-Т.ЗАП_ПОЛЕ("PRICE", 30)
-Т.ДОБАВИТЬ
-Т.ЗАП_ПОЛЕ("NAME", "Milk")
-Т.ЗАП_ПОЛЕ("PRICE", 7.25)
-Т.ДОБАВИТЬ
 Р = БД_РЕДАКТОР(Т, 1, ДА, ДА, ДА, ДА, [П:("H", "ПриОткрытии"), И:("H", "ПриИзменении"), Н:("H", "ПриНовой"), Д:("H", "ПриЗаписи"), У:("H", "ПриУдалении"), В:("H", "ПриВыборе")])
 И = ""
 Ц = 0
