@@ -8,7 +8,8 @@
 # A second program gives the editor its handlers, library functions of a
 # library in the DOS code page beside it; the same keys call them: opening a
 # record (П) and storing it changed (И), opening a new one (Н) and storing it
-# (Д), deleting without the question (У) and Enter on a row (В). Each handler
+# (Д), deleting without the question (У) and Enter on a row (В); a third
+# program's handlers work instead of the record dialog (М, А). Each handler
 # leaves its mark in the record.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
@@ -114,7 +115,7 @@ rename_record 'Green tea' dbwin-record
 add_record dbwin-new-record 'Sugar' '5'
 
 # Delete on Coffee (the second row) asks with the row number; Yes deletes it.
-xdotool key ctrl+Home; sleep 0.3
+xdotool key ctrl+Prior; sleep 0.3
 xdotool key Down; sleep 0.3
 xdotool key Delete
 await 'Подтвердите' >/dev/null || fail "Delete asks nothing"
@@ -155,6 +156,15 @@ iconv -f UTF-8 -t CP866 > H.TRL <<'EOF'
 ФУНКЦИЯ ТИП_ЛОГИКА: ПриВыборе(ПЕРЕМ ТИП_СТРОКА: S)
   УСТ_РЕД_ПОЛЕ("PRICE", 99)
   ПриВыборе = ДА
+КОНЕЦ_ФУНКЦИИ
+ФУНКЦИЯ ТИП_ЛОГИКА: ВместоПравки(ПЕРЕМ ТИП_СТРОКА: S)
+  УСТ_РЕД_ПОЛЕ("NAME", РЕД_ПОЛЕ("NAME") + "*")
+  ВместоПравки = ДА
+КОНЕЦ_ФУНКЦИИ
+ФУНКЦИЯ ТИП_ЛОГИКА: ВместоДобавления(ПЕРЕМ ТИП_СТРОКА: S)
+  УСТ_РЕД_ПОЛЕ("NAME", "Salt")
+  УСТ_РЕД_ПОЛЕ("PRICE", 2)
+  ВместоДобавления = ДА
 КОНЕЦ_ФУНКЦИИ
 EOF
 
@@ -197,4 +207,24 @@ close_editor
 grep -q -x -F 'Р = 2' "$out.txt" || fail "the program did not get row 2 back"
 grep -q -x -F 'И = Green tea!;Milk;+Sugar;' "$out.txt" || fail "the handlers did not mark the names"
 grep -q -x -F 'Ц = 11350' "$out.txt" || fail "the handlers did not set the prices"
+
+# A program whose handlers work instead of the record dialog: F4 runs М, F7 runs А.
+{ goods SHOP; iconv -f UTF-8 -t CP1251; } > instead.trl <<'EOF'
+ИСПОЛЬЗОВАТЬ("H")
+Р = БД_РЕДАКТОР(Т, 1, [А:("H", "ВместоДобавления"), М:("H", "ВместоПравки")])
+И = ""
+Т.В_НАЧАЛО
+ЦИКЛ ПОКА (Т.СЛЕДУЮЩАЯ)
+  И = И + Т.ПОЛЕ("NAME") + ";"
+КОНЕЦ_ЦИКЛА
+EOF
+run_program instead.trl
+xdotool key ctrl+Prior; sleep 0.3
+xdotool key F4; sleep 1
+windows | grep -q -F "$record" && fail "F4 opens the record dialog although М works instead"
+xdotool key F7; sleep 1
+windows | grep -q -F "$newrecord" && fail "F7 opens the record dialog although А works instead"
+shot dbwin-handlers-instead
+close_editor
+grep -q -x -F 'И = Tea*;Coffee;Milk;Salt;' "$out.txt" || fail "the handlers working instead of the dialog stored no records"
 echo "PASS"
