@@ -107,6 +107,17 @@ bool ParseFloatText(std::string_view s, long double& value, int& errorPos) {
     errorPos = static_cast<int>(i) + 1;
     return false;
   }
+  // Whole numbers of up to 18 digits are exact in an extended real: no need
+  // for the slow general conversion, which gives the same value.
+  std::string_view digits = s.substr(start);
+  bool negative = !digits.empty() && digits[0] == '-';
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+  if (digits.size() <= 18 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+    uint64_t whole = 0;
+    for (char c : digits) whole = whole * 10 + uint64_t(c - '0');
+    value = negative ? -(long double)whole : (long double)whole;
+    return true;
+  }
   std::string copy(s.substr(start));
   long double v = strtold(copy.c_str(), nullptr);
   if (!std::isfinite(v)) {

@@ -26,6 +26,7 @@
 #include "shell/LawSupport.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
+#include "blankwin/runprogress/RunProgress.h"
 #include "blankwin/filechoice/FileChoice.h"
 #include "blankwin/errorwin/ErrorWin.h"
 #include "blankwin/programops/ProgramHozOps.h"
@@ -52,6 +53,7 @@
 #include "formula/compiler/CompilerOptions.h"
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
+#include "formula/compiler/SysParams.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/LangLogs.h"
@@ -91,6 +93,11 @@ void StartLanguageErrors() {
   uint16_t options = OptionsWord();
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
   InstallCompileProgress();
+  InstallRunProgress();
+  TSysParamHooks params;
+  params.GetMainSubtitle = GetMainSubtitle;
+  params.SetMainSubtitle = SetMainSubtitle;
+  SetSysParamHooks(params);
   InstallAccountDialogs();
   InstallBatchCompile();
   InstallInputDialogs();

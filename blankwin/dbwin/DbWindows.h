@@ -37,6 +37,14 @@ class TDbWindowProgram {
   virtual bool CallFieldHandler(const TDbEditColumn& column, uint8_t type, void* value, bool& answer) = 0;
 };
 
+// A window over a file alone: no program, no handlers.
+class TNoDbWindowProgram : public TDbWindowProgram {
+ public:
+  bool HasHandler(uint8_t) override { return false; }
+  bool CallHandler(uint8_t, uint8_t, void*) override { return false; }
+  bool CallFieldHandler(const TDbEditColumn&, uint8_t, void*, bool&) override { return false; }
+};
+
 // The program behind a window opened by БД_ВЫБОР or БД_РЕДАКТОР.
 class TDbEditProgram : public TDbWindowProgram {
  public:
@@ -54,6 +62,13 @@ class TDbEditProgram : public TDbWindowProgram {
 TDbEditOutcome RunDbEditWindow(TDbEditWindowSpec& spec, TDbWindowProgram& program, TUiObject* owner = nullptr);
 // Views and edits a table file; false when it cannot be opened.
 bool OpenTableFileWindow(TUiObject* owner, const char* fileName);
+// The value of the field of a record the user picks from a dBASE file: true
+// also when the user cancels (text unchanged); false when the file, the
+// chosen record or the field cannot be read. Texts 1251.
+bool ChooseDbfFieldValue(TUiObject* owner, std::string& text, const std::string& field, const std::string& fileName);
+// The Edit-menu items of a list window: "select none" with mark, the select
+// mode toggle (command 174) with toggle, and the user menu's items.
+std::unique_ptr<TListMenuExtension> NewDbListMenu(TUiObject* owner, bool mark, TListActionMenu* user, bool toggle);
 // A TDbEditTable over an open SQL table object (not owned).
 std::unique_ptr<TDbEditTable> NewSqlEditTable(TModuleBase* module, TSqlObject* object);
 // One column per field of the open table, captioned by its name.
@@ -134,6 +149,8 @@ class TSqlListGrid : public TColumnListGrid, public TEditorWindowLink {
 
   bool ReadAttr(const unsigned char* name, void* value, uint8_t& type) override;
   bool WriteAttr(const unsigned char* name, const void* value, uint8_t type) override;
+  TListMenuExtension* GetMenuExtension() override { return Menu.get(); }
+  std::unique_ptr<TListMenuExtension> Menu;
 
   // Handler calls: with a record (kinds 1-8) the record's values are the
   // handler's to read and change, and come back when it answers true.

@@ -93,9 +93,10 @@ TSqlSelectDialog::TSqlSelectDialog(TUiObject* owner, TDbEditWindowSpec& spec, TD
 
 bool TSqlSelectDialog::AddButtons(uint32_t flags) {
   // The frame's sunken edge is not in the grid's preferred width: without it
-  // the last column is cut and a horizontal bar appears for a few pixels.
+  // the last column is cut and a horizontal bar appears for a few pixels. The
+  // borders measure a few pixels more than the metrics say: a small reserve.
   if (Frame) {
-    Frame->W += 2 * GetSystemMetrics(SM_CXEDGE);
+    Frame->W += 4 * GetSystemMetrics(SM_CXEDGE);
     ClampToWorkArea(Frame);
     ExtendToFit(Frame, true);
   }
@@ -131,10 +132,12 @@ TSqlListGrid::TSqlListGrid(TSelectTableFrame* frame, TSqlSelectDialog* dialog, u
     HeaderLines = std::max<int32_t>(HeaderLines, int32_t(std::count(caption.begin(), caption.end(), '\r')) + 1);
   }
   HeaderLines = std::min<int32_t>(HeaderLines, 3);
+  Menu = NewDbListMenu(this, options & kListMark, ActionMenu, options & kListChooseSwitch);
   PushFieldGrid();
 }
 
 void TSqlListGrid::Destruct() {
+  Menu.reset();
   PopFieldGrid();
   TColumnListGrid::Destruct();
 }
@@ -632,14 +635,6 @@ class TSqlEditTable : public TDbEditTable {
   TModuleBase* module_;
   TSqlObject* object_;
 };
-
-// A table file's window has no program behind it.
-class TNoProgram : public TDbWindowProgram {
- public:
-  bool HasHandler(uint8_t) override { return false; }
-  bool CallHandler(uint8_t, uint8_t, void*) override { return false; }
-  bool CallFieldHandler(const TDbEditColumn&, uint8_t, void*, bool&) override { return false; }
-};
 }  // namespace
 
 std::unique_ptr<TDbEditTable> NewSqlEditTable(TModuleBase* module, TSqlObject* object) {
@@ -661,7 +656,7 @@ bool OpenTableFileWindow(TUiObject* owner, const char* fileName) {
   spec.Rows = 15;
   spec.Options = 0x0F;
   spec.Buttons = 0x40;
-  TNoProgram none;
+  TNoDbWindowProgram none;
   const bool ran = RunDbEditWindow(spec, none, owner) != TDbEditOutcome::Failed;
   object->CloseTable(nullptr);
   return ran;

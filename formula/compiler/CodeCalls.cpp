@@ -140,12 +140,13 @@ bool TakeObject(TCodeModule* m, TFormulaObject*& object) {
 bool CallObjectMethod(TCodeModule* m, uint16_t method, uint8_t resultType, void* value, uint8_t& type) {
   TFormulaObject* object;
   if (!TakeObject(m, object)) return false;
-  std::unique_ptr<TTypedValue> scratch(TTypedValue::Create(PStr(), resultType));
-  if (!scratch || !CallMethodFromCode(object, m, method, scratch.get())) return false;
-  if (scratch->Kind == kTypeNone) return true;
+  TTypedValue scratch;  // the result, for the call's length only
+  scratch.SetType(resultType);
+  if (!CallMethodFromCode(object, m, method, &scratch)) return false;
+  if (scratch.Kind == kTypeNone) return true;
   uint8_t wanted = type;
-  if (!scratch->GetValue(value, wanted)) {
-    CodeMismatch(m, type, scratch->Kind);
+  if (!scratch.GetValue(value, wanted)) {
+    CodeMismatch(m, type, scratch.Kind);
     return false;
   }
   type = wanted;
@@ -233,8 +234,13 @@ bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormula
                          bool presetResult, uint8_t& status, void* value, uint8_t& type) {
   TFunctionCode* desc = GetFunctionDesc(m, index);
   if (!desc) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
-  std::unique_ptr<TFormulaFunction> frame(TFormulaFunction::Create(desc, m, args, object));
-  if (!frame) return false;
+  struct Frame {
+    TFormulaFunction* f;
+    ~Frame() { TFormulaFunction::Release(f); }
+    TFormulaFunction* operator->() const { return f; }
+    TFormulaFunction* get() const { return f; }
+  } frame{TFormulaFunction::Create(desc, m, args, object)};
+  if (!frame.f) return false;
   std::vector<TTypedValue*> byRef;
   for (uint16_t i = 1; i <= args; ++i) {
     const uint8_t* h = m->TakeCode(2);

@@ -135,9 +135,10 @@ bool EvalCodeExpr(TCodeModule* m, void* value, uint8_t& type) {
   const uint8_t* b = m->TakeCode(2);
   if (!b) return CodeDamaged(m, "ВЫРАЖЕНИЕ"_ru);
   uint8_t op = b[0], rightKind = b[1];
-  Buffer right = {};
+  alignas(16) uint8_t right[kValueBufferSize];
+  memset(right, 0, kValueHeadSize);
   uint8_t lt = 0, rt = 0;
-  memset(value, 0, kValueBufferSize);
+  memset(value, 0, kValueHeadSize);
   if (!EvalOperand(m, kind, value, lt) || !EvalOperand(m, rightKind, right, rt)) return false;
   type = lt;
   return ApplyCodeOperator(m, op, value, type, right, rt);

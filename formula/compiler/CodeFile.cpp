@@ -106,10 +106,6 @@ int32_t TVarSegment::Add(TNamedItem* variable) {
   return count_++;
 }
 
-TNamedItem* TVarSegment::At(int32_t index) const {
-  return index >= 0 && index < count_ ? items_[index] : nullptr;
-}
-
 TNamedItem* CreateCodeVariable(const unsigned char* name, uint8_t type) {
   if (type >= kTypeFirstObject && type <= kTypeLastObject) return CreateFormulaObject(name, type);
   return TTypedValue::Create(name, type);
@@ -124,6 +120,7 @@ TCodeProgram::~TCodeProgram() {
 }
 
 TFunctionCode::~TFunctionCode() {
+  for (TBaseObj* frame : SpareFrames) delete frame;
   DisposeHeapPStr(Name);
   delete[] Code;
   for (int32_t i = 0; i < VarCount; ++i) DisposeHeapPStr(Vars[i].name);

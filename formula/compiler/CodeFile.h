@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/PStr.h"
 #include "core/TBaseObj.h"
@@ -39,7 +40,7 @@ class TVarSegment : public TBaseObj {
   static TVarSegment* Create(int32_t capacityBytes);
   // The index at which the variable was filed, -1 when it could not be (reported).
   int32_t Add(TNamedItem* variable);
-  TNamedItem* At(int32_t index) const;
+  TNamedItem* At(int32_t index) const { return index >= 0 && index < count_ ? items_[index] : nullptr; }
   int32_t Count() const { return count_; }
 
  private:
@@ -86,6 +87,7 @@ class TFunctionCode : public TBaseObj {
   uint8_t NamesFlag = 0;
   uint8_t HiddenFlag = 0;
   int16_t SourceIndex = -1;
+  std::vector<TBaseObj*> SpareFrames;  // frames of finished calls, kept for the next ones
 
   ~TFunctionCode() override;
   // Nil when out of memory.

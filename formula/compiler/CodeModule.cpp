@@ -1,7 +1,9 @@
 // Code modules: programs, function frames and temporary modules, their code
 // segment, variable references and the run of a program.
 #include <cstring>
+#include <exception>
 #include <new>
+#include <vector>
 #include <string>
 
 #include "accounting/Rekv.h"
@@ -44,6 +46,27 @@ bool ChainIsQuiet(TModuleBase* module) {
   return false;
 }
 
+namespace {
+
+// A module's text takes another's; an empty one is none, and an equal one is left.
+void CopyHeapText(HeapPStr& to, const unsigned char* from) {
+  uint8_t n = from ? from[0] : 0;
+  if ((to ? to[0] : 0) == n && (n == 0 || memcmp(to + 1, from + 1, n) == 0)) return;
+  if (n) SetHeapPStr(to, from);
+  else DisposeHeapPStr(to);
+}
+
+bool TryPush(std::vector<TBaseObj*>& list, TBaseObj* item) {
+  try {
+    list.push_back(item);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 //--- The code segment
 
 TCodeModule::~TCodeModule() {
@@ -54,13 +77,6 @@ TCodeModule::~TCodeModule() {
     delete LocalVars;
     delete LocalIndexVars;
   }
-}
-
-const uint8_t* TCodeModule::TakeCode(uint32_t n) {
-  if (Pointer > Size || n > Size - Pointer) return nullptr;
-  const uint8_t* p = Base + Pointer;
-  Pointer += n;
-  return p;
 }
 
 void TCodeModule::SetCode(const uint8_t* base, uint32_t size) {
@@ -531,6 +547,19 @@ uint8_t TFormulaProgram::RunProgram() {
 TFormulaFunction* TFormulaFunction::Create(TFunctionCode* desc, TCodeModule* caller, uint16_t args,
                                            TFormulaObject* object) {
   if (!caller) return nullptr;
+  TFormulaFunction* f = Spare(desc, caller);
+  if (!f) f = Fresh(desc, caller);
+  if (!f) return nullptr;
+  f->Caller = caller;
+  f->CurrentObject = object;
+  f->ArgCount = args;
+  // The function's code has positions when its container's has, also when a
+  // temporary module (a handler, a fragment) calls it.
+  f->Positions = caller->Container ? caller->Container->PositionsFlag != 0 : caller->Positions;
+  return f;
+}
+
+TFormulaFunction* TFormulaFunction::Fresh(TFunctionCode* desc, TCodeModule* caller) {
   TFormulaFunction* f = NewObj<TFormulaFunction>();
   PStr name;
   PStrFromHeap(caller->ModuleName, name);
@@ -540,12 +569,6 @@ TFormulaFunction* TFormulaFunction::Create(TFunctionCode* desc, TCodeModule* cal
     return nullptr;
   }
   f->Desc = desc;
-  f->Caller = caller;
-  f->CurrentObject = object;
-  f->ArgCount = args;
-  // The function's code has positions when its container's has, also when a
-  // temporary module (a handler, a fragment) calls it.
-  f->Positions = caller->Container ? caller->Container->PositionsFlag != 0 : caller->Positions;
   uint32_t stackSize = caller->Container && caller->Container->StackBlockSize > 0
                            ? uint32_t(caller->Container->StackBlockSize) : kDefaultStackSize;
   f->Stack = new (std::nothrow) TFunctionStack(stackSize);
@@ -579,6 +602,75 @@ TFormulaFunction* TFormulaFunction::Create(TFunctionCode* desc, TCodeModule* cal
     return nullptr;
   }
   return f;
+}
+
+namespace {
+// Deeper recursion than this makes its extra frames afresh.
+constexpr size_t kMaxSpareFrames = 128;
+bool PlainKind(uint8_t type) { return type < kTypeFirstObject; }
+}  // namespace
+
+TFormulaFunction* TFormulaFunction::Spare(TFunctionCode* desc, TCodeModule* caller) {
+  if (!desc || desc->SpareFrames.empty()) return nullptr;
+  auto* f = static_cast<TFormulaFunction*>(desc->SpareFrames.back());
+  desc->SpareFrames.pop_back();
+  // What SetupOver gives a fresh frame, without making anything anew.
+  f->Owner = caller->Owner;
+  CopyHeapText(f->ModuleName, caller->ModuleName);
+  f->ShareParent(caller);
+  f->TakeRunOf(caller);
+  f->CurrentFunction = nullptr;
+  f->ReaderLine = f->ReaderColumn = 0;
+  f->NeedsPreparation = 1;
+  f->ConstantMode = f->KeepMessages = f->MultiLine = 0;
+  // Empty values of the prototypes' types, as a fresh frame's (a date's is today).
+  for (int32_t i = 0; i < desc->VarCount; ++i) {
+    auto* v = static_cast<TTypedValue*>(f->LocalVars->At(i));
+    v->SetType(kTypeNone);
+    v->SetType(desc->Vars[i].type);
+  }
+  f->Result->SetType(kTypeNone);
+  f->Result->SetType(desc->ResultType);
+  return f;
+}
+
+// Nothing of the call may outlive it in a kept frame: no objects, no texts of
+// the interpreter's own; every variable is of a plain type.
+bool TFormulaFunction::Reusable() const {
+  if (!Desc || !Stack || !Result || !LocalVars || !LocalIndexVars || CallObjects.Count || TempFilled ||
+      (TempObjects && TempObjects->Count) || Host || GraphName || ExitFlag || !PlainKind(Result->Kind) ||
+      (Locals && Locals->Count) || (Functions && Functions->Count) || (Text && Text->Count) ||
+      LocalVars->Count() != Desc->VarCount || LocalIndexVars->Count() != Desc->IndexVarCount ||
+      !PlainKind(Desc->ResultType))
+    return false;
+  for (int32_t i = 0; i < Desc->VarCount; ++i) {
+    TNamedItem* v = LocalVars->At(i);
+    if (!v || !PlainKind(v->Kind) || !PlainKind(Desc->Vars[i].type) || static_cast<TTypedValue*>(v)->IsObject())
+      return false;
+  }
+  for (int32_t i = 0; i < Desc->IndexVarCount; ++i) {
+    TNamedItem* v = LocalIndexVars->At(i);
+    if (!v || v->Kind != kTypeIndexVar22 || !static_cast<TIndexVar*>(v)->Elements) return false;
+  }
+  return true;
+}
+
+void TFormulaFunction::Release(TFormulaFunction* f) {
+  if (!f) return;
+  // A frame left by an abort, or one holding what a fresh frame lacks, goes.
+  if (std::uncaught_exceptions() || !f->Reusable() || f->Desc->SpareFrames.size() >= kMaxSpareFrames) {
+    delete f;
+    return;
+  }
+  TFunctionCode* d = f->Desc;
+  for (int32_t i = 0; i < d->IndexVarCount; ++i) static_cast<TIndexVar*>(f->LocalIndexVars->At(i))->Elements->FreeAll();
+  f->Stack->Reset();
+  f->ResetPosition();
+  f->Pointer = 0;
+  f->Caller = nullptr;
+  f->CurrentObject = nullptr;
+  f->ArgCount = 0;
+  if (!TryPush(d->SpareFrames, f)) delete f;
 }
 
 TFormulaFunction::~TFormulaFunction() {
@@ -656,6 +748,11 @@ bool TCodeModule::SetupOver(TCodeModule* from, uint8_t codeKind) {
   PStrFromHeap(from->ModuleName, text);
   if (!Setup(from->Owner, text, 2, from)) return false;
   CodeKind = codeKind;
+  TakeRunOf(from);
+  return true;
+}
+
+void TCodeModule::TakeRunOf(TCodeModule* from) {
   Container = from->Container;
   CommonVars = from->CommonVars;
   CommonIndexVars = from->CommonIndexVars;
@@ -663,11 +760,8 @@ bool TCodeModule::SetupOver(TCodeModule* from, uint8_t codeKind) {
   Rounding = from->Rounding;
   RoundDecimals = from->RoundDecimals;
   AccountPart = from->AccountPart;
-  PStrFromHeap(from->SourceName, text);
-  SetSourceName(this, text);
-  PStrFromHeap(from->DocName, text);
-  SetDocName(this, text);
-  return true;
+  CopyHeapText(SourceName, from->SourceName);
+  CopyHeapText(DocName, from->DocName);
 }
 
 //--- Loading

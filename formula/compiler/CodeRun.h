@@ -35,6 +35,10 @@ enum : int { kCodeSound = 0, kCodeDamaged = 1 };
 enum : uint8_t { kCodeProgram = 0, kCodeFunction = 2, kCodeTemporary = 3 };
 constexpr int16_t kPosNone = -1, kPosMain = -2;
 constexpr int kValueBufferSize = 256;
+// A value of fixed size (up to a 10-byte number or an object pointer) lies in
+// the head of its buffer, which is cleared before it is filled; a text carries
+// its length, so nothing past it is read.
+constexpr size_t kValueHeadSize = 16;
 constexpr uint32_t kDefaultStackSize = 8192;
 // Nesting of expression nodes and of blocks that code may have: deeper code is
 // damaged (the compiler stops expressions at 128).
@@ -105,7 +109,12 @@ class TCodeModule : public TFormulaModule {
   virtual uint8_t AtCodeExit() { return kRunEnd; }
 
   // Bytes at the code pointer, which moves past them; nil (nothing moved) past the end.
-  const uint8_t* TakeCode(uint32_t n);
+  const uint8_t* TakeCode(uint32_t n) {
+    if (Pointer > Size || n > Size - Pointer) return nullptr;
+    const uint8_t* p = Base + Pointer;
+    Pointer += n;
+    return p;
+  }
   void ResetPosition() {
     PosFunction = kPosNone;
     PosLine = 0;
@@ -124,6 +133,7 @@ class TCodeModule : public TFormulaModule {
   uint8_t* ownedCode_ = nullptr;
   TCodeFile* ownedContainer_ = nullptr;
   bool SetupOver(TCodeModule* from, uint8_t codeKind);
+  void TakeRunOf(TCodeModule* from);
 
  public:
   static TCodeModule* CreateTemp(TCodeModule* module, const uint8_t* code, uint32_t size);
@@ -165,6 +175,9 @@ class TFormulaFunction : public TCodeModule {
   // prototypes, "RESULT" of its result type; nil after a report.
   static TFormulaFunction* Create(TFunctionCode* desc, TCodeModule* caller, uint16_t args,
                                   TFormulaObject* object);
+  // Ends a frame: kept for the function's next call when nothing of the call
+  // stays in it, else freed.
+  static void Release(TFormulaFunction* frame);
   void GetName(PStr& out) override;
   TModuleBase* GetParent() override { return Caller; }
   void AddCallObject(TPropItem* item) override;
@@ -175,6 +188,11 @@ class TFormulaFunction : public TCodeModule {
     Pointer = Epilogue;
     return kRunReturn;
   }
+
+ private:
+  static TFormulaFunction* Fresh(TFunctionCode* desc, TCodeModule* caller);
+  static TFormulaFunction* Spare(TFunctionCode* desc, TCodeModule* caller);
+  bool Reusable() const;
 };
 
 // A temporary module over code of its own, sharing everything else of module.

@@ -61,7 +61,8 @@ uint8_t Block(TCodeModule* m, uint64_t start, uint64_t end, const char* construc
 }
 
 bool Condition(TCodeModule* m, bool& yes) {
-  Buffer v = {};
+  alignas(16) Buffer v;
+  memset(v, 0, kValueHeadSize);
   uint8_t type = kTypeLogical;
   if (!EvalCodeExpr(m, v, type)) return false;
   if (type != kTypeLogical) {
@@ -109,7 +110,8 @@ bool AssignObject(TCodeModule* m, TTypedValue* var, const void* value, uint8_t t
 uint8_t ExecAssign(TCodeModule* m) {
   uint8_t reserved, declared;
   if (!Take(m, reserved) || !Take(m, declared)) return CodeDamaged(m, "ПРИСВОИТЬ"_ru), kRunFailed;
-  Buffer v = {};
+  alignas(16) Buffer v;
+  memset(v, 0, kValueHeadSize);
   uint8_t type = declared;
   if (!EvalCodeExpr(m, v, type)) return kRunFailed;
   if (m->RunState && m->RunState->stop) return kRunStop;
@@ -126,7 +128,7 @@ uint8_t ExecAssign(TCodeModule* m) {
     ok = AssignCodeVariable(m, var, v, type);
     if (!ok) CodeMismatch(m, var->Kind, type);
   }
-  FreeTempObjects(m);
+  if (m->TempFilled) FreeTempObjects(m);
   return ok ? kRunNext : kRunFailed;
 }
 
@@ -231,8 +233,9 @@ uint8_t CountedLoop(TCodeModule* m, uint32_t length) {
     m->Pointer = uint32_t(end);
     return kRunNext;
   }
+  alignas(16) uint8_t v[kValueHeadSize];
   while (down ? x >= to : x <= to) {
-    Buffer v = {};
+    memset(v, 0, sizeof v);
     if (ft == kTypeDate) {
       uint16_t d = uint16_t(int32_t(x));
       memcpy(v, &d, 2);

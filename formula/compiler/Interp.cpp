@@ -17,12 +17,14 @@
 #include "formula/compiler/InterpInternal.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
+#include "formula/compiler/Libraries.h"
 #include "formula/runtime/CodeNames.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/FormulaObject.h"
 #include "formula/runtime/LangLogs.h"
 #include "formula/runtime/Module.h"
 #include "formula/runtime/ObjectNames.h"
+#include "formula/runtime/RunProgress.h"
 
 namespace {
 
@@ -38,13 +40,19 @@ enum : uint16_t {
 
 bool (*gOpStore)(TModuleBase*, bool, bool, bool) = nullptr;
 
-// The wait window of a run or a function call, unless the module runs without one.
+// A wait window closed on every way out; Step answers false once the user
+// asked to stop.
 class TRunWait {
  public:
-  TRunWait(TFormulaModule* m, const char* text) {
-    if (!m->NoWait) window_ = OpenRunProgress(m, 0, PStr(std::string_view(text)), m->LongWait ? 0xC001 : 0x8001);
-  }
+  // Flags 0: no window.
+  TRunWait(TFormulaModule* m, const unsigned char* text, int32_t total, uint16_t flags)
+      : window_(flags ? OpenRunProgress(m, total, text, flags) : nullptr) {}
+  // Of a run or a function call, unless the module runs without one.
+  static uint16_t RunFlags(TFormulaModule* m) { return m->NoWait ? 0 : m->LongWait ? 0xC001 : 0x8001; }
+  TRunWait(const TRunWait&) = delete;
+  TRunWait& operator=(const TRunWait&) = delete;
   ~TRunWait() { CloseRunProgress(window_); }
+  bool Step(int32_t done) { return StepRunProgress(window_, done); }
 
  private:
   void* window_ = nullptr;
@@ -226,9 +234,10 @@ bool ForLoop(M* m, int32_t loopLine) {
   PStr name;
   bool common = false;
   if (!ReadLoopName(m, name, common)) return false;
-  Buffer current = {}, last = {}, third = {};
+  Buffer current = {}, last = {}, third = {}, first = {};
   uint8_t type = 0;
   if (!EvalArg(m, current, type)) return false;
+  std::memcpy(first, current, sizeof first);
   if (type != kTypeNumber && type != kTypeDate) {
     SyncReaderPosition(m);
     ReportPossibleType(m, (1u << kTypeNumber) | (1u << kTypeDate));
@@ -236,6 +245,8 @@ bool ForLoop(M* m, int32_t loopLine) {
   }
   if (!ExpectChar(m, ',') || !EvalArgOfType(m, last, type)) return false;
   long double step = 1;
+  PStr caption;
+  bool hasCaption = false;
   if (TryChar(m, ',')) {
     uint8_t t = 0;
     if (!EvalArg(m, third, t)) return false;
@@ -244,14 +255,32 @@ bool ForLoop(M* m, int32_t loopLine) {
       if (TryChar(m, ',')) {
         Buffer text = {};
         if (!EvalArgOfType(m, text, kTypeString)) return false;
+        std::memcpy(caption.b, text, size_t(text[0]) + 1);
+        hasCaption = true;
       }
-    } else if (t != kTypeString) {
+    } else if (t == kTypeString) {
+      std::memcpy(caption.b, third, size_t(third[0]) + 1);
+      hasCaption = true;
+    } else {
       return false;
     }
   }
   if (!ExpectChar(m, ')')) return false;
   bool ascending = step >= 0;
   int32_t days = type == kTypeDate ? RoundToInt(step) : 0;
+  if (!hasCaption) {
+    PStr from, to;
+    TypedValueToText(current, type, from);
+    TypedValueToText(last, type, to);
+    caption = JoinWithBlanks({"от"_ru, from.View(), "до"_ru, to.View()});
+    if (caption.b[0] > 127) caption.b[0] = 127;
+  }
+  auto distance = [&](const void* v) -> int32_t {
+    long double d = type == kTypeNumber ? std::fabs(Num(v) - Num(first))
+                                        : std::abs(int32_t(Day(v)) - int32_t(Day(first)));
+    return d < 2147483647.0L ? int32_t(std::lround(double(d))) : 2147483647;
+  };
+  TRunWait wait(m, caption.b, distance(last), 2);
   TLoopStart start = SaveLoopStart();
   for (;;) {
     int c = CompareTypedValues(current, last, type, false);
@@ -274,6 +303,7 @@ bool ForLoop(M* m, int32_t loopLine) {
       uint16_t d = uint16_t(next);
       std::memcpy(current, &d, 2);
     }
+    if (!wait.Step(distance(current))) return false;
   }
 }
 
@@ -286,8 +316,12 @@ bool AccountsLoop(M* m, int32_t loopLine) {
   TLoopStart start = SaveLoopStart();
   bool failed = false;
   if (PlScetDb) {
+    PStr caption = JoinWithBlanks({"Счета"_ru, std::string_view(reinterpret_cast<const char*>(mask + 1), mask[0])});
+    TRunWait wait(m, caption.b, int32_t(GetRecordCount(PlScetDb)), 2);
+    int32_t visited = 0;
     ForEachRecord(PlScetDb, [&](TDbRecord* record) {
       auto* account = static_cast<TCodeItem*>(record);
+      if (!wait.Step(++visited)) return true;  // stopped: the walk ends, the loop stands
       if (!TextMatchesMasks(account->Code, mask, false)) return false;
       Buffer code = {};
       std::memcpy(code, account->Code.b, size_t(account->Code.b[0]) + 1);
@@ -516,10 +550,13 @@ void StoreOperation(TModuleBase* m, bool typical) {
   if (state && state->opPrepared && !state->opWritten) state->runIncomplete = 1;
 }
 
-// One section from the reader's position to КОНЕЦ; ended tells that a stop
-// or break ended the whole run.
-bool RunSection(M* m, bool& ended) {
-  ended = false;
+// One section from the reader's position to КОНЕЦ, under a wait window of its
+// own; ended tells that a stop or break ended the whole run, stopped that the
+// user stopped it at the wait window.
+bool RunSection(M* m, bool& ended, bool& stopped) {
+  ended = stopped = false;
+  int32_t first = ReaderLineNo();
+  TRunWait wait(m, PStr("Обрабатывается бланк"_ru).b, m->LineCount() - first, TRunWait::RunFlags(m));
   m->Rounding = 0;
   for (;;) {
     bool atEnd = false;
@@ -531,6 +568,10 @@ bool RunSection(M* m, bool& ended) {
     }
     if (TryKeyword(m, kwEnd)) return true;
     if (!RunStatementReported(m)) return false;
+    if (!wait.Step(ReaderLineNo() - first)) {
+      stopped = true;
+      return false;
+    }
     if (StopRequested(m) || IsBreakSet()) {
       ended = true;
       return true;
@@ -544,7 +585,7 @@ bool RunFormulaDirect(M* m) {
   if (!m) return false;
   m->Running = 1;
   bool ok = PrepareDirectRun(m);
-  bool failed = !ok;
+  bool failed = !ok, userStopped = false;
   if (ok) {
     if (!m->KeepMessages) ClearModuleErrors(m);
     // A text run inside another run (ВЫРАЖЕНИЕ) keeps the nesting it started at.
@@ -554,9 +595,8 @@ bool RunFormulaDirect(M* m) {
     m->ExitFlag = 0;
     ResetLoopFlags();
     gLangAbort = false;
-    bool ended = false;
+    bool ended = false, stopped = false;
     int32_t line = 1;
-    TRunWait wait(m, "Обрабатывается бланк"_ru);
     while (!ended && line <= m->LineCount()) {
       m->MultiLine = 0;
       if (!ReaderFetchLine(m, line)) {
@@ -569,21 +609,23 @@ bool RunFormulaDirect(M* m) {
         continue;
       }
       m->MultiLine = 1;
-      if (!RunSection(m, ended)) {
+      if (!RunSection(m, ended, stopped)) {
         failed = true;
         break;
       }
       line = ReaderLineNo() + 1;
     }
     if (!failed) StoreOperation(m, m->Kind == 1);
-    if (!failed && m->RunState && m->RunState->stop) m->RunState->runIncomplete = 1;
+    if ((stopped || (!failed && m->RunState && m->RunState->stop)) && m->RunState) m->RunState->runIncomplete = 1;
+    // The user's stop is no failure of the text: nothing to report.
+    if (stopped) userStopped = true;
   }
   if (m->RunState) FreeCurrentOperation(m->RunState);
   m->Running = 0;
   m->MultiLine = 0;
   m->NeedsPreparation = 1;
   gLangAbort = false;
-  if (failed) ReportError(m, "Ошибка выполнения формульного раздела"_ru, kMsgFatalError);
+  if (failed && !userStopped) ReportError(m, "Ошибка выполнения формульного раздела"_ru, kMsgFatalError);
   return !failed;
 }
 
@@ -594,7 +636,7 @@ bool RunFunctionDirect(M* m, int32_t line, uint16_t column, TFormulaObject* obje
   if (object) m->CurrentObject = object;
   ResetLoopFlags();
   bool ok = ReaderFetchLine(m, line);
-  TRunWait wait(m, "Выполняется функция"_ru);
+  TRunWait wait(m, PStr("Выполняется функция"_ru).b, m->LineCount() - line, TRunWait::RunFlags(m));
   if (ok) {
     SetReaderPos(column);
     m->MultiLine = 1;
@@ -606,7 +648,7 @@ bool RunFunctionDirect(M* m, int32_t line, uint16_t column, TFormulaObject* obje
         break;
       }
       if (atEnd || TryKeyword(m, kwEndFunction)) break;
-      if (!RunStatementReported(m)) {
+      if (!RunStatementReported(m) || !wait.Step(ReaderLineNo() - line)) {
         ok = false;
         break;
       }

@@ -168,18 +168,17 @@ std::vector<std::string> Words(const std::string& text) {
   }
 }
 
-// One call into the office-export library, loaded for the call; -1 without it.
+// One call into the office-export library, loaded for the call under the
+// outside floating-point mode; -1 without the library or the entry.
 template <class F, class Call>
 int OfficeCall(const char* entry, Call&& call) {
-  HMODULE lib = LoadLibraryA("docbrg.dll");
-  if (!lib) return -1;
+  FPModeOutside();
   int result = -1;
-  if (auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, entry)))) {
-    FPModeOutside();
-    result = call(f);
-    FPModeRestore();
+  if (HMODULE lib = LoadLibrarySilent("docbrg.dll")) {
+    if (auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, entry)))) result = call(f);
+    FreeLibrary(lib);
   }
-  FreeLibrary(lib);
+  FPModeRestore();
   return result;
 }
 
@@ -420,21 +419,23 @@ bool OfficeQuery(const unsigned char* request, PStr& text) {
   if (keyword.View() == "DETECT") {
     if (argument.empty()) return false;
     using Detect = int(WINAPI*)(const char*);
-    int r = OfficeCall<Detect>("OexpDetectApp", [&](Detect f) { return f(argument.c_str()); });
+    int r = OfficeCall<Detect>("oexp_DetectAppA", [&](Detect f) { return f(argument.c_str()); });
     Logical(text, r == 0);
     return true;
   }
   if (keyword.View() == "DEFAULT") {
     std::string third = words.size() > 2 ? Trimmed(words[2]) : std::string();
     using TaskType = int(WINAPI*)(const char*);
-    using Reveal = int(WINAPI*)(int, const char*, char*, int);
+    using Reveal = int(WINAPI*)(int, const char*, char*, int*);
     int task = argument.empty() ? 0
-                                : OfficeCall<TaskType>("OexpTaskTypeFromString",
+                                : OfficeCall<TaskType>("oexp_StringToTaskTypeA",
                                                        [&](TaskType f) { return f(argument.c_str()); });
     if (task < 0) task = 0;
     char answer[256] = {};
-    int r = OfficeCall<Reveal>("OexpRevealDefaultApp",
-                               [&](Reveal f) { return f(task, third.c_str(), answer, 255); });
+    int size = 255;
+    int r = OfficeCall<Reveal>("oexp_RevealDefaultAppA",
+                               [&](Reveal f) { return f(task, third.c_str(), answer, &size); });
+    answer[255] = 0;
     if (r == 0) Set(text, answer);
     return true;
   }

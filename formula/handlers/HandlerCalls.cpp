@@ -4,12 +4,14 @@
 #include <memory>
 #include <vector>
 
+#include "core/Dates.h"
 #include "core/MessageBox.h"
 #include "core/TTypedValue.h"
 #include "core/SmallText.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/compiler/CodeFile.h"
+#include "formula/compiler/CodeHost.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Interp.h"
@@ -35,6 +37,14 @@ bool ValueLiteral(uint8_t type, const void* value, std::string& out) {
     case kTypeNumber: case kTypeDate: case kTypeLogical:
       TypedValueToText(value, type, text);
       break;
+    case kTypeTime: {
+      // A time has no literal: it is written as the call that makes it.
+      TimeSecs t = 0;
+      std::memcpy(&t, value, sizeof t);
+      if (t < 0 || t / 3600 > 255) return false;
+      out = "ВРЕМЯ("_ru + std::to_string(t / 3600) + ", " + std::to_string(t / 60 % 60) + ", " + std::to_string(t % 60) + ")";
+      return true;
+    }
     default:
       return false;
   }
@@ -117,6 +127,10 @@ bool Usable(TModuleBase* module) {
   return engine == 1 || engine == 3;
 }
 
+// A module that runs compiled code calls the blank's compiled call where there
+// is one: it reaches the module's own functions and the caller's object.
+bool RunsCallCode(const THandlerRef& h) { return h.Module->GetEngine() == 3 && h.CallCode; }
+
 std::string CallName(const THandlerRef& h) {
   std::string name = Str(h.Name);
   return name.empty() ? Str(h.Function) : name;
@@ -162,6 +176,15 @@ int32_t LastHandlerTempNumber() { return LastHandlerVariableNumber(); }
 bool CallLibFunction(const THandlerRef& handler, uint8_t type, void* value, bool& answer, TFormulaObject* object) {
   answer = false;
   if (!Usable(handler.Module)) return false;
+  if (RunsCallCode(handler)) {
+    THandlerCall bracket;
+    const bool ran = CallCodeFunctionWithValue(handler.Module, handler.CallCode, object, answer, type, value);
+    if (!ran) {
+      answer = false;
+      ShowRunErrors(handler.Module);
+    }
+    return ran;
+  }
   return CallWithValue(handler, NextHandlerVariable(), type, value, answer, object);
 }
 
@@ -176,6 +199,16 @@ bool CallLibFunctionOnVar(const THandlerRef& handler, const unsigned char* varia
 bool CallLibFunction3(const THandlerRef& handler, const unsigned char* text1, const unsigned char* text2,
                       uint8_t runFlags, const unsigned char* text3) {
   if (!Usable(handler.Module)) return false;
+  if (RunsCallCode(handler)) {
+    THandlerCall bracket;
+    auto* m = static_cast<TFormulaModule*>(handler.Module);  // engine 3: a compiled module
+    const uint8_t noWait = m->NoWait;
+    m->NoWait |= (runFlags & 1);
+    const bool ran = CallCodeFunction3(m, handler.CallCode, text1, text2, text3);
+    m->NoWait = noWait;
+    if (!ran) ShowRunErrors(m);
+    return ran;
+  }
   // No library or no function is no call at all.
   if (!handler.Library || !handler.Library[0] || !handler.Function || !handler.Function[0]) return false;
   THandlerCall bracket;

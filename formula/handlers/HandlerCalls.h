@@ -24,15 +24,18 @@ struct THandlerRef {
   const unsigned char* Library = nullptr;
   const unsigned char* Function = nullptr;
   TModuleBase* Module = nullptr;     // runs the call; its owner window owns the handler's windows
-  TByteBlock* CallCode = nullptr;    // the blank's compiled call, kept for it; the call is compiled from library and function
+  // The blank's compiled call (a function index of the module's code): used
+  // when the module runs compiled code; otherwise the call is compiled from
+  // library and function.
+  TByteBlock* CallCode = nullptr;
 };
 
 // The value buffer (256 bytes, the language's layout) goes in as the handler's
 // argument; answer: what the handler answered. True when the call ran; the
 // value is taken back only when the answer is true and its type fits (an
-// expected string takes definitions and requisites too). The handler runs in
-// a program of its own, where the caller's objects are not: a call on an
-// object does not run.
+// expected string takes definitions and requisites too). Without compiled call
+// code the handler runs in a program of its own, where the caller's objects
+// are not: a call on an object then does not run.
 bool CallLibFunction(const THandlerRef& handler, uint8_t type, void* value, bool& answer,
                      TFormulaObject* object = nullptr);
 // The same with the value in a variable of the caller's name (a field's function).

@@ -340,11 +340,14 @@ static bool CallMethodWith(TFormulaObject* object, TModuleBase* module, int32_t 
   if (position == 0) return false;
   const TMethodArgGroup* group = gArgGroupLookup ? gArgGroupLookup(object->Kind, position) : nullptr;
   if (!group) return object->CallMethod(module, nullptr, result, position);
-  void* args = std::calloc(1, group->size ? group->size : 1);
+  // Most argument records fit a buffer of the call's own.
+  alignas(16) unsigned char local[512];
+  void* args = group->size <= sizeof local ? std::memset(local, 0, group->size ? group->size : 1)
+                                           : std::calloc(1, group->size);
   if (!args) return false;
   auto read = fromCode ? group->load : group->interpret;
   bool ok = (!read || read(module, args)) && object->CallMethod(module, args, result, position);
-  std::free(args);
+  if (args != local) std::free(args);
   return ok;
 }
 

@@ -1,6 +1,7 @@
 // Modules and run state of the blank language, and RunModule, the one entry and
 // the one boundary of a run.
 #include "formula/runtime/Module.h"
+#include "formula/runtime/RunProgress.h"
 
 #include <windows.h>
 
@@ -19,6 +20,7 @@ namespace {
 TInterpreterServices gInterp;
 TBlankServices gBlank;
 TStatusWindowHooks gStatusHooks;
+bool (*gRunProgressStep)(void*, int32_t) = nullptr;
 void* gStatusWindow = nullptr;
 void (*gRunSeeder)() = nullptr;
 
@@ -173,15 +175,7 @@ bool TFormulaModule::Setup(TUiObject* owner, const unsigned char* name, uint8_t 
   Text = new (std::nothrow) TStrCollection(5, 5);
   if (!Locals || !Functions || !Text) return false;
   if (kind == 2 && parent) {
-    sharesParent_ = true;
-    Commons = parent->Commons;
-    IndexVarNames = parent->IndexVarNames;
-    DefinedNames = parent->DefinedNames;
-    ObjectMethods = parent->ObjectMethods;
-    Libraries = parent->Libraries;
-    RedefinedNames = parent->RedefinedNames;
-    Resources = parent->Resources;
-    RunState = parent->RunState;
+    ShareParent(parent);
     return true;
   }
   CloseStatusText();
@@ -194,6 +188,19 @@ bool TFormulaModule::Setup(TUiObject* owner, const unsigned char* name, uint8_t 
   gLangAbort = false;
   return Commons && IndexVarNames && Libraries && ObjectMethods && DefinedNames &&
          RedefinedNames && CreateModuleResources(this) && CreateRunState(this);
+}
+
+void TFormulaModule::ShareParent(TFormulaModule* parent) {
+  Parent = parent;
+  sharesParent_ = true;
+  Commons = parent->Commons;
+  IndexVarNames = parent->IndexVarNames;
+  DefinedNames = parent->DefinedNames;
+  ObjectMethods = parent->ObjectMethods;
+  Libraries = parent->Libraries;
+  RedefinedNames = parent->RedefinedNames;
+  Resources = parent->Resources;
+  RunState = parent->RunState;
 }
 
 TFormulaModule* TFormulaModule::Create(TUiObject* owner, const unsigned char* name, uint8_t kind,
@@ -626,4 +633,10 @@ void* OpenRunProgress(TModuleBase* m, int32_t total, const unsigned char* text, 
 
 void CloseRunProgress(void* window) {
   if (window && gStatusHooks.Close) gStatusHooks.Close(window);
+}
+
+void SetRunProgressStep(bool (*step)(void* window, int32_t done)) { gRunProgressStep = step; }
+
+bool StepRunProgress(void* window, int32_t done) {
+  return !window || !gRunProgressStep || gRunProgressStep(window, done);
 }

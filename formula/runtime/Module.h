@@ -196,6 +196,8 @@ class TFormulaModule : public TModuleBase {
 
  protected:
   bool Setup(TUiObject* owner, const unsigned char* name, uint8_t kind, TFormulaModule* parent);
+  // A function call's module shares what its parent's run owns.
+  void ShareParent(TFormulaModule* parent);
 };
 
 // What the direct interpreter and the compiler's name check give the modules;

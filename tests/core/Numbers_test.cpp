@@ -187,7 +187,11 @@ TEST(Parsing, StrictLooseAndFloat) {
     long double value;
   } floats[] = {{"1.5e3 ", true, 1500}, {"-.5", true, -0.5L}, {"7", true, 7},
                 {"1,5", false, 2},     {".", false, 2},      {"1e", false, 3},
-                {"1e5000", false, 7},  {"", false, 1}};
+                {"1e5000", false, 7},  {"", false, 1},
+                // whole numbers: the short way and the general one agree
+                {"123456789012345678", true, 123456789012345678.0L}, {"-42", true, -42},
+                {"+0042 ", true, 42}, {"1234567890123456789", true, 1234567890123456789.0L},
+                {"0000000000000000000123", true, 123}, {"12a", false, 3}};
   for (const auto& c : floats) {
     long double value = -1;
     EXPECT_EQ(PStrToFloat(PStr(c.text), value), c.ok) << c.text;

@@ -17,6 +17,16 @@ drive_begin() {
   login='Подключение к базе данных'
 }
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
+# The failure of a script driving the language runner's windows: they are
+# closed with Escape, so that the program ends and says what it met ($out).
+fail_closing() {
+  echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'
+  local i
+  for i in 1 2 3 4 5; do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && { xdotool key Escape; sleep 1; }; done
+  echo "program said:"; cat "$out" 2>/dev/null
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  exit 1
+}
 shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
 # The visible windows of the display, "id name" a line.
 windows() {

@@ -48,12 +48,20 @@ gone_window() {
 }
 # Файлы → База данных → the item at that many Downs, then the file dialog with the file.
 db_file_command() {
-  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-  for k in Right Right Right Right Right; do xdotool key $k; sleep 0.2; done
-  xdotool key Right; sleep 0.5
-  for i in $(seq 1 "$1"); do xdotool key Down; sleep 0.2; done
-  xdotool key Return
-  await "$2" >/dev/null || fail "no file dialog \"$2\""
+  local try
+  # A key of the menu walk can be lost on a loaded display: the walk is
+  # made again from a closed menu once before the test gives up.
+  for try in 1 2; do
+    xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+    for k in Right Right Right Right Right; do xdotool key $k; sleep 0.2; done
+    xdotool key Right; sleep 0.5
+    for i in $(seq 1 "$1"); do xdotool key Down; sleep 0.2; done
+    xdotool key Return
+    await "$2" >/dev/null && break
+    [ $try = 2 ] && fail "no file dialog \"$2\""
+    shot "no-file-dialog-$try"
+    for k in Escape Escape Escape; do xdotool key $k; sleep 0.3; done
+  done
   sleep 1
   xdotool type --delay 30 "$3"; sleep 0.3
   xdotool key Return

@@ -168,6 +168,15 @@ inline void PressKeys(std::initializer_list<WORD> keys) {
   for (auto it = held.rbegin(); it != held.rend(); ++it) SendKeyEvent(*it, true);
 }
 
+// Latin letters, digits and blanks typed as keys (shift where the layout wants it).
+inline void TypeLatin(const std::string& text) {
+  for (char c : text) {
+    SHORT k = VkKeyScanA(c);
+    if (k & 0x100) PressKeys({VK_SHIFT, WORD(k & 0xFF)});
+    else PressKeys({WORD(k & 0xFF)});
+  }
+}
+
 inline void SendMouse(DWORD flags, int x = 0, int y = 0, DWORD data = 0) {
   INPUT in{};
   in.type = INPUT_MOUSE;

@@ -10,11 +10,16 @@
 
 #include "TestFolders.h"
 #include "core/CodePage.h"
+#include "core/Dates.h"
 #include "core/ModalSeam.h"
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
 #include "core/TMemBlockStream.h"
 #include "formula/builtins/BuiltinFixture.h"
+#include "formula/builtins/DbObject.h"
+#include "formula/compiler/CodeAsm.h"
+#include "formula/compiler/CodeHost.h"
+#include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Interp.h"
 #include "formula/handlers/BlankEvents.h"
 #include "formula/handlers/HandlerCalls.h"
@@ -223,4 +228,70 @@ TEST_F(HandlerCallTest, CodeLinesRunAndAskTheirHandlers) {
   EXPECT_FALSE(RunCodeLine(nullptr, A("[\"L\"].НетТакой(1)")));
   EXPECT_GT(list->Count(), 0);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(HandlerCallTest, ATimeValueGoesInAndComesBack) {
+  WriteLib("T.TRL", {
+      "ФУНКЦИЯ ТИП_ЛОГИКА: Позже(ПЕРЕМ ТИП_ВРЕМЯ: В)",
+      "  В = ВРЕМЯ(ЧАС(В) + 1, МИНУТЫ(В), СЕКУНДЫ(В))",
+      "  Позже = ДА",
+      "КОНЕЦ_ФУНКЦИИ",
+  });
+  THandlerRef h = Handler("Позже");
+  PStr t("T");
+  h.Library = t.b;
+  for (TimeSecs in : {TimeSecs(0), HMSToSeconds(9, 5, 7), HMSToSeconds(22, 59, 59)}) {
+    unsigned char value[256] = {};
+    std::memcpy(value, &in, sizeof in);
+    bool answer = false;
+    EXPECT_TRUE(CallLibFunction(h, kTypeTime, value, answer)) << in << Messages();
+    EXPECT_TRUE(answer);
+    TimeSecs out = 0;
+    std::memcpy(&out, value, sizeof out);
+    EXPECT_EQ(out, in + 3600);
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A module that runs compiled code calls the blank's compiled call: the
+// module's own function, also with the caller's object.
+TEST_F(HandlerCallTest, ACompiledModuleRunsTheCompiledCall) {
+  using namespace casm;
+  const uint8_t N = kTypeNumber, S = kTypeString;
+  // OK(B by reference): B = B + 1, answers B < 10. Ev(A, B, C): nothing.
+  Function ok{"OK", kTypeLogical, {N}, {true}};
+  ok.body = Assign(Bin(kOpPlus, N, Var(0, N), Num(1)), Ref(0, 0)) +
+            SetResult(Bin(kOpLt, kTypeLogical, Var(0, N), Num(10)));
+  Function ev{"Ev", 0, {S, S, S}, {false, false, false}};
+  std::unique_ptr<TFormulaProgram> run(TFormulaProgram::Create(nullptr, Container(End(), {N}, {ok, ev})));
+  ASSERT_TRUE(run);
+  auto block = [](int index) {
+    Code c;
+    c.U16(index);
+    return TByteBlock::Create(c.b.data(), 2);
+  };
+  TByteBlock *okCode = block(0), *evCode = block(1), *badCode = block(7);
+  THandlerRef h = Handler("Удвоить");  // the library function is not what runs
+  h.Module = run.get();
+  h.CallCode = okCode;
+  std::unique_ptr<TDbObject> object(TFormulaObject::Create<TDbObject>(PStr().b, kTypeDb));
+  for (auto [in, answer, out] : {std::tuple{3, true, 4}, {9, false, 9}}) {
+    unsigned char value[256] = {};
+    trw::ExtendedToBytes(in, value);
+    bool said = !answer;
+    EXPECT_TRUE(CallLibFunction(h, N, value, said, object.get())) << in << Messages();
+    EXPECT_EQ(said, answer);
+    EXPECT_EQ(int(trw::ExtendedFromBytes(value)), out);
+  }
+  h.CallCode = evCode;
+  EXPECT_TRUE(CallLibFunction3(h, PStr("Recalc").b, PStr("").b, 1, PStr("").b)) << Messages();
+  EXPECT_EQ(run->NoWait, 0) << "the run flag is widened for the call only";
+  h.CallCode = badCode;
+  list->Clear();
+  EXPECT_FALSE(CallLibFunction3(h, PStr("Recalc").b, PStr("").b, 0, PStr("").b));
+  EXPECT_TRUE(!boxes.empty() || list->Count() > 0) << "the failure is reported";
+  for (TByteBlock* b : {okCode, evCode, badCode}) {
+    TSharedObj* shared = b;
+    ReleaseShared(shared);
+  }
 }

@@ -1,0 +1,61 @@
+// A value of one field of a dBASE file chosen from the file's records: the
+// selection window over the file, read-only, whose chosen row gives the text.
+#include <memory>
+
+#include "blankwin/dbwin/DbWindows.h"
+#include "core/FileUtils.h"
+#include "database/DbfTable.h"
+#include "formula/builtins/DbObject.h"
+
+namespace {
+// The named field of record row (from 0) as text; false when either cannot be read.
+bool FieldTextAt(TDbObject& object, int32_t row, const std::string& field, std::string& text) {
+  TDbfTable* table = object.Table();
+  if (!table || row < 0 || !SetDbfReadPosition(table, row)) return false;
+  if (!object.CurrentRecord() && !object.ReadNextRecord(nullptr)) return false;
+  PStr name;
+  PStrUpper(PStr(field).b, name);
+  uint8_t type = 0;
+  unsigned char value[256] = {};
+  if (!FindDbfField(table, name.b, type) || !GetDbfFieldValue(object.CurrentRecord(), name.b, value, type))
+    return false;
+  if (type == kTypeString) {
+    text.assign(reinterpret_cast<const char*>(value + 1), value[0]);
+    return true;
+  }
+  PStr shown;
+  TypedValueToText(value, type, shown);
+  text = std::string(shown.View());
+  return true;
+}
+}  // namespace
+
+bool ChooseDbfFieldValue(TUiObject* owner, std::string& text, const std::string& field, const std::string& fileName) {
+  std::unique_ptr<TDbObject> made(TFormulaObject::Create<TDbObject>(PStr().b, kTypeDb));
+  if (!made || fileName.empty() || !made->OpenFile(nullptr, PStr(fileName).b, false) || !made->IsOpen() ||
+      !FileExistsFF(made->FileName()))
+    return false;
+  TDbObject& object = *made;
+  std::unique_ptr<TDbEditTable> table = NewDbEditTable(nullptr, &object);
+  if (!table) return false;
+  TDbEditWindowSpec spec;
+  spec.Object = &object;
+  spec.ObjectType = object.Kind;
+  spec.Table = table.get();
+  spec.Columns = DbEditTableColumns(&object);
+  spec.HelpContext = 1152;
+  spec.Title = fileName;
+  spec.Rows = 15;
+  spec.Options = 0;
+  spec.Buttons = kDbBtnChoose | kDbBtnCancel;
+  TNoDbWindowProgram none;
+  const TDbEditOutcome outcome = RunDbEditWindow(spec, none, owner);
+  if (outcome == TDbEditOutcome::Failed) return false;
+  if (outcome != TDbEditOutcome::Ok) return true;
+  // The window read rows for showing; the chosen one is read afresh.
+  if (TDbfTable* t = object.Table()) {
+    delete t->Current;
+    t->Current = nullptr;
+  }
+  return FieldTextAt(object, spec.Row, field, text);
+}

@@ -1,0 +1,65 @@
+// The Edit-menu items of a database window: the select-mode toggle (checked
+// while Enter edits), "select none", and the program's own menu.
+#include "blankwin/dbwin/DbWindows.h"
+#include "core/UiText.h"
+#include "tables/UserCommands.h"
+#include "winframe/TMenuExtension.h"
+
+namespace {
+
+class TDbListMenuItems : public TMenuExtension {
+ public:
+  TDbListMenuItems(bool mark, TListActionMenu* user, bool toggle) : mark_(mark), toggle_(toggle), user_(user) {}
+
+ protected:
+  void AddItems() override {
+    // Each item of zone 2 goes right after "select all": the last one first.
+    if (mark_) AddItem(2, CmdListMark, true, trw::UiText(15366));
+    if (toggle_) {
+      AddSeparator(2);
+      AddItem(2, CmdListChooseMode, true, trw::UiText(15367));
+    }
+    auto* user = dynamic_cast<TUserActionMenu*>(user_);
+    if (!user) return;
+    for (const TUserMenuItem& item : user->Items) {
+      if (!item.Id || item.MenuText.empty()) {
+        AddSeparator();
+        continue;
+      }
+      AddItem(1, item.Id, true, item.Accelerator.empty() ? item.MenuText : item.MenuText + "\t" + item.Accelerator);
+    }
+  }
+
+ private:
+  bool mark_, toggle_;
+  TListActionMenu* user_;
+};
+
+class TDbListMenu : public TListMenuExtension {
+ public:
+  TDbListMenu(TUiObject* owner, bool mark, TListActionMenu* user, bool toggle)
+      : owner_(owner), mark_(mark), toggle_(toggle), user_(user) {}
+  // Made on first use: the main window's Edit popup may come later than the grid.
+  void Attach(HWND) override {
+    if (!items_) items_.reset(TMenuExtension::Create<TDbListMenuItems>(owner_, mark_, user_, toggle_));
+    if (items_) items_->Attach();
+  }
+  void Detach() override {
+    if (items_) items_->Detach();
+  }
+  void CheckItem(unsigned id, bool on) override {
+    if (items_) items_->CheckItem(id, on);
+  }
+
+ private:
+  TUiObject* owner_;
+  bool mark_, toggle_;
+  TListActionMenu* user_;
+  std::unique_ptr<TDbListMenuItems> items_;
+};
+
+}  // namespace
+
+std::unique_ptr<TListMenuExtension> NewDbListMenu(TUiObject* owner, bool mark, TListActionMenu* user, bool toggle) {
+  return std::make_unique<TDbListMenu>(owner, mark, user, toggle);
+}
