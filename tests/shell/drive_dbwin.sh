@@ -100,13 +100,19 @@ goods() {
 EOF
 }
 
-{ goods GOODS; iconv -f UTF-8 -t CP1251; } > prog.trl <<'EOF'
-Р = БД_РЕДАКТОР(Т, 1, ДА, ДА, ДА, НЕТ)
+# The program's last lines: the names of the table's records, in И.
+names() {
+  iconv -f UTF-8 -t CP1251 <<'EOF'
 И = ""
 Т.В_НАЧАЛО
 ЦИКЛ ПОКА (Т.СЛЕДУЮЩАЯ)
   И = И + Т.ПОЛЕ("NAME") + ";"
 КОНЕЦ_ЦИКЛА
+EOF
+}
+
+{ goods GOODS; iconv -f UTF-8 -t CP1251; names; } > prog.trl <<'EOF'
+Р = БД_РЕДАКТОР(Т, 1, ДА, ДА, ДА, НЕТ)
 EOF
 
 run_program prog.trl
@@ -209,14 +215,9 @@ grep -q -x -F 'И = Green tea!;Milk;+Sugar;' "$out.txt" || fail "the handlers di
 grep -q -x -F 'Ц = 11350' "$out.txt" || fail "the handlers did not set the prices"
 
 # A program whose handlers work instead of the record dialog: F4 runs М, F7 runs А.
-{ goods SHOP; iconv -f UTF-8 -t CP1251; } > instead.trl <<'EOF'
+{ goods SHOP; iconv -f UTF-8 -t CP1251; names; } > instead.trl <<'EOF'
 ИСПОЛЬЗОВАТЬ("H")
 Р = БД_РЕДАКТОР(Т, 1, [А:("H", "ВместоДобавления"), М:("H", "ВместоПравки")])
-И = ""
-Т.В_НАЧАЛО
-ЦИКЛ ПОКА (Т.СЛЕДУЮЩАЯ)
-  И = И + Т.ПОЛЕ("NAME") + ";"
-КОНЕЦ_ЦИКЛА
 EOF
 run_program instead.trl
 xdotool key ctrl+Prior; sleep 0.3
