@@ -370,6 +370,7 @@ bool EvalHandlers(M* m, TDbEditArgs& a) {
     unsigned char letter = word.b[0] ? trw::Upper1251(word.b[1]) : 0;
     h.Kind = DbEditHandlerKind(letter);
     if (!h.Kind) continue;
+    if (h.Kind == kDbhSelectAll) h.Call.ParamType = kTypeLogical;
     h.Name = "_Handler_" + std::string(1, char(letter));
     a.Handlers.push_back(std::move(h));
   } while (TryChar(m, ','));
@@ -1176,20 +1177,23 @@ TDbEditTableKind DbfTableKind() {
 bool CallProgram(TDbEditWindowSpec& spec, const TDbEditCall& call, TFormulaObject* object, void* value,
                  bool& answer) {
   answer = false;
-  if (call.Code.size() < 3) {
-    // Library functions run only from compiled code.
-    RunError(spec.Module, (UiText(22044) + " \"" + call.Function + "\"").c_str());
-    return false;
-  }
-  TByteBlock* fn = TByteBlock::Create(call.Code.data() + 1, uint16_t(call.Code.size() - 1));
-  if (!fn) return false;
+  // Read from the text, the call is the library's name and the function's;
+  // from code, the compiled call.
+  const bool direct = call.Code.empty();
+  if (!direct && call.Code.size() < 3) return false;
+  TByteBlock* fn = direct ? nullptr : TByteBlock::Create(call.Code.data() + 1, uint16_t(call.Code.size() - 1));
+  if (!direct && !fn) return false;
   if (spec.NamedValues) PushEditRecord(spec.NamedValues.get());
   gRunning.push_back(&spec);
-  bool ok = CallCodeFunctionWithValue(spec.Module, fn, object, answer, call.Code[0], value);
+  bool ok = direct ? CallLibFunctionDirect(spec.Module, call.ParamType, value, answer, object, P(call.Function).b,
+                                           P(call.Library).b)
+                   : CallCodeFunctionWithValue(spec.Module, fn, object, answer, call.Code[0], value);
   gRunning.pop_back();
   if (spec.NamedValues) PopEditRecord();
-  TSharedObj* shared = fn;
-  ReleaseShared(shared);
+  if (fn) {
+    TSharedObj* shared = fn;
+    ReleaseShared(shared);
+  }
   return ok;
 }
 

@@ -99,3 +99,23 @@ bool ExitStatementDirect(TModuleBase* module, void* args, void* result, uint8_t*
 // Gives the modules the interpreter's services, the reader its name hooks and the
 // variable lists their overflow stop. The start-up calls it once.
 void InstallDirectInterpreter();
+
+//--- Handlers: a library function called on a value by a window or a blank
+// `["library"].function`, for an object call `["library"].object.function`:
+// the library between double quotes, its own double quotes doubled.
+std::string HandlerCallText(const unsigned char* library, const unsigned char* function,
+                            const unsigned char* object = nullptr);
+// The name of the next handler call's variable, "__TmpVar" and a number that
+// is program-wide and never reset, so that nested calls never share one.
+std::string NextHandlerVariable();
+int32_t LastHandlerVariableNumber();
+// Whether a value read back fits the type a handler's caller expects: an
+// expected string takes definitions and requisites too.
+bool HandlerValueFits(uint8_t expected, uint8_t got);
+// The handler run by the direct interpreter on its module: the value goes
+// into a variable of the module, the function answers a logical value and,
+// when it answers true, the variable's value comes back. An object's method
+// is called on the object's name. True when the call ran; the errors stay
+// recorded for the caller to show.
+bool CallLibFunctionDirect(TModuleBase* module, uint8_t type, void* value, bool& answer, TFormulaObject* object,
+                           const unsigned char* function, const unsigned char* library);

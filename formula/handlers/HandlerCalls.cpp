@@ -14,6 +14,7 @@
 #include "formula/compiler/CodeHost.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Compiler.h"
+#include "formula/compiler/Interp.h"
 #include "formula/compiler/LexerState.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
@@ -21,9 +22,6 @@
 namespace {
 
 constexpr uint16_t kTextCannotRunLine = 14852, kTextTypeMismatch = 14632;
-
-// Program-wide and never reset: a call inside a handler's call gets a name of its own.
-int32_t gTempCounter = 0;
 
 std::string Str(const unsigned char* p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
 
@@ -138,12 +136,6 @@ std::string CallName(const THandlerRef& h) {
   return name.empty() ? Str(h.Function) : name;
 }
 
-// Whether a value read back fits the type the caller expects.
-bool FitsExpected(uint8_t expected, uint8_t got) {
-  if (expected == kTypeString) return got == kTypeString || got == kTypeDefinition || got == kTypeRequisite;
-  return got == expected;
-}
-
 // The call with the value in the named variable: `variable = value`, then the
 // handler's answer; the variable read back when the answer is true.
 bool CallWithValue(const THandlerRef& h, const std::string& variable, uint8_t type, void* value, bool& answer,
@@ -169,7 +161,7 @@ bool CallWithValue(const THandlerRef& h, const std::string& variable, uint8_t ty
   TTypedValue* back = FindProgramVariable(program.get(), variable);
   unsigned char data[256] = {};
   uint8_t got = 0;
-  if (!back || !back->GetValue(data, got) || !FitsExpected(type, back->Kind)) {
+  if (!back || !back->GetValue(data, got) || !HandlerValueFits(type, back->Kind)) {
     answer = false;
     return false;
   }
@@ -179,16 +171,7 @@ bool CallWithValue(const THandlerRef& h, const std::string& variable, uint8_t ty
 
 }  // namespace
 
-std::string HandlerCallText(const unsigned char* library, const unsigned char* function) {
-  std::string text = "[\"";
-  for (char ch : Str(library)) {
-    text += ch;
-    if (ch == '"') text += '"';
-  }
-  return text + "\"]." + Str(function);
-}
-
-int32_t LastHandlerTempNumber() { return gTempCounter; }
+int32_t LastHandlerTempNumber() { return LastHandlerVariableNumber(); }
 
 bool CallLibFunction(const THandlerRef& handler, uint8_t type, void* value, bool& answer, TFormulaObject* object) {
   answer = false;
@@ -202,8 +185,7 @@ bool CallLibFunction(const THandlerRef& handler, uint8_t type, void* value, bool
     }
     return ran;
   }
-  std::string name = "__TmpVar" + std::to_string(++gTempCounter);
-  return CallWithValue(handler, name, type, value, answer, object);
+  return CallWithValue(handler, NextHandlerVariable(), type, value, answer, object);
 }
 
 bool CallLibFunctionOnVar(const THandlerRef& handler, const unsigned char* variable, uint8_t type, void* value,

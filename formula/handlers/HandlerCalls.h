@@ -60,8 +60,5 @@ bool RunCodeLine(TUiObject* owner, const std::string& line, uint8_t runFlags = 0
 // (256 bytes). A value of another type is reported as a type mismatch.
 bool EvalCodeLine(TUiObject* owner, const std::string& line, void* value, uint8_t& type);
 
-// `["library"].function`: the library between double quotes, its own double
-// quotes doubled.
-std::string HandlerCallText(const unsigned char* library, const unsigned char* function);
 // The number the last call's temporary variable carried (program-wide, never reset).
 int32_t LastHandlerTempNumber();

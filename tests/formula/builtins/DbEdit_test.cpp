@@ -319,41 +319,73 @@ TEST_F(DbEditTest, TheWindowCallsTheProgramsHandlers) {
   const std::string call =
       "Р = БД_РЕДАКТОР(Т, [\"price\":\"Цена\":10:(\"H\", \"Поле\"(ТИП_ЧИСЛО), \"П\")], 1, "
       "[Д:(\"H\", \"Доб\"), Ж:(\"H\", \"Все\"), М:(\"H\", \"Клон\"), Ъ:(\"H\", \"Доб\")]; @цвет = Л)";
-  Outcome o = Run(std::string(kGoods) + call, true);
-  ASSERT_TRUE(o.ran) << o.messages;
-  EXPECT_EQ(o.vars["Р"], "3");
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_NE(seen[0].find("cols=PRICE:Цена:10:4:h,"), std::string::npos) << seen[0];
-  EXPECT_NE(seen[0].find("handlers=_Handler_1,_Handler_9,_Handler_7,"), std::string::npos) << seen[0];
-  EXPECT_NE(seen[0].find("opt=0x47;"), std::string::npos) << seen[0];  // kind Ж adds 0x40
-  EXPECT_TRUE(calls.addAnswer);
-  EXPECT_EQ(calls.add, "x:синий");
-  EXPECT_FALSE(calls.allAnswer);
-  EXPECT_TRUE(calls.noneAnswer);
-  EXPECT_TRUE(calls.deleteAnswer);
-  EXPECT_TRUE(calls.fieldAnswer);
-  EXPECT_EQ(calls.field, 42);
-  EXPECT_TRUE(calls.named);
-  EXPECT_EQ(calls.clone, "3");
-
-  // Read from the text the handlers keep their letters; library functions run
-  // only from compiled code, so the call is refused with the reason.
-  window = [&](TDbEditWindowSpec& s) {
-    unsigned char v[256] = {};
-    calls.addAnswer = true;
-    EXPECT_FALSE(CallDbEditHandler(s, kDbhBeforeAdd, v, calls.addAnswer));
-    return TDbEditOutcome::Cancel;
-  };
-  Outcome direct = Run(std::string(kGoods) + call, false);
-  ASSERT_EQ(seen.size(), 1u) << direct.messages;
-  EXPECT_NE(seen[0].find("handlers=_Handler_Д,_Handler_Ж,_Handler_М,"), std::string::npos) << seen[0];
-  EXPECT_FALSE(calls.addAnswer);
-  EXPECT_NE(direct.messages.find("\"Доб\""), std::string::npos) << direct.messages;
+  // Both engines call the same handlers alike; read from the text they keep
+  // their letters, from code their kinds' numbers.
+  for (bool compiled : {true, false}) {
+    SCOPED_TRACE(compiled ? "code" : "text");
+    calls = Calls{};
+    Outcome o = Run(std::string(kGoods) + call, compiled);
+    ASSERT_TRUE(o.ran) << o.messages;
+    EXPECT_EQ(o.vars["Р"], "3");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("cols=PRICE:Цена:10:4:h,"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find(compiled ? "handlers=_Handler_1,_Handler_9,_Handler_7,"
+                                    : "handlers=_Handler_Д,_Handler_Ж,_Handler_М,"),
+              std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("opt=0x47;"), std::string::npos) << seen[0];  // kind Ж adds 0x40
+    EXPECT_TRUE(calls.addAnswer);
+    EXPECT_EQ(calls.add, "x:синий");
+    EXPECT_FALSE(calls.allAnswer);
+    EXPECT_TRUE(calls.noneAnswer);
+    EXPECT_TRUE(calls.deleteAnswer);
+    EXPECT_TRUE(calls.fieldAnswer);
+    EXPECT_EQ(calls.field, 42);
+    EXPECT_TRUE(calls.named);
+    EXPECT_EQ(calls.clone, "3");
+  }
 
   // Outside a handler there is no window to clone.
   Outcome outside = Run(std::string(kGoods) + "К = SQL_ТЕК_РЕД_КЛОН", true);
   EXPECT_FALSE(outside.ran);
   EXPECT_NE(outside.messages.find("Нет доступного редактора SQL"), std::string::npos) << outside.messages;
+}
+
+// A handler that answers false leaves the window's value as it was, though it
+// changed its parameter; a filter handler runs as a method of the table. Read
+// from the text, every call takes a variable of a new number.
+TEST_F(DbEditTest, RefusingHandlersKeepTheValueAndMethodsRunOnTheTable) {
+  WriteLib("H.TRL", {"ФУНКЦИЯ ТИП_ЛОГИКА: Нет(ПЕРЕМ ТИП_СТРОКА: S)", "  S = \"изменено\"", "  Нет = НЕТ",
+                     "КОНЕЦ_ФУНКЦИИ", "ФУНКЦИЯ ТИП_SQL ТИП_ЛОГИКА: Фильтр(ПЕРЕМ ТИП_СТРОКА: S)",
+                     "  S = S + \"+\"", "  Фильтр = ДА", "КОНЕЦ_ФУНКЦИИ"});
+  for (bool compiled : {true, false}) {
+    SCOPED_TRACE(compiled ? "code" : "text");
+    std::string kept, filtered;
+    bool refused = true, filterAnswer = false;
+    int32_t numbers = -1;
+    window = [&](TDbEditWindowSpec& s) {
+      const int32_t before = LastHandlerVariableNumber();
+      PStr x("x");
+      unsigned char v[256] = {};
+      std::memcpy(v, x.b, 2);
+      EXPECT_TRUE(CallDbEditHandler(s, kDbhDelete, v, refused)) << Messages();
+      kept = Text(v);
+      PStr title(A("Заг"));
+      unsigned char t[256] = {};
+      std::memcpy(t, title.b, size_t(title.b[0]) + 1);
+      EXPECT_TRUE(CallDbEditHandler(s, kDbhFilter, t, filterAnswer)) << Messages();
+      filtered = Text(t);
+      numbers = LastHandlerVariableNumber() - before;
+      return TDbEditOutcome::Cancel;
+    };
+    Outcome o = Run(std::string(kGoods) + "ИСПОЛЬЗОВАТЬ(\"H\")\nР = БД_РЕДАКТОР(Т, 1, [У:(\"H\", \"Нет\"), Ф:(\"H\", \"Фильтр\")])",
+                    compiled);
+    ASSERT_TRUE(o.ran) << o.messages;
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(kept, "x");
+    EXPECT_TRUE(filterAnswer) << o.messages;
+    EXPECT_EQ(filtered, "Заг+");
+    EXPECT_EQ(numbers, compiled ? 0 : 2);
+  }
 }
 
 // A named column set stands for the column list; the call names the handlers
