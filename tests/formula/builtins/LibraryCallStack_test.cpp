@@ -1,13 +1,7 @@
 // What a library function call leaves behind, both engines alike: an error
 // inside nested calls is followed by the chain of calls that led to it, and
 // names a call defines over its own variables end with the call.
-#include <windows.h>
-
-#include "LangRunFixture.h"
-#include "TestFolders.h"
-#include "core/ModalSeam.h"
-#include "core/ProgramFolders.h"
-#include "formula/LibraryFiles.h"
+#include "LibraryFolderFixture.h"
 
 namespace {
 
@@ -27,27 +21,17 @@ const std::vector<std::string> kLib = {
     "КОНЕЦ_ФУНКЦИИ",
 };
 
-class LibraryCallStackTest : public LangRunFixture {
+class LibraryCallStackTest : public LibraryFolderFixture {
  protected:
-  std::string dir, savedProject;
+  const char* FolderStem() const override { return "trwlibstack"; }
   void SetUp() override {
-    LangRunFixture::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwlibstack" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    savedProject = FolderSettings().projectDir;
-    FolderSettings().projectDir = dir;
-    ASSERT_TRUE(libfiles::WriteSource(dir + "\\S.TRL", kLib));
+    LibraryFolderFixture::SetUp();
+    WriteLib("S.TRL", kLib);
     SetModalScript([](const TModalRequest&) { return IDCANCEL; });  // the question after a failed run
   }
   void TearDown() override {
     SetErrorSettings(false, false, false);
-    SetModalScript({});
-    FolderSettings().projectDir = savedProject;
-    trwtest::RemoveTree(dir);
-    LangRunFixture::TearDown();
+    LibraryFolderFixture::TearDown();
   }
   // The call-stack lines of the last run, innermost first.
   std::vector<std::string> StackLines() {

@@ -4,38 +4,21 @@
 
 #include <cstdio>
 
-#include "LangRunFixture.h"
-#include "TestFolders.h"
+#include "LibraryFolderFixture.h"
 #include "core/EnvLib.h"
-#include "core/ModalSeam.h"
-#include "core/ProgramFolders.h"
-#include "formula/LibraryFiles.h"
 #include "formula/compiler/FileOptions.h"
 
 namespace {
 
 const std::vector<std::string> kLib = {"ФУНКЦИЯ ТИП_СТРОКА: Прив", "  Прив = \"Привет\"", "КОНЕЦ_ФУНКЦИИ"};
 
-class LibraryOptionsTest : public LangRunFixture {
+class LibraryOptionsTest : public LibraryFolderFixture {
  protected:
-  std::string dir, savedProject;
+  const char* FolderStem() const override { return "trwlibopt"; }
   void SetUp() override {
-    LangRunFixture::SetUp();
+    LibraryFolderFixture::SetUp();
     ASSERT_TRUE(LoadEnvLibrary());  // keeps the options files
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwlibopt" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    savedProject = FolderSettings().projectDir;
-    FolderSettings().projectDir = dir;
     SetModalScript([](const TModalRequest&) { return IDCANCEL; });  // the question after a failed run
-  }
-  void TearDown() override {
-    SetModalScript({});
-    FolderSettings().projectDir = savedProject;
-    trwtest::RemoveTree(dir);
-    LangRunFixture::TearDown();
   }
   void Store(const std::string& file, uint32_t options) {
     ASSERT_TRUE(SetFileOptions(kOptionsLibrary, dir + "\\" + file, options, PStr("T")));
@@ -71,7 +54,7 @@ TEST_F(LibraryOptionsTest, EachEngineKeepsToTheLibrarysOptions) {
       SCOPED_TRACE(std::string(t.what) + (compile ? ", compiled" : ", direct"));
       TearDown();
       SetUp();
-      ASSERT_TRUE(libfiles::WriteSource(dir + "\\P.TRL", t.lib));
+      WriteLib("P.TRL", t.lib);
       Store("P.TRL", t.options);
       bool runs = compile ? t.compiledRuns : t.directRuns;
       EXPECT_EQ(Run("ИСПОЛЬЗОВАТЬ(\"P\")\nР = Прив", compile), runs) << AllMessages();
