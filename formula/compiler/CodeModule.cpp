@@ -167,14 +167,7 @@ void TCodeModule::GetPosition(TErrorMessage& message) {
   message.Column = PosColumn;
 }
 
-TObjList* TCodeModule::GetCallStack() {
-  TObjList* list = new (std::nothrow) TObjList(5, 5);
-  if (!list) return nullptr;
-  for (TModuleBase* m = this; m; m = m->GetParent())
-    if (TCodeModule* c = AsCodeModule(m))
-      if (TErrorMessage* e = c->CallStackEntry(); e && !list->Insert(e)) delete e;
-  return list;
-}
+TObjList* TCodeModule::GetCallStack() { return CollectCallStack(this); }
 
 bool TCodeModule::GetTextPos(int32_t& line, int32_t& column) {
   line = int32_t(Pointer);
@@ -675,11 +668,7 @@ void TFormulaFunction::Release(TFormulaFunction* f) {
 
 TFormulaFunction::~TFormulaFunction() {
   // Objects the call made leave the open-object list with the frame.
-  for (int32_t i = 0; i < CallObjects.Count; ++i) {
-    int32_t at = DefinedNames ? DefinedNames->IndexOf(CallObjects.At(i)) : -1;
-    if (at >= 0) DefinedNames->AtFree(at);
-  }
-  CallObjects.DeleteAll();
+  DropCallObjects(this, CallObjects);
   delete Result;
   delete Stack;
   Base = nullptr;  // the code is the descriptor's

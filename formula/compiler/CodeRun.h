@@ -101,7 +101,6 @@ class TCodeModule : public TFormulaModule {
   void SetCachedText(const unsigned char* name, uint8_t type, const unsigned char* text) override;
   void DropCachedValue(const unsigned char* name, uint8_t type) override;
 
-  virtual TErrorMessage* CallStackEntry() { return nullptr; }
   virtual bool IsQuiet() { return false; }
   // Opcodes the statement dispatcher leaves to the module (5, 6, 8, 13, above 15).
   virtual uint8_t ExecExtOpcode(uint8_t opcode);

@@ -7,6 +7,7 @@
 #include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "database/ProgramSettings.h"
 #include "formula/compiler/Diagnostics.h"
 #include "formula/compiler/Evaluate.h"
 #include "formula/compiler/Lexer.h"
@@ -15,7 +16,9 @@
 
 namespace {
 
-bool gRepeatedCheck = false;
+// The report flag "Проверка повторяемости граф", read from the settings at each field.
+constexpr uint16_t kRepeatedFieldsFlag = 0x0800;
+bool RepeatedCheckOn() { return SettingsWord(ReportingBlock, kReportFlagsByte) & kRepeatedFieldsFlag; }
 
 struct TDecl {
   int32_t line = 0, column = 0;
@@ -288,7 +291,7 @@ class TParser {
     }
     if (!twoChar && (marker == '~' || marker == '\\')) width = 8;
     if (marker == '&' && decimals == 255) decimals = width > AmountDecimals() + 1 ? AmountDecimals() : 0;
-    if (gRepeatedCheck)
+    if (RepeatedCheckOn())
       for (int32_t i = 0; i < host->Fields.Count; ++i) {
         PStr other;
         host->Fields.ItemAt(i)->GetName(other);
@@ -409,7 +412,11 @@ class TParser {
 
 }  // namespace
 
-void SetRepeatedFieldCheck(bool on) { gRepeatedCheck = on; }
+void SetRepeatedFieldCheck(bool on) {
+  uint16_t flags = SettingsWord(ReportingBlock, kReportFlagsByte);
+  SetSettingsWord(ReportingBlock, kReportFlagsByte,
+                  uint16_t(on ? flags | kRepeatedFieldsFlag : flags & ~kRepeatedFieldsFlag));
+}
 
 bool ParseInputFieldSection(TInputFieldHost* host) {
   if (!host || !host->Module) return false;

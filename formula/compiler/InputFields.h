@@ -38,7 +38,8 @@ enum : uint16_t {
   kFieldAccountP = 0x20, kFieldTextC = 0x40,
 };
 
-// Whether two fields of one name are refused (the setting "Проверка повторяемости граф").
+// Whether two fields of one name are refused: the report flag "Проверка повторяемости
+// граф" that the configuration file and the settings page set.
 void SetRepeatedFieldCheck(bool on);
 bool ParseInputFieldSection(TInputFieldHost* host);
 // Number fields marked "#", "$" or "@" in a text blank; the caller frees the list.

@@ -70,21 +70,64 @@ class TLibFunction : public TMethodEntry {
   void ReleaseText(M* fm);
 };
 
-// A call's own module: error positions count from the library file's first line.
+struct TLibParam {
+  PStr name;
+  uint8_t type = 0;
+  bool byRef = false;
+  TTypedValue* ref = nullptr;  // the caller's variable or field of a by-reference argument
+};
+
+std::string CallText(M* fm, TFormulaObject* object, const unsigned char* name,
+                     const std::vector<TLibParam>& params);
+
+// A call's own module: error positions count from the library file's first
+// line, and an error inside names the chain of calls that led to it.
 class TLibFunctionModule : public TFormulaModule {
  public:
   int32_t LineBase = 0;
+  int32_t CallLine = 0, CallColumn = 0;  // the caller's reader at the call
+  const std::vector<TLibParam>* Params = nullptr;
+  TObjList CallObjects{5, 5};  // not owned: the open-object list frees them
+
   static TLibFunctionModule* Create(M* caller, TLibFunction* f) {
     PStr name;
     GetModuleName(caller, name);
     auto* fm = NewObj<TLibFunctionModule>();
     if (fm && !fm->Setup(caller->Owner, name, 2, caller)) FreeObjNil(fm);
-    if (fm) fm->LineBase = f->HeaderLine - 1;
+    if (fm) {
+      fm->LineBase = f->HeaderLine - 1;
+      fm->CallLine = ReaderLineNo();
+      fm->CallColumn = ReaderPos();
+    }
     return fm;
   }
+  // Names defined over the call's own variables must not outlive them.
+  ~TLibFunctionModule() override { DropCallObjects(this, CallObjects); }
   void GetPosition(TErrorMessage& message) override {
     TFormulaModule::GetPosition(message);
     message.Line += LineBase;
+  }
+  bool HasCallStack() override { return true; }
+  TObjList* GetCallStack() override { return CollectCallStack(this); }
+  void AddCallObject(TPropItem* item) override {
+    if (item) CallObjects.Insert(item);
+  }
+  // An interpreter module counts one level less than a compiled frame; the
+  // two blanks more give both engines' stacks the same indentation.
+  TErrorMessage* CallStackEntry() override {
+    if (!CurrentFunction || !Params) return nullptr;
+    std::string text(size_t(2 * ModuleDepth(this) + 2), ' ');
+    text += CallText(this, CurrentObject, CurrentFunction->Name, *Params);
+    TErrorMessage* e = TErrorMessage::Create(text.c_str(), kMsgCallStack);
+    if (e && Parent) {
+      int32_t line = Parent->ReaderLine, column = Parent->ReaderColumn;
+      Parent->ReaderLine = CallLine;
+      Parent->ReaderColumn = CallColumn;
+      Parent->GetPosition(*e);
+      Parent->ReaderLine = line;
+      Parent->ReaderColumn = column;
+    }
+    return e;
   }
 };
 
@@ -106,13 +149,6 @@ bool ParseHeaderName(M* m, THeader& h) {
   if (ParseValueTypeName(m, h.resultType) && !ExpectChar(m, ':')) return false;
   return ParseSimpleIdent(m, h.name, 31);
 }
-
-struct TLibParam {
-  PStr name;
-  uint8_t type = 0;
-  bool byRef = false;
-  TTypedValue* ref = nullptr;  // the caller's variable or field of a by-reference argument
-};
 
 // "(" groups ")" after the name; nothing when no parenthesis follows.
 bool ParseParams(M* m, std::vector<TLibParam>& params) {
@@ -601,6 +637,8 @@ bool TLibFunction::Call(TModuleBase* base) {
   if (TypeMask) AddObjectMethodsOfMask(fm.get(), TypeMask);
 
   std::vector<TLibParam> params;
+  fm->Params = &params;
+  fm->CurrentObject = object;
   TLexerState callerState;
   SaveLexerState(callerState);
   bool ok = LoadText(fm.get());
@@ -618,10 +656,7 @@ bool TLibFunction::Call(TModuleBase* base) {
   uint16_t bodyColumn = ReaderPos();
   RestoreLexerState(callerState);
   if (ok) {
-    if (object) {
-      LendFields(fm.get(), object, true);
-      fm->CurrentObject = object;
-    }
+    LendFields(fm.get(), object, true);
     unsigned char empty[256] = {};
     if (Kind) Assign(empty, Kind);  // a fresh result for every call
     ok = BindArguments(caller, fm.get(), params);

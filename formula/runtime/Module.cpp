@@ -516,6 +516,14 @@ int ModuleDepth(TModuleBase* m) {
   return depth;
 }
 
+TObjList* CollectCallStack(TModuleBase* m) {
+  TObjList* list = new (std::nothrow) TObjList(5, 5);
+  if (!list) return nullptr;
+  for (; m; m = m->GetParent())
+    if (TErrorMessage* e = m->CallStackEntry(); e && !list->Insert(e)) delete e;
+  return list;
+}
+
 TGraphHost* GetModuleHost(TModuleBase* m) { return m ? m->Host : nullptr; }
 void SetModuleHost(TModuleBase* m, TGraphHost* host) {
   if (!m) return;
@@ -594,6 +602,15 @@ bool DefineName(TModuleBase* m, const unsigned char* name, uint16_t flags, void*
   }
   if (flags & 4) m->AddCallObject(item);
   return true;
+}
+
+void DropCallObjects(TModuleBase* m, TObjList& objects) {
+  TSortedStrList* names = m ? m->DefinedNames : nullptr;
+  for (int32_t i = 0; i < objects.Count; ++i) {
+    int32_t at = names ? names->IndexOf(objects.At(i)) : -1;
+    if (at >= 0) names->AtFree(at);
+  }
+  objects.DeleteAll();
 }
 
 TSortedStrList* GetDefinedNames(TModuleBase* m) { return m ? m->DefinedNames : nullptr; }

@@ -120,6 +120,8 @@ class TModuleBase : public TBaseObj {
   virtual void GetPosition(TErrorMessage& message);
   virtual bool HasCallStack() { return true; }
   virtual TObjList* GetCallStack() { return nullptr; }  // caller frees
+  // This module's line of a call-stack dump; nil when it is no call.
+  virtual TErrorMessage* CallStackEntry() { return nullptr; }
   virtual bool GetDocNumber(PStr& out) { return false; }
   virtual uint8_t GetKind() { return 3; }
   virtual bool SetInputValue(const unsigned char* name, const TBlankSymbol& symbol,
@@ -270,6 +272,8 @@ bool EnterCall(TModuleBase* m);
 void LeaveCall(TModuleBase* m);
 bool IsCallLimitReached(const TRunState* state);
 int ModuleDepth(TModuleBase* m);
+// The call-stack lines of the module and its callers, innermost first; the caller frees.
+TObjList* CollectCallStack(TModuleBase* m);
 TGraphHost* GetModuleHost(TModuleBase* m);
 void SetModuleHost(TModuleBase* m, TGraphHost* host);
 bool IsExitOrStop(TModuleBase* m);
@@ -286,6 +290,8 @@ bool DefineName(TModuleBase* m, const unsigned char* name, uint16_t flags, void*
 TSortedStrList* GetDefinedNames(TModuleBase* m);
 void SetDefinedNames(TModuleBase* m, TSortedStrList* names);
 void FreeDefinedNames(TModuleBase* m);
+// A call's end: the names it defined over objects of its own leave the list.
+void DropCallObjects(TModuleBase* m, TObjList& objects);
 
 bool ShouldShowErrorSource(TModuleBase* m);
 

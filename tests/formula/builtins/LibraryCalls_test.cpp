@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "LangRunFixture.h"
+#include "LibraryFolderFixture.h"
 #include "core/ModalSeam.h"
 #include "TestFolders.h"
 #include "formula/LibraryFiles.h"
@@ -59,28 +59,9 @@ const char* kProgram =
     "Р3 = Скобки(\"а\") + Скобки(С)\n"
     "Р4 = [\"M\"].Через(1)";
 
-class LibraryCallsTest : public LangRunFixture {
+class LibraryCallsTest : public LibraryFolderFixture {
  protected:
-  std::string dir, savedProject;
-  void SetUp() override {
-    LangRunFixture::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwlibcall" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    savedProject = FolderSettings().projectDir;
-    FolderSettings().projectDir = dir;
-  }
-  void TearDown() override {
-    SetModalScript({});
-    FolderSettings().projectDir = savedProject;
-    trwtest::RemoveTree(dir);
-    LangRunFixture::TearDown();
-  }
-  void WriteLib(const std::string& name, const std::vector<std::string>& lines) {
-    ASSERT_TRUE(libfiles::WriteSource(dir + "\\" + name, lines));
-  }
+  const char* FolderStem() const override { return "trwlibcall"; }
   void WriteClosed(const std::string& name, const std::vector<std::string>& lines) {
     ASSERT_TRUE(libfiles::WriteClosed(dir + "\\" + name, lines));
   }

@@ -2,6 +2,7 @@
 // blank: widths, decimals, parameters, static texts, declarations and errors.
 #include "CompilerFixture.h"
 #include "core/Numbers.h"
+#include "database/ProgramSettings.h"
 #include "formula/compiler/InputFields.h"
 
 namespace {
@@ -105,6 +106,22 @@ TEST_F(InputFieldsTest, DeclarationsNumberedTextsAndErrors) {
     EXPECT_NE(Messages().find(t.message), std::string::npos) << Messages();
   }
   SetRepeatedFieldCheck(false);
+}
+
+// The check follows the report flag as the configuration file sets it.
+TEST_F(InputFieldsTest, RepeatedFieldsFollowTheReportFlag) {
+  const uint16_t saved = SettingsWord(ReportingBlock, kReportFlagsByte);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "flag set" : "flag clear");
+    SetSettingsWord(ReportingBlock, kReportFlagsByte, uint16_t(on ? saved | 0x0800 : saved & ~0x0800));
+    TextHost h;
+    h.Module = module;
+    h.lines = {trw::Utf8ToAnsi("&А &А")};
+    list->Clear();
+    EXPECT_EQ(ParseInputFieldSection(&h), !on) << Messages();
+    EXPECT_EQ(Messages().find("Повторяющееся имя графы") != std::string::npos, on) << Messages();
+  }
+  SetSettingsWord(ReportingBlock, kReportFlagsByte, saved);
 }
 
 TEST_F(InputFieldsTest, OutputFieldsOfATextBlank) {
