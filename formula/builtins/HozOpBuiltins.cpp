@@ -597,9 +597,10 @@ void NoteHozOpFilterChange() {
   DropJournalCache();
   // The journal's view is built anew by its own query of the filter (values
   // quoted, patterns escaped): the positions a program reads next count in it.
-  if (HozOpDb) PrepareFilter(HozOpDb);
-  InvalidateTurnoverCaches();
+  // In the program the journal's own change of its filter does it.
   if (ProgramHozOpHooks().FilterChanged) ProgramHozOpHooks().FilterChanged();
+  else if (HozOpDb) PrepareFilter(HozOpDb);
+  InvalidateTurnoverCaches();
   Pump();
 }
 
