@@ -218,6 +218,8 @@ void TJournalFilterDialog::OpenOrSave(bool save) {
   TFilterNode* filters = AddFileFilter(UiText(14762), "FLT", AddFileFilter(UiText(14757), "*", nullptr));
   int index = 1;
   PStr name(FilterFileName(std::string_view()));
+  // The file dialog opens in the filters folder, made for the first filter kept there.
+  if (save) MakeDirPath(GetFiltersDir(), "");
   if (!ChooseFile(this, UiText(save ? 14761 : 14760), filters, index, save ? 2 : 1, name)) return;
   std::string chosen(name.View());
   bool ok;

@@ -56,8 +56,6 @@ TConfigObjectMakers PendingConfigObjectMakers() {
     return LoadFilterFile(file, *static_cast<TProgramOpFilter*>(f));
   };
   m.SaveFilterFile = [](const std::string& file, TBaseObj* f) {
-    // Saved at every exit: a filters folder not made yet is made.
-    MakeDirPath(DirPart(file), "");
     return SaveFilterFile(file, *static_cast<TProgramOpFilter*>(f));
   };
   SetZofFormMakers(m);

@@ -132,7 +132,10 @@ bool SaveFilterFile(std::string_view name, const THozOpFilter& filter) {
   auto o = NewFilterObject();
   if (!o) return false;
   HozOpFilterToObject(filter, o.get());
-  return WriteFilterObjectFile(o.get(), FilterFileName(name));
+  std::string file = FilterFileName(name);
+  // The filters folder is the program's own: made when a filter is first kept in it.
+  if (!IsAbsolutePath(FilterFileNameRel(name))) MakeDirPath(DirPart(file), "");
+  return WriteFilterObjectFile(o.get(), file);
 }
 
 //--- The object

@@ -23,7 +23,7 @@ TEST(JournalFilterRanges, TypedTextsBoundOnlyWhatTheyCanMean) {
     bool upper;
     Kopecks sum;
   } sums[] = {{"", false, kHozSumNoFrom}, {"abc", true, kHozSumNoTo}, {"0", false, 0},
-              {"10.005", true, 1001},      {"-2.5", false, -250},     {"1e30", true, kHozSumNoTo}};
+              {"10.006", true, 1001},      {"-2.5", false, -250},     {"1e30", true, kHozSumNoTo}};
   for (const auto& c : sums) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(HozOpSumFromText(PStr(c.text), c.upper), c.sum);

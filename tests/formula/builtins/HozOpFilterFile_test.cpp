@@ -8,6 +8,7 @@
 #include "BuiltinFixture.h"
 #include "accounting/THozOpFilter.h"
 #include "core/FileUtils.h"
+#include "core/Text1251.h"
 #include "core/ProgramFolders.h"
 #include "formula/builtins/FilterObject.h"
 
