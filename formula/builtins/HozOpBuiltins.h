@@ -45,5 +45,6 @@ TRW_RUN(RunFilterSwitchOn);
 TRW_RUN(RunFilterSwitchOff);
 TRW_RUN(RunWriteOp);
 TRW_RUN(RunEntry);
+TRW_RUN(RunEntryGroup);
 #undef TRW_RUN
 }  // namespace builtins

@@ -267,7 +267,7 @@ const TBuiltinRow kRows[] = {
     {kStmt, 1, "ЕСЛИ"_ru, 0, 0, 0, IfStatementDirect},
     {kStmt, 2, "ЦИКЛ"_ru, 0, 0, 0, LoopStatementDirect},
     {kStmt, 3, "ПРОВОДКА"_ru, 35, 0, 0, builtins::RunEntry},
-    {kStmt, 4, "ПРОВОДКАГР"_ru, 59, 0, 0, NotAvailable},
+    {kStmt, 4, "ПРОВОДКАГР"_ru, 59, 0, 0, builtins::RunEntryGroup},
     {kStmt, 5, "ВВЕСТИ"_ru, 38, 0, 0, builtins::RunInputFields},
     {kStmt, 6, "ОКРУГЛЕНИЕ"_ru, 44, 0, 0, builtins::RunRoundingStmt},
     {kStmt, 7, "СТОП"_ru, 0, 0, 0, BreakStatementDirect},
