@@ -30,6 +30,7 @@
 #include "formula/compiler/Evaluate.h"
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
+#include "formula/compiler/LexerState.h"
 #include "formula/compiler/ValueTexts.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
@@ -648,6 +649,21 @@ bool RunEntryGroup(TModuleBase* m, void* args, void*, uint8_t*) {
   m->AccountPart = PStr();
   if (placed) m->SetTextPos(endLine, endColumn);
   return ok;
+}
+
+// ТИП_ОПЕР (name): the typical operation reads formula text of its own.
+bool RunTipOpStatement(TModuleBase* m, void* args, void*, uint8_t*) {
+  auto* name = static_cast<const unsigned char*>(args);
+  const TProgramHozOpHooks& hooks = ProgramHozOpHooks();
+  TLexerState reader;
+  SaveLexerState(reader);
+  bool ran = hooks.RunTipOp && hooks.RunTipOp(GetLiveDialogParent(m), name, 0);
+  RestoreLexerState(reader);
+  if (ran) return true;
+  std::string text = "Невозможно выполнить типовую операцию \""_ru +
+                     std::string(reinterpret_cast<const char*>(name + 1), name[0]) + "\"";
+  RunError(m, text.c_str());
+  return false;
 }
 
 }  // namespace builtins

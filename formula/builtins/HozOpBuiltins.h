@@ -46,5 +46,6 @@ TRW_RUN(RunFilterSwitchOff);
 TRW_RUN(RunWriteOp);
 TRW_RUN(RunEntry);
 TRW_RUN(RunEntryGroup);
+TRW_RUN(RunTipOpStatement);
 #undef TRW_RUN
 }  // namespace builtins

@@ -299,7 +299,7 @@ const TBuiltinRow kRows[] = {
     {kStmt, 34, "СОЗДАТЬ_ДИР"_ru, 2, 0, 0, builtins::RunMakeDir},
     {kStmt, 36, "ДОБАВИТЬ_РЕКВИЗИТ"_ru, 66, 0, 0, builtins::RunAddRequisite},
     {kStmt, 37, "ДОБАВИТЬ_ОПРЕДЕЛЕНИЕ"_ru, 66, 0, 0, builtins::RunAddDefinition},
-    {kStmt, 38, "ТИП_ОПЕР"_ru, 2, 0, 0, NotAvailable},
+    {kStmt, 38, "ТИП_ОПЕР"_ru, 2, 0, 0, builtins::RunTipOpStatement},
     {kStmt, 39, "БЛАНК"_ru, 68, 0, 0, builtins::RunOpenBlank},
     {kStmt, 40, "ФОКУС"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 41, "СТРОКА_СТАТУСА"_ru, 2, 0, 0, builtins::RunStatusText},

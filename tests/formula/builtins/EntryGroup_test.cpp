@@ -1,5 +1,6 @@
-// ПРОВОДКАГР: one entry for every account without sub-accounts that its "*"
-// code matches, in the compiled code and in the direct interpreter alike.
+// Statements that make entries and run typical operations: ПРОВОДКАГР gives
+// one entry for every account without sub-accounts that its "*" code matches,
+// in the compiled code and in the direct interpreter alike; ТИП_ОПЕР.
 #include "AccountLangFixture.h"
 #include "formula/builtins/HozOpObjects.h"
 
@@ -53,6 +54,29 @@ TEST_F(EntryGroupTest, EveryMatchingAccountGetsItsEntry) {
       EXPECT_EQ(stored, c.entries);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ТИП_ОПЕР hands the name to the typical operations; one that cannot run
+// fails the statement, naming it.
+TEST_F(EntryGroupTest, ATypicalOperationRunsByNameOrFailsNamingIt) {
+  static std::string asked;
+  asked.clear();
+  const std::string program = "ТИП_ОПЕР(\"Файл:Оплата\")\n";
+  EXPECT_FALSE(RunCompiled(program));
+  EXPECT_NE(Messages().find("Невозможно выполнить типовую операцию \"Файл:Оплата\""), std::string::npos)
+      << Messages();
+  TProgramHozOpHooks hooks = ProgramHozOpHooks();
+  hooks.RunTipOp = [](TUiObject*, const unsigned char* name, int) {
+    asked = trw::AnsiToUtf8(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    return true;
+  };
+  SetProgramHozOpHooks(hooks);
+  EXPECT_TRUE(RunDirect(program)) << Messages();
+  EXPECT_EQ(asked, "Файл:Оплата");
 }
 
 }  // namespace
