@@ -39,6 +39,19 @@ printed_contents() {
   text=$(new_pdf_text "$before" "$journal") || fail "F3 and Enter printed no journal: $(tree)"
   echo "$text" | grep -o -E '(cash|bank) (in|out)'
 }
+# Starts the program on database A and opens its journal.
+start_journal() {
+  start_on one 'A\TR'
+  menu_journal
+  await_tree "\|$journal\|" || fail "no journal $1"
+  sleep 1
+}
+# The printed journal shows these contents, comma-separated.
+journal_shows() {
+  local shown
+  shown=$(printed_contents | tr '\n' ',')
+  [ "$shown" = "$1" ] || fail "$2 the journal shows: $shown"
+}
 
 work_w=$(winepath -w "$work" 2>/dev/null)
 mkdir -p A/TR one
@@ -47,12 +60,8 @@ wine "$bin/opendb.exe" 'A\TR' --add-scet 50 --add-scet 51 --add-scet 60 \
   --add-named-op 07.03.2026 'cash out' 60 50 3000 >a.log 2>&1 || fail "database A: $(cat a.log)"
 
 # 1. The journal, then its filter: switched on, with the content "cash*".
-start_on one 'A\TR'
-menu_journal
-await_tree "\|$journal\|" || fail "no journal"
-sleep 1
-all=$(printed_contents | tr '\n' ',')
-[ "$all" = "cash in,bank in,cash out," ] || fail "the journal before the filter: $all"
+start_journal "at the start"
+journal_shows "cash in,bank in,cash out," "before the filter"
 open_filter
 shot filter-dialog
 for part in 'Шаблоны' 'Диапазоны' 'Параметры' 'Пр&изнак выключения' 'С&брос' '&Открыть' '&Сохранить'; do
@@ -65,8 +74,7 @@ shot filter-typed
 press '(OK|ОК)'
 gone "$dialog" || fail "OK did not close the dialog"
 sleep 2; shot journal-filtered
-shown=$(printed_contents | tr '\n' ',')
-[ "$shown" = "cash in,cash out," ] || fail "the filtered journal shows: $shown"
+journal_shows "cash in,cash out," "filtered,"
 
 # 2. Saved into KASSA.FLT of the filters folder; the dialog shows the name.
 open_filter
@@ -96,8 +104,7 @@ shot filter-reset
 press 'Отмена'
 gone "$dialog" || fail "Отмена did not close the dialog"
 sleep 1
-shown=$(printed_contents | tr '\n' ',')
-[ "$shown" = "cash in,cash out," ] || fail "after Сброс and Отмена the journal shows: $shown"
+journal_shows "cash in,cash out," "after Сброс and Отмена"
 # The exit writes the filter into its file again.
 rm -f "$flt"
 close_program "$pid" "$main"
@@ -107,12 +114,8 @@ flt=$(find "$work/one" -iname 'KASSA.FLT' | head -1)
 grep -a -q 'cash\*' "$flt" || fail "the kept file lacks the pattern: $(cat "$flt")"
 
 # 4. The next start reads the filter from its file: the journal is filtered again.
-start_on one 'A\TR'
-menu_journal
-await_tree "\|$journal\|" || fail "no journal at the second start"
-sleep 1
-shown=$(printed_contents | tr '\n' ',')
-[ "$shown" = "cash in,cash out," ] || fail "the second start's journal shows: $shown"
+start_journal "at the second start"
+journal_shows "cash in,cash out," "at the second start"
 close_program "$pid" "$main"
 pid=""
 echo "journal filter: switched on with a pattern, saved to its file, reset and cancelled, kept over a restart"
