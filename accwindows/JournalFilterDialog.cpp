@@ -140,7 +140,7 @@ void TJournalFilterDialog::AfterShow() { ShowFilter(); }
 
 bool TJournalFilterDialog::ReportsOptionForced() const {
   if (!ProgramWide || !(ReportFlags() & rfAutoFilter)) return false;
-  return UserDb && UserDb->CurrentUser && UserDb->CurrentUser->WorkPlaces1.View() != "*";
+  return IsWorkPlaceRestricted();
 }
 
 void TJournalFilterDialog::ShowFilter() {
