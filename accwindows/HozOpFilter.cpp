@@ -116,6 +116,8 @@ void ResetHozOpFilter(THozOpFilter& f) {
 
 void ApplyHozOpFilterChange() {
   PostAppNotify(kNoticeFilterEdited);
+  // The journal's view is built anew by the query of the changed filter.
+  if (HozOpDb) PrepareFilter(HozOpDb);
   PostAppNotify(kNoticeFilterApplied);
 }
 

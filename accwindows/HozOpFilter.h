@@ -19,7 +19,8 @@ void ResetHozOpFilter(THozOpFilter& filter, DayNum periodStart, DayNum periodEnd
 void ResetHozOpFilter(THozOpFilter& filter);
 
 // After a change of the program-wide filter: the journal keeps or leaves its
-// operation, the windows hear of changed operations.
+// operation, the operations table filters anew, the windows hear of changed
+// operations.
 void ApplyHozOpFilterChange();
 // The automatic filter of a sheet: the program-wide filter reset, on for the
 // journal and the reports, with the entries of the account (code + "*") only.

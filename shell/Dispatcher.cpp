@@ -13,6 +13,7 @@
 #include "accounting/Turnovers.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "accwindows/IntegrityDialogs.h"
+#include "accwindows/JournalFilterDialog.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ReportOpeners.h"
 #include "accwindows/TurnoverSheet.h"
@@ -97,7 +98,7 @@ void DropTurnoverCaches(bool balancesToo) {
 // Commands of the built-in menu whose windows and services the program does
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
-    cm::JournalFilter, cm::FillBlank, cm::BlankArchive,
+    cm::FillBlank, cm::BlankArchive,
     cm::ReportingPeriod, cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::EditGraphs,
     // The batches of blanks and typical operations wait for their windows.
@@ -108,7 +109,7 @@ constexpr uint16_t kNotYetThere[] = {
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
 // Commands that need an open database.
-constexpr uint16_t kNeedDatabase[] = {cm::Journal,    cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
+constexpr uint16_t kNeedDatabase[] = {cm::Journal, cm::JournalFilter, cm::DbCreate,  cm::DbSwitch, cm::DbRelogin, cm::DbImport,
                                       cm::DbExport,   cm::DbOptimize, cm::DbRefresh, cm::DbUnlock,
                                       cm::TurnoverSheet, cm::BalanceSheet, cm::ChessSheet, cm::GeneralLedger,
                                       cm::MaterialReport, cm::JournalOrder, cm::JournalOrderSheet, cm::ZofList,
@@ -211,6 +212,7 @@ bool DispatchShellCommand(uint16_t c) {
   if (In(kNeedDatabase, c) && !ShellCommandEnabled(c)) return false;
   switch (c) {
     case cm::Journal: OpenJournal(); return true;
+    case cm::JournalFilter: ShowJournalFilter(Frame()); return true;
     case cm::Calculator: ShowCalculator(); return true;
     case cm::LawSupport: LawSupportStart(); return true;
     case cm::LawSupportContext: LawSupportCall(SelectedTextOfFocus()); return true;

@@ -11,6 +11,7 @@
 #include "core/TBaseObj.h"
 #include "core/TDataStream.h"
 #include "core/UiText.h"
+#include "formula/builtins/FilterObject.h"
 
 namespace {
 
@@ -49,7 +50,14 @@ TConfigObjectMakers PendingConfigObjectMakers() {
     auto* filter = static_cast<TProgramOpFilter*>(f);
     filter->Flags = uint8_t(on ? (filter->Flags | hfEnabled) : (filter->Flags & ~hfEnabled));
   };
-  m.FilterFileName = [](std::string_view name) { return JoinDirFile(GetFiltersDir(), AddDefaultExt(name, "FLT")); };
+  m.FilterFileName = [](std::string_view name) { return FilterFileName(name); };
+  // The filter's own fields live in its file, as the filter dialog keeps them.
+  m.LoadFilterFile = [](const std::string& file, TBaseObj* f) {
+    return LoadFilterFile(file, *static_cast<TProgramOpFilter*>(f));
+  };
+  m.SaveFilterFile = [](const std::string& file, TBaseObj* f) {
+    return SaveFilterFile(file, *static_cast<TProgramOpFilter*>(f));
+  };
   SetZofFormMakers(m);
   return m;
 }

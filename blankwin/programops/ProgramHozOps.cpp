@@ -14,6 +14,7 @@
 #include "accwindows/HozOpChecks.h"
 #include "accwindows/HozOpDialog.h"
 #include "accwindows/HozOpFilter.h"
+#include "accwindows/JournalFilterDialog.h"
 #include "accwindows/ProvDialog.h"
 #include "accwindows/ProvGrid.h"
 #include "blankwin/AppHooks.h"
@@ -141,6 +142,7 @@ void InstallProgramHozOps() {
   hooks.EditOp = EditOp;
   hooks.EditProv = EditProv;
   hooks.Delete = Delete;
+  hooks.EditFilter = [](TUiObject* owner, THozOpFilter& f) { return EditHozOpFilter(owner, f, false); };
   hooks.ResetFilter = [](THozOpFilter& f) { ResetHozOpFilter(f); };
   hooks.FilterChanged = ApplyHozOpFilterChange;
   hooks.Pump = PumpMessagesBusy;

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "accounting/ConfigFile.h"
 #include "accounting/THozOpFilter.h"
 #include "core/CodePage.h"
 #include "core/Dates.h"
+#include "core/FileUtils.h"
+#include "core/ProgramFolders.h"
 #include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "core/TTypedValue.h"
@@ -100,10 +101,41 @@ void ObjectToHozOpFilter(const TFormulaObject* o, THozOpFilter& f) {
 
 //--- Filter files
 
+std::string FilterFileName(std::string_view name) {
+  return JoinDirFile(GetFiltersDir(), AddDefaultExt(name.empty() ? std::string_view("*") : name, "FLT"));
+}
+
 std::string FilterFileName(const unsigned char* name) {
-  std::string n(reinterpret_cast<const char*>(name + 1), name[0]);
-  if (ConfigObjectMakers().FilterFileName) return ConfigObjectMakers().FilterFileName(n);
-  return n.find('.') == std::string::npos ? n + ".FLT" : n;
+  return FilterFileName(std::string_view(reinterpret_cast<const char*>(name + 1), name[0]));
+}
+
+std::string FilterFileNameRel(std::string_view name) {
+  return PathRelativeTo(FilterFileName(name), GetFiltersDir());
+}
+
+namespace {
+
+std::unique_ptr<TFormulaObject> NewFilterObject() {
+  return std::unique_ptr<TFormulaObject>(TFormulaObject::Create<TFilterObject>(PStr().b, kTypeFilter));
+}
+
+}  // namespace
+
+bool LoadFilterFile(std::string_view name, THozOpFilter& filter) {
+  auto o = NewFilterObject();
+  if (!o || !ReadFilterObjectFile(o.get(), FilterFileName(name))) return false;
+  ObjectToHozOpFilter(o.get(), filter);
+  return true;
+}
+
+bool SaveFilterFile(std::string_view name, const THozOpFilter& filter) {
+  auto o = NewFilterObject();
+  if (!o) return false;
+  HozOpFilterToObject(filter, o.get());
+  std::string file = FilterFileName(name);
+  // The filters folder is the program's own: made when a filter is first kept in it.
+  if (!IsAbsolutePath(FilterFileNameRel(name))) MakeDirPath(DirPart(file), "");
+  return WriteFilterObjectFile(o.get(), file);
 }
 
 //--- The object

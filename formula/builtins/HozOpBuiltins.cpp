@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "accounting/AcctTexts.h"
 #include "accounting/HozOp.h"
@@ -18,6 +19,7 @@
 #include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "database/ProgramSettings.h"
+#include "database/TCodeTable.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/HozOpObjects.h"
 #include "formula/compiler/Builtins.h"
@@ -28,6 +30,7 @@
 #include "formula/compiler/Evaluate.h"
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
+#include "formula/compiler/LexerState.h"
 #include "formula/compiler/ValueTexts.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
@@ -524,6 +527,25 @@ std::string PriceText(double price) {
   return std::string(t.View());
 }
 
+//--- ПРОВОДКАГР: the arguments of ПРОВОДКА and where they are read from, so
+// that they are read again for every account.
+
+struct EntryGroupArgs {
+  EntryArgs entry;
+  int32_t line, column;
+};
+
+bool InterpretEntryGroup(TModuleBase* context, void* args) {
+  auto* r = static_cast<EntryGroupArgs*>(args);
+  context->GetTextPos(r->line, r->column);
+  return InterpretEntry(context, &r->entry);
+}
+bool LoadEntryGroup(TModuleBase* context, void* args) {
+  auto* r = static_cast<EntryGroupArgs*>(args);
+  context->GetTextPos(r->line, r->column);
+  return LoadEntry(context, &r->entry);
+}
+
 }  // namespace
 namespace builtins {
 bool RunEntry(TModuleBase* m, void* args, void*, uint8_t*) {
@@ -591,15 +613,69 @@ bool RunEntry(TModuleBase* m, void* args, void*, uint8_t*) {
   return true;
 }
 
+// One entry for every account without sub-accounts that the "*" code (the
+// debit's, else the credit's) matches; the "*" of the codes stands for the
+// account's part from that place on.
+bool RunEntryGroup(TModuleBase* m, void* args, void*, uint8_t*) {
+  auto* r = static_cast<EntryGroupArgs*>(args);
+  PStr debit, credit;
+  PStrFromHeap(r->entry.debit, debit);
+  PStrFromHeap(r->entry.credit, credit);
+  PStr mask = debit.View().find('*') != std::string_view::npos ? debit : credit;
+  size_t star = mask.View().find('*');
+  std::vector<std::string> codes;
+  if (PlScetDb)
+    SelectCodeItems(
+        PlScetDb, PStr().b,
+        [&](TCodeItem* item) {
+          auto* account = static_cast<TScetRec*>(item);
+          if (!(account->Flags & sfGroup) && TextMatchesMasks(account->Code.b, mask.b, false))
+            codes.emplace_back(account->Code.View());
+          return false;
+        },
+        false);
+  // Where the statement ends, whatever a reading again leaves.
+  int32_t endLine = 0, endColumn = 0;
+  bool placed = m->GetTextPos(endLine, endColumn);
+  bool ok = true;
+  for (const std::string& code : codes) {
+    m->AccountPart = PStr(star == std::string::npos ? std::string() : code.substr(star, 50));
+    if (!m->SetTextPos(r->line, r->column) || !m->ReadArgGroup(59, r)) break;
+    if (!RunEntry(m, &r->entry, nullptr, nullptr)) {
+      ok = false;
+      break;
+    }
+  }
+  m->AccountPart = PStr();
+  if (placed) m->SetTextPos(endLine, endColumn);
+  return ok;
+}
+
+// ТИП_ОПЕР (name): the typical operation reads formula text of its own.
+bool RunTipOpStatement(TModuleBase* m, void* args, void*, uint8_t*) {
+  auto* name = static_cast<const unsigned char*>(args);
+  const TProgramHozOpHooks& hooks = ProgramHozOpHooks();
+  TLexerState reader;
+  SaveLexerState(reader);
+  bool ran = hooks.RunTipOp && hooks.RunTipOp(GetLiveDialogParent(m), name, 0);
+  RestoreLexerState(reader);
+  if (ran) return true;
+  std::string text = "Невозможно выполнить типовую операцию \""_ru +
+                     std::string(reinterpret_cast<const char*>(name + 1), name[0]) + "\"";
+  RunError(m, text.c_str());
+  return false;
+}
+
 }  // namespace builtins
 
 void NoteHozOpFilterChange() {
   DropJournalCache();
   // The journal's view is built anew by its own query of the filter (values
   // quoted, patterns escaped): the positions a program reads next count in it.
-  if (HozOpDb) PrepareFilter(HozOpDb);
-  InvalidateTurnoverCaches();
+  // In the program the journal's own change of its filter does it.
   if (ProgramHozOpHooks().FilterChanged) ProgramHozOpHooks().FilterChanged();
+  else if (HozOpDb) PrepareFilter(HozOpDb);
+  InvalidateTurnoverCaches();
   Pump();
 }
 
@@ -608,5 +684,6 @@ bool RegisterHozOpBuiltins() {
   return RegisterArgGroup(12, InterpretContent, CompileContent, LoadContent, sizeof(ContentArgs)) &&
          RegisterArgGroup(13, InterpretEntryRef, CompileEntryRef, LoadEntryRef, sizeof(EntryRef)) &&
          RegisterArgGroup(35, InterpretEntry, CompileEntry, LoadEntry, sizeof(EntryArgs)) &&
+         RegisterArgGroup(59, InterpretEntryGroup, CompileEntry, LoadEntryGroup, sizeof(EntryGroupArgs)) &&
          RegisterArgGroup(36, InterpretWriteOp, CompileWriteOp, LoadWriteOp, 1);
 }

@@ -45,5 +45,7 @@ TRW_RUN(RunFilterSwitchOn);
 TRW_RUN(RunFilterSwitchOff);
 TRW_RUN(RunWriteOp);
 TRW_RUN(RunEntry);
+TRW_RUN(RunEntryGroup);
+TRW_RUN(RunTipOpStatement);
 #undef TRW_RUN
 }  // namespace builtins

@@ -41,6 +41,9 @@ struct TProgramHozOpHooks {
   void (*FilterChanged)() = nullptr;
   // Handles the waiting messages (the open windows follow a change).
   void (*Pump)() = nullptr;
+  // Runs a typical operation by its name (or a file and a name joined by
+  // ":"); true when it ran. Installed with the typical operations.
+  bool (*RunTipOp)(TUiObject* owner, const unsigned char* name, int mode) = nullptr;
 };
 void SetProgramHozOpHooks(const TProgramHozOpHooks& hooks);
 const TProgramHozOpHooks& ProgramHozOpHooks();

@@ -3,6 +3,8 @@
 // filters folder), with the program's own makers of the settings objects.
 #include "accounting/ConfigFixture.h"
 #include "accounting/THozOpFilter.h"
+#include "core/FileUtils.h"
+#include "core/ProgramFolders.h"
 #include "shell/PendingServices.h"
 
 namespace {
@@ -51,6 +53,23 @@ TEST_F(FilterConfigTest, TheSwitchTheFileNameAndTheFolderSurviveASaveAndAStart) 
   ASSERT_TRUE(ReadConfigFile(version));
   EXPECT_FALSE(Filter()->IsEnabled());
   EXPECT_EQ(ConfigSettings.FilterFile, "KASSA.FLT");
+}
+
+TEST_F(FilterConfigTest, TheFilterItselfIsKeptInItsOwnFile) {
+  ASSERT_TRUE(Filter());
+  Filter()->ContentPattern = PStr("cash*");
+  Filter()->NumberFrom = 5;
+  ConfigSettings.FilterFile = "KASSA.FLT";
+  ASSERT_TRUE(WriteConfigFile());
+  EXPECT_TRUE(FileExistsFF(JoinDirFile(GetFiltersDir(), "KASSA.FLT")));
+
+  Start();
+  EXPECT_EQ(std::string(Filter()->ContentPattern.View()), "*");
+  int version = -1;
+  ASSERT_TRUE(ReadConfigFile(version));
+  ASSERT_TRUE(Filter());
+  EXPECT_EQ(std::string(Filter()->ContentPattern.View()), "cash*");
+  EXPECT_EQ(Filter()->NumberFrom, 5);
 }
 
 }  // namespace
