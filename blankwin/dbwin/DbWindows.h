@@ -48,18 +48,18 @@ class TNoDbWindowProgram : public TDbWindowProgram {
 // The program behind a window opened by БД_ВЫБОР or БД_РЕДАКТОР.
 class TDbEditProgram : public TDbWindowProgram {
  public:
-  explicit TDbEditProgram(TDbEditWindowSpec& spec) : spec_(spec) {}
-  bool HasHandler(uint8_t kind) override { return spec_.FindHandler(kind) != nullptr; }
+  explicit TDbEditProgram(TDbEditWindowParams& params) : params_(params) {}
+  bool HasHandler(uint8_t kind) override { return params_.FindHandler(kind) != nullptr; }
   bool CallHandler(uint8_t kind, uint8_t type, void* value) override;
   bool CallFieldHandler(const TDbEditColumn& column, uint8_t type, void* value, bool& answer) override;
 
  private:
-  TDbEditWindowSpec& spec_;
+  TDbEditWindowParams& params_;
 };
 
 // Runs the window its description asks for (the installed window of the built-ins).
 // The owner: nil for the program module's dialog parent.
-TDbEditOutcome RunDbEditWindow(TDbEditWindowSpec& spec, TDbWindowProgram& program, TUiObject* owner = nullptr);
+TDbEditOutcome RunDbEditWindow(TDbEditWindowParams& params, TDbWindowProgram& program, TUiObject* owner = nullptr);
 // Views and edits a table file; false when it cannot be opened.
 bool OpenTableFileWindow(TUiObject* owner, const char* fileName);
 // The value of the field of a record the user picks from a dBASE file: true
@@ -97,20 +97,20 @@ class TDbHandlerContext {
 
 class TSqlSelectDialog : public TFilterSelectDialog {
  public:
-  TDbEditWindowSpec& Spec;
+  TDbEditWindowParams& Params;
   TDbWindowProgram& Program;
   TSqlListGrid* List = nullptr;
   std::unique_ptr<TListActionMenu> UserMenu;     // nil: none
   std::unique_ptr<TListCommandList> UserButtons;  // nil: none
 
-  TSqlSelectDialog(TUiObject* owner, TDbEditWindowSpec& spec, TDbWindowProgram& program);
+  TSqlSelectDialog(TUiObject* owner, TDbEditWindowParams& params, TDbWindowProgram& program);
   bool AddButtons(uint32_t flags) override;
   TTableGrid* CreateGrid(TSelectTableFrame* frame, uint32_t options, void* gridParameter) override;
 };
 
 class TSqlListGrid : public TColumnListGrid, public TEditorWindowLink {
  public:
-  TDbEditWindowSpec& Spec;
+  TDbEditWindowParams& Params;
   TDbWindowProgram& Program;
   TDbEditTable* Table;
   std::vector<TDbEditColumn>& Fields;  // the window description's columns
@@ -145,7 +145,7 @@ class TSqlListGrid : public TColumnListGrid, public TEditorWindowLink {
   void RunCommand177() override;
   void RunListCommand(const std::string& action) override;
   void GetColumnValueText(int32_t column, std::string& text) override;
-  int32_t OwnerListRows() override { return Spec.Rows; }
+  int32_t OwnerListRows() override { return Params.Rows; }
 
   bool ReadAttr(const unsigned char* name, void* value, uint8_t& type) override;
   bool WriteAttr(const unsigned char* name, const void* value, uint8_t type) override;

@@ -38,18 +38,18 @@ bool ChooseDbfFieldValue(TUiObject* owner, std::string& text, const std::string&
   TDbObject& object = *made;
   std::unique_ptr<TDbEditTable> table = NewDbEditTable(nullptr, &object);
   if (!table) return false;
-  TDbEditWindowSpec spec;
-  spec.Object = &object;
-  spec.ObjectType = object.Kind;
-  spec.Table = table.get();
-  spec.Columns = DbEditTableColumns(&object);
-  spec.HelpContext = 1152;
-  spec.Title = fileName;
-  spec.Rows = 15;
-  spec.Options = 0;
-  spec.Buttons = kDbBtnChoose | kDbBtnCancel;
+  TDbEditWindowParams params;
+  params.Object = &object;
+  params.ObjectType = object.Kind;
+  params.Table = table.get();
+  params.Columns = DbEditTableColumns(&object);
+  params.HelpContext = 1152;
+  params.Title = fileName;
+  params.Rows = 15;
+  params.Options = 0;
+  params.Buttons = kDbBtnChoose | kDbBtnCancel;
   TNoDbWindowProgram none;
-  const TDbEditOutcome outcome = RunDbEditWindow(spec, none, owner);
+  const TDbEditOutcome outcome = RunDbEditWindow(params, none, owner);
   if (outcome == TDbEditOutcome::Failed) return false;
   if (outcome != TDbEditOutcome::Ok) return true;
   // The window read rows for showing; the chosen one is read afresh.
@@ -57,5 +57,5 @@ bool ChooseDbfFieldValue(TUiObject* owner, std::string& text, const std::string&
     delete t->Current;
     t->Current = nullptr;
   }
-  return FieldTextAt(object, spec.Row, field, text);
+  return FieldTextAt(object, params.Row, field, text);
 }

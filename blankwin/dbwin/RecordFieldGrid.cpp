@@ -208,7 +208,7 @@ bool TRecordFieldEditor::PickNumber(HWND, double& number) {
 
 TRecordFieldGrid::TRecordFieldGrid(TUiObject* parent, TSqlListGrid* list, TSqlRecordDialog* dialog)
     : TColumnListGrid(parent, 0x19, nullptr, nullptr, nullptr), Fields(list->Fields), List(list), Dialog(dialog) {
-  const TDbEditSizes& sizes = list->Spec.Sizes;
+  const TDbEditSizes& sizes = list->Params.Sizes;
   if (sizes.NameWidth >= 1 && sizes.NameWidth <= 255) NameWidth = sizes.NameWidth;
   if (sizes.ValueWidth >= 1 && sizes.ValueWidth <= 255) ValueWidth = sizes.ValueWidth;
   HelpContext = 1153;
@@ -378,7 +378,7 @@ std::string RecordTitle(int mode) {
 
 TSqlRecordDialog::TSqlRecordDialog(TUiObject* owner, TSqlListGrid* list, int mode, TNamedValueList* pasted)
     : TTableRecordDialog(owner, RecordTitle(mode).c_str(), 1, mode != 0, list,
-                         std::clamp<int32_t>(list->Spec.Sizes.FieldRows > 0 ? list->Spec.Sizes.FieldRows : 10, 1, 50)),
+                         std::clamp<int32_t>(list->Params.Sizes.FieldRows > 0 ? list->Params.Sizes.FieldRows : 10, 1, 50)),
       List(list),
       Pasted(pasted),
       TableRows(MinEmbeddedRows) {

@@ -88,8 +88,8 @@ std::vector<TDbEditColumn> SqlTableColumns(TSqlObject* table) {
 
 //--- TSqlSelectDialog
 
-TSqlSelectDialog::TSqlSelectDialog(TUiObject* owner, TDbEditWindowSpec& spec, TDbWindowProgram& program)
-    : TFilterSelectDialog(owner, spec.Title.c_str()), Spec(spec), Program(program) {}
+TSqlSelectDialog::TSqlSelectDialog(TUiObject* owner, TDbEditWindowParams& params, TDbWindowProgram& program)
+    : TFilterSelectDialog(owner, params.Title.c_str()), Params(params), Program(program) {}
 
 bool TSqlSelectDialog::AddButtons(uint32_t flags) {
   // The frame's sunken edge is not in the grid's preferred width: without it
@@ -104,7 +104,7 @@ bool TSqlSelectDialog::AddButtons(uint32_t flags) {
 }
 
 TTableGrid* TSqlSelectDialog::CreateGrid(TSelectTableFrame* frame, uint32_t options, void*) {
-  HelpContext = Spec.HelpContext;
+  HelpContext = Params.HelpContext;
   List = new TSqlListGrid(frame, this, options);
   return List;
 }
@@ -113,11 +113,11 @@ TTableGrid* TSqlSelectDialog::CreateGrid(TSelectTableFrame* frame, uint32_t opti
 
 TSqlListGrid::TSqlListGrid(TSelectTableFrame* frame, TSqlSelectDialog* dialog, uint32_t options)
     : TColumnListGrid(frame, options, nullptr, nullptr, nullptr),
-      Spec(dialog->Spec),
+      Params(dialog->Params),
       Program(dialog->Program),
-      Table(dialog->Spec.Table),
-      Fields(dialog->Spec.Columns),
-      SqlKind(dialog->Spec.ObjectType == 16),
+      Table(dialog->Params.Table),
+      Fields(dialog->Params.Columns),
+      SqlKind(dialog->Params.ObjectType == 16),
       Dialog(dialog) {
   // The handlers as the column-list grid knows them (Enter asks for kind 8).
   for (int kind = kDbhBeforeAdd; kind <= kDbhCommand; ++kind)
@@ -125,8 +125,8 @@ TSqlListGrid::TSqlListGrid(TSelectTableFrame* frame, TSqlSelectDialog* dialog, u
   ListColumns = &handlerColumns_;
   ActionMenu = dialog->UserMenu.get();
   ListCommands = dialog->UserButtons.get();
-  SearchColumn = Spec.SearchColumn;
-  HelpContext = Spec.HelpContext;
+  SearchColumn = Params.SearchColumn;
+  HelpContext = Params.HelpContext;
   for (const TDbEditColumn& c : Fields) {
     const std::string caption = DbColumnCaption(c);
     HeaderLines = std::max<int32_t>(HeaderLines, int32_t(std::count(caption.begin(), caption.end(), '\r')) + 1);
@@ -199,7 +199,7 @@ void TSqlListGrid::DoCommand(uint16_t& command) {
   TColumnListGrid::DoCommand(command);
 }
 
-void TSqlListGrid::ShowErrors() { ShowRunErrors(Spec.Module); }
+void TSqlListGrid::ShowErrors() { ShowRunErrors(Params.Module); }
 
 void TSqlListGrid::Changed() {
   if (TSqlObject* sql = SqlTable()) sql->SetChanged();
@@ -211,11 +211,11 @@ void TSqlListGrid::Changed() {
 // A ТИП_SQL record is the table object's own field list: every field of the
 // table, whatever columns the window shows.
 TSqlObject* TSqlListGrid::SqlTable() {
-  return SqlKind && Spec.ObjectType == 16 ? static_cast<TSqlObject*>(Spec.Object) : nullptr;
+  return SqlKind && Params.ObjectType == 16 ? static_cast<TSqlObject*>(Params.Object) : nullptr;
 }
 
 TNamedValueList* TSqlListGrid::NewRecordValues() {
-  if (TSqlObject* sql = SqlTable()) return sql->FieldList(Spec.Module, true);
+  if (TSqlObject* sql = SqlTable()) return sql->FieldList(Params.Module, true);
   auto* list = new TNamedValueList(10, 10);
   for (const TDbEditColumn& c : Fields) {
     PStr name(c.Name);
@@ -231,7 +231,7 @@ TNamedValueList* TSqlListGrid::ReadRecordAt(int32_t row) {
   ++BusyCount;
   std::unique_ptr<TNamedValueList> values;
   if (TSqlObject* sql = SqlTable()) {
-    if (Table->GoToRow(row)) values.reset(sql->FieldList(Spec.Module, false));
+    if (Table->GoToRow(row)) values.reset(sql->FieldList(Params.Module, false));
   } else if (Table->GoToRow(row)) {
     values.reset(NewRecordValues());
     for (const TDbEditColumn& c : Fields) {
@@ -262,7 +262,7 @@ bool PutValues(TDbEditTable* table, const std::vector<TDbEditColumn>& fields, TN
 }  // namespace
 
 bool TSqlListGrid::PutRecordValues(TNamedValueList* values) {
-  if (TSqlObject* sql = SqlTable()) return sql->PutFieldList(Spec.Module, values);
+  if (TSqlObject* sql = SqlTable()) return sql->PutFieldList(Params.Module, values);
   return PutValues(Table, Fields, values);
 }
 
@@ -589,25 +589,25 @@ std::unique_ptr<TItemList> TextList(const std::vector<std::string>& texts) {
 
 bool TDbEditProgram::CallHandler(uint8_t kind, uint8_t, void* value) {
   bool answer = false;
-  return CallDbEditHandler(spec_, kind, value, answer) && answer;
+  return CallDbEditHandler(params_, kind, value, answer) && answer;
 }
 
 bool TDbEditProgram::CallFieldHandler(const TDbEditColumn& column, uint8_t, void* value, bool& answer) {
-  return CallDbEditFieldHandler(spec_, column, value, answer);
+  return CallDbEditFieldHandler(params_, column, value, answer);
 }
 
-TDbEditOutcome RunDbEditWindow(TDbEditWindowSpec& spec, TDbWindowProgram& program, TUiObject* owner) {
+TDbEditOutcome RunDbEditWindow(TDbEditWindowParams& params, TDbWindowProgram& program, TUiObject* owner) {
   TFilterSelectDialog::TArgs args;
-  args.label = spec.Message.empty() ? nullptr : spec.Message.c_str();
-  args.options = spec.Options;
-  args.buttonFlags = spec.Buttons;
-  args.visibleRows = spec.Rows;
-  args.helpTopic = spec.HelpText.c_str();
-  args.initialColumn = spec.StartColumn;
-  if (!owner && spec.Module) owner = GetLiveDialogParent(spec.Module);
-  auto dialog = new TSqlSelectDialog(owner, spec, program);
-  dialog->UserMenu.reset(BuildUserMenu(TextList(spec.UserMenu).get()));
-  dialog->UserButtons.reset(BuildUserButtons(TextList(spec.UserButtons).get()));
+  args.label = params.Message.empty() ? nullptr : params.Message.c_str();
+  args.options = params.Options;
+  args.buttonFlags = params.Buttons;
+  args.visibleRows = params.Rows;
+  args.helpTopic = params.HelpText.c_str();
+  args.initialColumn = params.StartColumn;
+  if (!owner && params.Module) owner = GetLiveDialogParent(params.Module);
+  auto dialog = new TSqlSelectDialog(owner, params, program);
+  dialog->UserMenu.reset(BuildUserMenu(TextList(params.UserMenu).get()));
+  dialog->UserButtons.reset(BuildUserButtons(TextList(params.UserButtons).get()));
   if (dialog->UserButtons && dialog->UserButtons->Commands)
     for (int32_t i = 0; i < dialog->UserButtons->Commands->Count; ++i) {
       auto* c = static_cast<TListCommand*>(dialog->UserButtons->Commands->At(i));
@@ -615,13 +615,13 @@ TDbEditOutcome RunDbEditWindow(TDbEditWindowSpec& spec, TDbWindowProgram& progra
     }
   dialog = TFilterSelectDialog::Construct(dialog, args);
   if (!dialog) return TDbEditOutcome::Failed;
-  int32_t row = spec.Row;
+  int32_t row = params.Row;
   TUiHold hold(dialog);
   const int code = RunDialog(dialog, &row);
   if (hold.Alive()) TUiObject::Free(dialog);
-  spec.Row = row;
+  params.Row = row;
   // The grid kept its Enter mode when it closed; programs read it back.
-  if (spec.Options & kListChooseSwitch) LastEditOnChoice() = KeptListChooseMode() ? 1 : 0;
+  if (params.Options & kListChooseSwitch) LastEditOnChoice() = KeptListChooseMode() ? 1 : 0;
   return code == IDOK ? TDbEditOutcome::Ok : TDbEditOutcome::Cancel;
 }
 
@@ -662,27 +662,27 @@ bool OpenTableFileWindow(TUiObject* owner, const char* fileName) {
   auto object = std::make_unique<TSqlObject>(uint8_t(16));
   if (!fileName || !object->OpenFile(nullptr, fileName)) return false;
   std::unique_ptr<TDbEditTable> table = NewSqlEditTable(nullptr, object.get());
-  TDbEditWindowSpec spec;
-  spec.Object = object.get();
-  spec.ObjectType = 16;
-  spec.Table = table.get();
-  spec.Columns = SqlTableColumns(object.get());
-  spec.HelpContext = 1152;
+  TDbEditWindowParams params;
+  params.Object = object.get();
+  params.ObjectType = 16;
+  params.Table = table.get();
+  params.Columns = SqlTableColumns(object.get());
+  params.HelpContext = 1152;
   const char* slash = std::max(strrchr(fileName, '\\'), strrchr(fileName, '/'));
-  spec.Title = slash ? slash + 1 : fileName;
-  spec.Rows = 15;
-  spec.Options = 0x0F;
-  spec.Buttons = 0x40;
+  params.Title = slash ? slash + 1 : fileName;
+  params.Rows = 15;
+  params.Options = 0x0F;
+  params.Buttons = 0x40;
   TNoDbWindowProgram none;
-  const bool ran = RunDbEditWindow(spec, none, owner) != TDbEditOutcome::Failed;
+  const bool ran = RunDbEditWindow(params, none, owner) != TDbEditOutcome::Failed;
   object->CloseTable(nullptr);
   return ran;
 }
 
 void InstallDbWindows() {
   SetLastEditColumnSink([](const std::string& text) { SetLastEditColumn(PStr(text).b); });
-  SetDbEditWindow([](TDbEditWindowSpec& spec) {
-    TDbEditProgram program(spec);
-    return RunDbEditWindow(spec, program);
+  SetDbEditWindow([](TDbEditWindowParams& params) {
+    TDbEditProgram program(params);
+    return RunDbEditWindow(params, program);
   });
 }

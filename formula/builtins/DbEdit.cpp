@@ -52,7 +52,7 @@ using B = TCompileBuffer;
 using trw::UiText;
 
 TDbEditWindow gWindow;
-std::vector<TDbEditWindowSpec*> gRunning;  // windows whose handler runs, innermost last
+std::vector<TDbEditWindowParams*> gRunning;  // windows whose handler runs, innermost last
 
 std::map<uint8_t, TDbEditTableKind>& TableKinds() {
   static std::map<uint8_t, TDbEditTableKind> kinds;
@@ -893,44 +893,44 @@ int32_t Clamp(long double x, int32_t low, int32_t high) {
 }
 
 // Applies the options in order; named values go into the window description's list.
-void ApplyOptions(TDbEditArgs& a, TDbEditWindowSpec& spec, bool& readOnlyTemp, std::string& startColumn) {
+void ApplyOptions(TDbEditArgs& a, TDbEditWindowParams& params, bool& readOnlyTemp, std::string& startColumn) {
   bool seen[14] = {};
   for (const TDbEditOption& o : a.Options) {
     bool first = o.Number < 14 && !seen[o.Number];
     if (o.Number < 14) seen[o.Number] = true;
     switch (o.Number) {
       case kOptionNamed: {
-        if (!spec.NamedValues) spec.NamedValues = std::make_unique<TNamedValueList>(5, 5);
+        if (!params.NamedValues) params.NamedValues = std::make_unique<TNamedValueList>(5, 5);
         PStr name = P(o.Name);
         int32_t at = 0;
-        if (spec.NamedValues->FindByName(name.b, at)) break;  // the first of a name counts
+        if (params.NamedValues->FindByName(name.b, at)) break;  // the first of a name counts
         TTypedValue* v = TTypedValue::Create(name.b, o.Type);
-        if (v && v->Assign(o.Value, o.Type)) spec.NamedValues->Insert(v);
+        if (v && v->Assign(o.Value, o.Type)) params.NamedValues->Insert(v);
         else delete v;
         break;
       }
-      case 1: if (first) spec.Message = Str(o.Value); break;
-      case 2: if (first) spec.HelpText = Str(o.Value); break;
-      case 3: if (o.Value[0]) spec.Options |= kDbWinToggleEnter; break;
-      case 4: spec.Rows = Clamp(Num(o.Value), 5, 50); break;
+      case 1: if (first) params.Message = Str(o.Value); break;
+      case 2: if (first) params.HelpText = Str(o.Value); break;
+      case 3: if (o.Value[0]) params.Options |= kDbWinToggleEnter; break;
+      case 4: params.Rows = Clamp(Num(o.Value), 5, 50); break;
       case 5: {
         std::string word = Upper(Str(o.Value));
-        if (word == "ADD") spec.Options |= kDbWinStartAdd;
-        else if (word == "EDIT") spec.Options |= kDbWinStartEdit;
-        else if (word == "DELETE") spec.Options |= kDbWinStartDelete;
+        if (word == "ADD") params.Options |= kDbWinStartAdd;
+        else if (word == "EDIT") params.Options |= kDbWinStartEdit;
+        else if (word == "DELETE") params.Options |= kDbWinStartDelete;
         break;
       }
-      case 6: if (o.Value[0]) spec.Options |= kDbWinCellCursor; break;
+      case 6: if (o.Value[0]) params.Options |= kDbWinCellCursor; break;
       case 7: if (first) startColumn = Str(o.Value); break;
-      case 8: spec.Sizes.FieldRows = Clamp(Num(o.Value), 1, 50); break;
+      case 8: params.Sizes.FieldRows = Clamp(Num(o.Value), 1, 50); break;
       case 9: case 10: {
         int32_t w = WholeNumber32(Num(o.Value));
-        if (w >= 1 && w <= 255) (o.Number == 9 ? spec.Sizes.NameWidth : spec.Sizes.ValueWidth) = w;
+        if (w >= 1 && w <= 255) (o.Number == 9 ? params.Sizes.NameWidth : params.Sizes.ValueWidth) = w;
         break;
       }
       case 11: readOnlyTemp = true; break;
-      case 12: if (first) spec.UserMenu = o.Texts; break;
-      case 13: if (first) spec.UserButtons = o.Texts; break;
+      case 12: if (first) params.UserMenu = o.Texts; break;
+      case 13: if (first) params.UserButtons = o.Texts; break;
       default: break;
     }
   }
@@ -984,40 +984,40 @@ bool RunDbEdit(TModuleBase* context, TDbEditArgs& a, void* result, uint8_t* type
     RunErrorNo(context, 14746);
     return false;
   }
-  TDbEditWindowSpec spec;
-  spec.Module = context;
-  spec.Object = object;
-  spec.ObjectType = object->Kind;
-  spec.Table = table.get();
-  spec.Editor = a.Editor;
-  spec.Title = a.Title;
-  spec.HelpContext = a.HelpContext;
-  spec.SearchColumn = a.SearchColumn;
-  if (!CompleteColumns(context, a, fields, spec.Columns)) return false;
-  spec.Handlers = std::move(a.Handlers);
-  spec.Options = a.Permissions & (kDbEditMayEdit | kDbEditMayAdd | kDbEditMayDelete | kDbEditEnterRunsHandler);
+  TDbEditWindowParams params;
+  params.Module = context;
+  params.Object = object;
+  params.ObjectType = object->Kind;
+  params.Table = table.get();
+  params.Editor = a.Editor;
+  params.Title = a.Title;
+  params.HelpContext = a.HelpContext;
+  params.SearchColumn = a.SearchColumn;
+  if (!CompleteColumns(context, a, fields, params.Columns)) return false;
+  params.Handlers = std::move(a.Handlers);
+  params.Options = a.Permissions & (kDbEditMayEdit | kDbEditMayAdd | kDbEditMayDelete | kDbEditEnterRunsHandler);
   bool readOnlyTemp = false;
   std::string startColumn;
-  ApplyOptions(a, spec, readOnlyTemp, startColumn);
-  if (readOnlyTemp && k.IsTemporary && k.IsTemporary(object)) spec.Options &= ~uint32_t(0x0F);
-  spec.Buttons = spec.Options ? kDbBtnOk | kDbBtnCancel : kDbBtnChoose | kDbBtnCancel;
-  if (spec.FindHandler(kDbhSelectAll)) spec.Options |= kDbWinSelectAll;
-  if (spec.FindHandler(kDbhFilter)) spec.Options |= kDbWinFilter;
-  if (spec.FindHandler(kDbhSort)) spec.Options |= kDbWinSort;
-  if (spec.FindHandler(kDbhSettings)) spec.Options |= kDbWinSettings;
+  ApplyOptions(a, params, readOnlyTemp, startColumn);
+  if (readOnlyTemp && k.IsTemporary && k.IsTemporary(object)) params.Options &= ~uint32_t(0x0F);
+  params.Buttons = params.Options ? kDbBtnOk | kDbBtnCancel : kDbBtnChoose | kDbBtnCancel;
+  if (params.FindHandler(kDbhSelectAll)) params.Options |= kDbWinSelectAll;
+  if (params.FindHandler(kDbhFilter)) params.Options |= kDbWinFilter;
+  if (params.FindHandler(kDbhSort)) params.Options |= kDbWinSort;
+  if (params.FindHandler(kDbhSettings)) params.Options |= kDbWinSettings;
   if (!startColumn.empty()) {
     std::string wanted = Upper(startColumn);
-    for (size_t i = 0; i < spec.Columns.size(); ++i)
-      if (spec.Columns[i].Name == wanted) {
-        spec.StartColumn = int32_t(i + 1);
+    for (size_t i = 0; i < params.Columns.size(); ++i)
+      if (params.Columns[i].Name == wanted) {
+        params.StartColumn = int32_t(i + 1);
         break;
       }
   }
   SetLastEditColumn(PStr().b);
   SetDbEditSetting(PStr().b);
-  spec.Row = a.StartRow;
+  params.Row = a.StartRow;
   TDbEditOutcome outcome = TDbEditOutcome::Failed;
-  if (gWindow) outcome = gWindow(spec);
+  if (gWindow) outcome = gWindow(params);
   if (k.AfterWindow) k.AfterWindow(object);
   if (!gWindow) {
     // Without the window layer (a program run on its own) the call is as cancelled.
@@ -1031,7 +1031,7 @@ bool RunDbEdit(TModuleBase* context, TDbEditArgs& a, void* result, uint8_t* type
   }
   bool ok = outcome == TDbEditOutcome::Ok;
   SetDialogResult(ok ? 1 : 0);
-  SetNum(result, ok && spec.Row >= 0 ? spec.Row + 1 : 0);
+  SetNum(result, ok && params.Row >= 0 ? params.Row + 1 : 0);
   return true;
 }
 
@@ -1174,7 +1174,7 @@ TDbEditTableKind DbfTableKind() {
 
 //--- Handler calls
 
-bool CallProgram(TDbEditWindowSpec& spec, const TDbEditCall& call, TFormulaObject* object, void* value,
+bool CallProgram(TDbEditWindowParams& params, const TDbEditCall& call, TFormulaObject* object, void* value,
                  bool& answer) {
   answer = false;
   // Read from the text, the call is the library's name and the function's;
@@ -1183,13 +1183,13 @@ bool CallProgram(TDbEditWindowSpec& spec, const TDbEditCall& call, TFormulaObjec
   if (!direct && call.Code.size() < 3) return false;
   TByteBlock* fn = direct ? nullptr : TByteBlock::Create(call.Code.data() + 1, uint16_t(call.Code.size() - 1));
   if (!direct && !fn) return false;
-  if (spec.NamedValues) PushEditRecord(spec.NamedValues.get());
-  gRunning.push_back(&spec);
-  bool ok = direct ? CallLibFunctionDirect(spec.Module, call.ParamType, value, answer, object, P(call.Function).b,
+  if (params.NamedValues) PushEditRecord(params.NamedValues.get());
+  gRunning.push_back(&params);
+  bool ok = direct ? CallLibFunctionDirect(params.Module, call.ParamType, value, answer, object, P(call.Function).b,
                                            P(call.Library).b)
-                   : CallCodeFunctionWithValue(spec.Module, fn, object, answer, call.Code[0], value);
+                   : CallCodeFunctionWithValue(params.Module, fn, object, answer, call.Code[0], value);
   gRunning.pop_back();
-  if (spec.NamedValues) PopEditRecord();
+  if (params.NamedValues) PopEditRecord();
   if (fn) {
     TSharedObj* shared = fn;
     ReleaseShared(shared);
@@ -1218,10 +1218,10 @@ void InitDbEditArgs(TDbEditArgs& a, bool editor) {
   a.Permissions = editor ? 0x17 : 0;
 }
 
-TDbEditWindowSpec::TDbEditWindowSpec() = default;
-TDbEditWindowSpec::~TDbEditWindowSpec() = default;
+TDbEditWindowParams::TDbEditWindowParams() = default;
+TDbEditWindowParams::~TDbEditWindowParams() = default;
 
-const TDbEditHandler* TDbEditWindowSpec::FindHandler(uint8_t kind) const {
+const TDbEditHandler* TDbEditWindowParams::FindHandler(uint8_t kind) const {
   for (const TDbEditHandler& h : Handlers)
     if (h.Kind == kind) return &h;
   return nullptr;
@@ -1243,20 +1243,20 @@ std::vector<TDbEditColumn> DbEditTableColumns(TFormulaObject* object) {
   return k != TableKinds().end() && k->second.Columns ? k->second.Columns(object) : std::vector<TDbEditColumn>{};
 }
 
-TDbEditWindowSpec* RunningDbEditWindow() { return gRunning.empty() ? nullptr : gRunning.back(); }
+TDbEditWindowParams* RunningDbEditWindow() { return gRunning.empty() ? nullptr : gRunning.back(); }
 
-bool CallDbEditHandler(TDbEditWindowSpec& spec, uint8_t kind, void* value256, bool& answer) {
+bool CallDbEditHandler(TDbEditWindowParams& params, uint8_t kind, void* value256, bool& answer) {
   answer = true;
-  const TDbEditHandler* h = spec.FindHandler(kind);
+  const TDbEditHandler* h = params.FindHandler(kind);
   if (!h) return true;
   // Filter, sort, settings and user commands are methods of the table object.
-  return CallProgram(spec, h->Call, kind >= kDbhFilter ? spec.Object : nullptr, value256, answer);
+  return CallProgram(params, h->Call, kind >= kDbhFilter ? params.Object : nullptr, value256, answer);
 }
 
-bool CallDbEditFieldHandler(TDbEditWindowSpec& spec, const TDbEditColumn& column, void* value256, bool& answer) {
+bool CallDbEditFieldHandler(TDbEditWindowParams& params, const TDbEditColumn& column, void* value256, bool& answer) {
   answer = true;
   if (!column.HasHandler) return true;
-  return CallProgram(spec, column.Handler, nullptr, value256, answer);
+  return CallProgram(params, column.Handler, nullptr, value256, answer);
 }
 
 namespace builtins {
@@ -1268,8 +1268,8 @@ bool RunDbSelect(TModuleBase* context, void* args, void* result, uint8_t* type) 
 }
 
 bool RunSqlEditorClone(TModuleBase* context, void*, void* result, uint8_t* type) {
-  TDbEditWindowSpec* spec = RunningDbEditWindow();
-  auto* source = spec && spec->ObjectType == kTypeSql ? dynamic_cast<TSqlObject*>(spec->Object) : nullptr;
+  TDbEditWindowParams* params = RunningDbEditWindow();
+  auto* source = params && params->ObjectType == kTypeSql ? dynamic_cast<TSqlObject*>(params->Object) : nullptr;
   if (!source) {
     RunErrorNo(context, 15373);
     return false;

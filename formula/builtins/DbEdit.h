@@ -138,7 +138,7 @@ struct TDbEditSizes {
 
 // What the window gets. Everything is owned by the run routine for the time
 // the window runs.
-struct TDbEditWindowSpec {
+struct TDbEditWindowParams {
   TModuleBase* Module = nullptr;
   TFormulaObject* Object = nullptr;  // the table object
   uint8_t ObjectType = 0;            // 16 ТИП_SQL, 11 ТИП_БД
@@ -161,13 +161,13 @@ struct TDbEditWindowSpec {
   int32_t Rows = 15;
   int32_t Row = 0;  // in: the start row; out: the row the window closed on (-1 empty table)
 
-  TDbEditWindowSpec();
-  ~TDbEditWindowSpec();
+  TDbEditWindowParams();
+  ~TDbEditWindowParams();
   const TDbEditHandler* FindHandler(uint8_t kind) const;
 };
 
 enum class TDbEditOutcome { Ok, Cancel, Failed };
-using TDbEditWindow = std::function<TDbEditOutcome(TDbEditWindowSpec& spec)>;
+using TDbEditWindow = std::function<TDbEditOutcome(TDbEditWindowParams& params)>;
 // The window layer's window; an empty function removes it.
 void SetDbEditWindow(TDbEditWindow window);
 
@@ -176,9 +176,9 @@ void SetDbEditWindow(TDbEditWindow window);
 // handler answers true the value holds what the parameter held at its end.
 // False when the call failed (reported); no handler of the kind: true and answer
 // true, value unchanged.
-bool CallDbEditHandler(TDbEditWindowSpec& spec, uint8_t kind, void* value256, bool& answer);
+bool CallDbEditHandler(TDbEditWindowParams& params, uint8_t kind, void* value256, bool& answer);
 // The same for a column's field handler (its parameter of the column's handler type).
-bool CallDbEditFieldHandler(TDbEditWindowSpec& spec, const TDbEditColumn& column, void* value256,
+bool CallDbEditFieldHandler(TDbEditWindowParams& params, const TDbEditColumn& column, void* value256,
                             bool& answer);
 
 // The table kinds: how a table object of a type is opened for the window.
@@ -201,7 +201,7 @@ std::unique_ptr<TDbEditTable> NewDbEditTable(TModuleBase* module, TFormulaObject
 std::vector<TDbEditColumn> DbEditTableColumns(TFormulaObject* object);
 
 // The window whose handler runs (innermost), nil when none.
-TDbEditWindowSpec* RunningDbEditWindow();
+TDbEditWindowParams* RunningDbEditWindow();
 
 namespace builtins {
 bool RegisterDbEditGroups();

@@ -100,7 +100,7 @@ class DbWindowsTest : public testing::Test {
   std::unique_ptr<TSqlObject> object;
   std::unique_ptr<TDbEditTable> table;
   FakeProgram program;
-  TDbEditWindowSpec spec;
+  TDbEditWindowParams params;
   TModalRecorder script;
   // What runs while each kind of dialog shows.
   std::function<void(TSqlSelectDialog*)> onList;
@@ -123,14 +123,14 @@ class DbWindowsTest : public testing::Test {
     table = NewSqlEditTable(nullptr, object.get());
     for (auto [name, price, ok] : {std::tuple{"Tea", 12.5, true}, {"Coffee", 30.0, false}, {"Milk", 7.25, true}})
       Insert(name, price, ok);
-    spec.Object = object.get();
-    spec.ObjectType = 16;
-    spec.Table = table.get();
-    spec.Columns = SqlTableColumns(object.get());
-    spec.Title = "Товары"_ru;
-    spec.Options = kListChange | kListAdd | kListDelete | kListChooseMode;
-    spec.Buttons = 0x140;
-    spec.Rows = 8;
+    params.Object = object.get();
+    params.ObjectType = 16;
+    params.Table = table.get();
+    params.Columns = SqlTableColumns(object.get());
+    params.Title = "Товары"_ru;
+    params.Options = kListChange | kListAdd | kListDelete | kListChooseMode;
+    params.Buttons = 0x140;
+    params.Rows = 8;
     script.onShow = [this](const TModalRequest& r) {
       if (r.kind == TModalKind::Box) {
         boxes.push_back(U(r.text));
@@ -198,14 +198,14 @@ class DbWindowsTest : public testing::Test {
     ListFreeAll(cells);
     return out;
   }
-  TDbEditOutcome Run() { return RunDbEditWindow(spec, program); }
+  TDbEditOutcome Run() { return RunDbEditWindow(params, program); }
 };
 
 TEST_F(DbWindowsTest, ListShowsNumberedRowsAndEnterChooses) {
-  spec.Columns[0].Caption = A("Наи-\rмено-\rва-\rние");  // four lines: three shown
-  spec.Options = 0;
-  spec.Buttons = 0x180;
-  spec.Row = 1;
+  params.Columns[0].Caption = A("Наи-\rмено-\rва-\rние");  // four lines: three shown
+  params.Options = 0;
+  params.Buttons = 0x180;
+  params.Row = 1;
   bool shown = false;
   onList = [&](TSqlSelectDialog* d) {
     shown = true;
@@ -224,7 +224,7 @@ TEST_F(DbWindowsTest, ListShowsNumberedRowsAndEnterChooses) {
   };
   EXPECT_EQ(Run(), TDbEditOutcome::Ok);
   EXPECT_TRUE(shown);
-  EXPECT_EQ(spec.Row, 2);
+  EXPECT_EQ(params.Row, 2);
   EXPECT_TRUE(program.calls.empty());
 }
 
@@ -333,7 +333,7 @@ TEST_F(DbWindowsTest, DeleteAsksWithTheRowNumberAndPasteInsertsTheCopiedRecord) 
 
 TEST_F(DbWindowsTest, FieldHandlerSeesThePendingValueAndPicksTheNextField) {
   std::vector<std::string> seen;
-  spec.Columns[0].HasHandler = true;
+  params.Columns[0].HasHandler = true;
   program.fieldHandlers["NAME"] = [&](uint8_t type, void* value) {
     seen.push_back(EditValue("NAME") + "/" + EditValue("OK") + "/" + EditValue(""));
     unsigned char x[10];
@@ -369,8 +369,8 @@ TEST_F(DbWindowsTest, FieldHandlerSeesThePendingValueAndPicksTheNextField) {
 }
 
 TEST_F(DbWindowsTest, WindowAttributesAndTheSettingsHandlerClosing) {
-  spec.Options |= 0x4000 | 0x0200 | kListCellMode;
-  spec.Message = "Выберите товар"_ru;
+  params.Options |= 0x4000 | 0x0200 | kListCellMode;
+  params.Message = "Выберите товар"_ru;
   program.handlers[kDbhSettings] = [&](uint8_t, void* value) {
     EXPECT_EQ(EditValue("#тек_поз"), "1");
     EXPECT_EQ(EditValue("#ориг_заголовок"), "Выберите товар");
@@ -392,7 +392,7 @@ TEST_F(DbWindowsTest, WindowAttributesAndTheSettingsHandlerClosing) {
     Pump();
   };
   EXPECT_EQ(Run(), TDbEditOutcome::Ok);
-  EXPECT_EQ(spec.Row, 2);
+  EXPECT_EQ(params.Row, 2);
   PStr setting;
   PStrFromHeap(GetDbEditSetting(), setting);
   EXPECT_EQ(U(setting.View()), "x;ок");

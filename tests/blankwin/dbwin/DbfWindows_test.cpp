@@ -152,13 +152,13 @@ TEST_F(DbfWindowsTest, EditMenuCarriesTheSelectModeToggleCheckedWhileEnterEdits)
   ASSERT_TRUE(object && object->OpenFile(nullptr, PStr(Path()).b, false));
   std::unique_ptr<TDbEditTable> table = NewDbEditTable(nullptr, object.get());
   ASSERT_TRUE(table);
-  TDbEditWindowSpec spec;
-  spec.Object = object.get();
-  spec.ObjectType = kTypeDb;
-  spec.Table = table.get();
-  spec.Columns = DbEditTableColumns(object.get());
-  spec.Options = kListChange | kListChooseSwitch | kListMark;
-  spec.Buttons = 0x140;
+  TDbEditWindowParams params;
+  params.Object = object.get();
+  params.ObjectType = kTypeDb;
+  params.Table = table.get();
+  params.Columns = DbEditTableColumns(object.get());
+  params.Options = kListChange | kListChooseSwitch | kListMark;
+  params.Buttons = 0x140;
   std::vector<std::string> seen;
   bool startMode = false;
   onList = [&](TSqlSelectDialog* d) {
@@ -185,7 +185,7 @@ TEST_F(DbfWindowsTest, EditMenuCarriesTheSelectModeToggleCheckedWhileEnterEdits)
     SendMessageA(d->Window, WM_COMMAND, IDCANCEL, 0);
   };
   TNoDbWindowProgram none;
-  RunDbEditWindow(spec, none);
+  RunDbEditWindow(params, none);
   const std::string on = "Режим выделения +", off = "Режим выделения -";
   EXPECT_EQ(seen, (std::vector<std::string>{startMode ? on : off, startMode ? off : on}));
   bool checked = false;

@@ -42,7 +42,7 @@ struct Outcome {
 };
 
 // What the window was handed, one line (UTF-8).
-std::string Describe(const TDbEditWindowSpec& s) {
+std::string Describe(const TDbEditWindowParams& s) {
   std::ostringstream o;
   o << "title=" << U(s.Title) << ";row=" << s.Row << ";opt=0x" << std::hex << s.Options << ";btn=0x" << s.Buttons
     << std::dec << ";rows=" << s.Rows << ";search=" << s.SearchColumn << ";start=" << s.StartColumn
@@ -71,7 +71,7 @@ class DbEditTest : public RuntimeFixture {
  protected:
   std::string dir, savedProject;
   std::vector<std::string> seen;  // Describe of every window opened
-  std::function<TDbEditOutcome(TDbEditWindowSpec&)> window;  // the stand-in's behaviour
+  std::function<TDbEditOutcome(TDbEditWindowParams&)> window;  // the stand-in's behaviour
 
   void SetUp() override {
     RuntimeFixture::SetUp();
@@ -88,11 +88,11 @@ class DbEditTest : public RuntimeFixture {
     ASSERT_TRUE(InitBuiltins());
     InstallTextReader();
     InstallDirectInterpreter();
-    window = [](TDbEditWindowSpec& s) {
+    window = [](TDbEditWindowParams& s) {
       s.Row = 1;
       return TDbEditOutcome::Ok;
     };
-    SetDbEditWindow([this](TDbEditWindowSpec& s) {
+    SetDbEditWindow([this](TDbEditWindowParams& s) {
       seen.push_back(Describe(s));
       return window(s);
     });
@@ -249,14 +249,14 @@ TEST_F(DbEditTest, WrongCallsAreReportedAndOpenNoWindow) {
 }
 
 TEST_F(DbEditTest, CancelGivesZeroAndNoWindowAnswersAsCancelled) {
-  window = [](TDbEditWindowSpec&) { return TDbEditOutcome::Cancel; };
+  window = [](TDbEditWindowParams&) { return TDbEditOutcome::Cancel; };
   for (bool compiled : {false, true}) {
     Outcome o = Run(std::string(kGoods) + "Р = БД_РЕДАКТОР(Т, 2)", compiled);
     ASSERT_TRUE(o.ran) << o.messages;
     EXPECT_EQ(o.vars["Р"], "0");
   }
   // OK on an empty table hands back no row.
-  window = [](TDbEditWindowSpec& s) {
+  window = [](TDbEditWindowParams& s) {
     s.Row = -1;
     return TDbEditOutcome::Ok;
   };
@@ -264,7 +264,7 @@ TEST_F(DbEditTest, CancelGivesZeroAndNoWindowAnswersAsCancelled) {
   ASSERT_TRUE(empty.ran) << empty.messages;
   EXPECT_EQ(empty.vars["Р"], "0");
   // A window that cannot be made fails the call.
-  window = [](TDbEditWindowSpec&) { return TDbEditOutcome::Failed; };
+  window = [](TDbEditWindowParams&) { return TDbEditOutcome::Failed; };
   Outcome failed = Run(std::string(kGoods) + "Р = БД_ВЫБОР(Т)", true);
   EXPECT_FALSE(failed.ran);
   EXPECT_NE(failed.messages.find("Невозможно открыть окно базы данных"), std::string::npos) << failed.messages;
@@ -292,7 +292,7 @@ TEST_F(DbEditTest, TheWindowCallsTheProgramsHandlers) {
     long double field = 0;
     bool fieldAnswer = false, named = false;
   } calls;
-  window = [&](TDbEditWindowSpec& s) {
+  window = [&](TDbEditWindowParams& s) {
     unsigned char v[256] = {};
     PStr start("x");
     std::memcpy(v, start.b, size_t(start.b[0]) + 1);
@@ -362,7 +362,7 @@ TEST_F(DbEditTest, RefusingHandlersKeepTheValueAndMethodsRunOnTheTable) {
     std::string kept, filtered;
     bool refused = true, filterAnswer = false;
     int32_t numbers = -1;
-    window = [&](TDbEditWindowSpec& s) {
+    window = [&](TDbEditWindowParams& s) {
       const int32_t before = LastHandlerVariableNumber();
       PStr x("x");
       unsigned char v[256] = {};
@@ -397,7 +397,7 @@ TEST_F(DbEditTest, ColumnSetsGiveTheColumnsAndTheirHandlers) {
       "БД_ДОБАВИТЬ_СТОЛБЕЦ(\"s\", \"name\", \"Имя\", 10, \"Н\")\n"
       "БД_ДОБАВИТЬ_СТОЛБЕЦ(\"s\", \"kod\", \"\", 0, \"И\")\n"
       "БД_ДОБАВИТЬ_СТОЛБЕЦ(\"s\", \"price\", \"Цена\", 8, \"ПЧ\", \"цена\")\n";
-  window = [&](TDbEditWindowSpec& s) {
+  window = [&](TDbEditWindowParams& s) {
     unsigned char n[256] = {};
     long double x = 1;
     std::memcpy(n, &x, 10);
@@ -438,7 +438,7 @@ TEST_F(DbEditTest, ColumnSetsGiveTheColumnsAndTheirHandlers) {
 // A dBASE object of the program is shown and written through the same seam.
 TEST_F(DbEditTest, DbaseTablesOpenLikeSqlTables) {
   std::vector<std::string> names;
-  window = [&](TDbEditWindowSpec& s) {
+  window = [&](TDbEditWindowParams& s) {
     int32_t count = 0;
     EXPECT_TRUE(s.Table->RowCount(count));
     for (int32_t row = 0; row < count; ++row) {
