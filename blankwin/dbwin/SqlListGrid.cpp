@@ -16,6 +16,7 @@
 #include "core/UiText.h"
 #include "formula/builtins/SqlObject.h"
 #include "formula/runtime/DialogState.h"
+#include "formula/runtime/EditStacks.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
 
@@ -525,13 +526,7 @@ void TSqlListGrid::RunRecordDialog(int mode, TNamedValueList* pasted) {
 
 bool TSqlListGrid::ReadAttr(const unsigned char* name, void* value, uint8_t& type) {
   const std::string attr(reinterpret_cast<const char*>(name + 1), name[0]);
-  auto text = [&](const std::string& t) {
-    if (type != 0 && type != kTypeString) return false;
-    PStr p(t);
-    memcpy(value, p.b, size_t(p.b[0]) + 1);
-    type = kTypeString;
-    return true;
-  };
+  auto text = [&](const std::string& t) { return PutAttrText(value, type, t); };
   if (attr == "ОРИГ_ЗАГОЛОВОК"_ru) return text((Flags & kListFrameText) && Dialog->Frame ? Dialog->Frame->TitleCopy : "");
   if (attr == "ТЕК_ЗАГОЛОВОК"_ru) return text(Dialog->GetTitle());
   if (attr == "ТЕК_СТОЛБЕЦ"_ru) {
@@ -539,12 +534,7 @@ bool TSqlListGrid::ReadAttr(const unsigned char* name, void* value, uint8_t& typ
     GetColumnValueText(CurrentColumn, column);
     return text(column);
   }
-  if (attr == "ТЕК_ПОЗ"_ru) {
-    if (type != 0 && type != kTypeNumber) return false;
-    trw::ExtendedToBytes(CurrentRow + 1, static_cast<unsigned char*>(value));
-    type = kTypeNumber;
-    return true;
-  }
+  if (attr == "ТЕК_ПОЗ"_ru) return PutAttrNumber(value, type, CurrentRow + 1);
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "formula/builtins/ListObject.h"
 #include "formula/handlers/HandlerCalls.h"
 #include "formula/runtime/DialogState.h"
+#include "formula/runtime/EditStacks.h"
 #include "formula/runtime/Module.h"
 #include "winframe/TUiInputLine.h"
 
@@ -212,21 +213,10 @@ void TListChoiceGrid::RunListCommand(const std::string& action) {
 
 bool TListChoiceGrid::ReadAttr(const unsigned char* name, void* value, uint8_t& type) {
   const std::string attr(reinterpret_cast<const char*>(name + 1), name[0]);
-  auto text = [&](const std::string& t) {
-    if (type != 0 && type != kTypeString) return false;
-    PStr p(t);
-    std::memcpy(value, p.b, size_t(p.b[0]) + 1);
-    type = kTypeString;
-    return true;
-  };
+  auto text = [&](const std::string& t) { return PutAttrText(value, type, t); };
   if (attr == "ОРИГ_ЗАГОЛОВОК"_ru) return text(Dialog->Frame ? Dialog->Frame->TitleCopy : "");
   if (attr == "ТЕК_ЗАГОЛОВОК"_ru) return text(Dialog->GetTitle());
-  if (attr == "ТЕК_ПОЗ"_ru) {
-    if (type != 0 && type != kTypeNumber) return false;
-    trw::ExtendedToBytes(CurrentRow + 1, static_cast<unsigned char*>(value));
-    type = kTypeNumber;
-    return true;
-  }
+  if (attr == "ТЕК_ПОЗ"_ru) return PutAttrNumber(value, type, CurrentRow + 1);
   return false;
 }
 

@@ -168,6 +168,21 @@ void WindowAttrName(const unsigned char* name, PStr& out) {
 }
 }  // namespace
 
+bool PutAttrText(void* value, uint8_t& type, const std::string& text) {
+  if (type != 0 && type != kTypeString) return false;
+  PStr p(text);
+  std::memcpy(value, p.b, size_t(p.b[0]) + 1);
+  type = kTypeString;
+  return true;
+}
+
+bool PutAttrNumber(void* value, uint8_t& type, double number) {
+  if (type != 0 && type != kTypeNumber) return false;
+  trw::ExtendedToBytes(number, static_cast<unsigned char*>(value));
+  type = kTypeNumber;
+  return true;
+}
+
 bool ReadWindowAttr(const unsigned char* name, void* value, uint8_t& type) {
   TEditorWindowLink* window = TopEditorWindow();
   if (!window || !IsWindowAttrName(name)) return false;

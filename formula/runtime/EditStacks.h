@@ -8,6 +8,7 @@
 // The windows live in the window layer; this layer sees them through the two
 // link classes below, which the windows implement.
 #include <cstdint>
+#include <string>
 
 #include "core/PStr.h"
 #include "core/TTypedValue.h"
@@ -38,6 +39,11 @@ class TFieldGridLink {
   virtual bool WriteAttr(const unsigned char* name, const void* value, uint8_t type) = 0;
   virtual bool SetNextField(const unsigned char* name) = 0;
 };
+
+// For a window's ReadAttr: a text or a number put into the caller's value,
+// refused when the caller asked for another type (0 takes either).
+bool PutAttrText(void* value, uint8_t& type, const std::string& text);
+bool PutAttrNumber(void* value, uint8_t& type, double number);
 
 //--- Value scopes: copies of the record's values, owned by the stack
 TNamedValueList* PushValueScope();  // nil when out of memory
