@@ -21,15 +21,7 @@ newrecord='Новая запись: Выбор поля'
 ok_button='^ +Button\|(OK|ОК|OК)\|'
 out="$work/out.txt"
 
-# On failure the windows are closed with Escape, so that the program ends and says what it met.
-fail() {
-  echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'
-  local i
-  for i in 1 2 3 4 5; do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && { xdotool key Escape; sleep 1; }; done
-  echo "program said:"; cat "$out" 2>/dev/null
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  exit 1
-}
+fail() { fail_closing "$@"; }
 
 # The program starts and its editor comes to the front.
 run_program() {

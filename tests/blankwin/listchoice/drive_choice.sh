@@ -13,14 +13,7 @@ window='Выбор счета'
 newrow='Новая строка'
 out="$work/out.txt"
 
-fail() {
-  echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'
-  local i
-  for i in 1 2 3 4 5; do [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && { xdotool key Escape; sleep 1; }; done
-  echo "program said:"; cat "$out" 2>/dev/null
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  exit 1
-}
+fail() { fail_closing "$@"; }
 front() { xdotool windowraise "$1" 2>/dev/null; sleep 0.2; xdotool windowfocus "$1" 2>/dev/null; sleep 0.5; }
 
 # Libraries are read in the DOS code page.
