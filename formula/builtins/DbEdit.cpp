@@ -160,6 +160,12 @@ std::vector<uint8_t> CallCode(uint8_t paramType, const B* b) {
   return code;
 }
 
+// A column of every field of a table: as wide as its values or its caption
+// with a margin, at most 70 characters.
+int32_t AllFieldsWidth(int32_t length, const std::string& caption) {
+  return std::min<int32_t>(70, std::max<int32_t>(length, int32_t(caption.size()) + 2));
+}
+
 TDbEditColumn MakeColumn(const std::string& name, uint32_t flags) {
   TDbEditColumn col;
   col.Name = Upper(name);
@@ -1087,7 +1093,7 @@ TDbEditTableKind SqlTableKind() {
       c.Type = s->FieldLangType(n);
       c.Length = uint16_t(std::max<int16_t>(s->FieldDesc(n)->units1, 0));
       c.Decimals = uint8_t(std::max<int16_t>(s->FieldDesc(n)->units2, 0));
-      c.Width = std::max<int32_t>(s->FieldDisplayWidth(n), int32_t(c.Caption.size()));
+      c.Width = AllFieldsWidth(s->FieldDisplayWidth(n), c.Caption);
       c.Field = n;
       cols.push_back(std::move(c));
     }
@@ -1156,7 +1162,7 @@ TDbEditTableKind DbfTableKind() {
       c.Type = f->Type;
       c.Length = f->Width;
       c.Decimals = f->Decimals;
-      c.Width = std::max<int32_t>(f->Width, int32_t(c.Caption.size()));
+      c.Width = AllFieldsWidth(f->Width, c.Caption);
       c.Field = n;
       cols.push_back(std::move(c));
     }

@@ -219,6 +219,19 @@ TEST_F(DbEditTest, ArgumentsAndOptionWordsReachTheWindowAlikeFromTextAndCode) {
   }
 }
 
+// Columns of every field: as wide as the values or the caption and a margin, at most 70.
+TEST_F(DbEditTest, ColumnsOfEveryFieldShowTheirCaptionsAndStayWithin70) {
+  for (bool compiled : {false, true}) {
+    SCOPED_TRACE(compiled ? "code" : "text");
+    Outcome o = Run("Т = SQL_СОЗДАТЬ(\"WIDE\", [\"A\":ТИП_СТРОКА:1, \"NOTE\":ТИП_СТРОКА:200])\n"
+                    "Р = БД_ВЫБОР(Т)",
+                    compiled);
+    ASSERT_TRUE(o.ran) << o.messages;
+    ASSERT_EQ(seen.size(), 1u) << o.messages;
+    EXPECT_NE(seen[0].find("cols=A:A:3:0,NOTE:NOTE:70:0,;"), std::string::npos) << seen[0];
+  }
+}
+
 TEST_F(DbEditTest, WrongCallsAreReportedAndOpenNoWindow) {
   struct Case {
     const char* call;
