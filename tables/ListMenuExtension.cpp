@@ -19,7 +19,9 @@ class TListMenuItems : public TMenuExtension {
       AddItem(2, CmdListChooseMode, true, trw::UiText(15367));
     }
     auto* user = dynamic_cast<TUserActionMenu*>(user_);
-    if (!user) return;
+    if (!user || user->Items.empty()) return;
+    // The program's items stand apart from the window's own.
+    if (user->Items.front().Id) AddSeparator();
     for (const TUserMenuItem& item : user->Items) {
       if (!item.Id || item.MenuText.empty()) {
         AddSeparator();

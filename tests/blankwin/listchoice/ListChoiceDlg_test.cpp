@@ -313,12 +313,13 @@ class MenuApp : public TUiApp {
   void CreateMainWindow() override {}
 };
 
-// The Edit menu's item texts, separators left out.
+// The Edit menu's item texts, "-" for a separator.
 std::vector<std::string> Items(HMENU menu) {
   std::vector<std::string> out;
   for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
     char text[128] = {};
-    if (GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION) > 0) out.push_back(U(text));
+    GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    out.push_back(text[0] ? U(text) : "-");
   }
   return out;
 }
@@ -365,7 +366,7 @@ TEST_F(ListChoiceDlgTest, TheProgramsMenuItemsJoinTheEditMenuWhileTheListIsOpen)
     SendMessageA(GetDlgItem(d->Window, IDOK), BM_CLICK, 0, 0);
   };
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(whileOpen, (std::vector<std::string>{"Cut", "Copy", "&Отметить", "Сн&ять отметку"}));
+  EXPECT_EQ(whileOpen, (std::vector<std::string>{"Cut", "Copy", "-", "&Отметить", "-", "Сн&ять отметку"}));
   EXPECT_EQ(inPopup, whileOpen);
   EXPECT_EQ(calls, std::vector<std::string>{"13:Снять"});
   EXPECT_EQ(Items(edit), standard);
