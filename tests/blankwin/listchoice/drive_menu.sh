@@ -11,16 +11,6 @@ drive_begin "$1"
 window='Выбор счета'
 calc='Калькулятор'
 
-# The calculator's expression (the edit inside its combo box).
-expression() { dialog_tree "$calc" | grep -E -m1 '^ +Edit\|' | cut -d'|' -f2; }
-await_expression() {
-  local i
-  for i in $(seq 1 20); do
-    [ "$(expression)" = "$1" ] && return 0
-    sleep 0.3
-  done
-  return 1
-}
 # Right click in the middle of the list of the named window.
 right_click_list() {
   local at
