@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A program started from the program's calculator (СТАРТ_ПРОГ) lets the user
-# choose from its list with ВЫБОР, giving it a menu of its own. With real
-# clicks: a right click in the list opens the Edit menu, which now holds the
-# program's items; the second item runs the program's command handler (a
-# library function), which says what it got; Enter chooses.
+# choose from its list with ВЫБОР, giving it a menu of its own. With a real
+# mouse and keys: a right click in the list opens the Edit menu, which now
+# ends with the program's items; Up and Enter choose the last one, which runs
+# the program's command handler (a library function) with the item's
+# command, and the handler says what it got. The first item's key (F11)
+# runs it too. Enter chooses.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../shell/drive_lib.sh"
@@ -32,7 +34,7 @@ iconv -f UTF-8 -t CP866 > SOURCE/MENU.SRC <<'PROG'
 Л.ДОБАВИТЬ("50 Касса")
 Л.ДОБАВИТЬ("51 Расчетный счет")
 СОЗДАТЬ(М, ТИП_СПИСОК)
-М.ДОБАВИТЬ("&Отметить | Отметить")
+М.ДОБАВИТЬ("&Отметить | Отметить | F11")
 М.ДОБАВИТЬ("-")
 М.ДОБАВИТЬ("Сн&ять отметку | Снять")
 Н = ВЫБОР(Л, "Выбор счета", "Счет", 40, 3, НЕТ, НЕТ, НЕТ, НЕТ, [Команда: (ЛИБ, Отметить)]; меню = М)
@@ -70,6 +72,15 @@ said=""
 for i in $(seq 1 50); do tree | grep -q -F 'Команда Снять' && { said=yes; break; }; sleep 0.3; done
 [ -n "$said" ] || fail "the last item of the menu did not reach the command handler"
 shot listchoice-menu-command
+xdotool key Return
+sleep 0.8
+w=$(await "$window") || fail "the list window is gone"
+to_front "$w"
+# The first item's key, shown beside it in the menu, runs it too.
+xdotool key F11
+said=""
+for i in $(seq 1 50); do tree | grep -q -F 'Команда Отметить' && { said=yes; break; }; sleep 0.3; done
+[ -n "$said" ] || fail "F11 did not reach the command handler with the first item's command"
 xdotool key Return
 sleep 0.8
 w=$(await "$window") || fail "the list window is gone"
