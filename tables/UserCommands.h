@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,10 @@ TUserActionMenu* BuildUserMenu(TItemList* texts);
 // Texts "button text | handler"; ids 47610 on, the seventh and later dropped.
 // Nil for no list, an empty list or no memory. The caller owns it.
 TListCommandList* BuildUserButtons(TItemList* texts);
+
+class TUiObject;
+// The Edit-menu items of a list window while it has the focus: "select none"
+// with mark, the select mode toggle (command 174) with toggle, and the user
+// menu's items (nil: none).
+std::unique_ptr<TListMenuExtension> NewListMenuExtension(TUiObject* owner, bool mark, TListActionMenu* user,
+                                                         bool toggle);

@@ -66,9 +66,6 @@ bool OpenTableFileWindow(TUiObject* owner, const char* fileName);
 // also when the user cancels (text unchanged); false when the file, the
 // chosen record or the field cannot be read. Texts 1251.
 bool ChooseDbfFieldValue(TUiObject* owner, std::string& text, const std::string& field, const std::string& fileName);
-// The Edit-menu items of a list window: "select none" with mark, the select
-// mode toggle (command 174) with toggle, and the user menu's items.
-std::unique_ptr<TListMenuExtension> NewDbListMenu(TUiObject* owner, bool mark, TListActionMenu* user, bool toggle);
 // A TDbEditTable over an open SQL table object (not owned).
 std::unique_ptr<TDbEditTable> NewSqlEditTable(TModuleBase* module, TSqlObject* object);
 // One column per field of the open table, captioned by its name.

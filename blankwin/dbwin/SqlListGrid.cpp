@@ -133,7 +133,7 @@ TSqlListGrid::TSqlListGrid(TSelectTableFrame* frame, TSqlSelectDialog* dialog, u
     HeaderLines = std::max<int32_t>(HeaderLines, int32_t(std::count(caption.begin(), caption.end(), '\r')) + 1);
   }
   HeaderLines = std::min<int32_t>(HeaderLines, 3);
-  Menu = NewDbListMenu(this, options & kListMark, ActionMenu, options & kListChooseSwitch);
+  Menu = NewListMenuExtension(this, options & kListMark, ActionMenu, options & kListChooseSwitch);
   PushFieldGrid();
 }
 

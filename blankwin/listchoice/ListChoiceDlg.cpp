@@ -75,6 +75,12 @@ TListChoiceGrid::TListChoiceGrid(TSelectTableFrame* frame, TListChoiceDlg* dialo
       Dialog(dialog),
       List(dialog->List) {
   HelpContext = kHelpContext;
+  Menu = NewListMenuExtension(this, false, ActionMenu, false);
+}
+
+void TListChoiceGrid::Destruct() {
+  Menu.reset();
+  TColumnListGrid::Destruct();
 }
 
 int32_t TListChoiceGrid::RowCount() { return List ? List->Count() : 0; }

@@ -3,8 +3,8 @@
 // whose table has one column, the strings of the program's list. Enter or a
 // double click chooses; with the program's permissions the user adds, edits
 // and deletes strings, and the program's handlers may take over or refuse
-// each step. The user menu (by its keys) and buttons call the program's
-// command handler. The built-in reaches it through the hook InstallBlankWindows sets.
+// each step. The user menu (in the Edit menu while the list has the focus,
+// and by its keys) and buttons call the program's command handler. The built-in reaches it through the hook InstallBlankWindows sets.
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +39,7 @@ class TListChoiceGrid : public TColumnListGrid, public TEditorWindowLink {
   TListObject* List;
 
   TListChoiceGrid(TSelectTableFrame* frame, TListChoiceDlg* dialog, uint32_t options);
+  void Destruct() override;
 
   int32_t ColumnCount() override { return 1; }
   int32_t RowCount() override;
@@ -49,6 +50,8 @@ class TListChoiceGrid : public TColumnListGrid, public TEditorWindowLink {
   void EditRow(bool add) override;
   void DeleteRow() override;
   void RunListCommand(const std::string& action) override;
+  TListMenuExtension* GetMenuExtension() override { return Menu.get(); }
+  std::unique_ptr<TListMenuExtension> Menu;  // the program's menu items
 
   bool ReadAttr(const unsigned char* name, void* value, uint8_t& type) override;
   bool WriteAttr(const unsigned char* name, const void* value, uint8_t type) override;

@@ -26,18 +26,8 @@ ok_button='^ +Button\|(OK|ОК)\|'
 fail() { echo "FAIL: $*"; shot failure; tree | sed 's/^/  /'; [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 stored() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" "$@" 2>/dev/null | tr -d '\r' | grep -E '^(SCET |OST )'; }
-# The text of the calculator's expression (the edit inside its combo box).
-expression() { dialog_tree "$calc" | grep -E -m1 '^ +Edit\|' | cut -d'|' -f2; }
 # Empties the focused field from its end.
 clear_field() { xdotool key End shift+Home BackSpace; sleep 0.2; }
-await_expression() {
-  local i
-  for i in $(seq 1 20); do
-    [ "$(expression)" = "$1" ] && return 0
-    sleep 0.3
-  done
-  return 1
-}
 
 # 1. The first start makes the default database; account 51 is added.
 first_start

@@ -191,6 +191,17 @@ menu_setup() {
   for ((k = 1; k < $1; k++)); do xdotool key Down; sleep 0.2; done
   sleep 0.3; xdotool key Return; sleep 1
 }
+# The calculator's expression (the edit inside its combo box), and a wait
+# until it reads the text given.
+expression() { dialog_tree 'Калькулятор' | grep -E -m1 '^ +Edit\|' | cut -d'|' -f2; }
+await_expression() {
+  local i
+  for i in $(seq 1 20); do
+    [ "$(expression)" = "$1" ] && return 0
+    sleep 0.3
+  done
+  return 1
+}
 # A chart or table cell is open for typing.
 cell_open() { tree | grep -q -F 'PeiteIkkuna|'; }
 # Insert in the chart opens a new row at its code: the code (after the level's

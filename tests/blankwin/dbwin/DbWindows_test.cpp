@@ -303,6 +303,47 @@ TEST_F(DbWindowsTest, HandlersRefuseAndTheDialogActionRepeats) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// A record the add handler stores is shown by refreshing the list in place:
+// the user stays on the row where F7 was pressed, the new record at the end.
+// Ctrl+PgUp and Ctrl+PgDn reach the first and the last row; Home and End,
+// with Ctrl or without, change the column only.
+TEST_F(DbWindowsTest, AnAddKeepsTheRowAndTheKeysReachTheFirstAndLastRows) {
+  params.Options |= kListCellMode;  // the column is the user's to see
+  params.Row = 1;
+  program.handlers[kDbhAdd] = [&](uint8_t, void*) { return SetEditText("NAME", "Salt"); };
+  struct Step {
+    bool ctrl;
+    WORD key;
+    int32_t row, column;
+  };
+  std::vector<std::string> seen, want;
+  onList = [&](TSqlSelectDialog* d) {
+    TSqlListGrid* g = d->List;
+    PressKeys({VK_F7});
+    Pump();
+    EXPECT_EQ(g->RowCount(), 4);
+    EXPECT_EQ(g->CurrentRow, 1);
+    EXPECT_EQ(Cells(g, 3), "4>|Salt|0.00>|НЕТ>");
+    const int32_t last = g->NavigableRows() - 1;  // the empty row of adding
+    for (const Step& step : std::vector<Step>{{true, VK_END, 1, 3},
+                                              {true, VK_HOME, 1, 0},
+                                              {true, VK_NEXT, last, 0},
+                                              {false, VK_END, last, 3},
+                                              {true, VK_PRIOR, 0, 3},
+                                              {false, VK_HOME, 0, 0}}) {
+      if (step.ctrl) PressKeys({VK_CONTROL, step.key});
+      else PressKeys({step.key});
+      Pump();
+      seen.push_back(std::to_string(g->CurrentRow) + ":" + std::to_string(g->CurrentColumn));
+      want.push_back(std::to_string(step.row) + ":" + std::to_string(step.column));
+    }
+    SendMessageA(d->Window, WM_COMMAND, IDCANCEL, 0);
+  };
+  Run();
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(Records().back(), "Salt 0 НЕТ");
+}
+
 TEST_F(DbWindowsTest, DeleteAsksWithTheRowNumberAndPasteInsertsTheCopiedRecord) {
   script.Push(IDNO);
   script.Push(IDYES);

@@ -27,6 +27,8 @@
 #include "tables/GridFixture.h"
 #include "tables/TCollectionGrid.h"
 #include "winframe/Shot.h"
+#include "winframe/TUiApp.h"
+#include "winframe/TUiWindow.h"
 
 namespace {
 
@@ -302,6 +304,74 @@ TEST_F(ListChoiceDlgTest, StartCommandUserButtonsAndWhatHandlersReach) {
   EXPECT_EQ(Strings().back(), "90 Прочее");
   // Outside the window's handlers nothing of it is reachable.
   EXPECT_EQ(Attr("#ТЕК_ПОЗ"), "-");
+}
+
+// The main window of the program: its menu bar holds the Edit menu.
+class MenuApp : public TUiApp {
+ public:
+  MenuApp() : TUiApp("main") {}
+  void CreateMainWindow() override {}
+};
+
+// The Edit menu's item texts, "-" for a separator.
+std::vector<std::string> Items(HMENU menu) {
+  std::vector<std::string> out;
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+    char text[128] = {};
+    GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    out.push_back(text[0] ? U(text) : "-");
+  }
+  return out;
+}
+
+// The program's menu items join the main window's Edit menu while the list
+// has the focus; chosen from the list's context menu (the menu key), one
+// reaches the command handler with its command text; they leave the Edit
+// menu with the window.
+TEST_F(ListChoiceDlgTest, TheProgramsMenuItemsJoinTheEditMenuWhileTheListIsOpen) {
+  MenuApp app;
+  HMENU bar = CreateMenu(), edit = CreatePopupMenu();
+  AppendMenuA(edit, MF_STRING, CmdCut, "Cut");
+  AppendMenuA(edit, MF_STRING, CmdCopy, "Copy");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "Edit");
+  auto* main = new TUiWindow(nullptr, "main");
+  main->W = 400;
+  main->H = 200;
+  bool refused;
+  ASSERT_TRUE(app.CreateChecked(main, refused));
+  app.MainWindow = main;
+  SetMenu(main->Window, bar);
+  const std::vector<std::string> standard{"Cut", "Copy"};
+
+  args.UserMenu = {"&Отметить | Отметить"_ru, "-", "Сн&ять отметку | Снять"_ru};
+  Handle(13, [](PStr&) { return true; });
+  std::vector<std::string> whileOpen;
+  std::vector<std::string> inPopup;
+  onList = [&](TListChoiceDlg* d) {
+    PumpAll();
+    whileOpen = Items(edit);
+    // The second item is chosen in the context menu the menu key opens.
+    UINT second = 0;
+    for (int i = 0; i < GetMenuItemCount(edit); ++i) {
+      char text[128] = {};
+      GetMenuStringA(edit, UINT(i), text, sizeof text, MF_BYPOSITION);
+      if (U(text) == "Сн&ять отметку") second = GetMenuItemID(edit, i);
+    }
+    ASSERT_NE(second, 0u);
+    script.Push(int(second));
+    PressKeys({VK_APPS});
+    PumpAll();
+    for (const TModalRequest& r : script.Shown())
+      if (r.kind == TModalKind::PopupMenu) inPopup = Items(static_cast<HMENU>(r.dialog));
+    SendMessageA(GetDlgItem(d->Window, IDOK), BM_CLICK, 0, 0);
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(whileOpen, (std::vector<std::string>{"Cut", "Copy", "-", "&Отметить", "-", "Сн&ять отметку"}));
+  EXPECT_EQ(inPopup, whileOpen);
+  EXPECT_EQ(calls, std::vector<std::string>{"13:Снять"});
+  EXPECT_EQ(Items(edit), standard);
+  app.MainWindow = nullptr;  // freed without the quit message of a main window
+  TUiObject::Free(main);
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
-// The Edit-menu items of a database window: the select-mode toggle (checked
-// while Enter edits), "select none", and the program's own menu.
-#include "blankwin/dbwin/DbWindows.h"
+// The Edit-menu items of the language's list windows: the select-mode toggle
+// (checked while Enter edits), "select none", and the program's own menu.
 #include "core/UiText.h"
 #include "tables/UserCommands.h"
 #include "winframe/TMenuExtension.h"
 
 namespace {
 
-class TDbListMenuItems : public TMenuExtension {
+class TListMenuItems : public TMenuExtension {
  public:
-  TDbListMenuItems(bool mark, TListActionMenu* user, bool toggle) : mark_(mark), toggle_(toggle), user_(user) {}
+  TListMenuItems(bool mark, TListActionMenu* user, bool toggle) : mark_(mark), toggle_(toggle), user_(user) {}
 
  protected:
   void AddItems() override {
@@ -20,7 +19,9 @@ class TDbListMenuItems : public TMenuExtension {
       AddItem(2, CmdListChooseMode, true, trw::UiText(15367));
     }
     auto* user = dynamic_cast<TUserActionMenu*>(user_);
-    if (!user) return;
+    if (!user || user->Items.empty()) return;
+    // The program's items stand apart from the window's own.
+    if (user->Items.front().Id) AddSeparator();
     for (const TUserMenuItem& item : user->Items) {
       if (!item.Id || item.MenuText.empty()) {
         AddSeparator();
@@ -35,13 +36,13 @@ class TDbListMenuItems : public TMenuExtension {
   TListActionMenu* user_;
 };
 
-class TDbListMenu : public TListMenuExtension {
+class TListMenu : public TListMenuExtension {
  public:
-  TDbListMenu(TUiObject* owner, bool mark, TListActionMenu* user, bool toggle)
+  TListMenu(TUiObject* owner, bool mark, TListActionMenu* user, bool toggle)
       : owner_(owner), mark_(mark), toggle_(toggle), user_(user) {}
   // Made on first use: the main window's Edit popup may come later than the grid.
   void Attach(HWND) override {
-    if (!items_) items_.reset(TMenuExtension::Create<TDbListMenuItems>(owner_, mark_, user_, toggle_));
+    if (!items_) items_.reset(TMenuExtension::Create<TListMenuItems>(owner_, mark_, user_, toggle_));
     if (items_) items_->Attach();
   }
   void Detach() override {
@@ -55,11 +56,12 @@ class TDbListMenu : public TListMenuExtension {
   TUiObject* owner_;
   bool mark_, toggle_;
   TListActionMenu* user_;
-  std::unique_ptr<TDbListMenuItems> items_;
+  std::unique_ptr<TListMenuItems> items_;
 };
 
 }  // namespace
 
-std::unique_ptr<TListMenuExtension> NewDbListMenu(TUiObject* owner, bool mark, TListActionMenu* user, bool toggle) {
-  return std::make_unique<TDbListMenu>(owner, mark, user, toggle);
+std::unique_ptr<TListMenuExtension> NewListMenuExtension(TUiObject* owner, bool mark, TListActionMenu* user,
+                                                         bool toggle) {
+  return std::make_unique<TListMenu>(owner, mark, user, toggle);
 }
