@@ -391,14 +391,7 @@ TGraphHost* FormHost(TModuleBase* module) {
 }
 
 TFieldDesc* FindFormField(TGraphHost* host, const unsigned char* name) {
-  if (!host || !host->Fields) return nullptr;
-  for (int32_t i = 0; i < host->Fields->Count; ++i) {
-    TFieldDesc* f = host->Fields->ItemAt(i);
-    PStr n;
-    f->GetName(n);
-    if (PStrCompare(n.b, name) == 0) return f;
-  }
-  return nullptr;
+  return host ? host->FindField(name) : nullptr;
 }
 
 void UnknownField(TModuleBase* module, const unsigned char* name, bool syntax) {

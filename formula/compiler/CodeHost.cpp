@@ -9,6 +9,7 @@
 
 #include "core/CodePage.h"
 #include "core/Text1251.h"
+#include "core/UiText.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeHost.h"
 #include "formula/compiler/CodeLayout.h"
@@ -19,6 +20,8 @@
 namespace {
 
 using Buffer = uint8_t[kValueBufferSize];
+
+constexpr uint16_t kTextUnknownField = 14651;  // "Неизвестная графа"
 
 void SymbolError(TModuleBase* m, const unsigned char* name, std::string_view text) {
   CodeError(m, std::string(reinterpret_cast<const char*>(name + 1), name[0]) + " " + std::string(text));
@@ -139,6 +142,45 @@ bool CallCodeFunction3(TModuleBase* module, TByteBlock* handler, const unsigned 
   Buffer result = {};
   uint8_t type = 0, status = kRunNext;
   return CallFormulaFunction(t.get(), index, 3, nullptr, false, status, result, type) && status != kRunFailed;
+}
+
+bool CallFieldHandler(TModuleBase* module, const unsigned char* field, TByteBlock* handler, bool& answer,
+                      bool byHost, uint8_t& valueType, void* value) {
+  answer = false;
+  TCodeModule* m = AsCodeModule(module);
+  if (!m || !handler || !field) return false;
+  auto unknown = [&] {
+    CodeError(m, trw::UiText(kTextUnknownField) + " " + std::string(reinterpret_cast<const char*>(field + 1), field[0]));
+    return false;
+  };
+  // A buffer of its own: a call that fails before the handler ends leaves the caller's value as it was.
+  Buffer current = {};
+  uint8_t type = 0;
+  if (byHost) {
+    TGraphHost* host = GetModuleHost(m);
+    TFieldDesc* desc = host ? host->FindField(field) : nullptr;
+    if (!desc) return unknown();
+    type = desc->ValueType;
+    if (!host->ReadFieldControl(desc, current)) {
+      SymbolError(m, field, ": ошибка получения значения из графы ввода."_ru);
+      return false;
+    }
+  } else {
+    if (!GetBlankFieldValue(m, field, current, type)) {
+      SymbolError(m, field, ": ошибка получения значения из графы ввода."_ru);
+      return false;
+    }
+    if (type == 0) return unknown();
+  }
+  if (!RunCodeHandler(m, handler, nullptr, answer, current, type)) return false;
+  memcpy(value, current, sizeof current);
+  valueType = type;
+  if (answer && !byHost && !SetBlankFieldValue(m, field, current, type)) {
+    answer = false;
+    SymbolError(m, field, ": ошибка записи значения в графу ввода."_ru);
+    return false;
+  }
+  return true;
 }
 
 //--- Input and output values of a program

@@ -22,6 +22,14 @@ bool RunCodeHandler(TModuleBase* module, TByteBlock* handler, TFormulaObject* ob
 // The same for a block of only a function index, over a value of its own.
 bool CallCodeFunctionWithValue(TModuleBase* module, TByteBlock* function, TFormulaObject* object, bool& answer,
                                uint8_t valueType, void* value);
+// A field's handler on the field's current value. By host: the field of the
+// module's input-field host gives its type and the value its control shows;
+// otherwise the blank's field of that name gives both. valueType becomes the
+// type of the value in value. When the handler answers true and the value came
+// from the blank, the value it ends with is written back to the field. True
+// when the handler ran and any write-back succeeded.
+bool CallFieldHandler(TModuleBase* module, const unsigned char* field, TByteBlock* handler, bool& answer,
+                      bool byHost, uint8_t& valueType, void* value);
 // The function the handler code names, with three texts as its arguments.
 bool CallCodeFunction3(TModuleBase* module, TByteBlock* handler, const unsigned char* a, const unsigned char* b,
                        const unsigned char* c);

@@ -459,7 +459,9 @@ bool FuncArgsError(C* c) {
 // The arguments of a formula function or method, one per parameter.
 bool CompileFuncArgs(C* c, TCompileBuffer* b, TFunctionDecl* f) {
   int n = f->Params.Count;
-  if (n == 0) return true;
+  // Without parameters there are no parentheses either; "()" is refused here
+  // rather than later as a statement that starts with "(".
+  if (n == 0) return !TryChar(c, '(') || FuncArgsError(c);
   if (!TryChar(c, '(')) return FuncArgsError(c);
   for (int i = 0; i < n; ++i) {
     auto* p = static_cast<TParameterDecl*>(f->Params.At(i));

@@ -41,6 +41,7 @@ using Buffer = unsigned char[256];
 enum : uint16_t {
   kKwVar = 17129, kKwConst = 17320, kKwFunction = 17125, kKwEndFunction = 17126,
   kKwOperation = 17074, kKwDialog = 17426, kKwEnd = 17073,
+  kTextBadArguments = 22036,  // "Неверно заданы параметры функции"
 };
 
 const PStr& QuickWord() {
@@ -456,7 +457,14 @@ void TLibFunction::ReleaseText(M* fm) {
 // The caller's text: "(" the arguments ")", each stored into the function
 // module's variable of the parameter's name.
 bool BindArguments(M* caller, M* fm, std::vector<TLibParam>& params) {
-  if (params.empty()) return !TryChar(caller, '(') || ExpectChar(caller, ')');  // "()" may be written
+  if (params.empty()) {
+    // A function without parameters is called without parentheses, as compiled code calls it.
+    if (!TryChar(caller, '(')) return true;
+    PStr text;
+    PStrFromResId(kTextBadArguments, text);
+    Syntax(caller, text);
+    return false;
+  }
   if (!ExpectChar(caller, '(')) return false;
   for (size_t i = 0; i < params.size(); ++i) {
     TLibParam& p = params[i];

@@ -39,6 +39,13 @@ bool EnumBlankSymbols(TModuleBase* m, int mode) {
 }
 bool EnumBlankSymbolsWithLibrary(TModuleBase* m) { return EnumBlankSymbols(m, 0); }
 bool EnumBlankSymbolsOnly(TModuleBase* m) { return EnumBlankSymbols(m, 1); }
+bool GetBlankFieldValue(TModuleBase* m, const unsigned char* name, void* value, uint8_t& type) {
+  type = 0;
+  return gBlank.GetFieldValue && gBlank.GetFieldValue(m, name, value, type);
+}
+bool SetBlankFieldValue(TModuleBase* m, const unsigned char* name, const void* value, uint8_t type) {
+  return gBlank.SetFieldValue && gBlank.SetFieldValue(m, name, value, type);
+}
 
 // The one answer of every path that needs the interpreter when it is not there.
 static bool HaveService(TModuleBase* m, bool present) {
@@ -128,6 +135,15 @@ TGraphHost::~TGraphHost() { delete Fields; }
 bool TGraphHost::InitFields() {
   Fields = new (std::nothrow) TFieldDescList();
   return Fields != nullptr;
+}
+TFieldDesc* TGraphHost::FindField(const unsigned char* name) const {
+  for (int32_t i = 0; Fields && i < Fields->Count; ++i) {
+    TFieldDesc* f = Fields->ItemAt(i);
+    PStr n;
+    f->GetName(n);
+    if (PStrCompare(n.b, name) == 0) return f;
+  }
+  return nullptr;
 }
 
 //--- TModuleBase

@@ -77,6 +77,8 @@ class TGraphHost : public TBaseObj {
   ~TGraphHost() override;
   bool InitFields() override;
   TModuleBase* GetModule() const { return Module; }
+  // The field description of that name, compared exactly; nil when none.
+  TFieldDesc* FindField(const unsigned char* name) const;
   // Filled in by the typical-operation dialog.
   virtual bool Op2() { return false; }
   // ВВЕСТИ: the input of those fields (nil: all); true when the user confirmed it.
@@ -87,6 +89,9 @@ class TGraphHost : public TBaseObj {
   // СТОП_ВВЕСТИ: ends the running input with that value.
   virtual bool StopInput(bool value) { return false; }
   virtual bool Op8() { return false; }
+  // The value the field's control shows now, of the field's value type, into
+  // a value buffer; false when the field has no control to read.
+  virtual bool ReadFieldControl(TFieldDesc* field, void* value) { return false; }
 };
 
 // Blank symbols a module binds: 1 input field, 2 output field, 3 chart, 5 library.
@@ -232,8 +237,15 @@ struct TBlankServices {
   bool (*EnumSymbols)(TModuleBase* module, int mode) = nullptr;
   // The help of the blank the owner window shows; false when it shows none.
   bool (*ShowHelp)(TUiObject* owner, int32_t command) = nullptr;
+  // A field of that blank by name (exact): its value into a value buffer with
+  // its type (0 when the blank has no such field), and a value stored into it;
+  // false when the owner shows no blank.
+  bool (*GetFieldValue)(TModuleBase* module, const unsigned char* name, void* value, uint8_t& type) = nullptr;
+  bool (*SetFieldValue)(TModuleBase* module, const unsigned char* name, const void* value, uint8_t type) = nullptr;
 };
 void SetBlankServices(const TBlankServices& services);
+bool GetBlankFieldValue(TModuleBase* module, const unsigned char* name, void* value, uint8_t& type);
+bool SetBlankFieldValue(TModuleBase* module, const unsigned char* name, const void* value, uint8_t type);
 bool EnumBlankSymbolsWithLibrary(TModuleBase* module);
 bool EnumBlankSymbolsOnly(TModuleBase* module);
 bool EnumBlankSymbols(TModuleBase* module, int mode);

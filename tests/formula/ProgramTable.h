@@ -45,4 +45,33 @@ inline const TProgramCase kPrograms[] = {
     {"logical values", "Л = 1 < 2", "Л", "ДА"},
 };
 
+// A library the programs below use; the harness writes it as the source
+// library TABLE.TRL in the library folder.
+inline const char* const kLibraryName = "TABLE";
+inline const char* const kLibrary[] = {
+    "ПЕРЕМ Г = 0",
+    "ФУНКЦИЯ ТИП_ЧИСЛО: Пять()",
+    "  Пять = 5",
+    "КОНЕЦ_ФУНКЦИИ",
+    "ФУНКЦИЯ Шаг",
+    "  Г = Г + 1",
+    "КОНЕЦ_ФУНКЦИИ",
+    "ФУНКЦИЯ ТИП_ЧИСЛО: Удв(ТИП_ЧИСЛО: X)",
+    "  Удв = X * 2",
+    "КОНЕЦ_ФУНКЦИИ",
+};
+
+// Programs over that library (the harness puts ИСПОЛЬЗОВАТЬ("TABLE") first).
+// An expected value that begins with "!" is the first message of a program
+// that both engines refuse. A function without parameters is called without
+// parentheses, whether it was declared with "()" or without.
+inline const TProgramCase kLibraryPrograms[] = {
+    {"function without parameters", "Р = Пять + 1", "Р", "6"},
+    {"procedure without parameters", "Шаг\nШаг\nР = Г", "Р", "2"},
+    {"function with a parameter", "Р = Удв(Пять)", "Р", "10"},
+    {"function with empty parentheses", "Р = Пять()", "Р", "!Неверно заданы параметры функции"},
+    {"procedure with empty parentheses", "Шаг()", "Р", "!Неверно заданы параметры функции"},
+    {"library function with empty parentheses", "Р = [\"TABLE\"].Пять()", "Р", "!Неверно заданы параметры функции"},
+};
+
 }  // namespace progtable
