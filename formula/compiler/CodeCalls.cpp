@@ -11,6 +11,7 @@
 #include "core/Text1251.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
+#include "formula/compiler/CodeExec.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeLayout.h"
 #include "formula/compiler/CodeRun.h"
@@ -345,45 +346,57 @@ bool CallFromCode(TCodeModule* m, void* value, uint8_t& type, uint8_t& status) {
 
 //--- The function's side of a call
 
+uint8_t TFormulaFunction::StoreParam(TTypedValue* var, const void* value, uint8_t type) {
+  if (var->Kind == kTypeNone) var->SetType(type);
+  if (!AssignValue(var, value, type)) {
+    CodeMismatch(this, var->Kind, type, "\rпри передаче параметров в функцию"_ru);
+    return kRunFailed;
+  }
+  return kRunNext;
+}
+
+uint8_t TFormulaFunction::HandBackParam(TTypedValue* var) {
+  alignas(16) uint8_t v[kValueBufferSize];
+  memset(v, 0, kValueHeadSize);
+  uint8_t t = 0;
+  if (var->Kind == kTypeNone || !var->GetValue(v, t) || t == kTypeNone) {
+    CodeError(this, "Значение выходного параметра не было определено."_ru);
+    return kRunFailed;
+  }
+  return Stack->Push(uint16_t(t << 8), v) ? kRunNext : kRunFailed;
+}
+
+uint8_t TFormulaFunction::StoreResult(const void* value, uint8_t type) {
+  if (Result->Kind == kTypeNone) Result->SetType(type);
+  if (!AssignValue(Result, value, type)) {
+    CodeMismatch(this, Result->Kind, type, "\rпри задании результата функции"_ru);
+    return kRunFailed;
+  }
+  return kRunNext;
+}
+
 uint8_t TFormulaFunction::ExecExtOpcode(uint8_t opcode) {
   switch (opcode) {
     case kOpParam: {
       const uint8_t* h = TakeCode(2);
       if (!h) return CodeDamaged(this, "ФУНКЦИЯ"_ru), kRunFailed;
-      alignas(16) uint8_t v[kValueBufferSize] = {};
       if (!(h[0] & 2)) {
+        alignas(16) uint8_t v[kValueBufferSize] = {};
         uint16_t tag;
         if (!Stack->Pop(tag, v)) return kRunFailed;
         uint8_t t = uint8_t(tag >> 8);
         TTypedValue* var = TakeCodeVarRef(this, t);
-        if (!var) return kRunFailed;
-        if (var->Kind == kTypeNone) var->SetType(t);
-        if (!var->Assign(v, t)) {
-          CodeMismatch(this, var->Kind, t, "\rпри передаче параметров в функцию"_ru);
-          return kRunFailed;
-        }
-        return kRunNext;
+        return var ? StoreParam(var, v, t) : uint8_t(kRunFailed);
       }
       if (!(h[0] & 1)) return kRunNext;
       TTypedValue* var = TakeCodeVarRef(this, 0);
-      if (!var) return kRunFailed;
-      uint8_t t = 0;
-      if (var->Kind == kTypeNone || !var->GetValue(v, t) || t == kTypeNone) {
-        CodeError(this, "Значение выходного параметра не было определено."_ru);
-        return kRunFailed;
-      }
-      return Stack->Push(uint16_t(t << 8), v) ? kRunNext : kRunFailed;
+      return var ? HandBackParam(var) : uint8_t(kRunFailed);
     }
     case kOpSetResult: {
       alignas(16) uint8_t v[kValueBufferSize] = {};
       uint8_t t = Result->Kind;
       if (!EvalCodeExpr(this, v, t)) return kRunFailed;
-      if (Result->Kind == kTypeNone) Result->SetType(t);
-      if (!Result->Assign(v, t)) {
-        CodeMismatch(this, Result->Kind, t, "\rпри задании результата функции"_ru);
-        return kRunFailed;
-      }
-      return kRunNext;
+      return StoreResult(v, t);
     }
     case kOpExitPoint: Stack->Reset(); return kRunNext;
     case kOpExit: Pointer = Epilogue; return kRunReturn;

@@ -14,6 +14,7 @@
 // CodeModule.cpp (modules, references, runs), CodeStatements.cpp,
 // CodeExpr.cpp, CodeCalls.cpp, CodeCheck.cpp, CodeHost.cpp.
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "formula/runtime/Module.h"
@@ -23,6 +24,7 @@ class TVarSegment;
 class TFunctionCode;
 class TIndexVar;
 class TGraphCode;
+class TDecodedCode;
 
 // Statuses of a statement or block.
 enum : uint8_t {
@@ -88,6 +90,9 @@ class TCodeModule : public TFormulaModule {
   int DefinitionDepth = 0;  // definitions evaluated inside one another
   int NodeDepth = 0, BlockDepth = 0;  // nesting in hand, checked against the limits
   TTypedValue* LentVariable = nullptr;  // what a reference of class 9 names
+  // Where the decoded form of the module's code is kept (the program's or the
+  // function descriptor's); nil for code that is always read as it runs.
+  std::unique_ptr<TDecodedCode>* DecodedHome = nullptr;
 
   ~TCodeModule() override;
   uint8_t GetEngine() override { return 3; }
@@ -183,6 +188,10 @@ class TFormulaFunction : public TCodeModule {
   TErrorMessage* CallStackEntry() override;
   bool IsQuiet() override;
   uint8_t ExecExtOpcode(uint8_t opcode) override;
+  // What opcodes 5 and 6 do once their value or variable is in hand.
+  uint8_t StoreParam(TTypedValue* var, const void* value, uint8_t type);
+  uint8_t HandBackParam(TTypedValue* var);
+  uint8_t StoreResult(const void* value, uint8_t type);
   uint8_t AtCodeExit() override {
     Pointer = Epilogue;
     return kRunReturn;
@@ -200,7 +209,13 @@ TCodeModule* CreateTempCodeModule(TCodeModule* module, const uint8_t* code, uint
 bool ChainIsQuiet(TModuleBase* module);
 
 // The run loop: from the code's start until end (2) or a status that ends it.
+// Code with a decoded form runs that (CodeDecoded.cpp).
 uint8_t RunCode(TCodeModule* m);
+// The same loop from the code pointer on, statement by statement from the code.
+uint8_t RunCodeFrom(TCodeModule* m);
+// The decoded form of the module's code run from its start: false when the
+// code has none (it is then run from the code).
+bool RunDecodedCode(TCodeModule* m, uint8_t& status);
 // Statements (CodeStatements.cpp).
 uint8_t ExecStatement(TCodeModule* m);
 uint8_t RunBlock(TCodeModule* m, uint32_t start, uint32_t end);
@@ -242,6 +257,12 @@ bool CodeDamaged(TModuleBase* m, std::string_view construct);
 // code, every function's code and the code of the input and output items.
 int CheckCodeFile(TCodeFile* file);
 int CheckCode(const uint8_t* code, uint32_t size, bool positions);
+// Where a piece of code ends, walked as the check walks it: true with at moved
+// past it; false when its end shows only as it runs (a built-in's arguments
+// follow) or it does not fit before end.
+bool SkipCodeOperand(const uint8_t* code, uint32_t end, uint32_t& at, uint8_t kind);
+bool SkipCodeVarRef(const uint8_t* code, uint32_t end, uint32_t& at);
+bool SkipCodeStatement(const uint8_t* code, uint32_t end, uint32_t& at, bool positions);
 // A code file loaded and checked: a program ready to run, or nil with result
 // the load result (kCodeBroken for damaged code) after a report.
 TFormulaProgram* LoadCompiledProgram(TUiObject* owner, std::string_view fileName, uint32_t kind,
