@@ -690,10 +690,14 @@ uint8_t RunTop(TCodeModule* m, TDecoded& d) {
   }
 }
 
+bool gDecoding = true;
+
 }  // namespace
 
+void SetCodeDecoding(bool on) { gDecoding = on; }
+
 bool RunDecodedCode(TCodeModule* m, uint8_t& status) {
-  if (!m->DecodedHome) return false;
+  if (!gDecoding || !m->DecodedHome) return false;
   std::unique_ptr<TDecodedCode>& home = *m->DecodedHome;
   if (!home) home.reset(Decode(m));
   auto* d = static_cast<TDecoded*>(home.get());

@@ -216,6 +216,9 @@ uint8_t RunCodeFrom(TCodeModule* m);
 // The decoded form of the module's code run from its start: false when the
 // code has none (it is then run from the code).
 bool RunDecodedCode(TCodeModule* m, uint8_t& status);
+// Whether code runs through its decoded form (on by default; off, every code
+// is read as it runs, which the tests compare it with).
+void SetCodeDecoding(bool on);
 // Statements (CodeStatements.cpp).
 uint8_t ExecStatement(TCodeModule* m);
 uint8_t RunBlock(TCodeModule* m, uint32_t start, uint32_t end);
