@@ -231,8 +231,45 @@ TFunctionCode* GetFunctionDesc(TCodeModule* m, uint16_t index) {
   return static_cast<TFunctionCode*>(m->Container->Functions.At(index));
 }
 
+bool RefArgValue(TCodeModule* m, TTypedValue* var, uint8_t wanted, void* value, uint8_t& type) {
+  if (var->Kind == kTypeNone) {
+    type = kTypeNone;
+    return true;
+  }
+  type = wanted;
+  if (!var->GetValue(value, type)) {
+    CodeMismatch(m, var->Kind, wanted);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The arguments as the code at the pointer holds them.
+class TCodedArgs : public TCallArgs {
+ public:
+  bool Take(TCodeModule* m, uint16_t, void* value, uint8_t& type, TTypedValue*& byRef) override {
+    const uint8_t* h = m->TakeCode(2);
+    if (!h) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
+    type = h[1];
+    if (h[0] == kArgByValue) return EvalCodeExpr(m, value, type);
+    if (h[0] != kArgByRef) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
+    byRef = TakeCodeVarRef(m, h[1]);
+    return byRef && RefArgValue(m, byRef, h[1], value, type);
+  }
+};
+
+}  // namespace
+
 bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
                          bool presetResult, uint8_t& status, void* value, uint8_t& type) {
+  TCodedArgs coded;
+  return CallFormulaFunction(m, index, args, object, presetResult, status, value, type, coded);
+}
+
+bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
+                         bool presetResult, uint8_t& status, void* value, uint8_t& type, TCallArgs& from) {
   TFunctionCode* desc = GetFunctionDesc(m, index);
   if (!desc) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
   struct Frame {
@@ -244,29 +281,12 @@ bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormula
   if (!frame.f) return false;
   std::vector<TTypedValue*> byRef;
   for (uint16_t i = 1; i <= args; ++i) {
-    const uint8_t* h = m->TakeCode(2);
-    if (!h) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
-    alignas(16) uint8_t v[kValueBufferSize] = {};
-    uint8_t t = h[1];
-    if (h[0] == kArgByValue) {
-      if (!EvalCodeExpr(m, v, t)) return false;
-    } else if (h[0] == kArgByRef) {
-      TTypedValue* var = TakeCodeVarRef(m, h[1]);
-      if (!var) return false;
-      if (var->Kind != kTypeNone) {
-        uint8_t wanted = h[1];
-        if (!var->GetValue(v, wanted)) {
-          CodeMismatch(m, var->Kind, h[1]);
-          return false;
-        }
-        t = wanted;
-      } else {
-        t = kTypeNone;
-      }
-      byRef.push_back(var);
-    } else {
-      return CodeDamaged(m, "ФУНКЦИЯ"_ru);
-    }
+    alignas(16) uint8_t v[kValueBufferSize];
+    memset(v, 0, kValueHeadSize);
+    uint8_t t = 0;
+    TTypedValue* var = nullptr;
+    if (!from.Take(m, i, v, t, var)) return false;
+    if (var) byRef.push_back(var);
     if (t == kTypeNone) {
       CodeError(m, "До вызова функции не было определено значение параметра "_ru + std::to_string(i) + ".");
       return false;

@@ -42,7 +42,15 @@ struct Ref {
   bool simple = false;
 };
 
-enum : uint8_t { kExprConst, kExprVar, kExprBinary, kExprCode };
+enum : uint8_t { kExprConst, kExprVar, kExprBinary, kExprCall, kExprCode };
+
+struct Expr;
+// An argument of a formula function's call.
+struct Arg {
+  uint8_t kind = 0, type = 0;
+  const Expr* value = nullptr;  // by value
+  Ref ref;                      // by reference
+};
 
 struct Expr {
   uint8_t kind = kExprCode;
@@ -63,10 +71,12 @@ struct Expr {
   const uint8_t* data = nullptr;  // constant: its value, in fixed or text
   alignas(16) uint8_t fixed[kValueHeadSize] = {};
   std::string text;
+  uint16_t function = 0;  // a call: the function's index and its arguments
+  std::vector<Arg> args;
 };
 
 enum : uint8_t {
-  kStmtCode, kStmtEmpty, kStmtAssign, kStmtIf, kStmtWhile, kStmtFor, kStmtIncDec, kStmtTakeParam,
+  kStmtCode, kStmtEmpty, kStmtCall, kStmtAssign, kStmtIf, kStmtWhile, kStmtFor, kStmtIncDec, kStmtTakeParam,
   kStmtGiveParam, kStmtResult, kStmtResetStack, kStmtExit, kStmtEnd, kStmtBreak, kStmtStopAll,
   kStmtContinue,
 };
@@ -201,15 +211,40 @@ struct Decoder {
       case kOperandNode:
         if (const Expr* n = Node(depth)) return n;
         break;
+      case kOperandCall:
+        if (Call(e)) return &e;
+        break;
       default: break;
     }
     at = start;
     if (!SkipCodeOperand(d.base, end, at, kind)) return nullptr;
+    e.args.clear();
     e.kind = kExprCode;
     e.type = typeInHand;
     e.operand = kind;
     e.at = start;
     return &e;
+  }
+
+  // A call of a formula function (the other calls are read from the code);
+  // its arguments are evaluated inside as many nodes as the call itself.
+  bool Call(Expr& e) {
+    const uint8_t* r = Take(6) ? d.base + at - 6 : nullptr;
+    if (!r || r[0] != kCallFormulaFunc) return false;
+    e.kind = kExprCall;
+    e.function = uint16_t(r[1] | r[2] << 8);
+    uint16_t count = uint16_t(r[4] | r[5] << 8);
+    for (uint16_t i = 0; i < count; ++i) {
+      Arg a;
+      if (!Byte(a.kind) || !Byte(a.type)) return false;
+      if (a.kind == kArgByValue) {
+        if (!(a.value = Node(e.depth))) return false;
+      } else if (a.kind != kArgByRef || !Reference(a.ref)) {
+        return false;
+      }
+      e.args.push_back(a);
+    }
+    return true;
   }
 
   // An expression node inside depth others.
@@ -337,6 +372,12 @@ struct Decoder {
         s.kind = kStmtIncDec;
         return Reference(s.ref);
       case kOpIf: s.kind = kStmtIf; return If(s);
+      case kOpCall: {
+        Expr& e = d.exprs.emplace_back();
+        s.kind = kStmtCall;
+        s.expr[0] = &e;
+        return Call(e);
+      }
       case kOpLoop: return Loop(s);
       default: break;
     }
@@ -386,8 +427,39 @@ TTypedValue* Resolve(TCodeModule* m, const Ref& r, uint8_t createType) {
   return TakeCodeVarRef(m, createType);
 }
 
+bool EvalTop(TCodeModule* m, const Expr* e, uint8_t* value, uint8_t& type);
+
+// A call's arguments from its decoded form.
+class TDecodedArgs : public TCallArgs {
+ public:
+  explicit TDecodedArgs(const Expr* call) : call_(call) {}
+  bool Take(TCodeModule* m, uint16_t i, void* value, uint8_t& type, TTypedValue*& byRef) override {
+    const Arg& a = call_->args[i - 1u];
+    type = a.type;
+    if (a.kind == kArgByValue) return EvalTop(m, a.value, static_cast<uint8_t*>(value), type);
+    byRef = Resolve(m, a.ref, a.type);
+    return byRef && RefArgValue(m, byRef, a.type, value, type);
+  }
+
+ private:
+  const Expr* call_;
+};
+
+bool CallDecoded(TCodeModule* m, const Expr* e, void* value, uint8_t& type, uint8_t& status) {
+  TDecodedArgs args(e);
+  status = kRunNext;
+  bool ok = CallFormulaFunction(m, e->function, uint16_t(e->args.size()), nullptr, false, status, value, type, args);
+  if (ok && m->RunState && m->RunState->stop) status = kRunStop;
+  return ok;
+}
+
 bool Eval(TCodeModule* m, const Expr* e, void* value, uint8_t& type) {
   switch (e->kind) {
+    case kExprCall: {
+      uint8_t status;
+      type = e->type;
+      return CallDecoded(m, e, value, type, status);
+    }
     case kExprConst:
       memcpy(value, e->data, e->size);
       type = e->type;
@@ -576,6 +648,12 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
   alignas(16) uint8_t v[kValueBufferSize];
   switch (s->kind) {
     case kStmtEmpty: return kRunNext;
+    case kStmtCall: {
+      memset(v, 0, kValueHeadSize);
+      uint8_t type = 0, status;
+      if (!CallDecoded(m, s->expr[0], v, type, status)) return kRunFailed;
+      return EndCallStatement(m, status);
+    }
     case kStmtAssign: {
       long double x;
       if (int r = TopNumber(m, s->expr[0], x); r >= 0) {

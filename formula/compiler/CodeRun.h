@@ -232,6 +232,18 @@ bool ApplyCodeOperator(TCodeModule* m, uint8_t op, void* left, uint8_t& type, co
 bool CallFromCode(TCodeModule* m, void* value, uint8_t& type, uint8_t& status);
 bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
                          bool presetResult, uint8_t& status, void* value, uint8_t& type);
+// Where a call's arguments come from: the code at the pointer (above) or the
+// decoded form of the call.
+class TCallArgs {
+ public:
+  virtual ~TCallArgs() = default;
+  // Argument i (from 1): its value and type; a by-reference one names its variable.
+  virtual bool Take(TCodeModule* m, uint16_t i, void* value, uint8_t& type, TTypedValue*& byRef) = 0;
+};
+bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
+                         bool presetResult, uint8_t& status, void* value, uint8_t& type, TCallArgs& from);
+// A by-reference argument's value: any type when the variable has none yet (type 0).
+bool RefArgValue(TCodeModule* m, TTypedValue* var, uint8_t wanted, void* value, uint8_t& type);
 TFunctionCode* GetFunctionDesc(TCodeModule* m, uint16_t index);
 // The source file of a function (-2 the module's own, else by source index).
 void GetFunctionSourceName(TCodeModule* m, int16_t source, PStr& out);
