@@ -268,17 +268,11 @@ bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormula
   return CallFormulaFunction(m, index, args, object, presetResult, status, value, type, coded);
 }
 
-bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
-                         bool presetResult, uint8_t& status, void* value, uint8_t& type, TCallArgs& from) {
-  TFunctionCode* desc = GetFunctionDesc(m, index);
-  if (!desc) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
-  struct Frame {
-    TFormulaFunction* f;
-    ~Frame() { TFormulaFunction::Release(f); }
-    TFormulaFunction* operator->() const { return f; }
-    TFormulaFunction* get() const { return f; }
-  } frame{TFormulaFunction::Create(desc, m, args, object)};
-  if (!frame.f) return false;
+namespace {
+
+// One call in its frame, from the arguments to the result.
+bool CallInFrame(TCodeModule* m, TFormulaFunction* frame, uint16_t args, bool presetResult, uint8_t& status,
+                 void* value, uint8_t& type, TCallArgs& from) {
   std::vector<TTypedValue*> byRef;
   for (uint16_t i = 1; i <= args; ++i) {
     alignas(16) uint8_t v[kValueBufferSize];
@@ -298,9 +292,9 @@ bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormula
     return false;
   }
   CallTrace trace;
-  TraceCallStart(m, frame.get(), trace);
+  TraceCallStart(m, frame, trace);
   if (!EnterCall(m)) return false;
-  uint8_t s = RunCode(frame.get());
+  uint8_t s = RunCode(frame);
   // The depth goes back on every way out, so that a failed call inside a
   // quiet evaluation does not count against the calls after it.
   LeaveCall(m);
@@ -326,8 +320,28 @@ bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormula
     }
     type = wanted;
   }
-  TraceCallFinish(frame.get(), trace);
+  TraceCallFinish(frame, trace);
   return true;
+}
+
+}  // namespace
+
+bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
+                         bool presetResult, uint8_t& status, void* value, uint8_t& type, TCallArgs& from) {
+  TFunctionCode* desc = GetFunctionDesc(m, index);
+  if (!desc) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
+  TFormulaFunction* frame = TFormulaFunction::Create(desc, m, args, object);
+  if (!frame) return false;
+  // A frame that an abort (an exception) passes through is freed; one whose
+  // call returned is kept for the next call when it can be.
+  struct Abort {
+    TFormulaFunction* f;
+    ~Abort() { delete f; }
+  } abort{frame};
+  bool ok = CallInFrame(m, frame, args, presetResult, status, value, type, from);
+  abort.f = nullptr;
+  TFormulaFunction::Release(frame);
+  return ok;
 }
 
 bool CallFromCode(TCodeModule* m, void* value, uint8_t& type, uint8_t& status) {

@@ -529,10 +529,9 @@ int TopCompare(TCodeModule* m, const Expr* e, bool& yes) {
   int r = NumberOf(m, e->left, x);
   if (r == 1) r = NumberOf(m, e->right, y);
   if (r != 1) return r;
-  alignas(16) uint8_t a[kValueHeadSize] = {}, b[kValueHeadSize] = {};
-  StoreNumber(a, x);
-  StoreNumber(b, y);
-  yes = ComparisonHolds(e->op, CompareTypedValues(a, b, kTypeNumber, false));
+  // As CompareTypedValues compares numbers (extended reals), without the
+  // detour through their stored bytes.
+  yes = ComparisonHolds(e->op, x < y ? -1 : x > y ? 1 : 0);
   return 1;
 }
 

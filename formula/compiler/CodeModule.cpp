@@ -655,8 +655,9 @@ bool TFormulaFunction::Reusable() const {
 
 void TFormulaFunction::Release(TFormulaFunction* f) {
   if (!f) return;
-  // A frame left by an abort, or one holding what a fresh frame lacks, goes.
-  if (std::uncaught_exceptions() || !f->Reusable() || f->Desc->SpareFrames.size() >= kMaxSpareFrames) {
+  // A frame holding what a fresh frame lacks goes (the caller frees one an
+  // abort left).
+  if (!f->Reusable() || f->Desc->SpareFrames.size() >= kMaxSpareFrames) {
     delete f;
     return;
   }

@@ -179,8 +179,8 @@ class TFormulaFunction : public TCodeModule {
   // prototypes, "RESULT" of its result type; nil after a report.
   static TFormulaFunction* Create(TFunctionCode* desc, TCodeModule* caller, uint16_t args,
                                   TFormulaObject* object);
-  // Ends a frame: kept for the function's next call when nothing of the call
-  // stays in it, else freed.
+  // Ends a frame whose call returned: kept for the function's next call when
+  // nothing of the call stays in it, else freed.
   static void Release(TFormulaFunction* frame);
   void GetName(PStr& out) override;
   TModuleBase* GetParent() override { return Caller; }
