@@ -64,6 +64,15 @@ class CodeDecodedTest : public CompileFixture {
     c->Code = nullptr;
     return run ? RunProgram(decoded) : Outcome{98, "", Messages()};
   }
+  // Both runs end alike, with the status and what shows of the run.
+  static void ExpectSame(const Outcome& bytes, const Outcome& decoded, int status, const char* shows) {
+    EXPECT_EQ(decoded.status, status) << decoded.messages;
+    EXPECT_EQ(decoded.status, bytes.status);
+    EXPECT_EQ(decoded.variables, bytes.variables);
+    EXPECT_EQ(decoded.messages, bytes.messages);
+    const std::string& where = status == kRunFailed ? decoded.messages : decoded.variables;
+    EXPECT_NE(where.find(shows), std::string::npos) << where;
+  }
   Outcome RunCode(const casm::Code& main, const std::vector<uint8_t>& locals,
                   const std::vector<casm::Function>& functions, bool decoded) {
     delete run;
@@ -112,12 +121,7 @@ TEST_F(CodeDecodedTest, ProgramsEndAsTheByteCodeEndsThem) {
     SCOPED_TRACE(t.text.back());
     Outcome bytes = RunText(t.text, false);
     Outcome decoded = RunText(t.text, true);
-    EXPECT_EQ(decoded.status, t.status) << decoded.messages;
-    EXPECT_EQ(decoded.status, bytes.status);
-    EXPECT_EQ(decoded.variables, bytes.variables);
-    EXPECT_EQ(decoded.messages, bytes.messages);
-    const std::string& where = t.status == kRunFailed ? decoded.messages : decoded.variables;
-    EXPECT_NE(where.find(t.shows), std::string::npos) << where;
+    ExpectSame(bytes, decoded, t.status, t.shows);
   }
 }
 
@@ -157,12 +161,7 @@ TEST_F(CodeDecodedTest, FunctionCallsEndAsTheByteCodeEndsThem) {
     SCOPED_TRACE(t.what);
     Outcome bytes = RunCode(t.main, {N, N}, functions, false);
     Outcome decoded = RunCode(t.main, {N, N}, functions, true);
-    EXPECT_EQ(decoded.status, t.status) << decoded.messages;
-    EXPECT_EQ(decoded.status, bytes.status);
-    EXPECT_EQ(decoded.variables, bytes.variables);
-    EXPECT_EQ(decoded.messages, bytes.messages);
-    const std::string& where = t.status == kRunFailed ? decoded.messages : decoded.variables;
-    EXPECT_NE(where.find(t.shows), std::string::npos) << where;
+    ExpectSame(bytes, decoded, t.status, t.shows);
   }
 }
 
