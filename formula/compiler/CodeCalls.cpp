@@ -11,6 +11,7 @@
 #include "core/Text1251.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
+#include "formula/compiler/CodeExec.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeLayout.h"
 #include "formula/compiler/CodeRun.h"
@@ -230,42 +231,56 @@ TFunctionCode* GetFunctionDesc(TCodeModule* m, uint16_t index) {
   return static_cast<TFunctionCode*>(m->Container->Functions.At(index));
 }
 
-bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
-                         bool presetResult, uint8_t& status, void* value, uint8_t& type) {
-  TFunctionCode* desc = GetFunctionDesc(m, index);
-  if (!desc) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
-  struct Frame {
-    TFormulaFunction* f;
-    ~Frame() { TFormulaFunction::Release(f); }
-    TFormulaFunction* operator->() const { return f; }
-    TFormulaFunction* get() const { return f; }
-  } frame{TFormulaFunction::Create(desc, m, args, object)};
-  if (!frame.f) return false;
-  std::vector<TTypedValue*> byRef;
-  for (uint16_t i = 1; i <= args; ++i) {
+bool RefArgValue(TCodeModule* m, TTypedValue* var, uint8_t wanted, void* value, uint8_t& type) {
+  if (var->Kind == kTypeNone) {
+    type = kTypeNone;
+    return true;
+  }
+  type = wanted;
+  if (!var->GetValue(value, type)) {
+    CodeMismatch(m, var->Kind, wanted);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The arguments as the code at the pointer holds them.
+class TCodedArgs : public TCallArgs {
+ public:
+  bool Take(TCodeModule* m, uint16_t, void* value, uint8_t& type, TTypedValue*& byRef) override {
     const uint8_t* h = m->TakeCode(2);
     if (!h) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
-    alignas(16) uint8_t v[kValueBufferSize] = {};
-    uint8_t t = h[1];
-    if (h[0] == kArgByValue) {
-      if (!EvalCodeExpr(m, v, t)) return false;
-    } else if (h[0] == kArgByRef) {
-      TTypedValue* var = TakeCodeVarRef(m, h[1]);
-      if (!var) return false;
-      if (var->Kind != kTypeNone) {
-        uint8_t wanted = h[1];
-        if (!var->GetValue(v, wanted)) {
-          CodeMismatch(m, var->Kind, h[1]);
-          return false;
-        }
-        t = wanted;
-      } else {
-        t = kTypeNone;
-      }
-      byRef.push_back(var);
-    } else {
-      return CodeDamaged(m, "ФУНКЦИЯ"_ru);
-    }
+    type = h[1];
+    if (h[0] == kArgByValue) return EvalCodeExpr(m, value, type);
+    if (h[0] != kArgByRef) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
+    byRef = TakeCodeVarRef(m, h[1]);
+    return byRef && RefArgValue(m, byRef, h[1], value, type);
+  }
+};
+
+}  // namespace
+
+bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
+                         bool presetResult, uint8_t& status, void* value, uint8_t& type) {
+  TCodedArgs coded;
+  return CallFormulaFunction(m, index, args, object, presetResult, status, value, type, coded);
+}
+
+namespace {
+
+// One call in its frame, from the arguments to the result.
+bool CallInFrame(TCodeModule* m, TFormulaFunction* frame, uint16_t args, bool presetResult, uint8_t& status,
+                 void* value, uint8_t& type, TCallArgs& from) {
+  std::vector<TTypedValue*> byRef;
+  for (uint16_t i = 1; i <= args; ++i) {
+    alignas(16) uint8_t v[kValueBufferSize];
+    memset(v, 0, kValueHeadSize);
+    uint8_t t = 0;
+    TTypedValue* var = nullptr;
+    if (!from.Take(m, i, v, t, var)) return false;
+    if (var) byRef.push_back(var);
     if (t == kTypeNone) {
       CodeError(m, "До вызова функции не было определено значение параметра "_ru + std::to_string(i) + ".");
       return false;
@@ -277,9 +292,9 @@ bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormula
     return false;
   }
   CallTrace trace;
-  TraceCallStart(m, frame.get(), trace);
+  TraceCallStart(m, frame, trace);
   if (!EnterCall(m)) return false;
-  uint8_t s = RunCode(frame.get());
+  uint8_t s = RunCode(frame);
   // The depth goes back on every way out, so that a failed call inside a
   // quiet evaluation does not count against the calls after it.
   LeaveCall(m);
@@ -305,8 +320,28 @@ bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormula
     }
     type = wanted;
   }
-  TraceCallFinish(frame.get(), trace);
+  TraceCallFinish(frame, trace);
   return true;
+}
+
+}  // namespace
+
+bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
+                         bool presetResult, uint8_t& status, void* value, uint8_t& type, TCallArgs& from) {
+  TFunctionCode* desc = GetFunctionDesc(m, index);
+  if (!desc) return CodeDamaged(m, "ФУНКЦИЯ"_ru);
+  TFormulaFunction* frame = TFormulaFunction::Create(desc, m, args, object);
+  if (!frame) return false;
+  // A frame that an abort (an exception) passes through is freed; one whose
+  // call returned is kept for the next call when it can be.
+  struct Abort {
+    TFormulaFunction* f;
+    ~Abort() { delete f; }
+  } abort{frame};
+  bool ok = CallInFrame(m, frame, args, presetResult, status, value, type, from);
+  abort.f = nullptr;
+  TFormulaFunction::Release(frame);
+  return ok;
 }
 
 bool CallFromCode(TCodeModule* m, void* value, uint8_t& type, uint8_t& status) {
@@ -345,45 +380,57 @@ bool CallFromCode(TCodeModule* m, void* value, uint8_t& type, uint8_t& status) {
 
 //--- The function's side of a call
 
+uint8_t TFormulaFunction::StoreParam(TTypedValue* var, const void* value, uint8_t type) {
+  if (var->Kind == kTypeNone) var->SetType(type);
+  if (!AssignValue(var, value, type)) {
+    CodeMismatch(this, var->Kind, type, "\rпри передаче параметров в функцию"_ru);
+    return kRunFailed;
+  }
+  return kRunNext;
+}
+
+uint8_t TFormulaFunction::HandBackParam(TTypedValue* var) {
+  alignas(16) uint8_t v[kValueBufferSize];
+  memset(v, 0, kValueHeadSize);
+  uint8_t t = 0;
+  if (var->Kind == kTypeNone || !var->GetValue(v, t) || t == kTypeNone) {
+    CodeError(this, "Значение выходного параметра не было определено."_ru);
+    return kRunFailed;
+  }
+  return Stack->Push(uint16_t(t << 8), v) ? kRunNext : kRunFailed;
+}
+
+uint8_t TFormulaFunction::StoreResult(const void* value, uint8_t type) {
+  if (Result->Kind == kTypeNone) Result->SetType(type);
+  if (!AssignValue(Result, value, type)) {
+    CodeMismatch(this, Result->Kind, type, "\rпри задании результата функции"_ru);
+    return kRunFailed;
+  }
+  return kRunNext;
+}
+
 uint8_t TFormulaFunction::ExecExtOpcode(uint8_t opcode) {
   switch (opcode) {
     case kOpParam: {
       const uint8_t* h = TakeCode(2);
       if (!h) return CodeDamaged(this, "ФУНКЦИЯ"_ru), kRunFailed;
-      alignas(16) uint8_t v[kValueBufferSize] = {};
       if (!(h[0] & 2)) {
+        alignas(16) uint8_t v[kValueBufferSize] = {};
         uint16_t tag;
         if (!Stack->Pop(tag, v)) return kRunFailed;
         uint8_t t = uint8_t(tag >> 8);
         TTypedValue* var = TakeCodeVarRef(this, t);
-        if (!var) return kRunFailed;
-        if (var->Kind == kTypeNone) var->SetType(t);
-        if (!var->Assign(v, t)) {
-          CodeMismatch(this, var->Kind, t, "\rпри передаче параметров в функцию"_ru);
-          return kRunFailed;
-        }
-        return kRunNext;
+        return var ? StoreParam(var, v, t) : uint8_t(kRunFailed);
       }
       if (!(h[0] & 1)) return kRunNext;
       TTypedValue* var = TakeCodeVarRef(this, 0);
-      if (!var) return kRunFailed;
-      uint8_t t = 0;
-      if (var->Kind == kTypeNone || !var->GetValue(v, t) || t == kTypeNone) {
-        CodeError(this, "Значение выходного параметра не было определено."_ru);
-        return kRunFailed;
-      }
-      return Stack->Push(uint16_t(t << 8), v) ? kRunNext : kRunFailed;
+      return var ? HandBackParam(var) : uint8_t(kRunFailed);
     }
     case kOpSetResult: {
       alignas(16) uint8_t v[kValueBufferSize] = {};
       uint8_t t = Result->Kind;
       if (!EvalCodeExpr(this, v, t)) return kRunFailed;
-      if (Result->Kind == kTypeNone) Result->SetType(t);
-      if (!Result->Assign(v, t)) {
-        CodeMismatch(this, Result->Kind, t, "\rпри задании результата функции"_ru);
-        return kRunFailed;
-      }
-      return kRunNext;
+      return StoreResult(v, t);
     }
     case kOpExitPoint: Stack->Reset(); return kRunNext;
     case kOpExit: Pointer = Epilogue; return kRunReturn;

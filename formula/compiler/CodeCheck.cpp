@@ -302,7 +302,39 @@ bool CheckOne(const uint8_t* code, uint32_t size, bool positions, const Limits& 
   return w.Block(0, size);
 }
 
+// Limits of code that has passed its check: only its shape is walked.
+const Limits& Checked() {
+  static const Limits l = [] {
+    Limits c;
+    c.locals = c.localIndexes = c.commons = c.commonIndexes = c.functions = INT32_MAX;
+    c.inFunction = true;
+    return c;
+  }();
+  return l;
+}
+
 }  // namespace
+
+bool SkipCodeOperand(const uint8_t* code, uint32_t end, uint32_t& at, uint8_t kind) {
+  Walk w{code, end, at, false, &Checked()};
+  if (at > end || w.Operand(kind) != kOk) return false;
+  at = w.at;
+  return true;
+}
+
+bool SkipCodeVarRef(const uint8_t* code, uint32_t end, uint32_t& at) {
+  Walk w{code, end, at, false, &Checked()};
+  if (at > end || w.VarRef() != kOk) return false;
+  at = w.at;
+  return true;
+}
+
+bool SkipCodeStatement(const uint8_t* code, uint32_t end, uint32_t& at, bool positions) {
+  Walk w{code, end, at, positions, &Checked()};
+  if (at >= end || w.Statement() != kOk) return false;
+  at = w.at;
+  return true;
+}
 
 int CheckCode(const uint8_t* code, uint32_t size, bool positions) {
   Limits l;

@@ -12,6 +12,7 @@
 #include "core/CodePage.h"
 #include "core/Text1251.h"
 #include "formula/compiler/CodeFile.h"
+#include "formula/compiler/CodeExec.h"
 #include "formula/compiler/CodeLayout.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Diagnostics.h"
@@ -40,8 +41,7 @@ std::string TypeWord(uint8_t t) {
 
 bool FloatFault(TCodeModule* m, void* result) {
   SetNum(result, 0);
-  CodeError(m, "Ошибка арифметики с плавающей точкой"_ru);
-  return false;
+  return FloatFault(m);
 }
 
 bool ExpectedNumberOrDate(TCodeModule* m) {
@@ -72,7 +72,16 @@ bool Constant(TCodeModule* m, void* value, uint8_t& type) {
 
 bool Variable(TCodeModule* m, void* value, uint8_t& type) {
   TTypedValue* var = TakeCodeVarRef(m, type);
-  if (!var) return false;
+  return var && ReadCodeVariable(m, var, value, type);
+}
+
+}  // namespace
+
+bool ReadCodeVariable(TCodeModule* m, TTypedValue* var, void* value, uint8_t& type) {
+  if ((type == kTypeNone || type == kTypeNumber) && ReadPlainNumber(var, value)) {
+    type = kTypeNumber;
+    return true;
+  }
   if (var->Kind == kTypeNone) {
     type = 0;
     return true;
@@ -101,8 +110,6 @@ bool Variable(TCodeModule* m, void* value, uint8_t& type) {
   type = wanted;
   return true;
 }
-
-}  // namespace
 
 bool EvalOperand(TCodeModule* m, uint8_t kind, void* value, uint8_t& type) {
   switch (kind) {
@@ -144,8 +151,25 @@ bool EvalCodeExpr(TCodeModule* m, void* value, uint8_t& type) {
   return ApplyCodeOperator(m, op, value, type, right, rt);
 }
 
+bool DivisionByZero(TCodeModule* m) {
+  CodeError(m, "Деление на ноль"_ru);
+  return false;
+}
+
+bool FloatFault(TCodeModule* m) {
+  CodeError(m, "Ошибка арифметики с плавающей точкой"_ru);
+  return false;
+}
+
 bool ApplyCodeOperator(TCodeModule* m, uint8_t op, void* a, uint8_t& type, const void* b, uint8_t bt) {
   uint8_t at = type;
+  if (at == kTypeNumber && bt == kTypeNumber && op >= kOpPlus && op <= kOpDiv) {
+    // The common case first: the same checks and arithmetic as below.
+    long double r;
+    bool ok = NumberOperator(m, op, Num(a), Num(b), r);
+    SetNum(a, ok ? r : 0);
+    return ok;
+  }
   bool textA = IsStringKind(at), textB = IsStringKind(bt);
   switch (op) {
     case kOpEq: case kOpNe: case kOpLt: case kOpLe: case kOpGt: case kOpGe:

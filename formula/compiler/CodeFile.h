@@ -8,6 +8,7 @@
 // length, offset and index against the file before it uses it and refuses a bad
 // file with a result code; nothing of a refused file may be run.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,13 @@ class TVarSegment : public TBaseObj {
 // A new empty variable of a type: a language object for 8 to 20, else a value.
 TNamedItem* CreateCodeVariable(const unsigned char* name, uint8_t type);
 
+// A code decoded for running (CodeDecoded.cpp), made at its first run and
+// kept with the code it was made from.
+class TDecodedCode {
+ public:
+  virtual ~TDecodedCode() = default;
+};
+
 // The program a code file holds: the main code (its first InitLength bytes give the
 // common variables their initial values) and the four variable segments.
 class TCodeProgram : public TBaseObj {
@@ -64,6 +72,7 @@ class TCodeProgram : public TBaseObj {
   TVarSegment* IndexVars = nullptr;
   TVarSegment* Commons = nullptr;
   TVarSegment* CommonIndexVars = nullptr;
+  std::unique_ptr<TDecodedCode> Decoded;  // of the main code
   ~TCodeProgram() override;
 };
 
@@ -88,6 +97,7 @@ class TFunctionCode : public TBaseObj {
   uint8_t HiddenFlag = 0;
   int16_t SourceIndex = -1;
   std::vector<TBaseObj*> SpareFrames;  // frames of finished calls, kept for the next ones
+  std::unique_ptr<TDecodedCode> Decoded;
 
   ~TFunctionCode() override;
   // Nil when out of memory.

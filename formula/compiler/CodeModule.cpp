@@ -12,6 +12,7 @@
 #include "core/money/MoneyRules.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeFile.h"
+#include "formula/compiler/CodeExec.h"
 #include "formula/compiler/CodeLayout.h"
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/CodeRun.h"
@@ -360,11 +361,7 @@ TTypedValue* TakeCodeVarRef(TCodeModule* m, uint8_t createType, uint8_t* refClas
   if (refClass) *refClass = cls;
   switch (cls) {
     case kRefLocal:
-    case kRefCommon: {
-      TVarSegment* s = cls == kRefLocal ? m->LocalVars : m->CommonVars;
-      TNamedItem* v = s ? s->At(int32_t(index)) : nullptr;
-      return v && v->Kind != kTypeIndexVar22 ? static_cast<TTypedValue*>(v) : nullptr;
-    }
+    case kRefCommon: return SegmentVariable(cls == kRefLocal ? m->LocalVars : m->CommonVars, index);
     case kRefIndexElem:
     case kRefCommonIndexElem: {
       TVarSegment* s = cls == kRefIndexElem ? m->LocalIndexVars : m->CommonIndexVars;
@@ -426,15 +423,21 @@ bool AssignCodeVariable(TCodeModule* m, TTypedValue* var, const void* value, uin
     uint8_t rounded[16] = {};
     x = money::RoundDecimals(int(m->RoundDecimals), x);
     memcpy(rounded, &x, 10);
-    return var->Assign(rounded, type);
+    return AssignValue(var, rounded, type);
   }
-  return var->Assign(value, type);
+  return AssignValue(var, value, type);
 }
 
 //--- Running
 
 uint8_t RunCode(TCodeModule* m) {
   m->Pointer = 0;
+  uint8_t status;
+  if (RunDecodedCode(m, status)) return status;
+  return RunCodeFrom(m);
+}
+
+uint8_t RunCodeFrom(TCodeModule* m) {
   for (;;) {
     uint8_t s = ExecStatement(m);
     if (s == kRunBreak || s == kRunStop || s == kRunContinue) s = m->AtCodeExit();
@@ -463,6 +466,7 @@ TFormulaProgram* TFormulaProgram::Create(TUiObject* owner, TCodeFile* container)
     return nullptr;
   }
   m->SetCode(p->Code, uint32_t(p->CodeSize));
+  m->DecodedHome = &p->Decoded;
   m->InitEnd = uint32_t(p->InitLength);
   m->Positions = container->PositionsFlag != 0;
   m->LocalVars = p->Locals;
@@ -562,6 +566,7 @@ TFormulaFunction* TFormulaFunction::Fresh(TFunctionCode* desc, TCodeModule* call
     return nullptr;
   }
   f->Desc = desc;
+  if (desc) f->DecodedHome = &desc->Decoded;
   uint32_t stackSize = caller->Container && caller->Container->StackBlockSize > 0
                            ? uint32_t(caller->Container->StackBlockSize) : kDefaultStackSize;
   f->Stack = new (std::nothrow) TFunctionStack(stackSize);
@@ -650,8 +655,9 @@ bool TFormulaFunction::Reusable() const {
 
 void TFormulaFunction::Release(TFormulaFunction* f) {
   if (!f) return;
-  // A frame left by an abort, or one holding what a fresh frame lacks, goes.
-  if (std::uncaught_exceptions() || !f->Reusable() || f->Desc->SpareFrames.size() >= kMaxSpareFrames) {
+  // A frame holding what a fresh frame lacks goes (the caller frees one an
+  // abort left).
+  if (!f->Reusable() || f->Desc->SpareFrames.size() >= kMaxSpareFrames) {
     delete f;
     return;
   }

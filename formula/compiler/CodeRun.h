@@ -14,6 +14,7 @@
 // CodeModule.cpp (modules, references, runs), CodeStatements.cpp,
 // CodeExpr.cpp, CodeCalls.cpp, CodeCheck.cpp, CodeHost.cpp.
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "formula/runtime/Module.h"
@@ -23,6 +24,7 @@ class TVarSegment;
 class TFunctionCode;
 class TIndexVar;
 class TGraphCode;
+class TDecodedCode;
 
 // Statuses of a statement or block.
 enum : uint8_t {
@@ -88,6 +90,9 @@ class TCodeModule : public TFormulaModule {
   int DefinitionDepth = 0;  // definitions evaluated inside one another
   int NodeDepth = 0, BlockDepth = 0;  // nesting in hand, checked against the limits
   TTypedValue* LentVariable = nullptr;  // what a reference of class 9 names
+  // Where the decoded form of the module's code is kept (the program's or the
+  // function descriptor's); nil for code that is always read as it runs.
+  std::unique_ptr<TDecodedCode>* DecodedHome = nullptr;
 
   ~TCodeModule() override;
   uint8_t GetEngine() override { return 3; }
@@ -174,8 +179,8 @@ class TFormulaFunction : public TCodeModule {
   // prototypes, "RESULT" of its result type; nil after a report.
   static TFormulaFunction* Create(TFunctionCode* desc, TCodeModule* caller, uint16_t args,
                                   TFormulaObject* object);
-  // Ends a frame: kept for the function's next call when nothing of the call
-  // stays in it, else freed.
+  // Ends a frame whose call returned: kept for the function's next call when
+  // nothing of the call stays in it, else freed.
   static void Release(TFormulaFunction* frame);
   void GetName(PStr& out) override;
   TModuleBase* GetParent() override { return Caller; }
@@ -183,6 +188,10 @@ class TFormulaFunction : public TCodeModule {
   TErrorMessage* CallStackEntry() override;
   bool IsQuiet() override;
   uint8_t ExecExtOpcode(uint8_t opcode) override;
+  // What opcodes 5 and 6 do once their value or variable is in hand.
+  uint8_t StoreParam(TTypedValue* var, const void* value, uint8_t type);
+  uint8_t HandBackParam(TTypedValue* var);
+  uint8_t StoreResult(const void* value, uint8_t type);
   uint8_t AtCodeExit() override {
     Pointer = Epilogue;
     return kRunReturn;
@@ -200,7 +209,16 @@ TCodeModule* CreateTempCodeModule(TCodeModule* module, const uint8_t* code, uint
 bool ChainIsQuiet(TModuleBase* module);
 
 // The run loop: from the code's start until end (2) or a status that ends it.
+// Code with a decoded form runs that (CodeDecoded.cpp).
 uint8_t RunCode(TCodeModule* m);
+// The same loop from the code pointer on, statement by statement from the code.
+uint8_t RunCodeFrom(TCodeModule* m);
+// The decoded form of the module's code run from its start: false when the
+// code has none (it is then run from the code).
+bool RunDecodedCode(TCodeModule* m, uint8_t& status);
+// Whether code runs through its decoded form (on by default; off, every code
+// is read as it runs, which the tests compare it with).
+void SetCodeDecoding(bool on);
 // Statements (CodeStatements.cpp).
 uint8_t ExecStatement(TCodeModule* m);
 uint8_t RunBlock(TCodeModule* m, uint32_t start, uint32_t end);
@@ -214,6 +232,18 @@ bool ApplyCodeOperator(TCodeModule* m, uint8_t op, void* left, uint8_t& type, co
 bool CallFromCode(TCodeModule* m, void* value, uint8_t& type, uint8_t& status);
 bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
                          bool presetResult, uint8_t& status, void* value, uint8_t& type);
+// Where a call's arguments come from: the code at the pointer (above) or the
+// decoded form of the call.
+class TCallArgs {
+ public:
+  virtual ~TCallArgs() = default;
+  // Argument i (from 1): its value and type; a by-reference one names its variable.
+  virtual bool Take(TCodeModule* m, uint16_t i, void* value, uint8_t& type, TTypedValue*& byRef) = 0;
+};
+bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormulaObject* object,
+                         bool presetResult, uint8_t& status, void* value, uint8_t& type, TCallArgs& from);
+// A by-reference argument's value: any type when the variable has none yet (type 0).
+bool RefArgValue(TCodeModule* m, TTypedValue* var, uint8_t wanted, void* value, uint8_t& type);
 TFunctionCode* GetFunctionDesc(TCodeModule* m, uint16_t index);
 // The source file of a function (-2 the module's own, else by source index).
 void GetFunctionSourceName(TCodeModule* m, int16_t source, PStr& out);
@@ -242,6 +272,12 @@ bool CodeDamaged(TModuleBase* m, std::string_view construct);
 // code, every function's code and the code of the input and output items.
 int CheckCodeFile(TCodeFile* file);
 int CheckCode(const uint8_t* code, uint32_t size, bool positions);
+// Where a piece of code ends, walked as the check walks it: true with at moved
+// past it; false when its end shows only as it runs (a built-in's arguments
+// follow) or it does not fit before end.
+bool SkipCodeOperand(const uint8_t* code, uint32_t end, uint32_t& at, uint8_t kind);
+bool SkipCodeVarRef(const uint8_t* code, uint32_t end, uint32_t& at);
+bool SkipCodeStatement(const uint8_t* code, uint32_t end, uint32_t& at, bool positions);
 // A code file loaded and checked: a program ready to run, or nil with result
 // the load result (kCodeBroken for damaged code) after a report.
 TFormulaProgram* LoadCompiledProgram(TUiObject* owner, std::string_view fileName, uint32_t kind,

@@ -9,6 +9,7 @@
 #include "core/PStr.h"
 #include "core/Text1251.h"
 #include "formula/compiler/CodeArgs.h"
+#include "formula/compiler/CodeExec.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeLayout.h"
 #include "formula/compiler/CodeRun.h"
@@ -64,13 +65,7 @@ bool Condition(TCodeModule* m, bool& yes) {
   alignas(16) Buffer v;
   memset(v, 0, kValueHeadSize);
   uint8_t type = kTypeLogical;
-  if (!EvalCodeExpr(m, v, type)) return false;
-  if (type != kTypeLogical) {
-    CodeMismatch(m, type, kTypeLogical);
-    return false;
-  }
-  yes = v[0] != 0;
-  return true;
+  return EvalCodeExpr(m, v, type) && ConditionValue(m, v, type, yes);
 }
 
 // A variable takes an object value: the module's newest temporary object is
@@ -114,22 +109,10 @@ uint8_t ExecAssign(TCodeModule* m) {
   memset(v, 0, kValueHeadSize);
   uint8_t type = declared;
   if (!EvalCodeExpr(m, v, type)) return kRunFailed;
-  if (m->RunState && m->RunState->stop) return kRunStop;
-  if (declared && declared != type && !(IsStringKind(declared) && IsStringKind(type))) {
-    CodeMismatch(m, declared, type, "\rпри присвоении значения переменной"_ru);
-    return kRunFailed;
-  }
+  if (uint8_t s = CheckAssigned(m, declared, type); s != kRunNext) return s;
   TTypedValue* var = TakeCodeVarRef(m, type);
   if (!var) return kRunFailed;
-  bool ok;
-  if (IsObject(type)) {
-    ok = AssignObject(m, var, v, type);
-  } else {
-    ok = AssignCodeVariable(m, var, v, type);
-    if (!ok) CodeMismatch(m, var->Kind, type);
-  }
-  if (m->TempFilled) FreeTempObjects(m);
-  return ok ? kRunNext : kRunFailed;
+  return StoreAssigned(m, var, v, type);
 }
 
 uint8_t ExecIf(TCodeModule* m) {
@@ -151,13 +134,6 @@ uint8_t ExecIf(TCodeModule* m) {
   return s;
 }
 
-// A body status: true to go on with the loop; status is the loop's result.
-bool LoopGoesOn(uint8_t body, uint8_t& status) {
-  if (body == kRunNext || body == kRunContinue) return true;
-  status = body == kRunBreak ? uint8_t(kRunNext) : body;
-  return false;
-}
-
 uint8_t WhileLoop(TCodeModule* m, uint32_t length) {
   uint64_t start = m->Pointer, end = start + length;
   if (end > m->Size) return CodeDamaged(m, "ЦИКЛ"_ru), kRunFailed;
@@ -176,84 +152,33 @@ uint8_t WhileLoop(TCodeModule* m, uint32_t length) {
   return status;
 }
 
-// The wait window of a counted loop, closed on every way out.
-struct LoopWait {
-  void* window = nullptr;
-  ~LoopWait() { CloseRunProgress(window); }
+// The counted loop's pieces read from the code as it runs.
+struct CodedCountedLoop {
+  TCodeModule* m;
+  uint32_t length;
+  uint64_t body = 0, end = 0;
+  bool First(void* v, uint8_t& t) { return EvalCodeExpr(m, v, t); }
+  TTypedValue* Counter(uint8_t createType) { return TakeCodeVarRef(m, createType); }
+  bool Last(void* v, uint8_t& t) { return EvalCodeExpr(m, v, t); }
+  bool Step(void* v, uint8_t& t) { return EvalCodeExpr(m, v, t); }
+  int Caption(void* v, uint8_t& t) {
+    uint8_t hasText;
+    if (!Take(m, hasText)) return CodeDamaged(m, "ЦИКЛ"_ru), -1;
+    if (!hasText) return 0;
+    return EvalCodeExpr(m, v, t) ? 1 : -1;
+  }
+  bool BodyFits() {
+    body = m->Pointer;
+    end = body + length;
+    return end <= m->Size || CodeDamaged(m, "ЦИКЛ"_ru);
+  }
+  uint8_t Body() { return Block(m, body, end, "ЦИКЛ"_ru); }
+  void ToEnd() { m->Pointer = uint32_t(end); }
 };
 
 uint8_t CountedLoop(TCodeModule* m, uint32_t length) {
-  Buffer first = {}, last = {}, step = {};
-  uint8_t ft = 0;
-  if (!EvalCodeExpr(m, first, ft)) return kRunFailed;
-  if (ft != kTypeNumber && ft != kTypeDate) {
-    CodeError(m, "Ожидалось выражение одного из типов: "_ru + TypeSet((1u << kTypeNumber) | (1u << kTypeDate)));
-    return kRunFailed;
-  }
-  TTypedValue* counter = TakeCodeVarRef(m, ft);
-  if (!counter) return kRunFailed;
-  uint8_t lt = ft, st = kTypeNumber, hasText;
-  if (!EvalCodeExpr(m, last, lt)) return kRunFailed;
-  if (lt != ft) {
-    CodeMismatch(m, lt, ft);
-    return kRunFailed;
-  }
-  if (!EvalCodeExpr(m, step, st)) return kRunFailed;
-  if (st != kTypeNumber) {
-    CodeError(m, "Ожидалось значение типа "_ru + TypeWord(kTypeNumber));
-    return kRunFailed;
-  }
-  if (!Take(m, hasText)) return CodeDamaged(m, "ЦИКЛ"_ru), kRunFailed;
-  LoopWait wait;
-  if (hasText) {
-    Buffer caption = {};
-    uint8_t ct = kTypeString;
-    if (!EvalCodeExpr(m, caption, ct)) return kRunFailed;
-    if (ct != kTypeString) {
-      CodeMismatch(m, kTypeString, ct);
-      return kRunFailed;
-    }
-    wait.window = OpenRunProgress(m, 0, caption, 0x2002);
-  }
-  uint64_t body = m->Pointer, end = body + length;
-  if (end > m->Size) return CodeDamaged(m, "ЦИКЛ"_ru), kRunFailed;
-  auto value = [ft](const uint8_t* v) {
-    if (ft == kTypeDate) return (long double)uint16_t(v[0] | v[1] << 8);
-    long double x = 0;
-    memcpy(&x, v, 10);
-    return nearbyintl(x);  // halves to even in the default rounding mode
-  };
-  long double x = value(first), to = value(last), s = 0;
-  memcpy(&s, step, 10);
-  bool down = s < 0;
-  long double by = nearbyintl(fabsl(s));
-  if (counter->Kind == kTypeNone) counter->SetType(ft);
-  uint8_t status = kRunNext;
-  if (down ? x < to : x > to) {
-    m->Pointer = uint32_t(end);
-    return kRunNext;
-  }
-  alignas(16) uint8_t v[kValueHeadSize];
-  while (down ? x >= to : x <= to) {
-    memset(v, 0, sizeof v);
-    if (ft == kTypeDate) {
-      uint16_t d = uint16_t(int32_t(x));
-      memcpy(v, &d, 2);
-    } else {
-      memcpy(v, &x, 10);
-    }
-    if (!counter->Assign(v, ft)) {
-      CodeError(m, "Сбой счетчика цикла"_ru);
-      return kRunFailed;
-    }
-    if (!LoopGoesOn(Block(m, body, end, "ЦИКЛ"_ru), status)) {
-      if (status == kRunNext) break;
-      return status;
-    }
-    x += down ? -by : by;
-  }
-  m->Pointer = uint32_t(end);
-  return status;
+  CodedCountedLoop s{m, length};
+  return RunCountedLoop(m, s);
 }
 
 uint8_t AccountLoop(TCodeModule* m, uint32_t length) {
@@ -490,6 +415,57 @@ uint8_t ExecIncDec(TCodeModule* m) {
   }
   TTypedValue* var = TakeCodeVarRef(m, 0);
   if (!var) return kRunFailed;
+  return IncDecVariable(m, var, direction);
+}
+
+uint8_t ExecCallStatement(TCodeModule* m) {
+  Buffer v = {};
+  uint8_t type = 0, status = kRunNext;
+  if (!CallFromCode(m, v, type, status)) return kRunFailed;
+  return EndCallStatement(m, status);
+}
+
+}  // namespace
+
+//--- Steps shared with the decoded form
+
+bool ConditionValue(TCodeModule* m, const uint8_t* value, uint8_t type, bool& yes) {
+  if (type != kTypeLogical) {
+    CodeMismatch(m, type, kTypeLogical);
+    return false;
+  }
+  yes = value[0] != 0;
+  return true;
+}
+
+bool LoopGoesOn(uint8_t body, uint8_t& status) {
+  if (body == kRunNext || body == kRunContinue) return true;
+  status = body == kRunBreak ? uint8_t(kRunNext) : body;
+  return false;
+}
+
+uint8_t CheckAssigned(TCodeModule* m, uint8_t declared, uint8_t type) {
+  if (m->RunState && m->RunState->stop) return kRunStop;
+  if (declared && declared != type && !(IsStringKind(declared) && IsStringKind(type))) {
+    CodeMismatch(m, declared, type, "\rпри присвоении значения переменной"_ru);
+    return kRunFailed;
+  }
+  return kRunNext;
+}
+
+uint8_t StoreAssigned(TCodeModule* m, TTypedValue* var, void* value, uint8_t type) {
+  bool ok;
+  if (IsObject(type)) {
+    ok = AssignObject(m, var, value, type);
+  } else {
+    ok = AssignCodeVariable(m, var, value, type);
+    if (!ok) CodeMismatch(m, var->Kind, type);
+  }
+  if (m->TempFilled) FreeTempObjects(m);
+  return ok ? kRunNext : kRunFailed;
+}
+
+uint8_t IncDecVariable(TCodeModule* m, TTypedValue* var, uint8_t direction) {
   if (var->Kind == kTypeNumber) {
     var->SetNumberValue(var->NumberValue() + (direction ? -1 : 1));
   } else if (var->Kind == kTypeDate) {
@@ -504,15 +480,10 @@ uint8_t ExecIncDec(TCodeModule* m) {
   return kRunNext;
 }
 
-uint8_t ExecCallStatement(TCodeModule* m) {
-  Buffer v = {};
-  uint8_t type = 0, status = kRunNext;
-  if (!CallFromCode(m, v, type, status)) return kRunFailed;
+uint8_t EndCallStatement(TCodeModule* m, uint8_t status) {
   FreeTempObjects(m);
   return status == kRunEnd ? uint8_t(kRunNext) : status;
 }
-
-}  // namespace
 
 uint8_t RunBlock(TCodeModule* m, uint32_t start, uint32_t end) {
   struct Nest {

@@ -56,6 +56,12 @@ bool Finite(void* v, long double x) {
   SetNum(v, x);
   return true;
 }
+bool Arith(void* a, uint8_t op, const void* b) {
+  long double r;
+  if (!NumberArith(op, Num(a), Num(b), r)) return false;
+  SetNum(a, r);
+  return true;
+}
 
 }  // namespace
 
@@ -92,8 +98,7 @@ bool ApplyOperator(TModuleBase* m, uint8_t op, void* a, uint8_t& type, const voi
       return false;
     }
     int c = CompareTypedValues(a, b, Textual(at) ? uint8_t(kTypeString) : at, op == kOpEq || op == kOpNe);
-    bool r = op == kOpEq ? c == 0 : op == kOpNe ? c != 0 : op == kOpLt ? c < 0 : op == kOpLe ? c <= 0
-           : op == kOpGt ? c > 0 : c >= 0;
+    bool r = ComparisonHolds(op, c);
     memset(a, 0, 4);
     *static_cast<uint8_t*>(a) = r ? 1 : 0;
     type = kTypeLogical;
@@ -130,7 +135,7 @@ bool ApplyOperator(TModuleBase* m, uint8_t op, void* a, uint8_t& type, const voi
         SetSecs(a, uint32_t((uint64_t(Secs(a)) + Secs(b)) % 86400));
         return true;
       }
-      if (at == kTypeNumber && bt == kTypeNumber) return Finite(a, Num(a) + Num(b));
+      if (at == kTypeNumber && bt == kTypeNumber) return Arith(a, op, b);
       break;
     case kOpMinus:
       if (Textual(at) || IsObject(at)) break;
@@ -148,7 +153,7 @@ bool ApplyOperator(TModuleBase* m, uint8_t op, void* a, uint8_t& type, const voi
         SetSecs(a, Secs(a) > Secs(b) ? Secs(a) - Secs(b) : Secs(b) - Secs(a));
         return true;
       }
-      if (at == kTypeNumber && bt == kTypeNumber) return Finite(a, Num(a) - Num(b));
+      if (at == kTypeNumber && bt == kTypeNumber) return Arith(a, op, b);
       break;
     case kOpMul: case kOpDiv:
       if (at != kTypeNumber || bt != kTypeNumber) {
@@ -161,7 +166,7 @@ bool ApplyOperator(TModuleBase* m, uint8_t op, void* a, uint8_t& type, const voi
         ReportRunError(m, t);
         return false;
       }
-      return Finite(a, op == kOpMul ? Num(a) * Num(b) : Num(a) / Num(b));
+      return Arith(a, op, b);
     case kOpPow: {
       if (at != kTypeNumber || bt != kTypeNumber) return false;
       long double x = Num(a), y = Num(b);

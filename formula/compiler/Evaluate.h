@@ -6,6 +6,7 @@
 // A value is a 256-byte buffer read by its type: 1 a ten-byte real, 2, 5 and 6
 // a short string, 3 a day number, 4 one byte, 7 seconds, 8 to 20 an object
 // reference. Every routine answers false after the first error it reports.
+#include <cmath>
 #include <cstdint>
 
 class TModuleBase;
@@ -15,6 +16,31 @@ class TFormulaModule;
 // the result.
 bool ApplyOperator(TModuleBase* module, uint8_t op, void* left, uint8_t& type, const void* right,
                    uint8_t rightType);
+// Two numbers under + (1), − (2), × (3) or / (4), a divisor of 0 refused by
+// the caller first: false on a floating-point fault (a result that is not
+// finite). Both engines, and the decoded form of compiled code, compute
+// numbers through it.
+inline bool NumberArith(uint8_t op, long double x, long double y, long double& r) {
+  switch (op) {
+    case 1: r = x + y; break;
+    case 2: r = x - y; break;
+    case 3: r = x * y; break;
+    default: r = x / y; break;
+  }
+  return std::isfinite(r);
+}
+// Whether a comparison (operator codes 8 to 13: =, <>, <, <=, >, >=) holds
+// for the three-way result c of the two values.
+inline bool ComparisonHolds(uint8_t op, int c) {
+  switch (op) {
+    case 8: return c == 0;
+    case 9: return c != 0;
+    case 10: return c < 0;
+    case 11: return c <= 0;
+    case 12: return c > 0;
+    default: return c >= 0;
+  }
+}
 // НЕ (0), negation (1) and percent (2).
 bool ApplyUnary(TModuleBase* module, uint16_t op, void* value, uint8_t& type);
 

@@ -1,0 +1,788 @@
+// The decoded form of compiled code. A program's main code and each formula
+// function's code are decoded once, at their first run, into statements and
+// expression trees: operand kinds, constants, variable numbers, operators and
+// the blocks of every construct are read and checked then, so a run no longer
+// decodes or bounds-checks them.
+//
+// What the form does not cover is left to the byte code: such a statement
+// (or operand) keeps its offset and runs through ExecStatement (EvalOperand)
+// from there, so its behaviour is the byte code's own. A built-in's arguments
+// belong to its load routine, so the end of a statement that calls one is
+// known only after it ran: the statements after it are decoded then, from
+// where the code pointer stands, and kept by that offset. Each construct takes
+// its steps from CodeExec.h, as the byte-code executor does.
+#include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/CodePage.h"
+#include "formula/compiler/CodeExec.h"
+#include "formula/compiler/CodeFile.h"
+#include "formula/compiler/CodeLayout.h"
+#include "formula/compiler/CodeRun.h"
+#include "formula/compiler/Evaluate.h"
+
+namespace {
+
+constexpr uint32_t kOpenEnd = 0xFFFFFFFFu;
+// Blocks nested deeper than this are left to the byte code (the decoder
+// recurses once per block; the byte code's own limit stays in force).
+constexpr int kMaxDecodedBlockDepth = 64;
+// Places after a built-in's statement that are kept; more run from the code.
+constexpr size_t kMaxContinuations = 8;
+
+// A variable reference: a local or common variable by its number (simple), or
+// any other reference read from the code at its offset when it is needed.
+struct Ref {
+  uint32_t at = 0;
+  uint32_t index = 0;
+  uint8_t cls = 0;
+  bool simple = false;
+};
+
+enum : uint8_t { kExprConst, kExprVar, kExprBinary, kExprCall, kExprCode };
+
+struct Expr;
+// An argument of a formula function's call.
+struct Arg {
+  uint8_t kind = 0, type = 0;
+  const Expr* value = nullptr;  // by value
+  Ref ref;                      // by reference
+};
+
+struct Expr {
+  uint8_t kind = kExprCode;
+  uint8_t type = 0;     // a constant's type, else the type in hand
+  uint8_t op = 0;       // binary: the operator
+  uint8_t operand = 0;  // read from the code: the operand kind
+  int depth = 0;        // expression nodes around it (the byte code counts them)
+  // Made of number constants, local and common variables and +, −, ×, /
+  // only (numbers), or a comparison of two such (compare): nothing of it shows
+  // before a value or an error, so it may be tried as numbers first.
+  bool numbers = false, compare = false;
+  long double number = 0;  // a number constant's value
+  uint32_t at = 0;      // read from the code: where the operand starts
+  Ref ref;
+  const Expr* left = nullptr;
+  const Expr* right = nullptr;
+  uint32_t size = 0;  // constant: bytes of its value
+  const uint8_t* data = nullptr;  // constant: its value, in fixed or text
+  alignas(16) uint8_t fixed[kValueHeadSize] = {};
+  std::string text;
+  uint16_t function = 0;  // a call: the function's index and its arguments
+  std::vector<Arg> args;
+};
+
+enum : uint8_t {
+  kStmtCode, kStmtEmpty, kStmtCall, kStmtAssign, kStmtIf, kStmtWhile, kStmtFor, kStmtIncDec, kStmtTakeParam,
+  kStmtGiveParam, kStmtResult, kStmtResetStack, kStmtExit, kStmtEnd, kStmtBreak, kStmtStopAll,
+  kStmtContinue,
+};
+
+struct Run;
+
+struct Stmt {
+  uint8_t kind = kStmtCode;
+  uint8_t small = 0;  // assignment: the declared type; increment: the direction
+  bool position = false;
+  int16_t posFunction = 0, posLine = 0;
+  uint8_t posColumn = 0;
+  uint32_t at = 0;        // the opcode's offset
+  uint32_t end = kOpenEnd;  // the next statement's; open after a built-in's statement
+  const Expr* expr[4] = {};
+  Ref ref;
+  Run* body = nullptr;
+  Run* other = nullptr;
+  // Read from the code: where statements went on after it, decoded from there.
+  std::vector<std::pair<uint32_t, Run*>> next;
+};
+
+// The statements of a block [from, to) from one place on; open when the last
+// is a statement whose end shows only as it runs.
+struct Run {
+  std::vector<Stmt*> list;
+  uint32_t from = 0, to = 0;
+  bool open = false;
+};
+
+class TDecoded : public TDecodedCode {
+ public:
+  const uint8_t* base = nullptr;
+  uint32_t size = 0;
+  bool positions = false, dos = false, inFunction = false;
+  uint32_t epilogueAt = kOpenEnd;
+  Run* main = nullptr;
+  Run* epilogue = nullptr;
+  std::deque<Expr> exprs;
+  std::deque<Stmt> stmts;
+  std::deque<Run> runs;
+};
+
+//--- Decoding
+
+struct Decoder {
+  TDecoded& d;
+  uint32_t at, end;
+  int blockDepth = 0;
+
+  const uint8_t* code() const { return d.base; }
+  bool Byte(uint8_t& b) {
+    if (at >= end) return false;
+    b = d.base[at++];
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    if (at > end || 4 > end - at) return false;
+    memcpy(&v, d.base + at, 4);
+    at += 4;
+    return true;
+  }
+  bool Take(uint32_t n) {
+    if (at > end || n > end - at) return false;
+    at += n;
+    return true;
+  }
+
+  bool Constant(Expr& e) {
+    uint8_t zero, type;
+    if (!Byte(zero) || !Byte(type)) return false;
+    e.type = type;
+    if (type == kTypeString) {
+      uint8_t n;
+      if (!Byte(n) || !Take(n)) return false;
+      PStr text;
+      text.b[0] = n;
+      memcpy(text.b + 1, d.base + at - n, n);
+      if (d.dos) PStrDosToWin(text.b);
+      e.size = uint32_t(text.b[0]) + 1;
+      e.text.assign(reinterpret_cast<const char*>(text.b), e.size);
+      e.data = reinterpret_cast<const uint8_t*>(e.text.data());
+      return true;
+    }
+    int size = type == kTypeNumber ? 10 : type == kTypeDate ? 2 : type == kTypeLogical ? 1 : type == kTypeTime ? 4 : 0;
+    if (size == 0 || !Take(uint32_t(size))) return false;  // no data: the byte code refuses it
+    memcpy(e.fixed, d.base + at - size, size_t(size));
+    e.size = uint32_t(size);
+    e.data = e.fixed;
+    if (type == kTypeNumber) {
+      memcpy(&e.number, e.fixed, 10);
+      e.numbers = true;
+    }
+    return true;
+  }
+
+  // A reference; false when its end cannot be known before it runs.
+  bool Reference(Ref& r) {
+    r.at = at;
+    uint8_t cls;
+    if (Byte(cls) && (cls == kRefLocal || cls == kRefCommon) && U32(r.index)) {
+      r.cls = cls;
+      r.simple = true;
+      return true;
+    }
+    at = r.at;
+    r.simple = false;
+    return SkipCodeVarRef(d.base, end, at);
+  }
+
+  // An operand with the type in hand and the nodes around it; nil when its
+  // end cannot be known before it runs.
+  const Expr* Operand(uint8_t kind, uint8_t typeInHand, int depth) {
+    uint32_t start = at;
+    Expr& e = d.exprs.emplace_back();
+    e.type = typeInHand;
+    e.depth = depth;
+    switch (kind) {
+      case kOperandConst:
+        if (Constant(e)) {
+          e.kind = kExprConst;
+          return &e;
+        }
+        break;
+      case kOperandVar:
+        if (Reference(e.ref) && e.ref.simple) {
+          e.kind = kExprVar;
+          e.numbers = typeInHand == kTypeNone || typeInHand == kTypeNumber;
+          return &e;
+        }
+        break;
+      case kOperandNode:
+        if (const Expr* n = Node(depth)) return n;
+        break;
+      case kOperandCall:
+        if (Call(e)) return &e;
+        break;
+      default: break;
+    }
+    at = start;
+    if (!SkipCodeOperand(d.base, end, at, kind)) return nullptr;
+    e.args.clear();
+    e.kind = kExprCode;
+    e.type = typeInHand;
+    e.operand = kind;
+    e.at = start;
+    return &e;
+  }
+
+  // A call of a formula function (the other calls are read from the code);
+  // its arguments are evaluated inside as many nodes as the call itself.
+  bool Call(Expr& e) {
+    const uint8_t* r = Take(6) ? d.base + at - 6 : nullptr;
+    if (!r || r[0] != kCallFormulaFunc) return false;
+    e.kind = kExprCall;
+    e.function = uint16_t(r[1] | r[2] << 8);
+    uint16_t count = uint16_t(r[4] | r[5] << 8);
+    for (uint16_t i = 0; i < count; ++i) {
+      Arg a;
+      if (!Byte(a.kind) || !Byte(a.type)) return false;
+      if (a.kind == kArgByValue) {
+        if (!(a.value = Node(e.depth))) return false;
+      } else if (a.kind != kArgByRef || !Reference(a.ref)) {
+        return false;
+      }
+      e.args.push_back(a);
+    }
+    return true;
+  }
+
+  // An expression node inside depth others.
+  const Expr* Node(int depth) {
+    if (depth >= kMaxCodeNodeDepth) return nullptr;
+    uint8_t cls, type, kind;
+    if (!Byte(cls) || !Byte(type) || !Byte(kind)) return nullptr;
+    if (cls == kNodeSingle) return Operand(kind, type, depth + 1);
+    uint8_t op, rightKind;
+    if (cls != kNodeBinary || !Byte(op) || !Byte(rightKind) || op < kOpPlus || op > kOpGe) return nullptr;
+    const Expr* left = Operand(kind, 0, depth + 1);
+    const Expr* right = left ? Operand(rightKind, 0, depth + 1) : nullptr;
+    if (!right) return nullptr;
+    Expr& e = d.exprs.emplace_back();
+    e.kind = kExprBinary;
+    e.op = op;
+    e.depth = depth;
+    e.left = left;
+    e.right = right;
+    e.numbers = op <= kOpDiv && left->numbers && right->numbers;
+    e.compare = op >= kOpEq && left->numbers && right->numbers;
+    return &e;
+  }
+
+  Run* Block(uint32_t from, uint32_t to) {
+    if (from > to || to > end || blockDepth >= kMaxDecodedBlockDepth) return nullptr;
+    Decoder inner{d, from, to, blockDepth + 1};
+    Run& r = d.runs.emplace_back();
+    r.from = from;
+    r.to = to;
+    while (inner.at < to) {
+      Stmt* s = inner.Statement();
+      r.list.push_back(s);
+      if (s->end == kOpenEnd) {
+        r.open = true;
+        break;
+      }
+    }
+    return &r;
+  }
+
+  bool If(Stmt& s) {
+    uint8_t hasElse;
+    uint32_t thenStart, elseStart, stop;
+    if (!Byte(hasElse) || !U32(thenStart) || !U32(elseStart) || !U32(stop) || hasElse > 1) return false;
+    uint64_t base = at;
+    if (base + stop > end) return false;
+    s.expr[0] = Node(0);
+    if (!s.expr[0]) return false;
+    uint32_t b = uint32_t(base);
+    s.body = Block(b + thenStart, b + (hasElse ? elseStart : stop));
+    if (!s.body) return false;
+    if (hasElse && !(s.other = Block(b + elseStart, b + stop))) return false;
+    at = b + stop;
+    return true;
+  }
+
+  bool Loop(Stmt& s) {
+    uint8_t kind;
+    uint32_t length;
+    if (!Byte(kind) || !U32(length)) return false;
+    if ((kind & 0x0f) == kLoopWhile) {
+      uint64_t stop = uint64_t(at) + length;
+      if (stop > end || !(s.expr[0] = Node(0)) || at > stop) return false;
+      s.body = Block(at, uint32_t(stop));
+      at = uint32_t(stop);
+      s.kind = kStmtWhile;
+      return s.body != nullptr;
+    }
+    if ((kind & 0x0f) != kLoopFor) return false;
+    uint8_t text;
+    if (!(s.expr[0] = Node(0)) || !Reference(s.ref) || !(s.expr[1] = Node(0)) || !(s.expr[2] = Node(0)) ||
+        !Byte(text))
+      return false;
+    if (text && !(s.expr[3] = Node(0))) return false;
+    uint64_t stop = uint64_t(at) + length;
+    if (stop > end) return false;
+    s.body = Block(at, uint32_t(stop));
+    at = uint32_t(stop);
+    s.kind = kStmtFor;
+    return s.body != nullptr;
+  }
+
+  // The statement at the decoder's place; what the form does not cover keeps
+  // its offset, with its end when that can be known.
+  Stmt* Statement() {
+    Stmt& s = d.stmts.emplace_back();
+    s.at = at;
+    if (Decode(s)) {
+      s.end = at;
+      return &s;
+    }
+    uint32_t start = s.at;
+    s = Stmt();
+    s.at = at = start;
+    s.end = SkipCodeStatement(d.base, end, at, d.positions) ? at : kOpenEnd;
+    return &s;
+  }
+
+  bool Decode(Stmt& s) {
+    uint8_t op;
+    if (!Byte(op)) return false;
+    if (d.positions) {
+      if (!Take(kPositionSize)) return false;
+      const uint8_t* p = d.base + at - kPositionSize;
+      s.position = true;
+      s.posFunction = int16_t(p[0] | p[1] << 8);
+      s.posLine = int16_t(p[2] | p[3] << 8);
+      s.posColumn = p[4];
+    }
+    switch (op) {
+      case kOpEmpty: s.kind = kStmtEmpty; return true;
+      case kOpEnd: s.kind = kStmtEnd; return true;
+      case kOpStop: s.kind = kStmtBreak; return true;
+      case kOpStopAll: s.kind = kStmtStopAll; return true;
+      case kOpContinue: s.kind = kStmtContinue; return true;
+      case kOpAssign: {
+        uint8_t reserved;
+        if (!Byte(reserved) || !Byte(s.small) || !(s.expr[0] = Node(0))) return false;
+        s.kind = kStmtAssign;
+        return Reference(s.ref);
+      }
+      case kOpIncDec:
+        if (!Byte(s.small) || s.small > 1) return false;
+        s.kind = kStmtIncDec;
+        return Reference(s.ref);
+      case kOpIf: s.kind = kStmtIf; return If(s);
+      case kOpCall: {
+        Expr& e = d.exprs.emplace_back();
+        s.kind = kStmtCall;
+        s.expr[0] = &e;
+        return Call(e);
+      }
+      case kOpLoop: return Loop(s);
+      default: break;
+    }
+    if (!d.inFunction) return false;  // the module's own opcodes
+    switch (op) {
+      case kOpParam: {
+        uint8_t flags, reserved;
+        if (!Byte(flags) || !Byte(reserved)) return false;
+        if ((flags & 2) && !(flags & 1)) {
+          s.kind = kStmtEmpty;
+          return true;
+        }
+        s.kind = flags & 2 ? kStmtGiveParam : kStmtTakeParam;
+        return Reference(s.ref);
+      }
+      case kOpSetResult: s.kind = kStmtResult; return (s.expr[0] = Node(0)) != nullptr;
+      case kOpExitPoint: s.kind = kStmtResetStack; return true;
+      case kOpExit: s.kind = kStmtExit; return true;
+      default: return false;
+    }
+  }
+};
+
+TDecoded* Decode(TCodeModule* m) {
+  auto* d = new TDecoded;
+  d->base = m->Base;
+  d->size = m->Size;
+  d->positions = m->Positions;
+  d->dos = m->Container && m->Container->DosNamesFlag;
+  auto* f = m->CodeKind == kCodeFunction ? static_cast<TFormulaFunction*>(m) : nullptr;
+  d->inFunction = f != nullptr;
+  if (!d->base || d->size == 0) return d;
+  Decoder top{*d, 0, d->size};
+  d->main = top.Block(0, d->size);
+  if (f && f->Epilogue < d->size) {
+    d->epilogueAt = f->Epilogue;
+    d->epilogue = top.Block(f->Epilogue, d->size);
+  }
+  return d;
+}
+
+//--- Running
+
+TTypedValue* Resolve(TCodeModule* m, const Ref& r, uint8_t createType) {
+  if (r.simple) return SegmentVariable(r.cls == kRefLocal ? m->LocalVars : m->CommonVars, r.index);
+  m->Pointer = r.at;
+  return TakeCodeVarRef(m, createType);
+}
+
+bool EvalTop(TCodeModule* m, const Expr* e, uint8_t* value, uint8_t& type);
+
+// A call's arguments from its decoded form.
+class TDecodedArgs : public TCallArgs {
+ public:
+  explicit TDecodedArgs(const Expr* call) : call_(call) {}
+  bool Take(TCodeModule* m, uint16_t i, void* value, uint8_t& type, TTypedValue*& byRef) override {
+    const Arg& a = call_->args[i - 1u];
+    type = a.type;
+    if (a.kind == kArgByValue) return EvalTop(m, a.value, static_cast<uint8_t*>(value), type);
+    byRef = Resolve(m, a.ref, a.type);
+    return byRef && RefArgValue(m, byRef, a.type, value, type);
+  }
+
+ private:
+  const Expr* call_;
+};
+
+bool CallDecoded(TCodeModule* m, const Expr* e, void* value, uint8_t& type, uint8_t& status) {
+  TDecodedArgs args(e);
+  status = kRunNext;
+  bool ok = CallFormulaFunction(m, e->function, uint16_t(e->args.size()), nullptr, false, status, value, type, args);
+  if (ok && m->RunState && m->RunState->stop) status = kRunStop;
+  return ok;
+}
+
+bool Eval(TCodeModule* m, const Expr* e, void* value, uint8_t& type) {
+  switch (e->kind) {
+    case kExprCall: {
+      uint8_t status;
+      type = e->type;
+      return CallDecoded(m, e, value, type, status);
+    }
+    case kExprConst:
+      memcpy(value, e->data, e->size);
+      type = e->type;
+      return true;
+    case kExprVar: {
+      TTypedValue* var = SegmentVariable(e->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, e->ref.index);
+      type = e->type;
+      return var && ReadCodeVariable(m, var, value, type);
+    }
+    case kExprBinary: {
+      alignas(16) uint8_t right[kValueBufferSize];
+      memset(right, 0, kValueHeadSize);
+      memset(value, 0, kValueHeadSize);
+      uint8_t lt = 0, rt = 0;
+      if (!Eval(m, e->left, value, lt) || !Eval(m, e->right, right, rt)) return false;
+      type = lt;
+      return ApplyCodeOperator(m, e->op, value, type, right, rt);
+    }
+    default: {
+      // Read from the code, nested as deep as the byte code would count it.
+      int depth = m->NodeDepth;
+      m->NodeDepth = depth + e->depth;
+      m->Pointer = e->at;
+      type = e->type;
+      bool ok = EvalOperand(m, e->operand, value, type);
+      m->NodeDepth = depth;
+      return ok;
+    }
+  }
+}
+
+// A tree of numbers as numbers: 1 the value, 0 failed after a report, -1 a
+// variable is not a plain number (nothing was reported).
+int NumberOf(TCodeModule* m, const Expr* e, long double& x);
+
+// A constant or variable of such a tree.
+inline int NumberLeaf(TCodeModule* m, const Expr* e, long double& x) {
+  if (e->kind == kExprConst) {
+    x = e->number;
+    return 1;
+  }
+  TTypedValue* var = SegmentVariable(e->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, e->ref.index);
+  if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return -1;
+  x = LoadNumber(var->Data);
+  return 1;
+}
+
+int NumberOf(TCodeModule* m, const Expr* e, long double& x) {
+  if (e->kind != kExprBinary) return NumberLeaf(m, e, x);
+  long double a, b;
+  int r = e->left->kind == kExprBinary ? NumberOf(m, e->left, a) : NumberLeaf(m, e->left, a);
+  if (r == 1) r = e->right->kind == kExprBinary ? NumberOf(m, e->right, b) : NumberLeaf(m, e->right, b);
+  if (r != 1) return r;
+  return NumberOperator(m, e->op, a, b, x) ? 1 : 0;
+}
+
+// An operation on numbers at a statement's level tried as numbers: as
+// NumberOf. (A lone constant or variable is copied as bytes by Eval.)
+int TopNumber(TCodeModule* m, const Expr* e, long double& x) {
+  return e->numbers && e->kind == kExprBinary ? NumberOf(m, e, x) : -1;
+}
+
+// A comparison of numbers tried as numbers: as NumberOf.
+int TopCompare(TCodeModule* m, const Expr* e, bool& yes) {
+  if (!e->compare) return -1;
+  long double x, y;
+  int r = NumberOf(m, e->left, x);
+  if (r == 1) r = NumberOf(m, e->right, y);
+  if (r != 1) return r;
+  // As CompareTypedValues compares numbers (extended reals), without the
+  // detour through their stored bytes.
+  yes = ComparisonHolds(e->op, x < y ? -1 : x > y ? 1 : 0);
+  return 1;
+}
+
+// A node at a statement's level, into a cleared buffer.
+bool EvalTop(TCodeModule* m, const Expr* e, uint8_t* value, uint8_t& type) {
+  memset(value, 0, kValueHeadSize);
+  long double x;
+  bool yes;
+  int r = TopNumber(m, e, x);
+  if (r == 1) {
+    StoreNumber(value, x);
+    type = kTypeNumber;
+    return true;
+  }
+  if (r < 0) r = TopCompare(m, e, yes);
+  if (r == 1) {
+    value[0] = yes ? 1 : 0;
+    type = kTypeLogical;
+    return true;
+  }
+  return r != 0 && Eval(m, e, value, type);
+}
+
+// A condition at a statement's level.
+bool ConditionTop(TCodeModule* m, const Expr* e, bool& yes) {
+  int r = TopCompare(m, e, yes);
+  if (r >= 0) return r == 1;
+  alignas(16) uint8_t v[kValueBufferSize];
+  uint8_t type = kTypeLogical;
+  return EvalTop(m, e, v, type) && ConditionValue(m, v, type, yes);
+}
+
+uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s);
+uint8_t RunBlockOf(TCodeModule* m, TDecoded& d, Run* run);
+
+// Statements from the code pointer to the block's end, from the code.
+uint8_t RestFromCode(TCodeModule* m, uint32_t end) {
+  while (m->Pointer < end) {
+    uint8_t s = ExecStatement(m);
+    if (s != kRunNext) return s;
+  }
+  return kRunNext;
+}
+
+// Where the statements go on after a statement that ran from the code and
+// left the code pointer at p: decoded at the first time, then kept.
+Run* Continuation(TDecoded& d, Stmt* after, uint32_t p, uint32_t to) {
+  for (auto& [at, run] : after->next)
+    if (at == p) return run;
+  if (after->next.size() >= kMaxContinuations) return nullptr;
+  Decoder dec{d, p, to};
+  Run* run = dec.Block(p, to);
+  if (run) after->next.emplace_back(p, run);
+  return run;
+}
+
+uint8_t RunBlockOf(TCodeModule* m, TDecoded& d, Run* run) {
+  struct Nest {
+    int& depth;
+    ~Nest() { --depth; }
+  } nest{++m->BlockDepth};
+  if (m->BlockDepth > kMaxCodeBlockDepth) return CodeDamaged(m, "ПРОГРАММА"_ru), kRunFailed;
+  const uint32_t to = run->to;
+  for (;;) {
+    Stmt* last = nullptr;
+    for (Stmt* s : run->list) {
+      uint8_t st = Exec(m, d, s);
+      if (st != kRunNext) return st;
+      if (s->kind == kStmtCode && m->Pointer != s->end) {
+        last = s;
+        break;
+      }
+    }
+    if (!last) {
+      m->Pointer = to;
+      return kRunNext;
+    }
+    if (m->Pointer >= to) return kRunNext;
+    run = Continuation(d, last, m->Pointer, to);
+    if (!run) return RestFromCode(m, to);
+  }
+}
+
+// The counted loop's pieces from the decoded statement.
+struct DecodedCountedLoop {
+  TCodeModule* m;
+  TDecoded& d;
+  Stmt* s;
+  bool First(uint8_t* v, uint8_t& t) { return EvalTop(m, s->expr[0], v, t); }
+  TTypedValue* Counter(uint8_t createType) { return Resolve(m, s->ref, createType); }
+  bool Last(uint8_t* v, uint8_t& t) { return EvalTop(m, s->expr[1], v, t); }
+  bool Step(uint8_t* v, uint8_t& t) { return EvalTop(m, s->expr[2], v, t); }
+  int Caption(uint8_t* v, uint8_t& t) {
+    if (!s->expr[3]) return 0;
+    return Eval(m, s->expr[3], v, t) ? 1 : -1;
+  }
+  bool BodyFits() { return true; }
+  uint8_t Body() { return RunBlockOf(m, d, s->body); }
+  void ToEnd() { m->Pointer = s->end; }
+};
+
+uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
+  if (gLangAbort) return kRunStop;
+  if (s->kind == kStmtCode) {
+    m->Pointer = s->at;
+    return ExecStatement(m);
+  }
+  if (s->position) {
+    m->PosFunction = s->posFunction;
+    m->PosLine = s->posLine;
+    m->PosColumn = s->posColumn;
+  }
+  alignas(16) uint8_t v[kValueBufferSize];
+  switch (s->kind) {
+    case kStmtEmpty: return kRunNext;
+    case kStmtCall: {
+      memset(v, 0, kValueHeadSize);
+      uint8_t type = 0, status;
+      if (!CallDecoded(m, s->expr[0], v, type, status)) return kRunFailed;
+      return EndCallStatement(m, status);
+    }
+    case kStmtAssign: {
+      long double x;
+      if (int r = TopNumber(m, s->expr[0], x); r >= 0) {
+        if (r == 0) return kRunFailed;
+        if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
+        TTypedValue* var = Resolve(m, s->ref, kTypeNumber);
+        return var ? StoreAssignedNumber(m, var, x) : uint8_t(kRunFailed);
+      }
+      uint8_t type = s->small;
+      if (!EvalTop(m, s->expr[0], v, type)) return kRunFailed;
+      if (uint8_t st = CheckAssigned(m, s->small, type); st != kRunNext) return st;
+      TTypedValue* var = Resolve(m, s->ref, type);
+      return var ? StoreAssigned(m, var, v, type) : uint8_t(kRunFailed);
+    }
+    case kStmtIf: {
+      bool yes;
+      if (!ConditionTop(m, s->expr[0], yes)) return kRunFailed;
+      uint8_t st = kRunNext;
+      if (yes) st = RunBlockOf(m, d, s->body);
+      else if (s->other) st = RunBlockOf(m, d, s->other);
+      if (st != kRunBreak && st != kRunReturn && st != kRunContinue) m->Pointer = s->end;
+      return st;
+    }
+    case kStmtWhile: {
+      uint8_t status = kRunNext;
+      for (;;) {
+        bool yes;
+        if (!ConditionTop(m, s->expr[0], yes)) return kRunFailed;
+        if (!yes) break;
+        if (!LoopGoesOn(RunBlockOf(m, d, s->body), status)) {
+          if (status == kRunNext) break;
+          return status;
+        }
+      }
+      m->Pointer = s->end;
+      return status;
+    }
+    case kStmtFor: {
+      DecodedCountedLoop loop{m, d, s};
+      return RunCountedLoop(m, loop);
+    }
+    case kStmtIncDec: {
+      TTypedValue* var = Resolve(m, s->ref, 0);
+      return var ? IncDecVariable(m, var, s->small) : uint8_t(kRunFailed);
+    }
+    case kStmtTakeParam: {
+      auto* f = static_cast<TFormulaFunction*>(m);
+      memset(v, 0, kValueHeadSize);
+      uint16_t tag;
+      if (!f->Stack->Pop(tag, v)) return kRunFailed;
+      uint8_t t = uint8_t(tag >> 8);
+      TTypedValue* var = Resolve(m, s->ref, t);
+      return var ? f->StoreParam(var, v, t) : uint8_t(kRunFailed);
+    }
+    case kStmtGiveParam: {
+      TTypedValue* var = Resolve(m, s->ref, 0);
+      return var ? static_cast<TFormulaFunction*>(m)->HandBackParam(var) : uint8_t(kRunFailed);
+    }
+    case kStmtResult: {
+      auto* f = static_cast<TFormulaFunction*>(m);
+      uint8_t t = f->Result->Kind;
+      if (!EvalTop(m, s->expr[0], v, t)) return kRunFailed;
+      return f->StoreResult(v, t);
+    }
+    case kStmtResetStack: static_cast<TFormulaFunction*>(m)->Stack->Reset(); return kRunNext;
+    case kStmtExit: {
+      auto* f = static_cast<TFormulaFunction*>(m);
+      f->Pointer = f->Epilogue;
+      return kRunReturn;
+    }
+    case kStmtEnd: return kRunEnd;
+    case kStmtBreak: return kRunBreak;
+    case kStmtStopAll:
+      if (m->RunState) m->RunState->stop = 1;
+      return kRunStop;
+    case kStmtContinue: return kRunContinue;
+    default: return kRunFailed;
+  }
+}
+
+// RunCode's loop over the decoded statements: a function that returns goes on
+// at its epilogue; anything else the form cannot follow goes on from the code.
+uint8_t RunTop(TCodeModule* m, TDecoded& d) {
+  Run* run = d.main;
+  size_t i = 0;
+  for (;;) {
+    if (i == run->list.size()) {
+      if (!run->open) m->Pointer = run->to;
+      Run* next = run->open && m->Pointer < d.size ? Continuation(d, run->list.back(), m->Pointer, d.size) : nullptr;
+      if (!next) return RunCodeFrom(m);
+      run = next;
+      i = 0;
+      continue;
+    }
+    Stmt* s = run->list[i++];
+    uint8_t st = Exec(m, d, s);
+    if (st == kRunBreak || st == kRunStop || st == kRunContinue) st = m->AtCodeExit();
+    if (st == kRunReturn) {
+      if (!d.epilogue || m->Pointer != d.epilogueAt) return RunCodeFrom(m);
+      run = d.epilogue;
+      i = 0;
+      continue;
+    }
+    if (st != kRunNext) return st;
+    if (s->kind == kStmtCode && m->Pointer != s->end) {
+      if (m->Pointer >= d.size) return RunCodeFrom(m);
+      Run* next = Continuation(d, s, m->Pointer, d.size);
+      if (!next) return RunCodeFrom(m);
+      run = next;
+      i = 0;
+    }
+  }
+}
+
+bool gDecoding = true;
+
+}  // namespace
+
+void SetCodeDecoding(bool on) { gDecoding = on; }
+
+bool RunDecodedCode(TCodeModule* m, uint8_t& status) {
+  if (!gDecoding || !m->DecodedHome) return false;
+  std::unique_ptr<TDecodedCode>& home = *m->DecodedHome;
+  if (!home) home.reset(Decode(m));
+  auto* d = static_cast<TDecoded*>(home.get());
+  // The form serves the code it was made from, read the way it was made.
+  if (!d->main || d->base != m->Base || d->size != m->Size || d->positions != m->Positions ||
+      d->dos != (m->Container && m->Container->DosNamesFlag) || d->inFunction != (m->CodeKind == kCodeFunction))
+    return false;
+  m->Pointer = 0;
+  status = RunTop(m, *d);
+  return true;
+}

@@ -1,0 +1,187 @@
+// Compiled code runs through its decoded form exactly as the byte code runs:
+// every program here runs both ways, and the two runs must end with the same
+// status, the same variables and the same messages at the same places.
+#include <string>
+#include <vector>
+
+#include "CodeAsm.h"
+#include "CompileFixture.h"
+#include "formula/compiler/CodeFile.h"
+#include "formula/compiler/CodeRun.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string variables, messages;
+};
+
+}  // namespace
+
+class CodeDecodedTest : public CompileFixture {
+ protected:
+  TFormulaProgram* run = nullptr;
+
+  void TearDown() override {
+    SetCodeDecoding(true);
+    delete run;
+    run = nullptr;
+    CompileFixture::TearDown();
+  }
+  std::string Variables() {
+    std::string out;
+    for (TVarSegment* s : {run->LocalVars, run->CommonVars}) {
+      for (int32_t i = 0; s && i < s->Count(); ++i) {
+        auto* v = static_cast<TTypedValue*>(s->At(i));
+        PStr name, text;
+        v->GetName(name);
+        v->ToText(text);
+        out += trw::AnsiToUtf8(std::string(name.View())) + "=" + trw::AnsiToUtf8(std::string(text.View())) + " ";
+      }
+    }
+    return out;
+  }
+  Outcome RunProgram(bool decoded) {
+    SetCodeDecoding(decoded);
+    list->Clear();
+    Outcome o;
+    o.status = run->RunProgram();
+    SetCodeDecoding(true);
+    o.variables = Variables();
+    o.messages = Messages();
+    return o;
+  }
+  // The lines compiled with statement positions and run.
+  Outcome RunText(const std::vector<std::string>& lines, bool decoded) {
+    TearDown();
+    SetUp();
+    c->Options |= kOptPositions;
+    for (const std::string& l : lines) c->AddLine(PStr(trw::Utf8ToAnsi(l)));
+    c->AddLine(PStr(trw::Utf8ToAnsi("КОНЕЦ")));
+    SetWholeTextIsFormula(c, true);
+    if (!CompileFormula(c)) return {99, "", Messages()};
+    run = TFormulaProgram::Create(nullptr, c->Code);
+    c->Code = nullptr;
+    return run ? RunProgram(decoded) : Outcome{98, "", Messages()};
+  }
+  // Both runs end alike, with the status and what shows of the run.
+  static void ExpectSame(const Outcome& bytes, const Outcome& decoded, int status, const char* shows) {
+    EXPECT_EQ(decoded.status, status) << decoded.messages;
+    EXPECT_EQ(decoded.status, bytes.status);
+    EXPECT_EQ(decoded.variables, bytes.variables);
+    EXPECT_EQ(decoded.messages, bytes.messages);
+    const std::string& where = status == kRunFailed ? decoded.messages : decoded.variables;
+    EXPECT_NE(where.find(shows), std::string::npos) << where;
+  }
+  Outcome RunCode(const casm::Code& main, const std::vector<uint8_t>& locals,
+                  const std::vector<casm::Function>& functions, bool decoded) {
+    delete run;
+    run = TFormulaProgram::Create(nullptr, casm::Container(main + casm::End(), locals, functions));
+    return run ? RunProgram(decoded) : Outcome{98, "", Messages()};
+  }
+};
+
+TEST_F(CodeDecodedTest, ProgramsEndAsTheByteCodeEndsThem) {
+  struct Case {
+    std::vector<std::string> text;
+    int status;
+    const char* shows;  // a variable's value, or the start of the first message
+  } cases[] = {
+      {{"S = 0", "ЦИКЛ ДЛЯ (I = 1, 100) S = S + I * 2 - 1 КОНЕЦ_ЦИКЛА"}, kRunEnd, "S=10000 "},
+      {{"S = 0", "I = 0",
+        "ЦИКЛ ПОКА (I < 10) I++ ЕСЛИ I = 3 ТО ПРОДОЛЖИТЬ КОНЕЦ_ЕСЛИ ЕСЛИ I > 7 ТО СТОП КОНЕЦ_ЕСЛИ S = S + I "
+        "КОНЕЦ_ЦИКЛА"},
+       kRunEnd, "S=25 "},
+      // A built-in's arguments end where only its run shows: the statements
+      // after it still run, in and out of loops.
+      {{"N = 0", "ЦИКЛ ДЛЯ (I = 1, 3) N = N + ДЛИНА(\"абв\") M = N * 2 КОНЕЦ_ЦИКЛА", "K = M + 1"}, kRunEnd, "K=19 "},
+      {{"N = 1", "ЦИКЛ ДЛЯ (I = 1, 3) N = N * 2 ЕСЛИ I = 2 ТО ЗВУК(1) КОНЕЦ_ЕСЛИ КОНЕЦ_ЦИКЛА"}, kRunFailed,
+       "2:45 Ошибка при выполнении встроенной функции ЗВУК"},
+      {{"A = 5", "B = 0", "ЦИКЛ ДЛЯ (I = 1, 3)", "  B = B + 1", "  ЕСЛИ I = 3 ТО C = A / (B - 3) КОНЕЦ_ЕСЛИ",
+        "КОНЕЦ_ЦИКЛА"},
+       kRunFailed, "5:17 Деление на ноль"},
+      {{"X = 10", "ЦИКЛ ДЛЯ (I = 1, 20) X = X * X КОНЕЦ_ЦИКЛА"}, kRunFailed,
+       "2:22 Ошибка арифметики с плавающей точкой"},
+      {{"Р = 0", "ЕСЛИ 0.1 + 0.2 > 0.3 ТО Р = 1 КОНЕЦ_ЕСЛИ", "ЕСЛИ \"ABC\" = \"A*\" ТО Р = Р + 10 КОНЕЦ_ЕСЛИ",
+        "Д = 2.5 + 01.01.2000", "ЕСЛИ Д > 02.01.2000 ТО Р = Р + 100 КОНЕЦ_ЕСЛИ"},
+       kRunEnd, "Р=110 Д=03.01.2000 "},
+      {{"N = 0", "ЦИКЛ ДЛЯ (Д = 01.01.2024, 05.01.2024, 2) N++ КОНЕЦ_ЦИКЛА",
+        "ЦИКЛ ДЛЯ (I = 3, 1, -1) N = N * 10 + I КОНЕЦ_ЦИКЛА", "ЦИКЛ ДЛЯ (I = 1, 5, 0.5) N++ СТОП КОНЕЦ_ЦИКЛА"},
+       kRunEnd, "N=3322 "},
+      {{"S = 0",
+        "ЦИКЛ ДЛЯ (I = 1, 4) ВЫБОР (I) # 1, 2 : S = S + 1 # 3 : S = S + 10 ИНАЧЕ S = S + 100 КОНЕЦ_ВЫБОРА "
+        "И[\"k\"] = I КОНЕЦ_ЦИКЛА",
+        "T = И[\"k\"] + S"},
+       kRunEnd, "T=116 "},
+      {{"N = 0", "ЦИКЛ ДЛЯ (I = 1, 10) N++ ЕСЛИ N = 4 ТО СТОП_ВСЕ КОНЕЦ_ЕСЛИ КОНЕЦ_ЦИКЛА", "N = 100"}, kRunEnd,
+       "N=4 "},
+      {{"T = \"\"", "ЦИКЛ ДЛЯ (I = 1, 5) T = T + \"аб\" КОНЕЦ_ЦИКЛА", "L = ДЛИНА(T) = 10"}, kRunEnd, "L=ДА "},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.text.back());
+    Outcome bytes = RunText(t.text, false);
+    Outcome decoded = RunText(t.text, true);
+    ExpectSame(bytes, decoded, t.status, t.shows);
+  }
+}
+
+TEST_F(CodeDecodedTest, FunctionCallsEndAsTheByteCodeEndsThem) {
+  using namespace casm;
+  constexpr uint8_t N = kTypeNumber;
+  // FIB(N): ЕСЛИ N < 2 ТО N ИНАЧЕ FIB(N - 1) + FIB(N - 2)
+  Function fib{"FIB", N, {N}, {false}};
+  fib.body = If(Bin(kOpLt, kTypeLogical, Var(0, N), Num(2)), SetResult(Var(0, N)),
+                SetResult(Bin(kOpPlus, N, CallF(0, N, {ByVal(N, Bin(kOpMinus, N, Var(0, N), Num(1)))}),
+                              CallF(0, N, {ByVal(N, Bin(kOpMinus, N, Var(0, N), Num(2)))}))));
+  // H(A, B by reference): B = A * 10, ВЫХОД, B = 9
+  Function h{"H", 0, {N, N}, {false, true}};
+  h.body = Assign(Bin(kOpMul, N, Var(0, N), Num(10)), Ref(0, 1)) + Code{kOpExit} + Assign(Num(9), Ref(0, 1));
+  // K(B by reference): B = 5, СТОП_ВСЕ, B = 6
+  Function k{"K", 0, {N}, {true}};
+  k.body = Assign(Num(5), Ref(0, 0)) + Code{kOpStopAll} + Assign(Num(6), Ref(0, 0));
+  // D(A): 1 / (A - A), an error two calls deep
+  Function d{"D", N, {N}, {false}};
+  d.body = SetResult(Bin(kOpDiv, N, Num(1), Bin(kOpMinus, N, Var(0, N), Var(0, N))));
+  Function outer{"OUTER", N, {N}, {false}};
+  outer.body = SetResult(CallF(3, N, {ByVal(N, Var(0, N))}));
+  std::vector<Function> functions = {fib, h, k, d, outer};
+  struct Case {
+    const char* what;
+    Code main;
+    int status;
+    const char* shows;
+  } cases[] = {
+      {"recursion", Assign(CallF(0, N, {ByVal(N, Num(12))}), Ref(0, 0)), kRunEnd, "A=144 "},
+      {"by reference through ВЫХОД",
+       Assign(Num(1), Ref(0, 1)) + CallStmt(1, {ByVal(N, Num(4)), ByRef(N, Ref(0, 1))}), kRunEnd, "B=40 "},
+      {"СТОП_ВСЕ inside", CallStmt(2, {ByRef(N, Ref(0, 0))}) + Assign(Num(100), Ref(0, 1)), kRunEnd, "A=5 B=0 "},
+      {"an error two calls deep", Assign(CallF(4, N, {ByVal(N, Num(3))}), Ref(0, 0)), kRunFailed, "Деление на ноль"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    Outcome bytes = RunCode(t.main, {N, N}, functions, false);
+    Outcome decoded = RunCode(t.main, {N, N}, functions, true);
+    ExpectSame(bytes, decoded, t.status, t.shows);
+  }
+}
+
+// A code's decoded form is made once and serves every later run and call.
+TEST_F(CodeDecodedTest, TheFormIsMadeOnceAndKept) {
+  using namespace casm;
+  constexpr uint8_t N = kTypeNumber;
+  Function twice{"TWICE", N, {N}, {false}};
+  twice.body = SetResult(Bin(kOpMul, N, Var(0, N), Num(2)));
+  Code main = Assign(CallF(0, N, {ByVal(N, Num(3))}), Ref(0, 0)) +
+              Assign(CallF(0, N, {ByVal(N, Var(0, N))}), Ref(0, 1));
+  Outcome first = RunCode(main, {N, N}, {twice}, true);
+  ASSERT_EQ(first.status, kRunEnd) << first.messages;
+  EXPECT_EQ(first.variables, "A=6 B=12 ");
+  TCodeProgram* p = run->Container->Program;
+  auto* desc = static_cast<TFunctionCode*>(run->Container->Functions.At(0));
+  ASSERT_TRUE(p->Decoded && desc->Decoded);
+  TDecodedCode *mainForm = p->Decoded.get(), *functionForm = desc->Decoded.get();
+  list->Clear();
+  EXPECT_EQ(run->RunProgram(), kRunEnd) << Messages();
+  EXPECT_EQ(p->Decoded.get(), mainForm);
+  EXPECT_EQ(desc->Decoded.get(), functionForm);
+}
