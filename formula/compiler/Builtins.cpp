@@ -192,14 +192,25 @@ void ReportBuiltinFailure(TModuleBase* context, const TBuiltinEntry* entry) {
 bool CallBuiltin(TModuleBase* context, const TBuiltinEntry* entry, bool interpret, void* result,
                  uint8_t* type) {
   if (!entry || !entry->Run) return false;
-  std::unique_ptr<unsigned char[]> args;
+  // The usual argument record fits on the stack: a call in a filter runs for
+  // every record, and the heap costs more than the call.
+  alignas(16) unsigned char local[512];
+  std::unique_ptr<unsigned char[]> large;
+  unsigned char* args = nullptr;
   if (const TArgGroup* g = entry->Group) {
-    args.reset(new (std::nothrow) unsigned char[g->RecordSize ? g->RecordSize : 1]());
-    if (!args) return false;
+    size_t size = g->RecordSize ? g->RecordSize : 1;
+    if (size <= sizeof local) {
+      args = local;
+      memset(args, 0, size);
+    } else {
+      large.reset(new (std::nothrow) unsigned char[size]());
+      if (!large) return false;
+      args = large.get();
+    }
     auto fill = interpret ? g->Interpret : g->Load;
-    if (fill && !fill(context, args.get())) return false;
+    if (fill && !fill(context, args)) return false;
   }
-  if (entry->Run(context, args.get(), result, type)) return true;
+  if (entry->Run(context, args, result, type)) return true;
   ReportBuiltinFailure(context, entry);
   return false;
 }
