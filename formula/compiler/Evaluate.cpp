@@ -221,6 +221,13 @@ class TEvalPlan {
     PStr name;
     std::vector<TItem> items;
     std::vector<std::pair<PStr, uint8_t>> argNames;  // plain variables in a built-in's arguments
+    struct TArg {
+      uint16_t pos;  // where the built-in asked for it
+      uint8_t type;  // the type it asked for
+      int32_t root;
+      TSpot end;
+    };
+    std::vector<TArg> args;  // a built-in's arguments read as expressions
     unsigned char value[256] = {};                   // a constant, or a literal read anew
     const TBuiltinEntry* entry = nullptr;            // found anew before each run
     TTypedValue* item = nullptr;                     // the same
@@ -247,7 +254,12 @@ using TSpot = TEvalPlan::TSpot;
 using TNode = TEvalPlan::TNode;
 
 TEvalRecorder* gRec = nullptr;
+int32_t gArgOwner = -1;  // the built-in whose arguments are being noted
 TPlainVariableFinder gPlainFinder = nullptr;
+struct TReplay;
+TReplay* gReplay = nullptr;  // the plan being run, whose built-in reads its arguments
+int32_t gReplayOwner = -1;
+size_t gReplayArg = 0;
 
 TSpot SpotNow(M* m) { return {ReaderPos(), m ? m->ReaderLine : 0, m ? m->ReaderColumn : 0}; }
 void GoTo(M* m, const TSpot& at) {
@@ -453,7 +465,28 @@ TNameReader gNameReader = nullptr;
 
 void SetNameReader(TNameReader reader) { gNameReader = reader; }
 
-bool EvalArg(M* m, void* v, uint8_t& type) { return Or(m, v, type); }
+namespace {
+bool RunArgument(M* m, void* v, uint8_t& type, bool& done);
+}  // namespace
+
+bool EvalArg(M* m, void* v, uint8_t& type) {
+  bool done = false;
+  bool ok = RunArgument(m, v, type, done);
+  if (done) return ok;
+  if (gRec && gArgOwner >= 0) {
+    // An argument of the built-in being noted: noted as its own.
+    TEvalRecorder* rec = gRec;
+    int32_t owner = gArgOwner;
+    uint16_t pos = ReaderPos();
+    uint8_t asked = type;
+    gArgOwner = -1;
+    ok = Or(m, v, type);
+    gArgOwner = owner;
+    if (ok) rec->plan->nodes[size_t(owner)].args.push_back({pos, asked, rec->last, SpotNow(m)});
+    return ok;
+  }
+  return Or(m, v, type);
+}
 
 bool EvalArgOfType(M* m, void* v, uint8_t type) {
   uint8_t t = type;
@@ -591,17 +624,20 @@ bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
     n.type = e->ResultType;
     n.pos = ReaderPos();
     n.at = SpotNow(m);
-    bool ok;
-    {
-      TNoRecording inside;
-      ok = CallBuiltinDirect(m, e, v, &type);
-    }
-    n.end = ReaderPos();
+    // Noted before the call, so that the arguments it reads are noted as its own.
+    TEvalRecorder* rec = gRec;
+    int32_t self = Note(std::move(n));
+    int32_t owner = gArgOwner;
+    gArgOwner = self;
+    bool ok = CallBuiltinDirect(m, e, v, &type);
+    gArgOwner = owner;
+    TNode& call = rec->plan->nodes[size_t(self)];
+    call.end = ReaderPos();
     // Only a call with no effects beyond its value, of a known type, on
     // arguments whose names are plain variables, is run again from a plan.
-    if (!(e->Flags & kBuiltinConst) || e->ResultType == 0 || !NoteArgumentNames(m, n.pos, n.end, n))
+    if (!(e->Flags & kBuiltinConst) || e->ResultType == 0 || !NoteArgumentNames(m, call.pos, call.end, call))
       NotePlanless();
-    Note(std::move(n));
+    rec->last = self;
     return ok;
   }
   PStr name;
@@ -664,6 +700,23 @@ bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
 //--- Plans
 
 void SetPlainVariableFinder(TPlainVariableFinder finder) { gPlainFinder = finder; }
+
+TFreshEvaluation::TFreshEvaluation()
+    : rec_(gRec), argOwner_(gArgOwner), replay_(gReplay), replayOwner_(gReplayOwner), replayArg_(gReplayArg) {
+  gRec = nullptr;
+  gArgOwner = -1;
+  gReplay = nullptr;
+  gReplayOwner = -1;
+  gReplayArg = 0;
+}
+
+TFreshEvaluation::~TFreshEvaluation() {
+  gRec = rec_;
+  gArgOwner = argOwner_;
+  gReplay = static_cast<TReplay*>(replay_);
+  gReplayOwner = replayOwner_;
+  gReplayArg = replayArg_;
+}
 
 TEvalRecorder* BeginEvalRecording(M* m) {
   auto* rec = new TEvalRecorder;
@@ -760,7 +813,17 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
     case TEvalPlan::kBuiltin: {
       GoTo(m, n.at);
       type = n.type;
-      if (!CallBuiltinDirect(m, n.entry, v, &type)) return false;
+      TReplay* replay = gReplay;
+      int32_t owner = gReplayOwner;
+      size_t arg = gReplayArg;
+      gReplay = &r;
+      gReplayOwner = i;
+      gReplayArg = 0;
+      bool ok = CallBuiltinDirect(m, n.entry, v, &type);
+      gReplay = replay;
+      gReplayOwner = owner;
+      gReplayArg = arg;
+      if (!ok) return false;
       if (ReaderPos() == n.end) return true;
       r.diverged = true;
       return false;
@@ -820,6 +883,37 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
     }
   }
   return false;
+}
+
+// An argument that a built-in run from a plan asks for where and as it asked
+// when noted runs from the plan; any other is read from the text.
+bool RunArgument(M* m, void* v, uint8_t& type, bool& done) {
+  done = false;
+  if (!gReplay || gReplayOwner < 0) return false;
+  TReplay& r = *gReplay;
+  TNode& call = r.plan->nodes[size_t(gReplayOwner)];
+  if (gReplayArg >= call.args.size()) return false;
+  const TNode::TArg& arg = call.args[gReplayArg];
+  if (arg.pos != ReaderPos() || arg.type != type) return false;
+  ++gReplayArg;
+  uint32_t reports = ErrorReportCount();
+  int32_t owner = gReplayOwner;
+  gReplayOwner = -1;
+  uint8_t t = type;
+  bool ok = RunNode(r, arg.root, v, t);
+  gReplayOwner = owner;
+  if (r.diverged && ErrorReportCount() == reports) {
+    // Nothing happened yet that the text would not do again: it is read.
+    r.diverged = false;
+    SetReaderPos(arg.pos);
+    return false;
+  }
+  done = true;
+  if (ok) {
+    type = t;
+    GoTo(m, arg.end);
+  }
+  return ok;
 }
 
 }  // namespace

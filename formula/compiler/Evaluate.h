@@ -6,6 +6,7 @@
 // A value is a 256-byte buffer read by its type: 1 a ten-byte real, 2, 5 and 6
 // a short string, 3 a day number, 4 one byte, 7 seconds, 8 to 20 an object
 // reference. Every routine answers false after the first error it reports.
+#include <cstddef>
 #include <cstdint>
 
 class TModuleBase;
@@ -51,6 +52,22 @@ class TEvalPlan;
 // holding neither an object nor a definition, read as it is; nil otherwise.
 using TPlainVariableFinder = TTypedValue* (*)(TFormulaModule* module, const unsigned char* name);
 void SetPlainVariableFinder(TPlainVariableFinder finder);
+// A text evaluated inside another's evaluation (a definition, say) is noted
+// and run on its own: whoever starts one holds this meanwhile.
+class TFreshEvaluation {
+ public:
+  TFreshEvaluation();
+  ~TFreshEvaluation();
+  TFreshEvaluation(const TFreshEvaluation&) = delete;
+  TFreshEvaluation& operator=(const TFreshEvaluation&) = delete;
+
+ private:
+  class TEvalRecorder* rec_;
+  int32_t argOwner_;
+  void* replay_;  // the plan being run
+  int32_t replayOwner_;
+  size_t replayArg_;
+};
 // Notes the evaluation that follows (EvalArg or EvalArgOfType, the reader on
 // the text); answers the note it replaced, to be put back by the end.
 class TEvalRecorder;

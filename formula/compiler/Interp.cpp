@@ -759,6 +759,7 @@ bool EvalExprText(TModuleBase* base, const char* text, void* value, uint8_t& typ
     m->MultiLine = 0;
     PrepareDirectRun(m);
   }
+  TFreshEvaluation fresh;
   uint8_t t = type, asked = type;
   bool ofType = t != 0;
   bool read = false, whole = false;
