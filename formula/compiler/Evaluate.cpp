@@ -194,7 +194,7 @@ class TEvalPlan {
   };
   enum Kind : uint8_t {
     kConst,     // a string literal: value
-    kLiteral,   // a number, date or time: read again from pos (settings may change)
+    kLiteral,   // a number: value; a date or time: read again from pos (settings may change)
     kName,      // a plain variable: name, type
     kBuiltin,   // name; arguments read from pos to end; at: before the call
     kParen,     // a
@@ -544,6 +544,7 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
     n.pos = start;
     n.end = ReaderPos();
     n.type = t;
+    if (t == kTypeNumber) memcpy(n.value, v, 10);
     Note(std::move(n));
     return true;
   }
@@ -779,6 +780,9 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
         break;
       }
       case TEvalPlan::kLiteral: {
+        // A number reads the same whatever the settings; a date or a time
+        // follows the date settings of the moment.
+        if (n.type == kTypeNumber) break;
         SetReaderPos(n.pos);
         memset(n.value, 0, 16);
         uint8_t t = 0;
