@@ -221,16 +221,17 @@ class TEvalPlan {
     PStr name;
     std::vector<TItem> items;
     std::vector<std::pair<PStr, uint8_t>> argNames;  // plain variables in a built-in's arguments
+    // A built-in's argument read as an expression.
     struct TArg {
       uint16_t pos;  // where the built-in asked for it
       uint8_t type;  // the type it asked for
       int32_t root;
       TSpot end;
     };
-    std::vector<TArg> args;  // a built-in's arguments read as expressions
-    unsigned char value[256] = {};                   // a constant, or a literal read anew
-    const TBuiltinEntry* entry = nullptr;            // found anew before each run
-    TTypedValue* item = nullptr;                     // the same
+    std::vector<TArg> args;
+    unsigned char value[256] = {};         // a constant, or a literal read anew
+    const TBuiltinEntry* entry = nullptr;  // found anew before each run
+    TTypedValue* item = nullptr;           // the same
   };
   std::vector<TNode> nodes;
   int32_t root = -1;
@@ -307,59 +308,86 @@ bool ExpectedFits(M* m, uint8_t expected, uint8_t type) {
 bool Unary(M* m, void* v, uint8_t& type) {
   uint8_t expected = type;
   bool ok;
-  TNode n;
-  n.kind = TEvalPlan::kUnary;
-  TNode inner;
+  // What a plan needs, kept only while one is noted.
+  TEvalPlan::Kind kind = TEvalPlan::kConst;
+  int32_t inner = -1, power = -1;
+  TSpot negAt, fitsAt, pctAt, powAt;
+  bool percent = false;
   if (TryChar(m, '(')) {
-    inner.kind = TEvalPlan::kParen;
+    kind = TEvalPlan::kParen;
     ok = Or(m, v, type) && ExpectChar(m, ')');
-    inner.a = LastNode();
   } else if (TryChar(m, '+')) {
-    inner.kind = TEvalPlan::kPlus;
+    kind = TEvalPlan::kPlus;
     ok = Unary(m, v, type);
-    inner.a = LastNode();
   } else if (TryChar(m, '-')) {
-    inner.kind = TEvalPlan::kNeg;
+    kind = TEvalPlan::kNeg;
     ok = Unary(m, v, type);
-    inner.a = LastNode();
-    inner.at = SpotNow(m);
+    if (gRec) negAt = SpotNow(m);
     ok = ok && ApplyUnary(m, kUnaryNegate, v, type);
   } else {
     ok = EvalPrimary(m, v, type, false);
-    n.a = LastNode();
   }
-  if (gRec && inner.a >= 0) n.a = Note(std::move(inner));
-  n.fits = SpotNow(m);
+  if (gRec) {
+    inner = gRec->last;
+    fitsAt = SpotNow(m);
+  }
   if (!ok || !ExpectedFits(m, expected, type)) return false;
   if (TryChar(m, '%')) {
-    n.percent = true;
-    n.pct = SpotNow(m);
+    percent = true;
+    if (gRec) pctAt = SpotNow(m);
     if (!ApplyUnary(m, kUnaryPercent, v, type)) return false;
   }
   if (TryChar(m, '^')) {
     Buffer r = {};
     uint8_t rt = type;
     if (!Unary(m, r, rt)) return false;
-    n.b = LastNode();
-    n.pow = SpotNow(m);
+    if (gRec) {
+      power = gRec->last;
+      powAt = SpotNow(m);
+    }
     if (!ApplyOperator(m, kOpPow, v, type, r, rt)) return false;
   }
+  if (!gRec) return true;
+  if (kind != TEvalPlan::kConst) {
+    TNode around;
+    around.kind = kind;
+    around.a = inner;
+    around.at = negAt;
+    inner = Note(std::move(around));
+  }
+  TNode n;
+  n.kind = TEvalPlan::kUnary;
+  n.a = inner;
+  n.b = power;
+  n.fits = fitsAt;
+  n.percent = percent;
+  n.pct = pctAt;
+  n.pow = powAt;
   Note(std::move(n));
   return true;
 }
 
 // A chain of one routine's operands; a chain of one operand is that operand.
 struct TChainNote {
-  TNode n;
-  explicit TChainNote(bool logical = false) {
+  int32_t first = LastNode();
+  bool logical;
+  std::vector<TEvalPlan::TItem> items;
+  explicit TChainNote(bool isLogical = false) : logical(isLogical) {}
+  void Add(uint8_t op, M* m) {
+    if (gRec) items.push_back({op, gRec->last, SpotNow(m)});
+  }
+  void Done() {
+    if (!gRec) return;
+    if (items.empty()) {
+      gRec->last = first;
+      return;
+    }
+    TNode n;
     n.kind = TEvalPlan::kChain;
     n.logical = logical;
-    n.a = LastNode();
-  }
-  void Add(uint8_t op, TSpot at) { n.items.push_back({op, LastNode(), at}); }
-  void Done() {
-    if (gRec && !n.items.empty()) Note(std::move(n));
-    else if (gRec) gRec->last = n.a;
+    n.a = first;
+    n.items = std::move(items);
+    Note(std::move(n));
   }
 };
 
@@ -372,7 +400,7 @@ bool Product(M* m, void* v, uint8_t& type) {
     Buffer r = {};
     uint8_t rt = type;
     if (!Unary(m, r, rt)) return false;
-    chain.Add(op, SpotNow(m));
+    chain.Add(op, m);
     if (!ApplyOperator(m, op, v, type, r, rt)) return false;
   }
   chain.Done();
@@ -390,7 +418,7 @@ bool Sum(M* m, void* v, uint8_t& type) {
     Buffer r = {};
     uint8_t rt = type;
     if (!Product(m, r, rt)) return false;
-    chain.Add(op, SpotNow(m));
+    chain.Add(op, m);
     if (!ApplyOperator(m, op, v, type, r, rt)) return false;
   }
   chain.Done();
@@ -401,12 +429,16 @@ bool Comparison(M* m, void* v, uint8_t& type) {
   if (TryKeyword(m, 17044)) {
     type = 0;
     if (!Comparison(m, v, type)) return false;
-    TNode n;
-    n.kind = TEvalPlan::kNot;
-    n.a = LastNode();
-    n.at = SpotNow(m);
+    int32_t inner = LastNode();
+    TSpot at = gRec ? SpotNow(m) : TSpot();
     if (!ApplyUnary(m, kUnaryNot, v, type)) return false;
-    Note(std::move(n));
+    if (gRec) {
+      TNode n;
+      n.kind = TEvalPlan::kNot;
+      n.a = inner;
+      n.at = at;
+      Note(std::move(n));
+    }
     return true;
   }
   if (!Sum(m, v, type)) return false;
@@ -416,17 +448,22 @@ bool Comparison(M* m, void* v, uint8_t& type) {
   } ops[] = {{"<>", kOpNe}, {">=", kOpGe}, {"<=", kOpLe}, {"=", kOpEq}, {">", kOpGt}, {"<", kOpLt}};
   for (const auto& o : ops) {
     if (!TryText(m, o.text)) continue;
-    TNode n;
-    n.kind = TEvalPlan::kCompare;
-    n.op = o.op;
-    n.a = LastNode();
+    int32_t left = LastNode();
     Buffer r = {};
     uint8_t rt = type;
     if (!Comparison(m, r, rt)) return false;
-    n.b = LastNode();
-    n.at = SpotNow(m);
+    int32_t right = LastNode();
+    TSpot at = gRec ? SpotNow(m) : TSpot();
     if (!ApplyOperator(m, o.op, v, type, r, rt)) return false;
-    Note(std::move(n));
+    if (gRec) {
+      TNode n;
+      n.kind = TEvalPlan::kCompare;
+      n.op = o.op;
+      n.a = left;
+      n.b = right;
+      n.at = at;
+      Note(std::move(n));
+    }
     return true;
   }
   return true;
@@ -440,7 +477,7 @@ bool Logical(M* m, void* v, uint8_t& type, uint16_t keyword, uint8_t op,
     Buffer r = {};
     uint8_t rt = 0;
     if (!next(m, r, rt)) return false;
-    chain.Add(op, SpotNow(m));
+    chain.Add(op, m);
     if (!ApplyOperator(m, op, v, type, r, rt)) return false;
   }
   chain.Done();
@@ -539,13 +576,15 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
   uint16_t start = ReaderPos();
   if (ParseNumDateTimeLiteral(m, v, t, begun)) {
     type = t;
-    TNode n;
-    n.kind = TEvalPlan::kLiteral;
-    n.pos = start;
-    n.end = ReaderPos();
-    n.type = t;
-    if (t == kTypeNumber) memcpy(n.value, v, 10);
-    Note(std::move(n));
+    if (gRec) {
+      TNode n;
+      n.kind = TEvalPlan::kLiteral;
+      n.pos = start;
+      n.end = ReaderPos();
+      n.type = t;
+      if (t == kTypeNumber) memcpy(n.value, v, 10);
+      Note(std::move(n));
+    }
     return true;
   }
   if (begun) return false;
@@ -554,11 +593,13 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
   if (ParseStringLiteral(m, s, t, error)) {
     memcpy(v, s.b, size_t(s.b[0]) + 1);
     type = t;
-    TNode n;
-    n.kind = TEvalPlan::kConst;
-    n.type = t;
-    memcpy(n.value, s.b, size_t(s.b[0]) + 1);
-    Note(std::move(n));
+    if (gRec) {
+      TNode n;
+      n.kind = TEvalPlan::kConst;
+      n.type = t;
+      memcpy(n.value, s.b, size_t(s.b[0]) + 1);
+      Note(std::move(n));
+    }
     return true;
   }
   if (error) return false;
