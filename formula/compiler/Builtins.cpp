@@ -101,16 +101,26 @@ const TArgGroup* GetArgGroup(int number) {
   return gGroups[number];
 }
 
+namespace {
+uint32_t gFuncGeneration = 0;
+}  // namespace
+
 void CreateBuiltinTables() {
   gFuncs = std::make_unique<TBuiltinTable>(kBuiltinFuncSlots);
   gStmts = std::make_unique<TBuiltinTable>(kBuiltinStmtSlots);
+  ++gFuncGeneration;
 }
-void FreeBuiltinFuncTables() { gFuncs.reset(); }
+void FreeBuiltinFuncTables() {
+  gFuncs.reset();
+  ++gFuncGeneration;
+}
+uint32_t BuiltinFuncGeneration() { return gFuncGeneration; }
 void FreeBuiltinStmtTables() { gStmts.reset(); }
 bool BuiltinTablesExist() { return gFuncs && gStmts; }
 
 bool RegisterBuiltin(const unsigned char* name, TBuiltinRun run, int group, uint8_t resultType,
                      uint16_t number, uint16_t flags) {
+  ++gFuncGeneration;
   return Register(gFuncs.get(), name, run, group, resultType, number, flags);
 }
 bool RegisterBuiltinFunc(const unsigned char* name, TBuiltinRun run, int group,

@@ -688,9 +688,11 @@ class TPlanCache {
   ~TPlanCache() { Clear(); }
   // The entry of a text; found false when the text was not noted yet.
   TEvalPlan** Find(std::string_view text, bool module, uint8_t type, bool& found) {
-    if (generation_ != KeywordGeneration()) {
+    // Plans remember which words were keywords and built-ins.
+    if (keywords_ != KeywordGeneration() || builtins_ != BuiltinFuncGeneration()) {
       Clear();
-      generation_ = KeywordGeneration();
+      keywords_ = KeywordGeneration();
+      builtins_ = BuiltinFuncGeneration();
     }
     if (last_ && last_->first.size() == text.size() + 2 && last_->first.back() == char(type) &&
         last_->first[text.size()] == char(module) && last_->first.compare(0, text.size(), text) == 0) {
@@ -738,7 +740,7 @@ class TPlanCache {
   std::unordered_map<std::string, TEvalPlan*> plans_;
   std::pair<const std::string, TEvalPlan*>* last_ = nullptr;
   std::string key_;
-  uint32_t generation_ = 0;
+  uint32_t keywords_ = 0, builtins_ = 0;
 };
 TPlanCache gPlans;
 

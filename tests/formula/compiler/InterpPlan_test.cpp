@@ -191,6 +191,25 @@ TEST_F(InterpPlanTest, ABuiltinIsCalledOncePerEvaluation) {
   EXPECT_EQ(gCalls, 0);
 }
 
+bool RunThree(TModuleBase*, void*, void* result, uint8_t*) {
+  long double three = 3;
+  std::memcpy(result, &three, 10);
+  return true;
+}
+
+TEST_F(InterpPlanTest, AWordMadeABuiltinLaterIsReadAsOne) {
+  // A common variable does not hide a built-in of its name, as a local does.
+  TTypedValue* common = TTypedValue::Create(PStr(A("ТРИ")), kTypeNumber);
+  long double seven = 7;
+  ASSERT_TRUE(common->Assign(&seven, kTypeNumber));
+  m->Commons->Insert(common);
+  std::string text = A("ТРИ * 2");
+  EXPECT_EQ(Eval(text).substr(0, 9), "ok 1 [14]");
+  EXPECT_EQ(Eval(text).substr(0, 9), "ok 1 [14]");
+  ASSERT_TRUE(RegisterBuiltin(PStr(A("ТРИ")), RunThree, 0, kTypeNumber, 241, kBuiltinConst));
+  EXPECT_EQ(Eval(text).substr(0, 8), "ok 1 [6]");
+}
+
 TEST_F(InterpPlanTest, ManyTextsInTurnKeepTheirValues) {
   // More texts than the plans kept: each still gives its own value.
   Set("Ч", kTypeNumber, "5");
