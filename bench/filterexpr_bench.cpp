@@ -3,7 +3,8 @@
 // each operation, beside the same condition as an SQL WHERE over the same
 // table in the same run. The language side walks the table, sets the three
 // variables of each operation and evaluates the condition with the direct
-// interpreter's expression evaluation; reading the fields alone is timed too.
+// interpreter's expression evaluation; the records alone, reading the fields,
+// and the condition evaluated on its own are timed too.
 // The counts of both sides must agree. Prints figures; asserts nothing.
 //
 //   filterexpr_bench [--size N]   (N operations, 250000)
@@ -51,9 +52,10 @@ struct TOpFields {
   PStr text;
 };
 
-// Every row of HOZOP in table order with the three fields read; visit(fields).
+// Every row of HOZOP in table order with the three fields read (only the
+// records with fields false); visit(fields).
 template <class Visit>
-void WalkOperations(Visit&& visit) {
+void WalkOperations(Visit&& visit, bool fields = true) {
   DbeCursor* c = nullptr;
   if (DbeOpenTable(gDb, "HOZOP", DbeOpenArgs(), &c) != 0) Fail("open HOZOP");
   std::vector<uint8_t> buf;
@@ -64,6 +66,10 @@ void WalkOperations(Visit&& visit) {
   TOpFields f;
   DbeSetToBegin(c);
   while (DbeGetNextRecord(c, false, buf.data(), nullptr) == 0) {
+    if (!fields) {
+      visit(f);
+      continue;
+    }
     GetDateField(HozOpDb, context, "MDATE", f.date);
     GetMoneyField(HozOpDb, context, "ALLSUM", f.sum);
     GetStrField(HozOpDb, context, "MCOMMENT", f.text);
@@ -109,7 +115,9 @@ int main(int argc, char** argv) {
   hooks.Find = [](bool, bool) { return &gMessages; };
   SetErrorWindowHooks(hooks);
   if (!InitBuiltins()) Fail("built-ins");
+  // The names of the condition are found as the program finds them.
   InstallTextReader();
+  InstallDirectInterpreter();
 
   // Each side best of three: the machine is shared.
   auto best = [](auto&& once) {
@@ -135,7 +143,12 @@ int main(int argc, char** argv) {
     DbeCloseCursor(rows);
   });
 
-  // 2. The walk alone: every operation's three fields read.
+  // 2. The walk alone: the records, then every operation's three fields read.
+  long records = 0;
+  double recordSeconds = best([&] {
+    records = 0;
+    WalkOperations([&](const TOpFields&) { ++records; }, false);
+  });
   long walked = 0;
   double walkSeconds = best([&] {
     walked = 0;
@@ -163,15 +176,30 @@ int main(int argc, char** argv) {
       byInterp += IsTrue(value, type);
     });
   });
+  // 4. The condition alone, on one operation's values, as often.
+  double aloneSeconds = best([&] {
+    TOpFields f;
+    f.date = 40000;
+    f.sum = 70000;
+    f.text = PStr("7");
+    direct.Set(f);
+    for (int i = 0; i < operations; ++i) {
+      unsigned char value[256] = {};
+      uint8_t type = 0;
+      if (!EvalExprText(m, condition.c_str(), value, type)) Fail("expression");
+    }
+  });
   delete m;
 
   std::printf("  %-58s %8.3f s  (%ld operations pass)\n", "SQL WHERE through the engine", sqlSeconds, bySql);
+  std::printf("  %-58s %8.3f s  (%ld operations)\n", "walk: the records alone", recordSeconds, records);
   std::printf("  %-58s %8.3f s  (%ld operations)\n", "walk: every operation's date, sum and content read", walkSeconds,
               walked);
   Line("direct interpreter: walk + the condition per operation", interpSeconds, byInterp);
-  std::printf("  ratio direct interpreter / SQL %.2f (goal 3); the condition alone %.2f us per operation\n",
+  std::printf("  ratio direct interpreter / SQL %.2f (goal 3); the condition %.2f us per operation in the walk,\n"
+              "  %.2f us evaluated on its own\n",
               sqlSeconds > 0 ? interpSeconds / sqlSeconds : 0.0,
-              walked ? (interpSeconds - walkSeconds) * 1e6 / walked : 0.0);
+              walked ? (interpSeconds - walkSeconds) * 1e6 / walked : 0.0, aloneSeconds * 1e6 / operations);
   if (byInterp != bySql) std::printf("  COUNTS DIFFER: SQL %ld, interpreter %ld\n", bySql, byInterp);
   DoneBuiltins();
   bench::CloseJournalTables();

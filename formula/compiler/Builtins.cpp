@@ -101,16 +101,26 @@ const TArgGroup* GetArgGroup(int number) {
   return gGroups[number];
 }
 
+namespace {
+uint32_t gFuncGeneration = 0;
+}  // namespace
+
 void CreateBuiltinTables() {
   gFuncs = std::make_unique<TBuiltinTable>(kBuiltinFuncSlots);
   gStmts = std::make_unique<TBuiltinTable>(kBuiltinStmtSlots);
+  ++gFuncGeneration;
 }
-void FreeBuiltinFuncTables() { gFuncs.reset(); }
+void FreeBuiltinFuncTables() {
+  gFuncs.reset();
+  ++gFuncGeneration;
+}
+uint32_t BuiltinFuncGeneration() { return gFuncGeneration; }
 void FreeBuiltinStmtTables() { gStmts.reset(); }
 bool BuiltinTablesExist() { return gFuncs && gStmts; }
 
 bool RegisterBuiltin(const unsigned char* name, TBuiltinRun run, int group, uint8_t resultType,
                      uint16_t number, uint16_t flags) {
+  ++gFuncGeneration;
   return Register(gFuncs.get(), name, run, group, resultType, number, flags);
 }
 bool RegisterBuiltinFunc(const unsigned char* name, TBuiltinRun run, int group,
@@ -192,14 +202,25 @@ void ReportBuiltinFailure(TModuleBase* context, const TBuiltinEntry* entry) {
 bool CallBuiltin(TModuleBase* context, const TBuiltinEntry* entry, bool interpret, void* result,
                  uint8_t* type) {
   if (!entry || !entry->Run) return false;
-  std::unique_ptr<unsigned char[]> args;
+  // The usual argument record fits on the stack: a call in a filter runs for
+  // every record, and the heap costs more than the call.
+  alignas(16) unsigned char local[512];
+  std::unique_ptr<unsigned char[]> large;
+  unsigned char* args = nullptr;
   if (const TArgGroup* g = entry->Group) {
-    args.reset(new (std::nothrow) unsigned char[g->RecordSize ? g->RecordSize : 1]());
-    if (!args) return false;
+    size_t size = g->RecordSize ? g->RecordSize : 1;
+    if (size <= sizeof local) {
+      args = local;
+      memset(args, 0, size);
+    } else {
+      large.reset(new (std::nothrow) unsigned char[size]());
+      if (!large) return false;
+      args = large.get();
+    }
     auto fill = interpret ? g->Interpret : g->Load;
-    if (fill && !fill(context, args.get())) return false;
+    if (fill && !fill(context, args)) return false;
   }
-  if (entry->Run(context, args.get(), result, type)) return true;
+  if (entry->Run(context, args, result, type)) return true;
   ReportBuiltinFailure(context, entry);
   return false;
 }

@@ -67,6 +67,9 @@ void FreeBuiltinFuncTables();
 void FreeBuiltinStmtTables();
 void FreeTypeMembers();
 bool BuiltinTablesExist();
+// Counts the changes of the function table, so that whatever remembers which
+// words were built-ins can tell it is stale.
+uint32_t BuiltinFuncGeneration();
 
 //--- Lookup
 const TBuiltinEntry* FindBuiltinFunc(const unsigned char* name);

@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/PStr.h"
 #include "core/TTypedValue.h"
@@ -186,9 +187,116 @@ bool ApplyOperator(TModuleBase* m, uint8_t op, void* a, uint8_t& type, const voi
 
 //--- Reading the text
 
+// What a plan keeps (see Evaluate.h). Nodes mirror the grammar's routines one
+// for one, so that a plan evaluates in the order the text is read.
+class TEvalPlan {
+ public:
+  // Where a reading stood when it checked or reported something: the reader's
+  // column and the module's error position.
+  struct TSpot {
+    uint16_t pos = 1;
+    int32_t line = 0, column = 0;
+  };
+  enum Kind : uint8_t {
+    kConst,     // a string literal: value
+    kLiteral,   // a number: value; a date or time: read again from pos (settings may change)
+    kName,      // a plain variable: name, type
+    kBuiltin,   // name; arguments read from pos to end; at: before the call
+    kParen,     // a
+    kPlus,      // a
+    kNeg,       // a, at
+    kUnary,     // a, fits; percent at pct; power b at pow
+    kChain,     // a, then items (Product, Sum, And, Or)
+    kNot,       // a, at
+    kCompare,   // a op b, at
+  };
+  struct TItem {
+    uint8_t op;
+    int32_t node;
+    TSpot at;
+  };
+  struct TNode {
+    Kind kind = kConst;
+    uint8_t op = 0, type = 0;
+    bool logical = false;  // a chain of И or ИЛИ: its left side must stay logical
+    bool percent = false;
+    int32_t a = -1, b = -1;
+    uint16_t pos = 0, end = 0;
+    TSpot at, fits, pct, pow;
+    PStr name;
+    std::vector<TItem> items;
+    std::vector<std::pair<PStr, uint8_t>> argNames;  // plain variables in a built-in's arguments
+    // A built-in's argument read as an expression.
+    struct TArg {
+      uint16_t pos;  // where the built-in asked for it
+      uint8_t type;  // the type it asked for
+      int32_t root;
+      TSpot end;
+    };
+    std::vector<TArg> args;
+    unsigned char value[256] = {};         // a constant, or a literal read anew
+    const TBuiltinEntry* entry = nullptr;  // found anew before each run
+    TTypedValue* item = nullptr;           // the same
+  };
+  std::vector<TNode> nodes;
+  int32_t root = -1;
+  TSpot end;
+  bool busy = false;
+  bool freed = false;  // freed while it ran: it goes when it ends
+};
+
+class TEvalRecorder {
+ public:
+  TEvalPlan* plan = nullptr;
+  TFormulaModule* module = nullptr;
+  int32_t last = -1;
+  bool bad = false;
+};
+
 namespace {
 
 using M = TFormulaModule;
+using TSpot = TEvalPlan::TSpot;
+using TNode = TEvalPlan::TNode;
+
+TEvalRecorder* gRec = nullptr;
+int32_t gArgOwner = -1;  // the built-in whose arguments are being noted
+TPlainVariableFinder gPlainFinder = nullptr;
+struct TReplay;
+TReplay* gReplay = nullptr;  // the plan being run, whose built-in reads its arguments
+int32_t gReplayOwner = -1;
+size_t gReplayArg = 0;
+
+TSpot SpotNow(M* m) { return {ReaderPos(), m ? m->ReaderLine : 0, m ? m->ReaderColumn : 0}; }
+void GoTo(M* m, const TSpot& at) {
+  SetReaderPos(at.pos);
+  if (m) {
+    m->ReaderLine = at.line;
+    m->ReaderColumn = at.column;
+  }
+}
+
+// The node just read becomes the recorder's last.
+int32_t Note(TNode&& node) {
+  if (!gRec) return -1;
+  gRec->plan->nodes.push_back(std::move(node));
+  gRec->last = int32_t(gRec->plan->nodes.size()) - 1;
+  return gRec->last;
+}
+int32_t LastNode() { return gRec ? gRec->last : -1; }
+void NotePlanless() {
+  if (gRec) gRec->bad = true;
+}
+
+// Nothing read inside (a built-in's arguments, a name's parts) is noted.
+class TNoRecording {
+ public:
+  TNoRecording() : saved_(gRec) { gRec = nullptr; }
+  ~TNoRecording() { gRec = saved_; }
+
+ private:
+  TEvalRecorder* saved_;
+};
 
 bool Or(M* m, void* v, uint8_t& type);
 
@@ -205,53 +313,138 @@ bool ExpectedFits(M* m, uint8_t expected, uint8_t type) {
 bool Unary(M* m, void* v, uint8_t& type) {
   uint8_t expected = type;
   bool ok;
+  // What a plan needs, kept only while one is noted.
+  TEvalPlan::Kind kind = TEvalPlan::kConst;
+  int32_t inner = -1, power = -1;
+  TSpot negAt, fitsAt, pctAt, powAt;
+  bool percent = false;
   if (TryChar(m, '(')) {
+    kind = TEvalPlan::kParen;
     ok = Or(m, v, type) && ExpectChar(m, ')');
   } else if (TryChar(m, '+')) {
+    kind = TEvalPlan::kPlus;
     ok = Unary(m, v, type);
   } else if (TryChar(m, '-')) {
-    ok = Unary(m, v, type) && ApplyUnary(m, kUnaryNegate, v, type);
+    kind = TEvalPlan::kNeg;
+    ok = Unary(m, v, type);
+    if (gRec) negAt = SpotNow(m);
+    ok = ok && ApplyUnary(m, kUnaryNegate, v, type);
   } else {
     ok = EvalPrimary(m, v, type, false);
   }
+  if (gRec) {
+    inner = gRec->last;
+    fitsAt = SpotNow(m);
+  }
   if (!ok || !ExpectedFits(m, expected, type)) return false;
-  if (TryChar(m, '%') && !ApplyUnary(m, kUnaryPercent, v, type)) return false;
+  if (TryChar(m, '%')) {
+    percent = true;
+    if (gRec) pctAt = SpotNow(m);
+    if (!ApplyUnary(m, kUnaryPercent, v, type)) return false;
+  }
   if (TryChar(m, '^')) {
     Buffer r = {};
     uint8_t rt = type;
-    if (!Unary(m, r, rt) || !ApplyOperator(m, kOpPow, v, type, r, rt)) return false;
+    if (!Unary(m, r, rt)) return false;
+    if (gRec) {
+      power = gRec->last;
+      powAt = SpotNow(m);
+    }
+    if (!ApplyOperator(m, kOpPow, v, type, r, rt)) return false;
   }
+  if (!gRec) return true;
+  if (kind != TEvalPlan::kConst) {
+    TNode around;
+    around.kind = kind;
+    around.a = inner;
+    around.at = negAt;
+    inner = Note(std::move(around));
+  }
+  TNode n;
+  n.kind = TEvalPlan::kUnary;
+  n.a = inner;
+  n.b = power;
+  n.fits = fitsAt;
+  n.percent = percent;
+  n.pct = pctAt;
+  n.pow = powAt;
+  Note(std::move(n));
   return true;
 }
 
+// A chain of one routine's operands; a chain of one operand is that operand.
+struct TChainNote {
+  int32_t first = LastNode();
+  bool logical;
+  std::vector<TEvalPlan::TItem> items;
+  explicit TChainNote(bool isLogical = false) : logical(isLogical) {}
+  void Add(uint8_t op, M* m) {
+    if (gRec) items.push_back({op, gRec->last, SpotNow(m)});
+  }
+  void Done() {
+    if (!gRec) return;
+    if (items.empty()) {
+      gRec->last = first;
+      return;
+    }
+    TNode n;
+    n.kind = TEvalPlan::kChain;
+    n.logical = logical;
+    n.a = first;
+    n.items = std::move(items);
+    Note(std::move(n));
+  }
+};
+
 bool Product(M* m, void* v, uint8_t& type) {
   if (!Unary(m, v, type)) return false;
+  TChainNote chain;
   for (;;) {
     uint8_t op = TryChar(m, '*') ? kOpMul : TryChar(m, '/') ? kOpDiv : 0;
-    if (!op) return true;
+    if (!op) break;
     Buffer r = {};
     uint8_t rt = type;
-    if (!Unary(m, r, rt) || !ApplyOperator(m, op, v, type, r, rt)) return false;
+    if (!Unary(m, r, rt)) return false;
+    chain.Add(op, m);
+    if (!ApplyOperator(m, op, v, type, r, rt)) return false;
   }
+  chain.Done();
+  return true;
 }
 
 bool Sum(M* m, void* v, uint8_t& type) {
   if (!Product(m, v, type)) return false;
+  TChainNote chain;
   for (;;) {
     // "--" and "++" belong to a statement, never to an expression.
-    if (TextAhead(m, "++") || TextAhead(m, "--")) return true;
+    if (TextAhead(m, "++") || TextAhead(m, "--")) break;
     uint8_t op = TryChar(m, '+') ? kOpPlus : TryChar(m, '-') ? kOpMinus : 0;
-    if (!op) return true;
+    if (!op) break;
     Buffer r = {};
     uint8_t rt = type;
-    if (!Product(m, r, rt) || !ApplyOperator(m, op, v, type, r, rt)) return false;
+    if (!Product(m, r, rt)) return false;
+    chain.Add(op, m);
+    if (!ApplyOperator(m, op, v, type, r, rt)) return false;
   }
+  chain.Done();
+  return true;
 }
 
 bool Comparison(M* m, void* v, uint8_t& type) {
   if (TryKeyword(m, 17044)) {
     type = 0;
-    return Comparison(m, v, type) && ApplyUnary(m, kUnaryNot, v, type);
+    if (!Comparison(m, v, type)) return false;
+    int32_t inner = LastNode();
+    TSpot at = gRec ? SpotNow(m) : TSpot();
+    if (!ApplyUnary(m, kUnaryNot, v, type)) return false;
+    if (gRec) {
+      TNode n;
+      n.kind = TEvalPlan::kNot;
+      n.a = inner;
+      n.at = at;
+      Note(std::move(n));
+    }
+    return true;
   }
   if (!Sum(m, v, type)) return false;
   static const struct {
@@ -260,9 +453,23 @@ bool Comparison(M* m, void* v, uint8_t& type) {
   } ops[] = {{"<>", kOpNe}, {">=", kOpGe}, {"<=", kOpLe}, {"=", kOpEq}, {">", kOpGt}, {"<", kOpLt}};
   for (const auto& o : ops) {
     if (!TryText(m, o.text)) continue;
+    int32_t left = LastNode();
     Buffer r = {};
     uint8_t rt = type;
-    return Comparison(m, r, rt) && ApplyOperator(m, o.op, v, type, r, rt);
+    if (!Comparison(m, r, rt)) return false;
+    int32_t right = LastNode();
+    TSpot at = gRec ? SpotNow(m) : TSpot();
+    if (!ApplyOperator(m, o.op, v, type, r, rt)) return false;
+    if (gRec) {
+      TNode n;
+      n.kind = TEvalPlan::kCompare;
+      n.op = o.op;
+      n.a = left;
+      n.b = right;
+      n.at = at;
+      Note(std::move(n));
+    }
+    return true;
   }
   return true;
 }
@@ -270,11 +477,15 @@ bool Comparison(M* m, void* v, uint8_t& type) {
 bool Logical(M* m, void* v, uint8_t& type, uint16_t keyword, uint8_t op,
              bool (*next)(M*, void*, uint8_t&)) {
   if (!next(m, v, type)) return false;
+  TChainNote chain(true);
   while (type == kTypeLogical && TryKeyword(m, keyword)) {
     Buffer r = {};
     uint8_t rt = 0;
-    if (!next(m, r, rt) || !ApplyOperator(m, op, v, type, r, rt)) return false;
+    if (!next(m, r, rt)) return false;
+    chain.Add(op, m);
+    if (!ApplyOperator(m, op, v, type, r, rt)) return false;
   }
+  chain.Done();
   return true;
 }
 
@@ -296,7 +507,28 @@ TNameReader gNameReader = nullptr;
 
 void SetNameReader(TNameReader reader) { gNameReader = reader; }
 
-bool EvalArg(M* m, void* v, uint8_t& type) { return Or(m, v, type); }
+namespace {
+bool RunArgument(M* m, void* v, uint8_t& type, bool& done);
+}  // namespace
+
+bool EvalArg(M* m, void* v, uint8_t& type) {
+  bool done = false;
+  bool ok = RunArgument(m, v, type, done);
+  if (done) return ok;
+  if (gRec && gArgOwner >= 0) {
+    // An argument of the built-in being noted: noted as its own.
+    TEvalRecorder* rec = gRec;
+    int32_t owner = gArgOwner;
+    uint16_t pos = ReaderPos();
+    uint8_t asked = type;
+    gArgOwner = -1;
+    ok = Or(m, v, type);
+    gArgOwner = owner;
+    if (ok) rec->plan->nodes[size_t(owner)].args.push_back({pos, asked, rec->last, SpotNow(m)});
+    return ok;
+  }
+  return Or(m, v, type);
+}
 
 bool EvalArgOfType(M* m, void* v, uint8_t type) {
   uint8_t t = type;
@@ -346,8 +578,18 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
     return false;
   }
   uint8_t t = 0;
+  uint16_t start = ReaderPos();
   if (ParseNumDateTimeLiteral(m, v, t, begun)) {
     type = t;
+    if (gRec) {
+      TNode n;
+      n.kind = TEvalPlan::kLiteral;
+      n.pos = start;
+      n.end = ReaderPos();
+      n.type = t;
+      if (t == kTypeNumber) memcpy(n.value, v, 10);
+      Note(std::move(n));
+    }
     return true;
   }
   if (begun) return false;
@@ -356,11 +598,60 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
   if (ParseStringLiteral(m, s, t, error)) {
     memcpy(v, s.b, size_t(s.b[0]) + 1);
     type = t;
+    if (gRec) {
+      TNode n;
+      n.kind = TEvalPlan::kConst;
+      n.type = t;
+      memcpy(n.value, s.b, size_t(s.b[0]) + 1);
+      Note(std::move(n));
+    }
     return true;
   }
   if (error) return false;
   return EvalIdentOperand(m, v, type, simple);
 }
+
+namespace {
+
+// A word that no variable can hide a built-in with, and that a plan can name.
+bool PlannableName(M* m, const unsigned char* name, TTypedValue*& item) {
+  item = nullptr;
+  if (!gPlainFinder || !m || FindBuiltinFunc(name)) return false;
+  item = gPlainFinder(m, name);
+  return item != nullptr;
+}
+
+// The plain variables a built-in's arguments name, from the text between
+// from and to: false when the arguments hold anything else that has a name.
+bool NoteArgumentNames(M* m, uint16_t from, uint16_t to, TNode& n) {
+  const unsigned char* s = ReaderLine();
+  uint16_t i = from;
+  while (i < to && i <= s[0]) {
+    uint8_t c = s[i];
+    if (c == '"') {
+      for (++i; i <= s[0] && !(s[i] == '"' && !(i < s[0] && s[i + 1] == '"')); ++i)
+        if (s[i] == '"') ++i;
+      ++i;
+    } else if (c == '/' && i < s[0] && (s[i + 1] == '/' || s[i + 1] == '*')) {
+      return false;
+    } else if (c >= '0' && c <= '9') {
+      while (i < to && (IsIdentChar(s[i]) || s[i] == '.')) ++i;
+    } else if (IsIdentStart(c)) {
+      PStr name;
+      while (i < to && IsIdentChar(s[i])) name.b[++name.b[0]] = s[i++];
+      uint8_t after = i <= s[0] ? s[i] : 0;
+      TTypedValue* item = nullptr;
+      if (after == '!' || after == '[' || after == '.' || after == '(' || !PlannableName(m, name, item))
+        return false;
+      n.argNames.push_back({name, item->Kind});
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
   if (const TBuiltinEntry* e = FindBuiltinAtText(false, m)) {
@@ -373,14 +664,60 @@ bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
       return false;
     }
     type = e->ResultType;
-    return CallBuiltinDirect(m, e, v, &type);
+    if (!gRec) return CallBuiltinDirect(m, e, v, &type);
+    TNode n;
+    n.kind = TEvalPlan::kBuiltin;
+    PStrFromHeap(e->Name, n.name);
+    n.type = e->ResultType;
+    n.pos = ReaderPos();
+    n.at = SpotNow(m);
+    // Noted before the call, so that the arguments it reads are noted as its own.
+    TEvalRecorder* rec = gRec;
+    int32_t self = Note(std::move(n));
+    int32_t owner = gArgOwner;
+    gArgOwner = self;
+    bool ok = CallBuiltinDirect(m, e, v, &type);
+    gArgOwner = owner;
+    TNode& call = rec->plan->nodes[size_t(self)];
+    call.end = ReaderPos();
+    // Only a call with no effects beyond its value, of a known type, on
+    // arguments whose names are plain variables, is run again from a plan.
+    if (!(e->Flags & kBuiltinConst) || e->ResultType == 0 || !NoteArgumentNames(m, call.pos, call.end, call))
+      NotePlanless();
+    rec->last = self;
+    return ok;
   }
   PStr name;
   bool known = false;
+  uint16_t start = ReaderPos();
+  TEvalRecorder* rec = gRec;
+  TNoRecording inside;
   if (simple ? !ParseSimpleIdent(m, name, 255) : !ParseCompositeName(m, name, 255, known)) return false;
+  if (rec) {
+    // Only a plain name: no parts, no library, no member after it.
+    uint16_t end = ReaderPos();
+    bool plain = !simple && end - start == name.b[0] && memcmp(ReaderLine() + start, name.b + 1, name.b[0]) == 0;
+    TTypedValue* item = nullptr;
+    if (plain) {
+      PStr cut;
+      cut.b[0] = name.b[0] < 31 ? name.b[0] : 31;
+      memcpy(cut.b + 1, name.b + 1, cut.b[0]);
+      plain = cut.b[0] == name.b[0] && PlannableName(m, cut, item);
+    }
+    TNode n;
+    n.kind = TEvalPlan::kName;
+    n.name = name;
+    n.end = end;
+    n.type = item ? item->Kind : 0;
+    if (!plain) rec->bad = true;
+    rec->plan->nodes.push_back(std::move(n));
+    rec->last = int32_t(rec->plan->nodes.size()) - 1;
+  }
   if (gNameReader) {
     uint8_t t = 0;
+    uint16_t before = ReaderPos();
     int found = gNameReader(m, name, v, t);
+    if (rec && ReaderPos() != before) rec->bad = true;
     if (found < 0) return false;
     if (found > 0) {
       type = t;
@@ -405,4 +742,251 @@ bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
     ReportSyntaxError(m, text);
   }
   return false;
+}
+
+//--- Plans
+
+void SetPlainVariableFinder(TPlainVariableFinder finder) { gPlainFinder = finder; }
+
+TFreshEvaluation::TFreshEvaluation()
+    : rec_(gRec), argOwner_(gArgOwner), replay_(gReplay), replayOwner_(gReplayOwner), replayArg_(gReplayArg) {
+  gRec = nullptr;
+  gArgOwner = -1;
+  gReplay = nullptr;
+  gReplayOwner = -1;
+  gReplayArg = 0;
+}
+
+TFreshEvaluation::~TFreshEvaluation() {
+  gRec = rec_;
+  gArgOwner = argOwner_;
+  gReplay = static_cast<TReplay*>(replay_);
+  gReplayOwner = replayOwner_;
+  gReplayArg = replayArg_;
+}
+
+TEvalRecorder* BeginEvalRecording(M* m) {
+  auto* rec = new TEvalRecorder;
+  rec->plan = new TEvalPlan;
+  rec->module = m;
+  TEvalRecorder* previous = gRec;
+  gRec = rec;
+  return previous;
+}
+
+TEvalPlan* EndEvalRecording(TEvalRecorder* previous, bool succeeded) {
+  TEvalRecorder* rec = gRec;
+  gRec = previous;
+  if (!rec) return nullptr;
+  TEvalPlan* plan = rec->plan;
+  if (succeeded && !rec->bad && rec->last >= 0) {
+    plan->root = rec->last;
+    plan->end = SpotNow(rec->module);
+  } else {
+    delete plan;
+    plan = nullptr;
+  }
+  delete rec;
+  return plan;
+}
+
+void FreeEvalPlan(TEvalPlan* plan) {
+  if (plan && plan->busy) plan->freed = true;
+  else delete plan;
+}
+
+namespace {
+
+struct TReplay {
+  TEvalPlan* plan;
+  M* m;
+  bool diverged = false;
+};
+
+// What the plan promised still holds: names, built-ins and literals as they
+// were read; literals are read anew (their reading follows the settings).
+bool PlanHolds(TEvalPlan* plan, M* m) {
+  for (TNode& n : plan->nodes) {
+    switch (n.kind) {
+      case TEvalPlan::kName:
+        n.item = gPlainFinder ? gPlainFinder(m, n.name) : nullptr;
+        if (!n.item || n.item->Kind != n.type) return false;
+        break;
+      case TEvalPlan::kBuiltin: {
+        int32_t i;
+        if (m && ((m->Locals && m->Locals->FindByName(n.name, i)) ||
+                  (m->RedefinedNames && m->RedefinedNames->Search(n.name.b, i))))
+          return false;
+        n.entry = FindBuiltinFunc(n.name);
+        if (!n.entry || !(n.entry->Flags & kBuiltinConst) || n.entry->ResultType != n.type) return false;
+        for (const auto& [name, type] : n.argNames) {
+          TTypedValue* item = gPlainFinder ? gPlainFinder(m, name) : nullptr;
+          if (!item || item->Kind != type) return false;
+        }
+        break;
+      }
+      case TEvalPlan::kLiteral: {
+        // A number reads the same whatever the settings; a date or a time
+        // follows the date settings of the moment.
+        if (n.type == kTypeNumber) break;
+        SetReaderPos(n.pos);
+        memset(n.value, 0, 16);
+        uint8_t t = 0;
+        bool begun = false;
+        if (!ParseNumDateTimeLiteral(m, n.value, t, begun) || t != n.type || ReaderPos() != n.end) return false;
+        break;
+      }
+      default: break;
+    }
+  }
+  return true;
+}
+
+bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
+  M* m = r.m;
+  TNode& n = r.plan->nodes[size_t(i)];
+  switch (n.kind) {
+    case TEvalPlan::kConst:
+      memcpy(v, n.value, size_t(n.value[0]) + 1);
+      type = n.type;
+      return true;
+    case TEvalPlan::kLiteral:
+      memcpy(v, n.value, n.type == kTypeNumber ? 10 : n.type == kTypeDate ? 2 : 4);
+      type = n.type;
+      return true;
+    case TEvalPlan::kName: {
+      uint8_t t = 0;
+      if (!n.item->GetValue(v, t)) return false;
+      type = t;
+      return true;
+    }
+    case TEvalPlan::kBuiltin: {
+      GoTo(m, n.at);
+      type = n.type;
+      TReplay* replay = gReplay;
+      int32_t owner = gReplayOwner;
+      size_t arg = gReplayArg;
+      gReplay = &r;
+      gReplayOwner = i;
+      gReplayArg = 0;
+      bool ok = CallBuiltinDirect(m, n.entry, v, &type);
+      gReplay = replay;
+      gReplayOwner = owner;
+      gReplayArg = arg;
+      if (!ok) return false;
+      if (ReaderPos() == n.end) return true;
+      r.diverged = true;
+      return false;
+    }
+    case TEvalPlan::kParen:
+    case TEvalPlan::kPlus: return RunNode(r, n.a, v, type);
+    case TEvalPlan::kNeg:
+      if (!RunNode(r, n.a, v, type)) return false;
+      GoTo(m, n.at);
+      return ApplyUnary(m, kUnaryNegate, v, type);
+    case TEvalPlan::kUnary: {
+      uint8_t expected = type;
+      if (!RunNode(r, n.a, v, type)) return false;
+      GoTo(m, n.fits);
+      if (!ExpectedFits(m, expected, type)) return false;
+      if (n.percent) {
+        GoTo(m, n.pct);
+        if (!ApplyUnary(m, kUnaryPercent, v, type)) return false;
+      }
+      if (n.b >= 0) {
+        Buffer right = {};
+        uint8_t rt = type;
+        if (!RunNode(r, n.b, right, rt)) return false;
+        GoTo(m, n.pow);
+        if (!ApplyOperator(m, kOpPow, v, type, right, rt)) return false;
+      }
+      return true;
+    }
+    case TEvalPlan::kChain: {
+      if (!RunNode(r, n.a, v, type)) return false;
+      for (const auto& item : n.items) {
+        // The text would end the chain here: read it again.
+        if (n.logical && type != kTypeLogical) {
+          r.diverged = true;
+          return false;
+        }
+        Buffer right = {};
+        uint8_t rt = n.logical ? 0 : type;
+        if (!RunNode(r, item.node, right, rt)) return false;
+        GoTo(m, item.at);
+        if (!ApplyOperator(m, item.op, v, type, right, rt)) return false;
+      }
+      return true;
+    }
+    case TEvalPlan::kNot:
+      type = 0;
+      if (!RunNode(r, n.a, v, type)) return false;
+      GoTo(m, n.at);
+      return ApplyUnary(m, kUnaryNot, v, type);
+    case TEvalPlan::kCompare: {
+      if (!RunNode(r, n.a, v, type)) return false;
+      Buffer right = {};
+      uint8_t rt = type;
+      if (!RunNode(r, n.b, right, rt)) return false;
+      GoTo(m, n.at);
+      return ApplyOperator(m, n.op, v, type, right, rt);
+    }
+  }
+  return false;
+}
+
+// An argument that a built-in run from a plan asks for where and as it asked
+// when noted runs from the plan; any other is read from the text.
+bool RunArgument(M* m, void* v, uint8_t& type, bool& done) {
+  done = false;
+  if (!gReplay || gReplayOwner < 0) return false;
+  TReplay& r = *gReplay;
+  TNode& call = r.plan->nodes[size_t(gReplayOwner)];
+  if (gReplayArg >= call.args.size()) return false;
+  const TNode::TArg& arg = call.args[gReplayArg];
+  if (arg.pos != ReaderPos() || arg.type != type) return false;
+  ++gReplayArg;
+  uint32_t reports = ErrorReportCount();
+  int32_t owner = gReplayOwner;
+  gReplayOwner = -1;
+  uint8_t t = type;
+  bool ok = RunNode(r, arg.root, v, t);
+  gReplayOwner = owner;
+  if (r.diverged && ErrorReportCount() == reports) {
+    // Nothing happened yet that the text would not do again: it is read.
+    r.diverged = false;
+    SetReaderPos(arg.pos);
+    return false;
+  }
+  done = true;
+  if (ok) {
+    type = t;
+    GoTo(m, arg.end);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int RunEvalPlan(TEvalPlan* plan, M* m, void* v, uint8_t& type, bool ofType) {
+  if (!plan || plan->busy || plan->root < 0) return -1;
+  uint32_t reports = ErrorReportCount();
+  if (!PlanHolds(plan, m)) return -1;
+  plan->busy = true;
+  TReplay r{plan, m};
+  uint8_t t = type;
+  bool ok = RunNode(r, plan->root, v, t);
+  plan->busy = false;
+  TSpot end = plan->end;
+  if (plan->freed) delete plan;
+  if (r.diverged) return ErrorReportCount() == reports ? -1 : 0;
+  if (!ok) return 0;
+  if (ofType && t != type) {
+    GoTo(m, end);
+    Syntax(m, 14632);
+    return 0;
+  }
+  type = t;
+  GoTo(m, end);
+  return 1;
 }

@@ -7,10 +7,12 @@
 // a short string, 3 a day number, 4 one byte, 7 seconds, 8 to 20 an object
 // reference. Every routine answers false after the first error it reports.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 class TModuleBase;
 class TFormulaModule;
+class TTypedValue;
 
 // A binary operator (the operator codes of compiled code) on left, which takes
 // the result.
@@ -60,3 +62,47 @@ bool EvalIdentOperand(TFormulaModule* module, void* value, uint8_t& type, bool s
 // (the direct interpreter installs it): 1 found, 0 unknown, -1 failed after a report.
 using TNameReader = int (*)(TFormulaModule* module, const unsigned char* name, void* value, uint8_t& type);
 void SetNameReader(TNameReader reader);
+
+//--- Plans of texts evaluated again and again
+// A filter evaluates one condition for every record. The first evaluation of
+// a text reads it as always and notes what it read: operators, literals, the
+// module's plain variables and the built-ins allowed in constant expressions
+// whose arguments name nothing else. Later evaluations of the same text follow
+// the note without reading the text again, in the same order, with the same
+// checks and the same error positions; the arguments of a built-in are still
+// read from the text. Whatever the note cannot promise (a name that is now a
+// definition, a variable of another type, a built-in hidden by a variable)
+// is found before anything is evaluated, and the text is then read again.
+class TEvalPlan;
+// The interpreter's plain variables: a local or common variable of the module
+// holding neither an object nor a definition, read as it is; nil otherwise.
+using TPlainVariableFinder = TTypedValue* (*)(TFormulaModule* module, const unsigned char* name);
+void SetPlainVariableFinder(TPlainVariableFinder finder);
+// A text evaluated inside another's evaluation (a definition, say) is noted
+// and run on its own: whoever starts one holds this meanwhile.
+class TFreshEvaluation {
+ public:
+  TFreshEvaluation();
+  ~TFreshEvaluation();
+  TFreshEvaluation(const TFreshEvaluation&) = delete;
+  TFreshEvaluation& operator=(const TFreshEvaluation&) = delete;
+
+ private:
+  class TEvalRecorder* rec_;
+  int32_t argOwner_;
+  void* replay_;  // the plan being run
+  int32_t replayOwner_;
+  size_t replayArg_;
+};
+// Notes the evaluation that follows (EvalArg or EvalArgOfType, the reader on
+// the text); answers the note it replaced, to be put back by the end.
+class TEvalRecorder;
+TEvalRecorder* BeginEvalRecording(TFormulaModule* module);
+// Ends the note after a successful evaluation: the plan, or nil when the text
+// held something a plan cannot promise.
+TEvalPlan* EndEvalRecording(TEvalRecorder* previous, bool succeeded);
+// Evaluates a plan as EvalArg (ofType false) or EvalArgOfType would, the
+// reader standing on the text: 1 read, 0 failed (reported as the reading
+// would), -1 the plan no longer holds and nothing was evaluated or reported.
+int RunEvalPlan(TEvalPlan* plan, TFormulaModule* module, void* value, uint8_t& type, bool ofType);
+void FreeEvalPlan(TEvalPlan* plan);

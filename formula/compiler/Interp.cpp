@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "accounting/PlScet.h"
 #include "core/Numbers.h"
@@ -674,11 +677,81 @@ void FinishRun(TModuleBase* m, bool failed, int lastArgument) {
 
 //--- Expressions
 
+namespace {
+
+// The plans of the texts evaluated lately (a filter evaluates one text for
+// every record). A text is known by its characters, whether a module reads it
+// and the type asked for; a nil plan: the text is read every time. Bounded:
+// when full, every plan is dropped and the texts are noted again.
+class TPlanCache {
+ public:
+  ~TPlanCache() { Clear(); }
+  // The entry of a text; found false when the text was not noted yet.
+  TEvalPlan** Find(std::string_view text, bool module, uint8_t type, bool& found) {
+    // Plans remember which words were keywords and built-ins.
+    if (keywords_ != KeywordGeneration() || builtins_ != BuiltinFuncGeneration()) {
+      Clear();
+      keywords_ = KeywordGeneration();
+      builtins_ = BuiltinFuncGeneration();
+    }
+    if (last_ && last_->first.size() == text.size() + 2 && last_->first.back() == char(type) &&
+        last_->first[text.size()] == char(module) && last_->first.compare(0, text.size(), text) == 0) {
+      found = true;
+      return &last_->second;
+    }
+    MakeKey(text, module, type);
+    auto it = plans_.find(key_);
+    found = it != plans_.end();
+    if (!found) {
+      if (plans_.size() >= kMaxPlans) Clear();
+      it = plans_.emplace(key_, nullptr).first;
+    }
+    last_ = &*it;
+    return &it->second;
+  }
+  // A nested evaluation may have changed the cache meanwhile: the entry is found again.
+  void Keep(std::string_view text, bool module, uint8_t type, TEvalPlan* plan) {
+    bool found = false;
+    TEvalPlan** slot = Find(text, module, type, found);
+    FreeEvalPlan(*slot);
+    *slot = plan;
+  }
+  void Forget(std::string_view text, bool module, uint8_t type) {
+    MakeKey(text, module, type);
+    auto it = plans_.find(key_);
+    if (it == plans_.end()) return;
+    FreeEvalPlan(it->second);
+    plans_.erase(it);
+    last_ = nullptr;
+  }
+  void Clear() {
+    for (auto& [key, plan] : plans_) FreeEvalPlan(plan);
+    plans_.clear();
+    last_ = nullptr;
+  }
+
+ private:
+  void MakeKey(std::string_view text, bool module, uint8_t type) {
+    key_.assign(text);
+    key_ += char(module);
+    key_ += char(type);
+  }
+  static constexpr size_t kMaxPlans = 64;
+  std::unordered_map<std::string, TEvalPlan*> plans_;
+  std::pair<const std::string, TEvalPlan*>* last_ = nullptr;
+  std::string key_;
+  uint32_t keywords_ = 0, builtins_ = 0;
+};
+TPlanCache gPlans;
+
+}  // namespace
+
 bool EvalExprText(TModuleBase* base, const char* text, void* value, uint8_t& type) {
   M* m = AsFormula(base);
   TLexerState saved;
   SaveLexerState(saved);
-  PStr line(std::string_view(text ? text : ""));
+  std::string_view source(text ? text : "");
+  PStr line(source);
   SetReaderText(line, 1);
   uint8_t wasRunning = 0, wasMulti = 0;
   if (m) {
@@ -688,13 +761,35 @@ bool EvalExprText(TModuleBase* base, const char* text, void* value, uint8_t& typ
     m->MultiLine = 0;
     PrepareDirectRun(m);
   }
-  uint8_t t = type;
-  bool read = t ? EvalArgOfType(m, value, t) : EvalArg(m, value, t);
-  bool whole = false;
-  if (read) {
-    bool atEnd = false;
-    whole = SkipBlanksOrEnd(m, atEnd) && atEnd;
-    type = t;
+  TFreshEvaluation fresh;
+  uint8_t t = type, asked = type;
+  bool ofType = t != 0;
+  bool read = false, whole = false;
+  bool noted = false;
+  TEvalPlan** plan = gPlans.Find(source, m != nullptr, type, noted);
+  bool planless = noted && !*plan;
+  int planned = noted && *plan ? RunEvalPlan(*plan, m, value, t, ofType) : -1;
+  if (planned >= 0) {
+    read = whole = planned == 1;
+    if (read) type = t;
+  } else {
+    // Not noted yet, or the plan no longer holds: the text is read and noted.
+    bool note = !planless;
+    if (note) gPlans.Forget(source, m != nullptr, asked);
+    TEvalRecorder* previous = note ? BeginEvalRecording(m) : nullptr;
+    read = ofType ? EvalArgOfType(m, value, t) : EvalArg(m, value, t);
+    if (read) {
+      bool atEnd = false;
+      whole = SkipBlanksOrEnd(m, atEnd) && atEnd;
+      type = t;
+    }
+    // A failed reading is noted again next time: it may have failed on a
+    // name the program had not made yet.
+    if (note) {
+      TEvalPlan* made = EndEvalRecording(previous, read && whole);
+      if (read && whole) gPlans.Keep(source, m != nullptr, asked, made);
+      else gPlans.Forget(source, m != nullptr, asked);
+    }
   }
   if (m) {
     m->Running = wasRunning;
@@ -801,5 +896,6 @@ void InstallDirectInterpreter() {
   hooks.IsKnownName = IsKnownNameHook;
   SetCompositeNameHooks(hooks);
   SetNameReader(ReadNameForExpression);
+  SetPlainVariableFinder(PlainVariable);
   SetVariableOverflowStop(OverflowStop);
 }

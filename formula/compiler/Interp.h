@@ -1,10 +1,12 @@
 #pragma once
 // The direct interpreter: runs the formula text of a module statement by
 // statement, straight from the text, with the one program-wide reader. It keeps
-// no parse tree: a loop re-reads its body on every pass, an evaluation re-reads
-// its expression. Blank programs and typical operations can run this way, and
-// single expressions (output fields, definitions, conditions typed by the user)
-// always do.
+// no parse tree of statements: a loop re-reads its body on every pass. A text
+// evaluated as an expression again (a filter's condition, record after record)
+// follows the plan its first reading noted, as long as its names still mean
+// what they meant (Evaluate.h). Blank programs and typical operations can run
+// this way, and single expressions (output fields, definitions, conditions
+// typed by the user) always do.
 //
 // Nested readings (expressions, definitions, formula texts, calls) save and
 // restore the reader and the loop flags, so they may happen mid-statement.

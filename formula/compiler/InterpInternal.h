@@ -11,3 +11,6 @@ void SyncReaderPosition(TFormulaModule* module);
 bool EvalDefinition(TModuleBase* module, TTypedValue* item, void* value, uint8_t& type);
 // The name reader of expressions: 1 found, 0 unknown, -1 failed after a report.
 int ReadNameForExpression(TFormulaModule* module, const unsigned char* name, void* value, uint8_t& type);
+// A name that AccessVariable reads straight from a local or common variable of
+// the module (no graph argument, object, definition or requisite); nil otherwise.
+TTypedValue* PlainVariable(TFormulaModule* module, const unsigned char* name);

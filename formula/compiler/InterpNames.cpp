@@ -364,6 +364,17 @@ bool AssignByName(TModuleBase* m, const unsigned char* name, void* value, bool w
   return ok;
 }
 
+TTypedValue* PlainVariable(TFormulaModule* m, const unsigned char* name) {
+  if (!m || (gGraphArgument && name[0] == 1 && name[1] == 'X')) return nullptr;
+  TTypedValue* item = nullptr;
+  bool common = false;
+  int32_t index = 0;
+  if (!FindVariable(m, name, item, common, index) || item->IsObject() || item->Kind == kTypeDefinition ||
+      item->Kind == kTypeRequisite)
+    return nullptr;
+  return item;
+}
+
 int ReadNameForExpression(TFormulaModule* m, const unsigned char* name, void* value, uint8_t& type) {
   uint32_t reports = ErrorReportCount();
   PStr cut;

@@ -93,17 +93,30 @@ bool IsCommentStart(uint16_t pos) {
   return !inString && !inBlock;
 }
 
-// Keyword texts by number, loaded once.
+// Keyword texts by number, loaded once. Every operand of an expression asks for
+// a few keywords, so a small table by number stands before the map (whose
+// entries never move).
 struct TKeywordCache {
   std::unordered_map<uint16_t, PStr> texts;
+  struct {
+    uint16_t n = 0;
+    const unsigned char* text = nullptr;
+  } recent[64];
   const unsigned char* Get(uint16_t n) {
+    auto& slot = recent[n & 63];
+    if (slot.text && slot.n == n) return slot.text;
     auto it = texts.find(n);
     if (it == texts.end()) {
       PStr text;
       PStrFromResId(n, text);
       it = texts.emplace(n, text).first;
     }
-    return it->second;
+    slot = {n, it->second.b};
+    return slot.text;
+  }
+  void Clear() {
+    texts.clear();
+    for (auto& slot : recent) slot = {};
   }
 } gKeywords;
 
@@ -254,7 +267,15 @@ bool TryKeyword(TFormulaModule* m, uint16_t textNumber) {
 
 uint32_t ReaderReportCount() { return gReports; }
 
-void ResetKeywordCache() { gKeywords.texts.clear(); }
+namespace {
+uint32_t gKeywordGeneration = 0;
+}  // namespace
+
+void ResetKeywordCache() {
+  gKeywords.Clear();
+  ++gKeywordGeneration;
+}
+uint32_t KeywordGeneration() { return gKeywordGeneration; }
 
 bool ParseSimpleIdent(TFormulaModule* m, PStr& name, int max) {
   name.b[0] = 0;

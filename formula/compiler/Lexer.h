@@ -100,5 +100,7 @@ void InstallTextReader();
 bool ReadSimpleIdent(TFormulaModule* module, PStr& name, int max);
 
 // The keyword texts are cached; a start-up that binds another language library
-// after reading keywords drops the cache.
+// after reading keywords drops the cache. The generation counts the drops, so
+// that whatever remembers what the keywords matched can tell it is stale.
 void ResetKeywordCache();
+uint32_t KeywordGeneration();
