@@ -21,6 +21,7 @@
 
 #include "dbengine/DbeCursorInternal.h"
 #include "dbengine/DbeInternal.h"
+#include "dbengine/DbfKeyExpr.h"
 #include "sqlite3.h"
 
 namespace trw::dbe {
@@ -396,12 +397,13 @@ DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeC
       const DbeIndexDesc& ix = t->desc.indexes[i];
       if (Upper(ix.name) == want || (primary && ix.primary)) index = (int)i;
     }
-    if (index < 0) return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
+    if (index < 0) return MissingIndex(t);
   } else if (args.indexNumber > 0 && args.indexNumber != 0xFFFF) {
     for (size_t i = 0; i < t->desc.indexes.size(); i++)
       if (t->desc.indexes[i].number == args.indexNumber) index = (int)i;
     if (index < 0) return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
   }
+  if (DbeResult r = IndexUsable(t, index)) return r;
   if (FolderLocks* locks = TableLocks(t)) {
     std::string holder;
     LockMode mode = args.exclusive ? LockMode::Exclusive : LockMode::Shared;
@@ -514,7 +516,10 @@ DbeResult DbeGetCursorProps(DbeCursor* c, DbeCursorProps* p) {
   CopyName(p->langDriver, c->t->desc.langDriver);
   p->translate = c->translate;
   if (c->index >= 0)
-    for (int f : KeyFields(c)) p->keySize = (uint16_t)(p->keySize + c->t->desc.fields[f - 1].length);
+    for (int f : KeyFields(c)) {
+      const TagKey* tag = TagKeyOf(c->t, f);
+      p->keySize = (uint16_t)(p->keySize + (tag ? (tag->key ? tag->key->Size() : 0) : c->t->desc.fields[f - 1].length));
+    }
   return kDbeOk;
 }
 
@@ -554,7 +559,8 @@ DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNu
     const DbeIndexDesc& ix = c->t->desc.indexes[i];
     if (want.empty() ? ix.number == indexNumber : (Upper(ix.name) == want || (primary && ix.primary))) index = (int)i;
   }
-  if (index < 0) return Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path);
+  if (index < 0) return want.empty() ? Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path) : MissingIndex(c->t);
+  if (DbeResult r = IndexUsable(c->t, index)) return r;
   if (index == c->index && c->t->desc.indexes[index].primary) return kDbeErrPrimaryIndex;
   c->index = index;
   c->hasLow = c->hasHigh = false;
@@ -703,7 +709,7 @@ static DbeResult KeyValues(DbeCursor* c, uint16_t fieldCount, uint16_t partialLe
   if (DbeResult r = BufferToValues(c, keyBuf, &all)) return r;
   out->clear();
   for (size_t i = 0; i < n; i++) {
-    SqlValue v = all[kf[i] - 1];
+    SqlValue v = KeyFieldValue(c, kf[i], all);
     if (std::holds_alternative<std::monostate>(v)) v = std::string();
     if (i + 1 == n && partialLen > 0 && std::holds_alternative<std::string>(v)) {
       std::string native = FromUtf8(std::get<std::string>(v), 1251);
