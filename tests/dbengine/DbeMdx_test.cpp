@@ -4,48 +4,11 @@
 // behind its index's back.
 #include "dbengine/DbeFixture.h"
 #include "dbengine/DbfKeyExpr.h"
+#include "dbengine/MdxBytes.h"
 
 using namespace dbetest;
 
 namespace {
-
-struct TagSpec {
-  const char* name;
-  const char* expr;
-  char type;
-  uint16_t keyLength;
-  uint8_t format;  // 0x08 descending, 0x40 unique
-};
-
-void Put(std::string& b, size_t at, uint32_t v, int n) {
-  for (int i = 0; i < n; i++) b[at + i] = (char)(v >> (8 * i));
-}
-
-// Header page, the tag table at 544, then one page per tag header from page 4.
-std::string MdxBytes(const std::vector<TagSpec>& tags) {
-  std::string b(2048 + 512 * tags.size(), '\0');
-  b[0] = 2;
-  memcpy(&b[4], "T", 1);
-  Put(b, 20, 2, 2);
-  Put(b, 22, 1024, 2);
-  b[24] = 1;
-  b[25] = 48;
-  b[26] = 32;
-  Put(b, 28, (uint32_t)tags.size(), 2);
-  for (size_t i = 0; i < tags.size(); i++) {
-    size_t at = 544 + 32 * i, page = 4 + i, h = page * 512;
-    Put(b, at, (uint32_t)page, 4);
-    memcpy(&b[at + 4], tags[i].name, strlen(tags[i].name));
-    b[at + 15] = (char)tags[i].format;
-    b[at + 19] = 2;
-    b[at + 20] = tags[i].type;
-    b[h + 8] = (char)tags[i].format;
-    b[h + 9] = tags[i].type;
-    Put(b, h + 12, tags[i].keyLength, 2);
-    memcpy(&b[h + 24], tags[i].expr, strlen(tags[i].expr));
-  }
-  return b;
-}
 
 const std::vector<TagSpec> kTags = {
     {"NAMEUP", "UPPER(NAME)", 'C', 10, 0},
