@@ -505,12 +505,18 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
       fields.push_back(f);
     }
   }
+  // Columns whose origin declares their type go straight into the answer's
+  // table; the others are first gathered to see what their values are.
+  bool typed = std::all_of(fields.begin(), fields.end(), [](const DbeFieldDesc& f) { return f.type != 0; });
   std::string scratch = "temp.answer" + std::to_string(++S().tempSeq);
+  std::string source = typed ? select : "SELECT * FROM " + scratch;
   std::string cols;
   for (size_t i = 0; i < fields.size(); i++) cols += (i ? ",c" : "c") + std::to_string(i);
-  if (int rc = Exec(db->db, "CREATE TABLE " + scratch + "(" + cols + ")")) return FailSqlite(db->db, rc);
+  if (!typed)
+    if (int rc = Exec(db->db, "CREATE TABLE " + scratch + "(" + cols + ")")) return FailSqlite(db->db, rc);
   DbeResult r = kDbeOk;
-  if (int rc = Exec(db->db, "INSERT INTO " + scratch + " " + select)) r = FailSqlite(db->db, rc);
+  if (!typed)
+    if (int rc = Exec(db->db, "INSERT INTO " + scratch + " " + select)) r = FailSqlite(db->db, rc);
   // Columns without a declared origin take the type of their values.
   for (size_t i = 0; r == kDbeOk && i < fields.size(); i++) {
     if (fields[i].type) continue;
@@ -536,7 +542,7 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
     if (r == kDbeOk) {
       t->temp = true;
       HoldPrivate(db, t);
-      if (int rc = Exec(db->db, "INSERT INTO " + t->alias + ".data SELECT * FROM " + scratch)) r = FailSqlite(db->db, rc);
+      if (int rc = Exec(db->db, "INSERT INTO " + t->alias + ".data " + source)) r = FailSqlite(db->db, rc);
       DbeOpenArgs args;
       args.readOnly = false;
       if (r == kDbeOk) r = NewCursor(db, t, args, cursor);
@@ -545,7 +551,7 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
       DeleteFileA(path.c_str());
     }
   }
-  Exec(db->db, "DROP TABLE " + scratch);
+  if (!typed) Exec(db->db, "DROP TABLE " + scratch);
   return r;
 }
 
