@@ -354,6 +354,9 @@ DbeResult DbeCreateTable(DbeDatabase* db, bool overwrite, const DbeTableDesc& de
 DbeResult DbeCreateTempTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCursor** cursor);
 DbeResult DbeCreateInMemTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCursor** cursor);
 DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const char* driver, const char* dest);
+// Keeps what a cursor reads as the table dest (overwritten): its table's file
+// copied, or for a live SQL answer of chosen columns, those columns and rows.
+DbeResult DbeSaveAnswer(DbeCursor* cursor, const char* dest, const char* driver);
 DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver);
 // Removes deleted space (and for dBASE, records marked deleted); needs exclusive use.
 DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver);

@@ -380,8 +380,28 @@ struct DbeCursor {
   std::set<int64_t> lockedRows;
   DbeTableChanged changed;
   std::vector<std::unique_ptr<DbeFilter>> filters;  // in priority order
+  // A live answer of chosen columns reads the table's rows and shows only
+  // those columns, as fields of its own in a record buffer of its own.
+  struct Projection {
+    std::vector<int> from;              // per field of the answer: the table's field (1-based)
+    std::vector<DbeFieldDesc> fields;   // the answer's, laid out
+    uint16_t recordSize = 0;
+    std::string select;                 // the translated SELECT, to keep the answer as a table
+  };
+  std::shared_ptr<const Projection> proj;
 };
 
+namespace trw::dbe {
+// The fields a cursor shows, the size of its record buffer, and where a shown
+// field's value stands among a row's values.
+inline const std::vector<DbeFieldDesc>& CursorFields(const DbeCursor* c) {
+  return c->proj ? c->proj->fields : c->t->desc.fields;
+}
+inline uint16_t CursorRecordSize(const DbeCursor* c) { return c->proj ? c->proj->recordSize : c->t->recordSize; }
+inline size_t ValueIndex(const DbeCursor* c, const DbeFieldDesc& f) {
+  return c->proj ? (size_t)c->proj->from[f.number - 1] - 1 : (size_t)f.number - 1;
+}
+}  // namespace trw::dbe
 struct DbeStatement {
   DbeDatabase* db = nullptr;
   std::string sql;
