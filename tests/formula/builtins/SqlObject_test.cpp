@@ -492,4 +492,22 @@ TEST_F(SqlObjectTest, ProgramWalksAndSearchesADbaseTableByTheTagsOfItsIndexFile)
   EXPECT_EQ(FileBytes(file), dbf);
 }
 
+TEST_F(SqlObjectTest, AQueryOfChosenColumnsReadsTheTableLiveAndKeepsItsAnswer) {
+  Both("Т = SQL_СОЗДАТЬ(\"P.DB\", [\"ID\"!:ТИП_ЦЕЛОЕ, \"NAME\":ТИП_СТРОКА:10, \"PRICE\":ТИП_ЧИСЛО:10;2])\n"
+       "Т.ЗАП_ПОЛЕ(\"ID\", 1)\nТ.ЗАП_ПОЛЕ(\"NAME\", \"Стол\")\nТ.ЗАП_ПОЛЕ(\"PRICE\", 10.5)\nТ.ДОБАВИТЬ\n"
+       "Т.ЗАП_ПОЛЕ(\"ID\", 2)\nТ.ЗАП_ПОЛЕ(\"NAME\", \"Стул\")\nТ.ЗАП_ПОЛЕ(\"PRICE\", 4)\nТ.ДОБАВИТЬ\n"
+       "Т.ЗАП_ПОЛЕ(\"ID\", 3)\nТ.ЗАП_ПОЛЕ(\"NAME\", \"Шкаф\")\nТ.ЗАП_ПОЛЕ(\"PRICE\", 30.25)\nТ.ДОБАВИТЬ\n"
+       "Т.ЗАКРЫТЬ\n"
+       "З = SQL_ЗАПРОС(\"SELECT PRICE, NAME FROM P.DB WHERE PRICE > 5\")\n"
+       "ЗН = З.ВСЕГО\nЗКОЛ = З.КОЛ_ПОЛЕЙ\nЗИМЯ = З.НАЗВ_ПОЛЯ(1)\nЗВ = З.ВРЕМЕННАЯ\nИМЕНА = \"\"\n"
+       "ЦИКЛ ПОКА (З.СЛЕДУЮЩАЯ)\n  ИМЕНА = ИМЕНА + З.ПОЛЕ(\"NAME\") + \";\"\nКОНЕЦ_ЦИКЛА\n"
+       "З.ЗАПИСАТЬ(\"KEPT.DB\")\nКВСЕГО = З.ВСЕГО\nККОЛ = З.КОЛ_ПОЛЕЙ\n",
+       {{"ЗН", "2"}, {"ЗКОЛ", "2"}, {"ЗИМЯ", "\"PRICE\""}, {"ЗВ", "ДА"}, {"ИМЕНА", "\"Стол;Шкаф;\""}, {"КВСЕГО", "2"}, {"ККОЛ", "2"}});
+  // The answer shows the table, it is not the table: a change through it is refused.
+  Outcome o = RunCompiled("З = SQL_ЗАПРОС(\"SELECT NAME FROM P.DB\")\nЗ.СЛЕДУЮЩАЯ\nЗ.ЗАП_ПОЛЕ(\"NAME\", \"Другое\")\nЗ.ЗАМЕНИТЬ\n");
+  EXPECT_FALSE(o.ran);
+  Outcome after = RunCompiled("Т = SQL_ОТКРЫТЬ(\"P.DB\")\nТ.ПЕРЕЙТИ(1)\nИМ = Т.ПОЛЕ(\"NAME\")\n");
+  EXPECT_EQ(after.vars["ИМ"], "\"Стол\"") << after.messages;
+}
+
 }  // namespace
