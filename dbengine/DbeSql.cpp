@@ -740,9 +740,19 @@ DbeResult DbeSqlResultToTable(DbeStatement* stmt, const char* table, DbeCursor**
   std::string path = ResolveTablePath(db, table ? table : "", nullptr);
   if (path.empty()) return Fail(kDbeErrInvalidParam, table ? table : "");
   if (DbeResult r = CommitBatch(db)) return r;
-  Stmt st(db->db, "VACUUM " + answer->t->alias + " INTO ?");
-  st.Bind(1, ToUtf8(path, 1251));
-  if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);
+  // A live answer of chosen columns is kept as its copy.
+  DbeCursor* copy = nullptr;
+  if (answer->proj)
+    if (DbeResult r = Materialize(db, answer->proj->select, &copy)) return r;
+  int rc;
+  {
+    Stmt st(db->db, "VACUUM " + (copy ? copy : answer)->t->alias + " INTO ?");
+    st.Bind(1, ToUtf8(path, 1251));
+    rc = st.Step();
+  }
+  DbeResult failed = rc == SQLITE_DONE ? kDbeOk : FailSqlite(db->db, rc, path);
+  if (copy) DbeCloseCursor(copy);
+  if (failed) return failed;
   DbeCloseCursor(answer);
   stmt->lastAnswer = nullptr;
   DbeOpenArgs args;

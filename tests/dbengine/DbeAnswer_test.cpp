@@ -103,6 +103,18 @@ TEST_F(DbeAnswerTest, ALiveAnswerIsKeptAsItsCopyAndNeverWrittenThrough) {
   DbeGetFieldDescs(kept, &f);
   EXPECT_EQ(f.size(), 2u);
   DbeCloseCursor(kept);
+  // Kept through its statement likewise.
+  DbeStatement* st = nullptr;
+  DbeCursor* answer = nullptr;
+  ASSERT_EQ(DbeSqlAlloc(db, &st), kDbeOk);
+  ASSERT_EQ(DbeSqlPrepare(st, "SELECT ID FROM T WHERE ID < 3"), kDbeOk);
+  ASSERT_EQ(DbeSqlSetProp(st, kStmtPropLiveness, 1), kDbeOk);
+  ASSERT_EQ(DbeSqlExec(st, &answer), kDbeOk);
+  DbeCursor* result = nullptr;
+  ASSERT_EQ(DbeSqlResultToTable(st, File("RESULT.DB").c_str(), &result), kDbeOk);
+  EXPECT_EQ(Rows(result, {1}), (std::vector<std::string>{"1", "2"}));
+  DbeSqlFree(st);
+  DbeCloseCursor(result);
   // The table is as it was.
   DbeCursor* t = Open("T");
   EXPECT_EQ(Rows(t, {1, 2}), (std::vector<std::string>{"1|N1", "2|N2", "3|", "4|N4", "5|N5"}));
