@@ -126,11 +126,12 @@ DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t) {
   std::string head;
   if (!ReadFileBytes(t->path, 32, &head) || head.size() < 32) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   if (!(head[28] & 1)) return kDbeOk;
-  size_t dot = t->path.find_last_of('.');
-  std::string mdx = t->path.substr(0, dot == std::string::npos || dot < t->path.find_last_of('\\') ? t->path.size() : dot) + ".MDX";
-  std::string bytes;
+  size_t dot = t->path.find_last_of('.'), slash = t->path.find_last_of("\\/");
+  bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  std::string mdx = t->path.substr(0, ext ? dot : t->path.size()) + ".MDX";
   if (GetFileAttributesA(mdx.c_str()) == INVALID_FILE_ATTRIBUTES) return kDbeOk;  // nothing to keep current
   t->mdxPath = mdx;
+  std::string bytes;
   std::vector<MdxTag> tags;
   if (!ReadFileBytes(mdx, 1u << 30, &bytes) || !ParseMdx(bytes, &tags)) {
     t->mdxDamaged = true;
