@@ -179,14 +179,14 @@ int main(int argc, char** argv) {
 
   const std::string open =
       "Т = SQL_ОТКРЫТЬ(\"BENCH.DB\")\nС = 0\nЦИКЛ ПОКА (Т.СЛЕДУЮЩАЯ)\n  С = С + Т.ПОЛЕ(\"SUM\")\nКОНЕЦ_ЦИКЛА";
-  // A live answer stands on the table itself; a chosen column list is copied
-  // into a temporary table first.
+  // Both answers are live: they read the table itself, the second showing
+  // only the chosen columns.
   auto query = [](const char* select) {
     return std::string("Т = SQL_ЗАПРОС(\"") + select + "\")\nС = 0\n" +
            "ЦИКЛ ПОКА (Т.СЛЕДУЮЩАЯ)\n  С = С + Т.ПОЛЕ(\"SUM\")\nКОНЕЦ_ЦИКЛА";
   };
   const std::string live = query("SELECT * FROM BENCH.DB WHERE ID > 0");
-  const std::string copied = query("SELECT ID, SUM FROM BENCH.DB WHERE ID > 0");
+  const std::string chosen = query("SELECT ID, SUM FROM BENCH.DB WHERE ID > 0");
   Time engine, keyed, byOpen, byLive, byCopy;
   double sumEngine = 0, sumKeyed = 0, sumOpen = 0, sumLive = 0, sumCopy = 0;
   for (int run = 0; run < 3; run++) {
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     keyed.Keep(EngineWalk(db, true, sumKeyed));
     byOpen.Keep(ProgramRun(open, sumOpen));
     byLive.Keep(ProgramRun(live, sumLive));
-    byCopy.Keep(ProgramRun(copied, sumCopy));
+    byCopy.Keep(ProgramRun(chosen, sumCopy));
   }
   printf("rows %d; seconds by the clock and of processor time, ratio program / engine\n", rows);
   auto line = [](const char* what, const Time& t, double sum, const Time* base) {

@@ -191,6 +191,13 @@ struct DbeFieldDesc {
 };
 
 // Index description. A primary index is unique over the first fieldCount fields.
+// A tag of a .DBF's production index (.MDX) has expression set and one key
+// field, numbered after the table's fields: its key is keyExpr's value. A .DBF
+// that claims such an index opens on its tags (by name, as indexName) and is
+// not written while the index file is there (kDbeErrReadOnlyDb): the engine
+// does not write .MDX files. A tag whose expression the engine does not know
+// cannot be opened (kDbeErrSqlCannot, the expression as field context); a
+// damaged index file answers kDbeErrCorrupt when a tag is asked for.
 struct DbeIndexDesc {
   char name[261] = {};        // index name or dBASE tag
   uint16_t number = 0;        // 0 primary, 1.. secondary
@@ -354,6 +361,9 @@ DbeResult DbeCreateTable(DbeDatabase* db, bool overwrite, const DbeTableDesc& de
 DbeResult DbeCreateTempTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCursor** cursor);
 DbeResult DbeCreateInMemTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCursor** cursor);
 DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const char* driver, const char* dest);
+// Keeps what a cursor reads as the table dest (overwritten): its table's file
+// copied, or for a live SQL answer of chosen columns, those columns and rows.
+DbeResult DbeSaveAnswer(DbeCursor* cursor, const char* dest, const char* driver);
 DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver);
 // Removes deleted space (and for dBASE, records marked deleted); needs exclusive use.
 DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver);

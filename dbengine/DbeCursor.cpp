@@ -21,6 +21,7 @@
 
 #include "dbengine/DbeCursorInternal.h"
 #include "dbengine/DbeInternal.h"
+#include "dbengine/DbfKeyExpr.h"
 #include "sqlite3.h"
 
 namespace trw::dbe {
@@ -48,8 +49,8 @@ DbeResult Deliver(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
     props->seqNo = SeqKnown(c) ? (int32_t)c->seq : 0;
   }
   // The record is in buf and the cursor on it: the caller reports and reads on.
-  if (bad) return Fail(kDbeErrCorrupt, c->t->desc.name, c->t->path, {}, c->t->desc.fields[bad - 1].name);
-  if (lost) return Fail(kDbeErrTranslate, c->t->desc.name, {}, {}, c->t->desc.fields[lost - 1].name);
+  if (bad) return Fail(kDbeErrCorrupt, c->t->desc.name, c->t->path, {}, CursorFields(c)[bad - 1].name);
+  if (lost) return Fail(kDbeErrTranslate, c->t->desc.name, {}, {}, CursorFields(c)[lost - 1].name);
   return r;
 }
 
@@ -174,17 +175,17 @@ static long NarrowInto(const std::string& s, const uint8_t* table, char* dest, s
 }
 
 int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
-  memset(buf, 0, c->t->recordSize);
+  memset(buf, 0, CursorRecordSize(c));
   if (lost) *lost = 0;
   unsigned cp = NativeCp(c);
   const uint8_t* narrow = nullptr;
   int bad = 0;
-  for (const DbeFieldDesc& f : c->t->desc.fields) {
-    const SqlValue& v = row.values[f.number - 1];
+  for (const DbeFieldDesc& f : CursorFields(c)) {
+    const SqlValue& v = row.values[ValueIndex(c, f)];
     bool fits = true;
     if (std::holds_alternative<std::monostate>(v)) {
       // A NULL key falls out of the key's order and out of its uniqueness.
-      if (!bad && IsPrimaryKeyField(*c->t, f.number)) bad = f.number;
+      if (!bad && IsPrimaryKeyField(*c->t, (int)ValueIndex(c, f) + 1)) bad = f.number;
       continue;
     }
     if (std::holds_alternative<SqlBlob>(v)) {
@@ -382,7 +383,7 @@ static SqlValue FieldValue(const DbeCursor* c, const DbeFieldDesc& f, const uint
 DbeResult BufferToValues(const DbeCursor* c, const uint8_t* buf, std::vector<SqlValue>* values) {
   values->clear();
   DbeResult rc = kDbeOk;
-  for (const DbeFieldDesc& f : c->t->desc.fields) values->push_back(FieldValue(c, f, buf, &rc));
+  for (const DbeFieldDesc& f : CursorFields(c)) values->push_back(FieldValue(c, f, buf, &rc));
   return rc;
 }
 
@@ -396,12 +397,13 @@ DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeC
       const DbeIndexDesc& ix = t->desc.indexes[i];
       if (Upper(ix.name) == want || (primary && ix.primary)) index = (int)i;
     }
-    if (index < 0) return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
+    if (index < 0) return MissingIndex(t);
   } else if (args.indexNumber > 0 && args.indexNumber != 0xFFFF) {
     for (size_t i = 0; i < t->desc.indexes.size(); i++)
       if (t->desc.indexes[i].number == args.indexNumber) index = (int)i;
     if (index < 0) return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
   }
+  if (DbeResult r = IndexUsable(t, index)) return r;
   if (FolderLocks* locks = TableLocks(t)) {
     std::string holder;
     LockMode mode = args.exclusive ? LockMode::Exclusive : LockMode::Shared;
@@ -480,6 +482,7 @@ DbeResult DbeCloneCursor(DbeCursor* c, bool readOnly, bool unidirectional, DbeCu
   n->index = c->index;
   n->where = c->where;
   n->fromAlias = c->fromAlias;
+  n->proj = c->proj;
   n->hasLow = c->hasLow; n->hasHigh = c->hasHigh; n->lowIncl = c->lowIncl; n->highIncl = c->highIncl;
   n->low = c->low; n->high = c->high;
   n->pos = c->pos; n->key = c->key; n->keyFields = c->keyFields; n->rowid = c->rowid;
@@ -504,30 +507,33 @@ DbeResult DbeGetCursorProps(DbeCursor* c, DbeCursorProps* p) {
   *p = DbeCursorProps{};
   CopyName(p->tableName, c->t->path);
   CopyName(p->tableType, c->t->dbf ? "DBASE" : "PARADOX");
-  p->fieldCount = (uint16_t)c->t->desc.fields.size();
-  p->recordSize = c->t->recordSize;
+  p->fieldCount = (uint16_t)CursorFields(c).size();
+  p->recordSize = CursorRecordSize(c);
   p->indexCount = (uint16_t)c->t->desc.indexes.size();
   p->level = c->t->desc.level;
   p->readOnly = c->readOnly;
   p->exclusive = c->exclusive;
-  p->temporary = c->t->temp;
+  p->temporary = c->t->temp || c->proj;  // an answer of chosen columns is no table of its own
   CopyName(p->langDriver, c->t->desc.langDriver);
   p->translate = c->translate;
   if (c->index >= 0)
-    for (int f : KeyFields(c)) p->keySize = (uint16_t)(p->keySize + c->t->desc.fields[f - 1].length);
+    for (int f : KeyFields(c)) {
+      const TagKey* tag = TagKeyOf(c->t, f);
+      p->keySize = (uint16_t)(p->keySize + (tag ? (tag->key ? tag->key->Size() : 0) : c->t->desc.fields[f - 1].length));
+    }
   return kDbeOk;
 }
 
 DbeResult DbeGetFieldDescs(DbeCursor* c, std::vector<DbeFieldDesc>* fields) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
-  *fields = c->t->desc.fields;
+  *fields = CursorFields(c);
   return kDbeOk;
 }
 
 DbeResult DbeGetFieldDesc(DbeCursor* c, uint16_t field, DbeFieldDesc* desc) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
-  if (field < 1 || field > c->t->desc.fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
-  *desc = c->t->desc.fields[field - 1];
+  if (field < 1 || field > CursorFields(c).size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
+  *desc = CursorFields(c)[field - 1];
   return kDbeOk;
 }
 
@@ -554,7 +560,8 @@ DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNu
     const DbeIndexDesc& ix = c->t->desc.indexes[i];
     if (want.empty() ? ix.number == indexNumber : (Upper(ix.name) == want || (primary && ix.primary))) index = (int)i;
   }
-  if (index < 0) return Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path);
+  if (index < 0) return want.empty() ? Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path) : MissingIndex(c->t);
+  if (DbeResult r = IndexUsable(c->t, index)) return r;
   if (index == c->index && c->t->desc.indexes[index].primary) return kDbeErrPrimaryIndex;
   c->index = index;
   c->hasLow = c->hasHigh = false;
@@ -703,7 +710,7 @@ static DbeResult KeyValues(DbeCursor* c, uint16_t fieldCount, uint16_t partialLe
   if (DbeResult r = BufferToValues(c, keyBuf, &all)) return r;
   out->clear();
   for (size_t i = 0; i < n; i++) {
-    SqlValue v = all[kf[i] - 1];
+    SqlValue v = KeyFieldValue(c, kf[i], all);
     if (std::holds_alternative<std::monostate>(v)) v = std::string();
     if (i + 1 == n && partialLen > 0 && std::holds_alternative<std::string>(v)) {
       std::string native = FromUtf8(std::get<std::string>(v), 1251);
@@ -786,7 +793,7 @@ DbeResult DbeReadBlock(DbeCursor* c, uint32_t* count, uint8_t* buf) {
   uint32_t want = *count, got = 0;
   DbeResult r = kDbeOk;
   while (got < want) {
-    r = DbeGetNextRecord(c, false, buf + (size_t)got * c->t->recordSize, nullptr);
+    r = DbeGetNextRecord(c, false, buf + (size_t)got * CursorRecordSize(c), nullptr);
     // A record that lost characters is read: it ends the block, so the caller knows which.
     if (r == kDbeErrTranslate) got++;
     if (r != kDbeOk) break;
@@ -804,7 +811,7 @@ DbeResult DbeForceReread(DbeCursor* c) {
 
 DbeResult DbeInitRecord(DbeCursor* c, uint8_t* buf) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
-  memset(buf, 0, c->t->recordSize);
+  memset(buf, 0, CursorRecordSize(c));
   return kDbeOk;
 }
 
@@ -821,22 +828,22 @@ DbeResult DbeAddFilter(DbeCursor* c, const DbeFilterExpr& expr, uint16_t priorit
   static const char* const kOps[] = {"=", " IS NOT ", "<", "<=", ">", ">="};
   auto f = std::make_unique<DbeFilter>();
   f->priority = priority;
-  std::vector<uint8_t> buf(c->t->recordSize);
+  std::vector<uint8_t> buf(CursorRecordSize(c));
   std::string any;
   for (const auto& group : expr.anyOf) {
     if (group.empty()) return Fail(kDbeErrInvalidParam, c->t->desc.name);
     std::string all;
     for (const DbeFilterCond& cond : group) {
-      if (cond.field < 1 || cond.field > c->t->desc.fields.size())
+      if (cond.field < 1 || cond.field > CursorFields(c).size())
         return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
-      const DbeFieldDesc& fd = c->t->desc.fields[cond.field - 1];
+      const DbeFieldDesc& fd = CursorFields(c)[cond.field - 1];
       if ((size_t)cond.op > 5 || cond.value.empty()) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, fd.name);
       // The constant goes through the buffer as a record value would, so it compares as stored.
       std::vector<uint8_t> value(cond.value);
       value.resize(std::max<size_t>(value.size(), fd.length) + 1, 0);
       std::fill(buf.begin(), buf.end(), 0);
       if (DbeResult r = DbePutField(c, cond.field, buf.data(), value.data())) return r;
-      all += std::string(all.empty() ? "" : " AND ") + Col(c, cond.field) + kOps[(size_t)cond.op] + "?";
+      all += std::string(all.empty() ? "" : " AND ") + Col(c, (int)ValueIndex(c, fd) + 1) + kOps[(size_t)cond.op] + "?";
       DbeResult rv = kDbeOk;
       f->binds.push_back(FieldValue(c, fd, buf.data(), &rv));
       if (rv) return rv;
@@ -872,8 +879,9 @@ DbeResult DbeDropFilter(DbeCursor* c, DbeFilter* f) {
 //--- Field values
 DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* dest, size_t destSize, bool* blank) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
-  if (field < 1 || field > c->t->desc.fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
-  const DbeFieldDesc& f = c->t->desc.fields[field - 1];
+  const std::vector<DbeFieldDesc>& fields = CursorFields(c);
+  if (field < 1 || field > fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
+  const DbeFieldDesc& f = fields[field - 1];
   const uint8_t* p = buf + f.offset + 1;
   if (blank) *blank = buf[f.offset] == 0;
   if (!dest) return kDbeOk;
@@ -903,8 +911,9 @@ DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* de
 
 DbeResult DbePutField(DbeCursor* c, uint16_t field, uint8_t* buf, const void* src) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
-  if (field < 1 || field > c->t->desc.fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
-  const DbeFieldDesc& f = c->t->desc.fields[field - 1];
+  const std::vector<DbeFieldDesc>& fields = CursorFields(c);
+  if (field < 1 || field > fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
+  const DbeFieldDesc& f = fields[field - 1];
   memset(buf + f.offset + 1, 0, f.length);
   buf[f.offset] = 0;
   if (!src) return kDbeOk;

@@ -426,6 +426,7 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   const std::string& cols = t->Columns();
   if (int rc = Exec(db->db, "CREATE TABLE IF NOT EXISTS " + t->alias + ".data(" + cols + ")"))
     return FailSqlite(db->db, rc, t->desc.name);
+  if (DbeResult r = CreateTagIndexes(db, t)) return r;
   Exec(db->db, "DELETE FROM " + t->alias + ".data");
   TableWritten(t);  // rows, places and counts read before are the file's old ones
   std::string params = "?";
@@ -486,6 +487,7 @@ static DbeResult LostIn(const TableFile* t, size_t field) {
 }
 
 DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values) {
+  if (DbeResult r = DbfWritable(t)) return r;
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   if (recNo < 1 || recNo > h.records) return Fail(kDbeErrRecDeleted, t->desc.name, t->path);
@@ -497,6 +499,7 @@ DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& 
 }
 
 DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_t* recNo) {
+  if (DbeResult r = DbfWritable(t)) return r;
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   std::string rec;
@@ -535,6 +538,7 @@ DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_
 }
 
 DbeResult DbfMarkDeleted(TableFile* t, int64_t recNo) {
+  if (DbeResult r = DbfWritable(t)) return r;
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   if (recNo < 1 || recNo > h.records) return Fail(kDbeErrRecDeleted, t->desc.name, t->path);
@@ -557,6 +561,7 @@ static DbeResult MirrorValues(DbeDatabase* db, TableFile* t, int64_t rowid, std:
 
 // Records keep their numbers: other cursors and record locks name them.
 DbeResult DbfWriteChanges(DbeDatabase* db, TableFile* t, const std::vector<DbfChange>& changes) {
+  if (DbeResult r = DbfWritable(t)) return r;
   std::set<int64_t> inserted, updated;
   std::vector<int64_t> order;
   for (const DbfChange& ch : changes) {
@@ -621,6 +626,7 @@ static DbeResult WriteRows(DbeDatabase* db, TableFile* t, const DbfHeader& out, 
 }
 
 DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) {
+  if (DbeResult r = DbfWritable(t)) return r;
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   std::vector<int> from;
@@ -630,6 +636,7 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) 
 }
 
 DbeResult DbfRelayout(DbeDatabase* db, TableFile* t, const std::vector<DbeFieldDesc>& added, int drop) {
+  if (DbeResult r = DbfWritable(t)) return r;
   DbfHeader h;
   if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   DbfHeader out = h;

@@ -192,6 +192,16 @@ struct RowOrder {
   int64_t dataVersion = -1;
 };
 
+class DbfKey;
+// A tag of a .DBF's production index: its compiled key (nullptr when the
+// expression is not understood) and that key's SQL over the rows.
+struct TagKey {
+  std::shared_ptr<const DbfKey> key;
+  std::string sql;
+  std::string expr;        // as the index file gives it
+  bool unique = false;     // only the first record of each key is in the tag
+};
+
 struct TableFile {
   std::string path;        // full file name
   std::string fileName;    // upper-case file name, the lock key in its folder's lock file
@@ -204,6 +214,11 @@ struct TableFile {
   int64_t dbfSize = -1;    // size and write time of the .DBF file when the rows were
   uint64_t dbfTime = 0;    //   read or last written by this session (others' changes differ)
   bool dbfReloaded = false;  // rows read again outside DbeCheckRefresh: its callbacks are owed
+  // The production index (.MDX) of a .DBF: its tags are indexes whose one key
+  // field is numbered after the fields (field count + 1 for tagKeys[0], ...).
+  std::string mdxPath;     // empty when the table has none
+  bool mdxDamaged = false; // claimed and present, but not readable as one
+  std::vector<TagKey> tagKeys;
   bool temp = false;       // deleted when the last cursor closes
   bool privateFile = false;  // this session's alone: its file lock is held (HoldPrivate)
   int refs = 0;
@@ -365,8 +380,28 @@ struct DbeCursor {
   std::set<int64_t> lockedRows;
   DbeTableChanged changed;
   std::vector<std::unique_ptr<DbeFilter>> filters;  // in priority order
+  // A live answer of chosen columns reads the table's rows and shows only
+  // those columns, as fields of its own in a record buffer of its own.
+  struct Projection {
+    std::vector<int> from;              // per field of the answer: the table's field (1-based)
+    std::vector<DbeFieldDesc> fields;   // the answer's, laid out
+    uint16_t recordSize = 0;
+    std::string select;                 // the translated SELECT, to keep the answer as a table
+  };
+  std::shared_ptr<const Projection> proj;
 };
 
+namespace trw::dbe {
+// The fields a cursor shows, the size of its record buffer, and where a shown
+// field's value stands among a row's values.
+inline const std::vector<DbeFieldDesc>& CursorFields(const DbeCursor* c) {
+  return c->proj ? c->proj->fields : c->t->desc.fields;
+}
+inline uint16_t CursorRecordSize(const DbeCursor* c) { return c->proj ? c->proj->recordSize : c->t->recordSize; }
+inline size_t ValueIndex(const DbeCursor* c, const DbeFieldDesc& f) {
+  return c->proj ? (size_t)c->proj->from[f.number - 1] - 1 : (size_t)f.number - 1;
+}
+}  // namespace trw::dbe
 struct DbeStatement {
   DbeDatabase* db = nullptr;
   std::string sql;
@@ -441,6 +476,34 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy);
 // must be closed everywhere: the mirror keeps the old fields until released.
 DbeResult DbfRelayout(DbeDatabase* db, TableFile* t, const std::vector<DbeFieldDesc>& added, int drop);
 DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc);
+// Production indexes (DbeMdx.cpp). A tag as its file describes it.
+struct MdxTag {
+  std::string name, expr;
+  char keyType = 'C';
+  uint16_t keyLength = 0;
+  bool unique = false, descending = false;
+};
+// The tags of an .MDX file's bytes; false when they are no such file.
+bool ParseMdx(const std::string& bytes, std::vector<MdxTag>* tags);
+// After the first load of a .DBF: its production index's tags become its indexes.
+DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t);
+// The SQLite indexes of the tags over the rows (again after a reconnect).
+DbeResult CreateTagIndexes(DbeDatabase* db, TableFile* t);
+// Every write of a .DBF file asks first: refused while an index file describes it.
+DbeResult DbfWritable(const TableFile* t);
+// The answer to an index name the table lacks.
+DbeResult MissingIndex(const TableFile* t);
+// A tag whose key expression is not understood cannot be opened.
+DbeResult IndexUsable(const TableFile* t, int index);
+// A tag's key field (numbered after the fields), nullptr for a field.
+const TagKey* TagKeyOf(const TableFile* t, int field);
+// The value of a key field of a row: a field's own, or a tag's key over the values.
+SqlValue KeyFieldValue(const DbeCursor* c, int field, const std::vector<SqlValue>& values);
+// Whether the cursor reads in a tag's order; FillKeyValues then adds its key to a row read.
+bool OnTag(const DbeCursor* c);
+void FillKeyValues(const DbeCursor* c, Row* row);
+// The condition a unique tag puts on the rows ("" for any other order).
+std::string TagCondition(const DbeCursor* c);
 
 // SQLite setup.
 // SQLite takes its memory from the engine's blocks kept for reuse; before SQLite starts.

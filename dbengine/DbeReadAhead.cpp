@@ -29,7 +29,10 @@ std::vector<int> KeyFields(const DbeCursor* c) {
   return f;
 }
 
-std::string Col(const DbeCursor* c, int field) { return Quote(ToUtf8(c->t->desc.fields[field - 1].name, 1251)); }
+std::string Col(const DbeCursor* c, int field) {
+  if (const TagKey* k = TagKeyOf(c->t, field)) return k->sql;
+  return Quote(ToUtf8(c->t->desc.fields[field - 1].name, 1251));
+}
 
 namespace {
 std::string SelectList(const DbeCursor* c) { return "rowid," + c->t->Columns(); }
@@ -68,6 +71,7 @@ std::string Where(const DbeCursor* c, std::vector<SqlValue>* binds) {
     binds->insert(binds->end(), c->high.begin(), c->high.end());
   }
   if (!c->where.empty()) add("(" + c->where + ")");
+  if (std::string tag = TagCondition(c); !tag.empty()) add(tag);
   for (const auto& f : c->filters) {
     if (!f->active) continue;
     add(f->sql);
@@ -118,6 +122,7 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
   if (!st.ok()) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
   for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
   size_t nf = c->t->desc.fields.size();
+  bool onTag = OnTag(c);
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     if (*count == rows->size()) {
@@ -132,6 +137,7 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
     r.rowid = sqlite3_column_int64(st.get(), 0);
     r.values.resize(nf);
     for (size_t i = 0; i < nf; i++) st.Column((int)i + 1, &r.values[i]);
+    if (onTag) FillKeyValues(c, &r);
   }
   sqlite3_reset(st.get());
   if (rc != SQLITE_DONE) return FailSqlite(c->db->db, rc, c->t->desc.name);
@@ -268,6 +274,12 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows
 // storage the next read-ahead refills.
 void StandOn(DbeCursor* c, Row& row) {
   if (&row != &c->current) std::swap(c->current, row);
+  // A row a write made, or read in another order, lacks the tag's key.
+  if (OnTag(c)) {
+    size_t f = c->t->desc.indexes[(size_t)c->index].fields[0];
+    if (c->current.values.size() < f || std::holds_alternative<std::monostate>(c->current.values[f - 1]))
+      FillKeyValues(c, &c->current);
+  }
   const Row& on = c->current;
   c->pos = DbeCursor::Pos::On;
   // The key is filled in place: this runs for every row read.
@@ -295,6 +307,7 @@ DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row) {
     row->rowid = rowid;
     row->values.clear();
     for (size_t i = 0; i < c->t->desc.fields.size(); i++) row->values.push_back(st.Column((int)i + 1));
+    FillKeyValues(c, row);
   }
   sqlite3_reset(st.get());
   if (rc == SQLITE_ROW) return kDbeOk;

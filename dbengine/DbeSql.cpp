@@ -76,11 +76,13 @@ class Translator {
   std::vector<TableRef> refs_;
   TableFile* target = nullptr;  // table written by INSERT, UPDATE or DELETE
   bool simpleStar = false;      // SELECT * FROM one table [WHERE ...]
+  std::vector<int> chosen;      // SELECT a, b FROM one table [WHERE ...]: the fields (1-based)
   std::string whereText;        // translated condition of such a SELECT
   std::vector<Token> toks;
 
  private:
   DbeResult CollectTables();
+  void ChooseColumns();
   DbeResult Emit();
   bool IsLiteral(size_t i) const;
   bool IsDateColumn(size_t name) const;
@@ -348,12 +350,49 @@ DbeResult Translator::Run() {
     }
     simpleStar = plain;
   }
+  // SELECT a, b FROM t [alias] [WHERE ...] of plain columns: may be answered
+  // live as well, showing those columns.
+  if (verb == "SELECT" && refs_.size() == 1 && !simpleStar) ChooseColumns();
   if (DbeResult r = Emit()) return r;
-  if (simpleStar) {
+  if (simpleStar || !chosen.empty()) {
     size_t wpos = out.find(" WHERE ");
     whereText = wpos == std::string::npos ? std::string() : out.substr(wpos + 7);
   }
   return kDbeOk;
+}
+
+void Translator::ChooseColumns() {
+  const TableRef& ref = refs_[0];
+  std::string base = Upper(RefBase(ref));
+  auto field = [&](const Token& tk) {
+    if (tk.kind != Tok::Word && tk.kind != Tok::QIdent) return 0;
+    for (const DbeFieldDesc& f : ref.t->desc.fields)
+      if (Upper(f.name) == Upper(tk.text)) return (int)f.number;
+    return 0;
+  };
+  std::vector<int> fields;
+  size_t k = 1;
+  for (;; k++) {
+    // name, or table.name
+    int f = toks[k].kind == Tok::Word ? field(toks[k]) : 0;
+    if (IsSign(toks[k + 1], ".") && (toks[k].kind == Tok::Word || toks[k].kind == Tok::QIdent) &&
+        Upper(toks[k].text) == base) {
+      k += 2;
+      f = field(toks[k]);
+    }
+    if (!f) return;
+    fields.push_back(f);
+    if (!IsSign(toks[k + 1], ",")) break;
+    k++;
+  }
+  if (U(toks[k + 1]) != "FROM" || ref.first != k + 2) return;
+  size_t after = ref.last + 1 + ref.aliasTokens;
+  if (toks[after].kind != Tok::End && U(toks[after]) != "WHERE") return;
+  for (size_t i = after; toks[i].kind != Tok::End; i++) {
+    std::string w = U(toks[i]);
+    if (w == "GROUP" || w == "ORDER" || w == "UNION" || w == "HAVING" || w == "SELECT") return;
+  }
+  chosen = fields;
 }
 
 //--- CREATE, ALTER and DROP act on table files.
@@ -485,32 +524,43 @@ bool FieldFromDecl(const char* decl, DbeFieldDesc* f) {
 }
 
 // Copies the answer of a translated SELECT into a temporary table and opens it.
+// The fields of a translated SELECT's answer: named as its columns, typed by
+// their origin's declared type (0 where none is declared).
+DbeResult AnswerFields(DbeDatabase* db, const std::string& select, std::vector<DbeFieldDesc>* fields) {
+  Stmt st(db->db, select);
+  if (st.rc() != SQLITE_OK) return FailSqlite(db->db, st.rc());
+  int n = sqlite3_column_count(st.get());
+  std::set<std::string> names;
+  for (int i = 0; i < n; i++) {
+    DbeFieldDesc f;
+    std::string name = FromUtf8(sqlite3_column_name(st.get(), i), 1251);
+    bool plain = !name.empty() && name.size() <= kDbeMaxName;
+    for (char ch : name) plain = plain && IsWordChar((unsigned char)ch);
+    if (!plain) name = "EXPR" + std::to_string(i + 1);
+    std::string unique = name;
+    for (int k = 1; !names.insert(Upper(unique)).second; k++) unique = name.substr(0, 28) + "_" + std::to_string(k);
+    snprintf(f.name, sizeof f.name, "%s", unique.c_str());
+    if (!FieldFromDecl(sqlite3_column_decltype(st.get(), i), &f)) f.type = 0;
+    fields->push_back(f);
+  }
+  return kDbeOk;
+}
+
 DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cursor) {
   std::vector<DbeFieldDesc> fields;
-  {
-    Stmt st(db->db, select);
-    if (st.rc() != SQLITE_OK) return FailSqlite(db->db, st.rc());
-    int n = sqlite3_column_count(st.get());
-    std::set<std::string> names;
-    for (int i = 0; i < n; i++) {
-      DbeFieldDesc f;
-      std::string name = FromUtf8(sqlite3_column_name(st.get(), i), 1251);
-      bool plain = !name.empty() && name.size() <= kDbeMaxName;
-      for (char ch : name) plain = plain && IsWordChar((unsigned char)ch);
-      if (!plain) name = "EXPR" + std::to_string(i + 1);
-      std::string unique = name;
-      for (int k = 1; !names.insert(Upper(unique)).second; k++) unique = name.substr(0, 28) + "_" + std::to_string(k);
-      snprintf(f.name, sizeof f.name, "%s", unique.c_str());
-      if (!FieldFromDecl(sqlite3_column_decltype(st.get(), i), &f)) f.type = 0;
-      fields.push_back(f);
-    }
-  }
+  if (DbeResult r = AnswerFields(db, select, &fields)) return r;
+  // Columns whose origin declares their type go straight into the answer's
+  // table; the others are first gathered to see what their values are.
+  bool typed = std::all_of(fields.begin(), fields.end(), [](const DbeFieldDesc& f) { return f.type != 0; });
   std::string scratch = "temp.answer" + std::to_string(++S().tempSeq);
+  std::string source = typed ? select : "SELECT * FROM " + scratch;
   std::string cols;
   for (size_t i = 0; i < fields.size(); i++) cols += (i ? ",c" : "c") + std::to_string(i);
-  if (int rc = Exec(db->db, "CREATE TABLE " + scratch + "(" + cols + ")")) return FailSqlite(db->db, rc);
+  if (!typed)
+    if (int rc = Exec(db->db, "CREATE TABLE " + scratch + "(" + cols + ")")) return FailSqlite(db->db, rc);
   DbeResult r = kDbeOk;
-  if (int rc = Exec(db->db, "INSERT INTO " + scratch + " " + select)) r = FailSqlite(db->db, rc);
+  if (!typed)
+    if (int rc = Exec(db->db, "INSERT INTO " + scratch + " " + select)) r = FailSqlite(db->db, rc);
   // Columns without a declared origin take the type of their values.
   for (size_t i = 0; r == kDbeOk && i < fields.size(); i++) {
     if (fields[i].type) continue;
@@ -536,7 +586,7 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
     if (r == kDbeOk) {
       t->temp = true;
       HoldPrivate(db, t);
-      if (int rc = Exec(db->db, "INSERT INTO " + t->alias + ".data SELECT * FROM " + scratch)) r = FailSqlite(db->db, rc);
+      if (int rc = Exec(db->db, "INSERT INTO " + t->alias + ".data " + source)) r = FailSqlite(db->db, rc);
       DbeOpenArgs args;
       args.readOnly = false;
       if (r == kDbeOk) r = NewCursor(db, t, args, cursor);
@@ -545,8 +595,26 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
       DeleteFileA(path.c_str());
     }
   }
-  Exec(db->db, "DROP TABLE " + scratch);
+  if (!typed) Exec(db->db, "DROP TABLE " + scratch);
   return r;
+}
+
+// The fields a live answer of chosen columns shows: those a copy of the answer
+// would have, each read from its column of the table. nullptr when a column's
+// type is known only from its values (the answer is copied then).
+std::shared_ptr<DbeCursor::Projection> Projected(DbeDatabase* db, const std::string& select,
+                                                 const std::vector<int>& chosen) {
+  auto proj = std::make_shared<DbeCursor::Projection>();
+  if (AnswerFields(db, select, &proj->fields) != kDbeOk || proj->fields.size() != chosen.size()) return nullptr;
+  for (const DbeFieldDesc& f : proj->fields)
+    if (!f.type) return nullptr;
+  DbeTableDesc desc;
+  desc.fields = proj->fields;
+  if (!LayoutFields(desc, &proj->recordSize)) return nullptr;
+  proj->fields = desc.fields;
+  proj->from = chosen;
+  proj->select = select;
+  return proj;
 }
 
 DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, DbeCursor** cursor) {
@@ -574,14 +642,19 @@ DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, Db
       while ((rc = st.Step()) == SQLITE_ROW) {}
       return rc == SQLITE_DONE ? kDbeOk : FailSqlite(db->db, rc);
     }
-    if (liveness == 1 && tr.simpleStar && !tr.refs_[0].t->dbf) {
+    std::shared_ptr<DbeCursor::Projection> proj;
+    if (liveness == 1 && !tr.chosen.empty() && !tr.refs_[0].t->dbf) proj = Projected(db, tr.out, tr.chosen);
+    if (liveness == 1 && (tr.simpleStar || proj) && !tr.refs_[0].t->dbf) {
       {
         Stmt check(db->db, tr.out);  // the condition must compile
         if (check.rc() != SQLITE_OK) return FailSqlite(db->db, check.rc());
       }
       DbeOpenArgs args;
+      // Chosen columns are an answer, not the table: nothing is written through them.
+      args.readOnly = proj != nullptr;
       if (DbeResult r = NewCursor(db, tr.refs_[0].t, args, cursor)) return r;
       (*cursor)->where = tr.whereText;
+      (*cursor)->proj = proj;
       size_t as = tr.out.find(" AS ");
       size_t end = tr.out.find(' ', as + 4);
       (*cursor)->fromAlias = tr.out.substr(as + 4, end == std::string::npos ? std::string::npos : end - as - 4);
@@ -667,9 +740,19 @@ DbeResult DbeSqlResultToTable(DbeStatement* stmt, const char* table, DbeCursor**
   std::string path = ResolveTablePath(db, table ? table : "", nullptr);
   if (path.empty()) return Fail(kDbeErrInvalidParam, table ? table : "");
   if (DbeResult r = CommitBatch(db)) return r;
-  Stmt st(db->db, "VACUUM " + answer->t->alias + " INTO ?");
-  st.Bind(1, ToUtf8(path, 1251));
-  if (st.Step() != SQLITE_DONE) return FailSqlite(db->db, st.rc(), path);
+  // A live answer of chosen columns is kept as its copy.
+  DbeCursor* copy = nullptr;
+  if (answer->proj)
+    if (DbeResult r = Materialize(db, answer->proj->select, &copy)) return r;
+  int rc;
+  {
+    Stmt st(db->db, "VACUUM " + (copy ? copy : answer)->t->alias + " INTO ?");
+    st.Bind(1, ToUtf8(path, 1251));
+    rc = st.Step();
+  }
+  DbeResult failed = rc == SQLITE_DONE ? kDbeOk : FailSqlite(db->db, rc, path);
+  if (copy) DbeCloseCursor(copy);
+  if (failed) return failed;
   DbeCloseCursor(answer);
   stmt->lastAnswer = nullptr;
   DbeOpenArgs args;
@@ -696,5 +779,18 @@ DbeResult DbeSqlTranslate(DbeDatabase* db, const char* sql, std::string* out) {
   Translator tr(db, sql ? sql : "");
   DbeResult r = tr.Run();
   *out = tr.out;
+  return r;
+}
+
+DbeResult DbeSaveAnswer(DbeCursor* c, const char* table, const char* driver) {
+  if (!c || !c->t || !c->db) return Fail(kDbeErrInvalidHandle);
+  if (!c->proj) return DbeCopyTable(c->db, true, c->t->path.c_str(), driver, table);
+  // A live answer of chosen columns is kept as its copy would be.
+  DbeCursor* copy = nullptr;
+  if (DbeResult r = CommitBatch(c->db)) return r;
+  if (DbeResult r = Materialize(c->db, c->proj->select, &copy)) return r;
+  std::string path = copy->t->path;
+  DbeResult r = DbeCopyTable(c->db, true, path.c_str(), driver, table);
+  DbeCloseCursor(copy);
   return r;
 }

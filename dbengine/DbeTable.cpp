@@ -856,7 +856,9 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
     if (DbeResult r = DbfDescribe(path, &t->desc)) return r;
     if (!LayoutFields(t->desc, &t->recordSize)) return Fail(kDbeErrCorrupt, name, path);
     if (DbeResult r = Attach(db, {}, &t->alias)) return r;
-    if (DbeResult r = DbfLoad(db, t.get())) {
+    DbeResult r = DbfLoad(db, t.get());
+    if (r == kDbeOk) r = DbfOpenTags(db, t.get());
+    if (r != kDbeOk) {
       Detach(db, t->alias, {}, false);
       return r;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dbengine/DbeInternal.h"
+#include "dbengine/DbfKeyExpr.h"
 #include "sqlite3.h"
 
 namespace trw::dbe {
@@ -116,6 +117,7 @@ void RegisterFunctions(sqlite3* db) {
   sqlite3_create_function(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upper, CaseFunction, nullptr, nullptr);
   sqlite3_create_function(db, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, CaseFunction, nullptr, nullptr);
   RegisterMoneyFunctions(db);
+  RegisterKeyFunction(db);
 }
 
 }  // namespace trw::dbe

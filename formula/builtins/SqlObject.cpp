@@ -896,7 +896,11 @@ bool TSqlObject::Save(TModuleBase* module, const unsigned char* rawFile) {
   bool ok;
   if (IsTemporary()) {
     Trace(module, "Save temporary as: ", full);
-    ok = Checked(module, Engine(module, [&] { return DbeCopyTable(db, true, tableName_.c_str(), driver.c_str(), full.c_str()); }), file);
+    // What the cursor reads is kept: a live answer of chosen columns is no file of its own.
+    ok = Checked(module, Engine(module, [&] {
+      return cursor_ ? DbeSaveAnswer(cursor_, full.c_str(), driver.c_str())
+                     : DbeCopyTable(db, true, tableName_.c_str(), driver.c_str(), full.c_str());
+    }), file);
     DbeSetToEnd(cursor_);
     CloseTable(module);
     ok = ok && Reopen(module, full, driver);

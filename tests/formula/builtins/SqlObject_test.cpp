@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "database/DbEngineCalls.h"
 #include "database/OtherSession.h"
 #include "dbengine/DbEngine.h"
+#include "dbengine/MdxBytes.h"
 #include "formula/builtins/ProgramDb.h"
 #include "formula/builtins/Registry.h"
 #include "formula/builtins/SqlObject.h"
@@ -432,6 +435,79 @@ TEST_F(SqlObjectTest, DatabaseBuiltins) {
   EXPECT_FALSE(o.ran);
   EXPECT_EQ(o.vars["Е"], "НЕТ");
   EXPECT_EQ(o.messages.substr(0, o.messages.find(" | ")), "Использование SQL отключено");
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void PutFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(SqlObjectTest, ProgramWalksAndSearchesADbaseTableByTheTagsOfItsIndexFile) {
+  Outcome made = RunCompiled(
+      "Т = SQL_СОЗДАТЬ(\"T\", [\"NAME\":ТИП_СТРОКА:10, \"NUM\":ТИП_ЧИСЛО:5])\n"
+      "Т.ЗАП_ПОЛЕ(\"NAME\", \"петров\")\nТ.ЗАП_ПОЛЕ(\"NUM\", 3)\nТ.ДОБАВИТЬ\n"
+      "Т.ЗАП_ПОЛЕ(\"NAME\", \"Иванов\")\nТ.ЗАП_ПОЛЕ(\"NUM\", 1)\nТ.ДОБАВИТЬ\n"
+      "Т.ЗАП_ПОЛЕ(\"NAME\", \"сидоров\")\nТ.ЗАП_ПОЛЕ(\"NUM\", 2)\nТ.ДОБАВИТЬ\n"
+      "Т.ЗАП_ПОЛЕ(\"NAME\", \"иванов\")\nТ.ЗАП_ПОЛЕ(\"NUM\", 5)\nТ.ДОБАВИТЬ\n");
+  ASSERT_TRUE(made.ran) << made.messages;
+  std::string file = dir + "\\T.DBF";
+  std::string dbf = FileBytes(file);
+  ASSERT_GT(dbf.size(), 32u);
+  dbf[28] = 1;  // the table claims its production index
+  PutFileBytes(file, dbf);
+  PutFileBytes(dir + "\\T.MDX", dbetest::MdxBytes({{"NAMEUP", "UPPER(NAME)", 'C', 10, 0},
+                                                    {"NUMDESC", "NUM", 'N', 12, 0x08},
+                                                    {"SOUND", "SOUNDEX(NAME)", 'C', 4, 0}}));
+  Both("Т = SQL_ОТКРЫТЬ(\"T.DBF\", DBASE, \"NAMEUP\")\n"
+       "И = \"\"\nЦИКЛ ПОКА (Т.СЛЕДУЮЩАЯ)\n  И = И + Т.ПОЛЕ(\"NAME\") + \";\"\nКОНЕЦ_ЦИКЛА\n"
+       "НП = Т.НАЙТИ(\"NAME\", \"ПЕТРОВ\")\nЧП = Т.ПОЛЕ(\"NUM\")\nНН = Т.НАЙТИ(\"NAME\", \"ПЕТ\")\n"
+       "Т.ПЕРЕКЛЮЧИТЬ_ИНДЕКС(\"NUMDESC\")\nТ.В_НАЧАЛО\nТ.СЛЕДУЮЩАЯ\nПЧ = Т.ПОЛЕ(\"NUM\")\n"
+       "НЧ = Т.НАЙТИ(\"NUM\", 2)\nИЧ = Т.ПОЛЕ(\"NAME\")\nТ.СЛЕДУЮЩАЯ\nСЛ = Т.ПОЛЕ(\"NAME\")\n",
+       {{"И", "\"Иванов;иванов;петров;сидоров;\""},
+        {"НП", "ДА"},
+        {"ЧП", "3"},
+        {"НН", "НЕТ"},
+        {"ПЧ", "5"},
+        {"НЧ", "ДА"},
+        {"ИЧ", "\"сидоров\""},
+        {"СЛ", "\"Иванов\""}});
+  // A tag whose key the engine does not know, and a write the index file would miss, are refused.
+  struct {
+    const char* program;
+    const char* message;
+  } refused[] = {
+      {"Т = SQL_ОТКРЫТЬ(\"T.DBF\", DBASE, \"SOUND\")\n", "SOUNDEX(NAME)"},
+      {"Т = SQL_ОТКРЫТЬ(\"T.DBF\")\nТ.ПЕРЕКЛЮЧИТЬ_ИНДЕКС(\"NOSUCH\")\n", "Индекс не найден"},
+      {"Т = SQL_ОТКРЫТЬ(\"T.DBF\")\nТ.ЗАП_ПОЛЕ(\"NUM\", 9)\nТ.ДОБАВИТЬ\n", "База данных открыта только для чтения"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.program);
+    Outcome o = RunCompiled(r.program);
+    EXPECT_FALSE(o.ran);
+    EXPECT_NE(o.messages.find(r.message), std::string::npos) << o.messages;
+  }
+  EXPECT_EQ(FileBytes(file), dbf);
+}
+
+TEST_F(SqlObjectTest, AQueryOfChosenColumnsReadsTheTableLiveAndKeepsItsAnswer) {
+  Both("Т = SQL_СОЗДАТЬ(\"P.DB\", [\"ID\"!:ТИП_ЦЕЛОЕ, \"NAME\":ТИП_СТРОКА:10, \"PRICE\":ТИП_ЧИСЛО:10;2])\n"
+       "Т.ЗАП_ПОЛЕ(\"ID\", 1)\nТ.ЗАП_ПОЛЕ(\"NAME\", \"Стол\")\nТ.ЗАП_ПОЛЕ(\"PRICE\", 10.5)\nТ.ДОБАВИТЬ\n"
+       "Т.ЗАП_ПОЛЕ(\"ID\", 2)\nТ.ЗАП_ПОЛЕ(\"NAME\", \"Стул\")\nТ.ЗАП_ПОЛЕ(\"PRICE\", 4)\nТ.ДОБАВИТЬ\n"
+       "Т.ЗАП_ПОЛЕ(\"ID\", 3)\nТ.ЗАП_ПОЛЕ(\"NAME\", \"Шкаф\")\nТ.ЗАП_ПОЛЕ(\"PRICE\", 30.25)\nТ.ДОБАВИТЬ\n"
+       "Т.ЗАКРЫТЬ\n"
+       "З = SQL_ЗАПРОС(\"SELECT PRICE, NAME FROM P.DB WHERE PRICE > 5\")\n"
+       "ЗН = З.ВСЕГО\nЗКОЛ = З.КОЛ_ПОЛЕЙ\nЗИМЯ = З.НАЗВ_ПОЛЯ(1)\nЗВ = З.ВРЕМЕННАЯ\nИМЕНА = \"\"\n"
+       "ЦИКЛ ПОКА (З.СЛЕДУЮЩАЯ)\n  ИМЕНА = ИМЕНА + З.ПОЛЕ(\"NAME\") + \";\"\nКОНЕЦ_ЦИКЛА\n"
+       "З.ЗАПИСАТЬ(\"KEPT.DB\")\nКВСЕГО = З.ВСЕГО\nККОЛ = З.КОЛ_ПОЛЕЙ\n",
+       {{"ЗН", "2"}, {"ЗКОЛ", "2"}, {"ЗИМЯ", "\"PRICE\""}, {"ЗВ", "ДА"}, {"ИМЕНА", "\"Стол;Шкаф;\""}, {"КВСЕГО", "2"}, {"ККОЛ", "2"}});
+  // The answer shows the table, it is not the table: a change through it is refused.
+  Outcome o = RunCompiled("З = SQL_ЗАПРОС(\"SELECT NAME FROM P.DB\")\nЗ.СЛЕДУЮЩАЯ\nЗ.ЗАП_ПОЛЕ(\"NAME\", \"Другое\")\nЗ.ЗАМЕНИТЬ\n");
+  EXPECT_FALSE(o.ran);
+  Outcome after = RunCompiled("Т = SQL_ОТКРЫТЬ(\"P.DB\")\nТ.ПЕРЕЙТИ(1)\nИМ = Т.ПОЛЕ(\"NAME\")\n");
+  EXPECT_EQ(after.vars["ИМ"], "\"Стол\"") << after.messages;
 }
 
 }  // namespace
