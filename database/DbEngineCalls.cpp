@@ -158,6 +158,11 @@ bool SetDbDefaultDriver(DbeDatabase* handle, const char* driver) {
                                          uint16_t(kDbErrException)));
 }
 
+bool SetDbProductionIndex(DbeDatabase* handle, bool on) {
+  return handle && CheckDbResult(GuardDb([&] { return DbeSetProp(handle, kDbPropProductionIndex, on ? "ON" : "OFF"); },
+                                         uint16_t(kDbErrException)));
+}
+
 bool ApplyLockRetryTime(int32_t seconds) {
   uint32_t ms = seconds > 0 ? uint32_t(seconds) * 1000u : 0u;
   return CheckDbResult(GuardDb([&] { return DbeSetLockRetry(ms); }, uint16_t(kDbErrException)));

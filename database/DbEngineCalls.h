@@ -32,6 +32,8 @@ void CloseDbHandle(DbeDatabase*& handle);
 // Points the handle at another folder.
 bool SetDbFolder(DbeDatabase* handle, const unsigned char* folder);
 bool SetDbDefaultDriver(DbeDatabase* handle, const char* driver);
+// Whether .DBF tables of the handle follow their production index (.MDX).
+bool SetDbProductionIndex(DbeDatabase* handle, bool on);
 // The time a write waits for another process's lock, in seconds.
 bool ApplyLockRetryTime(int32_t seconds);
 // Asks the engine for other processes' changes (the table-changed callbacks

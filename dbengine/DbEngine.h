@@ -352,6 +352,11 @@ DbeResult DbeCloseDatabase(DbeDatabase* db);
 DbeResult DbeSetDirectory(DbeDatabase* db, const char* folder);
 DbeResult DbeGetDirectory(DbeDatabase* db, std::string* folder);
 constexpr uint32_t kDbPropDefaultDriver = 0x40003;
+// "ON": .DBF tables opened on this handle get the tags of their production
+// index (.MDX) and are not written while it is there. "OFF" (the default):
+// the index file is left alone and the table keeps the indexes its opener
+// makes, as the accounting database's tables do.
+constexpr uint32_t kDbPropProductionIndex = 0x40010;
 DbeResult DbeGetProp(DbeDatabase* db, uint32_t prop, std::string* value);
 DbeResult DbeSetProp(DbeDatabase* db, uint32_t prop, const char* value);
 // Full file name of a table: folder, name and the driver's extension.

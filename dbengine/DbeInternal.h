@@ -304,6 +304,7 @@ struct DbeDatabase {
   std::string folder;       // with trailing backslash
   bool readOnly = false;
   std::string defaultDriver = "PARADOX";
+  bool productionIndex = false;  // kDbPropProductionIndex
   std::map<std::string, std::unique_ptr<trw::dbe::TableFile>> tables;  // by upper full path
   // Persistent exclusive locks by upper-case full path, each with its folder's registry.
   std::map<std::string, std::shared_ptr<trw::dbe::FolderLocks>> persistLocks;

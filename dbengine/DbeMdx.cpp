@@ -1,5 +1,7 @@
 // Production indexes of .DBF files: the dBASE IV multiple index file (.MDX)
-// beside a table whose header claims one (bit 0 of the byte at offset 28).
+// beside a table whose header claims one (bit 0 of the byte at offset 28),
+// on handles that follow them (kDbPropProductionIndex: the programs' own
+// connection; the accounting database keeps the indexes it makes itself).
 // Its tags become indexes of the table's rows: each tag's key expression is
 // compiled (DbfKeyExpr) and the rows are ordered by it through an SQLite
 // index over the expression, so cursors walk and search a tag as dBASE
@@ -125,7 +127,7 @@ DbeResult CreateTagIndexes(DbeDatabase* db, TableFile* t) {
 DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t) {
   std::string head;
   if (!ReadFileBytes(t->path, 32, &head) || head.size() < 32) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  if (!(head[28] & 1)) return kDbeOk;
+  if (!db->productionIndex || !(head[28] & 1)) return kDbeOk;
   size_t dot = t->path.find_last_of('.'), slash = t->path.find_last_of("\\/");
   bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   std::string mdx = t->path.substr(0, ext ? dot : t->path.size()) + ".MDX";

@@ -1207,6 +1207,10 @@ DbeResult DbeGetDirectory(DbeDatabase* db, std::string* folder) {
 
 DbeResult DbeGetProp(DbeDatabase* db, uint32_t prop, std::string* value) {
   if (!db) return Fail(kDbeErrInvalidHandle);
+  if (prop == kDbPropProductionIndex) {
+    *value = db->productionIndex ? "ON" : "OFF";
+    return kDbeOk;
+  }
   if (prop != kDbPropDefaultDriver) return Fail(kDbeErrInvalidParam);
   *value = db->defaultDriver;
   return kDbeOk;
@@ -1215,6 +1219,10 @@ DbeResult DbeGetProp(DbeDatabase* db, uint32_t prop, std::string* value) {
 DbeResult DbeSetProp(DbeDatabase* db, uint32_t prop, const char* value) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   std::string v = Upper(value ? value : "");
+  if (prop == kDbPropProductionIndex && (v == "ON" || v == "OFF")) {
+    db->productionIndex = v == "ON";
+    return kDbeOk;
+  }
   if (prop != kDbPropDefaultDriver || (v != "PARADOX" && v != "DBASE")) return Fail(kDbeErrInvalidParam);
   db->defaultDriver = v;
   return kDbeOk;

@@ -71,6 +71,9 @@ bool OpenProgramDb() {
     return false;
   }
   gActive = true;
+  // Programs open other programs' dBASE files: their index files are followed,
+  // and such a file is not written behind its index.
+  SetDbProductionIndex(gHandle, true);
   if (!PointAtFolder()) return false;
   gQuoteOff = false;  // the alternative language library is not part of this build
   return true;

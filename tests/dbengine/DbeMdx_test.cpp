@@ -21,6 +21,10 @@ const std::vector<TagSpec> kTags = {
 
 class DbeMdxTest : public DbeTest {
  protected:
+  void SetUp() override {
+    DbeTest::SetUp();
+    ASSERT_EQ(DbeSetProp(db, kDbPropProductionIndex, "on"), kDbeOk);
+  }
   // Table T (1251) with four records and the tags above in T.MDX.
   void MakeTable(const std::vector<TagSpec>& tags = kTags) {
     DbeTableDesc d;
@@ -187,6 +191,28 @@ TEST_F(DbeMdxTest, ATableWithAnIndexFileIsNotWrittenBehindItsBack) {
   c = OpenDbf("T");
   EXPECT_EQ(Rows(c, {2}), (std::vector<std::string>{"3", "1", "2", "5"}));
   DbeCloseCursor(c);
+}
+
+// The accounting database's handles leave the index file alone: its tables
+// keep the indexes their opener makes and are written as before.
+TEST_F(DbeMdxTest, AHandleThatDoesNotFollowIndexFilesReadsAndWritesTheTable) {
+  MakeTable();
+  std::string mdx = ReadBytes(File("T.MDX"));
+  ASSERT_EQ(DbeSetProp(db, kDbPropProductionIndex, "OFF"), kDbeOk);
+  std::string value;
+  ASSERT_EQ(DbeGetProp(db, kDbPropProductionIndex, &value), kDbeOk);
+  EXPECT_EQ(value, "OFF");
+  DbeCursor* c = nullptr;
+  EXPECT_EQ(OpenTag("NAMEUP", &c), kDbeErrNoSuchIndex);
+  c = OpenDbf("T");
+  ASSERT_NE(c, nullptr);
+  Rec r(c);
+  r.Str(1, "X").Float(2, 9);
+  EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  EXPECT_EQ(Walk(c), (std::vector<int>{1, 2, 3, 4, 5}));
+  DbeCloseCursor(c);
+  EXPECT_EQ(ReadBytes(File("T.MDX")), mdx);
+  EXPECT_EQ(DbeSetProp(db, kDbPropProductionIndex, "maybe"), kDbeErrInvalidParam);
 }
 
 TEST_F(DbeMdxTest, ADamagedIndexFileIsReportedAndTheTableStillReads) {
