@@ -395,23 +395,23 @@ SqlBlob DbfKey::KeyOfRow(const std::vector<SqlValue>& values) const {
 
 // The first argument of trw_dbfkey: "cp|length|descending|count|NAME:T:W:D|...|text".
 std::string DbfKey::Sql() const {
-  std::string spec = std::to_string(codePage_) + "|" + std::to_string(keyLength_) + "|" + (descending_ ? "1" : "0") +
-                     "|" + std::to_string(fields_.size()) + "|";
+  std::string description = std::to_string(codePage_) + "|" + std::to_string(keyLength_) + "|" +
+                            (descending_ ? "1" : "0") + "|" + std::to_string(fields_.size()) + "|";
   for (const KeyFieldInfo& f : fields_)
-    spec += ToUtf8(f.name, 1251) + ":" + f.type + ":" + std::to_string(f.width) + ":" + std::to_string(f.decimals) + "|";
-  spec += ToUtf8(text_, codePage_);
-  std::string sql = "trw_dbfkey(" + Quote(spec, '\'');
+    description += ToUtf8(f.name, 1251) + ":" + f.type + ":" + std::to_string(f.width) + ":" + std::to_string(f.decimals) + "|";
+  description += ToUtf8(text_, codePage_);
+  std::string sql = "trw_dbfkey(" + Quote(description, '\'');
   for (const KeyFieldInfo& f : fields_) sql += "," + Quote(ToUtf8(f.name, 1251));
   return sql + ")";
 }
 
-std::unique_ptr<DbfKey> DbfKey::FromSpec(const std::string& spec) {
+std::unique_ptr<DbfKey> DbfKey::FromDescription(const std::string& description) {
   std::vector<std::string> parts;
   size_t at = 0;
   auto next = [&](std::string* part) {
-    size_t bar = spec.find('|', at);
+    size_t bar = description.find('|', at);
     if (bar == std::string::npos) return false;
-    *part = spec.substr(at, bar - at);
+    *part = description.substr(at, bar - at);
     at = bar + 1;
     return true;
   };
@@ -435,21 +435,22 @@ std::unique_ptr<DbfKey> DbfKey::FromSpec(const std::string& spec) {
   }
   unsigned codePage = (unsigned)atoi(cp.c_str());
   std::string error;
-  return Compile(FromUtf8(spec.substr(at), codePage), fields, codePage, (uint16_t)atoi(len.c_str()), desc == "1",
+  return Compile(FromUtf8(description.substr(at), codePage), fields, codePage, (uint16_t)atoi(len.c_str()), desc == "1",
                  &error);
 }
 
 namespace {
 void DeleteKey(void* p) { delete static_cast<DbfKey*>(p); }
 
-// trw_dbfkey(spec, field values...): the key of a row. The compiled key is
-// kept with the statement while the spec stays the same.
+// trw_dbfkey(description, field values...): the key of a row. The compiled key is
+// kept with the statement while its description stays the same.
 void KeyFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* key = static_cast<DbfKey*>(sqlite3_get_auxdata(ctx, 0));
   std::unique_ptr<DbfKey> own;
   if (!key) {
-    const unsigned char* spec = sqlite3_value_text(argv[0]);
-    own = DbfKey::FromSpec(spec ? (const char*)spec : "");
+    const unsigned char* text = sqlite3_value_text(argv[0]);
+    std::string description = text ? (const char*)text : "";
+    own = DbfKey::FromDescription(description);
     if (!own) {
       sqlite3_result_error(ctx, "trw_dbfkey: key expression not understood", -1);
       return;
@@ -457,7 +458,7 @@ void KeyFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_set_auxdata(ctx, 0, own.release(), DeleteKey);
     key = static_cast<DbfKey*>(sqlite3_get_auxdata(ctx, 0));
     if (!key) {  // SQLite may drop it at once
-      own = DbfKey::FromSpec((const char*)sqlite3_value_text(argv[0]));
+      own = DbfKey::FromDescription(description);
       key = own.get();
     }
   }

@@ -55,7 +55,7 @@ class DbfKey {
   // this key, then the columns it reads.
   std::string Sql() const;
   // The key that Sql() names by its first argument; nullptr when it names none.
-  static std::unique_ptr<DbfKey> FromSpec(const std::string& spec);
+  static std::unique_ptr<DbfKey> FromDescription(const std::string& description);
 
  private:
   DbfKey() = default;

@@ -10,7 +10,7 @@ using namespace dbetest;
 
 namespace {
 
-const std::vector<TagSpec> kTags = {
+const std::vector<TagDef> kTags = {
     {"NAMEUP", "UPPER(NAME)", 'C', 10, 0},
     {"NUMDESC", "NUM", 'N', 12, 0x08},
     {"DAYNUM", "DTOS(DAY)+STR(NUM,5)", 'C', 13, 0},
@@ -26,7 +26,7 @@ class DbeMdxTest : public DbeTest {
     ASSERT_EQ(DbeSetProp(db, kDbPropProductionIndex, "on"), kDbeOk);
   }
   // Table T (1251) with four records and the tags above in T.MDX.
-  void MakeTable(const std::vector<TagSpec>& tags = kTags) {
+  void MakeTable(const std::vector<TagDef>& tags = kTags) {
     DbeTableDesc d;
     d.name = "T";
     d.driver = "DBASE";
@@ -274,12 +274,12 @@ TEST(DbfKeyExpr, ExpressionsGiveTheKeysDbaseGives) {
     // The SQL form rebuilds the same key.
     std::string sql = key->Sql();
     size_t open = sql.find('\''), close = sql.rfind('\'');
-    std::string spec;
+    std::string description;
     for (size_t i = open + 1; i < close; i++) {  // the SQL literal, its doubled quotes single again
-      spec += sql[i];
+      description += sql[i];
       if (sql[i] == '\'') i++;
     }
-    auto again = DbfKey::FromSpec(spec);
+    auto again = DbfKey::FromDescription(description);
     ASSERT_NE(again, nullptr);
     std::vector<SqlValue> used;  // what SQL hands it: the values of the fields it reads
     for (int i : key->Used()) used.push_back(row[(size_t)i]);

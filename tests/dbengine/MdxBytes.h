@@ -9,7 +9,7 @@
 
 namespace dbetest {
 
-struct TagSpec {
+struct TagDef {
   const char* name;
   const char* expr;
   char type;
@@ -21,7 +21,7 @@ inline void PutLe(std::string& b, size_t at, uint32_t v, int n) {
   for (int i = 0; i < n; i++) b[at + i] = (char)(v >> (8 * i));
 }
 
-inline std::string MdxBytes(const std::vector<TagSpec>& tags) {
+inline std::string MdxBytes(const std::vector<TagDef>& tags) {
   std::string b(2048 + 512 * tags.size(), '\0');
   b[0] = 2;
   memcpy(&b[4], "T", 1);
