@@ -164,7 +164,8 @@ bool LoadFilter(TConfigImage& image, TDataStream& s, int version) {
 }
 
 std::string FilterFilePath(const TConfigSettings& settings) {
-  if (!gMakers.FilterFileName) return {};
+  // No file named yet: nothing to read or keep (an empty name is the file dialog's "*").
+  if (!gMakers.FilterFileName || settings.FilterFile.empty()) return {};
   return gMakers.FilterFileName(settings.FilterFile);
 }
 

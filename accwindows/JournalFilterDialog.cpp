@@ -245,7 +245,8 @@ void TJournalFilterDialog::HandleButton(int command) {
 
 bool EditHozOpFilter(TUiObject* owner, THozOpFilter& filter, bool programWide) {
   const THozOpFilter before = filter;
-  std::string fileName = programWide ? FilterFileNameRel(ConfigSettings.FilterFile) : std::string();
+  std::string fileName =
+      programWide && !ConfigSettings.FilterFile.empty() ? FilterFileNameRel(ConfigSettings.FilterFile) : std::string();
   auto* dialog = NewUiDialog<TJournalFilterDialog>(owner, filter, programWide, fileName);
   if (!dialog) return false;
   TUiHold hold(dialog);

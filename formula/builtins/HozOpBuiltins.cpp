@@ -638,15 +638,17 @@ bool RunEntryGroup(TModuleBase* m, void* args, void*, uint8_t*) {
   int32_t endLine = 0, endColumn = 0;
   bool placed = m->GetTextPos(endLine, endColumn);
   bool ok = true;
+  const PStr before = m->AccountPart;
   for (const std::string& code : codes) {
-    m->AccountPart = PStr(star == std::string::npos ? std::string() : code.substr(star, 50));
-    if (!m->SetTextPos(r->line, r->column) || !m->ReadArgGroup(59, r)) break;
-    if (!RunEntry(m, &r->entry, nullptr, nullptr)) {
+    // A mask list ("41/1;42*") can put the "*" past a shorter code.
+    m->AccountPart = PStr(star < code.size() ? code.substr(star, 50) : std::string());
+    if (!m->SetTextPos(r->line, r->column) || !m->ReadArgGroup(59, r) ||
+        !RunEntry(m, &r->entry, nullptr, nullptr)) {
       ok = false;
       break;
     }
   }
-  m->AccountPart = PStr();
+  m->AccountPart = before;
   if (placed) m->SetTextPos(endLine, endColumn);
   return ok;
 }

@@ -971,7 +971,12 @@ bool RunArgument(M* m, void* v, uint8_t& type, bool& done) {
 int RunEvalPlan(TEvalPlan* plan, M* m, void* v, uint8_t& type, bool ofType) {
   if (!plan || plan->busy || plan->root < 0) return -1;
   uint32_t reports = ErrorReportCount();
-  if (!PlanHolds(plan, m)) return -1;
+  // A plan given up reads the text again from where it began.
+  const TSpot start = SpotNow(m);
+  if (!PlanHolds(plan, m)) {
+    GoTo(m, start);
+    return ErrorReportCount() == reports ? -1 : 0;
+  }
   plan->busy = true;
   TReplay r{plan, m};
   uint8_t t = type;
@@ -979,7 +984,11 @@ int RunEvalPlan(TEvalPlan* plan, M* m, void* v, uint8_t& type, bool ofType) {
   plan->busy = false;
   TSpot end = plan->end;
   if (plan->freed) delete plan;
-  if (r.diverged) return ErrorReportCount() == reports ? -1 : 0;
+  if (r.diverged) {
+    if (ErrorReportCount() != reports) return 0;
+    GoTo(m, start);
+    return -1;
+  }
   if (!ok) return 0;
   if (ofType && t != type) {
     GoTo(m, end);

@@ -158,6 +158,9 @@ TEST_F(InterpPlanTest, EveryEvaluationGivesWhatAFreshReadingGives) {
       {"Ч * 2", [](InterpPlanTest& t) { t.Set("Ч", 0, ""); }},
       {"Л И Ч > 1", [](InterpPlanTest& t) { t.Set("Л", kTypeNumber, "1"); }},
       {"РАЗН(Ч, 1)", [](InterpPlanTest& t) { t.Set("Ч", kTypeString, "x"); }},
+      // A date read before the changed name: the text is read again from its start.
+      {"01.03.2012 + Ч", [](InterpPlanTest& t) { t.Set("Ч", kTypeString, "x"); }},
+      {"01.03.2012 - 01.01.2012 + Ч", [](InterpPlanTest& t) { t.Set("Ч", kTypeString, "x"); }},
       {"РАЗН(Ч, 1)", [](InterpPlanTest& t) { t.Set("РАЗН", kTypeNumber, "7"); }},
       {"X + Ч", [](InterpPlanTest& t) { SetGraphArgument(t.graphX.get()); }},
   };
