@@ -509,7 +509,7 @@ DbeResult DbeGetCursorProps(DbeCursor* c, DbeCursorProps* p) {
   CopyName(p->tableType, c->t->dbf ? "DBASE" : "PARADOX");
   p->fieldCount = (uint16_t)CursorFields(c).size();
   p->recordSize = CursorRecordSize(c);
-  p->indexCount = (uint16_t)c->t->desc.indexes.size();
+  p->indexCount = c->proj ? 0 : (uint16_t)c->t->desc.indexes.size();
   p->level = c->t->desc.level;
   p->readOnly = c->readOnly;
   p->exclusive = c->exclusive;
@@ -553,6 +553,9 @@ DbeResult DbeGetCursorProp(DbeCursor* c, uint32_t prop, uint32_t* value) {
 
 DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNumber, bool stayOnRecord) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  // An answer of chosen columns has no indexes: the table's keys are laid out
+  // for the table's fields, not the answer's.
+  if (c->proj) return Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path);
   int index = -1;
   std::string want = Upper(indexName ? indexName : "");
   bool primary = want.size() > 3 && want.compare(want.size() - 3, 3, ".PX") == 0;
@@ -573,7 +576,8 @@ DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNu
 
 DbeResult DbeGetIndexDescs(DbeCursor* c, std::vector<DbeIndexDesc>* indexes) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
-  *indexes = c->t->desc.indexes;
+  if (c->proj) indexes->clear();
+  else *indexes = c->t->desc.indexes;
   return kDbeOk;
 }
 

@@ -609,6 +609,10 @@ static DbeResult ReplaceWhole(TableFile* t, const std::string& bytes);
 // all come here.
 static DbeResult WriteRows(DbeDatabase* db, TableFile* t, const DbfHeader& out, const std::vector<int>& from,
                            const std::string& orderBy) {
+  // Memo texts live in the memo file by block numbers the engine does not
+  // read: a file written anew would lose every record's link to its text.
+  for (const DbfField& f : out.fields)
+    if (f.type == 'M') return Fail(kDbeErrSqlCannot, t->desc.name, t->path, {}, f.name);
   Stmt st(db->db, "SELECT " + t->Columns() + " FROM " + t->alias + ".data ORDER BY " + orderBy);
   if (st.rc() != SQLITE_OK) return FailSqlite(db->db, st.rc(), t->desc.name);
   std::string body;

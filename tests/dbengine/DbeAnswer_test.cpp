@@ -77,6 +77,12 @@ TEST_F(DbeAnswerTest, ChosenColumnsReadLiveAsTheirCopyReads) {
     EXPECT_TRUE(pl.temporary);
     EXPECT_EQ(_stricmp(pl.tableName, File("T.DB").c_str()), 0) << pl.tableName;  // read live from the table
     EXPECT_EQ(Buffers(live), Buffers(copy));
+    // Like its copy it has no indexes: the table's keys are laid out for the table's fields.
+    EXPECT_EQ(pl.indexCount, pc.indexCount);
+    std::vector<DbeIndexDesc> indexes;
+    EXPECT_EQ(DbeGetIndexDescs(live, &indexes), kDbeOk);
+    EXPECT_TRUE(indexes.empty());
+    EXPECT_EQ(DbeSwitchToIndex(live, "T.PX", 0, false), kDbeErrNoSuchIndex);
     uint32_t nl = 0, nc = 0;
     DbeGetExactRecordCount(live, &nl);
     DbeGetExactRecordCount(copy, &nc);

@@ -298,3 +298,23 @@ TEST(DbfKeyExpr, ExpressionsGiveTheKeysDbaseGives) {
 }
 
 }  // namespace
+
+// A memo field's texts are reached by block numbers the engine does not read:
+// rewriting the whole file would cut every record from its text.
+TEST_F(DbeMdxTest, AFileWithMemoFieldsIsNotWrittenAnew) {
+  DbeTableDesc d;
+  d.name = "M";
+  d.driver = "DBASE";
+  d.fields = {Fld("NAME", kFldZString, 10), Fld("NOTE", kFldZString, 10)};
+  DbeCursor* c = CreateDbf(d);
+  ASSERT_NE(c, nullptr);
+  Rec r(c);
+  r.Str(1, "A").Str(2, "0000000001");
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+  std::string dbf = ReadBytes(File("M.DBF"));
+  dbf[32 + 32 + 11] = 'M';  // NOTE becomes a memo field of ten bytes
+  WriteBytes(File("M.DBF"), dbf);
+  EXPECT_EQ(DbePackTable(db, "M.DBF", "DBASE"), kDbeErrSqlCannot);
+  EXPECT_EQ(ReadBytes(File("M.DBF")), dbf);
+}
