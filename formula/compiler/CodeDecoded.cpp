@@ -13,6 +13,7 @@
 // its steps from CodeExec.h, as the byte-code executor does.
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -582,10 +583,15 @@ Run* Continuation(TDecoded& d, Stmt* after, uint32_t p, uint32_t to) {
   for (auto& [at, run] : after->next)
     if (at == p) return run;
   if (after->next.size() >= kMaxContinuations) return nullptr;
-  Decoder dec{d, p, to};
-  Run* run = dec.Block(p, to);
-  if (run) after->next.emplace_back(p, run);
-  return run;
+  // Out of memory the rest runs from the byte code, as it did before.
+  try {
+    Decoder dec{d, p, to};
+    Run* run = dec.Block(p, to);
+    if (run) after->next.emplace_back(p, run);
+    return run;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 uint8_t RunBlockOf(TCodeModule* m, TDecoded& d, Run* run) {
@@ -776,7 +782,13 @@ void SetCodeDecoding(bool on) { gDecoding = on; }
 bool RunDecodedCode(TCodeModule* m, uint8_t& status) {
   if (!gDecoding || !m->DecodedHome) return false;
   std::unique_ptr<TDecodedCode>& home = *m->DecodedHome;
-  if (!home) home.reset(Decode(m));
+  if (!home) {
+    try {
+      home.reset(Decode(m));
+    } catch (const std::bad_alloc&) {
+      return false;  // the byte code runs as it did before
+    }
+  }
   auto* d = static_cast<TDecoded*>(home.get());
   // The form serves the code it was made from, read the way it was made.
   if (!d->main || d->base != m->Base || d->size != m->Size || d->positions != m->Positions ||

@@ -59,8 +59,22 @@ bool CallLibFunctionDirect(TModuleBase* module, uint8_t type, void* value, bool&
   auto* m = dynamic_cast<TFormulaModule*>(module);
   if (!m || !function || !function[0]) return false;
   // The program is running: its libraries stay as its statements loaded them.
-  m->NeedsPreparation = 0;
+  // Whatever the next run of the program needs is put back afterwards, and
+  // the call's variable goes with the call: a window calls handlers for every
+  // edit.
+  struct TCallScope {
+    TFormulaModule* m;
+    uint8_t preparation;
+    PStr name;
+    ~TCallScope() {
+      m->NeedsPreparation = preparation;
+      int32_t at;
+      if (m->Locals && m->Locals->FindByName(name.b, at)) m->Locals->AtFree(at);
+    }
+  };
   const std::string variable = NextHandlerVariable();
+  TCallScope scope{m, m->NeedsPreparation, PStr(variable)};
+  m->NeedsPreparation = 0;
   uint8_t t = type;
   if (!AccessAlone(m, variable, value, true, t)) return false;
   PStr objectName;
