@@ -50,15 +50,8 @@ xdotool key Return
 await_expression '20' || fail "(2+3)*4 does not give 20: $(expression)"
 shot calculator
 # A program's value dialog from the calculator: the amount typed there comes back.
-# Cyrillic goes through a remapped key each character, and xdotool can drop
-# one on a loaded display: the text is checked and typed again if it did.
 input_expr='ВВОД_ЗНАЧЕНИЯ("Сумма к выплате", 100, 1000) * 2'
-for attempt in 1 2 3; do
-  clear_field
-  xdotool type --delay 90 "$input_expr"; sleep 0.3
-  await_expression "$input_expr" && break
-done
-[ "$(expression)" = "$input_expr" ] || fail "the expression is not typed whole: $(expression)"
+type_expression "$input_expr" || fail "the expression is not typed whole: $(expression)"
 shot calculator-input
 xdotool key Return
 await_tree '^ +Static\|Сумма к выплате\|' || fail "the input built-in shows no value dialog: $(tree)"

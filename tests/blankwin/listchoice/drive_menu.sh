@@ -45,15 +45,8 @@ to_front "$(await "$title")"
 xdotool key ctrl+r
 await "$calc" >/dev/null || fail "Ctrl+R opens no calculator"
 sleep 0.8
-# Cyrillic goes through a remapped key each character, and xdotool can drop
-# one on a loaded display: the text is checked and typed again if it did.
 run='СТАРТ_ПРОГ("MENU")'
-for attempt in 1 2 3; do
-  xdotool key End shift+Home BackSpace; sleep 0.2
-  xdotool type --delay 90 "$run"; sleep 0.3
-  await_expression "$run" && break
-done
-[ "$(expression)" = "$run" ] || fail "the expression is not typed whole: $(expression)"
+type_expression "$run" || fail "the expression is not typed whole: $(expression)"
 xdotool key Return
 w=$(await "$window") || fail "the program opens no list choice window"
 to_front "$w"
