@@ -55,18 +55,30 @@ class EntryGroupRereadTest : public AccountLangTest {
 };
 
 // The group account 41 has no balance of its own: arguments read once, for
-// the mask, would give every entry the sum 0, and no entry at all.
+// the mask, would give every entry the sum 0, and no entry at all. What
+// follows the statement, on its last line or in its loop, runs as written.
 TEST_F(EntryGroupRereadTest, TheSumIsReadAgainForEveryAccount) {
-  const std::string program =
-      "ПРОВОДКАГР(\"41*\", \"60\",\n"
-      "  ИСХ_ОСТ(\"41*\") * 2, 05.03.2026) Н = 7\n"
-      "ЗАП_ОПЕР !\n";
-  for (bool compiledRun : {true, false}) {
-    SCOPED_TRACE(compiledRun ? "compiled" : "direct");
-    ASSERT_TRUE(Run(program, compiledRun)) << Messages();
-    EXPECT_EQ(Stored(), (std::vector<std::string>{"41/1 60 2000", "41/2 60 5000", "41/3 60 600"}));
-    // The statement after it, on its own last line, ran from the right place.
-    EXPECT_EQ(compiledRun ? CompiledVar("Н") : DirectVar("Н"), "7");
+  struct {
+    const char* program;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"ПРОВОДКАГР(\"41*\", \"60\",\n"
+       "  ИСХ_ОСТ(\"41*\") * 2, 05.03.2026) Н = 7\n"
+       "ЗАП_ОПЕР !\n",
+       {"41/1 60 2000", "41/2 60 5000", "41/3 60 600"}},
+      {"Н = 0\n"
+       "ЦИКЛ ДЛЯ (Ш = 1, 2) ПРОВОДКАГР(\"41*\", \"60\", ИСХ_ОСТ(\"41*\") * Ш, 05.03.2026) Н = Н + 3.5\n"
+       "КОНЕЦ_ЦИКЛА\n"
+       "ЗАП_ОПЕР !\n",
+       {"41/1 60 1000", "41/2 60 2500", "41/3 60 300", "41/1 60 2000", "41/2 60 5000", "41/3 60 600"}},
+  };
+  for (const auto& c : cases) {
+    for (bool compiledRun : {true, false}) {
+      SCOPED_TRACE(std::string(c.program) + (compiledRun ? " compiled" : " direct"));
+      ASSERT_TRUE(Run(c.program, compiledRun)) << Messages();
+      EXPECT_EQ(Stored(), c.entries);
+      EXPECT_EQ(compiledRun ? CompiledVar("Н") : DirectVar("Н"), "7");
+    }
   }
 }
 
