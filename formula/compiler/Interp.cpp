@@ -870,6 +870,27 @@ bool RunHook(M* m) { return RunFormulaDirect(m); }
 bool LoadLibraryService(M* m, const std::string& file) { return LoadLibraryDirect(m, file, false, -1); }
 bool ValidIdentifier(TModuleBase* m, const unsigned char* name) { return CheckVarName(m, name); }
 
+// A statement that runs once for each of several values (ПРОВОДКАГР) reads its
+// arguments anew from where the first reading began: from a fresh record, by
+// the group's own routine, with its errors at their places in the text. The
+// statement then goes on from where the reader stood.
+bool ReadArgGroupAgain(M* m, int group, void* args) {
+  const TArgGroup* g = GetArgGroup(group);
+  if (!g || !g->Interpret) return true;
+  TLexerState saved;
+  SaveLexerState(saved);
+  bool ok = ReaderFetchLine(m, m->ReaderLine);
+  if (ok) {
+    SetReaderPos(uint16_t(m->ReaderColumn));
+    if (g->RecordSize) std::memset(args, 0, g->RecordSize);
+    // As for a statement: a reading the reader reported on has failed.
+    uint32_t reports = ReaderReportCount();
+    ok = g->Interpret(m, args) && ReaderReportCount() == reports;
+  }
+  RestoreLexerState(saved);
+  return ok;
+}
+
 // The variable list could not grow: the next statement read is СТОП_ВСЕ.
 void OverflowStop() {
   PStr stop;
@@ -887,6 +908,8 @@ void InstallDirectInterpreter() {
   s.EvalNameRef = EvalNameRef;
   s.IsValidIdentifier = ValidIdentifier;
   s.LoadLibraryDirect = LoadLibraryService;
+  s.SyncTextPos = SyncReaderPosition;
+  s.ReadArgGroup = ReadArgGroupAgain;
   SetInterpreterServices(s);
   SetCodeVariableAccess(AccessCodeVariable);
   TCompositeNameHooks hooks;

@@ -264,6 +264,7 @@ void TFormulaModule::GetPosition(TErrorMessage& message) {
 }
 
 bool TFormulaModule::GetTextPos(int32_t& line, int32_t& column) {
+  if (Running && gInterp.SyncTextPos) gInterp.SyncTextPos(this);
   line = ReaderLine;
   column = ReaderColumn;
   return true;
@@ -274,6 +275,10 @@ bool TFormulaModule::SetTextPos(int32_t line, int32_t column) {
   ReaderLine = line;
   ReaderColumn = column;
   return true;
+}
+
+bool TFormulaModule::ReadArgGroup(int group, void* args) {
+  return HaveService(this, gInterp.ReadArgGroup != nullptr) && gInterp.ReadArgGroup(this, group, args);
 }
 
 bool TFormulaModule::CloseObjects() {

@@ -184,8 +184,11 @@ class TFormulaModule : public TModuleBase {
   uint8_t GetEngine() override { return 1; }
   TModuleBase* GetParent() override { return Parent; }
   bool CloseObjects() override;
+  // The reading position: the one error messages show, and where ReadArgGroup
+  // reads from; while the module runs, GetTextPos takes the reader's place first.
   bool GetTextPos(int32_t& line, int32_t& column) override;
   bool SetTextPos(int32_t line, int32_t column) override;
+  bool ReadArgGroup(int group, void* args) override;
   bool Run() override;
   bool PrepareInputs() override;
   bool GetDocNumber(PStr& out) override;
@@ -222,6 +225,11 @@ struct TInterpreterServices {
   bool (*LoadLibraryDirect)(TFormulaModule* module, const std::string& sourceFile) = nullptr;
   // Reports why a name is no identifier.
   bool (*IsValidIdentifier)(TModuleBase* module, const unsigned char* name) = nullptr;
+  // The module's reading position becomes the reader's place.
+  void (*SyncTextPos)(TFormulaModule* module) = nullptr;
+  // Reads an argument group again at the module's reading position, as its
+  // first reading did; the reader is put back where it stood.
+  bool (*ReadArgGroup)(TFormulaModule* module, int group, void* args) = nullptr;
 };
 void SetInterpreterServices(const TInterpreterServices& services);
 const TInterpreterServices& InterpreterServices();
