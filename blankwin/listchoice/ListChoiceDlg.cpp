@@ -216,8 +216,8 @@ bool TListChoiceGrid::ReadAttr(const unsigned char* name, void* value, uint8_t& 
 
 bool TListChoiceGrid::WriteAttr(const unsigned char* name, const void* value, uint8_t type) {
   // A caption set follows the one the window opened with, so that repeated settings do not pile up.
-  return WriteListWindowAttr(this, Dialog, Dialog->Args.Title, std::string(reinterpret_cast<const char*>(name + 1), name[0]),
-                             value, type);
+  const std::string attr(reinterpret_cast<const char*>(name + 1), name[0]);
+  return WriteListWindowAttr(this, Dialog, Dialog->Args.Title, attr, value, type);
 }
 
 //--- running
