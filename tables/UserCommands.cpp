@@ -5,6 +5,7 @@
 
 #include "core/SmallText.h"
 #include "core/TStrItem.h"
+#include "tables/TTableFrame.h"
 
 namespace {
 
@@ -30,6 +31,14 @@ std::vector<std::string> SplitFields(const std::string& text, size_t count) {
 std::string TextAt(TItemList* texts, int32_t i) {
   const unsigned char* t = static_cast<TStrItem*>(texts->At(i))->Text;
   return t ? std::string(reinterpret_cast<const char*>(t + 1), t[0]) : std::string();
+}
+
+// The program's texts as the list the builders read.
+std::unique_ptr<TItemList> TextList(const std::vector<std::string>& texts) {
+  auto list = std::make_unique<TItemList>(5, 5);
+  for (const std::string& t : texts)
+    if (TStrItem* item = TStrItem::Create(PStr(t).b); item && !list->Insert(item)) delete item;
+  return list;
 }
 
 }  // namespace
@@ -117,4 +126,16 @@ TListCommandList* BuildUserButtons(TItemList* texts) {
     if (!buttons->Add(caption.b, handler.b)) break;
   }
   return buttons;
+}
+
+void BuildUserCommands(const std::vector<std::string>& menuTexts, const std::vector<std::string>& buttonTexts,
+                       std::unique_ptr<TUserActionMenu>& menu, std::unique_ptr<TListCommandList>& buttons,
+                       std::vector<TSelectButton>& dialogButtons) {
+  menu.reset(BuildUserMenu(TextList(menuTexts).get()));
+  buttons.reset(BuildUserButtons(TextList(buttonTexts).get()));
+  if (!buttons || !buttons->Commands) return;
+  for (int32_t i = 0; i < buttons->Commands->Count; ++i) {
+    auto* c = static_cast<TListCommand*>(buttons->Commands->At(i));
+    dialogButtons.push_back({std::string(c->Caption.View()), c->Id});
+  }
 }

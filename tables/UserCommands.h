@@ -47,6 +47,13 @@ TUserActionMenu* BuildUserMenu(TItemList* texts);
 // Nil for no list, an empty list or no memory. The caller owns it.
 TListCommandList* BuildUserButtons(TItemList* texts);
 
+struct TSelectButton;
+// A selection dialog's user menu and buttons from the program's texts (the
+// forms above); the buttons also join the dialog's own, by caption and id.
+void BuildUserCommands(const std::vector<std::string>& menuTexts, const std::vector<std::string>& buttonTexts,
+                       std::unique_ptr<TUserActionMenu>& menu, std::unique_ptr<TListCommandList>& buttons,
+                       std::vector<TSelectButton>& dialogButtons);
+
 class TUiObject;
 // The Edit-menu items of a list window while it has the focus: "select none"
 // with mark, the select mode toggle (command 174) with toggle, and the user

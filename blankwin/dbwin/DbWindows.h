@@ -17,6 +17,7 @@
 #include "tables/TEditController.h"
 #include "tables/TRecordDialog.h"
 #include "tables/TTableFrame.h"
+#include "tables/UserCommands.h"
 #include "formula/builtins/DbEdit.h"
 #include <vector>
 
@@ -74,6 +75,13 @@ std::vector<TDbEditColumn> SqlTableColumns(TSqlObject* table);
 std::string DbValueText(const TDbEditColumn& column, const void* value, uint8_t type, bool& right);
 std::string DbColumnCaption(const TDbEditColumn& column);
 
+// The attributes the list windows of programs share: the caption
+// (ТЕК_ЗАГОЛОВОК; a caption set follows titleStart) and the current row from 1
+// (ТЕК_ПОЗ). False for another name or a value of a type they refuse.
+bool ReadListWindowAttr(TTableGrid* grid, TUiDialog* dialog, const std::string& attr, void* value, uint8_t& type);
+bool WriteListWindowAttr(TTableGrid* grid, TUiDialog* dialog, const std::string& titleStart, const std::string& attr,
+                         const void* value, uint8_t type);
+
 class TSqlListGrid;
 
 // The window's context while one of its handlers runs: the window itself
@@ -97,7 +105,7 @@ class TSqlSelectDialog : public TFilterSelectDialog {
   TDbEditWindowParams& Params;
   TDbWindowProgram& Program;
   TSqlListGrid* List = nullptr;
-  std::unique_ptr<TListActionMenu> UserMenu;     // nil: none
+  std::unique_ptr<TUserActionMenu> UserMenu;      // nil: none
   std::unique_ptr<TListCommandList> UserButtons;  // nil: none
 
   TSqlSelectDialog(TUiObject* owner, TDbEditWindowParams& params, TDbWindowProgram& program);

@@ -12,7 +12,8 @@ namespace {
 bool FieldTextAt(TDbObject& object, int32_t row, const std::string& field, std::string& text) {
   TDbfTable* table = object.Table();
   if (!table || row < 0 || !SetDbfReadPosition(table, row)) return false;
-  if (!object.CurrentRecord() && !object.ReadNextRecord(nullptr)) return false;
+  // Read afresh: the window read rows for showing.
+  if (!object.ReadNextRecord(nullptr)) return false;
   PStr name;
   PStrUpper(PStr(field).b, name);
   uint8_t type = 0;
@@ -52,10 +53,5 @@ bool ChooseDbfFieldValue(TUiObject* owner, std::string& text, const std::string&
   const TDbEditOutcome outcome = RunDbEditWindow(params, none, owner);
   if (outcome == TDbEditOutcome::Failed) return false;
   if (outcome != TDbEditOutcome::Ok) return true;
-  // The window read rows for showing; the chosen one is read afresh.
-  if (TDbfTable* t = object.Table()) {
-    delete t->Current;
-    t->Current = nullptr;
-  }
   return FieldTextAt(object, params.Row, field, text);
 }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "accwindows/ClipRecords.h"
-#include "core/TStrItem.h"
 #include "tables/UserCommands.h"
 #include "blankwin/dbwin/DbWindows.h"
 #include "core/MessageBox.h"
@@ -524,33 +523,43 @@ void TSqlListGrid::RunRecordDialog(int mode, TNamedValueList* pasted) {
 
 //--- window attributes
 
+bool ReadListWindowAttr(TTableGrid* grid, TUiDialog* dialog, const std::string& attr, void* value, uint8_t& type) {
+  if (attr == "ТЕК_ЗАГОЛОВОК"_ru) return PutAttrText(value, type, dialog->GetTitle());
+  if (attr == "ТЕК_ПОЗ"_ru) return PutAttrNumber(value, type, grid->CurrentRow + 1);
+  return false;
+}
+
+bool WriteListWindowAttr(TTableGrid* grid, TUiDialog* dialog, const std::string& titleStart, const std::string& attr,
+                         const void* value, uint8_t type) {
+  const auto* bytes = static_cast<const unsigned char*>(value);
+  if (attr == "ТЕК_ЗАГОЛОВОК"_ru) {
+    if (!IsStringKind(type)) return false;
+    dialog->SetTitle((titleStart + std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0])).c_str());
+    return true;
+  }
+  if (attr == "ТЕК_ПОЗ"_ru) {
+    if (type != kTypeNumber) return false;
+    grid->MoveTo(grid->CurrentColumn, int32_t(std::nearbyint(trw::ExtendedFromBytes(bytes))) - 1);
+    return true;
+  }
+  return false;
+}
+
 bool TSqlListGrid::ReadAttr(const unsigned char* name, void* value, uint8_t& type) {
   const std::string attr(reinterpret_cast<const char*>(name + 1), name[0]);
   auto text = [&](const std::string& t) { return PutAttrText(value, type, t); };
   if (attr == "ОРИГ_ЗАГОЛОВОК"_ru) return text((Flags & kListFrameText) && Dialog->Frame ? Dialog->Frame->TitleCopy : "");
-  if (attr == "ТЕК_ЗАГОЛОВОК"_ru) return text(Dialog->GetTitle());
   if (attr == "ТЕК_СТОЛБЕЦ"_ru) {
     std::string column;
     GetColumnValueText(CurrentColumn, column);
     return text(column);
   }
-  if (attr == "ТЕК_ПОЗ"_ru) return PutAttrNumber(value, type, CurrentRow + 1);
-  return false;
+  return ReadListWindowAttr(this, Dialog, attr, value, type);
 }
 
 bool TSqlListGrid::WriteAttr(const unsigned char* name, const void* value, uint8_t type) {
   const std::string attr(reinterpret_cast<const char*>(name + 1), name[0]);
   const auto* bytes = static_cast<const unsigned char*>(value);
-  if (attr == "ТЕК_ЗАГОЛОВОК"_ru) {
-    if (!IsStringKind(type)) return false;
-    Dialog->SetTitle(std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]).c_str());
-    return true;
-  }
-  if (attr == "ТЕК_ПОЗ"_ru) {
-    if (type != kTypeNumber) return false;
-    MoveTo(CurrentColumn, int32_t(std::nearbyint(trw::ExtendedFromBytes(bytes))) - 1);
-    return true;
-  }
   if (attr == "ТЕК_СТОЛБЕЦ"_ru) {
     if (!IsStringKind(type)) return false;
     const std::string wanted = Upper(std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]));
@@ -562,20 +571,10 @@ bool TSqlListGrid::WriteAttr(const unsigned char* name, const void* value, uint8
       if (Fields[i].Name == wanted) MoveTo(int32_t(i + 1), CurrentRow);
     return true;
   }
-  return false;
+  return WriteListWindowAttr(this, Dialog, std::string(), attr, value, type);
 }
 
 //--- running
-
-namespace {
-// The program's texts as the list the builders of menus and buttons read.
-std::unique_ptr<TItemList> TextList(const std::vector<std::string>& texts) {
-  auto list = std::make_unique<TItemList>(5, 5);
-  for (const std::string& t : texts)
-    if (TStrItem* item = TStrItem::Create(PStr(t).b); item && !list->Insert(item)) delete item;
-  return list;
-}
-}  // namespace
 
 bool TDbEditProgram::CallHandler(uint8_t kind, uint8_t, void* value) {
   bool answer = false;
@@ -596,13 +595,7 @@ TDbEditOutcome RunDbEditWindow(TDbEditWindowParams& params, TDbWindowProgram& pr
   args.initialColumn = params.StartColumn;
   if (!owner && params.Module) owner = GetLiveDialogParent(params.Module);
   auto dialog = new TSqlSelectDialog(owner, params, program);
-  dialog->UserMenu.reset(BuildUserMenu(TextList(params.UserMenu).get()));
-  dialog->UserButtons.reset(BuildUserButtons(TextList(params.UserButtons).get()));
-  if (dialog->UserButtons && dialog->UserButtons->Commands)
-    for (int32_t i = 0; i < dialog->UserButtons->Commands->Count; ++i) {
-      auto* c = static_cast<TListCommand*>(dialog->UserButtons->Commands->At(i));
-      args.userButtons.push_back({std::string(c->Caption.View()), c->Id});
-    }
+  BuildUserCommands(params.UserMenu, params.UserButtons, dialog->UserMenu, dialog->UserButtons, args.userButtons);
   dialog = TFilterSelectDialog::Construct(dialog, args);
   if (!dialog) return TDbEditOutcome::Failed;
   int32_t row = params.Row;

@@ -2,12 +2,10 @@
 #include "blankwin/listchoice/ListChoiceDlg.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
-#include "core/Numbers.h"
+#include "blankwin/dbwin/DbWindows.h"
 #include "core/Text1251.h"
-#include "core/TStrItem.h"
 #include "core/UiText.h"
 #include "formula/builtins/ListObject.h"
 #include "formula/handlers/HandlerCalls.h"
@@ -35,13 +33,6 @@ enum : uint8_t { kActFirst = 1, kActNext, kActPrev, kActLast, kActRepeat, kActCo
 std::string Str(const PStr& p) { return std::string(p.View()); }
 
 TListChoiceCall gCall;
-
-std::unique_ptr<TItemList> TextList(const std::vector<std::string>& texts) {
-  auto list = std::make_unique<TItemList>(5, 5);
-  for (const std::string& t : texts)
-    if (TStrItem* item = TStrItem::Create(PStr(t).b); item && !list->Insert(item)) delete item;
-  return list;
-}
 
 // The row editor: one line of up to 255 characters, read-only when a handler refused the editing.
 class TRowEditDlg : public TUiDialog {
@@ -219,28 +210,14 @@ void TListChoiceGrid::RunListCommand(const std::string& action) {
 
 bool TListChoiceGrid::ReadAttr(const unsigned char* name, void* value, uint8_t& type) {
   const std::string attr(reinterpret_cast<const char*>(name + 1), name[0]);
-  auto text = [&](const std::string& t) { return PutAttrText(value, type, t); };
-  if (attr == "ОРИГ_ЗАГОЛОВОК"_ru) return text(Dialog->Frame ? Dialog->Frame->TitleCopy : "");
-  if (attr == "ТЕК_ЗАГОЛОВОК"_ru) return text(Dialog->GetTitle());
-  if (attr == "ТЕК_ПОЗ"_ru) return PutAttrNumber(value, type, CurrentRow + 1);
-  return false;
+  if (attr == "ОРИГ_ЗАГОЛОВОК"_ru) return PutAttrText(value, type, Dialog->Frame ? Dialog->Frame->TitleCopy : "");
+  return ReadListWindowAttr(this, Dialog, attr, value, type);
 }
 
 bool TListChoiceGrid::WriteAttr(const unsigned char* name, const void* value, uint8_t type) {
+  // A caption set follows the one the window opened with, so that repeated settings do not pile up.
   const std::string attr(reinterpret_cast<const char*>(name + 1), name[0]);
-  const auto* bytes = static_cast<const unsigned char*>(value);
-  if (attr == "ТЕК_ЗАГОЛОВОК"_ru) {
-    if (!IsStringKind(type)) return false;
-    // Appended to the title the window opened with, so that repeated settings do not pile up.
-    Dialog->SetTitle((Dialog->Args.Title + std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0])).c_str());
-    return true;
-  }
-  if (attr == "ТЕК_ПОЗ"_ru) {
-    if (type != kTypeNumber) return false;
-    MoveTo(0, int32_t(std::nearbyint(trw::ExtendedFromBytes(bytes))) - 1);
-    return true;
-  }
-  return false;
+  return WriteListWindowAttr(this, Dialog, Dialog->Args.Title, attr, value, type);
 }
 
 //--- running
@@ -265,13 +242,7 @@ bool RunListChoiceDialog(TModuleBase* module, TListChoiceArgs& args, int32_t& ch
   shape.visibleRows = std::clamp(args.Rows, 5, 50);
   shape.helpTopic = args.Help.c_str();
   auto* dialog = new TListChoiceDlg(GetLiveDialogParent(module), module, args, list);
-  dialog->UserMenu.reset(BuildUserMenu(TextList(args.UserMenu).get()));
-  dialog->UserButtons.reset(BuildUserButtons(TextList(args.UserButtons).get()));
-  if (dialog->UserButtons && dialog->UserButtons->Commands)
-    for (int32_t i = 0; i < dialog->UserButtons->Commands->Count; ++i) {
-      auto* c = static_cast<TListCommand*>(dialog->UserButtons->Commands->At(i));
-      shape.userButtons.push_back({std::string(c->Caption.View()), c->Id});
-    }
+  BuildUserCommands(args.UserMenu, args.UserButtons, dialog->UserMenu, dialog->UserButtons, shape.userButtons);
   dialog = TFilterSelectDialog::Construct(dialog, shape);
   if (!dialog) return false;
   const int32_t count = list->Count();

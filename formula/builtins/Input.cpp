@@ -39,7 +39,6 @@ TInputDialogs gDialogs;
 
 constexpr uint16_t kStoppedByUser = 14666;  // "Расчет остановлен пользователем"
 constexpr uint16_t kNoDialog = 22155;       // "Ошибка создания диалогового окна"
-constexpr uint16_t kUnknownField = 14651;   // "Неизвестная графа"
 constexpr DayNum kEmptyInputDate = 29219;   // 1 January 1980
 constexpr uint16_t kAskYes = 0x103, kAskNo = 0x303, kMessageKind = 0x100;
 
@@ -383,24 +382,8 @@ bool RunValueInput(TModuleBase* context, TInputValueArgs& a, void* result, uint8
 
 //--- ВВЕСТИ [(names [, logical])] and СТОП_ВВЕСТИ [(logical)]
 
-// The form host of the module or of its nearest parent that has one.
-TGraphHost* FormHost(TModuleBase* module) {
-  for (TModuleBase* m = module; m; m = m->GetParent())
-    if (TGraphHost* host = GetModuleHost(m)) return host;
-  return nullptr;
-}
-
 TFieldDesc* FindFormField(TGraphHost* host, const unsigned char* name) {
   return host ? host->FindField(name) : nullptr;
-}
-
-void UnknownField(TModuleBase* module, const unsigned char* name, bool syntax) {
-  PStr text;
-  PStrFromResId(kUnknownField, text);
-  AppendChars(text, " ");
-  PStrAppendMax(text, 255, PStr(Text(name)));
-  if (syntax) ReportSyntaxError(module, text);
-  else ReportRunError(module, text);
 }
 
 struct FieldArgs {
@@ -424,12 +407,12 @@ std::vector<PStr> SplitNames(const unsigned char* text) {
 }
 
 bool NameFields(TModuleBase* module, const std::vector<PStr>& names, FieldArgs& r, bool syntax) {
-  TGraphHost* host = FormHost(module);
+  TGraphHost* host = FindFormHost(module);
   auto list = std::make_unique<std::vector<TFieldDesc*>>();
   for (const PStr& name : names) {
     TFieldDesc* f = FindFormField(host, name.b);
     if (!f) {
-      UnknownField(module, name.b, syntax);
+      ReportUnknownField(module, name.b, syntax);
       return false;
     }
     list->push_back(f);
@@ -477,10 +460,10 @@ bool CompileFields(C* c, B* b) {
     } while (TryChar(c, ','));
     if (!ExpectChar(c, ']')) return false;
     // The compiled form's fields are known only to a form compiled with its program.
-    if (TGraphHost* host = FormHost(c))
+    if (TGraphHost* host = FindFormHost(c))
       for (const PStr& name : names)
         if (!FindFormField(host, name.b)) {
-          UnknownField(c, name.b, true);
+          ReportUnknownField(c, name.b, true);
           return false;
         }
     if (!b->AppendByte(0) || !b->AppendU16(uint16_t(names.size()))) return false;
@@ -718,7 +701,7 @@ bool RunInputFields(TModuleBase* context, void* args, void*, uint8_t*) {
   auto* r = static_cast<FieldArgs*>(args);
   std::unique_ptr<std::vector<TFieldDesc*>> named(r->named);
   r->named = nullptr;
-  TGraphHost* host = FormHost(context);
+  TGraphHost* host = FindFormHost(context);
   if (!host) return true;
   std::vector<TFieldDesc*> fields;
   if (named) {
@@ -745,7 +728,7 @@ bool RunInputFields(TModuleBase* context, void* args, void*, uint8_t*) {
 }
 
 bool RunStopInput(TModuleBase* context, void* args, void*, uint8_t*) {
-  if (TGraphHost* host = FormHost(context)) host->StopInput(static_cast<StopArgs*>(args)->value != 0);
+  if (TGraphHost* host = FindFormHost(context)) host->StopInput(static_cast<StopArgs*>(args)->value != 0);
   return true;
 }
 

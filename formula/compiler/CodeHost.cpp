@@ -9,7 +9,6 @@
 
 #include "core/CodePage.h"
 #include "core/Text1251.h"
-#include "core/UiText.h"
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeHost.h"
 #include "formula/compiler/CodeLayout.h"
@@ -20,8 +19,6 @@
 namespace {
 
 using Buffer = uint8_t[kValueBufferSize];
-
-constexpr uint16_t kTextUnknownField = 14651;  // "Неизвестная графа"
 
 void SymbolError(TModuleBase* m, const unsigned char* name, std::string_view text) {
   CodeError(m, std::string(reinterpret_cast<const char*>(name + 1), name[0]) + " " + std::string(text));
@@ -150,14 +147,14 @@ bool CallFieldHandler(TModuleBase* module, const unsigned char* field, TByteBloc
   TCodeModule* m = AsCodeModule(module);
   if (!m || !handler || !field) return false;
   auto unknown = [&] {
-    CodeError(m, trw::UiText(kTextUnknownField) + " " + std::string(reinterpret_cast<const char*>(field + 1), field[0]));
+    ReportUnknownField(m, field, false);
     return false;
   };
   // A buffer of its own: a call that fails before the handler ends leaves the caller's value as it was.
   Buffer current = {};
   uint8_t type = 0;
   if (byHost) {
-    TGraphHost* host = GetModuleHost(m);
+    TGraphHost* host = FindFormHost(m);
     TFieldDesc* desc = host ? host->FindField(field) : nullptr;
     if (!desc) return unknown();
     type = desc->ValueType;

@@ -49,14 +49,6 @@ bool ChainIsQuiet(TModuleBase* module) {
 
 namespace {
 
-// A module's text takes another's; an empty one is none, and an equal one is left.
-void CopyHeapText(HeapPStr& to, const unsigned char* from) {
-  uint8_t n = from ? from[0] : 0;
-  if ((to ? to[0] : 0) == n && (n == 0 || memcmp(to + 1, from + 1, n) == 0)) return;
-  if (n) SetHeapPStr(to, from);
-  else DisposeHeapPStr(to);
-}
-
 bool TryPush(std::vector<TBaseObj*>& list, TBaseObj* item) {
   try {
     list.push_back(item);
@@ -614,7 +606,7 @@ TFormulaFunction* TFormulaFunction::Spare(TFunctionCode* desc, TCodeModule* call
   desc->SpareFrames.pop_back();
   // What SetupOver gives a fresh frame, without making anything anew.
   f->Owner = caller->Owner;
-  CopyHeapText(f->ModuleName, caller->ModuleName);
+  SetModuleName(f, caller->ModuleName);
   f->ShareParent(caller);
   f->TakeRunOf(caller);
   f->CurrentFunction = nullptr;
@@ -755,8 +747,8 @@ void TCodeModule::TakeRunOf(TCodeModule* from) {
   Rounding = from->Rounding;
   RoundDecimals = from->RoundDecimals;
   AccountPart = from->AccountPart;
-  CopyHeapText(SourceName, from->SourceName);
-  CopyHeapText(DocName, from->DocName);
+  SetSourceName(this, from->SourceName);
+  SetDocName(this, from->DocName);
 }
 
 //--- Loading

@@ -12,7 +12,9 @@
 #include "accounting/HozOp.h"
 #include "core/Text1251.h"
 #include "core/UiHooks.h"
+#include "core/UiText.h"
 #include "formula/runtime/CodeNames.h"
+#include "formula/runtime/ErrorReport.h"
 
 bool gLangAbort = false;
 
@@ -461,8 +463,11 @@ bool RunModule(TModuleBase* module) {
 //--- Names and owner
 
 static void HeapText(HeapPStr h, PStr& out) { PStrFromHeap(h, out); }
+// An empty text is none; an equal one is left as it is (calls copy names often).
 static void SetHeapText(HeapPStr& h, const unsigned char* text) {
-  if (text && text[0]) SetHeapPStr(h, text);
+  uint8_t n = text ? text[0] : 0;
+  if ((h ? h[0] : 0) == n && (n == 0 || memcmp(h + 1, text + 1, n) == 0)) return;
+  if (n) SetHeapPStr(h, text);
   else DisposeHeapPStr(h);
 }
 void GetModuleName(TModuleBase* m, PStr& out) { m ? HeapText(m->ModuleName, out) : void(out = PStr()); }
@@ -551,6 +556,22 @@ void SetModuleHost(TModuleBase* m, TGraphHost* host) {
   if (host != m->Host) delete m->Host;
   m->Host = host;
   if (host) host->Module = m;
+}
+
+TGraphHost* FindFormHost(TModuleBase* m) {
+  for (; m; m = m->GetParent())
+    if (m->Host) return m->Host;
+  return nullptr;
+}
+
+void ReportUnknownField(TModuleBase* m, const unsigned char* name, bool syntax) {
+  constexpr uint16_t kUnknownField = 14651;  // "Неизвестная графа"
+  PStr text;
+  PStrFromResId(kUnknownField, text);
+  PStrAppendMax(text, 255, PStr(" ").b);
+  PStrAppendMax(text, 255, name);
+  if (syntax) ReportSyntaxError(m, text.b);
+  else ReportRunError(m, text.b);
 }
 
 bool IsExitOrStop(TModuleBase* m) {

@@ -296,6 +296,11 @@ int ModuleDepth(TModuleBase* m);
 TObjList* CollectCallStack(TModuleBase* m);
 TGraphHost* GetModuleHost(TModuleBase* m);
 void SetModuleHost(TModuleBase* m, TGraphHost* host);
+// The form host of the module or of its nearest parent that has one: calls and
+// temporary modules work on the fields of the program that made them.
+TGraphHost* FindFormHost(TModuleBase* m);
+// "Неизвестная графа <name>": a syntax error while compiling, else a run-time error.
+void ReportUnknownField(TModuleBase* m, const unsigned char* name, bool syntax);
 bool IsExitOrStop(TModuleBase* m);
 void BindMethodObject(TModuleBase* m, TMethodEntry* entry);
 bool AddLibraryEntries(TModuleBase* m, int32_t library);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CodePage.h"
 #include "core/TStrItem.h"
+#include "tables/TTableFrame.h"
 #include "tables/UserCommands.h"
 
 namespace {
@@ -106,6 +108,31 @@ TEST(UserCommandsTest, IdsStopAtTheEndOfTheirRanges) {
   EXPECT_EQ(BuildUserMenu(&empty), nullptr);
   EXPECT_EQ(BuildUserButtons(&empty), nullptr);
   EXPECT_EQ(BuildUserMenu(nullptr), nullptr);
+}
+
+// A selection dialog's commands from the program's texts: its buttons follow
+// the dialog's own, by caption and id; no texts, no menu and no buttons.
+TEST(UserCommandsTest, ASelectionDialogsButtonsFollowItsOwn) {
+  std::unique_ptr<TUserActionMenu> menu;
+  std::unique_ptr<TListCommandList> buttons;
+  std::vector<TSelectButton> shown = {{"Own", 100}};
+  BuildUserCommands({trw::Utf8ToAnsi("Печать | Печатать")}, {trw::Utf8ToAnsi("Первая | Раз"), "Second|Two"}, menu,
+                    buttons, shown);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->Items.size(), 1u);
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].caption, "Own");
+  EXPECT_EQ(U(shown[1].caption), "Первая");
+  EXPECT_EQ(shown[1].command, 47610);
+  EXPECT_EQ(shown[2].caption, "Second");
+  EXPECT_EQ(shown[2].command, 47611);
+
+  shown = {{"Own", 100}};
+  BuildUserCommands({}, {}, menu, buttons, shown);
+  EXPECT_EQ(menu, nullptr);
+  EXPECT_EQ(buttons, nullptr);
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and written back to the blank only when the handler answers true.
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "CodeAsm.h"
@@ -149,6 +150,39 @@ TEST_F(CodeHostTest, ByHostTheControlGivesTheValueAndNothingIsWrittenBack) {
   EXPECT_FALSE(answer);
   EXPECT_EQ(NumberIn(v), 42);
   EXPECT_NE(Messages().find("SUM : ошибка получения значения из графы ввода."), std::string::npos) << Messages();
+}
+
+// A handler called from a module the program made (a temporary module, a call
+// of its functions) works on the program's form, as the input built-ins do.
+TEST_F(CodeHostTest, ANestedModuleFindsTheHostOfTheProgramThatMadeIt) {
+  auto* host = new FakeHost;
+  SetModuleHost(run, host);
+  host->shown = 7;
+  std::unique_ptr<TCodeModule> inner(CreateTempCodeModule(run, handler->Data(), handler->Length()));
+  ASSERT_NE(inner, nullptr);
+  std::unique_ptr<TCodeModule> innermost(CreateTempCodeModule(inner.get(), handler->Data(), handler->Length()));
+  ASSERT_NE(innermost, nullptr);
+  for (TCodeModule* m : {inner.get(), innermost.get()}) {
+    list->Clear();
+    uint8_t v[256] = {};
+    uint8_t type = kTypeString;
+    bool answer = false;
+    ASSERT_TRUE(CallFieldHandler(m, PStr("SUM").b, handler, answer, true, type, v)) << Messages();
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(type, N);
+    EXPECT_EQ(NumberIn(v), 8);
+    EXPECT_FALSE(CallFieldHandler(m, PStr("OTHER").b, handler, answer, true, type, v));
+    EXPECT_NE(Messages().find("Неизвестная графа OTHER"), std::string::npos) << Messages();
+  }
+  // The nearest host wins: a nested module's own form hides the program's.
+  auto* own = new FakeHost;
+  own->shown = 1;
+  SetModuleHost(inner.get(), own);
+  uint8_t v[256] = {};
+  uint8_t type = kTypeString;
+  bool answer = false;
+  ASSERT_TRUE(CallFieldHandler(innermost.get(), PStr("SUM").b, handler, answer, true, type, v)) << Messages();
+  EXPECT_EQ(NumberIn(v), 2);
 }
 
 // Unknown names and a blank that is not there fail the call with a run-time
