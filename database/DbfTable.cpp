@@ -214,8 +214,7 @@ TDbfTable::TDbfTable(DbeDatabase* db, const unsigned char* fileName, uint8_t typ
 
 TDbfTable::~TDbfTable() {
   // A table that was never used stays unopened: its file is neither made nor emptied.
-  delete Current;
-  Current = nullptr;
+  DropCurrent();
   FreeLayout(this);
 }
 
@@ -414,8 +413,7 @@ TDbfRec* NewDbfRecordWithDefaults(TDbfTable* table) {
 
 bool SortDbfTable(TDbfTable* table, const char* const* names, int last) {
   if (!EnsureDbfOpen(table)) return false;
-  delete table->Current;
-  table->Current = nullptr;
+  table->DropCurrent();
   bool ok = SortDbaseTable(table, names, last);
   InvalidateView(table);
   return ok;

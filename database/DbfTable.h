@@ -64,6 +64,7 @@ class TDbfRec : public TDbRecord {
 class TDbfTable : public TFilterTable {
  public:
   TDbfRec* Current = nullptr;  // kept for the caller's edits
+  void DropCurrent() { delete Current; Current = nullptr; }
   int32_t ReadPosition = 0;
   TDbfField* Layout = nullptr;
   uint8_t Type = 0;

@@ -1170,10 +1170,7 @@ TDbEditTableKind DbfTableKind() {
   };
   k.IsTemporary = [](TFormulaObject*) { return false; };
   k.AfterWindow = [](TFormulaObject* o) {
-    if (TDbfTable* t = static_cast<TDbObject*>(o)->Table()) {
-      delete t->Current;
-      t->Current = nullptr;
-    }
+    if (TDbfTable* t = static_cast<TDbObject*>(o)->Table()) t->DropCurrent();
   };
   return k;
 }

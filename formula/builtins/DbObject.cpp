@@ -175,11 +175,10 @@ bool TDbObject::Require(TModuleBase* module) {
   return false;
 }
 
-bool TDbObject::ReadNextRecord(TModuleBase* module) {
-  delete table_->Current;
-  table_->Current = nullptr;
+bool TDbObject::ReadNextRecord(TModuleBase* module, int failText) {
+  table_->DropCurrent();
   if (ReadNextDbfRecord(table_, table_->Current)) return true;
-  ReportText(module, 14659);
+  ReportText(module, failText);
   return false;
 }
 
@@ -332,12 +331,7 @@ bool TDbObject::CallMethod(TModuleBase* module, void* args, TTypedValue* result,
     case 15: SetResultLogical(result, changed_); return true;         // ИЗМЕНЕНА
     case 9: return !table_ || GoTo(module, Num(args));                // ПЕРЕЙТИ (reading too)
     case 1:  // СЧИТАТЬ
-      if (!table_) return true;
-      delete table_->Current;
-      table_->Current = nullptr;
-      if (ReadNextDbfRecord(table_, table_->Current)) return true;
-      ReportText(module, 14664);
-      return false;
+      return !table_ || ReadNextRecord(module, 14664);
   }
   if (!CanWrite()) return true;
   switch (position) {
@@ -432,7 +426,7 @@ bool TDbObject::SetFieldText(int n, const std::string& text) {
 
 bool TDbObject::NewRecord(TModuleBase* module) {
   if (!Require(module)) return false;
-  delete table_->Current;
+  table_->DropCurrent();
   table_->Current = NewDbfRecordWithDefaults(table_);
   return table_->Current != nullptr;
 }

@@ -33,7 +33,7 @@ class TDbObject : public TFormulaObject {
   // A name without extension gets "DBF", a relative one the data folder.
   bool OpenFile(TModuleBase* module, const unsigned char* file, bool create);
   // The next record in file order becomes the current record.
-  bool ReadNextRecord(TModuleBase* module);
+  bool ReadNextRecord(TModuleBase* module, int failText = 14659);
   // Removes record n (1-based) by copying the file without it.
   bool DeleteRecord(TModuleBase* module, int32_t n);
   void SetChanged() { changed_ = true; }
