@@ -90,13 +90,6 @@ void See(TableFile* t, const FileStamp& stamp) {
   t->dbfTime = stamp.time;
 }
 
-OVERLAPPED At(uint64_t offset) {
-  OVERLAPPED ov = {};
-  ov.Offset = (DWORD)offset;
-  ov.OffsetHigh = (DWORD)(offset >> 32);
-  return ov;
-}
-
 // The stamp is taken before the bytes are read: a change made while they are
 // read makes the next check read them again.
 bool ReadAll(const std::string& path, std::string* data, FileStamp* stamp) {
@@ -311,9 +304,7 @@ constexpr uint64_t kAppendLockAt = 1ull << 32;
 // The append lock of an open .DBF, waited for as long as a write waits for
 // another process's file lock.
 bool LockAppend(HANDLE f, OVERLAPPED* lock) {
-  *lock = {};
-  lock->Offset = (DWORD)kAppendLockAt;
-  lock->OffsetHigh = (DWORD)(kAppendLockAt >> 32);
+  *lock = At(kAppendLockAt);
   // Wine answers a held range at once even without LOCKFILE_FAIL_IMMEDIATELY: the wait is ours.
   for (DWORD start = GetTickCount();; Sleep(1)) {
     if (LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, lock)) return true;

@@ -485,6 +485,13 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy);
 // must be closed everywhere: the mirror keeps the old fields until released.
 DbeResult DbfRelayout(DbeDatabase* db, TableFile* t, const std::vector<DbeFieldDesc>& added, int drop);
 DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc);
+// The place of a read, write or lock in a file.
+inline OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED ov = {};
+  ov.Offset = (DWORD)offset;
+  ov.OffsetHigh = (DWORD)(offset >> 32);
+  return ov;
+}
 // Files other programs share: opened so that they go on reading and writing them.
 HANDLE OpenShared(const std::string& path, bool write = false);
 // Up to n bytes at offset (fewer at the file's end); false when the system refuses the read.
