@@ -36,7 +36,14 @@ bool TakenOver(const EXCEPTION_RECORD* r) {
 }  // namespace
 
 // Frame (rsp after the prologue): 32 bytes of home space, xmm6..xmm15 at 32..191,
-// 8 bytes of padding, then rbx rsi rdi r12..r15 rbp pushed on entry.
+// the caller's MXCSR at 192 and x87 control word at 196, then rbx rsi rdi
+// r12..r15 rbp pushed on entry.
+//
+// A fault resumes with the floating-point state and flags the faulting code
+// left (a library may change rounding or precision, or fault with the
+// direction flag set): the failure exit puts back the caller's control words,
+// empties the x87 stack and clears the direction flag, so that the program's
+// arithmetic goes on as before the call.
 asm(R"(
     .text
     .p2align 4
@@ -84,6 +91,8 @@ TrwGuardedCall:
     .seh_savexmm %xmm15, 176
     .seh_endprologue
     .seh_handler TrwGuardHandler, @except
+    stmxcsr 192(%rsp)
+    fnstcw 196(%rsp)
     movq %rcx, %rax
     movq %rdx, %rcx
     callq *%rax
@@ -91,6 +100,10 @@ TrwGuardedCall:
     jmp 1f
     .globl TrwGuardFault
 TrwGuardFault:
+    cld
+    fninit
+    fldcw 196(%rsp)
+    ldmxcsr 192(%rsp)
     xorl %eax, %eax
 1:
     movaps 32(%rsp), %xmm6

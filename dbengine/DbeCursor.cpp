@@ -403,7 +403,7 @@ DbeResult NewCursor(DbeDatabase* db, TableFile* t, const DbeOpenArgs& args, DbeC
       if (t->desc.indexes[i].number == args.indexNumber) index = (int)i;
     if (index < 0) return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
   }
-  if (DbeResult r = IndexUsable(t, index)) return r;
+  if (DbeResult r = IndexUsable(db, t, index)) return r;
   if (FolderLocks* locks = TableLocks(t)) {
     std::string holder;
     LockMode mode = args.exclusive ? LockMode::Exclusive : LockMode::Shared;
@@ -564,7 +564,7 @@ DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNu
     if (want.empty() ? ix.number == indexNumber : (Upper(ix.name) == want || (primary && ix.primary))) index = (int)i;
   }
   if (index < 0) return want.empty() ? Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path) : MissingIndex(c->t);
-  if (DbeResult r = IndexUsable(c->t, index)) return r;
+  if (DbeResult r = IndexUsable(c->db, c->t, index)) return r;
   if (index == c->index && c->t->desc.indexes[index].primary) return kDbeErrPrimaryIndex;
   c->index = index;
   c->hasLow = c->hasHigh = false;

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/money/MoneyRules.h"
 #include "dbengine/DbeInternal.h"
@@ -92,22 +93,16 @@ void See(TableFile* t, const FileStamp& stamp) {
 // The stamp is taken before the bytes are read: a change made while they are
 // read makes the next check read them again.
 bool ReadAll(const std::string& path, std::string* data, FileStamp* stamp) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = OpenShared(path);
   if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = StampOf(h, stamp) && stamp->size < (1ll << 31);
-  if (ok) {
-    data->resize((size_t)stamp->size);
-    DWORD done = 0;
-    ok = data->empty() || (ReadFile(h, data->data(), (DWORD)data->size(), &done, nullptr) && done == data->size());
-  }
+  bool ok = StampOf(h, stamp) && stamp->size < (1ll << 31) && ReadAt(h, 0, (size_t)stamp->size, data) &&
+            data->size() == (size_t)stamp->size;
   CloseHandle(h);
   return ok;
 }
 
 bool WriteBytes(HANDLE h, uint64_t offset, const std::string& bytes) {
-  OVERLAPPED ov = {};
-  ov.Offset = (DWORD)offset;
-  ov.OffsetHigh = (DWORD)(offset >> 32);
+  OVERLAPPED ov = At(offset);
   DWORD done = 0;
   return WriteFile(h, bytes.data(), (DWORD)bytes.size(), &done, &ov) && done == bytes.size();
 }
@@ -115,8 +110,7 @@ bool WriteBytes(HANDLE h, uint64_t offset, const std::string& bytes) {
 // A write of this session leaves the file as the rows know it, unless another
 // process had changed it before: then the next check reads it again.
 bool WriteAt(TableFile* t, uint64_t offset, const std::string& bytes) {
-  HANDLE h = CreateFileA(t->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE h = OpenShared(t->path, true);
   if (h == INVALID_HANDLE_VALUE) return false;
   FileStamp before, after;
   bool seen = StampOf(h, &before) && Seen(t, before);
@@ -310,9 +304,7 @@ constexpr uint64_t kAppendLockAt = 1ull << 32;
 // The append lock of an open .DBF, waited for as long as a write waits for
 // another process's file lock.
 bool LockAppend(HANDLE f, OVERLAPPED* lock) {
-  *lock = {};
-  lock->Offset = (DWORD)kAppendLockAt;
-  lock->OffsetHigh = (DWORD)(kAppendLockAt >> 32);
+  *lock = At(kAppendLockAt);
   // Wine answers a held range at once even without LOCKFILE_FAIL_IMMEDIATELY: the wait is ours.
   for (DWORD start = GetTickCount();; Sleep(1)) {
     if (LockFileEx(f, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, lock)) return true;
@@ -330,8 +322,7 @@ bool RecordsBeyondCount(const DbfHeader& h, const std::string& data) {
 // record before the count, so only then does a record beyond the count mean one
 // the header lost.
 bool LoadBetweenAppends(const std::string& path, DbfHeader* h, std::string* data, FileStamp* stamp) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE f = OpenShared(path);
   if (f == INVALID_HANDLE_VALUE) return false;
   OVERLAPPED lock;
   bool locked = LockAppend(f, &lock);
@@ -344,19 +335,37 @@ bool LoadBetweenAppends(const std::string& path, DbfHeader* h, std::string* data
 
 // The header alone: a write of one record must not read the whole file.
 bool LoadHeaderOnly(const std::string& path, DbfHeader* h) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE f = OpenShared(path);
   if (f == INVALID_HANDLE_VALUE) return false;
-  std::string d(32, '\0');
-  DWORD done = 0;
-  bool ok = ReadFile(f, d.data(), 32, &done, nullptr) && done == 32;
-  if (ok) {
-    d.resize(std::max<size_t>(Get16(d, 8), 33));
-    ok = ReadFile(f, &d[32], (DWORD)(d.size() - 32), &done, nullptr) && done == d.size() - 32;
-  }
+  std::string d;
+  bool ok = ReadAt(f, 0, 32, &d) && d.size() == 32;
+  size_t size = ok ? std::max<size_t>(Get16(d, 8), 33) : 0;
+  ok = ok && ReadAt(f, 0, size, &d) && d.size() == size;
   CloseHandle(f);
   return ok && ParseHeader(d, h);
 }
 }  // namespace
+
+HANDLE OpenShared(const std::string& path, bool write) {
+  return CreateFileA(path.c_str(), GENERIC_READ | (write ? GENERIC_WRITE : 0), FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+bool ReadAt(HANDLE h, uint64_t offset, size_t n, std::string* out) {
+  out->resize(n);
+  OVERLAPPED ov = At(offset);
+  DWORD done = 0;
+  // At the end of the file a read gives no bytes (or says so): that is the file's length, not a failure.
+  if (n && !ReadFile(h, out->data(), (DWORD)n, &done, &ov) && GetLastError() != ERROR_HANDLE_EOF) return false;
+  out->resize(done);
+  return true;
+}
+
+DbeResult FailIo(const std::string& table, const std::string& file) {
+  DWORD e = GetLastError();
+  return Fail(e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ? kDbeErrFileBusy : kDbeErrFileAccess, table,
+              file);
+}
 
 DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc) {
   DbfHeader h;
@@ -426,7 +435,8 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   const std::string& cols = t->Columns();
   if (int rc = Exec(db->db, "CREATE TABLE IF NOT EXISTS " + t->alias + ".data(" + cols + ")"))
     return FailSqlite(db->db, rc, t->desc.name);
-  if (DbeResult r = CreateTagIndexes(db, t)) return r;
+  // The tags' indexes are built again over the new rows, not kept up row by row.
+  DropTags(db, t);
   Exec(db->db, "DELETE FROM " + t->alias + ".data");
   TableWritten(t);  // rows, places and counts read before are the file's old ones
   std::string params = "?";
@@ -434,8 +444,8 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   Stmt ins(db->db, "INSERT INTO " + t->alias + ".data(rowid," + cols + ") VALUES (" + params + ")");
   unsigned cp = CodePageOf(h.langId);
   Exec(db->db, "SAVEPOINT dbfload");
-  uint32_t n = 0;
-  for (; n < h.records; n++) {
+  DbeResult r = kDbeOk;
+  for (uint32_t n = 0; n < h.records && r == kDbeOk; n++) {
     size_t at = h.headerSize + (size_t)n * h.recordSize;
     if (data[at] == '*') continue;
     sqlite3_reset(ins.get());
@@ -447,13 +457,13 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
     }
     if (ins.Step() != SQLITE_DONE) {
       Exec(db->db, "ROLLBACK TO dbfload");
-      Exec(db->db, "RELEASE dbfload");
-      return FailSqlite(db->db, ins.rc(), t->desc.name);
+      r = FailSqlite(db->db, ins.rc(), t->desc.name);
     }
   }
   Exec(db->db, "RELEASE dbfload");
-  See(t, stamp);
-  return kDbeOk;
+  RebuildTagsInUse(db, t);
+  if (r == kDbeOk) See(t, stamp);
+  return r;
 }
 
 DbeResult DbfRefresh(DbeDatabase* db, TableFile* t, bool* changed) {
@@ -486,27 +496,38 @@ static DbeResult LostIn(const TableFile* t, size_t field) {
               field <= t->desc.fields.size() ? t->desc.fields[field - 1].name : "");
 }
 
-DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values) {
+// Every write of the file starts here: refused while an index file describes
+// it, then the header as the file has it now (and record recNo, when given,
+// one the file holds).
+static DbeResult HeaderForWrite(const TableFile* t, DbfHeader* h, std::optional<int64_t> recNo = {}) {
   if (DbeResult r = DbfWritable(t)) return r;
-  DbfHeader h;
-  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  if (recNo < 1 || recNo > h.records) return Fail(kDbeErrRecDeleted, t->desc.name, t->path);
-  std::string rec;
-  if (size_t lost = RecordBytes(h, values, &rec)) return LostIn(t, lost);
-  if (!WriteAt(t, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, rec))
+  if (!LoadHeaderOnly(t->path, h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  if (recNo && (*recNo < 1 || *recNo > h->records)) return Fail(kDbeErrRecDeleted, t->desc.name, t->path);
+  return kDbeOk;
+}
+
+// Bytes from the start of record recNo.
+static DbeResult WriteInRecord(TableFile* t, const DbfHeader& h, int64_t recNo, const std::string& bytes) {
+  if (!WriteAt(t, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, bytes))
     return Fail(kDbeErrFileAccess, t->desc.name, t->path);
   return kDbeOk;
 }
 
-DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_t* recNo) {
-  if (DbeResult r = DbfWritable(t)) return r;
+DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values) {
   DbfHeader h;
-  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  if (DbeResult r = HeaderForWrite(t, &h, recNo)) return r;
+  std::string rec;
+  if (size_t lost = RecordBytes(h, values, &rec)) return LostIn(t, lost);
+  return WriteInRecord(t, h, recNo, rec);
+}
+
+DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_t* recNo) {
+  DbfHeader h;
+  if (DbeResult r = HeaderForWrite(t, &h)) return r;
   std::string rec;
   if (size_t lost = RecordBytes(h, values, &rec)) return LostIn(t, lost);
   rec += "\x1A";
-  HANDLE f = CreateFileA(t->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE f = OpenShared(t->path, true);
   if (f == INVALID_HANDLE_VALUE) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
   OVERLAPPED lock;
   if (!LockAppend(f, &lock)) {
@@ -514,12 +535,10 @@ DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_
     return Fail(kDbeErrFileBusy, t->desc.name, t->path);
   }
   // The count is read under the lock: another process may have appended since the header above.
-  std::string head(8, '\0');
-  OVERLAPPED at0 = {};
-  DWORD done = 0;
+  std::string head;
   FileStamp before, after;
   bool seen = StampOf(f, &before) && Seen(t, before);
-  bool ok = ReadFile(f, head.data(), 8, &done, &at0) && done == 8;
+  bool ok = ReadAt(f, 0, 8, &head) && head.size() == 8;
   uint32_t count = ok ? Get32(head, 4) : 0;
   // The record first, then the count: a reader never sees a count beyond the records.
   ok = ok && WriteBytes(f, h.headerSize + (uint64_t)count * h.recordSize, rec);
@@ -538,13 +557,9 @@ DbeResult DbfAppendRow(TableFile* t, const std::vector<SqlValue>& values, int64_
 }
 
 DbeResult DbfMarkDeleted(TableFile* t, int64_t recNo) {
-  if (DbeResult r = DbfWritable(t)) return r;
   DbfHeader h;
-  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  if (recNo < 1 || recNo > h.records) return Fail(kDbeErrRecDeleted, t->desc.name, t->path);
-  if (!WriteAt(t, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, "*"))
-    return Fail(kDbeErrFileAccess, t->desc.name, t->path);
-  return kDbeOk;
+  if (DbeResult r = HeaderForWrite(t, &h, recNo)) return r;
+  return WriteInRecord(t, h, recNo, "*");
 }
 
 static DbeResult MirrorValues(DbeDatabase* db, TableFile* t, int64_t rowid, std::vector<SqlValue>* values) {
@@ -630,9 +645,8 @@ static DbeResult WriteRows(DbeDatabase* db, TableFile* t, const DbfHeader& out, 
 }
 
 DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) {
-  if (DbeResult r = DbfWritable(t)) return r;
   DbfHeader h;
-  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  if (DbeResult r = HeaderForWrite(t, &h)) return r;
   std::vector<int> from;
   for (size_t i = 0; i < h.fields.size(); i++) from.push_back((int)i);
   DbeResult r = WriteRows(db, t, h, from, orderBy);
@@ -640,9 +654,8 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy) 
 }
 
 DbeResult DbfRelayout(DbeDatabase* db, TableFile* t, const std::vector<DbeFieldDesc>& added, int drop) {
-  if (DbeResult r = DbfWritable(t)) return r;
   DbfHeader h;
-  if (!LoadHeaderOnly(t->path, &h)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  if (DbeResult r = HeaderForWrite(t, &h)) return r;
   DbfHeader out = h;
   out.fields.clear();
   std::vector<int> from;  // per new field: the old field's index, -1 for an added one

@@ -193,13 +193,21 @@ struct RowOrder {
 };
 
 class DbfKey;
-// A tag of a .DBF's production index: its compiled key (nullptr when the
-// expression is not understood) and that key's SQL over the rows.
+// A tag of a .DBF's production index as its file describes it, and what the
+// engine makes of it when a cursor first uses it: its compiled key (nullptr
+// when the expression is not understood), that key's SQL over the rows, and
+// the SQLite index (with a unique tag's first records) over the rows held now.
 struct TagKey {
+  std::string expr;        // as the index file gives it
+  char keyType = 'C';      // C, N or D
+  uint16_t keyLength = 0;
+  bool unique = false;     // only the first record of each key is in the tag
+  bool descending = false;
+  bool damaged = false;    // its header in the index file is no tag's
+  bool compiled = false;   // key and sql are made (key nullptr: not understood)
+  bool built = false;      // index and first records stand over the rows held now
   std::shared_ptr<const DbfKey> key;
   std::string sql;
-  std::string expr;        // as the index file gives it
-  bool unique = false;     // only the first record of each key is in the tag
 };
 
 struct TableFile {
@@ -477,25 +485,37 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy);
 // must be closed everywhere: the mirror keeps the old fields until released.
 DbeResult DbfRelayout(DbeDatabase* db, TableFile* t, const std::vector<DbeFieldDesc>& added, int drop);
 DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc);
-// Production indexes (DbeMdx.cpp). A tag as its file describes it.
-struct MdxTag {
-  std::string name, expr;
-  char keyType = 'C';
-  uint16_t keyLength = 0;
-  bool unique = false, descending = false;
-};
-// The tags of an .MDX file's bytes; false when they are no such file.
-bool ParseMdx(const std::string& bytes, std::vector<MdxTag>* tags);
-// After the first load of a .DBF: its production index's tags become its indexes.
+// The place of a read, write or lock in a file.
+inline OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED ov = {};
+  ov.Offset = (DWORD)offset;
+  ov.OffsetHigh = (DWORD)(offset >> 32);
+  return ov;
+}
+// Files other programs share: opened so that they go on reading and writing them.
+HANDLE OpenShared(const std::string& path, bool write = false);
+// Up to n bytes at offset (fewer at the file's end); false when the system refuses the read.
+bool ReadAt(HANDLE h, uint64_t offset, size_t n, std::string* out);
+// The failure of a file call the system just refused: kDbeErrFileBusy while
+// another process holds the file or a lock on its bytes, else kDbeErrFileAccess.
+DbeResult FailIo(const std::string& table, const std::string& file);
+// Production indexes (DbeMdx.cpp).
+// After the first load of a .DBF: its production index's tags become its
+// indexes. Only the tag table and the tags' headers are read; a read the system
+// refuses fails the opening, bytes that are no index file mark it damaged.
 DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t);
-// The SQLite indexes of the tags over the rows (again after a reconnect).
-DbeResult CreateTagIndexes(DbeDatabase* db, TableFile* t);
+// The rows are read again: every tag's SQLite index goes, and those of tags
+// that open cursors read by are built again over the new rows (in DbfLoad).
+void DropTags(DbeDatabase* db, TableFile* t);
+void RebuildTagsInUse(DbeDatabase* db, TableFile* t);
 // Every write of a .DBF file asks first: refused while an index file describes it.
 DbeResult DbfWritable(const TableFile* t);
 // The answer to an index name the table lacks.
 DbeResult MissingIndex(const TableFile* t);
-// A tag whose key expression is not understood cannot be opened.
-DbeResult IndexUsable(const TableFile* t, int index);
+// Asked before a cursor reads by an index: a tag is compiled and built on its
+// first use. A damaged tag answers kDbeErrCorrupt, one whose key expression is
+// not understood kDbeErrSqlCannot.
+DbeResult IndexUsable(DbeDatabase* db, TableFile* t, int index);
 // A tag's key field (numbered after the fields), nullptr for a field.
 const TagKey* TagKeyOf(const TableFile* t, int field);
 // The value of a key field of a row: a field's own, or a tag's key over the values.

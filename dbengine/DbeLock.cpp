@@ -57,13 +57,6 @@ constexpr uint64_t kQueueBase = 32768;
 constexpr uint64_t kPollWindowMs = 2000;
 constexpr uint64_t kStaleMs = 2000;
 
-OVERLAPPED At(uint64_t offset) {
-  OVERLAPPED ov = {};
-  ov.Offset = (DWORD)offset;
-  ov.OffsetHigh = (DWORD)(offset >> 32);
-  return ov;
-}
-
 // One lock byte; `wait` blocks until it is free instead of failing at once.
 bool LockRange(HANDLE h, uint64_t offset, bool exclusive, bool wait = false) {
   if (TakeLockFault()) return false;

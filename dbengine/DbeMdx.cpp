@@ -6,7 +6,10 @@
 // compiled (DbfKeyExpr) and the rows are ordered by it through an SQLite
 // index over the expression, so cursors walk and search a tag as dBASE
 // would. The keys stored in the file are not read: the expression over the
-// records gives the same order.
+// records gives the same order. Opening reads the tag table and the tags'
+// headers only; a tag is compiled and its index built when a cursor first
+// reads by it, and built again only for the cursors reading by it when the
+// rows are read anew.
 //
 // The engine does not write .MDX files. A table with one is not written
 // either (DbfWritable): a change would leave its index describing records
@@ -62,21 +65,6 @@ uint32_t Le(const std::string& b, size_t at, int n) {
   return v;
 }
 
-bool ReadFileBytes(const std::string& path, size_t most, std::string* out) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(h, &size) != 0;
-  if (ok) {
-    out->resize((size_t)std::min<int64_t>(size.QuadPart, (int64_t)most));
-    DWORD done = 0;
-    ok = out->empty() || (ReadFile(h, out->data(), (DWORD)out->size(), &done, nullptr) && done == out->size());
-  }
-  CloseHandle(h);
-  return ok;
-}
-
 std::string Cut(const std::string& b, size_t at, size_t most) {
   size_t n = 0;
   while (n < most && at + n < b.size() && b[at + n]) n++;
@@ -89,75 +77,124 @@ size_t TagOf(const TableFile* t, const DbeIndexDesc& ix) {
   return ix.expression && ix.fieldCount == 1 && ix.fields[0] > nf ? ix.fields[0] - nf : 0;
 }
 
-}  // namespace
-
-bool ParseMdx(const std::string& b, std::vector<MdxTag>* tags) {
+// The tags an .MDX file lists, each with what its header page says. False
+// when the system refuses a read (its error left for FailIo); *damaged when
+// the header or the tag table are no index file's. A tag whose own header is
+// not one is kept, damaged, so that the others still serve.
+bool ReadTagTable(HANDLE h, std::vector<std::pair<std::string, TagKey>>* tags, bool* damaged) {
   tags->clear();
-  if (b.size() < kTagTable) return false;
-  size_t room = (uint8_t)b[25], entry = (uint8_t)b[26], used = Le(b, 28, 2);
-  if (entry != 32 || room > 48 || used > room || b.size() < kTagTable + used * entry) return false;
+  *damaged = true;
+  std::string head;
+  if (!ReadAt(h, 0, kTagTable, &head)) return false;
+  if (head.size() < kTagTable) return true;
+  size_t room = (uint8_t)head[25], entry = (uint8_t)head[26], used = Le(head, 28, 2);
+  if (entry != 32 || room > 48 || used > room) return true;
+  std::string table;
+  if (!ReadAt(h, kTagTable, used * entry, &table)) return false;
+  if (table.size() < used * entry) return true;
   for (size_t i = 0; i < used; i++) {
-    size_t at = kTagTable + i * entry;
-    MdxTag tag;
-    tag.name = Cut(b, at + 4, 11);
-    uint64_t header = (uint64_t)Le(b, at, 4) * kPage;
-    if (tag.name.empty() || header < kTagTable || header + kExprAt + 1 > b.size()) return false;
-    uint8_t format = (uint8_t)b[header + 8];
-    tag.keyType = (char)b[header + 9];
-    tag.keyLength = (uint16_t)Le(b, header + 12, 2);
-    tag.descending = (format & 0x08) != 0;
-    tag.unique = (format & 0x40) != 0;
-    tag.expr = Cut(b, header + kExprAt, kExprMax);
-    if (tag.expr.empty() || (tag.keyType != 'C' && tag.keyType != 'N' && tag.keyType != 'D')) return false;
-    tags->push_back(tag);
+    size_t at = i * entry;
+    std::string name = Cut(table, at + 4, 11);
+    if (name.empty()) return true;
+    TagKey tag;
+    uint64_t page = (uint64_t)Le(table, at, 4) * kPage;
+    std::string b;
+    if (page >= kTagTable && !ReadAt(h, page, kExprAt + kExprMax, &b)) return false;
+    if (b.size() > kExprAt) {
+      uint8_t format = (uint8_t)b[8];
+      tag.keyType = (char)b[9];
+      tag.keyLength = (uint16_t)Le(b, 12, 2);
+      tag.descending = (format & 0x08) != 0;
+      tag.unique = (format & 0x40) != 0;
+      tag.expr = Cut(b, kExprAt, kExprMax);
+    }
+    tag.damaged = tag.expr.empty() || (tag.keyType != 'C' && tag.keyType != 'N' && tag.keyType != 'D');
+    if (tag.damaged) {
+      tag = TagKey();
+      tag.damaged = true;
+    }
+    tags->push_back({name, tag});
   }
+  *damaged = false;
   return true;
 }
 
-DbeResult CreateTagIndexes(DbeDatabase* db, TableFile* t) {
-  for (size_t j = 0; j < t->tagKeys.size(); j++) {
-    if (!t->tagKeys[j].key) continue;
-    std::string ddl = "CREATE INDEX IF NOT EXISTS " + t->alias + ".tag" + std::to_string(j) + " ON data(" +
-                      t->tagKeys[j].sql + ")";
-    if (int rc = Exec(db->db, ddl)) return FailSqlite(db->db, rc, t->desc.name);
-  }
-  return kDbeOk;
-}
-
-DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t) {
-  std::string head;
-  if (!ReadFileBytes(t->path, 32, &head) || head.size() < 32) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  if (!db->productionIndex || !(head[28] & 1)) return kDbeOk;
-  size_t dot = t->path.find_last_of('.'), slash = t->path.find_last_of("\\/");
-  bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  std::string mdx = t->path.substr(0, ext ? dot : t->path.size()) + ".MDX";
-  if (GetFileAttributesA(mdx.c_str()) == INVALID_FILE_ATTRIBUTES) return kDbeOk;  // nothing to keep current
-  t->mdxPath = mdx;
-  std::string bytes;
-  std::vector<MdxTag> tags;
-  if (!ReadFileBytes(mdx, 1u << 30, &bytes) || !ParseMdx(bytes, &tags)) {
-    t->mdxDamaged = true;
-    return kDbeOk;
-  }
+// The tag's key compiled over the table's fields, once.
+void CompileTag(const TableFile* t, TagKey* k) {
+  if (k->compiled) return;
+  k->compiled = true;
   std::vector<KeyFieldInfo> fields;
   for (const DbeFieldDesc& f : t->desc.fields) {
     char type = f.type == kFldZString ? 'C' : f.type == kFldDate ? 'D' : f.type == kFldBool ? 'L'
                 : f.type == kFldFloat ? 'N' : 'M';
     fields.push_back({Upper(f.name), type, f.units1, f.units2});
   }
-  unsigned cp = LangCodePage(t->desc.langDriver);
+  std::string error;
+  k->key = DbfKey::Compile(k->expr, fields, LangCodePage(t->desc.langDriver), k->keyLength, k->descending, &error);
+  // A key of another type than the file says would order differently from it.
+  if (k->key && k->key->Type() != k->keyType) k->key.reset();
+  if (k->key) k->sql = k->key->Sql();
+}
+
+std::string TagIndexName(const TableFile* t, size_t j) { return t->alias + ".tag" + std::to_string(j); }
+// A unique tag's first record of each key, by row id.
+std::string FirstRowsName(const TableFile* t, size_t j) { return TagIndexName(t, j) + "first"; }
+
+// The SQLite index of a compiled tag over the rows held now, and a unique
+// tag's first records, so that a read finds them without a pass over all
+// rows. Never inside a transaction: a rollback would take them away behind
+// the built mark (the reads then take the slower forms, which are as right).
+int BuildTag(DbeDatabase* db, TableFile* t, size_t j) {
+  TagKey& k = t->tagKeys[j];
+  if (k.built || !k.key || db->inTxn) return SQLITE_OK;
+  if (int rc = Exec(db->db, "CREATE INDEX IF NOT EXISTS " + TagIndexName(t, j) + " ON data(" + k.sql + ")")) return rc;
+  if (k.unique) {
+    std::string first = FirstRowsName(t, j);
+    if (int rc = Exec(db->db, "CREATE TABLE IF NOT EXISTS " + first + "(id INTEGER PRIMARY KEY)")) return rc;
+    if (int rc = Exec(db->db, "DELETE FROM " + first)) return rc;
+    if (int rc = Exec(db->db, "INSERT INTO " + first + " SELECT min(rowid) FROM " + t->alias + ".data GROUP BY " +
+                                  k.sql))
+      return rc;
+  }
+  k.built = true;
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t) {
+  if (!db->productionIndex) return kDbeOk;
+  HANDLE h = OpenShared(t->path);
+  if (h == INVALID_HANDLE_VALUE) return FailIo(t->desc.name, t->path);
+  std::string head;
+  bool read = ReadAt(h, 0, 32, &head);
+  DbeResult r = read ? kDbeOk : FailIo(t->desc.name, t->path);
+  CloseHandle(h);
+  if (r) return r;
+  if (head.size() < 32) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  if (!(head[28] & 1)) return kDbeOk;
+  size_t dot = t->path.find_last_of('.'), slash = t->path.find_last_of("\\/");
+  bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  std::string mdx = t->path.substr(0, ext ? dot : t->path.size()) + ".MDX";
+  if (GetFileAttributesA(mdx.c_str()) == INVALID_FILE_ATTRIBUTES) return kDbeOk;  // nothing to keep current
+  // A read refused (another workstation holds the file a moment) fails this
+  // opening only: the next one reads the file again.
+  std::vector<std::pair<std::string, TagKey>> tags;
+  bool damaged = false;
+  h = OpenShared(mdx);
+  read = h != INVALID_HANDLE_VALUE && ReadTagTable(h, &tags, &damaged);
+  if (!read) r = FailIo(t->desc.name, mdx);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  if (r) return r;
+  t->mdxPath = mdx;
+  if (damaged) {
+    t->mdxDamaged = true;
+    return kDbeOk;
+  }
   size_t nf = t->desc.fields.size();
-  for (const MdxTag& tag : tags) {
-    TagKey k;
-    k.expr = tag.expr;
-    k.unique = tag.unique;
-    std::string error;
-    k.key = DbfKey::Compile(tag.expr, fields, cp, tag.keyLength, tag.descending, &error);
-    // A key of another type than the file says would order differently from it.
-    if (k.key && k.key->Type() != tag.keyType) k.key.reset();
-    if (k.key) k.sql = k.key->Sql();
+  for (auto& [name, tag] : tags) {
     DbeIndexDesc ix;
-    snprintf(ix.name, sizeof ix.name, "%s", tag.name.c_str());
+    snprintf(ix.name, sizeof ix.name, "%s", name.c_str());
     ix.number = (uint16_t)(t->tagKeys.size() + 1);
     ix.unique = tag.unique;
     ix.descending = tag.descending;
@@ -165,10 +202,26 @@ DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t) {
     snprintf(ix.keyExpr, sizeof ix.keyExpr, "%s", tag.expr.c_str());
     ix.fieldCount = 1;
     ix.fields[0] = (uint16_t)(nf + t->tagKeys.size() + 1);
-    t->tagKeys.push_back(std::move(k));
+    t->tagKeys.push_back(std::move(tag));
     t->desc.indexes.push_back(ix);
   }
-  return CreateTagIndexes(db, t);
+  return kDbeOk;
+}
+
+void DropTags(DbeDatabase* db, TableFile* t) {
+  for (size_t j = 0; j < t->tagKeys.size(); j++) {
+    TagKey& k = t->tagKeys[j];
+    if (!k.key) continue;  // never built
+    k.built = false;
+    Exec(db->db, "DROP INDEX IF EXISTS " + TagIndexName(t, j));
+    if (k.unique) Exec(db->db, "DROP TABLE IF EXISTS " + FirstRowsName(t, j));
+  }
+}
+
+// A failure here leaves the tag unbuilt: its cursors read on, only slower.
+void RebuildTagsInUse(DbeDatabase* db, TableFile* t) {
+  for (const DbeCursor* c : t->cursors)
+    if (size_t tag = c->index >= 0 ? TagOf(t, t->desc.indexes[(size_t)c->index]) : 0) BuildTag(db, t, tag - 1);
 }
 
 DbeResult DbfWritable(const TableFile* t) {
@@ -180,12 +233,17 @@ DbeResult MissingIndex(const TableFile* t) {
   return Fail(kDbeErrNoSuchIndex, t->desc.name, t->path);
 }
 
-DbeResult IndexUsable(const TableFile* t, int index) {
+DbeResult IndexUsable(DbeDatabase* db, TableFile* t, int index) {
   if (index < 0) return kDbeOk;
   size_t tag = TagOf(t, t->desc.indexes[(size_t)index]);
-  if (!tag || t->tagKeys[tag - 1].key) return kDbeOk;
+  if (!tag) return kDbeOk;
+  TagKey& k = t->tagKeys[tag - 1];
+  if (k.damaged) return Fail(kDbeErrCorrupt, t->desc.name, t->mdxPath);
+  CompileTag(t, &k);
   // Never guessed: a key the engine cannot compute would walk in another order.
-  return Fail(kDbeErrSqlCannot, t->desc.name, t->mdxPath, {}, t->tagKeys[tag - 1].expr);
+  if (!k.key) return Fail(kDbeErrSqlCannot, t->desc.name, t->mdxPath, {}, k.expr);
+  if (int rc = BuildTag(db, t, tag - 1)) return FailSqlite(db->db, rc, t->desc.name);
+  return kDbeOk;
 }
 
 const TagKey* TagKeyOf(const TableFile* t, int field) {
@@ -210,10 +268,14 @@ void FillKeyValues(const DbeCursor* c, Row* row) {
 
 std::string TagCondition(const DbeCursor* c) {
   if (!OnTag(c)) return {};
-  const TagKey* k = TagKeyOf(c->t, c->t->desc.indexes[(size_t)c->index].fields[0]);
-  if (!k || !k->unique) return {};
-  // A unique tag holds the first record of each key only.
-  return "rowid IN (SELECT min(rowid) FROM " + c->t->alias + ".data GROUP BY " + k->sql + ")";
+  size_t j = TagOf(c->t, c->t->desc.indexes[(size_t)c->index]) - 1;
+  const TagKey& k = c->t->tagKeys[j];
+  if (!k.unique || !k.key) return {};
+  // A unique tag holds the first record of each key only. Its built list is
+  // looked up row by row ("+": never the plan's driver, which would sort the
+  // answer); without one each read finds the first records itself.
+  if (k.built) return "+rowid IN (SELECT id FROM " + FirstRowsName(c->t, j) + ")";
+  return "rowid IN (SELECT min(rowid) FROM " + c->t->alias + ".data GROUP BY " + k.sql + ")";
 }
 
 }  // namespace trw::dbe

@@ -1272,6 +1272,17 @@ static bool OpenElsewhere(const std::string& path, std::string* holder) {
   return locks->HeldByOther(TableLockKey("O", name), holder) || locks->HeldByOther(TableLockKey("P", name), holder);
 }
 
+// A table about to be written anew whole (pack, sort, a field dropped): nobody
+// else may have it open, nor, with closedHere, this session.
+static DbeResult TableToRewrite(DbeDatabase* db, const char* table, const char* driver, bool closedHere,
+                                std::string* path) {
+  if (DbeResult r = TablePath(db, table, driver, path)) return r;
+  if (closedHere && db->tables.count(Upper(*path))) return Fail(kDbeErrStillOpen, table, *path);
+  std::string holder;
+  if (OpenElsewhere(*path, &holder)) return Fail(kDbeErrTableInUse, table, *path, holder);
+  return kDbeOk;
+}
+
 DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const char* driver, const char* dest) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   std::string from, to;
@@ -1340,9 +1351,7 @@ DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
   std::string path;
-  if (DbeResult r = TablePath(db, table, driver, &path)) return r;
-  std::string holder;
-  if (OpenElsewhere(path, &holder)) return Fail(kDbeErrTableInUse, table, path, holder);
+  if (DbeResult r = TableToRewrite(db, table, driver, false, &path)) return r;
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, path, nullptr, &t)) return r;
   DbeResult r = CommitBatch(db);
@@ -1359,11 +1368,7 @@ DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver) {
 DbeResult DbeSortTable(DbeDatabase* db, const char* table, const std::vector<uint16_t>& fields) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   std::string path;
-  if (DbeResult r = TablePath(db, table, "DBASE", &path)) return r;
-  if (db->tables.count(Upper(path))) return Fail(kDbeErrStillOpen, table, path);
-  // The file is rewritten whole: as for a pack, nobody else may have it open.
-  std::string holder;
-  if (OpenElsewhere(path, &holder)) return Fail(kDbeErrTableInUse, table, path, holder);
+  if (DbeResult r = TableToRewrite(db, table, "DBASE", true, &path)) return r;
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, path, "DBASE", &t)) return r;
   std::string order;
@@ -1456,11 +1461,8 @@ DbeResult DbeDropField(DbeDatabase* db, const char* table, const char* field) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
   std::string path;
-  if (DbeResult r = TablePath(db, table, nullptr, &path)) return r;
   // Cursors keep the old fields: the table must be closed everywhere.
-  if (db->tables.count(Upper(path))) return Fail(kDbeErrStillOpen, table, path);
-  std::string holder;
-  if (OpenElsewhere(path, &holder)) return Fail(kDbeErrTableInUse, table, path, holder);
+  if (DbeResult r = TableToRewrite(db, table, nullptr, true, &path)) return r;
   TableFile* t = nullptr;
   if (DbeResult r = OpenTableFile(db, path, nullptr, &t)) return r;
   int n = 0;

@@ -23,6 +23,38 @@ void SpoilThenFault() {
       "xorl %%eax, %%eax\n movl %%eax, (%%rax)\n" ::: "rax", "rbx", "rsi", "rdi", "r12", "r13", "r14", "r15",
       "xmm6", "xmm7", "xmm15", "memory");
 }
+// Rounding toward zero with flush-to-zero in SSE, single precision rounding
+// up in x87, two values left on the x87 stack and the direction flag set: then
+// the fault.
+void SpoilFloatingPointThenFault() {
+  uint32_t mxcsr = 0x1F80 | 0x6000 | 0x8000;
+  uint16_t cw = (0x037F & ~0x0F00) | 0x0800;
+  __asm__ __volatile__(
+      "ldmxcsr %0\n fldcw %1\n fld1\n fldpi\n std\n"
+      "xorl %%eax, %%eax\n movl %%eax, (%%rax)\n" ::"m"(mxcsr),
+      "m"(cw)
+      : "rax", "memory");
+}
+
+struct FpState {
+  uint32_t mxcsr = 0;
+  uint16_t cw = 0, tags = 0;
+  uint64_t flags = 0;
+};
+
+FpState FpNow() {
+  FpState s;
+  uint16_t env[14] = {};  // fnstenv's 28 bytes: control, status, tag words first
+  __asm__ __volatile__("stmxcsr %0\n fnstenv %1\n fldcw %1\n pushfq\n popq %2"
+                       : "=m"(s.mxcsr), "=m"(env), "=r"(s.flags)::"memory");
+  s.cw = env[0];
+  s.tags = env[4];
+  return s;
+}
+
+void PutBack(const FpState& s) {
+  __asm__ __volatile__("cld\n fninit\n fldcw %0\n ldmxcsr %1" ::"m"(s.cw), "m"(s.mxcsr) : "memory");
+}
 }  // namespace
 
 TEST(OutsideCallTest, ACallThatWorksRunsOnce) {
@@ -70,4 +102,24 @@ TEST(OutsideCallTest, OurOwnExceptionsAndInnerGuardsPassThrough) {
   bool inner = true;
   EXPECT_TRUE(CallOutside([&] { inner = CallOutside([] { WriteNull(); }); }));
   EXPECT_FALSE(inner);
+}
+
+TEST(OutsideCallTest, AFaultLeavesTheCallersArithmeticAsItWas) {
+  FpState before = FpNow();
+  bool ran = CallOutside([] { SpoilFloatingPointThenFault(); });
+  FpState after = FpNow();
+  // Arithmetic that rounds otherwise under the spoiled modes, done before the
+  // state is put back for the checks (a direction flag left set would hang them).
+  volatile double one = 1.0, three = 3.0;
+  volatile double third = one / three;
+  volatile long double two = 2.0L;
+  volatile double twoThirds = (double)(two / 3.0L);
+  PutBack(before);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(after.mxcsr & 0xFFC0, before.mxcsr & 0xFFC0);  // control bits; the flags may gather
+  EXPECT_EQ(after.cw & 0x1F3F, before.cw & 0x1F3F);
+  EXPECT_EQ(after.tags, 0xFFFF);       // the x87 stack empty
+  EXPECT_EQ(after.flags & 0x400, 0u);  // direction flag clear
+  EXPECT_EQ(third, 1.0 / 3.0);
+  EXPECT_EQ(twoThirds, 2.0 / 3.0);
 }

@@ -5,6 +5,7 @@
 #include "dbengine/DbeFixture.h"
 #include "dbengine/DbfKeyExpr.h"
 #include "dbengine/MdxBytes.h"
+#include "SqlTrace.h"
 
 using namespace dbetest;
 
@@ -224,6 +225,127 @@ TEST_F(DbeMdxTest, ADamagedIndexFileIsReportedAndTheTableStillReads) {
   c = OpenDbf("T");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(Walk(c), (std::vector<int>{1, 2, 3, 4}));
+  DbeCloseCursor(c);
+}
+
+// A unique tag's first records are found once per build of its index, not by
+// every read; when another process changes the file they are found again over
+// the new records, for the cursor still reading by the tag.
+TEST_F(DbeMdxTest, AUniqueTagFindsItsFirstRecordsOncePerBuild) {
+  MakeTable();
+  trwtest::SqlTrace trace(db);
+  DbeCursor* c = nullptr;
+  ASSERT_EQ(OpenTag("UNAME", &c), kDbeOk);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(Walk(c), (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(Walk(c, true), (std::vector<int>{3, 1, 2}));
+  }
+  Rec key(c);
+  key.Clear();
+  key.Str(1, "\xE8\xE2\xE0\xED\xEE\xE2");  // "иванов": the tag holds the first ИВАНОВ only
+  ASSERT_EQ(DbeSetToKey(c, DbeSearch::Eq, 0, 0, key.data()), kDbeOk);
+  DbeRecProps p;
+  ASSERT_EQ(DbeGetNextRecord(c, false, nullptr, &p), kDbeOk);
+  EXPECT_EQ(p.physNo, 2);
+  EXPECT_EQ(trace.Count("GROUP BY"), 1);  // the build's
+
+  // Another process deletes record 2: record 4 becomes the first ИВАНОВ.
+  std::string dbf = ReadBytes(File("T.DBF"));
+  size_t headerSize = (uint8_t)dbf[8] | (uint8_t)dbf[9] << 8, recordSize = (uint8_t)dbf[10] | (uint8_t)dbf[11] << 8;
+  dbf[headerSize + recordSize] = '*';
+  WriteBytes(File("T.DBF"), dbf);
+  trace.Clear();
+  ASSERT_EQ(DbeCheckRefresh(), kDbeOk);
+  EXPECT_EQ(trace.Count("CREATE INDEX"), 1);  // the tag this cursor reads by, no other
+  EXPECT_EQ(trace.Count("GROUP BY"), 1);
+  EXPECT_EQ(Walk(c), (std::vector<int>{4, 1, 3}));
+  EXPECT_EQ(Walk(c, true), (std::vector<int>{3, 1, 4}));
+  EXPECT_EQ(trace.Count("GROUP BY"), 1);
+  DbeCloseCursor(c);
+}
+
+// Opening reads the tag table only: a tag's index is built when a cursor first
+// reads by it, so a damaged or unknown tag never stands in another's way.
+TEST_F(DbeMdxTest, ATagIsBuiltWhenFirstUsedAndADamagedOneStopsOnlyItself) {
+  struct {
+    const char* damage;
+    size_t at;  // in the second tag's header page (page 5)
+    std::string bytes;
+  } cases[] = {
+      {"key type", 9, "X"},
+      {"expression", 24, std::string(220, '\0')},
+      {"header page beyond the file", 0, ""},
+  };
+  MakeTable();
+  const std::string whole = ReadBytes(File("T.MDX"));
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.damage);
+    std::string mdx = whole;
+    if (k.bytes.empty()) mdx[544 + 32] = 100;  // the tag table's entry of the second tag
+    else mdx.replace(5 * 512 + k.at, k.bytes.size(), k.bytes);
+    WriteBytes(File("T.MDX"), mdx);
+    trwtest::SqlTrace trace(db);
+    DbeCursor* plain = OpenDbf("T");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(trace.Count("CREATE INDEX"), 0);
+    std::vector<DbeIndexDesc> ix;
+    ASSERT_EQ(DbeGetIndexDescs(plain, &ix), kDbeOk);
+    ASSERT_EQ(ix.size(), kTags.size());
+    EXPECT_STREQ(ix[1].name, "NUMDESC");
+    DbeCursor* c = nullptr;
+    EXPECT_EQ(OpenTag("NUMDESC", &c), kDbeErrCorrupt);
+    EXPECT_EQ(DbeSwitchToIndex(plain, "NUMDESC", 0, false), kDbeErrCorrupt);
+    ASSERT_EQ(OpenTag("NAMEUP", &c), kDbeOk);
+    EXPECT_EQ(Walk(c), (std::vector<int>{2, 4, 1, 3}));
+    EXPECT_EQ(trace.Count("CREATE INDEX"), 1);
+    EXPECT_EQ(trace.Count(".tag0 ON"), 1);
+    // A second cursor on the same tag builds nothing again.
+    ASSERT_EQ(DbeSwitchToIndex(plain, "NAMEUP", 0, false), kDbeOk);
+    EXPECT_EQ(Walk(plain), (std::vector<int>{2, 4, 1, 3}));
+    EXPECT_EQ(trace.Count("CREATE INDEX"), 1);
+    DbeCloseCursor(c);
+    DbeCloseCursor(plain);
+  }
+}
+
+// Another workstation holding the index file a moment is no damage: the
+// opening that could not read it fails, and the next one reads it. (Wine lets
+// reads through bytes another handle locked, so only a file held unshared is
+// tried here; both answer the same.)
+TEST_F(DbeMdxTest, AReadOfTheIndexFileRefusedFailsThatOpeningOnly) {
+  MakeTable();
+  HANDLE other = CreateFileA(File("T.MDX").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  DbeCursor* c = nullptr;
+  EXPECT_EQ(OpenTag("NAMEUP", &c), kDbeErrFileBusy);
+  EXPECT_EQ(c, nullptr);
+  c = nullptr;
+  EXPECT_EQ(DbeOpenTable(db, "T.DBF", DbeOpenArgs{}, &c), kDbeErrFileBusy);
+  CloseHandle(other);
+  ASSERT_EQ(OpenTag("NAMEUP", &c), kDbeOk);
+  EXPECT_EQ(Walk(c), (std::vector<int>{2, 4, 1, 3}));
+  DbeCloseCursor(c);
+}
+
+// An SQL write to a table its index file describes is refused before it runs:
+// no transaction, no statement over the rows, the file as it was.
+TEST_F(DbeMdxTest, AnSqlWriteIsRefusedBeforeItRuns) {
+  MakeTable();
+  std::string before = ReadBytes(File("T.DBF"));
+  DbeCursor* c = OpenDbf("T");
+  ASSERT_NE(c, nullptr);
+  for (const char* sql : {"UPDATE \"T.DBF\" SET NUM = 7", "DELETE FROM \"T.DBF\" WHERE NUM > 2",
+                          "INSERT INTO \"T.DBF\" (NAME) VALUES ('X')"}) {
+    SCOPED_TRACE(sql);
+    trwtest::SqlTrace trace(db);
+    EXPECT_EQ(DbeSqlExecDirect(db, sql, nullptr), kDbeErrReadOnlyDb);
+    for (const std::string& s : trace.texts) {
+      EXPECT_EQ(s.find("BEGIN"), std::string::npos) << s;
+      EXPECT_EQ(s.find(".data"), std::string::npos) << s;
+    }
+  }
+  EXPECT_EQ(ReadBytes(File("T.DBF")), before);
+  EXPECT_EQ(Rows(c, {2}), (std::vector<std::string>{"3", "1", "2", "5"}));
   DbeCloseCursor(c);
 }
 
