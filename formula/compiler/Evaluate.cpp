@@ -239,7 +239,7 @@ class TEvalPlan {
     };
     std::vector<TArg> args;
     unsigned char value[256] = {};         // a constant, or a literal read anew
-    const TBuiltinEntry* entry = nullptr;  // found anew before each run
+    const TBuiltinEntry* entry = nullptr;  // the plans go when the built-ins change
     TTypedValue* item = nullptr;           // the same
   };
   std::vector<TNode> nodes;
@@ -674,6 +674,7 @@ bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
     if (!gRec) return CallBuiltinDirect(m, e, v, &type);
     TNode n;
     n.kind = TEvalPlan::kBuiltin;
+    n.entry = e;
     PStrFromHeap(e->Name, n.name);
     n.type = e->ResultType;
     n.pos = ReaderPos();
@@ -821,8 +822,7 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
         break;
       case TEvalPlan::kBuiltin: {
         if (BuiltinHiddenIn(m, n.name.b)) return false;
-        n.entry = FindBuiltinFunc(n.name);
-        if (!n.entry || !(n.entry->Flags & kBuiltinConst) || n.entry->ResultType != n.type) return false;
+        if (!(n.entry->Flags & kBuiltinConst) || n.entry->ResultType != n.type) return false;
         for (const auto& [name, type] : n.argNames) {
           TTypedValue* item = gPlainFinder ? gPlainFinder(m, name) : nullptr;
           if (!item || item->Kind != type) return false;

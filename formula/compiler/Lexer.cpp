@@ -543,7 +543,7 @@ uint8_t* gNextFlag = &gDefaultNext;
 }  // namespace
 
 void SaveLexerState(TLexerState& state) {
-  state.Line = NewHeapPStr(gReader.line);
+  memcpy(state.Line.b, gReader.line.b, size_t(gReader.line.b[0]) + 1);
   state.LineNo = gReader.lineNo;
   state.Pos = gReader.pos;
   state.DefaultStop = gDefaultStop;
@@ -553,13 +553,12 @@ void SaveLexerState(TLexerState& state) {
 }
 
 void RestoreLexerState(TLexerState& state) {
-  SetReaderText(state.Line, state.LineNo);
+  SetReaderText(state.Line.b, state.LineNo);
   gReader.pos = state.Pos;
   gDefaultStop = state.DefaultStop;
   gStopFlag = state.StopFlag;
   gDefaultNext = state.DefaultNext;
   gNextFlag = state.NextFlag;
-  DisposeHeapPStr(state.Line);
 }
 
 uint8_t*& LoopStopFlag() { return gStopFlag; }
