@@ -28,6 +28,7 @@ constexpr const char* kRoman[] = {"", "I", "II", "III", "IV"};
 int gFollowWindows = -1;  // not read yet
 PStr gPicture;
 char gSeparator = 0;
+uint32_t gDateGeneration = 1;
 int64_t gFrequency = 1;
 bool gFrequencyRead = false;
 
@@ -260,17 +261,32 @@ bool DatesFollowWindows() {
   return gFollowWindows == 1;
 }
 
+namespace {
+// Every change of the settings that date texts are read by comes through here.
+void ChangeDateSettings(int followWindows, const PStr* picture, char separator) {
+  if (followWindows >= 0) gFollowWindows = followWindows;
+  if (picture) {
+    gPicture = *picture;
+    gSeparator = separator;
+  }
+  if (++gDateGeneration == 0) gDateGeneration = 1;
+}
+}  // namespace
+
 void SetDatesFollowWindows(bool on) {
-  gFollowWindows = on ? 1 : 0;
+  ChangeDateSettings(on ? 1 : 0, nullptr, 0);
   SysIniWriteBool("Options", "DateAsInWin", on);
 }
 
 void InitDateSettings() {
-  char picture[32] = "";
-  GETDATEPICTURE(picture, 31);
-  CStrToPStr(picture, gPicture);
-  gSeparator = GETDATESEPARATOR();
+  char text[32] = "";
+  GETDATEPICTURE(text, 31);
+  PStr picture;
+  CStrToPStr(text, picture);
+  ChangeDateSettings(-1, &picture, GETDATESEPARATOR());
 }
+
+uint32_t DateSettingsGeneration() { return DatesFollowWindows() ? 0 : gDateGeneration; }
 
 void GetDatePicture(PStr& text) {
   char buffer[kWindowsBuffer + 1];

@@ -48,6 +48,11 @@ DayNum DayNumOfWeekday(int w);  // 1 June 1998 (a Monday) plus w
 bool DatesFollowWindows();  // key "DateAsInWin" of section "Options"; read once
 void SetDatesFollowWindows(bool on);
 void InitDateSettings();  // start-up: the language library's picture and separator
+// A number that changes whenever date texts may read differently: the
+// program's picture read again, or dates switched to or from Windows. Zero
+// while dates follow Windows, whose short date may change at any moment:
+// nothing read by it may be kept then.
+uint32_t DateSettingsGeneration();
 void GetDatePicture(PStr& text);
 char GetDateSeparator();
 void FormatDatePicture(const unsigned char* picture, DayNum n, PStr& text);

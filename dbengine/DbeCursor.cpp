@@ -198,7 +198,8 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
         // ASCII texts are the same in every code page: copied as they are.
         const std::string* text = std::get_if<std::string>(&v);
         std::string converted;
-        if (text && !IsAscii(*text)) {
+        bool ascii = text && IsAscii(*text);
+        if (text && !ascii) {
           // Most texts go straight into the field's room, without the heap.
           if (!narrow) narrow = NarrowTable(cp);
           long n = NarrowInto(*text, narrow, (char*)buf + f.offset + 1, f.length - 1u);
@@ -208,7 +209,7 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
             break;
           }
         }
-        if (!text || !IsAscii(*text)) {
+        if (!ascii) {
           bool l = false;
           converted = FromUtf8(Text(v), cp, &l);
           text = &converted;

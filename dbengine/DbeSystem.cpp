@@ -104,9 +104,17 @@ DbeResult FailSqlite(sqlite3* db, int rc, const std::string& table) {
 
 void ClearError() { tError = DbeErrorInfo{}; }
 
+// Every text of every row read is asked: eight bytes at a time.
 bool IsAscii(const std::string& text) {
-  for (unsigned char ch : text)
-    if (ch >= 0x80) return false;
+  const char* p = text.data();
+  size_t n = text.size(), i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) return false;
+  }
+  for (; i < n; ++i)
+    if ((unsigned char)p[i] >= 0x80) return false;
   return true;
 }
 

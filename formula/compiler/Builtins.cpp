@@ -234,6 +234,12 @@ bool NameChar(uint8_t c) {
 
 }  // namespace
 
+bool BuiltinHiddenIn(TFormulaModule* module, const unsigned char* word) {
+  int32_t i;
+  return module && ((module->Locals && module->Locals->FindByName(word, i)) ||
+                    (module->RedefinedNames && module->RedefinedNames->Search(word, i)));
+}
+
 const TBuiltinEntry* FindBuiltinAtText(bool statements, TFormulaModule* module) {
   uint16_t start = ReaderPos();
   bool atEnd = false;
@@ -247,11 +253,7 @@ const TBuiltinEntry* FindBuiltinAtText(bool statements, TFormulaModule* module) 
       PStr word;
       word.b[0] = uint8_t(end - pos);
       memcpy(word.b + 1, line + pos, word.b[0]);
-      int32_t i;
-      // A variable of that name, or a library function that hides the built-in.
-      bool local = module && ((module->Locals && module->Locals->FindByName(word, i)) ||
-                              (module->RedefinedNames && module->RedefinedNames->Search(word.b, i)));
-      if (!local) found = statements ? FindBuiltinStmt(word) : FindBuiltinFunc(word);
+      if (!BuiltinHiddenIn(module, word.b)) found = statements ? FindBuiltinStmt(word) : FindBuiltinFunc(word);
       if (found) SetReaderPos(end);
     }
   }

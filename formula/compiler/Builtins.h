@@ -94,6 +94,9 @@ class TFormulaModule;
 // word is "?", "_", capitals and digits; one followed by any letter is not a
 // built-in, nor one the module has a variable of that name for.
 const TBuiltinEntry* FindBuiltinAtText(bool statements, TFormulaModule* module);
+// Whether the module hides a built-in of the word: a local variable or a
+// library function of that name.
+bool BuiltinHiddenIn(TFormulaModule* module, const unsigned char* word);
 void GetBuiltinName(const TBuiltinEntry* entry, PStr& out);  // "???" for nil
 // "Вызов функции X запрещен в константном выражении."
 void ConstantCallText(const TBuiltinEntry* entry, PStr& text);

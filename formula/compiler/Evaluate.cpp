@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Dates.h"
 #include "core/PStr.h"
 #include "core/TTypedValue.h"
 #include "core/UiText.h"
@@ -38,6 +39,8 @@ uint32_t Secs(const void* v) {
   return s;
 }
 void SetSecs(void* v, uint32_t s) { memcpy(v, &s, 4); }
+// The bytes of a number (10), a date (2) or a time (4).
+size_t LiteralSize(uint8_t t) { return t == kTypeNumber ? 10 : t == kTypeDate ? 2 : 4; }
 bool Textual(uint8_t t) { return t == kTypeString || t == kTypeDefinition || t == kTypeRequisite; }
 bool IsObject(uint8_t t) { return t >= kTypeFirstObject && t <= kTypeLastObject; }
 
@@ -199,7 +202,7 @@ class TEvalPlan {
   };
   enum Kind : uint8_t {
     kConst,     // a string literal: value
-    kLiteral,   // a number: value; a date or time: read again from pos (settings may change)
+    kLiteral,   // value; a date or a time read again from pos when the date settings changed
     kName,      // a plain variable: name, type
     kBuiltin,   // name; arguments read from pos to end; at: before the call
     kParen,     // a
@@ -222,6 +225,7 @@ class TEvalPlan {
     bool percent = false;
     int32_t a = -1, b = -1;
     uint16_t pos = 0, end = 0;
+    uint32_t dates = 0;  // a literal's date settings generation (0: read it again)
     TSpot at, fits, pct, pow;
     PStr name;
     std::vector<TItem> items;
@@ -235,7 +239,7 @@ class TEvalPlan {
     };
     std::vector<TArg> args;
     unsigned char value[256] = {};         // a constant, or a literal read anew
-    const TBuiltinEntry* entry = nullptr;  // found anew before each run
+    const TBuiltinEntry* entry = nullptr;  // the plans go when the built-ins change
     TTypedValue* item = nullptr;           // the same
   };
   std::vector<TNode> nodes;
@@ -579,6 +583,8 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
   }
   uint8_t t = 0;
   uint16_t start = ReaderPos();
+  // Taken before the reading: settings first read by it make the next evaluation read it again.
+  uint32_t dates = gRec ? DateSettingsGeneration() : 0;
   if (ParseNumDateTimeLiteral(m, v, t, begun)) {
     type = t;
     if (gRec) {
@@ -587,7 +593,8 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
       n.pos = start;
       n.end = ReaderPos();
       n.type = t;
-      if (t == kTypeNumber) memcpy(n.value, v, 10);
+      n.dates = dates;
+      memcpy(n.value, v, LiteralSize(t));
       Note(std::move(n));
     }
     return true;
@@ -667,6 +674,7 @@ bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
     if (!gRec) return CallBuiltinDirect(m, e, v, &type);
     TNode n;
     n.kind = TEvalPlan::kBuiltin;
+    n.entry = e;
     PStrFromHeap(e->Name, n.name);
     n.type = e->ResultType;
     n.pos = ReaderPos();
@@ -813,12 +821,8 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
         if (!n.item || n.item->Kind != n.type) return false;
         break;
       case TEvalPlan::kBuiltin: {
-        int32_t i;
-        if (m && ((m->Locals && m->Locals->FindByName(n.name, i)) ||
-                  (m->RedefinedNames && m->RedefinedNames->Search(n.name.b, i))))
-          return false;
-        n.entry = FindBuiltinFunc(n.name);
-        if (!n.entry || !(n.entry->Flags & kBuiltinConst) || n.entry->ResultType != n.type) return false;
+        if (BuiltinHiddenIn(m, n.name.b)) return false;
+        if (!(n.entry->Flags & kBuiltinConst) || n.entry->ResultType != n.type) return false;
         for (const auto& [name, type] : n.argNames) {
           TTypedValue* item = gPlainFinder ? gPlainFinder(m, name) : nullptr;
           if (!item || item->Kind != type) return false;
@@ -827,13 +831,16 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
       }
       case TEvalPlan::kLiteral: {
         // A number reads the same whatever the settings; a date or a time
-        // follows the date settings of the moment.
+        // follows the date settings, read again when they changed.
         if (n.type == kTypeNumber) break;
+        uint32_t dates = DateSettingsGeneration();
+        if (dates != 0 && dates == n.dates) break;
         SetReaderPos(n.pos);
         memset(n.value, 0, 16);
         uint8_t t = 0;
         bool begun = false;
         if (!ParseNumDateTimeLiteral(m, n.value, t, begun) || t != n.type || ReaderPos() != n.end) return false;
+        n.dates = dates;
         break;
       }
       default: break;
@@ -851,7 +858,7 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
       type = n.type;
       return true;
     case TEvalPlan::kLiteral:
-      memcpy(v, n.value, n.type == kTypeNumber ? 10 : n.type == kTypeDate ? 2 : 4);
+      memcpy(v, n.value, LiteralSize(n.type));
       type = n.type;
       return true;
     case TEvalPlan::kName: {

@@ -744,9 +744,8 @@ class TPlanCache {
 };
 TPlanCache gPlans;
 
-}  // namespace
-
-bool EvalExprText(TModuleBase* base, const char* text, void* value, uint8_t& type) {
+// again: the text may be evaluated again, so its plan is followed or noted.
+bool EvalText(TModuleBase* base, const char* text, void* value, uint8_t& type, bool again) {
   M* m = AsFormula(base);
   TLexerState saved;
   SaveLexerState(saved);
@@ -766,8 +765,8 @@ bool EvalExprText(TModuleBase* base, const char* text, void* value, uint8_t& typ
   bool ofType = t != 0;
   bool read = false, whole = false;
   bool noted = false;
-  TEvalPlan** plan = gPlans.Find(source, m != nullptr, type, noted);
-  bool planless = noted && !*plan;
+  TEvalPlan** plan = again ? gPlans.Find(source, m != nullptr, type, noted) : nullptr;
+  bool planless = !again || (noted && !*plan);
   int planned = noted && *plan ? RunEvalPlan(*plan, m, value, t, ofType) : -1;
   if (planned >= 0) {
     read = whole = planned == 1;
@@ -804,6 +803,16 @@ bool EvalExprText(TModuleBase* base, const char* text, void* value, uint8_t& typ
     ReportSyntaxError(base, message);
   }
   return read && whole;
+}
+
+}  // namespace
+
+bool EvalExprText(TModuleBase* base, const char* text, void* value, uint8_t& type) {
+  return EvalText(base, text, value, type, true);
+}
+
+bool EvalExprTextOnce(TModuleBase* base, const char* text, void* value, uint8_t& type) {
+  return EvalText(base, text, value, type, false);
 }
 
 bool EvalFirstLine(M* m, void* value, uint8_t& type) {

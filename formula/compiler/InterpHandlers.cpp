@@ -7,6 +7,7 @@
 #include "core/PStr.h"
 #include "core/TTypedValue.h"
 #include "formula/compiler/Interp.h"
+#include "formula/compiler/InterpInternal.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
 #include "formula/runtime/FormulaObject.h"
@@ -82,7 +83,8 @@ bool CallLibFunctionDirect(TModuleBase* module, uint8_t type, void* value, bool&
   const std::string text = HandlerCallText(library, function, object ? objectName.b : nullptr) + "(" + variable + ")";
   unsigned char result[256] = {};
   uint8_t resultType = kTypeLogical;
-  if (!EvalExprText(m, text.c_str(), result, resultType)) return false;
+  // The text names this call's variable: no other call evaluates it again.
+  if (!EvalExprTextOnce(m, text.c_str(), result, resultType)) return false;
   if (!result[0]) return true;
   unsigned char back[256] = {};
   uint8_t got = 0;

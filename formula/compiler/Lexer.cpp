@@ -93,16 +93,28 @@ bool IsCommentStart(uint16_t pos) {
   return !inString && !inBlock;
 }
 
-// Keyword texts by number, loaded once. Every operand of an expression asks for
-// a few keywords, so a small table by number stands before the map (whose
-// entries never move).
+// Keyword texts by number, loaded once from the language library. Every
+// operand of an expression asks for a few keywords, so a small table by number
+// stands before the map (whose entries never move). The texts are the bound
+// library's: binding it (the start-up may read texts before) drops them, and
+// the generation counts the drops, so that whatever remembers what the
+// keywords matched can tell it is stale.
 struct TKeywordCache {
   std::unordered_map<uint16_t, PStr> texts;
   struct {
     uint16_t n = 0;
     const unsigned char* text = nullptr;
   } recent[64];
+  HMODULE library = nullptr;
+  uint32_t generation = 0;
+  void Follow() {
+    if (library == LangLibHandle()) return;
+    Clear();
+    library = LangLibHandle();
+    ++generation;
+  }
   const unsigned char* Get(uint16_t n) {
+    Follow();
     auto& slot = recent[n & 63];
     if (slot.text && slot.n == n) return slot.text;
     auto it = texts.find(n);
@@ -267,15 +279,10 @@ bool TryKeyword(TFormulaModule* m, uint16_t textNumber) {
 
 uint32_t ReaderReportCount() { return gReports; }
 
-namespace {
-uint32_t gKeywordGeneration = 0;
-}  // namespace
-
-void ResetKeywordCache() {
-  gKeywords.Clear();
-  ++gKeywordGeneration;
+uint32_t KeywordGeneration() {
+  gKeywords.Follow();
+  return gKeywords.generation;
 }
-uint32_t KeywordGeneration() { return gKeywordGeneration; }
 
 bool ParseSimpleIdent(TFormulaModule* m, PStr& name, int max) {
   name.b[0] = 0;
@@ -536,7 +543,7 @@ uint8_t* gNextFlag = &gDefaultNext;
 }  // namespace
 
 void SaveLexerState(TLexerState& state) {
-  state.Line = NewHeapPStr(gReader.line);
+  memcpy(state.Line.b, gReader.line.b, size_t(gReader.line.b[0]) + 1);
   state.LineNo = gReader.lineNo;
   state.Pos = gReader.pos;
   state.DefaultStop = gDefaultStop;
@@ -546,13 +553,12 @@ void SaveLexerState(TLexerState& state) {
 }
 
 void RestoreLexerState(TLexerState& state) {
-  SetReaderText(state.Line, state.LineNo);
+  SetReaderText(state.Line.b, state.LineNo);
   gReader.pos = state.Pos;
   gDefaultStop = state.DefaultStop;
   gStopFlag = state.StopFlag;
   gDefaultNext = state.DefaultNext;
   gNextFlag = state.NextFlag;
-  DisposeHeapPStr(state.Line);
 }
 
 uint8_t*& LoopStopFlag() { return gStopFlag; }

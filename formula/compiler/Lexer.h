@@ -99,8 +99,7 @@ void InstallTextReader();
 // A simple identifier, or false with nothing reported and the reader where it was.
 bool ReadSimpleIdent(TFormulaModule* module, PStr& name, int max);
 
-// The keyword texts are cached; a start-up that binds another language library
-// after reading keywords drops the cache. The generation counts the drops, so
-// that whatever remembers what the keywords matched can tell it is stale.
-void ResetKeywordCache();
+// The keyword texts are cached from the bound language library; binding
+// another one drops them. The generation counts the drops, so that whatever
+// remembers what the keywords matched can tell it is stale.
 uint32_t KeywordGeneration();

@@ -7,7 +7,7 @@
 #include "core/PStr.h"
 
 struct TLexerState {
-  HeapPStr Line = nullptr;  // heap copy of the current line
+  PStr Line;  // the current line (a text may be read for every record: no heap)
   int32_t LineNo = 0;
   uint16_t Pos = 1;
   uint8_t DefaultStop = 0;
@@ -16,7 +16,7 @@ struct TLexerState {
   uint8_t* NextFlag = nullptr;
 };
 
-// Restoring frees the saved line copy; a record is restored once.
+// A record may be restored more than once.
 void SaveLexerState(TLexerState& state);
 void RestoreLexerState(TLexerState& state);
 

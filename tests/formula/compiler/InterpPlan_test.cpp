@@ -11,6 +11,7 @@
 
 #include "accounting/Rekv.h"
 #include "core/CodePage.h"
+#include "core/Dates.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/UsersFixture.h"
@@ -211,6 +212,38 @@ TEST_F(InterpPlanTest, AWordMadeABuiltinLaterIsReadAsOne) {
   EXPECT_EQ(Eval(text).substr(0, 9), "ok 1 [14]");
   ASSERT_TRUE(RegisterBuiltin(PStr(A("ТРИ")), RunThree, 0, kTypeNumber, 241, kBuiltinConst));
   EXPECT_EQ(Eval(text).substr(0, 8), "ok 1 [6]");
+}
+
+TEST_F(InterpPlanTest, ADateIsReadByTheDateSettingsOfTheMoment) {
+  // Windows' short date here puts the month first: 01.03.2012 is 3 January.
+  char saved[80] = "";
+  ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved, sizeof saved), 0);
+  ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, "MM.dd.yyyy"));
+  const std::string text = A("01.03.2012 - 01.01.2012");
+  const std::string march = "ok 1 [60]", january = "ok 1 [2]";
+  // Each step changes the settings between two evaluations of the text.
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    const std::string& expected;
+  } steps[] = {
+      {"the program's picture", [] {}, march},
+      {"dates follow Windows", [] { SetDatesFollowWindows(true); }, january},
+      {"Windows' short date changed",
+       [] { SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, "dd.MM.yyyy"); }, march},
+      {"back to month first", [] { SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, "MM.dd.yyyy"); },
+       january},
+      {"the program's picture again", [] { SetDatesFollowWindows(false); }, march},
+      {"the picture read again", [] { InitDateSettings(); }, march},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    std::string fresh = Fresh(text);
+    EXPECT_EQ(fresh.substr(0, s.expected.size()), s.expected) << s.step;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Eval(text), fresh) << s.step << ", evaluation " << i;
+  }
+  SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, saved);
+  SetDatesFollowWindows(false);
 }
 
 TEST_F(InterpPlanTest, ManyTextsInTurnKeepTheirValues) {

@@ -271,7 +271,10 @@ TEST_F(LexerTest, NestedSavedStatesRestoreExactly) {
   EXPECT_EQ(std::string_view((const char*)ReaderLine() + 1, ReaderLine()[0]), "outer line");
   EXPECT_EQ(ReaderLineNo(), 1);
   EXPECT_EQ(ReaderPos(), 7);
-  EXPECT_EQ(a.Line, nullptr);  // the copy was freed
+  SetReaderText(PStr("inner"), 99);
+  RestoreLexerState(a);  // restored again: the same line and place
+  EXPECT_EQ(std::string_view((const char*)ReaderLine() + 1, ReaderLine()[0]), "outer line");
+  EXPECT_EQ(ReaderPos(), 7);
 }
 
 TEST_F(LexerTest, ATextLongerThan65535LinesIsReadToItsEnd) {
