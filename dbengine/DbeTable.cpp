@@ -1276,6 +1276,7 @@ static bool OpenElsewhere(const std::string& path, std::string* holder) {
 // else may have it open, nor, with closedHere, this session.
 static DbeResult TableToRewrite(DbeDatabase* db, const char* table, const char* driver, bool closedHere,
                                 std::string* path) {
+  if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
   if (DbeResult r = TablePath(db, table, driver, path)) return r;
   if (closedHere && db->tables.count(Upper(*path))) return Fail(kDbeErrStillOpen, table, *path);
   std::string holder;
@@ -1349,7 +1350,6 @@ DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver)
 
 DbeResult DbePackTable(DbeDatabase* db, const char* table, const char* driver) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
   std::string path;
   if (DbeResult r = TableToRewrite(db, table, driver, false, &path)) return r;
   TableFile* t = nullptr;
@@ -1459,7 +1459,6 @@ static DbeResult DropColumn(DbeDatabase* db, TableFile* t, int n) {
 
 DbeResult DbeDropField(DbeDatabase* db, const char* table, const char* field) {
   if (!db) return Fail(kDbeErrInvalidHandle);
-  if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
   std::string path;
   // Cursors keep the old fields: the table must be closed everywhere.
   if (DbeResult r = TableToRewrite(db, table, nullptr, true, &path)) return r;

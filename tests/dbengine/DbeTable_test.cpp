@@ -287,3 +287,30 @@ TEST(DbeCopy, ShortCopiesMoveExactlyTheirBytes) {
     for (size_t i = n + 1; i < sizeof dest; i++) ASSERT_EQ(dest[i], 0xEE) << n << " at " << i;
   }
 }
+
+// A session opened read-only rewrites no table file: packing, sorting and
+// dropping a field are refused and the file stays as it was.
+TEST_F(DbeTest, AReadOnlySessionRewritesNoTable) {
+  DbeTableDesc d;
+  d.name = "R";
+  d.driver = "DBASE";
+  d.fields = {Fld("NAME", kFldZString, 10), Fld("NUM", kFldFloat, 5)};
+  DbeCursor* c = CreateDbf(d);
+  ASSERT_NE(c, nullptr);
+  for (const char* name : {"b", "a"}) {
+    Rec r(c);
+    r.Str(1, name).Float(2, 1);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+  const std::string before = ReadBytes(File("R.DBF"));
+
+  DbeDatabase* ro = nullptr;
+  ASSERT_EQ(DbeOpenDatabase(true, &ro), kDbeOk);
+  ASSERT_EQ(DbeSetDirectory(ro, dir.c_str()), kDbeOk);
+  EXPECT_EQ(DbePackTable(ro, "R.DBF", "DBASE"), kDbeErrReadOnlyDb);
+  EXPECT_EQ(DbeSortTable(ro, "R.DBF", {1}), kDbeErrReadOnlyDb);
+  EXPECT_EQ(DbeDropField(ro, "R.DBF", "NUM"), kDbeErrReadOnlyDb);
+  DbeCloseDatabase(ro);
+  EXPECT_EQ(ReadBytes(File("R.DBF")), before);
+}
