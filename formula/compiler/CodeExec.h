@@ -18,9 +18,19 @@
 // A condition's value: logical, else the type mismatch is reported (false).
 bool ConditionValue(TCodeModule* m, const uint8_t* value, uint8_t type, bool& yes);
 // A loop body's status: true to go on; status becomes the loop's result.
-bool LoopGoesOn(uint8_t body, uint8_t& status);
+inline bool LoopGoesOn(uint8_t body, uint8_t& status) {
+  if (body == kRunNext || body == kRunContinue) return true;
+  status = body == kRunBreak ? uint8_t(kRunNext) : body;
+  return false;
+}
+// A value of another type than the declared one: kRunNext for two texts,
+// else the mismatch is reported.
+uint8_t AssignedMismatch(TCodeModule* m, uint8_t declared, uint8_t type);
 // After an assignment's value: kRunNext to go on (the stop flag, the declared type).
-uint8_t CheckAssigned(TCodeModule* m, uint8_t declared, uint8_t type);
+inline uint8_t CheckAssigned(TCodeModule* m, uint8_t declared, uint8_t type) {
+  if (m->RunState && m->RunState->stop) return kRunStop;
+  return declared && declared != type ? AssignedMismatch(m, declared, type) : uint8_t(kRunNext);
+}
 // The variable takes the assigned value; the module's temporary objects go.
 uint8_t StoreAssigned(TCodeModule* m, TTypedValue* var, void* value, uint8_t type);
 // Increment (0) or decrement (1) of a variable.
