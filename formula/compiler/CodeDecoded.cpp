@@ -168,7 +168,7 @@ struct Decoder {
     e.size = uint32_t(size);
     e.data = e.fixed;
     if (type == kTypeNumber) {
-      NumberFromBytes(e.fixed, e.number, true);
+      NumberFromBytes(e.fixed, e.number);
       e.numbers = true;
     }
     return true;
@@ -495,48 +495,44 @@ bool Eval(TCodeModule* m, const Expr* e, void* value, uint8_t& type) {
 // A tree of numbers as numbers: 1 the value, 0 failed after a report, -1 a
 // variable is not a plain number (nothing was reported). Nothing else runs
 // while it is computed, so one look at the x87's mode serves the whole tree
-// (wholes, NumberFromBytes).
-int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, bool wholes);
+// (mode, WholesKept).
+int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, int8_t& mode);
 
 // A constant or variable of such a tree.
-inline int NumberLeaf(TCodeModule* m, const Expr* e, TCodeNumber& x, bool wholes) {
+inline int NumberLeaf(TCodeModule* m, const Expr* e, TCodeNumber& x) {
   if (e->kind == kExprConst) {
     x = e->number;
-    if (x.isWhole && !wholes) {
-      x.real = x.Real();
-      x.isWhole = false;
-    }
     return 1;
   }
   TTypedValue* var = SegmentVariable(e->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, e->ref.index);
   if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return -1;
-  NumberFromBytes(var->Data, x, wholes);
+  NumberFromBytes(var->Data, x);
   return 1;
 }
 
-int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, bool wholes) {
-  if (e->kind != kExprBinary) return NumberLeaf(m, e, x, wholes);
+int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, int8_t& mode) {
+  if (e->kind != kExprBinary) return NumberLeaf(m, e, x);
   TCodeNumber a, b;
-  int r = e->left->kind == kExprBinary ? NumberOf(m, e->left, a, wholes) : NumberLeaf(m, e->left, a, wholes);
-  if (r == 1)
-    r = e->right->kind == kExprBinary ? NumberOf(m, e->right, b, wholes) : NumberLeaf(m, e->right, b, wholes);
+  int r = e->left->kind == kExprBinary ? NumberOf(m, e->left, a, mode) : NumberLeaf(m, e->left, a);
+  if (r == 1) r = e->right->kind == kExprBinary ? NumberOf(m, e->right, b, mode) : NumberLeaf(m, e->right, b);
   if (r != 1) return r;
-  return NumberOperator(m, e->op, a, b, x) ? 1 : 0;
+  return NumberOperator(m, e->op, a, b, x, mode) ? 1 : 0;
 }
 
 // An operation on numbers at a statement's level tried as numbers: as
 // NumberOf. (A lone constant or variable is copied as bytes by Eval.)
 int TopNumber(TCodeModule* m, const Expr* e, TCodeNumber& x) {
-  return e->numbers && e->kind == kExprBinary ? NumberOf(m, e, x, X87KeepsWholes()) : -1;
+  int8_t mode = -1;
+  return e->numbers && e->kind == kExprBinary ? NumberOf(m, e, x, mode) : -1;
 }
 
 // A comparison of numbers tried as numbers: as NumberOf.
 int TopCompare(TCodeModule* m, const Expr* e, bool& yes) {
   if (!e->compare) return -1;
   TCodeNumber x, y;
-  bool wholes = X87KeepsWholes();
-  int r = NumberOf(m, e->left, x, wholes);
-  if (r == 1) r = NumberOf(m, e->right, y, wholes);
+  int8_t mode = -1;
+  int r = NumberOf(m, e->left, x, mode);
+  if (r == 1) r = NumberOf(m, e->right, y, mode);
   if (r != 1) return r;
   // As CompareTypedValues compares numbers (extended reals), without the
   // detour through their stored bytes.

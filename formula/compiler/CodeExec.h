@@ -100,20 +100,27 @@ struct TCodeNumber {
   long double Real() const { return isWhole ? (long double)whole : real; }
   bool IsZero() const { return isWhole ? whole == 0 : real == 0; }
 };
-// wholes: whether whole numbers may be computed as integers (X87KeepsWholes).
-inline void NumberFromBytes(const void* p, TCodeNumber& n, bool wholes) {
-  n.isWhole = wholes && WholeFromBytes(p, n.whole);
+inline void NumberFromBytes(const void* p, TCodeNumber& n) {
+  n.isWhole = WholeFromBytes(p, n.whole);
   if (!n.isWhole) n.real = LoadNumber(p);
+}
+// Whether the x87's mode lets whole numbers be computed as integers, read
+// once for the operations in hand (mode: -1 not read yet, then 0 or 1).
+inline bool WholesKept(int8_t& mode) {
+  if (mode < 0) mode = X87KeepsWholes() ? 1 : 0;
+  return mode == 1;
 }
 inline void NumberToBytes(const TCodeNumber& n, void* p) {
   if (n.isWhole) WholeToBytes(n.whole, p);
   else StoreNumber(p, n.real);
 }
 // Two numbers under +, −, × or / as compiled code computes them: a divisor of
-// 0 and a floating-point fault are reported (false).
-inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r) {
+// 0 and a floating-point fault are reported (false). mode: as WholesKept.
+inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r,
+                           int8_t& mode) {
   if (op == 4 && y.IsZero()) return DivisionByZero(m);
-  if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole)) {
+  if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole) &&
+      (!WholeNeedsMode(op, r.whole) || WholesKept(mode))) {
     r.isWhole = true;
     return true;
   }
@@ -232,7 +239,7 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
   // A counter of whole numbers below 2^53 is kept as an integer: it takes
   // the same values, and the last step past the end is as far past it.
   int64_t wx = 0, wto = 0, wby = 0;
-  bool whole = ft == kTypeNumber && WholeOf(x, wx) && WholeOf(to, wto) && WholeOf(by, wby) && X87KeepsWholes();
+  bool whole = ft == kTypeNumber && WholeOf(x, wx) && WholeOf(to, wto) && WholeOf(by, wby);
   if (down) wby = -wby;
   alignas(16) uint8_t v[kValueHeadSize];
   while (whole ? (down ? wx >= wto : wx <= wto) : (down ? x >= to : x <= to)) {
@@ -253,7 +260,7 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
       if (status == kRunNext) break;
       return status;
     }
-    if (whole && X87KeepsWholes()) {
+    if (int8_t mode = -1; whole && (!WholeNeedsMode(1, wx + wby) || WholesKept(mode))) {
       wx += wby;
       continue;
     }

@@ -166,10 +166,10 @@ bool ApplyCodeOperator(TCodeModule* m, uint8_t op, void* a, uint8_t& type, const
   if (at == kTypeNumber && bt == kTypeNumber && op >= kOpPlus && op <= kOpDiv) {
     // The common case first: the same checks and arithmetic as below.
     TCodeNumber x, y, r;
-    bool wholes = X87KeepsWholes();
-    NumberFromBytes(a, x, wholes);
-    NumberFromBytes(b, y, wholes);
-    bool ok = NumberOperator(m, op, x, y, r);
+    int8_t mode = -1;
+    NumberFromBytes(a, x);
+    NumberFromBytes(b, y);
+    bool ok = NumberOperator(m, op, x, y, r, mode);
     if (ok) NumberToBytes(r, a);
     else SetNum(a, 0);
     return ok;

@@ -35,10 +35,15 @@ inline bool NumberArith(uint8_t op, long double x, long double y, long double& r
 // bits and not downwards (X87KeepsWholes), +, −, × and / of two of them whose
 // exact result is again one (and not a negative zero) give that result
 // exactly, so it may be computed as an integer: WholeArith answers
-// NumberArith's value then, else false and NumberArith computes it. (The
-// caller asks X87KeepsWholes before, once for all the operations that run no
-// other code in between.)
+// NumberArith's value then, else false and NumberArith computes it. A result
+// below 2^24 other than a sum's or difference's 0 is exact in every mode
+// (WholeNeedsMode false); for any other the caller asks X87KeepsWholes, once
+// for all the operations that run no other code in between.
 constexpr int64_t kWholeLimit = int64_t(1) << 53;
+inline bool WholeNeedsMode(uint8_t op, int64_t r) {
+  constexpr int64_t kAnyMode = int64_t(1) << 24;
+  return r <= -kAnyMode || r >= kAnyMode || (r == 0 && op <= 2);
+}
 inline bool X87KeepsWholes() {
 #if defined(__i386__) || defined(__x86_64__)
   uint16_t word;

@@ -105,9 +105,10 @@ TEST(CodeNumbers, OperationsOnWholeNumbersGiveTheX87sValue) {
         WholeToBytes(a, x);
         WholeToBytes(b, y);
         TCodeNumber nx, ny, nr;
-        NumberFromBytes(x, nx, true);
-        NumberFromBytes(y, ny, true);
-        ASSERT_TRUE(NumberOperator(nullptr, op, nx, ny, nr));
+        NumberFromBytes(x, nx);
+        NumberFromBytes(y, ny);
+        int8_t mode = -1;
+        ASSERT_TRUE(NumberOperator(nullptr, op, nx, ny, nr, mode));
         NumberToBytes(nr, out);
         EXPECT_EQ(Bytes(out), X87Bytes(expected));
       }
@@ -124,6 +125,38 @@ TEST(CodeNumbers, OperationsOnWholeNumbersGiveTheX87sValue) {
   EXPECT_FALSE(WholeArith(3, int64_t(1) << 52, int64_t(1) << 52, r));
   EXPECT_TRUE(WholeArith(2, 3, 3, r) && r == 0);
   EXPECT_TRUE(WholeArith(1, -3, 3, r) && r == 0);
+}
+
+// A result below 2^24 that is not a sum's or difference's 0 is the x87's in
+// every mode: 24 bits, rounding down, up or toward zero.
+TEST(CodeNumbers, SmallResultsAreTheSameInEveryMode) {
+  const int64_t values[] = {0, 1, -1, 3, -3, 4095, -4096, (int64_t(1) << 23) + 1, (int64_t(1) << 24) - 1};
+  uint16_t own = X87Word();
+  int checked = 0;
+  for (uint16_t mode : {0x0000, 0x0400, 0x0800, 0x0C00, 0x0700}) {
+    for (int64_t a : values) {
+      for (int64_t b : values) {
+        for (uint8_t op = 1; op <= 4; ++op) {
+          int64_t r;
+          if ((op == 4 && b == 0) || !WholeArith(op, a, b, r) || WholeNeedsMode(op, r)) continue;
+          volatile long double x = (long double)a, y = (long double)b;
+          long double expected;
+          SetX87Word(uint16_t((own & ~0x0F00) | mode));
+          NumberArith(op, x, y, expected);
+          SetX87Word(own);
+          uint8_t bytes[16] = {};
+          WholeToBytes(r, bytes);
+          EXPECT_EQ(Bytes(bytes), X87Bytes(expected)) << a << " op" << int(op) << " " << b << " mode " << mode;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 500);
+  EXPECT_TRUE(WholeNeedsMode(2, 0));
+  EXPECT_FALSE(WholeNeedsMode(3, 0));
+  EXPECT_TRUE(WholeNeedsMode(1, int64_t(1) << 24));
+  EXPECT_FALSE(WholeNeedsMode(1, (int64_t(1) << 24) - 1));
 }
 
 class CodeNumbersTest : public CompileFixture {
