@@ -75,7 +75,7 @@ bool TFunctionStack::Pop(uint16_t& tag, void* value) {
   uint8_t type = uint8_t(tag >> 8);
   uint32_t left = write_ - read_ - 2;
   const uint8_t* at = data_ + read_ + 2;
-  uint32_t size = IsStringKind(type) ? (left ? uint32_t(at[0]) + 1 : 0) : ValueDataSize(type, nullptr);
+  uint32_t size = ValueDataSize(type, left ? at : nullptr);
   if ((tag & 0xff) || size == 0 || size > left) return StackFault();
   memcpy(value, at, size);
   read_ += size + 2;
@@ -314,7 +314,9 @@ bool CallInFrame(TCodeModule* m, TFormulaFunction* frame, uint16_t args, bool pr
   }
   if (frame->Result->Kind != kTypeNone) {
     uint8_t wanted = type;
-    if (!frame->Result->GetValue(value, wanted)) {
+    if ((wanted == kTypeNone || wanted == kTypeNumber) && ReadPlainNumber(frame->Result, value)) {
+      wanted = kTypeNumber;
+    } else if (!frame->Result->GetValue(value, wanted)) {
       CodeMismatch(m, frame->Result->Kind, type, " при возврате результата функцией"_ru);
       return false;
     }

@@ -63,7 +63,7 @@ struct Expr {
   // only (numbers), or a comparison of two such (compare): nothing of it shows
   // before a value or an error, so it may be tried as numbers first.
   bool numbers = false, compare = false;
-  long double number = 0;  // a number constant's value
+  TCodeNumber number = {};  // a number constant's value
   uint32_t at = 0;      // read from the code: where the operand starts
   Ref ref;
   const Expr* left = nullptr;
@@ -168,7 +168,7 @@ struct Decoder {
     e.size = uint32_t(size);
     e.data = e.fixed;
     if (type == kTypeNumber) {
-      memcpy(&e.number, e.fixed, 10);
+      NumberFromBytes(e.fixed, e.number);
       e.numbers = true;
     }
     return true;
@@ -493,57 +493,61 @@ bool Eval(TCodeModule* m, const Expr* e, void* value, uint8_t& type) {
 }
 
 // A tree of numbers as numbers: 1 the value, 0 failed after a report, -1 a
-// variable is not a plain number (nothing was reported).
-int NumberOf(TCodeModule* m, const Expr* e, long double& x);
+// variable is not a plain number (nothing was reported). Nothing else runs
+// while it is computed, so one look at the x87's mode serves the whole tree
+// (mode, WholesKept).
+int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, int8_t& mode);
 
 // A constant or variable of such a tree.
-inline int NumberLeaf(TCodeModule* m, const Expr* e, long double& x) {
+inline int NumberLeaf(TCodeModule* m, const Expr* e, TCodeNumber& x) {
   if (e->kind == kExprConst) {
     x = e->number;
     return 1;
   }
   TTypedValue* var = SegmentVariable(e->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, e->ref.index);
   if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return -1;
-  x = LoadNumber(var->Data);
+  NumberFromBytes(var->Data, x);
   return 1;
 }
 
-int NumberOf(TCodeModule* m, const Expr* e, long double& x) {
+int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, int8_t& mode) {
   if (e->kind != kExprBinary) return NumberLeaf(m, e, x);
-  long double a, b;
-  int r = e->left->kind == kExprBinary ? NumberOf(m, e->left, a) : NumberLeaf(m, e->left, a);
-  if (r == 1) r = e->right->kind == kExprBinary ? NumberOf(m, e->right, b) : NumberLeaf(m, e->right, b);
+  TCodeNumber a, b;
+  int r = e->left->kind == kExprBinary ? NumberOf(m, e->left, a, mode) : NumberLeaf(m, e->left, a);
+  if (r == 1) r = e->right->kind == kExprBinary ? NumberOf(m, e->right, b, mode) : NumberLeaf(m, e->right, b);
   if (r != 1) return r;
-  return NumberOperator(m, e->op, a, b, x) ? 1 : 0;
+  return NumberOperator(m, e->op, a, b, x, mode) ? 1 : 0;
 }
 
 // An operation on numbers at a statement's level tried as numbers: as
 // NumberOf. (A lone constant or variable is copied as bytes by Eval.)
-int TopNumber(TCodeModule* m, const Expr* e, long double& x) {
-  return e->numbers && e->kind == kExprBinary ? NumberOf(m, e, x) : -1;
+int TopNumber(TCodeModule* m, const Expr* e, TCodeNumber& x) {
+  int8_t mode = -1;
+  return e->numbers && e->kind == kExprBinary ? NumberOf(m, e, x, mode) : -1;
 }
 
 // A comparison of numbers tried as numbers: as NumberOf.
 int TopCompare(TCodeModule* m, const Expr* e, bool& yes) {
   if (!e->compare) return -1;
-  long double x, y;
-  int r = NumberOf(m, e->left, x);
-  if (r == 1) r = NumberOf(m, e->right, y);
+  TCodeNumber x, y;
+  int8_t mode = -1;
+  int r = NumberOf(m, e->left, x, mode);
+  if (r == 1) r = NumberOf(m, e->right, y, mode);
   if (r != 1) return r;
   // As CompareTypedValues compares numbers (extended reals), without the
   // detour through their stored bytes.
-  yes = ComparisonHolds(e->op, x < y ? -1 : x > y ? 1 : 0);
+  yes = ComparisonHolds(e->op, CompareNumbers(x, y));
   return 1;
 }
 
 // A node at a statement's level, into a cleared buffer.
 bool EvalTop(TCodeModule* m, const Expr* e, uint8_t* value, uint8_t& type) {
   memset(value, 0, kValueHeadSize);
-  long double x;
+  TCodeNumber x;
   bool yes;
   int r = TopNumber(m, e, x);
   if (r == 1) {
-    StoreNumber(value, x);
+    NumberToBytes(x, value);
     type = kTypeNumber;
     return true;
   }
@@ -660,7 +664,7 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
       return EndCallStatement(m, status);
     }
     case kStmtAssign: {
-      long double x;
+      TCodeNumber x;
       if (int r = TopNumber(m, s->expr[0], x); r >= 0) {
         if (r == 0) return kRunFailed;
         if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;

@@ -18,9 +18,19 @@
 // A condition's value: logical, else the type mismatch is reported (false).
 bool ConditionValue(TCodeModule* m, const uint8_t* value, uint8_t type, bool& yes);
 // A loop body's status: true to go on; status becomes the loop's result.
-bool LoopGoesOn(uint8_t body, uint8_t& status);
+inline bool LoopGoesOn(uint8_t body, uint8_t& status) {
+  if (body == kRunNext || body == kRunContinue) return true;
+  status = body == kRunBreak ? uint8_t(kRunNext) : body;
+  return false;
+}
+// A value of another type than the declared one: kRunNext for two texts,
+// else the mismatch is reported.
+uint8_t AssignedMismatch(TCodeModule* m, uint8_t declared, uint8_t type);
 // After an assignment's value: kRunNext to go on (the stop flag, the declared type).
-uint8_t CheckAssigned(TCodeModule* m, uint8_t declared, uint8_t type);
+inline uint8_t CheckAssigned(TCodeModule* m, uint8_t declared, uint8_t type) {
+  if (m->RunState && m->RunState->stop) return kRunStop;
+  return declared && declared != type ? AssignedMismatch(m, declared, type) : uint8_t(kRunNext);
+}
 // The variable takes the assigned value; the module's temporary objects go.
 uint8_t StoreAssigned(TCodeModule* m, TTypedValue* var, void* value, uint8_t type);
 // Increment (0) or decrement (1) of a variable.
@@ -30,12 +40,6 @@ uint8_t EndCallStatement(TCodeModule* m, uint8_t status);
 // The run-time errors of arithmetic: false after the report.
 bool DivisionByZero(TCodeModule* m);
 bool FloatFault(TCodeModule* m);
-// Two numbers under +, −, × or / as compiled code computes them: a divisor of
-// 0 and a floating-point fault are reported (false).
-inline bool NumberOperator(TCodeModule* m, uint8_t op, long double x, long double y, long double& r) {
-  if (op == 4 && y == 0) return DivisionByZero(m);
-  return NumberArith(op, x, y, r) || FloatFault(m);
-}
 // A variable's value read as an operand; type comes in as the wanted type.
 bool ReadCodeVariable(TCodeModule* m, TTypedValue* var, void* value, uint8_t& type);
 
@@ -44,6 +48,91 @@ bool ReadCodeVariable(TCodeModule* m, TTypedValue* var, void* value, uint8_t& ty
 using TStoredNumber = long double __attribute__((may_alias, aligned(1)));
 inline long double LoadNumber(const void* p) { return *static_cast<const TStoredNumber*>(p); }
 inline void StoreNumber(void* p, long double x) { *static_cast<TStoredNumber*>(p) = x; }
+
+// The stored bytes of a whole number below 2^53 (WholeArith's) as an integer:
+// false for any other number, a negative zero among them.
+inline bool WholeFromBytes(const void* p, int64_t& v) {
+  uint64_t fraction;
+  uint16_t head;
+  memcpy(&fraction, p, 8);
+  memcpy(&head, static_cast<const uint8_t*>(p) + 8, 2);
+  unsigned exponent = head & 0x7fffu;
+  if (exponent == 0) {
+    v = 0;
+    return fraction == 0 && head == 0;
+  }
+  // 1 to 2^53 - 1, the integer bit set (the x87 refuses a number without it).
+  if (exponent < 16383 || exponent > 16383 + 52 || !(fraction >> 63)) return false;
+  unsigned shift = 16383 + 63 - exponent;  // 11 to 63
+  if (fraction & ((uint64_t(1) << shift) - 1)) return false;
+  int64_t whole = int64_t(fraction >> shift);
+  v = head & 0x8000u ? -whole : whole;
+  return true;
+}
+// The bytes the x87 stores for a whole number, written without it.
+inline void WholeToBytes(int64_t v, void* p) {
+  uint64_t fraction = 0;
+  uint16_t head = 0;
+  if (v) {
+    uint64_t a = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    int lead = __builtin_clzll(a);
+    fraction = a << lead;
+    head = uint16_t((16383 + 63 - lead) | (v < 0 ? 0x8000 : 0));
+  }
+  memcpy(p, &fraction, 8);
+  memcpy(static_cast<uint8_t*>(p) + 8, &head, 2);
+}
+// A whole number below 2^53 held in an extended real, as an integer.
+inline bool WholeOf(long double x, int64_t& v) {
+  if (!(x > -kWholeLimit && x < kWholeLimit)) return false;
+  v = int64_t(x);
+  return (long double)v == x && !(v == 0 && std::signbit(x));
+}
+
+// A number in hand: a whole one below 2^53 as an integer, any other as an
+// extended real. Whole numbers then go from variable to variable without the
+// x87, whose loads of ten bytes wait long for the stores just before them.
+// (Left uninitialized: filling a real is an x87 store.)
+struct TCodeNumber {
+  int64_t whole;
+  bool isWhole;
+  long double real;
+  long double Real() const { return isWhole ? (long double)whole : real; }
+  bool IsZero() const { return isWhole ? whole == 0 : real == 0; }
+};
+inline void NumberFromBytes(const void* p, TCodeNumber& n) {
+  n.isWhole = WholeFromBytes(p, n.whole);
+  if (!n.isWhole) n.real = LoadNumber(p);
+}
+// Whether the x87's mode lets whole numbers be computed as integers, read
+// once for the operations in hand (mode: -1 not read yet, then 0 or 1).
+inline bool WholesKept(int8_t& mode) {
+  if (mode < 0) mode = X87KeepsWholes() ? 1 : 0;
+  return mode == 1;
+}
+inline void NumberToBytes(const TCodeNumber& n, void* p) {
+  if (n.isWhole) WholeToBytes(n.whole, p);
+  else StoreNumber(p, n.real);
+}
+// Two numbers under +, −, × or / as compiled code computes them: a divisor of
+// 0 and a floating-point fault are reported (false). mode: as WholesKept.
+inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r,
+                           int8_t& mode) {
+  if (op == 4 && y.IsZero()) return DivisionByZero(m);
+  if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole) &&
+      (!WholeNeedsMode(op, r.whole) || WholesKept(mode))) {
+    r.isWhole = true;
+    return true;
+  }
+  r.isWhole = false;
+  return NumberArith(op, x.Real(), y.Real(), r.real) || FloatFault(m);
+}
+// The three-way comparison of two numbers as extended reals.
+inline int CompareNumbers(const TCodeNumber& x, const TCodeNumber& y) {
+  if (x.isWhole && y.isWhole) return x.whole < y.whole ? -1 : x.whole > y.whole ? 1 : 0;
+  long double a = x.Real(), b = y.Real();
+  return a < b ? -1 : a > b ? 1 : 0;
+}
 
 // A local or common variable by its number: nil for none (and for an index variable).
 inline TTypedValue* SegmentVariable(TVarSegment* s, uint32_t index) {
@@ -71,13 +160,13 @@ inline bool AssignValue(TTypedValue* v, const void* value, uint8_t type) {
 }
 
 // StoreAssigned for a computed number.
-inline uint8_t StoreAssignedNumber(TCodeModule* m, TTypedValue* var, long double x) {
+inline uint8_t StoreAssignedNumber(TCodeModule* m, TTypedValue* var, const TCodeNumber& x) {
   if (var->Kind == kTypeNumber && !m->Rounding && !m->TempFilled && IsPlainValue(var)) {
-    StoreNumber(var->Data, x);
+    NumberToBytes(x, var->Data);
     return kRunNext;
   }
   alignas(16) uint8_t v[kValueHeadSize] = {};
-  StoreNumber(v, x);
+  NumberToBytes(x, v);
   return StoreAssigned(m, var, v, kTypeNumber);
 }
 
@@ -147,18 +236,23 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
     s.ToEnd();
     return kRunNext;
   }
+  // A counter of whole numbers below 2^53 is kept as an integer: it takes
+  // the same values, and the last step past the end is as far past it.
+  int64_t wx = 0, wto = 0, wby = 0;
+  bool whole = ft == kTypeNumber && WholeOf(x, wx) && WholeOf(to, wto) && WholeOf(by, wby);
+  if (down) wby = -wby;
   alignas(16) uint8_t v[kValueHeadSize];
-  while (down ? x >= to : x <= to) {
+  while (whole ? (down ? wx >= wto : wx <= wto) : (down ? x >= to : x <= to)) {
     memset(v, 0, sizeof v);
-    if (ft == kTypeDate) {
+    if (whole) {
+      WholeToBytes(wx, v);
+    } else if (ft == kTypeDate) {
       uint16_t d = uint16_t(int32_t(x));
       memcpy(v, &d, 2);
     } else {
       StoreNumber(v, x);
     }
-    if (ft == kTypeNumber && counter->Kind == kTypeNumber && IsPlainValue(counter)) {
-      StoreNumber(counter->Data, x);
-    } else if (!AssignValue(counter, v, ft)) {
+    if (!AssignValue(counter, v, ft)) {
       CodeError(m, "Сбой счетчика цикла"_ru);
       return kRunFailed;
     }
@@ -166,6 +260,12 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
       if (status == kRunNext) break;
       return status;
     }
+    if (int8_t mode = -1; whole && (!WholeNeedsMode(1, wx + wby) || WholesKept(mode))) {
+      wx += wby;
+      continue;
+    }
+    if (whole) x = (long double)wx;  // the x87 counts on from here
+    whole = false;
     x += down ? -by : by;
   }
   s.ToEnd();

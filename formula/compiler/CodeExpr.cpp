@@ -165,9 +165,13 @@ bool ApplyCodeOperator(TCodeModule* m, uint8_t op, void* a, uint8_t& type, const
   uint8_t at = type;
   if (at == kTypeNumber && bt == kTypeNumber && op >= kOpPlus && op <= kOpDiv) {
     // The common case first: the same checks and arithmetic as below.
-    long double r;
-    bool ok = NumberOperator(m, op, Num(a), Num(b), r);
-    SetNum(a, ok ? r : 0);
+    TCodeNumber x, y, r;
+    int8_t mode = -1;
+    NumberFromBytes(a, x);
+    NumberFromBytes(b, y);
+    bool ok = NumberOperator(m, op, x, y, r, mode);
+    if (ok) NumberToBytes(r, a);
+    else SetNum(a, 0);
     return ok;
   }
   bool textA = IsStringKind(at), textB = IsStringKind(bt);

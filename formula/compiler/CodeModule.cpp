@@ -598,6 +598,15 @@ namespace {
 // Deeper recursion than this makes its extra frames afresh.
 constexpr size_t kMaxSpareFrames = 128;
 bool PlainKind(uint8_t type) { return type < kTypeFirstObject; }
+// A variable empty with the type: what SetType gives a variable of no type.
+void EmptyValue(TTypedValue* v, uint8_t type) {
+  if (v->Kind == type && (type == kTypeNumber || type == kTypeLogical || type == kTypeTime)) {
+    memset(v->Data, 0, sizeof v->Data);
+    return;
+  }
+  v->SetType(kTypeNone);
+  v->SetType(type);
+}
 }  // namespace
 
 TFormulaFunction* TFormulaFunction::Spare(TFunctionCode* desc, TCodeModule* caller) {
@@ -614,13 +623,8 @@ TFormulaFunction* TFormulaFunction::Spare(TFunctionCode* desc, TCodeModule* call
   f->NeedsPreparation = 1;
   f->ConstantMode = f->KeepMessages = f->MultiLine = 0;
   // Empty values of the prototypes' types, as a fresh frame's (a date's is today).
-  for (int32_t i = 0; i < desc->VarCount; ++i) {
-    auto* v = static_cast<TTypedValue*>(f->LocalVars->At(i));
-    v->SetType(kTypeNone);
-    v->SetType(desc->Vars[i].type);
-  }
-  f->Result->SetType(kTypeNone);
-  f->Result->SetType(desc->ResultType);
+  for (int32_t i = 0; i < desc->VarCount; ++i) EmptyValue(static_cast<TTypedValue*>(f->LocalVars->At(i)), desc->Vars[i].type);
+  EmptyValue(f->Result, desc->ResultType);
   return f;
 }
 

@@ -438,19 +438,10 @@ bool ConditionValue(TCodeModule* m, const uint8_t* value, uint8_t type, bool& ye
   return true;
 }
 
-bool LoopGoesOn(uint8_t body, uint8_t& status) {
-  if (body == kRunNext || body == kRunContinue) return true;
-  status = body == kRunBreak ? uint8_t(kRunNext) : body;
-  return false;
-}
-
-uint8_t CheckAssigned(TCodeModule* m, uint8_t declared, uint8_t type) {
-  if (m->RunState && m->RunState->stop) return kRunStop;
-  if (declared && declared != type && !(IsStringKind(declared) && IsStringKind(type))) {
-    CodeMismatch(m, declared, type, "\rпри присвоении значения переменной"_ru);
-    return kRunFailed;
-  }
-  return kRunNext;
+uint8_t AssignedMismatch(TCodeModule* m, uint8_t declared, uint8_t type) {
+  if (IsStringKind(declared) && IsStringKind(type)) return kRunNext;
+  CodeMismatch(m, declared, type, "\rпри присвоении значения переменной"_ru);
+  return kRunFailed;
 }
 
 uint8_t StoreAssigned(TCodeModule* m, TTypedValue* var, void* value, uint8_t type) {

@@ -31,6 +31,43 @@ inline bool NumberArith(uint8_t op, long double x, long double y, long double& r
   }
   return std::isfinite(r);
 }
+// Whole numbers below 2^53 in magnitude. While the x87 rounds to 53 or 64
+// bits and not downwards (X87KeepsWholes), +, −, × and / of two of them whose
+// exact result is again one (and not a negative zero) give that result
+// exactly, so it may be computed as an integer: WholeArith answers
+// NumberArith's value then, else false and NumberArith computes it. A result
+// below 2^24 other than a sum's or difference's 0 is exact in every mode
+// (WholeNeedsMode false); for any other the caller asks X87KeepsWholes, once
+// for all the operations that run no other code in between.
+constexpr int64_t kWholeLimit = int64_t(1) << 53;
+inline bool WholeNeedsMode(uint8_t op, int64_t r) {
+  constexpr int64_t kAnyMode = int64_t(1) << 24;
+  return r <= -kAnyMode || r >= kAnyMode || (r == 0 && op <= 2);
+}
+inline bool X87KeepsWholes() {
+#if defined(__i386__) || defined(__x86_64__)
+  uint16_t word;
+  __asm__ __volatile__("fnstcw %0" : "=m"(word));
+  return (word & 0x0200) && (word & 0x0C00) != 0x0400;  // precision 53 or 64 bits, rounding not down
+#else
+  return false;
+#endif
+}
+inline bool WholeArith(uint8_t op, int64_t x, int64_t y, int64_t& r) {
+  switch (op) {
+    case 1: r = x + y; break;
+    case 2: r = x - y; break;
+    case 3:
+      // 0 times a negative number is a negative zero.
+      if (__builtin_mul_overflow(x, y, &r) || (r == 0 && (x < 0 || y < 0))) return false;
+      break;
+    default:
+      if (y == 0 || x % y != 0 || (x == 0 && y < 0)) return false;
+      r = x / y;
+      break;
+  }
+  return r > -kWholeLimit && r < kWholeLimit;
+}
 // Whether a comparison (operator codes 8 to 13: =, <>, <, <=, >, >=) holds
 // for the three-way result c of the two values.
 inline bool ComparisonHolds(uint8_t op, int c) {
