@@ -140,9 +140,12 @@ TEST(CodeNumbers, SmallResultsAreTheSameInEveryMode) {
           int64_t r;
           if ((op == 4 && b == 0) || !WholeArith(op, a, b, r) || WholeNeedsMode(op, r)) continue;
           volatile long double x = (long double)a, y = (long double)b;
-          long double expected;
+          long double e;
           SetX87Word(uint16_t((own & ~0x0F00) | mode));
-          NumberArith(op, x, y, expected);
+          NumberArith(op, x, y, e);
+          // A volatile store stays before the next volatile asm: the sum
+          // cannot move past the restored mode.
+          volatile long double expected = e;
           SetX87Word(own);
           uint8_t bytes[16] = {};
           WholeToBytes(r, bytes);
