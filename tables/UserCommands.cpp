@@ -2,9 +2,9 @@
 #include "tables/UserCommands.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "core/SmallText.h"
-#include "core/TStrItem.h"
 #include "tables/TTableFrame.h"
 
 namespace {
@@ -14,31 +14,20 @@ using trw::Trim;
 TAcceleratorParser gParseAccelerator = nullptr;
 
 // Up to count fields of the text split at "|", each trimmed; missing ones empty.
-std::vector<std::string> SplitFields(const std::string& text, size_t count) {
+// Only a text's first 255 characters count: a list's item is a short string.
+std::vector<std::string> SplitFields(std::string_view whole, size_t count) {
+  const std::string_view text = whole.substr(0, 255);
   std::vector<std::string> fields;
   size_t at = 0;
   while (fields.size() + 1 < count) {
     size_t bar = text.find('|', at);
     if (bar == std::string::npos) break;
-    fields.push_back(Trim(std::string_view(text).substr(at, bar - at)));
+    fields.push_back(Trim(text.substr(at, bar - at)));
     at = bar + 1;
   }
-  fields.push_back(Trim(std::string_view(text).substr(std::min(at, text.size()))));
+  fields.push_back(Trim(text.substr(std::min(at, text.size()))));
   fields.resize(count);
   return fields;
-}
-
-std::string TextAt(TItemList* texts, int32_t i) {
-  const unsigned char* t = static_cast<TStrItem*>(texts->At(i))->Text;
-  return t ? std::string(reinterpret_cast<const char*>(t + 1), t[0]) : std::string();
-}
-
-// The program's texts as the list the builders read.
-std::unique_ptr<TItemList> TextList(const std::vector<std::string>& texts) {
-  auto list = std::make_unique<TItemList>(5, 5);
-  for (const std::string& t : texts)
-    if (TStrItem* item = TStrItem::Create(PStr(t).b); item && !list->Insert(item)) delete item;
-  return list;
 }
 
 }  // namespace
@@ -77,13 +66,13 @@ void TUserActionMenu::BuildAccelerators() {
   }
 }
 
-TUserActionMenu* BuildUserMenu(TItemList* texts) {
-  if (!texts || texts->Count == 0) return nullptr;
+TUserActionMenu* BuildUserMenu(const std::vector<std::string>& texts) {
+  if (texts.empty()) return nullptr;
   auto* menu = new (std::nothrow) TUserActionMenu;
   if (!menu) return nullptr;
   unsigned counter = kFirstUserActionCommand;
-  for (int32_t i = 0; i < texts->Count; ++i) {
-    std::vector<std::string> f = SplitFields(TextAt(texts, i), 3);
+  for (const std::string& text : texts) {
+    std::vector<std::string> f = SplitFields(text, 3);
     TUserMenuItem item;
     if (f[0] == "-") f[0].clear();
     size_t colon = f[0].find(':');
@@ -113,15 +102,15 @@ TUserActionMenu* BuildUserMenu(TItemList* texts) {
   return menu;
 }
 
-TListCommandList* BuildUserButtons(TItemList* texts) {
-  if (!texts || texts->Count == 0) return nullptr;
+TListCommandList* BuildUserButtons(const std::vector<std::string>& texts) {
+  if (texts.empty()) return nullptr;
   auto* buttons = new (std::nothrow) TListCommandList(kFirstListCommand, kLastListCommand);
   if (!buttons || !buttons->Commands) {
     delete buttons;
     return nullptr;
   }
-  for (int32_t i = 0; i < texts->Count; ++i) {
-    std::vector<std::string> f = SplitFields(TextAt(texts, i), 2);
+  for (const std::string& text : texts) {
+    std::vector<std::string> f = SplitFields(text, 2);
     PStr caption(f[0]), handler(f[1]);
     if (!buttons->Add(caption.b, handler.b)) break;
   }
@@ -131,8 +120,8 @@ TListCommandList* BuildUserButtons(TItemList* texts) {
 void BuildUserCommands(const std::vector<std::string>& menuTexts, const std::vector<std::string>& buttonTexts,
                        std::unique_ptr<TUserActionMenu>& menu, std::unique_ptr<TListCommandList>& buttons,
                        std::vector<TSelectButton>& dialogButtons) {
-  menu.reset(BuildUserMenu(TextList(menuTexts).get()));
-  buttons.reset(BuildUserButtons(TextList(buttonTexts).get()));
+  menu.reset(BuildUserMenu(menuTexts));
+  buttons.reset(BuildUserButtons(buttonTexts));
   if (!buttons || !buttons->Commands) return;
   for (int32_t i = 0; i < buttons->Commands->Count; ++i) {
     auto* c = static_cast<TListCommand*>(buttons->Commands->At(i));

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/TItemList.h"
 #include "tables/TCollectionGrid.h"
 
 // One item of a user menu; id 0 and an empty menu text make a separator line.
@@ -40,12 +39,13 @@ class TUserActionMenu : public TListActionMenu {
 using TAcceleratorParser = bool (*)(const std::string& text, uint16_t command, ACCEL& accel);
 void SetUserMenuAcceleratorParser(TAcceleratorParser parser);
 
-// Texts (TStrItem) "[sub-menu :] menu text | command | accelerator", "-" for a
-// separator; nil for no list, an empty list or no memory. The caller owns it.
-TUserActionMenu* BuildUserMenu(TItemList* texts);
+// Texts (1251, the first 255 characters of each) "[sub-menu :] menu text |
+// command | accelerator", "-" for a separator; nil for no texts or no memory.
+// The caller owns it.
+TUserActionMenu* BuildUserMenu(const std::vector<std::string>& texts);
 // Texts "button text | handler"; ids 47610 on, the seventh and later dropped.
-// Nil for no list, an empty list or no memory. The caller owns it.
-TListCommandList* BuildUserButtons(TItemList* texts);
+// Nil for no texts or no memory. The caller owns it.
+TListCommandList* BuildUserButtons(const std::vector<std::string>& texts);
 
 struct TSelectButton;
 // A selection dialog's user menu and buttons from the program's texts (the

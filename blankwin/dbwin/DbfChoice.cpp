@@ -10,10 +10,11 @@
 namespace {
 // The named field of record row (from 0) as text; false when either cannot be read.
 bool FieldTextAt(TDbObject& object, int32_t row, const std::string& field, std::string& text) {
-  TDbfTable* table = object.Table();
-  if (!table || row < 0 || !SetDbfReadPosition(table, row)) return false;
+  // No row (an empty file) is no record to go to and nothing to report.
+  if (row < 0) return false;
   // Read afresh: the window read rows for showing.
-  if (!object.ReadNextRecord(nullptr)) return false;
+  if (!object.GoToRecord(nullptr, row + 1)) return false;
+  TDbfTable* table = object.Table();
   PStr name;
   PStrUpper(PStr(field).b, name);
   uint8_t type = 0;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "blankwin/dbwin/DbWindows.h"
+#include "blankwin/dbwin/ListWindowAttr.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/builtins/ListObject.h"

@@ -9,18 +9,16 @@
 #include <vector>
 
 #include "core/CodePage.h"
-#include "core/TStrItem.h"
 #include "tables/TTableFrame.h"
 #include "tables/UserCommands.h"
 
 namespace {
 
-struct Texts {
-  TItemList list{5, 5};
-  explicit Texts(const std::vector<std::string>& utf8) {
-    for (const std::string& t : utf8) list.Insert(TStrItem::Create(PStr(trw::Utf8ToAnsi(t)).b));
-  }
-};
+std::vector<std::string> Texts(const std::vector<std::string>& utf8) {
+  std::vector<std::string> ansi;
+  for (const std::string& t : utf8) ansi.push_back(trw::Utf8ToAnsi(t));
+  return ansi;
+}
 
 std::string U(const std::string& ansi) { return trw::AnsiToUtf8(ansi); }
 
@@ -42,9 +40,8 @@ bool TestParser(const std::string& text, uint16_t command, ACCEL& accel) {
 
 TEST(UserCommandsTest, MenuItemsSplitIntoSubMenuTextCommandAndKey) {
   SetUserMenuAcceleratorParser(TestParser);
-  Texts t({"Отчеты : Печать | ПечатьОтчета | Ctrl+P", "-", "Обновить|Обновить|F5", "Отчеты:-|Черта",
-           "Без команды", "Справка | ОткрытьСправку | Ctrl+Q"});
-  TUserActionMenu* menu = BuildUserMenu(&t.list);
+  TUserActionMenu* menu = BuildUserMenu(Texts({"Отчеты : Печать | ПечатьОтчета | Ctrl+P", "-", "Обновить|Обновить|F5",
+                                               "Отчеты:-|Черта", "Без команды", "Справка | ОткрытьСправку | Ctrl+Q"}));
   ASSERT_NE(menu, nullptr);
   struct {
     uint16_t id;
@@ -83,16 +80,15 @@ TEST(UserCommandsTest, MenuItemsSplitIntoSubMenuTextCommandAndKey) {
 TEST(UserCommandsTest, IdsStopAtTheEndOfTheirRanges) {
   std::vector<std::string> many;
   for (int i = 0; i < 60; ++i) many.push_back("Пункт " + std::to_string(i) + " | Команда" + std::to_string(i));
-  Texts items(many);
-  TUserActionMenu* menu = BuildUserMenu(&items.list);
+  TUserActionMenu* menu = BuildUserMenu(Texts(many));
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->Items.size(), 48u);
   EXPECT_EQ(menu->Items.back().Id, 47600);
   EXPECT_TRUE(menu->Accelerators.empty()) << "no keys without the program's reader";
   delete menu;
 
-  Texts buttons({"Первая | Раз", "Вторая|Два", "3|Три", "4|Четыре", "5|Пять", "6|Шесть", "Седьмая|Семь"});
-  TListCommandList* list = BuildUserButtons(&buttons.list);
+  TListCommandList* list =
+      BuildUserButtons(Texts({"Первая | Раз", "Вторая|Два", "3|Три", "4|Четыре", "5|Пять", "6|Шесть", "Седьмая|Семь"}));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->Commands->Count, 6);
   std::string action;
@@ -104,10 +100,24 @@ TEST(UserCommandsTest, IdsStopAtTheEndOfTheirRanges) {
   EXPECT_EQ(U(std::string(first->Caption.View())), "Первая");
   delete list;
 
-  TItemList empty(5, 5);
-  EXPECT_EQ(BuildUserMenu(&empty), nullptr);
-  EXPECT_EQ(BuildUserButtons(&empty), nullptr);
-  EXPECT_EQ(BuildUserMenu(nullptr), nullptr);
+  EXPECT_EQ(BuildUserMenu({}), nullptr);
+  EXPECT_EQ(BuildUserButtons({}), nullptr);
+}
+
+// A text counts up to its 255th character: "Cmd" and "Run" keep two letters each.
+TEST(UserCommandsTest, OnlyATextsFirst255CharactersCount) {
+  const std::string head(250, 'x');
+  std::unique_ptr<TUserActionMenu> menu(BuildUserMenu({head + " | Cmd | F5"}));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->Items.size(), 1u);
+  EXPECT_EQ(menu->Items[0].MenuText, head);
+  EXPECT_EQ(menu->Items[0].Command, "Cm");
+  EXPECT_EQ(menu->Items[0].Accelerator, "");
+  std::unique_ptr<TListCommandList> buttons(BuildUserButtons({head + " | Run"}));
+  ASSERT_NE(buttons, nullptr);
+  std::string action;
+  ASSERT_TRUE(buttons->GetActionText(47610, action));
+  EXPECT_EQ(action, "Ru");
 }
 
 // A selection dialog's commands from the program's texts: its buttons follow

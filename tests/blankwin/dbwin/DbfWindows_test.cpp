@@ -20,6 +20,7 @@
 #include "formula/builtins/DbObject.h"
 #include "formula/builtins/ProgramDb.h"
 #include "formula/builtins/Registry.h"
+#include "formula/runtime/ErrorReport.h"
 #include "tables/FramePage.h"
 #include "tables/GridFixture.h"
 #include "winframe/TUiApp.h"
@@ -120,6 +121,30 @@ TEST_F(DbfWindowsTest, ChoosingAFieldValueFromTheFileRecords) {
   EXPECT_FALSE(ChooseDbfFieldValue(nullptr, text, "NAME", dir + "\\NONE.DBF"));
   EXPECT_EQ(shown, 0);
   EXPECT_EQ(text, "was");
+}
+
+// Choosing in a file without records gives no value and reports nothing.
+TEST_F(DbfWindowsTest, ChoosingFromAnEmptyFileGivesNoValue) {
+  const std::string empty = dir + "\\EMPTY.DBF";
+  {
+    std::unique_ptr<TDbfTable> t(NewDbfTable(ProgramDbHandle(), PStr(empty).b, kDbfRecreate));
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(AddDbfField(t.get(), PStr("NAME").b, kTypeString, 20, 0));
+    ASSERT_TRUE(EnsureDbfOpen(t.get()));
+    ASSERT_EQ(GetDbfRecordCount(t.get()), 0);
+  }
+  int shown = 0;
+  onList = [&](TSqlSelectDialog* d) {
+    ++shown;
+    EXPECT_EQ(d->List->RowCount(), 0);
+    SendMessageA(d->Window, WM_COMMAND, IDOK, 0);
+  };
+  const uint32_t reports = ErrorReportCount();
+  std::string text = "was";
+  EXPECT_FALSE(ChooseDbfFieldValue(nullptr, text, "NAME", empty));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(text, "was");
+  EXPECT_EQ(ErrorReportCount(), reports);
 }
 
 // The Edit popup's item text and check state of a command; "" when absent.
