@@ -8,8 +8,9 @@
 // would. The keys stored in the file are not read: the expression over the
 // records gives the same order. Opening reads the tag table and the tags'
 // headers only; a tag is compiled and its index built when a cursor first
-// reads by it, and built again only for the cursors reading by it when the
-// rows are read anew.
+// reads by it (first read inside a transaction: by the first read after it),
+// and built again only for the cursors reading by it when the rows are read
+// anew.
 //
 // The engine does not write .MDX files. A table with one is not written
 // either (DbfWritable): a change would leave its index describing records
@@ -212,16 +213,21 @@ void DropTags(DbeDatabase* db, TableFile* t) {
   }
 }
 
-// A failure here leaves the tag unbuilt: its cursors read on, only slower.
+namespace {
+// The tag the cursor reads by, if any. A failure leaves it unbuilt: the
+// cursor reads on, only slower.
+void BuildCursorTag(DbeDatabase* db, const DbeCursor* c) {
+  if (size_t tag = c->index >= 0 ? TagOf(c->t, c->t->desc.indexes[(size_t)c->index]) : 0) BuildTag(db, c->t, tag - 1);
+}
+}  // namespace
+
 void RebuildTagsInUse(DbeDatabase* db, TableFile* t) {
-  for (const DbeCursor* c : t->cursors)
-    if (size_t tag = c->index >= 0 ? TagOf(t, t->desc.indexes[(size_t)c->index]) : 0) BuildTag(db, t, tag - 1);
+  for (const DbeCursor* c : t->cursors) BuildCursorTag(db, c);
 }
 
 // Once per block read: a tag a cursor began to read inside a transaction.
 void BuildTagAfterTransaction(DbeCursor* c) {
-  if (!sqlite3_get_autocommit(c->db->db) || !OnTag(c)) return;
-  BuildTag(c->db, c->t, TagOf(c->t, c->t->desc.indexes[(size_t)c->index]) - 1);  // failing, it reads on slower
+  if (sqlite3_get_autocommit(c->db->db)) BuildCursorTag(c->db, c);
 }
 
 DbeResult DbfWritable(const TableFile* t) {
