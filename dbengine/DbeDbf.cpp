@@ -46,6 +46,7 @@ struct DbfHeader {
   uint32_t records = 0;
   uint16_t headerSize = 0, recordSize = 0;
   uint8_t langId = 0x65;
+  bool claimsIndex = false;  // a production index (.MDX) beside the table
   std::vector<DbfField> fields;
 };
 
@@ -141,6 +142,7 @@ bool ParseHeader(const std::string& d, DbfHeader* h) {
   h->headerSize = Get16(d, 8);
   h->recordSize = Get16(d, 10);
   h->langId = (uint8_t)d[29];
+  h->claimsIndex = (d[28] & 1) != 0;
   if (h->headerSize > d.size() || h->headerSize < 33) return false;
   uint32_t sum = 1;
   std::set<std::string> names;
@@ -367,9 +369,10 @@ DbeResult FailIo(const std::string& table, const std::string& file) {
               file);
 }
 
-DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc) {
+DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc, bool* claimsIndex) {
   DbfHeader h;
   if (!LoadHeaderOnly(path, &h)) return Fail(kDbeErrCorrupt, desc->name, path);
+  if (claimsIndex) *claimsIndex = h.claimsIndex;
   desc->driver = "DBASE";
   const LangByte* lang = LangOf(h.langId);
   if (!lang) return Fail(kDbeErrNoLangDriver, desc->name, path);
@@ -576,7 +579,6 @@ static DbeResult MirrorValues(DbeDatabase* db, TableFile* t, int64_t rowid, std:
 
 // Records keep their numbers: other cursors and record locks name them.
 DbeResult DbfWriteChanges(DbeDatabase* db, TableFile* t, const std::vector<DbfChange>& changes) {
-  if (DbeResult r = DbfWritable(t)) return r;
   std::set<int64_t> inserted, updated;
   std::vector<int64_t> order;
   for (const DbfChange& ch : changes) {

@@ -484,7 +484,9 @@ DbeResult DbfRewrite(DbeDatabase* db, TableFile* t, const std::string& orderBy);
 // and field drop (1-based, 0 none) taken out; deleted records go. The table
 // must be closed everywhere: the mirror keeps the old fields until released.
 DbeResult DbfRelayout(DbeDatabase* db, TableFile* t, const std::vector<DbeFieldDesc>& added, int drop);
-DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc);
+// The table's description from its header; *claimsIndex, when asked, whether
+// the header claims a production index (bit 0 of the byte at offset 28).
+DbeResult DbfDescribe(const std::string& path, DbeTableDesc* desc, bool* claimsIndex = nullptr);
 // The place of a read, write or lock in a file.
 inline OVERLAPPED At(uint64_t offset) {
   OVERLAPPED ov = {};
@@ -500,14 +502,18 @@ bool ReadAt(HANDLE h, uint64_t offset, size_t n, std::string* out);
 // another process holds the file or a lock on its bytes, else kDbeErrFileAccess.
 DbeResult FailIo(const std::string& table, const std::string& file);
 // Production indexes (DbeMdx.cpp).
-// After the first load of a .DBF: its production index's tags become its
-// indexes. Only the tag table and the tags' headers are read; a read the system
-// refuses fails the opening, bytes that are no index file mark it damaged.
-DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t);
+// Before the first load of a .DBF whose header claims a production index
+// (claimed): the index's tags become the table's indexes. Only the tag table
+// and the tags' headers are read; a read the system refuses fails the opening,
+// bytes that are no index file mark it damaged.
+DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t, bool claimed);
 // The rows are read again: every tag's SQLite index goes, and those of tags
 // that open cursors read by are built again over the new rows (in DbfLoad).
 void DropTags(DbeDatabase* db, TableFile* t);
 void RebuildTagsInUse(DbeDatabase* db, TableFile* t);
+// Before a block of rows is read: builds the tag the cursor reads by when it
+// is not built yet (first used inside a transaction) and none is open now.
+void BuildTagAfterTransaction(DbeCursor* c);
 // Every write of a .DBF file asks first: refused while an index file describes it.
 DbeResult DbfWritable(const TableFile* t);
 // The answer to an index name the table lacks.

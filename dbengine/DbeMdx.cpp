@@ -8,8 +8,9 @@
 // would. The keys stored in the file are not read: the expression over the
 // records gives the same order. Opening reads the tag table and the tags'
 // headers only; a tag is compiled and its index built when a cursor first
-// reads by it, and built again only for the cursors reading by it when the
-// rows are read anew.
+// reads by it (first read inside a transaction: by the first read after it),
+// and built again only for the cursors reading by it when the rows are read
+// anew.
 //
 // The engine does not write .MDX files. A table with one is not written
 // either (DbfWritable): a change would leave its index describing records
@@ -142,12 +143,15 @@ std::string FirstRowsName(const TableFile* t, size_t j) { return TagIndexName(t,
 
 // The SQLite index of a compiled tag over the rows held now, and a unique
 // tag's first records, so that a read finds them without a pass over all
-// rows. Never inside a transaction: a rollback would take them away behind
-// the built mark (the reads then take the slower forms, which are as right).
+// rows. Inside a transaction only the index is made, and the tag is not
+// marked built: a rollback may take the index away, and a unique tag's reads
+// would name first records that are gone. The first read after the
+// transaction builds it (BuildTagAfterTransaction).
 int BuildTag(DbeDatabase* db, TableFile* t, size_t j) {
   TagKey& k = t->tagKeys[j];
-  if (k.built || !k.key || db->inTxn) return SQLITE_OK;
+  if (k.built || !k.key) return SQLITE_OK;
   if (int rc = Exec(db->db, "CREATE INDEX IF NOT EXISTS " + TagIndexName(t, j) + " ON data(" + k.sql + ")")) return rc;
+  if (!sqlite3_get_autocommit(db->db)) return SQLITE_OK;
   if (k.unique) {
     std::string first = FirstRowsName(t, j);
     if (int rc = Exec(db->db, "CREATE TABLE IF NOT EXISTS " + first + "(id INTEGER PRIMARY KEY)")) return rc;
@@ -162,17 +166,8 @@ int BuildTag(DbeDatabase* db, TableFile* t, size_t j) {
 
 }  // namespace
 
-DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t) {
-  if (!db->productionIndex) return kDbeOk;
-  HANDLE h = OpenShared(t->path);
-  if (h == INVALID_HANDLE_VALUE) return FailIo(t->desc.name, t->path);
-  std::string head;
-  bool read = ReadAt(h, 0, 32, &head);
-  DbeResult r = read ? kDbeOk : FailIo(t->desc.name, t->path);
-  CloseHandle(h);
-  if (r) return r;
-  if (head.size() < 32) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  if (!(head[28] & 1)) return kDbeOk;
+DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t, bool claimed) {
+  if (!db->productionIndex || !claimed) return kDbeOk;
   size_t dot = t->path.find_last_of('.'), slash = t->path.find_last_of("\\/");
   bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   std::string mdx = t->path.substr(0, ext ? dot : t->path.size()) + ".MDX";
@@ -181,9 +176,9 @@ DbeResult DbfOpenTags(DbeDatabase* db, TableFile* t) {
   // opening only: the next one reads the file again.
   std::vector<std::pair<std::string, TagKey>> tags;
   bool damaged = false;
-  h = OpenShared(mdx);
-  read = h != INVALID_HANDLE_VALUE && ReadTagTable(h, &tags, &damaged);
-  if (!read) r = FailIo(t->desc.name, mdx);
+  HANDLE h = OpenShared(mdx);
+  bool read = h != INVALID_HANDLE_VALUE && ReadTagTable(h, &tags, &damaged);
+  DbeResult r = read ? kDbeOk : FailIo(t->desc.name, mdx);
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   if (r) return r;
   t->mdxPath = mdx;
@@ -218,10 +213,21 @@ void DropTags(DbeDatabase* db, TableFile* t) {
   }
 }
 
-// A failure here leaves the tag unbuilt: its cursors read on, only slower.
+namespace {
+// The tag the cursor reads by, if any. A failure leaves it unbuilt: the
+// cursor reads on, only slower.
+void BuildCursorTag(DbeDatabase* db, const DbeCursor* c) {
+  if (size_t tag = c->index >= 0 ? TagOf(c->t, c->t->desc.indexes[(size_t)c->index]) : 0) BuildTag(db, c->t, tag - 1);
+}
+}  // namespace
+
 void RebuildTagsInUse(DbeDatabase* db, TableFile* t) {
-  for (const DbeCursor* c : t->cursors)
-    if (size_t tag = c->index >= 0 ? TagOf(t, t->desc.indexes[(size_t)c->index]) : 0) BuildTag(db, t, tag - 1);
+  for (const DbeCursor* c : t->cursors) BuildCursorTag(db, c);
+}
+
+// Once per block read: a tag a cursor began to read inside a transaction.
+void BuildTagAfterTransaction(DbeCursor* c) {
+  if (sqlite3_get_autocommit(c->db->db)) BuildCursorTag(c->db, c);
 }
 
 DbeResult DbfWritable(const TableFile* t) {

@@ -218,6 +218,7 @@ DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows
   rows->reserve(limit);
   using P = DbeCursor::Pos;
   if ((forward && c->pos == P::Eof) || (!forward && c->pos == P::Bof)) return kDbeOk;
+  BuildTagAfterTransaction(c);  // before the snapshot, inside which the tag would not be marked built
   ReadSnapshot snapshot(c->db);
   // Rows up to the first out of order are answered; the read that reaches it
   // fails, and so does one that finds no rows after them.

@@ -663,9 +663,6 @@ DbeResult Execute(DbeDatabase* db, const std::string& sql, uint32_t liveness, Db
     return Materialize(db, tr.out, cursor);
   }
   TableFile* t = tr.target;
-  // Refused before anything runs: a .DBF that an index file describes is never written.
-  if (t->dbf)
-    if (DbeResult r = DbfWritable(t)) return r;
   if (DbeResult r = BeginWrite(db, t)) return r;
   // The rows a statement changes in a .DBF's copy are written to the file one
   // by one: records keep their numbers under other cursors and locks. (A .DBF

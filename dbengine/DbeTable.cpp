@@ -853,12 +853,13 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
   t->desc.name = name;
   if (IsDbfPath(path)) {
     t->dbf = true;
-    if (DbeResult r = DbfDescribe(path, &t->desc)) return r;
+    bool claimsIndex = false;
+    if (DbeResult r = DbfDescribe(path, &t->desc, &claimsIndex)) return r;
     if (!LayoutFields(t->desc, &t->recordSize)) return Fail(kDbeErrCorrupt, name, path);
+    // The index file first: one another workstation holds fails the opening before the rows are read.
+    if (DbeResult r = DbfOpenTags(db, t.get(), claimsIndex)) return r;
     if (DbeResult r = Attach(db, {}, &t->alias)) return r;
-    DbeResult r = DbfLoad(db, t.get());
-    if (r == kDbeOk) r = DbfOpenTags(db, t.get());
-    if (r != kDbeOk) {
+    if (DbeResult r = DbfLoad(db, t.get())) {
       Detach(db, t->alias, {}, false);
       return r;
     }
@@ -924,6 +925,7 @@ static bool WriteLockedByOther(TableFile* t, std::string* holder) {
 
 DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t) {
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, t->desc.name);
+  if (DbeResult r = DbfWritable(t)) return r;  // before anything runs
   std::string holder;
   if (!t->writeLocked && TableLocks(t) && WriteLockedByOther(t, &holder))
     return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);

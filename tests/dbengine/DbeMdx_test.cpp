@@ -264,6 +264,38 @@ TEST_F(DbeMdxTest, AUniqueTagFindsItsFirstRecordsOncePerBuild) {
   DbeCloseCursor(c);
 }
 
+// A tag first read inside a transaction is read right there without being
+// built (a rollback would take the build away); the first read after the
+// transaction, committed or rolled back, builds it for that cursor.
+TEST_F(DbeMdxTest, ATagFirstReadInATransactionIsBuiltAfterIt) {
+  MakeTable();
+  for (bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    DbeCursor* plain = OpenDbf("T");  // the table stays attached: no ATTACH inside the transaction
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+    trwtest::SqlTrace trace(db);
+    DbeCursor* c = nullptr;
+    ASSERT_EQ(OpenTag("UNAME", &c), kDbeOk);
+    EXPECT_EQ(Walk(c), (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(Walk(c, true), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(trace.Count("CREATE TABLE"), 0);  // no first records inside it
+    ASSERT_EQ(DbeEndTransaction(db, commit), kDbeOk);
+
+    trace.Clear();
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(Walk(c), (std::vector<int>{2, 1, 3}));
+      EXPECT_EQ(Walk(c, true), (std::vector<int>{3, 1, 2}));
+    }
+    EXPECT_EQ(trace.Count("GROUP BY"), 1);  // the build's, then none
+    trw::dbe::Stmt built(db->db, "SELECT count(*) FROM " + c->t->alias + ".sqlite_master WHERE name IN ('tag4','tag4first')");
+    ASSERT_EQ(built.Step(), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(built.get(), 0), 2);
+    DbeCloseCursor(c);
+    DbeCloseCursor(plain);
+  }
+}
+
 // Opening reads the tag table only: a tag's index is built when a cursor first
 // reads by it, so a damaged or unknown tag never stands in another's way.
 TEST_F(DbeMdxTest, ATagIsBuiltWhenFirstUsedAndADamagedOneStopsOnlyItself) {
@@ -317,7 +349,11 @@ TEST_F(DbeMdxTest, AReadOfTheIndexFileRefusedFailsThatOpeningOnly) {
   HANDLE other = CreateFileA(File("T.MDX").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   DbeCursor* c = nullptr;
-  EXPECT_EQ(OpenTag("NAMEUP", &c), kDbeErrFileBusy);
+  {
+    trwtest::SqlTrace trace(db);
+    EXPECT_EQ(OpenTag("NAMEUP", &c), kDbeErrFileBusy);
+    EXPECT_EQ(trace.Count(".data"), 0);  // refused before the rows are read
+  }
   EXPECT_EQ(c, nullptr);
   c = nullptr;
   EXPECT_EQ(DbeOpenTable(db, "T.DBF", DbeOpenArgs{}, &c), kDbeErrFileBusy);
@@ -346,6 +382,25 @@ TEST_F(DbeMdxTest, AnSqlWriteIsRefusedBeforeItRuns) {
   }
   EXPECT_EQ(ReadBytes(File("T.DBF")), before);
   EXPECT_EQ(Rows(c, {2}), (std::vector<std::string>{"3", "1", "2", "5"}));
+  DbeCloseCursor(c);
+}
+
+// So is a record write through a cursor: no transaction begins for it.
+TEST_F(DbeMdxTest, ARecordWriteIsRefusedBeforeItRuns) {
+  MakeTable();
+  std::string before = ReadBytes(File("T.DBF"));
+  DbeCursor* c = OpenDbf("T");
+  ASSERT_NE(c, nullptr);
+  Rec r(c);
+  ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
+  r.Float(2, 42);
+  trwtest::SqlTrace trace(db);
+  EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeErrReadOnlyDb);
+  EXPECT_EQ(DbeModifyRecord(c, r.data(), false), kDbeErrReadOnlyDb);
+  EXPECT_EQ(DbeDeleteRecord(c, nullptr), kDbeErrReadOnlyDb);
+  EXPECT_EQ(trace.Count("BEGIN"), 0);
+  EXPECT_EQ(trace.Count("ROLLBACK"), 0);
+  EXPECT_EQ(ReadBytes(File("T.DBF")), before);
   DbeCloseCursor(c);
 }
 
