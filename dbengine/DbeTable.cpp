@@ -1097,8 +1097,17 @@ DbeResult CommitBatch(DbeDatabase* db, bool wait) {
 
 // Drops what cursors read ahead inside a transaction that was rolled back.
 static void ForgetRolledBack(DbeDatabase* db) {
-  for (auto& [key, t] : db->tables)
-    if (!t->dbf) TableWritten(t.get());
+  for (auto& [key, t] : db->tables) {
+    if (!t->dbf) {
+      TableWritten(t.get());
+      continue;
+    }
+    // The file was written at once and keeps what the rollback took from the
+    // rows: they are read from it again (now, or at the next check on failure).
+    t->dbfSize = -1;
+    bool changed = false;
+    DbfRefresh(db, t.get(), &changed);
+  }
 }
 
 DbeResult TakeBatchFailure(TableFile* t) {

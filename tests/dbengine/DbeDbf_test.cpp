@@ -286,3 +286,31 @@ TEST_F(DbeTest, RowTextLostInTheTableCodePageIsReportedWhenRead) {
                                                                   {kDbeErrEof, 0}}));
   DbeCloseCursor(c);
 }
+
+// A .DBF is written at once and a transaction cannot take that back: after a
+// rollback the rows read are the file's, and the next record goes after them.
+TEST_F(DbeTest, DbaseRowsAfterARollbackAreTheFilesRows) {
+  DbeTableDesc d;
+  d.name = "TX";
+  d.driver = "DBASE";
+  d.fields = {Fld("NAME", kFldZString, 10)};
+  DbeCursor* c = CreateDbf(d);
+  ASSERT_NE(c, nullptr);
+  Rec r(c);
+  r.Str(1, "A");
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  r.Clear();
+  r.Str(1, "B");
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  ASSERT_EQ(DbeEndTransaction(db, false), kDbeOk);
+  EXPECT_EQ(Rows(c, {1}), (std::vector<std::string>{"A", "B"}));
+  r.Clear();
+  r.Str(1, "C");
+  ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+  c = OpenDbf("TX");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Rows(c, {1}), (std::vector<std::string>{"A", "B", "C"}));
+  DbeCloseCursor(c);
+}
