@@ -4,9 +4,10 @@
 #include "core/Text1251.h"
 #include "langlib/TRWN8ALG.h"
 
+HMODULE trw::gLangLib = nullptr;
+
 namespace {
 
-HMODULE gLangLib = nullptr;
 constexpr uint16_t kEditionProbe = 14372;
 constexpr const char* kRussianProbe = "Счет"_ru;
 // What the second language edition's library holds at the probe text; no such
@@ -21,9 +22,7 @@ bool ProbeIs(const char* word) {
 
 }  // namespace
 
-void BindLangLibrary() { gLangLib = GetModuleHandleA("TRWN8ALG.DLL"); }
-
-HMODULE LangLibHandle() { return gLangLib; }
+void BindLangLibrary() { trw::gLangLib = GetModuleHandleA("TRWN8ALG.DLL"); }
 
 uint16_t MakeLangId(uint16_t primary, uint16_t sub) {
   return static_cast<uint16_t>(primary + sub * 1024);
@@ -33,7 +32,7 @@ void PStrFromResId(uint16_t n, PStr& result) {
   UINT codePage = GETRESCODEPAGE();
   result.b[0] = 0;
   result.b[0] = static_cast<unsigned char>(
-      trw::LoadStringEntry(gLangLib, n, codePage, result.Chars(), 255));
+      trw::LoadStringEntry(trw::gLangLib, n, codePage, result.Chars(), 255));
 }
 
 bool LangLibNotRussian() { return !ProbeIs(kRussianProbe); }

@@ -10,9 +10,13 @@
 // Start-up step, before any text is loaded: keeps the module of the language
 // library, which the program imports by name and so is loaded already.
 void BindLangLibrary();
+namespace trw {
+extern HMODULE gLangLib;  // set by BindLangLibrary only
+}  // namespace trw
 // The kept module; nil before BindLangLibrary (texts then come from the
-// program's own string table).
-HMODULE LangLibHandle();
+// program's own string table). Inline: the keyword cache checks it on every
+// lookup.
+inline HMODULE LangLibHandle() { return trw::gLangLib; }
 uint16_t MakeLangId(uint16_t primary, uint16_t sub);
 
 // Text n into result; the empty text for 0, 0xFFFF and numbers the table lacks.

@@ -39,8 +39,6 @@ uint32_t Secs(const void* v) {
   return s;
 }
 void SetSecs(void* v, uint32_t s) { memcpy(v, &s, 4); }
-// The bytes of a number (10), a date (2) or a time (4).
-size_t LiteralSize(uint8_t t) { return t == kTypeNumber ? 10 : t == kTypeDate ? 2 : 4; }
 bool Textual(uint8_t t) { return t == kTypeString || t == kTypeDefinition || t == kTypeRequisite; }
 bool IsObject(uint8_t t) { return t >= kTypeFirstObject && t <= kTypeLastObject; }
 
@@ -238,9 +236,9 @@ class TEvalPlan {
       TSpot end;
     };
     std::vector<TArg> args;
-    unsigned char value[256] = {};         // a constant, or a literal read anew
+    unsigned char value[256] = {};         // a constant, or a literal as last read
     const TBuiltinEntry* entry = nullptr;  // the plans go when the built-ins change
-    TTypedValue* item = nullptr;           // the same
+    TTypedValue* item = nullptr;           // a name's variable, looked up before each run
   };
   std::vector<TNode> nodes;
   int32_t root = -1;
@@ -594,7 +592,7 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
       n.end = ReaderPos();
       n.type = t;
       n.dates = dates;
-      memcpy(n.value, v, LiteralSize(t));
+      memcpy(n.value, v, size_t(TypedDataSize(t)));
       Note(std::move(n));
     }
     return true;
@@ -811,8 +809,9 @@ struct TReplay {
   bool diverged = false;
 };
 
-// What the plan promised still holds: names, built-ins and literals as they
-// were read; literals are read anew (their reading follows the settings).
+// What the plan promised still holds: names and built-ins as they were read,
+// each name's variable found again; a date or time literal is read again when
+// the date settings changed since it was last read, or while dates follow Windows.
 bool PlanHolds(TEvalPlan* plan, M* m) {
   for (TNode& n : plan->nodes) {
     switch (n.kind) {
@@ -822,7 +821,6 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
         break;
       case TEvalPlan::kBuiltin: {
         if (BuiltinHiddenIn(m, n.name.b)) return false;
-        if (!(n.entry->Flags & kBuiltinConst) || n.entry->ResultType != n.type) return false;
         for (const auto& [name, type] : n.argNames) {
           TTypedValue* item = gPlainFinder ? gPlainFinder(m, name) : nullptr;
           if (!item || item->Kind != type) return false;
@@ -858,7 +856,7 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
       type = n.type;
       return true;
     case TEvalPlan::kLiteral:
-      memcpy(v, n.value, LiteralSize(n.type));
+      memcpy(v, n.value, size_t(TypedDataSize(n.type)));
       type = n.type;
       return true;
     case TEvalPlan::kName: {

@@ -888,9 +888,8 @@ bool ReadArgGroupAgain(M* m, int group, void* args) {
   if (!g || !g->Interpret) return true;
   TLexerState saved;
   SaveLexerState(saved);
-  bool ok = ReaderFetchLine(m, m->ReaderLine);
+  bool ok = GotoLoopStart(m, {m->ReaderLine, uint16_t(m->ReaderColumn)});
   if (ok) {
-    SetReaderPos(uint16_t(m->ReaderColumn));
     if (g->RecordSize) std::memset(args, 0, g->RecordSize);
     // As for a statement: a reading the reader reported on has failed.
     uint32_t reports = ReaderReportCount();

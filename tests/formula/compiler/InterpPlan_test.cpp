@@ -234,7 +234,15 @@ TEST_F(InterpPlanTest, ADateIsReadByTheDateSettingsOfTheMoment) {
       {"back to month first", [] { SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, "MM.dd.yyyy"); },
        january},
       {"the program's picture again", [] { SetDatesFollowWindows(false); }, march},
-      {"the picture read again", [] { InitDateSettings(); }, march},
+      // The library's picture is fixed, so it reads the same; what must change is
+      // the generation, by which plans read their dates again.
+      {"the picture read again",
+       [] {
+         uint32_t generation = DateSettingsGeneration();
+         InitDateSettings();
+         EXPECT_NE(DateSettingsGeneration(), generation);
+       },
+       march},
   };
   for (const auto& s : steps) {
     s.change();

@@ -7,6 +7,7 @@
 #include "CompilerFixture.h"
 #include "core/Dates.h"
 #include "core/TTypedValue.h"
+#include "core/UiText.h"
 #include "formula/compiler/LexerState.h"
 #include "formula/runtime/ObjectNames.h"
 #include "formula/runtime/TextReader.h"
@@ -147,6 +148,25 @@ TEST_F(LexerTest, KeywordsAndWords) {
       EXPECT_EQ(ReaderPos(), c.posAfter) << c.text;
     }
   }
+}
+
+TEST_F(LexerTest, KeywordsFollowTheLanguageLibraryBoundAfterThem) {
+  // The start-up may read keywords before it binds the library: what was read
+  // then (from this program's own table, which has no keywords) must not stay.
+  struct Rebind {
+    ~Rebind() { BindLangLibrary(); }
+  } rebind;
+  trw::gLangLib = nullptr;  // as before the binding
+  const std::string text = trw::Utf8ToAnsi("ЕСЛИ x");
+  SetText({text}, false);
+  EXPECT_FALSE(TryKeyword(module, 17075));
+  uint32_t generation = KeywordGeneration();
+  BindLangLibrary();
+  ASSERT_NE(LangLibHandle(), nullptr);
+  SetText({text}, false);
+  EXPECT_TRUE(TryKeyword(module, 17075));
+  EXPECT_EQ(ReaderPos(), 5);
+  EXPECT_GT(KeywordGeneration(), generation);
 }
 
 TEST_F(LexerTest, RequiredTokenAfterTheLastLine) {
