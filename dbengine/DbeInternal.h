@@ -222,6 +222,7 @@ struct TableFile {
   int64_t dbfSize = -1;    // size and write time of the .DBF file when the rows were
   uint64_t dbfTime = 0;    //   read or last written by this session (others' changes differ)
   bool dbfReloaded = false;  // rows read again outside DbeCheckRefresh: its callbacks are owed
+  bool dbfWritten = false;  // the file was written in a transaction: a rollback reads it again
   // The production index (.MDX) of a .DBF: its tags are indexes whose one key
   // field is numbered after the fields (field count + 1 for tagKeys[0], ...).
   std::string mdxPath;     // empty when the table has none

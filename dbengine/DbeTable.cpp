@@ -957,6 +957,7 @@ static bool Batching(DbeDatabase* db) {
 DbeResult BeginWrite(DbeDatabase* db, TableFile* t, bool oneStatement) {
   if (DbeResult r = CheckWriteAllowed(db, t)) return r;
   if (db->userTxnLost) return Fail(db->userTxnLost, t->desc.name, t->path);
+  t->dbfWritten = t->dbf;
   RetryAttach(db);
   if (!db->inTxn) {
     if (int rc = Exec(db->db, "BEGIN")) return FailSqlite(db->db, rc, t->desc.name);
@@ -973,13 +974,28 @@ DbeResult BeginWrite(DbeDatabase* db, TableFile* t, bool oneStatement) {
   return kDbeOk;
 }
 
+// After a rollback: what cursors read or ordered inside the transaction is
+// gone with it. A .DBF was written at once and keeps what the rollback took
+// from its rows: they are read from the file again (now, or at the next check
+// if that fails).
+static void RowsRolledBack(DbeDatabase* db, TableFile* t) {
+  if (!t->dbf) {
+    TableWritten(t);
+    return;
+  }
+  if (!t->dbfWritten) return;
+  t->dbfWritten = false;
+  t->dbfSize = -1;
+  bool changed = false;
+  DbfRefresh(db, t, &changed);
+}
+
 // Every table that owns the batch keeps the failure for the release of its
 // lock (or the close of its exclusive cursor).
 static void BatchRolledBack(DbeDatabase* db, DbeResult rc) {
   for (auto& [key, t] : db->tables) {
     if (t->Batching() && !t->batchFailure) t->batchFailure = rc;
-    // What cursors read or ordered inside the batch is gone with it.
-    if (!t->dbf) TableWritten(t.get());
+    RowsRolledBack(db, t.get());
   }
 }
 
@@ -1095,19 +1111,8 @@ DbeResult CommitBatch(DbeDatabase* db, bool wait) {
   return r;
 }
 
-// Drops what cursors read ahead inside a transaction that was rolled back.
 static void ForgetRolledBack(DbeDatabase* db) {
-  for (auto& [key, t] : db->tables) {
-    if (!t->dbf) {
-      TableWritten(t.get());
-      continue;
-    }
-    // The file was written at once and keeps what the rollback took from the
-    // rows: they are read from it again (now, or at the next check on failure).
-    t->dbfSize = -1;
-    bool changed = false;
-    DbfRefresh(db, t.get(), &changed);
-  }
+  for (auto& [key, t] : db->tables) RowsRolledBack(db, t.get());
 }
 
 DbeResult TakeBatchFailure(TableFile* t) {

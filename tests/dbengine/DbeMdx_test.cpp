@@ -266,7 +266,7 @@ TEST_F(DbeMdxTest, AUniqueTagFindsItsFirstRecordsOncePerBuild) {
 
 // A tag first read inside a transaction is read right there without being
 // built (a rollback would take the build away); the first read after the
-// transaction (or the rows read again after a rollback) builds it for that cursor.
+// transaction, committed or rolled back, builds it for that cursor.
 TEST_F(DbeMdxTest, ATagFirstReadInATransactionIsBuiltAfterIt) {
   MakeTable();
   for (bool commit : {true, false}) {
@@ -287,9 +287,7 @@ TEST_F(DbeMdxTest, ATagFirstReadInATransactionIsBuiltAfterIt) {
       EXPECT_EQ(Walk(c), (std::vector<int>{2, 1, 3}));
       EXPECT_EQ(Walk(c, true), (std::vector<int>{3, 1, 2}));
     }
-    // The build's at most (a rollback reads the file again and builds the
-    // tags in use right then), then none.
-    EXPECT_LE(trace.Count("GROUP BY"), 1);
+    EXPECT_EQ(trace.Count("GROUP BY"), 1);  // the build's, then none
     trw::dbe::Stmt built(db->db, "SELECT count(*) FROM " + c->t->alias + ".sqlite_master WHERE name IN ('tag4','tag4first')");
     ASSERT_EQ(built.Step(), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(built.get(), 0), 2);
