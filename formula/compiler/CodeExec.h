@@ -170,9 +170,24 @@ inline uint8_t StoreAssignedNumber(TCodeModule* m, TTypedValue* var, const TCode
   return StoreAssigned(m, var, v, kTypeNumber);
 }
 
+// ++ (direction 0) or -- (1) of a number as IncDecVariable computes it (no
+// fault for a result that is not finite). mode: as WholesKept.
+inline void IncDecNumber(TCodeNumber& x, uint8_t direction, int8_t& mode) {
+  int64_t r;
+  if (x.isWhole && WholeArith(1, x.whole, direction ? -1 : 1, r) && (!WholeNeedsMode(1, r) || WholesKept(mode))) {
+    x.whole = r;
+    return;
+  }
+  x.real = x.Real() + (direction ? -1 : 1);
+  x.isWhole = false;
+}
+
 // The counted loop, written once over a source S that gives its pieces in the
 // order of the code: First, Counter, Last, Step (values), Caption (-1 failed,
 // 0 none, 1 given), BodyFits (its bounds, reported), Body (a pass) and ToEnd.
+// A source whose body runs no other code may also give StoreCounter (the
+// counter's value, its checks made once) and Mode (the x87's mode kept for
+// the whole loop, as WholesKept); else the mode is read again at every step.
 template <class S>
 uint8_t RunCountedLoop(TCodeModule* m, S& s) {
   alignas(16) uint8_t first[kValueBufferSize], last[kValueBufferSize], step[kValueBufferSize];
@@ -252,7 +267,10 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
     } else {
       StoreNumber(v, x);
     }
-    if (!AssignValue(counter, v, ft)) {
+    bool stored;
+    if constexpr (requires { s.StoreCounter(counter, v, ft); }) stored = s.StoreCounter(counter, v, ft);
+    else stored = AssignValue(counter, v, ft);
+    if (!stored) {
       CodeError(m, "Сбой счетчика цикла"_ru);
       return kRunFailed;
     }
@@ -260,7 +278,10 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
       if (status == kRunNext) break;
       return status;
     }
-    if (int8_t mode = -1; whole && (!WholeNeedsMode(1, wx + wby) || WholesKept(mode))) {
+    int8_t fresh = -1;
+    int8_t* mode = &fresh;
+    if constexpr (requires { s.Mode(); }) mode = &s.Mode();
+    if (whole && (!WholeNeedsMode(1, wx + wby) || WholesKept(*mode))) {
       wx += wby;
       continue;
     }
