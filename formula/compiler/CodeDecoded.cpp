@@ -135,9 +135,10 @@ class TDecoded : public TDecodedCode {
   std::deque<Uses> uses;
   std::unordered_map<uint64_t, uint32_t> slotOf;
   std::vector<Ref> slotRefs;
-  // The variables of the steady piece running, by slot: one piece runs at a
-  // time on a code's form, since such a piece calls nothing.
+  // The variables of the steady piece running and their numbers, by slot:
+  // one piece runs at a time on a code's form, since such a piece calls nothing.
   std::vector<TTypedValue*> vars;
+  std::vector<TCodeNumber> nums;
 
   uint32_t SlotOf(uint8_t cls, uint32_t index) {
     auto [it, added] = slotOf.emplace(uint64_t(cls) << 32 | index, uint32_t(slotRefs.size()));
@@ -146,6 +147,7 @@ class TDecoded : public TDecodedCode {
       r.cls = cls;
       r.index = index;
       vars.push_back(nullptr);
+      nums.emplace_back();
     }
     return it->second;
   }
@@ -717,16 +719,46 @@ uint8_t WhileLoop(C&& condition, B&& body, E&& toEnd) {
 // rounding and temporary objects stay as they were too. The code pointer is
 // set where the piece ends (nothing inside reads it), the position, the abort
 // and the stop flag at every statement as elsewhere.
+// Each variable's number is kept beside its bytes, as NumberFromBytes reads
+// them: every write in the piece goes to both (Put), so a read takes the
+// number without decoding the bytes, and the bytes are never behind.
 
 struct Steady {
   TCodeModule* m;
   TTypedValue* const* vars = nullptr;  // by slot
+  TCodeNumber* nums = nullptr;         // by slot
   int8_t mode = -1;                    // as WholesKept
   // A constant or variable of a tree of numbers.
+  const TCodeNumber& Leaf(const Expr* e) const { return e->kind == kExprConst ? e->number : nums[e->ref.slot]; }
   int operator()(const Expr* e, TCodeNumber& x) const {
-    if (e->kind == kExprConst) x = e->number;
-    else NumberFromBytes(vars[e->ref.slot]->Data, x);
+    x = Leaf(e);
     return 1;
+  }
+  // A tree of numbers; one operator on two leaves without a walk.
+  bool Number(const Expr* e, TCodeNumber& x) {
+    if (e->left->kind != kExprBinary && e->right->kind != kExprBinary)
+      return NumberOperator(m, e->op, Leaf(e->left), Leaf(e->right), x, mode);
+    return NumberOf(m, e, x, mode, *this) == 1;
+  }
+  void Put(uint32_t slot, const TCodeNumber& x) {
+    uint8_t* data = vars[slot]->Data;
+    NumberToBytes(x, data);
+    if (x.isWhole) nums[slot] = x;
+    else NumberFromBytes(data, nums[slot]);  // a real may be stored as a whole
+  }
+  // A counter's value: its bytes and, when whole, the integer.
+  void PutCounter(uint32_t slot, const uint8_t* bytes, const int64_t* whole) {
+    if (!whole) return PutBytes(slot, bytes);
+    memcpy(vars[slot]->Data, bytes, 10);
+    nums[slot].whole = *whole;
+    nums[slot].isWhole = true;
+  }
+  // The bytes of a number (the counter's, a lone constant's or variable's).
+  void PutBytes(uint32_t slot, const void* bytes) {
+    uint8_t copy[10];  // the variable's own bytes, maybe
+    memcpy(copy, bytes, 10);
+    memcpy(vars[slot]->Data, copy, 10);
+    NumberFromBytes(copy, nums[slot]);
   }
 };
 
@@ -741,8 +773,10 @@ bool Ready(TCodeModule* m, TDecoded& d, const Uses& u, Steady& run, const TTyped
     TTypedValue* v = SegmentVariable(r.cls == kRefLocal ? m->LocalVars : m->CommonVars, r.index);
     if (!v || !IsPlainValue(v) || !(v->Kind == kTypeNumber || (v == counter && v->Kind == kTypeNone))) return false;
     d.vars[slot] = v;
+    NumberFromBytes(v->Data, d.nums[slot]);
   }
   run.vars = d.vars.data();
+  run.nums = d.nums.data();
   return true;
 }
 
@@ -755,7 +789,7 @@ bool SteadyValue(Steady& r, const Expr* e, uint8_t* v) {
     return true;
   }
   TCodeNumber x;
-  if (NumberOf(r.m, e, x, r.mode, r) != 1) return false;
+  if (!r.Number(e, x)) return false;
   NumberToBytes(x, v);
   return true;
 }
@@ -776,14 +810,24 @@ struct SteadyCountedLoop {
   bool BodyFits() { return true; }
   uint8_t Body() { return SteadyBlock(r, s->body); }
   void ToEnd() {}
-  bool StoreCounter(TTypedValue* counter, const uint8_t* v, uint8_t) {
-    memcpy(counter->Data, v, 10);
+  bool StoreCounter(TTypedValue*, const uint8_t* v, uint8_t, const int64_t* whole) {
+    r.PutCounter(s->ref.slot, v, whole);
     return true;
   }
   int8_t& Mode() { return r.mode; }
 };
 
-uint8_t SteadyStmt(Steady& r, const Stmt* s) {
+// The loops apart, so that a plain statement's run stays small.
+[[gnu::noinline]] uint8_t SteadyWhile(Steady& r, const Stmt* s) {
+  return WhileLoop([&](bool& yes) { return CompareOf(r.m, s->expr[0], yes, r.mode, r) == 1; },
+                   [&] { return SteadyBlock(r, s->body); }, [] {});
+}
+[[gnu::noinline]] uint8_t SteadyFor(Steady& r, const Stmt* s) {
+  SteadyCountedLoop loop{r, s};
+  return RunCountedLoop(r.m, loop);
+}
+
+[[gnu::always_inline]] inline uint8_t SteadyStmt(Steady& r, const Stmt* s) {
   TCodeModule* m = r.m;
   if (gLangAbort) return kRunStop;
   if (s->position) {
@@ -793,18 +837,17 @@ uint8_t SteadyStmt(Steady& r, const Stmt* s) {
   }
   switch (s->kind) {
     case kStmtAssign: {
-      TTypedValue* var = r.vars[s->ref.slot];
       const Expr* e = s->expr[0];
       if (e->kind != kExprBinary) {
         // A lone constant or variable goes as its bytes, as Eval reads it.
         if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
-        memmove(var->Data, e->kind == kExprConst ? e->data : r.vars[e->ref.slot]->Data, 10);
+        r.PutBytes(s->ref.slot, e->kind == kExprConst ? e->data : r.vars[e->ref.slot]->Data);
         return kRunNext;
       }
       TCodeNumber x;
-      if (NumberOf(m, e, x, r.mode, r) != 1) return kRunFailed;
+      if (!r.Number(e, x)) return kRunFailed;
       if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
-      NumberToBytes(x, var->Data);
+      r.Put(s->ref.slot, x);
       return kRunNext;
     }
     case kStmtIf: {
@@ -813,19 +856,12 @@ uint8_t SteadyStmt(Steady& r, const Stmt* s) {
       if (yes) return SteadyBlock(r, s->body);
       return s->other ? SteadyBlock(r, s->other) : uint8_t(kRunNext);
     }
-    case kStmtWhile:
-      return WhileLoop([&](bool& yes) { return CompareOf(m, s->expr[0], yes, r.mode, r) == 1; },
-                       [&] { return SteadyBlock(r, s->body); }, [] {});
-    case kStmtFor: {
-      SteadyCountedLoop loop{r, s};
-      return RunCountedLoop(m, loop);
-    }
+    case kStmtWhile: return SteadyWhile(r, s);
+    case kStmtFor: return SteadyFor(r, s);
     case kStmtIncDec: {
-      TTypedValue* var = r.vars[s->ref.slot];
-      TCodeNumber x;
-      NumberFromBytes(var->Data, x);
+      TCodeNumber x = r.nums[s->ref.slot];
       IncDecNumber(x, s->small, r.mode);
-      NumberToBytes(x, var->Data);
+      r.Put(s->ref.slot, x);
       return kRunNext;
     }
     case kStmtEmpty: return kRunNext;
@@ -910,6 +946,7 @@ struct DecodedCountedLoop {
   bool steady = false;
   uint8_t type = 0;
   TTypedValue* counter = nullptr;
+  int64_t counterSlot = -1;  // the body's variable that is the counter, if any
   bool First(uint8_t* v, uint8_t& t) { return EvalTop(m, s->expr[0], v, t) && (type = t, true); }
   TTypedValue* Counter(uint8_t createType) { return counter = Resolve(m, s->ref, createType); }
   bool Last(uint8_t* v, uint8_t& t) { return EvalTop(m, s->expr[1], v, t); }
@@ -921,13 +958,17 @@ struct DecodedCountedLoop {
   bool BodyFits() {
     steady = s->body->steady && type == kTypeNumber && IsPlainValue(counter) &&
              (counter->Kind == kTypeNumber || counter->Kind == kTypeNone) && Ready(m, d, *s->body->steady, run, counter);
+    if (steady)
+      for (uint32_t slot : s->body->steady->slots)
+        if (run.vars[slot] == counter) counterSlot = slot;
     return true;
   }
   uint8_t Body() { return steady ? SteadyBlock(run, s->body) : RunBlockOf(m, d, s->body); }
   void ToEnd() { m->Pointer = s->end; }
-  bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t) {
+  bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t, const int64_t* whole) {
     if (!steady) return AssignValue(c, v, t);
-    memcpy(c->Data, v, 10);
+    if (counterSlot >= 0) run.PutCounter(uint32_t(counterSlot), v, whole);
+    else memcpy(c->Data, v, 10);
     return true;
   }
   int8_t& Mode() {

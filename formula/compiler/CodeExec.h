@@ -97,6 +97,17 @@ struct TCodeNumber {
   int64_t whole;
   bool isWhole;
   long double real;
+  // Copied field by field, the real as its bytes: the x87 would wait for the
+  // real's store and load a real that a whole number leaves unset, and one
+  // wide move of fields just stored one by one waits for them too.
+  TCodeNumber() = default;
+  TCodeNumber(const TCodeNumber& n) { *this = n; }
+  TCodeNumber& operator=(const TCodeNumber& n) {
+    whole = n.whole;
+    isWhole = n.isWhole;
+    memcpy(&real, &n.real, 10);
+    return *this;
+  }
   long double Real() const { return isWhole ? (long double)whole : real; }
   bool IsZero() const { return isWhole ? whole == 0 : real == 0; }
 };
@@ -116,7 +127,7 @@ inline void NumberToBytes(const TCodeNumber& n, void* p) {
 }
 // Two numbers under +, −, × or / as compiled code computes them: a divisor of
 // 0 and a floating-point fault are reported (false). mode: as WholesKept.
-inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r,
+[[gnu::always_inline]] inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r,
                            int8_t& mode) {
   if (op == 4 && y.IsZero()) return DivisionByZero(m);
   if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole) &&
@@ -186,7 +197,8 @@ inline void IncDecNumber(TCodeNumber& x, uint8_t direction, int8_t& mode) {
 // order of the code: First, Counter, Last, Step (values), Caption (-1 failed,
 // 0 none, 1 given), BodyFits (its bounds, reported), Body (a pass) and ToEnd.
 // A source whose body runs no other code may also give StoreCounter (the
-// counter's value, its checks made once) and Mode (the x87's mode kept for
+// counter's value as bytes and, when whole, as an integer; its checks made
+// once) and Mode (the x87's mode kept for
 // the whole loop, as WholesKept); else the mode is read again at every step.
 template <class S>
 uint8_t RunCountedLoop(TCodeModule* m, S& s) {
@@ -256,8 +268,9 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
   int64_t wx = 0, wto = 0, wby = 0;
   bool whole = ft == kTypeNumber && WholeOf(x, wx) && WholeOf(to, wto) && WholeOf(by, wby);
   if (down) wby = -wby;
+  const int64_t wsign = down ? -1 : 1;  // the whole counter's test without the real step at hand
   alignas(16) uint8_t v[kValueHeadSize];
-  while (whole ? (down ? wx >= wto : wx <= wto) : (down ? x >= to : x <= to)) {
+  while (whole ? (wto - wx) * wsign >= 0 : (down ? x >= to : x <= to)) {
     memset(v, 0, sizeof v);
     if (whole) {
       WholeToBytes(wx, v);
@@ -268,8 +281,10 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
       StoreNumber(v, x);
     }
     bool stored;
-    if constexpr (requires { s.StoreCounter(counter, v, ft); }) stored = s.StoreCounter(counter, v, ft);
-    else stored = AssignValue(counter, v, ft);
+    if constexpr (requires { s.StoreCounter(counter, v, ft, wx); })
+      stored = s.StoreCounter(counter, v, ft, whole ? &wx : nullptr);
+    else
+      stored = AssignValue(counter, v, ft);
     if (!stored) {
       CodeError(m, "Сбой счетчика цикла"_ru);
       return kRunFailed;
