@@ -796,6 +796,7 @@ bool SteadyValue(Steady& r, const Expr* e, uint8_t* v) {
 
 // The counted loop of a steady piece.
 struct SteadyCountedLoop {
+  static constexpr bool kKeepsCounter = true;
   Steady& r;
   const Stmt* s;
   bool Value(const Expr* e, uint8_t* v, uint8_t& t) {
@@ -939,6 +940,7 @@ uint8_t RunBlockOf(TCodeModule* m, TDecoded& d, Run* run) {
 // A body that is steady runs so for the whole loop, its variables and the
 // counter checked once after the loop's pieces are known.
 struct DecodedCountedLoop {
+  static constexpr bool kKeepsCounter = true;
   TCodeModule* m;
   TDecoded& d;
   Stmt* s;

@@ -196,10 +196,12 @@ inline void IncDecNumber(TCodeNumber& x, uint8_t direction, int8_t& mode) {
 // The counted loop, written once over a source S that gives its pieces in the
 // order of the code: First, Counter, Last, Step (values), Caption (-1 failed,
 // 0 none, 1 given), BodyFits (its bounds, reported), Body (a pass) and ToEnd.
-// A source whose body runs no other code may also give StoreCounter (the
-// counter's value as bytes and, when whole, as an integer; its checks made
-// once) and Mode (the x87's mode kept for
-// the whole loop, as WholesKept); else the mode is read again at every step.
+// A source whose body may run no other code says kKeepsCounter and gives
+// StoreCounter (the counter's value as bytes and, when whole, as an integer;
+// its checks made once) and Mode (the x87's mode kept for the whole loop, as
+// WholesKept); else the mode is read again at every step.
+template <class S>
+constexpr bool kKeepsCounter = requires { S::kKeepsCounter; };
 template <class S>
 uint8_t RunCountedLoop(TCodeModule* m, S& s) {
   alignas(16) uint8_t first[kValueBufferSize], last[kValueBufferSize], step[kValueBufferSize];
@@ -281,7 +283,7 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
       StoreNumber(v, x);
     }
     bool stored;
-    if constexpr (requires { s.StoreCounter(counter, v, ft, wx); })
+    if constexpr (kKeepsCounter<S>)
       stored = s.StoreCounter(counter, v, ft, whole ? &wx : nullptr);
     else
       stored = AssignValue(counter, v, ft);
@@ -295,7 +297,7 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
     }
     int8_t fresh = -1;
     int8_t* mode = &fresh;
-    if constexpr (requires { s.Mode(); }) mode = &s.Mode();
+    if constexpr (kKeepsCounter<S>) mode = &s.Mode();
     if (whole && (!WholeNeedsMode(1, wx + wby) || WholesKept(*mode))) {
       wx += wby;
       continue;
