@@ -872,11 +872,13 @@ struct SteadyCountedLoop {
   }
 }
 
-uint8_t SteadyBlock(Steady& r, const Run* run) {
+// A loop's pass runs its statements in place, without a call.
+[[gnu::always_inline]] inline uint8_t SteadyPass(Steady& r, const Run* run) {
   for (const Stmt* s : run->list)
     if (uint8_t st = SteadyStmt(r, s); st != kRunNext) return st;
   return kRunNext;
 }
+uint8_t SteadyBlock(Steady& r, const Run* run) { return SteadyPass(r, run); }
 
 // Statements from the code pointer to the block's end, from the code.
 uint8_t RestFromCode(TCodeModule* m, uint32_t end) {
@@ -965,7 +967,7 @@ struct DecodedCountedLoop {
         if (run.vars[slot] == counter) counterSlot = slot;
     return true;
   }
-  uint8_t Body() { return steady ? SteadyBlock(run, s->body) : RunBlockOf(m, d, s->body); }
+  uint8_t Body() { return steady ? SteadyPass(run, s->body) : RunBlockOf(m, d, s->body); }
   void ToEnd() { m->Pointer = s->end; }
   bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t, const int64_t* whole) {
     if (!steady) return AssignValue(c, v, t);
