@@ -766,8 +766,12 @@ struct Steady {
 // stored as they are (no rounding, no temporary objects to free), its blocks
 // stay within the nesting limit and every variable it names is a plain
 // number; a loop's counter, about to take a number, may still be empty.
+// (Each slot is a variable of its own: a segment owns its variables, and the
+// local and common ones are two segments.)
 bool Ready(TCodeModule* m, TDecoded& d, const Uses& u, Steady& run, const TTypedValue* counter = nullptr) {
-  if (m->Rounding || m->TempFilled || m->BlockDepth + u.nesting > kMaxCodeBlockDepth) return false;
+  if (m->Rounding || m->TempFilled || m->BlockDepth + u.nesting > kMaxCodeBlockDepth ||
+      m->LocalVars == m->CommonVars)
+    return false;
   for (uint32_t slot : u.slots) {
     const Ref& r = d.slotRefs[slot];
     TTypedValue* v = SegmentVariable(r.cls == kRefLocal ? m->LocalVars : m->CommonVars, r.index);
@@ -961,7 +965,8 @@ struct DecodedCountedLoop {
   }
   bool BodyFits() {
     steady = s->body->steady && type == kTypeNumber && IsPlainValue(counter) &&
-             (counter->Kind == kTypeNumber || counter->Kind == kTypeNone) && Ready(m, d, *s->body->steady, run, counter);
+             (counter->Kind == kTypeNumber || counter->Kind == kTypeNone) &&
+             Ready(m, d, *s->body->steady, run, counter);
     if (steady)
       for (uint32_t slot : s->body->steady->slots)
         if (run.vars[slot] == counter) counterSlot = slot;

@@ -127,8 +127,8 @@ inline void NumberToBytes(const TCodeNumber& n, void* p) {
 }
 // Two numbers under +, −, × or / as compiled code computes them: a divisor of
 // 0 and a floating-point fault are reported (false). mode: as WholesKept.
-[[gnu::always_inline]] inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r,
-                           int8_t& mode) {
+[[gnu::always_inline]] inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x,
+                                                  const TCodeNumber& y, TCodeNumber& r, int8_t& mode) {
   if (op == 4 && y.IsZero()) return DivisionByZero(m);
   if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole) &&
       (!WholeNeedsMode(op, r.whole) || WholesKept(mode))) {
