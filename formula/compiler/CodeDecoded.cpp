@@ -710,12 +710,11 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
     }
     case kStmtTakeParam: {
       auto* f = static_cast<TFormulaFunction*>(m);
-      memset(v, 0, kValueHeadSize);
-      uint16_t tag;
-      if (!f->Stack->Pop(tag, v)) return kRunFailed;
-      uint8_t t = uint8_t(tag >> 8);
+      uint8_t t;
+      const uint8_t* arg = f->TakeArg(v, t);
+      if (!arg) return kRunFailed;
       TTypedValue* var = Resolve(m, s->ref, t);
-      return var ? f->StoreParam(var, v, t) : uint8_t(kRunFailed);
+      return var ? f->StoreParam(var, arg, t) : uint8_t(kRunFailed);
     }
     case kStmtGiveParam: {
       TTypedValue* var = Resolve(m, s->ref, 0);
@@ -727,7 +726,7 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
       if (!EvalTop(m, s->expr[0], v, t)) return kRunFailed;
       return f->StoreResult(v, t);
     }
-    case kStmtResetStack: static_cast<TFormulaFunction*>(m)->Stack->Reset(); return kRunNext;
+    case kStmtResetStack: static_cast<TFormulaFunction*>(m)->DropArgs(); return kRunNext;
     case kStmtExit: {
       auto* f = static_cast<TFormulaFunction*>(m);
       f->Pointer = f->Epilogue;

@@ -659,7 +659,7 @@ void TFormulaFunction::Release(TFormulaFunction* f) {
   }
   TFunctionCode* d = f->Desc;
   for (int32_t i = 0; i < d->IndexVarCount; ++i) static_cast<TIndexVar*>(f->LocalIndexVars->At(i))->Elements->FreeAll();
-  f->Stack->Reset();
+  f->DropArgs();
   f->ResetPosition();
   f->Pointer = 0;
   f->Caller = nullptr;
@@ -704,7 +704,7 @@ TErrorMessage* TFormulaFunction::CallStackEntry() {
   GetName(name);
   text += std::string(name.View());
   PStr args;
-  if (Stack) Stack->Format(ArgCount, args);
+  if (Stack) FormatArgs(args);
   text += std::string(args.View());
   TErrorMessage* e = TErrorMessage::Create(text.c_str(), kMsgCallStack);
   if (e && Caller) Caller->GetPosition(*e);
