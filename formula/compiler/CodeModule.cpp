@@ -639,8 +639,10 @@ bool TFormulaFunction::Reusable() const {
     return false;
   for (int32_t i = 0; i < Desc->VarCount; ++i) {
     TNamedItem* v = LocalVars->At(i);
-    if (!v || !PlainKind(v->Kind) || !PlainKind(Desc->Vars[i].type) || static_cast<TTypedValue*>(v)->IsObject())
-      return false;
+    if (!v || !PlainKind(v->Kind) || !PlainKind(Desc->Vars[i].type)) return false;
+    // A plain variable is no object; only another kind needs asking.
+    auto* value = static_cast<TTypedValue*>(v);
+    if (!IsPlainValue(value) && value->IsObject()) return false;
   }
   for (int32_t i = 0; i < Desc->IndexVarCount; ++i) {
     TNamedItem* v = LocalIndexVars->At(i);
@@ -750,7 +752,8 @@ void TCodeModule::TakeRunOf(TCodeModule* from) {
   ValueCache = from->ValueCache;
   Rounding = from->Rounding;
   RoundDecimals = from->RoundDecimals;
-  AccountPart = from->AccountPart;
+  // Its text alone: a frame takes it at every call.
+  memcpy(AccountPart.b, from->AccountPart.b, size_t(from->AccountPart.b[0]) + 1);
   SetSourceName(this, from->SourceName);
   SetDocName(this, from->DocName);
 }
