@@ -533,6 +533,10 @@ uint8_t TFormulaProgram::RunProgram() {
 
 //--- Function frames
 
+namespace {
+bool PlainKind(uint8_t type) { return type < kTypeFirstObject; }
+}  // namespace
+
 TFormulaFunction* TFormulaFunction::Create(TFunctionCode* desc, TCodeModule* caller, uint16_t args,
                                            TFormulaObject* object) {
   if (!caller) return nullptr;
@@ -591,13 +595,14 @@ TFormulaFunction* TFormulaFunction::Fresh(TFunctionCode* desc, TCodeModule* call
     delete f;
     return nullptr;
   }
+  f->plainShape_ = PlainKind(desc->ResultType);
+  for (int32_t i = 0; i < desc->VarCount; ++i) f->plainShape_ = f->plainShape_ && PlainKind(desc->Vars[i].type);
   return f;
 }
 
 namespace {
 // Deeper recursion than this makes its extra frames afresh.
 constexpr size_t kMaxSpareFrames = 128;
-bool PlainKind(uint8_t type) { return type < kTypeFirstObject; }
 // A variable empty with the type: what SetType gives a variable of no type.
 void EmptyValue(TTypedValue* v, uint8_t type) {
   if (v->Kind == type && (type == kTypeNumber || type == kTypeLogical || type == kTypeTime)) {
@@ -631,15 +636,14 @@ TFormulaFunction* TFormulaFunction::Spare(TFunctionCode* desc, TCodeModule* call
 // Nothing of the call may outlive it in a kept frame: no objects, no texts of
 // the interpreter's own; every variable is of a plain type.
 bool TFormulaFunction::Reusable() const {
-  if (!Desc || !Stack || !Result || !LocalVars || !LocalIndexVars || CallObjects.Count || TempFilled ||
-      (TempObjects && TempObjects->Count) || Host || GraphName || ExitFlag || !PlainKind(Result->Kind) ||
-      (Locals && Locals->Count) || (Functions && Functions->Count) || (Text && Text->Count) ||
-      LocalVars->Count() != Desc->VarCount || LocalIndexVars->Count() != Desc->IndexVarCount ||
-      !PlainKind(Desc->ResultType))
+  if (!plainShape_ || CallObjects.Count || TempFilled || (TempObjects && TempObjects->Count) || Host || GraphName ||
+      ExitFlag || !PlainKind(Result->Kind) || (Locals && Locals->Count) || (Functions && Functions->Count) ||
+      (Text && Text->Count) || LocalVars->Count() != Desc->VarCount ||
+      LocalIndexVars->Count() != Desc->IndexVarCount)
     return false;
   for (int32_t i = 0; i < Desc->VarCount; ++i) {
     TNamedItem* v = LocalVars->At(i);
-    if (!v || !PlainKind(v->Kind) || !PlainKind(Desc->Vars[i].type)) return false;
+    if (!v || !PlainKind(v->Kind)) return false;
     // A plain variable is no object; only another kind needs asking.
     auto* value = static_cast<TTypedValue*>(v);
     if (!IsPlainValue(value) && value->IsObject()) return false;

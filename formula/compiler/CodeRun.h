@@ -227,6 +227,9 @@ class TFormulaFunction : public TCodeModule {
   static TFormulaFunction* Spare(TFunctionCode* desc, TCodeModule* caller);
   bool Reusable() const;
   const uint8_t* PopArg(uint8_t* buffer, uint8_t& type);
+  // The function's result and every prototype are of plain types, and the
+  // frame has all its parts: what a kept frame needs of its make.
+  bool plainShape_ = false;
 };
 
 // A temporary module over code of its own, sharing everything else of module.
