@@ -84,7 +84,7 @@ bool TFunctionStack::Pop(uint16_t& tag, void* value) {
 
 void TFunctionStack::Reset() {
   read_ = write_ = 0;
-  if (capacity_ != initial_) {
+  if (data_ && capacity_ != initial_) {
     delete[] data_;
     data_ = nullptr;
     capacity_ = 0;
