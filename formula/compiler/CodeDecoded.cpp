@@ -742,8 +742,6 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
   }
 }
 
-// RunCode's loop over the decoded statements: a function that returns goes on
-// at its epilogue; anything else the form cannot follow goes on from the code.
 // The parameter statements at a function's start that take a number into a
 // plain number variable, done without their dispatch: what they would do
 // cannot fail. The first that is not such runs as a statement; i is past them.
@@ -766,6 +764,8 @@ void BindNumberParams(TCodeModule* m, TDecoded& d, size_t& i) {
   }
 }
 
+// RunCode's loop over the decoded statements: a function that returns goes on
+// at its epilogue; anything else the form cannot follow goes on from the code.
 uint8_t RunTop(TCodeModule* m, TDecoded& d) {
   Run* run = d.main;
   size_t i = 0;

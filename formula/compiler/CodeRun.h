@@ -62,7 +62,6 @@ class TFunctionStack {
   void Reset();
   // The first count entries as "(a, b)"; nothing past what was written.
   void Format(int count, PStr& out) const;
-  bool Empty() const { return write_ == 0; }
   uint32_t Capacity() const { return capacity_; }
 
  private:
