@@ -419,16 +419,13 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   std::string data;
   FileStamp stamp;
   if (!LoadHeader(t->path, &h, &data, &stamp)) return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  // A header that claims more records than the file holds: records are
-  // missing, and reading the rest as the whole table would hide that. (An
-  // append writes the record before the count, so another process's append
-  // never looks like this.)
-  if (h.headerSize + (uint64_t)h.records * h.recordSize > data.size())
-    return Fail(kDbeErrCorrupt, t->desc.name, t->path);
-  // Fewer counted than the file holds: the rest would be dropped without a word.
-  if (RecordsBeyondCount(h, data) &&
-      (!LoadBetweenAppends(t->path, &h, &data, &stamp) ||
-       h.headerSize + (uint64_t)h.records * h.recordSize > data.size() || RecordsBeyondCount(h, data)))
+  // A header that claims more records than the file holds (records are
+  // missing: reading the rest as the whole table would hide that), or fewer
+  // than it holds (the rest would be dropped without a word). Either can be
+  // another process's append seen halfway (the file's length taken before
+  // it, the header after), so only a second reading between appends decides.
+  auto torn = [&] { return h.headerSize + (uint64_t)h.records * h.recordSize > data.size() || RecordsBeyondCount(h, data); };
+  if (torn() && (!LoadBetweenAppends(t->path, &h, &data, &stamp) || torn()))
     return Fail(kDbeErrCorrupt, t->desc.name, t->path);
   // A record is live (' ') or deleted ('*'); any other mark is damage.
   for (uint32_t n = 0; n < h.records; n++) {

@@ -84,12 +84,24 @@ bool TFunctionStack::Pop(uint16_t& tag, void* value) {
 
 void TFunctionStack::Reset() {
   read_ = write_ = 0;
-  if (capacity_ != initial_) {
+  if (data_ && capacity_ != initial_) {
     delete[] data_;
     data_ = nullptr;
     capacity_ = 0;
   }
 }
+
+namespace {
+// One entry of an argument list: ", " before all but the first.
+void AppendArgText(std::string& text, int i, uint8_t type, const uint8_t* v, uint32_t size) {
+  alignas(16) uint8_t buffer[kValueBufferSize] = {};
+  memcpy(buffer, v, size);
+  PStr part;
+  TypedValueToText(buffer, type, part);
+  if (i) text += ", ";
+  text += std::string(part.View());
+}
+}  // namespace
 
 void TFunctionStack::Format(int count, PStr& out) const {
   std::string text = "(";
@@ -99,12 +111,7 @@ void TFunctionStack::Format(int count, PStr& out) const {
     const uint8_t* v = data_ + at + 2;
     uint32_t size = ValueDataSize(type, v);
     if (size == 0 || at + 2 + size > write_) break;
-    alignas(16) uint8_t buffer[kValueBufferSize] = {};
-    memcpy(buffer, v, size);
-    PStr part;
-    TypedValueToText(buffer, type, part);
-    if (i) text += ", ";
-    text += std::string(part.View());
+    AppendArgText(text, i, type, v, size);
     at += size + 2;
   }
   out = PStr(text + ")");
@@ -189,7 +196,7 @@ void TraceCallStart(TCodeModule* m, TFormulaFunction* f, CallTrace& t) {
   std::string line = t.text;
   if (TraceInputParams() && f->ArgCount) {
     PStr args;
-    f->Stack->Format(f->ArgCount, args);
+    f->FormatArgs(args);
     line += std::string(args.View());
   }
   t.start = std::chrono::steady_clock::now();
@@ -270,23 +277,41 @@ bool CallFormulaFunction(TCodeModule* m, uint16_t index, uint16_t args, TFormula
 
 namespace {
 
-// One call in its frame, from the arguments to the result.
-bool CallInFrame(TCodeModule* m, TFormulaFunction* frame, uint16_t args, bool presetResult, uint8_t& status,
-                 void* value, uint8_t& type, TCallArgs& from) {
-  std::vector<TTypedValue*> byRef;
+// The arguments into the frame, in order, as the stack would take them.
+bool HoldArgs(TCodeModule* m, TFormulaFunction* frame, uint16_t args, TCallArgs& from) {
+  if (frame->Args.size() < args) {
+    try {
+      frame->Args.resize(args);
+    } catch (const std::bad_alloc&) {
+      ReportRunErrorNoModule(PStr("Переполнение стека функции"_ru));
+      return false;
+    }
+  }
   for (uint16_t i = 1; i <= args; ++i) {
-    alignas(16) uint8_t v[kValueBufferSize];
+    TFormulaFunction::TArg& a = frame->Args[i - 1u];
+    uint8_t* v = a.value;
     memset(v, 0, kValueHeadSize);
     uint8_t t = 0;
-    TTypedValue* var = nullptr;
-    if (!from.Take(m, i, v, t, var)) return false;
-    if (var) byRef.push_back(var);
+    a.byRef = nullptr;
+    if (!from.Take(m, i, v, t, a.byRef)) return false;
     if (t == kTypeNone) {
       CodeError(m, "До вызова функции не было определено значение параметра "_ru + std::to_string(i) + ".");
       return false;
     }
-    if (!frame->Stack->Push(uint16_t(t << 8), v)) return false;
+    uint32_t size = ValueDataSize(t, v);
+    if (size == 0) return StackFault();
+    // What the stack keeps of the value, in a buffer cleared as it clears one.
+    if (size < kValueHeadSize) memset(v + size, 0, kValueHeadSize - size);
+    a.type = t;
+    frame->ArgsHeld = i;
   }
+  return true;
+}
+
+// One call in its frame, from the arguments to the result.
+bool CallInFrame(TCodeModule* m, TFormulaFunction* frame, uint16_t args, bool presetResult, uint8_t& status,
+                 void* value, uint8_t& type, TCallArgs& from) {
+  if (!HoldArgs(m, frame, args, from)) return false;
   if (presetResult && frame->Result->Kind != kTypeNone && !frame->Result->Assign(value, type)) {
     CodeMismatch(m, frame->Result->Kind, type, " при возврате результата функцией"_ru);
     return false;
@@ -301,11 +326,13 @@ bool CallInFrame(TCodeModule* m, TFormulaFunction* frame, uint16_t args, bool pr
   if (s == kRunFailed) return false;
   status = s == kRunEnd ? uint8_t(kRunNext) : s;
   if (m->RunState && m->RunState->stop) status = kRunStop;
-  for (TTypedValue* var : byRef) {
-    alignas(16) uint8_t v[kValueBufferSize] = {};
-    uint16_t tag;
-    if (!frame->Stack->Pop(tag, v)) return false;
-    uint8_t t = uint8_t(tag >> 8);
+  for (uint16_t i = 0; i < args; ++i) {
+    TTypedValue* var = frame->Args[i].byRef;
+    if (!var) continue;
+    alignas(16) uint8_t buffer[kValueBufferSize] = {};
+    uint8_t t;
+    const uint8_t* v = frame->TakeArg(buffer, t);
+    if (!v) return false;
     if (var->Kind == kTypeNone) var->SetType(t);
     if (!var->Assign(v, t)) {
       CodeMismatch(m, var->Kind, t);
@@ -391,6 +418,32 @@ uint8_t TFormulaFunction::StoreParam(TTypedValue* var, const void* value, uint8_
   return kRunNext;
 }
 
+const uint8_t* TFormulaFunction::PopArg(uint8_t* buffer, uint8_t& type) {
+  memset(buffer, 0, kValueHeadSize);
+  uint16_t tag;
+  if (!Stack->Pop(tag, buffer)) return nullptr;
+  type = uint8_t(tag >> 8);
+  return buffer;
+}
+
+void TFormulaFunction::DropArgs() {
+  ArgsHeld = ArgsTaken = 0;
+  Stack->Reset();
+}
+
+void TFormulaFunction::FormatArgs(PStr& out) const {
+  if (!ArgsHeld) {
+    Stack->Format(ArgCount, out);
+    return;
+  }
+  std::string text = "(";
+  for (int i = 0; i < ArgCount && i < ArgsHeld; ++i) {
+    const TArg& a = Args[size_t(i)];
+    AppendArgText(text, i, a.type, a.value, ValueDataSize(a.type, a.value));
+  }
+  out = PStr(text + ")");
+}
+
 uint8_t TFormulaFunction::HandBackParam(TTypedValue* var) {
   alignas(16) uint8_t v[kValueBufferSize];
   memset(v, 0, kValueHeadSize);
@@ -417,10 +470,10 @@ uint8_t TFormulaFunction::ExecExtOpcode(uint8_t opcode) {
       const uint8_t* h = TakeCode(2);
       if (!h) return CodeDamaged(this, "ФУНКЦИЯ"_ru), kRunFailed;
       if (!(h[0] & 2)) {
-        alignas(16) uint8_t v[kValueBufferSize] = {};
-        uint16_t tag;
-        if (!Stack->Pop(tag, v)) return kRunFailed;
-        uint8_t t = uint8_t(tag >> 8);
+        alignas(16) uint8_t buffer[kValueBufferSize] = {};
+        uint8_t t;
+        const uint8_t* v = TakeArg(buffer, t);
+        if (!v) return kRunFailed;
         TTypedValue* var = TakeCodeVarRef(this, t);
         return var ? StoreParam(var, v, t) : uint8_t(kRunFailed);
       }
@@ -434,7 +487,7 @@ uint8_t TFormulaFunction::ExecExtOpcode(uint8_t opcode) {
       if (!EvalCodeExpr(this, v, t)) return kRunFailed;
       return StoreResult(v, t);
     }
-    case kOpExitPoint: Stack->Reset(); return kRunNext;
+    case kOpExitPoint: DropArgs(); return kRunNext;
     case kOpExit: Pointer = Epilogue; return kRunReturn;
     default: return kRunFailed;
   }

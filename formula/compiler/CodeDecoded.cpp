@@ -1047,12 +1047,11 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
     }
     case kStmtTakeParam: {
       auto* f = static_cast<TFormulaFunction*>(m);
-      memset(v, 0, kValueHeadSize);
-      uint16_t tag;
-      if (!f->Stack->Pop(tag, v)) return kRunFailed;
-      uint8_t t = uint8_t(tag >> 8);
+      uint8_t t;
+      const uint8_t* arg = f->TakeArg(v, t);
+      if (!arg) return kRunFailed;
       TTypedValue* var = Resolve(m, s->ref, t);
-      return var ? f->StoreParam(var, v, t) : uint8_t(kRunFailed);
+      return var ? f->StoreParam(var, arg, t) : uint8_t(kRunFailed);
     }
     case kStmtGiveParam: {
       TTypedValue* var = Resolve(m, s->ref, 0);
@@ -1064,7 +1063,7 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
       if (!EvalTop(m, s->expr[0], v, t)) return kRunFailed;
       return f->StoreResult(v, t);
     }
-    case kStmtResetStack: static_cast<TFormulaFunction*>(m)->Stack->Reset(); return kRunNext;
+    case kStmtResetStack: static_cast<TFormulaFunction*>(m)->DropArgs(); return kRunNext;
     case kStmtExit: {
       auto* f = static_cast<TFormulaFunction*>(m);
       f->Pointer = f->Epilogue;
@@ -1080,11 +1079,34 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
   }
 }
 
+// The parameter statements at a function's start that take a number into a
+// plain number variable, done without their dispatch: what they would do
+// cannot fail. The first that is not such runs as a statement; i is past them.
+void BindNumberParams(TCodeModule* m, TDecoded& d, size_t& i) {
+  auto* f = static_cast<TFormulaFunction*>(m);
+  const std::vector<Stmt*>& list = d.main->list;
+  for (; i < list.size() && f->ArgsTaken < f->ArgsHeld && !gLangAbort; ++i) {
+    const Stmt* s = list[i];
+    const TFormulaFunction::TArg& a = f->Args[f->ArgsTaken];
+    if (s->kind != kStmtTakeParam || !s->ref.simple || a.type != kTypeNumber) return;
+    TTypedValue* var = SegmentVariable(s->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, s->ref.index);
+    if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return;
+    if (s->position) {
+      m->PosFunction = s->posFunction;
+      m->PosLine = s->posLine;
+      m->PosColumn = s->posColumn;
+    }
+    memcpy(var->Data, a.value, 10);
+    ++f->ArgsTaken;
+  }
+}
+
 // RunCode's loop over the decoded statements: a function that returns goes on
 // at its epilogue; anything else the form cannot follow goes on from the code.
 uint8_t RunTop(TCodeModule* m, TDecoded& d) {
   Run* run = d.main;
   size_t i = 0;
+  if (d.inFunction) BindNumberParams(m, d, i);
   for (;;) {
     if (i == run->list.size()) {
       if (!run->open) m->Pointer = run->to;

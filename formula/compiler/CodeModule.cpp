@@ -533,6 +533,10 @@ uint8_t TFormulaProgram::RunProgram() {
 
 //--- Function frames
 
+namespace {
+bool PlainKind(uint8_t type) { return type < kTypeFirstObject; }
+}  // namespace
+
 TFormulaFunction* TFormulaFunction::Create(TFunctionCode* desc, TCodeModule* caller, uint16_t args,
                                            TFormulaObject* object) {
   if (!caller) return nullptr;
@@ -591,13 +595,14 @@ TFormulaFunction* TFormulaFunction::Fresh(TFunctionCode* desc, TCodeModule* call
     delete f;
     return nullptr;
   }
+  f->plainShape_ = PlainKind(desc->ResultType);
+  for (int32_t i = 0; i < desc->VarCount; ++i) f->plainShape_ = f->plainShape_ && PlainKind(desc->Vars[i].type);
   return f;
 }
 
 namespace {
 // Deeper recursion than this makes its extra frames afresh.
 constexpr size_t kMaxSpareFrames = 128;
-bool PlainKind(uint8_t type) { return type < kTypeFirstObject; }
 // A variable empty with the type: what SetType gives a variable of no type.
 void EmptyValue(TTypedValue* v, uint8_t type) {
   if (v->Kind == type && (type == kTypeNumber || type == kTypeLogical || type == kTypeTime)) {
@@ -631,16 +636,17 @@ TFormulaFunction* TFormulaFunction::Spare(TFunctionCode* desc, TCodeModule* call
 // Nothing of the call may outlive it in a kept frame: no objects, no texts of
 // the interpreter's own; every variable is of a plain type.
 bool TFormulaFunction::Reusable() const {
-  if (!Desc || !Stack || !Result || !LocalVars || !LocalIndexVars || CallObjects.Count || TempFilled ||
-      (TempObjects && TempObjects->Count) || Host || GraphName || ExitFlag || !PlainKind(Result->Kind) ||
-      (Locals && Locals->Count) || (Functions && Functions->Count) || (Text && Text->Count) ||
-      LocalVars->Count() != Desc->VarCount || LocalIndexVars->Count() != Desc->IndexVarCount ||
-      !PlainKind(Desc->ResultType))
+  if (!plainShape_ || CallObjects.Count || TempFilled || (TempObjects && TempObjects->Count) || Host || GraphName ||
+      ExitFlag || !PlainKind(Result->Kind) || (Locals && Locals->Count) || (Functions && Functions->Count) ||
+      (Text && Text->Count) || LocalVars->Count() != Desc->VarCount ||
+      LocalIndexVars->Count() != Desc->IndexVarCount)
     return false;
   for (int32_t i = 0; i < Desc->VarCount; ++i) {
     TNamedItem* v = LocalVars->At(i);
-    if (!v || !PlainKind(v->Kind) || !PlainKind(Desc->Vars[i].type) || static_cast<TTypedValue*>(v)->IsObject())
-      return false;
+    if (!v || !PlainKind(v->Kind)) return false;
+    // A plain variable is no object; only another kind needs asking.
+    auto* value = static_cast<TTypedValue*>(v);
+    if (!IsPlainValue(value) && value->IsObject()) return false;
   }
   for (int32_t i = 0; i < Desc->IndexVarCount; ++i) {
     TNamedItem* v = LocalIndexVars->At(i);
@@ -659,7 +665,7 @@ void TFormulaFunction::Release(TFormulaFunction* f) {
   }
   TFunctionCode* d = f->Desc;
   for (int32_t i = 0; i < d->IndexVarCount; ++i) static_cast<TIndexVar*>(f->LocalIndexVars->At(i))->Elements->FreeAll();
-  f->Stack->Reset();
+  f->DropArgs();
   f->ResetPosition();
   f->Pointer = 0;
   f->Caller = nullptr;
@@ -704,7 +710,7 @@ TErrorMessage* TFormulaFunction::CallStackEntry() {
   GetName(name);
   text += std::string(name.View());
   PStr args;
-  if (Stack) Stack->Format(ArgCount, args);
+  if (Stack) FormatArgs(args);
   text += std::string(args.View());
   TErrorMessage* e = TErrorMessage::Create(text.c_str(), kMsgCallStack);
   if (e && Caller) Caller->GetPosition(*e);
@@ -750,7 +756,8 @@ void TCodeModule::TakeRunOf(TCodeModule* from) {
   ValueCache = from->ValueCache;
   Rounding = from->Rounding;
   RoundDecimals = from->RoundDecimals;
-  AccountPart = from->AccountPart;
+  // Its text alone: a frame takes it at every call.
+  memcpy(AccountPart.b, from->AccountPart.b, size_t(from->AccountPart.b[0]) + 1);
   SetSourceName(this, from->SourceName);
   SetDocName(this, from->DocName);
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "formula/runtime/Module.h"
 
@@ -173,6 +174,16 @@ class TFormulaFunction : public TCodeModule {
   TFunctionCode* Desc = nullptr;
   uint16_t ArgCount = 0;
   TObjList CallObjects{5, 5};  // not owned: the open-object list frees them
+  // A call's arguments stand here, in order, until the parameter statements
+  // take them: the stack as it would hold them, without its copies. The exit
+  // point drops them; the stack then carries the by-reference values back.
+  struct TArg {
+    TTypedValue* byRef = nullptr;  // the caller's variable of a by-reference argument
+    uint8_t type = 0;
+    alignas(16) uint8_t value[kValueBufferSize];
+  };
+  std::vector<TArg> Args;
+  uint16_t ArgsHeld = 0, ArgsTaken = 0;
 
   ~TFormulaFunction() override;
   // The frame of one call: the function's code lent, fresh locals from its
@@ -190,6 +201,19 @@ class TFormulaFunction : public TCodeModule {
   uint8_t ExecExtOpcode(uint8_t opcode) override;
   // What opcodes 5 and 6 do once their value or variable is in hand.
   uint8_t StoreParam(TTypedValue* var, const void* value, uint8_t type);
+  // The next argument's value and type, as the stack would give it: the held
+  // arguments first, then the stack's entries (popped into buffer); nil after
+  // a report.
+  const uint8_t* TakeArg(uint8_t* buffer, uint8_t& type) {
+    if (ArgsTaken >= ArgsHeld) return PopArg(buffer, type);
+    const TArg& a = Args[ArgsTaken++];
+    type = a.type;
+    return a.value;
+  }
+  // The exit point: the arguments are gone, the stack is empty.
+  void DropArgs();
+  // The arguments as "(a, b)": the held ones, else the stack's first ArgCount.
+  void FormatArgs(PStr& out) const;
   uint8_t HandBackParam(TTypedValue* var);
   uint8_t StoreResult(const void* value, uint8_t type);
   uint8_t AtCodeExit() override {
@@ -201,6 +225,10 @@ class TFormulaFunction : public TCodeModule {
   static TFormulaFunction* Fresh(TFunctionCode* desc, TCodeModule* caller);
   static TFormulaFunction* Spare(TFunctionCode* desc, TCodeModule* caller);
   bool Reusable() const;
+  const uint8_t* PopArg(uint8_t* buffer, uint8_t& type);
+  // The function's result and every prototype are of plain types, and the
+  // frame has all its parts: what a kept frame needs of its make.
+  bool plainShape_ = false;
 };
 
 // A temporary module over code of its own, sharing everything else of module.

@@ -131,6 +131,65 @@ TEST_F(DbeTest, DbaseFileShorterThanItsHeaderIsRefusedAsDamaged) {
   }
 }
 
+// Another process's append seen halfway: the file's length was taken before
+// its record was written, the header read after its count was. The opening
+// reads the file again once that append is over instead of calling it damaged.
+TEST_F(DbeTest, DbaseFileOpenedDuringAnotherAppendWaitsForIt) {
+  DbeTableDesc d;
+  d.name = "HALF.DBF";
+  d.fields = {Fld("NAME", kFldZString, 10)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  DbeCursor* c = Open("HALF.DBF");
+  ASSERT_NE(c, nullptr);
+  Rec r(c);
+  for (const char* name : {"A", "B"}) {
+    r.Clear();
+    r.Str(1, name);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+  const std::string whole = ReadBytes(File("HALF.DBF"));
+  const size_t recordSize = 11;
+  // The count says two, the file holds one: as a reader sees it mid-append.
+  WriteBytes(File("HALF.DBF"), whole.substr(0, whole.size() - 1 - recordSize));
+
+  // The "other process": a handle of its own holding the append lock (beyond
+  // any file's end), which writes the record and lets the lock go.
+  HANDLE other = CreateFileA(File("HALF.DBF").c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED lock = {};
+  lock.OffsetHigh = 1;
+  ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &lock));
+  struct Finish {
+    HANDLE file;
+    std::string tail;
+    OVERLAPPED lock;
+  } finish{other, whole.substr(whole.size() - 1 - recordSize), lock};
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        auto* f = static_cast<Finish*>(p);
+        Sleep(300);
+        DWORD done = 0;
+        SetFilePointer(f->file, 0, nullptr, FILE_END);
+        WriteFile(f->file, f->tail.data(), (DWORD)f->tail.size(), &done, nullptr);
+        UnlockFileEx(f->file, 0, 1, 0, &f->lock);
+        return 0;
+      },
+      &finish, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  DbeOpenArgs a;
+  c = nullptr;
+  EXPECT_EQ(DbeOpenTable(db, "HALF.DBF", a, &c), kDbeOk);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  CloseHandle(other);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Rows(c, {1}), (std::vector<std::string>{"A", "B"}));
+  DbeCloseCursor(c);
+}
+
 // A .DBF whose structure is damaged is refused at opening; a number field
 // that holds no number is reported when its record is read, naming the
 // field. Blank numbers, as other programs write them, read blank.

@@ -119,7 +119,10 @@ int main(int argc, char** argv) {
   if (cmd != "append" && cmd != "openplain") args.indexName = index.c_str();
   args.exclusive = cmd == "openx";
   DbeCursor* c = nullptr;
-  if (DbeOpenTable(db, table.c_str(), args, &c)) return 4;
+  if (DbeResult r = DbeOpenTable(db, table.c_str(), args, &c)) {
+    fprintf(stderr, "%s: opening %s failed: %u\n", cmd.c_str(), table.c_str(), unsigned(r));
+    return 4;
+  }
   std::vector<DbeFieldDesc> fields;
   DbeGetFieldDescs(c, &fields);
   DbeCursorProps props;

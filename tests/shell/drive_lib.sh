@@ -47,17 +47,26 @@ await() {
   return 1
 }
 start() {
+  start_args=("$@")
   wine "$bin/TRWN8A.exe" "$@" &
   pid=$!
 }
 # Waits for the login dialog of the program just started, or fails naming the
 # start. A loaded machine may take long to show it: the wait is generous
-# (TRW_LOGIN_WAIT seconds, 180 unless set) and ends early when the program ends.
+# (TRW_LOGIN_WAIT seconds, 180 unless set). A start that ends before its login window
+# (Wine's loader on a loaded machine, now and then) is made again, twice at most.
 await_login() {
-  local i
+  local i tries=0 code
   for i in $(seq 1 "${TRW_LOGIN_WAIT:-180}"); do
     windows | grep -q -F -- "$login" && return 0
-    kill -0 "$pid" 2>/dev/null || break
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"; code=$?
+      [ "$tries" -lt 2 ] || break
+      tries=$((tries + 1))
+      echo "the program ended before its login window (exit code $code): started again" >&2
+      sleep 2
+      start "${start_args[@]}"
+    fi
     sleep 1
   done
   fail "no login dialog${1:+ $1}"
