@@ -11,10 +11,12 @@
 // known only after it ran: the statements after it are decoded then, from
 // where the code pointer stands, and kept by that offset. Each construct takes
 // its steps from CodeExec.h, as the byte-code executor does.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,8 +41,17 @@ constexpr size_t kMaxContinuations = 8;
 struct Ref {
   uint32_t at = 0;
   uint32_t index = 0;
+  uint32_t slot = 0;  // simple: its number among the code's simple references
   uint8_t cls = 0;
   bool simple = false;
+};
+
+// What a steady piece of code (one that can run no other code: assignments
+// and ++/-- of numbers, ЕСЛИ and ПОКА on comparisons of numbers, ДЛЯ over
+// numbers, blocks of these) reads and writes, found once before it runs.
+struct Uses {
+  std::vector<uint32_t> slots;  // its variables
+  int nesting = 0;              // the blocks it enters one inside another
 };
 
 enum : uint8_t { kExprConst, kExprVar, kExprBinary, kExprCall, kExprCode };
@@ -96,6 +107,7 @@ struct Stmt {
   Ref ref;
   Run* body = nullptr;
   Run* other = nullptr;
+  const Uses* steady = nullptr;  // its own variables and blocks when steady
   // Read from the code: where statements went on after it, decoded from there.
   std::vector<std::pair<uint32_t, Run*>> next;
 };
@@ -106,6 +118,7 @@ struct Run {
   std::vector<Stmt*> list;
   uint32_t from = 0, to = 0;
   bool open = false;
+  const Uses* steady = nullptr;  // every statement steady
 };
 
 class TDecoded : public TDecodedCode {
@@ -119,6 +132,25 @@ class TDecoded : public TDecodedCode {
   std::deque<Expr> exprs;
   std::deque<Stmt> stmts;
   std::deque<Run> runs;
+  std::deque<Uses> uses;
+  std::unordered_map<uint64_t, uint32_t> slotOf;
+  std::vector<Ref> slotRefs;
+  // The variables of the steady piece running and their numbers, by slot:
+  // one piece runs at a time on a code's form, since such a piece calls nothing.
+  std::vector<TTypedValue*> vars;
+  std::vector<TCodeNumber> nums;
+
+  uint32_t SlotOf(uint8_t cls, uint32_t index) {
+    auto [it, added] = slotOf.emplace(uint64_t(cls) << 32 | index, uint32_t(slotRefs.size()));
+    if (added) {
+      Ref& r = slotRefs.emplace_back();
+      r.cls = cls;
+      r.index = index;
+      vars.push_back(nullptr);
+      nums.emplace_back();
+    }
+    return it->second;
+  }
 };
 
 //--- Decoding
@@ -181,6 +213,7 @@ struct Decoder {
     if (Byte(cls) && (cls == kRefLocal || cls == kRefCommon) && U32(r.index)) {
       r.cls = cls;
       r.simple = true;
+      r.slot = d.SlotOf(cls, r.index);
       return true;
     }
     at = r.at;
@@ -284,7 +317,79 @@ struct Decoder {
         break;
       }
     }
+    if (!r.open) Steady(r);
     return &r;
+  }
+
+  // The variables of a tree of numbers or a comparison of such.
+  static void AddSlots(const Expr* e, std::vector<uint32_t>& out) {
+    if (e->kind == kExprVar) out.push_back(e->ref.slot);
+    if (e->kind != kExprBinary) return;
+    AddSlots(e->left, out);
+    AddSlots(e->right, out);
+  }
+  static void AddUses(const Uses* inner, Uses& u) {
+    if (!inner) return;
+    u.slots.insert(u.slots.end(), inner->slots.begin(), inner->slots.end());
+    u.nesting = std::max(u.nesting, inner->nesting);
+  }
+  const Uses* Keep(Uses& u) {
+    std::sort(u.slots.begin(), u.slots.end());
+    u.slots.erase(std::unique(u.slots.begin(), u.slots.end()), u.slots.end());
+    return &d.uses.emplace_back(std::move(u));
+  }
+  // A statement's steadiness, its variables added to u.
+  static bool SteadyStmt(const Stmt& s, Uses& u) {
+    switch (s.kind) {
+      case kStmtEmpty:
+      case kStmtBreak:
+      case kStmtContinue: return true;
+      case kStmtAssign:
+        if (!s.expr[0]->numbers || !s.ref.simple || (s.small && s.small != kTypeNumber)) return false;
+        AddSlots(s.expr[0], u.slots);
+        u.slots.push_back(s.ref.slot);
+        return true;
+      case kStmtIncDec:
+        if (!s.ref.simple) return false;
+        u.slots.push_back(s.ref.slot);
+        return true;
+      case kStmtIf:
+      case kStmtWhile:
+      case kStmtFor: return s.steady && (AddUses(s.steady, u), true);
+      default: return false;
+    }
+  }
+  // A construct is steady when its pieces are.
+  void Steady(Stmt& s) {
+    Uses u;
+    switch (s.kind) {
+      case kStmtIf:
+        if (!s.expr[0]->compare || !s.body->steady || (s.other && !s.other->steady)) return;
+        AddUses(s.other ? s.other->steady : nullptr, u);
+        break;
+      case kStmtWhile:
+        if (!s.expr[0]->compare || !s.body->steady) return;
+        break;
+      case kStmtFor:
+        for (int i = 0; i < 3; ++i)
+          if (!s.expr[i]->numbers) return;
+        if (s.expr[3] || !s.ref.simple || !s.body->steady) return;
+        AddSlots(s.expr[1], u.slots);
+        AddSlots(s.expr[2], u.slots);
+        u.slots.push_back(s.ref.slot);
+        break;
+      default: return;
+    }
+    AddSlots(s.expr[0], u.slots);
+    AddUses(s.body->steady, u);
+    s.steady = Keep(u);
+  }
+  void Steady(Run& r) {
+    Uses u;
+    for (const Stmt* s : r.list)
+      if (!SteadyStmt(*s, u)) return;
+    ++u.nesting;
+    r.steady = Keep(u);
   }
 
   bool If(Stmt& s) {
@@ -372,14 +477,21 @@ struct Decoder {
         if (!Byte(s.small) || s.small > 1) return false;
         s.kind = kStmtIncDec;
         return Reference(s.ref);
-      case kOpIf: s.kind = kStmtIf; return If(s);
+      case kOpIf:
+        s.kind = kStmtIf;
+        if (!If(s)) return false;
+        Steady(s);
+        return true;
       case kOpCall: {
         Expr& e = d.exprs.emplace_back();
         s.kind = kStmtCall;
         s.expr[0] = &e;
         return Call(e);
       }
-      case kOpLoop: return Loop(s);
+      case kOpLoop:
+        if (!Loop(s)) return false;
+        Steady(s);
+        return true;
       default: break;
     }
     if (!d.inFunction) return false;  // the module's own opcodes
@@ -495,49 +607,59 @@ bool Eval(TCodeModule* m, const Expr* e, void* value, uint8_t& type) {
 // A tree of numbers as numbers: 1 the value, 0 failed after a report, -1 a
 // variable is not a plain number (nothing was reported). Nothing else runs
 // while it is computed, so one look at the x87's mode serves the whole tree
-// (mode, WholesKept).
-int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, int8_t& mode);
-
-// A constant or variable of such a tree.
-inline int NumberLeaf(TCodeModule* m, const Expr* e, TCodeNumber& x) {
-  if (e->kind == kExprConst) {
-    x = e->number;
-    return 1;
-  }
-  TTypedValue* var = SegmentVariable(e->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, e->ref.index);
-  if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return -1;
-  NumberFromBytes(var->Data, x);
-  return 1;
-}
-
-int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, int8_t& mode) {
-  if (e->kind != kExprBinary) return NumberLeaf(m, e, x);
+// (mode, WholesKept). Leaf reads a constant or variable of it (1 or -1).
+template <class L>
+int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, int8_t& mode, L& leaf) {
+  if (e->kind != kExprBinary) return leaf(e, x);
   TCodeNumber a, b;
-  int r = e->left->kind == kExprBinary ? NumberOf(m, e->left, a, mode) : NumberLeaf(m, e->left, a);
-  if (r == 1) r = e->right->kind == kExprBinary ? NumberOf(m, e->right, b, mode) : NumberLeaf(m, e->right, b);
+  int r = e->left->kind == kExprBinary ? NumberOf(m, e->left, a, mode, leaf) : leaf(e->left, a);
+  if (r == 1) r = e->right->kind == kExprBinary ? NumberOf(m, e->right, b, mode, leaf) : leaf(e->right, b);
   if (r != 1) return r;
   return NumberOperator(m, e->op, a, b, x, mode) ? 1 : 0;
 }
 
-// An operation on numbers at a statement's level tried as numbers: as
-// NumberOf. (A lone constant or variable is copied as bytes by Eval.)
-int TopNumber(TCodeModule* m, const Expr* e, TCodeNumber& x) {
-  int8_t mode = -1;
-  return e->numbers && e->kind == kExprBinary ? NumberOf(m, e, x, mode) : -1;
-}
-
-// A comparison of numbers tried as numbers: as NumberOf.
-int TopCompare(TCodeModule* m, const Expr* e, bool& yes) {
-  if (!e->compare) return -1;
+// A comparison of numbers as NumberOf.
+template <class L>
+int CompareOf(TCodeModule* m, const Expr* e, bool& yes, int8_t& mode, L& leaf) {
   TCodeNumber x, y;
-  int8_t mode = -1;
-  int r = NumberOf(m, e->left, x, mode);
-  if (r == 1) r = NumberOf(m, e->right, y, mode);
+  int r = NumberOf(m, e->left, x, mode, leaf);
+  if (r == 1) r = NumberOf(m, e->right, y, mode, leaf);
   if (r != 1) return r;
   // As CompareTypedValues compares numbers (extended reals), without the
   // detour through their stored bytes.
   yes = ComparisonHolds(e->op, CompareNumbers(x, y));
   return 1;
+}
+
+// A constant or variable found by its number and checked at every read.
+struct CheckedLeaf {
+  TCodeModule* m;
+  int operator()(const Expr* e, TCodeNumber& x) const {
+    if (e->kind == kExprConst) {
+      x = e->number;
+      return 1;
+    }
+    TTypedValue* var = SegmentVariable(e->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, e->ref.index);
+    if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return -1;
+    NumberFromBytes(var->Data, x);
+    return 1;
+  }
+};
+
+// An operation on numbers at a statement's level tried as numbers: as
+// NumberOf. (A lone constant or variable is copied as bytes by Eval.)
+int TopNumber(TCodeModule* m, const Expr* e, TCodeNumber& x) {
+  int8_t mode = -1;
+  CheckedLeaf leaf{m};
+  return e->numbers && e->kind == kExprBinary ? NumberOf(m, e, x, mode, leaf) : -1;
+}
+
+// A comparison of numbers tried as numbers: as NumberOf.
+int TopCompare(TCodeModule* m, const Expr* e, bool& yes) {
+  if (!e->compare) return -1;
+  int8_t mode = -1;
+  CheckedLeaf leaf{m};
+  return CompareOf(m, e, yes, mode, leaf);
 }
 
 // A node at a statement's level, into a cleared buffer.
@@ -572,6 +694,196 @@ bool ConditionTop(TCodeModule* m, const Expr* e, bool& yes) {
 uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s);
 uint8_t RunBlockOf(TCodeModule* m, TDecoded& d, Run* run);
 
+// ПОКА over a condition and a body: toEnd runs when the loop ends by its
+// condition or a break.
+template <class C, class B, class E>
+uint8_t WhileLoop(C&& condition, B&& body, E&& toEnd) {
+  uint8_t status = kRunNext;
+  for (;;) {
+    bool yes;
+    if (!condition(yes)) return kRunFailed;
+    if (!yes) break;
+    if (!LoopGoesOn(body(), status)) {
+      if (status == kRunNext) break;
+      return status;
+    }
+  }
+  toEnd();
+  return status;
+}
+
+//--- Steady pieces
+// A steady piece's variables are found and checked once before it starts:
+// nothing in it assigns anything but numbers to them or runs other code, so
+// they stay the plain numbers they were, and the x87's mode, the module's
+// rounding and temporary objects stay as they were too. The code pointer is
+// set where the piece ends (nothing inside reads it), the position, the abort
+// and the stop flag at every statement as elsewhere.
+// Each variable's number is kept beside its bytes, as NumberFromBytes reads
+// them: every write in the piece goes to both (Put), so a read takes the
+// number without decoding the bytes, and the bytes are never behind.
+
+struct Steady {
+  TCodeModule* m;
+  TTypedValue* const* vars = nullptr;  // by slot
+  TCodeNumber* nums = nullptr;         // by slot
+  int8_t mode = -1;                    // as WholesKept
+  // A constant or variable of a tree of numbers.
+  const TCodeNumber& Leaf(const Expr* e) const { return e->kind == kExprConst ? e->number : nums[e->ref.slot]; }
+  int operator()(const Expr* e, TCodeNumber& x) const {
+    x = Leaf(e);
+    return 1;
+  }
+  // A tree of numbers; one operator on two leaves without a walk.
+  bool Number(const Expr* e, TCodeNumber& x) {
+    if (e->left->kind != kExprBinary && e->right->kind != kExprBinary)
+      return NumberOperator(m, e->op, Leaf(e->left), Leaf(e->right), x, mode);
+    return NumberOf(m, e, x, mode, *this) == 1;
+  }
+  void Put(uint32_t slot, const TCodeNumber& x) {
+    uint8_t* data = vars[slot]->Data;
+    NumberToBytes(x, data);
+    if (x.isWhole) nums[slot] = x;
+    else NumberFromBytes(data, nums[slot]);  // a real may be stored as a whole
+  }
+  // A counter's value: its bytes and, when whole, the integer.
+  void PutCounter(uint32_t slot, const uint8_t* bytes, const int64_t* whole) {
+    if (!whole) return PutBytes(slot, bytes);
+    memcpy(vars[slot]->Data, bytes, 10);
+    nums[slot].whole = *whole;
+    nums[slot].isWhole = true;
+  }
+  // The bytes of a number (the counter's, a lone constant's or variable's).
+  void PutBytes(uint32_t slot, const void* bytes) {
+    uint8_t copy[10];  // the variable's own bytes, maybe
+    memcpy(copy, bytes, 10);
+    memcpy(vars[slot]->Data, copy, 10);
+    NumberFromBytes(copy, nums[slot]);
+  }
+};
+
+// Whether a steady piece may run as such now: the numbers it assigns are
+// stored as they are (no rounding, no temporary objects to free), its blocks
+// stay within the nesting limit and every variable it names is a plain
+// number; a loop's counter, about to take a number, may still be empty.
+// (Each slot is a variable of its own: a segment owns its variables, and the
+// local and common ones are two segments.)
+bool Ready(TCodeModule* m, TDecoded& d, const Uses& u, Steady& run, const TTypedValue* counter = nullptr) {
+  if (m->Rounding || m->TempFilled || m->BlockDepth + u.nesting > kMaxCodeBlockDepth ||
+      m->LocalVars == m->CommonVars)
+    return false;
+  for (uint32_t slot : u.slots) {
+    const Ref& r = d.slotRefs[slot];
+    TTypedValue* v = SegmentVariable(r.cls == kRefLocal ? m->LocalVars : m->CommonVars, r.index);
+    if (!v || !IsPlainValue(v) || !(v->Kind == kTypeNumber || (v == counter && v->Kind == kTypeNone))) return false;
+    d.vars[slot] = v;
+    NumberFromBytes(v->Data, d.nums[slot]);
+  }
+  run.vars = d.vars.data();
+  run.nums = d.nums.data();
+  return true;
+}
+
+uint8_t SteadyBlock(Steady& r, const Run* run);
+
+// A number expression's value in a cleared buffer, as EvalTop gives it.
+bool SteadyValue(Steady& r, const Expr* e, uint8_t* v) {
+  if (e->kind != kExprBinary) {
+    memcpy(v, e->kind == kExprConst ? e->data : r.vars[e->ref.slot]->Data, 10);
+    return true;
+  }
+  TCodeNumber x;
+  if (!r.Number(e, x)) return false;
+  NumberToBytes(x, v);
+  return true;
+}
+
+// The counted loop of a steady piece.
+struct SteadyCountedLoop {
+  static constexpr bool kKeepsCounter = true;
+  Steady& r;
+  const Stmt* s;
+  bool Value(const Expr* e, uint8_t* v, uint8_t& t) {
+    t = kTypeNumber;
+    return SteadyValue(r, e, v);
+  }
+  bool First(uint8_t* v, uint8_t& t) { return Value(s->expr[0], v, t); }
+  TTypedValue* Counter(uint8_t) { return r.vars[s->ref.slot]; }
+  bool Last(uint8_t* v, uint8_t& t) { return Value(s->expr[1], v, t); }
+  bool Step(uint8_t* v, uint8_t& t) { return Value(s->expr[2], v, t); }
+  int Caption(uint8_t*, uint8_t&) { return 0; }
+  bool BodyFits() { return true; }
+  uint8_t Body() { return SteadyBlock(r, s->body); }
+  void ToEnd() {}
+  bool StoreCounter(TTypedValue*, const uint8_t* v, uint8_t, const int64_t* whole) {
+    r.PutCounter(s->ref.slot, v, whole);
+    return true;
+  }
+  int8_t& Mode() { return r.mode; }
+};
+
+// The loops apart, so that a plain statement's run stays small.
+[[gnu::noinline]] uint8_t SteadyWhile(Steady& r, const Stmt* s) {
+  return WhileLoop([&](bool& yes) { return CompareOf(r.m, s->expr[0], yes, r.mode, r) == 1; },
+                   [&] { return SteadyBlock(r, s->body); }, [] {});
+}
+[[gnu::noinline]] uint8_t SteadyFor(Steady& r, const Stmt* s) {
+  SteadyCountedLoop loop{r, s};
+  return RunCountedLoop(r.m, loop);
+}
+
+[[gnu::always_inline]] inline uint8_t SteadyStmt(Steady& r, const Stmt* s) {
+  TCodeModule* m = r.m;
+  if (gLangAbort) return kRunStop;
+  if (s->position) {
+    m->PosFunction = s->posFunction;
+    m->PosLine = s->posLine;
+    m->PosColumn = s->posColumn;
+  }
+  switch (s->kind) {
+    case kStmtAssign: {
+      const Expr* e = s->expr[0];
+      if (e->kind != kExprBinary) {
+        // A lone constant or variable goes as its bytes, as Eval reads it.
+        if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
+        r.PutBytes(s->ref.slot, e->kind == kExprConst ? e->data : r.vars[e->ref.slot]->Data);
+        return kRunNext;
+      }
+      TCodeNumber x;
+      if (!r.Number(e, x)) return kRunFailed;
+      if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
+      r.Put(s->ref.slot, x);
+      return kRunNext;
+    }
+    case kStmtIf: {
+      bool yes;
+      if (CompareOf(m, s->expr[0], yes, r.mode, r) != 1) return kRunFailed;
+      if (yes) return SteadyBlock(r, s->body);
+      return s->other ? SteadyBlock(r, s->other) : uint8_t(kRunNext);
+    }
+    case kStmtWhile: return SteadyWhile(r, s);
+    case kStmtFor: return SteadyFor(r, s);
+    case kStmtIncDec: {
+      TCodeNumber x = r.nums[s->ref.slot];
+      IncDecNumber(x, s->small, r.mode);
+      r.Put(s->ref.slot, x);
+      return kRunNext;
+    }
+    case kStmtEmpty: return kRunNext;
+    case kStmtBreak: return kRunBreak;
+    case kStmtContinue: return kRunContinue;
+    default: return kRunFailed;
+  }
+}
+
+// A loop's pass runs its statements in place, without a call.
+[[gnu::always_inline]] inline uint8_t SteadyPass(Steady& r, const Run* run) {
+  for (const Stmt* s : run->list)
+    if (uint8_t st = SteadyStmt(r, s); st != kRunNext) return st;
+  return kRunNext;
+}
+uint8_t SteadyBlock(Steady& r, const Run* run) { return SteadyPass(r, run); }
+
 // Statements from the code pointer to the block's end, from the code.
 uint8_t RestFromCode(TCodeModule* m, uint32_t end) {
   while (m->Pointer < end) {
@@ -599,6 +911,11 @@ Run* Continuation(TDecoded& d, Stmt* after, uint32_t p, uint32_t to) {
 }
 
 uint8_t RunBlockOf(TCodeModule* m, TDecoded& d, Run* run) {
+  if (Steady r{m}; run->steady && Ready(m, d, *run->steady, r)) {
+    uint8_t st = SteadyBlock(r, run);
+    if (st == kRunNext) m->Pointer = run->to;
+    return st;
+  }
   struct Nest {
     int& depth;
     ~Nest() { --depth; }
@@ -626,21 +943,47 @@ uint8_t RunBlockOf(TCodeModule* m, TDecoded& d, Run* run) {
 }
 
 // The counted loop's pieces from the decoded statement.
+// A body that is steady runs so for the whole loop, its variables and the
+// counter checked once after the loop's pieces are known.
 struct DecodedCountedLoop {
+  static constexpr bool kKeepsCounter = true;
   TCodeModule* m;
   TDecoded& d;
   Stmt* s;
-  bool First(uint8_t* v, uint8_t& t) { return EvalTop(m, s->expr[0], v, t); }
-  TTypedValue* Counter(uint8_t createType) { return Resolve(m, s->ref, createType); }
+  Steady run{m};
+  bool steady = false;
+  uint8_t type = 0;
+  TTypedValue* counter = nullptr;
+  int64_t counterSlot = -1;  // the body's variable that is the counter, if any
+  bool First(uint8_t* v, uint8_t& t) { return EvalTop(m, s->expr[0], v, t) && (type = t, true); }
+  TTypedValue* Counter(uint8_t createType) { return counter = Resolve(m, s->ref, createType); }
   bool Last(uint8_t* v, uint8_t& t) { return EvalTop(m, s->expr[1], v, t); }
   bool Step(uint8_t* v, uint8_t& t) { return EvalTop(m, s->expr[2], v, t); }
   int Caption(uint8_t* v, uint8_t& t) {
     if (!s->expr[3]) return 0;
     return Eval(m, s->expr[3], v, t) ? 1 : -1;
   }
-  bool BodyFits() { return true; }
-  uint8_t Body() { return RunBlockOf(m, d, s->body); }
+  bool BodyFits() {
+    steady = s->body->steady && type == kTypeNumber && IsPlainValue(counter) &&
+             (counter->Kind == kTypeNumber || counter->Kind == kTypeNone) &&
+             Ready(m, d, *s->body->steady, run, counter);
+    if (steady)
+      for (uint32_t slot : s->body->steady->slots)
+        if (run.vars[slot] == counter) counterSlot = slot;
+    return true;
+  }
+  uint8_t Body() { return steady ? SteadyPass(run, s->body) : RunBlockOf(m, d, s->body); }
   void ToEnd() { m->Pointer = s->end; }
+  bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t, const int64_t* whole) {
+    if (!steady) return AssignValue(c, v, t);
+    if (counterSlot >= 0) run.PutCounter(uint32_t(counterSlot), v, whole);
+    else memcpy(c->Data, v, 10);
+    return true;
+  }
+  int8_t& Mode() {
+    if (!steady) run.mode = -1;  // the body may have changed it
+    return run.mode;
+  }
 };
 
 uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
@@ -687,18 +1030,12 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
       return st;
     }
     case kStmtWhile: {
-      uint8_t status = kRunNext;
-      for (;;) {
-        bool yes;
-        if (!ConditionTop(m, s->expr[0], yes)) return kRunFailed;
-        if (!yes) break;
-        if (!LoopGoesOn(RunBlockOf(m, d, s->body), status)) {
-          if (status == kRunNext) break;
-          return status;
-        }
-      }
-      m->Pointer = s->end;
-      return status;
+      auto toEnd = [&] { m->Pointer = s->end; };
+      if (Steady r{m}; s->steady && Ready(m, d, *s->steady, r))
+        return WhileLoop([&](bool& yes) { return CompareOf(m, s->expr[0], yes, r.mode, r) == 1; },
+                         [&] { return SteadyBlock(r, s->body); }, toEnd);
+      return WhileLoop([&](bool& yes) { return ConditionTop(m, s->expr[0], yes); },
+                       [&] { return RunBlockOf(m, d, s->body); }, toEnd);
     }
     case kStmtFor: {
       DecodedCountedLoop loop{m, d, s};

@@ -97,6 +97,17 @@ struct TCodeNumber {
   int64_t whole;
   bool isWhole;
   long double real;
+  // Copied field by field, the real as its bytes: the x87 would wait for the
+  // real's store and load a real that a whole number leaves unset, and one
+  // wide move of fields just stored one by one waits for them too.
+  TCodeNumber() = default;
+  TCodeNumber(const TCodeNumber& n) { *this = n; }
+  TCodeNumber& operator=(const TCodeNumber& n) {
+    whole = n.whole;
+    isWhole = n.isWhole;
+    memcpy(&real, &n.real, 10);
+    return *this;
+  }
   long double Real() const { return isWhole ? (long double)whole : real; }
   bool IsZero() const { return isWhole ? whole == 0 : real == 0; }
 };
@@ -116,8 +127,8 @@ inline void NumberToBytes(const TCodeNumber& n, void* p) {
 }
 // Two numbers under +, −, × or / as compiled code computes them: a divisor of
 // 0 and a floating-point fault are reported (false). mode: as WholesKept.
-inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r,
-                           int8_t& mode) {
+[[gnu::always_inline]] inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x,
+                                                  const TCodeNumber& y, TCodeNumber& r, int8_t& mode) {
   if (op == 4 && y.IsZero()) return DivisionByZero(m);
   if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole) &&
       (!WholeNeedsMode(op, r.whole) || WholesKept(mode))) {
@@ -170,9 +181,27 @@ inline uint8_t StoreAssignedNumber(TCodeModule* m, TTypedValue* var, const TCode
   return StoreAssigned(m, var, v, kTypeNumber);
 }
 
+// ++ (direction 0) or -- (1) of a number as IncDecVariable computes it (no
+// fault for a result that is not finite). mode: as WholesKept.
+inline void IncDecNumber(TCodeNumber& x, uint8_t direction, int8_t& mode) {
+  int64_t r;
+  if (x.isWhole && WholeArith(1, x.whole, direction ? -1 : 1, r) && (!WholeNeedsMode(1, r) || WholesKept(mode))) {
+    x.whole = r;
+    return;
+  }
+  x.real = x.Real() + (direction ? -1 : 1);
+  x.isWhole = false;
+}
+
 // The counted loop, written once over a source S that gives its pieces in the
 // order of the code: First, Counter, Last, Step (values), Caption (-1 failed,
 // 0 none, 1 given), BodyFits (its bounds, reported), Body (a pass) and ToEnd.
+// A source whose body may run no other code says kKeepsCounter and gives
+// StoreCounter (the counter's value as bytes and, when whole, as an integer;
+// its checks made once) and Mode (the x87's mode kept for the whole loop, as
+// WholesKept); else the mode is read again at every step.
+template <class S>
+constexpr bool kKeepsCounter = requires { S::kKeepsCounter; };
 template <class S>
 uint8_t RunCountedLoop(TCodeModule* m, S& s) {
   alignas(16) uint8_t first[kValueBufferSize], last[kValueBufferSize], step[kValueBufferSize];
@@ -241,8 +270,9 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
   int64_t wx = 0, wto = 0, wby = 0;
   bool whole = ft == kTypeNumber && WholeOf(x, wx) && WholeOf(to, wto) && WholeOf(by, wby);
   if (down) wby = -wby;
+  const int64_t wsign = down ? -1 : 1;  // the whole counter's test without the real step at hand
   alignas(16) uint8_t v[kValueHeadSize];
-  while (whole ? (down ? wx >= wto : wx <= wto) : (down ? x >= to : x <= to)) {
+  while (whole ? (wto - wx) * wsign >= 0 : (down ? x >= to : x <= to)) {
     memset(v, 0, sizeof v);
     if (whole) {
       WholeToBytes(wx, v);
@@ -252,7 +282,12 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
     } else {
       StoreNumber(v, x);
     }
-    if (!AssignValue(counter, v, ft)) {
+    bool stored;
+    if constexpr (kKeepsCounter<S>)
+      stored = s.StoreCounter(counter, v, ft, whole ? &wx : nullptr);
+    else
+      stored = AssignValue(counter, v, ft);
+    if (!stored) {
       CodeError(m, "Сбой счетчика цикла"_ru);
       return kRunFailed;
     }
@@ -260,7 +295,10 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
       if (status == kRunNext) break;
       return status;
     }
-    if (int8_t mode = -1; whole && (!WholeNeedsMode(1, wx + wby) || WholesKept(mode))) {
+    int8_t fresh = -1;
+    int8_t* mode = &fresh;
+    if constexpr (kKeepsCounter<S>) mode = &s.Mode();
+    if (whole && (!WholeNeedsMode(1, wx + wby) || WholesKept(*mode))) {
       wx += wby;
       continue;
     }

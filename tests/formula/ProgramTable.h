@@ -43,6 +43,11 @@ inline const TProgramCase kPrograms[] = {
     {"comments are skipped", "Н = 1 // Н = 2\n/* Н = 3 */ Н = Н + 1", "Н", "2"},
     {"a statement spans lines", "Н = 1 +\n  2 +\n  3", "Н", "6"},
     {"logical values", "Л = 1 < 2", "Л", "ДА"},
+    {"number loops inside loops",
+     "С = 0\nЦИКЛ ДЛЯ (Ш = 1, 5)\n  К = Ш\n  ЦИКЛ ПОКА (К > 0)\n    К = К - 2\n    С++\n  КОНЕЦ_ЦИКЛА\n"
+     "  ЕСЛИ К < 0 ТО С = С + 10 ИНАЧЕ С-- КОНЕЦ_ЕСЛИ\nКОНЕЦ_ЦИКЛА",
+     "С", "37"},
+    {"halves doubled back to wholes", "Х = 0.25\nС = 0\nЦИКЛ ДЛЯ (Ш = 1, 4) Х = Х * 2 С = С + Х КОНЕЦ_ЦИКЛА", "С", "7.5"},
 };
 
 // A library the programs below use; the harness writes it as the source

@@ -78,6 +78,10 @@ inline Code If(const Code& cond, const Code& then, const Code& otherwise) {
   uint32_t c = cond.Size(), t = then.Size(), e = otherwise.Size();
   return Code{kOpIf, e ? 1 : 0}.U32(c).U32(c + t).U32(c + t + e) + cond + then + otherwise;
 }
+// ДЛЯ (counter = first, last) with a step of 1 and no caption.
+inline Code For(const Code& counter, const Code& first, const Code& last, const Code& body) {
+  return Code{kOpLoop, kLoopFor}.U32(body.Size()) + first + counter + last + Num(1) + Code{0} + body;
+}
 inline Code End() { return Code{kOpEnd}; }
 
 // A function: the parameters taken in order, the body, then the epilogue

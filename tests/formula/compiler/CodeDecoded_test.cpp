@@ -79,6 +79,18 @@ class CodeDecodedTest : public CompileFixture {
     run = TFormulaProgram::Create(nullptr, casm::Container(main + casm::End(), locals, functions));
     return run ? RunProgram(decoded) : Outcome{98, "", Messages()};
   }
+  // The lines, or the code, run both ways.
+  void ExpectBothWays(const std::vector<std::string>& lines, int status, const char* shows) {
+    Outcome bytes = RunText(lines, false);
+    Outcome decoded = RunText(lines, true);
+    ExpectSame(bytes, decoded, status, shows);
+  }
+  void ExpectBothWays(const casm::Code& main, const std::vector<uint8_t>& locals,
+                      const std::vector<casm::Function>& functions, int status, const char* shows) {
+    Outcome bytes = RunCode(main, locals, functions, false);
+    Outcome decoded = RunCode(main, locals, functions, true);
+    ExpectSame(bytes, decoded, status, shows);
+  }
 };
 
 TEST_F(CodeDecodedTest, ProgramsEndAsTheByteCodeEndsThem) {
@@ -116,12 +128,32 @@ TEST_F(CodeDecodedTest, ProgramsEndAsTheByteCodeEndsThem) {
       {{"N = 0", "ЦИКЛ ДЛЯ (I = 1, 10) N++ ЕСЛИ N = 4 ТО СТОП_ВСЕ КОНЕЦ_ЕСЛИ КОНЕЦ_ЦИКЛА", "N = 100"}, kRunEnd,
        "N=4 "},
       {{"T = \"\"", "ЦИКЛ ДЛЯ (I = 1, 5) T = T + \"аб\" КОНЕЦ_ЦИКЛА", "L = ДЛИНА(T) = 10"}, kRunEnd, "L=ДА "},
+      // Loops and blocks of number statements, their variables found and
+      // checked once: the same values, errors at the same places.
+      {{"S = 0", "J = 0", "K = 0", "ЦИКЛ ДЛЯ (I = 1, 20)", "  J = I",
+        "  ЦИКЛ ПОКА (J > 0) J = J - 3 S++ КОНЕЦ_ЦИКЛА", "  ЕСЛИ J < -1 ТО S = S + 100 ИНАЧЕ S-- КОНЕЦ_ЕСЛИ",
+        "  ЕСЛИ S > 800 ТО СТОП КОНЕЦ_ЕСЛИ", "  ЕСЛИ I > 10 ТО ПРОДОЛЖИТЬ КОНЕЦ_ЕСЛИ", "  K = K + S / 4",
+        "КОНЕЦ_ЦИКЛА"},
+       kRunEnd, "S=764 J=-1 K=565.25 I=20 "},
+      // The counter is one of the body's variables, written by the body too.
+      {{"N = 0", "X = 0", "ЦИКЛ ДЛЯ (I = 1, 3) I = I * 10 N = N + I X = I КОНЕЦ_ЦИКЛА"}, kRunEnd, "N=60 X=30 I=30 "},
+      {{"A = 2.5", "B = 0", "ЦИКЛ ДЛЯ (I = 1, 4) B = B + A A = I A++ A = 7 - A КОНЕЦ_ЦИКЛА"}, kRunEnd, "A=2 B=14.5 I=4 "},
+      // Reals that come out whole, and wholes that go past 2^53.
+      {{"X = 0.5", "S = 0", "ЦИКЛ ДЛЯ (I = 1, 3) X = X * 2 S = S + X КОНЕЦ_ЦИКЛА"}, kRunEnd, "X=4 S=7 I=3 "},
+      {{"X = 9007199254740980", "ЦИКЛ ДЛЯ (I = 1, 30) X = X + 1 X++ КОНЕЦ_ЦИКЛА", "Y = X - 9007199254740980"},
+       kRunEnd, "X=9007199254741040 I=30 Y=60 "},
+      // Variables not yet numbers at the first passes: they run as before.
+      {{"S = 0", "ЦИКЛ ДЛЯ (I = 1, 3) ЦИКЛ ДЛЯ (J = 1, I) S = S + J T = S КОНЕЦ_ЦИКЛА КОНЕЦ_ЦИКЛА"}, kRunEnd,
+       "T=10 "},
+      {{"A = 5", "B = 3", "ЦИКЛ ДЛЯ (I = 1, 5)", "  ЦИКЛ ДЛЯ (J = 1, 2) B = B - 1 КОНЕЦ_ЦИКЛА",
+        "  ЕСЛИ I > 0 ТО C = A / (B + 1) КОНЕЦ_ЕСЛИ", "КОНЕЦ_ЦИКЛА"},
+       kRunFailed, "5:17 Деление на ноль"},
+      {{"X = 10", "N = 0", "ЦИКЛ ПОКА (N < 100)", "  X = X * X", "  N++", "КОНЕЦ_ЦИКЛА"}, kRunFailed,
+       "4:3 Ошибка арифметики с плавающей точкой"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.text.back());
-    Outcome bytes = RunText(t.text, false);
-    Outcome decoded = RunText(t.text, true);
-    ExpectSame(bytes, decoded, t.status, t.shows);
+    ExpectBothWays(t.text, t.status, t.shows);
   }
 }
 
@@ -159,9 +191,7 @@ TEST_F(CodeDecodedTest, FunctionCallsEndAsTheByteCodeEndsThem) {
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
-    Outcome bytes = RunCode(t.main, {N, N}, functions, false);
-    Outcome decoded = RunCode(t.main, {N, N}, functions, true);
-    ExpectSame(bytes, decoded, t.status, t.shows);
+    ExpectBothWays(t.main, {N, N}, functions, t.status, t.shows);
   }
 }
 
@@ -184,4 +214,40 @@ TEST_F(CodeDecodedTest, TheFormIsMadeOnceAndKept) {
   EXPECT_EQ(run->RunProgram(), kRunEnd) << Messages();
   EXPECT_EQ(p->Decoded.get(), mainForm);
   EXPECT_EQ(desc->Decoded.get(), functionForm);
+}
+
+// The same for loops the compiler would not write: a variable that the loop
+// finds empty and then makes a text, a stop flag raised before the body.
+TEST_F(CodeDecodedTest, NumberLoopsKeepTheChecksOfEveryStatement) {
+  using namespace casm;
+  constexpr uint8_t N = kTypeNumber;
+  // K: the result 3, then СТОП_ВСЕ
+  Function k{"K", N, {}, {}};
+  k.body = SetResult(Num(3)) + Code{kOpStopAll};
+  Code addI = Assign(Bin(kOpPlus, N, Var(0), Var(1)), Ref(0, 0));
+  struct Case {
+    const char* what;
+    Code main;
+    int status;
+    const char* shows;
+  } cases[] = {
+      {"an empty variable that becomes a text",
+       For(Ref(0, 1), Num(1), Num(3),
+           If(Bin(kOpEq, kTypeLogical, Var(1), Num(1)), Assign(Str("т"), Ref(0, 0)), Code{}) +
+               If(Bin(kOpGt, kTypeLogical, Var(1), Num(0)), addI, Code{})),
+       kRunFailed, "Несовместимые типы: число и строка"},
+      {"a number, then a text",
+       Assign(Num(1), Ref(0, 0)) +
+           For(Ref(0, 1), Num(1), Num(3),
+               addI + If(Bin(kOpEq, kTypeLogical, Var(1), Num(2)), Assign(Str("т"), Ref(0, 0)), Code{})),
+       kRunFailed, "Несовместимые типы: число и строка"},
+      // The body's first assignment stops; nothing after the loop runs.
+      {"the stop flag",
+       Assign(Num(0), Ref(0, 0)) + For(Ref(0, 1), Num(1), CallF(0, N, {}), addI) + Assign(Num(100), Ref(0, 0)),
+       kRunEnd, "A=0 B=1 "},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    ExpectBothWays(t.main, {0, 0, 0}, {k}, t.status, t.shows);
+  }
 }

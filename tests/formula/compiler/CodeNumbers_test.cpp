@@ -268,3 +268,40 @@ TEST_F(CodeNumbersTest, TheX87sModeDecidesAsItWould) {
     }
   }
 }
+
+// A counted loop whose body may run other code reads the x87's mode again
+// after every pass: a body that turns rounding down after the mode was read
+// makes the counter's step from -2^24 to 0 the x87's negative zero.
+TEST(CodeNumbers, ACountedLoopReadsTheModeAgainAfterABodyThatMayChangeIt) {
+  const uint16_t own = X87Word();
+  constexpr long double k24 = 16777216.0L;
+  struct Source {
+    TTypedValue* counter;
+    uint16_t down;
+    std::vector<std::string> seen;
+    static bool Put(uint8_t* v, uint8_t& t, long double x) {
+      StoreNumber(v, x);
+      t = kTypeNumber;
+      return true;
+    }
+    bool First(uint8_t* v, uint8_t& t) { return Put(v, t, -2 * k24); }
+    TTypedValue* Counter(uint8_t) { return counter; }
+    bool Last(uint8_t* v, uint8_t& t) { return Put(v, t, 0); }
+    bool Step(uint8_t* v, uint8_t& t) { return Put(v, t, k24); }
+    int Caption(uint8_t*, uint8_t&) { return 0; }
+    bool BodyFits() { return true; }
+    uint8_t Body() {
+      seen.push_back(Bytes(counter->Data));
+      if (seen.size() == 2) SetX87Word(down);  // the step to -2^24 read the mode already
+      return kRunNext;
+    }
+    void ToEnd() {}
+  };
+  TTypedValue* counter = TTypedValue::Create(PStr("I").b, kTypeNumber);
+  Source s{counter, uint16_t((own & ~0x0F00) | 0x0700), {}};
+  uint8_t status = RunCountedLoop(nullptr, s);
+  SetX87Word(own);
+  delete counter;
+  EXPECT_EQ(status, kRunNext);
+  EXPECT_EQ(s.seen, (std::vector<std::string>{X87Bytes(-2 * k24), X87Bytes(-k24), X87Bytes(-0.0L)}));
+}
