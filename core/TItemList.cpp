@@ -151,9 +151,10 @@ bool TItemList::AtInsert(int32_t index, void* item) {
     Error(coOverflow, Count);
     return false;
   }
-  std::memmove(Items + index + 1, Items + index, static_cast<size_t>(Count - index) * sizeof(void*));
-  ++Count;
+  if (index < Count)
+    std::memmove(Items + index + 1, Items + index, static_cast<size_t>(Count - index) * sizeof(void*));
   Items[index] = item;
+  ++Count;
   return true;
 }
 
