@@ -68,7 +68,13 @@ bool TItemList::Insert(void* item) { return AtInsert(Count, item); }
 void TItemList::SetLimit(int32_t limit) {
   int32_t n = std::min(std::max(limit, Count), kMaxListSize);
   if (n == Limit) return;
-  if (n == 0) {
+  if (Reallocate(n)) Limit = n;
+}
+
+// The array to exactly this many slots (never below Count); false, the array
+// as it was, when the memory is not there.
+bool TItemList::Reallocate(int32_t slots) {
+  if (slots == 0) {
     if (Block) {
       GlobalUnlock(Block);
       GlobalFree(Block);
@@ -77,28 +83,44 @@ void TItemList::SetLimit(int32_t limit) {
     }
     Items = nullptr;
     Block = nullptr;
-    Limit = 0;
-    return;
+    slots_ = 0;
+    return true;
   }
   if (!Items) {
-    if (!NewArray(n, Items, Block)) return;
+    if (!NewArray(slots, Items, Block)) return false;
   } else if (Block) {
     // Once in a movable block the array stays there, even when it shrinks.
     GlobalUnlock(Block);
-    HGLOBAL grown = GlobalReAlloc(Block, static_cast<size_t>(n) * sizeof(void*), GMEM_MOVEABLE);
+    HGLOBAL grown = GlobalReAlloc(Block, static_cast<size_t>(slots) * sizeof(void*), GMEM_MOVEABLE);
     if (grown) Block = grown;
     Items = static_cast<void**>(GlobalLock(Block));
-    if (!grown) return;
+    if (!grown) return false;
   } else {
     void** items;
     HGLOBAL block;
-    if (!NewArray(n, items, block)) return;
+    if (!NewArray(slots, items, block)) return false;
     std::memcpy(items, Items, static_cast<size_t>(Count) * sizeof(void*));
     std::free(Items);
     Items = items;
     Block = block;
   }
+  slots_ = slots;
+  return true;
+}
+
+// One Delta step of Limit. The array grows by half its room when that is more
+// than the step, else by the step; with too little memory for the half, by the
+// step alone.
+bool TItemList::Grow() {
+  int64_t wanted = std::min<int64_t>(std::max<int64_t>(int64_t(Limit) + Delta, Count), kMaxListSize);
+  int32_t n = static_cast<int32_t>(wanted);
+  if (n == Limit) return false;
+  if (n > slots_) {
+    int32_t room = static_cast<int32_t>(std::min<int64_t>(int64_t(slots_) + slots_ / 2, kMaxListSize));
+    if (!(room > n && Reallocate(room)) && !Reallocate(n)) return false;
+  }
   Limit = n;
+  return true;
 }
 
 void* TItemList::GetItem(TDataStream&) { return nullptr; }
@@ -125,16 +147,14 @@ bool TItemList::AtInsert(int32_t index, void* item) {
     Error(coIndexError, 0);
     return false;
   }
-  if (Count == Limit) {
-    SetLimit(Limit + Delta);
-    if (Count == Limit) {
-      Error(coOverflow, Count);
-      return false;
-    }
+  if (Count == Limit && !Grow()) {
+    Error(coOverflow, Count);
+    return false;
   }
-  std::memmove(Items + index + 1, Items + index, static_cast<size_t>(Count - index) * sizeof(void*));
-  ++Count;
+  if (index < Count)
+    std::memmove(Items + index + 1, Items + index, static_cast<size_t>(Count - index) * sizeof(void*));
   Items[index] = item;
+  ++Count;
   return true;
 }
 

@@ -28,6 +28,9 @@ class TItemList {
  public:
   void** Items = nullptr;  // nil while Limit is 0
   int32_t Count = 0;
+  // Limit is what the list has grown to by its Delta steps (stored by StoreItems);
+  // the array may hold more slots than that: a large list grows its array by half,
+  // so that appending stays cheap.
   int32_t Limit = 0;
   int32_t Delta = 0;       // slots added when full; 0: never grows by itself
   HGLOBAL Block = nullptr;  // movable block holding arrays of more than 10 slots
@@ -73,10 +76,16 @@ class TItemList {
   }
 
   void StoreItems(TDataStream& stream);
+  int32_t Slots() const { return slots_; }  // the array's room, never below Limit
 
  protected:
   // Removes this very pointer; false (reported) when the list does not hold it.
   bool RemoveHeld(void* item);
+
+ private:
+  bool Reallocate(int32_t slots);
+  bool Grow();
+  int32_t slots_ = 0;
 };
 
 class TSortedList : public TItemList {

@@ -1,6 +1,7 @@
 // The single-value argument groups (one number, string, date or time in
 // parentheses), the readers every group shares, and the registration of the
 // groups whose routines are built.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,7 @@
 #include "formula/builtins/SqlObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
+#include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Diagnostics.h"
 #include "formula/compiler/Evaluate.h"
@@ -80,13 +82,16 @@ bool LoadAny(TModuleBase* module, void* field256, uint8_t& type) {
 
 bool LoadValue(TModuleBase* module, void* field, int size, uint8_t type) {
   // Through a whole value buffer: the field may be smaller than what is read.
-  unsigned char v[256] = {};
+  // The field gets the value's bytes and zeros after them.
+  alignas(16) unsigned char v[256];
   if (type == 0) {
     if (!EvalCodeArg(module, v, type)) return false;
   } else if (!EvalCodeArgOfType(module, v, type)) {
     return false;
   }
-  memcpy(field, v, size_t(size));
+  size_t n = std::min<size_t>(ValueDataSize(type, v), size_t(size));
+  memcpy(field, v, n);
+  memset(static_cast<unsigned char*>(field) + n, 0, size_t(size) - n);
   return true;
 }
 

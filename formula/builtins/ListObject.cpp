@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,28 @@ void TrimLineEnds(std::string_view& s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
 }
 
+// A string of the list with its text in the same block: one allocation per
+// string instead of two. The text is never replaced in place (a replaced
+// string is a new item), so nothing frees it on its own.
+class TPieceItem final : public TStrItem {
+ public:
+  static TPieceItem* Create(const unsigned char* text) {
+    std::string_view s = View(text);
+    void* block = ::operator new(sizeof(TPieceItem) + s.size() + 1, std::nothrow);
+    if (!block) return nullptr;
+    auto* item = new (block) TPieceItem;
+    item->Text = reinterpret_cast<unsigned char*>(item + 1);
+    item->Text[0] = static_cast<unsigned char>(s.size());
+    std::memcpy(item->Text + 1, s.data(), s.size());
+    return item;
+  }
+  ~TPieceItem() override { Text = nullptr; }  // part of the block
+  static void operator delete(void* block) { ::operator delete(block); }
+
+ private:
+  TPieceItem() = default;
+};
+
 }  // namespace
 
 //--- The object
@@ -100,7 +123,7 @@ void TListObject::StringAt(int32_t i, PStr& out) const {
 }
 
 bool TListObject::Add(const unsigned char* text) {
-  TStrItem* item = TStrItem::Create(text ? text : PStr().b);
+  TStrItem* item = TPieceItem::Create(text ? text : PStr().b);
   if (item && Strings && Strings->Insert(item)) return true;
   delete item;
   return false;
@@ -114,7 +137,7 @@ bool TListObject::DeleteAt(int32_t i) {
 
 bool TListObject::ReplaceAt(int32_t i, const unsigned char* text) {
   if (!Strings || i < 0 || i >= Strings->Count) return false;
-  TStrItem* item = TStrItem::Create(text ? text : PStr().b);
+  TStrItem* item = TPieceItem::Create(text ? text : PStr().b);
   if (!item) return false;
   Strings->AtFree(i);
   if (Strings->AtInsert(i, item)) return true;

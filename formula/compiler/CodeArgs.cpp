@@ -22,7 +22,9 @@ TCodeModule* Code(TModuleBase* module) {
 
 // The value of the next expression, whatever its type.
 bool EvalInto(TCodeModule* m, void* value, uint8_t& type) {
-  alignas(16) uint8_t v[kValueBufferSize] = {};
+  // Only the value's own bytes leave the buffer: the head is enough to clear.
+  alignas(16) uint8_t v[kValueBufferSize];
+  memset(v, 0, kValueHeadSize);
   type = 0;
   uint8_t t = 0;
   if (!EvalCodeExpr(m, v, t)) return false;

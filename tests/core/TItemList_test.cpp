@@ -75,6 +75,72 @@ TEST(TItemList, GrowsFromHeapIntoMovableBlockAndStaysThere) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Key(list, i), i);
 }
 
+// Limit keeps its Delta steps (StoreItems writes it) while the array grows by
+// more; the items survive every move, from the heap into the movable block too.
+TEST(TItemList, LimitFollowsDeltaWhileTheArrayGrowsAhead) {
+  struct Case {
+    int32_t limit, delta, count;
+  };
+  for (Case c : {Case{0, 1, 3000}, Case{4, 3, 11}, Case{10, 10, 2001}, Case{1, 7, 100}, Case{5, 5, 10}}) {
+    SCOPED_TRACE(testing::Message() << c.limit << "/" << c.delta << " x" << c.count);
+    TObjList list(c.limit, c.delta);
+    int32_t expected = c.limit;
+    for (int i = 0; i < c.count; ++i) {
+      ASSERT_TRUE(list.Insert(new Item(i)));
+      if (i == expected) expected += c.delta;
+      ASSERT_EQ(list.Limit, expected);
+      ASSERT_GE(list.Slots(), list.Limit);
+      ASSERT_EQ(list.Block != nullptr, list.Slots() > 10);
+    }
+    for (int i = 0; i < c.count; ++i) ASSERT_EQ(Key(list, i), i);
+    VectorStream st;
+    list.StoreItems(st);
+    Bytes head(st.data.begin(), st.data.begin() + 12), want(12);
+    for (int k = 0; k < 4; ++k) {
+      want[k] = uint8_t(c.count >> 8 * k);
+      want[4 + k] = uint8_t(expected >> 8 * k);
+      want[8 + k] = uint8_t(c.delta >> 8 * k);
+    }
+    EXPECT_EQ(head, want);
+  }
+}
+
+// Inserting in the middle and at the front of a list whose array has room
+// beyond Limit, then shrinking it to Count and growing again.
+TEST(TItemList, InsertsInTheMiddleOfAGrownArray) {
+  TObjList list(0, 10);
+  std::vector<int> model;
+  for (int i = 0; i < 500; ++i) {
+    int at = i % 3 == 0 ? 0 : i % 3 == 1 ? list.Count / 2 : list.Count;
+    ASSERT_TRUE(list.AtInsert(at, new Item(i)));
+    model.insert(model.begin() + at, i);
+  }
+  list.AtFree(250);
+  model.erase(model.begin() + 250);
+  list.SetLimit(0);
+  EXPECT_EQ(list.Limit, 499);
+  EXPECT_EQ(list.Slots(), 499);
+  ASSERT_TRUE(list.AtInsert(100, new Item(-1)));
+  model.insert(model.begin() + 100, -1);
+  EXPECT_EQ(list.Limit, 509);
+  ASSERT_EQ(list.Count, int32_t(model.size()));
+  for (int i = 0; i < list.Count; ++i) ASSERT_EQ(Key(list, i), model[i]);
+}
+
+// A full list that may not grow refuses the item, reports the overflow with
+// the count and keeps what it holds.
+TEST(TItemList, AFullListWithoutDeltaReportsOverflow) {
+  Recording<TObjList> list(12, 0);
+  for (int i = 0; i < 12; ++i) ASSERT_TRUE(list.Insert(new Item(i)));
+  Item extra(99);
+  EXPECT_FALSE(list.Insert(&extra));
+  EXPECT_FALSE(list.AtInsert(3, &extra));
+  EXPECT_EQ(list.errors, (std::vector<std::pair<int32_t, int32_t>>{{coOverflow, 12}, {coOverflow, 12}}));
+  EXPECT_EQ(list.Count, 12);
+  EXPECT_EQ(list.Limit, 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(Key(list, i), i);
+}
+
 TEST(TItemList, IndexErrorsAreReportedAndChangeNothing) {
   Recording<TObjList> list(5, 5);
   Item a(1), b(2);
