@@ -67,7 +67,8 @@ bool TItemList::Insert(void* item) { return AtInsert(Count, item); }
 
 void TItemList::SetLimit(int32_t limit) {
   int32_t n = std::min(std::max(limit, Count), kMaxListSize);
-  if (n == Limit) return;
+  // The array may have grown ahead of Limit: a limit set is its room again.
+  if (n == Limit && n == slots_) return;
   if (Reallocate(n)) Limit = n;
 }
 

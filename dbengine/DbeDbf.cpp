@@ -322,12 +322,14 @@ bool RecordsBeyondCount(const DbfHeader& h, const std::string& data) {
 
 // The file read again while no append is under way: an append writes its
 // record before the count, so only then does a record beyond the count mean one
-// the header lost.
-bool LoadBetweenAppends(const std::string& path, DbfHeader* h, std::string* data, FileStamp* stamp) {
+// the header lost. *busy: another process's append held the file too long.
+bool LoadBetweenAppends(const std::string& path, DbfHeader* h, std::string* data, FileStamp* stamp, bool* busy) {
+  *busy = false;
   HANDLE f = OpenShared(path);
   if (f == INVALID_HANDLE_VALUE) return false;
   OVERLAPPED lock;
   bool locked = LockAppend(f, &lock);
+  *busy = !locked;
   *h = DbfHeader{};
   bool ok = locked && LoadHeader(path, h, data, stamp);
   if (locked) UnlockFileEx(f, 0, 1, 0, &lock);
@@ -425,8 +427,9 @@ DbeResult DbfLoad(DbeDatabase* db, TableFile* t) {
   // another process's append seen halfway (the file's length taken before
   // it, the header after), so only a second reading between appends decides.
   auto torn = [&] { return h.headerSize + (uint64_t)h.records * h.recordSize > data.size() || RecordsBeyondCount(h, data); };
-  if (torn() && (!LoadBetweenAppends(t->path, &h, &data, &stamp) || torn()))
-    return Fail(kDbeErrCorrupt, t->desc.name, t->path);
+  bool busy = false;
+  if (torn() && (!LoadBetweenAppends(t->path, &h, &data, &stamp, &busy) || torn()))
+    return Fail(busy ? kDbeErrFileBusy : kDbeErrCorrupt, t->desc.name, t->path);
   // A record is live (' ') or deleted ('*'); any other mark is damage.
   for (uint32_t n = 0; n < h.records; n++) {
     char flag = data[h.headerSize + (size_t)n * h.recordSize];

@@ -1,8 +1,6 @@
 // The language object base, the factory by type code and the object method table.
 #include "formula/runtime/FormulaObject.h"
 
-#include <emmintrin.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -342,18 +340,10 @@ static bool CallMethodWith(TFormulaObject* object, TModuleBase* module, int32_t 
   if (position == 0) return false;
   const TMethodArgGroup* group = gArgGroupLookup ? gArgGroupLookup(object->Kind, position) : nullptr;
   if (!group) return object->CallMethod(module, nullptr, result, position);
-  // Most argument records fit a buffer of the call's own, cleared by wide
-  // stores: a string's record (256 bytes) by rep stos costs as much as the
-  // rest of the call's reading.
+  // Most argument records fit a buffer of the call's own.
   alignas(16) unsigned char local[512];
-  void* args = local;
-  if (const uint32_t size = group->size ? group->size : 1; size <= sizeof local) {
-    const __m128i zero = _mm_setzero_si128();
-#pragma GCC unroll 32
-    for (uint32_t at = 0; at < size; at += 16) _mm_store_si128(reinterpret_cast<__m128i*>(local + at), zero);
-  } else {
-    args = std::calloc(1, group->size);
-  }
+  void* args = group->size <= sizeof local ? std::memset(local, 0, group->size ? group->size : 1)
+                                           : std::calloc(1, group->size);
   if (!args) return false;
   auto read = fromCode ? group->load : group->interpret;
   bool ok = (!read || read(module, args)) && object->CallMethod(module, args, result, position);

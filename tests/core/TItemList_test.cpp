@@ -125,6 +125,11 @@ TEST(TItemList, InsertsInTheMiddleOfAGrownArray) {
   EXPECT_EQ(list.Limit, 509);
   ASSERT_EQ(list.Count, int32_t(model.size()));
   for (int i = 0; i < list.Count; ++i) ASSERT_EQ(Key(list, i), model[i]);
+  // Full to its Limit with room beyond it: shrinking to Count gives the room back.
+  while (list.Count < list.Limit) ASSERT_TRUE(list.Insert(new Item(0)));
+  ASSERT_GT(list.Slots(), list.Limit);
+  list.SetLimit(list.Count);
+  EXPECT_EQ(list.Slots(), list.Count);
 }
 
 // A full list that may not grow refuses the item, reports the overflow with

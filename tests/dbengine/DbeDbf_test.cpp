@@ -133,7 +133,8 @@ TEST_F(DbeTest, DbaseFileShorterThanItsHeaderIsRefusedAsDamaged) {
 
 // Another process's append seen halfway: the file's length was taken before
 // its record was written, the header read after its count was. The opening
-// reads the file again once that append is over instead of calling it damaged.
+// reads the file again once that append is over instead of calling it damaged
+// (busy, when the append outlasts the wait).
 TEST_F(DbeTest, DbaseFileOpenedDuringAnotherAppendWaitsForIt) {
   DbeTableDesc d;
   d.name = "HALF.DBF";
@@ -161,6 +162,13 @@ TEST_F(DbeTest, DbaseFileOpenedDuringAnotherAppendWaitsForIt) {
   OVERLAPPED lock = {};
   lock.OffsetHigh = 1;
   ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &lock));
+  // An append that outlasts the wait leaves the file busy, not damaged.
+  DbeSetLockRetry(200);
+  DbeOpenArgs a;
+  c = nullptr;
+  EXPECT_EQ(DbeOpenTable(db, "HALF.DBF", a, &c), kDbeErrFileBusy);
+  EXPECT_EQ(c, nullptr);
+  DbeSetLockRetry(10000);
   struct Finish {
     HANDLE file;
     std::string tail;
@@ -179,8 +187,6 @@ TEST_F(DbeTest, DbaseFileOpenedDuringAnotherAppendWaitsForIt) {
       },
       &finish, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  DbeOpenArgs a;
-  c = nullptr;
   EXPECT_EQ(DbeOpenTable(db, "HALF.DBF", a, &c), kDbeOk);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);

@@ -128,8 +128,10 @@ login_given
 main_alone || fail "no start before the kill"
 kill -9 "$pid"; wait "$pid" 2>/dev/null; pid=""
 sleep 1
+TRW_START_RETRIES=0  # this start is on trial: no second try
 start "/PSWD:$password"
 login_given
+unset TRW_START_RETRIES
 main_alone || fail "the database of a killed program does not open"
 close_main
 no_lock "after the start that followed the kill"

@@ -54,14 +54,15 @@ start() {
 # Waits for the login dialog of the program just started, or fails naming the
 # start. A loaded machine may take long to show it: the wait is generous
 # (TRW_LOGIN_WAIT seconds, 180 unless set). A start that ends before its login window
-# (Wine's loader on a loaded machine, now and then) is made again, twice at most.
+# (Wine's loader on a loaded machine, now and then) is made again, twice at most
+# (TRW_START_RETRIES times when set: 0 where the start itself is on trial).
 await_login() {
   local i tries=0 code
   for i in $(seq 1 "${TRW_LOGIN_WAIT:-180}"); do
     windows | grep -q -F -- "$login" && return 0
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"; code=$?
-      [ "$tries" -lt 2 ] || break
+      [ "$tries" -lt "${TRW_START_RETRIES:-2}" ] || break
       tries=$((tries + 1))
       echo "the program ended before its login window (exit code $code): started again" >&2
       sleep 2
