@@ -482,6 +482,10 @@ static DbeResult AttachAs(DbeDatabase* db, const std::string& path, const std::s
   // Without spilling, a page past the spill threshold would walk every dirty
   // page first: the threshold is set out of reach (which turns spilling on
   // for the connection, so it is turned off again).
+  // Pages read stay for the next read transaction while no other process
+  // changes the file (SQLite checks its change counter at each): under Wine
+  // every page read from the file costs a round trip to the server. Up to
+  // 64 MB a table file, taken as pages are read.
   Exec(db->db, "PRAGMA " + alias + ".cache_size=-65536");
   Exec(db->db, "PRAGMA " + alias + ".cache_spill=1000000000");
   Exec(db->db, "PRAGMA cache_spill=OFF");
