@@ -565,6 +565,7 @@ DbeResult DbeCloseCursor(DbeCursor* c) {
   if (TableLocks(t)) TableLocks(t)->Release(t->LockKey("O"), c->exclusive ? LockMode::Exclusive : LockMode::Shared);
   for (DbeStatement* s : db->statements)
     if (s->lastAnswer == c) s->lastAnswer = nullptr;
+  LeaveRows(c);
   delete c;
   ReleaseTableFile(db, t);
   return r;

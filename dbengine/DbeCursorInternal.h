@@ -57,6 +57,7 @@ DbeCursor::Seen SeenNow(const DbeCursor* c);
 bool SeqKnown(const DbeCursor* c);
 void KnowSeq(DbeCursor* c, uint32_t seq);
 void ShelveRows(DbeCursor* c, std::vector<Row>* rows, size_t n);
+void LeaveRows(DbeCursor* c);
 DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows);
 void StandOn(DbeCursor* c, Row& row);
 DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row);

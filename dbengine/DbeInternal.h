@@ -253,6 +253,7 @@ struct TableFile {
   std::vector<std::pair<uint64_t, int64_t>> rowWrites;
   std::vector<std::shared_ptr<RowOrder>> orders;  // most recently used first
   std::vector<DbeCursor*> cursors;
+  std::vector<Row> spareRows;   // rows of closed cursors, kept for their storage
   std::string columns;          // quoted column names in field order, made on first use
   std::string insertSql;        // likewise
   unsigned codePage = 0;        // of the language driver, found on first use

@@ -105,6 +105,17 @@ void ShelveRows(DbeCursor* c, std::vector<Row>* rows, size_t n) {
   }
 }
 
+// A closing cursor leaves its rows to the table's next cursor: a walk with a
+// cursor of its own makes no rows anew either.
+void LeaveRows(DbeCursor* c) {
+  ShelveRows(c, &c->ahead, 0);
+  std::vector<Row>& kept = c->t->spareRows;
+  while (!c->spareRows.empty() && kept.size() < kSpareMax) {
+    kept.push_back(std::move(c->spareRows.back()));
+    c->spareRows.pop_back();
+  }
+}
+
 namespace {
 // Appends the rows of one query (the cursor's conditions and `cond`, in key
 // order, backwards when !forward, at most limit) at (*rows)[*count]: the rows
@@ -125,11 +136,12 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     if (*count == rows->size()) {
-      if (c->spareRows.empty()) {
+      std::vector<Row>& spare = c->spareRows.empty() ? c->t->spareRows : c->spareRows;
+      if (spare.empty()) {
         rows->emplace_back();
       } else {
-        rows->push_back(std::move(c->spareRows.back()));
-        c->spareRows.pop_back();
+        rows->push_back(std::move(spare.back()));
+        spare.pop_back();
       }
     }
     reader.Read(st.get(), &(*rows)[(*count)++]);
