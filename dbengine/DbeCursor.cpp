@@ -57,15 +57,61 @@ DbeResult Deliver(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
 bool Valid(DbeCursor* c) { return c && c->t && c->db; }
 
 namespace {
-std::string Text(const SqlValue& v) {
-  if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
-  if (std::holds_alternative<int64_t>(v)) return std::to_string(std::get<int64_t>(v));
-  if (std::holds_alternative<double>(v)) {
-    char b[64];
-    snprintf(b, sizeof b, "%.17g", std::get<double>(v));
-    return b;
+// A stored value seen where it is, without a copy: a row's value or a column
+// of a statement's current row.
+struct ColumnValue {
+  int type = SQLITE_NULL;  // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT or SQLITE_BLOB
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+
+ColumnValue ViewOf(const SqlValue& v) {
+  ColumnValue c;
+  if (const int64_t* i = std::get_if<int64_t>(&v)) {
+    c.type = SQLITE_INTEGER;
+    c.integer = *i;
+  } else if (const double* d = std::get_if<double>(&v)) {
+    c.type = SQLITE_FLOAT;
+    c.real = *d;
+  } else if (const std::string* s = std::get_if<std::string>(&v)) {
+    c.type = SQLITE_TEXT;
+    c.text = *s;
+  } else if (std::holds_alternative<SqlBlob>(v)) {
+    c.type = SQLITE_BLOB;
   }
-  return {};
+  return c;
+}
+
+// A connection is used by one thread at a time: its unprotected value is read in place.
+[[gnu::always_inline]] inline ColumnValue ViewOf(sqlite3_value* v) {
+  ColumnValue c;
+  switch (c.type = sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: c.integer = sqlite3_value_int64(v); break;
+    case SQLITE_FLOAT: c.real = sqlite3_value_double(v); break;
+    case SQLITE_TEXT: {
+      const char* p = (const char*)sqlite3_value_text(v);
+      if (p) c.text = std::string_view(p, (size_t)sqlite3_value_bytes(v));
+      break;
+    }
+    default: break;
+  }
+  return c;
+}
+
+// A value as a text holds it: a text in place, a number written into room.
+std::string_view TextOf(const ColumnValue& v, char (&room)[32]) {
+  switch (v.type) {
+    case SQLITE_TEXT: return v.text;
+    case SQLITE_INTEGER: return std::string_view(room, (size_t)snprintf(room, sizeof room, "%lld", (long long)v.integer));
+    case SQLITE_FLOAT: return std::string_view(room, (size_t)snprintf(room, sizeof room, "%.17g", v.real));
+    default: return {};
+  }
+}
+
+std::string Text(const SqlValue& v) {
+  char room[32];
+  return std::string(TextOf(ViewOf(v), room));
 }
 
 double Number(const SqlValue& v) {
@@ -152,58 +198,6 @@ static long NarrowInto(std::string_view s, const uint8_t* table, char* dest, siz
 }
 
 namespace {
-// A stored value seen where it is, without a copy: a row's value or a column
-// of a statement's current row.
-struct ColumnValue {
-  int type = SQLITE_NULL;  // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT or SQLITE_BLOB
-  int64_t integer = 0;
-  double real = 0;
-  std::string_view text;
-};
-
-ColumnValue ViewOf(const SqlValue& v) {
-  ColumnValue c;
-  if (const int64_t* i = std::get_if<int64_t>(&v)) {
-    c.type = SQLITE_INTEGER;
-    c.integer = *i;
-  } else if (const double* d = std::get_if<double>(&v)) {
-    c.type = SQLITE_FLOAT;
-    c.real = *d;
-  } else if (const std::string* s = std::get_if<std::string>(&v)) {
-    c.type = SQLITE_TEXT;
-    c.text = *s;
-  } else if (std::holds_alternative<SqlBlob>(v)) {
-    c.type = SQLITE_BLOB;
-  }
-  return c;
-}
-
-// A connection is used by one thread at a time: its unprotected value is read in place.
-[[gnu::always_inline]] inline ColumnValue ViewOf(sqlite3_value* v) {
-  ColumnValue c;
-  switch (c.type = sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: c.integer = sqlite3_value_int64(v); break;
-    case SQLITE_FLOAT: c.real = sqlite3_value_double(v); break;
-    case SQLITE_TEXT: {
-      const char* p = (const char*)sqlite3_value_text(v);
-      if (p) c.text = std::string_view(p, (size_t)sqlite3_value_bytes(v));
-      break;
-    }
-    default: break;
-  }
-  return c;
-}
-
-// A value as a text holds it (Text above): in place for a text, else in room.
-std::string_view TextOf(const ColumnValue& v, char (&room)[32]) {
-  switch (v.type) {
-    case SQLITE_TEXT: return v.text;
-    case SQLITE_INTEGER: return std::string_view(room, (size_t)snprintf(room, sizeof room, "%lld", (long long)v.integer));
-    case SQLITE_FLOAT: return std::string_view(room, (size_t)snprintf(room, sizeof room, "%.17g", v.real));
-    default: return {};
-  }
-}
-
 // A stored number; false when the value is a text that is no number (an
 // empty text is 0) or a number that is not finite.
 bool StoredNumber(const ColumnValue& v, double* d) {
@@ -304,17 +298,11 @@ struct Conversion {
       }
       break;
     }
-    case kFldInt32: {
-      int64_t i;
-      if ((fits = StoredInt(v, INT32_MIN, UINT32_MAX, &i))) {
-        int32_t x = (int32_t)i;
-        PutValue(buf, f, &x, 4);
-      }
-      break;
-    }
+    case kFldInt32:
     case kFldTime: {
       int64_t i;
-      if ((fits = StoredInt(v, 0, 86399999, &i))) {
+      bool time = f.type == kFldTime;  // milliseconds of a day
+      if ((fits = StoredInt(v, time ? 0 : INT32_MIN, time ? 86399999 : UINT32_MAX, &i))) {
         int32_t x = (int32_t)i;
         PutValue(buf, f, &x, 4);
       }
