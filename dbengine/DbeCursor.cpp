@@ -337,9 +337,23 @@ void KeptFields(const DbeCursor* c, std::vector<uint8_t>* keep) {
 }
 }  // namespace
 
+// A record read ahead into a buffer in moves of sixteen bytes: under Wine the
+// system's memcpy costs more than the copy of a record of a few hundred bytes.
+// (The empty asm keeps the compiler from making the loop that call again.)
+static void CopyRecord(uint8_t* dest, const std::vector<uint8_t>& record) {
+  const uint8_t* src = record.data();
+  size_t n = record.size();
+  if (n <= 32) return CopyBytes(dest, src, n);
+  for (size_t i = 0; i + 16 < n; i += 16) {
+    CopyTwoWords<uint64_t>(dest + i, src + i, 16);
+    asm("" : : "r"(dest) : "memory");
+  }
+  CopyTwoWords<uint64_t>(dest + n - 16, src + n - 16, 16);
+}
+
 int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
   if (!row.record.empty()) {
-    CopyBytes(buf, row.record.data(), row.record.size());
+    CopyRecord(buf, row.record);
     if (lost) *lost = row.lost;
     return row.bad;
   }
