@@ -57,15 +57,61 @@ DbeResult Deliver(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props) {
 bool Valid(DbeCursor* c) { return c && c->t && c->db; }
 
 namespace {
-std::string Text(const SqlValue& v) {
-  if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
-  if (std::holds_alternative<int64_t>(v)) return std::to_string(std::get<int64_t>(v));
-  if (std::holds_alternative<double>(v)) {
-    char b[64];
-    snprintf(b, sizeof b, "%.17g", std::get<double>(v));
-    return b;
+// A stored value seen where it is, without a copy: a row's value or a column
+// of a statement's current row.
+struct ColumnValue {
+  int type = SQLITE_NULL;  // SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT or SQLITE_BLOB
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+
+ColumnValue ViewOf(const SqlValue& v) {
+  ColumnValue c;
+  if (const int64_t* i = std::get_if<int64_t>(&v)) {
+    c.type = SQLITE_INTEGER;
+    c.integer = *i;
+  } else if (const double* d = std::get_if<double>(&v)) {
+    c.type = SQLITE_FLOAT;
+    c.real = *d;
+  } else if (const std::string* s = std::get_if<std::string>(&v)) {
+    c.type = SQLITE_TEXT;
+    c.text = *s;
+  } else if (std::holds_alternative<SqlBlob>(v)) {
+    c.type = SQLITE_BLOB;
   }
-  return {};
+  return c;
+}
+
+// A connection is used by one thread at a time: its unprotected value is read in place.
+[[gnu::always_inline]] inline ColumnValue ViewOf(sqlite3_value* v) {
+  ColumnValue c;
+  switch (c.type = sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: c.integer = sqlite3_value_int64(v); break;
+    case SQLITE_FLOAT: c.real = sqlite3_value_double(v); break;
+    case SQLITE_TEXT: {
+      const char* p = (const char*)sqlite3_value_text(v);
+      if (p) c.text = std::string_view(p, (size_t)sqlite3_value_bytes(v));
+      break;
+    }
+    default: break;
+  }
+  return c;
+}
+
+// A value as a text holds it: a text in place, a number written into room.
+std::string_view TextOf(const ColumnValue& v, char (&room)[32]) {
+  switch (v.type) {
+    case SQLITE_TEXT: return v.text;
+    case SQLITE_INTEGER: return std::string_view(room, (size_t)snprintf(room, sizeof room, "%lld", (long long)v.integer));
+    case SQLITE_FLOAT: return std::string_view(room, (size_t)snprintf(room, sizeof room, "%.17g", v.real));
+    default: return {};
+  }
+}
+
+std::string Text(const SqlValue& v) {
+  char room[32];
+  return std::string(TextOf(ViewOf(v), room));
 }
 
 double Number(const SqlValue& v) {
@@ -91,17 +137,6 @@ unsigned NativeCp(const DbeCursor* c) {
 }
 }  // namespace
 
-// A stored number; false when the value is a text that is no number (an
-// empty text is 0) or a number that is not finite.
-static bool StoredNumber(const SqlValue& v, double* d) {
-  if (const std::string* s = std::get_if<std::string>(&v)) {
-    *d = 0;
-    return s->empty() || NumberText(*s, d);
-  }
-  *d = Number(v);
-  return std::isfinite(*d);
-}
-
 // Whether a field takes part in the table's primary index, whose key the
 // engine never stores NULL.
 static bool IsPrimaryKeyField(const TableFile& t, int field) {
@@ -110,18 +145,6 @@ static bool IsPrimaryKeyField(const TableFile& t, int field) {
       for (int i = 0; i < ix.fieldCount; i++)
         if (ix.fields[i] == field) return true;
   return false;
-}
-
-// A stored whole number within [lo, hi].
-static bool StoredInt(const SqlValue& v, int64_t lo, int64_t hi, int64_t* out) {
-  if (const int64_t* i = std::get_if<int64_t>(&v)) {
-    *out = *i;
-    return *i >= lo && *i <= hi;
-  }
-  double d;
-  if (!StoredNumber(v, &d) || !(d >= (double)lo - 0.5 && d < (double)hi + 0.5)) return false;
-  *out = llround(d);
-  return true;
 }
 
 // Unicode (BMP) to the bytes of a single-byte code page, 0 where it has none:
@@ -150,7 +173,7 @@ static const uint8_t* NarrowTable(unsigned cp) {
 // A UTF-8 text into a single-byte code page, straight into dest (at most room
 // bytes): its length there, or -1 when a character needs the system's
 // conversion (one the code page lacks, or bytes that are no UTF-8).
-static long NarrowInto(const std::string& s, const uint8_t* table, char* dest, size_t room) {
+static long NarrowInto(std::string_view s, const uint8_t* table, char* dest, size_t room) {
   size_t n = 0;
   const unsigned char *p = (const unsigned char*)s.data(), *end = p + s.size();
   while (p < end) {
@@ -174,115 +197,193 @@ static long NarrowInto(const std::string& s, const uint8_t* table, char* dest, s
   return (long)n;
 }
 
-int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
-  memset(buf, 0, CursorRecordSize(c));
-  if (lost) *lost = 0;
-  unsigned cp = NativeCp(c);
-  const uint8_t* narrow = nullptr;
-  int bad = 0;
-  for (const DbeFieldDesc& f : CursorFields(c)) {
-    const SqlValue& v = row.values[ValueIndex(c, f)];
-    bool fits = true;
-    if (std::holds_alternative<std::monostate>(v)) {
-      // A NULL key falls out of the key's order and out of its uniqueness.
-      if (!bad && IsPrimaryKeyField(*c->t, (int)ValueIndex(c, f) + 1)) bad = f.number;
-      continue;
-    }
-    if (std::holds_alternative<SqlBlob>(v)) {
-      if (!bad) bad = f.number;  // never a value of any field: left blank
-      continue;
-    }
-    switch (f.type) {
-      case kFldZString:
-      case kFldBlob: {
-        // ASCII texts are the same in every code page: copied as they are.
-        const std::string* text = std::get_if<std::string>(&v);
-        std::string converted;
-        bool ascii = text && IsAscii(*text);
-        if (text && !ascii) {
-          // Most texts go straight into the field's room, without the heap.
-          if (!narrow) narrow = NarrowTable(cp);
-          long n = NarrowInto(*text, narrow, (char*)buf + f.offset + 1, f.length - 1u);
-          if (n >= 0) {
-            buf[f.offset] = 1;
-            fits = f.type == kFldBlob || (size_t)n < f.length;
-            break;
-          }
-        }
-        if (!ascii) {
-          bool l = false;
-          converted = FromUtf8(Text(v), cp, &l);
-          text = &converted;
-          if (l && lost && !*lost) *lost = f.number;
-        }
-        // A memo longer than the buffer's part of it is not damage.
-        fits = f.type == kFldBlob || text->size() < f.length;
-        PutValue(buf, f, text->data(), std::min<size_t>(text->size(), f.length - 1u));
-        break;
-      }
-      case kFldDate: {
-        int32_t d;
-        const std::string* iso = std::get_if<std::string>(&v);
-        if (iso ? IsoToDate(*iso, &d) : IsoToDate(Text(v), &d)) PutValue(buf, f, &d, 4);
-        else fits = iso && iso->empty();  // a blank key date is stored as ""
-        break;
-      }
-      case kFldBool: {
-        std::string s = Text(v);
-        if (s.empty()) break;
-        bool yes = s == "T" || s == "t" || s == "1";
-        if (!yes && s != "F" && s != "f" && s != "0") {
-          fits = false;
+namespace {
+// A stored number; false when the value is a text that is no number (an
+// empty text is 0) or a number that is not finite.
+bool StoredNumber(const ColumnValue& v, double* d) {
+  if (v.type == SQLITE_TEXT) {
+    *d = 0;
+    return v.text.empty() || NumberText(std::string(v.text), d);
+  }
+  *d = v.type == SQLITE_INTEGER ? (double)v.integer : v.type == SQLITE_FLOAT ? v.real : 0;
+  return std::isfinite(*d);
+}
+
+// A stored whole number within [lo, hi].
+bool StoredInt(const ColumnValue& v, int64_t lo, int64_t hi, int64_t* out) {
+  if (v.type == SQLITE_INTEGER) {
+    *out = v.integer;
+    return v.integer >= lo && v.integer <= hi;
+  }
+  double d;
+  if (!StoredNumber(v, &d) || !(d >= (double)lo - 0.5 && d < (double)hi + 0.5)) return false;
+  *out = llround(d);
+  return true;
+}
+
+// What converting a row into a record found: RowToBuffer's answers.
+struct Conversion {
+  unsigned cp;
+  const uint8_t* narrow = nullptr;  // taken when a text first needs it
+  int bad = 0, lost = 0;
+};
+
+// The one conversion of a stored value into its field of a record buffer,
+// for the rows read straight from SQLite and the values of a row alike.
+[[gnu::always_inline]] inline void PutColumn(const DbeCursor* c, const DbeFieldDesc& f, const ColumnValue& v,
+                                             uint8_t* buf, Conversion* k) {
+  bool fits = true;
+  if (v.type == SQLITE_NULL) {
+    // A NULL key falls out of the key's order and out of its uniqueness.
+    if (!k->bad && IsPrimaryKeyField(*c->t, (int)ValueIndex(c, f) + 1)) k->bad = f.number;
+    return;
+  }
+  if (v.type == SQLITE_BLOB) {
+    if (!k->bad) k->bad = f.number;  // never a value of any field: left blank
+    return;
+  }
+  char room[32];
+  switch (f.type) {
+    case kFldZString:
+    case kFldBlob: {
+      // ASCII texts are the same in every code page: copied as they are.
+      std::string_view text = TextOf(v, room);
+      std::string converted;
+      bool ascii = v.type == SQLITE_TEXT && IsAscii(text);
+      if (v.type == SQLITE_TEXT && !ascii) {
+        // Most texts go straight into the field's room, without the heap.
+        if (!k->narrow) k->narrow = NarrowTable(k->cp);
+        long n = NarrowInto(text, k->narrow, (char*)buf + f.offset + 1, f.length - 1u);
+        if (n >= 0) {
+          buf[f.offset] = 1;
+          fits = f.type == kFldBlob || (size_t)n < f.length;
           break;
         }
-        int16_t b = yes ? 1 : 0;
-        PutValue(buf, f, &b, 2);
-        break;
       }
-      // Unsigned fields are kept in these types: their whole range reads back as its bits.
-      case kFldInt16: {
-        int64_t i;
-        if ((fits = StoredInt(v, INT16_MIN, UINT16_MAX, &i))) {
-          int16_t x = (int16_t)i;
-          PutValue(buf, f, &x, 2);
-        }
-        break;
+      if (!ascii) {
+        bool l = false;
+        converted = FromUtf8(std::string(text), k->cp, &l);
+        text = converted;
+        if (l && !k->lost) k->lost = f.number;
       }
-      case kFldInt32: {
-        int64_t i;
-        if ((fits = StoredInt(v, INT32_MIN, UINT32_MAX, &i))) {
-          int32_t x = (int32_t)i;
-          PutValue(buf, f, &x, 4);
-        }
-        break;
-      }
-      case kFldTime: {
-        int64_t i;
-        if ((fits = StoredInt(v, 0, 86399999, &i))) {
-          int32_t x = (int32_t)i;
-          PutValue(buf, f, &x, 4);
-        }
-        break;
-      }
-      case kFldFloat: {
-        double d;
-        if ((fits = StoredNumber(v, &d))) PutValue(buf, f, &d, 8);
-        break;
-      }
-      case kFldBcd: {
-        // Beyond the field or the exact range: never a silent blank, the read reports it.
-        DbeBcd bcd;
-        double d;
-        if (StoredNumber(v, &d) && BcdFromStored(d, (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
-          PutValue(buf, f, &bcd, sizeof bcd);
-        else
-          fits = false;
-        break;
-      }
+      // A memo longer than the buffer's part of it is not damage.
+      fits = f.type == kFldBlob || text.size() < f.length;
+      PutValue(buf, f, text.data(), std::min<size_t>(text.size(), f.length - 1u));
+      break;
     }
-    if (!fits && !bad) bad = f.number;
+    case kFldDate: {
+      int32_t d;
+      if (IsoToDate(TextOf(v, room), &d)) PutValue(buf, f, &d, 4);
+      else fits = v.type == SQLITE_TEXT && v.text.empty();  // a blank key date is stored as ""
+      break;
+    }
+    case kFldBool: {
+      std::string_view s = TextOf(v, room);
+      if (s.empty()) break;
+      bool yes = s == "T" || s == "t" || s == "1";
+      if (!yes && s != "F" && s != "f" && s != "0") {
+        fits = false;
+        break;
+      }
+      int16_t b = yes ? 1 : 0;
+      PutValue(buf, f, &b, 2);
+      break;
+    }
+    // Unsigned fields are kept in these types: their whole range reads back as its bits.
+    case kFldInt16: {
+      int64_t i;
+      if ((fits = StoredInt(v, INT16_MIN, UINT16_MAX, &i))) {
+        int16_t x = (int16_t)i;
+        PutValue(buf, f, &x, 2);
+      }
+      break;
+    }
+    case kFldInt32:
+    case kFldTime: {
+      int64_t i;
+      bool time = f.type == kFldTime;  // milliseconds of a day
+      if ((fits = StoredInt(v, time ? 0 : INT32_MIN, time ? 86399999 : UINT32_MAX, &i))) {
+        int32_t x = (int32_t)i;
+        PutValue(buf, f, &x, 4);
+      }
+      break;
+    }
+    case kFldFloat: {
+      double d;
+      if ((fits = StoredNumber(v, &d))) PutValue(buf, f, &d, 8);
+      break;
+    }
+    case kFldBcd: {
+      // Beyond the field or the exact range: never a silent blank, the read reports it.
+      DbeBcd bcd;
+      double d;
+      if (StoredNumber(v, &d) && BcdFromStored(d, (uint8_t)std::clamp<int>(f.units1, 1, 64), (uint8_t)f.units2, &bcd))
+        PutValue(buf, f, &bcd, sizeof bcd);
+      else
+        fits = false;
+      break;
+    }
   }
-  return bad;
+  if (!fits && !k->bad) k->bad = f.number;
+}
+
+// Which values a row read into its record keeps (1 per field kept).
+void KeptFields(const DbeCursor* c, std::vector<uint8_t>* keep) {
+  const TableFile& t = *c->t;
+  keep->assign(t.desc.fields.size(), t.tagKeys.empty() ? 0 : 1);
+  for (const DbeIndexDesc& ix : t.desc.indexes)
+    for (int i = 0; i < ix.fieldCount; i++)
+      if (ix.fields[i] >= 1 && (size_t)ix.fields[i] <= keep->size()) (*keep)[(size_t)ix.fields[i] - 1] = 1;
+}
+}  // namespace
+
+// A record read ahead into a buffer in moves of sixteen bytes: under Wine the
+// system's memcpy costs more than the copy of a record of a few hundred bytes.
+// (The empty asm keeps the compiler from making the loop that call again.)
+static void CopyRecord(uint8_t* dest, const std::vector<uint8_t>& record) {
+  const uint8_t* src = record.data();
+  size_t n = record.size();
+  if (n <= 32) return CopyBytes(dest, src, n);
+  for (size_t i = 0; i + 16 < n; i += 16) {
+    CopyTwoWords<uint64_t>(dest + i, src + i, 16);
+    asm("" : : "r"(dest) : "memory");
+  }
+  CopyTwoWords<uint64_t>(dest + n - 16, src + n - 16, 16);
+}
+
+int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
+  if (!row.record.empty()) {
+    CopyRecord(buf, row.record);
+    if (lost) *lost = row.lost;
+    return row.bad;
+  }
+  memset(buf, 0, CursorRecordSize(c));
+  Conversion k{NativeCp(c)};
+  for (const DbeFieldDesc& f : CursorFields(c)) PutColumn(c, f, ViewOf(row.values[ValueIndex(c, f)]), buf, &k);
+  if (lost) *lost = k.lost;
+  return k.bad;
+}
+
+RowReader::RowReader(const DbeCursor* c) : c_(c) { KeptFields(c, &keep_); }
+
+void RowReader::Read(sqlite3_stmt* st, Row* row) const {
+  const DbeCursor* c = c_;
+  row->rowid = sqlite3_column_int64(st, 0);
+  row->record.resize(CursorRecordSize(c));
+  uint8_t* buf = row->record.data();
+  memset(buf, 0, row->record.size());
+  Conversion k{NativeCp(c)};
+  for (const DbeFieldDesc& f : CursorFields(c)) PutColumn(c, f, ViewOf(sqlite3_column_value(st, (int)ValueIndex(c, f) + 1)), buf, &k);
+  row->bad = k.bad;
+  row->lost = k.lost;
+  row->indexEpoch = c->t->indexEpoch;
+  size_t nf = keep_.size();
+  row->values.resize(nf);
+  for (size_t i = 0; i < nf; i++) {
+    if (keep_[i]) StmtColumn(st, (int)i + 1, &row->values[i]);
+    else if (row->values[i].index() != 0) row->values[i] = std::monostate{};
+  }
+  FillKeyValues(c, row);
 }
 
 SqlValue StoredField::Value() const {
@@ -466,6 +567,7 @@ DbeResult DbeCloseCursor(DbeCursor* c) {
   if (TableLocks(t)) TableLocks(t)->Release(t->LockKey("O"), c->exclusive ? LockMode::Exclusive : LockMode::Shared);
   for (DbeStatement* s : db->statements)
     if (s->lastAnswer == c) s->lastAnswer = nullptr;
+  LeaveRows(c);
   delete c;
   ReleaseTableFile(db, t);
   return r;
@@ -567,6 +669,14 @@ DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNu
   if (index < 0) return want.empty() ? Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path) : MissingIndex(c->t);
   if (DbeResult r = IndexUsable(c->db, c->t, index)) return r;
   if (index == c->index && c->t->desc.indexes[index].primary) return kDbeErrPrimaryIndex;
+  // A row read before the index was added lacks its fields' values.
+  if (stayOnRecord && c->haveCurrent && !c->current.record.empty() && c->current.indexEpoch != c->t->indexEpoch) {
+    const DbeIndexDesc& ix = c->t->desc.indexes[index];
+    std::vector<int> kf(ix.fields, ix.fields + ix.fieldCount);
+    std::vector<SqlValue> key;
+    if (DbeResult r = KeyOfRow(c, kf, c->rowid, &key)) return r;
+    for (size_t i = 0; i < kf.size(); i++) c->current.values[(size_t)kf[i] - 1] = key[i];
+  }
   c->index = index;
   c->hasLow = c->hasHigh = false;
   c->ahead.clear();
@@ -615,7 +725,10 @@ DbeResult DbeAddIndex(DbeCursor* c, const DbeIndexDesc& indexIn) {
     if (st.Step() != SQLITE_DONE) r = FailSqlite(c->db->db, st.rc(), t->desc.name);
   }
   r = EndWrite(c->db, t, r);
-  if (r == kDbeOk) t->desc.indexes.push_back(ix);
+  if (r == kDbeOk) {
+    t->desc.indexes.push_back(ix);
+    t->indexEpoch++;
+  }
   c->db->cache.clear();
   return r;
 }

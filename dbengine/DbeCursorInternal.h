@@ -40,10 +40,24 @@ class ReadSnapshot {
   bool own_ = false;
 };
 
+// Reads a statement's row (the rowid, then the table's columns in field order)
+// into a Row: its record converted once straight from SQLite, and the values
+// its positions need. Made once per query.
+class RowReader {
+ public:
+  explicit RowReader(const DbeCursor* c);
+  void Read(sqlite3_stmt* st, Row* row) const;
+
+ private:
+  const DbeCursor* c_;
+  std::vector<uint8_t> keep_;  // per field: its value is kept in the row
+};
+
 DbeCursor::Seen SeenNow(const DbeCursor* c);
 bool SeqKnown(const DbeCursor* c);
 void KnowSeq(DbeCursor* c, uint32_t seq);
 void ShelveRows(DbeCursor* c, std::vector<Row>* rows, size_t n);
+void LeaveRows(DbeCursor* c);
 DbeResult Fetch(DbeCursor* c, bool forward, size_t limit, std::vector<Row>* rows);
 void StandOn(DbeCursor* c, Row& row);
 DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row);

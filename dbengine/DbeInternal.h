@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -66,7 +67,7 @@ template <class Word>
 }
 
 //--- Text conversion
-bool IsAscii(const std::string& text);  // the same bytes in every code page
+bool IsAscii(std::string_view text);  // the same bytes in every code page
 std::string ToUtf8(const std::string& text, unsigned codePage);
 std::string FromUtf8(const std::string& text, unsigned codePage, bool* lost = nullptr);
 std::string Upper(std::string text);  // 1251 upper case
@@ -91,7 +92,7 @@ bool BcdFromDecimal(const char* text, uint8_t precision, uint8_t places, DbeBcd*
 bool NumberText(const std::string& text, double* value);
 
 //--- Dates: engine day numbers and ISO texts
-bool IsoToDate(const std::string& iso, int32_t* date);
+bool IsoToDate(std::string_view iso, int32_t* date);
 std::string DateToIso(int32_t date);
 const DbeDateFormat& SessionDateFormat();
 // A literal in the session's date format ("14.12.2026") as ISO text; false when it is none.
@@ -171,7 +172,16 @@ bool TakeLockFault();
 //--- Table files
 struct Row {
   int64_t rowid = 0;
-  std::vector<SqlValue> values;  // one per field
+  // One per field. A row read from the table into its record (below) holds
+  // only the values its positions need: those of the fields of the table's
+  // indexes when it was read (every field when the table has tags).
+  std::vector<SqlValue> values;
+  // The row as the reading cursor's record buffer holds it, converted once
+  // straight from SQLite; empty for a row this session wrote (its values are
+  // whole then). bad and lost are RowToBuffer's answers for it.
+  std::vector<uint8_t> record;
+  int bad = 0, lost = 0;
+  uint32_t indexEpoch = 0;  // the table's indexEpoch when it was read
 };
 
 // The row ids of a cursor order (its index, range, filters and live-answer
@@ -236,12 +246,14 @@ struct TableFile {
   DbeResult batchFailure = 0;   // a batch of this table was rolled back: answered at the lock's release
   int64_t dataVersion = -1;     // last seen PRAGMA data_version
   uint64_t localVersion = 0;    // bumped by every write of this session
+  uint32_t indexEpoch = 0;      // bumped when an index is added: rows read before lack its fields' values
   // The last row writes of this session's cursors: the localVersion each made
   // and its row. A write not here (SQL, a failure, a rollback) leaves a gap,
   // and orders older than the gap are made again.
   std::vector<std::pair<uint64_t, int64_t>> rowWrites;
   std::vector<std::shared_ptr<RowOrder>> orders;  // most recently used first
   std::vector<DbeCursor*> cursors;
+  std::vector<Row> spareRows;   // rows of closed cursors, kept for their storage
   std::string columns;          // quoted column names in field order, made on first use
   std::string insertSql;        // likewise
   unsigned codePage = 0;        // of the language driver, found on first use
@@ -301,6 +313,8 @@ class StmtCache {
   std::unordered_map<std::string, std::list<Entry>::iterator> byText_;
 };
 
+// A statement's column into v, reusing the storage of a text v holds.
+void StmtColumn(sqlite3_stmt* st, int i, SqlValue* v);
 int Exec(sqlite3* db, const std::string& sql);
 // A text between quote characters, those inside doubled: "ident" or 'text'.
 std::string Quote(const std::string& text, char quote = '"');

@@ -105,6 +105,17 @@ void ShelveRows(DbeCursor* c, std::vector<Row>* rows, size_t n) {
   }
 }
 
+// A closing cursor leaves its rows to the table's next cursor: a walk with a
+// cursor of its own makes no rows anew either.
+void LeaveRows(DbeCursor* c) {
+  ShelveRows(c, &c->ahead, 0);
+  std::vector<Row>& kept = c->t->spareRows;
+  while (!c->spareRows.empty() && kept.size() < kSpareMax) {
+    kept.push_back(std::move(c->spareRows.back()));
+    c->spareRows.pop_back();
+  }
+}
+
 namespace {
 // Appends the rows of one query (the cursor's conditions and `cond`, in key
 // order, backwards when !forward, at most limit) at (*rows)[*count]: the rows
@@ -121,23 +132,19 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
   Stmt& st = c->db->Cached(sql);
   if (!st.ok()) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
   for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
-  size_t nf = c->t->desc.fields.size();
-  bool onTag = OnTag(c);
+  RowReader reader(c);
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     if (*count == rows->size()) {
-      if (c->spareRows.empty()) {
+      std::vector<Row>& spare = c->spareRows.empty() ? c->t->spareRows : c->spareRows;
+      if (spare.empty()) {
         rows->emplace_back();
       } else {
-        rows->push_back(std::move(c->spareRows.back()));
-        c->spareRows.pop_back();
+        rows->push_back(std::move(spare.back()));
+        spare.pop_back();
       }
     }
-    Row& r = (*rows)[(*count)++];
-    r.rowid = sqlite3_column_int64(st.get(), 0);
-    r.values.resize(nf);
-    for (size_t i = 0; i < nf; i++) st.Column((int)i + 1, &r.values[i]);
-    if (onTag) FillKeyValues(c, &r);
+    reader.Read(st.get(), &(*rows)[(*count)++]);
   }
   sqlite3_reset(st.get());
   if (rc != SQLITE_DONE) return FailSqlite(c->db->db, rc, c->t->desc.name);
@@ -304,12 +311,7 @@ DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row) {
   st.Bind(1, rowid);
   for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 2, binds[i]);
   int rc = st.Step();
-  if (rc == SQLITE_ROW) {
-    row->rowid = rowid;
-    row->values.clear();
-    for (size_t i = 0; i < c->t->desc.fields.size(); i++) row->values.push_back(st.Column((int)i + 1));
-    FillKeyValues(c, row);
-  }
+  if (rc == SQLITE_ROW) RowReader(c).Read(st.get(), row);
   sqlite3_reset(st.get());
   if (rc == SQLITE_ROW) return kDbeOk;
   if (rc == SQLITE_DONE) return Fail(kDbeErrRecDeleted, c->t->desc.name);

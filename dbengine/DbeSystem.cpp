@@ -105,7 +105,7 @@ DbeResult FailSqlite(sqlite3* db, int rc, const std::string& table) {
 void ClearError() { tError = DbeErrorInfo{}; }
 
 // Every text of every row read is asked: eight bytes at a time.
-bool IsAscii(const std::string& text) {
+bool IsAscii(std::string_view text) {
   const char* p = text.data();
   size_t n = text.size(), i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -202,7 +202,7 @@ static bool ValidDate(int y, unsigned m, unsigned d) {
 }
 
 // Both run for every date read or written: digits by hand, no formatted I/O.
-bool IsoToDate(const std::string& iso, int32_t* date) {
+bool IsoToDate(std::string_view iso, int32_t* date) {
   if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return false;
   const unsigned char* p = (const unsigned char*)iso.data();
   unsigned d[8] = {p[0] - 48u, p[1] - 48u, p[2] - 48u, p[3] - 48u, p[5] - 48u, p[6] - 48u, p[8] - 48u, p[9] - 48u};

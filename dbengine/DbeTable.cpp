@@ -43,11 +43,12 @@ SqlValue Stmt::Column(int i) const {
   return v;
 }
 
-// Every column of every row read comes through here: the column's value is
-// fetched once and read as it is stored (a connection is used by one thread
-// at a time, so its unprotected value may be read).
-void Stmt::Column(int i, SqlValue* v) const {
-  sqlite3_value* value = sqlite3_column_value(s_, i);
+void Stmt::Column(int i, SqlValue* v) const { StmtColumn(s_, i, v); }
+
+// The column's value is fetched once and read as it is stored (a connection is
+// used by one thread at a time, so its unprotected value may be read).
+void StmtColumn(sqlite3_stmt* st, int i, SqlValue* v) {
+  sqlite3_value* value = sqlite3_column_value(st, i);
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: *v = (int64_t)sqlite3_value_int64(value); break;
     case SQLITE_FLOAT: *v = sqlite3_value_double(value); break;
@@ -481,6 +482,11 @@ static DbeResult AttachAs(DbeDatabase* db, const std::string& path, const std::s
   // Without spilling, a page past the spill threshold would walk every dirty
   // page first: the threshold is set out of reach (which turns spilling on
   // for the connection, so it is turned off again).
+  // Pages read stay for the next read transaction while no other process
+  // changes the file (SQLite checks its change counter at each): under Wine
+  // every page read from the file costs a round trip to the server. Up to
+  // 64 MB a table file, taken as pages are read.
+  Exec(db->db, "PRAGMA " + alias + ".cache_size=-65536");
   Exec(db->db, "PRAGMA " + alias + ".cache_spill=1000000000");
   Exec(db->db, "PRAGMA cache_spill=OFF");
   return kDbeOk;

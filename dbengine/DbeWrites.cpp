@@ -122,7 +122,9 @@ DbeResult DbeModifyRecord(DbeCursor* c, const uint8_t* buf, bool freeLock) {
   }
   if (DbeResult r = EndWrite(c->db, t, kDbeOk)) return r;
   NoteRowWrite(t, c->rowid);
-  Row row{c->rowid, values};
+  Row row;
+  row.rowid = c->rowid;
+  row.values = std::move(values);
   StandOn(c, row);
   c->currentSeen = {};  // the values as stored are read when asked
   if (freeLock) UnlockRow(c, c->rowid);
