@@ -340,9 +340,7 @@ void KeptFields(const DbeCursor* c, std::vector<uint8_t>* keep) {
 // A record read ahead into a buffer in moves of sixteen bytes: under Wine the
 // system's memcpy costs more than the copy of a record of a few hundred bytes.
 // (The empty asm keeps the compiler from making the loop that call again.)
-static void CopyRecord(uint8_t* dest, const std::vector<uint8_t>& record) {
-  const uint8_t* src = record.data();
-  size_t n = record.size();
+static void CopyRecord(uint8_t* dest, const uint8_t* src, size_t n) {
   if (n <= 32) return CopyBytes(dest, src, n);
   for (size_t i = 0; i + 16 < n; i += 16) {
     CopyTwoWords<uint64_t>(dest + i, src + i, 16);
@@ -353,7 +351,10 @@ static void CopyRecord(uint8_t* dest, const std::vector<uint8_t>& record) {
 
 int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
   if (!row.record.empty()) {
-    CopyRecord(buf, row.record);
+    // A row read before fields were added is shorter: the new fields are blank.
+    const size_t size = CursorRecordSize(c), n = std::min(row.record.size(), size);
+    CopyRecord(buf, row.record.data(), n);
+    if (n < size) memset(buf + n, 0, size - n);
     if (lost) *lost = row.lost;
     return row.bad;
   }
@@ -674,8 +675,18 @@ DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNu
     const DbeIndexDesc& ix = c->t->desc.indexes[index];
     std::vector<int> kf(ix.fields, ix.fields + ix.fieldCount);
     std::vector<SqlValue> key;
-    if (DbeResult r = KeyOfRow(c, kf, c->rowid, &key)) return r;
-    for (size_t i = 0; i < kf.size(); i++) c->current.values[(size_t)kf[i] - 1] = key[i];
+    DbeResult r = KeyOfRow(c, kf, c->rowid, &key);
+    if (r == kDbeErrRecDeleted) {
+      // Gone meanwhile: the cursor starts the new order from its beginning.
+      ClearError();
+      stayOnRecord = false;
+    } else if (r) {
+      return r;
+    } else {
+      // The row may predate fields added since.
+      if (c->current.values.size() < c->t->desc.fields.size()) c->current.values.resize(c->t->desc.fields.size());
+      for (size_t i = 0; i < kf.size(); i++) c->current.values[(size_t)kf[i] - 1] = key[i];
+    }
   }
   c->index = index;
   c->hasLow = c->hasHigh = false;

@@ -35,3 +35,33 @@ TEST_F(DbeTest, SwitchToAnIndexAddedAfterTheRowWasRead) {
   EXPECT_EQ(r.GetStr(2), "c");
   DbeCloseCursor(c);
 }
+
+// The same after a field was added while the cursor stood on its row: the
+// row's record is shorter than the table's now, the new field reads blank.
+TEST_F(DbeTest, SwitchToAnIndexOnAFieldAddedAfterTheRowWasRead) {
+  DbeTableDesc d;
+  d.name = "GROWN";
+  d.fields = {Fld("ID", kFldInt32)};
+  d.indexes = {Index("GROWN.PX", {1}, true)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  DbeCursor* c = Open("GROWN", "GROWN.PX");
+  for (int i = 1; i <= 3; i++) {
+    Rec r(c);
+    r.Int(1, i);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+  }
+  Rec before(c);
+  ASSERT_EQ(DbeSetToBegin(c), kDbeOk);
+  for (int i = 0; i < 2; i++) ASSERT_EQ(DbeGetNextRecord(c, false, before.data(), nullptr), kDbeOk);
+  ASSERT_EQ(DbeAddFields(db, "GROWN", {Fld("NOTE", kFldZString, 30)}), kDbeOk);
+  ASSERT_EQ(DbeAddIndex(c, Index("NOTE", {2}, false)), kDbeOk);
+  ASSERT_EQ(DbeSwitchToIndex(c, "NOTE", 0, true), kDbeOk);
+  DbeCursorProps props;
+  ASSERT_EQ(DbeGetCursorProps(c, &props), kDbeOk);
+  Rec r(c);
+  memset(r.data(), 0x55, props.recordSize);  // what the reader must overwrite
+  ASSERT_EQ(DbeGetRecord(c, false, r.data(), nullptr), kDbeOk);
+  EXPECT_EQ(r.GetInt(1), 2);
+  EXPECT_EQ(r.GetStr(2), "");
+  DbeCloseCursor(c);
+}
