@@ -741,16 +741,15 @@ struct Steady {
     return NumberOf(m, e, x, mode, *this) == 1;
   }
   void Put(uint32_t slot, const TCodeNumber& x) {
+    if (x.isWhole) return PutWhole(slot, x.whole);
     uint8_t* data = vars[slot]->Data;
-    NumberToBytes(x, data);
-    if (x.isWhole) nums[slot] = x;
-    else NumberFromBytes(data, nums[slot]);  // a real may be stored as a whole
+    StoreNumber(data, x.real);
+    NumberFromBytes(data, nums[slot]);  // a real may be stored as a whole
   }
-  // A counter's value: its bytes and, when whole, the integer.
-  void PutCounter(uint32_t slot, const uint8_t* bytes, const int64_t* whole) {
-    if (!whole) return PutBytes(slot, bytes);
-    memcpy(vars[slot]->Data, bytes, 10);
-    nums[slot].whole = *whole;
+  // A whole number (its real part is never read).
+  void PutWhole(uint32_t slot, int64_t whole) {
+    WholeToBytes(whole, vars[slot]->Data);
+    nums[slot].whole = whole;
     nums[slot].isWhole = true;
   }
   // The bytes of a number (the counter's, a lone constant's or variable's).
@@ -815,8 +814,12 @@ struct SteadyCountedLoop {
   bool BodyFits() { return true; }
   uint8_t Body() { return SteadyBlock(r, s->body); }
   void ToEnd() {}
-  bool StoreCounter(TTypedValue*, const uint8_t* v, uint8_t, const int64_t* whole) {
-    r.PutCounter(s->ref.slot, v, whole);
+  bool StoreCounter(TTypedValue*, const uint8_t* v, uint8_t) {
+    r.PutBytes(s->ref.slot, v);
+    return true;
+  }
+  bool StoreWholeCounter(TTypedValue*, int64_t whole) {
+    r.PutWhole(s->ref.slot, whole);
     return true;
   }
   int8_t& Mode() { return r.mode; }
@@ -974,11 +977,20 @@ struct DecodedCountedLoop {
   }
   uint8_t Body() { return steady ? SteadyPass(run, s->body) : RunBlockOf(m, d, s->body); }
   void ToEnd() { m->Pointer = s->end; }
-  bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t, const int64_t* whole) {
+  bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t) {
     if (!steady) return AssignValue(c, v, t);
-    if (counterSlot >= 0) run.PutCounter(uint32_t(counterSlot), v, whole);
+    if (counterSlot >= 0) run.PutBytes(uint32_t(counterSlot), v);
     else memcpy(c->Data, v, 10);
     return true;
+  }
+  bool StoreWholeCounter(TTypedValue* c, int64_t whole) {
+    if (counterSlot >= 0) {
+      run.PutWhole(uint32_t(counterSlot), whole);
+      return true;
+    }
+    alignas(16) uint8_t v[kValueHeadSize] = {};
+    WholeToBytes(whole, v);
+    return StoreCounter(c, v, kTypeNumber);
   }
   int8_t& Mode() {
     if (!steady) run.mode = -1;  // the body may have changed it

@@ -197,8 +197,9 @@ inline void IncDecNumber(TCodeNumber& x, uint8_t direction, int8_t& mode) {
 // order of the code: First, Counter, Last, Step (values), Caption (-1 failed,
 // 0 none, 1 given), BodyFits (its bounds, reported), Body (a pass) and ToEnd.
 // A source whose body may run no other code says kKeepsCounter and gives
-// StoreCounter (the counter's value as bytes and, when whole, as an integer;
-// its checks made once) and Mode (the x87's mode kept for the whole loop, as
+// StoreCounter (the counter's value as bytes), StoreWholeCounter (a whole
+// counter's integer, its bytes written straight into the variable; the checks
+// of both made once) and Mode (the x87's mode kept for the whole loop, as
 // WholesKept); else the mode is read again at every step.
 template <class S>
 constexpr bool kKeepsCounter = requires { S::kKeepsCounter; };
@@ -273,20 +274,24 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
   const int64_t wsign = down ? -1 : 1;  // the whole counter's test without the real step at hand
   alignas(16) uint8_t v[kValueHeadSize];
   while (whole ? (wto - wx) * wsign >= 0 : (down ? x >= to : x <= to)) {
-    memset(v, 0, sizeof v);
-    if (whole) {
-      WholeToBytes(wx, v);
-    } else if (ft == kTypeDate) {
-      uint16_t d = uint16_t(int32_t(x));
-      memcpy(v, &d, 2);
-    } else {
-      StoreNumber(v, x);
-    }
     bool stored;
-    if constexpr (kKeepsCounter<S>)
-      stored = s.StoreCounter(counter, v, ft, whole ? &wx : nullptr);
-    else
-      stored = AssignValue(counter, v, ft);
+    if (kKeepsCounter<S> && whole) {
+      if constexpr (kKeepsCounter<S>) stored = s.StoreWholeCounter(counter, wx);
+    } else {
+      memset(v, 0, sizeof v);
+      if (whole) {
+        WholeToBytes(wx, v);
+      } else if (ft == kTypeDate) {
+        uint16_t d = uint16_t(int32_t(x));
+        memcpy(v, &d, 2);
+      } else {
+        StoreNumber(v, x);
+      }
+      if constexpr (kKeepsCounter<S>)
+        stored = s.StoreCounter(counter, v, ft);
+      else
+        stored = AssignValue(counter, v, ft);
+    }
     if (!stored) {
       CodeError(m, "Сбой счетчика цикла"_ru);
       return kRunFailed;
