@@ -99,8 +99,12 @@ struct Stmt {
   uint8_t kind = kStmtCode;
   uint8_t small = 0;  // assignment: the declared type; increment: the direction
   bool position = false;
+  // An assignment of one operator on two numbers (constants or variables):
+  // the operator and the slots of the two, for a steady pass.
+  uint8_t pairOp = 0;
   int16_t posFunction = 0, posLine = 0;
   uint8_t posColumn = 0;
+  uint32_t pairLeft = 0, pairRight = 0;
   uint32_t at = 0;        // the opcode's offset
   uint32_t end = kOpenEnd;  // the next statement's; open after a built-in's statement
   const Expr* expr[4] = {};
@@ -137,8 +141,18 @@ class TDecoded : public TDecodedCode {
   std::vector<Ref> slotRefs;
   // The variables of the steady piece running and their numbers, by slot:
   // one piece runs at a time on a code's form, since such a piece calls nothing.
+  // A number constant has a slot of its own too, its number set once, so
+  // that a steady pass reads both alike.
   std::vector<TTypedValue*> vars;
   std::vector<TCodeNumber> nums;
+
+  uint32_t ConstantSlot(const TCodeNumber& x) {
+    auto slot = uint32_t(slotRefs.size());
+    slotRefs.emplace_back();
+    vars.push_back(nullptr);
+    nums.push_back(x);
+    return slot;
+  }
 
   uint32_t SlotOf(uint8_t cls, uint32_t index) {
     auto [it, added] = slotOf.emplace(uint64_t(cls) << 32 | index, uint32_t(slotRefs.size()));
@@ -202,6 +216,7 @@ struct Decoder {
     if (type == kTypeNumber) {
       NumberFromBytes(e.fixed, e.number);
       e.numbers = true;
+      e.ref.slot = d.ConstantSlot(e.number);
     }
     return true;
   }
@@ -471,7 +486,14 @@ struct Decoder {
         uint8_t reserved;
         if (!Byte(reserved) || !Byte(s.small) || !(s.expr[0] = Node(0))) return false;
         s.kind = kStmtAssign;
-        return Reference(s.ref);
+        if (!Reference(s.ref)) return false;
+        if (const Expr* e = s.expr[0];
+            e->kind == kExprBinary && e->numbers && e->left->kind != kExprBinary && e->right->kind != kExprBinary) {
+          s.pairOp = e->op;
+          s.pairLeft = e->left->ref.slot;
+          s.pairRight = e->right->ref.slot;
+        }
+        return true;
       }
       case kOpIncDec:
         if (!Byte(s.small) || s.small > 1) return false;
@@ -615,7 +637,7 @@ int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, int8_t& mode, L& lea
   int r = e->left->kind == kExprBinary ? NumberOf(m, e->left, a, mode, leaf) : leaf(e->left, a);
   if (r == 1) r = e->right->kind == kExprBinary ? NumberOf(m, e->right, b, mode, leaf) : leaf(e->right, b);
   if (r != 1) return r;
-  return NumberOperator(m, e->op, a, b, x, mode) ? 1 : 0;
+  return NumberOperator(m, e->op, a, b, x, mode, [&] { leaf.BeforeReport(); }) ? 1 : 0;
 }
 
 // A comparison of numbers as NumberOf.
@@ -634,6 +656,7 @@ int CompareOf(TCodeModule* m, const Expr* e, bool& yes, int8_t& mode, L& leaf) {
 // A constant or variable found by its number and checked at every read.
 struct CheckedLeaf {
   TCodeModule* m;
+  void BeforeReport() const {}
   int operator()(const Expr* e, TCodeNumber& x) const {
     if (e->kind == kExprConst) {
       x = e->number;
@@ -717,8 +740,11 @@ uint8_t WhileLoop(C&& condition, B&& body, E&& toEnd) {
 // nothing in it assigns anything but numbers to them or runs other code, so
 // they stay the plain numbers they were, and the x87's mode, the module's
 // rounding and temporary objects stay as they were too. The code pointer is
-// set where the piece ends (nothing inside reads it), the position, the abort
-// and the stop flag at every statement as elsewhere.
+// set where the piece ends (nothing inside reads it), the abort and the stop
+// flag are read at every statement as elsewhere. The position is only noted
+// (the statement in hand): nothing inside reads it but an error's report, so
+// it is put in place before a report and when the piece is left, and stands
+// then where it would have stood.
 // Each variable's number is kept beside its bytes, as NumberFromBytes reads
 // them: every write in the piece goes to both (Put), so a read takes the
 // number without decoding the bytes, and the bytes are never behind.
@@ -726,18 +752,32 @@ uint8_t WhileLoop(C&& condition, B&& body, E&& toEnd) {
 struct Steady {
   TCodeModule* m;
   TTypedValue* const* vars = nullptr;  // by slot
-  TCodeNumber* nums = nullptr;         // by slot
+  TCodeNumber* nums = nullptr;         // by slot, constants' among them
   int8_t mode = -1;                    // as WholesKept
+  const Stmt* at = nullptr;            // the statement in hand, if one ran
+  Steady(TCodeModule* module) : m(module) {}
+  Steady(const Steady&) = delete;
+  ~Steady() { BeforeReport(); }
+  void BeforeReport() const {
+    if (at && at->position) {
+      m->PosFunction = at->posFunction;
+      m->PosLine = at->posLine;
+      m->PosColumn = at->posColumn;
+    }
+  }
   // A constant or variable of a tree of numbers.
-  const TCodeNumber& Leaf(const Expr* e) const { return e->kind == kExprConst ? e->number : nums[e->ref.slot]; }
+  const TCodeNumber& Leaf(const Expr* e) const { return nums[e->ref.slot]; }
   int operator()(const Expr* e, TCodeNumber& x) const {
     x = Leaf(e);
     return 1;
   }
+  bool Operator(uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r) {
+    return NumberOperator(m, op, x, y, r, mode, [this] { BeforeReport(); });
+  }
   // A tree of numbers; one operator on two leaves without a walk.
   bool Number(const Expr* e, TCodeNumber& x) {
     if (e->left->kind != kExprBinary && e->right->kind != kExprBinary)
-      return NumberOperator(m, e->op, Leaf(e->left), Leaf(e->right), x, mode);
+      return Operator(e->op, Leaf(e->left), Leaf(e->right), x);
     return NumberOf(m, e, x, mode, *this) == 1;
   }
   void Put(uint32_t slot, const TCodeNumber& x) {
@@ -838,10 +878,13 @@ struct SteadyCountedLoop {
 [[gnu::always_inline]] inline uint8_t SteadyStmt(Steady& r, const Stmt* s) {
   TCodeModule* m = r.m;
   if (gLangAbort) return kRunStop;
-  if (s->position) {
-    m->PosFunction = s->posFunction;
-    m->PosLine = s->posLine;
-    m->PosColumn = s->posColumn;
+  r.at = s;
+  if (s->pairOp) {
+    TCodeNumber x;
+    if (!r.Operator(s->pairOp, r.nums[s->pairLeft], r.nums[s->pairRight], x)) return kRunFailed;
+    if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
+    r.Put(s->ref.slot, x);
+    return kRunNext;
   }
   switch (s->kind) {
     case kStmtAssign: {

@@ -126,17 +126,24 @@ inline void NumberToBytes(const TCodeNumber& n, void* p) {
   else StoreNumber(p, n.real);
 }
 // Two numbers under +, −, × or / as compiled code computes them: a divisor of
-// 0 and a floating-point fault are reported (false). mode: as WholesKept.
+// 0 and a floating-point fault are reported (false), beforeReport run first
+// (a caller that keeps the position in hand puts it in place there).
+// mode: as WholesKept.
+struct TNothingBeforeReport {
+  void operator()() const {}
+};
+template <class F = TNothingBeforeReport>
 [[gnu::always_inline]] inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x,
-                                                  const TCodeNumber& y, TCodeNumber& r, int8_t& mode) {
-  if (op == 4 && y.IsZero()) return DivisionByZero(m);
+                                                  const TCodeNumber& y, TCodeNumber& r, int8_t& mode,
+                                                  const F& beforeReport = {}) {
+  if (op == 4 && y.IsZero()) return beforeReport(), DivisionByZero(m);
   if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole) &&
       (!WholeNeedsMode(op, r.whole) || WholesKept(mode))) {
     r.isWhole = true;
     return true;
   }
   r.isWhole = false;
-  return NumberArith(op, x.Real(), y.Real(), r.real) || FloatFault(m);
+  return NumberArith(op, x.Real(), y.Real(), r.real) || (beforeReport(), FloatFault(m));
 }
 // The three-way comparison of two numbers as extended reals.
 inline int CompareNumbers(const TCodeNumber& x, const TCodeNumber& y) {
