@@ -150,6 +150,12 @@ TEST_F(CodeDecodedTest, ProgramsEndAsTheByteCodeEndsThem) {
        kRunFailed, "5:17 Деление на ноль"},
       {{"X = 10", "N = 0", "ЦИКЛ ПОКА (N < 100)", "  X = X * X", "  N++", "КОНЕЦ_ЦИКЛА"}, kRunFailed,
        "4:3 Ошибка арифметики с плавающей точкой"},
+      // One operator on a constant and a variable, and a condition that fails
+      // after its body ran: the place of the statement last started.
+      {{"B = 3", "ЦИКЛ ДЛЯ (I = 1, 5)", "  B = B - 1", "  C = 12 / B", "КОНЕЦ_ЦИКЛА"}, kRunFailed,
+       "4:3 Деление на ноль"},
+      {{"N = 3", "ЦИКЛ ПОКА (1 / N > 0)", "  N = N - 1", "  ЕСЛИ N < 0 ТО N = 5 КОНЕЦ_ЕСЛИ", "КОНЕЦ_ЦИКЛА"},
+       kRunFailed, "4:3 Деление на ноль"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.text.back());
