@@ -771,7 +771,7 @@ struct Steady {
     x = Leaf(e);
     return 1;
   }
-  bool Operator(uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r) {
+  [[gnu::always_inline]] bool Operator(uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r) {
     return NumberOperator(m, op, x, y, r, mode, [this] { BeforeReport(); });
   }
   // A tree of numbers; one operator on two leaves without a walk.
@@ -780,14 +780,14 @@ struct Steady {
       return Operator(e->op, Leaf(e->left), Leaf(e->right), x);
     return NumberOf(m, e, x, mode, *this) == 1;
   }
-  void Put(uint32_t slot, const TCodeNumber& x) {
+  [[gnu::always_inline]] void Put(uint32_t slot, const TCodeNumber& x) {
     if (x.isWhole) return PutWhole(slot, x.whole);
     uint8_t* data = vars[slot]->Data;
     StoreNumber(data, x.real);
     NumberFromBytes(data, nums[slot]);  // a real may be stored as a whole
   }
   // A whole number (its real part is never read).
-  void PutWhole(uint32_t slot, int64_t whole) {
+  [[gnu::always_inline]] void PutWhole(uint32_t slot, int64_t whole) {
     WholeToBytes(whole, vars[slot]->Data);
     nums[slot].whole = whole;
     nums[slot].isWhole = true;
