@@ -875,14 +875,20 @@ struct SteadyCountedLoop {
   return RunCountedLoop(r.m, loop);
 }
 
+// kChecked: the abort and the stop flag are read at the statement; without,
+// the pass found both down before it started and nothing in it raises them.
+template <bool kChecked>
 [[gnu::always_inline]] inline uint8_t SteadyStmt(Steady& r, const Stmt* s) {
   TCodeModule* m = r.m;
-  if (gLangAbort) return kRunStop;
+  if (kChecked && gLangAbort) return kRunStop;
   r.at = s;
+  auto assigned = [&] {
+    return kChecked ? CheckAssigned(m, s->small, kTypeNumber) : CheckDeclared(m, s->small, kTypeNumber);
+  };
   if (s->pairOp) {
     TCodeNumber x;
     if (!r.Operator(s->pairOp, r.nums[s->pairLeft], r.nums[s->pairRight], x)) return kRunFailed;
-    if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
+    if (uint8_t st = assigned(); st != kRunNext) return st;
     r.Put(s->ref.slot, x);
     return kRunNext;
   }
@@ -891,13 +897,13 @@ struct SteadyCountedLoop {
       const Expr* e = s->expr[0];
       if (e->kind != kExprBinary) {
         // A lone constant or variable goes as its bytes, as Eval reads it.
-        if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
+        if (uint8_t st = assigned(); st != kRunNext) return st;
         r.PutBytes(s->ref.slot, e->kind == kExprConst ? e->data : r.vars[e->ref.slot]->Data);
         return kRunNext;
       }
       TCodeNumber x;
       if (!r.Number(e, x)) return kRunFailed;
-      if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
+      if (uint8_t st = assigned(); st != kRunNext) return st;
       r.Put(s->ref.slot, x);
       return kRunNext;
     }
@@ -922,10 +928,17 @@ struct SteadyCountedLoop {
   }
 }
 
-// A loop's pass runs its statements in place, without a call.
+// A loop's pass runs its statements in place, without a call. The flags are
+// read once for the pass; one that is raised is read again at every statement,
+// so the pass stops where it would have stopped.
 [[gnu::always_inline]] inline uint8_t SteadyPass(Steady& r, const Run* run) {
+  if (gLangAbort || StopRaised(r.m)) [[unlikely]] {
+    for (const Stmt* s : run->list)
+      if (uint8_t st = SteadyStmt<true>(r, s); st != kRunNext) return st;
+    return kRunNext;
+  }
   for (const Stmt* s : run->list)
-    if (uint8_t st = SteadyStmt(r, s); st != kRunNext) return st;
+    if (uint8_t st = SteadyStmt<false>(r, s); st != kRunNext) return st;
   return kRunNext;
 }
 uint8_t SteadyBlock(Steady& r, const Run* run) { return SteadyPass(r, run); }

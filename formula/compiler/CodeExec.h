@@ -26,10 +26,16 @@ inline bool LoopGoesOn(uint8_t body, uint8_t& status) {
 // A value of another type than the declared one: kRunNext for two texts,
 // else the mismatch is reported.
 uint8_t AssignedMismatch(TCodeModule* m, uint8_t declared, uint8_t type);
+// The declared type of an assigned value: kRunNext to go on.
+inline uint8_t CheckDeclared(TCodeModule* m, uint8_t declared, uint8_t type) {
+  return declared && declared != type ? AssignedMismatch(m, declared, type) : uint8_t(kRunNext);
+}
+// Whether the run's stop flag is raised.
+inline bool StopRaised(TCodeModule* m) { return m->RunState && m->RunState->stop; }
 // After an assignment's value: kRunNext to go on (the stop flag, the declared type).
 inline uint8_t CheckAssigned(TCodeModule* m, uint8_t declared, uint8_t type) {
-  if (m->RunState && m->RunState->stop) return kRunStop;
-  return declared && declared != type ? AssignedMismatch(m, declared, type) : uint8_t(kRunNext);
+  if (StopRaised(m)) return kRunStop;
+  return CheckDeclared(m, declared, type);
 }
 // The variable takes the assigned value; the module's temporary objects go.
 uint8_t StoreAssigned(TCodeModule* m, TTypedValue* var, void* value, uint8_t type);
