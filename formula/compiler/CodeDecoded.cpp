@@ -746,8 +746,10 @@ uint8_t WhileLoop(C&& condition, B&& body, E&& toEnd) {
 // it is put in place before a report and when the piece is left, and stands
 // then where it would have stood.
 // Each variable's number is kept beside its bytes, as NumberFromBytes reads
-// them: every write in the piece goes to both (Put), so a read takes the
-// number without decoding the bytes, and the bytes are never behind.
+// them, so a read takes the number without decoding the bytes. A real number
+// is written to both at once; a whole one only to the number, its bytes (one
+// encoding for each whole number) written for every variable when the
+// position is (Settle): nothing but the piece reads them before.
 
 struct Steady {
   TCodeModule* m;
@@ -755,16 +757,23 @@ struct Steady {
   TCodeNumber* nums = nullptr;         // by slot, constants' among them
   int8_t mode = -1;                    // as WholesKept
   const Stmt* at = nullptr;            // the statement in hand, if one ran
+  const std::vector<uint32_t>* slots = nullptr;  // its variables, once ready
   Steady(TCodeModule* module) : m(module) {}
   Steady(const Steady&) = delete;
-  ~Steady() { BeforeReport(); }
-  void BeforeReport() const {
+  ~Steady() { Settle(); }
+  // The position and the variables' bytes put in place: before a report and
+  // when the piece is left.
+  void Settle() const {
     if (at && at->position) {
       m->PosFunction = at->posFunction;
       m->PosLine = at->posLine;
       m->PosColumn = at->posColumn;
     }
+    if (slots)
+      for (uint32_t slot : *slots)
+        if (nums[slot].isWhole) WholeToBytes(nums[slot].whole, vars[slot]->Data);
   }
+  void BeforeReport() const { Settle(); }
   // A constant or variable of a tree of numbers.
   const TCodeNumber& Leaf(const Expr* e) const { return nums[e->ref.slot]; }
   int operator()(const Expr* e, TCodeNumber& x) const {
@@ -786,11 +795,20 @@ struct Steady {
     StoreNumber(data, x.real);
     NumberFromBytes(data, nums[slot]);  // a real may be stored as a whole
   }
-  // A whole number (its real part is never read).
+  // A whole number (its real part is never read), its bytes left to Settle.
   [[gnu::always_inline]] void PutWhole(uint32_t slot, int64_t whole) {
-    WholeToBytes(whole, vars[slot]->Data);
     nums[slot].whole = whole;
     nums[slot].isWhole = true;
+  }
+  // A variable's value, whole or not, into another.
+  void Copy(uint32_t to, uint32_t from) {
+    if (nums[from].isWhole) PutWhole(to, nums[from].whole);
+    else PutBytes(to, vars[from]->Data);
+  }
+  // A variable's stored bytes as they stand.
+  void Bytes(uint32_t slot, uint8_t* out) const {
+    if (nums[slot].isWhole) WholeToBytes(nums[slot].whole, out);
+    else memcpy(out, vars[slot]->Data, 10);
   }
   // The bytes of a number (the counter's, a lone constant's or variable's).
   void PutBytes(uint32_t slot, const void* bytes) {
@@ -817,9 +835,15 @@ bool Ready(TCodeModule* m, TDecoded& d, const Uses& u, Steady& run, const TTyped
     if (!v || !IsPlainValue(v) || !(v->Kind == kTypeNumber || (v == counter && v->Kind == kTypeNone))) return false;
     d.vars[slot] = v;
     NumberFromBytes(v->Data, d.nums[slot]);
+    // The empty counter is made a number, its bytes cleared, before the loop runs.
+    if (v->Kind == kTypeNone) {
+      d.nums[slot].whole = 0;
+      d.nums[slot].isWhole = true;
+    }
   }
   run.vars = d.vars.data();
   run.nums = d.nums.data();
+  run.slots = &u.slots;
   return true;
 }
 
@@ -828,7 +852,8 @@ uint8_t SteadyBlock(Steady& r, const Run* run);
 // A number expression's value in a cleared buffer, as EvalTop gives it.
 bool SteadyValue(Steady& r, const Expr* e, uint8_t* v) {
   if (e->kind != kExprBinary) {
-    memcpy(v, e->kind == kExprConst ? e->data : r.vars[e->ref.slot]->Data, 10);
+    if (e->kind == kExprConst) memcpy(v, e->data, 10);
+    else r.Bytes(e->ref.slot, v);
     return true;
   }
   TCodeNumber x;
@@ -898,7 +923,8 @@ template <bool kChecked>
       if (e->kind != kExprBinary) {
         // A lone constant or variable goes as its bytes, as Eval reads it.
         if (uint8_t st = assigned(); st != kRunNext) return st;
-        r.PutBytes(s->ref.slot, e->kind == kExprConst ? e->data : r.vars[e->ref.slot]->Data);
+        if (e->kind == kExprConst) r.PutBytes(s->ref.slot, e->data);
+        else r.Copy(s->ref.slot, e->ref.slot);
         return kRunNext;
       }
       TCodeNumber x;
@@ -1031,8 +1057,16 @@ struct DecodedCountedLoop {
         if (run.vars[slot] == counter) counterSlot = slot;
     return true;
   }
-  uint8_t Body() { return steady ? SteadyPass(run, s->body) : RunBlockOf(m, d, s->body); }
-  void ToEnd() { m->Pointer = s->end; }
+  uint8_t Body() {
+    if (!steady) return RunBlockOf(m, d, s->body);
+    uint8_t st = SteadyPass(run, s->body);
+    if (st != kRunNext) run.Settle();  // the loop may end here
+    return st;
+  }
+  void ToEnd() {
+    run.Settle();
+    m->Pointer = s->end;
+  }
   bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t) {
     if (!steady) return AssignValue(c, v, t);
     if (counterSlot >= 0) run.PutBytes(uint32_t(counterSlot), v);
