@@ -1057,7 +1057,7 @@ struct DecodedCountedLoop {
         if (run.vars[slot] == counter) counterSlot = slot;
     return true;
   }
-  uint8_t Body() {
+  [[gnu::always_inline]] uint8_t Body() {
     if (!steady) return RunBlockOf(m, d, s->body);
     uint8_t st = SteadyPass(run, s->body);
     if (st != kRunNext) run.Settle();  // the loop may end here
