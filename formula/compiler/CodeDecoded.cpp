@@ -740,11 +740,11 @@ uint8_t WhileLoop(C&& condition, B&& body, E&& toEnd) {
 // nothing in it assigns anything but numbers to them or runs other code, so
 // they stay the plain numbers they were, and the x87's mode, the module's
 // rounding and temporary objects stay as they were too. The code pointer is
-// set where the piece ends (nothing inside reads it), the abort and the stop
-// flag are read at every statement as elsewhere. The position is only noted
-// (the statement in hand): nothing inside reads it but an error's report, so
-// it is put in place before a report and when the piece is left, and stands
-// then where it would have stood.
+// set where the piece ends (nothing inside reads it); the abort and the stop
+// flag are read once for every pass of a block (SteadyPass). The position is
+// only noted (the statement in hand): nothing inside reads it but an error's
+// report, so it is put in place before a report and when the piece is left,
+// and stands then where it would have stood.
 // Each variable's number is kept beside its bytes, as NumberFromBytes reads
 // them, so a read takes the number without decoding the bytes. A real number
 // is written to both at once; a whole one only to the number, its bytes (one
