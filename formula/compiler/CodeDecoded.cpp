@@ -1060,7 +1060,7 @@ struct DecodedCountedLoop {
   [[gnu::always_inline]] uint8_t Body() {
     if (!steady) return RunBlockOf(m, d, s->body);
     uint8_t st = SteadyPass(run, s->body);
-    if (st != kRunNext) run.Settle();  // the loop may end here
+    if (st != kRunNext && st != kRunContinue) run.Settle();  // the loop ends here
     return st;
   }
   void ToEnd() {
