@@ -99,8 +99,12 @@ struct Stmt {
   uint8_t kind = kStmtCode;
   uint8_t small = 0;  // assignment: the declared type; increment: the direction
   bool position = false;
+  // An assignment of one operator on two numbers (constants or variables):
+  // the operator and the slots of the two, for a steady pass.
+  uint8_t pairOp = 0;
   int16_t posFunction = 0, posLine = 0;
   uint8_t posColumn = 0;
+  uint32_t pairLeft = 0, pairRight = 0;
   uint32_t at = 0;        // the opcode's offset
   uint32_t end = kOpenEnd;  // the next statement's; open after a built-in's statement
   const Expr* expr[4] = {};
@@ -137,8 +141,18 @@ class TDecoded : public TDecodedCode {
   std::vector<Ref> slotRefs;
   // The variables of the steady piece running and their numbers, by slot:
   // one piece runs at a time on a code's form, since such a piece calls nothing.
+  // A number constant has a slot of its own too, its number set once, so
+  // that a steady pass reads both alike.
   std::vector<TTypedValue*> vars;
   std::vector<TCodeNumber> nums;
+
+  uint32_t ConstantSlot(const TCodeNumber& x) {
+    auto slot = uint32_t(slotRefs.size());
+    slotRefs.emplace_back();
+    vars.push_back(nullptr);
+    nums.push_back(x);
+    return slot;
+  }
 
   uint32_t SlotOf(uint8_t cls, uint32_t index) {
     auto [it, added] = slotOf.emplace(uint64_t(cls) << 32 | index, uint32_t(slotRefs.size()));
@@ -202,6 +216,7 @@ struct Decoder {
     if (type == kTypeNumber) {
       NumberFromBytes(e.fixed, e.number);
       e.numbers = true;
+      e.ref.slot = d.ConstantSlot(e.number);
     }
     return true;
   }
@@ -471,7 +486,14 @@ struct Decoder {
         uint8_t reserved;
         if (!Byte(reserved) || !Byte(s.small) || !(s.expr[0] = Node(0))) return false;
         s.kind = kStmtAssign;
-        return Reference(s.ref);
+        if (!Reference(s.ref)) return false;
+        if (const Expr* e = s.expr[0];
+            e->kind == kExprBinary && e->numbers && e->left->kind != kExprBinary && e->right->kind != kExprBinary) {
+          s.pairOp = e->op;
+          s.pairLeft = e->left->ref.slot;
+          s.pairRight = e->right->ref.slot;
+        }
+        return true;
       }
       case kOpIncDec:
         if (!Byte(s.small) || s.small > 1) return false;
@@ -615,7 +637,7 @@ int NumberOf(TCodeModule* m, const Expr* e, TCodeNumber& x, int8_t& mode, L& lea
   int r = e->left->kind == kExprBinary ? NumberOf(m, e->left, a, mode, leaf) : leaf(e->left, a);
   if (r == 1) r = e->right->kind == kExprBinary ? NumberOf(m, e->right, b, mode, leaf) : leaf(e->right, b);
   if (r != 1) return r;
-  return NumberOperator(m, e->op, a, b, x, mode) ? 1 : 0;
+  return NumberOperator(m, e->op, a, b, x, mode, [&] { leaf.BeforeReport(); }) ? 1 : 0;
 }
 
 // A comparison of numbers as NumberOf.
@@ -634,6 +656,7 @@ int CompareOf(TCodeModule* m, const Expr* e, bool& yes, int8_t& mode, L& leaf) {
 // A constant or variable found by its number and checked at every read.
 struct CheckedLeaf {
   TCodeModule* m;
+  void BeforeReport() const {}
   int operator()(const Expr* e, TCodeNumber& x) const {
     if (e->kind == kExprConst) {
       x = e->number;
@@ -717,41 +740,75 @@ uint8_t WhileLoop(C&& condition, B&& body, E&& toEnd) {
 // nothing in it assigns anything but numbers to them or runs other code, so
 // they stay the plain numbers they were, and the x87's mode, the module's
 // rounding and temporary objects stay as they were too. The code pointer is
-// set where the piece ends (nothing inside reads it), the position, the abort
-// and the stop flag at every statement as elsewhere.
+// set where the piece ends (nothing inside reads it); the abort and the stop
+// flag are read once for every pass of a block (SteadyPass). The position is
+// only noted (the statement in hand): nothing inside reads it but an error's
+// report, so it is put in place before a report and when the piece is left,
+// and stands then where it would have stood.
 // Each variable's number is kept beside its bytes, as NumberFromBytes reads
-// them: every write in the piece goes to both (Put), so a read takes the
-// number without decoding the bytes, and the bytes are never behind.
+// them, so a read takes the number without decoding the bytes. A real number
+// is written to both at once; a whole one only to the number, its bytes (one
+// encoding for each whole number) written for every variable when the
+// position is (Settle): nothing but the piece reads them before.
 
 struct Steady {
   TCodeModule* m;
   TTypedValue* const* vars = nullptr;  // by slot
-  TCodeNumber* nums = nullptr;         // by slot
+  TCodeNumber* nums = nullptr;         // by slot, constants' among them
   int8_t mode = -1;                    // as WholesKept
+  const Stmt* at = nullptr;            // the statement in hand, if one ran
+  const std::vector<uint32_t>* slots = nullptr;  // its variables, once ready
+  Steady(TCodeModule* module) : m(module) {}
+  Steady(const Steady&) = delete;
+  ~Steady() { Settle(); }
+  // The position and the variables' bytes put in place: before a report and
+  // when the piece is left.
+  void Settle() const {
+    if (at && at->position) {
+      m->PosFunction = at->posFunction;
+      m->PosLine = at->posLine;
+      m->PosColumn = at->posColumn;
+    }
+    if (slots)
+      for (uint32_t slot : *slots)
+        if (nums[slot].isWhole) WholeToBytes(nums[slot].whole, vars[slot]->Data);
+  }
+  void BeforeReport() const { Settle(); }
   // A constant or variable of a tree of numbers.
-  const TCodeNumber& Leaf(const Expr* e) const { return e->kind == kExprConst ? e->number : nums[e->ref.slot]; }
+  const TCodeNumber& Leaf(const Expr* e) const { return nums[e->ref.slot]; }
   int operator()(const Expr* e, TCodeNumber& x) const {
     x = Leaf(e);
     return 1;
   }
+  [[gnu::always_inline]] bool Operator(uint8_t op, const TCodeNumber& x, const TCodeNumber& y, TCodeNumber& r) {
+    return NumberOperator(m, op, x, y, r, mode, [this] { BeforeReport(); });
+  }
   // A tree of numbers; one operator on two leaves without a walk.
   bool Number(const Expr* e, TCodeNumber& x) {
     if (e->left->kind != kExprBinary && e->right->kind != kExprBinary)
-      return NumberOperator(m, e->op, Leaf(e->left), Leaf(e->right), x, mode);
+      return Operator(e->op, Leaf(e->left), Leaf(e->right), x);
     return NumberOf(m, e, x, mode, *this) == 1;
   }
-  void Put(uint32_t slot, const TCodeNumber& x) {
+  [[gnu::always_inline]] void Put(uint32_t slot, const TCodeNumber& x) {
+    if (x.isWhole) return PutWhole(slot, x.whole);
     uint8_t* data = vars[slot]->Data;
-    NumberToBytes(x, data);
-    if (x.isWhole) nums[slot] = x;
-    else NumberFromBytes(data, nums[slot]);  // a real may be stored as a whole
+    StoreNumber(data, x.real);
+    NumberFromBytes(data, nums[slot]);  // a real may be stored as a whole
   }
-  // A counter's value: its bytes and, when whole, the integer.
-  void PutCounter(uint32_t slot, const uint8_t* bytes, const int64_t* whole) {
-    if (!whole) return PutBytes(slot, bytes);
-    memcpy(vars[slot]->Data, bytes, 10);
-    nums[slot].whole = *whole;
+  // A whole number (its real part is never read), its bytes left to Settle.
+  [[gnu::always_inline]] void PutWhole(uint32_t slot, int64_t whole) {
+    nums[slot].whole = whole;
     nums[slot].isWhole = true;
+  }
+  // A variable's value, whole or not, into another.
+  void Copy(uint32_t to, uint32_t from) {
+    if (nums[from].isWhole) PutWhole(to, nums[from].whole);
+    else PutBytes(to, vars[from]->Data);
+  }
+  // A variable's stored bytes as they stand.
+  void Bytes(uint32_t slot, uint8_t* out) const {
+    if (nums[slot].isWhole) WholeToBytes(nums[slot].whole, out);
+    else memcpy(out, vars[slot]->Data, 10);
   }
   // The bytes of a number (the counter's, a lone constant's or variable's).
   void PutBytes(uint32_t slot, const void* bytes) {
@@ -778,9 +835,15 @@ bool Ready(TCodeModule* m, TDecoded& d, const Uses& u, Steady& run, const TTyped
     if (!v || !IsPlainValue(v) || !(v->Kind == kTypeNumber || (v == counter && v->Kind == kTypeNone))) return false;
     d.vars[slot] = v;
     NumberFromBytes(v->Data, d.nums[slot]);
+    // The empty counter is made a number, its bytes cleared, before the loop runs.
+    if (v->Kind == kTypeNone) {
+      d.nums[slot].whole = 0;
+      d.nums[slot].isWhole = true;
+    }
   }
   run.vars = d.vars.data();
   run.nums = d.nums.data();
+  run.slots = &u.slots;
   return true;
 }
 
@@ -789,7 +852,8 @@ uint8_t SteadyBlock(Steady& r, const Run* run);
 // A number expression's value in a cleared buffer, as EvalTop gives it.
 bool SteadyValue(Steady& r, const Expr* e, uint8_t* v) {
   if (e->kind != kExprBinary) {
-    memcpy(v, e->kind == kExprConst ? e->data : r.vars[e->ref.slot]->Data, 10);
+    if (e->kind == kExprConst) memcpy(v, e->data, 10);
+    else r.Bytes(e->ref.slot, v);
     return true;
   }
   TCodeNumber x;
@@ -815,8 +879,12 @@ struct SteadyCountedLoop {
   bool BodyFits() { return true; }
   uint8_t Body() { return SteadyBlock(r, s->body); }
   void ToEnd() {}
-  bool StoreCounter(TTypedValue*, const uint8_t* v, uint8_t, const int64_t* whole) {
-    r.PutCounter(s->ref.slot, v, whole);
+  bool StoreCounter(TTypedValue*, const uint8_t* v, uint8_t) {
+    r.PutBytes(s->ref.slot, v);
+    return true;
+  }
+  bool StoreWholeCounter(TTypedValue*, int64_t whole) {
+    r.PutWhole(s->ref.slot, whole);
     return true;
   }
   int8_t& Mode() { return r.mode; }
@@ -832,26 +900,36 @@ struct SteadyCountedLoop {
   return RunCountedLoop(r.m, loop);
 }
 
+// kChecked: the abort and the stop flag are read at the statement; without,
+// the pass found both down before it started and nothing in it raises them.
+template <bool kChecked>
 [[gnu::always_inline]] inline uint8_t SteadyStmt(Steady& r, const Stmt* s) {
   TCodeModule* m = r.m;
-  if (gLangAbort) return kRunStop;
-  if (s->position) {
-    m->PosFunction = s->posFunction;
-    m->PosLine = s->posLine;
-    m->PosColumn = s->posColumn;
+  if (kChecked && gLangAbort) return kRunStop;
+  r.at = s;
+  auto assigned = [&] {
+    return kChecked ? CheckAssigned(m, s->small, kTypeNumber) : CheckDeclared(m, s->small, kTypeNumber);
+  };
+  if (s->pairOp) {
+    TCodeNumber x;
+    if (!r.Operator(s->pairOp, r.nums[s->pairLeft], r.nums[s->pairRight], x)) return kRunFailed;
+    if (uint8_t st = assigned(); st != kRunNext) return st;
+    r.Put(s->ref.slot, x);
+    return kRunNext;
   }
   switch (s->kind) {
     case kStmtAssign: {
       const Expr* e = s->expr[0];
       if (e->kind != kExprBinary) {
         // A lone constant or variable goes as its bytes, as Eval reads it.
-        if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
-        r.PutBytes(s->ref.slot, e->kind == kExprConst ? e->data : r.vars[e->ref.slot]->Data);
+        if (uint8_t st = assigned(); st != kRunNext) return st;
+        if (e->kind == kExprConst) r.PutBytes(s->ref.slot, e->data);
+        else r.Copy(s->ref.slot, e->ref.slot);
         return kRunNext;
       }
       TCodeNumber x;
       if (!r.Number(e, x)) return kRunFailed;
-      if (uint8_t st = CheckAssigned(m, s->small, kTypeNumber); st != kRunNext) return st;
+      if (uint8_t st = assigned(); st != kRunNext) return st;
       r.Put(s->ref.slot, x);
       return kRunNext;
     }
@@ -876,10 +954,17 @@ struct SteadyCountedLoop {
   }
 }
 
-// A loop's pass runs its statements in place, without a call.
+// A loop's pass runs its statements in place, without a call. The flags are
+// read once for the pass; one that is raised is read again at every statement,
+// so the pass stops where it would have stopped.
 [[gnu::always_inline]] inline uint8_t SteadyPass(Steady& r, const Run* run) {
+  if (gLangAbort || StopRaised(r.m)) [[unlikely]] {
+    for (const Stmt* s : run->list)
+      if (uint8_t st = SteadyStmt<true>(r, s); st != kRunNext) return st;
+    return kRunNext;
+  }
   for (const Stmt* s : run->list)
-    if (uint8_t st = SteadyStmt(r, s); st != kRunNext) return st;
+    if (uint8_t st = SteadyStmt<false>(r, s); st != kRunNext) return st;
   return kRunNext;
 }
 uint8_t SteadyBlock(Steady& r, const Run* run) { return SteadyPass(r, run); }
@@ -972,13 +1057,30 @@ struct DecodedCountedLoop {
         if (run.vars[slot] == counter) counterSlot = slot;
     return true;
   }
-  uint8_t Body() { return steady ? SteadyPass(run, s->body) : RunBlockOf(m, d, s->body); }
-  void ToEnd() { m->Pointer = s->end; }
-  bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t, const int64_t* whole) {
+  [[gnu::always_inline]] uint8_t Body() {
+    if (!steady) return RunBlockOf(m, d, s->body);
+    uint8_t st = SteadyPass(run, s->body);
+    if (st != kRunNext && st != kRunContinue) run.Settle();  // the loop ends here
+    return st;
+  }
+  void ToEnd() {
+    run.Settle();
+    m->Pointer = s->end;
+  }
+  bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t) {
     if (!steady) return AssignValue(c, v, t);
-    if (counterSlot >= 0) run.PutCounter(uint32_t(counterSlot), v, whole);
+    if (counterSlot >= 0) run.PutBytes(uint32_t(counterSlot), v);
     else memcpy(c->Data, v, 10);
     return true;
+  }
+  bool StoreWholeCounter(TTypedValue* c, int64_t whole) {
+    if (counterSlot >= 0) {
+      run.PutWhole(uint32_t(counterSlot), whole);
+      return true;
+    }
+    alignas(16) uint8_t v[kValueHeadSize] = {};
+    WholeToBytes(whole, v);
+    return StoreCounter(c, v, kTypeNumber);
   }
   int8_t& Mode() {
     if (!steady) run.mode = -1;  // the body may have changed it

@@ -26,10 +26,16 @@ inline bool LoopGoesOn(uint8_t body, uint8_t& status) {
 // A value of another type than the declared one: kRunNext for two texts,
 // else the mismatch is reported.
 uint8_t AssignedMismatch(TCodeModule* m, uint8_t declared, uint8_t type);
+// The declared type of an assigned value: kRunNext to go on.
+inline uint8_t CheckDeclared(TCodeModule* m, uint8_t declared, uint8_t type) {
+  return declared && declared != type ? AssignedMismatch(m, declared, type) : uint8_t(kRunNext);
+}
+// Whether the run's stop flag is raised.
+inline bool StopRaised(TCodeModule* m) { return m->RunState && m->RunState->stop; }
 // After an assignment's value: kRunNext to go on (the stop flag, the declared type).
 inline uint8_t CheckAssigned(TCodeModule* m, uint8_t declared, uint8_t type) {
-  if (m->RunState && m->RunState->stop) return kRunStop;
-  return declared && declared != type ? AssignedMismatch(m, declared, type) : uint8_t(kRunNext);
+  if (StopRaised(m)) return kRunStop;
+  return CheckDeclared(m, declared, type);
 }
 // The variable takes the assigned value; the module's temporary objects go.
 uint8_t StoreAssigned(TCodeModule* m, TTypedValue* var, void* value, uint8_t type);
@@ -126,17 +132,24 @@ inline void NumberToBytes(const TCodeNumber& n, void* p) {
   else StoreNumber(p, n.real);
 }
 // Two numbers under +, −, × or / as compiled code computes them: a divisor of
-// 0 and a floating-point fault are reported (false). mode: as WholesKept.
+// 0 and a floating-point fault are reported (false), beforeReport run first
+// (a caller that keeps the position in hand puts it in place there).
+// mode: as WholesKept.
+struct TNothingBeforeReport {
+  void operator()() const {}
+};
+template <class F = TNothingBeforeReport>
 [[gnu::always_inline]] inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x,
-                                                  const TCodeNumber& y, TCodeNumber& r, int8_t& mode) {
-  if (op == 4 && y.IsZero()) return DivisionByZero(m);
+                                                  const TCodeNumber& y, TCodeNumber& r, int8_t& mode,
+                                                  const F& beforeReport = {}) {
+  if (op == 4 && y.IsZero()) return beforeReport(), DivisionByZero(m);
   if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole) &&
       (!WholeNeedsMode(op, r.whole) || WholesKept(mode))) {
     r.isWhole = true;
     return true;
   }
   r.isWhole = false;
-  return NumberArith(op, x.Real(), y.Real(), r.real) || FloatFault(m);
+  return NumberArith(op, x.Real(), y.Real(), r.real) || (beforeReport(), FloatFault(m));
 }
 // The three-way comparison of two numbers as extended reals.
 inline int CompareNumbers(const TCodeNumber& x, const TCodeNumber& y) {
@@ -197,8 +210,9 @@ inline void IncDecNumber(TCodeNumber& x, uint8_t direction, int8_t& mode) {
 // order of the code: First, Counter, Last, Step (values), Caption (-1 failed,
 // 0 none, 1 given), BodyFits (its bounds, reported), Body (a pass) and ToEnd.
 // A source whose body may run no other code says kKeepsCounter and gives
-// StoreCounter (the counter's value as bytes and, when whole, as an integer;
-// its checks made once) and Mode (the x87's mode kept for the whole loop, as
+// StoreCounter (the counter's value as bytes), StoreWholeCounter (a whole
+// counter's integer, its bytes written straight into the variable; the checks
+// of both made once) and Mode (the x87's mode kept for the whole loop, as
 // WholesKept); else the mode is read again at every step.
 template <class S>
 constexpr bool kKeepsCounter = requires { S::kKeepsCounter; };
@@ -273,20 +287,24 @@ uint8_t RunCountedLoop(TCodeModule* m, S& s) {
   const int64_t wsign = down ? -1 : 1;  // the whole counter's test without the real step at hand
   alignas(16) uint8_t v[kValueHeadSize];
   while (whole ? (wto - wx) * wsign >= 0 : (down ? x >= to : x <= to)) {
-    memset(v, 0, sizeof v);
-    if (whole) {
-      WholeToBytes(wx, v);
-    } else if (ft == kTypeDate) {
-      uint16_t d = uint16_t(int32_t(x));
-      memcpy(v, &d, 2);
-    } else {
-      StoreNumber(v, x);
-    }
     bool stored;
-    if constexpr (kKeepsCounter<S>)
-      stored = s.StoreCounter(counter, v, ft, whole ? &wx : nullptr);
-    else
-      stored = AssignValue(counter, v, ft);
+    if (kKeepsCounter<S> && whole) {
+      if constexpr (kKeepsCounter<S>) stored = s.StoreWholeCounter(counter, wx);
+    } else {
+      memset(v, 0, sizeof v);
+      if (whole) {
+        WholeToBytes(wx, v);
+      } else if (ft == kTypeDate) {
+        uint16_t d = uint16_t(int32_t(x));
+        memcpy(v, &d, 2);
+      } else {
+        StoreNumber(v, x);
+      }
+      if constexpr (kKeepsCounter<S>)
+        stored = s.StoreCounter(counter, v, ft);
+      else
+        stored = AssignValue(counter, v, ft);
+    }
     if (!stored) {
       CodeError(m, "Сбой счетчика цикла"_ru);
       return kRunFailed;

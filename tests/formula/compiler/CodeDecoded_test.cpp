@@ -150,6 +150,18 @@ TEST_F(CodeDecodedTest, ProgramsEndAsTheByteCodeEndsThem) {
        kRunFailed, "5:17 Деление на ноль"},
       {{"X = 10", "N = 0", "ЦИКЛ ПОКА (N < 100)", "  X = X * X", "  N++", "КОНЕЦ_ЦИКЛА"}, kRunFailed,
        "4:3 Ошибка арифметики с плавающей точкой"},
+      // Whole numbers kept without their bytes while the loop runs: read as
+      // bytes by a copy and after a break, an empty counter of a loop that
+      // does not run.
+      {{"J = 0", "ЦИКЛ ДЛЯ (I = 1, 10) J = I ЕСЛИ J > 3 ТО СТОП КОНЕЦ_ЕСЛИ КОНЕЦ_ЦИКЛА", "K = J * I"}, kRunEnd,
+       "J=4 I=4 K=16 "},
+      {{"S = 0", "ЦИКЛ ДЛЯ (I = 5, 1) S = S + I КОНЕЦ_ЦИКЛА", "T = S"}, kRunEnd, "S=0 I=0 T=0 "},
+      // One operator on a constant and a variable, and a condition that fails
+      // after its body ran: the place of the statement last started.
+      {{"B = 3", "ЦИКЛ ДЛЯ (I = 1, 5)", "  B = B - 1", "  C = 12 / B", "КОНЕЦ_ЦИКЛА"}, kRunFailed,
+       "4:3 Деление на ноль"},
+      {{"N = 3", "ЦИКЛ ПОКА (1 / N > 0)", "  N = N - 1", "  ЕСЛИ N < 0 ТО N = 5 КОНЕЦ_ЕСЛИ", "КОНЕЦ_ЦИКЛА"},
+       kRunFailed, "4:3 Деление на ноль"},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.text.back());
