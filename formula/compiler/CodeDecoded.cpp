@@ -751,6 +751,14 @@ uint8_t WhileLoop(C&& condition, B&& body, E&& toEnd) {
 // encoding for each whole number) written for every variable when the
 // position is (Settle): nothing but the piece reads them before.
 
+// A statement's place in the source, where reports read it.
+inline void PutPosition(TCodeModule* m, const Stmt* s) {
+  if (!s->position) return;
+  m->PosFunction = s->posFunction;
+  m->PosLine = s->posLine;
+  m->PosColumn = s->posColumn;
+}
+
 struct Steady {
   TCodeModule* m;
   TTypedValue* const* vars = nullptr;  // by slot
@@ -764,11 +772,7 @@ struct Steady {
   // The position and the variables' bytes put in place: before a report and
   // when the piece is left.
   void Settle() const {
-    if (at && at->position) {
-      m->PosFunction = at->posFunction;
-      m->PosLine = at->posLine;
-      m->PosColumn = at->posColumn;
-    }
+    if (at) PutPosition(m, at);
     if (slots)
       for (uint32_t slot : *slots)
         if (nums[slot].isWhole) WholeToBytes(nums[slot].whole, vars[slot]->Data);
@@ -907,9 +911,8 @@ template <bool kChecked>
   TCodeModule* m = r.m;
   if (kChecked && gLangAbort) return kRunStop;
   r.at = s;
-  auto assigned = [&] {
-    return kChecked ? CheckAssigned(m, s->small, kTypeNumber) : CheckDeclared(m, s->small, kTypeNumber);
-  };
+  // A steady statement's declared type is none or a number: only the stop flag is left to check.
+  auto assigned = [&] { return kChecked && StopRaised(m) ? uint8_t(kRunStop) : uint8_t(kRunNext); };
   if (s->pairOp) {
     TCodeNumber x;
     if (!r.Operator(s->pairOp, r.nums[s->pairLeft], r.nums[s->pairRight], x)) return kRunFailed;
@@ -1059,14 +1062,9 @@ struct DecodedCountedLoop {
   }
   [[gnu::always_inline]] uint8_t Body() {
     if (!steady) return RunBlockOf(m, d, s->body);
-    uint8_t st = SteadyPass(run, s->body);
-    if (st != kRunNext && st != kRunContinue) run.Settle();  // the loop ends here
-    return st;
+    return SteadyPass(run, s->body);  // the bytes are written as the loop goes (~Steady)
   }
-  void ToEnd() {
-    run.Settle();
-    m->Pointer = s->end;
-  }
+  void ToEnd() { m->Pointer = s->end; }
   bool StoreCounter(TTypedValue* c, const uint8_t* v, uint8_t t) {
     if (!steady) return AssignValue(c, v, t);
     if (counterSlot >= 0) run.PutBytes(uint32_t(counterSlot), v);
@@ -1094,11 +1092,7 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
     m->Pointer = s->at;
     return ExecStatement(m);
   }
-  if (s->position) {
-    m->PosFunction = s->posFunction;
-    m->PosLine = s->posLine;
-    m->PosColumn = s->posColumn;
-  }
+  PutPosition(m, s);
   alignas(16) uint8_t v[kValueBufferSize];
   switch (s->kind) {
     case kStmtEmpty: return kRunNext;
@@ -1133,9 +1127,11 @@ uint8_t Exec(TCodeModule* m, TDecoded& d, Stmt* s) {
     }
     case kStmtWhile: {
       auto toEnd = [&] { m->Pointer = s->end; };
-      if (Steady r{m}; s->steady && Ready(m, d, *s->steady, r))
-        return WhileLoop([&](bool& yes) { return CompareOf(m, s->expr[0], yes, r.mode, r) == 1; },
-                         [&] { return SteadyBlock(r, s->body); }, toEnd);
+      if (Steady r{m}; s->steady && Ready(m, d, *s->steady, r)) {
+        uint8_t st = SteadyWhile(r, s);
+        if (st == kRunNext) toEnd();
+        return st;
+      }
       return WhileLoop([&](bool& yes) { return ConditionTop(m, s->expr[0], yes); },
                        [&] { return RunBlockOf(m, d, s->body); }, toEnd);
     }
@@ -1193,11 +1189,7 @@ void BindNumberParams(TCodeModule* m, TDecoded& d, size_t& i) {
     if (s->kind != kStmtTakeParam || !s->ref.simple || a.type != kTypeNumber) return;
     TTypedValue* var = SegmentVariable(s->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, s->ref.index);
     if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return;
-    if (s->position) {
-      m->PosFunction = s->posFunction;
-      m->PosLine = s->posLine;
-      m->PosColumn = s->posColumn;
-    }
+    PutPosition(m, s);
     memcpy(var->Data, a.value, 10);
     ++f->ArgsTaken;
   }

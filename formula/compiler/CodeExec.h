@@ -26,16 +26,12 @@ inline bool LoopGoesOn(uint8_t body, uint8_t& status) {
 // A value of another type than the declared one: kRunNext for two texts,
 // else the mismatch is reported.
 uint8_t AssignedMismatch(TCodeModule* m, uint8_t declared, uint8_t type);
-// The declared type of an assigned value: kRunNext to go on.
-inline uint8_t CheckDeclared(TCodeModule* m, uint8_t declared, uint8_t type) {
-  return declared && declared != type ? AssignedMismatch(m, declared, type) : uint8_t(kRunNext);
-}
 // Whether the run's stop flag is raised.
 inline bool StopRaised(TCodeModule* m) { return m->RunState && m->RunState->stop; }
 // After an assignment's value: kRunNext to go on (the stop flag, the declared type).
 inline uint8_t CheckAssigned(TCodeModule* m, uint8_t declared, uint8_t type) {
   if (StopRaised(m)) return kRunStop;
-  return CheckDeclared(m, declared, type);
+  return declared && declared != type ? AssignedMismatch(m, declared, type) : uint8_t(kRunNext);
 }
 // The variable takes the assigned value; the module's temporary objects go.
 uint8_t StoreAssigned(TCodeModule* m, TTypedValue* var, void* value, uint8_t type);
@@ -211,11 +207,11 @@ inline void IncDecNumber(TCodeNumber& x, uint8_t direction, int8_t& mode) {
 // 0 none, 1 given), BodyFits (its bounds, reported), Body (a pass) and ToEnd.
 // A source whose body may run no other code says kKeepsCounter and gives
 // StoreCounter (the counter's value as bytes), StoreWholeCounter (a whole
-// counter's integer, its bytes written straight into the variable; the checks
-// of both made once) and Mode (the x87's mode kept for the whole loop, as
+// counter's integer, which the source may keep and write as bytes when the
+// loop is left; the checks of both made once) and Mode (the x87's mode kept for the whole loop, as
 // WholesKept); else the mode is read again at every step.
 template <class S>
-constexpr bool kKeepsCounter = requires { S::kKeepsCounter; };
+constexpr bool kKeepsCounter = requires { requires S::kKeepsCounter; };
 template <class S>
 uint8_t RunCountedLoop(TCodeModule* m, S& s) {
   alignas(16) uint8_t first[kValueBufferSize], last[kValueBufferSize], step[kValueBufferSize];
