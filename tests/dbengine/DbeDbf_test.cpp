@@ -12,6 +12,25 @@ uint32_t Le(const std::string& b, size_t at, int n) {
   return v;
 }
 
+// A .DBF of one 10-character field NAME holding "A" and "B": the file's bytes.
+std::string TwoNames(DbeDatabase* db, const std::string& name, const std::string& path) {
+  DbeTableDesc d;
+  d.name = name;
+  d.fields = {Fld("NAME", kFldZString, 10)};
+  DeleteFileA(path.c_str());  // the engine deletes no damaged file
+  DbeCursor* c = nullptr;
+  DbeOpenArgs a;
+  if (DbeCreateTable(db, false, d) || DbeOpenTable(db, name.c_str(), a, &c)) return {};
+  Rec r(c);
+  for (const char* text : {"A", "B"}) {
+    r.Clear();
+    r.Str(1, text);
+    if (DbeInsertRecord(c, false, r.data())) return {};
+  }
+  if (DbeCloseCursor(c)) return {};
+  return ReadBytes(path);
+}
+
 }  // namespace
 
 TEST_F(DbeTest, DbaseFileWrittenReadBackAndLaidOutAsDbase) {
@@ -96,9 +115,6 @@ TEST_F(DbeTest, DbaseFileWrittenReadBackAndLaidOutAsDbase) {
 // A header that counts more records than the file holds means lost data: the
 // open is refused as damaged rather than showing what is left as the whole table.
 TEST_F(DbeTest, DbaseFileShorterThanItsHeaderIsRefusedAsDamaged) {
-  DbeTableDesc d;
-  d.name = "SHORT.DBF";
-  d.fields = {Fld("NAME", kFldZString, 10)};
   const size_t recordSize = 11;
   struct Case { size_t cut; DbeResult open; size_t rows; } cases[] = {
       {0, kDbeOk, 2},                        // whole, with its end mark
@@ -107,22 +123,12 @@ TEST_F(DbeTest, DbaseFileShorterThanItsHeaderIsRefusedAsDamaged) {
       {1 + recordSize, kDbeErrCorrupt, 0},   // the last record missing
   };
   for (const Case& k : cases) {
-    DeleteFileA(File("SHORT.DBF").c_str());  // the engine deletes no damaged file
-    ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
-    DbeCursor* c = Open("SHORT.DBF");
-    ASSERT_NE(c, nullptr);
-    Rec r(c);
-    for (const char* name : {"A", "B"}) {
-      r.Clear();
-      r.Str(1, name);
-      ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
-    }
-    ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
-    std::string bytes = ReadBytes(File("SHORT.DBF"));
+    std::string bytes = TwoNames(db, "SHORT.DBF", File("SHORT.DBF"));
+    ASSERT_FALSE(bytes.empty());
     bytes.resize(bytes.size() - k.cut);
     WriteBytes(File("SHORT.DBF"), bytes);
     DbeOpenArgs a;
-    c = nullptr;
+    DbeCursor* c = nullptr;
     EXPECT_EQ(DbeOpenTable(db, "SHORT.DBF", a, &c), k.open) << k.cut;
     if (c) {
       EXPECT_EQ(Rows(c, {1}).size(), k.rows) << k.cut;
@@ -136,20 +142,8 @@ TEST_F(DbeTest, DbaseFileShorterThanItsHeaderIsRefusedAsDamaged) {
 // reads the file again once that append is over instead of calling it damaged
 // (busy, when the append outlasts the wait).
 TEST_F(DbeTest, DbaseFileOpenedDuringAnotherAppendWaitsForIt) {
-  DbeTableDesc d;
-  d.name = "HALF.DBF";
-  d.fields = {Fld("NAME", kFldZString, 10)};
-  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
-  DbeCursor* c = Open("HALF.DBF");
-  ASSERT_NE(c, nullptr);
-  Rec r(c);
-  for (const char* name : {"A", "B"}) {
-    r.Clear();
-    r.Str(1, name);
-    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
-  }
-  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
-  const std::string whole = ReadBytes(File("HALF.DBF"));
+  const std::string whole = TwoNames(db, "HALF.DBF", File("HALF.DBF"));
+  ASSERT_FALSE(whole.empty());
   const size_t recordSize = 11;
   // The count says two, the file holds one: as a reader sees it mid-append.
   WriteBytes(File("HALF.DBF"), whole.substr(0, whole.size() - 1 - recordSize));
@@ -165,7 +159,7 @@ TEST_F(DbeTest, DbaseFileOpenedDuringAnotherAppendWaitsForIt) {
   // An append that outlasts the wait leaves the file busy, not damaged.
   DbeSetLockRetry(200);
   DbeOpenArgs a;
-  c = nullptr;
+  DbeCursor* c = nullptr;
   EXPECT_EQ(DbeOpenTable(db, "HALF.DBF", a, &c), kDbeErrFileBusy);
   EXPECT_EQ(c, nullptr);
   DbeSetLockRetry(10000);
