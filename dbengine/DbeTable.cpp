@@ -820,11 +820,18 @@ DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc
   }
   if (IsDbfPath(path)) return DbfCreate(path, desc);
   // A connection of its own: a batch open on the database's connection is
-  // neither committed nor joined by making a table.
+  // neither committed nor joined by making a table. The file is made under
+  // another name and takes its own once whole: a program stopped midway
+  // leaves no table file without its structure, which nothing could open.
+  const std::string building = path + ".new";
+  DeleteFileA(building.c_str());
+  DeleteFileA((building + "-journal").c_str());
   sqlite3* c = nullptr;
-  if (sqlite3_open_v2(ToUtf8(path, 1251).c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "trw") != SQLITE_OK) {
+  if (sqlite3_open_v2(ToUtf8(building, 1251).c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "trw") !=
+      SQLITE_OK) {
     DbeResult r = FailSqlite(c, sqlite3_errcode(c), path);
     sqlite3_close(c);
+    DeleteFileA(building.c_str());
     return r;
   }
   Exec(c, "PRAGMA journal_mode=DELETE");
@@ -836,7 +843,9 @@ DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc
   }
   if (r != kDbeOk) Exec(c, "ROLLBACK");
   sqlite3_close(c);
-  if (r != kDbeOk) DeleteFileA(path.c_str());
+  if (r == kDbeOk && !MoveFileExA(building.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH))
+    r = Fail(FileExists(path) ? kDbeErrTableExists : kDbeErrFileAccess, desc.name, path);
+  if (r != kDbeOk) DeleteFileA(building.c_str());
   return r;
 }
 

@@ -112,6 +112,15 @@ int main(int argc, char** argv) {
       DbeSetDirectory(db, folder.c_str()))
     return 3;
   if (cmd == "persist") return DbeAcqPersistTableLock(db, table.c_str()) ? 5 : Ready(folder, user);
+  if (cmd == "create" && argc == 6) {  // a table made by a program that stops after that many writes
+    DbeTableDesc d;
+    d.name = table;
+    d.fields.resize(1);
+    snprintf(d.fields[0].name, sizeof d.fields[0].name, "NUM");
+    d.fields[0].type = kFldInt32;
+    DbeInjectFault(DbeFault::Crash, atoi(argv[5]), true);
+    return DbeCreateTable(db, false, d) ? 6 : 0;
+  }
   if ((cmd == "readhold" || cmd == "pairs" || cmd == "rounds") && argc >= 6) return TwoTables(db, cmd, folder, user, table, argv[5],
                                                                           argc > 6 ? atoi(argv[6]) : 0);
   DbeOpenArgs args;

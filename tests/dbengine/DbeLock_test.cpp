@@ -473,3 +473,32 @@ TEST_F(LockTest, AWaitingWriterHasItsTurnBeforeATryThatCameLater) {
   EXPECT_EQ(DbeAcqTableLock(c), kDbeOk);
   EXPECT_EQ(DbeRelTableLock(c), kDbeOk);
 }
+
+// A program stopped while it makes a table leaves either no table or the
+// whole one: never a file without its structure, which nothing could open or
+// make again.
+TEST_F(LockTest, ATableMadeByAStoppedProgramIsWholeOrAbsent) {
+  int cut = 0;
+  for (int after = 0; after < 8; after++) {
+    std::string name = "CUT" + std::to_string(after);
+    HANDLE h = helpers.Start("create \"" + dir + "\" u " + name + " " + std::to_string(after));
+    WaitForSingleObject(h, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(h, &code);
+    cut += code == 99;
+    DbeCursor* t = nullptr;
+    DbeResult r = DbeOpenTable(db, name.c_str(), DbeOpenArgs{}, &t);
+    if (code == 99) {
+      EXPECT_EQ(r, kDbeErrNoSuchTable) << after;
+      DbeTableDesc d;
+      d.name = name;
+      d.fields = {Fld("NUM", kFldInt32)};
+      EXPECT_EQ(DbeCreateTable(db, false, d), kDbeOk) << after;
+    } else {
+      EXPECT_EQ(code, 0u) << after;
+      EXPECT_EQ(r, kDbeOk) << after;
+    }
+    if (t) DbeCloseCursor(t);
+  }
+  EXPECT_GT(cut, 0);
+}
