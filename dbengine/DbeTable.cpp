@@ -823,7 +823,9 @@ DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc
   // neither committed nor joined by making a table. The file is made under
   // another name and takes its own once whole: a program stopped midway
   // leaves no table file without its structure, which nothing could open.
-  const std::string building = path + ".new";
+  // The name is this process's own, so that two workstations making the same
+  // table never share one: the first whole one takes the name, the other is told it exists.
+  const std::string building = path + "." + std::to_string(GetCurrentProcessId()) + ".new";
   DeleteFileA(building.c_str());
   DeleteFileA((building + "-journal").c_str());
   sqlite3* c = nullptr;
