@@ -26,6 +26,7 @@
 #include "formula/compiler/CodeLayout.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Evaluate.h"
+#include "formula/runtime/LangLogs.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ struct Uses {
 enum : uint8_t { kExprConst, kExprVar, kExprBinary, kExprCall, kExprCode };
 
 struct Expr;
+class TDecoded;
 // An argument of a formula function's call.
 struct Arg {
   uint8_t kind = 0, type = 0;
@@ -74,6 +76,10 @@ struct Expr {
   // only (numbers), or a comparison of two such (compare): nothing of it shows
   // before a value or an error, so it may be tried as numbers first.
   bool numbers = false, compare = false;
+  // Made of number constants, variables, +, −, ×, / and calls of formula
+  // functions with such arguments by value (native), or a comparison of two
+  // such (nativeCompare): what a number-only function may hold.
+  bool native = false, nativeCompare = false;
   TCodeNumber number = {};  // a number constant's value
   uint32_t at = 0;      // read from the code: where the operand starts
   Ref ref;
@@ -85,6 +91,10 @@ struct Expr {
   std::string text;
   uint16_t function = 0;  // a call: the function's index and its arguments
   std::vector<Arg> args;
+  // A call: the function's form when it is number-only (else nil), found once
+  // for the code file it was looked up in.
+  mutable const void* calleeFile = nullptr;
+  mutable TDecoded* callee = nullptr;
 };
 
 enum : uint8_t {
@@ -145,6 +155,18 @@ class TDecoded : public TDecodedCode {
   // that a steady pass reads both alike.
   std::vector<TTypedValue*> vars;
   std::vector<TCodeNumber> nums;
+  // A function's: its descriptor, and whether it is number-only (-1 not known
+  // yet): its own code (ownNumbers) and that of every function it calls.
+  TFunctionCode* desc = nullptr;
+  int8_t ownNumbers = -1, numberOnly = -1;
+  // Of a number-only function: the functions its code calls, the slots of its
+  // parameters in order, the slots of its variables (empty at its start),
+  // where its statements start after the parameters', and the slots of its
+  // native frame (its result's comes before them).
+  std::vector<uint16_t> callees;
+  std::vector<uint32_t> paramSlots, localSlots;
+  size_t bodyFrom = 0;
+  uint32_t frameSize = 0;
 
   uint32_t ConstantSlot(const TCodeNumber& x) {
     auto slot = uint32_t(slotRefs.size());
@@ -215,7 +237,7 @@ struct Decoder {
     e.data = e.fixed;
     if (type == kTypeNumber) {
       NumberFromBytes(e.fixed, e.number);
-      e.numbers = true;
+      e.numbers = e.native = true;
       e.ref.slot = d.ConstantSlot(e.number);
     }
     return true;
@@ -253,7 +275,7 @@ struct Decoder {
       case kOperandVar:
         if (Reference(e.ref) && e.ref.simple) {
           e.kind = kExprVar;
-          e.numbers = typeInHand == kTypeNone || typeInHand == kTypeNumber;
+          e.numbers = e.native = typeInHand == kTypeNone || typeInHand == kTypeNumber;
           return &e;
         }
         break;
@@ -293,6 +315,8 @@ struct Decoder {
       }
       e.args.push_back(a);
     }
+    e.native = e.type == kTypeNone || e.type == kTypeNumber;
+    for (const Arg& a : e.args) e.native = e.native && a.kind == kArgByValue && a.value->native;
     return true;
   }
 
@@ -315,6 +339,8 @@ struct Decoder {
     e.right = right;
     e.numbers = op <= kOpDiv && left->numbers && right->numbers;
     e.compare = op >= kOpEq && left->numbers && right->numbers;
+    e.native = op <= kOpDiv && left->native && right->native;
+    e.nativeCompare = op >= kOpEq && left->native && right->native;
     return &e;
   }
 
@@ -536,22 +562,30 @@ struct Decoder {
   }
 };
 
-TDecoded* Decode(TCodeModule* m) {
+// The form of code read with or without positions and DOS names; a
+// function's (desc) goes on at its epilogue after ВОЗВРАТ.
+TDecoded* Decode(const uint8_t* base, uint32_t size, bool positions, bool dos, TFunctionCode* desc) {
   auto* d = new TDecoded;
-  d->base = m->Base;
-  d->size = m->Size;
-  d->positions = m->Positions;
-  d->dos = m->Container && m->Container->DosNamesFlag;
-  auto* f = m->CodeKind == kCodeFunction ? static_cast<TFormulaFunction*>(m) : nullptr;
-  d->inFunction = f != nullptr;
+  d->base = base;
+  d->size = size;
+  d->positions = positions;
+  d->dos = dos;
+  d->desc = desc;
+  d->inFunction = desc != nullptr;
   if (!d->base || d->size == 0) return d;
   Decoder top{*d, 0, d->size};
   d->main = top.Block(0, d->size);
-  if (f && f->Epilogue < d->size) {
-    d->epilogueAt = f->Epilogue;
-    d->epilogue = top.Block(f->Epilogue, d->size);
+  if (desc && uint32_t(desc->ExitOffset) < d->size) {
+    d->epilogueAt = uint32_t(desc->ExitOffset);
+    d->epilogue = top.Block(d->epilogueAt, d->size);
   }
   return d;
+}
+
+// Whether a form serves the code it is asked for, read the way it was made.
+bool Serves(const TDecoded& d, const uint8_t* base, uint32_t size, bool positions, bool dos, bool inFunction) {
+  return d.main && d.base == base && d.size == size && d.positions == positions && d.dos == dos &&
+         d.inFunction == inFunction;
 }
 
 //--- Running
@@ -580,7 +614,16 @@ class TDecodedArgs : public TCallArgs {
   const Expr* call_;
 };
 
+bool NativeCall(TCodeModule* m, const Expr* e, TCodeNumber& x);
+
 bool CallDecoded(TCodeModule* m, const Expr* e, void* value, uint8_t& type, uint8_t& status) {
+  if (TCodeNumber x; e->native && NativeCall(m, e, x)) {
+    // What the frame gives back of a number result.
+    NumberToBytes(x, value);
+    type = kTypeNumber;
+    status = StopRaised(m) ? uint8_t(kRunStop) : uint8_t(kRunNext);
+    return true;
+  }
   TDecodedArgs args(e);
   status = kRunNext;
   bool ok = CallFormulaFunction(m, e->function, uint16_t(e->args.size()), nullptr, false, status, value, type, args);
@@ -1230,6 +1273,342 @@ uint8_t RunTop(TCodeModule* m, TDecoded& d) {
   }
 }
 
+//--- Number-only functions
+// A function whose code takes number parameters by value into number locals,
+// sets a number result and is otherwise steady statements over its own
+// variables and calls of such functions runs natively when decoded code calls
+// it: its variables are numbers in a frame of slots on the machine stack, and
+// no frame of the function is made. Such a run touches nothing but its slots
+// until it gives its result, so where the frame path would do anything but
+// compute (an error, the call depth limit, a flag raised) the run is dropped
+// and the outermost call runs again by the frame path, which then does and
+// reports what it always did. Its arithmetic is the steady pieces'.
+
+// A function's own code looked at: whether it is number-only but for the
+// functions it calls, which are collected.
+struct NumberOnlyCheck {
+  TDecoded& f;
+  std::vector<uint32_t> seen;
+
+  bool Var(const Ref& r) {
+    const TFunctionCode* desc = f.desc;
+    if (!r.simple || r.cls != kRefLocal || r.index >= uint32_t(std::max(desc->VarCount, 0)) ||
+        desc->Vars[r.index].type != kTypeNumber)
+      return false;
+    if (std::find(seen.begin(), seen.end(), r.slot) == seen.end()) seen.push_back(r.slot);
+    return true;
+  }
+  bool Value(const Expr* e) {
+    if (!e->native) return false;
+    switch (e->kind) {
+      case kExprConst: return true;
+      case kExprVar: return Var(e->ref);
+      case kExprBinary: return Value(e->left) && Value(e->right);
+      case kExprCall:
+        for (const Arg& a : e->args)
+          if (!Value(a.value)) return false;
+        f.callees.push_back(e->function);
+        return true;
+      default: return false;
+    }
+  }
+  bool Compare(const Expr* e) { return e->nativeCompare && Value(e->left) && Value(e->right); }
+  bool Block(const Run* r) {
+    if (!r || r->open) return false;
+    for (const Stmt* s : r->list)
+      if (!Statement(*s)) return false;
+    return true;
+  }
+  bool Statement(const Stmt& s) {
+    switch (s.kind) {
+      case kStmtEmpty:
+      case kStmtBreak:
+      case kStmtContinue:
+      case kStmtEnd:
+      case kStmtExit:
+      case kStmtResetStack: return true;
+      case kStmtAssign: return (!s.small || s.small == kTypeNumber) && Var(s.ref) && Value(s.expr[0]);
+      case kStmtIncDec: return Var(s.ref);
+      case kStmtResult: return Value(s.expr[0]);
+      case kStmtIf: return Compare(s.expr[0]) && Block(s.body) && (!s.other || Block(s.other));
+      case kStmtWhile: return Compare(s.expr[0]) && Block(s.body);
+      case kStmtFor:
+        return !s.expr[3] && Value(s.expr[0]) && Value(s.expr[1]) && Value(s.expr[2]) && Var(s.ref) &&
+               Block(s.body);
+      default: return false;
+    }
+  }
+  // The parameters first, the code ending at its end, an epilogue that only
+  // drops the arguments.
+  bool Function() {
+    if (!f.inFunction || !f.desc || f.desc->ResultType != kTypeNumber || !f.main || f.main->open ||
+        f.main->list.empty() || f.main->list.back()->kind != kStmtEnd || !f.epilogue || f.epilogue->open)
+      return false;
+    const std::vector<Stmt*>& list = f.main->list;
+    size_t i = 0;
+    for (; i < list.size() && list[i]->kind == kStmtTakeParam; ++i) {
+      if (!Var(list[i]->ref)) return false;
+      f.paramSlots.push_back(list[i]->ref.slot);
+    }
+    f.bodyFrom = i;
+    for (; i < list.size(); ++i)
+      if (!Statement(*list[i])) return false;
+    for (const Stmt* s : f.epilogue->list)
+      if (s->kind != kStmtResetStack && s->kind != kStmtEmpty && s->kind != kStmtEnd) return false;
+    f.localSlots = seen;
+    f.frameSize = uint32_t(f.slotRefs.size());
+    return true;
+  }
+};
+
+// The form of a function that a frame of it called from m would run (made
+// now if it has none); nil when the frame would not run one.
+TDecoded* FunctionForm(TCodeModule* m, TFunctionCode* desc) {
+  bool positions = m->Container ? m->Container->PositionsFlag != 0 : m->Positions;
+  bool dos = m->Container && m->Container->DosNamesFlag;
+  if (!desc->Decoded) desc->Decoded.reset(Decode(desc->Code, uint32_t(desc->CodeSize), positions, dos, desc));
+  auto* d = static_cast<TDecoded*>(desc->Decoded.get());
+  return Serves(*d, desc->Code, uint32_t(desc->CodeSize), positions, dos, true) ? d : nullptr;
+}
+
+// Whether a function is number-only: every function it may reach is, by its
+// own code (a call of one in hand counts as number-only, so recursion does).
+bool NumberOnly(TCodeModule* m, TDecoded* f) {
+  if (f->numberOnly >= 0) return f->numberOnly == 1;
+  std::vector<TDecoded*> reached{f};
+  for (size_t i = 0; i < reached.size(); ++i) {
+    TDecoded* g = reached[i];
+    if (g->numberOnly == 1) continue;
+    if (g->ownNumbers < 0) g->ownNumbers = NumberOnlyCheck{*g, {}}.Function() ? 1 : 0;
+    bool yes = g->ownNumbers == 1 && g->numberOnly != 0;
+    for (size_t k = 0; yes && k < g->callees.size(); ++k) {
+      TFunctionCode* desc = GetFunctionDesc(m, g->callees[k]);
+      TDecoded* h = desc ? FunctionForm(m, desc) : nullptr;
+      if (!h) yes = false;
+      else if (std::find(reached.begin(), reached.end(), h) == reached.end()) reached.push_back(h);
+    }
+    if (!yes) {
+      f->numberOnly = 0;
+      return false;
+    }
+  }
+  // Each of them reaches only functions found number-only here.
+  for (TDecoded* g : reached) g->numberOnly = 1;
+  return true;
+}
+
+// The number-only function a call names, with as many arguments as it takes
+// parameters; nil for any other.
+TDecoded* Callee(TCodeModule* m, const Expr* e) {
+  if (e->calleeFile == m->Container && m->Container) [[likely]] return e->callee;
+  TDecoded* f = nullptr;
+  try {
+    TFunctionCode* desc = GetFunctionDesc(m, e->function);
+    f = desc ? FunctionForm(m, desc) : nullptr;
+    if (f && (!NumberOnly(m, f) || f->paramSlots.size() != e->args.size())) f = nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // the frame path runs it
+  }
+  e->calleeFile = m->Container;
+  e->callee = f;
+  return f;
+}
+
+// A number as a variable keeps it: a real as its ten stored bytes read back.
+[[gnu::always_inline]] inline void PutNumber(TCodeNumber& to, const TCodeNumber& x) {
+  if (x.isWhole) {
+    to.whole = x.whole;
+    to.isWhole = true;
+    return;
+  }
+  alignas(16) uint8_t bytes[kValueHeadSize];
+  StoreNumber(bytes, x.real);
+  NumberFromBytes(bytes, to);
+}
+
+// A variable of the outermost caller as an argument: a plain number, else the
+// native run is dropped.
+struct CallerLeaf {
+  TCodeModule* m;
+  bool operator()(const Expr* e, TCodeNumber& x) const {
+    TTypedValue* var = SegmentVariable(e->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, e->ref.index);
+    if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return false;
+    NumberFromBytes(var->Data, x);
+    return true;
+  }
+};
+// A native frame's result lies before its variables.
+constexpr std::ptrdiff_t kResultSlot = -1;
+// A variable of a native frame.
+struct FrameLeaf {
+  TCodeNumber* frame;
+  bool operator()(const Expr* e, TCodeNumber& x) const {
+    x = frame[e->ref.slot];
+    return true;
+  }
+};
+
+// One native run from its outermost call; false (kRunFailed) drops it.
+struct NativeRun {
+  TCodeModule* m;
+  int depth;       // the calls in hand, counted as EnterCall counts them
+  int8_t mode = -1;  // as WholesKept
+
+  // The flags the frame path reads on its way, read once a call and a pass.
+  bool FlagsDown() const { return !gLangAbort && !StopRaised(m); }
+
+  template <class L>
+  bool Value(const Expr* e, L& leaf, TCodeNumber& x) {
+    switch (e->kind) {
+      case kExprConst: x = e->number; return true;
+      case kExprVar: return leaf(e, x);
+      case kExprBinary: {
+        TCodeNumber a, b;
+        return Value(e->left, leaf, a) && Value(e->right, leaf, b) && NumberOperatorResult(e->op, a, b, x, mode) == 1;
+      }
+      default: return Call(e, leaf, x);
+    }
+  }
+  template <class L>
+  bool Compare(const Expr* e, L& leaf, bool& yes) {
+    TCodeNumber x, y;
+    if (!Value(e->left, leaf, x) || !Value(e->right, leaf, y)) return false;
+    yes = ComparisonHolds(e->op, CompareNumbers(x, y));
+    return true;
+  }
+
+  // A call: its arguments (in the caller's frame or variables), then its code
+  // in a frame of its own on the stack, left as the call returns.
+  template <class L>
+  [[gnu::noinline]] bool Call(const Expr* e, L& leaf, TCodeNumber& x) {
+    TDecoded* f = Callee(m, e);
+    if (!f) return false;
+    // The result just before the variables.
+    auto* frame = static_cast<TCodeNumber*>(__builtin_alloca((f->frameSize + 1) * sizeof(TCodeNumber))) + 1;
+    // Empty number variables and result, as a fresh frame has them.
+    for (uint32_t slot : f->localSlots) {
+      frame[slot].whole = 0;
+      frame[slot].isWhole = true;
+    }
+    frame[kResultSlot].whole = 0;
+    frame[kResultSlot].isWhole = true;
+    for (size_t i = 0; i < e->args.size(); ++i) {
+      TCodeNumber a;
+      if (!Value(e->args[i].value, leaf, a)) return false;
+      PutNumber(frame[f->paramSlots[i]], a);
+    }
+    if (depth >= kMaxCallDepth || !FlagsDown()) return false;
+    ++depth;
+    uint8_t st = Statements(frame, f->main->list, f->bodyFrom);
+    --depth;
+    // At its top a break or a continue returns, as the end does.
+    if (st == kRunFailed) return false;
+    x = frame[kResultSlot];
+    return true;
+  }
+
+  uint8_t Statements(TCodeNumber* frame, const std::vector<Stmt*>& list, size_t from) {
+    for (size_t i = from; i < list.size(); ++i)
+      if (uint8_t st = Statement(frame, list[i]); st != kRunNext) return st;
+    return kRunNext;
+  }
+  uint8_t Block(TCodeNumber* frame, const Run* run) {
+    if (!FlagsDown()) return kRunFailed;
+    return Statements(frame, run->list, 0);
+  }
+  uint8_t Statement(TCodeNumber* frame, const Stmt* s);
+};
+
+// The counted loop of a native frame.
+struct NativeCountedLoop {
+  static constexpr bool kKeepsCounter = true;
+  NativeRun& r;
+  TCodeNumber* frame;
+  const Stmt* s;
+  bool Value(const Expr* e, uint8_t* v, uint8_t& t) {
+    FrameLeaf leaf{frame};
+    TCodeNumber x;
+    if (!r.Value(e, leaf, x)) return false;
+    NumberToBytes(x, v);
+    t = kTypeNumber;
+    return true;
+  }
+  bool First(uint8_t* v, uint8_t& t) { return Value(s->expr[0], v, t); }
+  TTypedValue* Counter(uint8_t) {
+    // The counter is a slot; the loop only asks the type of what it names.
+    static TTypedValue* number = [] {
+      auto* v = new TTypedValue;
+      v->SetType(kTypeNumber);
+      return v;
+    }();
+    return number;
+  }
+  bool Last(uint8_t* v, uint8_t& t) { return Value(s->expr[1], v, t); }
+  bool Step(uint8_t* v, uint8_t& t) { return Value(s->expr[2], v, t); }
+  int Caption(uint8_t*, uint8_t&) { return 0; }
+  bool BodyFits() { return true; }
+  uint8_t Body() { return r.Block(frame, s->body); }
+  void ToEnd() {}
+  bool StoreCounter(TTypedValue*, const uint8_t* v, uint8_t) {
+    NumberFromBytes(v, frame[s->ref.slot]);
+    return true;
+  }
+  bool StoreWholeCounter(TTypedValue*, int64_t whole) {
+    frame[s->ref.slot].whole = whole;
+    frame[s->ref.slot].isWhole = true;
+    return true;
+  }
+  int8_t& Mode() { return r.mode; }
+};
+
+uint8_t NativeRun::Statement(TCodeNumber* frame, const Stmt* s) {
+  FrameLeaf leaf{frame};
+  switch (s->kind) {
+    case kStmtAssign:
+    case kStmtResult: {
+      TCodeNumber x;
+      if (!Value(s->expr[0], leaf, x)) return kRunFailed;
+      PutNumber(s->kind == kStmtAssign ? frame[s->ref.slot] : frame[kResultSlot], x);
+      return kRunNext;
+    }
+    case kStmtIncDec: {
+      TCodeNumber x = frame[s->ref.slot];
+      IncDecNumber(x, s->small, mode);
+      PutNumber(frame[s->ref.slot], x);
+      return kRunNext;
+    }
+    case kStmtIf: {
+      bool yes;
+      if (!Compare(s->expr[0], leaf, yes)) return kRunFailed;
+      if (yes) return Block(frame, s->body);
+      return s->other ? Block(frame, s->other) : uint8_t(kRunNext);
+    }
+    case kStmtWhile:
+      return WhileLoop([&](bool& yes) { return Compare(s->expr[0], leaf, yes); }, [&] { return Block(frame, s->body); },
+                       [] {});
+    case kStmtFor: {
+      NativeCountedLoop loop{*this, frame, s};
+      return RunCountedLoop(m, loop);
+    }
+    case kStmtEmpty:
+    case kStmtResetStack: return kRunNext;
+    case kStmtBreak: return kRunBreak;
+    case kStmtContinue: return kRunContinue;
+    case kStmtEnd: return kRunEnd;
+    case kStmtExit: return kRunReturn;
+    default: return kRunFailed;
+  }
+}
+
+// A call from decoded code run natively when it is a number-only function's
+// with number arguments: false, nothing done, when it cannot be so.
+bool NativeCall(TCodeModule* m, const Expr* e, TCodeNumber& x) {
+  if (m->Rounding || !m->RunState || !m->Container || gLangAbort || StopRaised(m) || IsFunctionTraceOn()) return false;
+  NativeRun run{m, m->RunState->callDepth};
+  CallerLeaf leaf{m};
+  return run.Call(e, leaf, x);
+}
+
 bool gDecoding = true;
 
 }  // namespace
@@ -1239,18 +1618,19 @@ void SetCodeDecoding(bool on) { gDecoding = on; }
 bool RunDecodedCode(TCodeModule* m, uint8_t& status) {
   if (!gDecoding || !m->DecodedHome) return false;
   std::unique_ptr<TDecodedCode>& home = *m->DecodedHome;
+  bool dos = m->Container && m->Container->DosNamesFlag;
   if (!home) {
+    // A function's epilogue is its descriptor's exit, where its frame's lies.
+    TFunctionCode* desc = m->CodeKind == kCodeFunction ? static_cast<TFormulaFunction*>(m)->Desc : nullptr;
     try {
-      home.reset(Decode(m));
+      home.reset(Decode(m->Base, m->Size, m->Positions, dos, desc));
     } catch (const std::bad_alloc&) {
       return false;  // the byte code runs as it did before
     }
   }
   auto* d = static_cast<TDecoded*>(home.get());
   // The form serves the code it was made from, read the way it was made.
-  if (!d->main || d->base != m->Base || d->size != m->Size || d->positions != m->Positions ||
-      d->dos != (m->Container && m->Container->DosNamesFlag) || d->inFunction != (m->CodeKind == kCodeFunction))
-    return false;
+  if (!Serves(*d, m->Base, m->Size, m->Positions, dos, m->CodeKind == kCodeFunction)) return false;
   m->Pointer = 0;
   status = RunTop(m, *d);
   return true;

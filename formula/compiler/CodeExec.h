@@ -134,18 +134,27 @@ inline void NumberToBytes(const TCodeNumber& n, void* p) {
 struct TNothingBeforeReport {
   void operator()() const {}
 };
+// The computation alone, nothing reported: 1 the result, 0 a divisor of 0,
+// -1 a floating-point fault.
+[[gnu::always_inline]] inline int NumberOperatorResult(uint8_t op, const TCodeNumber& x, const TCodeNumber& y,
+                                                       TCodeNumber& r, int8_t& mode) {
+  if (op == 4 && y.IsZero()) return 0;
+  if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole) &&
+      (!WholeNeedsMode(op, r.whole) || WholesKept(mode))) {
+    r.isWhole = true;
+    return 1;
+  }
+  r.isWhole = false;
+  return NumberArith(op, x.Real(), y.Real(), r.real) ? 1 : -1;
+}
 template <class F = TNothingBeforeReport>
 [[gnu::always_inline]] inline bool NumberOperator(TCodeModule* m, uint8_t op, const TCodeNumber& x,
                                                   const TCodeNumber& y, TCodeNumber& r, int8_t& mode,
                                                   const F& beforeReport = {}) {
-  if (op == 4 && y.IsZero()) return beforeReport(), DivisionByZero(m);
-  if (x.isWhole && y.isWhole && WholeArith(op, x.whole, y.whole, r.whole) &&
-      (!WholeNeedsMode(op, r.whole) || WholesKept(mode))) {
-    r.isWhole = true;
-    return true;
-  }
-  r.isWhole = false;
-  return NumberArith(op, x.Real(), y.Real(), r.real) || (beforeReport(), FloatFault(m));
+  int k = NumberOperatorResult(op, x, y, r, mode);
+  if (k == 1) [[likely]] return true;
+  beforeReport();
+  return k == 0 ? DivisionByZero(m) : FloatFault(m);
 }
 // The three-way comparison of two numbers as extended reals.
 inline int CompareNumbers(const TCodeNumber& x, const TCodeNumber& y) {
