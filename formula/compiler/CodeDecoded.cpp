@@ -160,11 +160,12 @@ class TDecoded : public TDecodedCode {
   TFunctionCode* desc = nullptr;
   int8_t ownNumbers = -1, numberOnly = -1;
   // Of a number-only function: the functions its code calls, the slots of its
-  // parameters in order, the slots of its variables (empty at its start),
-  // where its statements start after the parameters', and the slots of its
-  // native frame (its result's comes before them).
+  // parameters in order, of its number variables (0 at its start) and of
+  // those of no type (empty until set), where its statements start after
+  // the parameters', and the slots of its native frame (its result's comes
+  // before them).
   std::vector<uint16_t> callees;
-  std::vector<uint32_t> paramSlots, localSlots;
+  std::vector<uint32_t> paramSlots, localSlots, emptySlots;
   size_t bodyFrom = 0;
   uint32_t frameSize = 0;
 
@@ -1288,14 +1289,16 @@ uint8_t RunTop(TCodeModule* m, TDecoded& d) {
 // functions it calls, which are collected.
 struct NumberOnlyCheck {
   TDecoded& f;
-  std::vector<uint32_t> seen;
+  std::vector<uint32_t> typed, untyped;
 
+  // A local of the number type or of none (empty until it takes a number).
   bool Var(const Ref& r) {
     const TFunctionCode* desc = f.desc;
-    if (!r.simple || r.cls != kRefLocal || r.index >= uint32_t(std::max(desc->VarCount, 0)) ||
-        desc->Vars[r.index].type != kTypeNumber)
-      return false;
-    if (std::find(seen.begin(), seen.end(), r.slot) == seen.end()) seen.push_back(r.slot);
+    if (!r.simple || r.cls != kRefLocal || r.index >= uint32_t(std::max(desc->VarCount, 0))) return false;
+    uint8_t type = desc->Vars[r.index].type;
+    if (type != kTypeNumber && type != kTypeNone) return false;
+    std::vector<uint32_t>& list = type == kTypeNumber ? typed : untyped;
+    if (std::find(list.begin(), list.end(), r.slot) == list.end()) list.push_back(r.slot);
     return true;
   }
   bool Value(const Expr* e) {
@@ -1355,7 +1358,8 @@ struct NumberOnlyCheck {
       if (!Statement(*list[i])) return false;
     for (const Stmt* s : f.epilogue->list)
       if (s->kind != kStmtResetStack && s->kind != kStmtEmpty && s->kind != kStmtEnd) return false;
-    f.localSlots = seen;
+    f.localSlots = typed;
+    f.emptySlots = untyped;
     f.frameSize = uint32_t(f.slotRefs.size());
     return true;
   }
@@ -1379,7 +1383,7 @@ bool NumberOnly(TCodeModule* m, TDecoded* f) {
   for (size_t i = 0; i < reached.size(); ++i) {
     TDecoded* g = reached[i];
     if (g->numberOnly == 1) continue;
-    if (g->ownNumbers < 0) g->ownNumbers = NumberOnlyCheck{*g, {}}.Function() ? 1 : 0;
+    if (g->ownNumbers < 0) g->ownNumbers = NumberOnlyCheck{*g, {}, {}}.Function() ? 1 : 0;
     bool yes = g->ownNumbers == 1 && g->numberOnly != 0;
     for (size_t k = 0; yes && k < g->callees.size(); ++k) {
       TFunctionCode* desc = GetFunctionDesc(m, g->callees[k]);
@@ -1437,13 +1441,24 @@ struct CallerLeaf {
     return true;
   }
 };
-// A native frame's result lies before its variables.
-constexpr std::ptrdiff_t kResultSlot = -1;
-// A variable of a native frame.
+// A native frame: a number for each slot, its result's before them, and
+// whether each slot holds one (a variable of no type is empty until it is set).
+struct NativeFrame {
+  TCodeNumber* slots;
+  uint8_t* set;
+  TCodeNumber& Result() const { return slots[-1]; }
+  void Put(uint32_t slot, const TCodeNumber& x) const {
+    PutNumber(slots[slot], x);
+    set[slot] = 1;
+  }
+};
+// A variable of a native frame: an empty one drops the run (the frame path
+// reports it).
 struct FrameLeaf {
-  TCodeNumber* frame;
+  const NativeFrame& frame;
   bool operator()(const Expr* e, TCodeNumber& x) const {
-    x = frame[e->ref.slot];
+    if (!frame.set[e->ref.slot]) [[unlikely]] return false;
+    x = frame.slots[e->ref.slot];
     return true;
   }
 };
@@ -1483,19 +1498,21 @@ struct NativeRun {
   [[gnu::noinline]] bool Call(const Expr* e, L& leaf, TCodeNumber& x) {
     TDecoded* f = Callee(m, e);
     if (!f) return false;
-    // The result just before the variables.
-    auto* frame = static_cast<TCodeNumber*>(__builtin_alloca((f->frameSize + 1) * sizeof(TCodeNumber))) + 1;
-    // Empty number variables and result, as a fresh frame has them.
+    auto* block = static_cast<uint8_t*>(__builtin_alloca((f->frameSize + 1) * sizeof(TCodeNumber) + f->frameSize));
+    NativeFrame frame{reinterpret_cast<TCodeNumber*>(block) + 1, block + (f->frameSize + 1) * sizeof(TCodeNumber)};
+    // Variables and result as a fresh frame has them.
     for (uint32_t slot : f->localSlots) {
-      frame[slot].whole = 0;
-      frame[slot].isWhole = true;
+      frame.slots[slot].whole = 0;
+      frame.slots[slot].isWhole = true;
+      frame.set[slot] = 1;
     }
-    frame[kResultSlot].whole = 0;
-    frame[kResultSlot].isWhole = true;
+    for (uint32_t slot : f->emptySlots) frame.set[slot] = 0;
+    frame.Result().whole = 0;
+    frame.Result().isWhole = true;
     for (size_t i = 0; i < e->args.size(); ++i) {
       TCodeNumber a;
       if (!Value(e->args[i].value, leaf, a)) return false;
-      PutNumber(frame[f->paramSlots[i]], a);
+      frame.Put(f->paramSlots[i], a);
     }
     if (depth >= kMaxCallDepth || !FlagsDown()) return false;
     ++depth;
@@ -1503,27 +1520,27 @@ struct NativeRun {
     --depth;
     // At its top a break or a continue returns, as the end does.
     if (st == kRunFailed) return false;
-    x = frame[kResultSlot];
+    x = frame.Result();
     return true;
   }
 
-  uint8_t Statements(TCodeNumber* frame, const std::vector<Stmt*>& list, size_t from) {
+  uint8_t Statements(const NativeFrame& frame, const std::vector<Stmt*>& list, size_t from) {
     for (size_t i = from; i < list.size(); ++i)
       if (uint8_t st = Statement(frame, list[i]); st != kRunNext) return st;
     return kRunNext;
   }
-  uint8_t Block(TCodeNumber* frame, const Run* run) {
+  uint8_t Block(const NativeFrame& frame, const Run* run) {
     if (!FlagsDown()) return kRunFailed;
     return Statements(frame, run->list, 0);
   }
-  uint8_t Statement(TCodeNumber* frame, const Stmt* s);
+  uint8_t Statement(const NativeFrame& frame, const Stmt* s);
 };
 
 // The counted loop of a native frame.
 struct NativeCountedLoop {
   static constexpr bool kKeepsCounter = true;
   NativeRun& r;
-  TCodeNumber* frame;
+  const NativeFrame& frame;
   const Stmt* s;
   bool Value(const Expr* e, uint8_t* v, uint8_t& t) {
     FrameLeaf leaf{frame};
@@ -1546,35 +1563,47 @@ struct NativeCountedLoop {
   bool Last(uint8_t* v, uint8_t& t) { return Value(s->expr[1], v, t); }
   bool Step(uint8_t* v, uint8_t& t) { return Value(s->expr[2], v, t); }
   int Caption(uint8_t*, uint8_t&) { return 0; }
-  bool BodyFits() { return true; }
+  // Where the loop gives an empty counter its type (an empty number).
+  bool BodyFits() {
+    uint32_t slot = s->ref.slot;
+    if (!frame.set[slot]) {
+      frame.slots[slot].whole = 0;
+      frame.slots[slot].isWhole = true;
+      frame.set[slot] = 1;
+    }
+    return true;
+  }
   uint8_t Body() { return r.Block(frame, s->body); }
   void ToEnd() {}
   bool StoreCounter(TTypedValue*, const uint8_t* v, uint8_t) {
-    NumberFromBytes(v, frame[s->ref.slot]);
+    NumberFromBytes(v, frame.slots[s->ref.slot]);
     return true;
   }
   bool StoreWholeCounter(TTypedValue*, int64_t whole) {
-    frame[s->ref.slot].whole = whole;
-    frame[s->ref.slot].isWhole = true;
+    frame.slots[s->ref.slot].whole = whole;
+    frame.slots[s->ref.slot].isWhole = true;
     return true;
   }
   int8_t& Mode() { return r.mode; }
 };
 
-uint8_t NativeRun::Statement(TCodeNumber* frame, const Stmt* s) {
+uint8_t NativeRun::Statement(const NativeFrame& frame, const Stmt* s) {
   FrameLeaf leaf{frame};
   switch (s->kind) {
     case kStmtAssign:
     case kStmtResult: {
       TCodeNumber x;
       if (!Value(s->expr[0], leaf, x)) return kRunFailed;
-      PutNumber(s->kind == kStmtAssign ? frame[s->ref.slot] : frame[kResultSlot], x);
+      if (s->kind == kStmtAssign) frame.Put(s->ref.slot, x);
+      else PutNumber(frame.Result(), x);
       return kRunNext;
     }
     case kStmtIncDec: {
-      TCodeNumber x = frame[s->ref.slot];
+      // An empty variable has no ++ (the frame path reports it).
+      if (!frame.set[s->ref.slot]) return kRunFailed;
+      TCodeNumber x = frame.slots[s->ref.slot];
       IncDecNumber(x, s->small, mode);
-      PutNumber(frame[s->ref.slot], x);
+      PutNumber(frame.slots[s->ref.slot], x);
       return kRunNext;
     }
     case kStmtIf: {
@@ -1602,8 +1631,10 @@ uint8_t NativeRun::Statement(TCodeNumber* frame, const Stmt* s) {
 
 // A call from decoded code run natively when it is a number-only function's
 // with number arguments: false, nothing done, when it cannot be so.
+bool gNativeCalls = true;
+
 bool NativeCall(TCodeModule* m, const Expr* e, TCodeNumber& x) {
-  if (m->Rounding || !m->RunState || !m->Container || gLangAbort || StopRaised(m) || IsFunctionTraceOn()) return false;
+  if (!gNativeCalls || m->Rounding || !m->RunState || !m->Container || gLangAbort || StopRaised(m) || IsFunctionTraceOn()) return false;
   NativeRun run{m, m->RunState->callDepth};
   CallerLeaf leaf{m};
   return run.Call(e, leaf, x);
@@ -1614,6 +1645,7 @@ bool gDecoding = true;
 }  // namespace
 
 void SetCodeDecoding(bool on) { gDecoding = on; }
+void SetNativeCalls(bool on) { gNativeCalls = on; }
 
 bool RunDecodedCode(TCodeModule* m, uint8_t& status) {
   if (!gDecoding || !m->DecodedHome) return false;

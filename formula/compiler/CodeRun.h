@@ -247,6 +247,11 @@ bool RunDecodedCode(TCodeModule* m, uint8_t& status);
 // Whether code runs through its decoded form (on by default; off, every code
 // is read as it runs, which the tests compare it with).
 void SetCodeDecoding(bool on);
+// Whether decoded code runs its calls of number-only formula functions (number
+// parameters by value, number locals and result, steady statements and calls
+// of such functions only) natively, without their frames (on by default; off,
+// they run in frames, which the tests compare them with).
+void SetNativeCalls(bool on);
 // Statements (CodeStatements.cpp).
 uint8_t ExecStatement(TCodeModule* m);
 uint8_t RunBlock(TCodeModule* m, uint32_t start, uint32_t end);
