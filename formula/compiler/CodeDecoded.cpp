@@ -160,13 +160,13 @@ class TDecoded : public TDecodedCode {
   TFunctionCode* desc = nullptr;
   int8_t ownNumbers = -1, numberOnly = -1;
   // Of a number-only function: the functions its code calls, the slots of its
-  // parameters in order, of its number variables (0 at its start) and of
-  // those of no type (empty until set), where its statements start after
-  // the parameters', and the slots of its native frame (its result's comes
-  // before them).
+  // parameters in order, of its other number variables (0 at its start) and
+  // of those of no type (empty until set), its statements after the
+  // parameters' up to its end but those that do nothing, and the slots of its
+  // native frame (its result's comes before them).
   std::vector<uint16_t> callees;
   std::vector<uint32_t> paramSlots, localSlots, emptySlots;
-  size_t bodyFrom = 0;
+  std::vector<Stmt*> nativeBody;
   uint32_t frameSize = 0;
 
   uint32_t ConstantSlot(const TCodeNumber& x) {
@@ -1353,12 +1353,16 @@ struct NumberOnlyCheck {
       if (!Var(list[i]->ref)) return false;
       f.paramSlots.push_back(list[i]->ref.slot);
     }
-    f.bodyFrom = i;
+    size_t from = i;
     for (; i < list.size(); ++i)
       if (!Statement(*list[i])) return false;
     for (const Stmt* s : f.epilogue->list)
       if (s->kind != kStmtResetStack && s->kind != kStmtEmpty && s->kind != kStmtEnd) return false;
-    f.localSlots = typed;
+    for (i = from; list[i]->kind != kStmtEnd; ++i)
+      if (list[i]->kind != kStmtResetStack && list[i]->kind != kStmtEmpty) f.nativeBody.push_back(list[i]);
+    // The parameters are set by the call.
+    for (uint32_t slot : typed)
+      if (std::find(f.paramSlots.begin(), f.paramSlots.end(), slot) == f.paramSlots.end()) f.localSlots.push_back(slot);
     f.emptySlots = untyped;
     f.frameSize = uint32_t(f.slotRefs.size());
     return true;
@@ -1516,7 +1520,7 @@ struct NativeRun {
     }
     if (depth >= kMaxCallDepth || !FlagsDown()) return false;
     ++depth;
-    uint8_t st = Statements(frame, f->main->list, f->bodyFrom);
+    uint8_t st = Statements(frame, f->nativeBody);
     --depth;
     // At its top a break or a continue returns, as the end does.
     if (st == kRunFailed) return false;
@@ -1524,14 +1528,16 @@ struct NativeRun {
     return true;
   }
 
-  uint8_t Statements(const NativeFrame& frame, const std::vector<Stmt*>& list, size_t from) {
-    for (size_t i = from; i < list.size(); ++i)
-      if (uint8_t st = Statement(frame, list[i]); st != kRunNext) return st;
+  uint8_t Statements(const NativeFrame& frame, const std::vector<Stmt*>& list) {
+    for (const Stmt* s : list)
+      if (uint8_t st = Statement(frame, s); st != kRunNext) return st;
     return kRunNext;
   }
-  uint8_t Block(const NativeFrame& frame, const Run* run) {
+  // A loop's pass. (Only loops and calls can run on without end, so the flags
+  // are read at their passes and calls.)
+  uint8_t Pass(const NativeFrame& frame, const Run* run) {
     if (!FlagsDown()) return kRunFailed;
-    return Statements(frame, run->list, 0);
+    return Statements(frame, run->list);
   }
   uint8_t Statement(const NativeFrame& frame, const Stmt* s);
 };
@@ -1573,7 +1579,7 @@ struct NativeCountedLoop {
     }
     return true;
   }
-  uint8_t Body() { return r.Block(frame, s->body); }
+  uint8_t Body() { return r.Pass(frame, s->body); }
   void ToEnd() {}
   bool StoreCounter(TTypedValue*, const uint8_t* v, uint8_t) {
     NumberFromBytes(v, frame.slots[s->ref.slot]);
@@ -1609,11 +1615,11 @@ uint8_t NativeRun::Statement(const NativeFrame& frame, const Stmt* s) {
     case kStmtIf: {
       bool yes;
       if (!Compare(s->expr[0], leaf, yes)) return kRunFailed;
-      if (yes) return Block(frame, s->body);
-      return s->other ? Block(frame, s->other) : uint8_t(kRunNext);
+      if (yes) return Statements(frame, s->body->list);
+      return s->other ? Statements(frame, s->other->list) : uint8_t(kRunNext);
     }
     case kStmtWhile:
-      return WhileLoop([&](bool& yes) { return Compare(s->expr[0], leaf, yes); }, [&] { return Block(frame, s->body); },
+      return WhileLoop([&](bool& yes) { return Compare(s->expr[0], leaf, yes); }, [&] { return Pass(frame, s->body); },
                        [] {});
     case kStmtFor: {
       NativeCountedLoop loop{*this, frame, s};
