@@ -1436,13 +1436,15 @@ TDecoded* Callee(TCodeModule* m, const Expr* e) {
 
 // A variable of the outermost caller as an argument: a plain number, else the
 // native run is dropped.
+// A leaf gives a variable's number, read into x or where it lies; nil drops
+// the run.
 struct CallerLeaf {
   TCodeModule* m;
-  bool operator()(const Expr* e, TCodeNumber& x) const {
+  const TCodeNumber* operator()(const Expr* e, TCodeNumber& x) const {
     TTypedValue* var = SegmentVariable(e->ref.cls == kRefLocal ? m->LocalVars : m->CommonVars, e->ref.index);
-    if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return false;
+    if (!var || var->Kind != kTypeNumber || !IsPlainValue(var)) return nullptr;
     NumberFromBytes(var->Data, x);
-    return true;
+    return &x;
   }
 };
 // A native frame: a number for each slot, its result's before them, and
@@ -1460,39 +1462,45 @@ struct NativeFrame {
 // reports it).
 struct FrameLeaf {
   const NativeFrame& frame;
-  bool operator()(const Expr* e, TCodeNumber& x) const {
-    if (!frame.set[e->ref.slot]) [[unlikely]] return false;
-    x = frame.slots[e->ref.slot];
-    return true;
+  const TCodeNumber* operator()(const Expr* e, TCodeNumber&) const {
+    if (!frame.set[e->ref.slot]) [[unlikely]] return nullptr;
+    return &frame.slots[e->ref.slot];
   }
 };
 
 // One native run from its outermost call; false (kRunFailed) drops it.
 struct NativeRun {
   TCodeModule* m;
+  const void* file;  // its code file, where the calls' functions are found
   int depth;       // the calls in hand, counted as EnterCall counts them
   int8_t mode = -1;  // as WholesKept
 
   // The flags the frame path reads on its way, read once a call and a pass.
   bool FlagsDown() const { return !gLangAbort && !StopRaised(m); }
 
+  // An expression's number: a constant's or a variable's where it lies,
+  // anything else computed into x; nil drops the run.
   template <class L>
-  bool Value(const Expr* e, L& leaf, TCodeNumber& x) {
+  const TCodeNumber* Value(const Expr* e, L& leaf, TCodeNumber& x) {
     switch (e->kind) {
-      case kExprConst: x = e->number; return true;
+      case kExprConst: return &e->number;
       case kExprVar: return leaf(e, x);
       case kExprBinary: {
-        TCodeNumber a, b;
-        return Value(e->left, leaf, a) && Value(e->right, leaf, b) && NumberOperatorResult(e->op, a, b, x, mode) == 1;
+        TCodeNumber ta, tb;
+        const TCodeNumber* a = Value(e->left, leaf, ta);
+        const TCodeNumber* b = a ? Value(e->right, leaf, tb) : nullptr;
+        return b && NumberOperatorResult(e->op, *a, *b, x, mode) == 1 ? &x : nullptr;
       }
-      default: return Call(e, leaf, x);
+      default: return Call(e, leaf, x) ? &x : nullptr;
     }
   }
   template <class L>
   bool Compare(const Expr* e, L& leaf, bool& yes) {
-    TCodeNumber x, y;
-    if (!Value(e->left, leaf, x) || !Value(e->right, leaf, y)) return false;
-    yes = ComparisonHolds(e->op, CompareNumbers(x, y));
+    TCodeNumber tx, ty;
+    const TCodeNumber* x = Value(e->left, leaf, tx);
+    const TCodeNumber* y = x ? Value(e->right, leaf, ty) : nullptr;
+    if (!y) return false;
+    yes = ComparisonHolds(e->op, CompareNumbers(*x, *y));
     return true;
   }
 
@@ -1500,7 +1508,7 @@ struct NativeRun {
   // in a frame of its own on the stack, left as the call returns.
   template <class L>
   [[gnu::noinline]] bool Call(const Expr* e, L& leaf, TCodeNumber& x) {
-    TDecoded* f = Callee(m, e);
+    TDecoded* f = e->calleeFile == file ? e->callee : Callee(m, e);
     if (!f) return false;
     auto* block = static_cast<uint8_t*>(__builtin_alloca((f->frameSize + 1) * sizeof(TCodeNumber) + f->frameSize));
     NativeFrame frame{reinterpret_cast<TCodeNumber*>(block) + 1, block + (f->frameSize + 1) * sizeof(TCodeNumber)};
@@ -1514,9 +1522,10 @@ struct NativeRun {
     frame.Result().whole = 0;
     frame.Result().isWhole = true;
     for (size_t i = 0; i < e->args.size(); ++i) {
-      TCodeNumber a;
-      if (!Value(e->args[i].value, leaf, a)) return false;
-      frame.Put(f->paramSlots[i], a);
+      TCodeNumber t;
+      const TCodeNumber* a = Value(e->args[i].value, leaf, t);
+      if (!a) return false;
+      frame.Put(f->paramSlots[i], *a);
     }
     if (depth >= kMaxCallDepth || !FlagsDown()) return false;
     ++depth;
@@ -1551,8 +1560,9 @@ struct NativeCountedLoop {
   bool Value(const Expr* e, uint8_t* v, uint8_t& t) {
     FrameLeaf leaf{frame};
     TCodeNumber x;
-    if (!r.Value(e, leaf, x)) return false;
-    NumberToBytes(x, v);
+    const TCodeNumber* n = r.Value(e, leaf, x);
+    if (!n) return false;
+    NumberToBytes(*n, v);
     t = kTypeNumber;
     return true;
   }
@@ -1598,10 +1608,11 @@ uint8_t NativeRun::Statement(const NativeFrame& frame, const Stmt* s) {
   switch (s->kind) {
     case kStmtAssign:
     case kStmtResult: {
-      TCodeNumber x;
-      if (!Value(s->expr[0], leaf, x)) return kRunFailed;
-      if (s->kind == kStmtAssign) frame.Put(s->ref.slot, x);
-      else PutNumber(frame.Result(), x);
+      TCodeNumber t;
+      const TCodeNumber* x = Value(s->expr[0], leaf, t);
+      if (!x) return kRunFailed;
+      if (s->kind == kStmtAssign) frame.Put(s->ref.slot, *x);
+      else PutNumber(frame.Result(), *x);
       return kRunNext;
     }
     case kStmtIncDec: {
@@ -1641,7 +1652,7 @@ bool gNativeCalls = true;
 
 bool NativeCall(TCodeModule* m, const Expr* e, TCodeNumber& x) {
   if (!gNativeCalls || m->Rounding || !m->RunState || !m->Container || gLangAbort || StopRaised(m) || IsFunctionTraceOn()) return false;
-  NativeRun run{m, m->RunState->callDepth};
+  NativeRun run{m, m->Container, m->RunState->callDepth};
   CallerLeaf leaf{m};
   return run.Call(e, leaf, x);
 }
