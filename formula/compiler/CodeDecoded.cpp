@@ -76,9 +76,10 @@ struct Expr {
   // only (numbers), or a comparison of two such (compare): nothing of it shows
   // before a value or an error, so it may be tried as numbers first.
   bool numbers = false, compare = false;
-  // Made of number constants, variables, +, −, ×, / and calls of formula
-  // functions with such arguments by value (native), or a comparison of two
-  // such (nativeCompare): what a number-only function may hold.
+  // Made of number constants, variables, +, −, ×, /, negations (read from the
+  // code, their operand in left) and calls of formula functions with such
+  // arguments by value (native), or a comparison of two such (nativeCompare):
+  // what a number-only function may hold.
   bool native = false, nativeCompare = false;
   TCodeNumber number = {};  // a number constant's value
   uint32_t at = 0;      // read from the code: where the operand starts
@@ -295,7 +296,20 @@ struct Decoder {
     e.type = typeInHand;
     e.operand = kind;
     e.at = start;
+    if (kind == kOperandCall) Negation(e);
     return &e;
+  }
+
+  // A number's negation read from the code [e.at, at) is decoded beside it
+  // for number-only functions (the rest runs it from the code).
+  void Negation(Expr& e) {
+    Decoder inner{d, e.at, at, blockDepth};
+    const uint8_t* r = inner.Take(6) ? d.base + e.at : nullptr;
+    if (!r || r[0] != kCallUnary || (r[1] | r[2] << 8) != kUnaryNegate || (e.type && e.type != kTypeNumber)) return;
+    const Expr* operand = inner.Node(e.depth);
+    if (!operand || inner.at != at || !operand->native) return;
+    e.left = operand;
+    e.native = true;
   }
 
   // A call of a formula function (the other calls are read from the code);
@@ -1307,6 +1321,7 @@ struct NumberOnlyCheck {
       case kExprConst: return true;
       case kExprVar: return Var(e->ref);
       case kExprBinary: return Value(e->left) && Value(e->right);
+      case kExprCode: return Value(e->left);  // a negation
       case kExprCall:
         for (const Arg& a : e->args)
           if (!Value(a.value)) return false;
@@ -1490,6 +1505,16 @@ struct NativeRun {
         const TCodeNumber* a = Value(e->left, leaf, ta);
         const TCodeNumber* b = a ? Value(e->right, leaf, tb) : nullptr;
         return b && NumberOperatorResult(e->op, *a, *b, x, mode) == 1 ? &x : nullptr;
+      }
+      case kExprCode: {
+        // A negation, as the code computes it: through the value's stored bytes.
+        TCodeNumber t;
+        const TCodeNumber* a = Value(e->left, leaf, t);
+        if (!a) return nullptr;
+        alignas(16) uint8_t bytes[kValueHeadSize];
+        StoreNumber(bytes, -a->Real());
+        NumberFromBytes(bytes, x);
+        return &x;
       }
       default: return Call(e, leaf, x) ? &x : nullptr;
     }

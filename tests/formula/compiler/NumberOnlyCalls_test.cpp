@@ -54,10 +54,14 @@ const std::vector<std::string> kLib = {
     "  ЦИКЛ ПОКА (К > 0)",
     "    К--",
     "    С = С - К / 7",
-    "    ЕСЛИ С > 1000 ТО СТОП КОНЕЦ_ЕСЛИ",
+    "    ЕСЛИ С < -1000 ТО СТОП КОНЕЦ_ЕСЛИ",
     "  КОНЕЦ_ЦИКЛА",
     "  И++",
     "  Ряд = С + И",
+    "КОНЕЦ_ФУНКЦИИ",
+    // Negations: of 0 a negative zero.
+    "ФУНКЦИЯ ТИП_ЧИСЛО: Знак(ТИП_ЧИСЛО: Н)",
+    "  ЕСЛИ Н < 0 ТО Знак = -1 ИНАЧЕ Знак = -(Н - Н) + -Н * -2 КОНЕЦ_ЕСЛИ",
     "КОНЕЦ_ФУНКЦИИ",
     // Past 2^53: reals, not whole numbers.
     "ФУНКЦИЯ ТИП_ЧИСЛО: Степ(ТИП_ЧИСЛО: Н)",
@@ -212,6 +216,8 @@ TEST_F(NumberOnlyCallsTest, NumberOnlyFunctionsGiveWhatTheirFramesGive) {
       {{"Р = Степ(40)"}, "Р="},
       {{"Р = Степ(40) - Степ(39) * 3"}, "Р="},
       {{"Р = Первый(91)", "Р2 = Первый(13)"}, "Р=10 Р2=4 "},
+      {{"Р = Знак(-5) * 7 + Знак(3) + Знак(0.25)"}, "Р=-0.5 "},
+      {{"Р = Ряд(200, 1)"}, "Р="},
       // A local that is not set is an empty number.
       {{"Р = Пусто(0) * 10 + Пусто(2)"}, "Р=13 "},
       // A call statement: its result is dropped.
@@ -234,6 +240,9 @@ TEST_F(NumberOnlyCallsTest, WhatTheFramesWouldReportTheyReport) {
   } cases[] = {
       {{"Р = 1", "Р = Дел1(4)"}, kRunFailed, "Деление на ноль", false},
       {{"Р = Вглубь(1)"}, kRunFailed, "Превышен предел вложенности", false},
+      // A negative zero divides as 0 does.
+      {{"Р = 1 / Знак(0) + 1"}, kRunFailed, "Деление на ноль", true},
+      {{"Р = 1", "Р = Фиб(1 / Знак(0))"}, kRunFailed, "", false},
       {{"Р = Смесь(50, 47)"}, kRunEnd, "Р=97 ", false},
       {{"Р = Смесь(50, 48)"}, kRunEnd, "Р=98 ", false},
       {{"Р = Смесь(50, 49)"}, kRunFailed, "Превышен предел вложенности", false},
