@@ -1359,6 +1359,11 @@ struct NumberOnlyCheck {
   // The parameters first, the code ending at its end, an epilogue that only
   // drops the arguments.
   bool Function() {
+    // Afresh, should a look before have been cut short (out of memory).
+    f.callees.clear();
+    f.paramSlots.clear();
+    f.localSlots.clear();
+    f.nativeBody.clear();
     if (!f.inFunction || !f.desc || f.desc->ResultType != kTypeNumber || !f.main || f.main->open ||
         f.main->list.empty() || f.main->list.back()->kind != kStmtEnd || !f.epilogue || f.epilogue->open)
       return false;
