@@ -1492,11 +1492,13 @@ struct FrameLeaf {
 struct NativeRun {
   TCodeModule* m;
   const void* file;  // its code file, where the calls' functions are found
+  const TRunState* state;  // the module's run, with its stop flag
   int depth;       // the calls in hand, counted as EnterCall counts them
   int8_t mode = -1;  // as WholesKept
 
-  // The flags the frame path reads on its way, read once a call and a pass.
-  bool FlagsDown() const { return !gLangAbort && !StopRaised(m); }
+  // The flags the frame path reads on its way (StopRaised), read once a call
+  // and a pass.
+  bool FlagsDown() const { return !gLangAbort && !state->stop; }
 
   // An expression's number: a constant's or a variable's where it lies,
   // anything else computed into x; nil drops the run.
@@ -1682,7 +1684,7 @@ bool gNativeCalls = true;
 
 bool NativeCall(TCodeModule* m, const Expr* e, TCodeNumber& x) {
   if (!gNativeCalls || m->Rounding || !m->RunState || !m->Container || gLangAbort || StopRaised(m) || IsFunctionTraceOn()) return false;
-  NativeRun run{m, m->Container, m->RunState->callDepth};
+  NativeRun run{m, m->Container, m->RunState, m->RunState->callDepth};
   CallerLeaf leaf{m};
   return run.Call(e, leaf, x);
 }
