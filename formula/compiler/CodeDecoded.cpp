@@ -1513,18 +1513,21 @@ struct NativeRun {
         const TCodeNumber* b = a ? Value(e->right, leaf, tb) : nullptr;
         return b && NumberOperatorResult(e->op, *a, *b, x, mode) == 1 ? &x : nullptr;
       }
-      case kExprCode: {
-        // A negation, as the code computes it: through the value's stored bytes.
-        TCodeNumber t;
-        const TCodeNumber* a = Value(e->left, leaf, t);
-        if (!a) return nullptr;
-        alignas(16) uint8_t bytes[kValueHeadSize];
-        StoreNumber(bytes, -a->Real());
-        NumberFromBytes(bytes, x);
-        return &x;
-      }
+      case kExprCode: return Negation(e, leaf, x);
       default: return Call(e, leaf, x) ? &x : nullptr;
     }
+  }
+  // A negation, as the code computes it: through the value's stored bytes.
+  // (Apart, so that the other expressions' walk stays small.)
+  template <class L>
+  [[gnu::noinline]] const TCodeNumber* Negation(const Expr* e, L& leaf, TCodeNumber& x) {
+    TCodeNumber t;
+    const TCodeNumber* a = Value(e->left, leaf, t);
+    if (!a) return nullptr;
+    alignas(16) uint8_t bytes[kValueHeadSize];
+    StoreNumber(bytes, -a->Real());
+    NumberFromBytes(bytes, x);
+    return &x;
   }
   template <class L>
   bool Compare(const Expr* e, L& leaf, bool& yes) {
