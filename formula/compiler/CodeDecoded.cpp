@@ -1584,6 +1584,9 @@ struct NativeRun {
     return Statements(frame, run->list);
   }
   uint8_t Statement(const NativeFrame& frame, const Stmt* s);
+  // The loops apart, so that a plain statement's run stays small.
+  [[gnu::noinline]] uint8_t While(const NativeFrame& frame, const Stmt* s);
+  [[gnu::noinline]] uint8_t For(const NativeFrame& frame, const Stmt* s);
 };
 
 // The counted loop of a native frame.
@@ -1638,6 +1641,16 @@ struct NativeCountedLoop {
   int8_t& Mode() { return r.mode; }
 };
 
+uint8_t NativeRun::While(const NativeFrame& frame, const Stmt* s) {
+  FrameLeaf leaf{frame};
+  return WhileLoop([&](bool& yes) { return Compare(s->expr[0], leaf, yes); }, [&] { return Pass(frame, s->body); },
+                   [] {});
+}
+uint8_t NativeRun::For(const NativeFrame& frame, const Stmt* s) {
+  NativeCountedLoop loop{*this, frame, s};
+  return RunCountedLoop(m, loop);
+}
+
 uint8_t NativeRun::Statement(const NativeFrame& frame, const Stmt* s) {
   FrameLeaf leaf{frame};
   switch (s->kind) {
@@ -1664,13 +1677,8 @@ uint8_t NativeRun::Statement(const NativeFrame& frame, const Stmt* s) {
       if (yes) return Statements(frame, s->body->list);
       return s->other ? Statements(frame, s->other->list) : uint8_t(kRunNext);
     }
-    case kStmtWhile:
-      return WhileLoop([&](bool& yes) { return Compare(s->expr[0], leaf, yes); }, [&] { return Pass(frame, s->body); },
-                       [] {});
-    case kStmtFor: {
-      NativeCountedLoop loop{*this, frame, s};
-      return RunCountedLoop(m, loop);
-    }
+    case kStmtWhile: return While(frame, s);
+    case kStmtFor: return For(frame, s);
     case kStmtEmpty:
     case kStmtResetStack: return kRunNext;
     case kStmtBreak: return kRunBreak;
