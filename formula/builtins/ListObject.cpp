@@ -73,15 +73,14 @@ void TrimLineEnds(std::string_view& s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
 }
 
-// A string of the list with its text in the same block: one allocation per
-// string instead of two. The text is never replaced in place (a replaced
-// string is a new item), so nothing frees it on its own.
+// A string of the list with its text in the same block, carved from the
+// list's pool. The text is never replaced in place (a replaced string is a new
+// item), so nothing frees it on its own; the room goes back to the pool.
 class TPieceItem final : public TStrItem {
  public:
-  static TPieceItem* Create(const unsigned char* text) {
-    std::string_view s = View(text);
-    void* block = ::operator new(sizeof(TPieceItem) + s.size() + 1, std::nothrow);
-    if (!block) return nullptr;
+  static size_t BytesFor(size_t length) { return (sizeof(TPieceItem) + length + 1 + 7) & ~size_t(7); }
+  size_t Bytes() const { return BytesFor(Text[0]); }
+  static TPieceItem* Create(void* block, std::string_view s) {
     auto* item = new (block) TPieceItem;
     item->Text = reinterpret_cast<unsigned char*>(item + 1);
     item->Text[0] = static_cast<unsigned char>(s.size());
@@ -89,11 +88,112 @@ class TPieceItem final : public TStrItem {
     return item;
   }
   ~TPieceItem() override { Text = nullptr; }  // part of the block
-  static void operator delete(void* block) { ::operator delete(block); }
+  // The pool owns the room: whoever deletes an item the list let go of frees nothing.
+  static void operator delete(void*) {}
 
  private:
   TPieceItem() = default;
 };
+
+// Rooms for strings taken from blocks of the list's own: no heap call per
+// string, and a cleared list gives every block back at once. A freed room is
+// kept by its size for the next string of that size.
+class TPiecePool {
+ public:
+  TPiecePool() = default;
+  TPiecePool(const TPiecePool&) = delete;
+  TPiecePool& operator=(const TPiecePool&) = delete;
+  ~TPiecePool() { Release(); }
+
+  // Nil when the memory is not there.
+  void* Take(size_t bytes) {
+    void*& spare = spare_[bytes / 8];
+    if (spare) {
+      void* room = spare;
+      std::memcpy(&spare, room, sizeof spare);
+      return room;
+    }
+    if (left_ < bytes && !NewBlock(bytes)) return nullptr;
+    void* room = at_;
+    at_ += bytes;
+    left_ -= bytes;
+    return room;
+  }
+  void Give(void* room, size_t bytes) {
+    void*& spare = spare_[bytes / 8];
+    std::memcpy(room, &spare, sizeof spare);
+    spare = room;
+  }
+  void Release() {
+    while (blocks_) {
+      Block* next = blocks_->next;
+      std::free(blocks_);
+      blocks_ = next;
+    }
+    at_ = nullptr;
+    left_ = 0;
+    nextSize_ = kFirstBlock;
+    std::fill(std::begin(spare_), std::end(spare_), nullptr);
+  }
+
+ private:
+  struct alignas(16) Block {
+    Block* next;
+  };
+  // A short list takes little; a long one grows its blocks up to a ceiling.
+  static constexpr size_t kFirstBlock = 512, kLastBlock = 64 * 1024;
+  static constexpr size_t kLargest = (sizeof(TPieceItem) + kMaxString + 1 + 7) & ~size_t(7);
+
+  bool NewBlock(size_t bytes) {
+    size_t size = std::max(nextSize_, sizeof(Block) + bytes);
+    auto* block = static_cast<Block*>(std::malloc(size));
+    if (!block) return false;
+    block->next = blocks_;
+    blocks_ = block;
+    at_ = reinterpret_cast<char*>(block + 1);
+    left_ = size - sizeof(Block);
+    nextSize_ = std::min(nextSize_ * 2, kLastBlock);
+    return true;
+  }
+
+  Block* blocks_ = nullptr;
+  char* at_ = nullptr;
+  size_t left_ = 0;
+  size_t nextSize_ = kFirstBlock;
+  void* spare_[kLargest / 8 + 1] = {};
+};
+
+// The list's strings: pieces from the list's pool.
+class TPieceList final : public TStrCollection {
+ public:
+  TPieceList() : TStrCollection(10, 10) {}
+  ~TPieceList() override { Clear(); }
+
+  // Nil when the memory is not there.
+  TStrItem* NewItem(const unsigned char* text) {
+    std::string_view s = View(text);
+    void* room = pool_.Take(TPieceItem::BytesFor(s.size()));
+    return room ? TPieceItem::Create(room, s) : nullptr;
+  }
+  void FreeItem(void* item) override {
+    if (!item) return;
+    auto* piece = static_cast<TPieceItem*>(item);
+    size_t bytes = piece->Bytes();
+    piece->~TPieceItem();
+    pool_.Give(piece, bytes);
+  }
+  // Every string at once: the rooms need no freeing one by one.
+  void Clear() {
+    DeleteAll();
+    pool_.Release();
+  }
+
+ private:
+  TPiecePool pool_;
+};
+
+// Every list's strings are a piece list (made by InitFields).
+TPieceList* Pieces(TStrCollection* strings) { return static_cast<TPieceList*>(strings); }
 
 }  // namespace
 
@@ -103,7 +203,7 @@ TListObject::~TListObject() { delete Strings; }
 
 bool TListObject::InitFields() {
   if (!TFormulaObject::InitFields()) return false;
-  Strings = new (std::nothrow) TStrCollection(10, 10);
+  Strings = new (std::nothrow) TPieceList;
   return Strings != nullptr;
 }
 
@@ -114,7 +214,7 @@ bool TListObject::ClearFields() {
 }
 
 void TListObject::Clear() {
-  if (Strings) Strings->FreeAll();
+  if (Strings) Pieces(Strings)->Clear();
 }
 
 void TListObject::StringAt(int32_t i, PStr& out) const {
@@ -123,9 +223,10 @@ void TListObject::StringAt(int32_t i, PStr& out) const {
 }
 
 bool TListObject::Add(const unsigned char* text) {
-  TStrItem* item = TPieceItem::Create(text ? text : PStr().b);
-  if (item && Strings && Strings->Insert(item)) return true;
-  delete item;
+  if (!Strings) return false;
+  TStrItem* item = Pieces(Strings)->NewItem(text ? text : PStr().b);
+  if (item && Strings->Insert(item)) return true;
+  Strings->FreeItem(item);
   return false;
 }
 
@@ -137,11 +238,11 @@ bool TListObject::DeleteAt(int32_t i) {
 
 bool TListObject::ReplaceAt(int32_t i, const unsigned char* text) {
   if (!Strings || i < 0 || i >= Strings->Count) return false;
-  TStrItem* item = TPieceItem::Create(text ? text : PStr().b);
+  TStrItem* item = Pieces(Strings)->NewItem(text ? text : PStr().b);
   if (!item) return false;
   Strings->AtFree(i);
   if (Strings->AtInsert(i, item)) return true;
-  delete item;
+  Strings->FreeItem(item);
   return false;
 }
 
@@ -316,7 +417,7 @@ void TListObject::Sort(const unsigned char* options) {
   Strings->DeleteAll();
   for (TStrItem* item : items) {
     if (unique && Strings->Count && compare(Strings->ItemAt(Strings->Count - 1), item) == 0) {
-      delete item;
+      Strings->FreeItem(item);
       continue;
     }
     Strings->Insert(item);
