@@ -73,37 +73,19 @@ void TrimLineEnds(std::string_view& s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
 }
 
-// A string of the list with its text in the same block, carved from the
-// list's pool. The text is never replaced in place (a replaced string is a new
-// item), so nothing frees it on its own; the room goes back to the pool.
-class TPieceItem final : public TStrItem {
- public:
-  static size_t BytesFor(size_t length) { return (sizeof(TPieceItem) + length + 1 + 7) & ~size_t(7); }
-  size_t Bytes() const { return BytesFor(Text[0]); }
-  static TPieceItem* Create(void* block, std::string_view s) {
-    auto* item = new (block) TPieceItem;
-    item->Text = reinterpret_cast<unsigned char*>(item + 1);
-    item->Text[0] = static_cast<unsigned char>(s.size());
-    std::memcpy(item->Text + 1, s.data(), s.size());
-    return item;
-  }
-  ~TPieceItem() override { Text = nullptr; }  // part of the block
-  // The pool owns the room: whoever deletes an item the list let go of frees nothing.
-  static void operator delete(void*) {}
-
- private:
-  TPieceItem() = default;
-};
-
-// Rooms for strings taken from blocks of the list's own: no heap call per
-// string, and a cleared list gives every block back at once. A freed room is
-// kept by its size for the next string of that size.
+// Rooms for the list's strings, taken from blocks of the list's own: no heap
+// call per string, and a cleared list gives every block back at once. A freed
+// room is kept by its size for the next string of that size.
 class TPiecePool {
  public:
   TPiecePool() = default;
   TPiecePool(const TPiecePool&) = delete;
   TPiecePool& operator=(const TPiecePool&) = delete;
   ~TPiecePool() { Release(); }
+
+  // A string's room: its length byte and characters in whole words, one at the
+  // least (a freed room holds the link to the next).
+  static size_t RoomFor(size_t length) { return (length + 1 + 7) & ~size_t(7); }
 
   // Nil when the memory is not there.
   void* Take(size_t bytes) {
@@ -142,7 +124,6 @@ class TPiecePool {
   };
   // A short list takes little; a long one grows its blocks up to a ceiling.
   static constexpr size_t kFirstBlock = 512, kLastBlock = 64 * 1024;
-  static constexpr size_t kLargest = (sizeof(TPieceItem) + kMaxString + 1 + 7) & ~size_t(7);
 
   bool NewBlock(size_t bytes) {
     size_t size = std::max(nextSize_, sizeof(Block) + bytes);
@@ -160,27 +141,26 @@ class TPiecePool {
   char* at_ = nullptr;
   size_t left_ = 0;
   size_t nextSize_ = kFirstBlock;
-  void* spare_[kLargest / 8 + 1] = {};
+  void* spare_[(kMaxString + 1 + 7) / 8 + 1] = {};
 };
 
-// The list's strings: pieces from the list's pool.
-class TPieceList final : public TStrCollection {
+// The list's strings: bare texts (the length byte, then the characters) in
+// rooms of the list's pool, a text never changed in place.
+class TPieceList final : public TItemList {
  public:
-  TPieceList() : TStrCollection(10, 10) {}
+  TPieceList() : TItemList(10, 10) {}
   ~TPieceList() override { Clear(); }
 
+  const unsigned char* TextAt(int32_t i) const { return static_cast<const unsigned char*>(Items[i]); }
   // Nil when the memory is not there.
-  TStrItem* NewItem(const unsigned char* text) {
-    std::string_view s = View(text);
-    void* room = pool_.Take(TPieceItem::BytesFor(s.size()));
-    return room ? TPieceItem::Create(room, s) : nullptr;
+  unsigned char* NewText(const unsigned char* text) {
+    size_t length = text[0];
+    auto* room = static_cast<unsigned char*>(pool_.Take(TPiecePool::RoomFor(length)));
+    if (room) std::memcpy(room, text, length + 1);
+    return room;
   }
   void FreeItem(void* item) override {
-    if (!item) return;
-    auto* piece = static_cast<TPieceItem*>(item);
-    size_t bytes = piece->Bytes();
-    piece->~TPieceItem();
-    pool_.Give(piece, bytes);
+    if (item) pool_.Give(item, TPiecePool::RoomFor(*static_cast<const unsigned char*>(item)));
   }
   // Every string at once: the rooms need no freeing one by one.
   void Clear() {
@@ -193,7 +173,8 @@ class TPieceList final : public TStrCollection {
 };
 
 // Every list's strings are a piece list (made by InitFields).
-TPieceList* Pieces(TStrCollection* strings) { return static_cast<TPieceList*>(strings); }
+TPieceList* Pieces(TItemList* strings) { return static_cast<TPieceList*>(strings); }
+const TPieceList* Pieces(const TItemList* strings) { return static_cast<const TPieceList*>(strings); }
 
 }  // namespace
 
@@ -219,12 +200,12 @@ void TListObject::Clear() {
 
 void TListObject::StringAt(int32_t i, PStr& out) const {
   out = PStr();
-  if (Strings && i >= 0 && i < Strings->Count) PStrFromHeap(Strings->ItemAt(i)->Text, out);
+  if (Strings && i >= 0 && i < Strings->Count) PStrFromHeap(Pieces(Strings)->TextAt(i), out);
 }
 
 bool TListObject::Add(const unsigned char* text) {
   if (!Strings) return false;
-  TStrItem* item = Pieces(Strings)->NewItem(text ? text : PStr().b);
+  unsigned char* item = Pieces(Strings)->NewText(text ? text : PStr().b);
   if (item && Strings->Insert(item)) return true;
   Strings->FreeItem(item);
   return false;
@@ -238,7 +219,7 @@ bool TListObject::DeleteAt(int32_t i) {
 
 bool TListObject::ReplaceAt(int32_t i, const unsigned char* text) {
   if (!Strings || i < 0 || i >= Strings->Count) return false;
-  TStrItem* item = Pieces(Strings)->NewItem(text ? text : PStr().b);
+  unsigned char* item = Pieces(Strings)->NewText(text ? text : PStr().b);
   if (!item) return false;
   Strings->AtFree(i);
   if (Strings->AtInsert(i, item)) return true;
@@ -404,23 +385,23 @@ void TListObject::Sort(const unsigned char* options) {
   PStrUpper(options ? options : PStr().b, upper);
   std::string_view o = upper.View();
   bool unique = o.find('U') != o.npos, ignoreCase = o.find('I') != o.npos, down = o.find('D') != o.npos;
-  auto compare = [&](const TStrItem* a, const TStrItem* b) {
+  auto compare = [&](const unsigned char* a, const unsigned char* b) {
     PStr x, y;
-    PStrFromHeap(a->Text, x);
-    PStrFromHeap(b->Text, y);
+    PStrFromHeap(a, x);
+    PStrFromHeap(b, y);
     int c = ignoreCase ? PStrCompareUpper(x, y) : PStrCompare(x, y);
     return down ? -c : c;
   };
-  std::vector<TStrItem*> items;
-  for (int32_t k = 0; k < Count(); ++k) items.push_back(Strings->ItemAt(k));
+  std::vector<const unsigned char*> items;
+  for (int32_t k = 0; k < Count(); ++k) items.push_back(Pieces(Strings)->TextAt(k));
   std::stable_sort(items.begin(), items.end(), [&](auto a, auto b) { return compare(a, b) < 0; });
   Strings->DeleteAll();
-  for (TStrItem* item : items) {
-    if (unique && Strings->Count && compare(Strings->ItemAt(Strings->Count - 1), item) == 0) {
-      Strings->FreeItem(item);
+  for (const unsigned char* item : items) {
+    if (unique && Strings->Count && compare(Pieces(Strings)->TextAt(Strings->Count - 1), item) == 0) {
+      Strings->FreeItem(const_cast<unsigned char*>(item));
       continue;
     }
-    Strings->Insert(item);
+    Strings->Insert(const_cast<unsigned char*>(item));
   }
 }
 
@@ -430,7 +411,7 @@ bool TListObject::CopyFrom(TFormulaObject* other) {
   if (list == this) return true;
   Clear();
   for (int32_t k = 0; k < list->Count(); ++k)
-    if (!Add(list->Strings->ItemAt(k)->Text)) return false;
+    if (!Add(Pieces(list->Strings)->TextAt(k))) return false;
   return true;
 }
 
@@ -582,7 +563,7 @@ TStrCollection* TListObject::ToStrItems() const {
   auto* copy = new (std::nothrow) TStrCollection(10, 10);
   if (!copy) return nullptr;
   for (int32_t k = 0; k < Count(); ++k) {
-    TStrItem* item = TStrItem::Create(Strings->ItemAt(k)->Text);
+    TStrItem* item = TStrItem::Create(Pieces(Strings)->TextAt(k));
     if (!item || !copy->Insert(item)) {
       delete item;
       delete copy;
