@@ -174,7 +174,6 @@ class TPieceList final : public TItemList {
 
 // Every list's strings are a piece list (made by InitFields).
 TPieceList* Pieces(TItemList* strings) { return static_cast<TPieceList*>(strings); }
-const TPieceList* Pieces(const TItemList* strings) { return static_cast<const TPieceList*>(strings); }
 
 }  // namespace
 
