@@ -123,7 +123,7 @@ class TPiecePool {
     Block* next;
   };
   // A short list takes little; a long one grows its blocks up to a ceiling.
-  static constexpr size_t kFirstBlock = 512, kLastBlock = 64 * 1024;
+  static constexpr size_t kFirstBlock = 256, kLastBlock = 64 * 1024;
 
   bool NewBlock(size_t bytes) {
     size_t size = std::max(nextSize_, sizeof(Block) + bytes);
