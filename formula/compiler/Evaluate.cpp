@@ -228,6 +228,7 @@ class TEvalPlan {
     PStr name;
     std::vector<TItem> items;
     std::vector<std::pair<PStr, uint8_t>> argNames;  // plain variables in a built-in's arguments
+    std::vector<TTypedValue*> argItems;              // their variables, as last found
     // A built-in's argument read as an expression.
     struct TArg {
       uint16_t pos;  // where the built-in asked for it
@@ -243,6 +244,9 @@ class TEvalPlan {
   std::vector<TNode> nodes;
   int32_t root = -1;
   TSpot end;
+  // The names as last found held while these lists stayed as they were.
+  TPlainNames names;
+  bool namesHeld = false;
   bool busy = false;
   bool freed = false;  // freed while it ran: it goes when it ends
 };
@@ -264,6 +268,7 @@ using TNode = TEvalPlan::TNode;
 TEvalRecorder* gRec = nullptr;
 int32_t gArgOwner = -1;  // the built-in whose arguments are being noted
 TPlainVariableFinder gPlainFinder = nullptr;
+TPlainNamesReader gPlainNames = nullptr;
 struct TReplay;
 TReplay* gReplay = nullptr;  // the plan being run, whose built-in reads its arguments
 int32_t gReplayOwner = -1;
@@ -752,7 +757,10 @@ bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
 
 //--- Plans
 
-void SetPlainVariableFinder(TPlainVariableFinder finder) { gPlainFinder = finder; }
+void SetPlainVariableFinder(TPlainVariableFinder finder, TPlainNamesReader names) {
+  gPlainFinder = finder;
+  gPlainNames = names;
+}
 
 TFreshEvaluation::TFreshEvaluation()
     : rec_(gRec), argOwner_(gArgOwner), replay_(gReplay), replayOwner_(gReplayOwner), replayArg_(gReplayArg) {
@@ -813,17 +821,27 @@ struct TReplay {
 // each name's variable found again; a date or time literal is read again when
 // the date settings changed since it was last read, or while dates follow Windows.
 bool PlanHolds(TEvalPlan* plan, M* m) {
+  // Names are found again only when a list they were found in may have changed.
+  TPlainNames names;
+  bool same = false;
+  if (gPlainNames) {
+    gPlainNames(m, names);
+    same = plan->namesHeld && names == plan->names;
+  }
+  plan->namesHeld = false;
   for (TNode& n : plan->nodes) {
     switch (n.kind) {
       case TEvalPlan::kName:
-        n.item = gPlainFinder ? gPlainFinder(m, n.name) : nullptr;
+        if (!same) n.item = gPlainFinder ? gPlainFinder(m, n.name) : nullptr;
         if (!n.item || n.item->Kind != n.type) return false;
         break;
       case TEvalPlan::kBuiltin: {
-        if (BuiltinHiddenIn(m, n.name.b)) return false;
-        for (const auto& [name, type] : n.argNames) {
-          TTypedValue* item = gPlainFinder ? gPlainFinder(m, name) : nullptr;
-          if (!item || item->Kind != type) return false;
+        if (!same && BuiltinHiddenIn(m, n.name.b)) return false;
+        n.argItems.resize(n.argNames.size());
+        for (size_t k = 0; k < n.argNames.size(); ++k) {
+          TTypedValue*& item = n.argItems[k];
+          if (!same) item = gPlainFinder ? gPlainFinder(m, n.argNames[k].first) : nullptr;
+          if (!item || item->Kind != n.argNames[k].second) return false;
         }
         break;
       }
@@ -844,6 +862,8 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
       default: break;
     }
   }
+  plan->names = names;
+  plan->namesHeld = gPlainNames != nullptr;
   return true;
 }
 
