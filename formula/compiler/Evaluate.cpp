@@ -308,13 +308,14 @@ class TNoRecording {
 bool Or(M* m, void* v, uint8_t& type);
 
 // The expected type check after each unary operand: strings meet only strings.
-bool ExpectedFits(M* m, uint8_t expected, uint8_t type) {
+bool Fits(uint8_t expected, uint8_t type) {
   bool checked = expected == 1 || expected == 2 || expected == 3 || expected == 5 || expected == 6 || expected == 7;
-  if (checked && ((expected == kTypeString) != (type == kTypeString))) {
-    Syntax(m, 14632);
-    return false;
-  }
-  return true;
+  return !checked || (expected == kTypeString) == (type == kTypeString);
+}
+bool ExpectedFits(M* m, uint8_t expected, uint8_t type) {
+  if (Fits(expected, type)) return true;
+  Syntax(m, 14632);
+  return false;
 }
 
 bool Unary(M* m, void* v, uint8_t& type) {
@@ -867,6 +868,33 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
   return true;
 }
 
+// A value that a plan's operator takes where it stands: a plain variable or
+// a literal, with no operator of its own, of a type whose bytes are the value
+// (number, date, time, logical) and that fits what is expected there; nil
+// for anything else, which is evaluated into a buffer.
+const unsigned char* PlainOperand(const TEvalPlan& plan, int32_t i, uint8_t expected, uint8_t& type) {
+  const TNode& n = plan.nodes[size_t(i)];
+  if (n.kind != TEvalPlan::kUnary || n.percent || n.b >= 0) return nullptr;
+  const TNode& inner = plan.nodes[size_t(n.a)];
+  const unsigned char* data;
+  if (inner.kind == TEvalPlan::kName) {
+    type = inner.item->Kind;
+    data = inner.item->Data;
+  } else if (inner.kind == TEvalPlan::kLiteral) {
+    type = inner.type;
+    data = inner.value;
+  } else {
+    return nullptr;
+  }
+  bool bytes = type == kTypeNumber || type == kTypeDate || type == kTypeTime || type == kTypeLogical;
+  return bytes && Fits(expected, type) ? data : nullptr;
+}
+
+// Today's value buffers hold at most 10 bytes of a number, date, time,
+// logical or reference, and strings say their length: only the head is
+// cleared.
+void ClearHead(Buffer& b) { memset(b, 0, 16); }
+
 bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
   M* m = r.m;
   TNode& n = r.plan->nodes[size_t(i)];
@@ -919,7 +947,8 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
         if (!ApplyUnary(m, kUnaryPercent, v, type)) return false;
       }
       if (n.b >= 0) {
-        Buffer right = {};
+        Buffer right;
+        ClearHead(right);
         uint8_t rt = type;
         if (!RunNode(r, n.b, right, rt)) return false;
         GoTo(m, n.pow);
@@ -935,10 +964,17 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
           r.diverged = true;
           return false;
         }
-        Buffer right = {};
+        Buffer right;
+        ClearHead(right);
         uint8_t rt = n.logical ? 0 : type;
         if (!RunNode(r, item.node, right, rt)) return false;
         GoTo(m, item.at);
+        if (n.logical && rt == kTypeLogical) {
+          // И and ИЛИ of two logicals, as ApplyOperator has them.
+          auto* a = static_cast<uint8_t*>(v);
+          *a = item.op == kOpAnd ? (*a && right[0]) : (*a || right[0]);
+          continue;
+        }
         if (!ApplyOperator(m, item.op, v, type, right, rt)) return false;
       }
       return true;
@@ -949,8 +985,23 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
       GoTo(m, n.at);
       return ApplyUnary(m, kUnaryNot, v, type);
     case TEvalPlan::kCompare: {
+      // Two values of one type compared where they stand, as ApplyOperator
+      // compares them; anything else (a mismatch among them) goes through it.
+      uint8_t at = 0, bt = 0;
+      const unsigned char* a = PlainOperand(*r.plan, n.a, type, at);
+      const unsigned char* b = a ? PlainOperand(*r.plan, n.b, at, bt) : nullptr;
+      if (b && at == bt) {
+        // Where the operands' own steps would have left the reader.
+        GoTo(m, n.at);
+        bool holds = ComparisonHolds(n.op, CompareTypedValues(a, b, at, n.op == kOpEq || n.op == kOpNe));
+        memset(v, 0, 4);
+        *static_cast<uint8_t*>(v) = holds ? 1 : 0;
+        type = kTypeLogical;
+        return true;
+      }
       if (!RunNode(r, n.a, v, type)) return false;
-      Buffer right = {};
+      Buffer right;
+      ClearHead(right);
       uint8_t rt = type;
       if (!RunNode(r, n.b, right, rt)) return false;
       GoTo(m, n.at);
