@@ -58,11 +58,19 @@ void ExtendedToBytes(long double x, unsigned char out[10]) {
 }
 
 long double ExtendedFromBytes(const unsigned char bytes[10]) {
+#if defined(__i386__) || defined(__x86_64__)
+  // Loaded from the ten bytes where they stand: a copy into a wider
+  // variable first makes the processor wait for the copy.
+  long double x;
+  __asm__("fldt %1" : "=t"(x) : "m"(*reinterpret_cast<const unsigned char(*)[10]>(bytes)));
+  return x;
+#else
   long double x = 0;
   unsigned char raw[sizeof(long double)] = {};
   std::memcpy(raw, bytes, 10);
   std::memcpy(&x, raw, sizeof x);
   return x;
+#endif
 }
 
 }  // namespace trw
