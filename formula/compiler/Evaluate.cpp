@@ -199,7 +199,7 @@ class TEvalPlan {
     int32_t line = 0, column = 0;
   };
   enum Kind : uint8_t {
-    kConst,     // a string literal: value
+    kConst,     // a string literal: text
     kLiteral,   // value; a date or a time read again from pos when the date settings changed
     kName,      // a plain variable: name, type
     kBuiltin,   // name; arguments read from pos to end; at: before the call
@@ -217,14 +217,19 @@ class TEvalPlan {
     TSpot at;
   };
   struct TNode {
+    // What a run reads first, together at the front.
     Kind kind = kConst;
     uint8_t op = 0, type = 0;
     bool logical = false;  // a chain of И or ИЛИ: its left side must stay logical
     bool percent = false;
     int32_t a = -1, b = -1;
+    int32_t plain = -1;                    // a kUnary around only a name or a literal: that node
+    TTypedValue* item = nullptr;           // a name's variable, looked up before each run
+    const TBuiltinEntry* entry = nullptr;  // the plans go when the built-ins change
     uint16_t pos = 0, end = 0;
     uint32_t dates = 0;  // a literal's date settings generation (0: read it again)
     TSpot at, fits, pct, pow;
+    unsigned char value[16] = {};  // a literal as last read
     PStr name;
     std::vector<TItem> items;
     std::vector<std::pair<PStr, uint8_t>> argNames;  // plain variables in a built-in's arguments
@@ -237,13 +242,12 @@ class TEvalPlan {
       TSpot end;
     };
     std::vector<TArg> args;
-    unsigned char value[256] = {};         // a constant, or a literal as last read
-    const TBuiltinEntry* entry = nullptr;  // the plans go when the built-ins change
-    TTypedValue* item = nullptr;           // a name's variable, looked up before each run
+    PStr text;  // a string constant
   };
   std::vector<TNode> nodes;
   int32_t root = -1;
   TSpot end;
+  std::vector<int32_t> checked;  // the nodes PlanHolds looks at: names, built-ins, literals
   // The names as last found held while these lists stayed as they were.
   TPlainNames names;
   bool namesHeld = false;
@@ -613,7 +617,7 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
       TNode n;
       n.kind = TEvalPlan::kConst;
       n.type = t;
-      memcpy(n.value, s.b, size_t(s.b[0]) + 1);
+      n.text = s;
       Note(std::move(n));
     }
     return true;
@@ -797,6 +801,14 @@ TEvalPlan* EndEvalRecording(TEvalRecorder* previous, bool succeeded) {
   if (succeeded && !rec->bad && rec->last >= 0) {
     plan->root = rec->last;
     plan->end = SpotNow(rec->module);
+    for (size_t i = 0; i < plan->nodes.size(); ++i) {
+      TNode& n = plan->nodes[i];
+      if (n.kind == TEvalPlan::kName || n.kind == TEvalPlan::kBuiltin || n.kind == TEvalPlan::kLiteral)
+        plan->checked.push_back(int32_t(i));
+      if (n.kind == TEvalPlan::kUnary && !n.percent && n.b < 0 &&
+          (plan->nodes[size_t(n.a)].kind == TEvalPlan::kName || plan->nodes[size_t(n.a)].kind == TEvalPlan::kLiteral))
+        n.plain = n.a;
+    }
   } else {
     delete plan;
     plan = nullptr;
@@ -830,7 +842,8 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
     same = plan->namesHeld && names == plan->names;
   }
   plan->namesHeld = false;
-  for (TNode& n : plan->nodes) {
+  for (int32_t i : plan->checked) {
+    TNode& n = plan->nodes[size_t(i)];
     switch (n.kind) {
       case TEvalPlan::kName:
         if (!same) n.item = gPlainFinder ? gPlainFinder(m, n.name) : nullptr;
@@ -853,10 +866,12 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
         uint32_t dates = DateSettingsGeneration();
         if (dates != 0 && dates == n.dates) break;
         SetReaderPos(n.pos);
-        memset(n.value, 0, 16);
+        Buffer read = {};
         uint8_t t = 0;
         bool begun = false;
-        if (!ParseNumDateTimeLiteral(m, n.value, t, begun) || t != n.type || ReaderPos() != n.end) return false;
+        bool kept = ParseNumDateTimeLiteral(m, read, t, begun) && t == n.type && ReaderPos() == n.end;
+        memcpy(n.value, read, sizeof n.value);
+        if (!kept) return false;
         n.dates = dates;
         break;
       }
@@ -873,18 +888,16 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
 // (number, date, time, logical) and that fits what is expected there; nil
 // for anything else, which is evaluated into a buffer.
 const unsigned char* PlainOperand(const TEvalPlan& plan, int32_t i, uint8_t expected, uint8_t& type) {
-  const TNode& n = plan.nodes[size_t(i)];
-  if (n.kind != TEvalPlan::kUnary || n.percent || n.b >= 0) return nullptr;
-  const TNode& inner = plan.nodes[size_t(n.a)];
+  int32_t plain = plan.nodes[size_t(i)].plain;
+  if (plain < 0) return nullptr;
+  const TNode& inner = plan.nodes[size_t(plain)];
   const unsigned char* data;
   if (inner.kind == TEvalPlan::kName) {
     type = inner.item->Kind;
     data = inner.item->Data;
-  } else if (inner.kind == TEvalPlan::kLiteral) {
+  } else {
     type = inner.type;
     data = inner.value;
-  } else {
-    return nullptr;
   }
   bool bytes = type == kTypeNumber || type == kTypeDate || type == kTypeTime || type == kTypeLogical;
   return bytes && Fits(expected, type) ? data : nullptr;
@@ -895,24 +908,29 @@ const unsigned char* PlainOperand(const TEvalPlan& plan, int32_t i, uint8_t expe
 // cleared.
 void ClearHead(Buffer& b) { memset(b, 0, 16); }
 
+// A literal's or a plain variable's value.
+bool ReadPlain(const TNode& n, void* v, uint8_t& type) {
+  if (n.kind == TEvalPlan::kLiteral) {
+    memcpy(v, n.value, size_t(TypedDataSize(n.type)));
+    type = n.type;
+    return true;
+  }
+  uint8_t t = 0;
+  if (!n.item->GetValue(v, t)) return false;
+  type = t;
+  return true;
+}
+
 bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
   M* m = r.m;
   TNode& n = r.plan->nodes[size_t(i)];
   switch (n.kind) {
     case TEvalPlan::kConst:
-      memcpy(v, n.value, size_t(n.value[0]) + 1);
+      memcpy(v, n.text.b, size_t(n.text.b[0]) + 1);
       type = n.type;
       return true;
     case TEvalPlan::kLiteral:
-      memcpy(v, n.value, size_t(TypedDataSize(n.type)));
-      type = n.type;
-      return true;
-    case TEvalPlan::kName: {
-      uint8_t t = 0;
-      if (!n.item->GetValue(v, t)) return false;
-      type = t;
-      return true;
-    }
+    case TEvalPlan::kName: return ReadPlain(n, v, type);
     case TEvalPlan::kBuiltin: {
       GoTo(m, n.at);
       type = n.type;
@@ -939,7 +957,7 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
       return ApplyUnary(m, kUnaryNegate, v, type);
     case TEvalPlan::kUnary: {
       uint8_t expected = type;
-      if (!RunNode(r, n.a, v, type)) return false;
+      if (n.plain >= 0 ? !ReadPlain(r.plan->nodes[size_t(n.plain)], v, type) : !RunNode(r, n.a, v, type)) return false;
       GoTo(m, n.fits);
       if (!ExpectedFits(m, expected, type)) return false;
       if (n.percent) {
