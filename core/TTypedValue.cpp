@@ -217,9 +217,11 @@ bool TTypedValue::GetValue(void* out, uint8_t& wantedType) {
   if (Kind == kTypeNone || Kind == kTypeDefinition) return false;
   wantedType = Kind;
   if (Kind == kTypeString || Kind == kTypeRequisite) {
-    PStr text;
-    PStrFromHeap(StringValue(), text);
-    std::memcpy(out, text.b, text.b[0] + 1);
+    // Straight from the heap block: a filter reads its texts for every record.
+    const unsigned char* text = StringValue();
+    auto* to = static_cast<unsigned char*>(out);
+    to[0] = text ? text[0] : 0;
+    if (to[0]) std::memcpy(to + 1, text + 1, to[0]);
     wantedType = kTypeString;
   } else if (IsObjectKind(Kind)) {
     std::memcpy(out, Data, sizeof(void*));

@@ -230,7 +230,6 @@ class TEvalPlan {
     uint32_t dates = 0;  // a literal's date settings generation (0: read it again)
     TSpot at, fits, pct, pow;
     unsigned char value[16] = {};  // a literal as last read
-    PStr name;
     std::vector<TItem> items;
     std::vector<std::pair<PStr, uint8_t>> argNames;  // plain variables in a built-in's arguments
     std::vector<TTypedValue*> argItems;              // their variables, as last found
@@ -242,6 +241,7 @@ class TEvalPlan {
       TSpot end;
     };
     std::vector<TArg> args;
+    PStr name;
     PStr text;  // a string constant
   };
   std::vector<TNode> nodes;
