@@ -114,6 +114,12 @@ class InterpPlanTest : public dbtest::UsersTest {
     ASSERT_TRUE(v->Assign(data, type));
     m->Locals->Insert(v);
   }
+  // A number variable in no list yet.
+  static TTypedValue* Number(const char* name, long double x) {
+    TTypedValue* v = TTypedValue::Create(PStr(A(name)), kTypeNumber);
+    EXPECT_TRUE(v->Assign(&x, kTypeNumber));
+    return v;
+  }
   TTypedValue* Local(const char* name) {
     int32_t at;
     return m->Locals->FindByName(PStr(A(name)), at) ? static_cast<TTypedValue*>(m->Locals->At(at)) : nullptr;
@@ -221,10 +227,7 @@ bool RunThree(TModuleBase*, void*, void* result, uint8_t*) {
 
 TEST_F(InterpPlanTest, AWordMadeABuiltinLaterIsReadAsOne) {
   // A common variable does not hide a built-in of its name, as a local does.
-  TTypedValue* common = TTypedValue::Create(PStr(A("ТРИ")), kTypeNumber);
-  long double seven = 7;
-  ASSERT_TRUE(common->Assign(&seven, kTypeNumber));
-  m->Commons->Insert(common);
+  m->Commons->Insert(Number("ТРИ", 7));
   std::string text = A("ТРИ * 2");
   EXPECT_EQ(Eval(text).substr(0, 9), "ok 1 [14]");
   EXPECT_EQ(Eval(text).substr(0, 9), "ok 1 [14]");
@@ -284,10 +287,7 @@ TEST_F(InterpPlanTest, ManyTextsInTurnKeepTheirValues) {
 
 TEST_F(InterpPlanTest, ANameIsFoundWhereItIsNow) {
   // A common variable, then a local of its name in front of it, then the common again.
-  TTypedValue* common = TTypedValue::Create(PStr(A("Ч")), kTypeNumber);
-  long double five = 5;
-  ASSERT_TRUE(common->Assign(&five, kTypeNumber));
-  m->Commons->Insert(common);
+  m->Commons->Insert(Number("Ч", 5));
   std::string text = A("Ч + 1 > 0 И Ч > 4");
   const struct {
     const char* step;
@@ -307,10 +307,7 @@ TEST_F(InterpPlanTest, ANameIsFoundWhereItIsNow) {
   // The same text for another module reads that module's variables.
   TFormulaModule* other = TFormulaModule::Create(nullptr, PStr("U"), 0, nullptr);
   ASSERT_NE(other, nullptr);
-  TTypedValue* own = TTypedValue::Create(PStr(A("Ч")), kTypeNumber);
-  long double two = 2;
-  ASSERT_TRUE(own->Assign(&two, kTypeNumber));
-  other->Locals->Insert(own);
+  other->Locals->Insert(Number("Ч", 2));
   for (int i = 0; i < 2; ++i) {
     unsigned char value[256] = {};
     uint8_t type = 0;
