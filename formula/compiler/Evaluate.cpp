@@ -217,7 +217,7 @@ class TEvalPlan {
     TSpot at;
   };
   struct TNode {
-    // What a run reads first, together at the front.
+    // What a run reads, together at the front; the texts last.
     Kind kind = kConst;
     uint8_t op = 0, type = 0;
     bool logical = false;  // a chain of И or ИЛИ: its left side must stay logical
@@ -831,7 +831,8 @@ struct TReplay {
 };
 
 // What the plan promised still holds: names and built-ins as they were read,
-// each name's variable found again; a date or time literal is read again when
+// each name's variable found again when a list it was found in changed (its
+// type checked every time); a date or time literal is read again when
 // the date settings changed since it was last read, or while dates follow Windows.
 bool PlanHolds(TEvalPlan* plan, M* m) {
   // Names are found again only when a list they were found in may have changed.
