@@ -8,6 +8,8 @@
 // The counts of both sides must agree. Prints figures; asserts nothing.
 //
 //   filterexpr_bench [--size N]   (N operations, 250000)
+//   filterexpr_bench --only-condition   (the condition on its own, 4,000,000
+//                                        times, nothing else: for profiling)
 #include <windows.h>
 
 #include <algorithm>
@@ -102,6 +104,9 @@ void Line(const char* what, double seconds, long count) {
 
 int main(int argc, char** argv) {
   int operations = bench::SizeArg(argc, argv, 250000, 1000);
+  bool onlyCondition = false;
+  for (int i = 1; i < argc; ++i) onlyCondition |= strcmp(argv[i], "--only-condition") == 0;
+  if (onlyCondition) operations = 1000;
   BindLangLibrary();
   bench::LayerFolder folder("trwfilter");
   if (!folder.ok) Fail("database folder");
@@ -133,7 +138,7 @@ int main(int argc, char** argv) {
   // 1. SQL: the rows that pass, through the engine.
   std::string sql = std::string("SELECT OPER_NUMB FROM HOZOP WHERE ") + kWhere;
   long bySql = 0;
-  double sqlSeconds = best([&] {
+  double sqlSeconds = onlyCondition ? 0 : best([&] {
     DbeCursor* rows = nullptr;
     if (DbeSqlExecDirect(folder.db, sql.c_str(), &rows) != 0 || !rows) Fail("SQL");
     std::vector<uint8_t> buf;
@@ -145,12 +150,12 @@ int main(int argc, char** argv) {
 
   // 2. The walk alone: the records, then every operation's three fields read.
   long records = 0;
-  double recordSeconds = best([&] {
+  double recordSeconds = onlyCondition ? 0 : best([&] {
     records = 0;
     WalkOperations([&](const TOpFields&) { ++records; }, false);
   });
   long walked = 0;
-  double walkSeconds = best([&] {
+  double walkSeconds = onlyCondition ? 0 : best([&] {
     walked = 0;
     WalkOperations([&](const TOpFields&) { ++walked; });
   });
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
   }
   std::string condition = trw::Utf8ToAnsi(kCondition);
   long byInterp = 0;
-  double interpSeconds = best([&] {
+  double interpSeconds = onlyCondition ? 0 : best([&] {
     byInterp = 0;
     WalkOperations([&](const TOpFields& f) {
       direct.Set(f);
@@ -177,19 +182,26 @@ int main(int argc, char** argv) {
     });
   });
   // 4. The condition alone, on one operation's values, as often.
+  int alone = onlyCondition ? 4000000 : operations;
   double aloneSeconds = best([&] {
     TOpFields f;
     f.date = 40000;
     f.sum = 70000;
     f.text = PStr("7");
     direct.Set(f);
-    for (int i = 0; i < operations; ++i) {
+    for (int i = 0; i < alone; ++i) {
       unsigned char value[256] = {};
       uint8_t type = 0;
       if (!EvalExprText(m, condition.c_str(), value, type)) Fail("expression");
     }
   });
   delete m;
+  if (onlyCondition) {
+    std::printf("  the condition on its own: %.3f us\n", aloneSeconds * 1e6 / alone);
+    DoneBuiltins();
+    bench::CloseJournalTables();
+    return 0;
+  }
 
   std::printf("  %-58s %8.3f s  (%ld operations pass)\n", "SQL WHERE through the engine", sqlSeconds, bySql);
   std::printf("  %-58s %8.3f s  (%ld operations)\n", "walk: the records alone", recordSeconds, records);

@@ -2,6 +2,7 @@
 #include "core/TItemList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,7 +49,15 @@ bool WriteObjItems(TItemList& list, TDataStream& stream) {
 
 //--- TItemList
 
-TItemList::TItemList(int32_t limit, int32_t delta) : Delta(delta) { SetLimit(limit); }
+TItemList::TItemList(int32_t limit, int32_t delta) : Delta(delta) {
+  Changed();
+  SetLimit(limit);
+}
+
+void TItemList::Changed() {
+  static std::atomic<uint64_t> sequence{0};
+  Stamp = sequence.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 TItemList::~TItemList() {
   FreeAll();
@@ -141,6 +150,7 @@ void TItemList::AtPut(int32_t index, void* item) {
     return;
   }
   Items[index] = item;
+  Changed();
 }
 
 bool TItemList::AtInsert(int32_t index, void* item) {
@@ -156,6 +166,7 @@ bool TItemList::AtInsert(int32_t index, void* item) {
     std::memmove(Items + index + 1, Items + index, static_cast<size_t>(Count - index) * sizeof(void*));
   Items[index] = item;
   ++Count;
+  Changed();
   return true;
 }
 
@@ -166,6 +177,7 @@ void TItemList::AtDelete(int32_t index) {
   }
   std::memmove(Items + index, Items + index + 1, static_cast<size_t>(Count - index - 1) * sizeof(void*));
   --Count;
+  Changed();
 }
 
 void TItemList::AtFree(int32_t index) {
@@ -193,12 +205,16 @@ void TItemList::Free(void* item) {
   if (RemoveHeld(item)) FreeItem(item);
 }
 
-void TItemList::DeleteAll() { Count = 0; }
+void TItemList::DeleteAll() {
+  Count = 0;
+  Changed();
+}
 
 void TItemList::FreeAll() {
   int32_t n = Count;
   for (int32_t i = 0; i < n; ++i) FreeItem(Items[i]);
   Count = 0;
+  Changed();
 }
 
 void TItemList::StoreItems(TDataStream& stream) {

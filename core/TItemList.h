@@ -34,6 +34,10 @@ class TItemList {
   int32_t Limit = 0;
   int32_t Delta = 0;       // slots added when full; 0: never grows by itself
   HGLOBAL Block = nullptr;  // movable block holding arrays of more than 10 slots
+  // Taken afresh from one sequence of all lists whenever the items change
+  // (and when the list is made): a list and stamp seen again mean the same
+  // items, so a name found in it stays found.
+  uint64_t Stamp = 0;
 
   TItemList(int32_t limit, int32_t delta);  // Create
   TItemList(const TItemList&) = delete;
@@ -85,6 +89,7 @@ class TItemList {
  private:
   bool Reallocate(int32_t slots);
   bool Grow();
+  void Changed();  // every change of the items passes here
   int32_t slots_ = 0;
 };
 

@@ -58,11 +58,19 @@ void ExtendedToBytes(long double x, unsigned char out[10]) {
 }
 
 long double ExtendedFromBytes(const unsigned char bytes[10]) {
+#if defined(__i386__) || defined(__x86_64__)
+  // Loaded from the ten bytes where they stand: a copy into a wider
+  // variable first makes the processor wait for the copy.
+  long double x;
+  __asm__("fldt %1" : "=t"(x) : "m"(*reinterpret_cast<const unsigned char(*)[10]>(bytes)));
+  return x;
+#else
   long double x = 0;
   unsigned char raw[sizeof(long double)] = {};
   std::memcpy(raw, bytes, 10);
   std::memcpy(&x, raw, sizeof x);
   return x;
+#endif
 }
 
 }  // namespace trw
@@ -209,9 +217,11 @@ bool TTypedValue::GetValue(void* out, uint8_t& wantedType) {
   if (Kind == kTypeNone || Kind == kTypeDefinition) return false;
   wantedType = Kind;
   if (Kind == kTypeString || Kind == kTypeRequisite) {
-    PStr text;
-    PStrFromHeap(StringValue(), text);
-    std::memcpy(out, text.b, text.b[0] + 1);
+    // Straight from the heap block: a filter reads its texts for every record.
+    const unsigned char* text = StringValue();
+    auto* to = static_cast<unsigned char*>(out);
+    to[0] = text ? text[0] : 0;
+    if (to[0]) std::memcpy(to + 1, text + 1, to[0]);
     wantedType = kTypeString;
   } else if (IsObjectKind(Kind)) {
     std::memcpy(out, Data, sizeof(void*));

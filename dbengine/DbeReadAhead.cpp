@@ -14,10 +14,13 @@ namespace {
 // keeps reading forward through whole blocks. Each block is one read
 // transaction, whose file locks and journal check go through the system each
 // time (some 100-200 us under Wine), so a long walk reads in few of them; the
-// file's shared lock is held only while one block is read.
+// file's shared lock is held only while one block is read. Past some thousand
+// rows a block gains nothing: its rows are made anew by a fresh cursor and
+// leave the processor's cache before they are read (a filtered answer of
+// 35,000 journal rows read a third faster at 4,096 than at 16,384 rows).
 constexpr size_t kAhead = 64;
 constexpr size_t kAheadGrowth = 16;
-constexpr size_t kAheadMax = 16384;
+constexpr size_t kAheadMax = 4096;
 }  // namespace
 
 std::vector<int> KeyFields(const DbeCursor* c) {

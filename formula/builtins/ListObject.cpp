@@ -73,27 +73,107 @@ void TrimLineEnds(std::string_view& s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
 }
 
-// A string of the list with its text in the same block: one allocation per
-// string instead of two. The text is never replaced in place (a replaced
-// string is a new item), so nothing frees it on its own.
-class TPieceItem final : public TStrItem {
+// Rooms for the list's strings, taken from blocks of the list's own: no heap
+// call per string, and a cleared list gives every block back at once. A freed
+// room is kept by its size for the next string of that size.
+class TPiecePool {
  public:
-  static TPieceItem* Create(const unsigned char* text) {
-    std::string_view s = View(text);
-    void* block = ::operator new(sizeof(TPieceItem) + s.size() + 1, std::nothrow);
-    if (!block) return nullptr;
-    auto* item = new (block) TPieceItem;
-    item->Text = reinterpret_cast<unsigned char*>(item + 1);
-    item->Text[0] = static_cast<unsigned char>(s.size());
-    std::memcpy(item->Text + 1, s.data(), s.size());
-    return item;
+  TPiecePool() = default;
+  TPiecePool(const TPiecePool&) = delete;
+  TPiecePool& operator=(const TPiecePool&) = delete;
+  ~TPiecePool() { Release(); }
+
+  // A string's room: its length byte and characters in whole words, one at the
+  // least (a freed room holds the link to the next).
+  static size_t RoomFor(size_t length) { return (length + 1 + 7) & ~size_t(7); }
+
+  // Nil when the memory is not there.
+  void* Take(size_t bytes) {
+    void*& spare = spare_[bytes / 8];
+    if (spare) {
+      void* room = spare;
+      std::memcpy(&spare, room, sizeof spare);
+      return room;
+    }
+    if (left_ < bytes && !NewBlock(bytes)) return nullptr;
+    void* room = at_;
+    at_ += bytes;
+    left_ -= bytes;
+    return room;
   }
-  ~TPieceItem() override { Text = nullptr; }  // part of the block
-  static void operator delete(void* block) { ::operator delete(block); }
+  void Give(void* room, size_t bytes) {
+    void*& spare = spare_[bytes / 8];
+    std::memcpy(room, &spare, sizeof spare);
+    spare = room;
+  }
+  void Release() {
+    while (blocks_) {
+      Block* next = blocks_->next;
+      std::free(blocks_);
+      blocks_ = next;
+    }
+    at_ = nullptr;
+    left_ = 0;
+    nextSize_ = kFirstBlock;
+    std::fill(std::begin(spare_), std::end(spare_), nullptr);
+  }
 
  private:
-  TPieceItem() = default;
+  struct alignas(16) Block {
+    Block* next;
+  };
+  // A short list takes little; a long one grows its blocks up to a ceiling.
+  static constexpr size_t kFirstBlock = 256, kLastBlock = 64 * 1024;
+
+  bool NewBlock(size_t bytes) {
+    size_t size = std::max(nextSize_, sizeof(Block) + bytes);
+    auto* block = static_cast<Block*>(std::malloc(size));
+    if (!block) return false;
+    block->next = blocks_;
+    blocks_ = block;
+    at_ = reinterpret_cast<char*>(block + 1);
+    left_ = size - sizeof(Block);
+    nextSize_ = std::min(nextSize_ * 2, kLastBlock);
+    return true;
+  }
+
+  Block* blocks_ = nullptr;
+  char* at_ = nullptr;
+  size_t left_ = 0;
+  size_t nextSize_ = kFirstBlock;
+  void* spare_[(kMaxString + 1 + 7) / 8 + 1] = {};
 };
+
+// The list's strings: bare texts (the length byte, then the characters) in
+// rooms of the list's pool, a text never changed in place.
+class TPieceList final : public TItemList {
+ public:
+  TPieceList() : TItemList(10, 10) {}
+  ~TPieceList() override { Clear(); }
+
+  const unsigned char* TextAt(int32_t i) const { return static_cast<const unsigned char*>(Items[i]); }
+  // Nil when the memory is not there.
+  unsigned char* NewText(const unsigned char* text) {
+    size_t length = text[0];
+    auto* room = static_cast<unsigned char*>(pool_.Take(TPiecePool::RoomFor(length)));
+    if (room) std::memcpy(room, text, length + 1);
+    return room;
+  }
+  void FreeItem(void* item) override {
+    if (item) pool_.Give(item, TPiecePool::RoomFor(*static_cast<const unsigned char*>(item)));
+  }
+  // Every string at once: the rooms need no freeing one by one.
+  void Clear() {
+    DeleteAll();
+    pool_.Release();
+  }
+
+ private:
+  TPiecePool pool_;
+};
+
+// Every list's strings are a piece list (made by InitFields).
+TPieceList* Pieces(TItemList* strings) { return static_cast<TPieceList*>(strings); }
 
 }  // namespace
 
@@ -103,7 +183,7 @@ TListObject::~TListObject() { delete Strings; }
 
 bool TListObject::InitFields() {
   if (!TFormulaObject::InitFields()) return false;
-  Strings = new (std::nothrow) TStrCollection(10, 10);
+  Strings = new (std::nothrow) TPieceList;
   return Strings != nullptr;
 }
 
@@ -114,18 +194,19 @@ bool TListObject::ClearFields() {
 }
 
 void TListObject::Clear() {
-  if (Strings) Strings->FreeAll();
+  if (Strings) Pieces(Strings)->Clear();
 }
 
 void TListObject::StringAt(int32_t i, PStr& out) const {
   out = PStr();
-  if (Strings && i >= 0 && i < Strings->Count) PStrFromHeap(Strings->ItemAt(i)->Text, out);
+  if (Strings && i >= 0 && i < Strings->Count) PStrFromHeap(Pieces(Strings)->TextAt(i), out);
 }
 
 bool TListObject::Add(const unsigned char* text) {
-  TStrItem* item = TPieceItem::Create(text ? text : PStr().b);
-  if (item && Strings && Strings->Insert(item)) return true;
-  delete item;
+  if (!Strings) return false;
+  unsigned char* item = Pieces(Strings)->NewText(text ? text : PStr().b);
+  if (item && Strings->Insert(item)) return true;
+  Strings->FreeItem(item);
   return false;
 }
 
@@ -137,11 +218,11 @@ bool TListObject::DeleteAt(int32_t i) {
 
 bool TListObject::ReplaceAt(int32_t i, const unsigned char* text) {
   if (!Strings || i < 0 || i >= Strings->Count) return false;
-  TStrItem* item = TPieceItem::Create(text ? text : PStr().b);
+  unsigned char* item = Pieces(Strings)->NewText(text ? text : PStr().b);
   if (!item) return false;
   Strings->AtFree(i);
   if (Strings->AtInsert(i, item)) return true;
-  delete item;
+  Strings->FreeItem(item);
   return false;
 }
 
@@ -303,23 +384,23 @@ void TListObject::Sort(const unsigned char* options) {
   PStrUpper(options ? options : PStr().b, upper);
   std::string_view o = upper.View();
   bool unique = o.find('U') != o.npos, ignoreCase = o.find('I') != o.npos, down = o.find('D') != o.npos;
-  auto compare = [&](const TStrItem* a, const TStrItem* b) {
+  auto compare = [&](const unsigned char* a, const unsigned char* b) {
     PStr x, y;
-    PStrFromHeap(a->Text, x);
-    PStrFromHeap(b->Text, y);
+    PStrFromHeap(a, x);
+    PStrFromHeap(b, y);
     int c = ignoreCase ? PStrCompareUpper(x, y) : PStrCompare(x, y);
     return down ? -c : c;
   };
-  std::vector<TStrItem*> items;
-  for (int32_t k = 0; k < Count(); ++k) items.push_back(Strings->ItemAt(k));
+  std::vector<const unsigned char*> items;
+  for (int32_t k = 0; k < Count(); ++k) items.push_back(Pieces(Strings)->TextAt(k));
   std::stable_sort(items.begin(), items.end(), [&](auto a, auto b) { return compare(a, b) < 0; });
   Strings->DeleteAll();
-  for (TStrItem* item : items) {
-    if (unique && Strings->Count && compare(Strings->ItemAt(Strings->Count - 1), item) == 0) {
-      delete item;
+  for (const unsigned char* item : items) {
+    if (unique && Strings->Count && compare(Pieces(Strings)->TextAt(Strings->Count - 1), item) == 0) {
+      Strings->FreeItem(const_cast<unsigned char*>(item));
       continue;
     }
-    Strings->Insert(item);
+    Strings->Insert(const_cast<unsigned char*>(item));
   }
 }
 
@@ -329,7 +410,7 @@ bool TListObject::CopyFrom(TFormulaObject* other) {
   if (list == this) return true;
   Clear();
   for (int32_t k = 0; k < list->Count(); ++k)
-    if (!Add(list->Strings->ItemAt(k)->Text)) return false;
+    if (!Add(Pieces(list->Strings)->TextAt(k))) return false;
   return true;
 }
 
@@ -481,7 +562,7 @@ TStrCollection* TListObject::ToStrItems() const {
   auto* copy = new (std::nothrow) TStrCollection(10, 10);
   if (!copy) return nullptr;
   for (int32_t k = 0; k < Count(); ++k) {
-    TStrItem* item = TStrItem::Create(Strings->ItemAt(k)->Text);
+    TStrItem* item = TStrItem::Create(Pieces(Strings)->TextAt(k));
     if (!item || !copy->Insert(item)) {
       delete item;
       delete copy;

@@ -18,7 +18,7 @@ class TCompileBuffer;
 
 class TListObject : public TFormulaObject {
  public:
-  TStrCollection* Strings = nullptr;  // of TStrItem, owned
+  TItemList* Strings = nullptr;  // the strings, in rooms of the list's own; owned
 
   explicit TListObject(uint8_t type) : TFormulaObject(type) {}
   ~TListObject() override;

@@ -199,7 +199,7 @@ class TEvalPlan {
     int32_t line = 0, column = 0;
   };
   enum Kind : uint8_t {
-    kConst,     // a string literal: value
+    kConst,     // a string literal: text
     kLiteral,   // value; a date or a time read again from pos when the date settings changed
     kName,      // a plain variable: name, type
     kBuiltin,   // name; arguments read from pos to end; at: before the call
@@ -217,17 +217,22 @@ class TEvalPlan {
     TSpot at;
   };
   struct TNode {
+    // What a run reads, together at the front; the texts last.
     Kind kind = kConst;
     uint8_t op = 0, type = 0;
     bool logical = false;  // a chain of И or ИЛИ: its left side must stay logical
     bool percent = false;
     int32_t a = -1, b = -1;
+    int32_t plain = -1;                    // a kUnary around only a name or a literal: that node
+    TTypedValue* item = nullptr;           // a name's variable, looked up before each run
+    const TBuiltinEntry* entry = nullptr;  // the plans go when the built-ins change
     uint16_t pos = 0, end = 0;
     uint32_t dates = 0;  // a literal's date settings generation (0: read it again)
     TSpot at, fits, pct, pow;
-    PStr name;
+    unsigned char value[16] = {};  // a literal as last read
     std::vector<TItem> items;
     std::vector<std::pair<PStr, uint8_t>> argNames;  // plain variables in a built-in's arguments
+    std::vector<TTypedValue*> argItems;              // their variables, as last found
     // A built-in's argument read as an expression.
     struct TArg {
       uint16_t pos;  // where the built-in asked for it
@@ -236,13 +241,16 @@ class TEvalPlan {
       TSpot end;
     };
     std::vector<TArg> args;
-    unsigned char value[256] = {};         // a constant, or a literal as last read
-    const TBuiltinEntry* entry = nullptr;  // the plans go when the built-ins change
-    TTypedValue* item = nullptr;           // a name's variable, looked up before each run
+    PStr name;
+    PStr text;  // a string constant
   };
   std::vector<TNode> nodes;
   int32_t root = -1;
   TSpot end;
+  std::vector<int32_t> checked;  // the nodes PlanHolds looks at: names, built-ins, literals
+  // The names as last found held while these lists stayed as they were.
+  TPlainNames names;
+  bool namesHeld = false;
   bool busy = false;
   bool freed = false;  // freed while it ran: it goes when it ends
 };
@@ -264,6 +272,7 @@ using TNode = TEvalPlan::TNode;
 TEvalRecorder* gRec = nullptr;
 int32_t gArgOwner = -1;  // the built-in whose arguments are being noted
 TPlainVariableFinder gPlainFinder = nullptr;
+TPlainNamesReader gPlainNames = nullptr;
 struct TReplay;
 TReplay* gReplay = nullptr;  // the plan being run, whose built-in reads its arguments
 int32_t gReplayOwner = -1;
@@ -303,13 +312,14 @@ class TNoRecording {
 bool Or(M* m, void* v, uint8_t& type);
 
 // The expected type check after each unary operand: strings meet only strings.
-bool ExpectedFits(M* m, uint8_t expected, uint8_t type) {
+bool Fits(uint8_t expected, uint8_t type) {
   bool checked = expected == 1 || expected == 2 || expected == 3 || expected == 5 || expected == 6 || expected == 7;
-  if (checked && ((expected == kTypeString) != (type == kTypeString))) {
-    Syntax(m, 14632);
-    return false;
-  }
-  return true;
+  return !checked || (expected == kTypeString) == (type == kTypeString);
+}
+bool ExpectedFits(M* m, uint8_t expected, uint8_t type) {
+  if (Fits(expected, type)) return true;
+  Syntax(m, 14632);
+  return false;
 }
 
 bool Unary(M* m, void* v, uint8_t& type) {
@@ -607,7 +617,7 @@ bool EvalPrimary(M* m, void* v, uint8_t& type, bool simple) {
       TNode n;
       n.kind = TEvalPlan::kConst;
       n.type = t;
-      memcpy(n.value, s.b, size_t(s.b[0]) + 1);
+      n.text = s;
       Note(std::move(n));
     }
     return true;
@@ -752,7 +762,10 @@ bool EvalIdentOperand(M* m, void* v, uint8_t& type, bool simple) {
 
 //--- Plans
 
-void SetPlainVariableFinder(TPlainVariableFinder finder) { gPlainFinder = finder; }
+void SetPlainVariableFinder(TPlainVariableFinder finder, TPlainNamesReader names) {
+  gPlainFinder = finder;
+  gPlainNames = names;
+}
 
 TFreshEvaluation::TFreshEvaluation()
     : rec_(gRec), argOwner_(gArgOwner), replay_(gReplay), replayOwner_(gReplayOwner), replayArg_(gReplayArg) {
@@ -788,6 +801,14 @@ TEvalPlan* EndEvalRecording(TEvalRecorder* previous, bool succeeded) {
   if (succeeded && !rec->bad && rec->last >= 0) {
     plan->root = rec->last;
     plan->end = SpotNow(rec->module);
+    for (size_t i = 0; i < plan->nodes.size(); ++i) {
+      TNode& n = plan->nodes[i];
+      if (n.kind == TEvalPlan::kName || n.kind == TEvalPlan::kBuiltin || n.kind == TEvalPlan::kLiteral)
+        plan->checked.push_back(int32_t(i));
+      if (n.kind == TEvalPlan::kUnary && !n.percent && n.b < 0 &&
+          (plan->nodes[size_t(n.a)].kind == TEvalPlan::kName || plan->nodes[size_t(n.a)].kind == TEvalPlan::kLiteral))
+        n.plain = n.a;
+    }
   } else {
     delete plan;
     plan = nullptr;
@@ -810,20 +831,32 @@ struct TReplay {
 };
 
 // What the plan promised still holds: names and built-ins as they were read,
-// each name's variable found again; a date or time literal is read again when
+// each name's variable found again when a list it was found in changed (its
+// type checked every time); a date or time literal is read again when
 // the date settings changed since it was last read, or while dates follow Windows.
 bool PlanHolds(TEvalPlan* plan, M* m) {
-  for (TNode& n : plan->nodes) {
+  // Names are found again only when a list they were found in may have changed.
+  TPlainNames names;
+  bool same = false;
+  if (gPlainNames) {
+    gPlainNames(m, names);
+    same = plan->namesHeld && names == plan->names;
+  }
+  plan->namesHeld = false;
+  for (int32_t i : plan->checked) {
+    TNode& n = plan->nodes[size_t(i)];
     switch (n.kind) {
       case TEvalPlan::kName:
-        n.item = gPlainFinder ? gPlainFinder(m, n.name) : nullptr;
+        if (!same) n.item = gPlainFinder ? gPlainFinder(m, n.name) : nullptr;
         if (!n.item || n.item->Kind != n.type) return false;
         break;
       case TEvalPlan::kBuiltin: {
-        if (BuiltinHiddenIn(m, n.name.b)) return false;
-        for (const auto& [name, type] : n.argNames) {
-          TTypedValue* item = gPlainFinder ? gPlainFinder(m, name) : nullptr;
-          if (!item || item->Kind != type) return false;
+        if (!same && BuiltinHiddenIn(m, n.name.b)) return false;
+        n.argItems.resize(n.argNames.size());
+        for (size_t k = 0; k < n.argNames.size(); ++k) {
+          TTypedValue*& item = n.argItems[k];
+          if (!same) item = gPlainFinder ? gPlainFinder(m, n.argNames[k].first) : nullptr;
+          if (!item || item->Kind != n.argNames[k].second) return false;
         }
         break;
       }
@@ -834,16 +867,58 @@ bool PlanHolds(TEvalPlan* plan, M* m) {
         uint32_t dates = DateSettingsGeneration();
         if (dates != 0 && dates == n.dates) break;
         SetReaderPos(n.pos);
-        memset(n.value, 0, 16);
+        Buffer read = {};
         uint8_t t = 0;
         bool begun = false;
-        if (!ParseNumDateTimeLiteral(m, n.value, t, begun) || t != n.type || ReaderPos() != n.end) return false;
+        bool kept = ParseNumDateTimeLiteral(m, read, t, begun) && t == n.type && ReaderPos() == n.end;
+        memcpy(n.value, read, sizeof n.value);
+        if (!kept) return false;
         n.dates = dates;
         break;
       }
       default: break;
     }
   }
+  plan->names = names;
+  plan->namesHeld = gPlainNames != nullptr;
+  return true;
+}
+
+// A value that a plan's operator takes where it stands: a plain variable or
+// a literal, with no operator of its own, of a type whose bytes are the value
+// (number, date, time, logical) and that fits what is expected there; nil
+// for anything else, which is evaluated into a buffer.
+const unsigned char* PlainOperand(const TEvalPlan& plan, int32_t i, uint8_t expected, uint8_t& type) {
+  int32_t plain = plan.nodes[size_t(i)].plain;
+  if (plain < 0) return nullptr;
+  const TNode& inner = plan.nodes[size_t(plain)];
+  const unsigned char* data;
+  if (inner.kind == TEvalPlan::kName) {
+    type = inner.item->Kind;
+    data = inner.item->Data;
+  } else {
+    type = inner.type;
+    data = inner.value;
+  }
+  bool bytes = type == kTypeNumber || type == kTypeDate || type == kTypeTime || type == kTypeLogical;
+  return bytes && Fits(expected, type) ? data : nullptr;
+}
+
+// Today's value buffers hold at most 10 bytes of a number, date, time,
+// logical or reference, and strings say their length: only the head is
+// cleared.
+void ClearHead(Buffer& b) { memset(b, 0, 16); }
+
+// A literal's or a plain variable's value.
+bool ReadPlain(const TNode& n, void* v, uint8_t& type) {
+  if (n.kind == TEvalPlan::kLiteral) {
+    memcpy(v, n.value, size_t(TypedDataSize(n.type)));
+    type = n.type;
+    return true;
+  }
+  uint8_t t = 0;
+  if (!n.item->GetValue(v, t)) return false;
+  type = t;
   return true;
 }
 
@@ -852,19 +927,11 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
   TNode& n = r.plan->nodes[size_t(i)];
   switch (n.kind) {
     case TEvalPlan::kConst:
-      memcpy(v, n.value, size_t(n.value[0]) + 1);
+      memcpy(v, n.text.b, size_t(n.text.b[0]) + 1);
       type = n.type;
       return true;
     case TEvalPlan::kLiteral:
-      memcpy(v, n.value, size_t(TypedDataSize(n.type)));
-      type = n.type;
-      return true;
-    case TEvalPlan::kName: {
-      uint8_t t = 0;
-      if (!n.item->GetValue(v, t)) return false;
-      type = t;
-      return true;
-    }
+    case TEvalPlan::kName: return ReadPlain(n, v, type);
     case TEvalPlan::kBuiltin: {
       GoTo(m, n.at);
       type = n.type;
@@ -891,7 +958,7 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
       return ApplyUnary(m, kUnaryNegate, v, type);
     case TEvalPlan::kUnary: {
       uint8_t expected = type;
-      if (!RunNode(r, n.a, v, type)) return false;
+      if (n.plain >= 0 ? !ReadPlain(r.plan->nodes[size_t(n.plain)], v, type) : !RunNode(r, n.a, v, type)) return false;
       GoTo(m, n.fits);
       if (!ExpectedFits(m, expected, type)) return false;
       if (n.percent) {
@@ -899,7 +966,8 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
         if (!ApplyUnary(m, kUnaryPercent, v, type)) return false;
       }
       if (n.b >= 0) {
-        Buffer right = {};
+        Buffer right;
+        ClearHead(right);
         uint8_t rt = type;
         if (!RunNode(r, n.b, right, rt)) return false;
         GoTo(m, n.pow);
@@ -915,10 +983,17 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
           r.diverged = true;
           return false;
         }
-        Buffer right = {};
+        Buffer right;
+        ClearHead(right);
         uint8_t rt = n.logical ? 0 : type;
         if (!RunNode(r, item.node, right, rt)) return false;
         GoTo(m, item.at);
+        if (n.logical && rt == kTypeLogical) {
+          // И and ИЛИ of two logicals, as ApplyOperator has them.
+          auto* a = static_cast<uint8_t*>(v);
+          *a = item.op == kOpAnd ? (*a && right[0]) : (*a || right[0]);
+          continue;
+        }
         if (!ApplyOperator(m, item.op, v, type, right, rt)) return false;
       }
       return true;
@@ -929,8 +1004,23 @@ bool RunNode(TReplay& r, int32_t i, void* v, uint8_t& type) {
       GoTo(m, n.at);
       return ApplyUnary(m, kUnaryNot, v, type);
     case TEvalPlan::kCompare: {
+      // Two values of one type compared where they stand, as ApplyOperator
+      // compares them; anything else (a mismatch among them) goes through it.
+      uint8_t at = 0, bt = 0;
+      const unsigned char* a = PlainOperand(*r.plan, n.a, type, at);
+      const unsigned char* b = a ? PlainOperand(*r.plan, n.b, at, bt) : nullptr;
+      if (b && at == bt) {
+        // Where the operands' own steps would have left the reader.
+        GoTo(m, n.at);
+        bool holds = ComparisonHolds(n.op, CompareTypedValues(a, b, at, n.op == kOpEq || n.op == kOpNe));
+        memset(v, 0, 4);
+        *static_cast<uint8_t*>(v) = holds ? 1 : 0;
+        type = kTypeLogical;
+        return true;
+      }
       if (!RunNode(r, n.a, v, type)) return false;
-      Buffer right = {};
+      Buffer right;
+      ClearHead(right);
       uint8_t rt = type;
       if (!RunNode(r, n.b, right, rt)) return false;
       GoTo(m, n.at);

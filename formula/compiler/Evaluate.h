@@ -114,7 +114,16 @@ class TEvalPlan;
 // The interpreter's plain variables: a local or common variable of the module
 // holding neither an object nor a definition, read as it is; nil otherwise.
 using TPlainVariableFinder = TTypedValue* (*)(TFormulaModule* module, const unsigned char* name);
-void SetPlainVariableFinder(TPlainVariableFinder finder);
+// What the finder's answers and the module's hidden built-ins rest on (the
+// lists searched, as list and stamp): while it reads the same, every name
+// finds the variable it found before, whose kind is still checked each time.
+struct TPlainNames {
+  uint64_t parts[8] = {};
+  bool operator==(const TPlainNames&) const = default;
+};
+using TPlainNamesReader = void (*)(TFormulaModule* module, TPlainNames& names);
+// Without a reader every name is found again for every evaluation.
+void SetPlainVariableFinder(TPlainVariableFinder finder, TPlainNamesReader names = nullptr);
 // A text evaluated inside another's evaluation (a definition, say) is noted
 // and run on its own: whoever starts one holds this meanwhile.
 class TFreshEvaluation {

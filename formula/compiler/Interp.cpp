@@ -927,6 +927,6 @@ void InstallDirectInterpreter() {
   hooks.IsKnownName = IsKnownNameHook;
   SetCompositeNameHooks(hooks);
   SetNameReader(ReadNameForExpression);
-  SetPlainVariableFinder(PlainVariable);
+  SetPlainVariableFinder(PlainVariable, PlainNames);
   SetVariableOverflowStop(OverflowStop);
 }

@@ -5,6 +5,7 @@
 class TModuleBase;
 class TFormulaModule;
 class TTypedValue;
+struct TPlainNames;
 
 // Error positions are the reader's.
 void SyncReaderPosition(TFormulaModule* module);
@@ -14,6 +15,8 @@ int ReadNameForExpression(TFormulaModule* module, const unsigned char* name, voi
 // A name that AccessVariable reads straight from a local or common variable of
 // the module (no graph argument, object, definition or requisite); nil otherwise.
 TTypedValue* PlainVariable(TFormulaModule* module, const unsigned char* name);
+// The lists PlainVariable and the hidden built-ins rest on.
+void PlainNames(TFormulaModule* module, TPlainNames& names);
 // EvalExprText for a text that is never evaluated again (a handler's call
 // names a variable of its own): no plan is followed, noted or kept for it.
 bool EvalExprTextOnce(TModuleBase* module, const char* text, void* value, uint8_t& type);

@@ -364,6 +364,19 @@ bool AssignByName(TModuleBase* m, const unsigned char* name, void* value, bool w
   return ok;
 }
 
+void PlainNames(TFormulaModule* m, TPlainNames& names) {
+  names = TPlainNames();
+  if (!m) return;
+  names.parts[0] = uintptr_t(m);
+  names.parts[1] = uintptr_t(gGraphArgument);
+  int i = 2;
+  for (const TItemList* list : {static_cast<const TItemList*>(m->Locals), static_cast<const TItemList*>(m->Commons),
+                                static_cast<const TItemList*>(m->RedefinedNames)}) {
+    names.parts[i++] = uintptr_t(list);
+    names.parts[i++] = list ? list->Stamp : 0;
+  }
+}
+
 TTypedValue* PlainVariable(TFormulaModule* m, const unsigned char* name) {
   if (!m || (gGraphArgument && name[0] == 1 && name[1] == 'X')) return nullptr;
   TTypedValue* item = nullptr;

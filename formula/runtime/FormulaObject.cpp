@@ -1,6 +1,8 @@
 // The language object base, the factory by type code and the object method table.
 #include "formula/runtime/FormulaObject.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -333,6 +335,15 @@ void SetMethodArgGroupLookup(const TMethodArgGroup* (*lookup)(uint8_t, int)) {
   gArgGroupLookup = lookup;
 }
 
+// The call's argument record cleared in whole 16-byte stores: a method call is
+// short, and the string instruction the compiler would make of a loop or a
+// memset of unknown size costs more than the clearing of a record of 256.
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+static void ClearRecord(unsigned char* record, size_t size) {
+  for (size_t i = 0; i < size; i += 16)
+    _mm_store_si128(reinterpret_cast<__m128i*>(record + i), _mm_setzero_si128());
+}
+
 static bool CallMethodWith(TFormulaObject* object, TModuleBase* module, int32_t method,
                            TTypedValue* result, bool fromCode) {
   if (!object) return false;
@@ -342,8 +353,9 @@ static bool CallMethodWith(TFormulaObject* object, TModuleBase* module, int32_t 
   if (!group) return object->CallMethod(module, nullptr, result, position);
   // Most argument records fit a buffer of the call's own.
   alignas(16) unsigned char local[512];
-  void* args = group->size <= sizeof local ? std::memset(local, 0, group->size ? group->size : 1)
-                                           : std::calloc(1, group->size);
+  void* args = local;
+  if (group->size <= sizeof local) ClearRecord(local, group->size ? group->size : 1);
+  else args = std::calloc(1, group->size);
   if (!args) return false;
   auto read = fromCode ? group->load : group->interpret;
   bool ok = (!read || read(module, args)) && object->CallMethod(module, args, result, position);

@@ -114,6 +114,16 @@ class InterpPlanTest : public dbtest::UsersTest {
     ASSERT_TRUE(v->Assign(data, type));
     m->Locals->Insert(v);
   }
+  // A number variable in no list yet.
+  static TTypedValue* Number(const char* name, long double x) {
+    TTypedValue* v = TTypedValue::Create(PStr(A(name)), kTypeNumber);
+    EXPECT_TRUE(v->Assign(&x, kTypeNumber));
+    return v;
+  }
+  TTypedValue* Local(const char* name) {
+    int32_t at;
+    return m->Locals->FindByName(PStr(A(name)), at) ? static_cast<TTypedValue*>(m->Locals->At(at)) : nullptr;
+  }
 
  protected:
   // One evaluation as a caller sees it: answer, type, value, messages and the
@@ -164,6 +174,20 @@ TEST_F(InterpPlanTest, EveryEvaluationGivesWhatAFreshReadingGives) {
       {"01.03.2012 - 01.01.2012 + Ч", [](InterpPlanTest& t) { t.Set("Ч", kTypeString, "x"); }},
       {"РАЗН(Ч, 1)", [](InterpPlanTest& t) { t.Set("РАЗН", kTypeNumber, "7"); }},
       {"X + Ч", [](InterpPlanTest& t) { SetGraphArgument(t.graphX.get()); }},
+      // The variable found last time is gone: another of the same type, or
+      // the same one of another type, is read.
+      {"Ч * 2", [](InterpPlanTest& t) { t.Set("Ч", kTypeNumber, "7"); }},
+      {"Ч > 3 И РАЗН(Ч, 1) > 0", [](InterpPlanTest& t) { t.Set("Ч", kTypeNumber, "-7"); }},
+      {"Ч > 3 И Л", [](InterpPlanTest& t) { t.Local("Ч")->SetType(kTypeString); }},
+      {"Л = Л", [](InterpPlanTest& t) { t.Local("Л")->SetType(kTypeNumber); }},
+      // Compared where they stand, and the mismatches among such values.
+      {"Ч > 4 И Ч <= 5 И Ч <> 6 И Л = Л И 01.03.2012 < 01.04.2012 И Ч = 5", none},
+      {"Л ИЛИ Ч > 9", none},
+      {"Ч > Л", none},
+      {"Ч = 01.01.2012", none},
+      {"Ч > 1 И 01.01.2012 >= Л", none},
+      {"Ч > \"а\"", none},
+      {"(Л И Ч > 1 И Ч) = Л", none},
   };
   for (const TPlanCase& c : cases) {
     Set("Ч", kTypeNumber, "5");
@@ -203,10 +227,7 @@ bool RunThree(TModuleBase*, void*, void* result, uint8_t*) {
 
 TEST_F(InterpPlanTest, AWordMadeABuiltinLaterIsReadAsOne) {
   // A common variable does not hide a built-in of its name, as a local does.
-  TTypedValue* common = TTypedValue::Create(PStr(A("ТРИ")), kTypeNumber);
-  long double seven = 7;
-  ASSERT_TRUE(common->Assign(&seven, kTypeNumber));
-  m->Commons->Insert(common);
+  m->Commons->Insert(Number("ТРИ", 7));
   std::string text = A("ТРИ * 2");
   EXPECT_EQ(Eval(text).substr(0, 9), "ok 1 [14]");
   EXPECT_EQ(Eval(text).substr(0, 9), "ok 1 [14]");
@@ -262,6 +283,41 @@ TEST_F(InterpPlanTest, ManyTextsInTurnKeepTheirValues) {
       std::string got = Eval(A(("Ч + " + std::to_string(i)).c_str()));
       EXPECT_EQ(got.substr(0, got.find(']') + 1), "ok 1 [" + std::to_string(5 + i) + "]") << got;
     }
+}
+
+TEST_F(InterpPlanTest, ANameIsFoundWhereItIsNow) {
+  // A common variable, then a local of its name in front of it, then the common again.
+  m->Commons->Insert(Number("Ч", 5));
+  std::string text = A("Ч + 1 > 0 И Ч > 4");
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    const char* expected;
+  } steps[] = {
+      {"the common", [] {}, "ok 4 [ДА]"},
+      {"a local in front", [this] { Set("Ч", kTypeNumber, "3"); }, "ok 4 [НЕТ]"},
+      {"the local gone", [this] { Set("Ч", 0, ""); }, "ok 4 [ДА]"},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    std::string fresh = Fresh(text);
+    EXPECT_EQ(fresh.substr(0, fresh.find(']') + 1), s.expected) << s.step;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Eval(text), fresh) << s.step << ", evaluation " << i;
+  }
+  // The same text for another module reads that module's variables.
+  TFormulaModule* other = TFormulaModule::Create(nullptr, PStr("U"), 0, nullptr);
+  ASSERT_NE(other, nullptr);
+  other->Locals->Insert(Number("Ч", 2));
+  for (int i = 0; i < 2; ++i) {
+    unsigned char value[256] = {};
+    uint8_t type = 0;
+    EXPECT_TRUE(EvalExprText(other, text.c_str(), value, type));
+    EXPECT_EQ(type, kTypeLogical);
+    EXPECT_EQ(value[0], 0) << "evaluation " << i;
+    std::string got = Eval(text);
+    EXPECT_EQ(got.substr(0, got.find(']') + 1), "ok 4 [ДА]") << "evaluation " << i;
+  }
+  delete other;
 }
 
 }  // namespace
