@@ -1301,6 +1301,9 @@ uint8_t RunTop(TCodeModule* m, TDecoded& d) {
 
 // A function's own code looked at: whether it is number-only but for the
 // functions it calls, which are collected.
+// The most variable slots of a function whose calls run natively.
+constexpr uint32_t kMaxNativeFrame = 128;
+
 struct NumberOnlyCheck {
   TDecoded& f;
   std::vector<uint32_t> typed, untyped;
@@ -1384,7 +1387,15 @@ struct NumberOnlyCheck {
     for (uint32_t slot : typed)
       if (std::find(f.paramSlots.begin(), f.paramSlots.end(), slot) == f.paramSlots.end()) f.localSlots.push_back(slot);
     f.emptySlots = untyped;
-    f.frameSize = uint32_t(f.slotRefs.size());
+    // The frame holds the variables only (constants are read where they lie),
+    // on the machine's stack at every level: a function of many variables
+    // runs in frames on the heap, so a call as deep as the limit allows stays
+    // well within the stack.
+    uint32_t size = 0;
+    for (const std::vector<uint32_t>* slots : {&f.paramSlots, &typed, &untyped})
+      for (uint32_t slot : *slots) size = std::max(size, slot + 1);
+    if (size > kMaxNativeFrame) return false;
+    f.frameSize = size;
     return true;
   }
 };

@@ -115,6 +115,26 @@ const std::vector<std::string> kLib = {
     "КОНЕЦ_ФУНКЦИИ",
 };
 
+// kLib with two functions too long to write out: many constants (their
+// native frames hold variables only, so a call as deep as the limit allows
+// keeps within the machine's stack) and more variables than a native frame
+// takes.
+std::vector<std::string> Library() {
+  std::vector<std::string> lib = kLib;
+  lib.push_back("ФУНКЦИЯ ТИП_ЧИСЛО: Много(ТИП_ЧИСЛО: Н)");
+  lib.push_back("  С = Н");
+  for (int i = 0; i < 700; ++i) lib.push_back("  С = С + 1");
+  lib.push_back("  ЕСЛИ Н > 0 ТО Много = Много(Н - 1) + С ИНАЧЕ Много = С КОНЕЦ_ЕСЛИ");
+  lib.push_back("КОНЕЦ_ФУНКЦИИ");
+  lib.push_back("ФУНКЦИЯ ТИП_ЧИСЛО: Широко(ТИП_ЧИСЛО: Н)");
+  lib.push_back("  В1 = Н");
+  for (int i = 2; i <= 130; ++i)
+    lib.push_back("  В" + std::to_string(i) + " = В" + std::to_string(i - 1) + " + 1");
+  lib.push_back("  Широко = В130");
+  lib.push_back("КОНЕЦ_ФУНКЦИИ");
+  return lib;
+}
+
 }  // namespace
 
 class NumberOnlyCallsTest : public CompileFixture {
@@ -131,7 +151,7 @@ class NumberOnlyCallsTest : public CompileFixture {
     CreateDirectoryA(dir.c_str(), nullptr);
     savedProject = FolderSettings().projectDir;
     FolderSettings().projectDir = dir;
-    ASSERT_TRUE(libfiles::WriteSource(dir + "\\P.TRL", kLib));
+    ASSERT_TRUE(libfiles::WriteSource(dir + "\\P.TRL", Library()));
   }
   void TearDown() override {
     SetCodeDecoding(true);
@@ -222,6 +242,8 @@ TEST_F(NumberOnlyCallsTest, NumberOnlyFunctionsGiveWhatTheirFramesGive) {
       {{"Р = Пусто(0) * 10 + Пусто(2)"}, "Р=13 "},
       // A call statement: its result is dropped.
       {{"Фиб(5)", "Р = 1"}, "Р=1 "},
+      // 91 calls deep, each with 700 constants: 91 * (90 / 2 + 700).
+      {{"Р = Много(90)"}, "Р=67795 "},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.program.back());
@@ -249,6 +271,8 @@ TEST_F(NumberOnlyCallsTest, WhatTheFramesWouldReportTheyReport) {
       {{"Р = СОбщей(1)"}, kRunEnd, "Р=", false},
       {{"Р = Длин(1)"}, kRunEnd, "Р=4 ", false},
       {{"Р = Через(5)"}, kRunEnd, "Р=13 ", false},
+      // More variables than a native frame takes.
+      {{"Р = Широко(1)"}, kRunEnd, "Р=130 ", false},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.program.back());
