@@ -15,10 +15,7 @@ using namespace casm;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string variables, messages;
-};
+using Outcome = ProgramOutcome;
 
 constexpr uint8_t N = kTypeNumber, S = kTypeString;
 
@@ -49,17 +46,7 @@ class CallPathTest : public CompilerFixture {
     delete run;
     run = TFormulaProgram::Create(nullptr, Container(main + End(), locals, functions));
     if (!run) return {98, "", Messages()};
-    SetCodeDecoding(decoded);
-    list->Clear();
-    // A failed run's messages end with the call stack where it failed.
-    SetErrorSettings(false, false, true);
-    ClearModuleErrors(run);
-    Outcome o;
-    o.status = run->RunProgram();
-    SetCodeDecoding(true);
-    o.variables = Variables();
-    o.messages = Messages();
-    return o;
+    return RunOneWay(run, decoded, true, [this] { return Variables(); });
   }
   // Both ways, ending alike; what shows is in the variables (or the messages
   // of a failed run).

@@ -11,10 +11,7 @@
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string variables, messages;
-};
+using Outcome = ProgramOutcome;
 
 }  // namespace
 
@@ -41,28 +38,15 @@ class CodeDecodedTest : public CompileFixture {
     }
     return out;
   }
-  Outcome RunProgram(bool decoded) {
-    SetCodeDecoding(decoded);
-    list->Clear();
-    Outcome o;
-    o.status = run->RunProgram();
-    SetCodeDecoding(true);
-    o.variables = Variables();
-    o.messages = Messages();
-    return o;
-  }
+  Outcome RunProgram(bool decoded) { return RunOneWay(run, decoded, false, [this] { return Variables(); }); }
   // The lines compiled with statement positions and run.
   Outcome RunText(const std::vector<std::string>& lines, bool decoded) {
     TearDown();
     SetUp();
     c->Options |= kOptPositions;
-    for (const std::string& l : lines) c->AddLine(PStr(trw::Utf8ToAnsi(l)));
-    c->AddLine(PStr(trw::Utf8ToAnsi("КОНЕЦ")));
-    SetWholeTextIsFormula(c, true);
-    if (!CompileFormula(c)) return {99, "", Messages()};
-    run = TFormulaProgram::Create(nullptr, c->Code);
-    c->Code = nullptr;
-    return run ? RunProgram(decoded) : Outcome{98, "", Messages()};
+    int failed;
+    run = CompileProgram(lines, failed);
+    return run ? RunProgram(decoded) : Outcome{failed, "", Messages()};
   }
   // Both runs end alike, with the status and what shows of the run.
   static void ExpectSame(const Outcome& bytes, const Outcome& decoded, int status, const char* shows) {

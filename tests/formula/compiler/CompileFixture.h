@@ -109,6 +109,19 @@ class CompileFixture : public CompilerFixture {
     std::string hex;
     return Compile(lines, hex) ? hex : "FAILED: " + Messages();
   }
+  // Lines in UTF-8 compiled whole into a program of the compiler's code;
+  // nil (status 99 when it did not compile, 98 when no program was made).
+  TFormulaProgram* CompileProgram(const std::vector<std::string>& lines, int& status) {
+    for (const std::string& l : lines) c->AddLine(PStr(trw::Utf8ToAnsi(l)));
+    c->AddLine(PStr(trw::Utf8ToAnsi("КОНЕЦ")));
+    SetWholeTextIsFormula(c, true);
+    status = 99;
+    if (!CompileFormula(c)) return nullptr;
+    TFormulaProgram* run = TFormulaProgram::Create(nullptr, c->Code);
+    c->Code = nullptr;
+    status = 98;
+    return run;
+  }
   // The first message of a failed compile; "" when it compiled.
   std::string FirstError(const std::vector<std::string>& lines) {
     std::string hex;

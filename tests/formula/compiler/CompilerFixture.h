@@ -6,9 +6,18 @@
 
 #include "core/CodePage.h"
 #include "core/Text1251.h"
+#include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Lexer.h"
+#include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
 #include "formula/runtime/RuntimeFixture.h"
+
+// What a program's run left: its status, its variables (as the test reads
+// them) and its messages.
+struct ProgramOutcome {
+  int status = -1;
+  std::string variables, messages;
+};
 
 class CompilerFixture : public RuntimeFixture {
  protected:
@@ -38,5 +47,22 @@ class CompilerFixture : public RuntimeFixture {
       out += std::to_string(m->Line) + ":" + std::to_string(m->Column) + " " + m->Text;
     }
     return trw::AnsiToUtf8(out);
+  }
+  // The program run one way, from the byte code or decoded; with callStack a
+  // failed run's messages end with the call stack where it failed.
+  template <class Variables>
+  ProgramOutcome RunOneWay(TFormulaProgram* run, bool decoded, bool callStack, const Variables& variables) {
+    SetCodeDecoding(decoded);
+    list->Clear();
+    if (callStack) {
+      SetErrorSettings(false, false, true);
+      ClearModuleErrors(run);
+    }
+    ProgramOutcome o;
+    o.status = run->RunProgram();
+    SetCodeDecoding(true);
+    o.variables = variables();
+    o.messages = Messages();
+    return o;
   }
 };

@@ -22,9 +22,7 @@
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string variables, messages;
+struct Outcome : ProgramOutcome {
   size_t frames = 0;  // frames the calls left for later calls
 };
 
@@ -182,25 +180,15 @@ class NumberOnlyCallsTest : public CompileFixture {
     c->Options |= kOptPositions | kOptNames;
     c->Code->NamesFlag = 1;  // the library's functions keep their names as they are compiled
     c->AddLine(PStr(trw::Utf8ToAnsi("ИСПОЛЬЗОВАТЬ(\"P\")")));
-    for (const std::string& l : lines) c->AddLine(PStr(trw::Utf8ToAnsi(l)));
-    c->AddLine(PStr(trw::Utf8ToAnsi("КОНЕЦ")));
-    SetWholeTextIsFormula(c, true);
-    if (!CompileFormula(c)) return {99, "", Messages()};
-    run = TFormulaProgram::Create(nullptr, c->Code);
-    c->Code = nullptr;
-    if (!run) return {98, "", Messages()};
-    SetCodeDecoding(decoded);
-    SetNativeCalls(native);
-    list->Clear();
-    // A failed run's messages end with the call stack where it failed.
-    SetErrorSettings(false, false, true);
-    ClearModuleErrors(run);
     Outcome o;
-    o.status = run->RunProgram();
-    SetCodeDecoding(true);
+    run = CompileProgram(lines, o.status);
+    if (!run) {
+      o.messages = Messages();
+      return o;
+    }
+    SetNativeCalls(native);
+    static_cast<ProgramOutcome&>(o) = RunOneWay(run, decoded, true, [this] { return Variables(); });
     SetNativeCalls(true);
-    o.variables = Variables();
-    o.messages = Messages();
     for (int32_t i = 0; i < run->Container->Functions.Count; ++i)
       o.frames += static_cast<TFunctionCode*>(run->Container->Functions.At(i))->SpareFrames.size();
     return o;
