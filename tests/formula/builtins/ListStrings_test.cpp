@@ -10,7 +10,7 @@
 
 namespace {
 
-class ListPiecesTest : public EngineFixture {
+class ListStringsTest : public EngineFixture {
  protected:
   static TListObject* NewList() {
     return static_cast<TListObject*>(CreateFormulaObject(PStr("L"), kTypeList));
@@ -32,7 +32,7 @@ class ListPiecesTest : public EngineFixture {
   }
 };
 
-TEST_F(ListPiecesTest, StringsOfEveryLengthComeBackWhole) {
+TEST_F(ListStringsTest, StringsOfEveryLengthComeBackWhole) {
   std::unique_ptr<TListObject> list(NewList());
   ASSERT_NE(list, nullptr);
   std::vector<std::string> model;
@@ -70,7 +70,7 @@ TEST_F(ListPiecesTest, StringsOfEveryLengthComeBackWhole) {
   }
 }
 
-TEST_F(ListPiecesTest, ListsSurviveEachOther) {
+TEST_F(ListStringsTest, ListsSurviveEachOther) {
   // Two lists filled in turns, one freed midway: each keeps its own strings.
   std::unique_ptr<TListObject> a(NewList()), b(NewList());
   std::vector<std::string> ma, mb;
