@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,7 +73,15 @@ int RunBin(const std::string& commandLine, std::string* out = nullptr, HANDLE* k
     if (c == '/') c = '\\';
   std::string full = "\"" + program + "\"" + line.substr(line.find(' '));
   // Settings files of the other process are the test's own (its current folder).
-  if (!CreateProcessA(program.c_str(), full.data(), nullptr, nullptr, TRUE, 0, nullptr, gRoot.c_str(), &si, &pi)) {
+  // A start that fails is tried again: on a loaded machine Wine now and then
+  // refuses to start a process at once.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt) Sleep(500);
+    started = CreateProcessA(program.c_str(), full.data(), nullptr, nullptr, TRUE, 0, nullptr, gRoot.c_str(), &si, &pi);
+    if (!started) fprintf(stderr, "starting %s failed: error %lu\n", program.c_str(), GetLastError());
+  }
+  if (!started) {
     CloseHandle(readPipe);
     CloseHandle(writePipe);
     return -1;
@@ -86,8 +95,10 @@ int RunBin(const std::string& commandLine, std::string* out = nullptr, HANDLE* k
   }
   char buffer[512];
   DWORD n = 0;
+  // Without a place for it, what the program printed goes to the test's log.
   while (ReadFile(readPipe, buffer, sizeof buffer, &n, nullptr) && n)
     if (out) out->append(buffer, n);
+    else fwrite(buffer, 1, n, stderr);
   CloseHandle(readPipe);
   WaitForSingleObject(pi.hProcess, 60000);
   DWORD code = 0;
