@@ -36,6 +36,7 @@ TSysParamHooks gHooks;
 std::unique_ptr<TAttrStore> gGlobal;
 uint8_t gSectionByte = 0;
 uint8_t gDocOptions = 0;
+uint8_t gContinueExport = 0;
 
 constexpr uint8_t kMultiLevelSections = 4, kAlternativeSections = 8, kThousandsInDocs = 2;
 constexpr uint16_t kLockDateRight = 4;
@@ -116,10 +117,7 @@ const TSwitch kSwitches[] = {
      [](bool on) { SetTraceBit(kTraceFunctions, on); }},
     {"трассировка sql", [] { return (TraceWord() & kTraceSql) != 0; },
      [](bool on) { SetTraceBit(kTraceSql, on); }},
-    {"continue_export", [] { return gHooks.GetContinueExport && gHooks.GetContinueExport(); },
-     [](bool on) {
-       if (gHooks.SetContinueExport) gHooks.SetContinueExport(on);
-     }},
+    {"continue_export", [] { return GetContinueExport(); }, [](bool on) { SetContinueExport(on); }},
     {"авто_инд_перем", [] { return (GetCompilerSettings().Options & kCoAutoIndex) != 0; },
      [](bool on) { SetCompilerBit(kCoAutoIndex, on); }},
     {"графы_ввода_общ_перем", [] { return (GetCompilerSettings().Options & kCoInputCommon) != 0; },
@@ -260,6 +258,8 @@ TAttrStore* GetModuleValues(TModuleBase* m) {
 void SetSysParamHooks(const TSysParamHooks& hooks) { gHooks = hooks; }
 uint8_t& SectionSettingsByte() { return gSectionByte; }
 uint8_t& DocumentOptionsByte() { return gDocOptions; }
+bool GetContinueExport() { return gContinueExport != 0; }
+void SetContinueExport(bool on) { gContinueExport = on ? 1 : 0; }
 
 //--- Single values
 

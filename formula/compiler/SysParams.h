@@ -44,8 +44,6 @@ struct TSysParamHooks {
   void (*GetMainSubtitle)(std::string& text) = nullptr;
   void (*SetMainSubtitle)(const std::string& text) = nullptr;
   void (*RefreshBlankList)() = nullptr;
-  bool (*GetContinueExport)() = nullptr;
-  void (*SetContinueExport)(bool on) = nullptr;
   bool (*InsertText)(TUiObject* owner, const unsigned char* text) = nullptr;
   bool (*GetPrintSettings)(TUiObject* owner, TStrCollection* list) = nullptr;
   bool (*SetPrintSettings)(TUiObject* owner, TStrCollection* list) = nullptr;
@@ -59,6 +57,10 @@ void SetSysParamHooks(const TSysParamHooks& hooks);
 // (4 multi-level sections, 8 alternative sections) and the document options
 // (2 thousands separators in documents).
 uint8_t& SectionSettingsByte();
+// The program-wide continue-export switch: an export handler of a blank sets
+// it to have the program's own export run after it.
+bool GetContinueExport();
+void SetContinueExport(bool on);
 uint8_t& DocumentOptionsByte();
 
 bool GetModuleAttr(TModuleBase* module, const unsigned char* name, PStr& text);

@@ -111,6 +111,13 @@ TEST_F(SysParamsTest, FixedNames) {
   EXPECT_EQ(SectionSettingsByte() & 4, 4);
   EXPECT_TRUE(Put("многоуровневые разделы", "НЕТ"));
   EXPECT_EQ(Get("альтернативные разделы"), "НЕТ");
+  // An export handler's answer is read back by the export that fired it.
+  EXPECT_EQ(Get("continue_export"), "НЕТ");
+  EXPECT_TRUE(Put("continue_export", "ДА"));
+  EXPECT_TRUE(GetContinueExport());
+  EXPECT_EQ(Get("continue_export"), "ДА");
+  SetContinueExport(false);
+  EXPECT_EQ(Get("continue_export"), "НЕТ");
 
   // The names of a handler's record come from the edit stacks.
   TNamedValueList record(5, 5);
