@@ -110,11 +110,8 @@ class ConfigTest : public ::testing::Test {
     char here[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, here);
     saved = here;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
     static int seq = 0;
-    dir = std::string(temp) + "trwcfg" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++seq);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwcfg" + trwtest::Pid() + "_" + std::to_string(++seq));
     SetCurrentDirectoryA(dir.c_str());
     FreeFolderSettings();
     FolderSettings().startFolder = dir;

@@ -37,10 +37,7 @@ class NewJournalCommand : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LoadEnvLibrary());
     InstallDatabaseDialogs();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    root = std::string(temp) + "trwnewj" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(root.c_str(), nullptr);
+    root = trwtest::FreshTempFolder("trwnewj" + trwtest::Pid());
     oldDb = root + "\\old";
     newDb = root + "\\new";
     CreateDirectoryA(oldDb.c_str(), nullptr);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "TestFolders.h"
+
 class TTempFolder {
  public:
   TTempFolder() {
@@ -15,34 +17,13 @@ class TTempFolder {
       if (CreateDirectoryA(path.c_str(), nullptr)) break;
     }
   }
-  ~TTempFolder() { Remove(path); }
+  ~TTempFolder() { trwtest::RemoveTree(path); }
   TTempFolder(const TTempFolder&) = delete;
   TTempFolder& operator=(const TTempFolder&) = delete;
 
   std::string operator/(const std::string& name) const { return path + "\\" + name; }
 
   std::string path;
-
- private:
-  static void Remove(const std::string& folder) {
-    WIN32_FIND_DATAA f;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &f);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = f.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string full = folder + "\\" + name;
-        if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          Remove(full);
-        } else {
-          SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-          DeleteFileA(full.c_str());
-        }
-      } while (FindNextFileA(h, &f));
-      FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
-  }
 };
 
 // Whole file content, for checking what reached the disk.

@@ -137,12 +137,8 @@ struct TFakeJournal {
 };
 
 inline std::string TempDir(const char* tag) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
   static int seq = 0;
-  std::string dir = std::string(temp) + tag + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++seq);
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return dir;
+  return trwtest::FreshTempFolder(tag + trwtest::Pid() + "_" + std::to_string(++seq));
 }
 
 using trwtest::RemoveTree;

@@ -40,11 +40,7 @@ std::vector<std::string> Code(const std::string& code) {
 class OwnSqlTexts : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwsqltexts" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwsqltexts" + trwtest::Pid());
     ASSERT_EQ(DbeInit(), kDbeOk);
     ASSERT_EQ(DbeSetPrivateDir(dir.c_str()), kDbeOk);
     ASSERT_EQ(DbeOpenDatabase(false, &db), kDbeOk);

@@ -132,12 +132,8 @@ class Rec {
 class DbeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
     static int seq = 0;
-    dir = std::string(temp) + "trwdbe" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++seq);
-    RemoveTree(dir);  // left over from a crashed run of the same process id
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwdbe" + trwtest::Pid() + "_" + std::to_string(++seq));
     CreateDirectoryA((dir + "\\priv").c_str(), nullptr);
     ASSERT_EQ(DbeInit(), kDbeOk);
     DbeSetNetUserName("tester");

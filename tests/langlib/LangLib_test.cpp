@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "TestFolders.h"
 #include "core/Text1251.h"
 
 namespace {
@@ -176,10 +177,8 @@ std::string ShowAboutAndRead(HMODULE module) {
 }
 
 TEST(LangLib, AboutBoxShowsTheDealerNamedInTheSettings) {
-  char tempDir[MAX_PATH], oldDir[MAX_PATH];
-  GetTempPathA(MAX_PATH, tempDir);
-  std::string dir = std::string(tempDir) + "trw_about_test";
-  CreateDirectoryA(dir.c_str(), nullptr);
+  char oldDir[MAX_PATH];
+  std::string dir = trwtest::FreshTempFolder("trw_about_test");
   GetCurrentDirectoryA(MAX_PATH, oldDir);
   ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
   std::string ini = dir + "\\TR.INI";

@@ -23,11 +23,7 @@ class CompileCommandsTest : public testing::Test {
   std::string dir, savedSource, savedCode;
   void SetUp() override {
     ASSERT_TRUE(LoadEnvLibrary());
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwcmds" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwcmds" + trwtest::Pid());
     savedSource = FolderSettings().sourceDir;
     savedCode = FolderSettings().codeDir;
     FolderSettings().sourceDir = dir;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolders.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
 #include "core/IniFile.h"
@@ -89,11 +90,9 @@ TEST_F(LawSupportTest, NoServerRegisteredUnderAnUnknownProgramIdentifier) {
 }
 
 TEST_F(LawSupportTest, ALibraryThatBreaksInsideACallIsReportedAndTheProgramGoesOn) {
-  char temp[MAX_PATH], old[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
+  char old[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, old);
-  std::string folder = std::string(temp) + "glink" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string folder = trwtest::FreshTempFolder("glink" + trwtest::Pid());
   std::string library = folder + "\\GLINK32.DLL";
   ASSERT_TRUE(CopyFileA((AddBackslash(ProgramFolder()) + "glinkcrash.dll").c_str(), library.c_str(), FALSE));
   SetCurrentDirectoryA(folder.c_str());

@@ -331,12 +331,9 @@ TEST(GuideLinks, OtherProgramsOnlyNavigate) {
 // program only: files of those names in the folder it was started from are
 // never shown or run.
 TEST(MainMenu, DealerFilesAndHelpersComeFromBesideTheProgram) {
-  char temp[MAX_PATH], saved[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
+  char saved[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, saved);
-  std::string start = std::string(temp) + "trw_shell_start";
-  trwtest::RemoveTree(start);
-  CreateDirectoryA(start.c_str(), nullptr);
+  std::string start = trwtest::FreshTempFolder("trw_shell_start");
   auto touch = [](const std::string& name) {
     if (FILE* f = fopen(name.c_str(), "wb")) fclose(f);
   };

@@ -160,11 +160,7 @@ bool Started(Program& program, DWORD ms = 60000) {
 std::string WorkFolder() {
   static std::string folder;
   if (!folder.empty()) return folder;
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  folder = std::string(temp) + "trw_shell_run";
-  trwtest::RemoveTree(folder);
-  CreateDirectoryA(folder.c_str(), nullptr);
+  folder = trwtest::FreshTempFolder("trw_shell_run");
   Program first("/NOSPLASH " + kLogin, folder);
   for (int i = 0; i < 600 && first.WaitEnd(100) == DWORD(STILL_ACTIVE); ++i) {
     CloseDialogsOf(first.pi.dwProcessId);
@@ -326,11 +322,7 @@ TEST(Program, TheSettingToConfirmLeavingAsksBeforeTheEnd) {
 }
 
 TEST(Program, MissingEnvironmentLibraryIsReportedAndEnds) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + "trw_shell_noevp";
-  trwtest::RemoveTree(folder);
-  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string folder = trwtest::FreshTempFolder("trw_shell_noevp");
   std::string bin = Program::BinFolder();
   ASSERT_TRUE(CopyFileA((bin + "\\TRWN8A.exe").c_str(), (folder + "\\TRWN8A.exe").c_str(), FALSE));
   ASSERT_TRUE(CopyFileA((bin + "\\TRWN8ALG.dll").c_str(), (folder + "\\TRWN8ALG.dll").c_str(), FALSE));
@@ -502,11 +494,7 @@ bool RunStart(Program& program, const std::string& base, std::vector<std::string
 // The journal-order form list is written at the first close, so the next start
 // warns of nothing.
 TEST(Program, ANamedMissingDatabaseFolderIsMadeOnAskingAndOpensQuietly) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + "trw_shell_dbopt";
-  trwtest::RemoveTree(folder);
-  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string folder = trwtest::FreshTempFolder("trw_shell_dbopt");
   std::string base = folder + "\\bases\\first";
   std::vector<std::string> shown;
   {

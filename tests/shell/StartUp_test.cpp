@@ -9,15 +9,6 @@
 
 namespace {
 
-std::string ScratchFolder(const char* name) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + name;
-  trwtest::RemoveTree(folder);
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
-
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TEST(StartUp, InstallerMutexNames) {
@@ -39,7 +30,7 @@ TEST(StartUp, DatabaseOptionNamesTheDescriptionFile) {
 }
 
 TEST(StartUp, ExchangeFileFromFirstArgument) {
-  std::string folder = ScratchFolder("trw_shell_shp");
+  std::string folder = trwtest::FreshTempFolder("trw_shell_shp");
   std::string data = folder + "\\data";
   HANDLE f = CreateFileA((data + ".SHP").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   CloseHandle(f);
@@ -54,7 +45,7 @@ TEST(StartUp, ExchangeFileFromFirstArgument) {
 }
 
 TEST(TempFolder, OnlyFoldersOfItsOwnAreDeleted) {
-  std::string parent = ScratchFolder("trw_shell_tmp");
+  std::string parent = trwtest::FreshTempFolder("trw_shell_tmp");
   // Someone else's "tr" with a file in it survives; the program takes "tr_1".
   CreateDirectoryA((parent + "\\tr").c_str(), nullptr);
   HANDLE f = CreateFileA((parent + "\\tr\\keep.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -85,7 +76,7 @@ TEST(TempFolder, OnlyFoldersOfItsOwnAreDeleted) {
 }
 
 TEST(TempFolder, MissingLevelsAreCreated) {
-  std::string parent = ScratchFolder("trw_shell_levels");
+  std::string parent = trwtest::FreshTempFolder("trw_shell_levels");
   std::string deep = parent + "\\a/b\\c";
   EXPECT_TRUE(ForceFolders(deep));
   EXPECT_TRUE(Exists(parent + "\\a\\b\\c"));

@@ -219,11 +219,7 @@ class PlacementTest : public testing::Test {
  protected:
   void SetUp() override {
     saved = CmdOptions;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trw_placement";
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trw_placement");
     gUserIni = dir + "\\TRW.INI";
     gProgramIni = dir + "\\TR.INI";
     TAppIniNames names;

@@ -23,11 +23,7 @@ class HolidayFolder {
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
     old_ = cwd;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir_ = std::string(temp) + "trw_holidays";
-    trwtest::RemoveTree(dir_);
-    CreateDirectoryA(dir_.c_str(), nullptr);
+    dir_ = trwtest::FreshTempFolder("trw_holidays");
     std::ofstream(dir_ + "\\holiday.ini") << "[HoliDay]\r\n" << trw::Utf8ToAnsi(lines);
     SetCurrentDirectoryA(dir_.c_str());
     FreeHolidays();

@@ -108,11 +108,7 @@ class DbWindowsTest : public testing::Test {
   std::vector<std::string> boxes;
 
   void SetUp() override {
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    dir = std::string(tmp) + "dbwin" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("dbwin" + trwtest::Pid());
     FolderSettings().dataDir = dir;
     BindLangLibrary();
     ASSERT_TRUE(StartDbEngine());

@@ -42,11 +42,7 @@ class DbfWindowsTest : public testing::Test {
   std::string title;
 
   void SetUp() override {
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    dir = std::string(tmp) + "dbfwin" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("dbfwin" + trwtest::Pid());
     FolderSettings().dataDir = dir;
     BindLangLibrary();
     ASSERT_TRUE(StartDbEngine());

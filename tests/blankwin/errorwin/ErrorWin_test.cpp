@@ -3,6 +3,7 @@
 // With TRW_SHOT_DIR set the window is saved as errorwin.bmp.
 #include <string>
 
+#include "TestFolders.h"
 #include "blankwin/errorwin/ErrorWin.h"
 #include "core/FileUtils.h"
 #include "core/Text1251.h"
@@ -145,10 +146,7 @@ void Touch(const std::string& path) {
 }  // namespace
 
 TEST_F(ErrorWinTest, SourceOfAMessageOpensByTheKindOfItsFile) {
-  char tmp[MAX_PATH];
-  GetTempPathA(MAX_PATH, tmp);
-  std::string dir = std::string(tmp) + "trw_errsrc\\";
-  CreateDirectoryA(dir.c_str(), nullptr);
+  std::string dir = trwtest::FreshTempFolder("trw_errsrc") + "\\";
   for (const char* f : {"LIB.KCL", "LIB.TRL", "ONLY.KCL", "TEXT.TRS"}) Touch(dir + f);
   TSourceOpeners openers;
   openers.blankAtGraph = [](const std::string& p, const std::string& g, int32_t c) {

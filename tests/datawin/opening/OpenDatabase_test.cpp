@@ -186,12 +186,8 @@ class OpenDatabaseTest : public ::testing::Test {
   }
 
   static std::string dbtest_TempDir() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
     static int seq = 0;
-    std::string dir = std::string(temp) + "trwopen" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++seq);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir;
+    return trwtest::FreshTempFolder("trwopen" + trwtest::Pid() + "_" + std::to_string(++seq));
   }
   std::string Folder(const char* name) {
     std::string f = root + "\\" + name;

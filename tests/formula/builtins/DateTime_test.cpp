@@ -120,12 +120,9 @@ TEST_F(DateTimeTest, EmptyValuesAndTheProgramsDates) {
 
 TEST_F(DateTimeTest, HolidaysOfTheCalendar) {
   // The calendar's file is found in the current folder.
-  char cwd[MAX_PATH], temp[MAX_PATH];
+  char cwd[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, cwd);
-  GetTempPathA(MAX_PATH, temp);
-  std::string dir = std::string(temp) + "trw_builtin_holidays";
-  trwtest::RemoveTree(dir);
-  CreateDirectoryA(dir.c_str(), nullptr);
+  std::string dir = trwtest::FreshTempFolder("trw_builtin_holidays");
   std::ofstream(dir + "\\holiday.ini") << "[HoliDay]\r\n0101=N\r\n0803=W\r\n09052024=V\r\n";
   SetCurrentDirectoryA(dir.c_str());
   FreeHolidays();

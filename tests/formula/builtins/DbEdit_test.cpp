@@ -75,11 +75,7 @@ class DbEditTest : public RuntimeFixture {
 
   void SetUp() override {
     RuntimeFixture::SetUp();
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    dir = std::string(tmp) + "dbedit" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("dbedit" + trwtest::Pid());
     FolderSettings().dataDir = dir;
     savedProject = FolderSettings().projectDir;
     FolderSettings().projectDir = dir;

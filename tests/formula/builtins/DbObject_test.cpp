@@ -26,11 +26,7 @@ class DbObjectTest : public LangRunFixture {
   std::string dir;
 
   void SetUp() override {
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    dir = std::string(tmp) + "dbobj" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("dbobj" + trwtest::Pid());
     FolderSettings().dataDir = dir;
     ASSERT_TRUE(StartDbEngine());
     LangRunFixture::SetUp();

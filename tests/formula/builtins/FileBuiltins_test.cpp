@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "LangRunFixture.h"
+#include "TestFolders.h"
 #include "TestList.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -36,10 +37,7 @@ class FileBuiltinsTest : public LangRunFixture {
 
   void SetUp() override {
     LangRunFixture::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder = std::string(temp) + "trwfb" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
+    folder = trwtest::FreshTempFolder("trwfb" + trwtest::Pid());
   }
   void TearDown() override {
     SetFileChoiceHooks({});

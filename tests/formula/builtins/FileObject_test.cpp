@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LangRunFixture.h"
+#include "TestFolders.h"
 #include "TestList.h"
 #include "core/EnvLib.h"
 #include "core/ModalSeam.h"
@@ -38,10 +39,7 @@ class FileObjectTest : public LangRunFixture {
 
   void SetUp() override {
     LangRunFixture::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder = std::string(temp) + "trwfile" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
+    folder = trwtest::FreshTempFolder("trwfile" + trwtest::Pid()) + "\\";
     InstallTestList();
   }
   void TearDown() override {
@@ -49,14 +47,7 @@ class FileObjectTest : public LangRunFixture {
     delete program;  // closes what the programs left open before the folder goes
     program = nullptr;
     module->Locals->FreeAll();
-    WIN32_FIND_DATAA f;
-    HANDLE h = FindFirstFileA((folder + "*").c_str(), &f);
-    while (h != INVALID_HANDLE_VALUE) {
-      DeleteFileA((folder + f.cFileName).c_str());
-      if (!FindNextFileA(h, &f)) break;
-    }
-    if (h != INVALID_HANDLE_VALUE) FindClose(h);
-    RemoveDirectoryA(folder.c_str());
+    trwtest::RemoveTree(folder.substr(0, folder.size() - 1));
     LangRunFixture::TearDown();
   }
   // The path as a program writes it in UTF-8 source.

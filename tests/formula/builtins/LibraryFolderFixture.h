@@ -18,11 +18,7 @@ class LibraryFolderFixture : public LangRunFixture {
   virtual const char* FolderStem() const = 0;
   void SetUp() override {
     LangRunFixture::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + FolderStem() + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder(FolderStem() + trwtest::Pid());
     savedProject = FolderSettings().projectDir;
     FolderSettings().projectDir = dir;
   }

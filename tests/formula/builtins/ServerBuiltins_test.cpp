@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "LangRunFixture.h"
+#include "TestFolders.h"
 #include "database/ClnServer.h"
 #include "database/DbEngineCalls.h"
 #include "database/NetSettings.h"
@@ -56,10 +57,7 @@ class ServerBuiltinsTest : public LangRunFixture {
 
   void SetUp() override {
     LangRunFixture::SetUp();
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    dir = std::string(tmp) + "srvb" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("srvb" + trwtest::Pid());
     ASSERT_TRUE(StartDbEngine());
     ASSERT_TRUE(OpenDbHandle(db, PStr(dir).b, false));
     NetSettings = TNetSettings();

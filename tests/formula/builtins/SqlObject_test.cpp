@@ -46,11 +46,7 @@ class SqlObjectTest : public RuntimeFixture {
 
   void SetUp() override {
     RuntimeFixture::SetUp();
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    dir = std::string(tmp) + "sqlobj" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("sqlobj" + trwtest::Pid());
     FolderSettings().dataDir = dir;
     BindLangLibrary();
     ASSERT_TRUE(StartDbEngine());

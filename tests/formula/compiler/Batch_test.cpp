@@ -68,11 +68,8 @@ class BatchTest : public CompileFixture {
   void SetUp() override {
     CompileFixture::SetUp();
     ASSERT_TRUE(LoadEnvLibrary());  // file options, masks and logs
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwbatch" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    for (const char* sub : {"", "\\SOURCE", "\\SOURCE\\SUB", "\\TRX", "\\LIBS", "\\WORK"})
+    dir = trwtest::FreshTempFolder("trwbatch" + trwtest::Pid());
+    for (const char* sub : {"\\SOURCE", "\\SOURCE\\SUB", "\\TRX", "\\LIBS", "\\WORK"})
       CreateDirectoryA((dir + sub).c_str(), nullptr);
     savedSource = FolderSettings().sourceDir;
     savedCode = FolderSettings().codeDir;

@@ -12,12 +12,8 @@ class FileFixture : public testing::Test {
  protected:
   std::string dir;
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwcomp" + std::to_string(GetCurrentProcessId()) + "_" +
-          testing::UnitTest::GetInstance()->current_test_info()->name();
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwcomp" + trwtest::Pid() + "_" +
+          testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override { trwtest::RemoveTree(dir); }
   std::string Path(const std::string& name) { return dir + "\\" + name; }

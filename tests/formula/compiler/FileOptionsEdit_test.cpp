@@ -29,11 +29,7 @@ class FileOptionsEditTest : public CompileFixture {
   void SetUp() override {
     CompileFixture::SetUp();
     ASSERT_TRUE(LoadEnvLibrary());  // it keeps the options
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwfopt" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwfopt" + trwtest::Pid());
     savedProject = FolderSettings().projectDir;
     FolderSettings().projectDir = dir;
     SetFileOptionsDialog(ScriptedDialog);

@@ -26,11 +26,7 @@ class LibraryTest : public CompileFixture {
   std::string dir, savedProject;
   void SetUp() override {
     CompileFixture::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwlib" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwlib" + trwtest::Pid());
     savedProject = FolderSettings().projectDir;
     FolderSettings().projectDir = dir;
   }

@@ -5,6 +5,7 @@
 
 #include "CompileFixture.h"
 #include "ModalScript.h"
+#include "TestFolders.h"
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
 #include "formula/compiler/CodeFile.h"
@@ -16,10 +17,7 @@ class ModuleKindsTest : public CompileFixture {
   std::string folder;
   void SetUp() override {
     CompileFixture::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder = std::string(temp) + "trwkinds" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
+    folder = trwtest::FreshTempFolder("trwkinds" + trwtest::Pid());
     FolderSettings().codeDir = folder;
     SetEditorTextSource([](TUiObject*, TFormulaModule* m) {
       m->AddLine(PStr(trw::Utf8ToAnsi("S = 1 + 2")));

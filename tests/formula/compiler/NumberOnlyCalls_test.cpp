@@ -142,11 +142,7 @@ class NumberOnlyCallsTest : public CompileFixture {
 
   void SetUp() override {
     CompileFixture::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwnum" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwnum" + trwtest::Pid());
     savedProject = FolderSettings().projectDir;
     FolderSettings().projectDir = dir;
     ASSERT_TRUE(libfiles::WriteSource(dir + "\\P.TRL", Library()));

@@ -22,11 +22,7 @@ class SourceProgramTest : public CompileFixture {
   std::string dir, savedSource, savedCode;
   void SetUp() override {
     CompileFixture::SetUp();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwsrc" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwsrc" + trwtest::Pid());
     savedSource = FolderSettings().sourceDir;
     savedCode = FolderSettings().codeDir;
     FolderSettings().sourceDir = dir;

@@ -36,11 +36,7 @@ class HandlerCallTest : public BuiltinFixture {
   void SetUp() override {
     BuiltinFixture::SetUp();
     InstallDirectInterpreter();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir = std::string(temp) + "trwhandlers" + std::to_string(GetCurrentProcessId());
-    trwtest::RemoveTree(dir);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("trwhandlers" + trwtest::Pid());
     savedProject = FolderSettings().projectDir;
     FolderSettings().projectDir = dir;
     WriteLib("L.TRL", {

@@ -46,10 +46,7 @@ class LangLogsTest : public RuntimeFixture {
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
     oldDir = cwd;
-    char tmp[MAX_PATH];
-    GetTempPathA(MAX_PATH, tmp);
-    dir = std::string(tmp) + "langlogs_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(dir.c_str(), nullptr);
+    dir = trwtest::FreshTempFolder("langlogs_" + trwtest::Pid());
     SetCurrentDirectoryA(dir.c_str());
     InstallLanguageLogs();
     FreeLogState();
