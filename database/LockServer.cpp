@@ -26,6 +26,7 @@ struct TSockLibrary {
   decltype(&TrSocketDisConnect) DisConnect = nullptr;
   decltype(&TrSocketRead) Read = nullptr;
   decltype(&TrSocketWrite) Write = nullptr;
+  decltype(&TrSocketLastError) LastError = nullptr;  // optional: why no connection was made
 };
 
 TSockLibrary gSock;
@@ -113,6 +114,7 @@ int BindSockLibrary() {
     gSock = TSockLibrary();
     return -1;
   }
+  Bind(gSock.LastError, "TrSocketLastError");
   return gSock.Init();
 }
 
@@ -161,7 +163,12 @@ bool SockRequest(TSockBuffer& buffer, const char* address, int port) {
     result = gSock.Connect(address, port);
   }
   if (result == -1) {
-    ShowInfoBox(nullptr, "Ошибка соединения с сервером."_ru);
+    // The library's reason names the server: one that failed to prove the
+    // shared secret is told apart from one that is down.
+    std::string text = "Ошибка соединения с сервером."_ru;
+    char reason[kSockReplySize + 1] = {};
+    if (gSock.LastError && gSock.LastError(reason, kSockReplySize) > 0) text += "\r" + std::string(reason);
+    ShowInfoBox(nullptr, text);
   } else {
     result = gSock.Write(buffer.text, static_cast<int32_t>(strlen(buffer.text)), kSockWait);
     if (result != -1) {

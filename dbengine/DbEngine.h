@@ -149,6 +149,7 @@ constexpr DbeResult kDbeErrNotLocked = 10248;
 constexpr DbeResult kDbeErrReadOnlyDir = 10500;
 constexpr DbeResult kDbeErrReadOnlyDb = 10763;
 constexpr DbeResult kDbeErrSqlCannot = 10770;     // the SQL text cannot be translated
+constexpr DbeResult kDbeErrTimeLimit = 10771;     // the work ran past its time limit (DbeSetWorkLimits)
 constexpr DbeResult kDbeErrTableInUse = 11013;    // open by other users (pack, delete)
 constexpr DbeResult kDbeErrStillOpen = 11058;     // table still open, not deleted
 constexpr DbeResult kDbeErrFileAccess = 11265;    // file cannot be read or written
@@ -330,6 +331,14 @@ DbeResult DbeGetErrorContext(DbeContext kind, std::string* text);
 DbeResult DbeCheckRefresh(bool* changed = nullptr);
 // How long a write or commit waits for another process's file lock (ms).
 DbeResult DbeSetLockRetry(uint32_t ms);
+// Limits of the work that follows on the database (SQL texts, cursors and
+// their waits for other processes' locks): once it has run ms milliseconds,
+// or has grown the engine's memory by more than bytes, the call at work fails
+// with kDbeErrTimeLimit or kDbeErrNoMemory and what it was writing is undone.
+// The limits hold until they are set again: 0 leaves a limit out, (0, 0)
+// lifts both. The memory counted is the whole process's engine
+// memory: meant for a caller that lets one piece of work run at a time.
+DbeResult DbeSetWorkLimits(DbeDatabase* db, uint32_t ms, uint64_t bytes);
 // Once a second: commits the open batches (see Batches above) and checks for
 // others' changes.
 void DbeIdle();

@@ -345,6 +345,10 @@ struct DbeDatabase {
   bool writing = false;     // a write or commit is under way: the busy handler waits the lock retry
   uint32_t busyLimitMs = 0; // when not 0, the longest the busy handler waits now
   uint64_t busyStart = 0;   // when the busy handler began to wait
+  // Limits of the caller's work (DbeSetWorkLimits), 0 where none.
+  uint64_t workDeadline = 0;    // GetTickCount64 at which work stops
+  int64_t workMemoryTop = 0;    // engine memory in use beyond which work stops
+  DbeResult workStopped = 0;    // the limit that stopped the work
   // The connection's main database: a file of this session in the database
   // folder, so that a commit over several table files has a super-journal.
   std::string sessionFile;
@@ -550,6 +554,12 @@ std::string TagCondition(const DbeCursor* c);
 // SQLite setup.
 // SQLite takes its memory from the engine's blocks kept for reuse; before SQLite starts.
 void UseEngineMemory();
+// Bytes of the engine's memory handed out and not freed (0 when SQLite kept its own).
+int64_t EngineMemoryInUse();
+// The longest a wait of ms may last within the database's work limit.
+uint32_t WithinWorkLimit(const DbeDatabase* db, uint32_t ms);
+// Watches the work limits on the database's connection (again after a reconnect).
+void WatchWorkLimits(DbeDatabase* db);
 void RegisterFaultVfs();
 void RegisterFunctions(sqlite3* db);
 // The exact sum() and the rounding of BCD columns that SQL writes use.

@@ -45,6 +45,8 @@ void Lock() {
 void Unlock() { gLocked.store(false, std::memory_order_release); }
 FreeBlock* gFree[kClasses] = {};
 size_t gKept = 0;
+// What SQLite holds: a work limit stops a statement that grows it too far.
+std::atomic<int64_t> gInUse{0};
 
 // The class of a request and the size its blocks hold; -1 beyond the largest.
 int ClassOf(size_t n, size_t* size) {
@@ -78,18 +80,23 @@ void* Malloc(int n) {
       gKept -= size;
     }
     Unlock();
-    if (b) return b;
+    if (b) {
+      gInUse.fetch_add((int64_t)size, std::memory_order_relaxed);
+      return b;
+    }
   }
   auto* h = static_cast<Header*>(HeapAlloc(gHeap, 0, sizeof(Header) + size));
   if (!h) return nullptr;
   h->size = size;
   h->kind = kind;
+  gInUse.fetch_add((int64_t)size, std::memory_order_relaxed);
   return h + 1;
 }
 
 void Free(void* p) {
   if (!p) return;
   Header* h = HeaderOf(p);
+  gInUse.fetch_sub((int64_t)h->size, std::memory_order_relaxed);
   if (h->kind >= 0) {
     Lock();
     bool keep = gKept + h->size <= kKeepBytes;
@@ -134,6 +141,8 @@ int Init(void*) {
 void Shutdown(void*) {}
 
 }  // namespace
+
+int64_t EngineMemoryInUse() { return gInUse.load(std::memory_order_relaxed); }
 
 void UseEngineMemory() {
   static const sqlite3_mem_methods methods = {Malloc, Free, Realloc, Size, Roundup, Init, Shutdown, nullptr};

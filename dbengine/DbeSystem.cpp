@@ -1,4 +1,6 @@
 // Engine start and stop, error information, formats, dates, BCD and code pages.
+#include <windows.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +47,7 @@ const CodeText kCodeTexts[] = {
     {kDbeErrReadOnlyDir, "Directory is read only."},
     {kDbeErrReadOnlyDb, "Database is read only."},
     {kDbeErrSqlCannot, "Capability not supported."},
+    {kDbeErrTimeLimit, "Operation stopped at its time limit."},
     {kDbeErrTableInUse, "Table is open by other users."},
     {kDbeErrStillOpen, "Table is open."},
     {kDbeErrFileAccess, "Cannot access file."},
@@ -92,6 +95,10 @@ DbeResult FailSqlite(sqlite3* db, int rc, const std::string& table) {
   if (base == SQLITE_NOTADB || base == SQLITE_CORRUPT) return Fail(kDbeErrCorrupt, table, table);
   if (base == SQLITE_READONLY) return Fail(kDbeErrReadOnlyDb, table);
   if (base == SQLITE_IOERR || base == SQLITE_CANTOPEN) return Fail(kDbeErrFileAccess, table, table);
+  // Stopped by the progress handler: the limit it found reached.
+  if (base == SQLITE_INTERRUPT)
+    for (DbeDatabase* d : S().databases)
+      if (d->db == db && d->workStopped) return Fail(d->workStopped, table);
   if (getenv("TRW_DBE_TRACE")) fprintf(stderr, "sqlite rc %d: %s\n", rc, db ? sqlite3_errmsg(db) : "");
   if (base == SQLITE_ERROR) {
     DbeResult r = Fail(kDbeErrSqlSyntax, table);
@@ -373,6 +380,15 @@ DbeResult DbeGetErrorContext(DbeContext kind, std::string* text) {
 
 DbeResult DbeSetLockRetry(uint32_t ms) {
   S().lockRetryMs = ms;  // the connections' busy handler reads it
+  return kDbeOk;
+}
+
+DbeResult DbeSetWorkLimits(DbeDatabase* db, uint32_t ms, uint64_t bytes) {
+  if (!db || !S().databases.count(db)) return Fail(kDbeErrInvalidHandle);
+  db->workDeadline = ms ? GetTickCount64() + ms : 0;
+  db->workMemoryTop = bytes ? EngineMemoryInUse() + (int64_t)std::min<uint64_t>(bytes, INT64_MAX / 2) : 0;
+  db->workStopped = 0;
+  WatchWorkLimits(db);
   return kDbeOk;
 }
 

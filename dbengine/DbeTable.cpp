@@ -306,9 +306,33 @@ static int BusyHandler(void* arg, int count) {
   uint32_t limit = db->writing ? S().lockRetryMs : std::min(S().lockRetryMs, kReadRetryMs);
   if (db->busyLimitMs) limit = std::min(limit, db->busyLimitMs);
   uint64_t spent = now - db->busyStart;
-  if (spent >= limit) return 0;
-  Sleep((DWORD)std::min<uint64_t>(count < 4 ? 1u << count : 20u, limit - spent));
+  if (spent >= limit || WithinWorkLimit(db, 1) == 0) return 0;
+  Sleep((DWORD)std::min<uint64_t>(WithinWorkLimit(db, count < 4 ? 1u << count : 20u), limit - spent));
   return 1;
+}
+
+uint32_t WithinWorkLimit(const DbeDatabase* db, uint32_t ms) {
+  if (!db->workDeadline) return ms;
+  uint64_t now = GetTickCount64();
+  return now >= db->workDeadline ? 0 : (uint32_t)std::min<uint64_t>(ms, db->workDeadline - now);
+}
+
+// Called every kWorkCheckSteps steps of a statement; a statement shorter than
+// that (a ROLLBACK, the clean-up after a stop) always runs whole.
+constexpr int kWorkCheckSteps = 1000;
+
+static int WorkLimitReached(void* arg) {
+  DbeDatabase* db = (DbeDatabase*)arg;
+  if (!db->workStopped) {
+    if (db->workDeadline && GetTickCount64() >= db->workDeadline) db->workStopped = kDbeErrTimeLimit;
+    else if (db->workMemoryTop && EngineMemoryInUse() > db->workMemoryTop) db->workStopped = kDbeErrNoMemory;
+  }
+  return db->workStopped != 0;
+}
+
+void WatchWorkLimits(DbeDatabase* db) {
+  bool on = db->workDeadline || db->workMemoryTop;
+  if (db->db) sqlite3_progress_handler(db->db, on ? kWorkCheckSteps : 0, on ? WorkLimitReached : nullptr, db);
 }
 
 // The database's connection: its main database is the session file (or in
@@ -329,6 +353,7 @@ static sqlite3* NewConnection(DbeDatabase* db, const std::string& mainFile) {
   Exec(c, "PRAGMA cache_spill=OFF");
   Exec(c, "PRAGMA temp_store=MEMORY");
   RegisterFunctions(c);
+  if (db->workDeadline || db->workMemoryTop) sqlite3_progress_handler(c, kWorkCheckSteps, WorkLimitReached, db);
   return c;
 }
 
@@ -1020,6 +1045,7 @@ static void BatchRolledBack(DbeDatabase* db, DbeResult rc) {
 // leaves the transaction open on SQLITE_BUSY, so it is tried again until the
 // time is over.
 static int CommitWaiting(DbeDatabase* db, uint32_t waitMs) {
+  waitMs = WithinWorkLimit(db, waitMs);
   uint64_t start = GetTickCount64();
   db->writing = true;
   db->busyLimitMs = std::max<uint32_t>(waitMs, 1);
@@ -1070,9 +1096,10 @@ DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc) {
 // is. Both until the lock retry time is over.
 int StepWrite(DbeDatabase* db, sqlite3_stmt* st) {
   uint64_t start = GetTickCount64();
+  uint32_t wait = WithinWorkLimit(db, S().lockRetryMs);
   for (;;) {
     int rc = sqlite3_step(st);
-    if ((rc & 0xFF) != SQLITE_BUSY || !db->inTxn || GetTickCount64() - start >= S().lockRetryMs) return rc;
+    if ((rc & 0xFF) != SQLITE_BUSY || !db->inTxn || GetTickCount64() - start >= wait) return rc;
     sqlite3_reset(st);
     if (db->ownTxn) {
       Exec(db->db, "ROLLBACK");

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -17,6 +18,7 @@ std::string gSecret;  // read at TrSocketInit
 // A request went out and its reply has not been read whole: the connection
 // would hand its late reply to the next exchange.
 bool gUnfinished = false;
+std::string gConnectError;  // why the last connect failed
 
 int TimeoutMs(int32_t seconds) { return (seconds > 0 ? seconds : trwire::kDefaultTimeoutSec) * 1000; }
 
@@ -46,7 +48,18 @@ TRSOCK_API int32_t TRSOCK_CALL TrSocketConnect(const char* address, int32_t port
   if (!address) return -1;
   if (gUnfinished) gLink.Close();
   gUnfinished = false;
-  return gLink.Open(address, port, gSecret) ? 0 : -1;
+  bool open = gLink.Open(address, port, gSecret);
+  gConnectError = open ? "" : gLink.error();
+  return open ? 0 : -1;
+}
+
+TRSOCK_API int32_t TRSOCK_CALL TrSocketLastError(char* buffer, int32_t size) {
+  std::lock_guard<std::mutex> hold(gMutex);
+  if (!buffer || size <= 0) return 0;
+  size_t n = std::min(gConnectError.size(), (size_t)size - 1);
+  memcpy(buffer, gConnectError.data(), n);
+  buffer[n] = 0;
+  return (int32_t)n;
 }
 
 TRSOCK_API int32_t TRSOCK_CALL TrSocketDisConnect() {

@@ -23,6 +23,10 @@ TRSOCK_API int32_t TRSOCK_CALL TrSocketConnect(const char* address, int32_t port
 // Ends the exchange. A connection whose exchange was left unfinished is closed;
 // a finished one is kept for the next TrSocketConnect to the same place.
 TRSOCK_API int32_t TRSOCK_CALL TrSocketDisConnect();
+// Why the last TrSocketConnect gave -1, naming the server's address (the
+// program shows it with its own message); empty after a connection was made.
+// Writes at most size bytes with the terminating zero; the text's length.
+TRSOCK_API int32_t TRSOCK_CALL TrSocketLastError(char* buffer, int32_t size);
 // Sends length bytes (at most 1023, no zero among them) as one request;
 // timeout in seconds (0 or less: 180). The bytes sent, or -1.
 TRSOCK_API int32_t TRSOCK_CALL TrSocketWrite(const char* buffer, int32_t length, int32_t timeout);

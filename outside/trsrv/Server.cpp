@@ -11,6 +11,9 @@
 //                                       else "LOCK#<holder>" or "NONE"
 //   SAVERESULT   F U select [file driver] -> "1" when the answer was kept as the table file
 // Any other failure is answered by a text that is neither a number nor "OK".
+// Work on the engine is stopped at its limits (Engine::kWorkMs, kWorkBytes):
+// EXECSQL answers 10771 or 9473, SAVERESULT a text that says which limit.
+// LOCK refuses a connection's lock beyond Locks::kPerConnection with a text.
 //
 // The database-server client library (mels2cln.dll) sends "MS2" and an operation:
 //   MS2 AUTOINC     F U product          -> OK <id> (0: compute first) | ERR <text>
@@ -24,7 +27,6 @@
 #include <ws2tcpip.h>
 #include <mstcpip.h>
 
-#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -42,14 +44,15 @@ constexpr const char* kCounterList = "TR";  // product of the program's own coun
 constexpr size_t kMaxHolder = 80;
 constexpr int kRestOfFrameMs = 30000;  // a request begun must come whole within this
 constexpr int kReplyMs = 30000;
+// Connections in all, and of them those that have not passed the handshake
+// (unproven): the rest of the places are kept for workstations that prove the
+// secret. An unproven connection is closed after kHandshakeMs, and one address
+// may keep only a few of them and a bounded number of connections in all.
 constexpr int kMaxConnections = 1000;
-// A connection that has not passed the handshake within this is closed, and one
-// address may keep only a few such connections and a bounded number in all:
-// idle connections of one machine cannot lock the others out.
+constexpr int kMaxUnproven = 250;
 constexpr int kHandshakeMs = 10000;
-constexpr int kPendingPerAddress = 8;
+constexpr int kUnprovenPerAddress = 8;
 constexpr int kConnectionsPerAddress = 100;
-std::atomic<int> gConnections{0};
 
 bool ParseInt(const std::string& text, int64_t* value) {
   if (text.empty() || text.size() > 11) return false;
@@ -86,6 +89,19 @@ std::string AddressText(uint32_t hostOrder) {
          std::to_string((hostOrder >> 8) & 255) + "." + std::to_string(hostOrder & 255);
 }
 
+std::string TooManyLocks() {
+  return Ru("у подключения уже ") + std::to_string(Locks::kPerConnection) +
+         Ru(" блокировок записей, новая не выдана; снимите ненужные блокировки");
+}
+
+// A nonce as the handshake carries it: 32 lower-case hex digits.
+bool IsNonce(const std::string& text) {
+  if (text.size() != 32) return false;
+  for (char ch : text)
+    if (!isdigit((unsigned char)ch) && !(ch >= 'a' && ch <= 'f')) return false;
+  return true;
+}
+
 }  // namespace
 
 void Server::Log(const std::string& line) {
@@ -99,6 +115,12 @@ void Server::Log(const std::string& line) {
     if ((unsigned char)ch < 0x20 || ch == 0x7F) ch = '?';
   printf("%s %s\n", stamp, shown.c_str());
   fflush(stdout);
+}
+
+void Server::LogStopped(const Connection& conn, const char* request, DbeResult code) {
+  if (code != kDbeErrTimeLimit && code != kDbeErrNoMemory) return;
+  Log(std::string(request) + " of connection " + std::to_string(conn.id) + " from " + AddressText(conn.peer) +
+      (code == kDbeErrTimeLimit ? " stopped at the time limit" : " stopped at the memory limit"));
 }
 
 bool Server::Folder(const std::string& text, DbFolder* out, std::string* why) {
@@ -119,7 +141,7 @@ bool Server::Folder(const std::string& text, DbFolder* out, std::string* why) {
   return true;
 }
 
-int64_t Server::Recount(const DbFolder& folder, const std::string& product, const std::string& list,
+int64_t Server::Recount(uint32_t peer, const DbFolder& folder, const std::string& product, const std::string& list,
                         std::string* why) {
   std::vector<std::pair<std::string, std::string>> keys;
   if (!ParseKeyList(list, &keys, why)) {
@@ -129,14 +151,25 @@ int64_t Server::Recount(const DbFolder& folder, const std::string& product, cons
   int64_t floor = 1;
   for (auto& [table, field] : keys) {
     int64_t max = 0;
-    if (DbeResult code = engine_.MaxKey(folder, table, field, &max)) {
+    if (DbeResult code = engine_.MaxKey(peer, folder, table, field, &max)) {
       Log("CALCAUTOINC " + table + ":" + field + ": engine error " + std::to_string(code));
-      *why = table + ":" + field + Ru(": ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code);
+      *why = table + ":" + field + ": " + Engine::FailureText(code);
       return -1;
     }
     floor = std::max(floor, max + 1);
   }
   return counters_.Recompute(folder, product, floor, why);
+}
+
+Locks::Grant Server::Lock(Connection& conn, const DbFolder& folder, const std::string& table, int32_t id,
+                          const std::string& user, std::string* holder) {
+  Locks::Grant grant = locks_.Lock(folder.key, table, id, conn.id, user, holder);
+  if (grant == Locks::Grant::TooMany && !conn.toldTooManyLocks) {
+    Log("connection " + std::to_string(conn.id) + " from " + AddressText(conn.peer) + ": more than " +
+        std::to_string(Locks::kPerConnection) + " locks refused");
+    conn.toldTooManyLocks = true;
+  }
+  return grant;
 }
 
 //--- The program's socket protocol
@@ -160,7 +193,7 @@ std::string Server::HandlePart(Connection& conn, const std::vector<std::string>&
     return id < 0 ? Ru("Сервер: ") + why : std::to_string(id);
   }
   if (cmd == "CALCAUTOINC") {
-    int64_t id = Recount(folder, kCounterList, f[3], &why);
+    int64_t id = Recount(conn.peer, folder, kCounterList, f[3], &why);
     return id < 0 ? Ru("Сервер: ") + why : std::to_string(id);
   }
   if (cmd == "EXECSQL") {
@@ -169,7 +202,9 @@ std::string Server::HandlePart(Connection& conn, const std::vector<std::string>&
       Log("refused EXECSQL (" + why + "): " + f[3]);
       return std::to_string(kDbeErrSqlCannot);
     }
-    return std::to_string(engine_.ExecChange(folder, sql));
+    DbeResult code = engine_.ExecChange(conn.peer, folder, sql);
+    LogStopped(conn, "EXECSQL", code);
+    return std::to_string(code);
   }
   if (cmd == "LOCKED") {
     int64_t id = 0;
@@ -193,7 +228,9 @@ std::string Server::HandlePart(Connection& conn, const std::vector<std::string>&
     } else if (table.empty()) {
       return Ru("Сервер: неверный запрос блокировки");
     } else if (id > 0) {
-      ok = locks_.Lock(folder.key, table, (int32_t)id, conn.id, Cut(user, kMaxHolder), &holder);
+      Locks::Grant grant = Lock(conn, folder, table, (int32_t)id, Cut(user, kMaxHolder), &holder);
+      if (grant == Locks::Grant::TooMany) return Ru("Сервер: ") + TooManyLocks();
+      ok = grant == Locks::Grant::Yes;
     } else {
       // 0 with the record in a field of its own, or the record negated.
       ok = locks_.Release(folder.key, table, (int32_t)(id < 0 ? -id : named), conn.id, &holder);
@@ -207,8 +244,9 @@ std::string Server::HandlePart(Connection& conn, const std::vector<std::string>&
     Log("refused SAVERESULT (" + why + ")");
     return Ru("Сервер: ") + why;
   }
-  DbeResult code = engine_.SaveResult(folder, select, file, UpperAscii(driver));
-  if (code != kDbeOk) return Ru("Сервер: ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code);
+  DbeResult code = engine_.SaveResult(conn.peer, folder, select, file, UpperAscii(driver));
+  LogStopped(conn, "SAVERESULT", code);
+  if (code != kDbeOk) return Ru("Сервер: ") + Engine::FailureText(code);
   return "1";
 }
 
@@ -234,7 +272,7 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
     if (op == "AUTOINC") {
       id = counters_.Next(folder, f[4], &why);
     } else {
-      id = Recount(folder, f[4], f[5], &why);
+      id = Recount(conn.peer, folder, f[4], f[5], &why);
     }
     return id < 0 ? err(why) : trwire::JoinFields({"OK", std::to_string(id)});
   }
@@ -244,8 +282,9 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
       Log("refused MS2 EXECSQL (" + why + "): " + f[4]);
       return err(why);
     }
-    DbeResult code = engine_.ExecChange(folder, sql);
-    return code == kDbeOk ? "OK" : err(Ru("ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code));
+    DbeResult code = engine_.ExecChange(conn.peer, folder, sql);
+    LogStopped(conn, "MS2 EXECSQL", code);
+    return code == kDbeOk ? "OK" : err(Engine::FailureText(code));
   }
   if (op == "SAVERESULT") {
     std::string select, file;
@@ -254,8 +293,9 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
       Log("refused MS2 SAVERESULT (" + why + ")");
       return err(why);
     }
-    DbeResult code = engine_.SaveResult(folder, select, file, UpperAscii(f[6]));
-    return code == kDbeOk ? "OK" : err(Ru("ошибка ") + std::to_string(code) + " " + engine_.ErrorText(code));
+    DbeResult code = engine_.SaveResult(conn.peer, folder, select, file, UpperAscii(f[6]));
+    LogStopped(conn, "MS2 SAVERESULT", code);
+    return code == kDbeOk ? "OK" : err(Engine::FailureText(code));
   }
   // LOCK
   int64_t mode = 0, id = 0;
@@ -268,7 +308,9 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
     Log("locks of gone holders of " + folder.path + " dropped by " + user);
     granted = true;
   } else if (mode == 0 && id > 0 && !table.empty()) {
-    granted = locks_.Lock(folder.key, table, (int32_t)id, conn.id, Cut(user, 255), &holder);
+    Locks::Grant grant = Lock(conn, folder, table, (int32_t)id, Cut(user, 255), &holder);
+    if (grant == Locks::Grant::TooMany) return err(TooManyLocks());
+    granted = grant == Locks::Grant::Yes;
   } else if (mode == 1 && id > 0 && !table.empty()) {
     granted = locks_.Release(folder.key, table, (int32_t)id, conn.id, &holder);
   } else if (mode == 2 && id > 0 && !table.empty()) {
@@ -283,7 +325,7 @@ std::string Server::HandleMs2(Connection& conn, const std::vector<std::string>& 
 
 std::string Server::Handle(Connection& conn, const std::string& frame) {
   std::vector<std::string> f = trwire::SplitFields(frame);
-  if (f[0] == "HELLO" && f.size() == 1 && !conn.authenticated) {
+  if (f[0] == "HELLO" && (f.size() == 1 || (f.size() == 2 && IsNonce(f[1]))) && !conn.authenticated) {
     if (settings_.secret.empty()) {
       conn.authenticated = true;
       return "OK";
@@ -293,7 +335,13 @@ std::string Server::Handle(Connection& conn, const std::string& frame) {
       conn.close = true;
       return Ru("Сервер: нет случайных чисел");
     }
-    return trwire::JoinFields({"AUTH", conn.nonce});
+    if (f.size() == 1) {
+      conn.clientNonce.clear();
+      return trwire::JoinFields({"AUTH", conn.nonce});
+    }
+    // The client's challenge: this server proves that it knows the secret too.
+    conn.clientNonce = f[1];
+    return trwire::JoinFields({"AUTH", conn.nonce, trwire::ServerProof(settings_.secret, f[1], conn.nonce)});
   }
   if (f[0] == "AUTH" && f.size() == 2 && !conn.nonce.empty()) {
     std::string expected = trwire::HmacHex(settings_.secret, conn.nonce);
@@ -301,7 +349,7 @@ std::string Server::Handle(Connection& conn, const std::string& frame) {
     nonce.swap(conn.nonce);
     conn.authenticated = !expected.empty() && SameSecret(expected, f[1]);
     if (conn.authenticated) {
-      conn.seal.Start(settings_.secret, nonce);
+      conn.seal.Start(settings_.secret, nonce + conn.clientNonce);
       return "OK";
     }
     Log("connection " + std::to_string(conn.id) + ": wrong secret");
@@ -327,6 +375,7 @@ void Server::Serve(SOCKET s, uint64_t id, uint32_t peer) {
   trwire::SetSendTimeout(s, kReplyMs);
   Connection conn;
   conn.id = id;
+  conn.peer = peer;
   if (settings_.secret.empty() && !IsLoopback(peer)) {
     // Without a secret anyone on the network could change the books.
     Log("connection " + std::to_string(id) + " from " + AddressText(peer) + " refused: no Secret set");
@@ -335,20 +384,20 @@ void Server::Serve(SOCKET s, uint64_t id, uint32_t peer) {
   }
   locks_.Attach(id);
   trwire::FrameReader reader(s);
-  bool pending = true;
+  bool proven = false;
   uint64_t handshakeEnds = GetTickCount64() + kHandshakeMs;
   while (!conn.close) {
     std::string frame, reply;
     bool sealed = conn.seal.On();
     size_t max = trwire::kMaxFrame + (sealed ? trwire::SessionSeal::kLength : 0);
-    trwire::RecvResult r = reader.Next(&frame, max, -1, kRestOfFrameMs, pending ? handshakeEnds : 0);
+    trwire::RecvResult r = reader.Next(&frame, max, -1, kRestOfFrameMs, proven ? 0 : handshakeEnds);
     if (r == trwire::RecvResult::TooLong) {
       Log("connection " + std::to_string(id) + ": request longer than 1023 bytes refused");
       trwire::SendFrame(s, Ru("Сервер: запрос длиннее 1023 байт не выполнен"));
       break;
     }
     if (r == trwire::RecvResult::TimedOut) {
-      Log("connection " + std::to_string(id) + (pending ? ": no handshake in time, closed" : ": request left unfinished, closed"));
+      Log("connection " + std::to_string(id) + (proven ? ": request left unfinished, closed" : ": no handshake in time, closed"));
       break;
     }
     if (r != trwire::RecvResult::Frame && r != trwire::RecvResult::EndOfStream) break;
@@ -365,40 +414,78 @@ void Server::Serve(SOCKET s, uint64_t id, uint32_t peer) {
       reply = Ru("Сервер: внутренняя ошибка");
       conn.close = true;
     }
-    if (pending && conn.authenticated) {
-      pending = false;
-      Authenticated(peer);
+    if (!proven && conn.authenticated) {
+      proven = true;
+      Proven(id);
     }
     reply = Cut(reply, trwire::kMaxFrame);
     if (!trwire::SendFrame(s, sealed ? conn.seal.Seal(reply, true) : reply) || r == trwire::RecvResult::EndOfStream)
       break;
   }
   locks_.DropConnection(id);
+  // Out of the admission first: no one shuts a socket down once it is closed.
+  Leave(id);
   shutdown(s, SD_SEND);
   closesocket(s);
-  LeavePeer(peer, pending);
 }
 
-bool Server::AdmitPeer(uint32_t peer) {
+bool Server::Admit(SOCKET s, uint64_t id, uint32_t peer) {
   std::lock_guard<std::mutex> hold(peersMutex_);
   PeerCount& c = peers_[peer];
-  if (c.pending >= kPendingPerAddress || c.all >= kConnectionsPerAddress) return false;
+  bool room = c.unproven < kUnprovenPerAddress && c.all < kConnectionsPerAddress;
+  while (room && (unproven_ >= kMaxUnproven || open_ - dropped_ >= kMaxConnections)) room = DropOldestUnproven();
+  // Dropped connections end at once; should many of them linger, newcomers wait.
+  if (open_ >= kMaxConnections + kMaxUnproven) room = false;
+  if (!room) {
+    if (c.all == 0) peers_.erase(peer);
+    return false;
+  }
   c.all++;
-  c.pending++;
+  c.unproven++;
+  admitted_.emplace(id, Admitted{s, peer});
+  open_++;
+  unproven_++;
   return true;
 }
 
-void Server::Authenticated(uint32_t peer) {
-  std::lock_guard<std::mutex> hold(peersMutex_);
-  peers_[peer].pending--;
+bool Server::DropOldestUnproven() {
+  for (auto& [id, a] : admitted_) {
+    if (a.proven || a.dropped) continue;
+    a.dropped = true;
+    unproven_--;
+    dropped_++;
+    peers_[a.peer].unproven--;
+    // Its thread sees the end of the stream and leaves.
+    shutdown(a.socket, SD_BOTH);
+    return true;
+  }
+  return false;
 }
 
-void Server::LeavePeer(uint32_t peer, bool pending) {
+void Server::Proven(uint64_t id) {
   std::lock_guard<std::mutex> hold(peersMutex_);
-  PeerCount& c = peers_[peer];
+  auto it = admitted_.find(id);
+  if (it == admitted_.end() || it->second.dropped || it->second.proven) return;
+  it->second.proven = true;
+  unproven_--;
+  peers_[it->second.peer].unproven--;
+}
+
+void Server::Leave(uint64_t id) {
+  std::lock_guard<std::mutex> hold(peersMutex_);
+  auto it = admitted_.find(id);
+  if (it == admitted_.end()) return;
+  const Admitted& a = it->second;
+  PeerCount& c = peers_[a.peer];
   c.all--;
-  if (pending) c.pending--;
-  if (c.all <= 0) peers_.erase(peer);
+  if (a.dropped) dropped_--;
+  else if (!a.proven) {
+    unproven_--;
+    c.unproven--;
+  }
+  if (c.all <= 0) peers_.erase(a.peer);
+  open_--;
+  admitted_.erase(it);
 }
 
 bool Server::Start(std::string* why) {
@@ -450,20 +537,15 @@ void Server::Run() {
       continue;
     }
     uint32_t peer = ntohl(from.sin_addr.s_addr);
-    if (gConnections.load() >= kMaxConnections || !AdmitPeer(peer)) {
+    uint64_t id = ++next;
+    if (!Admit(s, id, peer)) {
       closesocket(s);
       continue;
     }
-    uint64_t id = ++next;
-    gConnections++;
     try {
-      std::thread([this, s, id, peer] {
-        Serve(s, id, peer);
-        gConnections--;
-      }).detach();
+      std::thread([this, s, id, peer] { Serve(s, id, peer); }).detach();
     } catch (const std::exception&) {
-      gConnections--;
-      LeavePeer(peer, true);
+      Leave(id);
       closesocket(s);  // no thread for it now; the client tries again
     }
   }

@@ -132,13 +132,20 @@ int64_t Counters::Recompute(const DbFolder& folder, const std::string& product, 
 
 //--- Locks
 
-bool Locks::Lock(const std::string& db, const std::string& table, int32_t id, uint64_t conn,
-                 const std::string& user, std::string* holder) {
+Locks::Grant Locks::Lock(const std::string& db, const std::string& table, int32_t id, uint64_t conn,
+                         const std::string& user, std::string* holder) {
   std::lock_guard<std::mutex> hold(mutex_);
-  auto [it, added] = held_.try_emplace(Key{db, table, id}, Holder{conn, user});
-  if (added || it->second.conn == conn) return true;
-  *holder = it->second.user;
-  return false;
+  auto found = held_.find(Key{db, table, id});
+  if (found != held_.end()) {
+    if (found->second.conn == conn) return Grant::Yes;
+    *holder = found->second.user;
+    return Grant::HeldByOther;
+  }
+  int& count = live_[conn];
+  if (count >= kPerConnection) return Grant::TooMany;
+  held_.emplace(Key{db, table, id}, Holder{conn, user});
+  count++;
+  return Grant::Yes;
 }
 
 bool Locks::Holds(const std::string& db, const std::string& table, int32_t id, uint64_t conn,
@@ -153,6 +160,7 @@ bool Locks::Holds(const std::string& db, const std::string& table, int32_t id, u
 bool Locks::Release(const std::string& db, const std::string& table, int32_t id, uint64_t conn,
                     std::string* holder) {
   std::lock_guard<std::mutex> hold(mutex_);
+  int released = 0;
   if (id > 0) {
     auto it = held_.find(Key{db, table, id});
     if (it == held_.end()) return true;
@@ -161,17 +169,26 @@ bool Locks::Release(const std::string& db, const std::string& table, int32_t id,
       return false;
     }
     held_.erase(it);
-    return true;
+    released = 1;
+  } else {
+    for (auto it = held_.lower_bound(Key{db, table, INT_MIN});
+         it != held_.end() && std::get<0>(it->first) == db && std::get<1>(it->first) == table;) {
+      if (it->second.conn == conn) {
+        it = held_.erase(it);
+        released++;
+      } else {
+        ++it;
+      }
+    }
   }
-  for (auto it = held_.lower_bound(Key{db, table, INT_MIN});
-       it != held_.end() && std::get<0>(it->first) == db && std::get<1>(it->first) == table;)
-    it = it->second.conn == conn ? held_.erase(it) : std::next(it);
+  auto count = live_.find(conn);
+  if (count != live_.end()) count->second -= released;
   return true;
 }
 
 void Locks::Attach(uint64_t conn) {
   std::lock_guard<std::mutex> hold(mutex_);
-  live_.insert(conn);
+  live_.emplace(conn, 0);
 }
 
 void Locks::DropDatabase(const std::string& db) {
@@ -182,12 +199,69 @@ void Locks::DropDatabase(const std::string& db) {
 
 void Locks::DropConnection(uint64_t conn) {
   std::lock_guard<std::mutex> hold(mutex_);
-  live_.erase(conn);
+  auto count = live_.find(conn);
+  bool any = count != live_.end() && count->second > 0;
+  if (count != live_.end()) live_.erase(count);
+  if (!any) return;
   for (auto it = held_.begin(); it != held_.end();)
     it = it->second.conn == conn ? held_.erase(it) : std::next(it);
 }
 
+//--- Turns
+
+void Turns::Take(uint32_t peer) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  if (!busy_) {
+    busy_ = true;
+    return;
+  }
+  Waiter me;
+  std::deque<Waiter*>& line = waiting_[peer];
+  if (line.empty()) ring_.push_back(peer);
+  line.push_back(&me);
+  cv_.wait(hold, [&] { return me.go; });
+}
+
+void Turns::Give() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (ring_.empty()) {
+    busy_ = false;
+    return;
+  }
+  uint32_t peer = ring_.front();
+  ring_.pop_front();
+  auto line = waiting_.find(peer);
+  Waiter* next = line->second.front();
+  line->second.pop_front();
+  if (line->second.empty()) waiting_.erase(line);
+  else ring_.push_back(peer);
+  next->go = true;  // the turn passes on: busy_ stays set
+  cv_.notify_all();
+}
+
 //--- Engine
+
+// The turn of one request and the limits of its work on the database it opens.
+class Engine::Turn {
+ public:
+  Turn(Engine* engine, uint32_t peer) : engine_(engine) { engine_->turns_.Take(peer); }
+  ~Turn() {
+    if (db_) DbeSetWorkLimits(db_, 0, 0);
+    engine_->turns_.Give();
+  }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+  // The folder's database with the request's limits started; nullptr with the code.
+  DbeDatabase* Open(const DbFolder& folder, DbeResult* code) {
+    db_ = engine_->Database(folder, code);
+    if (db_) DbeSetWorkLimits(db_, kWorkMs, kWorkBytes);
+    return db_;
+  }
+
+ private:
+  Engine* engine_;
+  DbeDatabase* db_ = nullptr;
+};
 
 bool Engine::Start(const Settings& settings, std::string* why) {
   if (DbeInit() != kDbeOk || DbeSetPrivateDir(settings.tempFolder.c_str()) != kDbeOk) {
@@ -195,7 +269,8 @@ bool Engine::Start(const Settings& settings, std::string* why) {
     return false;
   }
   DbeSetNetUserName("trsrv");
-  // A workstation's write lock makes a change wait this long, then fail.
+  // A workstation's write lock makes a change wait this long (within the
+  // request's time limit), then fail.
   DbeSetLockRetry(5000);
   // The workstations write dates and numbers in SQL texts this way.
   DbeNumberFormat number;
@@ -206,7 +281,7 @@ bool Engine::Start(const Settings& settings, std::string* why) {
 }
 
 void Engine::Stop() {
-  std::lock_guard<std::mutex> hold(mutex_);
+  Turn turn(this, 0);
   for (auto& [key, db] : databases_) DbeCloseDatabase(db);
   databases_.clear();
   DbeExit();
@@ -226,27 +301,32 @@ DbeDatabase* Engine::Database(const DbFolder& folder, DbeResult* code) {
   return db;
 }
 
-std::string Engine::ErrorText(DbeResult code) {
-  std::lock_guard<std::mutex> hold(mutex_);
+std::string Engine::FailureText(DbeResult code) {
+  if (code == kDbeErrTimeLimit)
+    return trwire::Ru("запрос остановлен: он выполнялся дольше ") + std::to_string(kWorkMs / 1000) +
+           trwire::Ru(" с");
+  if (code == kDbeErrNoMemory)
+    return trwire::Ru("запрос остановлен: ему не хватило ") + std::to_string(kWorkBytes >> 20) +
+           trwire::Ru(" МБ памяти");
   std::string text;
   DbeGetErrorText(code, &text);
-  return text;
+  return trwire::Ru("ошибка ") + std::to_string(code) + " " + text;
 }
 
-DbeResult Engine::ExecChange(const DbFolder& folder, const std::string& sql) {
-  std::lock_guard<std::mutex> hold(mutex_);
+DbeResult Engine::ExecChange(uint32_t peer, const DbFolder& folder, const std::string& sql) {
+  Turn turn(this, peer);
   DbeResult code = kDbeOk;
-  DbeDatabase* db = Database(folder, &code);
+  DbeDatabase* db = turn.Open(folder, &code);
   if (!db) return code;
   return DbeSqlExecDirect(db, sql.c_str(), nullptr);
 }
 
-DbeResult Engine::MaxKey(const DbFolder& folder, const std::string& table, const std::string& field,
+DbeResult Engine::MaxKey(uint32_t peer, const DbFolder& folder, const std::string& table, const std::string& field,
                          int64_t* value) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  Turn turn(this, peer);
   *value = 0;
   DbeResult code = kDbeOk;
-  DbeDatabase* db = Database(folder, &code);
+  DbeDatabase* db = turn.Open(folder, &code);
   if (!db) return code;
   std::string sql = "SELECT MAX(" + field + ") FROM " + table;
   DbeCursor* cursor = nullptr;
@@ -286,11 +366,11 @@ DbeResult Engine::MaxKey(const DbFolder& folder, const std::string& table, const
   return code;
 }
 
-DbeResult Engine::SaveResult(const DbFolder& folder, const std::string& select, const std::string& file,
-                             const std::string& driver) {
-  std::lock_guard<std::mutex> hold(mutex_);
+DbeResult Engine::SaveResult(uint32_t peer, const DbFolder& folder, const std::string& select,
+                             const std::string& file, const std::string& driver) {
+  Turn turn(this, peer);
   DbeResult code = kDbeOk;
-  DbeDatabase* db = Database(folder, &code);
+  DbeDatabase* db = turn.Open(folder, &code);
   if (!db) return code;
   DbeCursor* answer = nullptr;
   code = DbeSqlExecDirect(db, select.c_str(), &answer);
@@ -311,6 +391,7 @@ DbeResult Engine::SaveResult(const DbFolder& folder, const std::string& select, 
   if (code == kDbeOk) {
     std::string copy = "INSERT INTO \"" + file + "\" SELECT * FROM \"" + props.tableName + "\"";
     code = DbeSqlExecDirect(db, copy.c_str(), nullptr);
+    if (code != kDbeOk) DbeDeleteTable(db, file.c_str(), driver.c_str());  // no half of an answer is left
   }
   DbeCloseCursor(answer);
   return code;

@@ -13,10 +13,12 @@
 #include <winsock2.h>
 
 #include <cstdint>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dbengine/DbEngine.h"
@@ -91,9 +93,14 @@ class Counters {
 //--- Record locks, held by connections
 class Locks {
  public:
-  // True when granted (or already held by this connection); else the holder.
-  bool Lock(const std::string& db, const std::string& table, int32_t id, uint64_t conn, const std::string& user,
-            std::string* holder);
+  // Locks one connection may hold at once: far more than a workstation takes,
+  // few enough that no client can grow the server's memory without end.
+  static constexpr int kPerConnection = 10000;
+  enum class Grant { Yes, HeldByOther, TooMany };
+  // Yes when granted (or already held by this connection); else the holder,
+  // or TooMany when the connection holds kPerConnection locks already.
+  Grant Lock(const std::string& db, const std::string& table, int32_t id, uint64_t conn, const std::string& user,
+             std::string* holder);
   // True when this connection holds the record; else its holder, if any. A
   // workstation asks before it stores: its lock is gone when its connection was.
   bool Holds(const std::string& db, const std::string& table, int32_t id, uint64_t conn, std::string* holder);
@@ -114,25 +121,55 @@ class Locks {
   using Key = std::tuple<std::string, std::string, int32_t>;
   std::mutex mutex_;
   std::map<Key, Holder> held_;
-  std::set<uint64_t> live_;
+  std::map<uint64_t, int> live_;  // connections alive, with the number of locks each holds
 };
 
-//--- The engine: one caller at a time
-class Engine {
+//--- Turns at the engine
+// One caller at a time. Among those waiting, the turn goes round the addresses
+// (each address's callers in their order), so a machine that keeps sending
+// requests delays another machine's by at most one request of its own.
+class Turns {
  public:
-  bool Start(const Settings& settings, std::string* why);
-  void Stop();
-  DbeResult ExecChange(const DbFolder& folder, const std::string& sql);
-  // The largest value of a field; 0 for an empty or missing table.
-  DbeResult MaxKey(const DbFolder& folder, const std::string& table, const std::string& field, int64_t* value);
-  // Runs a SELECT and keeps its answer as a table file of the driver.
-  DbeResult SaveResult(const DbFolder& folder, const std::string& select, const std::string& file,
-                       const std::string& driver);
-  std::string ErrorText(DbeResult code);
+  void Take(uint32_t peer);
+  void Give();
 
  private:
-  DbeDatabase* Database(const DbFolder& folder, DbeResult* code);
+  struct Waiter {
+    bool go = false;
+  };
   std::mutex mutex_;
+  std::condition_variable cv_;
+  bool busy_ = false;
+  std::map<uint32_t, std::deque<Waiter*>> waiting_;  // by address
+  std::deque<uint32_t> ring_;                        // addresses with callers waiting, next first
+};
+
+//--- The engine: one caller at a time, each request within its limits
+class Engine {
+ public:
+  // A request's work on the engine stops after this time or this much more
+  // memory, and is answered as failed to its client alone: the read locks of
+  // a long SELECT would make the workstations' own writes to its tables fail,
+  // and every other request would wait for it.
+  static constexpr uint32_t kWorkMs = 2000;
+  static constexpr uint64_t kWorkBytes = uint64_t(128) << 20;
+  bool Start(const Settings& settings, std::string* why);
+  void Stop();
+  // Each call waits for the turn of its client's address (peer).
+  DbeResult ExecChange(uint32_t peer, const DbFolder& folder, const std::string& sql);
+  // The largest value of a field; 0 for an empty or missing table.
+  DbeResult MaxKey(uint32_t peer, const DbFolder& folder, const std::string& table, const std::string& field,
+                   int64_t* value);
+  // Runs a SELECT and keeps its answer as a table file of the driver.
+  DbeResult SaveResult(uint32_t peer, const DbFolder& folder, const std::string& select, const std::string& file,
+                       const std::string& driver);
+  // The failure of a request in the words its client is shown.
+  static std::string FailureText(DbeResult code);
+
+ private:
+  class Turn;
+  DbeDatabase* Database(const DbFolder& folder, DbeResult* code);
+  Turns turns_;
   std::map<std::string, DbeDatabase*> databases_;
 };
 
@@ -140,8 +177,11 @@ class Engine {
 struct Connection {
   uint64_t id = 0;
   bool authenticated = false;
+  uint32_t peer = 0;   // the client's address
   std::string nonce;   // of the AUTH challenge, used once
+  std::string clientNonce;  // the client's challenge to the server, when it sent one
   bool close = false;  // end the connection after this reply
+  bool toldTooManyLocks = false;  // the log tells it once per connection
   trwire::SessionSeal seal;  // frames after AUTH
 };
 
@@ -155,6 +195,8 @@ class Server {
   std::string Handle(Connection& conn, const std::string& frame);
   void Serve(SOCKET s, uint64_t id, uint32_t peer);
   void Log(const std::string& line);
+  // Tells a request's engine answer when it was stopped at its time or memory limit.
+  void LogStopped(const Connection& conn, const char* request, DbeResult code);
 
  private:
   // ResolveFolder, its answers kept a few seconds: resolving a folder costs
@@ -163,15 +205,30 @@ class Server {
   std::string HandlePart(Connection& conn, const std::vector<std::string>& f);
   std::string HandleMs2(Connection& conn, const std::vector<std::string>& f);
   // CALCAUTOINC of both protocols: the counter started above the listed keys.
-  int64_t Recount(const DbFolder& folder, const std::string& product, const std::string& list, std::string* why);
-  // Connections of one address: all of them, and those not through the handshake yet.
+  int64_t Recount(uint32_t peer, const DbFolder& folder, const std::string& product, const std::string& list,
+                  std::string* why);
+  // LOCK of both protocols: the grant, logged when refused for the connection's number of locks.
+  Locks::Grant Lock(Connection& conn, const DbFolder& folder, const std::string& table, int32_t id,
+                    const std::string& user, std::string* holder);
+  // Admission. A connection is unproven until it has passed the handshake.
+  // One address keeps only a few unproven connections and a bounded number
+  // in all; unproven connections in all never take more than kMaxUnproven
+  // places, and when no place is left the oldest unproven connection is
+  // dropped for the newcomer: a workstation with the secret always gets in.
+  bool Admit(SOCKET s, uint64_t id, uint32_t peer);
+  void Proven(uint64_t id);
+  void Leave(uint64_t id);
+  bool DropOldestUnproven();
   struct PeerCount {
     int all = 0;
-    int pending = 0;
+    int unproven = 0;
   };
-  bool AdmitPeer(uint32_t peer);
-  void Authenticated(uint32_t peer);
-  void LeavePeer(uint32_t peer, bool pending);
+  struct Admitted {
+    SOCKET socket;
+    uint32_t peer;
+    bool proven = false;
+    bool dropped = false;  // ended by the server for a newcomer; its thread ends soon
+  };
   Settings settings_;
   SOCKET listen_ = INVALID_SOCKET;
   Counters counters_;
@@ -182,6 +239,10 @@ class Server {
   std::map<std::string, std::pair<DbFolder, uint64_t>> folders_;  // request text: folder, when resolved
   std::mutex peersMutex_;
   std::map<uint32_t, PeerCount> peers_;
+  std::map<uint64_t, Admitted> admitted_;  // by connection number: the oldest first
+  int open_ = 0;                           // connections with a thread, dropped ones too
+  int unproven_ = 0;                       // not proven and not dropped
+  int dropped_ = 0;                        // dropped, thread not ended yet
 };
 
 }  // namespace trsrv

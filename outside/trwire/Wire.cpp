@@ -155,6 +155,10 @@ std::string HmacHex(const std::string& key, const std::string& message) {
   return out;
 }
 
+std::string ServerProof(const std::string& secret, const std::string& clientNonce, const std::string& serverNonce) {
+  return HmacHex(secret, "server " + clientNonce + " " + serverNonce);
+}
+
 std::string ReadClientSecret(HMODULE self) {
   char path[MAX_PATH + 1] = {};
   DWORD n = GetModuleFileNameA(self, path, MAX_PATH);
@@ -261,23 +265,39 @@ bool ClientLink::Open(const std::string& address, int port, const std::string& s
   sock_ = s;
   reader_.Reset(s);
   sendTimeout_ = -1;
-  std::string reply;
-  if (!Exchange("HELLO", &reply, 10000)) return false;
-  if (reply == "OK") return true;
+  std::string reply, mine;
+  if (!secret.empty()) {
+    mine = RandomHex(16);
+    if (mine.empty()) {
+      error_ = Ru("Нет случайных чисел для проверки сервера ") + where;
+      Close();
+      return false;
+    }
+  }
+  if (!Exchange(mine.empty() ? "HELLO" : JoinFields({"HELLO", mine}), &reply, 10000)) return false;
+  if (reply == "OK" && secret.empty()) return true;
   std::vector<std::string> f = SplitFields(reply);
-  if (f.size() != 2 || f[0] != "AUTH") {
-    error_ = Ru("Сервер ") + where + Ru(" ответил не по протоколу");
+  if (!secret.empty()) {
+    // The server proves the secret before this client answers anything.
+    std::string proof = f.size() == 3 && f[0] == "AUTH" ? ServerProof(secret, mine, f[1]) : "";
+    if (proof.empty() || proof != f[2]) {
+      error_ = Ru("Сервер ") + where + Ru(" не подтвердил ключ доступа (Secret): это не сервер блокировок с тем же "
+                                           "ключом, соединение не установлено");
+      Close();
+      return false;
+    }
+  } else if (f.size() >= 2 && f[0] == "AUTH") {
+    error_ = Ru("Сервер ") + where + Ru(" требует ключ доступа (Secret в файле настроек библиотеки)");
     Close();
     return false;
-  }
-  if (secret.empty()) {
-    error_ = Ru("Сервер ") + where + Ru(" требует ключ доступа (Secret в файле настроек библиотеки)");
+  } else {
+    error_ = Ru("Сервер ") + where + Ru(" ответил не по протоколу");
     Close();
     return false;
   }
   if (!Exchange(JoinFields({"AUTH", HmacHex(secret, f[1])}), &reply, 10000)) return false;
   if (reply == "OK") {
-    seal_.Start(secret, f[1]);
+    seal_.Start(secret, f[1] + mine);
     return true;
   }
   error_ = reply;

@@ -11,11 +11,17 @@
 // Opening a connection (client first):
 //   "HELLO"                        -> "OK" (no secret set)
 //                                  -> "AUTH" sep <32 hex digits: a fresh nonce>
+//   "HELLO" sep <client nonce>     -> "OK" (no secret set)
+//                                  -> "AUTH" sep <nonce> sep <ServerProof of both nonces>
 //   "AUTH" sep <HMAC-SHA256 of the nonce under the shared secret, 64 hex digits>
 //                                  -> "OK", or a refusal text and the end of the connection
+// A client that has a secret sends a fresh nonce of its own (32 hex digits)
+// and answers AUTH only when the server proved the secret: a program that
+// answers "OK", or a proof it recorded earlier, is refused before anything is
+// asked of it. A client without a secret sends the bare "HELLO".
 // After AUTH every frame, both ways, ends with sep and the HMAC-SHA256 (64 hex
 // digits) of its direction, its number in that direction and its text, under a
-// key of this connection made from the secret and the nonce (SessionSeal): a
+// key of this connection made from the secret and both nonces (SessionSeal): a
 // relay can neither inject, replay nor reorder frames.
 // Without a secret on the server HELLO may be left out and frames carry no seal;
 // such a server serves only its own machine. A request that ends at
@@ -72,6 +78,7 @@ bool SetSendTimeout(SOCKET s, int ms);
 class SessionSeal {
  public:
   static constexpr size_t kLength = 65;  // sep and 64 hex digits
+  // nonce: the server's nonce followed by the client's, when it sent one.
   void Start(const std::string& secret, const std::string& nonce);
   void Stop() { key_.clear(); }
   bool On() const { return !key_.empty(); }
@@ -90,6 +97,9 @@ class SessionSeal {
 std::string RandomHex(size_t n);
 // HMAC-SHA256 of message under key, 64 lower-case hex digits ("" on failure).
 std::string HmacHex(const std::string& key, const std::string& message);
+// The server's answer to a client's nonce: it holds the secret. Its message
+// begins with a word that no client answer and no session key begins with.
+std::string ServerProof(const std::string& secret, const std::string& clientNonce, const std::string& serverNonce);
 
 // The shared secret a client library reads from the settings file named after
 // itself beside itself ("trsock.ini" beside "trsock.dll"): key Secret of

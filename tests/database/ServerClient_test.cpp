@@ -26,7 +26,7 @@ struct TFake {
   HMODULE module = nullptr;
   void (*Reset)() = nullptr;
   void (*PushReply)(const char*, int) = nullptr;
-  void (*SetDown)(int) = nullptr;
+  void (*SetDown)(int, const char*) = nullptr;
   void (*SetClient)(int, const char*, int32_t, int) = nullptr;
   int (*Connects)() = nullptr;
   int (*RequestCount)() = nullptr;
@@ -306,10 +306,13 @@ TEST_F(ServerClientTest, TheGateAndTheLocksGoToTheServerInServerMode) {
   delete table;
 }
 
-// About 21 seconds: three more attempts 3, 6 and 12 seconds apart.
+// About 21 seconds: three more attempts 3, 6 and 12 seconds apart. The
+// library's reason (here: a server that did not prove the shared secret)
+// follows the message.
 TEST_F(ServerClientTest, AServerThatIsDownIsToldOnceAfterTheRetries) {
   BindSock();
-  fake.SetDown(1);
+  const std::string reason = "Сервер 10.0.0.5:85 не подтвердил ключ доступа (Secret)"_ru;
+  fake.SetDown(1, reason.c_str());
   TTestTable* table = Make("ACCT", uint16_t(tfServerMode | tfQuietCreate));
   ASSERT_TRUE(table);
   TModalRecorder boxes;
@@ -319,7 +322,7 @@ TEST_F(ServerClientTest, AServerThatIsDownIsToldOnceAfterTheRetries) {
   EXPECT_EQ(fake.Connects(), 4);
   EXPECT_TRUE(fake.Requests().empty()) << "no second request after a failed one";
   ASSERT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Ошибка соединения с сервером."_ru);
+  EXPECT_EQ(boxes.Shown()[0].text, "Ошибка соединения с сервером.\r"_ru + reason);
   EXPECT_EQ(boxes.Shown()[1].text, "Невозможно выполнить действие"_ru);
   delete table;
 }

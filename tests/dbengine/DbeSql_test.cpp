@@ -307,3 +307,41 @@ TEST_F(SqlTest, LiteralsKeepTheirMeaning) {
   // A literal in an answer's column is the text it is.
   EXPECT_EQ(Query("SELECT MCOD, '14.12.2026' FROM PLSCET WHERE SCETID=1"), R{"51|14.12.2026"});
 }
+
+TEST_F(SqlTest, WorkPastItsLimitsStopsAndLeavesTheTablesAsTheyWere) {
+  // Cross joins of the chart: 7^8 rows to count, 7^6 rows to sort.
+  const std::string from8 = " FROM PLSCET a, PLSCET b, PLSCET c, PLSCET d, PLSCET e, PLSCET f, PLSCET g, PLSCET h";
+  const std::string sorted6 =
+      "SELECT a.MNAME, b.MNAME, c.MNAME, d.MNAME, e.MNAME, f.MNAME FROM PLSCET a, PLSCET b, PLSCET c, PLSCET d, "
+      "PLSCET e, PLSCET f ORDER BY 6, 5, 4, 3, 2, 1";
+  struct Case {
+    uint32_t ms;
+    uint64_t bytes;
+    std::string sql;
+    bool answer;  // asked with a cursor
+    DbeResult code;
+  } cases[] = {
+      {1, 0, "SELECT COUNT(*)" + from8, true, kDbeErrTimeLimit},
+      {1, 0, "SELECT COUNT(*)" + from8, false, kDbeErrTimeLimit},
+      {0, 1 << 20, sorted6, true, kDbeErrNoMemory},
+      {1, 0, "DELETE FROM PLSCET WHERE SCETID IN (SELECT a.SCETID" + from8 + " WHERE h.SCETID > 0)", false,
+       kDbeErrTimeLimit},
+      {1, 0, "UPDATE PLSCET SET MNAME = 'x' WHERE (SELECT COUNT(*) FROM PLSCET a, PLSCET b, PLSCET c, PLSCET d, "
+             "PLSCET e WHERE a.SCETID <> PLSCET.SCETID) > 0", false, kDbeErrTimeLimit},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(DbeSetWorkLimits(db, c.ms, c.bytes), kDbeOk);
+    DbeCursor* answer = nullptr;
+    EXPECT_EQ(DbeSqlExecDirect(db, c.sql.c_str(), c.answer ? &answer : nullptr), c.code) << c.sql;
+    EXPECT_EQ(answer, nullptr) << c.sql;
+    ASSERT_EQ(DbeSetWorkLimits(db, 0, 0), kDbeOk);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM PLSCET WHERE MNAME <> 'x'"), R{"7"}) << c.sql;
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM HOZOP"), R{"3"}) << c.sql;
+  }
+  // Work within its limits runs as it would without them, writes included.
+  ASSERT_EQ(DbeSetWorkLimits(db, 60000, uint64_t(64) << 20), kDbeOk);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM PLSCET a, PLSCET b, PLSCET c"), R{"343"});
+  EXPECT_EQ(DbeSqlExecDirect(db, "DELETE FROM PLSCET WHERE MCOD = '41'", nullptr), kDbeOk);
+  ASSERT_EQ(DbeSetWorkLimits(db, 0, 0), kDbeOk);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM PLSCET"), R{"6"});
+}

@@ -135,7 +135,14 @@ class RawConnection {
   }
   ~RawConnection() { closesocket(s_); }
   bool Connected() const { return connected_; }
-  void Send(const std::string& frame) { send(s_, (frame + '\0').data(), (int)frame.size() + 1, 0); }
+  void Send(const std::string& frame) { SendRaw(frame + '\0'); }
+  void SendRaw(const std::string& bytes) {
+    for (size_t sent = 0; sent < bytes.size();) {
+      int n = send(s_, bytes.data() + sent, (int)(bytes.size() - sent), 0);
+      if (n <= 0) return;
+      sent += n;
+    }
+  }
   // The next frame; "(closed)" when the server ended the connection, "(silent)" when nothing came.
   std::string Receive(DWORD ms = 20000) {
     setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, (const char*)&ms, sizeof ms);

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -579,26 +582,272 @@ TEST(TrsrvSecret, FramesAfterTheHandshakeAreBoundToTheConnection) {
   EXPECT_EQ(right.Request(server.Port(), request), "0");
 }
 
+// Idle connections that never prove the secret, from one address and from
+// many (one machine may speak from every loopback address): the places they
+// take are given to newcomers, the oldest first, so a workstation with the
+// secret gets in however often the flood is renewed.
 TEST(TrsrvSecret, AFloodOfIdleConnectionsLeavesAWorkstationWithTheSecretIn) {
   TempFolder temp;
   std::string root = temp.Ansi("db");
   CreateDirectoryA(root.c_str(), nullptr);
   Server server(temp.Ansi(), {root}, "s3cret word");
   ASSERT_TRUE(server.Start()) << server.Log();
-  // More idle connections than the server takes in all, from another address of this machine.
-  std::vector<std::unique_ptr<RawConnection>> flood;
-  for (int i = 0; i < 1010; ++i) {
-    flood.push_back(std::make_unique<RawConnection>(server.Port(), 0x7F000002));
-    ASSERT_TRUE(flood.back()->Connected()) << i;
-  }
   SockClient right(temp.Ansi(), "trsockR", "s3cret word");
-  EXPECT_EQ(right.Request(server.Port(), "GETAUTOINC" + kSep + root + kSep + "U"), "0");
-  // Every connection that never proves the secret is closed by the server.
-  int open = 0;
-  for (auto& c : flood)
-    if (c->Receive(60000) != "(closed)") open++;
-  EXPECT_EQ(open, 0);
+  const std::string request = "GETAUTOINC" + kSep + root + kSep + "U";
+  struct Case {
+    int addresses;
+    int each;
+  } cases[] = {{1, 1010}, {138, 8}};
+  for (const Case& c : cases) {
+    for (int round = 0; round < 2; ++round) {
+      // More idle connections than the server takes in all.
+      std::vector<std::unique_ptr<RawConnection>> flood;
+      for (int a = 0; a < c.addresses; ++a)
+        for (int i = 0; i < c.each; ++i) {
+          flood.push_back(std::make_unique<RawConnection>(server.Port(), 0x7F000002 + a));
+          ASSERT_TRUE(flood.back()->Connected()) << a << " " << i;
+        }
+      right.disconnect();
+      EXPECT_EQ(right.Request(server.Port(), request), "0") << c.addresses << " addresses, round " << round;
+      // Every connection that never proves the secret is closed by the server.
+      int open = 0;
+      for (auto& f : flood)
+        if (f->Receive(60000) != "(closed)") open++;
+      EXPECT_EQ(open, 0);
+    }
+  }
+  EXPECT_EQ(right.Request(server.Port(), request), "0") << "the proved connection outlived the floods";
   EXPECT_TRUE(server.Running());
+}
+
+// One connection's record locks are bounded (a refusal that says why, in both
+// protocols) and go with the connection, so floods of locks repeated on new
+// connections leave the lock table as it was.
+TEST_F(TrsrvTest, AConnectionsLocksAreBoundedAndGoWithIt) {
+  constexpr int kLimit = 10000;
+  auto lock = [&](int id) { return "LOCK" + kSep + root + kSep + "Flood" + kSep + "HOZOP" + kSep + std::to_string(id); };
+  for (int round = 0; round < 2; ++round) {
+    {
+      RawConnection flood(server->Port());
+      ASSERT_TRUE(flood.Connected());
+      // Sent all at once: the server reads them in order from the stream.
+      std::string burst;
+      for (int id = 1; id <= kLimit + 1; ++id) burst += lock(id) + '\0';
+      flood.SendRaw(burst);
+      int granted = 0;
+      std::string last;
+      for (int i = 0; i < kLimit + 1; ++i)
+        if ((last = flood.Receive()) == "OK") granted++;
+      EXPECT_EQ(granted, kLimit);
+      EXPECT_EQ(last.compare(0, 6, trwire::Ru("Сервер")), 0) << last;
+      EXPECT_NE(last.find(std::to_string(kLimit)), std::string::npos) << last;
+      // The other protocol's words for the same refusal.
+      flood.Send(trwire::JoinFields({"MS2", "LOCK", root, "Flood", "0", "PROVOD", "1"}));
+      EXPECT_EQ(flood.Receive().compare(0, 4, "ERR" + kSep), 0);
+      // A record held already is still answered; a release makes room for one more.
+      flood.Send(lock(5));
+      EXPECT_EQ(flood.Receive(), "OK");
+      flood.Send("LOCK" + kSep + root + kSep + "Flood" + kSep + "HOZOP" + kSep + "0" + kSep + "5");
+      EXPECT_EQ(flood.Receive(), "OK");
+      flood.Send(lock(kLimit + 2));
+      EXPECT_EQ(flood.Receive(), "OK");
+      flood.Send(lock(kLimit + 3));
+      EXPECT_NE(flood.Receive(), "OK");
+      EXPECT_EQ(Ask({"LOCK", root, "Ivanov", "HOZOP", "7"}), "LOCK#Flood");
+      EXPECT_EQ(Ask({"MS2", "LOCK", root, "Ivanov", "0", "HOZOP", "5"}), "OK" + kSep + "1");
+      EXPECT_EQ(Ask({"LOCK", root, "Ivanov", "HOZOP", "0", "5"}), "OK");
+    }
+    // The flood's connection ended: its locks go as soon as the server sees it.
+    std::string held;
+    for (int i = 0; i < 200 && (held = Ask({"LOCKED", root, "Ivanov", "HOZOP", "7"})) != "NONE"; ++i) Sleep(50);
+    EXPECT_EQ(held, "NONE");
+  }
+  EXPECT_NE(server->Log().find("locks refused"), std::string::npos) << server->Log();
+}
+
+// A client's SELECT (or a change over one) that runs past the request's time or
+// memory limit is stopped and answered to that client alone; the honest
+// workstation's locks, identifiers, changes through the server and writes of
+// its own to the same table go on meanwhile.
+TEST_F(TrsrvTest, AHeavyQueryIsStoppedAndTheOthersAreServedMeanwhile) {
+  {
+    Tables t(root);
+    ASSERT_EQ(t.Sql("CREATE TABLE HOZOP (OPER_NUMB INTEGER, NAME CHAR(40), PRIMARY KEY (OPER_NUMB))"), kDbeOk);
+    for (int id = 1; id <= 400; ++id)
+      ASSERT_EQ(t.Sql("INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (" + std::to_string(id) + ", 'operation " +
+                      std::to_string(id) + " of the journal')"),
+                kDbeOk);
+  }
+  const std::string join4 = "SELECT a.OPER_NUMB, b.OPER_NUMB, c.NAME, d.NAME FROM HOZOP a, HOZOP b, HOZOP c, HOZOP d";
+  const std::string stopped = trwire::Ru("запрос остановлен");
+  const std::vector<std::string> heavy[] = {
+      {"SAVERESULT", root, "Hostile", join4, root + "\\HEAVY.DB", "PARADOX"},
+      {"SAVERESULT", root, "Hostile", join4 + " ORDER BY d.NAME, c.NAME, b.OPER_NUMB"},
+      {"EXECSQL", root, "Hostile",
+       "DELETE FROM HOZOP WHERE OPER_NUMB IN (SELECT a.OPER_NUMB FROM HOZOP a, HOZOP b, HOZOP c, HOZOP d "
+       "WHERE a.OPER_NUMB + b.OPER_NUMB + c.OPER_NUMB + d.OPER_NUMB < 0)"},
+      {"MS2", "SAVERESULT", root, "Hostile", join4 + " ORDER BY d.NAME, c.NAME", "", "PARADOX"},
+  };
+  ASSERT_EQ(Ask({"CALCAUTOINC", root, "Ivanov", kKeyList}), "401");
+  SockClient hostileLink(temp.Ansi(), "trsockH");
+  std::vector<std::string> answers;
+  std::atomic<bool> done{false};
+  std::thread hostile([&] {
+    for (const auto& request : heavy) answers.push_back(Ask(request, &hostileLink));
+    done = true;
+  });
+  // The workstation's own engine waits for a write lock as the program's does.
+  Tables own(root);
+  DbeSetLockRetry(3000);
+  int rounds = 0;
+  std::vector<std::string> failures;
+  while (!done) {
+    ++rounds;
+    std::string id = Ask({"GETAUTOINC", root, "Ivanov"});
+    std::string lock = Ask({"LOCK", root, "Ivanov", "HOZOP", id});
+    std::string change = Ask({"EXECSQL", root, "Ivanov", "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (" + id + ", 'served')"});
+    DbeResult write = own.Sql("UPDATE HOZOP SET NAME = 'own' WHERE OPER_NUMB = " + id);
+    if (atoi(id.c_str()) <= 401 || lock != "OK" || change != "0" || write != kDbeOk)
+      failures.push_back(id + " " + lock + " " + change + " " + std::to_string(write));
+  }
+  hostile.join();
+  EXPECT_GT(rounds, 0);
+  EXPECT_TRUE(failures.empty()) << failures.size() << " rounds of " << rounds << " failed, first: " << failures[0];
+  ASSERT_EQ(answers.size(), 4u);
+  for (int i : {0, 1}) EXPECT_EQ(answers[i].compare(0, 6, trwire::Ru("Сервер")), 0) << answers[i];
+  for (int i : {0, 1}) EXPECT_NE(answers[i].find(stopped), std::string::npos) << answers[i];
+  EXPECT_TRUE(answers[2] == std::to_string(kDbeErrTimeLimit) || answers[2] == std::to_string(kDbeErrNoMemory))
+      << answers[2];
+  EXPECT_EQ(answers[3].compare(0, 4, "ERR" + kSep), 0) << answers[3];
+  EXPECT_NE(answers[3].find(stopped), std::string::npos) << answers[3];
+  EXPECT_FALSE(Exists((root + "\\HEAVY.DB").c_str())) << "no half of an answer is kept";
+  EXPECT_NE(server->Log().find("stopped at the"), std::string::npos) << server->Log();
+  EXPECT_EQ(own.Column("SELECT COUNT(*) FROM HOZOP WHERE OPER_NUMB <= 400"), std::vector<std::string>{"400"});
+  EXPECT_EQ(own.Column("SELECT COUNT(*) FROM HOZOP WHERE NAME = 'own'"), std::vector<std::string>{std::to_string(rounds)});
+  // The limits are the request's: the next one runs whole.
+  EXPECT_EQ(Ask({"SAVERESULT", root, "Hostile", "SELECT COUNT(*) FROM HOZOP a, HOZOP b", root + "\\PAIRS.DB", "PARADOX"},
+                &hostileLink),
+            "1");
+  EXPECT_TRUE(server->Running());
+}
+
+//--- A program in the server's place
+
+// Answers every frame of every connection in one way, and keeps what came.
+class FakeServer {
+ public:
+  // answer: the reply to a frame's text (the first is HELLO).
+  explicit FakeServer(std::function<std::string(const std::string&)> answer) : answer_(std::move(answer)) {
+    listener_ = ListenOnFreePort(&port_);
+    thread_ = std::thread([this] {
+      for (;;) {
+        SOCKET s = accept(listener_, nullptr, nullptr);
+        if (s == INVALID_SOCKET) return;
+        trwire::FrameReader reader(s);
+        std::string frame;
+        while (reader.Next(&frame, 4096, 20000, 20000) == trwire::RecvResult::Frame) {
+          {
+            std::lock_guard<std::mutex> hold(mutex_);
+            frames_.push_back(frame);
+          }
+          if (!trwire::SendFrame(s, answer_(frame))) break;
+        }
+        closesocket(s);
+      }
+    });
+  }
+  ~FakeServer() {
+    closesocket(listener_);
+    thread_.join();
+  }
+  int Port() const { return port_; }
+  std::vector<std::string> Frames() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return frames_;
+  }
+
+ private:
+  std::function<std::string(const std::string&)> answer_;
+  SOCKET listener_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> frames_;
+};
+
+// With a secret the client libraries trust only a server that proves it: a
+// program that says "OK" to everything, one that asks for the secret without
+// proving it, one that proves another secret and one that replays a real
+// server's proof are refused before anything is sent to them, with a message
+// naming the address. Without a secret the greeting is as it always was.
+TEST(TrsockSecret, AClientWithASecretRefusesAServerThatDoesNotProveIt) {
+  TempFolder temp;
+  std::string root = temp.Ansi("db");
+  CreateDirectoryA(root.c_str(), nullptr);
+  const std::string secret = "s3cret word";
+  // A real server's answer to a greeting, as one who listened would keep it.
+  std::string recorded;
+  {
+    Server server(temp.Ansi(), {root}, secret);
+    ASSERT_TRUE(server.Start()) << server.Log();
+    RawConnection c(server.Port());
+    c.Send("HELLO" + kSep + std::string(32, 'a'));
+    recorded = c.Receive();
+    ASSERT_EQ(trwire::SplitFields(recorded).size(), 3u) << recorded;
+  }
+  auto replyTo = [](std::string greeting) {
+    return [greeting](const std::string& frame) { return frame.compare(0, 5, "HELLO") == 0 ? greeting : "OK"; };
+  };
+  const std::string nonce(32, '7');
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&)> answer;
+  } cases[] = {
+      {"says OK to everything", [](const std::string&) { return std::string("OK"); }},
+      {"asks for the secret without proving it", replyTo("AUTH" + kSep + nonce)},
+      {"proves another secret",
+       [&](const std::string& frame) {
+         std::vector<std::string> f = trwire::SplitFields(frame);
+         if (f[0] != "HELLO" || f.size() != 2) return std::string("OK");
+         return trwire::JoinFields({"AUTH", nonce, trwire::ServerProof("other", f[1], nonce)});
+       }},
+      {"replays a real server's proof", replyTo(recorded)},
+  };
+  SockClient sock(temp.Ansi(), "trsockS", secret);
+  ASSERT_TRUE(sock.Loaded());
+  auto lastError = reinterpret_cast<decltype(&TrSocketLastError)>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA((temp.Ansi() + "\\trsockS.dll").c_str()), "TrSocketLastError")));
+  ASSERT_TRUE(lastError);
+  std::string cln = temp.Ansi("mels2clnS.dll");
+  CopyFileA(Bin("mels2cln.dll").c_str(), cln.c_str(), FALSE);
+  {
+    std::ofstream(temp.Ansi("mels2clnS.ini")) << "[Server]\nSecret=" << secret << "\n";
+  }
+  HMODULE m = LoadLibraryA(cln.c_str());
+  ASSERT_TRUE(m);
+  auto init = (decltype(&ms2_Init))(void*)GetProcAddress(m, "ms2_Init");
+  auto clnError = (decltype(&ms2_LastError))(void*)GetProcAddress(m, "ms2_LastError");
+  ASSERT_TRUE(init && clnError);
+  for (const Case& c : cases) {
+    FakeServer fake(c.answer);
+    std::string where = "127.0.0.1:" + std::to_string(fake.Port());
+    EXPECT_EQ(sock.connect("127.0.0.1", fake.Port()), -1) << c.what;
+    char text[1024] = {};
+    EXPECT_GT(lastError(text, sizeof text), 0) << c.what;
+    EXPECT_NE(std::string(text).find(where), std::string::npos) << c.what << ": " << text;
+    EXPECT_EQ(sock.Request(fake.Port(), "LOCK" + kSep + root + kSep + "U" + kSep + "HOZOP" + kSep + "1"), "(failed)");
+    EXPECT_EQ(init("127.0.0.1", fake.Port()), 0) << c.what;
+    EXPECT_EQ(clnError(text, sizeof text), 1);
+    EXPECT_NE(std::string(text).find(where), std::string::npos) << c.what << ": " << text;
+    // Only greetings reached it: no answer to its challenge, no request.
+    for (const std::string& frame : fake.Frames()) EXPECT_EQ(frame.compare(0, 5, "HELLO"), 0) << c.what << ": " << frame;
+  }
+  FreeLibrary(m);
+  // Without a secret nothing changed: a bare greeting, and "OK" is taken.
+  FakeServer plain([](const std::string&) { return std::string("OK"); });
+  SockClient open(temp.Ansi(), "trsockO");
+  EXPECT_EQ(open.Request(plain.Port(), "GETAUTOINC" + kSep + root + kSep + "U"), "OK");
+  EXPECT_EQ(plain.Frames().at(0), "HELLO");
 }
 
 }  // namespace

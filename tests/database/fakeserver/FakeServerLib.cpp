@@ -15,6 +15,7 @@ std::vector<std::string> gRequests;  // socket requests, and one line per client
 std::deque<std::string> gReplies;    // socket replies, or results of client calls ("0" fails)
 int gConnects = 0;
 bool gDown = false;
+std::string gDownReason;  // what TrSocketLastError tells while down
 int gInitResult = 1;
 std::string gHolder;
 int32_t gNextId = 0;
@@ -38,13 +39,17 @@ EXPORT void FakeReset() {
   gReplies.clear();
   gConnects = 0;
   gDown = false;
+  gDownReason.clear();
   gInitResult = 1;
   gHolder.clear();
   gNextId = 0;
   gRecompute = 0;
 }
 EXPORT void FakePushReply(const char* data, int length) { gReplies.emplace_back(data, length); }
-EXPORT void FakeSetDown(int down) { gDown = down != 0; }
+EXPORT void FakeSetDown(int down, const char* reason) {
+  gDown = down != 0;
+  gDownReason = reason ? reason : "";
+}
 EXPORT void FakeSetClient(int initResult, const char* holder, int32_t nextId, int recompute) {
   gInitResult = initResult;
   gHolder = holder;
@@ -69,6 +74,13 @@ EXPORT int WINAPI TrSocketConnect(const char*, int32_t) {
   return gDown ? -1 : 0;
 }
 EXPORT int WINAPI TrSocketDisConnect() { return 0; }
+EXPORT int WINAPI TrSocketLastError(char* buffer, int32_t size) {
+  std::string text = gDown ? gDownReason : "";
+  int n = static_cast<int>(std::min<size_t>(text.size(), size_t(size - 1)));
+  memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return n;
+}
 EXPORT int WINAPI TrSocketWrite(const char* buffer, int32_t length, int32_t) {
   gRequests.emplace_back(buffer, length);
   return length;
