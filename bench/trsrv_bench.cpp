@@ -238,11 +238,12 @@ std::string Figures(Sample& s) {
   return line;
 }
 
-size_t PrivateBytes(HANDLE process) {
-  PROCESS_MEMORY_COUNTERS_EX pmc{};
+// The memory a process has committed (Wine leaves PrivateUsage of another process 0).
+size_t CommittedBytes(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS pmc{};
   pmc.cb = sizeof pmc;
-  if (!K32GetProcessMemoryInfo(process, (PROCESS_MEMORY_COUNTERS*)&pmc, sizeof pmc)) return 0;
-  return pmc.PrivateUsage;
+  if (!K32GetProcessMemoryInfo(process, &pmc, sizeof pmc)) return 0;
+  return pmc.PagefileUsage;
 }
 
 // A handshake with the secret on a raw socket; the connection's seal for the frames after it.
@@ -270,6 +271,8 @@ class Hostile {
   virtual ~Hostile() = default;
   virtual void Run(std::atomic<bool>& stop) = 0;
   virtual std::string Report() = 0;
+  // The scenario lasts at least until this is true.
+  virtual bool Done() { return true; }
 };
 
 // One kind of heavy request, sent again as soon as it is answered.
@@ -281,18 +284,18 @@ class HeavyRequests : public Hostile {
       LONGLONG t = Now();
       std::string reply = link_->Ask(port_, request_);
       answers_.ms.push_back(Ms(Now() - t));
-      if (reply.find(trwire::Ru("остановлен")) == std::string::npos && reply != std::to_string(kDbeErrTimeLimit) &&
-          reply != std::to_string(kDbeErrNoMemory)) {
-        if (!answers_.failed++) answers_.firstFailure = reply;
-      }
+      if (reply == std::to_string(kDbeErrTimeLimit) || reply.find(trwire::Ru("дольше")) != std::string::npos)
+        byTime_++;
+      else if (reply == std::to_string(kDbeErrNoMemory) || reply.find(trwire::Ru("памяти")) != std::string::npos)
+        byMemory_++;
+      else if (!answers_.failed++)
+        answers_.firstFailure = reply;
     }
   }
   std::string Report() override {
-    size_t n = answers_.ms.size();
-    std::string line = "hostile requests answered: " + std::to_string(n) + ", not stopped: " +
-                       std::to_string(answers_.failed) + " " + answers_.firstFailure;
-    line += ", their time " + Figures(answers_);
-    return line;
+    return "hostile requests answered: " + std::to_string(answers_.ms.size()) + ", stopped at the time limit " +
+           std::to_string(byTime_) + ", at the memory limit " + std::to_string(byMemory_) + ", not stopped " +
+           std::to_string(answers_.failed) + " " + answers_.firstFailure + "\ntheir time " + Figures(answers_);
   }
 
  private:
@@ -300,6 +303,7 @@ class HeavyRequests : public Hostile {
   int port_;
   std::vector<std::string> request_;
   Sample answers_;
+  int byTime_ = 0, byMemory_ = 0;
 };
 
 // Idle connections from 138 loopback addresses, 8 each, each opened again
@@ -346,50 +350,57 @@ class IdleFlood : public Hostile {
   long opened_ = 0;
 };
 
-// Connection after connection, each taking locks until it is refused.
+// Connection after connection (kFloods of them), each sending more lock
+// requests than one connection may hold, all at once.
 class LockFlood : public Hostile {
  public:
   LockFlood(int port, std::string secret, std::string folder, HANDLE server)
       : port_(port), secret_(secret), folder_(folder), server_(server) {}
   void Run(std::atomic<bool>& stop) override {
-    while (!stop) {
+    memory_.push_back(CommittedBytes(server_));
+    while (!stop && rounds_ < kFloods) {
       trwire::SessionSeal seal;
       SOCKET s = Proven(port_, secret_, &seal);
+      std::string burst;
+      for (int id = 1; id <= kLocks; ++id) {
+        burst += seal.Seal(trwire::JoinFields({"LOCK", folder_, "Flood", "PROVOD", std::to_string(id)}), false);
+        burst += '\0';
+      }
+      std::thread sending([&] { send(s, burst.data(), (int)burst.size(), 0); });
       trwire::FrameReader reader(s);
       int granted = 0;
-      std::string reply;
-      for (int id = 1; !stop; ++id) {
-        std::string text = trwire::JoinFields({"LOCK", folder_, "Flood", "PROVOD", std::to_string(id)});
-        if (!trwire::SendFrame(s, seal.Seal(text, false))) break;
-        std::string frame;
+      std::string frame, reply;
+      for (int i = 0; i < kLocks; ++i) {
         if (reader.Next(&frame, 4096, 30000, 30000) != trwire::RecvResult::Frame || !seal.Open(frame, true, &reply))
           break;
-        if (reply != "OK") break;
-        granted++;
+        if (reply == "OK") granted++;
+        else refusal_ = reply;
       }
+      sending.join();
       closesocket(s);
-      if (granted) {
-        rounds_++;
-        most_ = std::max(most_, granted);
-        refusal_ = reply;
-        memory_.push_back(PrivateBytes(server_));
-      }
+      rounds_++;
+      most_ = std::max(most_, granted);
+      Sleep(200);  // the server sees the end and lets the locks go
+      memory_.push_back(CommittedBytes(server_));
     }
   }
+  bool Done() override { return rounds_ >= kFloods; }
   std::string Report() override {
-    std::string line = "lock floods: " + std::to_string(rounds_) + ", locks granted to one connection at most: " +
-                       std::to_string(most_) + ", then: " + refusal_ + "\nserver private MB after each flood:";
-    for (size_t i = 0; i < memory_.size(); i += std::max<size_t>(1, memory_.size() / 8))
-      line += " " + std::to_string(memory_[i] >> 20);
-    if (!memory_.empty()) line += " ... " + std::to_string(memory_.back() >> 20);
+    std::string line = "lock floods of " + std::to_string(kLocks) + " requests: " + std::to_string(rounds_) +
+                       ", granted to one connection at most " + std::to_string(most_) + ", then: " + refusal_ +
+                       "\nserver's committed MB before the floods and after each:";
+    for (size_t m : memory_) line += " " + std::to_string(m >> 20);
     return line;
   }
 
  private:
+  static constexpr int kFloods = 6;
+  static constexpr int kLocks = 12000;
   int port_;
   std::string secret_, folder_;
   HANDLE server_;
-  int rounds_ = 0, most_ = 0;
+  std::atomic<int> rounds_{0};
+  int most_ = 0;
   std::string refusal_;
   std::vector<size_t> memory_;
 };
@@ -518,18 +529,18 @@ void HostileScenarios(const std::string& dir, int seconds) {
   for (Scenario& sc : scenarios) {
     std::unique_ptr<Hostile> hostile = sc.make();
     std::atomic<bool> stop{false};
-    size_t peak = PrivateBytes(server.hProcess);
+    size_t peak = CommittedBytes(server.hProcess);
     std::thread worker;
     if (hostile) worker = std::thread([&] { hostile->Run(stop); });
     Workstation ws{&honest, port, db, own, sc.fresh, {}};
     LONGLONG end = Now() + (LONGLONG)(seconds / Seconds(1));
-    while (Now() < end) {
+    while (Now() < end || (hostile && !hostile->Done())) {
       ws.Round();
-      peak = std::max(peak, PrivateBytes(server.hProcess));
+      peak = std::max(peak, CommittedBytes(server.hProcess));
     }
     stop = true;
     if (worker.joinable()) worker.join();
-    printf("\n%s (server's private memory at most %zu MB)\n", sc.name, peak >> 20);
+    printf("\n%s (server's committed memory at most %zu MB)\n", sc.name, peak >> 20);
     printf("| request | median | p99 | max | done | failed |\n|---|---|---|---|---|---|\n");
     for (auto& [what, sample] : ws.samples) {
       printf("| %s %s\n", what.c_str(), Figures(sample).c_str());
