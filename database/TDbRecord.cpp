@@ -610,6 +610,12 @@ bool PutStrField(TDbTable* table, TRecordContext& context, const char* name, con
       ShowErrorBox(nullptr, std::string("Недопустимый символ в значении поля "_ru) + name);
       return false;
     }
+    // The literal stays in 1251 for the engine to convert; a table in 866
+    // gets the characters its cursor writes would give.
+    if (table->Flags & tfOem866) {
+      CStrWinToDos(text.data());
+      CStrDosToWin(text.data());
+    }
     std::string doubled;
     DoubleSingleQuotes(text, doubled);
     return AddValue(context, name, "'" + doubled + "'");
@@ -619,15 +625,11 @@ bool PutStrField(TDbTable* table, TRecordContext& context, const char* name, con
   if (!d) return false;
   if (d->length && text.size() > d->length) text.resize(d->length);
   if (table->Flags & tfOem866) {
-    if (!DosConvSwitch) {
-      // Conversion off: the texts go to the file and come back as they are.
-      RawTexts raw(table, context.cursor);
-      return PutFieldAt(table, context, number, text.c_str());
-    }
-    // The engine writes it in 866 and refuses a text 866 cannot hold, naming
-    // the field, as it refuses the same record written through SQL: never a
-    // look-alike or "?" stored in its place.
-    CursorTranslation engine(context.cursor, 1);
+    // The program's own 1251-to-866 table, never the engine's: what 866
+    // lacks becomes its look-alike (quotes ", dashes -) and no text is
+    // refused. With the conversion off the bytes go as they are.
+    CStrWinToDos(text.data());
+    RawTexts raw(table, context.cursor);
     return PutFieldAt(table, context, number, text.c_str());
   }
   std::string probe = text;

@@ -28,10 +28,11 @@
 // than the file holds, or a record mark other than ' ' and '*'. A record
 // whose stored values do not fit their fields (a text longer than its field,
 // a date column holding no date, a number column holding no number or one
-// that is not finite, a .DBF number field holding no number, an integer
-// beyond its type signed or unsigned, money beyond its field or the exact
-// range, a logical other than T, F, 1 or 0, a NULL in a primary key field, a
-// BLOB anywhere) is still read: the cursor stands on it and the buffer gets
+// that is not finite, a .DBF number field holding no number, a .DBF logical
+// field holding other than T, Y, F, N (either case), "?" or a blank, an
+// integer beyond its type signed or unsigned, money beyond its field or the
+// exact range, a logical other than T, F, 1 or 0, a NULL in a primary key
+// field, a BLOB anywhere) is still read: the cursor stands on it and the buffer gets
 // what fits (the text cut, the others blank), but the read
 // answers kDbeErrCorrupt with the field's name as the field context, so the
 // caller reports it and may read on. An index that disagrees with its rows
@@ -526,6 +527,13 @@ DbeResult DbeDropFilter(DbeCursor* cursor, DbeFilter* filter);
 // other value needs the field's whole length (kDbeErrInvalidParam otherwise,
 // dest untouched). dest nullptr only answers blank.
 DbeResult DbeGetField(DbeCursor* cursor, uint16_t field, const uint8_t* buf, void* dest, size_t destSize, bool* blank);
+// A memo's buffer part holds its first kDbeMemoMax - 1 bytes; a record read
+// and written back keeps the whole memo unless DbePutField set it. text gets
+// the whole memo in the form DbeGetField gives texts; a longer one comes
+// from the cursor's current record, which the buffer must have been read
+// from (kDbeErrNoCurrRec without one, kDbeErrInvalidParam when its memo does
+// not begin with the buffer's part; writes of such a buffer answer the same).
+DbeResult DbeGetMemo(DbeCursor* cursor, uint16_t field, const uint8_t* buf, std::string* text);
 // src nullptr makes the field blank.
 DbeResult DbePutField(DbeCursor* cursor, uint16_t field, uint8_t* buf, const void* src);
 // Engine dates: day number, 1 for 1 January of year 1.

@@ -255,7 +255,7 @@ struct Conversion {
         if (!k->narrow) k->narrow = NarrowTable(k->cp);
         long n = NarrowInto(text, k->narrow, (char*)buf + f.offset + 1, f.length - 1u);
         if (n >= 0) {
-          buf[f.offset] = 1;
+          buf[f.offset] = f.type == kFldBlob && (size_t)n >= f.length ? kMemoCut : 1;
           fits = f.type == kFldBlob || (size_t)n < f.length;
           break;
         }
@@ -266,9 +266,11 @@ struct Conversion {
         text = converted;
         if (l && !k->lost) k->lost = f.number;
       }
-      // A memo longer than the buffer's part of it is not damage.
+      // A memo longer than the buffer's part of it is not damage: the buffer
+      // says it holds the first part, and the row keeps the whole.
       fits = f.type == kFldBlob || text.size() < f.length;
       PutValue(buf, f, text.data(), std::min<size_t>(text.size(), f.length - 1u));
+      if (f.type == kFldBlob && text.size() >= f.length) buf[f.offset] = kMemoCut;
       break;
     }
     case kFldDate: {
@@ -387,6 +389,22 @@ void RowReader::Read(sqlite3_stmt* st, Row* row) const {
   FillKeyValues(c, row);
 }
 
+// A memo cut to the buffer's room stands for the whole memo of the row the
+// buffer was read from: the cursor's current row, whose stored memo begins
+// with the buffer's part. Any other row's is refused, never written short.
+static DbeResult WholeMemo(const DbeCursor* c, const DbeFieldDesc& f, const uint8_t* buf, std::string* utf8) {
+  auto* cursor = const_cast<DbeCursor*>(c);
+  if (!c->haveCurrent || c->pos != DbeCursor::Pos::On) return Fail(kDbeErrNoCurrRec, c->t->desc.name, {}, {}, f.name);
+  std::vector<SqlValue> stored;
+  if (DbeResult r = KeyOfRow(cursor, {(int)ValueIndex(c, f) + 1}, c->rowid, &stored)) return r;
+  const std::string* text = std::get_if<std::string>(&stored[0]);
+  std::string_view part((const char*)buf + f.offset + 1, strnlen((const char*)buf + f.offset + 1, f.length - 1u));
+  if (!text || FromUtf8(*text, NativeCp(c)).compare(0, part.size(), part) != 0)
+    return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+  *utf8 = *text;
+  return kDbeOk;
+}
+
 SqlValue StoredField::Value() const {
   switch (type) {
     case SQLITE_INTEGER: return integer;
@@ -413,6 +431,11 @@ DbeResult GetStoredField(const DbeCursor* c, const DbeFieldDesc& f, const uint8_
     if (!IsIndexedField(*c->t, f.number)) return kDbeOk;
     if (f.type == kFldZString || f.type == kFldDate || f.type == kFldBool) setText("", 0);
     else setInt(0);
+    return kDbeOk;
+  }
+  if (f.type == kFldBlob && buf[f.offset] == kMemoCut) {
+    if (DbeResult r = WholeMemo(c, f, buf, &out->own)) return r;
+    setText(out->own.data(), out->own.size());
     return kDbeOk;
   }
   switch (f.type) {
@@ -835,8 +858,16 @@ static DbeResult KeyValues(DbeCursor* c, uint16_t fieldCount, uint16_t partialLe
   std::vector<int> kf = KeyFields(c);
   if (kf.empty()) return Fail(kDbeErrNoSuchIndex, c->t->desc.name);
   size_t n = fieldCount == 0 ? kf.size() : std::min<size_t>(fieldCount, kf.size());
+  // Keys are never memos: a memo's cut part is taken as it stands, not
+  // completed from the current row.
+  std::vector<uint8_t> plain;
+  for (const DbeFieldDesc& f : CursorFields(c))
+    if (f.type == kFldBlob && keyBuf[f.offset] == kMemoCut) {
+      if (plain.empty()) plain.assign(keyBuf, keyBuf + CursorRecordSize(c));
+      plain[f.offset] = 1;
+    }
   std::vector<SqlValue> all;
-  if (DbeResult r = BufferToValues(c, keyBuf, &all)) return r;
+  if (DbeResult r = BufferToValues(c, plain.empty() ? keyBuf : plain.data(), &all)) return r;
   out->clear();
   for (size_t i = 0; i < n; i++) {
     SqlValue v = KeyFieldValue(c, kf[i], all);
@@ -1035,6 +1066,24 @@ DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* de
   memset(dest, 0, std::min<size_t>(destSize, f.length));
   CopyBytes(dest, s.data(), n);
   ((char*)dest)[n] = '\0';
+  return kDbeOk;
+}
+
+DbeResult DbeGetMemo(DbeCursor* c, uint16_t field, const uint8_t* buf, std::string* text) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  const std::vector<DbeFieldDesc>& fields = CursorFields(c);
+  if (field < 1 || field > fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
+  const DbeFieldDesc& f = fields[field - 1];
+  if (f.type != kFldBlob || !text) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+  text->clear();
+  if (buf[f.offset] != kMemoCut) {
+    text->assign((const char*)buf + f.offset + 1, strnlen((const char*)buf + f.offset + 1, f.length - 1u));
+    if (c->translate && NativeCp(c) != 1251) *text = FromUtf8(ToUtf8(*text, NativeCp(c)), 1251);
+    return kDbeOk;
+  }
+  std::string utf8;
+  if (DbeResult r = WholeMemo(c, f, buf, &utf8)) return r;
+  *text = FromUtf8(utf8, c->translate ? 1251u : NativeCp(c));
   return kDbeOk;
 }
 

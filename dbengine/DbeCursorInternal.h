@@ -79,6 +79,10 @@ bool Valid(DbeCursor* c);
 DbeResult StandAtEnd(DbeCursor* c, DbeCursor::Pos end);
 DbeResult Step(DbeCursor* c, bool forward, size_t skip);
 
+// The blank flag of a memo whose buffer part holds only its start: the row
+// keeps the rest (1 is a value held whole, 0 a blank).
+constexpr uint8_t kMemoCut = 2;
+
 // The one way a value goes into a record buffer: n bytes into the field's own
 // room (n is at most its length), the blank flag set. Always inlined: where n
 // is a constant the copy is a move, as this runs for every field of every row read.

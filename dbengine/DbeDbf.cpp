@@ -16,14 +16,15 @@
 //     30      2   reserved, zero
 //     32   32*n   field descriptors:
 //                   0 11 name, zero-padded, upper case
-//                  11  1 type: C, N, F, D, L (M is seen, not written; any
-//                         other refuses the file)
+//                  11  1 type: C, N, F, D, L (M is seen, its block number
+//                         kept as the file has it; any other refuses the file)
 //                  12  4 reserved
 //                  16  1 width
 //                  17  1 decimals
 //                  18 14 reserved
 //   32+32n    1   0x0D
 //   records: flag ' ' (or '*' for deleted), then the fields as text; then 0x1A.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -251,7 +252,10 @@ std::string FormatValue(const DbfField& f, const SqlValue& v, unsigned cp, bool*
       if (iso.size() == 10) s = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
       break;
     }
-    case 'L': s = null ? "?" : (text() == "T" ? "T" : "F"); break;
+    case 'L':
+      if (std::holds_alternative<SqlBlob>(v)) s = std::get<SqlBlob>(v).bytes;
+      else s = null ? "?" : (text() == "T" ? "T" : "F");
+      break;
     default: {
       if (null) break;
       double d = std::holds_alternative<std::string>(v) ? atof(text().c_str())
@@ -282,7 +286,10 @@ SqlValue ParseValue(const DbfField& f, const std::string& raw, unsigned cp) {
       char ch = s.empty() ? '?' : (char)toupper((unsigned char)s[0]);
       if (ch == 'T' || ch == 'Y') return std::string("T");
       if (ch == 'F' || ch == 'N') return std::string("F");
-      return std::monostate{};
+      if (ch == '?') return std::monostate{};
+      // No logical at all ("X", "1", a zero byte): kept as the byte it is,
+      // which the read reports and a rewrite of the file writes back.
+      return SqlBlob{raw.substr(0, 1)};
     }
     case 'N': case 'F': {
       // Blank is empty (other programs write it so, some with zero bytes); a
@@ -516,11 +523,30 @@ static DbeResult WriteInRecord(TableFile* t, const DbfHeader& h, int64_t recNo, 
   return kDbeOk;
 }
 
+// Memo fields hold block numbers of the memo file, which the engine does not
+// read: a record written again keeps the ones the file has.
+static bool KeepMemoLinks(const TableFile* t, const DbfHeader& h, int64_t recNo, std::string* rec) {
+  if (std::none_of(h.fields.begin(), h.fields.end(), [](const DbfField& f) { return f.type == 'M'; })) return true;
+  HANDLE f = OpenShared(t->path);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  std::string old;
+  bool ok = ReadAt(f, h.headerSize + (uint64_t)(recNo - 1) * h.recordSize, h.recordSize, &old) &&
+            old.size() == h.recordSize;
+  CloseHandle(f);
+  size_t at = 1;
+  for (const DbfField& field : h.fields) {
+    if (ok && field.type == 'M') rec->replace(at, field.width, old, at, field.width);
+    at += field.width;
+  }
+  return ok;
+}
+
 DbeResult DbfWriteRow(TableFile* t, int64_t recNo, const std::vector<SqlValue>& values) {
   DbfHeader h;
   if (DbeResult r = HeaderForWrite(t, &h, recNo)) return r;
   std::string rec;
   if (size_t lost = RecordBytes(h, values, &rec)) return LostIn(t, lost);
+  if (!KeepMemoLinks(t, h, recNo, &rec)) return Fail(kDbeErrFileAccess, t->desc.name, t->path);
   return WriteInRecord(t, h, recNo, rec);
 }
 

@@ -528,7 +528,7 @@ std::vector<TReviewedScet> TReviewList::Pick(TReviewChart& chart) const {
   return review;
 }
 
-bool AskReviewMoves(TReviewChart& chart, const std::vector<TReviewedScet>& review, TReviewMoves& moves) {
+bool AskReviewMoves(TReviewChart& chart, const std::vector<TReviewedScet>& review, TReviewMoves& moves, bool load) {
   const TExchangeHooks& hooks = GetExchangeHooks();
   // One question per account covers all its entries.
   for (const TReviewedScet& item : review) {
@@ -537,9 +537,19 @@ bool AskReviewMoves(TReviewChart& chart, const std::vector<TReviewedScet>& revie
       if (size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(item.position));
       if (!AskYesNo(nullptr, text, 1)) return false;
     }
-    BeepOk();
     PStr source = item.code;
     PStr target = OfferedTarget(chart, item.code);
+    // A group with no account below it to take its entries (a damaged file
+    // marks a leaf as a group): asking would only bring the question back.
+    if (item.known && !target.Len()) {
+      std::string text = "Счет "_ru + Str(item.code) +
+                         " отмечен как счет с субсчетами, но субсчетов, на которые можно перенести его проводки, "
+                         "в плане счетов нет."_ru;
+      if (load) text += " Файл не загружен."_ru;
+      ShowErrorBox(nullptr, text);
+      return false;
+    }
+    BeepOk();
     for (;;) {
       if (!hooks.AskMoveTarget || !hooks.AskMoveTarget(source, target)) return false;
       if (IsLeafScet(chart, target)) break;
@@ -591,7 +601,7 @@ void ReviewProvScets(THozOpTable* ops, TPlScetTable* chart) {
   }
   // The accounts answered before the user ended the review are moved all the same.
   TReviewMoves moves;
-  AskReviewMoves(stored, list.Pick(stored), moves);
+  AskReviewMoves(stored, list.Pick(stored), moves, false);
   for (const auto& [from, to] : moves)
     if (!RenameScetInProv(ops, from, to, false)) return;
 }

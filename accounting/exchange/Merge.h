@@ -98,8 +98,11 @@ class TReviewList {
 
 // Asks, once per reviewed account, which account without sub-accounts takes
 // its entries; moves gets each answer (old code, new code). False when the
-// user ended the review. Asks while nothing of a load holds the database.
+// user ended the review, or when a group has no account below it to take its
+// entries (said once: the load that asks is then refused). Asks while
+// nothing of a load holds the database.
 using TReviewMoves = std::vector<std::pair<PStr, PStr>>;
-bool AskReviewMoves(TReviewChart& chart, const std::vector<TReviewedScet>& review, TReviewMoves& moves);
+bool AskReviewMoves(TReviewChart& chart, const std::vector<TReviewedScet>& review, TReviewMoves& moves,
+                    bool load);
 // The entry's accounts after the moves.
 void ApplyReviewMoves(const TReviewMoves& moves, TProvRec* entry);

@@ -994,7 +994,7 @@ bool TShpLoader::Read() {
 bool TShpLoader::Review() {
   TLoadReviewChart chart(chart_, !replace_);
   for (const TFileAccount& a : accounts_) chart.Add(a.code, (a.flags & 0x01) != 0);
-  return AskReviewMoves(chart, review_.Pick(chart), moves_);
+  return AskReviewMoves(chart, review_.Pick(chart), moves_, true);
 }
 
 bool TShpLoader::Store() {

@@ -426,7 +426,7 @@ bool TOldLoader::Review() {
     }
   }
   TReviewMoves moves;
-  if (!AskReviewMoves(chart, list.Pick(chart), moves)) return false;
+  if (!AskReviewMoves(chart, list.Pick(chart), moves, true)) return false;
   if (moves.empty()) return true;
   for (auto& op : ops_read_)
     for (int32_t k = 0; op->Entries && k < op->Entries->Count; ++k) ApplyReviewMoves(moves, op->Entries->Entry(k));

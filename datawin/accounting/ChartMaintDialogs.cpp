@@ -10,6 +10,7 @@
 #include "accounting/PlScet.h"
 #include "core/AcctCode.h"
 #include "core/MessageBox.h"
+#include "core/SmallHelpers.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "database/TCodeTable.h"
@@ -132,19 +133,29 @@ void TScetRangeDialog::RefreshControls() {
   shown_ = true;
   shownSource_ = Source;
   shownTarget_ = Target;
-  bool usable = Source.Len() > 0 && Target.Len() > 0 && CompareScetCodes(Source, Target) != 0;
-  EnableButton(Mode == 0 ? IDOK : IDYES, usable);
+  EnableButton(Mode == 0 ? IDOK : IDYES, Usable());
 }
 
+bool TScetRangeDialog::Usable() const {
+  return Source.Len() > 0 && Target.Len() > 0 && CompareScetCodes(Source, Target) != 0;
+}
+
+// OK and Yes take only codes the button would be enabled for: Enter and a
+// command with the button's id reach here whatever the button shows.
 bool TScetRangeDialog::QueryClose() {
   if (!TUiDialog::QueryClose()) return false;
   SourceInput->GetText(Source);
   TargetInput->GetText(Target);
-  return true;
+  if (Usable()) return true;
+  BeepOk();
+  TargetInput->Focus();
+  return false;
 }
 
 void TScetRangeDialog::HandleButton(int command) {
-  if ((command == IDYES || command == IDNO) && QueryClose()) EndModal(command);
+  if (command == IDYES && QueryClose()) EndModal(command);
+  // No deletes the balance: it needs no target.
+  if (command == IDNO && TUiDialog::QueryClose()) EndModal(command);
 }
 
 bool AskMoveTarget(TUiObject* owner, PStr& source, PStr& target, bool sourceFixed, bool leafTarget) {

@@ -49,6 +49,8 @@ class TScetRangeDialog : public TUiDialog {
   void AfterShow() override;
   void RefreshControls() override;
   bool QueryClose() override;
+  // Both codes given and different: what OK and Yes need.
+  bool Usable() const;
   // Yes and No of the balance question end the dialog with their answer.
   void HandleButton(int command) override;
 

@@ -72,40 +72,32 @@ TEST_F(DbTableTest, DbaseTextsConvertedOnceAndStoredIn866) {
   }
 }
 
-// A text with characters 866 lacks ("«" and the long dash) is refused whole,
-// whether the record goes through the cursor or through SQL: the same message,
-// naming the field, and nothing is written.
-TEST_F(DbTableTest, DbaseTextThat866CannotHoldIsRefusedInBothModes) {
-  struct Case { const char* mode; uint16_t flags; } cases[] = {
-      {"cursor", tfDbase | tfCursorMode},
-      {"SQL", tfDbase},
+// Characters 866 lacks go through the program's own 1251-to-866 table,
+// whether the record goes through the cursor or through SQL: quotation marks
+// become ", dashes -, and no text is refused or left out.
+TEST_F(DbTableTest, DbaseTextsTake866LookAlikesInBothModes) {
+  struct Case { const char* file; uint16_t flags; } cases[] = {
+      {"CUR866.DBF", tfDbase | tfCursorMode},
+      {"SQL866.DBF", tfDbase},
   };
-  std::vector<std::string> messages;
-  const std::string path = dir + "\\LOST.DBF";  // one name: the messages name it
   for (const Case& k : cases) {
+    const std::string path = dir + "\\" + k.file;
     auto* t = Make<TNameTable>(path.c_str(), uint16_t(k.flags | tfQuietCreate));
     ASSERT_NE(t, nullptr);
     TModalRecorder boxes;
     TNameRec r;
     r.InitFields();
-    r.name = PStr("«Ёлка» — щука"_ru);
-    EXPECT_NE(t->Insert(&r), 0) << k.mode;
-    ASSERT_FALSE(boxes.Shown().empty()) << k.mode;
-    messages.push_back(boxes.Shown().front().text);
-    EXPECT_NE(messages.back().find("NAME"), std::string::npos) << k.mode << ": " << messages.back();
-    r.name = PStr("Ёлка"_ru);
-    EXPECT_EQ(t->Insert(&r), 0) << k.mode;
+    r.name = PStr("«Ёлка» — щука–1"_ru);
+    EXPECT_EQ(t->Insert(&r), 0) << k.file;
+    EXPECT_TRUE(boxes.Shown().empty()) << k.file << ": " << boxes.Last().text;
     std::vector<std::string> read;
     ForEachRecord(t, [&](TDbRecord* rec) {
       read.push_back(std::string(static_cast<TNameRec*>(rec)->name.View()));
       return false;
     });
-    EXPECT_EQ(read, std::vector<std::string>{"Ёлка"_ru}) << k.mode;
+    EXPECT_EQ(read, std::vector<std::string>{"\"Ёлка\" - щука-1"_ru}) << k.file;
     delete t;
-    EXPECT_TRUE(DeleteFileA(path.c_str())) << k.mode;
   }
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0], messages[1]);
 }
 
 // A table file in 866 whose rows SQL gave characters 866 lacks: every record

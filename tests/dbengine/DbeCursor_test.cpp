@@ -612,3 +612,68 @@ TEST_F(CursorTest, CyrillicTextsReadBackExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memo longer than the record buffer's part of it: the buffer holds its
+// start, a record read and written back keeps the whole memo (a change, a
+// copy as a new record), DbeGetMemo gives all of it, and a buffer whose memo
+// cannot be completed from the cursor's current record is never written.
+TEST_F(DbeTest, LongMemosAreNeverWrittenShort) {
+  DbeTableDesc d;
+  d.name = "NOTES";
+  d.fields = {Fld("ID", kFldInt32), Fld("NAME", kFldZString, 10), Fld("NOTE", kFldBlob)};
+  d.indexes = {Index("ID", {1}, true)};
+  ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
+  auto memo = [](size_t n) {
+    std::string text;
+    while (text.size() < n) text += "\xA8\xEB\xEA\xE0 0123456789 ";  // "Ёлка ..." in 1251
+    return text.substr(0, n);
+  };
+  const size_t sizes[] = {kDbeMemoMax - 1, kDbeMemoMax, 100000};
+  for (size_t n : sizes) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(DbeSqlExecDirect(db, "DELETE FROM NOTES", nullptr), kDbeOk);
+    std::string insert = "INSERT INTO NOTES (ID,NAME,NOTE) VALUES (1,'a','" + memo(n) + "')";
+    ASSERT_EQ(DbeSqlExecDirect(db, insert.c_str(), nullptr), kDbeOk);
+    ASSERT_EQ(DbeSqlExecDirect(db, "INSERT INTO NOTES (ID,NAME,NOTE) VALUES (9,'other','x')", nullptr), kDbeOk);
+    DbeCursor* c = Open("NOTES");
+    ASSERT_NE(c, nullptr);
+    Rec r(c);
+    ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
+    EXPECT_EQ(r.GetStr(3), memo(std::min<size_t>(n, kDbeMemoMax - 1)));  // the buffer's part
+    std::string whole;
+    ASSERT_EQ(DbeGetMemo(c, 3, r.data(), &whole), kDbeOk);
+    EXPECT_EQ(whole, memo(n));
+    // Written back with another field changed, and again as a new record.
+    r.Str(2, "changed");
+    ASSERT_EQ(DbeModifyRecord(c, r.data(), true), kDbeOk);
+    r.Int(1, 2);
+    ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
+    // Read back through fresh buffers (in the order stored): both records hold the whole memo.
+    ASSERT_EQ(DbeSetToBegin(c), kDbeOk);
+    std::vector<std::string> read;
+    Rec back(c);
+    while (DbeGetNextRecord(c, false, back.data(), nullptr) == kDbeOk) {
+      ASSERT_EQ(DbeGetMemo(c, 3, back.data(), &whole), kDbeOk);
+      read.push_back(back.GetStr(2) + "|" + std::to_string(whole.size()) + (whole == memo(n) ? "" : "!"));
+    }
+    EXPECT_EQ(read, (std::vector<std::string>{"changed|" + std::to_string(n), "other|1!",
+                                              "changed|" + std::to_string(n)}));
+    // A cut memo the cursor's current record does not hold is refused, not
+    // written short; the other records stay as they were.
+    if (n >= kDbeMemoMax) {
+      ASSERT_EQ(DbeSetToBegin(c), kDbeOk);
+      ASSERT_EQ(DbeGetNextRecord(c, false, r.data(), nullptr), kDbeOk);
+      ASSERT_EQ(DbeGetNextRecord(c, false, back.data(), nullptr), kDbeOk);  // on "other"
+      r.Int(1, 3);
+      EXPECT_EQ(DbeGetMemo(c, 3, r.data(), &whole), kDbeErrInvalidParam);
+      EXPECT_EQ(DbeInsertRecord(c, false, r.data()), kDbeErrInvalidParam);
+      EXPECT_EQ(DbeModifyRecord(c, r.data(), false), kDbeErrInvalidParam);
+      EXPECT_EQ(Rows(c, {1, 2}), (std::vector<std::string>{"1|changed", "9|other", "2|changed"}));
+    }
+    ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+  }
+}
+
+}  // namespace

@@ -190,40 +190,56 @@ TEST_F(DbeTest, DbaseFileOpenedDuringAnotherAppendWaitsForIt) {
   DbeCloseCursor(c);
 }
 
-// A .DBF whose structure is damaged is refused at opening; a number field
-// that holds no number is reported when its record is read, naming the
-// field. Blank numbers, as other programs write them, read blank.
+// A .DBF whose structure is damaged is refused at opening; a number or
+// logical field that holds no value of its kind is reported when its record
+// is read, naming the field, and reads blank. Blank numbers and logicals, as
+// other programs write them, read blank; logicals take T, Y, F, N in either
+// case and "?" (unknown).
 TEST_F(DbeTest, DbaseDamageIsReportedNotReadAsSomethingElse) {
   DbeTableDesc d;
   d.name = "DMG.DBF";
-  d.fields = {Fld("NAME", kFldZString, 4), Fld("SUM", kFldFloat, 8, 2)};
+  d.fields = {Fld("NAME", kFldZString, 4), Fld("SUM", kFldFloat, 8, 2), Fld("OK", kFldBool)};
   ASSERT_EQ(DbeCreateTable(db, false, d), kDbeOk);
   DbeCursor* c = Open("DMG.DBF");
   ASSERT_NE(c, nullptr);
   Rec r(c);
   for (const char* name : {"A", "B", "C"}) {
     r.Clear();
-    r.Str(1, name).Float(2, 1.5);
+    r.Str(1, name).Float(2, 1.5).Bool(3, true);
     ASSERT_EQ(DbeInsertRecord(c, false, r.data()), kDbeOk);
   }
   ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
   const std::string pristine = ReadBytes(File("DMG.DBF"));
-  const size_t header = 32 + 2 * 32 + 1, recordSize = 1 + 4 + 8, second = header + recordSize;
+  const size_t header = 32 + 3 * 32 + 1, recordSize = 1 + 4 + 8 + 1, second = header + recordSize;
+  const size_t sum = second + 5, ok = second + 13;
   struct Case {
     const char* what;
     size_t at;                // where the bytes go
     std::string bytes;
     DbeResult open;
-    std::string rows;         // NAME|SUM of each record read, "!" after one reported
+    std::string rows;         // NAME|SUM|OK of each record read, "!" after one reported
   };
   const Case cases[] = {
-      {"whole", 0, "", kDbeOk, "A|1.5 B|1.5 C|1.5 "},
-      {"blank number", second + 5, "        ", kDbeOk, "A|1.5 B| C|1.5 "},
-      {"blank number of zero bytes", second + 5, std::string(8, '\0'), kDbeOk, "A|1.5 B| C|1.5 "},
-      {"letter", second + 5, "       X", kDbeOk, "A|1.5 B|! C|1.5 "},
-      {"beyond a double", second + 5, "   1e999", kDbeOk, "A|1.5 B|! C|1.5 "},
-      {"two signs", second + 5, "      --", kDbeOk, "A|1.5 B|! C|1.5 "},
-      {"stars of a number that did not fit", second + 5, "********", kDbeOk, "A|1.5 B|! C|1.5 "},
+      {"whole", 0, "", kDbeOk, "A|1.5|T B|1.5|T C|1.5|T "},
+      {"blank number", sum, "        ", kDbeOk, "A|1.5|T B||T C|1.5|T "},
+      {"blank number of zero bytes", sum, std::string(8, '\0'), kDbeOk, "A|1.5|T B||T C|1.5|T "},
+      {"letter", sum, "       X", kDbeOk, "A|1.5|T B||T!SUM C|1.5|T "},
+      {"beyond a double", sum, "   1e999", kDbeOk, "A|1.5|T B||T!SUM C|1.5|T "},
+      {"two signs", sum, "      --", kDbeOk, "A|1.5|T B||T!SUM C|1.5|T "},
+      {"stars of a number that did not fit", sum, "********", kDbeOk, "A|1.5|T B||T!SUM C|1.5|T "},
+      {"logical t", ok, "t", kDbeOk, "A|1.5|T B|1.5|T C|1.5|T "},
+      {"logical Y", ok, "Y", kDbeOk, "A|1.5|T B|1.5|T C|1.5|T "},
+      {"logical y", ok, "y", kDbeOk, "A|1.5|T B|1.5|T C|1.5|T "},
+      {"logical F", ok, "F", kDbeOk, "A|1.5|T B|1.5|F C|1.5|T "},
+      {"logical f", ok, "f", kDbeOk, "A|1.5|T B|1.5|F C|1.5|T "},
+      {"logical N", ok, "N", kDbeOk, "A|1.5|T B|1.5|F C|1.5|T "},
+      {"logical n", ok, "n", kDbeOk, "A|1.5|T B|1.5|F C|1.5|T "},
+      {"logical unknown", ok, "?", kDbeOk, "A|1.5|T B|1.5| C|1.5|T "},
+      {"logical blank", ok, " ", kDbeOk, "A|1.5|T B|1.5| C|1.5|T "},
+      {"logical X", ok, "X", kDbeOk, "A|1.5|T B|1.5|!OK C|1.5|T "},
+      {"logical 1", ok, "1", kDbeOk, "A|1.5|T B|1.5|!OK C|1.5|T "},
+      {"logical 0", ok, "0", kDbeOk, "A|1.5|T B|1.5|!OK C|1.5|T "},
+      {"logical zero byte", ok, std::string(1, '\0'), kDbeOk, "A|1.5|T B|1.5|!OK C|1.5|T "},
       {"type G", 32 + 32 + 11, "G", kDbeErrCorrupt, ""},
       {"type 0", 32 + 32 + 11, "0", kDbeErrCorrupt, ""},
       {"count below the records", 4, std::string("\x02", 1), kDbeErrCorrupt, ""},
@@ -242,14 +258,21 @@ TEST_F(DbeTest, DbaseDamageIsReportedNotReadAsSomethingElse) {
     for (DbeResult got; (got = DbeGetNextRecord(c, false, rec.data(), nullptr)) != kDbeErrEof;) {
       std::string field;
       DbeGetErrorContext(kCtxField, &field);
-      char sum[32] = "";
-      if (!rec.IsBlank(2)) snprintf(sum, sizeof sum, "%g", rec.GetFloat(2));
-      rows += rec.GetStr(1) + "|" + sum + (got == kDbeErrCorrupt && field == "SUM" ? "! " : got ? "? " : " ");
-      if (rows.size() > 100) break;
+      char number[32] = "";
+      if (!rec.IsBlank(2)) snprintf(number, sizeof number, "%g", rec.GetFloat(2));
+      std::string logical = rec.IsBlank(3) ? "" : rec.GetBool(3) ? "T" : "F";
+      rows += rec.GetStr(1) + "|" + number + "|" + logical + (got == kDbeErrCorrupt ? "!" + field : got ? "?" : "") + " ";
+      if (rows.size() > 200) break;
     }
     EXPECT_EQ(rows, k.rows) << k.what;
     DbeCloseCursor(c);
   }
+  // A rewrite of the file keeps the byte that is no logical as it was.
+  std::string b = pristine;
+  b[ok] = 'X';
+  WriteBytes(File("DMG.DBF"), b);
+  ASSERT_EQ(DbePackTable(db, "DMG.DBF", "DBASE"), kDbeOk);
+  EXPECT_EQ(ReadBytes(File("DMG.DBF")).substr(header, 3 * recordSize), b.substr(header, 3 * recordSize));
 }
 
 // The code page a .DBF says it has is the one its texts are read in; a text a

@@ -477,7 +477,8 @@ TEST(DbfKeyExpr, ExpressionsGiveTheKeysDbaseGives) {
 }  // namespace
 
 // A memo field's texts are reached by block numbers the engine does not read:
-// rewriting the whole file would cut every record from its text.
+// rewriting the whole file would cut every record from its text, and a record
+// written again keeps its number.
 TEST_F(DbeMdxTest, AFileWithMemoFieldsIsNotWrittenAnew) {
   DbeTableDesc d;
   d.name = "M";
@@ -494,4 +495,13 @@ TEST_F(DbeMdxTest, AFileWithMemoFieldsIsNotWrittenAnew) {
   WriteBytes(File("M.DBF"), dbf);
   EXPECT_EQ(DbePackTable(db, "M.DBF", "DBASE"), kDbeErrSqlCannot);
   EXPECT_EQ(ReadBytes(File("M.DBF")), dbf);
+  c = OpenDbf("M.DBF");
+  ASSERT_NE(c, nullptr);
+  Rec back(c);
+  ASSERT_EQ(DbeGetNextRecord(c, false, back.data(), nullptr), kDbeOk);
+  back.Str(1, "B");
+  ASSERT_EQ(DbeModifyRecord(c, back.data(), true), kDbeOk);
+  ASSERT_EQ(DbeCloseCursor(c), kDbeOk);
+  const size_t record = 32 + 2 * 32 + 1;
+  EXPECT_EQ(ReadBytes(File("M.DBF")).substr(record, 21), " B         0000000001");
 }

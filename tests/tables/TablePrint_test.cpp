@@ -16,6 +16,7 @@
 #include <string>
 
 #include "GridFixture.h"
+#include "HostCommand.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/Rekv.h"
 #include "core/Dates.h"
@@ -63,27 +64,8 @@ std::string AwaitNewPdf(const std::set<std::string>& before) {
   return "";
 }
 
-std::string UnixPath(const std::string& windowsPath) {
-  std::string p = windowsPath.substr(2);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return p;
-}
-
-// Runs a host shell command (Wine starts Unix programs, but cannot wait for
-// them): its output goes to a side file that is renamed when it is whole.
-std::string RunHost(const std::string& command, const std::string& outFile) {
-  const std::string out = UnixPath(outFile);
-  std::string cmd = "Z:\\bin\\sh -c \"" + command + " > '" + out + ".part' && mv '" + out + ".part' '" + out + "'\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "";
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  for (int i = 0; i < 300 && !fs::exists(outFile); ++i) Sleep(100);
-  std::ifstream in(outFile, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using trwtest::RunHost;
+using trwtest::UnixPath;
 
 // Waits until the printer's queue holds no job: every PDF printed so far is
 // written, so the next new one is the caller's own (a job of an earlier test

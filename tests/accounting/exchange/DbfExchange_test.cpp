@@ -9,6 +9,9 @@
 
 #include "accounting/exchange/ExchangeTest.h"
 #include "accounting/exchange/DbfExchange.h"
+#include "HostCommand.h"
+#include "ShpTest.h"
+#include "TestFolders.h"
 #include "core/Text1251.h"
 
 namespace {
@@ -332,6 +335,57 @@ TEST_F(DbfExchangeTest, MissingRightRefusesExportAndImport) {
   EXPECT_EQ(boxes.Shown().size(), 4u);
   for (const auto& box : boxes.Shown()) EXPECT_EQ(box.text, "Нет прав на обмен данными с файлом"_ru);
   EXPECT_EQ(Snapshot(), before);
+}
+
+// Quotation marks and dashes, which code page 866 lacks, in every text the
+// dBASE files carry: written through the program's own 1251-to-866 table
+// (« and » become ", the dashes -), nothing is refused or left out, the load
+// gives back every text up to those substitutions, and another program
+// (Python's dbfread) reads both files whole.
+TEST_F(DbfExchangeTest, TextsThat866LacksKeepTheirLookAlikes) {
+  FillChart();
+  std::unique_ptr<TScetRec> supplier(NewScetRec(PStr("60"), 3, PStr("Поставщик «Ромашка» — опт"_ru)));
+  ASSERT_TRUE(WriteScetOverExisting(PlScetDb, nullptr, supplier.get(), false));
+  auto op = MakeOp(Day(3), {{"60", "51", 150000}}, "");
+  SetDocumentText(op.get(), PStr("№5–7 «А»"_ru));
+  SetHeapPStr(op->Content, PStr("Оплата «Ромашке» — аванс – 1"_ru));
+  ASSERT_EQ(HozOpDb->Insert(op.get()), 0);
+  // What the load must give back: the journal with the look-alikes.
+  std::string expected = Snapshot();
+  for (char& c : expected)
+    if (c == '\xAB' || c == '\xBB') c = '"';
+    else if (c == '\x96' || c == '\x97') c = '-';
+  ASSERT_NE(expected, Snapshot());
+
+  const std::string folder = "Z:\\tmp\\trwdbf" + trwtest::Pid();
+  trwtest::RemoveTree(folder);
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string chartFile = folder + "\\CHART.DBF", opsFile = folder + "\\OPS.DBF";
+  {
+    TModalRecorder boxes;
+    ASSERT_TRUE(ExportScetDbf(chartFile, PlScetDb, PlOstDb, false));
+    ASSERT_TRUE(ExportHozOpDbf(opsFile, PlScetDb, HozOpDb, false, false));
+    EXPECT_TRUE(boxes.Shown().empty()) << exchtest::BoxTexts(boxes);
+  }
+  EmptyAll();
+  ASSERT_TRUE(ImportScetDbf(chartFile, PlScetDb, PlOstDb));
+  ASSERT_TRUE(ImportHozOpDbf(opsFile, PlScetDb, HozOpDb));
+  EXPECT_EQ(exchtest::Utf8(Snapshot()), exchtest::Utf8(expected));
+
+  // Every record of both files, its values joined by "|"; a text that is no
+  // 866 stops the reader.
+  const std::string script = folder + "\\read.py";
+  std::ofstream(script) << "import sys\nfrom dbfread import DBF\n"
+                           "for f in sys.argv[1:]:\n"
+                           "    for r in DBF(f, char_decode_errors='strict'):\n"
+                           "        print('|'.join(map(str, r.values())))\n";
+  const std::string read =
+      trwtest::RunHost("PYTHONIOENCODING=utf-8 /usr/bin/python3 '" + trwtest::UnixPath(script) + "' '" + trwtest::UnixPath(chartFile) + "' '" +
+                           trwtest::UnixPath(opsFile) + "'",
+                       folder + "\\read.txt");
+  for (const char* text : {"|Поставщик \"Ромашка\" - опт|"_ru, "|№5-7 \"А\"|Оплата \"Ромашке\" - аванс - 1|"_ru})
+    EXPECT_NE(read.find(exchtest::Utf8(text)), std::string::npos) << exchtest::Utf8(text) << "\n" << read;
+  trwtest::RemoveTree(folder);
 }
 
 }  // namespace

@@ -355,6 +355,43 @@ TEST_F(ShpBytesTest, GroupAccountReviewAsksOnceAndTakesOnlyLeafAccounts) {
 
 namespace {
 
+// A damaged file marks account 60 as a group although nothing lies below it:
+// the review has no account to offer for the entry on 60. It says so once
+// and the load is refused with the database as it was, whatever a question
+// would have answered (here one that takes what it is shown, as OK did).
+TEST_F(ShpBytesTest, AGroupWithNothingBelowItRefusesTheLoadOnce) {
+  struct Case {
+    const char* name;
+    TShpVersion version;
+    bool replace;
+  } cases[] = {{"v85.shp", TShpVersion::V85, true}, {"v89keep.shp", TShpVersion::V89, false}};
+  static int asked;
+  TExchangeHooks hooks;
+  hooks.AskMoveTarget = [](PStr&, PStr&) { return ++asked < 50; };
+  SetExchangeHooks(hooks);
+  const TSnapshot before = Snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes b;
+    b.header(c.version).headRec(Day(2), Day(2), 0).u32(0).u32(2);
+    b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
+    b.pstr("name 60").pstr("60").u16(12).u16(1 | sfGroup).i64(0).u16(2);
+    b.u32(1).pstr("op").u16(Day(2)).pstr("");
+    if (c.version == TShpVersion::V89) b.u8(0);
+    else b.u16(3).u8(0);
+    b.u16(1).u32(2).u32(1).i64(700).u16(2);
+    b.Save(Path(c.name));
+    asked = 0;
+    TModalRecorder boxes;
+    EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, Path(c.name), true, c.replace));
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(boxes.Shown().size(), 1u) << BoxTexts(boxes);
+    EXPECT_NE(boxes.Last().text.find("Счет 60 "_ru), std::string::npos) << BoxTexts(boxes);
+    EXPECT_NE(boxes.Last().text.find("Файл не загружен"_ru), std::string::npos) << BoxTexts(boxes);
+    EXPECT_TRUE(Snapshot() == before);
+  }
+}
+
 // The accounts of an unresolved entry are asked before the load holds the
 // database; the question knows the chart the load leaves (the file's accounts,
 // not the stored ones it replaces), and the answer is stored.

@@ -268,4 +268,62 @@ TEST_F(ChartQuestionsTest, AnExportAsksNothingAboutEntriesOnGroups) {
   EXPECT_EQ(ProvRows()[0].debit, "60");
 }
 
+// The question where entries go takes no empty target, whichever way OK is
+// pressed: the button shows disabled, and a click, Enter or a command with
+// its id leave the dialog open. A damaged file's group with nothing below it
+// is refused without the question.
+TEST_F(ChartQuestionsTest, TheMoveQuestionTakesNoEmptyTarget) {
+  struct Way {
+    const char* name;
+    void (*press)(TScetRangeDialog* d);
+  } ways[] = {
+      {"click", [](TScetRangeDialog* d) { Click(d, IDOK); }},
+      {"enter", [](TScetRangeDialog* d) {
+         SetFocus(d->TargetInput->Window);
+         PressKeys({VK_RETURN});
+         PumpMessagesNow();
+       }},
+      {"command", [](TScetRangeDialog* d) {
+         PostMessageA(d->Window, WM_COMMAND, IDOK, 0);
+         PumpMessagesNow();
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    TModalRecorder script;
+    DriveDialogs<TScetRangeDialog>(script, [&way](TScetRangeDialog* d) {
+      TUiButton* ok = d->ButtonOfCommand(IDOK);
+      ASSERT_TRUE(ok && ok->Window);
+      EXPECT_FALSE(IsWindowEnabled(ok->Window));
+      way.press(d);
+      for (int i = 0; i < 20; ++i) PumpMessagesNow();
+      ASSERT_TRUE(d->Window) << "an empty target was taken";
+      TypeInto(d->TargetInput, "51");
+      EXPECT_TRUE(IsWindowEnabled(ok->Window));
+      Click(d, IDOK);
+      EXPECT_TRUE(Gone(d));
+    });
+    PStr source("60"), target;
+    ASSERT_TRUE(AskMoveTarget(nullptr, source, target, true, true));
+    EXPECT_EQ(std::string(target.View()), "51");
+  }
+  // The review of a load never asks with nothing to offer.
+  InstallExchangeDialogs();
+  exchtest::TBytes b;
+  b.header(TShpVersion::V85).headRec(Day(2), Day(2), 0).u32(0).u32(2);
+  b.pstr("name 50").pstr("50").u16(12).u16(1).i64(0).u16(2);
+  b.pstr("name 60").pstr("60").u16(12).u16(1 | sfGroup).i64(0).u16(2);
+  b.u32(1).pstr("op").u16(Day(2)).pstr("").u16(3).u8(0).u16(1).u32(2).u32(1).i64(700).u16(2);
+  b.Save(Path("group.shp"));
+  int dialogs = 0;
+  TModalRecorder script;
+  DriveDialogs<TScetRangeDialog>(script, [&dialogs](TScetRangeDialog* d) {
+    ++dialogs;
+    Click(d, IDCANCEL);
+  });
+  EXPECT_FALSE(ReadShpFile(PlScetDb, HozOpDb, Path("group.shp"), true, true));
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(script.Shown().size(), 1u) << BoxText(script);
+}
+
 }  // namespace
