@@ -27,8 +27,6 @@ using trw::UiText;
 namespace {
 
 constexpr uint16_t kHelpContext = 403;
-constexpr uint32_t kRightWorkPlace = 0x0002;
-
 // The table of the operation's entries inside the dialog.
 class TProvFrame : public TTableFrame {
  public:
@@ -215,7 +213,7 @@ void THozOpDialog::RefreshControls() {
   EnableControl(DocInput, editable);
   EnableControl(ContentInput, editable);
   EnableControl(OffBox, editable);
-  EnableControl(WorkPlaceInput, editable && HasUserRight(kRightWorkPlace));
+  EnableControl(WorkPlaceInput, editable && MayChangeWorkPlace());
   if (Entries) Entries->SetReadOnly(ReadOnlyOp);
   uint16_t box = uint16_t(OffBox->GetCheck() != 0);
   if (box != StoredOff && editable && Op->Entries->Count > 0) {

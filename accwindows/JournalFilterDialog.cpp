@@ -268,6 +268,6 @@ bool EditHozOpFilter(TUiObject* owner, THozOpFilter& filter, bool programWide) {
 }
 
 void ShowJournalFilter(TUiObject* owner) {
-  if (!HozOpFilter || HasUserRight(urNoFilterChange)) return;
+  if (!HozOpFilter || !MayChangeOperationsFilter()) return;
   EditHozOpFilter(owner, *HozOpFilter, true);
 }

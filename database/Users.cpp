@@ -417,6 +417,16 @@ int32_t WorkPlaceAt(const unsigned char* list, int position) {
 
 bool IsScetListExcluding() { return HasUserRight(urExcludeScets); }
 
+bool MayUseAllWorkPlaces() {
+  TUserRec* user = Current();
+  return user && ListHasStar(user->WorkPlaces2.View());
+}
+
+bool MayUseAllScets() {
+  TUserRec* user = Current();
+  return user && !HasUserRight(urExcludeScets) && ListHasStar(user->Scets2.View());
+}
+
 bool IsWorkPlaceRestricted() {
   TUserRec* user = Current();
   return user && !ListHasStar(user->WorkPlaces1.View());
@@ -536,44 +546,80 @@ constexpr uint16_t kCmdOperationsFilter = 12102;
 
 bool UseServer() { return gRightsHooks.UseServer && gRightsHooks.UseServer(); }
 
-// Whether the rights open a command; false for a command they do not govern.
-bool RightsGovern(uint16_t command, bool& allowed) {
-  for (uint16_t c : kMaintenanceCommands) {
-    if (c == command) {
-      allowed = HasUserRight(urMaintenance);
-      return true;
-    }
-  }
+// Whether the rights govern a command, whether they open it, and which right
+// it lacks when they do not (0 when something else closes it).
+bool RightsGovern(uint16_t command, bool& allowed, uint32_t& right) {
+  auto needs = [&](uint32_t mask, bool more = true) {
+    allowed = HasUserRight(mask) && more;
+    right = HasUserRight(mask) ? 0 : mask;
+    return true;
+  };
+  for (uint16_t c : kMaintenanceCommands)
+    if (c == command) return needs(urMaintenance);
   switch (command) {
-    case kCmdCheckDatabase: allowed = HasUserRight(urMaintenance) && !UseServer(); return true;
-    case kCmdRemoveLocks: allowed = HasUserRight(urMaintenance) && UseServer(); return true;
-    case kCmdUserList: allowed = HasUserRight(urUserList); return true;
-    case kCmdReports: allowed = HasUserRight(urReports); return true;
-    case kCmdInitialBalances: allowed = HasUserRight(urInitialBalances); return true;
-    case kCmdChart: allowed = Current() && !HasNoVisibleScets(); return true;
-    case kCmdOperationsFilter: allowed = Current() && !HasUserRight(urNoFilterChange); return true;
+    case kCmdCheckDatabase: return needs(urMaintenance, !UseServer());
+    case kCmdRemoveLocks: return needs(urMaintenance, UseServer());
+    case kCmdUserList: return needs(urUserList);
+    case kCmdReports: return needs(urReports);
+    case kCmdInitialBalances: return needs(urInitialBalances);
+    case kCmdChart:
+      allowed = Current() && !HasNoVisibleScets();
+      right = 0;
+      return true;
+    case kCmdOperationsFilter:
+      allowed = Current() && MayChangeOperationsFilter();
+      right = MayChangeOperationsFilter() ? 0 : urNoFilterChange;
+      return true;
   }
   return false;
+}
+
+bool RightsGovern(uint16_t command, bool& allowed) {
+  uint32_t right = 0;
+  return RightsGovern(command, allowed, right);
+}
+
+// The names of the rights as the user dialog shows them.
+uint16_t RightNameText(uint32_t right) {
+  switch (right) {
+    case urUserList: return 18516;
+    case urMaintenance: return 18517;
+    case urSettings: return 18518;
+    case urReports: return 18519;
+    case urInitialBalances: return 18531;
+    case urNoFilterChange: return 18533;
+  }
+  return 0;
 }
 
 }  // namespace
 
 void UpdateRightsCommands() {
-  auto enable = [](uint16_t command) {
-    bool on = false;
-    RightsGovern(command, on);
-    if (gRightsHooks.EnableMenuBarItem) gRightsHooks.EnableMenuBarItem(command, on);
+  auto state = [](uint16_t command, bool& on) {
+    uint32_t right = 0;
+    on = false;
+    RightsGovern(command, on, right);
+    return right;
+  };
+  auto enable = [&](uint16_t command) {
+    bool on;
+    uint32_t right = state(command, on);
+    if (gRightsHooks.EnableMenuBarItem) gRightsHooks.EnableMenuBarItem(command, on, right);
     return on;
   };
   for (uint16_t c : kMaintenanceCommands) enable(c);
   for (uint16_t c : {kCmdCheckDatabase, kCmdRemoveLocks, kCmdUserList, kCmdInitialBalances, kCmdChart}) enable(c);
-  bool on = false;
-  RightsGovern(kCmdReports, on);
-  if (gRightsHooks.EnableMainMenuItem) gRightsHooks.EnableMainMenuItem(kCmdReports, on);
+  // The reports right opens the whole menu of the reports.
+  bool on;
+  uint32_t right = state(kCmdReports, on);
+  if (gRightsHooks.EnableMainMenuItem) gRightsHooks.EnableMainMenuItem(kCmdReports, on, right);
+  bool settings = HasUserRight(urSettings);
   if (gRightsHooks.EnableMenuRange)
-    gRightsHooks.EnableMenuRange(kCmdChart, kCmdInitialBalances, kCmdSettingsEnd, false, HasUserRight(urSettings));
-  on = enable(kCmdOperationsFilter);
-  if (gRightsHooks.EnableToolbarCommand) gRightsHooks.EnableToolbarCommand(kCmdOperationsFilter, on);
+    gRightsHooks.EnableMenuRange(kCmdChart, kCmdInitialBalances, kCmdSettingsEnd, false, settings,
+                                 settings ? 0 : urSettings);
+  right = state(kCmdOperationsFilter, on);
+  if (gRightsHooks.EnableMenuBarItem) gRightsHooks.EnableMenuBarItem(kCmdOperationsFilter, on, right);
+  if (gRightsHooks.EnableToolbarCommand) gRightsHooks.EnableToolbarCommand(kCmdOperationsFilter, on, right);
 }
 
 bool IsCommandAllowed(uint16_t command) {
@@ -581,6 +627,20 @@ bool IsCommandAllowed(uint16_t command) {
   RightsGovern(command, allowed);
   return allowed;
 }
+
+std::string MissingRightText(uint32_t right) {
+  uint16_t name = RightNameText(right);
+  return name ? UiText(12026) + " \"" + UiText(name) + "\"" : std::string();
+}
+
+void ShowMissingRight(uint32_t right) {
+  std::string text = MissingRightText(right);
+  if (!text.empty()) ShowWarningBox(nullptr, text);
+}
+
+bool MayChangeOperationsFilter() { return !HasUserRight(urNoFilterChange); }
+
+bool MayChangeWorkPlace() { return HasUserRight(urUserList); }
 
 //--- Texts of the login dialog
 

@@ -150,15 +150,19 @@ void GetWorkPlaceConditionSql(const char* column, std::string& out);
 //--- Commands governed by rights. The shell installs its menu functions and
 // what it knows of the server and the operations filter; without them nothing
 // is enabled or disabled, the server counts as unused and the filter as off.
+// Each function also gets the right whose lack disables the entry (0 when
+// something else does, such as the server's presence), so that a command that
+// arrives without its menu is refused with that right's message.
 struct TRightsHooks {
   // The whole top-level menu whose first entry has the command.
-  void (*EnableMainMenuItem)(uint16_t command, bool on) = nullptr;
+  void (*EnableMainMenuItem)(uint16_t command, bool on, uint32_t right) = nullptr;
   // The entry with the command anywhere in the menu bar.
-  void (*EnableMenuBarItem)(uint16_t command, bool on) = nullptr;
+  void (*EnableMenuBarItem)(uint16_t command, bool on, uint32_t right) = nullptr;
   // In the popup whose first entry is anchor, the entries after the one of
   // from (that one too with includeFrom) up to the one of to.
-  bool (*EnableMenuRange)(uint16_t anchor, uint16_t from, uint16_t to, bool includeFrom, bool on) = nullptr;
-  void (*EnableToolbarCommand)(uint16_t command, bool on) = nullptr;
+  bool (*EnableMenuRange)(uint16_t anchor, uint16_t from, uint16_t to, bool includeFrom, bool on,
+                          uint32_t right) = nullptr;
+  void (*EnableToolbarCommand)(uint16_t command, bool on, uint32_t right) = nullptr;
   bool (*UseServer)() = nullptr;        // the lock and counter server is in use
   bool (*JournalFilterOn)() = nullptr;  // the operations filter is on
 };
@@ -169,6 +173,20 @@ void UpdateRightsCommands();
 // ask it, so a command that arrives without its menu is refused too. Commands
 // the rights do not govern are allowed.
 bool IsCommandAllowed(uint16_t command);
+// The text telling that a right is missing ("Закрыт доступ к" and the right's
+// name), and the box that shows it; nothing for 0.
+std::string MissingRightText(uint32_t right);
+void ShowMissingRight(uint32_t right);
+// Whether the program-wide operations filter may be changed: not under the
+// prohibition "Смена фильтра" (the filter command and programs alike).
+bool MayChangeOperationsFilter();
+// Whether the user may use every work place, and every account (his lists for
+// use hold "*" and do not exclude).
+bool MayUseAllWorkPlaces();
+bool MayUseAllScets();
+// Whether the user may give an operation another work place than his own:
+// the user-list right.
+bool MayChangeWorkPlace();
 
 //--- Texts of the login dialog
 // Longer than n: cut to n, the last four characters become dots.

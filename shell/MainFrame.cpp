@@ -9,11 +9,13 @@
 #include "core/MessageBox.h"
 #include "core/UiText.h"
 #include "database/ProgramSettings.h"
+#include "database/Users.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
 #include "shell/HelpRouting.h"
 #include "shell/MainWinPlacement.h"
 #include "shell/PendingServices.h"
+#include "shell/RightsMenu.h"
 #include "shell/Splash.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TUiApp.h"
@@ -203,10 +205,22 @@ void TMainFrame::UpdateMenuStates(HMENU menu, TUiObject* target) {
       continue;
     }
     UINT id = GetMenuItemID(menu, i);
+    uint32_t right = 0;
+    bool barred = RightsBarCommand(MenuBar, uint16_t(id), right);
     auto s = std::find_if(CommandStates.begin(), CommandStates.end(), [&](const TCommandState& c) { return c.Command == id; });
-    if (s == CommandStates.end()) continue;
-    bool on = ((s->Flags & 2) && IsWindowCommandEnabled(Window, uint16_t(id))) ||
-              (target && IsWindowCommandEnabled(target->Window, uint16_t(id)));
+    if (s == CommandStates.end()) {
+      // An entry no window decides: only the rights grey it, and open it again.
+      if (barred || rightsGreyed_.count(uint16_t(id))) {
+        EnableMenuItem(menu, UINT(i), MF_BYPOSITION | (barred ? MF_GRAYED : MF_ENABLED));
+        if (barred)
+          rightsGreyed_.insert(uint16_t(id));
+        else
+          rightsGreyed_.erase(uint16_t(id));
+      }
+      continue;
+    }
+    bool on = !barred && (((s->Flags & 2) && IsWindowCommandEnabled(Window, uint16_t(id))) ||
+                          (target && IsWindowCommandEnabled(target->Window, uint16_t(id))));
     EnableMenuItem(menu, UINT(i), MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
   }
 }
@@ -217,7 +231,9 @@ void TMainFrame::UpdateToolbarStates() {
   HWND target = active ? active->Window : nullptr;
   for (const TCommandState& s : CommandStates) {
     if (!(s.Flags & 1)) continue;
-    bool on = ((s.Flags & 2) && IsWindowCommandEnabled(Window, s.Command)) || IsWindowCommandEnabled(target, s.Command);
+    uint32_t right = 0;
+    bool on = !RightsBarCommand(MenuBar, s.Command, right) &&
+              (((s.Flags & 2) && IsWindowCommandEnabled(Window, s.Command)) || IsWindowCommandEnabled(target, s.Command));
     Toolbar->EnableButton(s.Command, on);
   }
 }
@@ -317,9 +333,14 @@ bool TMainFrame::Dispatch(TUiMessage& m) {
       BroadcastToChildren(cm::HozOpsChanged, pendingData_);
       return true;
     }
-    case WmUiQueryCommandEnabled:
-      m.Result = Commands && Commands->IsCommandEnabled(uint16_t(m.WParam)) ? 1 : 0;
+    case WmUiQueryCommandEnabled: {
+      uint32_t right = 0;
+      m.Result = Commands && !RightsBarCommand(MenuBar, uint16_t(m.WParam), right) &&
+                         Commands->IsCommandEnabled(uint16_t(m.WParam))
+                     ? 1
+                     : 0;
       return true;
+    }
     case WmUiGetCommandText: {
       TUiObject* active = ActiveWindow();
       LRESULT r = (active && active != this) ? SendMessageA(active->Window, WmUiGetCommandText, m.WParam, m.LParam) : 0;
@@ -487,6 +508,15 @@ void TMainFrame::HandleFrameCommand(TUiMessage& m) {
   }
   // A toolbar button's command is a menu command.
   if (Toolbar && Toolbar->Window && reinterpret_cast<HWND>(m.LParam) == Toolbar->Window) m.LParam = 0;
+  // The rights close a command however it comes: menu, accelerator, toolbar
+  // or a posted message.
+  if (m.LParam == 0) {
+    uint32_t right = 0;
+    if (RightsBarCommand(MenuBar, id, right)) {
+      ShowMissingRight(right);
+      return;
+    }
+  }
   switch (id) {
     case cm::HelpWindow: ShowHelpForWindow(3, nullptr); return;
     case cm::HelpContents: ShowHelpContents(); return;

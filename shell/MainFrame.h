@@ -5,6 +5,7 @@
 // application's dispatcher next; notices reach the dispatcher and then every
 // document window; help mode shows help in place of running a command.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,7 @@ class TMainFrame : public TUiMdiFrame {
   void BroadcastToChildren(uint16_t id, LPARAM data);
   bool routing_ = false, leftByWindows_ = false;
   bool pendingHozOps_ = false;
+  std::set<uint16_t> rightsGreyed_;  // entries no window decides that the rights greyed
   LPARAM pendingData_ = 0;
   LRESULT HandleCopyData(HWND sender, const COPYDATASTRUCT* data);
   LRESULT HandleWheel(TUiMessage& m);

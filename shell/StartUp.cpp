@@ -21,6 +21,7 @@
 #include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
+#include "shell/RightsMenu.h"
 #include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
 #include "shell/LawSupport.h"
@@ -149,6 +150,7 @@ void InstallDataHooks() {
   TRightsHooks rights;
   rights.UseServer = [] { return NetSettings.UseServer; };
   rights.JournalFilterOn = [] { return HozOpFilter && HozOpFilter->IsOn(); };
+  InstallRightsMenu(rights);
   SetRightsHooks(rights);
   TDatabaseShellHooks shell;
   shell.RunDoneFunc = RunDoneFunc;

@@ -32,10 +32,6 @@ using trw::UiText;
 
 namespace {
 
-// The right to give an operation another work place than the user's (the
-// dialog's work-place field is open only with it).
-constexpr uint32_t kRightWorkPlace = 0x0002;
-
 bool RefuseWorkPlace(TUiObject* owner, uint8_t place) {
   ShowWarningBox(owner, UiText(12026) + " " + UiText(18500) + " " + std::to_string(place));
   return false;
@@ -44,7 +40,7 @@ bool RefuseWorkPlace(TUiObject* owner, uint8_t place) {
 bool Store(TUiObject* owner, THozOpRec* op, bool isNew) {
   if (!HozOpDb || !op) return false;
   if (isNew) {
-    if (!HasUserRight(kRightWorkPlace) && op->WorkPlace != OptionsBlock[kCurrentWorkPlaceByte])
+    if (!MayChangeWorkPlace() && op->WorkPlace != OptionsBlock[kCurrentWorkPlaceByte])
       return RefuseWorkPlace(owner, op->WorkPlace);
     return StoreHozOp(owner, op, kNoDate, true, false, true);
   }
@@ -52,7 +48,7 @@ bool Store(TUiObject* owner, THozOpRec* op, bool isNew) {
   std::unique_ptr<THozOpRec> stored(ReReadHozOpLocked(owner, op->Id));
   if (!stored) return false;
   if (!CanAccessWorkPlace(stored->WorkPlace, 1)) return RefuseWorkPlace(owner, stored->WorkPlace);
-  if (!HasUserRight(kRightWorkPlace) && op->WorkPlace != stored->WorkPlace) return RefuseWorkPlace(owner, op->WorkPlace);
+  if (!MayChangeWorkPlace() && op->WorkPlace != stored->WorkPlace) return RefuseWorkPlace(owner, op->WorkPlace);
   return StoreHozOp(owner, op, stored->Date, false);
 }
 

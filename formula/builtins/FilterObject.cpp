@@ -13,6 +13,7 @@
 #include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "core/TTypedValue.h"
+#include "database/Users.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/FilterFiles.h"
 #include "formula/builtins/HozOpBuiltins.h"
@@ -185,6 +186,10 @@ bool TFilterObject::CallMethod(TModuleBase* module, void* args, TTypedValue* res
     }
     case 4:  // ПРИМЕНИТЬ
       if (!HozOpFilter) return false;
+      if (!MayChangeOperationsFilter()) {
+        ReportRunErrorText(module, MissingRightText(urNoFilterChange).c_str());
+        return false;
+      }
       ObjectToHozOpFilter(this, *HozOpFilter);
       NoteHozOpFilterChange();
       return true;

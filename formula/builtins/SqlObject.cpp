@@ -18,6 +18,8 @@
 #include "core/Dates.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "database/DbCatalogue.h"
+#include "dbengine/SqlTokens.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ListObject.h"
@@ -353,6 +355,7 @@ bool TSqlObject::CreateTable(TModuleBase* module, const TCreateArgs& args) {
   if (file.find('"') != std::string::npos) return Checked(module, kDbeErrInvalidParam, file);
   std::vector<TNewField> none;
   const std::vector<TNewField>& fields = args.fields ? *args.fields : none;
+  if (!MayWriteTable(module, file)) return false;
   CloseTable(module);
   DbeResult r = Engine(module, [&] { return DbeDeleteTable(db, file.c_str(), nullptr); });
   if (r != kDbeOk && r != kDbeErrFileNotFound && r != kDbeErrNoSuchTable && !Checked(module, r, file)) return false;
@@ -389,6 +392,7 @@ bool TSqlObject::ExecSql(TModuleBase* module, std::string text) {
     return false;
   }
   FixQuotes(text.data());
+  if (!MayWriteSql(module, text)) return false;
   if (trace_) TraceSql(module, text);
   DbeStatement* st = nullptr;
   DbeCursor* answer = nullptr;
@@ -781,6 +785,7 @@ bool TSqlObject::GoToRecord(TModuleBase* module, int32_t n) {
 }
 
 bool TSqlObject::InsertRecord(TModuleBase* module) {
+  if (!MayWriteRecord(module, false, true)) return false;
   DbeResult r = Engine(module, [&] { return DbeInsertRecord(cursor_, false, record_.data()); });
   if (r == kDbeOk) {
     newRecord_ = false;
@@ -793,6 +798,7 @@ bool TSqlObject::InsertRecord(TModuleBase* module) {
 }
 
 bool TSqlObject::UpdateRecord(TModuleBase* module) {
+  if (!MayWriteRecord(module, true, true)) return false;
   DbeResult r = Engine(module, [&] { return DbeModifyRecord(cursor_, record_.data(), true); });
   if (r == kDbeOk) {
     newRecord_ = false;
@@ -806,11 +812,84 @@ bool TSqlObject::UpdateRecord(TModuleBase* module) {
 }
 
 bool TSqlObject::DeleteRecord(TModuleBase* module) {
-  if (!RequireOpen(module) || !loaded_) return false;
+  if (!RequireOpen(module) || !loaded_ || !MayWriteRecord(module, true, false)) return false;
   if (!Checked(module, Engine(module, [&] { return DbeDeleteRecord(cursor_, nullptr); }), tableName_)) return false;
   ClearRecord();
   changed_ = true;
   return true;
+}
+
+//--- The program's own tables
+
+bool TSqlObject::MayWriteTable(TModuleBase* module, const std::string& name) {
+  DbeDatabase* db = ProgramDbHandle();
+  std::string full;
+  if (db && DbeFullTableName(db, name.c_str(), nullptr, &full) != kDbeOk) full = name;
+  std::string why;
+  if (MayWriteOwnTableBySql(OwnTableOf(full.empty() ? name : full, DatabaseFolder()), name, why)) return true;
+  RunError(module, why.c_str());
+  return false;
+}
+
+bool TSqlObject::MayWriteSql(TModuleBase* module, const std::string& sql) {
+  using namespace trw::sqltok;
+  std::vector<Token> toks;
+  if (!Tokenize(sql, &toks) || toks.empty()) return true;  // the engine refuses what it cannot read
+  // The table a statement writes follows INTO, UPDATE, DELETE FROM or TABLE;
+  // every such place is asked, reads stay open.
+  for (size_t i = 0; toks[i].kind != Tok::End; ++i) {
+    std::string w = U(toks[i]);
+    size_t at = 0;
+    if (w == "INTO" || w == "UPDATE" || w == "TABLE") at = i + 1;
+    else if (w == "DELETE" && U(toks[i + 1]) == "FROM") at = i + 2;
+    if (!at) continue;
+    while (toks[at].kind != Tok::End && (U(toks[at]) == "OR" || U(toks[at]) == "IF" || U(toks[at]) == "NOT" ||
+                                         U(toks[at]) == "EXISTS" || U(toks[at]) == "ONLY"))
+      ++at;  // UPDATE OR REPLACE, TABLE IF NOT EXISTS
+    if (toks[at].kind == Tok::End || U(toks[at]) == "REPLACE" || U(toks[at]) == "ABORT") {
+      if (toks[at].kind != Tok::End) ++at;
+    }
+    TableName table;
+    if (ReadTableName(toks, at, &table) && !MayWriteTable(module, table.name)) return false;
+  }
+  return true;
+}
+
+bool TSqlObject::ReadOwnRow(TModuleBase* module, TOwnTable table, TOwnRow& row) {
+  for (int n = 1; n <= FieldCount(); ++n) {
+    const std::string& name = fields_[size_t(n - 1)].name;
+    if (!IsOwnRowField(table, name)) continue;
+    uint8_t type = 0;
+    unsigned char value[260] = {};
+    if (!GetFieldValue(module, n, type, value)) return false;
+    std::string text;
+    DayNum date = kNoDate;
+    int number = -1;
+    if (type == kTypeString) text.assign(reinterpret_cast<const char*>(value + 1), value[0]);
+    else if (type == kTypeDate) memcpy(&date, value, sizeof date);
+    else if (type == kTypeNumber) number = int(Num(value));
+    SetOwnRowField(row, name, text, date, number);
+  }
+  return true;
+}
+
+bool TSqlObject::MayWriteRecord(TModuleBase* module, bool stored, bool fresh) {
+  if (!cursor_ || IsTemporary()) return true;
+  TOwnTable table = OwnTableOf(tableName_, DatabaseFolder());
+  if (table == TOwnTable::None) return true;
+  TOwnRow before, after;
+  if (fresh && !ReadOwnRow(module, table, after)) return false;
+  if (stored) {
+    // The row as it stands in the table, not as the program changed it.
+    std::vector<uint8_t> mine = record_;
+    bool read = DbeGetRecord(cursor_, false, record_.data(), nullptr) == kDbeOk && ReadOwnRow(module, table, before);
+    record_.swap(mine);
+    if (!read) stored = false;
+  }
+  std::string why;
+  if (MayWriteOwnRow(table, stored ? &before : nullptr, fresh ? &after : nullptr, why)) return true;
+  RunError(module, why.c_str());
+  return false;
 }
 
 bool TSqlObject::RecordCount(TModuleBase* module, uint32_t& count) {
@@ -864,6 +943,7 @@ bool TSqlObject::Sort(TModuleBase* module, void* raw) {
     numbers.push_back(uint16_t(n));
   }
   std::string table = tableName_, driver = props_.tableType;
+  ok = ok && MayWriteTable(module, table);
   if (ok) {
     CloseTable(module);
     Trace(module, "Sort: ", table);
@@ -877,7 +957,7 @@ bool TSqlObject::Sort(TModuleBase* module, void* raw) {
 }
 
 bool TSqlObject::Pack(TModuleBase* module) {
-  if (!RequireOpen(module)) return false;
+  if (!RequireOpen(module) || !MayWriteTable(module, tableName_)) return false;
   std::string table = tableName_, driver = props_.tableType;
   CloseTable(module);
   Trace(module, "Pack: ", table);
@@ -893,6 +973,7 @@ bool TSqlObject::Save(TModuleBase* module, const unsigned char* rawFile) {
   DbeDatabase* db = ProgramDbHandle();
   std::string file = StrOf(rawFile), driver = props_.tableType, full;
   if (!Checked(module, DbeFullTableName(db, file.c_str(), driver.c_str(), &full), file)) return false;
+  if (!MayWriteTable(module, full)) return false;
   bool ok;
   if (IsTemporary()) {
     Trace(module, "Save temporary as: ", full);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "accounting/OwnTables.h"
 #include "dbengine/DbEngine.h"
 #include "formula/runtime/FormulaObject.h"
 
@@ -117,6 +118,12 @@ class TSqlObject : public TFormulaObject {
   bool Find(TModuleBase* module, const void* args, bool& found);
   bool FindPos(TModuleBase* module, void* args, int32_t& pos);
   uint16_t DisplayWidth(const sqlobj::TFieldInfo& f) const;
+  // Writes past the accounting objects into the program's own tables keep
+  // their rules (accounting/OwnTables.h); false after the refusal is reported.
+  bool MayWriteTable(TModuleBase* module, const std::string& name);
+  bool MayWriteSql(TModuleBase* module, const std::string& sql);
+  bool MayWriteRecord(TModuleBase* module, bool stored, bool fresh);
+  bool ReadOwnRow(TModuleBase* module, TOwnTable table, TOwnRow& row);
 
   DbeCursor* cursor_ = nullptr;
   std::string tableName_;

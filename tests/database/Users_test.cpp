@@ -463,10 +463,10 @@ TEST_F(UsersTest, RightsOpenTheirCommandsAndAreCheckedWhenACommandArrives) {
   static bool server = false;
   menu.clear(), bar.clear(), toolbar.clear(), ranges.clear();
   TRightsHooks hooks;
-  hooks.EnableMenuBarItem = [](uint16_t c, bool on) { bar[c] = on; };
-  hooks.EnableMainMenuItem = [](uint16_t c, bool on) { menu[c] = on; };
-  hooks.EnableToolbarCommand = [](uint16_t c, bool on) { toolbar[c] = on; };
-  hooks.EnableMenuRange = [](uint16_t a, uint16_t f, uint16_t t, bool with, bool on) {
+  hooks.EnableMenuBarItem = [](uint16_t c, bool on, uint32_t) { bar[c] = on; };
+  hooks.EnableMainMenuItem = [](uint16_t c, bool on, uint32_t) { menu[c] = on; };
+  hooks.EnableToolbarCommand = [](uint16_t c, bool on, uint32_t) { toolbar[c] = on; };
+  hooks.EnableMenuRange = [](uint16_t a, uint16_t f, uint16_t t, bool with, bool on, uint32_t) {
     ranges.push_back(std::to_string(a) + " " + std::to_string(f) + " " + std::to_string(t) + " " +
                      std::to_string(with) + " " + std::to_string(on));
     return true;

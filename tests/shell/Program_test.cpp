@@ -8,11 +8,15 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TestFolders.h"
 #include "core/Text1251.h"
+#include "core/UiText.h"
+#include "database/DbEngineCalls.h"
+#include "database/Users.h"
 #include "shell/AccountingApp.h"
 
 using namespace std::string_literals;
@@ -592,4 +596,96 @@ TEST(Program, ALanguageErrorReachesTheErrorWindowAndTheLog) {
   EXPECT_TRUE(Enabled(target, 13616)) << "Открыть журнал ошибок";
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitEnd(60000), 0u);
+}
+
+namespace {
+
+// Stores a user in the database of the folder, as the Administrator's user
+// list does, before the program is started on it.
+void AddUserTo(const std::string& base, const char* name, const char* password, uint32_t rights) {
+  ASSERT_TRUE(StartDbEngine());
+  DbeDatabase* db = nullptr;
+  ASSERT_TRUE(OpenDbHandle(db, PStr(base), false));
+  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, db, uint16_t(tfCursorMode));
+  ASSERT_TRUE(UserDb && GetMainCursor(UserDb));
+  EXPECT_EQ(CheckLogin(PStr(trw::UiText(18503)), "").result, TLoginResult::Accepted);
+  TUserRec user;
+  user.Init(PStr(name));
+  user.Rights = rights;
+  EXPECT_TRUE(SetUserPassword(user, password));
+  std::unique_ptr<TUserRec> there(FindUser(UserDb, user.Name));
+  if (!there) EXPECT_TRUE(StoreUser(UserDb, user));
+  delete UserDb;
+  UserDb = nullptr;
+  CloseDbHandle(db);
+  CloseDbEngine();
+}
+
+}  // namespace
+
+// A user without rights: a governed command is refused with the right's
+// message however it comes (its menu entry is grey, its accelerator, a posted
+// message), and no window opens; the reports right closes the whole menu of
+// the reports and the settings right the setup range.
+TEST(Program, RightsCloseTheirCommandsHoweverTheyArrive) {
+  std::string folder = WorkFolder();
+  AddUserTo(folder + "\\DATA\\TR", "Кассир"_ru, "kassa1", urNoFilterChange);
+  {
+    Program program("/NOSPLASH /LOGIN:"s + "Кассир"_ru + " /PSWD:kassa1", folder);
+    HWND main = program.MainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(Started(program));
+    // The box a command brings up: its texts, and it is closed as a user does.
+    auto refusal = [&](const std::function<void()>& send) {
+      send();
+      std::string said;
+      WaitFor([&] {
+        for (HWND w : WindowsOf(program.pi.dwProcessId))
+          if (w != main) said = TextsOf(w);
+        return !said.empty();
+      }, 15000);
+      for (HWND w : WindowsOf(program.pi.dwProcessId))
+        if (w != main) PostMessageA(w, WM_CLOSE, 0, 0);
+      WaitFor([&] { return !HasOtherWindow(program.pi.dwProcessId, main); });
+      return said;
+    };
+    const std::string reports = "Закрыт доступ к \"Формирование отчетов\""_ru,
+                      settings = "Закрыт доступ к \"Установки\""_ru,
+                      maintenance = "Закрыт доступ к \"Обслуживание базы данных\""_ru,
+                      filter = "Закрыт доступ к \"Смена фильтра\""_ru;
+    const std::pair<UINT, const std::string*> closed[] = {
+        {12401, &reports},  {12402, &reports},      {12490, &reports}, {12480, &reports},
+        {12105, &maintenance}, {13550, &settings}, {13560, &settings}, {12102, &filter}};
+    for (auto [command, text] : closed) {
+      EXPECT_FALSE(Enabled(main, command)) << command;
+      std::string said = refusal([&] { PostMessageA(main, WM_COMMAND, command, 0); });
+      EXPECT_NE(said.find(*text), std::string::npos) << command << ": " << said;
+    }
+    EXPECT_TRUE(Enabled(main, 12101)) << "the journal stays open";
+    // The accelerators of the reporting period and of the filter.
+    for (auto [key, text] : {std::pair<WORD, const std::string*>{'L', &reports}, {'A', &filter}}) {
+      std::string said = refusal([&] {
+        SetForegroundWindow(main);
+        WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
+        Chord({VK_CONTROL, key});
+      });
+      EXPECT_NE(said.find(*text), std::string::npos) << char(key) << ": " << said;
+    }
+    HWND client = MdiClientOf(main);
+    EXPECT_EQ(SendMessageA(client, WM_MDIGETACTIVE, 0, 0), 0) << "no window opened";
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitEnd(60000), 0u);
+  }
+
+  // The Administrator opens the balance sheet.
+  Program admin("/NOSPLASH " + kLogin, folder);
+  HWND main = admin.MainWindow();
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(Started(admin));
+  EXPECT_TRUE(Enabled(main, 12402));
+  PostMessageA(main, WM_COMMAND, 12402, 0);
+  HWND client = MdiClientOf(main);
+  EXPECT_TRUE(WaitFor([&] { return SendMessageA(client, WM_MDIGETACTIVE, 0, 0) != 0; }, 30000));
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(admin.WaitEnd(60000), 0u);
 }

@@ -450,6 +450,43 @@ TEST_F(ProgramOpsTest, FilterMembersBecomeTheJournalFilter) {
   EXPECT_EQ(back.Flags, uint8_t(hfEnabled | hfIgnoreCase));
 }
 
+// Under the prohibition "Смена фильтра" a program's filter object does not
+// become the journal's filter, as the filter command is refused.
+TEST_F(ProgramOpsTest, TheFilterProhibitionKeepsAProgramsFilterFromTheJournal) {
+  AddUser("Кассир"_ru, "", urNoFilterChange);
+  Become("Кассир"_ru);
+  std::string before(filter.DebitPattern.View());
+  Run r = RunProgram("СОЗДАТЬ(Ф, ТИП_ФИЛЬТР)\nФ.дебет = \"01\"\nФ.ПРИМЕНИТЬ\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.messages.find("Закрыт доступ к \"Смена фильтра\""), std::string::npos) << r.messages;
+  EXPECT_EQ(std::string(filter.DebitPattern.View()), before);
+}
+
+// Another work place than the user's own takes the user-list right, as the
+// operation dialog's work-place field opens with it.
+TEST_F(ProgramOpsTest, AnotherWorkPlaceTakesTheUserListRight) {
+  const char* program = "СОЗДАТЬ(ОП, ТИП_ОПЕРАЦИЯ)\nСОЗДАТЬ(П, ТИП_ПРОВОДКА)\nОП.место = 5\nОП.дата = 05.03.2026\n"
+                        "П.дебет = \"01\"\nП.кредит = \"50\"\nП.сумма = 1\nОП.ЗАП_ПРОВ(П)\nОП.ДОБАВИТЬ\n";
+  struct Case {
+    const char* user;
+    uint32_t rights;
+    bool stored;
+  } cases[] = {{"Кадры", urUserList, true}, {"Сервис", urMaintenance, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    AddUser(trw::Utf8ToAnsi(c.user).c_str(), "", c.rights);
+    Become(trw::Utf8ToAnsi(c.user).c_str());
+    TModalRecorder boxes;
+    size_t before = OpCount();
+    Run r = RunProgram(program);
+    EXPECT_EQ(OpCount(), before + (c.stored ? 1 : 0)) << r.messages;
+    if (!c.stored) {
+      ASSERT_FALSE(boxes.Shown().empty());
+      EXPECT_EQ(boxes.Last().text, "Закрыт доступ к Рабочее место 5"_ru);
+    }
+  }
+}
+
 // The direct interpreter takes the same arguments from the text.
 TEST_F(ProgramOpsTest, EntryStatementsInTheDirectInterpreter) {
   TFormulaModule* m = TFormulaModule::Create(nullptr, PStr("T"), 0, nullptr);

@@ -17,8 +17,10 @@
 #include "core/Dates.h"
 #include "core/ProgramFolders.h"
 #include "core/UiText.h"
+#include "database/DbCatalogue.h"
 #include "database/DbEngineCalls.h"
 #include "database/OtherSession.h"
+#include "database/Users.h"
 #include "dbengine/DbEngine.h"
 #include "dbengine/MdxBytes.h"
 #include "formula/builtins/ProgramDb.h"
@@ -507,3 +509,71 @@ TEST_F(SqlObjectTest, AQueryOfChosenColumnsReadsTheTableLiveAndKeepsItsAnswer) {
 }
 
 }  // namespace
+
+// A program's write past the accounting objects into the program's own tables
+// keeps their rules: the users table needs the user-list right, a row of the
+// operations the user may not change stays as it is, SQL that may touch any
+// row is refused to a user with limits; reads stay open.
+TEST_F(SqlObjectTest, WritesToTheProgramsOwnTablesKeepTheirRules) {
+  SetDatabaseDescFile(dir + "\\TRW.DCF");
+  DbeDatabase* db = nullptr;
+  ASSERT_TRUE(OpenDbHandle(db, PStr(dir), false));
+  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, db, uint16_t(tfCursorMode | tfQuietCreate));
+  ASSERT_TRUE(UserDb && GetMainCursor(UserDb));
+  PStr admin(trw::UiText(18503));
+  ASSERT_EQ(CheckLogin(admin, "").result, TLoginResult::Accepted);
+  TUserRec clerk;
+  clerk.Init(PStr(A("Кассир")));
+  clerk.WorkPlace = 2;
+  clerk.WorkPlaces2 = PStr("2");
+  ASSERT_TRUE(SetUserPassword(clerk, ""));
+  ASSERT_TRUE(StoreUser(UserDb, clerk));
+  // The Administrator makes an operations table with a row of work place 3.
+  Outcome made = RunCompiled(
+      "Т = SQL_СОЗДАТЬ(\"HOZOP.DB\", [\"OPER_NUMB\":ТИП_ЦЕЛОЕ, \"WORK_PLACE\":ТИП_ЦЕЛОЕ, \"MDATE\":ТИП_ДАТА])\n"
+      "Т.ЗАП_ПОЛЕ(\"OPER_NUMB\", 1)\nТ.ЗАП_ПОЛЕ(\"WORK_PLACE\", 3)\nТ.ЗАП_ПОЛЕ(\"MDATE\", 01.02.2024)\nТ.ДОБАВИТЬ\n"
+      "Т.ЗАКРЫТЬ");
+  ASSERT_TRUE(made.ran) << made.messages;
+
+  UserDb->SetCurrentUser(FindUser(UserDb, clerk.Name));
+  struct Case {
+    const char* program;
+    const char* refusal;  // empty: the write is done
+  } cases[] = {
+      {"Т = SQL_ЗАПРОС(\"UPDATE USRTABL SET USERFLAGS = 255\")", "Закрыт доступ к \"Список пользователей\""},
+      {"Т = SQL_ЗАПРОС(\"DELETE FROM \"\"USRTABL.DB\"\"\")", "Закрыт доступ к \"Список пользователей\""},
+      {"Т = SQL_ОТКРЫТЬ(\"USRTABL.DB\")\nТ.ПЕРЕЙТИ(1)\nТ.ЗАП_ПОЛЕ(\"USERFLAGS\", 255)\nТ.ЗАМЕНИТЬ",
+       "Закрыт доступ к \"Список пользователей\""},
+      {"Т = SQL_СОЗДАТЬ(\"USRTABL.DB\", [\"USRNAME\":ТИП_СТРОКА:15])", "Закрыт доступ к \"Список пользователей\""},
+      {"Т = SQL_ОТКРЫТЬ(\"HOZOP.DB\")\nТ.ПЕРЕЙТИ(1)\nТ.ЗАП_ПОЛЕ(\"WORK_PLACE\", 2)\nТ.ЗАМЕНИТЬ", "Закрыт доступ к Рабочее место 3"},
+      {"Т = SQL_ОТКРЫТЬ(\"HOZOP.DB\")\nТ.ПЕРЕЙТИ(1)\nТ.УДАЛИТЬ", "Закрыт доступ к Рабочее место 3"},
+      {"Т = SQL_ЗАПРОС(\"UPDATE HOZOP SET WORK_PLACE = 2\")", "Закрыт доступ к HOZOP"},
+      {"Т = SQL_ОТКРЫТЬ(\"HOZOP.DB\")\nТ.ЗАП_ПОЛЕ(\"OPER_NUMB\", 2)\nТ.ЗАП_ПОЛЕ(\"WORK_PLACE\", 2)\nТ.ДОБАВИТЬ", ""},
+      {"Т = SQL_ОТКРЫТЬ(\"USRTABL.DB\")\nН = Т.ВСЕГО", ""},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunCompiled(c.program);
+    if (*c.refusal) {
+      EXPECT_FALSE(o.ran) << c.program;
+      EXPECT_NE(o.messages.find(c.refusal), std::string::npos) << c.program << " | " << o.messages;
+    } else {
+      EXPECT_TRUE(o.ran) << c.program << " | " << o.messages;
+    }
+  }
+  // Nothing refused was written: the clerk has no rights, the row keeps its work place.
+  std::unique_ptr<TUserRec> stored(FindUser(UserDb, clerk.Name));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Rights, 0u);
+  Outcome read = RunCompiled("Т = SQL_ЗАПРОС(\"SELECT WORK_PLACE FROM HOZOP WHERE OPER_NUMB = 1\")\nТ.ПЕРЕЙТИ(1)\nР = Т.ПОЛЕ(\"WORK_PLACE\")");
+  EXPECT_EQ(read.vars["Р"], "3") << read.messages;
+
+  // With the user-list right the users table is written.
+  ASSERT_EQ(CheckLogin(admin, "").result, TLoginResult::Accepted);
+  Outcome granted = RunCompiled("Т = SQL_ЗАПРОС(\"UPDATE USRTABL SET FULLNAME = 'Касса' WHERE USRCOD = 2\")");
+  EXPECT_TRUE(granted.ran) << granted.messages;
+
+  delete UserDb;
+  UserDb = nullptr;
+  CloseDbHandle(db);
+  SetDatabaseDescFile("");
+}
