@@ -479,7 +479,8 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
   walk.CheckEntries = walk.Compute && (settings & kSettingsCheckEntries);
   if (walk.CheckNegative) walk.Warned.reset(NewScetCodeList());
 
-  bool restricted = IsJournalRestricted();
+  bool whole = mode & kCalcWholeJournal;
+  bool restricted = !whole && IsJournalRestricted();
   walk.Fast = !restricted && !walk.HasCallback && !walk.CheckNegative && !walk.CheckEntries;
   bool bySql = false;
   switch (TurnoverPathOverride) {
@@ -505,7 +506,7 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
   }
   if (!ok) {
     InvalidateTurnoverCaches();
-  } else if (walk.Compute && !walk.PairRestrict && !stop) {
+  } else if (walk.Compute && !walk.PairRestrict && !stop && !whole) {
     TurnoverCache->From = from;
     TurnoverCache->To = to;
     TurnoverCache->Valid = true;

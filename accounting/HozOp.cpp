@@ -742,6 +742,8 @@ bool THozOpTable::InspectField(const DbeFieldDesc& desc) {
 }
 
 bool THozOpTable::BuildFilterQuery(std::string& text, bool& slow) {
+  // A whole copy has no user's view: nothing of his filter or work places.
+  if (WholeCopy) return false;
   return BuildJournalQuery(this, text, slow);
 }
 

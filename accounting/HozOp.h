@@ -144,6 +144,10 @@ class THozOpTable : public TFilterTable {
   bool HasUuidField = false;
   THozOpWrite* CurrentWrite = nullptr;  // the outermost write under way
   TEntryWalk* EntryWalk = nullptr;      // of readers by position (EntryWalk.h)
+  // Receives a whole journal copied into a new database: no user changes an
+  // operation there or looks at it, so neither his work places nor the lock
+  // date refuse a row, and his filter makes no view (PrepareFilter after setting).
+  bool WholeCopy = false;
 
   // flags: tfOem866 when the network settings keep texts in 866, tfReadOnly,
   // and for tests tfQuietCreate.

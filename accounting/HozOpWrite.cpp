@@ -65,7 +65,9 @@ std::unique_ptr<THozOpRec> StoredRow(THozOpTable* table, int32_t id) {
   return std::unique_ptr<THozOpRec>(static_cast<THozOpRec*>(row.release()));
 }
 
-bool MayWrite(THozOpRec* op) { return op && CanAccessWorkPlace(op->WorkPlace, 1) && !IsBeforeLockDate(op->Date); }
+bool MayWrite(THozOpTable* table, THozOpRec* op) {
+  return op && (table->WholeCopy || (CanAccessWorkPlace(op->WorkPlace, 1) && !IsBeforeLockDate(op->Date)));
+}
 
 // The row as stored decides too: a copy in memory marked with another work
 // place or date must not open a row the user may not change.
@@ -353,7 +355,7 @@ bool WriteProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb, uint8_
 //--- Operations
 
 int InsertHozOp(THozOpTable* table, THozOpRec* op) {
-  if (!table || !MayWrite(op) || !op->Entries) return 1;
+  if (!table || !MayWrite(table, op) || !op->Entries) return 1;
   THozOpWrite write(table);
   if (!write.Began()) return 1;
   THozOpWrite::NoteId(table, op);
@@ -373,7 +375,7 @@ int InsertHozOp(THozOpTable* table, THozOpRec* op) {
 }
 
 int AppendHozOp(THozOpTable* table, THozOpRec* op) {
-  if (!table || !MayWrite(op)) return 1;
+  if (!table || !MayWrite(table, op)) return 1;
   THozOpWrite write(table);
   // The number is chosen under the journal's lock, and the row stored under it.
   bool ok = write.Began() && SetAppendNumber(table, op) && table->TFilterTable::Insert(op) == 0;
@@ -381,7 +383,7 @@ int AppendHozOp(THozOpTable* table, THozOpRec* op) {
 }
 
 bool InsertHozOpAt(THozOpTable* table, THozOpRec* op, THozOpRec* ref) {
-  if (!table || !MayWrite(op)) return false;
+  if (!table || !MayWrite(table, op)) return false;
   THozOpWrite write(table);
   if (!write.Began()) return false;
   bool ok = false;
@@ -425,7 +427,7 @@ bool InsertHozOpAt(THozOpTable* table, THozOpRec* op, THozOpRec* ref) {
 }
 
 bool UpdateHozOp(THozOpTable* table, THozOpRec* op) {
-  if (!table || !MayWrite(op) || !op->Entries || op->Id < 0) return false;
+  if (!table || !MayWrite(table, op) || !op->Entries || op->Id < 0) return false;
   THozOpWrite write(table);
   if (!write.Began()) return false;
   // The stored row must exist, and the user must be allowed to change it as stored.

@@ -1,7 +1,10 @@
 // The copy behind the new journal. The opening balances are read first, in one
 // walk of the chart over the turnover cache, because every write drops the
-// computed figures; then every record goes into the new tables through their
-// own write paths, inside one transaction of the new database.
+// computed figures; they are the whole journal's, whatever the journal filter
+// or the user's work places leave in view. Then every record goes into the new
+// tables through their own write paths, inside one transaction of the new
+// database, which also receives the users and an empty change journal: the
+// program opens it as a whole database, and its users log in as before.
 #include "accounting/NewJournal.h"
 
 #include <memory>
@@ -15,6 +18,8 @@
 #include "accounting/Rekv.h"
 #include "accounting/Turnovers.h"
 #include "database/DatabaseInternal.h"
+#include "database/TEventNetTable.h"
+#include "database/Users.h"
 
 DayNum NewJournalDate = kNoDate;
 
@@ -49,9 +54,9 @@ void ForNewTable(TDbRecord* record, bool keepKeys) {
 
 bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::string* why) {
   if (why) why->clear();
-  if (!newDb || !PlScetDb || !PlOstDb || !HozOpDb || !HozOpDb->Provs || !RekvDb || !OprDb) return false;
-  // The opening balance of every account at the date.
-  if (!CalcTurnovers(date, date, 1, nullptr, nullptr, nullptr)) return false;
+  if (!newDb || !PlScetDb || !PlOstDb || !HozOpDb || !HozOpDb->Provs || !RekvDb || !OprDb || !UserDb) return false;
+  // The opening balance of every account at the date, over the whole journal.
+  if (!CalcTurnovers(date, date, kCalcCompute | kCalcWholeJournal, nullptr, nullptr, nullptr)) return false;
   struct TOpening {
     std::unique_ptr<TScetRec> account;
     TTurnoverRec figures;
@@ -72,8 +77,15 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
   TFreed<THozOpTable> newOps{MakeTable<THozOpTable>(newDb, flags)};
   TFreed<TRekvTable> newRekv{MakeTable<TRekvTable>(newDb, flags)};
   TFreed<TOprTable> newOpr{MakeTable<TOprTable>(newDb, flags)};
-  if (!newChart.table || !newOst.table || !newOps.table || !newOps.table->Provs || !newRekv.table || !newOpr.table)
+  // The users and the change journal as the database opening makes them.
+  uint16_t ownFlags = static_cast<uint16_t>(tfQuietCreate | tfCursorMode | (UserDb->Flags & tfOem866));
+  TFreed<TUserTable> newUsers{MakeTable<TUserTable>(newDb, ownFlags)};
+  TFreed<TEventNetTable> newEvents{MakeTable<TEventNetTable>(newDb, ownFlags)};
+  if (!newChart.table || !newOst.table || !newOps.table || !newOps.table->Provs || !newRekv.table || !newOpr.table ||
+      !newUsers.table || !newEvents.table)
     return false;
+  newOps.table->WholeCopy = true;
+  PrepareFilter(newOps.table);
   std::vector<TDbTable*> all{newChart.table, newOst.table, newOps.table, newOps.table->Provs, newRekv.table,
                              newOpr.table};
   SetOwnIdModes(all, true);
@@ -85,9 +97,9 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
     TQuietChart quiet;
     trw::TDbWaitWindow wait(1, kTextWalking, 0x2000);
     TAcctTransaction change({newChart.table, newOst.table, newOps.table, newOps.table->Provs, newRekv.table,
-                             newOpr.table});
+                             newOpr.table, newUsers.table});
     // Every operation's write joins this one transaction.
-    ok = change.Began();
+    ok = change.Began() && CopyUsers(UserDb, newUsers.table);
     for (TOpening& item : chart) {
       if (!ok) break;
       TScetRec* account = item.account.get();

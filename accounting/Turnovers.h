@@ -93,6 +93,10 @@ constexpr uint16_t kSettingsCheckEntries = 0x100;  // entries between balance an
 
 constexpr uint16_t kCalcCompute = 0x01;  // turnovers into a new turnover cache
 constexpr uint16_t kCalcPairs = 0x02;    // each entry also into the pair store
+// Every operation of the journal, whatever the journal filter or the user's
+// work places leave in the view: the true figures (a new journal's balances).
+// A cache so computed is not valid for any period, so no report takes it.
+constexpr uint16_t kCalcWholeJournal = 0x04;
 
 // Which way the figures are computed: the program chooses the walk over
 // entries where it can (faster here than SQLite's grouped sums); tests and

@@ -289,6 +289,23 @@ bool DeleteUser(TUserTable* table, TUserRec& user, TUiObject* owner) {
 
 bool SetUserPassword(TUserRec& user, std::string_view password) { return HashInto(user, password); }
 
+bool CopyUsers(TUserTable* from, TUserTable* to) {
+  if (!from || !to || !GetMainCursor(to)) return false;
+  RereadCursors(to);
+  if (GetRecordCount(to) != 0) return true;
+  // The program keeps its users table closed between logins.
+  bool wasOpen = GetMainCursor(from) != nullptr;
+  if (!wasOpen && !from->Open(true)) return false;
+  bool ok = ForEachRecord(from, [&](TDbRecord* r) {
+    TUserRec copy;
+    copy.InitFields();
+    copy.CopyValues(*static_cast<TUserRec*>(r));
+    return !WriteUser(to, copy);
+  }) == -1;
+  if (!wasOpen) from->Close();
+  return ok;
+}
+
 //--- Login
 
 bool PasswordFits(const PStr& hash, const PStr& scrambled, std::string_view password) {

@@ -89,6 +89,10 @@ int32_t NextUserWorkPlace(TUserTable* table);
 bool StoreUser(TUserTable* table, TUserRec& user);
 // The Administrator is never deleted; asks first.
 bool DeleteUser(TUserTable* table, TUserRec& user, TUiObject* owner);
+// A new database made from another receives its users as they are stored
+// (names, passwords, lists, work places, rights); a table that holds users
+// already keeps its own. Needs no right: no user is changed.
+bool CopyUsers(TUserTable* from, TUserTable* to);
 // Whether a typed password fits a stored one: the hash, or without one the
 // older scrambled form.
 bool PasswordFits(const PStr& hash, const PStr& scrambled, std::string_view password);

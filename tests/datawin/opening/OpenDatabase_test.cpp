@@ -30,6 +30,7 @@
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
 #include "accounting/Rekv.h"
+#include "accounting/THozOpFilter.h"
 #include "accounting/opening/OpenDatabase.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -529,6 +530,7 @@ class NewJournalTest : public OpenDatabaseTest {
       for (int k = 0; k < opsPerDay; ++k) {
         std::unique_ptr<THozOpRec> op(NewHozOpRec(Day(d)));
         AssignHozOpUuid(op.get());
+        op->WorkPlace = uint8_t(1 + k % 2);
         const char* pairs[][2] = {{"50", "51"}, {"60/1", "50"}, {"41", "60/2"}};
         for (int e = 0; e < 3; ++e) {
           TProvRec* entry = NewProvRec();
@@ -600,6 +602,71 @@ TEST_F(NewJournalTest, TheNewJournalKeepsEveryBalanceAndTheOperationsFromItsDate
   std::unique_ptr<TScetRec> group(FindScet(PStr("60")));
   ASSERT_TRUE(group);
   EXPECT_FALSE(HasOst(group.get()));
+}
+
+// The new journal starts from every account's true balance and holds every
+// operation from its date, whatever the user has in view: the journal filter
+// acting on reports, or a user who sees one work place only. What he sees
+// would still add up, so nothing would look wrong.
+TEST_F(NewJournalTest, TheBalancesAreTheWholeJournalsWhateverTheUserSees) {
+  struct Case {
+    const char* name;
+    bool filter;      // the journal filter, on for reports, keeps work place 2
+    bool restricted;  // the user sees and uses work place 2 only
+  } cases[] = {{"journal filter on", true, false}, {"work-place restriction", false, true}, {"both", true, true}};
+  THozOpFilter filter;
+  filter.Flags = hfEnabled | hfReports;
+  filter.WorkPlacePattern = PStr("2");
+  TRightsHooks hooks;
+  hooks.JournalFilterOn = [] { return HozOpFilter && HozOpFilter->IsOn(); };
+  SetRightsHooks(hooks);
+  auto become = [](const char* name) {
+    UserDb->Open(true);
+    TUserRec* user = FindUser(UserDb, PStr(name));
+    UserDb->Close();
+    ASSERT_TRUE(user) << name;
+    UserDb->SetCurrentUser(user);
+  };
+  const std::string admin = UiText(18503);
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts on a database of its own.
+    SetDatabaseDescFile(DescFileOfFolder(Folder(("from" + std::to_string(round)).c_str())));
+    std::string target = Folder(("to" + std::to_string(round++)).c_str());
+    ASSERT_TRUE(OpenDatabase());
+    std::vector<std::string> codes = Fill(2);
+    TUserRec cashier;
+    cashier.Init(PStr("cashier"));
+    cashier.WorkPlace = 2;
+    cashier.WorkPlaces1 = cashier.WorkPlaces2 = PStr("2");
+    UserDb->Open(true);
+    ASSERT_TRUE(StoreUser(UserDb, cashier));
+    UserDb->Close();
+    const DayNum from = Day(3);
+    std::vector<TBalanceRec> whole = Sheet(codes, from);
+    if (c.filter) HozOpFilter = &filter;
+    if (c.restricted) become("cashier");
+    ApplyFilter(HozOpDb);  // the view follows the filter and the user, as after a login
+    PrepareFilter(HozOpDb);
+    ASSERT_TRUE(IsJournalRestricted());
+    // What the user sees differs from the whole: the case restricts something.
+    ASSERT_FALSE(SameLines(Sheet(codes, from), whole));
+    DbeDatabase* newDb = nullptr;
+    ASSERT_TRUE(OpenDbHandle(newDb, PStr(target), false));
+    EXPECT_TRUE(CopyToNewJournal(newDb, from, true)) << Shown();
+    CloseDbHandle(newDb);
+    HozOpFilter = nullptr;
+    become(admin.c_str());
+    PrepareFilter(HozOpDb);
+    ASSERT_TRUE(SwitchDatabase(DescFileOfFolder(target), false, false)) << Shown();
+    EXPECT_EQ(Up(TableFolder(HozOpDb)), Up(target));
+    EXPECT_TRUE(SameLines(Sheet(codes, from), whole));
+    FreeDatabaseTables();
+    CloseDatabase();
+    LogOut();
+  }
+  SetRightsHooks(TRightsHooks());
 }
 
 // The copy killed at several moments leaves the new folder's tables empty or
