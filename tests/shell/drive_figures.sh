@@ -47,6 +47,8 @@ wine "$bin/opendb.exe" 'A\TR' --add-scet 41 --add-scet 51 --add-scet 60 --add-sc
   >a.log 2>&1 || fail "database A: $(cat a.log)"
 (cd one && wine "$bin/setcfg.exe" --report-period 01.03.2026 01.04.2026 --report-flags 0 >setcfg.log 2>&1) ||
   fail "settings not written: $(cat one/setcfg.log)"
+# Printed at half size, the card's two balance columns fit the page.
+printf '[Printer]\r\nScale=50\r\n' >one/TRW.INI
 start_on one 'A\TR'
 
 # 1. The sheet: 76 opens at 50.00 / 300.00 and closes at 70.00 / 400.00.
@@ -67,7 +69,7 @@ sleep 1; shot card-76
 card=$(print_active card 'Движение')
 echo "$card"
 echo "$card" | grep -q -E '50.00300.00$' || fail "the card does not open at 50.00 / 300.00: $card"
-echo "$card" | grep -q -E '76/151(2|20)0.0070.00300.00$' || fail "the entry 76/1 51 does not leave 70.00 / 300.00: $card"
+echo "$card" | grep -q -E '76/15120.0070.00300.00$' || fail "the entry 76/1 51 does not leave 70.00 / 300.00: $card"
 echo "$card" | grep -q -E '^Итого20.00100.0070.00400.00$' || fail "the card does not close at 70.00 / 400.00: $card"
 
 # 3. The material report of 41: its row shows the 2.5 kg bought.
@@ -80,7 +82,8 @@ await_tree '\|Материальный отчет \(сч\. 41\)\|' || fail "no m
 sleep 1; shot material-41
 material=$(print_active material 'Материальный')
 echo "$material"
-echo "$material" | grep -E '^41' | grep -q -E '2[.,]5.*kg' || fail "the row of 41 shows no 2.5 kg: $material"
+# The quantity and unit print on the second line of the row.
+echo "$material" | grep -A1 -E '^41' | grep -q -E '2[.,]5kg' || fail "the row of 41 shows no 2.5 kg: $material"
 
 # 4. Настройка → Исходные остатки, the level of 70: 500.00 typed for 70/1 in "Кредит".
 menu_setup 2
@@ -88,7 +91,7 @@ await_tree '\|Исходные остатки\|' || fail "Настройка →
 sleep 0.5
 xdotool type --delay 80 70; sleep 0.5
 xdotool key Return; sleep 1
-await_tree '\|Исходные остатки / Счет 70|\|Исходные остатки.*70' || fail "Enter on 70 opens no level: $(tree)"
+await_tree '\|Исходные остатки/Счет 70 ' || fail "Enter on 70 opens no level: $(tree)"
 shot ost-level-70
 xdotool key ctrl+Home; sleep 0.3
 xdotool key Return
