@@ -263,6 +263,7 @@ bool TScetReport::MakeRows() {
         row.Code = code;
         row.From = Def.PeriodStart;
         row.To = DayNum(Def.PeriodEnd - 1);
+        SetRowUnit(row, a.get());
         InsertRow(std::move(row));
       } else if (std::find(made.begin(), made.end(), code) == made.end()) {
         made.push_back(code);

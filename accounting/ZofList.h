@@ -15,6 +15,11 @@ class TBufferedFile;
 class TZofList : public TSortedObjList {
  public:
   bool Changed = false;
+  // The records of the file that the last load could not take in, as they
+  // stood there, and how many they are: written back after the forms, so a
+  // save never drops what a damaged file still holds.
+  std::string Kept;
+  uint16_t KeptCount = 0;
 
   TZofList();
   ~TZofList() override;
@@ -22,6 +27,8 @@ class TZofList : public TSortedObjList {
   void FreeItem(void* item) override;
   // Each form by its stream form (WriteTo with mode 0).
   void PutItem(TDataStream& stream, void* item) override;
+  // The count of forms and kept records, every form, then the kept records.
+  bool WriteTo(TDataStream& stream) override;
 };
 
 // Created empty at start-up (InitDataPaths), freed at exit.

@@ -17,6 +17,7 @@
 #include "accwindows/ReportOpeners.h"
 #include "accwindows/ReportSettings.h"
 #include "blankwin/AppHooks.h"
+#include "core/AcctCode.h"
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
 #include "core/TListNode.h"
@@ -128,33 +129,33 @@ bool TDvizGrid::Load() {
   corrWidth_ = int32_t(UiText(14483).size());
   if (ShowBalance) corrWidth_ = std::max(corrWidth_, int32_t(UiText(14476).size()) + 11);
   contentWidth_ = int32_t(UiText(14515).size());
-  // The opening balance first: the running balance starts from it.
-  if (GetScetTotals(Account->Code.b, Params.PeriodStart, Params.PeriodEnd, &Totals)) {
-    TTurnoverVisitor visitor;
-    visitor.Callback = Visit;
-    visitor.Context = this;
-    visitor.Mask = Account->Code;
-    if (!Params.CorrCode.empty()) visitor.CorrMask = PStr(Params.CorrCode);
-    if (!CalcTurnovers(Params.PeriodStart, Params.PeriodEnd, 0, &visitor, nullptr, nullptr)) Rows.clear();
+  // The balances are the computation's, for a group as for a leaf: the walk
+  // computes, and after each entry the account's totals are read as they stand.
+  TTurnoverVisitor visitor;
+  visitor.Callback = Visit;
+  visitor.Context = this;
+  visitor.Mask = Account->Code;
+  if (!CalcTurnovers(Params.PeriodStart, Params.PeriodEnd, kCalcCompute, &visitor, nullptr, nullptr) ||
+      !CollectScetTotals(Account.get(), Totals, 0)) {
+    Rows.clear();
+    Totals = TBalanceRec{};
+    runningDebit_ = runningCredit_ = 0;
+    runningDebitQty_ = runningCreditQty_ = 0;
   }
-  // The totals take the card's own turnovers.
-  TTurnoverRec close{Totals.OpenDebit - Totals.OpenCredit, runningCredit_, runningDebit_,
-                     Totals.OpenDebitQty - Totals.OpenCreditQty, runningCreditQty_, runningDebitQty_};
-  TBalanceRec closing;
-  BuildBalanceRecord(Account.get(), close, closing);
+  // The turnovers are the card's own rows.
   Totals.Debit = runningDebit_;
   Totals.Credit = runningCredit_;
-  Totals.CloseDebit = closing.CloseDebit;
-  Totals.CloseCredit = closing.CloseCredit;
   Totals.DebitQty = runningDebitQty_;
   Totals.CreditQty = runningCreditQty_;
-  Totals.CloseDebitQty = closing.CloseDebitQty;
-  Totals.CloseCreditQty = closing.CloseCreditQty;
   return TDdeTableGrid::OpenData();
 }
 
 bool TDvizGrid::TakeEntry(const TVisitRecord& visit) {
   if (!visit.Operation || !visit.Debit || !visit.Credit) return true;
+  if (!Params.CorrCode.empty()) {
+    PStr corr(Params.CorrCode);
+    if (!AcctCodeInMask(visit.Debit->Code, corr) && !AcctCodeInMask(visit.Credit->Code, corr)) return true;
+  }
   TDvizRow row;
   row.OperationId = visit.Operation->Id;
   row.Position = visit.Position;
@@ -180,14 +181,12 @@ bool TDvizGrid::TakeEntry(const TVisitRecord& visit) {
     row.SecondCode = std::string(visit.Credit->Code.View());
   }
   if (ShowBalance) {
-    TTurnoverRec now{Totals.OpenDebit - Totals.OpenCredit, runningCredit_,   runningDebit_,
-                     Totals.OpenDebitQty - Totals.OpenCreditQty, runningCreditQty_, runningDebitQty_};
     TBalanceRec b;
-    BuildBalanceRecord(Account.get(), now, b);
+    if (!CollectScetTotals(Account.get(), b, 0)) return false;
     row.BalanceDebit = b.CloseDebit;
     row.BalanceCredit = b.CloseCredit;
-    row.BalanceDebitQty = b.CloseDebitQty;
-    row.BalanceCreditQty = b.CloseCreditQty;
+    row.BalanceDebitQty = ShowQty ? b.CloseDebitQty : 0;
+    row.BalanceCreditQty = ShowQty ? b.CloseCreditQty : 0;
   }
   corrWidth_ = std::max({corrWidth_, int32_t(row.CorrCode.size()), int32_t(row.SecondCode.size())});
   if (ShowContents && !row.SameOperation && visit.Operation->Content)

@@ -83,6 +83,11 @@ class TOstRowEditor : public TRowRecordEditor {
     TGridHost host(controller_->Grid);
     if (!LoadOstEdit(controller_->Grid, &host, edit_) || edit_.Account->HasChildren()) return false;
     FillOstEditBuffer(edit_.Account.get(), edit_.Balance.get(), buffer_);
+    // Under a passive parent "Кредит" is the only column: there an empty
+    // balance of an account that may take either side is typed as a credit.
+    if (controller_->Grid->ParentSide == 2 && ScetSideUnfixed(edit_.Account.get()) && buffer_.Sum == 0 &&
+        buffer_.Qty == 0)
+      buffer_.Side = 1;
     quantities_ = (edit_.Account->Flags & sfQuantity) != 0 && controller_->Grid->ShowQty;
     Fields[fAccount]->SetValue(buffer_.AccountText.b);
     Fields[fSum]->SetValue(&buffer_.Sum);
@@ -128,8 +133,6 @@ class TOstRowEditor : public TRowRecordEditor {
     if (!edit_.Account || edit_.ReadOnly) return true;
     TOstEditBuffer typed = Typed();
     if (SameValues(typed, buffer_)) return true;
-    // The column decides the side of an account that may have either.
-    if (ScetSideUnfixed(edit_.Account.get())) typed.Side = column_ == 3 + (controller_->Grid->ShowQty ? 1 : 0) ? 1 : 0;
     if (TakeOstEditBuffer(typed, edit_.Account.get(), edit_.Balance.get())) edit_.Changed = true;
     if (!CommitOstEdit(controller_->Grid, edit_)) return false;
     buffer_ = typed;

@@ -92,6 +92,46 @@ TEST_F(ZofListTest, AFileBreakingOffKeepsTheFormsReadBeforeIt) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"1", "2"}));
 }
 
+// What a load could not take in (a form the check refuses, a record that
+// breaks off) stays in the file through every save, after the forms; the
+// break is named in a warning.
+TEST_F(ZofListTest, ASaveKeepsTheRecordsTheLoadCouldNotTakeIn) {
+  TConfigObjectMakers makers = TestMakers();
+  makers.CheckForm = [](TBaseObj* form) { return static_cast<TTestForm*>(form)->Kind != 9; };
+  SetConfigObjectMakers(makers);
+  for (const char* name : {"1", "2", "3", "4", "5"}) Add(name);
+  static_cast<TTestForm*>(ZofFormList->At(2))->Kind = 9;
+  ZofFormList->Changed = true;
+  ASSERT_TRUE(SaveZofList());
+  std::string bytes = ReadAll(Zof());
+  size_t formSize = 2 + 6 + 1 + 1, forms = HeaderOf(5).size() + 2;
+  std::string refused = bytes.substr(forms + 2 * formSize, formSize);
+  std::string broken = bytes.substr(forms + 4 * formSize, 3);
+  WriteAll(Zof(), bytes.substr(0, forms + 4 * formSize + 3));
+  Reload();
+  DiscardPendingWarnings();
+  EXPECT_FALSE(LoadZofList());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"1", "2", "4"}));
+  ASSERT_EQ(PendingWarningCount(), 1);
+  PStr warning;
+  PendingWarningText(0, warning);
+  EXPECT_NE(std::string(warning.View()).find("TR.ZOF"), std::string::npos) << warning.View();
+  // A form added and saved: the kept records follow the forms, counted.
+  Add("0");
+  ZofFormList->Changed = true;
+  ASSERT_TRUE(SaveZofList());
+  std::string saved = ReadAll(Zof());
+  EXPECT_EQ(saved.substr(HeaderOf(5).size(), 2), std::string("\x06\x00", 2));
+  EXPECT_EQ(saved.substr(forms + 4 * formSize), refused + broken);
+  // Loaded and saved again, the file stays as it is.
+  Reload();
+  EXPECT_FALSE(LoadZofList());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"0", "1", "2", "4"}));
+  ZofFormList->Changed = true;
+  ASSERT_TRUE(SaveZofList());
+  EXPECT_EQ(ReadAll(Zof()), saved);
+}
+
 TEST_F(ZofListTest, AMissingFileIsOneWarningAndAnUnchangedListIsNeverWritten) {
   EXPECT_FALSE(LoadZofList());
   ASSERT_EQ(PendingWarningCount(), 1);

@@ -4,6 +4,8 @@
 // limited to a correspondent account has no balance columns.
 #include "JournalFixture.h"
 
+#include "accounting/PlScet.h"
+#include "accounting/Turnovers.h"
 #include "accwindows/DvizCard.h"
 #include "accwindows/ReportOpeners.h"
 #include "accwindows/ReportSettings.h"
@@ -95,6 +97,36 @@ TEST_F(DvizCardTest, EachEntryOnTheAccountWithTheBalanceAfterIt) {
   ASSERT_EQ(card->RowCount(), 6);
   EXPECT_EQ(Row(card, 1)[2], "edited");
   EXPECT_EQ(Row(card, 1)[6], M("1 300.00"));
+}
+
+// A group that does not net its sub-accounts: the opening, every running
+// balance and the closing are the computation's roll-up, as the sheet shows.
+TEST_F(DvizCardTest, AGroupCardTakesItsBalancesFromTheComputation) {
+  AddAll({"76"}, 3 | sfGroup);
+  AddAll({"76/1", "76/2"}, 3);
+  Append(Day(1), {{"76/1", "51", 5000}, {"51", "76/2", 30000}}, "before");
+  Append(Day(5), {{"76/1", "51", 2000}}, "first");
+  Append(Day(6), {{"51", "76/2", 10000}}, "second");
+  TDvizFrame* frame = OpenDviz("76", "", "", Day(3), Day(30), false, false);
+  ASSERT_TRUE(frame);
+  Pump();
+  TDvizGrid* card = frame->Card();
+  ASSERT_TRUE(card->IsGroup);
+  ASSERT_EQ(card->RowCount(), 4);
+  // N, date, content, debit and credit accounts, two turnovers, two balances.
+  ASSERT_EQ(card->ColumnCount(), 9);
+  using V = std::vector<std::string>;
+  auto tail = [&](int32_t row) {
+    V r = Row(card, row);
+    return V(r.begin() + 3, r.end());
+  };
+  EXPECT_EQ(tail(0), (V{"", "На "_ru + DateOf(Day(3)), "", "", "50.00", "300.00"}));
+  EXPECT_EQ(tail(1), (V{"76/1", "51", "20.00", "", "70.00", "300.00"}));
+  EXPECT_EQ(tail(2), (V{"51", "76/2", "", "100.00", "70.00", "400.00"}));
+  EXPECT_EQ(tail(3), (V{"", "", "20.00", "100.00", "70.00", "400.00"}));
+  TBalanceRec sheet;
+  ASSERT_TRUE(GetScetTotals(PStr("76").b, Day(3), Day(30), &sheet));
+  EXPECT_EQ((std::pair{sheet.CloseDebit, sheet.CloseCredit}), (std::pair{card->Totals.CloseDebit, card->Totals.CloseCredit}));
 }
 
 TEST_F(DvizCardTest, ACorrespondentLimitKeepsItsEntriesWithoutBalances) {

@@ -456,4 +456,54 @@ TEST_F(PlScetWindowTest, AQuantityBalanceTypedInTheRowKeepsSumQuantityAndPriceTo
   EXPECT_FALSE(EditOstInRow(grid));
 }
 
+// The side of a balance typed in its row is the edit buffer's: the balance's
+// own side, and under a passive parent, whose only column is "Кредит", a
+// credit for an empty balance; the column's place never turns it over.
+TEST_F(PlScetWindowTest, ABalanceTypedInTheRowKeepsTheSideOfItsColumn) {
+  AddAll({"70"}, 2 | sfGroup);
+  AddAll({"70/1", "70/2"}, 3);
+  AddAll({"70/3"}, 2);
+  AddAll({"76"}, 3 | sfGroup);
+  AddAll({"76/1", "76/2"}, 3);
+  struct Case {
+    const char* code;
+    Kopecks stored;  // the balance before, signed as kept
+    int32_t column;  // where the sum is typed
+    Kopecks typed, expected;
+  };
+  const Case cases[] = {
+      {"70/1", 0, 2, 50000, -50000},       // the only column is "Кредит"
+      {"70/2", -30000, 2, 60000, -60000},  // a credit balance retyped there
+      {"70/3", 0, 2, 10000, -10000},       // a passive account there
+      {"76/1", -10000, 3, 20000, -20000},  // both columns: a credit balance in "Кредит"
+      {"76/2", 0, 2, 20000, 20000},        // both columns: an empty one in "Дебет"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::unique_ptr<TScetRec> account(FindScet(PStr(c.code)));
+    ASSERT_TRUE(account);
+    if (c.stored) ASSERT_TRUE(PutScetOst(account.get(), TOstValues{c.stored, 0}, false));
+  }
+  TPlScetGrid* grid = Open(kScetModeInitOst);
+  ASSERT_TRUE(grid);
+  TModalRecorder script;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    grid->GoToCode(PStr(c.code));
+    ASSERT_EQ(Current(grid), c.code);
+    SetFocus(grid->Window);
+    ASSERT_TRUE(EditOstInRow(grid));
+    EXPECT_EQ(grid->Controller->Column(), c.column);
+    PStr typed;
+    FormatKopecks(typed, c.typed);
+    TypeIntoCellAt(grid, c.column, 0, std::string(typed.View()).c_str());
+    EXPECT_TRUE(grid->Controller->Post(false, true));
+    Pump();
+    std::unique_ptr<TOstRec> stored(FindOstRec(PStr(c.code)));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(GetOstRecSum(stored.get()), c.expected);
+  }
+  EXPECT_TRUE(script.Shown().empty()) << script.Last().text;
+}
+
 }  // namespace

@@ -472,6 +472,50 @@ TEST_F(ReportsTest, OwnWidthsOfExpandedColumns) {
   EXPECT_EQ(own[0], own[2]);
 }
 
+// The material report (accounts by rows): the row of an account kept in kg
+// shows the quantity and unit beside each sum; what is exported, printed and
+// summed in a block reads the same cells.
+TEST_F(ReportsTest, MaterialReportRowsShowTheirQuantities) {
+  HandJournal();
+  TScetRec* goods = NewScetRec(PStr("41"), 1 | sfQuantity, PStr("goods"));
+  goods->Unit = PStr("kg");
+  ASSERT_EQ(PlScetDb->Insert(goods), 0);
+  delete goods;
+  Append(D(11, 3), {{"41", "60", 100000, 0, 2.5}}, "goods in");
+  ResetTurnoverCaches(true);
+  TZofForm form(kFormMaterial);
+  form.Accounts = PStr("41");
+  TScetReportDef def;
+  MakeScetReportDef(&form, def);
+  def.PeriodStart = D(1, 3);
+  def.PeriodEnd = D(1, 4);
+  TScetReportFrame* frame = CreateScetReportWindow(def);
+  ASSERT_TRUE(frame);
+  Pump();
+  TScetReportGrid* grid = frame->ReportGrid();
+  ASSERT_TRUE(grid->Report && grid->Report->QtyMode);
+  ASSERT_EQ(CellOf(grid, 0, 0), "41");
+  int32_t debitTotal = -1;
+  for (int32_t c = 0; c < grid->ColumnCount(); ++c)
+    if (CellOf(grid, c, kHeaderRow) == "Итого\rДебет"_ru) debitTotal = c;
+  ASSERT_GE(debitTotal, 0);
+  std::string cell = CellOf(grid, debitTotal, 0);
+  EXPECT_NE(cell.find("2.5"), std::string::npos) << cell;
+  EXPECT_NE(cell.find("kg"), std::string::npos) << cell;
+  long double values[2] = {0, 0};
+  EXPECT_EQ(grid->GetCellNumbers(debitTotal, 0, values), 2);
+  EXPECT_EQ(double(values[1]), 2.5);
+  static std::string exported;
+  exported.clear();
+  SetGridFileExport([](TTableGrid* g, const unsigned char*, const unsigned char*) {
+    for (int32_t c = 0; c < g->ColumnCount(); ++c) exported += CellOf(g, c, 0) + "|";
+    return 0;
+  });
+  EXPECT_EQ(ExportGridToFile(grid, PStr("XML"), PStr("out.xml")), 0);
+  SetGridFileExport(nullptr);
+  EXPECT_NE(exported.find("kg"), std::string::npos) << exported;
+}
+
 // Inside an active account that keeps quantities, names off: the code, then
 // quantity and sum of the opening debit, both turnovers and the closing debit.
 TEST_F(ReportsTest, QuantityColumnsInsideAnActiveQuantityAccount) {
