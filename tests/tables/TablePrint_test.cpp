@@ -795,13 +795,18 @@ TEST_F(TablePrint, OptionsNameTheJobAndGiveRangeAndCopies) {
   options.Copies = 2;
   TPrintJob job;
   EXPECT_TRUE(job.PrintWithOptions(host.frame, &layout, false, -1, -1, -1, &options));
-  std::vector<std::string> made;
-  for (std::set<std::string> seen; made.size() < 2;) {
-    const std::string pdf = AwaitPdf(spoolName, seen);
-    ASSERT_FALSE(pdf.empty()) << made.size() << " copies came";
-    seen.insert(pdf);
-    made.push_back(pdf);
+  // A second job behind it: once its PDF is there, the queue has written all of
+  // the first one's.
+  const std::string marker = NameJob(host);
+  {
+    TTablePrinter after(host.grid);
+    TPrintJob next;
+    EXPECT_TRUE(next.Print(host.frame, &after, false));
   }
+  ASSERT_FALSE(AwaitPdf(marker).empty());
+  std::vector<std::string> made;
+  for (const std::string& pdf : PdfFiles())
+    if (pdf.find(spoolName) != std::string::npos) made.push_back(pdf);
   // Two copies of page 3 in all (this queue's driver makes none itself).
   std::vector<int> printed;
   for (const std::string& pdf : made)
