@@ -341,7 +341,7 @@ void TDvizGrid::GetReportTitle(PStr& text) {
   char caption[256] = "";
   if (TUiObject* owner = GetOwnerWindow(); owner && owner->Window) GetWindowTextA(owner->Window, caption, sizeof caption);
   PStr period;
-  PeriodCaption(Params.PeriodStart, Params.PeriodEnd, period);
+  ReportPeriodCaption(Params.PeriodStart, Params.PeriodEnd, period);
   text = PStr(std::string(caption) + " " + std::string(period.View()));
 }
 

@@ -290,7 +290,7 @@ void TScetReportGrid::GetTitle(PStr& text) {
 void TScetReportGrid::GetReportTitle(PStr& text) {
   GetTitle(text);
   PStr period;
-  PeriodCaption(Def.PeriodStart, DayNum(Def.PeriodEnd - 1), period);
+  ReportPeriodCaption(Def.PeriodStart, Def.PeriodEnd, period);
   text = PStr((std::string(text.View()) + " " + std::string(period.View())).substr(0, 255));
 }
 

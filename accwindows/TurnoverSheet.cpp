@@ -399,7 +399,7 @@ void TObVedGrid::GetReportTitle(PStr& text) {
   std::string title(text.View());
   if (Params.Mode == 0) {
     PStr period;
-    PeriodCaption(PeriodStart, DayNum(PeriodEnd - 1), period);
+    ReportPeriodCaption(PeriodStart, PeriodEnd, period);
     title += " " + std::string(period.View());
   } else {
     std::string on = UiText(14476);

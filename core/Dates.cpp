@@ -601,7 +601,15 @@ void PeriodText(DayNum first, DayNum afterLast, PStr& text) {
       return;
     }
   }
-  PeriodCaption(first, static_cast<DayNum>(afterLast - 1), text);
+  PeriodCaption(first, PeriodLastDay(afterLast), text);
+}
+
+DayNum PeriodLastDay(DayNum afterLast) {
+  return afterLast == kNoDate || afterLast == 0 ? afterLast : static_cast<DayNum>(afterLast - 1);
+}
+
+void ReportPeriodCaption(DayNum first, DayNum afterLast, PStr& text) {
+  PeriodCaption(first, PeriodLastDay(afterLast), text);
 }
 
 void PeriodCaption(DayNum from, DayNum to, PStr& text) {

@@ -88,6 +88,11 @@ void PeriodRangeText(DayNum first, DayNum last, int kind, PStr& text);
 void PeriodText(DayNum first, DayNum afterLast, PStr& text);
 // "с <from> по <to>", at most 63 characters.
 void PeriodCaption(DayNum from, DayNum to, PStr& text);
+// The last day of a period given by the day after it (no date stays no date).
+DayNum PeriodLastDay(DayNum afterLast);
+// The period in a report's title: "с <first> по <last day>". Every printed and
+// exported report title names its period through this.
+void ReportPeriodCaption(DayNum first, DayNum afterLast, PStr& text);
 
 //--- Stopwatch
 void StopwatchInit();

@@ -12,6 +12,7 @@
 #include "core/EnvLib.h"
 
 #include "core/MessageBox.h"
+#include "core/SmallText.h"
 #include "core/Text1251.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiObject.h"
@@ -628,14 +629,17 @@ bool TPrintJob::PrintPages(TUiObject* window, TPageLayout* layout, int first, in
       else
         output = outputFile;
     }
+    // The spooler takes the job's name as it comes: in UTF-16 a Russian name
+    // stays Russian in the queue and in the printed file.
+    const std::wstring wideDocument = trw::Widen(document), wideOutput = trw::Widen(output);
     for (int run = 0; run < runs && Status > 0; ++run) {
-      DOCINFOA info{};
+      DOCINFOW info{};
       info.cbSize = sizeof(info);
-      info.lpszDocName = document.c_str();
-      info.lpszOutput = output.empty() ? nullptr : output.c_str();
+      info.lpszDocName = wideDocument.c_str();
+      info.lpszOutput = output.empty() ? nullptr : wideOutput.c_str();
       {
         TKeepCurrentDir keep;
-        Status = StartDocA(dc, &info);
+        Status = StartDocW(dc, &info);
       }
       if (Status < 1) break;
       uint32_t pageFlags = banding ? kPrintBanding : 3;
@@ -668,7 +672,9 @@ bool TPrintJob::PrintPages(TUiObject* window, TPageLayout* layout, int first, in
         }
       }
       if (Status > 0) {
-        EndDoc(dc);
+        // The spooler may still fail the job as it closes it.
+        Status = EndDoc(dc);
+        if (Status <= 0) Status = SP_ERROR;
       } else {
         // A run that stopped half-way leaves no open job in the spooler.
         AbortDoc(dc);

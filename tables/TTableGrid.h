@@ -149,6 +149,9 @@ class TTableGrid : public TCommandWindow {
   int32_t Columns = 0, Rows = 0;  // as last taken from ColumnCount and RowCount
   int32_t PaintLeft = -1, PaintTop = -1, PaintColumn = -1, PaintRow = -1;
   int32_t LastPaintedColumn = 0;
+  // A printout whose fixed columns leave no room beside them prints them as
+  // ordinary columns: it sets this to 0 for its pages; -1 keeps them all.
+  int32_t PrintedFixedColumns = -1;
   int32_t BlockAnchorColumn = -1, BlockAnchorRow = -1, BlockEndColumn = -1, BlockEndRow = -1;
   int32_t ScrollScale = 1;
   int32_t PaintedColumnSlots = 0, PaintedRowSlots = 0;
@@ -222,6 +225,11 @@ class TTableGrid : public TCommandWindow {
   // 0 text; 1 a number the block sum adds; 2 another numeric kind for export.
   virtual int32_t GetColumnKind(int32_t column);
   virtual int32_t GetFixedColumnCount();
+  // The fixed columns as laid out and painted now (a printout may repeat none).
+  int32_t FixedColumns() {
+    const int32_t n = GetFixedColumnCount();
+    return PrintedFixedColumns >= 0 && PrintedFixedColumns < n ? PrintedFixedColumns : n;
+  }
   virtual void AddStatusTexts(TTaggedStrNode*& chain);
   virtual bool ActivateRow();
   // Handles the command and sets it to 0 when it did.

@@ -67,7 +67,7 @@ int32_t TTableGrid::ColumnPixelWidth(int32_t column) {
 
 std::vector<int32_t> TTableGrid::LaidColumnWidths(int32_t areaWidth, bool printer) {
   EnsureHeaderFormats();
-  const int32_t count = int32_t(headerFormats_.size()), fixed = GetFixedColumnCount();
+  const int32_t count = int32_t(headerFormats_.size()), fixed = FixedColumns();
   auto stored = [&](int32_t c) { return c < kStoredWidths ? StoredWidths[c] : -1; };
   std::vector<int32_t> widths(static_cast<size_t>(count));
   for (int32_t c = 0; c < count; ++c)
@@ -110,7 +110,7 @@ int32_t TTableGrid::RowHeightFromCells(TTaggedStrNode* cells, int32_t row, HDC d
       laid = &onScreen;
     }
     const std::vector<int32_t>& widths = *laid;
-    const int32_t fixed = GetFixedColumnCount();
+    const int32_t fixed = FixedColumns();
     int32_t c = 0;
     for (TTaggedStrNode* n = cells; n && lines < most; n = static_cast<TTaggedStrNode*>(n->Next), ++c) {
       if (!n->Text || !n->Text[0] || (uint32_t(n->Tag) & kCellBitmap)) continue;
@@ -215,7 +215,7 @@ bool TTableGrid::VisibleToDataCell(int32_t columnSlot, int32_t rowSlot, int32_t&
     data = false;
   } else {
     int32_t k = columnSlot - MarkerCount;
-    int32_t fixed = const_cast<TTableGrid*>(this)->GetFixedColumnCount();
+    int32_t fixed = const_cast<TTableGrid*>(this)->FixedColumns();
     column = k < fixed ? k : k + LeftColumn;
   }
   if (rowSlot > 0) {
@@ -228,7 +228,7 @@ bool TTableGrid::VisibleToDataCell(int32_t columnSlot, int32_t rowSlot, int32_t&
 }
 
 void TTableGrid::DataToVisibleCell(int32_t column, int32_t row, int32_t& columnSlot, int32_t& rowSlot) const {
-  int32_t fixed = const_cast<TTableGrid*>(this)->GetFixedColumnCount();
+  int32_t fixed = const_cast<TTableGrid*>(this)->FixedColumns();
   if (column >= 0 && column < fixed)
     columnSlot = column + MarkerCount;
   else if (column < 0 || column < fixed + LeftColumn)

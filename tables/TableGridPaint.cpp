@@ -58,7 +58,7 @@ class TGridPainter {
     SetBkMode(dc_, TRANSPARENT);
     if (g_.HasBlock()) hasBlock_ = g_.GetBlockRect(block_);
     rowMode_ = (g_.Options & kGridRowMode) != 0;
-    fixedCount_ = g_.GetFixedColumnCount();
+    fixedCount_ = g_.FixedColumns();
   }
   ~TGridPainter() {
     SelectObject(dc_, oldPen_);
@@ -81,6 +81,8 @@ class TGridPainter {
   void RowAt(int32_t rowSlot, int32_t onlyColumn);
   void FocusRect();
   void FillOutside();
+  // On paper: the lines around the printed cells, whatever lines the grid draws inside.
+  void Frame();
   int32_t bottom = 0;  // below the last painted row
   std::vector<int32_t> widths_;  // of the columns, as Header laid them out
 
@@ -155,12 +157,17 @@ void TGridPainter::Header(TTaggedStrNode* header) {
 
   g.LastFullColumn = order.empty() ? 0 : order.front();
   g.LastPaintedColumn = g.LastFullColumn;
-  bool anyFit = false;
+  bool anyFit = false, first = true;
   for (int32_t c : order) {
     if (slot >= kColumnSlots) break;
     if ((flags_ & kPaintBlockOnly) && hasBlock_ && c > block_.right) break;
     if ((flags_ & kPaintBlockOnly) && hasBlock_ && c < block_.left && c >= fixedCount_) continue;
     int32_t w = c < int32_t(widths.size()) ? widths[size_t(c)] : 0;
+    const bool fits = x + w + 1 <= area_.cx;
+    // On paper a column that does not fit goes whole to the next band, not
+    // cut on this one; only a page's first column, wider than the page, is cut.
+    if (!fits && printer_ && !first) break;
+    first = false;
     g.ColumnPixels[slot] = w;
     g.ColumnChars[slot] = uint8_t(std::min<int32_t>(255, w / std::max<LONG>(1, ch_.cx)));
     CellState s = fixed;
@@ -169,7 +176,6 @@ void TGridPainter::Header(TTaggedStrNode* header) {
     if (w > 0) Cell(RECT{x, 0, x + w, headerH}, cols[size_t(c)]->Text, uint32_t(cols[size_t(c)]->Tag), s);
     ++slot;
     g.LastPaintedColumn = c;
-    bool fits = x + w + 1 <= area_.cx;
     if (!fits) break;
     g.LastFullColumn = c;
     anyFit = true;
@@ -321,6 +327,21 @@ void TGridPainter::FillOutside() {
   for (int32_t i = 0; i < g.PaintedColumnSlots; ++i) right += g.ColumnPixels[i] + 1;
   if (right < area_.cx) FillRectColor(dc_, RECT{right, 0, area_.cx, area_.cy}, face);
   if (bottom < area_.cy) FillRectColor(dc_, RECT{0, bottom, std::min<LONG>(right, area_.cx), area_.cy}, face);
+}
+
+void TGridPainter::Frame() {
+  TTableGrid& g = g_;
+  if (!printer_ || g.PaintedColumnSlots <= g.MarkerCount) return;
+  int32_t right = -1;
+  for (int32_t i = g.MarkerCount; i < g.PaintedColumnSlots; ++i) right += std::max(0, g.ColumnPixels[i]) + 1;
+  const int32_t last = bottom - 1;
+  SelectObject(dc_, line1_);
+  MoveToEx(dc_, 0, 0, nullptr);
+  LineTo(dc_, 0, last + 1);
+  MoveToEx(dc_, right, 0, nullptr);
+  LineTo(dc_, right, last + 1);
+  MoveToEx(dc_, 0, last, nullptr);
+  LineTo(dc_, right + 1, last);
 }
 
 void TGridPainter::Marker(const RECT& r, HBITMAP picture) {
@@ -479,6 +500,7 @@ void TTableGrid::PaintGrid(HDC dc, SIZE area, uint32_t flags, SIZE charSize) {
       p.Rows(paintedCount);
       p.FocusRect();
       p.FillOutside();
+      p.Frame();
     } else {
       int32_t cs, oldSlot, newSlot;
       DataToVisibleCell(PaintColumn, PaintRow, cs, oldSlot);

@@ -17,6 +17,7 @@
 #include "winframe/TUiDib.h"
 #include "tables/PrintJob.h"
 #include "tables/PrintPreview.h"
+#include "tables/TableGridLines.h"
 #include "tables/TTableGrid.h"
 #include "winframe/TWaitProgress.h"
 
@@ -71,8 +72,7 @@ bool ExpandHeaderMacro(const std::string& name, std::string& text) {
   if (name == "ДатаНач"_ru) {
     DayNumToText(first, value);
   } else if (name == "ДатаКон"_ru) {
-    // The period is kept as its first day and the day after its last.
-    DayNumToText(afterLast == kNoDate || afterLast == 0 ? afterLast : DayNum(afterLast - 1), value);
+    DayNumToText(PeriodLastDay(afterLast), value);
   } else if (name == "Период"_ru) {
     PeriodText(first, afterLast, value);
   } else {
@@ -191,9 +191,10 @@ int16_t TTablePrinter::PageCount() {
   RECT range{0, 0, Grid->ColumnCount(), Grid->RowCount()};
   RECT block;
   if (Switches[kLayoutSelection] && Grid->GetBlockRect(block)) range = RECT{block.left, block.top, block.right + 1, block.bottom + 1};
-  const int32_t fixed = Grid->GetFixedColumnCount();
   const int32_t total = std::max<int32_t>(1, (range.right - range.left) * (range.bottom - range.top));
   TWaitProgress* wait = TWaitProgress::Construct(total, "Разбивка на страницы"_ru, 0);
+  fixedColumns_ = -1;
+  int32_t fixed = Grid->GetFixedColumnCount();
   TPrintPage next;
   next.StartRow = range.top;
   next.StartColumn = range.left - std::min<int32_t>(range.left, fixed);
@@ -205,8 +206,19 @@ int16_t TTablePrinter::PageCount() {
     next.BandComplete = false;
     Grid->LeftColumn = next.StartColumn;
     Grid->TopRow = next.StartRow;
-    PrintGridPage(memory, charSize, &next, 0, Switches[kLayoutSelection] ? kPaintBlockOnly : 0);
+    // Laid out as it will be printed, with its number.
+    PrintGridPage(memory, charSize, &next, int(Pages.size()) + 1, Switches[kLayoutSelection] ? kPaintBlockOnly : 0);
     const int32_t lastRow = Grid->LastFullRow, lastColumn = Grid->LastPaintedColumn;
+    if (fixed > 0 && lastColumn < fixed && lastColumn + 1 < range.right) {
+      // The fixed columns leave no room for another beside them: they are
+      // printed once, as ordinary columns, and the pages are made anew.
+      fixed = fixedColumns_ = 0;
+      Pages.clear();
+      next.StartRow = range.top;
+      next.StartColumn = range.left;
+      reserved = false;
+      continue;
+    }
     if (lastRow + 1 < range.bottom && lastRow >= next.StartRow) {
       Pages.push_back(next);
       next.StartRow = lastRow + 1;
@@ -221,10 +233,8 @@ int16_t TTablePrinter::PageCount() {
       });
       if (repeated) break;  // a column wider than the page: no progress possible
       Pages.push_back(next);
-      if (lastColumn + 1 >= range.right || lastColumn < next.StartColumn) break;
-      int32_t column = lastColumn + 1;
-      if (column > fixed) column -= fixed;
-      next.StartColumn = column;
+      if (lastColumn + 1 >= range.right || lastColumn < next.StartColumn + fixed) break;
+      next.StartColumn = lastColumn + 1 - fixed;
       next.StartRow = range.top;
       reserved = false;
     }
@@ -270,8 +280,17 @@ std::unique_ptr<TUiDib> LoadLogo(const std::string& file) {
 
 }  // namespace
 
-int TTablePrinter::PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, bool draw) {
+int TTablePrinter::PageTitles(HDC dc, SIZE charSize, bool draw, int top, const RECT& clear, bool& hits) {
   const uint32_t show = ShowWord(Setup);
+  auto takes = [&](int x, int y, int w, int h) {
+    RECT r{x, y, x + w, y + h}, both;
+    if (w > 0 && h > 0 && IntersectRect(&both, &r, &clear)) hits = true;
+  };
+  auto textWidth = [&](const std::string& text) {
+    SIZE size{};
+    if (!text.empty()) GetTextExtentPoint32A(dc, text.data(), int(text.size()), &size);
+    return int(size.cx);
+  };
   int height = 0;
   if (show & 0x4) {
     TPageFont font(kFontTableColon);
@@ -291,7 +310,8 @@ int TTablePrinter::PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, boo
         h = heightLimit;
         w = logo->Height() > 0 ? MulDiv(heightLimit, logo->Width(), logo->Height()) : 0;
       }
-      if (draw && w > 0 && h > 0) logo->DrawWithPalette(dc, 0, 0, w, h);
+      if (draw && w > 0 && h > 0) logo->DrawWithPalette(dc, 0, top, w, h);
+      takes(0, top, w, h);
       y = h + line.cy / 2 + 1;
     } else if (logo) {
       // Beside the lines, as high as they are or as asked.
@@ -306,13 +326,15 @@ int TTablePrinter::PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, boo
           h = block;
           w = logo->Height() > 0 ? MulDiv(h, logo->Width(), logo->Height()) : 0;
         }
-        if (draw && w > 0 && h > 0) logo->DrawWithPalette(dc, 0, 0, w, h);
+        if (draw && w > 0 && h > 0) logo->DrawWithPalette(dc, 0, top, w, h);
+        takes(0, top, w, h);
         x = w > 0 ? w + line.cx : 60;
       }
     }
     HGDIOBJ old = SelectObject(dc, font);
     for (const std::string& text : lines) {
-      if (draw) TextLeft(dc, x, y, text);
+      if (draw) TextLeft(dc, x, top + y, text);
+      takes(x, top + y, textWidth(text), line.cy);
       y += line.cy;
     }
     SelectObject(dc, old);
@@ -323,19 +345,26 @@ int TTablePrinter::PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, boo
     TPageFont font(kFontTableTitle);
     SIZE title = FontCharSize(Grid, dc, font, charSize);
     if (height > 0 && draw) {
-      MoveToEx(dc, 0, height, nullptr);
-      LineTo(dc, PrintArea.x, height);
+      MoveToEx(dc, 0, top + height, nullptr);
+      LineTo(dc, PrintArea.x, top + height);
     }
     height += title.cy / 2;
     PStr text;
     Grid->GetReportTitle(text);
     HGDIOBJ old = SelectObject(dc, font);
-    if (draw) TextLeft(dc, 0, height, std::string(text.View()));
+    // A title wider than the page goes on in further lines.
+    int lines = 0;
+    ForEachCellLine(dc, text.b, PrintArea.x, [&](const char* start, int length, int32_t width) {
+      if (draw && length > 0) TextOutA(dc, 0, top + height, start, length);
+      takes(0, top + height, width, title.cy);
+      height += title.cy;
+      ++lines;
+      return true;
+    });
+    if (lines == 0) height += title.cy;
     SelectObject(dc, old);
-    height += title.cy;
   }
-  (void)page;
-  return height;
+  return height > 0 ? top + height : 0;
 }
 
 int TTablePrinter::PageFooter(HDC dc, SIZE charSize, bool drawLines, int bottom) {
@@ -381,27 +410,45 @@ void TTablePrinter::PrintGridPage(HDC dc, SIZE charSize, const TPrintPage* page,
   const bool each = (show & 0x10) != 0;
   int top = 0, bottom = 0;
   if (show & 0xF) {
-    if (each || (page && page->FirstRow)) top = PageTitles(dc, charSize, page, each || (page && page->FirstColumn));
+    std::string number;
+    RECT numberBox{0, 0, 0, 0};
     if ((show & 0x1) && pageNumber > 0) {
-      std::string text = std::string("стр."_ru) + std::to_string(pageNumber);
+      number = std::string("стр."_ru) + std::to_string(pageNumber);
       HGDIOBJ old = SelectObject(dc, Grid->GetGridFont(true));
-      TextRight(dc, PrintArea.x, 0, text);
+      SIZE size{};
+      GetTextExtentPoint32A(dc, number.data(), int(number.size()), &size);
+      SelectObject(dc, old);
+      numberBox = RECT{PrintArea.x - size.cx - charSize.cx, 0, PrintArea.x, charSize.cy};
+    }
+    if (each || (page && page->FirstRow)) {
+      const bool draw = each || (page && page->FirstColumn);
+      // Titles that would run into the page number start below its line.
+      bool hits = false;
+      int from = 0;
+      if (!number.empty()) {
+        PageTitles(dc, charSize, false, 0, numberBox, hits);
+        if (hits) from = numberBox.bottom;
+      }
+      top = PageTitles(dc, charSize, draw, from, numberBox, hits);
+    }
+    if (!number.empty()) {
+      HGDIOBJ old = SelectObject(dc, Grid->GetGridFont(true));
+      TextRight(dc, PrintArea.x, 0, number);
       SelectObject(dc, old);
       top = std::max<int>(top, charSize.cy);
     }
     if ((show & 0x8) && (each || (page && page->FooterReserved))) {
       const bool drawLines = each || (page->FirstColumn && page->BandComplete);
-      if (pageNumber > 0 || drawLines)
-        bottom = PageFooter(dc, charSize, drawLines && pageNumber > 0, PrintArea.y);
-      else
-        bottom = PageFooter(dc, charSize, false, PrintArea.y);
+      bottom = PageFooter(dc, charSize, drawLines, PrintArea.y);
     }
   }
   POINT origin;
   GetWindowOrgEx(dc, &origin);
   SetWindowOrgEx(dc, origin.x, origin.y - top, nullptr);
   const int available = std::max<int>(charSize.cy, PrintArea.y - top - bottom - 20);
+  Grid->PrintedFixedColumns = fixedColumns_;
   Grid->PaintGrid(dc, SIZE{PrintArea.x, available}, flags | kPaintPrinter, charSize);
+  Grid->PrintedFixedColumns = -1;
   SetWindowOrgEx(dc, origin.x, origin.y, nullptr);
   SetBkMode(dc, oldMode);
 }

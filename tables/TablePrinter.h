@@ -44,7 +44,10 @@ class TTablePrinter : public TPageLayout {
  private:
   int paginating_ = 0;
   bool stop_ = false;
-  int PageTitles(HDC dc, SIZE charSize, const TPrintPage* page, bool draw);
+  int32_t fixedColumns_ = -1;  // the grid's fixed columns repeated on the pages; -1 all
+  // The titles from y = top down; the bottom of what they take. Keep clear of
+  // `clear`: set `hits` when anything of them would stand in it.
+  int PageTitles(HDC dc, SIZE charSize, bool draw, int top, const RECT& clear, bool& hits);
   int PageFooter(HDC dc, SIZE charSize, bool drawLines, int bottom);
 };
 

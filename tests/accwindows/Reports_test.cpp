@@ -7,6 +7,7 @@
 #include "accounting/ReportJournal.h"
 #include "accwindows/ReportOpeners.h"
 #include "accwindows/ReportSettings.h"
+#include "accwindows/DvizCard.h"
 #include "accwindows/HozOpFilter.h"
 #include "accounting/THozOpFilter.h"
 #include "accwindows/ScetReportWindow.h"
@@ -275,6 +276,38 @@ TEST_F(ReportsTest, ReportWindowShowsTheLedgerWithItsRunningBalance) {
   }
   EXPECT_EQ(title, "Главная книга (сч. 51)"_ru);
   SaveScreenShot("account_card", journaltest::WindowRect(main->Window));
+}
+
+// The printed titles of the turnover sheet, the account report and the cash
+// movement card of one period name it alike: from its first to its last day.
+TEST_F(ReportsTest, ReportTitlesNameTheirPeriodFromItsFirstToItsLastDay) {
+  HandJournal();
+  PStr first, last;
+  DayNumToText(D(1, 3), first);
+  DayNumToText(D(31, 3), last);
+  const std::string period = "с "_ru + std::string(first.View()) + " по "_ru + std::string(last.View());
+  TScetReportDef def;
+  def.Name = PStr("Главная книга"_ru);
+  def.Accounts = PStr("51");
+  def.Options = 0x0067;
+  def.PeriodStart = D(1, 3);
+  def.PeriodEnd = D(1, 4);
+  def.CorrLevel = 1;
+  def.NamesMode = 1;
+  std::vector<std::pair<const char*, TTableFrame*>> reports = {
+      {"sheet", OpenObVed(nullptr, true)},
+      {"report", CreateScetReportWindow(def)},
+      {"card", OpenDviz("50", "", "", D(1, 3), D(1, 4), false, false)},
+  };
+  Pump();
+  for (auto& [name, frame] : reports) {
+    ASSERT_TRUE(frame) << name;
+    PStr title;
+    frame->Grid->GetReportTitle(title);
+    const std::string text(title.View());
+    ASSERT_GE(text.size(), period.size()) << name;
+    EXPECT_EQ(text.substr(text.size() - period.size()), period) << name << ": " << text;
+  }
 }
 
 // The journal-order settings: turning a side's total off clears and disables

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Drives the cash movement card with real keys on the X display (xdotool):
 # Отчеты → Движение средств asks for the account; 50 opens its card for the
-# reporting period; printed (F3, onto the PDF queue) it shows the opening
-# balance, every entry with the balance after it and the total; Enter on an
+# reporting period; printed (F3, onto the PDF queue) it shows its title with
+# the period from its first to its last day, the opening balance, every entry
+# with the balance after it and the total; Enter on an
 # entry types its operation's content in the row (Ctrl+Enter stores it); F4
 # opens the operation, whose content is changed; the dialog's ">" stores it
 # and shows the card's next operation; the card is computed again and shows
@@ -54,6 +55,8 @@ printed=$(print_card)
 echo "$printed"
 lines=$(echo "$printed" | amounts)
 echo "$printed" | grep -q -F 'Движение средств' || fail "the printed card has no title"
+# The title names the period from its first to its last day, as the sheets do.
+echo "$printed" | grep -q -F 'с 01.03.2026 по 31.03.2026' || fail "the printed title does not name March 2026"
 echo "$lines" | grep -q '1000.00' || fail "no opening balance 1 000.00"
 echo "$printed" | grep -E ' in ' | amounts | grep -q '300.00 1300.00' || fail "the entry of in with its balance"
 echo "$printed" | grep -E ' out ' | amounts | grep -q '100.00 1200.00' || fail "the first entry of out with its balance"

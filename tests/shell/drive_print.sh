@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Drives printing of the journal as a user, with real keys and the mouse on the
 # X display (xdotool), in a fresh folder: a journal of twelve operations takes
-# several pages between wide top and bottom margins. Файлы →
+# several pages between wide top and bottom margins, the titles on the first
+# page only. Файлы →
 # Предварительный просмотр opens the preview over the main window, which is
 # disabled meanwhile; PageDown, End and Home turn its pages and the toolbar's
 # buttons follow; the mouse on "Следующая страница" turns a page; the zoom list
 # shows the page at 100 percent; "Печатать" prints every page to the PDF queue
-# ($TRW_PDF_DIR), each with its page number; Esc
+# ($TRW_PDF_DIR), each with its page number, every operation once; Esc
 # closes the preview and gives the main window back.
 # With TRW_SHOT_DIR set, screenshots and a picture of a printed page are left there.
 set -uo pipefail
@@ -58,6 +59,8 @@ printer_key() {
 }
 printer_key FieldT 130
 printer_key FieldB 130
+# Titles on the first page only: the other pages still keep room for their number.
+printer_key TitlesOnEach OFF
 grep -q '^FieldT=130' "$ini" && grep -q '^FieldB=130' "$ini" || fail "the margins are not in $ini"
 
 # 3. The journal, then its preview from the menu.
@@ -119,6 +122,9 @@ for p in $(seq 1 "$pages"); do
   echo "$printed" | grep -q "стр\.$p\b" || fail "printed page $p has no page number"
 done
 echo "$printed" | grep -q -F -- "$journal" || fail "the printed journal has no title"
+for n in $(seq 1 12); do
+  [ "$(echo "$printed" | grep -c -E "operation $n( |\$)")" = 1 ] || fail "operation $n is not printed once"
+done
 [ -n "${TRW_SHOT_DIR:-}" ] && pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$TRW_PDF_DIR/$pdf" "$TRW_SHOT_DIR/printed-page1"
 
 # 8. Esc closes the preview; the main window is enabled again.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cderr.h>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,11 +51,34 @@ std::set<std::string> PdfFiles() {
   return files;
 }
 
-// Waits until the queue has written a new, complete PDF; its path, empty when none came.
-std::string AwaitNewPdf(const std::set<std::string>& before) {
+// Other programs print onto the same queue at the same time: every job of this
+// run has a title of its own, and the queue names its file after the title.
+std::string NewJobTitle() {
+  static const std::string run = [] {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "trwp%lxx%llx", GetCurrentProcessId(), (unsigned long long)now.QuadPart & 0xFFFFFF);
+    return std::string(text);
+  }();
+  static int jobs = 0;
+  return run + "j" + std::to_string(++jobs) + "x";
+}
+
+// The grid's next job gets a title of its own (the caption of its window),
+// followed by the text given.
+std::string NameJob(GridHost& host, const std::string& more = "") {
+  const std::string title = NewJobTitle();
+  SetWindowTextA(host.frame->Window, (title + more).c_str());
+  return title;
+}
+
+// Waits until the queue has written a complete PDF of the job; its path,
+// empty when none came. Files seen before are not taken again.
+std::string AwaitPdf(const std::string& title, const std::set<std::string>& seen = {}) {
   for (int i = 0; i < 300; ++i) {
     for (const std::string& f : PdfFiles()) {
-      if (before.count(f)) continue;
+      if (seen.count(f) || fs::path(f).filename().string().find(title) == std::string::npos) continue;
       std::ifstream in(f, std::ios::binary);
       std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       if (body.find("%%EOF") != std::string::npos) return f;
@@ -67,27 +91,59 @@ std::string AwaitNewPdf(const std::set<std::string>& before) {
 using trwtest::RunHost;
 using trwtest::UnixPath;
 
-// Waits until the printer's queue holds no job: every PDF printed so far is
-// written, so the next new one is the caller's own (a job of an earlier test
-// can land late on a loaded machine).
-void AwaitQueueIdle() {
-  static int calls = 0;
-  for (int i = 0; i < 150; ++i) {
-    const std::string side =
-        PdfFolder() + "/queue" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++calls) + ".txt";
-    const std::string jobs = RunHost("lpstat -o", side);
-    DeleteFileA(side.c_str());
-    if (jobs.find_first_not_of(" \r\n\t") == std::string::npos) return;
-    Sleep(200);
-  }
-}
-
 // The text of a PDF, pages separated by form feeds.
 std::string PdfText(const std::string& pdf) {
   return RunHost("pdftotext -layout '" + UnixPath(pdf) + "' -", pdf + ".txt");
 }
 
 std::string PdfInfo(const std::string& pdf) { return RunHost("pdfinfo '" + UnixPath(pdf) + "'", pdf + ".info"); }
+
+// The words of a PDF with their boxes in points, from the top left of each page.
+struct TPdfWord {
+  int page;
+  double x0, y0, x1, y1;
+  std::string text;
+};
+struct TPdfWords {
+  double width = 0, height = 0;
+  int pages = 0;
+  std::vector<TPdfWord> words;
+  int Count(const std::string& text) const {
+    return int(std::count_if(words.begin(), words.end(), [&](const TPdfWord& w) { return w.text == text; }));
+  }
+};
+
+TPdfWords PdfWords(const std::string& pdf) {
+  const std::string xml = RunHost("pdftotext -bbox '" + UnixPath(pdf) + "' -", pdf + ".box");
+  TPdfWords out;
+  auto number = [&](size_t from, const char* key) {
+    const size_t at = xml.find(key, from);
+    return at == std::string::npos ? 0.0 : std::atof(xml.c_str() + at + std::strlen(key));
+  };
+  for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    if (xml.compare(at, 6, "<page ") == 0) {
+      ++out.pages;
+      out.width = number(at, "width=\"");
+      out.height = number(at, "height=\"");
+    } else if (xml.compare(at, 6, "<word ") == 0) {
+      const size_t open = xml.find('>', at), close = xml.find("</word>", at);
+      if (open == std::string::npos || close == std::string::npos) break;
+      out.words.push_back(TPdfWord{out.pages, number(at, "xMin=\""), number(at, "yMin=\""), number(at, "xMax=\""),
+                                   number(at, "yMax=\""), xml.substr(open + 1, close - open - 1)});
+    }
+  }
+  return out;
+}
+
+// The left and right edges of the area inside the margins, in points of the PDF page.
+std::pair<double, double> PrintableEdges(const TPageSetup& setup, double pageWidth) {
+  HDC dc = PrinterChoice->CreateDCQuiet(const_cast<TPageSetup*>(&setup));
+  const double paper = GetDeviceCaps(dc, PHYSICALWIDTH), offset = GetDeviceCaps(dc, PHYSICALOFFSETX),
+               printable = GetDeviceCaps(dc, HORZRES), mm = GetDeviceCaps(dc, HORZSIZE);
+  DeleteDC(dc);
+  const double left = offset + setup.Left * printable / mm, right = offset + printable - setup.Right * printable / mm;
+  return {left / paper * pageWidth, right / paper * pageWidth};
+}
 
 // Runs messages until the condition holds; false when it did not in 10 s.
 bool PumpUntilTrue(const std::function<bool()>& done) {
@@ -124,7 +180,6 @@ const std::string kPageUtf8 = "\xD1\x81\xD1\x82\xD1\x80.";                      
 class TablePrint : public ::testing::Test {
  protected:
   void SetUp() override {
-    AwaitQueueIdle();
     DefaultPageSetup(DefaultPrintSettings, false);
     DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right =
         DefaultPrintSettings.Bottom = 10;
@@ -144,9 +199,9 @@ class TablePrint : public ::testing::Test {
       layout.SetDC(nullptr);
       DeleteDC(dc);
     }
-    auto before = PdfFiles();
+    const std::string title = NameJob(host);
     EXPECT_TRUE(RunGridPrintCommand(host.grid, 65313));
-    std::string pdf = AwaitNewPdf(before);
+    std::string pdf = AwaitPdf(title);
     EXPECT_FALSE(pdf.empty()) << "no PDF came out of the queue";
     if (pdf.empty()) return "";
     if (info) *info = PdfInfo(pdf);
@@ -203,6 +258,155 @@ TEST_F(TablePrint, PrintsEveryRowInOrderWithHeadersAndPageNumbersOnEveryPage) {
   EXPECT_EQ(host.grid->TopRow, 0);
 }
 
+// Page numbers on and the titles on the first page only: every page keeps
+// room for its number line, so each row is printed once and the pages are
+// those the layout counted, at every top margin and scale.
+TEST_F(TablePrint, EveryRowOnceWithPageNumbersAtEveryTopMarginAndScale) {
+  GridHost host(0, 150);
+  struct Case {
+    int16_t top, scale;
+  };
+  std::vector<Case> cases;
+  for (int16_t top = 5; top <= 20; ++top) cases.push_back({top, 100});
+  for (int16_t scale : {60, 85, 130}) cases.push_back({10, scale});
+  for (const Case& c : cases) {
+    DefaultPrintSettings.Flags = kPageShowPages | kPageShowTitle | kPageShowTopTitle | kPageShowBottomTitle | kPageShowDate;
+    DefaultPrintSettings.Top = c.top;
+    DefaultPrintSettings.Scale = c.scale;
+    int layoutPages = 0;
+    const std::string text = PrintNow(host, layoutPages);
+    EXPECT_EQ(Count(text, "\f"), layoutPages) << "top " << c.top << " scale " << c.scale;
+    std::string lost;
+    for (int row = 0; row < 150; ++row)
+      if (Count(text, "r" + std::to_string(row) + "c0 ") != 1) lost += " " + std::to_string(row);
+    EXPECT_EQ(lost, "") << "rows not printed once at top " << c.top << " scale " << c.scale;
+  }
+}
+
+// A grid whose first column stays when the others scroll.
+struct FixedColumnGrid : SampleGrid {
+  using SampleGrid::SampleGrid;
+  int32_t GetFixedColumnCount() override { return 1; }
+};
+
+// A table wider than the page at several scales and margins: every column is
+// printed whole on exactly one page of its band, none is cut at the edge of
+// the area, the fixed column repeats where there is room beside it, and the
+// page number overlaps nothing of the title.
+TEST_F(TablePrint, WideTableEveryColumnPrintedWholeAtEveryScale) {
+  const int rows = 12, columns = 12;
+  GridHost host(0, rows, 640, 400, [](TUiObject* parent, uint16_t options) -> SampleGrid* {
+    auto grid = new FixedColumnGrid(parent, options);
+    grid->formats.assign(12, 10 | kCellRight);
+    grid->formats[0] = 24;
+    return grid;
+  });
+  struct Case {
+    int16_t scale, margin;
+  } cases[] = {{100, 10}, {150, 10}, {150, 20}, {300, 10}, {300, 5}};
+  for (const Case& c : cases) {
+    DefaultPrintSettings.Flags = kPageShowPages | kPageShowTitle;
+    DefaultPrintSettings.Scale = c.scale;
+    DefaultPrintSettings.Left = DefaultPrintSettings.Right = c.margin;
+    int layoutPages = 0;
+    {
+      TTablePrinter layout(host.grid);
+      HDC dc = PrinterChoice->CreateDCQuiet(layout.Setup);
+      layout.SetDC(dc);
+      layoutPages = layout.PageCount();
+      layout.SetDC(nullptr);
+      DeleteDC(dc);
+    }
+    const std::string title = NameJob(host, " Оборотная ведомость по счетам за год"_ru);
+    ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
+    const std::string pdf = AwaitPdf(title);
+    ASSERT_FALSE(pdf.empty());
+    const TPdfWords words = PdfWords(pdf);
+    const std::string where = "scale " + std::to_string(c.scale) + " margin " + std::to_string(c.margin);
+    EXPECT_EQ(words.pages, layoutPages) << where;
+    const auto [left, right] = PrintableEdges(DefaultPrintSettings, words.width);
+    for (const TPdfWord& w : words.words) {
+      EXPECT_GE(w.x0, left - 0.5) << w.text << " " << where;
+      EXPECT_LE(w.x1, right + 0.5) << w.text << " on page " << w.page << " " << where;
+    }
+    for (int row = 0; row < rows; ++row) {
+      EXPECT_GE(words.Count("r" + std::to_string(row) + "c0"), 1) << where;
+      for (int column = 1; column < columns; ++column)
+        EXPECT_EQ(words.Count("r" + std::to_string(row) + "c" + std::to_string(column)), 1)
+            << "row " << row << " column " << column << " " << where;
+    }
+    // Where there is room the fixed column stands on every page.
+    if (c.scale == 100) {
+      std::set<int> withFixed;
+      for (const TPdfWord& w : words.words)
+        if (w.text.size() > 2 && w.text[0] == 'r' && w.text.compare(w.text.size() - 2, 2, "c0") == 0) withFixed.insert(w.page);
+      EXPECT_EQ(int(withFixed.size()), words.pages) << where;
+    }
+    // Nothing is written over anything else.
+    for (size_t i = 0; i < words.words.size(); ++i)
+      for (size_t j = i + 1; j < words.words.size(); ++j) {
+        const TPdfWord &a = words.words[i], &b = words.words[j];
+        const bool overlap = a.page == b.page && a.x0 < b.x1 - 0.5 && b.x0 < a.x1 - 0.5 && a.y0 < b.y1 - 0.5 && b.y0 < a.y1 - 0.5;
+        EXPECT_FALSE(overlap) << "\"" << a.text << "\" over \"" << b.text << "\" on page " << a.page << " " << where;
+      }
+  }
+}
+
+// A picture of page 1 of a PDF in grey levels at the resolution given.
+struct TGreyPage {
+  int width = 0, height = 0;
+  std::string pixels;
+  int At(int x, int y) const { return uint8_t(pixels[size_t(y) * size_t(width) + size_t(x)]); }
+};
+TGreyPage PdfGrey(const std::string& pdf, int dpi);
+
+// The frame of the printed table: a line at its left, right, top and bottom,
+// also where the grid draws no lines between its cells and where the area
+// starts at the edge of what the printer prints.
+TEST_F(TablePrint, TableFrameIsWholeAtEveryMargin) {
+  GridHost host(0, 20);
+  for (int16_t margin : {0, 5, 10}) {
+    DefaultPageSetup(DefaultPrintSettings, true);
+    DefaultPrintSettings.Flags = 0;  // the table alone
+    DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right = DefaultPrintSettings.Bottom = margin;
+    const std::string title = NameJob(host);
+    ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
+    const std::string pdf = AwaitPdf(title);
+    ASSERT_FALSE(pdf.empty());
+    const TGreyPage page = PdfGrey(pdf, 100);
+    ASSERT_GT(page.width, 0);
+    // The ink's bounding box is the table's.
+    int left = page.width, right = -1, top = page.height, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if (page.At(x, y) < 160) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(right - left, 100) << "margin " << margin;
+    ASSERT_GT(bottom - top, 100) << "margin " << margin;
+    auto column = [&](int x) {
+      int n = 0;
+      for (int y = top; y <= bottom; ++y) n += page.At(x, y) < 160 ? 1 : 0;
+      return n;
+    };
+    auto row = [&](int y) {
+      int n = 0;
+      for (int x = left; x <= right; ++x) n += page.At(x, y) < 160 ? 1 : 0;
+      return n;
+    };
+    const int high = (bottom - top + 1) * 95 / 100, wide = (right - left + 1) * 95 / 100;
+    EXPECT_GE(std::max(column(left), column(left + 1)), high) << "left line, margin " << margin;
+    EXPECT_GE(std::max(column(right), column(right - 1)), high) << "right line, margin " << margin;
+    EXPECT_GE(std::max(row(top), row(top + 1)), wide) << "top line, margin " << margin;
+    EXPECT_GE(std::max(row(bottom), row(bottom - 1)), wide) << "bottom line, margin " << margin;
+    // The margins are kept: the table starts where the area does.
+    const double mm = 100 / 25.4;
+    EXPECT_NEAR(left, margin * mm, 3) << "margin " << margin;
+    EXPECT_NEAR(top, margin * mm, 3) << "margin " << margin;
+  }
+}
+
 TEST_F(TablePrint, LandscapeAndMarginsShowInThePrintout) {
   GridHost host(0, 150);
   int portraitPages = 0, landscapePages = 0, widePages = 0;
@@ -236,6 +440,7 @@ TEST_F(TablePrint, LandscapeAndMarginsShowInThePrintout) {
 // printed from, closed with Esc.
 TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc) {
   GridHost host(0, 150);
+  const std::string title = NameJob(host);
   ASSERT_TRUE(RunGridPrintCommand(host.grid, 65312));
   HWND window = FindWindowA(nullptr, "Просмотр"_ru);
   ASSERT_NE(window, nullptr);
@@ -304,15 +509,13 @@ TEST_F(TablePrint, PreviewCountsThePrintedPagesTurnsZoomsPrintsAndClosesWithEsc)
   EXPECT_TRUE(PumpUntilTrue([&] { return area.Zoom == 0; }));
 
   // Printing from the preview gives as many pages as the preview shows.
-  auto before = PdfFiles();
   preview->RunCommand(kPreviewPrintAll);
-  std::string pdf = AwaitNewPdf(before);
-  ASSERT_FALSE(pdf.empty());
-  EXPECT_EQ(Count(PdfText(pdf), "\f"), pages);
+  const std::string all = AwaitPdf(title);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(Count(PdfText(all), "\f"), pages);
   // The current page alone.
-  before = PdfFiles();
   preview->RunCommand(kPreviewPrintPage);
-  pdf = AwaitNewPdf(before);
+  const std::string pdf = AwaitPdf(title, {all});
   ASSERT_FALSE(pdf.empty());
   const std::string one = PdfText(pdf);
   EXPECT_EQ(Count(one, "\f"), 1);
@@ -404,7 +607,7 @@ class StoppedAtPageTwo : public TTablePrinter {
 TEST_F(TablePrint, StoppedJobIsAbortedAndSaysSo) {
   GridHost host(0, 150);
   TModalRecorder script;
-  auto before = PdfFiles();
+  const std::string stopped = NameJob(host);
   {
     StoppedAtPageTwo layout(host.grid);
     TPrintJob job;
@@ -416,10 +619,8 @@ TEST_F(TablePrint, StoppedJobIsAbortedAndSaysSo) {
   int pages = 0;
   std::string text = PrintNow(host, pages);
   EXPECT_EQ(Count(text, "\f"), pages);
-  // Only that one job came out.
-  int fresh = 0;
-  for (const std::string& f : PdfFiles()) fresh += before.count(f) ? 0 : 1;
-  EXPECT_EQ(fresh, 1);
+  // The stopped job left no file; the next one's is there by now.
+  for (const std::string& f : PdfFiles()) EXPECT_EQ(f.find(stopped), std::string::npos) << f;
 }
 
 // Paper sizes from a DEVMODE: its own width and length first, the paper
@@ -523,6 +724,7 @@ std::vector<int> PrintedPageNumbers(const std::string& text) {
 // collated, three documents of 2, 3. A range asked backwards prints its first page.
 TEST_F(TablePrint, CopiesUncollatedRepeatPagesCollatedRepeatDocuments) {
   GridHost host(0, 150);
+  const std::string title = NameJob(host);
   TTablePrinter layout(host.grid);
   HDC dc = PrinterChoice->CreateDCQuiet(layout.Setup);
   ASSERT_NE(dc, nullptr);
@@ -530,36 +732,33 @@ TEST_F(TablePrint, CopiesUncollatedRepeatPagesCollatedRepeatDocuments) {
   ASSERT_GE(layout.PageCount(), 3);
   PrinterChoice->Copies = 3;
   PrinterChoice->ClearFlags(PD_COLLATE);
-  auto before = PdfFiles();
   {
     TPrintJob job;
     EXPECT_TRUE(job.PrintPages(host.frame, &layout, 2, 3));
   }
-  std::string pdf = AwaitNewPdf(before);
+  std::string pdf = AwaitPdf(title);
   ASSERT_FALSE(pdf.empty());
+  std::set<std::string> seen{pdf};
   EXPECT_EQ(PrintedPageNumbers(PdfText(pdf)), (std::vector<int>{2, 2, 2, 3, 3, 3}));
 
   PrinterChoice->SetFlags(PD_COLLATE);
-  before = PdfFiles();
   {
     TPrintJob job;
     EXPECT_TRUE(job.PrintPages(host.frame, &layout, 2, 3));
   }
-  std::set<std::string> seen = before;
   for (int copy = 0; copy < 3; ++copy) {
-    pdf = AwaitNewPdf(seen);
+    pdf = AwaitPdf(title, seen);
     ASSERT_FALSE(pdf.empty()) << "copy " << copy;
     seen.insert(pdf);
     EXPECT_EQ(PrintedPageNumbers(PdfText(pdf)), (std::vector<int>{2, 3}));
   }
 
   PrinterChoice->Copies = 1;
-  before = PdfFiles();
   {
     TPrintJob job;
     EXPECT_TRUE(job.PrintPages(host.frame, &layout, 3, 2));
   }
-  pdf = AwaitNewPdf(before);
+  pdf = AwaitPdf(title, seen);
   ASSERT_FALSE(pdf.empty());
   EXPECT_EQ(PrintedPageNumbers(PdfText(pdf)), (std::vector<int>{3}));
   layout.SetDC(nullptr);
@@ -570,34 +769,51 @@ TEST_F(TablePrint, CopiesUncollatedRepeatPagesCollatedRepeatDocuments) {
 TEST_F(TablePrint, OptionsNameTheJobAndGiveRangeAndCopies) {
   GridHost host(0, 150);
   TTablePrinter layout(host.grid);
+  const std::string spoolName = NewJobTitle();
   TPrintOptions options;
-  options.OutputFile = "*SpoolName";
+  options.OutputFile = "*" + spoolName;
   options.FirstPage = 3;
   options.LastPage = 3;
   options.Copies = 2;
-  auto before = PdfFiles();
   TPrintJob job;
   EXPECT_TRUE(job.PrintWithOptions(host.frame, &layout, false, -1, -1, -1, &options));
   // A second job behind it: once its PDF is there, the queue has written all of
   // the first one's.
+  const std::string marker = NameJob(host);
   {
-    TTablePrinter marker(host.grid);
+    TTablePrinter after(host.grid);
     TPrintJob next;
-    EXPECT_TRUE(next.Print(host.frame, &marker, false));
+    EXPECT_TRUE(next.Print(host.frame, &after, false));
   }
+  ASSERT_FALSE(AwaitPdf(marker).empty());
   std::vector<std::string> made;
-  for (std::set<std::string> seen = before;;) {
-    const std::string pdf = AwaitNewPdf(seen);
-    ASSERT_FALSE(pdf.empty());
-    seen.insert(pdf);
-    if (pdf.find("SpoolName") == std::string::npos) break;
-    made.push_back(pdf);
-  }
+  for (const std::string& pdf : PdfFiles())
+    if (pdf.find(spoolName) != std::string::npos) made.push_back(pdf);
   // Two copies of page 3 in all (this queue's driver makes none itself).
   std::vector<int> printed;
   for (const std::string& pdf : made)
     for (int n : PrintedPageNumbers(PdfText(pdf))) printed.push_back(n);
   EXPECT_EQ(printed, (std::vector<int>{3, 3}));
+}
+
+// A spooler that fails the job as it closes it (its output cannot be written):
+// the run answers false and tells the user, as for any other failure.
+TEST_F(TablePrint, JobFailedAtItsEndIsReportedAsFailed) {
+  GridHost host(0, 20);
+  TModalRecorder script;
+  struct Case {
+    const char* output;
+    bool ok;
+  } cases[] = {{"Z:\\dev\\full", false}, {"Z:\\tmp\\trw-no-such-folder\\out.ps", false}, {"", true}};
+  for (const Case& c : cases) {
+    TTablePrinter layout(host.grid);
+    TPrintOptions options;
+    options.OutputFile = *c.output ? c.output : "*" + NewJobTitle();
+    TPrintJob job;
+    EXPECT_EQ(job.PrintWithOptions(host.frame, &layout, false, -1, -1, -1, &options), c.ok) << c.output;
+  }
+  ASSERT_EQ(script.Shown().size(), 2u);
+  for (const TModalRequest& shown : script.Shown()) EXPECT_EQ(shown.text, "Ошибка печати: задание не выполнено"_ru);
 }
 
 // Only the selected block prints: its rows and columns, no others.
@@ -629,9 +845,9 @@ TEST_F(TablePrint, RightAlignedTextsStayInsideTheMargins) {
     const double paper = GetDeviceCaps(dc, PHYSICALWIDTH), offset = GetDeviceCaps(dc, PHYSICALOFFSETX),
                  printable = GetDeviceCaps(dc, HORZRES), mm = GetDeviceCaps(dc, HORZSIZE);
     DeleteDC(dc);
-    auto before = PdfFiles();
+    const std::string title = NameJob(host);
     ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
-    const std::string pdf = AwaitNewPdf(before);
+    const std::string pdf = AwaitPdf(title);
     ASSERT_FALSE(pdf.empty());
     const std::string boxes = RunHost("pdftotext -bbox '" + UnixPath(pdf) + "' -", pdf + ".box");
     double pageWidth = 0;
@@ -665,7 +881,7 @@ TEST_F(TablePrint, WithoutPrintersTheCommandsSaySoAndPrintNothing) {
   PrinterChoiceInit();
   EXPECT_FALSE(PrinterChoice->HasPrinter());
   TModalRecorder script;
-  auto before = PdfFiles();
+  const std::string title = NameJob(host);
   for (uint16_t command : {65313, 65310, 65312}) EXPECT_TRUE(RunGridPrintCommand(host.grid, command));
   ASSERT_EQ(script.Shown().size(), 3u);
   for (const TModalRequest& shown : script.Shown()) EXPECT_EQ(shown.text, "Принтер не установлен"_ru);
@@ -673,13 +889,13 @@ TEST_F(TablePrint, WithoutPrintersTheCommandsSaySoAndPrintNothing) {
   EXPECT_TRUE(IsWindowEnabled(TestStage()->Window));
   SetPrintDlgCall(nullptr);
   host.Settle();
-  EXPECT_EQ(PdfFiles(), before);
+  for (const std::string& f : PdfFiles()) EXPECT_EQ(f.find(title), std::string::npos) << f;
 }
 
 // A picture of page 1 of a PDF in grey levels, its width and the pixels.
-std::string PdfGreyPage(const std::string& pdf, int& width) {
+std::string PdfGreyPage(const std::string& pdf, int& width, int dpi = 50) {
   const std::string root = UnixPath(pdf) + ".grey";
-  const std::string pgm = RunHost("pdftoppm -gray -r 50 -f 1 -l 1 -singlefile '" + UnixPath(pdf) + "' '" + root +
+  const std::string pgm = RunHost("pdftoppm -gray -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + UnixPath(pdf) + "' '" + root +
                                       "' && cat '" + root + ".pgm'",
                                   pdf + ".pgm");
   int w = 0, h = 0, max = 0, used = 0;
@@ -689,6 +905,13 @@ std::string PdfGreyPage(const std::string& pdf, int& width) {
   if (pgm.size() < start + size_t(w) * size_t(h)) return "";
   width = w;
   return pgm.substr(start, size_t(w) * size_t(h));
+}
+
+TGreyPage PdfGrey(const std::string& pdf, int dpi) {
+  TGreyPage page;
+  page.pixels = PdfGreyPage(pdf, page.width, dpi);
+  page.height = page.width > 0 ? int(page.pixels.size() / size_t(page.width)) : 0;
+  return page;
 }
 
 // Rows of the picture with a run of 20 pixels of the light grey of a marked cell.
@@ -723,9 +946,9 @@ TEST_F(TablePrint, EmphasisedCellsAreMarkedAsTheSettingSays) {
   int runs[2] = {};
   for (uint16_t mode : {0, 1}) {
     ConfigSettings.GridModes[0] = mode;
-    auto before = PdfFiles();
+    const std::string title = NameJob(host);
     ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
-    const std::string pdf = AwaitNewPdf(before);
+    const std::string pdf = AwaitPdf(title);
     ASSERT_FALSE(pdf.empty());
     int width = 0;
     const std::string pixels = PdfGreyPage(pdf, width);
@@ -744,7 +967,6 @@ class TablePrintTitles : public dbtest::UsersTest {
  protected:
   void SetUp() override {
     UsersTest::SetUp();
-    AwaitQueueIdle();
     DefaultPageSetup(DefaultPrintSettings, false);
     DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right =
         DefaultPrintSettings.Bottom = 10;
@@ -806,9 +1028,9 @@ TEST_F(TablePrintTitles, PeriodRequisiteUnknownMacroLogoAndFooter) {
   GridHost host(0, 150);
   int pages = 0;
   std::string pdfText;
-  auto before = PdfFiles();
+  const std::string title = NameJob(host);
   ASSERT_TRUE(RunGridPrintCommand(host.grid, 65313));
-  const std::string pdf = AwaitNewPdf(before);
+  const std::string pdf = AwaitPdf(title);
   ASSERT_FALSE(pdf.empty());
   pdfText = PdfText(pdf);
   pages = Count(pdfText, "\f");
