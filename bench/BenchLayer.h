@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "core/IniFile.h"
 #include "database/DbEngineCalls.h"
 #include "database/TDbTable.h"

@@ -43,6 +43,27 @@ inline bool OpenJournalTables(DbeDatabase* db, bool withChart = false) {
   return true;
 }
 
+// The accounts of these codes in the chart (opened by OpenJournalTables with
+// the chart), each a leaf; a sub-account ("70/1") goes under its group ("70"),
+// made a group when missing. The write of operations stores entries on leaves
+// of the chart only. False when an account cannot be stored.
+template <class Codes>
+bool AddChartAccounts(const Codes& codes) {
+  auto add = [](const std::string& code, bool group) {
+    std::unique_ptr<TScetRec> found(FindScetIfAny(PStr(code)));
+    if (found) return true;
+    std::unique_ptr<TScetRec> a(NewScetRec(PStr(code), uint16_t(1 | (group ? sfGroup : 0)), PStr("account " + code)));
+    return a && PlScetDb->Insert(a.get()) == 0;
+  };
+  for (const char* code : codes) {
+    std::string c = code;
+    for (size_t slash = c.find('/'); slash != std::string::npos; slash = c.find('/', slash + 1))
+      if (!add(c.substr(0, slash), true)) return false;
+    if (!add(c, false)) return false;
+  }
+  return true;
+}
+
 // A generated journal: operation i on day i / 40 from 1 January 2010, two
 // entries on the accounts below.
 constexpr const char* kJournalCodes[] = {"01", "10", "50", "51", "60", "62", "70", "90"};

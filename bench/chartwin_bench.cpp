@@ -227,6 +227,7 @@ int main(int argc, char** argv) {
   if (code.View() != "15/4/57") std::printf("  on %s, search text %s\n", std::string(code.View()).c_str(), std::string(grid->SearchText.View()).c_str());
   Line(code.View() == "15/4/57" ? "type 57 in the level of 100 accounts: on 15/4/57" : "type 57: WRONG ROW",
        Now() - t0, grid->RowsFetched - before);
+  bench::Expect(code.View() == "15/4/57", "typing 57 reaches 15/4/57");
   TUiObject::Free(frame);
   Pump();
 
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
     found += a != nullptr;
   }
   Line(found == 1000 ? "1,000 account lookups of typed codes" : "lookups: MISSED", Now() - t0, 0);
+  bench::Expect(found == 1000, "every typed code found");
 
   TUiObject::Free(main);
   app.MainWindow = nullptr;
@@ -254,5 +256,5 @@ int main(int argc, char** argv) {
   LogOut();
   delete UserDb;
   UserDb = nullptr;
-  return 0;
+  return bench::Outcome();
 }

@@ -98,10 +98,12 @@ int main(int argc, char** argv) {
   table->filterOn = true;
   bool filtered = PrepareFilter(table) && IsFilterActive(table);
   Report("filter by SQL into a result table", Now() - t0, filtered ? "" : "FAILED");
+  bench::Expect(filtered, "filter by SQL");
 
   t0 = Now();
   int32_t count = GetViewCount(table);
   Report("count the view", Now() - t0, "count " + std::to_string(count));
+  bench::Expect(count == rows / 2, "the filtered view holds every other row");
 
   // The last records of the table.
   const int kLookups = 100;
@@ -123,8 +125,10 @@ int main(int argc, char** argv) {
 
   t0 = Now();
   table->slow = true;
-  PrepareFilter(table);
-  Report("filter record by record", Now() - t0, "count " + std::to_string(GetViewCount(table)));
+  bool slowFiltered = PrepareFilter(table);
+  int32_t slowCount = GetViewCount(table);
+  Report("filter record by record", Now() - t0, "count " + std::to_string(slowCount));
+  bench::Expect(slowFiltered && slowCount == count, "the record-by-record filter finds the same rows");
 
   t0 = Now();
   table->filterOn = false;
@@ -140,5 +144,5 @@ int main(int argc, char** argv) {
 
   printf("    TOTAL %.3f s   checksum %lld\n", gTotal, (long long)checksum);
   delete table;
-  return 0;
+  return bench::Outcome();
 }

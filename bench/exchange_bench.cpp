@@ -256,6 +256,9 @@ int main(int argc, char** argv) {
   line("load of the exchange file (8.9)", load, loaded ? "read" : "FAILED");
   line("write of the exchange file (8.9)", write, written ? "written" : "FAILED");
   printf("  (%u operations loaded; the ratios are against the tables' rows)\n", count);
+  bench::Expect(loaded && written, "load and write of the exchange file");
+  bench::Expect(count == uint32_t(size), "every operation of the file loaded");
+  bench::Expect(slim.wall > 0 && bare.wall > 0, "bare SQLite bulk inserts");
   bench::CloseJournalTables();
-  return loaded && written ? 0 : 1;
+  return bench::Outcome();
 }

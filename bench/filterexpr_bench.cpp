@@ -212,8 +212,10 @@ int main(int argc, char** argv) {
               "  %.2f us evaluated on its own\n",
               sqlSeconds > 0 ? interpSeconds / sqlSeconds : 0.0,
               walked ? (interpSeconds - walkSeconds) * 1e6 / walked : 0.0, aloneSeconds * 1e6 / operations);
+  bench::Expect(byInterp == bySql && records == operations && walked == operations,
+                "SQL and the interpreter pass the same operations of the whole journal");
   if (byInterp != bySql) std::printf("  COUNTS DIFFER: SQL %ld, interpreter %ld\n", bySql, byInterp);
   DoneBuiltins();
   bench::CloseJournalTables();
-  return 0;
+  return bench::Outcome();
 }

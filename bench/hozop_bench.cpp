@@ -2,7 +2,8 @@
 // transaction under the change journal's lock, 2 or 3 entries each), then
 // operations in the middle of that journal changed, beside bare SQLite
 // inserts of the same rows, one operation per transaction, in the same run.
-// Prints the cost per operation at checkpoints; asserts nothing.
+// Prints the cost per operation at checkpoints; ends non-zero when a write is
+// refused.
 //   hozop_bench [--size N]   (N operations, 50,000 by default)
 #include <windows.h>
 
@@ -57,7 +58,7 @@ void Line(const char* what, int from, int to, double seconds) {
 void BareSqlite(const std::string& folder, int size, const std::vector<int>& marks) {
   std::string path = folder + "\\bare.db";
   sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return;
+  if (!bench::Expect(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "bare SQLite open")) return;
   sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
   sqlite3_exec(db,
                "CREATE TABLE hozop (mdate INT, numindate INT, oper_numb INT, mcomment TEXT, allsum INT, muuid TEXT);"
@@ -72,7 +73,7 @@ void BareSqlite(const std::string& folder, int size, const std::vector<int>& mar
   sqlite3_stmt* p = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO hozop VALUES (?,?,?,?,?,?)", -1, &h, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO provod VALUES (?,?,?,?,?,?,?,?)", -1, &p, nullptr);
-  int id = 0, numInDate = 0, from = 0;
+  int id = 0, numInDate = 0, from = 0, failed = 0;
   DayNum lastDate = kNoDate;
   double start = bench::Now();
   for (int i = 0; i < size; ++i) {
@@ -88,7 +89,7 @@ void BareSqlite(const std::string& folder, int size, const std::vector<int>& mar
     sqlite3_bind_text(h, 4, content.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(h, 5, i);
     sqlite3_bind_text(h, 6, uuid.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(h);
+    failed += sqlite3_step(h) != SQLITE_DONE;
     sqlite3_reset(h);
     for (int e = 0; e < shape.entries; ++e) {
       sqlite3_bind_int(p, 1, shape.date);
@@ -99,10 +100,10 @@ void BareSqlite(const std::string& folder, int size, const std::vector<int>& mar
       sqlite3_bind_text(p, 6, kCodes[(i + e) % 8], -1, SQLITE_STATIC);
       sqlite3_bind_text(p, 7, kCodes[(i + e + 3) % 8], -1, SQLITE_STATIC);
       sqlite3_bind_int(p, 8, 100 * (i % 997) + e);
-      sqlite3_step(p);
+      failed += sqlite3_step(p) != SQLITE_DONE;
       sqlite3_reset(p);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    failed += sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK;
     for (int mark : marks)
       if (i + 1 == mark) {
         double now = bench::Now();
@@ -111,6 +112,7 @@ void BareSqlite(const std::string& folder, int size, const std::vector<int>& mar
         start = bench::Now();
       }
   }
+  bench::Expect(failed == 0, "bare SQLite insert");
   sqlite3_finalize(h);
   sqlite3_finalize(p);
   sqlite3_close(db);
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
     printf("hozop_bench: no database folder\n");
     return 1;
   }
-  if (!bench::OpenJournalTables(folder.db)) {
+  // The write stores entries on accounts of the chart only.
+  if (!bench::OpenJournalTables(folder.db, true) || !bench::AddChartAccounts(kCodes)) {
     printf("hozop_bench: the tables cannot be made\n");
     return 1;
   }
@@ -146,10 +149,14 @@ int main(int argc, char** argv) {
   std::vector<int32_t> ids;
   ids.reserve(size);
   int failed = 0, from = 0;
+  // The first refusal says why; the count says how many.
+  auto fail = [&failed] {
+    if (failed++ == 0) printf("  first refusal: %s\n", HozOpWriteRefusal().c_str());
+  };
   double start = bench::Now();
   for (int i = 0; i < size; ++i) {
     std::unique_ptr<THozOpRec> op(MakeOp(i));
-    if (HozOpDb->Insert(op.get()) != 0) ++failed;
+    if (HozOpDb->Insert(op.get()) != 0) fail();
     ids.push_back(op->Id);
     for (int mark : marks)
       if (i + 1 == mark) {
@@ -167,7 +174,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TDbRecord> record(HozOpDb->FindByKey(ids[size / 2 - changes / 2 + k], 0));
     auto* op = dynamic_cast<THozOpRec*>(record.get());
     if (!op) {
-      ++failed;
+      fail();
       continue;
     }
     SetHeapPStr(op->Content, PStr("changed " + std::to_string(k)));
@@ -181,11 +188,11 @@ int main(int argc, char** argv) {
       p->Sum = k;
       op->Entries->Insert(p);
     }
-    if (!HozOpDb->Update(op)) ++failed;
+    if (!HozOpDb->Update(op)) fail();
   }
   Line("change in the middle (read, rewrite, match entries)", 0, changes, bench::Now() - start);
-  if (failed) printf("  FAILED writes: %d\n", failed);
+  bench::Expect(failed == 0, ("writes refused: " + std::to_string(failed)).c_str());
 
   bench::CloseJournalTables();
-  return failed ? 1 : 0;
+  return bench::Outcome();
 }

@@ -167,11 +167,13 @@ int main(int argc, char** argv) {
   RereadCursors(HozOpDb);
   Line("program: the operations stored with ПРОВОДКА and ЗАП_ОПЕР !", program);
   Line("write layer: the same operations appended directly", direct);
+  uint32_t stored = GetRecordCount(HozOpDb);
   std::printf("  ratio program / write layer %.2f (goal 2); journal now %u operations\n",
-              direct > 0 ? program / direct : 0.0, GetRecordCount(HozOpDb));
+              direct > 0 ? program / direct : 0.0, stored);
+  bench::Expect(stored == uint32_t(operations + 2 * count), "every operation of the program and the layer stored");
   DoneBuiltins();
   FreeObjNil(HozOpDb);
   FreeObjNil(PlScetDb);
   FreeObjNil(UserDb);
-  return 0;
+  return bench::Outcome();
 }

@@ -213,6 +213,8 @@ int main(int argc, char** argv) {
   std::printf("  table layer, every row once    %8.3f s  (%lld rows)\n", layer, (long long)layerRows);
   std::printf("  the check                      %8.3f s  ratio to the layer's read %.2f, to bare SQLite %.2f%s\n",
               check, check / layer, check / bare, view.repairs ? "  (faults found!)" : "");
+  bench::Expect(view.repairs == 0, "no faults in a sound journal");
+  bench::Expect(layerRows == bareRows, "the layer and SQLite read the same rows");
   SetModalScript(nullptr);
   FreeObjNil(HozOpDb);
   FreeObjNil(PlOstDb);
@@ -220,5 +222,5 @@ int main(int argc, char** argv) {
   LogOut();
   delete UserDb;
   UserDb = nullptr;
-  return 0;
+  return bench::Outcome();
 }

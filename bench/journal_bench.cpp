@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "core/IniFile.h"
 #include "core/ModalSeam.h"
 #include "database/DbEngineCalls.h"
@@ -54,6 +55,7 @@ double Now() {
 }
 
 void Report(const char* name, int count, double seconds, bool ok) {
+  bench::Expect(ok, name);
   printf("  %-58s %6d in %7.3f s  %8.0f /s%s\n", name, count, seconds, count / seconds, ok ? "" : "  FAILED");
 }
 
@@ -189,5 +191,5 @@ int main(int argc, char** argv) {
     FindClose(h);
   }
   RemoveDirectoryA(folder.c_str());
-  return 0;
+  return bench::Outcome();
 }

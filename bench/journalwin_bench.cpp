@@ -195,9 +195,11 @@ bool Run(int n) {
     int32_t place = HozOpDb->TDbTable::FindPosition(lastId);
     Line(place == count - 1 ? "  view: place of the last operation by its key" : "  view: place by key FAILED",
          bench::Now() - c0, 0);
+    bench::Expect(place == count - 1, "the last operation's place by its key");
     c0 = bench::Now();
     std::unique_ptr<TDbRecord> middle(GetRecordAt(HozOpDb, count / 2, kReadNoEntries));
     Line(middle ? "  view: the middle operation read by its place" : "  view: middle FAILED", bench::Now() - c0, 0);
+    bench::Expect(middle != nullptr, "the middle operation read by its place");
   }
 
   // One operation in the middle changed and stored, the journal standing on it again.
@@ -248,7 +250,7 @@ int main(int argc, char** argv) {
   SetDefaultAppFonts();
   CreateMainFonts();
   SetSettingsWord(JournalSettingsBlock, kJournalFlagsByte, jfEntriesPane | jfFirstSum);
-  bool ok = Run(size / 10);
-  ok = Run(size) && ok;
-  return ok ? 0 : 1;
+  bench::Expect(Run(size / 10), "the smaller journal's run");
+  bench::Expect(Run(size), "the larger journal's run");
+  return bench::Outcome();
 }

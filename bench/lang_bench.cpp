@@ -223,10 +223,11 @@ int main(int argc, char** argv) {
     std::string a = RunCompiled(cases[i].program, cases[i].variable, compiled);
     std::string b = RunDirect(cases[i].program, cases[i].variable, direct);
     if (a != b) std::printf("  results differ: compiled %s, direct %s\n", a.c_str(), b.c_str());
+    bench::Expect(a == b, "the same result compiled and by the direct interpreter");
     Row(cases[i].what, compiled, direct, luaTimes[i]);
   }
   DeleteFileA((folder + "\\BENCHFIB.TRL").c_str());
   RemoveDirectoryA(folder.c_str());
   DoneBuiltins();
-  return 0;
+  return bench::Outcome();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "BenchCheck.h"
 #include "database/PasswordHash.h"
 
 namespace {
@@ -51,5 +52,6 @@ int main(int argc, char** argv) {
   printf("2 check a typed password, right and wrong %8.1f ms each\n", checking * 1000 / (2 * rounds));
   printf("TOTAL %.1f ms for %d rounds; checksum %d of %d checks right\n", (Now() - start) * 1000, rounds, accepted,
          2 * rounds);
-  return 0;
+  bench::Expect(accepted == 2 * rounds, "every right password taken and every wrong one refused");
+  return bench::Outcome();
 }

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "BenchCheck.h"
 #include "core/AppFonts.h"
+#include "core/ModalSeam.h"
 #include "core/TPageLayout.h"
 #include "tables/PrintJob.h"
 #include "tables/PrintPreview.h"
@@ -55,6 +57,11 @@ int main(int argc, char** argv) {
   int size = 5000;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--size") == 0) size = std::atoi(argv[i + 1]);
+  // A box would wait for a click: it is printed and answered, and the run fails.
+  SetModalScript([](const TModalRequest& r) {
+    bench::Expect(false, ("no box: " + r.text).c_str());
+    return IDOK;
+  });
   SetDefaultAppFonts();
   DefaultPageSetup(DefaultPrintSettings, false);
   DefaultPrintSettings.Left = DefaultPrintSettings.Top = DefaultPrintSettings.Right = DefaultPrintSettings.Bottom = 10;
@@ -77,7 +84,9 @@ int main(int argc, char** argv) {
   using clock = std::chrono::steady_clock;
   // Print: from the command until the spooler has the whole job.
   auto t0 = clock::now();
-  RunGridPrintCommand(grid, 65313);
+  TTablePrinter printer(grid);
+  TPrintJob job;
+  bool printed = job.Print(frame, &printer, false);
   auto t1 = clock::now();
 
   // Preview: pagination once, then one page drawn at page 1 and at the last page.
@@ -112,5 +121,7 @@ int main(int argc, char** argv) {
   ReleaseDC(nullptr, screen);
   layout.SetDC(nullptr);
   DeleteDC(dc);
-  return 0;
+  bench::Expect(printed, "the print job handed over");
+  bench::Expect(dc && pages > 1, "the preview paginated");
+  return bench::Outcome();
 }

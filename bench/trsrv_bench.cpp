@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "dbengine/DbEngine.h"
 #include "outside/trsock/trsock.h"
 #include "outside/trwire/Wire.h"
@@ -147,12 +148,13 @@ double EngineInsertsPerSecond(const std::string& folder, int count) {
   DbeDatabase* db = nullptr;
   DbeOpenDatabase(false, &db);
   DbeSetDirectory(db, folder.c_str());
-  DbeSqlExecDirect(db, "CREATE TABLE INSBENCH (ID INTEGER, NAME CHAR(40), PRIMARY KEY (ID))", nullptr);
+  bool ok = DbeSqlExecDirect(db, "CREATE TABLE INSBENCH (ID INTEGER, NAME CHAR(40), PRIMARY KEY (ID))", nullptr) == 0;
   LONGLONG start = Now();
-  for (int i = 1; i <= count; ++i) {
+  for (int i = 1; ok && i <= count; ++i) {
     std::string sql = "INSERT INTO INSBENCH (ID, NAME) VALUES (" + std::to_string(i) + ", 'operation')";
-    DbeSqlExecDirect(db, sql.c_str(), nullptr);
+    ok = DbeSqlExecDirect(db, sql.c_str(), nullptr) == 0;
   }
+  bench::Expect(ok, "the engine's single-row inserts");
   double s = Seconds(Now() - start);
   DbeCloseDatabase(db);
   DbeExit();
@@ -643,6 +645,7 @@ int main(int argc, char** argv) {
     }
     printf("| %d | %d | %.3f | %.0f | %s |\n", clients, best.handedOut, best.seconds, best.handedOut / best.seconds,
            unique ? "yes" : "NO");
+    bench::Expect(unique, "every identifier handed out, each once");
   }
   TerminateProcess(server.hProcess, 0);
   WaitForSingleObject(server.hProcess, INFINITE);
@@ -651,5 +654,5 @@ int main(int argc, char** argv) {
   HostileScenarios(dir, seconds);
   std::string rm = "cmd /c rmdir /s /q \"" + dir + "\"";
   system(rm.c_str());
-  return 0;
+  return bench::Outcome();
 }

@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
   std::printf("  cold, set-based SQL        %8.3f s  ratio %.2f, figures %s\n", walk, walk / bare,
               walkCheck == coldCheck && warmCheck == coldCheck ? "agree" : "DIFFER");
 
+  bench::Expect(walkCheck == coldCheck && warmCheck == coldCheck, "the sheet's figures agree by every path");
   const std::string& one = chart.leaves[chart.leaves.size() / 2];
   DayNum all0 = EncodeDayNum(1, 1, 2025), all1 = EncodeDayNum(1, 1, 2027);
   ResetTurnoverCaches(true);
@@ -145,5 +146,5 @@ int main(int argc, char** argv) {
   LogOut();
   delete UserDb;
   UserDb = nullptr;
-  return 0;
+  return bench::Outcome();
 }

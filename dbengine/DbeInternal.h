@@ -438,8 +438,13 @@ struct DbeStatement {
 };
 
 namespace trw::dbe {
-// Table files of a database.
-DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* driver, TableFile** out);
+// Table files of a database. temp: a file this session has just made for
+// itself (a temporary table, an SQL answer), deleted when its last cursor
+// closes: nothing else ever wrote it, so its structure is not checked.
+DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* driver, TableFile** out,
+                        bool temp = false);
+// How many table files this process remembers as checked whole.
+size_t CheckedFileCount();
 void ReleaseTableFile(DbeDatabase* db, TableFile* t);
 void HoldPrivate(DbeDatabase* db, TableFile* t);
 std::string ResolveTablePath(DbeDatabase* db, const std::string& name, const char* driver);

@@ -582,9 +582,8 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
     std::string path = TempPath("DB");
     r = CreateTableFile(db, path, desc, true, true);
     TableFile* t = nullptr;
-    if (r == kDbeOk) r = OpenTableFile(db, path, nullptr, &t);
+    if (r == kDbeOk) r = OpenTableFile(db, path, nullptr, &t, true);
     if (r == kDbeOk) {
-      t->temp = true;
       HoldPrivate(db, t);
       if (int rc = Exec(db->db, "INSERT INTO " + t->alias + ".data " + source)) r = FailSqlite(db->db, rc);
       DbeOpenArgs args;

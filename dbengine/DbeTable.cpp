@@ -350,6 +350,10 @@ static sqlite3* NewConnection(DbeDatabase* db, const std::string& mainFile) {
   }
   sqlite3_busy_handler(c, BusyHandler, db);
   sqlite3_extended_result_codes(c, 1);
+  // Bound values never change a statement's plan: a cursor's cached statement
+  // binds its block size to LIMIT ?, which SQLite would otherwise take into
+  // the plan and so prepare the statement again at every read.
+  sqlite3_db_config(c, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
   Exec(c, "PRAGMA cache_spill=OFF");
   Exec(c, "PRAGMA temp_store=MEMORY");
   RegisterFunctions(c);
@@ -736,13 +740,35 @@ static bool MarkOf(const std::string& path, FileMark* mark) {
   return true;
 }
 
+// The table files found whole in this process, by upper-case path, with the
+// mark each had then. A file deleted through the engine is forgotten: a long
+// session would otherwise keep an entry for every file it ever opened.
+struct CheckedFiles {
+  std::mutex guard;
+  std::map<std::string, FileMark> whole;
+};
+static CheckedFiles& Checked() {
+  static CheckedFiles checked;
+  return checked;
+}
+
+static void ForgetChecked(const std::string& path) {
+  std::lock_guard<std::mutex> hold(Checked().guard);
+  Checked().whole.erase(Upper(path));
+}
+
+size_t CheckedFileCount() {
+  std::lock_guard<std::mutex> hold(Checked().guard);
+  return Checked().whole.size();
+}
+
 // SQLite's own check of a table file's structure (pages, rows against every
 // index) at its opening: a file that fails it is refused as damaged, never
 // read short. A file found whole is not checked again in this process until
 // it changes.
 static DbeResult CheckStructure(DbeDatabase* db, TableFile* t) {
-  static std::mutex guard;
-  static std::map<std::string, FileMark> whole;
+  std::mutex& guard = Checked().guard;
+  std::map<std::string, FileMark>& whole = Checked().whole;
   FileMark mark;
   bool marked = MarkOf(t->path, &mark);
   std::string key = Upper(t->path);
@@ -876,7 +902,7 @@ DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc
   return r;
 }
 
-DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* driver, TableFile** out) {
+DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* driver, TableFile** out, bool temp) {
   *out = nullptr;
   std::string path;
   if (DbeResult r = TablePath(db, name.c_str(), driver, &path)) return r;
@@ -893,6 +919,7 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
   t->path = path;
   t->fileName = FileNameOf(path);
   t->desc.name = name;
+  t->temp = temp;
   if (IsDbfPath(path)) {
     t->dbf = true;
     bool claimsIndex = false;
@@ -909,7 +936,7 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
     if (!LooksLikeSqlite(path)) return Fail(kDbeErrCorrupt, name, path);
     if (DbeResult r = Attach(db, path, &t->alias)) return r;
     DbeResult r = LoadDesc(db, t.get());
-    if (r == kDbeOk) r = CheckStructure(db, t.get());
+    if (r == kDbeOk && !temp) r = CheckStructure(db, t.get());
     if (r != kDbeOk) {
       Detach(db, t->alias, path, false);
       return r;
@@ -1308,11 +1335,10 @@ DbeResult DbeCreateTempTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCurso
   d.driver = "PARADOX";
   if (DbeResult r = CreateTableFile(db, path, d, true, true)) return r;
   TableFile* t = nullptr;
-  if (DbeResult r = OpenTableFile(db, path, nullptr, &t)) {
+  if (DbeResult r = OpenTableFile(db, path, nullptr, &t, true)) {
     DeleteFileA(path.c_str());
     return r;
   }
-  t->temp = true;
   HoldPrivate(db, t);
   DbeOpenArgs args;
   if (!t->desc.indexes.empty()) args.indexName = t->desc.indexes[0].name;
@@ -1405,6 +1431,7 @@ DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver)
   }
   if (!DeleteFileA(path.c_str())) return Fail(kDbeErrFileBusy, table, path);
   DeleteFileA((path + "-journal").c_str());
+  ForgetChecked(path);
   return kDbeOk;
 }
 

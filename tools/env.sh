@@ -36,6 +36,17 @@ trw_setup() {
   "$TRW_ROOT/tools/fetch-sqlite.sh" "$TRW_BUILD/sqlite"
 }
 
+# What the benchmarks compare with besides bare SQLite: Lua 5.4, a native
+# program that lang_bench starts through Wine.
+trw_bench_setup() {
+  command -v lua5.4 >/dev/null && return 0
+  echo "installing: lua5.4"
+  local sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq lua5.4 >/dev/null
+}
+
 # A real print path for the program: a CUPS queue that writes every job as a PDF
 # file into $TRW_PDF_DIR, the default printer of CUPS and so of Wine's prefixes.
 TRW_PRINTER=TRWPDF

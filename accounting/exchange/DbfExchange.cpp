@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "accounting/OstCache.h"
+#include "accounting/TTableCacheGuard.h"
 #include "accounting/Turnovers.h"
 #include "accounting/exchange/ShpFiles.h"
 #include "core/FileUtils.h"
@@ -463,7 +464,11 @@ bool ImportHozOpDbf(const std::string& fileName, TPlScetTable* chart, THozOpTabl
   TExchangeLoad load(chart, ops);
   bool ok = load.Began() && (!replace || EmptyJournal(ops));
   int32_t at = 0;
-  for (; ok && at < static_cast<int32_t>(read.size()); ++at) ok = AppendHozOp(ops, read[at].get()) == 0;
+  {
+    // Every entry's accounts are checked against the chart: from a copy in memory.
+    TTableCacheGuard held(true, false);
+    for (; ok && at < static_cast<int32_t>(read.size()); ++at) ok = AppendHozOp(ops, read[at].get()) == 0;
+  }
   // An entry on an account the chart lacks or on a group is refused by the
   // write itself; its reason names the account.
   const std::string refusal = ok ? std::string() : HozOpWriteRefusal();

@@ -15,6 +15,7 @@
 #include "accounting/HozOp.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "accounting/TTableCacheGuard.h"
 #include "accounting/Turnovers.h"
 #include "accounting/exchange/ExchangeOptions.h"
 #include "accounting/exchange/Merge.h"
@@ -954,6 +955,9 @@ bool TShpLoader::StoreOps() {
     return false;
   }
   trw::TDbWaitWindow wait(opsCount_, 14353, 0);
+  // The write checks both accounts of every entry against the chart, which
+  // the load has stored by now: read from a copy in memory, not a query each.
+  TTableCacheGuard chart(true, false);
   // Each operation goes last in its date. The number is taken from the table
   // once per date, then counted on: the load holds the journal meanwhile.
   std::unordered_map<DayNum, uint16_t> nextNumber;

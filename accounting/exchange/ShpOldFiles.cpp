@@ -23,6 +23,7 @@
 #include "accounting/HozOp.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "accounting/TTableCacheGuard.h"
 #include "accounting/Turnovers.h"
 #include "accounting/exchange/DbfExchange.h"
 #include "accounting/exchange/ExchangeOptions.h"
@@ -447,11 +448,15 @@ bool TOldLoader::Store() {
     if (answer != 0) return false;
     if ((a.balance.Sum || a.balance.Qty) && !PutScetOst(account, a.balance, false)) return false;
   }
-  for (auto& op : ops_read_)
-    if (AppendHozOp(ops_, op.get()) != 0) {
-      refusal = HozOpWriteRefusal();
-      return false;
-    }
+  {
+    // Every entry's accounts are checked against the chart just stored: from a copy in memory.
+    TTableCacheGuard chart(true, false);
+    for (auto& op : ops_read_)
+      if (AppendHozOp(ops_, op.get()) != 0) {
+        refusal = HozOpWriteRefusal();
+        return false;
+      }
+  }
   if (OldVersion()) {
     // Old files knew only fixed prices: the accounts go on at average prices.
     for (TFileAccount& a : accounts_) {

@@ -1,10 +1,12 @@
 // Table files: creation from descriptions, reopening, copy, delete, pack,
-// refusal of foreign files, field types and exact money.
+// refusal of foreign files, field types and exact money, the structure check,
+// prepared statements kept.
 #include <cmath>
 
 #include "core/Text1251.h"
 #include "dbengine/DbeFixture.h"
 #include "dbengine/DbeInternal.h"
+#include "sqlite3.h"
 
 using namespace dbetest;
 
@@ -313,4 +315,56 @@ TEST_F(DbeTest, AReadOnlySessionRewritesNoTable) {
   EXPECT_EQ(DbeDropField(ro, "R.DBF", "NUM"), kDbeErrReadOnlyDb);
   DbeCloseDatabase(ro);
   EXPECT_EQ(ReadBytes(File("R.DBF")), before);
+}
+
+// A table file is checked whole once while it stays as it was, and only
+// lasting files are remembered: temporary tables and SQL answers (a new file
+// each time) are not checked, and a table deleted is forgotten, so a long
+// session keeps no entry for each report it made.
+TEST_F(DbeTest, TheStructureCheckRemembersLastingFilesOnly) {
+  ASSERT_EQ(DbeCreateTable(db, false, Entries()), kDbeOk);
+  size_t before = trw::dbe::CheckedFileCount();
+  DbeCursor* c = Open("PROVOD");
+  AddEntry(c, 1, 1, 10, "60", "51", "5.50");
+  AddEntry(c, 2, 1, 11, "62", "51", "7.00");
+  DbeCloseCursor(c);
+  const size_t opened = trw::dbe::CheckedFileCount();
+  EXPECT_EQ(opened, before + 1);
+  for (int i = 0; i < 20; i++) {
+    DbeCursor* answer = nullptr;
+    ASSERT_EQ(DbeSqlExecDirect(db, "SELECT OPER_NUMB * 2, COUNT(*) FROM PROVOD GROUP BY OPER_NUMB", &answer), kDbeOk);
+    ASSERT_TRUE(answer && answer->t->temp);
+    uint32_t n = 0;
+    DbeGetRecordCount(answer, &n);
+    EXPECT_EQ(n, 2u);
+    DbeCloseCursor(answer);
+    DbeCursor* temp = nullptr;
+    ASSERT_EQ(DbeCreateTempTable(db, Entries("TEMP"), &temp), kDbeOk);
+    AddEntry(temp, 1, 1, 10, "60", "51", "5.50");
+    DbeCloseCursor(temp);
+  }
+  EXPECT_EQ(trw::dbe::CheckedFileCount(), opened);
+  ASSERT_EQ(DbeDeleteTable(db, "PROVOD", nullptr), kDbeOk);
+  EXPECT_EQ(trw::dbe::CheckedFileCount(), before);
+}
+
+// A cursor's statements are prepared once: the block size it binds to LIMIT
+// must not make SQLite prepare one again at every key search or block read.
+TEST_F(DbeTest, ReadsReuseTheirPreparedStatements) {
+  ASSERT_EQ(DbeCreateTable(db, false, Entries()), kDbeOk);
+  DbeCursor* c = Open("PROVOD", "PROVID");
+  for (int i = 0; i < 40; i++) AddEntry(c, i, 1, 100 + i, "60", "51", "1.00");
+  Rec key(c), row(c);
+  for (int i = 0; i < 40; i += 3) {
+    key.Clear();
+    key.Int(4, 100 + i);
+    ASSERT_EQ(DbeGetRecordForKey(c, 0, 0, key.data(), row.data()), kDbeOk);
+    EXPECT_EQ(row.GetInt(3), i);
+  }
+  EXPECT_EQ(Rows(c, {4}).size(), 40u);
+  int reprepared = 0;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db->db, nullptr); s; s = sqlite3_next_stmt(db->db, s))
+    reprepared += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_REPREPARE, 0);
+  EXPECT_EQ(reprepared, 0);
+  DbeCloseCursor(c);
 }
