@@ -8,6 +8,7 @@
 #include "core/UiText.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/DbObject.h"
+#include "formula/builtins/ReadObject.h"
 #include "formula/builtins/SqlObject.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
@@ -50,18 +51,11 @@ bool CountOrPosition(TModuleBase* module, int member, void* result, uint8_t* typ
 // БД_ОТКРЫТЬ and БД_СОЗДАТЬ as functions: a new object of the running module,
 // freed with its temporary objects unless a variable takes it over.
 bool NewTableObject(TModuleBase* module, const void* file, bool create, void* result, uint8_t* type) {
-  auto* o = TFormulaObject::Create<TDbObject>(PStr("&LCLabel").b, kTypeDb);
-  if (!o) return false;
-  PushTempObject(module, o);
-  if (!o->OpenFile(module, static_cast<const unsigned char*>(file), create)) {
-    RemoveTempObject(module, o);
-    delete o;
-    return false;
-  }
-  TTypedValue* ref = o;
-  memcpy(result, &ref, sizeof ref);
-  if (type) *type = kTypeDb;
-  return true;
+  TFormulaObject* o = CreateReadObject(module, kTypeDb, [&](TFormulaObject* made) {
+    auto* table = dynamic_cast<TDbObject*>(made);
+    return table && table->OpenFile(module, static_cast<const unsigned char*>(file), create);
+  });
+  return GiveReadObject(o, kTypeDb, result, type);
 }
 
 }  // namespace

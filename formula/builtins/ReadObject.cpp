@@ -38,8 +38,20 @@ bool OpenFileObject(TModuleBase* context, void* args, void* result, uint8_t* typ
   return GiveReadObject(o, kTypeFile, result, type);
 }
 
+// An operation, an account or a filter: the object reads the built-in's
+// arguments with its own reading method (СЧИТАТЬ), whose group the built-in shares.
+bool ReadByOwnMethod(TModuleBase* context, void* args, uint8_t objectType, void* result, uint8_t* type) {
+  TFormulaObject* o = CreateReadObject(context, objectType, [&](TFormulaObject* made) {
+    return made->CallMethod(context, args, nullptr, made->MethodIndex(1));
+  });
+  return GiveReadObject(o, objectType, result, type);
+}
+
 }  // namespace
 
+bool builtins::RunHozOpReadNew(TModuleBase* c, void* a, void* r, uint8_t* t) { return ReadByOwnMethod(c, a, kTypeHozOp, r, t); }
+bool builtins::RunScetReadNew(TModuleBase* c, void* a, void* r, uint8_t* t) { return ReadByOwnMethod(c, a, kTypeScet, r, t); }
+bool builtins::RunFilterNew(TModuleBase* c, void* a, void* r, uint8_t* t) { return ReadByOwnMethod(c, a, kTypeFilter, r, t); }
 bool builtins::RunFileOpenNew(TModuleBase* c, void* a, void* r, uint8_t* t) { return OpenFileObject(c, a, r, t, kFileRead); }
 bool builtins::RunFileCreateNew(TModuleBase* c, void* a, void* r, uint8_t* t) { return OpenFileObject(c, a, r, t, kFileCreate); }
 bool builtins::RunFileAppendNew(TModuleBase* c, void* a, void* r, uint8_t* t) { return OpenFileObject(c, a, r, t, kFileAppend); }

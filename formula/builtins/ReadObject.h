@@ -17,6 +17,9 @@ TFormulaObject* CreateReadObject(TModuleBase* module, uint8_t type,
 bool GiveReadObject(TFormulaObject* object, uint8_t objectType, void* result, uint8_t* type);
 
 namespace builtins {
+bool RunHozOpReadNew(TModuleBase* context, void* args, void* result, uint8_t* type);
+bool RunScetReadNew(TModuleBase* context, void* args, void* result, uint8_t* type);
+bool RunFilterNew(TModuleBase* context, void* args, void* result, uint8_t* type);
 bool RunFileOpenNew(TModuleBase* context, void* args, void* result, uint8_t* type);
 bool RunFileCreateNew(TModuleBase* context, void* args, void* result, uint8_t* type);
 bool RunFileAppendNew(TModuleBase* context, void* args, void* result, uint8_t* type);

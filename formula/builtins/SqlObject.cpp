@@ -24,6 +24,7 @@
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ListObject.h"
 #include "formula/builtins/ProgramDb.h"
+#include "formula/builtins/ReadObject.h"
 #include "formula/compiler/Builtins.h"
 #include "formula/compiler/CodeArgs.h"
 #include "formula/compiler/CompileBuffer.h"
@@ -1612,22 +1613,13 @@ bool LoadObject(TModuleBase* context, void* args) { return LoadValue(context, ar
 // A new object on the module's temporary list, filled by make; nil after a failure.
 template <class F>
 TSqlObject* MakeObject(TModuleBase* module, F&& make) {
-  auto* o = static_cast<TSqlObject*>(CreateFormulaObject(PStr(std::string_view("&LCLabel")).b, kTypeSql));
-  if (!o) return nullptr;
-  PushTempObject(module, o);
-  if (make(o)) return o;
-  RemoveTempObject(module, o);
-  delete o;
-  return nullptr;
+  return static_cast<TSqlObject*>(CreateReadObject(module, kTypeSql, [&](TFormulaObject* o) {
+    auto* sql = dynamic_cast<TSqlObject*>(o);
+    return sql && make(sql);
+  }));
 }
 
-bool GiveObject(TSqlObject* o, void* result, uint8_t* type) {
-  if (!o) return false;
-  TTypedValue* ref = o;
-  memcpy(result, &ref, sizeof ref);
-  if (type) *type = kTypeSql;
-  return true;
-}
+bool GiveObject(TSqlObject* o, void* result, uint8_t* type) { return GiveReadObject(o, kTypeSql, result, type); }
 
 TFormulaObject* MakeSqlObject(const unsigned char* name, uint8_t type) {
   return TFormulaObject::Create<TSqlObject>(name, type);
