@@ -725,9 +725,11 @@ struct ConstructNesting {
   }
   ~ConstructNesting() { --c->BlockNesting; }
 };
+// Checked once the operands are read: reported where the last one ended.
 bool CodeFits(C* c, const Operand& o) {
   if (NodeDepth(o) + c->BlockNesting <= kMaxNesting) return true;
-  TooDeep(c);
+  AfterOperand(c);
+  ReportTooDeep(c);
   return false;
 }
 

@@ -127,6 +127,21 @@ TEST_F(LibraryCallsTest, ALibraryFunctionHidesABuiltinThatAllowsIt) {
   }
 }
 
+// A function starts with rounding off whatever its caller rounds; the caller
+// still rounds what it assigns.
+TEST_F(LibraryCallsTest, AFunctionDoesNotTakeItsCallersRounding) {
+  for (bool compile : {false, true}) {
+    SCOPED_TRACE(compile ? "compiled" : "direct");
+    TearDown();
+    SetUp();
+    WriteLib("R.TRL", {"ФУНКЦИЯ ТИП_ЧИСЛО: Треть(ТИП_ЧИСЛО: X)", "  Т = X / 3", "  Треть = Т * 300",
+                       "КОНЕЦ_ФУНКЦИИ"});
+    ASSERT_TRUE(Run("ИСПОЛЬЗОВАТЬ(\"R\")\nОКРУГЛЕНИЕ(2)\nР = Треть(1)\nР2 = 1 / 3", compile)) << AllMessages();
+    EXPECT_EQ(Var("Р"), "100");
+    EXPECT_EQ(Var("Р2"), "0.33");
+  }
+}
+
 // The function trace shows each call with its arguments, then its result.
 TEST_F(LibraryCallsTest, TheFunctionTraceShowsCallsAndResults) {
   ASSERT_TRUE(LoadEnvLibrary());  // writes the log lines
