@@ -1067,7 +1067,7 @@ uint8_t RunBlockOf(TCodeModule* m, TDecoded& d, Run* run) {
     ~Nest() { --depth; }
   } nest{++m->BlockDepth};
   if (m->BlockDepth > kMaxCodeBlockDepth) return CodeDamaged(m, "ПРОГРАММА"_ru), kRunFailed;
-  if (!StackRoomLeft()) return NoStackRoom(m), kRunFailed;
+  if ((m->BlockDepth & 7) == 0 && !StackRoomLeft()) return NoStackRoom(m), kRunFailed;
   const uint32_t to = run->to;
   for (;;) {
     Stmt* last = nullptr;

@@ -529,7 +529,7 @@ TNameReader gNameReader = nullptr;
 void SetNameReader(TNameReader reader) { gNameReader = reader; }
 
 TTextNesting::TTextNesting(TFormulaModule* m)
-    : depth(NestingOf(m)), ok(++depth <= kMaxNesting && StackRoomLeft()) {
+    : depth(NestingOf(m)), ok(++depth <= kMaxNesting && ((depth & 7) != 0 || StackRoomLeft())) {
   if (ok) return;
   if (m) {
     m->ReaderLine = ReaderLineNo();

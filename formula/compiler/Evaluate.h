@@ -97,8 +97,9 @@ bool EvalIdentOperand(TFormulaModule* module, void* value, uint8_t& type, bool s
 
 // One level deeper in the text the direct interpreter reads, of a construct or
 // of an expression, counted on the module as the compiler counts its text:
-// beyond kMaxNesting (or with the stack nearly spent) a syntax error at the
-// reading position, and ok is false.
+// beyond kMaxNesting (or with the stack nearly spent, looked at every eighth
+// level: no eight levels take the room kept) a syntax error at the reading
+// position, and ok is false.
 struct TTextNesting {
   explicit TTextNesting(TFormulaModule* module);
   ~TTextNesting();

@@ -29,7 +29,8 @@ constexpr int32_t kMaxCallDepth = 100;
 // code checks deeper code, so every engine runs what they let through.
 constexpr int32_t kMaxNesting = 300;
 // Whether the thread's stack has room left for one more level of nesting or
-// call: deep calls of deep code are refused rather than let overflow it.
+// call: deep calls of deep code are refused rather than let overflow it. The
+// room kept takes several levels, so levels may look every eighth time.
 bool StackRoomLeft();
 // The run-time error of a call or level refused so (as the call limit's); false.
 bool NoStackRoom(TModuleBase* m);
