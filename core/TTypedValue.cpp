@@ -367,10 +367,8 @@ int CompareTypedValues(const void* a, const void* b, uint8_t type, bool masks) {
   auto ua = static_cast<const unsigned char*>(a);
   auto ub = static_cast<const unsigned char*>(b);
   switch (type) {
-    case kTypeNumber: {
-      long double x = trw::ExtendedFromBytes(ua), y = trw::ExtendedFromBytes(ub);
-      return x < y ? -1 : x > y ? 1 : 0;
-    }
+    case kTypeNumber:
+      return CompareNumbers(trw::ExtendedFromBytes(ua), trw::ExtendedFromBytes(ub));
     case kTypeString:
       return masks ? CompareMaskText(ua, ub) : PStrCompare(ua, ub);
     case kTypeDate: {
@@ -393,6 +391,11 @@ int CompareTypedValues(const void* a, const void* b, uint8_t type, bool masks) {
                                   static_cast<TTypedValue*>(PointerIn(b)), type);
       return 0;
   }
+}
+
+int CompareNumbers(long double x, long double y) {
+  double a = double(x), b = double(y);
+  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 int CompareMaskText(const unsigned char* a, const unsigned char* b) {

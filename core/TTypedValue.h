@@ -114,6 +114,10 @@ void LogicalText(bool flag, PStr& out);
 bool ParseLogical(const unsigned char* text, bool& flag);
 void CopyTypedData(void* destination, const void* source, uint8_t type);
 int CompareTypedValues(const void* a, const void* b, uint8_t type, bool masks);
+// Two numbers as the language compares them (-1, 0, 1): both rounded to 64-bit
+// doubles first, so that results apart only in an extended real's last bits
+// (1.1 * 3 and 3.3) are equal. Every comparison of numbers comes here.
+int CompareNumbers(long double x, long double y);
 int CompareMaskText(const unsigned char* a, const unsigned char* b);
 int CompareLangObjects(const TTypedValue* object, const TTypedValue* other, uint8_t type);
 bool FindNamedValue(TNamedValueList* list, const unsigned char* name, int32_t& index,

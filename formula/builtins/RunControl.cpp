@@ -316,9 +316,10 @@ void ReportInitFailure(TModuleBase* context) { RunError(context, "Ошибка �
 // Files, tables and queries are handed over, not copied: their open handle moves.
 bool MovedNotCopied(uint8_t type) { return type == kTypeDb || type == kTypeFile || type == kTypeSql; }
 
-// A value into a variable of the module's engine.
+// A value into a variable of the module's engine, not rounded (no assignment
+// statement stores it).
 bool StoreInto(TModuleBase* module, TTypedValue* target, void* value, uint8_t type) {
-  if (TCodeModule* code = AsCodeModule(module)) return AssignCodeVariable(code, target, value, type);
+  if (AsCodeModule(module)) return StoreCodeVariable(target, value, type);
   return AssignVariable(TextModule(module), target, value, type);
 }
 

@@ -21,8 +21,8 @@ struct Limits {
   int32_t locals = 0, localIndexes = 0, commons = 0, commonIndexes = 0, functions = 0;
   bool inFunction = false;
 };
-// Nesting that no compiled program reaches (the compiler stops expressions at
-// 128); deeper code is damaged, and would only exhaust the stack of the walk.
+// Nesting that no compiled program reaches; deeper code is damaged, and would
+// only exhaust the stack of the walk.
 constexpr int kMaxNodeDepth = kMaxCodeNodeDepth, kMaxBlockDepth = kMaxCodeBlockDepth;
 thread_local int gNodeDepth = 0, gBlockDepth = 0;
 struct Nest {

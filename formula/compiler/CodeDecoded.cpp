@@ -705,8 +705,8 @@ int CompareOf(TCodeModule* m, const Expr* e, bool& yes, int8_t& mode, L& leaf) {
   int r = NumberOf(m, e->left, x, mode, leaf);
   if (r == 1) r = NumberOf(m, e->right, y, mode, leaf);
   if (r != 1) return r;
-  // As CompareTypedValues compares numbers (extended reals), without the
-  // detour through their stored bytes.
+  // As CompareTypedValues compares numbers, without the detour through their
+  // stored bytes.
   yes = ComparisonHolds(e->op, CompareNumbers(x, y));
   return 1;
 }
@@ -1067,6 +1067,7 @@ uint8_t RunBlockOf(TCodeModule* m, TDecoded& d, Run* run) {
     ~Nest() { --depth; }
   } nest{++m->BlockDepth};
   if (m->BlockDepth > kMaxCodeBlockDepth) return CodeDamaged(m, "ПРОГРАММА"_ru), kRunFailed;
+  if ((m->BlockDepth & 7) == 0 && !StackRoomLeft()) return NoStackRoom(m), kRunFailed;
   const uint32_t to = run->to;
   for (;;) {
     Stmt* last = nullptr;

@@ -156,11 +156,11 @@ template <class F = TNothingBeforeReport>
   beforeReport();
   return k == 0 ? DivisionByZero(m) : FloatFault(m);
 }
-// The three-way comparison of two numbers as extended reals.
+// The three-way comparison of two numbers as the language's (whole numbers
+// below 2^53 are doubles already, so they compare as integers).
 inline int CompareNumbers(const TCodeNumber& x, const TCodeNumber& y) {
   if (x.isWhole && y.isWhole) return x.whole < y.whole ? -1 : x.whole > y.whole ? 1 : 0;
-  long double a = x.Real(), b = y.Real();
-  return a < b ? -1 : a > b ? 1 : 0;
+  return ::CompareNumbers(x.Real(), y.Real());
 }
 
 // A local or common variable by its number: nil for none (and for an index variable).

@@ -130,6 +130,7 @@ bool EvalCodeExpr(TCodeModule* m, void* value, uint8_t& type) {
     ~Nest() { --depth; }
   } nest{++m->NodeDepth};
   if (m->NodeDepth > kMaxCodeNodeDepth) return CodeDamaged(m, "ВЫРАЖЕНИЕ"_ru);
+  if ((m->NodeDepth & 7) == 0 && !StackRoomLeft()) return NoStackRoom(m);
   const uint8_t* h = m->TakeCode(3);
   if (!h) return CodeDamaged(m, "ВЫРАЖЕНИЕ"_ru);
   uint8_t cls = h[0], kind = h[2];

@@ -408,15 +408,19 @@ TIndexVar* TakeCodeIndexVar(TCodeModule* m, const char* construct) {
 }
 
 bool AssignCodeVariable(TCodeModule* m, TTypedValue* var, const void* value, uint8_t type) {
-  if (var->Kind == kTypeNone) var->SetType(type);
-  if (type == kTypeNumber && m->Rounding && var->Kind == kTypeNumber) {
+  if (type == kTypeNumber && m->Rounding && (var->Kind == kTypeNumber || var->Kind == kTypeNone)) {
     long double x = 0;
     memcpy(&x, value, 10);
     uint8_t rounded[16] = {};
     x = money::RoundDecimals(int(m->RoundDecimals), x);
     memcpy(rounded, &x, 10);
-    return AssignValue(var, rounded, type);
+    return StoreCodeVariable(var, rounded, type);
   }
+  return StoreCodeVariable(var, value, type);
+}
+
+bool StoreCodeVariable(TTypedValue* var, const void* value, uint8_t type) {
+  if (var->Kind == kTypeNone) var->SetType(type);
   return AssignValue(var, value, type);
 }
 
@@ -546,6 +550,8 @@ TFormulaFunction* TFormulaFunction::Create(TFunctionCode* desc, TCodeModule* cal
   f->Caller = caller;
   f->CurrentObject = object;
   f->ArgCount = args;
+  // A function starts with rounding off, whatever its caller rounds.
+  f->Rounding = 0;
   // The function's code has positions when its container's has, also when a
   // temporary module (a handler, a fragment) calls it.
   f->Positions = caller->Container ? caller->Container->PositionsFlag != 0 : caller->Positions;

@@ -43,9 +43,9 @@ constexpr int kValueBufferSize = 256;
 // its length, so nothing past it is read.
 constexpr size_t kValueHeadSize = 16;
 constexpr uint32_t kDefaultStackSize = 8192;
-// Nesting of expression nodes and of blocks that code may have: deeper code is
-// damaged (the compiler stops expressions at 128).
-constexpr int kMaxCodeNodeDepth = 256, kMaxCodeBlockDepth = 1000;
+// Nesting of expression nodes and of blocks that code may have (the program's
+// own block among them): deeper code is damaged, as the compiler never writes it.
+constexpr int kMaxCodeNodeDepth = kMaxNesting, kMaxCodeBlockDepth = kMaxNesting + 1;
 
 // The byte queue through which a call hands its arguments to a formula function
 // and takes back the by-reference values: entries of a 16-bit tag (type in the
@@ -288,8 +288,11 @@ TIndexVar* TakeCodeIndexVar(TCodeModule* m, const char* construct);
 bool ReadCodeKey(TCodeModule* m, PStr& key);
 bool ReadCodeText(TCodeModule* m, PStr& text);
 // A variable takes a value: an untyped one takes the value's type first;
-// numbers are rounded when the module rounds. False after no report.
+// numbers are rounded when the module rounds (an assignment's store). False
+// after no report.
 bool AssignCodeVariable(TCodeModule* m, TTypedValue* var, const void* value, uint8_t type);
+// The same store without rounding: a value handed back by a built-in.
+bool StoreCodeVariable(TTypedValue* var, const void* value, uint8_t type);
 // A variable of the running program or function read or written by its name
 // (the variable access the interpreter's AssignByName uses for compiled code).
 bool AccessCodeVariable(TModuleBase* module, const unsigned char* name, void* value, bool write, uint8_t& type);

@@ -482,6 +482,7 @@ uint8_t RunBlock(TCodeModule* m, uint32_t start, uint32_t end) {
     ~Nest() { --depth; }
   } nest{++m->BlockDepth};
   if (m->BlockDepth > kMaxCodeBlockDepth) return CodeDamaged(m, "ПРОГРАММА"_ru), kRunFailed;
+  if ((m->BlockDepth & 7) == 0 && !StackRoomLeft()) return NoStackRoom(m), kRunFailed;
   m->Pointer = start;
   while (m->Pointer < end) {
     uint8_t s = ExecStatement(m);

@@ -162,13 +162,18 @@ struct Buf {
   bool ok() const { return b != nullptr; }
 };
 
-// An operand as the levels hand it up: its body, kind and static type.
+// An operand as the levels hand it up: its body, kind and static type, and
+// the depth of its code: how many expression nodes the executor evaluates one
+// within the other (in calls of its own) to get its value.
 struct Operand {
   Buf buf;
   uint8_t kind = 0;
   uint8_t type = 0;
+  int32_t depth = 0;
   explicit Operand(C* c) : buf(c) {}
 };
+// The depth of an operand written as a whole node (AppendAsNode).
+int32_t NodeDepth(const Operand& o) { return o.kind == kOperandNode ? o.depth : o.depth + 1; }
 
 // Messages carry the reading position at which they arise.
 void Here(C* c) {
@@ -179,6 +184,21 @@ void Here(C* c) {
 void Syntax(C* c, const PStr& text) {
   Here(c);
   ReportSyntaxError(c, text);
+}
+
+// The end of an operand just read, before any look for what follows it.
+void OperandEnds(C* c) {
+  c->OperandEndLine = ReaderLineNo();
+  c->OperandEndColumn = ReaderPos();
+}
+// Here, or at the end of the statement's last operand when the reader has
+// since gone on to a later line only looking for an operator.
+void AfterOperand(C* c) {
+  Here(c);
+  if (c->OperandEndLine >= c->StatementLine && c->OperandEndLine > 0 && c->OperandEndLine < c->ReaderLine) {
+    c->ReaderLine = c->OperandEndLine;
+    c->ReaderColumn = c->OperandEndColumn;
+  }
 }
 
 struct Msg {
@@ -218,8 +238,15 @@ struct Msg {
   }
 };
 
-void Mismatch(C* c, uint8_t a, uint8_t b) { Syntax(c, Msg().text(22046).pair(a, b).t); }
-void BadOperation(C* c, uint8_t type) { Syntax(c, Msg().text(22049).type(type).t); }
+// Errors about the types of operands already read.
+void Mismatch(C* c, uint8_t a, uint8_t b) {
+  AfterOperand(c);
+  ReportSyntaxError(c, Msg().text(22046).pair(a, b).t);
+}
+void BadOperation(C* c, uint8_t type) {
+  AfterOperand(c);
+  ReportSyntaxError(c, Msg().text(22049).type(type).t);
+}
 // "Идентификатор X не является <what>"; with quotes or without.
 void NotA(C* c, const unsigned char* name, bool quote, uint16_t what) {
   Msg m;
@@ -266,6 +293,8 @@ bool AppendAsNode(TCompileBuffer* out, const Operand& o) {
   return o.buf.b->AppendTo(out);
 }
 
+bool CodeFits(C* c, const Operand& o);
+
 bool Binary(C* c, Operand& left, uint8_t op, Operand& right, uint8_t type) {
   Buf node(c);
   if (!node.ok() || !WriteBinaryHead(*node.b, type, left.kind, op, right.kind) ||
@@ -274,7 +303,8 @@ bool Binary(C* c, Operand& left, uint8_t op, Operand& right, uint8_t type) {
   std::swap(left.buf.b, node.b);
   left.kind = kOperandNode;
   left.type = type;
-  return true;
+  left.depth = 1 + std::max(left.depth, right.depth);
+  return CodeFits(c, left);
 }
 
 bool Unary(C* c, Operand& o, uint16_t op, uint8_t type) {
@@ -282,9 +312,10 @@ bool Unary(C* c, Operand& o, uint16_t op, uint8_t type) {
   if (!call.ok() || !WriteCallRecord(*call.b, kCallUnary, op, type, 0) || !AppendAsNode(call.b, o))
     return false;
   std::swap(o.buf.b, call.b);
+  o.depth = NodeDepth(o);
   o.kind = kOperandCall;
   o.type = type;
-  return true;
+  return CodeFits(c, o);
 }
 
 //--- Names
@@ -667,16 +698,40 @@ bool CompilePrimary(C* c, Operand& out, uint8_t expected, bool simple) {
   return CompileIdentOperand(c, out, simple);
 }
 
-// Nesting is bounded so that no text can exhaust the stack.
-constexpr int kMaxNesting = 128;
-int gNesting = 0;
+// Nesting is bounded so that no text can exhaust the stack, here or where it
+// runs: the text's levels as the direct interpreter counts them, and the
+// depth of the code of every expression together with the constructs around it.
+void TooDeep(C* c) {
+  Here(c);
+  ReportTooDeep(c);
+}
 struct Nesting {
+  C* c;
   bool ok;
-  explicit Nesting(C* c) : ok(++gNesting <= kMaxNesting) {
-    if (!ok) Syntax(c, PStr("Слишком глубокая вложенность выражения"_ru));
+  explicit Nesting(C* owner) : c(owner), ok(++c->ExprNesting + c->BlockNesting <= kMaxNesting && StackRoomLeft()) {
+    if (!ok) TooDeep(c);
   }
-  ~Nesting() { --gNesting; }
+  ~Nesting() { --c->ExprNesting; }
 };
+// A construct (ЕСЛИ, ЦИКЛ, ВЫБОР), its header among its levels.
+struct ConstructNesting {
+  C* c;
+  bool ok;
+  explicit ConstructNesting(C* owner)
+      : c(owner), ok(++c->BlockNesting + c->ExprNesting <= kMaxNesting && StackRoomLeft()) {
+    if (ok) return;
+    Here(c);
+    ReportTooDeep(c);
+  }
+  ~ConstructNesting() { --c->BlockNesting; }
+};
+// Checked once the operands are read: reported where the last one ended.
+bool CodeFits(C* c, const Operand& o) {
+  if (NodeDepth(o) + c->BlockNesting <= kMaxNesting) return true;
+  AfterOperand(c);
+  ReportTooDeep(c);
+  return false;
+}
 
 bool CompileUnary(C* c, Operand& out, uint8_t expected) {
   Nesting nesting(c);
@@ -686,7 +741,9 @@ bool CompileUnary(C* c, Operand& out, uint8_t expected) {
     if (!CompileOr(c, inner, 0) || !ExpectChar(c, ')')) return false;
     out.kind = kOperandNode;
     out.type = inner.type;
+    out.depth = NodeDepth(inner);
     if (!AppendAsNode(out.buf.b, inner)) return false;
+    OperandEnds(c);
   } else if (ReaderPeek() == '+' && CharAt(uint16_t(ReaderPos() + 1)) != '+') {
     TryChar(c, '+');
     if (!CompileUnary(c, out, expected)) return false;
@@ -698,10 +755,18 @@ bool CompileUnary(C* c, Operand& out, uint8_t expected) {
       return false;
     }
     if (!Unary(c, out, kUnaryNegate, kTypeNumber)) return false;
-  } else if (!CompilePrimary(c, out, expected, false)) {
-    return false;
+  } else {
+    // The code of the arguments and indexes read with the operand.
+    int32_t outer = c->ArgFrames;
+    c->ArgFrames = 0;
+    bool ok = CompilePrimary(c, out, expected, false);
+    out.depth = c->ArgFrames;
+    c->ArgFrames = outer;
+    if (!ok || !CodeFits(c, out)) return false;
+    OperandEnds(c);
   }
   if (TryChar(c, '%')) {
+    OperandEnds(c);
     // The percent sign only follows a number.
     if (!TypesCompatible(out.type, kTypeNumber)) {
       Mismatch(c, out.type, kTypeNumber);
@@ -796,19 +861,20 @@ bool CompileSum(C* c, Operand& out, uint8_t expected) {
 }
 
 bool CompileComparison(C* c, Operand& out, uint8_t expected) {
-  Nesting nesting(c);
-  if (!nesting.ok) return false;
   if (TryKeyword(c, 17044)) {  // НЕ
+    Nesting nesting(c);
+    if (!nesting.ok) return false;
     Operand operand(c);
     if (!CompileComparison(c, operand, 0)) return false;
     if (!TypesCompatible(operand.type, kTypeLogical)) {
-      Here(c);
+      AfterOperand(c);
       ReportConditionExpected(c);
       return false;
     }
     std::swap(out.buf.b, operand.buf.b);
     out.kind = operand.kind;
     out.type = operand.type;
+    out.depth = operand.depth;
     return Unary(c, out, kUnaryNot, kTypeLogical);
   }
   if (!CompileSum(c, out, expected)) return false;
@@ -828,6 +894,8 @@ bool CompileComparison(C* c, Operand& out, uint8_t expected) {
     return false;
   }
   // The right side is checked against the left here, with the pair of types named.
+  Nesting nesting(c);
+  if (!nesting.ok) return false;
   Operand right(c);
   if (!CompileComparison(c, right, 0)) return false;
   if (!TypesCompatible(out.type, right.type)) {
@@ -844,7 +912,7 @@ bool CompileLogic(C* c, Operand& out, uint8_t expected, uint16_t keyword, uint8_
     Operand right(c);
     if (!inner(c, right, kTypeLogical)) return false;
     if (!TypesCompatible(right.type, kTypeLogical)) {
-      Here(c);
+      AfterOperand(c);
       ReportConditionExpected(c);
       return false;
     }
@@ -866,6 +934,7 @@ bool CompileExprExpecting(C* c, TCompileBuffer* b, uint8_t expected, uint8_t& ty
   Operand o(c);
   if (!CompileOr(c, o, expected)) return false;
   type = o.type;
+  c->ArgFrames = std::max(c->ArgFrames, NodeDepth(o));
   return AppendAsNode(b, o);
 }
 
@@ -1237,6 +1306,8 @@ bool CompileSection(C* c, TCompileBuffer* b, std::initializer_list<uint16_t> sto
 }
 
 bool CompileIfConstruct(C* c, TCompileBuffer* out) {
+  ConstructNesting nesting(c);
+  if (!nesting.ok) return false;
   int32_t startLine = c->StatementLine;
   Buf body(c);
   uint16_t which = 0;
@@ -1374,6 +1445,8 @@ bool CompileAccountLoop(C* c, TCompileBuffer* out, TCompileBuffer* body, int32_t
 }
 
 bool CompileLoopConstruct(C* c, TCompileBuffer* out) {
+  ConstructNesting nesting(c);
+  if (!nesting.ok) return false;
   int32_t startLine = c->StatementLine;
   Buf body(c);
   if (!body.ok() || !EmitStatementHeader(c, out, kOpLoop) || !SkipToToken(c)) return false;
@@ -1452,6 +1525,8 @@ bool CompileChoiceCases(C* c, TCompileBuffer* out, int32_t startLine) {
 }
 
 bool CompileChoiceConstruct(C* c, TCompileBuffer* out) {
+  ConstructNesting nesting(c);
+  if (!nesting.ok) return false;
   bool ok = CompileChoiceCases(c, out, c->StatementLine);
   if (!ok) ConstructFailed(c, kKwChoice);
   return ok;
@@ -1469,6 +1544,7 @@ bool CompileStatement(C* c, TCompileBuffer* b) {
   if (!SkipToToken(c)) return false;
   c->StatementLine = ReaderLineNo();
   c->StatementColumn = uint8_t(ReaderPos());
+  c->OperandEndLine = 0;
   // The reader answers "not here" also after reporting an error (the end of
   // the text); such a statement has failed whatever its parser concluded.
   uint32_t reports = ReaderReportCount();

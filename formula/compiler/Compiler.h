@@ -76,6 +76,15 @@ class TFormulaCompiler : public TFormulaModule {
   // output graphs without it); nil for texts without a blank.
   bool (*DeclareBlankSymbols)(TFormulaCompiler* c, bool withLibrary) = nullptr;
   int32_t StatementLine = 0;  // where the statement being compiled begins
+  // Nesting at the point being compiled: of constructs, of the text's
+  // expressions, and (deepest so far) of the code of the arguments of the call
+  // being compiled; each compiler counts its own text.
+  int32_t BlockNesting = 0, ExprNesting = 0, ArgFrames = 0;
+  // Where the last operand of the statement ended (0: none yet): an error about
+  // operands found after the reader looked past the line end for an operator
+  // is reported there, not at the start of the next line.
+  int32_t OperandEndLine = 0;
+  uint16_t OperandEndColumn = 0;
   uint8_t StatementColumn = 0;
   std::vector<std::string> DeclinedPrefixes;
 

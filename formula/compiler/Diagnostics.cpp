@@ -1,6 +1,7 @@
 #include "formula/compiler/Diagnostics.h"
 
 #include "core/Numbers.h"
+#include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/runtime/ErrorReport.h"
 
@@ -106,6 +107,10 @@ void ReportMissingEndLoop(TModuleBase* module, int32_t line) {
 
 void ReportMissingEndIf(TModuleBase* module, int32_t line) {
   ReportMissingEnd(module, 17076, 17075, line);
+}
+
+void ReportTooDeep(TModuleBase* module) {
+  ReportSyntaxError(module, PStr("Слишком глубокая вложенность конструкций и выражений"_ru));
 }
 
 void ReportExpectedLoopKind(TModuleBase* module) {

@@ -27,6 +27,8 @@ void ReportConditionExpected(TModuleBase* module);
 void ReportMissingEndLoop(TModuleBase* module, int32_t line);
 void ReportMissingEndIf(TModuleBase* module, int32_t line);
 void ReportExpectedLoopKind(TModuleBase* module);
+// Nesting of constructs and expressions beyond the limit (kMaxNesting).
+void ReportTooDeep(TModuleBase* module);
 // Run-time errors (level 4).
 void ReportNoDbField(TModuleBase* module, const unsigned char* field);
 void ReportCannotGoToRecord(TModuleBase* module, int32_t record);

@@ -52,6 +52,11 @@ void Syntax(TModuleBase* m, uint16_t text) {
   ReportSyntaxError(m, t);
 }
 
+int32_t& NestingOf(TFormulaModule* m) {
+  static thread_local int32_t withoutModule = 0;
+  return m ? m->Nesting : withoutModule;
+}
+
 // A floating-point result: false without a message on an overflow.
 bool Finite(void* v, long double x) {
   if (!std::isfinite(x)) return false;
@@ -323,6 +328,8 @@ bool ExpectedFits(M* m, uint8_t expected, uint8_t type) {
 }
 
 bool Unary(M* m, void* v, uint8_t& type) {
+  TTextNesting nesting(m);
+  if (!nesting.ok) return false;
   uint8_t expected = type;
   bool ok;
   // What a plan needs, kept only while one is noted.
@@ -444,8 +451,9 @@ bool Sum(M* m, void* v, uint8_t& type) {
 
 bool Comparison(M* m, void* v, uint8_t& type) {
   if (TryKeyword(m, 17044)) {
+    TTextNesting nesting(m);
     type = 0;
-    if (!Comparison(m, v, type)) return false;
+    if (!nesting.ok || !Comparison(m, v, type)) return false;
     int32_t inner = LastNode();
     TSpot at = gRec ? SpotNow(m) : TSpot();
     if (!ApplyUnary(m, kUnaryNot, v, type)) return false;
@@ -466,9 +474,10 @@ bool Comparison(M* m, void* v, uint8_t& type) {
   for (const auto& o : ops) {
     if (!TryText(m, o.text)) continue;
     int32_t left = LastNode();
+    TTextNesting nesting(m);
     Buffer r = {};
     uint8_t rt = type;
-    if (!Comparison(m, r, rt)) return false;
+    if (!nesting.ok || !Comparison(m, r, rt)) return false;
     int32_t right = LastNode();
     TSpot at = gRec ? SpotNow(m) : TSpot();
     if (!ApplyOperator(m, o.op, v, type, r, rt)) return false;
@@ -518,6 +527,17 @@ TNameReader gNameReader = nullptr;
 }  // namespace
 
 void SetNameReader(TNameReader reader) { gNameReader = reader; }
+
+TTextNesting::TTextNesting(TFormulaModule* m)
+    : depth(NestingOf(m)), ok(++depth <= kMaxNesting && ((depth & 7) != 0 || StackRoomLeft())) {
+  if (ok) return;
+  if (m) {
+    m->ReaderLine = ReaderLineNo();
+    m->ReaderColumn = ReaderPos();
+  }
+  ReportTooDeep(m);
+}
+TTextNesting::~TTextNesting() { --depth; }
 
 namespace {
 bool RunArgument(M* m, void* v, uint8_t& type, bool& done);

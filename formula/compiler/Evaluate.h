@@ -95,6 +95,18 @@ bool EvalCondition(TFormulaModule* module, bool& value);
 bool EvalPrimary(TFormulaModule* module, void* value, uint8_t& type, bool simple);
 bool EvalIdentOperand(TFormulaModule* module, void* value, uint8_t& type, bool simple);
 
+// One level deeper in the text the direct interpreter reads, of a construct or
+// of an expression, counted on the module as the compiler counts its text:
+// beyond kMaxNesting (or with the stack nearly spent, looked at every eighth
+// level: no eight levels take the room kept) a syntax error at the reading
+// position, and ok is false.
+struct TTextNesting {
+  explicit TTextNesting(TFormulaModule* module);
+  ~TTextNesting();
+  int32_t& depth;
+  bool ok;
+};
+
 // How a name read in an expression is found beyond the module's own variables
 // (the direct interpreter installs it): 1 found, 0 unknown, -1 failed after a report.
 using TNameReader = int (*)(TFormulaModule* module, const unsigned char* name, void* value, uint8_t& type);

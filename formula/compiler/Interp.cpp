@@ -352,6 +352,8 @@ void SetProgramOpStore(bool (*store)(TModuleBase*, bool, bool, bool)) { gOpStore
 bool IfStatementDirect(TModuleBase* base, void*, void*, uint8_t*) {
   M* m = AsFormula(base);
   if (!m) return false;
+  TTextNesting nesting(m);
+  if (!nesting.ok) return false;
   int32_t line = ReaderLineNo();
   bool condition = false;
   if (!EvalCondition(m, condition)) return false;
@@ -377,6 +379,8 @@ bool IfStatementDirect(TModuleBase* base, void*, void*, uint8_t*) {
 bool LoopStatementDirect(TModuleBase* base, void*, void*, uint8_t*) {
   M* m = AsFormula(base);
   if (!m) return false;
+  TTextNesting nesting(m);
+  if (!nesting.ok) return false;
   uint8_t brk = 0, cont = 0;
   uint8_t* savedBreak = LoopStopFlag();
   uint8_t* savedContinue = LoopNextFlag();

@@ -519,13 +519,28 @@ void FreeModuleResources(TModuleBase* m) { if (m) FreeObjNil(m->Resources); }
 
 bool IsCallLimitReached(const TRunState* state) { return state && state->callDepth >= kMaxCallDepth; }
 
+bool StackRoomLeft() {
+  // What a built-in run at the deepest level may still take (a window, a query).
+  constexpr uintptr_t kReserve = 256 * 1024;
+  static thread_local uintptr_t bottom = 0;
+  char here;
+  if (!bottom) {
+    MEMORY_BASIC_INFORMATION info{};
+    if (!VirtualQuery(&here, &info, sizeof info)) return true;
+    bottom = reinterpret_cast<uintptr_t>(info.AllocationBase);
+  }
+  return reinterpret_cast<uintptr_t>(&here) - bottom > kReserve;
+}
+
+bool NoStackRoom(TModuleBase* m) {
+  ReportError(m, "Превышен предел вложенности вызова функций."_ru, kMsgRunError);
+  return false;
+}
+
 bool EnterCall(TModuleBase* m) {
   TRunState* state = GetRunState(m);
   if (!state) return false;
-  if (IsCallLimitReached(state)) {
-    ReportError(m, "Превышен предел вложенности вызова функций."_ru, kMsgRunError);
-    return false;
-  }
+  if (IsCallLimitReached(state) || !StackRoomLeft()) return NoStackRoom(m);
   ++state->callDepth;
   return true;
 }

@@ -17,9 +17,23 @@
 
 class TUiObject;
 class THozOpRec;
+class TModuleBase;
 class TErrorMessage;
 
 constexpr int32_t kMaxCallDepth = 100;
+// The deepest nesting a program may have, counted along one path through its
+// text: constructs (ЕСЛИ, ЦИКЛ, ВЫБОР) within each other and the expressions in
+// them (parentheses, signs, НЕ, comparisons to the right, arguments of calls;
+// in compiled code also every operator of a chain, whose code nests one node in
+// the next). The compiler and the direct interpreter refuse deeper text and the
+// code checks deeper code, so every engine runs what they let through.
+constexpr int32_t kMaxNesting = 300;
+// Whether the thread's stack has room left for one more level of nesting or
+// call: deep calls of deep code are refused rather than let overflow it. The
+// room kept takes several levels, so levels may look every eighth time.
+bool StackRoomLeft();
+// The run-time error of a call or level refused so (as the call limit's); false.
+bool NoStackRoom(TModuleBase* m);
 
 // One per top module, shared by its children; zeroed at the start of every run.
 struct TRunState {
@@ -167,6 +181,7 @@ class TFormulaModule : public TModuleBase {
   uint8_t NoWait = 0, LongWait = 0, Running = 0, ExitFlag = 0, NeedsPreparation = 1;
   uint8_t ConstantMode = 0, KeepMessages = 0;
   uint8_t MultiLine = 0;  // the lexer fetches further lines past the end of one
+  int32_t Nesting = 0;    // the direct interpreter's, at the point it reads (kMaxNesting)
   TFunctionList* ObjectMethods = nullptr;  // owned by the top module
   TPathList* Libraries = nullptr;
   TFormulaModule* Parent = nullptr;

@@ -165,6 +165,20 @@ TEST(TypedValue, CompareByType) {
   trw::ExtendedToBytes(2, two);
   EXPECT_EQ(CompareTypedValues(one, two, kTypeNumber, false), -1);
   EXPECT_EQ(CompareTypedValues(two, one, kTypeNumber, false), 1);
+  // Numbers apart only in an extended real's last bits are equal; a
+  // difference that a double keeps is not.
+  volatile long double base = 1.1L, cent = 0.01L;
+  long double product = base * 3, sum = 0;
+  for (int i = 0; i < 100; ++i) sum += cent;
+  ASSERT_NE(product, 3.3L);
+  ASSERT_NE(sum, 1.0L);
+  unsigned char a[10], b[10];
+  trw::ExtendedToBytes(product, a);
+  trw::ExtendedToBytes(3.3L, b);
+  EXPECT_EQ(CompareTypedValues(a, b, kTypeNumber, false), 0);
+  EXPECT_EQ(CompareNumbers(sum, 1), 0);
+  EXPECT_EQ(CompareNumbers(1 + 1e-12L, 1), 1);
+  EXPECT_EQ(CompareNumbers(1, 1 + 1e-12L), -1);
   EXPECT_EQ(CompareTypedValues(PStr("*"), PStr("abc"), kTypeString, true), 0);
   EXPECT_EQ(CompareTypedValues(PStr("a*"), PStr("abc"), kTypeString, true), 0);
   EXPECT_EQ(CompareTypedValues(PStr("*"), PStr("abc"), kTypeString, false), -1);

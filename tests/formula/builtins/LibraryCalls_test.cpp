@@ -127,6 +127,46 @@ TEST_F(LibraryCallsTest, ALibraryFunctionHidesABuiltinThatAllowsIt) {
   }
 }
 
+// A function starts with rounding off whatever its caller rounds; the caller
+// still rounds what it assigns.
+TEST_F(LibraryCallsTest, AFunctionDoesNotTakeItsCallersRounding) {
+  for (bool compile : {false, true}) {
+    SCOPED_TRACE(compile ? "compiled" : "direct");
+    TearDown();
+    SetUp();
+    WriteLib("R.TRL", {"ФУНКЦИЯ ТИП_ЧИСЛО: Треть(ТИП_ЧИСЛО: X)", "  Т = X / 3", "  Треть = Т * 300",
+                       "КОНЕЦ_ФУНКЦИИ"});
+    ASSERT_TRUE(Run("ИСПОЛЬЗОВАТЬ(\"R\")\nОКРУГЛЕНИЕ(2)\nР = Треть(1)\nР2 = 1 / 3", compile)) << AllMessages();
+    EXPECT_EQ(Var("Р"), "100");
+    EXPECT_EQ(Var("Р2"), "0.33");
+  }
+}
+
+// Deep code called deep: each call alone is within the nesting limit, but all
+// of them would overflow the stack; the run is refused before it does.
+TEST_F(LibraryCallsTest, DeepCallsOfDeepCodeAreRefusedNotOverflowed) {
+  std::vector<std::string> lib = {"ФУНКЦИЯ ТИП_ЧИСЛО: Г(ТИП_ЧИСЛО: Н)"};
+  const int loops = kMaxNesting / 4;
+  for (int i = 0; i < loops; ++i) lib.push_back("ЦИКЛ ДЛЯ (И" + std::to_string(i) + " = 1, 1)");
+  lib.push_back("ЕСЛИ Н > 0 ТО Г = Г(Н - 1) + 1 ИНАЧЕ Г = 0 КОНЕЦ_ЕСЛИ");
+  for (int i = 0; i < loops; ++i) lib.push_back("КОНЕЦ_ЦИКЛА");
+  lib.push_back("КОНЕЦ_ФУНКЦИИ");
+  for (bool compile : {false, true}) {
+    SCOPED_TRACE(compile ? "compiled" : "direct");
+    TearDown();
+    SetUp();
+    WriteLib("D.TRL", lib);
+    ASSERT_TRUE(Run("ИСПОЛЬЗОВАТЬ(\"D\")\nР = Г(2)", compile)) << AllMessages();
+    EXPECT_EQ(Var("Р"), "2");
+    EXPECT_FALSE(Run("ИСПОЛЬЗОВАТЬ(\"D\")\nР = Г(" + std::to_string(kMaxCallDepth - 1) + ")", compile));
+    ASSERT_GT(list->Count(), 0);
+    std::string first = trw::AnsiToUtf8(list->At(0)->Text);
+    EXPECT_TRUE(first == "Превышен предел вложенности вызова функций." ||
+                first == "Слишком глубокая вложенность конструкций и выражений")
+        << AllMessages();
+  }
+}
+
 // The function trace shows each call with its arguments, then its result.
 TEST_F(LibraryCallsTest, TheFunctionTraceShowsCallsAndResults) {
   ASSERT_TRUE(LoadEnvLibrary());  // writes the log lines

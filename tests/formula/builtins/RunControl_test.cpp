@@ -48,6 +48,13 @@ TEST_F(RunControlTest, TextsAndListsEvaluated) {
        "Н = 1\nОПРЕДЕЛИТЬ(\"Н\", Н)\nСОЗДАТЬ(Л, ТИП_СПИСОК)\nЛ.ДОБАВИТЬ(\"  Н = Н + 41  \")\nБ = ВЫРАЖЕНИЕ(Л)", "Н",
        "42"},
       {"empty list", "СОЗДАТЬ(Л, ТИП_СПИСОК)\nБ = ВЫРАЖЕНИЕ(Л)", "Б", "НЕТ"},
+      // What ВЫРАЖЕНИЕ hands back is not an assignment: the caller's rounding
+      // does not touch it.
+      {"a value given unrounded", "ОКРУГЛЕНИЕ(2)\nХ = 0\nБ = ВЫРАЖЕНИЕ(\"1 / 3\", Х)\nР = Х * 300", "Р", "100"},
+      {"a variable handed back unrounded",
+       "ОКРУГЛЕНИЕ(2)\nН = 1\nОПРЕДЕЛИТЬ(\"Н\", Н)\nСОЗДАТЬ(Л, ТИП_СПИСОК)\nЛ.ДОБАВИТЬ(\"Н = 1 / 3\")\n"
+       "Б = ВЫРАЖЕНИЕ(Л)\nР = Н * 300",
+       "Р", "100"},
       {"a stop inside stops the caller",
        "Н = 1\nСОЗДАТЬ(Л, ТИП_СПИСОК)\nЛ.ДОБАВИТЬ(\"СТОП_ВСЕ\")\nБ = ВЫРАЖЕНИЕ(Л)\nН = 2", "Н", "1"},
       {"a number is neither text nor list", "Б = ВЫРАЖЕНИЕ(5)", "",

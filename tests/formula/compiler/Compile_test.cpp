@@ -202,6 +202,31 @@ TEST_F(CompileTest, WrongProgramsAndTheirMessages) {
   }
 }
 
+// An error about operands already read is reported where the last of them
+// ended, also when the reader has looked on to the next line for an operator.
+TEST_F(CompileTest, AnErrorAfterAnOperandIsReportedAtItsLine) {
+  struct Case {
+    std::vector<std::string> text;
+    const char* at;
+  } cases[] = {
+      {{"A = \"a\" + 1", "Б = 2"}, "1:12"},
+      {{"A = 1 +", "\"a\"", "Б = 2"}, "2:4"},
+      {{"A = 2 * \"a\"", "Б = 2"}, "1:12"},
+      {{"Б = 2 + 3 = \"a\"", "Б = 2"}, "1:16"},
+      {{"A = -\"a\"", "Б = 2"}, "1:9"},
+      {{"Б = ДА И 5", "Б = 2"}, "1:11"},
+      {{"A = 1", "A = \"a\"", "Б = 2"}, "2:8"},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.text.front());
+    TearDown();
+    SetUp();
+    FirstError(t.text);
+    ASSERT_GT(list->Count(), 0);
+    EXPECT_EQ(Messages().substr(0, std::string(t.at).size() + 1), std::string(t.at) + " ") << Messages();
+  }
+}
+
 TEST_F(CompileTest, FailedAssignmentDeclaresNothing) {
   std::string hex;
   // X is entered only after its assignment compiled: the failed one leaves no X.

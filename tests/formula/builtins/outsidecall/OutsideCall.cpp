@@ -14,7 +14,8 @@ extern "C" __declspec(dllexport) const char* __stdcall Reverse(HWND owner, const
 }
 
 // Libraries that break: one writes through a null pointer, one answers a
-// pointer that cannot be read.
+// pointer that cannot be read, one breaks on a thread of its own, where no
+// caller can catch it (the process ends).
 extern "C" __declspec(dllexport) const char* __stdcall Crash(HWND, const char* text) {
   *reinterpret_cast<volatile char*>(text[0] == '\x7f' ? 8 : 0) = 1;
   return text;
@@ -22,4 +23,16 @@ extern "C" __declspec(dllexport) const char* __stdcall Crash(HWND, const char* t
 
 extern "C" __declspec(dllexport) const char* __stdcall BadAnswer(HWND, const char*) {
   return reinterpret_cast<const char*>(16);
+}
+
+extern "C" __declspec(dllexport) const char* __stdcall CrashThread(HWND, const char* text) {
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void*) -> DWORD {
+        *reinterpret_cast<volatile char*>(0) = 1;
+        return 0;
+      },
+      nullptr, 0, nullptr);
+  if (thread) WaitForSingleObject(thread, INFINITE);
+  return text;
 }
