@@ -1,6 +1,11 @@
 #include "accounting/WorkPeriod.h"
 
+#include "core/TItemList.h"
 #include "database/ProgramSettings.h"
+
+namespace {
+constexpr uint16_t kPeriodChangedNotice = 50053;
+}
 
 bool GetPeriodByKind(int kind, DayNum& from, DayNum& to) {
   int day, month, year;
@@ -38,4 +43,15 @@ void FormatWorkPeriod(PStr& text) {
   DayNum from, to;
   text.b[0] = 0;
   if (GetWorkPeriod(from, to)) PeriodText(from, to, text);
+}
+
+TPeriodChange SetReportPeriod(DayNum first, DayNum end) {
+  if (first == kNoDate || end == kNoDate || first >= end) return TPeriodChange::Refused;
+  if (first == SettingsWord(ReportingBlock, kReportPeriodStartByte) &&
+      end == SettingsWord(ReportingBlock, kReportPeriodEndByte))
+    return TPeriodChange::Same;
+  SetSettingsWord(ReportingBlock, kReportPeriodStartByte, first);
+  SetSettingsWord(ReportingBlock, kReportPeriodEndByte, end);
+  PostAppNotify(kPeriodChangedNotice);
+  return TPeriodChange::Changed;
 }
