@@ -3,10 +3,6 @@
 #include "core/TItemList.h"
 #include "database/ProgramSettings.h"
 
-namespace {
-constexpr uint16_t kPeriodChangedNotice = 50053;
-}
-
 bool GetPeriodByKind(int kind, DayNum& from, DayNum& to) {
   int day, month, year;
   switch (kind) {
@@ -46,12 +42,12 @@ void FormatWorkPeriod(PStr& text) {
 }
 
 TPeriodChange SetReportPeriod(DayNum first, DayNum end) {
-  if (first == kNoDate || end == kNoDate || first >= end) return TPeriodChange::Refused;
+  if (!IsReportPeriod(first, end)) return TPeriodChange::Refused;
   if (first == SettingsWord(ReportingBlock, kReportPeriodStartByte) &&
       end == SettingsWord(ReportingBlock, kReportPeriodEndByte))
     return TPeriodChange::Same;
   SetSettingsWord(ReportingBlock, kReportPeriodStartByte, first);
   SetSettingsWord(ReportingBlock, kReportPeriodEndByte, end);
-  PostAppNotify(kPeriodChangedNotice);
+  PostAppNotify(kCmPeriodChanged);
   return TPeriodChange::Changed;
 }

@@ -24,5 +24,7 @@ void FormatWorkPeriod(PStr& text);
 // The reporting period: its first day must be before its end (the day after
 // its last). A new period is stored and announced to the open windows (notice
 // 50053); the same period again changes nothing.
+inline bool IsReportPeriod(DayNum first, DayNum end) { return first != kNoDate && end != kNoDate && first < end; }
 enum class TPeriodChange { Refused, Same, Changed };
+constexpr uint16_t kCmPeriodChanged = 50053;
 TPeriodChange SetReportPeriod(DayNum first, DayNum end);

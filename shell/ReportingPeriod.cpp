@@ -24,96 +24,6 @@ constexpr uint16_t kMoveAtMidnight = 0x01, kMoveWithoutAsking = 0x02;
 constexpr size_t kWordsLimit = 40;
 constexpr int kBoxColumn = 40, kBoxWidth = 21;
 
-class TReportingPeriodDialog : public TUiDialog {
- public:
-  TReportingPeriodData Data;
-  TUiDateInput* Dates[3] = {};
-  TUiValueBox* Words[3] = {};
-  TUiComboBox* MidnightList = nullptr;
-
-  explicit TReportingPeriodDialog(const TReportingPeriodData& data)
-      : TUiDialog(nullptr, trw::UiText(kTitle).c_str(), 1), Data(data) {
-    HelpContext = kHelpContext;
-  }
-
-  bool BuildControls() override {
-    static constexpr int kRows[3] = {2, 4, 7};
-    static constexpr uint16_t kLabels[3] = {kStartLabel, kEndLabel, kDateLabel};
-    std::string widest = WidestDayInWords();
-    for (int i = 0; i < 3; ++i) {
-      Dates[i] = TUiDateInput::Construct(this, 2, kRows[i], trw::UiText(kLabels[i]).c_str());
-      if (!AddControlEx(Dates[i], trw::UiText(kLabels[i]).c_str(), false, 0, false)) return false;
-      // Built on the widest text a date can give, so that no day is cut.
-      Words[i] = TUiValueBox::Construct(this, widest.c_str(), kBoxColumn, kRows[i], kBoxWidth);
-      if (!AddControl(Words[i], nullptr)) return false;
-    }
-    TStrNode* items = nullptr;
-    for (int i = 2; i >= 0; --i) items = NewStrNodeRes(uint16_t(kMidnightFirstItem + i), items);
-    MidnightList = TUiComboBox::ConstructDropList(this, 2, 10, items);
-    return AddControlEx(MidnightList, trw::UiText(kMidnightLabel).c_str(), false, 0, true) &&
-           AddStdButtons(0x40 | 0x100 | 0x1000);
-  }
-
-  void AfterShow() override {
-    DayNum days[3] = {Data.Start, Data.End, Data.ProgramDate};
-    for (int i = 0; i < 3; ++i) Dates[i]->SetData(&days[i]);
-    MidnightList->SetData(Data.Midnight);
-    TUiDialog::AfterShow();
-    Refresh();
-  }
-
-  void RefreshControls() override {
-    if (!Dates[0] || !Dates[0]->Window) return;
-    for (int i = 0; i < 3; ++i) {
-      DayNum n = FieldDate(i);
-      std::string words = n == kNoDate ? std::string() : DayInWords(n);
-      Words[i]->UpdateText(PStr(words).b);
-    }
-    // The date moves at midnight only while it is today.
-    EnableControl(MidnightList, FieldDate(2) == TodayDayNum());
-  }
-
-  void Ok(TUiMessage& m) override {
-    DayNum start = FieldDate(0), end = FieldDate(1);
-    // Dates that do not read are the fields' own checks to refuse.
-    if (start != kNoDate && end != kNoDate && start >= end) {
-      ShowErrorBox(this, trw::UiText(kOrderError));
-      Dates[0]->Focus();
-      return;
-    }
-    TUiDialog::Ok(m);
-  }
-
-  // Read before the window goes: the caller takes Data after OK.
-  bool QueryClose() override {
-    if (!TUiDialog::QueryClose()) return false;
-    Data.Start = FieldDate(0);
-    Data.End = FieldDate(1);
-    Data.ProgramDate = FieldDate(2);
-    Data.Midnight = MidnightList->GetData();
-    return true;
-  }
-
- private:
-  DayNum FieldDate(int i) {
-    DayNum n = kNoDate;
-    Dates[i]->GetData(&n);
-    return n;
-  }
-
-  std::string WidestDayInWords() {
-    std::string widest;
-    int widestPx = -1;
-    // A leap year's days hold every month; a week of them every weekday.
-    for (DayNum n = EncodeDayNum(1, 1, 2024), last = EncodeDayNum(31, 12, 2024); n <= last; ++n) {
-      std::string words = DayInWords(n);
-      int px = TextExtent(words.c_str()).cx;
-      if (px > widestPx) widest = words, widestPx = px;
-    }
-    return widest;
-  }
-};
-
 }  // namespace
 
 uint16_t MidnightListValue(uint16_t flags) {
@@ -157,4 +67,87 @@ void ShowReportingPeriod() {
   if (RunDialogTaking(NewUiDialog<TReportingPeriodDialog>(data),
                       [&](TReportingPeriodDialog* d) { data = d->Data; }))
     ApplyReportingPeriod(data);
+}
+
+//--- the dialog
+
+TReportingPeriodDialog::TReportingPeriodDialog(const TReportingPeriodData& data)
+    : TUiDialog(nullptr, trw::UiText(kTitle).c_str(), 1), Data(data) {
+  HelpContext = kHelpContext;
+}
+
+bool TReportingPeriodDialog::BuildControls() {
+  static constexpr int kRows[3] = {2, 4, 7};
+  static constexpr uint16_t kLabels[3] = {kStartLabel, kEndLabel, kDateLabel};
+  std::string widest = WidestDayInWords();
+  for (int i = 0; i < 3; ++i) {
+    Dates[i] = TUiDateInput::Construct(this, 2, kRows[i], trw::UiText(kLabels[i]).c_str());
+    if (!AddControlEx(Dates[i], trw::UiText(kLabels[i]).c_str(), false, 0, false)) return false;
+    // Built on the widest text a date can give, so that no day is cut.
+    Words[i] = TUiValueBox::Construct(this, widest.c_str(), kBoxColumn, kRows[i], kBoxWidth);
+    if (!AddControl(Words[i], nullptr)) return false;
+  }
+  TStrNode* items = nullptr;
+  for (int i = 2; i >= 0; --i) items = NewStrNodeRes(uint16_t(kMidnightFirstItem + i), items);
+  MidnightList = TUiComboBox::ConstructDropList(this, 2, 10, items);
+  return AddControlEx(MidnightList, trw::UiText(kMidnightLabel).c_str(), false, 0, true) &&
+         AddStdButtons(0x40 | 0x100 | 0x1000);
+}
+
+void TReportingPeriodDialog::AfterShow() {
+  DayNum days[3] = {Data.Start, Data.End, Data.ProgramDate};
+  for (int i = 0; i < 3; ++i) Dates[i]->SetData(&days[i]);
+  MidnightList->SetData(Data.Midnight);
+  TUiDialog::AfterShow();
+  Refresh();
+}
+
+void TReportingPeriodDialog::RefreshControls() {
+  if (!Dates[0] || !Dates[0]->Window) return;
+  for (int i = 0; i < 3; ++i) {
+    DayNum n = FieldDate(i);
+    std::string words = n == kNoDate ? std::string() : DayInWords(n);
+    Words[i]->UpdateText(PStr(words).b);
+  }
+  // The date moves at midnight only while it is today.
+  EnableControl(MidnightList, FieldDate(2) == TodayDayNum());
+}
+
+void TReportingPeriodDialog::Ok(TUiMessage& m) {
+  DayNum start = FieldDate(0), end = FieldDate(1);
+  // Dates that do not read are the fields' own checks to refuse.
+  if (start != kNoDate && end != kNoDate && !IsReportPeriod(start, end)) {
+    ShowErrorBox(this, trw::UiText(kOrderError));
+    Dates[0]->Focus();
+    return;
+  }
+  TUiDialog::Ok(m);
+}
+
+// Read before the window goes: the caller takes Data after OK.
+bool TReportingPeriodDialog::QueryClose() {
+  if (!TUiDialog::QueryClose()) return false;
+  Data.Start = FieldDate(0);
+  Data.End = FieldDate(1);
+  Data.ProgramDate = FieldDate(2);
+  Data.Midnight = MidnightList->GetData();
+  return true;
+}
+
+DayNum TReportingPeriodDialog::FieldDate(int i) {
+  DayNum n = kNoDate;
+  Dates[i]->GetData(&n);
+  return n;
+}
+
+std::string TReportingPeriodDialog::WidestDayInWords() {
+  std::string widest;
+  int widestPx = -1;
+  // A leap year's days hold every month; a week of them every weekday.
+  for (DayNum n = EncodeDayNum(1, 1, 2024), last = EncodeDayNum(31, 12, 2024); n <= last; ++n) {
+    std::string words = DayInWords(n);
+    int px = TextExtent(words.c_str()).cx;
+    if (px > widestPx) widest = words, widestPx = px;
+  }
+  return widest;
 }

@@ -6,6 +6,11 @@
 #include <string>
 
 #include "core/Dates.h"
+#include "winframe/TUiDialog.h"
+
+class TUiComboBox;
+class TUiDateInput;
+class TUiValueBox;
 
 // What the dialog edits.
 struct TReportingPeriodData {
@@ -26,6 +31,25 @@ std::string DayInWords(DayNum n);
 // is then announced to the open windows).
 TReportingPeriodData CurrentReportingPeriod();
 void ApplyReportingPeriod(const TReportingPeriodData& data);
+
+class TReportingPeriodDialog : public TUiDialog {
+ public:
+  TReportingPeriodData Data;  // the answer after OK
+  TUiDateInput* Dates[3] = {};  // start, end, program date
+  TUiValueBox* Words[3] = {};
+  TUiComboBox* MidnightList = nullptr;
+
+  explicit TReportingPeriodDialog(const TReportingPeriodData& data);
+  bool BuildControls() override;
+  void AfterShow() override;
+  void RefreshControls() override;
+  void Ok(TUiMessage& m) override;
+  bool QueryClose() override;
+
+ private:
+  DayNum FieldDate(int i);
+  std::string WidestDayInWords();
+};
 
 // Runs the dialog over the program's settings.
 void ShowReportingPeriod();
