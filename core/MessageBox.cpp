@@ -35,22 +35,6 @@ HWND FocusToRestore() {
 
 uint32_t gBoxesShown = 0;
 
-// The system's box fits its text to the letters' advance widths, and hinted
-// letters draw past them: the end of a line ("?" of a question) was cut. A
-// no-break space after each line gives that ink room without a visible mark.
-std::string WithInkRoom(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == '\n' || c == '\r') {
-      if (!out.empty() && out.back() != '\n' && out.back() != '\r' && out.back() != '\xA0') out += '\xA0';
-    }
-    out += c;
-  }
-  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += '\xA0';
-  return out;
-}
-
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, unsigned style,
             HWND restoreFocus) {
   ++gBoxesShown;
@@ -61,7 +45,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, uns
   request.caption = caption;
   request.style = style;
   int answer = RunModal(request, [&] {
-    return MessageBoxA(owner, WithInkRoom(text).c_str(), caption.c_str(), style);
+    return MessageBoxA(owner, trw::WithInkRoom(text).c_str(), caption.c_str(), style);
   });
   if (restoreFocus && IsWindow(restoreFocus)) SetFocus(restoreFocus);
   return answer;
