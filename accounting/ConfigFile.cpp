@@ -474,7 +474,6 @@ bool InitDataPaths() {
   f.filtersDir = "FILTERS";
   f.startFolder = start;
   ConfigSettings = TConfigSettings();
-  ConfigSettings.WorkDate = ConfigSettings.SecondDate = TodayDayNum();
   ConfigSettings.ExchangeFileName = DefaultExchangeName("");
   DvizSettings.Reset();
   TipHistory.clear();

@@ -101,7 +101,6 @@ struct TConfigSettings {
   // Set until a configuration file supplies the compiler settings; the start-up then
   // reads the older file COMPILER.CFG.
   uint8_t ReadOldCompilerCfg = 1;
-  DayNum WorkDate = 0, SecondDate = 0;
 };
 
 //--- Program-wide settings (InitDataPaths makes and sets them)

@@ -1,5 +1,6 @@
 #include "accounting/WorkPeriod.h"
 
+#include "core/TItemList.h"
 #include "database/ProgramSettings.h"
 
 bool GetPeriodByKind(int kind, DayNum& from, DayNum& to) {
@@ -38,4 +39,15 @@ void FormatWorkPeriod(PStr& text) {
   DayNum from, to;
   text.b[0] = 0;
   if (GetWorkPeriod(from, to)) PeriodText(from, to, text);
+}
+
+TPeriodChange SetReportPeriod(DayNum first, DayNum end) {
+  if (!IsReportPeriod(first, end)) return TPeriodChange::Refused;
+  if (first == SettingsWord(ReportingBlock, kReportPeriodStartByte) &&
+      end == SettingsWord(ReportingBlock, kReportPeriodEndByte))
+    return TPeriodChange::Same;
+  SetSettingsWord(ReportingBlock, kReportPeriodStartByte, first);
+  SetSettingsWord(ReportingBlock, kReportPeriodEndByte, end);
+  PostAppNotify(kCmPeriodChanged);
+  return TPeriodChange::Changed;
 }

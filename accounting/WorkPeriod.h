@@ -20,3 +20,11 @@ enum : int {
 bool GetPeriodByKind(int kind, DayNum& from, DayNum& to);
 bool GetWorkPeriod(DayNum& from, DayNum& to);
 void FormatWorkPeriod(PStr& text);
+
+// The reporting period: its first day must be before its end (the day after
+// its last). A new period is stored and announced to the open windows (notice
+// 50053); the same period again changes nothing.
+inline bool IsReportPeriod(DayNum first, DayNum end) { return first != kNoDate && end != kNoDate && first < end; }
+enum class TPeriodChange { Refused, Same, Changed };
+constexpr uint16_t kCmPeriodChanged = 50053;
+TPeriodChange SetReportPeriod(DayNum first, DayNum end);

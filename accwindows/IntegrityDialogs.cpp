@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "accounting/AppNotices.h"
@@ -47,12 +48,18 @@ std::string Padded(std::string text, size_t width) {
 TIntegrityDialog::TIntegrityDialog(TUiObject* parent) : TUiDialog(parent, UiText(18051).c_str(), 1) {}
 
 bool TIntegrityDialog::BuildControls() {
+  // The names are known: each box is made on its own text, and the states
+  // stand right of the widest, however wide the font draws it.
+  int right = 0;
   for (int i = 0; i < 6; ++i) {
-    Names[i] = TUiValueBox::Construct(this, "", 2, 2 + 2 * i, 35);
-    States[i] = TUiValueBox::Construct(this, "", 40, 2 + 2 * i, 25);
-    bool ok = AddControl(Names[i], i == 0 ? UiText(18052).c_str() : nullptr) &&
-              AddControl(States[i], i == 0 ? UiText(18019).c_str() : nullptr);
-    if (!ok) return false;
+    Names[i] = TUiValueBox::Construct(this, IntegrityCheckName(i + 1).c_str(), 2, 2 + 2 * i, 35);
+    if (!AddControl(Names[i], i == 0 ? UiText(18052).c_str() : nullptr)) return false;
+    right = std::max(right, Names[i]->X + Names[i]->W);
+  }
+  int statesColumn = std::max(40, (right + CharWidth - 1) / CharWidth + 1);
+  for (int i = 0; i < 6; ++i) {
+    States[i] = TUiValueBox::Construct(this, "", statesColumn, 2 + 2 * i, 25);
+    if (!AddControl(States[i], i == 0 ? UiText(18019).c_str() : nullptr)) return false;
   }
   BackupBox = TUiChoiceGroup::Construct<TUiCheckGroup>(this, 2, 14, NewStrNodeRes(18113, nullptr),
                                                        UiText(18114).c_str(), false);

@@ -45,7 +45,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, uns
   request.caption = caption;
   request.style = style;
   int answer = RunModal(request, [&] {
-    return MessageBoxA(owner, text.c_str(), caption.c_str(), style);
+    return MessageBoxA(owner, trw::WithInkRoom(text).c_str(), caption.c_str(), style);
   });
   if (restoreFocus && IsWindow(restoreFocus)) SetFocus(restoreFocus);
   return answer;

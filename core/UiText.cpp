@@ -44,3 +44,15 @@ std::string trw::UiText(uint16_t n) {
   PStrFromResId(n, text);
   return std::string(text.View());
 }
+
+std::string trw::WithInkRoom(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if ((c == '\n' || c == '\r') && !out.empty() && out.back() != '\n' && out.back() != '\r' && out.back() != '\xA0')
+      out += '\xA0';
+    out += c;
+  }
+  if (!out.empty() && out.back() != '\n' && out.back() != '\r' && out.back() != '\xA0') out += '\xA0';
+  return out;
+}

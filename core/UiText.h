@@ -31,3 +31,11 @@ namespace trw {
 // Text n as a std::string, for messages built from several texts.
 std::string UiText(uint16_t n);
 }  // namespace trw
+
+namespace trw {
+// A text the system draws in a place it sizes by the letters' advance widths
+// (a box's lines, the menu bar's captions): hinted letters draw past them and
+// the end was cut. A no-break space after each line gives that ink room
+// without a visible mark.
+std::string WithInkRoom(const std::string& text);
+}  // namespace trw

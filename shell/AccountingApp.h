@@ -32,6 +32,8 @@ class TAccountingApp : public TUiApp, public TFrameCommands {
   void HandleCommand(uint16_t& command) override;
   bool IsCommandEnabled(uint16_t command) override;
   TTaggedStrNode* GetStatusPanes() override;
+  std::string ButtonBitmapName(uint16_t command) override;
+  std::string ButtonCaption(uint16_t command) override;
   void RegisterWindowCommands(TMainFrame* frame) override;
   bool FilterMdiAccelerator(MSG& msg) override;
   TMenuNode* BuildMainMenu();

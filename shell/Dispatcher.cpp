@@ -47,6 +47,7 @@
 #include "shell/MainMenu.h"
 #include "shell/OfficeApps.h"
 #include "shell/PendingServices.h"
+#include "shell/ReportingPeriod.h"
 #include "shell/Splash.h"
 #include "shell/calc/Calculator.h"
 #include "tables/PrintSetup.h"
@@ -99,7 +100,7 @@ void DropTurnoverCaches(bool balancesToo) {
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
     cm::FillBlank, cm::BlankArchive,
-    cm::ReportingPeriod, cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
+    cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks, cm::FunctionLibraries, cm::EditGraphs,
     // The batches of blanks and typical operations wait for their windows.
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::OpenTrace,
@@ -123,6 +124,33 @@ bool In(const uint16_t (&list)[N], uint16_t c) {
 }  // namespace
 
 TMenuNode* TAccountingApp::BuildMainMenu() { return BuildMainMenuItems(); }
+
+namespace {
+// The main toolbar's buttons of built-in commands: a picture of the program and a caption.
+struct TCommandButton {
+  uint16_t command;
+  const char* bitmap;
+  uint16_t caption;
+};
+constexpr TCommandButton kCommandButtons[] = {
+    {cm::ReportingPeriod, "KALENDAR", 14786},
+};
+const TCommandButton* CommandButton(uint16_t command) {
+  for (const TCommandButton& b : kCommandButtons)
+    if (b.command == command) return &b;
+  return nullptr;
+}
+}  // namespace
+
+std::string TAccountingApp::ButtonBitmapName(uint16_t command) {
+  const TCommandButton* b = CommandButton(command);
+  return b ? b->bitmap : "";
+}
+
+std::string TAccountingApp::ButtonCaption(uint16_t command) {
+  const TCommandButton* b = CommandButton(command);
+  return b ? trw::UiText(b->caption) : "";
+}
 
 void RequestAutoRecalc() {
   // Report flag 0x4000: open windows recalculate on 50010.
@@ -214,6 +242,7 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::Journal: OpenJournal(); return true;
     case cm::JournalFilter: ShowJournalFilter(Frame()); return true;
     case cm::Calculator: ShowCalculator(); return true;
+    case cm::ReportingPeriod: ShowReportingPeriod(); return true;
     case cm::LawSupport: LawSupportStart(); return true;
     case cm::LawSupportContext: LawSupportCall(SelectedTextOfFocus()); return true;
     case cm::TurnoverSheet: OpenObVed(nullptr, true); return true;

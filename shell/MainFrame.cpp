@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "accounting/ConfigFile.h"
+#include "accounting/NewJournal.h"
 #include "datawin/exchange/commands/ExchangeCommands.h"
 #include "core/MessageBox.h"
 #include "core/UiText.h"
@@ -585,7 +586,8 @@ void TMainFrame::HandleNotice(uint16_t id, LPARAM data) {
 void TMainFrame::MidnightCheck() {
   // The general settings' further flags (word 12) hold the midnight mode in their two low bits.
   uint16_t mode = SettingsWord(OptionsBlock, 12) & 3;
-  RunMidnightCheck(Midnight, TodayDayNum(), ConfigSettings.WorkDate, ConfigSettings.SecondDate, mode, MidnightAsk);
+  // The program date is the one the journal and the programs read.
+  RunMidnightCheck(Midnight, TodayDayNum(), WorkDate, NewJournalDate, mode, MidnightAsk);
 }
 
 LRESULT TMainFrame::HandleCopyData(HWND sender, const COPYDATASTRUCT* data) {

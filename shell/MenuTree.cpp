@@ -137,7 +137,9 @@ HMENU BuildLevel(TMainFrame* frame, TMenuNode* tree, THotkeyList* hotkeys, HMENU
         BuildLevel(frame, node->Child, hotkeys, popup, false);
         PStr amp;
         HotkeyTildeToAmp(node->Text, amp);
-        AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), std::string(amp.View()).c_str());
+        std::string caption(amp.View());
+        if (bar) caption = trw::WithInkRoom(caption);
+        AppendMenuA(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup), caption.c_str());
       } else {
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
       }
@@ -155,7 +157,6 @@ HMENU BuildLevel(TMainFrame* frame, TMenuNode* tree, THotkeyList* hotkeys, HMENU
       hotkeys->push_back(h);
     }
   }
-  (void)bar;
   return menu;
 }
 

@@ -337,9 +337,8 @@ bool StartUp() {
     SetDatabaseDescFile(DescFileFromOption(CmdOptions.Db.Value));
     RebuildDirLists();
   }
-  // The program date and the new journal's date start as today.
+  // The program date starts as today.
   WorkDate = TodayDayNum();
-  ConfigSettings.WorkDate = ConfigSettings.SecondDate = WorkDate;
   // Tips of the day belong to the environment library's tip window, which
   // this program does not carry yet.
   CheckDriveSettings();

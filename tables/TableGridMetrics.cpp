@@ -6,6 +6,7 @@
 #include "tables/TTableGrid.h"
 #include "tables/TextMeasure.h"
 #include "tables/TableGridLines.h"
+#include "winframe/TUiObject.h"
 
 //--- wrapping cell text
 
@@ -182,9 +183,7 @@ int32_t TTableGrid::TextWidth(const unsigned char* text) {
   int n = text[0], start = 0;
   for (int i = 0; i <= n; ++i) {
     if (i == n || s[i] == '\r') {
-      SIZE size{};
-      GetTextExtentPoint32A(dc, s + start, i - start, &size);
-      widest = std::max<int32_t>(widest, size.cx);
+      widest = std::max<int32_t>(widest, DrawnTextWidth(dc, s + start, i - start));
       start = i + 1;
     }
   }

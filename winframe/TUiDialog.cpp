@@ -768,10 +768,22 @@ void TUiDialog::HandleCtlColor(TUiMessage& m) {
   HWND control = reinterpret_cast<HWND>(m.LParam);
   char cls[16] = "";
   GetClassNameA(control, cls, sizeof cls);
-  if (_stricmp(cls, "Edit") == 0 && IsWindowEnabled(control) && (GetWindowLongA(control, GWL_STYLE) & ES_READONLY)) {
-    SetBkColor(reinterpret_cast<HDC>(m.WParam), BackColor);
-    m.Result = reinterpret_cast<LRESULT>(BackBrush);
-    return;
+  if (_stricmp(cls, "Edit") == 0) {
+    HDC dc = reinterpret_cast<HDC>(m.WParam);
+    bool enabled = IsWindowEnabled(control);
+    if (enabled && (GetWindowLongA(control, GWL_STYLE) & ES_READONLY)) {
+      SetBkColor(dc, BackColor);
+      m.Result = reinterpret_cast<LRESULT>(BackBrush);
+      return;
+    }
+    // A disabled field would take the face colour of the dialog and vanish
+    // from it (the themes draw fields without a frame): it is drawn greyed.
+    if (!enabled) {
+      SetBkColor(dc, BackColor);
+      SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+      m.Result = reinterpret_cast<LRESULT>(BackBrush);
+      return;
+    }
   }
   DefaultProc(m);
 }

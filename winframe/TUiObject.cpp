@@ -528,8 +528,22 @@ SIZE TUiObject::TextExtent(const char* text) {
   SIZE size{};
   HDC dc = GetDC(Window);
   HGDIOBJ old = SelectObject(dc, GetFont());
-  GetTextExtentPoint32A(dc, text, int(lstrlenA(text)), &size);
+  int length = int(lstrlenA(text));
+  GetTextExtentPoint32A(dc, text, length, &size);
+  size.cx = DrawnTextWidth(dc, text, length);
   SelectObject(dc, old);
   ReleaseDC(Window, dc);
   return size;
+}
+
+int DrawnTextWidth(HDC dc, const char* text, int length) {
+  SIZE size{};
+  if (length <= 0 || !GetTextExtentPoint32A(dc, text, length, &size)) return 0;
+  // Hinted letters reach past their advance: Wine's stand-in for Tahoma
+  // draws "Установка" 2 px and "60 ?" 3 px wider than it measures them, and
+  // what a control cuts there is the end of its text. Half an average letter
+  // covers it at every size.
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  return int(size.cx) + int(tm.tmOverhang) + int(tm.tmAveCharWidth + 1) / 2;
 }

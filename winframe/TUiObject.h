@@ -89,7 +89,7 @@ class TUiObject {
   bool CreateChildren();
   void MeasureFont();
   void CharSize(int32_t& width, int32_t& height) const;
-  SIZE TextExtent(const char* text);
+  SIZE TextExtent(const char* text);  // its width is DrawnTextWidth's
 
   // Binding. A framework window keeps its object in its extra bytes; a
   // system control is subclassed with the object as reference data; a dialog
@@ -171,3 +171,8 @@ void TUiObject::ForEachChild(Action action) {
     c = next;
   }
 }
+
+// The width a text takes when it is drawn in the font selected into dc: its
+// advance width and room for the ink that letters draw past their advance.
+// Every layout that fits a control or a column to its text measures here.
+int DrawnTextWidth(HDC dc, const char* text, int length);

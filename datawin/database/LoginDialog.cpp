@@ -161,12 +161,14 @@ bool TChangePasswordDialog::BuildControls() {
     input = TUiInputLine::ConstructPassword(this, 26, row, static_cast<uint16_t>(maxLength_));
     return AddControlEx(input, UiText(label).c_str(), true, 24, true);
   };
+  // With no password yet there is no old one to type: the first setting asks for the new one only.
+  if (OldMatches()) return add(NewInput, 2, 14774) && add(RepeatInput, 3, 14775) && AddStdButtons(0x40 | 0x100);
   return add(OldInput, 2, 14773) && add(NewInput, 4, 14774) && add(RepeatInput, 5, 14775) &&
          AddStdButtons(0x40 | 0x100);
 }
 
 bool TChangePasswordDialog::OldMatches() {
-  std::string old = TextOf(OldInput);
+  std::string old = OldInput ? TextOf(OldInput) : std::string();
   // The test of a hash is slow: only a changed text is tested again.
   if (!checkedOnce_ || old != checkedOld_) {
     checkedAnswer_ = checkOld_ ? checkOld_(old) : old.empty();
@@ -179,7 +181,7 @@ bool TChangePasswordDialog::OldMatches() {
 }
 
 void TChangePasswordDialog::RefreshControls() {
-  if (!OldInput || !OldInput->Window) return;
+  if (!NewInput || !NewInput->Window) return;
   bool oldOk = OldMatches();
   EnableControl(NewInput, oldOk);
   EnableControl(RepeatInput, oldOk);
@@ -191,7 +193,7 @@ void TChangePasswordDialog::RefreshControls() {
 }
 
 void TChangePasswordDialog::Ok(TUiMessage& m) {
-  if (OldInput->HasFocus()) {
+  if (OldInput && OldInput->HasFocus()) {
     NewInput->Focus();
     return;
   }

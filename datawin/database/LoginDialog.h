@@ -45,10 +45,11 @@ void InstallDatabaseDialogs();
 
 // Old password, new password and its repetition. The old one is tested by the
 // caller's check; OK stays disabled until it passes and the two new ones agree.
+// Where an empty old password passes (none is set), only the new ones are asked.
 class TChangePasswordDialog : public TUiDialog {
  public:
   using TOldCheck = std::function<bool(std::string_view)>;
-  TUiInputLine* OldInput = nullptr;
+  TUiInputLine* OldInput = nullptr;  // nil when no password is set
   TUiInputLine* NewInput = nullptr;
   TUiInputLine* RepeatInput = nullptr;
   std::string NewPassword;  // the accepted new password

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "core/TItemList.h"
+#include "core/UiHooks.h"
 #include "database/ProgramSettings.h"
 
 namespace {
@@ -101,6 +104,48 @@ TEST_F(WorkPeriod, LockDateOnlyWhileSwitchedOn) {
   // Other bits of the options word leave the switch alone.
   SetSettingsWord(OptionsBlock, kOptionsWordByte, 0xFFFF & ~kLockSwitchFlag);
   EXPECT_FALSE(IsBeforeLockDate(lock - 1));
+}
+
+HWND gPeriodNotices = nullptr;
+
+// A period is stored only when its first day is before its end, and only a
+// new one is announced to the windows.
+TEST_F(WorkPeriod, TheReportingPeriodIsStoredAndAnnouncedOnlyWhenNew) {
+  gPeriodNotices = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(gPeriodNotices);
+  TUiHooks hooks;
+  hooks.MainWindow = [] { return gPeriodNotices; };
+  SetUiHooks(hooks);
+  const DayNum y2023 = EncodeDayNum(1, 1, 2023), y2024 = EncodeDayNum(1, 1, 2024), y2027 = EncodeDayNum(1, 1, 2027);
+  SetSettingsWord(ReportingBlock, kReportPeriodStartByte, y2023);
+  SetSettingsWord(ReportingBlock, kReportPeriodEndByte, y2024);
+  struct TCase {
+    const char* name;
+    DayNum first, end;
+    TPeriodChange answer;
+    DayNum storedFirst, storedEnd;
+  } cases[] = {
+      {"one day", y2027, y2027, TPeriodChange::Refused, y2023, y2024},
+      {"end before start", y2027, y2024, TPeriodChange::Refused, y2023, y2024},
+      {"no end", y2023, kNoDate, TPeriodChange::Refused, y2023, y2024},
+      {"the same period", y2023, y2024, TPeriodChange::Same, y2023, y2024},
+      {"a new end", y2023, y2027, TPeriodChange::Changed, y2023, y2027},
+      {"a new start", y2024, y2027, TPeriodChange::Changed, y2024, y2027},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(SetReportPeriod(c.first, c.end), c.answer) << c.name;
+    EXPECT_EQ(SettingsWord(ReportingBlock, kReportPeriodStartByte), c.storedFirst) << c.name;
+    EXPECT_EQ(SettingsWord(ReportingBlock, kReportPeriodEndByte), c.storedEnd) << c.name;
+    MSG msg;
+    std::vector<WPARAM> notices;
+    while (PeekMessageA(&msg, gPeriodNotices, kAppNotifyMessage, kAppNotifyMessage, PM_REMOVE))
+      notices.push_back(msg.wParam);
+    EXPECT_EQ(notices, c.answer == TPeriodChange::Changed ? std::vector<WPARAM>{kCmPeriodChanged} : std::vector<WPARAM>{})
+        << c.name;
+  }
+  SetUiHooks(TUiHooks{});
+  DestroyWindow(gPeriodNotices);
+  gPeriodNotices = nullptr;
 }
 
 }  // namespace

@@ -89,9 +89,13 @@ TEST_F(MainFrameTest, MenuBarFromOperationsToHelpWithShortcutsAndHotkeys) {
   HMENU bar = GetMenu(frame->Window);
   ASSERT_EQ(bar, frame->MenuBar);
   std::vector<std::string> tops;
+  // Each caption ends in a no-break space, room for the ink of its last letter.
   for (int i = 0; i < GetMenuItemCount(bar); ++i) tops.push_back(ItemText(bar, i));
-  EXPECT_EQ(tops, (std::vector<std::string>{"&Операции"_ru, "&Правка"_ru, "&Документы"_ru, "О&тчеты"_ru,
-                                            "&Установка"_ru, "&Файлы"_ru, "О&кна"_ru, "&Справка"_ru}));
+  std::vector<std::string> want;
+  for (const char* t : {"&Операции"_ru, "&Правка"_ru, "&Документы"_ru, "О&тчеты"_ru, "&Установка"_ru, "&Файлы"_ru,
+                        "О&кна"_ru, "&Справка"_ru})
+    want.push_back(std::string(t) + "\xA0");
+  EXPECT_EQ(tops, want);
   HMENU operations = GetSubMenu(bar, 0);
   EXPECT_EQ(ItemText(operations, 0), "&Журнал"_ru);
   EXPECT_EQ(ItemText(operations, 1), "&Фильтр...\tCtrl+Ф"_ru);

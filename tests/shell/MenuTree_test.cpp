@@ -109,7 +109,8 @@ TEST(MenuTree, BuildingMakesItemsSeparatorsPopupsAndHotkeys) {
   THotkeyList hotkeys;
   HMENU bar = BuildMenuFromTree(nullptr, tree, &hotkeys);
   ASSERT_EQ(GetMenuItemCount(bar), 2);
-  EXPECT_EQ(ItemText(bar, 0), "&Файл"_ru);
+  // The bar's captions end in a no-break space: room for their last letter's ink.
+  EXPECT_EQ(ItemText(bar, 0), std::string("&Файл"_ru) + "\xA0");
   MENUITEMINFOA info{};
   info.cbSize = sizeof info;
   info.fMask = MIIM_FTYPE;

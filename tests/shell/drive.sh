@@ -63,8 +63,8 @@ sleep 1; shot login
 xdotool key Return
 await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
 sleep 0.5
-# The old password is empty: Enter goes on to the new one and its repetition.
-xdotool key Return; sleep 0.3
+# He has no old password: only the new one and its repetition are asked.
+tree | grep -q -F 'Старый пароль' && fail "the first setting of a password asks for an old one"
 xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
 xdotool type --delay 50 "$password"; sleep 0.5; shot password
 xdotool key Return

@@ -272,7 +272,7 @@ first_start() {
   xdotool key Return
   await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
   sleep 0.5
-  xdotool key Return; sleep 0.3
+  # He has no old password: the new one is asked first.
   xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
   xdotool type --delay 50 "$password"; sleep 0.5
   xdotool key Return

@@ -3,6 +3,7 @@
 #include "WinframeTest.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "FreedMemory.h"
 #include "ModalScript.h"
@@ -335,4 +336,43 @@ TEST(Dialog, FreeingARunningModalDialogEndsIt) {
     }
   }
   FreeMainWindow(app);
+}
+
+// Texts that controls cut at their last letter (the menu "Установка", the
+// question's "?"): a text measured for a control holds all the ink the font
+// draws, in every size of the dialog font.
+TEST(Dialog, AMeasuredTextHoldsAllTheInkItsLettersDraw) {
+  const char* texts[] = {"Установка", "Ввести субсчета к счету 60 ?", "Суммов", "Свернутое сальдо субсчетов",
+                         "В проводках счета непоследнего уровня"};
+  HDC screen = GetDC(nullptr);
+  for (int points : {8, 10, 12}) {
+    LOGFONTA lf{};
+    lf.lfHeight = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    lf.lfCharSet = RUSSIAN_CHARSET;
+    strcpy(lf.lfFaceName, "Tahoma");
+    HFONT font = CreateFontIndirectA(&lf);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 80);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap), oldFont = SelectObject(dc, font);
+    for (const char* utf8 : texts) {
+      std::string text = trw::Utf8ToAnsi(utf8);
+      RECT all{0, 0, 800, 80};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      TextOutA(dc, 0, 10, text.c_str(), int(text.size()));
+      int ink = 0;
+      for (int x = 799; x >= 0 && !ink; --x)
+        for (int y = 0; y < 80; ++y)
+          if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
+            ink = x + 1;
+            break;
+          }
+      EXPECT_GE(DrawnTextWidth(dc, text.c_str(), int(text.size())), ink) << utf8 << " at " << points << " pt";
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DeleteObject(font);
+  }
+  ReleaseDC(nullptr, screen);
 }

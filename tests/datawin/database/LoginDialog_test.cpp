@@ -13,6 +13,7 @@
 #include "ModalScript.h"
 #include "UsersFixture.h"
 #include "core/Text1251.h"
+#include "winframe/Shot.h"
 #include "datawin/database/LoginDialog.h"
 #include "database/PasswordHash.h"
 #include "datawin/database/UserDialog.h"
@@ -177,9 +178,10 @@ TEST_F(LoginDialogTest, TheFirstLoginAsksAtOnceForTheAdministratorsPassword) {
     ASSERT_TRUE(change);
     ASSERT_TRUE(change->OpenForScript());
     SetForegroundWindow(change->Window);
-    ASSERT_TRUE(PumpUntil([&] { return Focused() == change->OldInput->Window; }));
-    Press(VK_RETURN);  // no old password
+    // He has no old password to type: the dialog asks for the new one only.
+    EXPECT_EQ(change->OldInput, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return Focused() == change->NewInput->Window; }));
+    SaveWindowShot("password-first", change->Window);
     Type("s3cret");
     Press(VK_RETURN);
     ASSERT_TRUE(PumpUntil([&] { return Focused() == change->RepeatInput->Window; }));
@@ -201,6 +203,17 @@ TEST_F(LoginDialogTest, TheFirstLoginAsksAtOnceForTheAdministratorsPassword) {
   EXPECT_EQ(CheckLogin(Admin(), "s3cret").result, TLoginResult::Accepted);
 }
 
+// The screen's colour at a point inside a window, given as a share of its width
+// on its middle line.
+COLORREF ScreenPixel(HWND window, double across) {
+  RECT r;
+  GetWindowRect(window, &r);
+  HDC screen = GetDC(nullptr);
+  COLORREF c = GetPixel(screen, r.left + int((r.right - r.left) * across) + 1, (r.top + r.bottom) / 2);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
 TEST_F(LoginDialogTest, TheOldPasswordMustFitBeforeANewOneIsTaken) {
   Reopen();
   AddUser("Петров"_ru, "один"_ru);
@@ -215,6 +228,11 @@ TEST_F(LoginDialogTest, TheOldPasswordMustFitBeforeANewOneIsTaken) {
     SetWindowTextA(d->OldInput->Window, "два"_ru);
     PumpUntil([] { return true; });
     EXPECT_FALSE(IsWindowEnabled(d->NewInput->Window));
+    // The disabled fields are drawn greyed, apart from the dialog's face.
+    RedrawWindow(d->Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    for (HWND field : {d->NewInput->Window, d->RepeatInput->Window})
+      EXPECT_NE(ScreenPixel(field, 0.5), ScreenPixel(d->Window, 0.02)) << "a disabled field is not drawn";
+    SaveWindowShot("password-wrong-old", d->Window);
     SetWindowTextA(d->OldInput->Window, "один"_ru);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(d->NewInput->Window) != FALSE; }));
     SetWindowTextA(d->NewInput->Window, "три"_ru);
