@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The examples of docs/language.md run through trwlang in both engines.
+
+A ```trw block is a program; the ```out block after it lists lines its run
+must print ("exit N" names the exit code instead of 0); a ```trl NAME block
+is a library file written beside the next program.
+  language_examples.py <folder of trwlang.exe> <docs/language.md>
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ENGINES = [("compiled", []), ("interpreted", ["--interpret"])]
+
+
+def blocks(text):
+    for m in re.finditer(r"^```(\w+)([^\n]*)\n(.*?)^```$", text, re.S | re.M):
+        yield m.group(1), m.group(2).strip(), m.group(3)
+
+
+def examples(text):
+    libs, program = {}, None
+    for kind, arg, body in blocks(text):
+        if kind == "trl":
+            libs[arg] = body
+        elif kind == "trw":
+            program = body
+        elif kind == "out" and program is not None:
+            yield program, libs, body
+            libs, program = {}, None
+
+
+def cp1251(text):
+    return text.replace("\n", "\r\n").encode("cp1251")
+
+
+def main():
+    bin_dir, doc = sys.argv[1], sys.argv[2]
+    with open(doc, encoding="utf-8") as f:
+        cases = list(examples(f.read()))
+    if not cases:
+        print("no examples found in", doc)
+        return 1
+    failed = 0
+    for number, (program, libs, expected) in enumerate(cases, 1):
+        want = [l.strip() for l in expected.splitlines() if l.strip()]
+        code = 0
+        if want and want[0].startswith("exit "):
+            code = int(want.pop(0).split()[1])
+        first = program.strip().splitlines()[0]
+        for engine, flags in ENGINES:
+            with tempfile.TemporaryDirectory() as work:
+                for name, body in libs.items():
+                    with open(os.path.join(work, name), "wb") as f:
+                        f.write(cp1251(body))
+                with open(os.path.join(work, "prog.txt"), "wb") as f:
+                    f.write(cp1251(program))
+                run = subprocess.run(["wine", os.path.join(bin_dir, "trwlang.exe"), *flags, "prog.txt"],
+                                     cwd=work, capture_output=True, timeout=120)
+                out = run.stdout.decode("utf-8", "replace").replace("\r", "")
+                lines = [l.strip() for l in out.splitlines()]
+                missing = [w for w in want if w not in lines]
+                if run.returncode != code or missing:
+                    failed += 1
+                    print(f"example {number} ({first}), {engine}: exit {run.returncode} (wanted {code}); "
+                          f"missing {missing}\n{out}")
+    print(f"{len(cases)} examples, {failed} failures")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
