@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The examples of docs/language.md run through trwlang in both engines.
 
-A ```trw block is a program; the ```out block after it lists lines its run
-must print ("exit N" names the exit code instead of 0); a ```trl NAME block
-is a library file written beside the next program.
+A ```trw block is a program (```trw compiled: for compiled code only); the
+```out block after it lists lines its run must print ("exit N" names the
+exit code instead of 0, and a line may be a part of a printed line after
+"~"); a ```trl NAME block is a library file (code page 866, as library
+sources are kept) written beside the next program.
   language_examples.py <folder of trwlang.exe> <docs/language.md>
 """
 import os
@@ -26,14 +28,14 @@ def examples(text):
         if kind == "trl":
             libs[arg] = body
         elif kind == "trw":
-            program = body
+            program = (body, arg == "compiled")
         elif kind == "out" and program is not None:
             yield program, libs, body
             libs, program = {}, None
 
 
-def cp1251(text):
-    return text.replace("\n", "\r\n").encode("cp1251")
+def encoded(text, code_page):
+    return text.replace("\n", "\r\n").encode(code_page)
 
 
 def main():
@@ -44,24 +46,24 @@ def main():
         print("no examples found in", doc)
         return 1
     failed = 0
-    for number, (program, libs, expected) in enumerate(cases, 1):
+    for number, ((program, compiled_only), libs, expected) in enumerate(cases, 1):
         want = [l.strip() for l in expected.splitlines() if l.strip()]
         code = 0
         if want and want[0].startswith("exit "):
             code = int(want.pop(0).split()[1])
         first = program.strip().splitlines()[0]
-        for engine, flags in ENGINES:
+        for engine, flags in ENGINES[:1] if compiled_only else ENGINES:
             with tempfile.TemporaryDirectory() as work:
                 for name, body in libs.items():
                     with open(os.path.join(work, name), "wb") as f:
-                        f.write(cp1251(body))
+                        f.write(encoded(body, "cp866"))
                 with open(os.path.join(work, "prog.txt"), "wb") as f:
-                    f.write(cp1251(program))
+                    f.write(encoded(program, "cp1251"))
                 run = subprocess.run(["wine", os.path.join(bin_dir, "trwlang.exe"), *flags, "prog.txt"],
                                      cwd=work, capture_output=True, timeout=120)
                 out = run.stdout.decode("utf-8", "replace").replace("\r", "")
                 lines = [l.strip() for l in out.splitlines()]
-                missing = [w for w in want if w not in lines]
+                missing = [w for w in want if not (w[1:] in out if w.startswith("~") else w in lines)]
                 if run.returncode != code or missing:
                     failed += 1
                     print(f"example {number} ({first}), {engine}: exit {run.returncode} (wanted {code}); "
