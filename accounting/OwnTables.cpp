@@ -27,8 +27,6 @@ std::string DateText(DayNum date) {
   return std::string(t.View());
 }
 
-std::string WorkPlaceRefusal(int place) { return UiText(12026) + " " + UiText(18500) + " " + std::to_string(place); }
-
 std::string AccountRefusal(const std::string& code) {
   std::string text = UiText(16049);
   size_t at = text.find("%s");
@@ -55,7 +53,7 @@ bool MayWriteRow(TOwnTable table, const TOwnRow& row, std::string& why) {
   switch (table) {
     case TOwnTable::Operations: {
       if (row.WorkPlace >= 0 && !CanAccessWorkPlace(row.WorkPlace, 1)) {
-        why = WorkPlaceRefusal(row.WorkPlace);
+        why = WorkPlaceRefusalText(row.WorkPlace);
         return false;
       }
       DayNum lock;

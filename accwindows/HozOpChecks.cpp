@@ -174,7 +174,7 @@ bool StoreHozOp(TUiObject* owner, THozOpRec* op, DayNum storedDate, bool isNew, 
   if (!datesChecked && !CheckHozOpDate(owner, op->Date)) return false;
   // The write refuses a work place the user may not use without a word: say it here.
   if (!CanAccessWorkPlace(op->WorkPlace, 1)) {
-    ShowWarningBox(owner, UiText(12026) + " " + UiText(18500) + " " + std::to_string(op->WorkPlace));
+    ShowWarningBox(owner, WorkPlaceRefusalText(op->WorkPlace));
     return false;
   }
   if (!datesChecked && !isNew && storedDate != kNoDate && !CheckHozOpOldDate(owner, storedDate, op->Date))

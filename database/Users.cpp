@@ -655,6 +655,10 @@ void ShowMissingRight(uint32_t right) {
   if (!text.empty()) ShowWarningBox(nullptr, text);
 }
 
+std::string WorkPlaceRefusalText(int workPlace) {
+  return UiText(12026) + " " + UiText(18500) + " " + std::to_string(workPlace);
+}
+
 bool MayChangeOperationsFilter() { return !HasUserRight(urNoFilterChange); }
 
 bool MayChangeWorkPlace() { return HasUserRight(urUserList); }

@@ -180,6 +180,8 @@ bool IsCommandAllowed(uint16_t command);
 // The text telling that a right is missing ("Закрыт доступ к" and the right's
 // name), and the box that shows it; nothing for 0.
 std::string MissingRightText(uint32_t right);
+// The text telling that a work place is closed to the user.
+std::string WorkPlaceRefusalText(int workPlace);
 void ShowMissingRight(uint32_t right);
 // Whether the program-wide operations filter may be changed: not under the
 // prohibition "Смена фильтра" (the filter command and programs alike).

@@ -19,7 +19,6 @@
 #include "accwindows/ProvGrid.h"
 #include "blankwin/AppHooks.h"
 #include "core/MessageBox.h"
-#include "core/UiText.h"
 #include "database/ProgramSettings.h"
 #include "database/Users.h"
 #include "formula/builtins/HozOpBuiltins.h"
@@ -28,12 +27,10 @@
 #include "winframe/TUiDialog.h"
 #include "winframe/TUiApp.h"
 
-using trw::UiText;
-
 namespace {
 
 bool RefuseWorkPlace(TUiObject* owner, uint8_t place) {
-  ShowWarningBox(owner, UiText(12026) + " " + UiText(18500) + " " + std::to_string(place));
+  ShowWarningBox(owner, WorkPlaceRefusalText(place));
   return false;
 }
 
