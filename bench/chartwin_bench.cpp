@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchLayer.h"
+#include "BenchWindow.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
@@ -33,26 +34,16 @@
 
 namespace {
 
-using bench::Now;
+using bench::BenchApp;
+using bench::OpenBenchFrame;
+using bench::Pump;
 
-class BenchApp : public TUiApp {
- public:
-  BenchApp() : TUiApp("bench") {}
-  void CreateMainWindow() override {}
-};
+using bench::Now;
 
 void Check(bool ok, const char* what) {
   if (!ok) {
     std::printf("failed: %s\n", what);
     std::exit(1);
-  }
-}
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
   }
 }
 
@@ -171,17 +162,7 @@ int main(int argc, char** argv) {
   SetSettingsWord(ReportingBlock, kReportPeriodEndByte, uint16_t(EncodeDayNum(1, 1, 2027)));
 
   BenchApp app;
-  HMENU bar = CreateMenu();
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Window");
-  auto main = new TUiMdiFrame("main", bar);
-  main->X = main->Y = 0;
-  main->W = 1000;
-  main->H = 740;
-  bool refused;
-  app.CreateChecked(main, refused);
-  app.MainWindow = main;
-  ShowWindow(main->Window, SW_SHOW);
-  Pump();
+  TUiMdiFrame* main = OpenBenchFrame(app);
 
   // The same balances alone, as the window asks for them.
   double alone = 1e9;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BenchLayer.h"
+#include "BenchWindow.h"
 #include "JournalLayer.h"
 #include "accwindows/ClipRecords.h"
 #include "accwindows/JournalSettings.h"
@@ -22,19 +23,9 @@
 
 namespace {
 
-class BenchApp : public TUiApp {
- public:
-  BenchApp() : TUiApp("bench") {}
-  void CreateMainWindow() override {}
-};
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
+using bench::BenchApp;
+using bench::OpenBenchFrame;
+using bench::Pump;
 
 int gBoxes = 0;
 
@@ -129,17 +120,7 @@ int main(int argc, char** argv) {
   RegisterClipFormats();
   SetSettingsWord(JournalSettingsBlock, kJournalFlagsByte, jfEntriesPane);
   BenchApp app;
-  HMENU bar = CreateMenu();
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Window");
-  auto main = new TUiMdiFrame("main", bar);
-  main->X = main->Y = 0;
-  main->W = 1000;
-  main->H = 740;
-  bool refused;
-  app.CreateChecked(main, refused);
-  app.MainWindow = main;
-  ShowWindow(main->Window, SW_SHOW);
-  Pump();
+  TUiMdiFrame* main = OpenBenchFrame(app);
   bool ok = Run(main, 1000, true);
   ok = Run(main, 10000, true) && ok;
   ok = Run(main, size, false) && ok;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "BenchLayer.h"
+#include "BenchWindow.h"
 #include "JournalLayer.h"
 #include "accounting/HozOp.h"
 #include "accwindows/HozOpChecks.h"
@@ -30,19 +31,9 @@
 
 namespace {
 
-class BenchApp : public TUiApp {
- public:
-  BenchApp() : TUiApp("bench") {}
-  void CreateMainWindow() override {}
-};
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
+using bench::BenchApp;
+using bench::OpenBenchFrame;
+using bench::Pump;
 
 // The first screen of the same journal from a bare SQLite table with the journal's index.
 double BareFirstScreen(const std::string& folder, int n, int rows) {
@@ -109,17 +100,7 @@ bool Run(int n) {
   if (!filled) return false;
 
   BenchApp app;
-  HMENU bar = CreateMenu();
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Window");
-  auto main = new TUiMdiFrame("main", bar);
-  main->X = main->Y = 0;
-  main->W = 1000;
-  main->H = 740;
-  bool refused;
-  app.CreateChecked(main, refused);
-  app.MainWindow = main;
-  ShowWindow(main->Window, SW_SHOW);
-  Pump();
+  TUiMdiFrame* main = OpenBenchFrame(app);
 
   double bare = BareFirstScreen(folder.folder, n, 40);
   Line("bare SQLite: open, count, first screen (LIMIT 40)", bare, 40);

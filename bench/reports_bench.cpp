@@ -19,6 +19,7 @@
 #include "accwindows/ScetReportWindow.h"
 #include "accwindows/TurnoverSheet.h"
 #include "bench/BenchLayer.h"
+#include "bench/BenchWindow.h"
 #include "bench/TurnoverLayer.h"
 #include "core/AppFonts.h"
 #include "core/UiText.h"
@@ -28,22 +29,12 @@
 
 namespace {
 
+using bench::BenchApp;
+using bench::OpenBenchFrame;
+using bench::Pump;
+
 using bench::Now;
 using namespace turnoverlayer;
-
-class BenchApp : public TUiApp {
- public:
-  BenchApp() : TUiApp("bench") {}
-  void CreateMainWindow() override {}
-};
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 void ColdCaches() {
   ResetTurnoverCaches(true);
@@ -108,17 +99,7 @@ int main(int argc, char** argv) {
               chart.leaves.size(), Now() - start);
 
   BenchApp app;
-  HMENU bar = CreateMenu();
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Window");
-  auto main = new TUiMdiFrame("main", bar);
-  main->X = main->Y = 0;
-  main->W = 1000;
-  main->H = 740;
-  bool refused;
-  app.CreateChecked(main, refused);
-  app.MainWindow = main;
-  ShowWindow(main->Window, SW_SHOW);
-  Pump();
+  TUiMdiFrame* main = OpenBenchFrame(app);
 
   // A quarter, every account with its two group levels, names shown.
   DayNum from = EncodeDayNum(1, 4, 2026), to = EncodeDayNum(1, 7, 2026);

@@ -25,6 +25,7 @@
 #include "accwindows/ScetReportWindow.h"
 #include "accwindows/TurnoverSheet.h"
 #include "bench/BenchLayer.h"
+#include "bench/BenchWindow.h"
 #include "bench/TurnoverLayer.h"
 #include "core/AppFonts.h"
 #include "core/UiText.h"
@@ -35,21 +36,11 @@
 
 namespace {
 
+using bench::BenchApp;
+using bench::OpenBenchFrame;
+using bench::Pump;
+
 using namespace turnoverlayer;
-
-class BenchApp : public TUiApp {
- public:
-  BenchApp() : TUiApp("bench") {}
-  void CreateMainWindow() override {}
-};
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
 
 struct THeld {
   double heapKb = 0, privateKb = 0;
@@ -163,17 +154,7 @@ int main(int argc, char** argv) {
   SetSettingsWord(ReportingBlock, kReportPeriodEndByte, EncodeDayNum(1, 1, 2027));
 
   BenchApp app;
-  HMENU bar = CreateMenu();
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Window");
-  auto main = new TUiMdiFrame("main", bar);
-  main->X = main->Y = 0;
-  main->W = 1000;
-  main->H = 740;
-  bool refused;
-  app.CreateChecked(main, refused);
-  app.MainWindow = main;
-  ShowWindow(main->Window, SW_SHOW);
-  Pump();
+  TUiMdiFrame* main = OpenBenchFrame(app);
 
   std::printf("session_bench: the turnover sheet, the chart, the chart with balances and a card, %d rounds\n", rounds);
   Row("before", 0, Held());
