@@ -64,6 +64,12 @@ bool CopyToNewJournal(DbeDatabase* newDb, DayNum date, bool keepKeys, std::strin
   std::vector<TOpening> chart;
   bool ok = ForEachRecord(PlScetDb, [&](TDbRecord* r) {
     auto* account = static_cast<TScetRec*>(r);
+    // The new journal holds the whole chart: a user who does not see every
+    // account cannot make it, and is told which account he lacks.
+    if (!CanAccessScet(account->Code, 0)) {
+      if (why) *why = ScetAccessRefusal(account->Code);
+      return true;
+    }
     TOpening item{std::unique_ptr<TScetRec>(static_cast<TScetRec*>(account->Clone())), {}};
     if (!item.account || !GetTurnoverRecord(account->Code, item.figures, 0)) return true;
     chart.push_back(std::move(item));

@@ -404,11 +404,15 @@ bool CanAccessScet(const unsigned char* code, int mode) {
   return excluding;
 }
 
-bool CheckScetAccess(TUiObject* owner, const unsigned char* code, int mode) {
-  if (CanAccessScet(code, mode)) return true;
+std::string ScetAccessRefusal(const unsigned char* code) {
   PStr text;
   FormatPStr1(PStr(UiText(16049)), code, text);
-  ShowErrorBox(owner, text.View());
+  return std::string(text.View());
+}
+
+bool CheckScetAccess(TUiObject* owner, const unsigned char* code, int mode) {
+  if (CanAccessScet(code, mode)) return true;
+  ShowErrorBox(owner, ScetAccessRefusal(code));
   return false;
 }
 

@@ -127,6 +127,8 @@ bool HasUserRight(uint32_t mask);
 // mode 0 see, 1 use.
 bool CanAccessScet(const unsigned char* code, int mode);
 bool CheckScetAccess(TUiObject* owner, const unsigned char* code, int mode);
+// "Доступ к счету ... закрыт." for the code: the refusal CheckScetAccess shows.
+std::string ScetAccessRefusal(const unsigned char* code);
 bool CanAccessWorkPlace(int32_t workPlace, int mode);
 bool IsScetListExcluding();
 bool IsWorkPlaceRestricted();

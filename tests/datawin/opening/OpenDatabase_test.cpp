@@ -683,6 +683,31 @@ bool FolderHoldsFiles(const std::string& folder) {
   return any;
 }
 
+// A user who does not see every account would make a journal without the
+// others: the copy is refused, names the account, and writes nothing.
+TEST_F(NewJournalTest, AUserWhoDoesNotSeeEveryAccountIsRefusedWithTheAccount) {
+  ASSERT_TRUE(OpenDatabase());
+  Fill(2);
+  TUserRec cashier;
+  cashier.Init(PStr("cashier"));
+  cashier.Scets1 = cashier.Scets2 = PStr("50,51");
+  UserDb->Open(true);
+  ASSERT_TRUE(StoreUser(UserDb, cashier));
+  TUserRec* user = FindUser(UserDb, PStr("cashier"));
+  UserDb->Close();
+  ASSERT_TRUE(user);
+  UserDb->SetCurrentUser(user);
+  std::string target = Folder("limited");
+  DbeDatabase* newDb = nullptr;
+  ASSERT_TRUE(OpenDbHandle(newDb, PStr(target), false));
+  std::string why;
+  EXPECT_FALSE(CopyToNewJournal(newDb, Day(3), true, &why));
+  CloseDbHandle(newDb);
+  EXPECT_EQ(why, ScetAccessRefusal(PStr("41"))) << "the first account he does not see, by code";
+  EXPECT_FALSE(FolderHoldsFiles(target)) << "nothing is written";
+  LogOut();
+}
+
 TEST_F(NewJournalTest, AKilledCopyLeavesTheNewFolderEmptyOrWhole) {
   ASSERT_TRUE(OpenDatabase());
   std::vector<std::string> codes = Fill(25);
