@@ -151,7 +151,7 @@ D* WithButtons(D* dialog) {
 
 TErrorsDialog::TErrorsDialog(TUiObject* parent, const char* title) : TSelectDialog(parent, title) {}
 
-TErrorGrid* TErrorsDialog::Grid() const { return dynamic_cast<TErrorGrid*>(Table()); }
+TRepairGrid* TErrorsDialog::Grid() const { return dynamic_cast<TRepairGrid*>(Table()); }
 
 bool TErrorsDialog::AddRepairButtons() {
   return AddButton(UiText(18067).c_str(), IDOK, TUiButton::kDefault) && AddStdButtons(0x100) &&
@@ -159,20 +159,20 @@ bool TErrorsDialog::AddRepairButtons() {
 }
 
 void TErrorsDialog::Ok(TUiMessage&) {
-  if (TErrorGrid* grid = Grid()) grid->RepairRows(false);
+  if (TRepairGrid* grid = Grid()) grid->RepairRows(false);
 }
 
 void TErrorsDialog::HandleButton(int command) {
-  TErrorGrid* grid = Grid();
-  if (command == CmdFixAll) {
-    if (grid) grid->RepairRows(true);
+  TRepairGrid* grid = Grid();
+  if (command == IDOK || command == CmdFixAll) {
+    if (grid) grid->RepairRows(command == CmdFixAll);
     return;
   }
   TSelectDialog::HandleButton(command);
 }
 
 bool TErrorsDialog::QueryCancel() {
-  TErrorGrid* grid = Grid();
+  TRepairGrid* grid = Grid();
   if (!grid) return true;
   if (grid->Busy) return false;
   grid->HandLeft();

@@ -52,7 +52,7 @@ class TErrorsDialog : public TSelectDialog {
   void HandleButton(int command) override;
   bool QueryCancel() override;
 
-  TErrorGrid* Grid() const;
+  TRepairGrid* Grid() const;
   // The buttons, after the table; false when one could not be made.
   bool AddRepairButtons();
 };

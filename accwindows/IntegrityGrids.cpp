@@ -46,14 +46,14 @@ std::string ProvGroupComment(const TProvErrorGroup& group) {
 
 //--- What both repair grids share
 
-TErrorGrid::TErrorGrid(TUiObject* parent, uint16_t* leftPlace)
+TRepairGrid::TRepairGrid(TUiObject* parent, uint16_t* leftPlace)
     : TCollectionGrid(parent, kGridOptions), LeftPlace(leftPlace) {}
 
-uint16_t TErrorGrid::CountLeft() {
+uint16_t TRepairGrid::CountLeft() {
   return Interrupted ? kCountInterrupted : static_cast<uint16_t>(std::min<int32_t>(RowCount(), 0xFFFE));
 }
 
-std::vector<int> TErrorGrid::ChosenRows(bool all) {
+std::vector<int> TRepairGrid::ChosenRows(bool all) {
   std::vector<int> rows;
   int32_t count = RowCount();
   if (count == 0) return rows;
@@ -65,7 +65,7 @@ std::vector<int> TErrorGrid::ChosenRows(bool all) {
   return rows;
 }
 
-void TErrorGrid::RepairRows(bool all) {
+void TRepairGrid::RepairRows(bool all) {
   if (Busy) return;
   std::vector<int> rows = ChosenRows(all);
   if (rows.empty()) return;
@@ -83,12 +83,12 @@ void TErrorGrid::RepairRows(bool all) {
   if (done && RowCount() == 0) CancelInDialog();
 }
 
-bool TErrorGrid::IsCommandEnabled(unsigned command) {
+bool TRepairGrid::IsCommandEnabled(unsigned command) {
   if (command == CmdOpenRow) return !Busy && HasCurrentRow();
   return TCollectionGrid::IsCommandEnabled(command);
 }
 
-void TErrorGrid::DoCommand(uint16_t& command) {
+void TRepairGrid::DoCommand(uint16_t& command) {
   // The grid's default action repairs the chosen rows, as "Исправить" does.
   if (command == CmdOpenRow) {
     command = 0;
@@ -102,7 +102,7 @@ void TErrorGrid::DoCommand(uint16_t& command) {
 
 TScetErrorGrid::TScetErrorGrid(TUiObject* parent, TScetErrorLists& lists, TPlScetTable* chart,
                                TPlOstTable* balances, THozOpTable* ops, uint16_t* leftPlace)
-    : TErrorGrid(parent, leftPlace), Lists(lists), Chart(chart), Balances(balances), Ops(ops) {}
+    : TRepairGrid(parent, leftPlace), Lists(lists), Chart(chart), Balances(balances), Ops(ops) {}
 
 void* TScetErrorGrid::GetItem(int32_t, int32_t row, int32_t) {
   return row >= 0 && row < RowCount() ? &Lists.Shown[row] : nullptr;
@@ -153,7 +153,7 @@ bool TScetErrorGrid::Repair(const std::vector<int>& rows) {
 
 TProvErrorGrid::TProvErrorGrid(TUiObject* parent, TProvErrorLists& lists, TPlScetTable* chart, THozOpTable* ops,
                                uint16_t* leftPlace)
-    : TErrorGrid(parent, leftPlace), Lists(lists), Chart(chart), Ops(ops) {}
+    : TRepairGrid(parent, leftPlace), Lists(lists), Chart(chart), Ops(ops) {}
 
 void* TProvErrorGrid::GetItem(int32_t, int32_t row, int32_t) {
   if (row < 0 || row >= RowCount()) return nullptr;

@@ -15,13 +15,13 @@ class TPlScetTable;
 
 // What both repair grids share: the rows the user chose, the busy and
 // interrupted marks, and the place where the count left goes to the check.
-class TErrorGrid : public TCollectionGrid {
+class TRepairGrid : public TCollectionGrid {
  public:
   bool Busy = false;         // a repair runs: the dialog refuses to close
   bool Interrupted = false;  // the last collection failed
   uint16_t* LeftPlace;       // the check's; nil: nobody asks
 
-  TErrorGrid(TUiObject* parent, uint16_t* leftPlace);
+  TRepairGrid(TUiObject* parent, uint16_t* leftPlace);
 
   // The rows, or kCountInterrupted after a failed collection.
   uint16_t CountLeft();
@@ -40,7 +40,7 @@ class TErrorGrid : public TCollectionGrid {
   virtual bool Repair(const std::vector<int>& rows) = 0;
 };
 
-class TScetErrorGrid : public TErrorGrid {
+class TScetErrorGrid : public TRepairGrid {
  public:
   TScetErrorLists& Lists;
   TPlScetTable* Chart;
@@ -55,7 +55,7 @@ class TScetErrorGrid : public TErrorGrid {
   bool Repair(const std::vector<int>& rows) override;
 };
 
-class TProvErrorGrid : public TErrorGrid {
+class TProvErrorGrid : public TRepairGrid {
  public:
   TProvErrorLists& Lists;
   TPlScetTable* Chart;

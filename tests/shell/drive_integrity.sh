@@ -2,10 +2,10 @@
 # Drives the integrity check of the program as a user, with real keys and
 # clicks on the X display (xdotool), in a fresh folder: the first start makes
 # the default database; with the program closed the database is damaged as
-# interrupted network work leaves it (opendb --sql): an account code with a bad
-# character and its sub-account, an account without its parent, an entry on a
-# missing account, four entries on missing accounts, an entry on a group
-# account, an entry without its operation. Файлы → База данных → Проверить
+# interrupted network work leaves it (opendb --sql): two account codes with a
+# bad character, one with its sub-account, an account without its parent,
+# four entries on missing accounts, an entry on a group account, an entry
+# without its operation. Файлы → База данных → Проверить
 # opens the check; "Проверить" runs it. The first run repairs rows chosen by
 # keys with "Исправить": both bad codes (where "Выбрать другой счет" cannot be
 # chosen for two rows), the account without parents, and the entry on 98 found
@@ -118,14 +118,14 @@ first_start
 close_main
 
 # 2. The damage, made with the program closed.
-out=$(opendb --add-scet 60 --add-scet 51 --add-scet 90 --add-scet 90/1 --add-scet 10Q1 --add-scet 10Q1/5 \
+out=$(opendb --add-scet 60 --add-scet 51 --add-scet 90 --add-scet 90/1 --add-scet 10Q1 --add-scet 10Q1/5 --add-scet 20Q2 \
   --add-scet 45/1/2 --add-scet 99 --add-scet 98 \
   --add-today-op 60:51:1000 --add-today-op 10Q1/5:51:200 --add-today-op 99:51:300 --add-today-op 99:51:301 \
   --add-today-op 98:51:310 --add-today-op 99:51:302 --add-today-op 90/1:51:400 --add-today-op 51:60:500)
 orphan=$(echo "$out" | grep '^STORED OP' | tail -1 | awk '{ print $3 }')
 [ -n "$orphan" ] || fail "the operations were not stored: $out"
 out=$(opendb --sql "UPDATE PLSCET SET MCOD='10*1' WHERE MCOD='10Q1'" \
-  --sql "UPDATE PLSCET SET MCOD='10*1/5' WHERE MCOD='10Q1/5'" \
+  --sql "UPDATE PLSCET SET MCOD='10*1/5' WHERE MCOD='10Q1/5'" --sql "UPDATE PLSCET SET MCOD='20*2' WHERE MCOD='20Q2'" \
   --sql "UPDATE PROVOD SET DEBIT='10*1/5' WHERE DEBIT='10Q1/5'" \
   --sql "DELETE FROM PLSCET WHERE MCOD='99'" --sql "DELETE FROM PLSCET WHERE MCOD='98'" \
   --sql "UPDATE PROVOD SET DEBIT='90' WHERE DEBIT='90/1'" \
@@ -167,9 +167,14 @@ await "$missing" >/dev/null || fail "no repair dialog '$missing'"
 has_grid "$missing" || fail "no table in '$missing'"
 sleep 0.5
 press "$missing" '&Найти' || fail "no &Найти in '$missing'"
-await ' - Дебет' >/dev/null || fail "no find dialog of the table"
+finder=$(holder 'Образец') || fail "no find dialog of the table"
+case "$finder" in *' - Дебет') ;; *) fail "the find dialog does not name its column: $finder" ;; esac
 sleep 0.5
-xdotool type 98; sleep 0.3; xdotool key Return; sleep 0.5
+xdotool type 98; sleep 0.3
+click "$finder" '^ +Button\|В&?н&?и&?з\|' || fail "no direction down in the find dialog"
+sleep 0.3
+click "$finder" '^ +Button\|&?Н&?а&?й&?т&?и' || fail "no Найти далее in the find dialog"
+sleep 0.5
 shot repair-find
 xdotool key Escape; sleep 0.5
 press "$missing" 'Исправить' || fail "no Исправить in '$missing'"
@@ -217,7 +222,7 @@ ls DATA/TR | grep -q -i '^HOZOP0\.' || fail "no copy of the operations table: $(
 ls DATA/TR | grep -q -i '^PROVOD0\.' || fail "no copy of the entries table: $(ls DATA/TR)"
 # The stored codes, one a line ("SCET code flags name" lines of the tool).
 scets=$(opendb --list-scets | awk '$1 == "SCET" { print $2 }')
-for code in 10Z1 10Z1/5 45 45/1 98 99; do
+for code in 10Z1 10Z1/5 20Z2 45 45/1 98 99; do
   echo "$scets" | grep -q -x -F "$code" || fail "no account $code after the repairs: $scets"
 done
 echo "$scets" | grep -q -F '*' && fail "a bad character stays: $scets"
