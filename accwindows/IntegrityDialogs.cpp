@@ -353,8 +353,9 @@ bool TProvGroupFixDialog::BuildControls() {
       return new TProvGroupGrid(f, Lists, Group, Ops);
     }), nullptr);
     if (!frame) return false;
+    // Under the choices, whose box holds two or three of them.
     SIZE size = frame->GetEmbeddedSize(6);
-    RECT cell = CellRect(2, 8, 1, 1, false);
+    RECT cell = CellRect(2, CanAlign ? 6 : 5, 1, 1, false);
     frame->X = cell.left;
     frame->Y = cell.top;
     frame->W = size.cx;
@@ -363,6 +364,8 @@ bool TProvGroupFixDialog::BuildControls() {
   }
   return AddStdButtons(0x40 | 0x100);
 }
+
+void TProvGroupFixDialog::AfterShow() { Actions->SetData(0); }
 
 void TProvGroupFixDialog::Ok(TUiMessage& m) {
   Choice = Actions->GetData();

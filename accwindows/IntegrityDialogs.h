@@ -137,6 +137,7 @@ class TProvGroupFixDialog : public TUiDialog {
 
   TProvGroupFixDialog(TUiObject* parent, const TProvErrorLists& lists, int group, bool canAlign, THozOpTable* ops);
   bool BuildControls() override;
+  void AfterShow() override;
   void Ok(TUiMessage& m) override;
   int GroupAction() const { return Choice == 0 ? 7 : Choice == 1 ? 5 : 6; }
 };
