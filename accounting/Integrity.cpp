@@ -718,9 +718,9 @@ uint16_t ProvRowCount(const TProvErrorLists& lists) {
   return static_cast<uint16_t>(lists.Kind == 3 ? lists.Groups.size() : lists.Entries.size());
 }
 
-TProvRec* ReadErrorEntry(THozOpTable* ops, int32_t id) {
+TProvRec* ReadErrorEntry(THozOpTable* ops, int32_t id, bool fresh) {
   if (!ops || !ops->Provs) return nullptr;
-  RereadCursors(ops->Provs);
+  if (fresh) RereadCursors(ops->Provs);
   std::unique_ptr<TDbRecord> row(ops->Provs->FindByKey(id, 0));
   auto* entry = dynamic_cast<TProvRec*>(row.get());
   if (entry) row.release();

@@ -129,8 +129,9 @@ uint16_t RepairProvRows(TPlScetTable* chart, THozOpTable* ops, TProvErrorLists& 
                         const unsigned char* newCode, bool* failed = nullptr);
 uint16_t ProvRowCount(const TProvErrorLists& lists);
 // A listed entry read again by its key; nil when it is gone (another
-// workstation deleted it since the check). The caller owns it.
-TProvRec* ReadErrorEntry(THozOpTable* ops, int32_t id);
+// workstation deleted it since the check). The caller owns it. Without
+// fresh the cursors are trusted as the last collection or repair left them.
+TProvRec* ReadErrorEntry(THozOpTable* ops, int32_t id, bool fresh = true);
 
 //--- The whole check
 class TIntegrityView {

@@ -187,8 +187,9 @@ TTaggedStrNode* TProvErrorGrid::GetRowCells(int32_t row) {
     return chain;
   }
   const TProvErrorItem* item = row >= 0 && row < RowCount() ? &Lists.Entries[row] : nullptr;
-  // An entry another workstation deleted since the check is no longer there to repair.
-  std::unique_ptr<TProvRec> entry(item ? ReadErrorEntry(Ops, item->ProvId) : nullptr);
+  // An entry another workstation deleted since the check is no longer there
+  // to repair. Painting trusts the cursors; a repair reads afresh.
+  std::unique_ptr<TProvRec> entry(item ? ReadErrorEntry(Ops, item->ProvId, false) : nullptr);
   if (!entry) {
     for (uint32_t width : {16u, 16u, stateWidth}) Add(chain, "-", width);
     return chain;
@@ -291,7 +292,8 @@ TTaggedStrNode* TProvGroupGrid::GetRowCells(int32_t row) {
     return chain;
   }
   if (row < 0 || row >= RowCount()) return nullptr;
-  std::unique_ptr<TProvRec> entry(ReadErrorEntry(Ops, Lists.Entries[Lists.Groups[Group].First + row].ProvId));
+  std::unique_ptr<TProvRec> entry(
+      ReadErrorEntry(Ops, Lists.Entries[Lists.Groups[Group].First + row].ProvId, false));
   if (!entry) {
     for (uint32_t width : {15u, 15u, 21u}) Add(chain, "-", width);
     return chain;
