@@ -718,19 +718,23 @@ uint16_t ProvRowCount(const TProvErrorLists& lists) {
   return static_cast<uint16_t>(lists.Kind == 3 ? lists.Groups.size() : lists.Entries.size());
 }
 
-namespace {
-
-TProvRec* ReadEntry(THozOpTable* ops, int32_t id) {
-  RereadCursors(ops->Provs);
-  return dynamic_cast<TProvRec*>(ops->Provs->FindByKey(id, 0));
+TProvRec* ReadErrorEntry(THozOpTable* ops, int32_t id, bool fresh) {
+  if (!ops || !ops->Provs) return nullptr;
+  if (fresh) RereadCursors(ops->Provs);
+  std::unique_ptr<TDbRecord> row(ops->Provs->FindByKey(id, 0));
+  auto* entry = dynamic_cast<TProvRec*>(row.get());
+  if (entry) row.release();
+  return entry;
 }
+
+namespace {
 
 bool FixEntry(TPlScetTable* chart, THozOpTable* ops, TFixAction action, std::string_view oldCode,
               const unsigned char* newCode, const TProvErrorItem& item) {
   if (action != TFixAction::Delete && !oldCode.empty() && item.Debit.View() != oldCode &&
       item.Credit.View() != oldCode)
     return true;
-  std::unique_ptr<TProvRec> entry(ReadEntry(ops, item.ProvId));
+  std::unique_ptr<TProvRec> entry(ReadErrorEntry(ops, item.ProvId));
   if (!entry) return false;
   switch (action) {
     case TFixAction::Delete:
@@ -759,7 +763,7 @@ bool FixGroup(THozOpTable* ops, int groupAction, const TProvErrorGroup& group, T
   if (groupAction == 6 && group.OperNumb == -1) return true;
   std::vector<std::unique_ptr<TProvRec>> entries;
   for (int32_t i = group.First; i < group.First + group.Count && i < static_cast<int32_t>(lists.Entries.size()); ++i) {
-    entries.emplace_back(ReadEntry(ops, lists.Entries[i].ProvId));
+    entries.emplace_back(ReadErrorEntry(ops, lists.Entries[i].ProvId));
     if (!entries.back()) return false;
   }
   switch (groupAction) {

@@ -22,6 +22,7 @@ class TDbTable;
 class THozOpTable;
 class TPlOstTable;
 class TPlScetTable;
+class TProvRec;
 class TTextFile;
 
 constexpr uint16_t kCountInterrupted = 0xFFFF;
@@ -127,6 +128,10 @@ uint16_t RepairProvRows(TPlScetTable* chart, THozOpTable* ops, TProvErrorLists& 
                         int groupAction, TFixAction action, const unsigned char* oldCode,
                         const unsigned char* newCode, bool* failed = nullptr);
 uint16_t ProvRowCount(const TProvErrorLists& lists);
+// A listed entry read again by its key; nil when it is gone (another
+// workstation deleted it since the check). The caller owns it. Without
+// fresh the cursors are trusted as the last collection or repair left them.
+TProvRec* ReadErrorEntry(THozOpTable* ops, int32_t id, bool fresh = true);
 
 //--- The whole check
 class TIntegrityView {

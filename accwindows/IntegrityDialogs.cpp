@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "accounting/AppNotices.h"
 #include "accounting/HozOp.h"
@@ -17,31 +19,15 @@
 #include "core/UiText.h"
 #include "database/DbTrace.h"
 #include "database/TDbTable.h"
+#include "tables/TTableFrame.h"
 #include "winframe/TUiAccountInput.h"
 #include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiComboBox.h"
 #include "winframe/TUiInputLine.h"
-#include "winframe/TUiListBox.h"
 #include "winframe/TUiValueBox.h"
 
 using trw::UiText;
 
-namespace {
-
-constexpr char kBad[] = "\"'*\\|";
-
-std::string DateText(DayNum day) {
-  PStr text;
-  DayNumToText(day, text);
-  return std::string(text.View());
-}
-
-std::string Padded(std::string text, size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text + " ";
-}
-
-}  // namespace
 
 //--- The check's dialog
 
@@ -116,209 +102,122 @@ bool TIntegrityDialog::Stopped() {
 
 namespace {
 
-// Runs a repair dialog over the lists; the number of errors it leaves (all
-// of them when the dialog cannot be made).
-template <class D, class Lists>
-uint16_t RunRepairs(TUiObject* owner, Lists& lists, uint16_t count) {
-  auto* d = NewUiDialog<D>(owner, lists);
-  if (!d) return count;
-  d->Left = count;
-  TUiHold hold(d);
-  RunDialog(d, nullptr);
-  uint16_t left = d->Interrupted ? kCountInterrupted : d->Left;
-  if (hold.Alive()) TUiObject::Free(d);
+// Runs a repair dialog; the number of errors it leaves (all of them when the
+// dialog cannot be made).
+template <class D>
+uint16_t RunRepairs(D* dialog, uint16_t& left) {
+  if (!dialog) return left;
+  TUiHold hold(dialog);
+  RunDialog(dialog, nullptr);
+  if (hold.Alive()) TUiObject::Free(dialog);
   return left;
 }
 
 }  // namespace
 
 uint16_t TIntegrityDialog::RepairScet(TScetErrorLists& lists) {
-  return RunRepairs<TScetErrorsDialog>(this, lists, static_cast<uint16_t>(lists.Shown.size()));
+  uint16_t left = static_cast<uint16_t>(lists.Shown.size());
+  return RunRepairs(MakeScetErrorsDialog(this, lists, PlScetDb, PlOstDb, HozOpDb, &left), left);
 }
 
 uint16_t TIntegrityDialog::RepairProv(TProvErrorLists& lists) {
-  return RunRepairs<TProvErrorsDialog>(this, lists, ProvRowCount(lists));
+  uint16_t left = ProvRowCount(lists);
+  return RunRepairs(MakeProvErrorsDialog(this, lists, PlScetDb, HozOpDb, &left), left);
 }
 
 //--- The repair dialogs
 
-TErrorsDialog::TErrorsDialog(TUiObject* parent, const char* title) : TUiDialog(parent, title, 1) {}
-
-bool TErrorsDialog::BuildControls() {
-  List = TUiListBox::Construct(this, 1, 1, 11, nullptr);
-  if (!List) return false;
-  List->Style |= WS_VSCROLL | LBS_EXTENDEDSEL;
-  List->Style &= ~LBS_SORT;
-  ExtendGrid(72, 12, false);
-  RECT r = CellRect(1, 1, 70, 11, false);
-  List->X = r.left;
-  List->Y = r.top;
-  List->W = r.right - r.left;
-  List->H = r.bottom - r.top;
-  return AddControl(List, nullptr) && AddButton(UiText(18067).c_str(), CmdFixSelected, TUiButton::kDefault) &&
-         AddStdButtons(0x100) && AddButton(UiText(18068).c_str(), CmdFixAll, 0);
-}
-
-void TErrorsDialog::AfterShow() { Fill(); }
-
-void TErrorsDialog::Fill() {
-  if (!List || !List->Window) return;
-  SendMessageA(List->Window, LB_RESETCONTENT, 0, 0);
-  for (int row = 0; row < RowCount(); ++row) List->AddString(RowText(row).c_str());
-  if (RowCount() > 0) SendMessageA(List->Window, LB_SETSEL, TRUE, 0);
-}
-
-void TErrorsDialog::HandleButton(int command) {
-  if (Busy) return;
-  if (command == CmdFixSelected) RepairRows(false);
-  if (command == CmdFixAll) RepairRows(true);
-}
-
-void TErrorsDialog::RepairRows(bool all) {
-  int count = RowCount();
-  if (count == 0) return;
-  std::vector<int> rows;
-  for (int row = 0; row < count; ++row)
-    if (all || (List && List->Window && SendMessageA(List->Window, LB_GETSEL, row, 0) > 0)) rows.push_back(row);
-  if (rows.empty()) return;
-  Busy = true;
-  EnableControl(List, false);
-  TUiHold hold(this);
-  bool done = Repair(rows);
-  if (!hold.Alive()) return;
-  Busy = false;
-  EnableControl(List, true);
-  if (!done) return;
-  Left = Interrupted ? kCountInterrupted : static_cast<uint16_t>(RowCount());
-  Fill();
-  if (RowCount() == 0 && !Interrupted) EndModal(IDCANCEL);
-}
-
-bool TErrorsDialog::QueryCancel() {
-  if (Busy) return false;
-  Left = Interrupted ? kCountInterrupted : static_cast<uint16_t>(RowCount());
-  return true;
-}
-
-TScetErrorsDialog::TScetErrorsDialog(TUiObject* parent, TScetErrorLists& lists)
-    : TErrorsDialog(parent, UiText(lists.Kind == 1 ? 18002 : 18003).c_str()), Lists(lists) {}
-
-std::string TScetErrorsDialog::RowText(int row) {
-  if (row < 0 || row >= RowCount()) return "-";
-  const TCodeErrorItem& item = Lists.Shown[row];
-  std::string text = Padded(std::string(item.Code.View()), 16);
-  if (Lists.Kind == 1) text += Padded(BadCharsOf(item.Code), 9);
-  std::unique_ptr<TDbRecord> account(PlScetDb ? PlScetDb->FindByKey(item.ScetId, 0) : nullptr);
-  auto* a = dynamic_cast<TScetRec*>(account.get());
-  // An account that another workstation removed meanwhile shows no name.
-  text += a ? std::string(a->Name.View()) : std::string("-");
-  return text;
-}
-
-bool TScetErrorsDialog::Repair(const std::vector<int>& rows) {
-  TFixAction action = TFixAction::Repair;
-  PStr other;
-  char replacement = 'Z';
-  bool asked = RunDialogTaking(NewUiDialog<TScetFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Shown[rows[0]].Code),
-                   [&](TScetFixDialog* ask) {
-                     if (ask->Method == 2) action = TFixAction::Delete;
-                     if (ask->Method == 1 && !(ask->Code == Lists.Shown[rows[0]].Code)) other = ask->Code;
-                     if (ask->Replacement.Len()) replacement = static_cast<char>(ask->Replacement.b[1]);
-                   });
-  if (!asked) return false;
-  uint16_t left = RepairScetRows(PlScetDb, PlOstDb, HozOpDb, Lists, rows, action, replacement, other);
-  Interrupted = left == kCountInterrupted;
-  return true;
-}
-
-TProvErrorsDialog::TProvErrorsDialog(TUiObject* parent, TProvErrorLists& lists)
-    : TErrorsDialog(parent, UiText(lists.Kind == 0 ? 18014 : lists.Kind == 1 ? 18015 : 18016).c_str()),
-      Lists(lists) {}
-
 namespace {
 
-std::string StateOf(const TProvErrorItem& item, int kind) {
-  bool d = item.Flags & kItemDebit, c = item.Flags & kItemCredit;
-  // A group account on one side is "an error in the debit" or "in the credit":
-  // the account exists, so "no account" would mislead.
-  if (kind == 1) return UiText(d && c ? 18025 : d ? 18023 : 18024);
-  return UiText(d && c ? 18022 : d ? 18020 : 18021);
-}
+// A table frame in a dialog whose grid the maker gives.
+class TMadeGridFrame : public TTableFrame {
+ public:
+  std::function<TTableGrid*(TTableFrame*)> Make;
+  TMadeGridFrame(TUiDialog* dialog, std::function<TTableGrid*(TTableFrame*)> make)
+      : TTableFrame(dialog), Make(std::move(make)) {}
+  TTableGrid* CreateGrid(void*) override { return Make(this); }
+};
 
-std::string GroupComment(const TProvErrorGroup& g) {
-  if (g.OperNumb == -1) return UiText(18033);
-  return UiText(g.OpDate == g.Date ? 18032 : 18031);
+template <class D>
+D* WithButtons(D* dialog) {
+  if (dialog && !dialog->AddRepairButtons()) {
+    TUiObject::Free(dialog);
+    return nullptr;
+  }
+  return dialog;
 }
 
 }  // namespace
 
-std::string TProvErrorsDialog::RowText(int row) {
-  if (Lists.Kind == 3) {
-    if (row < 0 || row >= static_cast<int>(Lists.Groups.size())) return "";
-    const TProvErrorGroup& g = Lists.Groups[row];
-    bool op = g.OperNumb != -1;
-    return Padded(op ? std::to_string(g.OpPosition + 1) : "-", 10) + Padded(op ? DateText(g.OpDate) : "-", 10) +
-           Padded(DateText(g.Date), 10) + Padded(std::to_string(g.Count), 11) + GroupComment(g);
-  }
-  if (row < 0 || row >= static_cast<int>(Lists.Entries.size())) return "-";
-  const TProvErrorItem& e = Lists.Entries[row];
-  return Padded(std::string(e.Debit.View()), 16) + Padded(std::string(e.Credit.View()), 16) + StateOf(e, Lists.Kind);
+TErrorsDialog::TErrorsDialog(TUiObject* parent, const char* title) : TSelectDialog(parent, title) {}
+
+TRepairGrid* TErrorsDialog::Grid() const { return dynamic_cast<TRepairGrid*>(Table()); }
+
+bool TErrorsDialog::AddRepairButtons() {
+  return AddButton(UiText(18067).c_str(), IDOK, TUiButton::kDefault) && AddStdButtons(0x100) &&
+         AddButton(UiText(12138).c_str(), CmdFind, 0) && AddButton(UiText(18068).c_str(), CmdFixAll, 0);
 }
 
-bool TProvErrorsDialog::Repair(const std::vector<int>& rows) {
-  if (Lists.Kind == 3) {
-    const TProvErrorGroup& first = Lists.Groups[rows[0]];
-    std::string title = UiText(18035);
-    if (rows.size() == 1) title += " - " + GroupComment(first).substr(0, 30);
-    int groupAction = 0;
-    if (!RunDialogTaking(NewUiDialog<TProvGroupFixDialog>(this, title, first.OperNumb != -1),
-             [&](TProvGroupFixDialog* ask) { groupAction = ask->GroupAction(); }))
-      return false;
-    uint16_t left = RepairProvRows(PlScetDb, HozOpDb, Lists, rows, groupAction, TFixAction::Replace, nullptr, nullptr);
-    Interrupted = left == kCountInterrupted;
-    return true;
+void TErrorsDialog::Ok(TUiMessage&) {
+  if (TRepairGrid* grid = Grid()) grid->RepairRows(false);
+}
+
+void TErrorsDialog::HandleButton(int command) {
+  TRepairGrid* grid = Grid();
+  if (command == IDOK || command == CmdFixAll) {
+    if (grid) grid->RepairRows(command == CmdFixAll);
+    return;
   }
-  TFixAction action = TFixAction::Delete;
-  PStr from[2], to[2];
-  bool asked = RunDialogTaking(NewUiDialog<TProvFixDialog>(this, Lists.Kind, static_cast<int>(rows.size()), Lists.Entries[rows[0]]),
-                   [&](TProvFixDialog* ask) {
-                     if (Lists.Kind == 0)
-                       action = ask->Action == 0   ? TFixAction::Create
-                                : ask->Action == 1 ? TFixAction::Replace
-                                                   : TFixAction::Delete;
-                     else
-                       action = ask->Action == 0 ? TFixAction::Replace : TFixAction::Delete;
-                     for (int i = 0; i < 2; ++i) {
-                       from[i] = ask->From[i];
-                       to[i] = ask->To[i];
-                     }
-                   });
-  if (!asked) return false;
-  uint16_t left = 0;
-  const TProvErrorItem first = Lists.Entries[rows[0]];
-  if (action != TFixAction::Replace) {
-    left = RepairProvRows(PlScetDb, HozOpDb, Lists, rows, 0, action, nullptr, nullptr);
-  } else if (rows.size() == 1) {
-    // One entry: each side that changed.
-    std::vector<int> one{rows[0]};
-    bool any = false;
-    int32_t id = first.ProvId;
-    for (int side = 0; side < 2; ++side) {
-      if (from[side] == to[side] || to[side].Len() == 0) continue;
-      // The list was collected again: the entry is found by its key.
-      one.clear();
-      for (size_t i = 0; i < Lists.Entries.size(); ++i)
-        if (Lists.Entries[i].ProvId == id) one.push_back(static_cast<int>(i));
-      if (one.empty()) break;
-      left = RepairProvRows(PlScetDb, HozOpDb, Lists, one, 0, action, from[side], to[side]);
-      any = true;
-    }
-    if (!any) left = ProvRowCount(Lists);
-  } else {
-    left = RepairProvRows(PlScetDb, HozOpDb, Lists, rows, 0, action, from[0], to[0]);
-  }
-  Interrupted = left == kCountInterrupted;
+  TSelectDialog::HandleButton(command);
+}
+
+bool TErrorsDialog::QueryCancel() {
+  TRepairGrid* grid = Grid();
+  if (!grid) return true;
+  if (grid->Busy) return false;
+  grid->HandLeft();
   return true;
+}
+
+TScetErrorsDialog::TScetErrorsDialog(TUiObject* parent, TScetErrorLists& lists, TPlScetTable* chart,
+                                     TPlOstTable* balances, THozOpTable* ops, uint16_t* leftPlace)
+    : TErrorsDialog(parent, UiText(lists.Kind == 1 ? 18002 : 18003).c_str()),
+      Lists(lists),
+      Chart(chart),
+      Balances(balances),
+      Ops(ops),
+      LeftPlace(leftPlace) {}
+
+TTableFrame* TScetErrorsDialog::MakeTable(void*) {
+  return TTableFrame::Construct(new TMadeGridFrame(this, [this](TTableFrame* frame) {
+    return new TScetErrorGrid(frame, Lists, Chart, Balances, Ops, LeftPlace);
+  }), nullptr);
+}
+
+TProvErrorsDialog::TProvErrorsDialog(TUiObject* parent, TProvErrorLists& lists, TPlScetTable* chart,
+                                     THozOpTable* ops, uint16_t* leftPlace)
+    : TErrorsDialog(parent, UiText(lists.Kind == 0 ? 18014 : lists.Kind == 1 ? 18015 : 18016).c_str()),
+      Lists(lists),
+      Chart(chart),
+      Ops(ops),
+      LeftPlace(leftPlace) {}
+
+TTableFrame* TProvErrorsDialog::MakeTable(void*) {
+  return TTableFrame::Construct(new TMadeGridFrame(this, [this](TTableFrame* frame) {
+    return new TProvErrorGrid(frame, Lists, Chart, Ops, LeftPlace);
+  }), nullptr);
+}
+
+TScetErrorsDialog* MakeScetErrorsDialog(TUiObject* parent, TScetErrorLists& lists, TPlScetTable* chart,
+                                        TPlOstTable* balances, THozOpTable* ops, uint16_t* leftPlace) {
+  return WithButtons(TSelectDialog::Construct(new TScetErrorsDialog(parent, lists, chart, balances, ops, leftPlace),
+                                              nullptr, false));
+}
+
+TProvErrorsDialog* MakeProvErrorsDialog(TUiObject* parent, TProvErrorLists& lists, TPlScetTable* chart,
+                                        THozOpTable* ops, uint16_t* leftPlace) {
+  return WithButtons(
+      TSelectDialog::Construct(new TProvErrorsDialog(parent, lists, chart, ops, leftPlace), nullptr, false));
 }
 
 //--- The questions of a repair
@@ -360,7 +259,7 @@ bool TScetFixDialog::ValidateInput() {
   PStr text;
   Text->GetText(text);
   char first = text.Len() ? static_cast<char>(text.b[1]) : ' ';
-  if (first == ' ' || std::string_view(kBad).find(first) != std::string_view::npos) {
+  if (first == ' ' || !HasNoBadChars(PStr(std::string(1, first)).b)) {
     ShowInfoBox(this, UiText(18076));
     return false;
   }
@@ -438,14 +337,35 @@ void TProvFixDialog::Ok(TUiMessage& m) {
   TUiDialog::Ok(m);
 }
 
-TProvGroupFixDialog::TProvGroupFixDialog(TUiObject* parent, const std::string& title, bool canAlign)
-    : TUiDialog(parent, title.c_str(), 1), CanAlign(canAlign) {}
+TProvGroupFixDialog::TProvGroupFixDialog(TUiObject* parent, const TProvErrorLists& lists, int group, bool canAlign,
+                                         THozOpTable* ops)
+    : TUiDialog(parent, UiText(18035).c_str(), 1), CanAlign(canAlign), Lists(lists), Group(group), Ops(ops) {
+  if (group >= 0 && group < static_cast<int>(lists.Groups.size()))
+    SetTitle((UiText(18035) + " - " + ProvGroupComment(lists.Groups[group]).substr(0, 30)).c_str());
+}
 
 bool TProvGroupFixDialog::BuildControls() {
   TStrNode* items = NewStrNodeRes(18038, NewStrNodeRes(18046, CanAlign ? NewStrNodeRes(18045, nullptr) : nullptr));
   Actions = TUiChoiceGroup::Construct<TUiRadioGroup>(this, 2, 1, items, UiText(18013).c_str(), false);
-  return AddControl(Actions, nullptr) && AddStdButtons(0x40 | 0x100);
+  if (!AddControl(Actions, nullptr)) return false;
+  if (Group >= 0) {
+    auto* frame = TTableFrame::Construct(new TMadeGridFrame(this, [this](TTableFrame* f) {
+      return new TProvGroupGrid(f, Lists, Group, Ops);
+    }), nullptr);
+    if (!frame) return false;
+    // Under the choices, whose box holds two or three of them.
+    SIZE size = frame->GetEmbeddedSize(6);
+    RECT cell = CellRect(2, CanAlign ? 6 : 5, 1, 1, false);
+    frame->X = cell.left;
+    frame->Y = cell.top;
+    frame->W = size.cx;
+    frame->H = size.cy;
+    if (!AddControlEx(frame, UiText(18077).c_str(), false, 0, true)) return false;
+  }
+  return AddStdButtons(0x40 | 0x100);
 }
+
+void TProvGroupFixDialog::AfterShow() { Actions->SetData(0); }
 
 void TProvGroupFixDialog::Ok(TUiMessage& m) {
   Choice = Actions->GetData();

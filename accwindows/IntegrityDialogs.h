@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "accounting/Integrity.h"
+#include "accwindows/IntegrityGrids.h"
 #include "core/PStr.h"
+#include "tables/TRecordDialog.h"
 #include "winframe/TUiDialog.h"
 
 class TUiAccountInput;
 class TUiChoiceGroup;
 class TUiInputLine;
-class TUiListBox;
+class TTableFrame;
 class TUiValueBox;
 
-constexpr uint16_t CmdRunCheck = 14005, CmdFixAll = 14007, CmdFixSelected = 14008;
+constexpr uint16_t CmdRunCheck = 14005, CmdFixAll = 14007;
 
 class TIntegrityDialog : public TUiDialog, public TIntegrityView {
  public:
@@ -39,45 +41,50 @@ class TIntegrityDialog : public TUiDialog, public TIntegrityView {
   void RunChecks();
 };
 
-// The list of one check's errors with "Исправить", "Исправить все" and Cancel;
-// Left is what Cancel hands to the check.
-class TErrorsDialog : public TUiDialog {
+// The table of one check's errors with "Исправить", Cancel, "&Найти" and
+// "Исправить все"; Cancel hands the grid's count left to the check, and is
+// ignored while a repair runs.
+class TErrorsDialog : public TSelectDialog {
  public:
-  TUiListBox* List = nullptr;
-  bool Busy = false, Interrupted = false;
-  uint16_t Left = 0;
-
   TErrorsDialog(TUiObject* parent, const char* title);
-  bool BuildControls() override;
-  void AfterShow() override;
+  int32_t MinTableRows() override { return 11; }
+  void Ok(TUiMessage& m) override;
   void HandleButton(int command) override;
   bool QueryCancel() override;
 
-  virtual int RowCount() = 0;
-  virtual std::string RowText(int row) = 0;
-  // Repairs the rows; false when the user cancelled the question.
-  virtual bool Repair(const std::vector<int>& rows) = 0;
-  void Fill();
-  void RepairRows(bool all);
+  TRepairGrid* Grid() const;
+  // The buttons, after the table; false when one could not be made.
+  bool AddRepairButtons();
 };
 
 class TScetErrorsDialog : public TErrorsDialog {
  public:
   TScetErrorLists& Lists;
-  TScetErrorsDialog(TUiObject* parent, TScetErrorLists& lists);
-  int RowCount() override { return static_cast<int>(Lists.Shown.size()); }
-  std::string RowText(int row) override;
-  bool Repair(const std::vector<int>& rows) override;
+  TPlScetTable* Chart;
+  TPlOstTable* Balances;
+  THozOpTable* Ops;
+  uint16_t* LeftPlace;
+  TScetErrorsDialog(TUiObject* parent, TScetErrorLists& lists, TPlScetTable* chart, TPlOstTable* balances,
+                    THozOpTable* ops, uint16_t* leftPlace);
+  TTableFrame* MakeTable(void*) override;
 };
 
 class TProvErrorsDialog : public TErrorsDialog {
  public:
   TProvErrorLists& Lists;
-  TProvErrorsDialog(TUiObject* parent, TProvErrorLists& lists);
-  int RowCount() override { return ProvRowCount(Lists); }
-  std::string RowText(int row) override;
-  bool Repair(const std::vector<int>& rows) override;
+  TPlScetTable* Chart;
+  THozOpTable* Ops;
+  uint16_t* LeftPlace;
+  TProvErrorsDialog(TUiObject* parent, TProvErrorLists& lists, TPlScetTable* chart, THozOpTable* ops,
+                    uint16_t* leftPlace);
+  TTableFrame* MakeTable(void*) override;
 };
+
+// The repair dialog of the lists, built with its buttons; nil when it cannot be made.
+TScetErrorsDialog* MakeScetErrorsDialog(TUiObject* parent, TScetErrorLists& lists, TPlScetTable* chart,
+                                        TPlOstTable* balances, THozOpTable* ops, uint16_t* leftPlace);
+TProvErrorsDialog* MakeProvErrorsDialog(TUiObject* parent, TProvErrorLists& lists, TPlScetTable* chart,
+                                        THozOpTable* ops, uint16_t* leftPlace);
 
 // How to repair accounts: 0 replace the bad characters / create the parents,
 // 1 take another account's code, 2 delete.
@@ -117,15 +124,20 @@ class TProvFixDialog : public TUiDialog {
   bool Replacing() const { return Kind == 0 ? Action == 1 : Action == 0; }
 };
 
-// How to repair groups of entries: 7 delete, 5 new operation, 6 align.
+// How to repair groups of entries: 7 delete, 5 new operation, 6 align. With
+// one group chosen its entries are shown (group is its row, else -1).
 class TProvGroupFixDialog : public TUiDialog {
  public:
   bool CanAlign;
   uint16_t Choice = 0;
   TUiChoiceGroup* Actions = nullptr;
+  const TProvErrorLists& Lists;
+  int Group;
+  THozOpTable* Ops;
 
-  TProvGroupFixDialog(TUiObject* parent, const std::string& title, bool canAlign);
+  TProvGroupFixDialog(TUiObject* parent, const TProvErrorLists& lists, int group, bool canAlign, THozOpTable* ops);
   bool BuildControls() override;
+  void AfterShow() override;
   void Ok(TUiMessage& m) override;
   int GroupAction() const { return Choice == 0 ? 7 : Choice == 1 ? 5 : 6; }
 };

@@ -1,9 +1,11 @@
 // Programs of the blank language over the journal (250,000 operations, about
 // 700,000 entries): a program that walks every operation and sums the debit
 // entries of one account, beside the turnover computation of that account;
-// and a program that stores 10,000 operations of two entries each with
+// a program that reads every operation with ОПЕР_СЧИТАТЬ, beside the
+// accounting layer reading them by position with their entries; and a
+// program that stores 10,000 operations of two entries each with
 // ПРОВОДКА and ЗАП_ОПЕР !, beside the same operations appended through the
-// write layer directly. Prints figures; asserts nothing.
+// write layer directly. Prints figures; the work is checked.
 //
 //   hozoplang_bench [operations] [accounts] [stored]   (250000 2000 10000)
 #include <windows.h>
@@ -13,6 +15,7 @@
 #include <tuple>
 #include <string>
 
+#include "accounting/EntryWalk.h"
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
 #include "bench/BenchLayer.h"
@@ -24,6 +27,7 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/ProgramSettings.h"
+#include "database/TFilterTable.h"
 #include "database/Users.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/CodeFile.h"
@@ -139,7 +143,37 @@ int main(int argc, char** argv) {
   std::printf("  ratio program / API %.2f (goal 3); sums %s (program, switched-off entries too) and %s (API)\n",
               api > 0 ? walk / api : 0.0, sum.c_str(), std::string(apiSum.View()).c_str());
 
-  // 2. 10,000 operations of two entries.
+  // 2. Every operation read as an object with ОПЕР_СЧИТАТЬ, its entries counted,
+  // beside the accounting layer reading each by position with its entries.
+  double objects = 0;
+  std::string counted = RunProgram(
+      "К = 0\n"
+      "Н = ОПЕР_ВСЕГО\n"
+      "ЦИКЛ ДЛЯ (И = 1, Н)\n"
+      "  О = ОПЕР_СЧИТАТЬ(И)\n"
+      "  К = К + О.КОЛ_ПРОВ\n"
+      "КОНЕЦ_ЦИКЛА\n",
+      "К", objects);
+  start = Now();
+  int64_t layerEntries = 0;
+  {
+    TEntryWalk walk(HozOpDb->Provs);
+    for (int32_t n = 0; n < operations; ++n) {
+      std::unique_ptr<TDbRecord> row(GetRecordAt(HozOpDb, n, kReadNoEntries));
+      auto* op = dynamic_cast<THozOpRec*>(row.get());
+      if (!bench::Expect(op && walk.Fill(op), "the layer reads every operation")) break;
+      layerEntries += op->Entries->Count;
+    }
+  }
+  double layer = Now() - start;
+  Line("program: every operation read with ОПЕР_СЧИТАТЬ, entries counted", objects);
+  Line("accounting layer: every operation read by position with its entries", layer);
+  std::printf("  ratio program / layer %.2f (goal 2); entries %s (program) and %lld (layer)\n",
+              layer > 0 ? objects / layer : 0.0, counted.c_str(), (long long)layerEntries);
+  bench::Expect(counted == std::to_string(layerEntries) && layerEntries == entries,
+                "the program and the layer count every entry");
+
+  // 3. 10,000 operations of two entries.
   const int count = argc > 3 ? std::atoi(argv[3]) : 10000;
   std::string a = chart.leaves[0], b = chart.leaves[1], c = chart.leaves[2];
   double program = 0;

@@ -464,7 +464,8 @@ bool TUiDialog::PlaceInButtonRow(TUiButton* button) {
 }
 
 TUiButton* TUiDialog::AddButton(const char* text, uint16_t command, uint32_t flags) {
-  RECT r{0, 0, ButtonWidth(), ButtonHeight()};
+  // A caption wider than the standard button widens its own button.
+  RECT r{0, 0, std::max<int>(ButtonWidth(), int(TextExtent(text).cx) + 2 * CharWidth), ButtonHeight()};
   auto b = new TUiButton(this, r, text, -1, 0, command, flags);
   PlaceInButtonRow(b);
   return b;
