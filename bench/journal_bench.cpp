@@ -1,12 +1,14 @@
 // Identifiers handed out by the change journal on a database folder shared by
-// several processes, beside the engine's own insert rate. Prints figures,
-// asserts nothing.
+// several processes, beside the engine's own insert rate. Prints figures and
+// the rate of four workstations at once against one alone (goal: at least 1);
+// fails when a workstation got no identifier or two got the same one.
 //   journal_bench [--size N]   (N identifiers per case and workstation, 500 by default)
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,21 +78,51 @@ struct TSession {
   }
 };
 
-bool TakeIdentifiers(int count) {
-  for (int i = 0; i < count; ++i)
-    if (PostEventAndWait(PStr("BENCH"), true) < 0) return false;
+bool TakeIdentifiers(int count, std::vector<int32_t>* ids = nullptr) {
+  for (int i = 0; i < count; ++i) {
+    int32_t id = PostEventAndWait(PStr("BENCH"), true);
+    if (id < 0) return false;
+    if (ids) ids->push_back(id);
+  }
   return true;
 }
 
-// Another workstation: takes its identifiers once the start file appears.
+std::string IdsFile(const std::string& folder, const std::string& user) { return folder + "\\ids_" + user; }
+
+// Another workstation: takes its identifiers once the start file appears and
+// leaves them in a file of its own for the check.
 int Child(const std::string& folder, const char* user, int count) {
   TSession s;
   if (!StartDbEngine() || !s.Open(folder, user)) return 2;
   while (GetFileAttributesA((folder + "\\go").c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(5);
-  bool ok = TakeIdentifiers(count);
+  std::vector<int32_t> ids;
+  bool ok = TakeIdentifiers(count, &ids);
   s.Close();
   CloseDbEngine();
+  FILE* f = fopen(IdsFile(folder, user).c_str(), "wb");
+  ok = f && fwrite(ids.data(), sizeof(int32_t), ids.size(), f) == ids.size() && ok;
+  if (f) fclose(f);
   return ok ? 0 : 1;
+}
+
+// Whether the workstations got count identifiers each, no two the same.
+bool AllDistinct(const std::string& folder, int n, int count) {
+  std::set<int32_t> all;
+  for (int i = 0; i < n; ++i) {
+    std::string name = IdsFile(folder, "ws" + std::to_string(i));
+    FILE* f = fopen(name.c_str(), "rb");
+    if (!f) return false;
+    int32_t id;
+    int got = 0;
+    while (fread(&id, sizeof id, 1, f) == 1) {
+      all.insert(id);
+      ++got;
+    }
+    fclose(f);
+    DeleteFileA(name.c_str());
+    if (got != count) return false;
+  }
+  return all.size() == size_t(n) * count;
 }
 
 // Wall time of n workstations taking count identifiers each, all at once.
@@ -162,6 +194,7 @@ int main(int argc, char** argv) {
   WriteEventMarker(s.journal);
   t0 = Now();
   ok = TakeIdentifiers(count);
+  double alone = count / (Now() - t0);
   Report("journal identifiers, one workstation", count, Now() - t0, ok);
 
   auto* table = NewObj<TBenchTable>(s.db, uint16_t(0));
@@ -175,11 +208,15 @@ int main(int argc, char** argv) {
   Report("inserts through the journal (identifier, INSERT, result)", count, Now() - t0, ok);
   delete table;
 
+  double together = 0;
   for (int n : {2, 4}) {
     double seconds = Workstations(folder, n, count, ok);
+    bench::Expect(!ok || AllDistinct(folder, n, count), "every workstation's identifiers, none twice");
     std::string name = "journal identifiers, " + std::to_string(n) + " workstations at once";
     Report(name.c_str(), n * count, seconds, ok);
+    together = n * count / seconds;
   }
+  printf("  4 workstations at once against one alone: %.2f (goal: at least 1)\n", together / alone);
 
   s.Close();
   CloseDbEngine();

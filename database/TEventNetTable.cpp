@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "core/Guid.h"
 #include "core/MessageBox.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr const char* kJournalName = "EVENTNET";
 constexpr DWORD kInProgressWait = 20000;  // ms before the user is asked about a blocking event
 constexpr DWORD kLockWait = 20000;        // ms of attempts at the journal's lock before asking
+constexpr DWORD kFirstBackOff = 1;        // ms, the longest first pause between two tries of the lock
+constexpr DWORD kLongestBackOff = 4;      // ms, the longest pause however long the wait
 constexpr uint32_t kTrimAbove = 1000;
 constexpr int32_t kKeepLast = 500;
 
@@ -48,7 +51,25 @@ void PauseBetweenLooks() {
   trw::UiWaitWithMessages(static_cast<DWORD>(std::max<int32_t>(NetSettings.LockWaitTime, 1)));
 }
 
-// The journal's write lock. Attempts are LockWaitTime apart; after a while
+// Pauses between tries of the journal's lock. A holder keeps it only for one
+// increment, a few milliseconds: a fixed pause of LockWaitTime left it idle
+// most of the time while the waiters slept. Each pause is random, so that the
+// waiters of several workstations do not try in step; the longest one doubles
+// after each refusal up to a bound.
+class TBackOff {
+ public:
+  TBackOff() : random_(std::random_device{}() ^ GetCurrentProcessId() ^ GetTickCount()) {}
+  void Pause() {
+    trw::UiWaitWithMessages(std::uniform_int_distribution<DWORD>(1, longest_)(random_));
+    longest_ = std::min(longest_ * 2, kLongestBackOff);
+  }
+
+ private:
+  std::minstd_rand random_;
+  DWORD longest_ = kFirstBackOff;
+};
+
+// The journal's write lock, tried after short random pauses; after a while
 // without success the user decides whether to go on waiting.
 class TJournalLock {
  public:
@@ -61,8 +82,10 @@ class TJournalLock {
     DbeCursor* cursor = journal_->Cursors[0];
     if (!cursor) return false;
     DWORD start = GetTickCount();
+    TBackOff backOff;
     for (;;) {
-      uint16_t code = GuardDb([&] { return DbeAcqTableLock(cursor); }, uint16_t(kDbErrException));
+      // Nobody is named to the user here: the holder is not looked up at every try.
+      uint16_t code = GuardDb([&] { return DbeAcqTableLock(cursor, false); }, uint16_t(kDbErrException));
       if (code == 0) {
         held_ = true;
         return true;
@@ -78,7 +101,7 @@ class TJournalLock {
         start = GetTickCount();
         continue;
       }
-      PauseBetweenLooks();
+      backOff.Pause();
     }
   }
 

@@ -487,7 +487,9 @@ DbeResult DbeSetCursorReadOnly(DbeCursor* cursor, bool readOnly);
 DbeResult DbeGetMaxFieldValue(DbeCursor* cursor, uint16_t field, int64_t* value);
 // Table write lock: other sessions cannot write the table until released. The
 // release commits the batch and answers its failure, also one at an earlier call.
-DbeResult DbeAcqTableLock(DbeCursor* cursor);
+// nameHolder false: a refusal leaves the holder's name out of the error context,
+// for a caller that tries again and again and names nobody.
+DbeResult DbeAcqTableLock(DbeCursor* cursor, bool nameHolder = true);
 DbeResult DbeRelTableLock(DbeCursor* cursor);
 // Whether another session has the table open.
 DbeResult DbeIsTableShared(DbeCursor* cursor, bool* shared);

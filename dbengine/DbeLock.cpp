@@ -146,20 +146,24 @@ uint64_t FolderLocks::GateOffset(const std::string& key) {
 
 uint64_t FolderLocks::MarkerOffset(const std::string& key, int slot) { return GateOffset(key) + 2 + slot; }
 
+// A conflict is answered with every try of a lock that a writer keeps
+// trying: only the slots that have a name are probed (a session writes its
+// name before it takes any lock), not all of them, one call each.
 std::string FolderLocks::HolderOf(const std::string& key) {
+  std::vector<char> names(kSlots * kNameSize, 0);
+  DWORD done = 0;
+  OVERLAPPED ov = At(kNameBase);
+  ReadFile(file_, names.data(), (DWORD)names.size(), &done, &ov);
   uint64_t gate = GateOffset(key);
-  for (int s = 0; s < kSlots; s++) {
-    if (s == slot_) continue;
+  for (int s = 0; s < kSlots && (s + 1) * kNameSize <= done; s++) {
+    const char* name = names.data() + s * kNameSize;
+    if (s == slot_ || !name[0]) continue;
     // Shared and for an instant: the slot itself waits for its marker (invariant 3).
     if (LockRange(file_, gate + 2 + s, false)) {
       UnlockRange(file_, gate + 2 + s);
       continue;
     }
-    char name[kNameSize] = {};
-    DWORD done = 0;
-    OVERLAPPED ov = At(kNameBase + s * kNameSize);
-    ReadFile(file_, name, sizeof name - 1, &done, &ov);
-    return name;
+    return std::string(name, strnlen(name, kNameSize - 1));
   }
   return {};
 }
@@ -201,8 +205,11 @@ bool FolderLocks::OthersAhead(uint64_t gate) {
     const QueueEntry& e = queue[s];
     if (s == slot_ || e.gate != gate) continue;
     Seen& seen = seen_[s];
+    // A beat that moved since our last look was written by a live session:
+    // the probe of its slot, a call of the system at every try, is spared.
+    bool moved = seen.since != 0 && seen.beat != e.beat;
     if (seen.since == 0 || seen.beat != e.beat) seen = {e.beat, now};
-    if (now - seen.since > kStaleMs || !SlotAlive(s)) continue;
+    if (now - seen.since > kStaleMs || (!moved && !SlotAlive(s))) continue;
     bool before = mine_.gate != gate || e.ticket < mine_.ticket || (e.ticket == mine_.ticket && s < slot_);
     if (before) ahead = true;
   }

@@ -168,12 +168,12 @@ DbeResult DbeRelRecordLock(DbeCursor* c, bool all) {
   return kDbeOk;
 }
 
-DbeResult DbeAcqTableLock(DbeCursor* c) {
+DbeResult DbeAcqTableLock(DbeCursor* c, bool nameHolder) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   TableFile* t = c->t;
   if (t->writeLocked) return Fail(kDbeErrAlreadyLocked, t->desc.name);
   std::string holder;
-  if (TableLocks(t) && !TableLocks(t)->Acquire(t->LockKey("W"), LockMode::Exclusive, &holder))
+  if (TableLocks(t) && !TableLocks(t)->Acquire(t->LockKey("W"), LockMode::Exclusive, nameHolder ? &holder : nullptr))
     return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
   t->writeLocked = true;
   return kDbeOk;

@@ -21,7 +21,9 @@ using dbtest::TTestTable;
 
 constexpr const char* kChildFolder = "TRW_JOURNAL_CHILD_FOLDER";
 constexpr const char* kChildUser = "TRW_JOURNAL_CHILD_USER";
+constexpr const char* kChildCount = "TRW_JOURNAL_CHILD_COUNT";
 constexpr int kChildInserts = 500;
+constexpr int kRunningAfter = 20;  // inserts before a workstation that runs until killed says so
 
 struct TEvent {
   int32_t Id;
@@ -205,11 +207,14 @@ TEST_F(JournalTest, RemovingLockEventsDeletesOnlyEventsInProgress) {
   EXPECT_EQ(boxes.Last().text, trw::UiText(16054));
 }
 
-// Run as a child: another workstation inserting through the journal.
+// Run as a child: another workstation inserting through the journal, as many
+// rows as asked (0: until it is killed, creating the file running_<user> in
+// the folder once it is under way).
 TEST(JournalChild, InsertThroughTheJournal) {
   const char* folder = getenv(kChildFolder);
   const char* user = getenv(kChildUser);
   if (!folder || !user) GTEST_SKIP() << "runs only as another workstation";
+  const int count = getenv(kChildCount) ? atoi(getenv(kChildCount)) : kChildInserts;
   // The user would answer every question with Yes (go on waiting).
   TModalRecorder boxes;
   boxes.onShow = [](const TModalRequest& r) { fprintf(stderr, "box: %s\n", r.text.c_str()); };
@@ -224,11 +229,13 @@ TEST(JournalChild, InsertThroughTheJournal) {
   EventNetDb = journal;
   SetTableServices(NetTableServices());
   int failed = 0;
-  for (int i = 0; i < kChildInserts; ++i) {
+  for (int i = 0; count == 0 || i < count; ++i) {
     dbtest::TTestRec r;
     r.InitFields();
     r.name = PStr(std::string(user) + "_" + std::to_string(i));
     if (table->Insert(&r) != 0) ++failed;
+    if (count == 0 && i == kRunningAfter) CloseHandle(CreateFileA((std::string(folder) + "\\running_" + user).c_str(),
+                                                                  GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   }
   EXPECT_EQ(failed, 0);
   EventNetDb = nullptr;
@@ -238,18 +245,20 @@ TEST(JournalChild, InsertThroughTheJournal) {
   CloseDbEngine();
 }
 
-HANDLE StartChild(const std::string& folder, const char* user) {
+HANDLE StartChild(const std::string& folder, const char* user, int count = kChildInserts) {
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   std::string cmd = std::string("\"") + exe + "\" --gtest_filter=JournalChild.InsertThroughTheJournal";
   SetEnvironmentVariableA(kChildFolder, folder.c_str());
   SetEnvironmentVariableA(kChildUser, user);
+  SetEnvironmentVariableA(kChildCount, std::to_string(count).c_str());
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   BOOL started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
   SetEnvironmentVariableA(kChildFolder, nullptr);
   SetEnvironmentVariableA(kChildUser, nullptr);
+  SetEnvironmentVariableA(kChildCount, nullptr);
   if (!started) return nullptr;
   CloseHandle(pi.hThread);
   return pi.hProcess;
@@ -286,6 +295,56 @@ TEST_F(JournalTest, TwoWorkstationsInsertingAtOnceNeverShareAnIdentifier) {
     EXPECT_EQ(e.USRESULT, 0) << e.Id;
   }
   EXPECT_EQ(keys.size(), events.size());
+}
+
+// Four workstations insert at once; one is killed on its way, perhaps while
+// it holds the journal's lock with its event not yet committed. The others go
+// on, no identifier is handed out twice, and the journal's identifiers run on
+// without a gap: none was kept back by the workstation that died.
+TEST_F(JournalTest, AWorkstationKilledOnItsWayLeavesNoDuplicateAndNoGap) {
+  constexpr int kInserts = 60;
+  StoreKey(1000);
+  ASSERT_EQ(WriteEventMarker(journal), 1001);
+  HANDLE victim = StartChild(dir, "victim", 0);
+  std::vector<HANDLE> others;
+  for (const char* user : {"first", "second", "third"}) others.push_back(StartChild(dir, user, kInserts));
+  ASSERT_TRUE(victim);
+  for (HANDLE child : others) ASSERT_TRUE(child);
+  const std::string running = dir + "\\running_victim";
+  while (GetFileAttributesA(running.c_str()) == INVALID_FILE_ATTRIBUTES)
+    ASSERT_EQ(WaitForSingleObject(victim, 20), WAIT_TIMEOUT) << "the victim ended by itself";
+  Sleep(GetTickCount() % 40);  // anywhere in its round: looking, holding the lock, committing
+  ASSERT_TRUE(TerminateProcess(victim, 9));
+  WaitForSingleObject(victim, INFINITE);
+  CloseHandle(victim);
+  for (HANDLE child : others) {
+    ASSERT_EQ(WaitForSingleObject(child, 600000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(child, &code);
+    CloseHandle(child);
+    EXPECT_EQ(code, 0u) << "the others go on";
+  }
+
+  RereadCursors(table);
+  std::set<int32_t> rowIds;
+  int rows = 0, othersRows = 0;
+  ForEachRecord(table, [&](TDbRecord* r) {
+    ++rows;
+    rowIds.insert(r->Id);
+    if (static_cast<dbtest::TTestRec*>(r)->name.View().substr(0, 6) != "victim") ++othersRows;
+    return false;
+  });
+  EXPECT_EQ(rowIds.size(), size_t(rows)) << "an identifier was handed out twice";
+  EXPECT_EQ(othersRows, 3 * kInserts + 1);
+  std::vector<TEvent> events = Events(journal);
+  ASSERT_FALSE(events.empty());
+  std::set<int32_t> keys;
+  for (const TEvent& e : events) keys.insert(e.Id);
+  EXPECT_EQ(*keys.rbegin() - *keys.begin() + 1, int32_t(keys.size())) << "identifiers were skipped";
+  for (int32_t id : rowIds) {
+    if (id != 1000) EXPECT_TRUE(keys.count(id)) << "row " << id << " has no event";
+  }
+  EXPECT_EQ(PostEventAndWait(PStr("ACCT"), true), *keys.rbegin() + 1);
 }
 
 }  // namespace
