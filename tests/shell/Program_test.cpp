@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestFolders.h"
+#include "core/CodePage.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/DbEngineCalls.h"
@@ -688,4 +689,54 @@ TEST(Program, RightsCloseTheirCommandsHoweverTheyArrive) {
   EXPECT_TRUE(WaitFor([&] { return SendMessageA(client, WM_MDIGETACTIVE, 0, 0) != 0; }, 30000));
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(admin.WaitEnd(60000), 0u);
+}
+
+// The site's menus move the reports menu: two custom menus at the front, one
+// right after it. A user without the reports right still finds it greyed
+// (the top-level entry and its commands), and the custom menus stay open.
+TEST(Program, RightsGreyTheReportsMenuWhereverTheSiteMovedIt) {
+  std::string folder = WorkFolder();
+  AddUserTo(folder + "\\DATA\\TR", "Кладовщик"_ru, "sklad1", urNoFilterChange);
+  const std::string ini = folder + "\\TRMENU.INI";
+  struct Cleanup {
+    std::string ini;
+    ~Cleanup() { DeleteFileA(ini.c_str()); }
+  } cleanup{ini};
+  const char* sections[][3] = {{"Custom0", "Первое"_ru, "Begin"}, {"Custom1", "Второе"_ru, "Begin"},
+                               {"Custom2", "После отчетов"_ru, "Reports"}};
+  for (auto& s : sections) {
+    WritePrivateProfileStringA(s[0], "Text", s[1], ini.c_str());
+    WritePrivateProfileStringA(s[0], "File", "NONE.MNU", ini.c_str());
+    WritePrivateProfileStringA(s[0], "Pos", s[2], ini.c_str());
+  }
+  for (const char* login : {"Кладовщик", "Администратор"}) {
+    bool admin = std::string(login) == "Администратор";
+    Program program("/NOSPLASH /LOGIN:"s + trw::Utf8ToAnsi(login) + " /PSWD:" + (admin ? "" : "sklad1"), folder);
+    HWND main = program.MainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(Started(program));
+    HMENU bar = GetMenu(main);
+    ASSERT_TRUE(bar);
+    std::vector<std::string> captions;
+    for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i) {
+      char text[128] = "";
+      GetMenuStringA(bar, UINT(i), text, sizeof text, MF_BYPOSITION);
+      std::string caption = text;
+      if (!caption.empty() && caption.back() == '\xA0') caption.pop_back();
+      captions.push_back(caption);
+    }
+    ASSERT_GE(captions.size(), 6u);
+    EXPECT_EQ(captions[0], "Второе"_ru);
+    EXPECT_EQ(captions[1], "Первое"_ru);
+    auto reports = std::find(captions.begin(), captions.end(), std::string("О&тчеты"_ru));
+    ASSERT_NE(reports, captions.end());
+    ASSERT_NE(reports + 1, captions.end());
+    EXPECT_EQ(*(reports + 1), "После отчетов"_ru);
+    UINT position = UINT(reports - captions.begin());
+    EXPECT_EQ((GetMenuState(bar, position, MF_BYPOSITION) & MF_GRAYED) != 0, !admin) << login;
+    EXPECT_EQ(Enabled(main, 12401), admin) << login;
+    EXPECT_FALSE(GetMenuState(bar, 0, MF_BYPOSITION) & MF_GRAYED) << login;
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitEnd(60000), 0u);
+  }
 }
