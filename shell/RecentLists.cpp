@@ -23,13 +23,14 @@ template <class Entry>
 struct TRecentList {
   const char* section;
   const char* maxKey;
+  const char* key;  // the entries' keys: this and the number
   int max = kKeys;
   std::vector<Entry> items;
 };
 
-TRecentList<std::string> gTipOps{"LastTipOpers", "TipOpMax", kKeys, {}};
-TRecentList<TRecentBlank> gBlanks{"LastBlanks", "BlankMax", kKeys, {}};
-TRecentList<std::string> gSources{"RecentSources", "MaxCount", kKeys, {}};
+TRecentList<std::string> gTipOps{"LastTipOpers", "TipOpMax", "TipOp", kKeys, {}};
+TRecentList<TRecentBlank> gBlanks{"LastBlanks", "BlankMax", "Blank", kKeys, {}};
+TRecentList<std::string> gSources{"RecentSources", "MaxCount", "File", kKeys, {}};
 
 bool SameKey(const std::string& a, const std::string& b, bool ignoreCase) {
   return ignoreCase ? CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.data(), int(a.size()), b.data(),
@@ -74,6 +75,23 @@ bool SetMax(TRecentList<Entry>& list, int n) {
 
 std::string Key(const char* name, int i) { return name + std::to_string(i); }
 
+// A list of names: read up to the first empty key or the maximum; written whole.
+void LoadNames(TRecentList<std::string>& list, bool ignoreCase) {
+  ReadMax(list);
+  for (int i = 0; i < list.max && i < kKeys; ++i) {
+    std::string name = IniReadString(AppIniPath(), list.section, Key(list.key, i), "");
+    if (name.empty()) break;
+    PutEntry(list, name, false, ignoreCase);
+  }
+}
+
+void SaveNames(const TRecentList<std::string>& list) {
+  const std::string ini = AppIniPath();
+  IniWriteInt(ini, list.section, list.maxKey, list.max);
+  for (int i = 0; i < kKeys; ++i)
+    IniWriteString(ini, list.section, Key(list.key, i), size_t(i) < list.items.size() ? list.items[size_t(i)] : "");
+}
+
 // Rebuilds the entries of a range at the end of the popup whose first entry is anchor.
 template <class Entry, class Text>
 void RebuildTail(const TRecentList<Entry>& list, uint16_t anchor, uint16_t first, Text text) {
@@ -83,16 +101,6 @@ void RebuildTail(const TRecentList<Entry>& list, uint16_t anchor, uint16_t first
   for (size_t i = 0; i < list.items.size(); ++i) AppendItemToPopup(anchor, uint16_t(first + i), text(list.items[i]));
 }
 
-// A source file's folder by its kind.
-std::string SourceBase(const std::string& path) {
-  size_t dot = path.find_last_of('.'), slash = path.find_last_of("\\/");
-  std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(dot + 1) : "";
-  CharUpperBuffA(ext.data(), DWORD(ext.size()));
-  if (ext == "TOP") return GetTopDir();
-  if (ext == "SRC") return GetProjectDir();
-  return GetSourceFolder();
-}
-
 std::string ExtensionOf(const std::string& path) {
   size_t dot = path.find_last_of('.'), slash = path.find_last_of("\\/");
   std::string ext = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(dot + 1) : "";
@@ -100,26 +108,24 @@ std::string ExtensionOf(const std::string& path) {
   return ext;
 }
 
+// A source file's folder by its kind.
+std::string SourceBase(const std::string& path) {
+  std::string ext = ExtensionOf(path);
+  if (ext == "TOP") return GetTopDir();
+  if (ext == "SRC") return GetProjectDir();
+  return GetSourceFolder();
+}
+
 }  // namespace
 
 //--- typical operations
 
 void LoadRecentTypicalOps() {
-  ReadMax(gTipOps);
-  for (int i = 0; i < gTipOps.max && i < kKeys; ++i) {
-    std::string name = IniReadString(AppIniPath(), gTipOps.section, Key("TipOp", i), "");
-    if (name.empty()) break;
-    PutEntry(gTipOps, name, false, false);
-  }
+  LoadNames(gTipOps, false);
   RebuildRecentTypicalOpsMenu();
 }
 
-void SaveRecentTypicalOps() {
-  const std::string ini = AppIniPath();
-  IniWriteInt(ini, gTipOps.section, gTipOps.maxKey, gTipOps.max);
-  for (int i = 0; i < kKeys; ++i)
-    IniWriteString(ini, gTipOps.section, Key("TipOp", i), size_t(i) < gTipOps.items.size() ? gTipOps.items[size_t(i)] : "");
-}
+void SaveRecentTypicalOps() { SaveNames(gTipOps); }
 
 void FreeRecentTypicalOps() { gTipOps.items.clear(); }
 
@@ -155,7 +161,7 @@ void RebuildRecentTypicalOpsMenu() {
 void LoadRecentBlanks() {
   ReadMax(gBlanks);
   for (int i = 0; i < gBlanks.max && i < kKeys; ++i) {
-    TRecentBlank b{IniReadString(AppIniPath(), gBlanks.section, Key("Blank", i), ""),
+    TRecentBlank b{IniReadString(AppIniPath(), gBlanks.section, Key(gBlanks.key, i), ""),
                    IniReadString(AppIniPath(), gBlanks.section, Key("BlankPath", i), "")};
     if (b.Name.empty()) break;
     PutEntry(gBlanks, b, false, false);
@@ -168,7 +174,7 @@ void SaveRecentBlanks() {
   IniWriteInt(ini, gBlanks.section, gBlanks.maxKey, gBlanks.max);
   for (int i = 0; i < kKeys; ++i) {
     bool in = size_t(i) < gBlanks.items.size();
-    IniWriteString(ini, gBlanks.section, Key("Blank", i), in ? gBlanks.items[size_t(i)].Name : "");
+    IniWriteString(ini, gBlanks.section, Key(gBlanks.key, i), in ? gBlanks.items[size_t(i)].Name : "");
     IniWriteString(ini, gBlanks.section, Key("BlankPath", i), in ? gBlanks.items[size_t(i)].File : "");
   }
 }
@@ -206,21 +212,11 @@ void RebuildRecentBlanksMenu() {
 //--- sources
 
 void LoadRecentSources() {
-  ReadMax(gSources);
-  for (int i = 0; i < gSources.max && i < kKeys; ++i) {
-    std::string path = IniReadString(AppIniPath(), gSources.section, Key("File", i), "");
-    if (path.empty()) break;
-    PutEntry(gSources, path, false, true);
-  }
+  LoadNames(gSources, true);
   RebuildRecentSourcesMenu();
 }
 
-void SaveRecentSources() {
-  const std::string ini = AppIniPath();
-  IniWriteInt(ini, gSources.section, gSources.maxKey, gSources.max);
-  for (int i = 0; i < kKeys; ++i)
-    IniWriteString(ini, gSources.section, Key("File", i), size_t(i) < gSources.items.size() ? gSources.items[size_t(i)] : "");
-}
+void SaveRecentSources() { SaveNames(gSources); }
 
 void FreeRecentSources() { gSources.items.clear(); }
 

@@ -102,6 +102,11 @@ void StartLanguageErrors() {
   TSysParamHooks params;
   params.GetMainSubtitle = GetMainSubtitle;
   params.SetMainSubtitle = SetMainSubtitle;
+  params.RebuildMenus = [] {
+    FreeUserMenus();
+    RebuildUserMenus(true);
+    ReloadExtActionLists();
+  };
   SetSysParamHooks(params);
   InstallAccountDialogs();
   InstallBatchCompile();

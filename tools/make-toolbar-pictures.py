@@ -3,7 +3,10 @@
 BMP, magenta transparent) into resources/bitmaps. Each picture is drawn by a
 small function below from rectangles, lines, circles and letter patterns; run
 it again after changing one; the files are committed."""
-import os, struct
+import os, sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmp24 import bmp24  # noqa: E402
 
 W = H = 20
 M = (255, 0, 255)
@@ -326,19 +329,8 @@ def _(p):
     lines(p, 6, 10, [14], B)
 
 
-def bmp24(rows):
-    stride = (W * 3 + 3) & ~3
-    pixels = b""
-    for r in reversed(rows):
-        row = b"".join(bytes(c[::-1]) for c in r)
-        pixels += row + b"\0" * (stride - len(row))
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 24, 0, len(pixels), 3780, 3780, 0, 0)
-    return header + info + pixels
-
-
 if __name__ == "__main__":
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "bitmaps")
     for name, rows in PICTURES.items():
         with open(os.path.join(out, name + ".bmp"), "wb") as f:
-            f.write(bmp24(rows))
+            f.write(bmp24(rows, 3780))

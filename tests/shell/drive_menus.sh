@@ -10,8 +10,8 @@
 # buttons take 39951 and 39952 (a separator, a skipped type, the default
 # picture) and run their line; the chart's user action sits in a submenu of
 # its Edit menu and of its context menu, and runs by its hotkey, as the
-# journal's does. With TRW_SHOT_DIR set, screenshots are left there
-# (toolbar.png: the main window's toolbar).
+# journal's does; ОБНОВИТЬ_МЕНЮ reads the files again. With TRW_SHOT_DIR
+# set, screenshots are left there (toolbar.png: the main window's toolbar).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
@@ -71,6 +71,7 @@ File=C0.MNU
 EOF
 cp866 >C0.MNU <<'EOF'
 ["Сообщить",Ф,"СООБЩЕНИЕ(""Свое меню"")"]
+["Обновить",Ф,"ОБНОВИТЬ_МЕНЮ"]
 EOF
 cp866 >C1.MNU <<'EOF'
 ["Подменю",М,
@@ -197,5 +198,16 @@ await_tree '\|Хозяйственные Операции\|' || fail "Опера
 sleep 1
 xdotool key ctrl+F11
 box 'Операция журнала' "Ctrl+F11 ran no user action in the journal" journal-hotkey
+
+# ОБНОВИТЬ_МЕНЮ from Свое reads the changed user menu file: Ctrl+F9 runs the new item.
+cp866 >TRUSRMNU.INI <<'EOF'
+["Новый пункт|Ctrl+F9",Ф,"СООБЩЕНИЕ(""Новый пункт"")"]
+EOF
+bar 1 Down Return
+sleep 2
+xdotool key ctrl+F9
+box 'Новый пункт' "ОБНОВИТЬ_МЕНЮ did not read the user menu again" rebuilt
+bar 2 End Up Up Return
+box 'Новый пункт' "the rebuilt operations menu lacks the new item" rebuilt-menu
 close_main
 echo "OK"
