@@ -25,9 +25,9 @@ struct TStandardSection {
   uint16_t anchor;  // a command its popup holds in the menu bar
 };
 constexpr TStandardSection kStandard[kFirstCustomSection] = {
-    {"Operations", 14022, 12101}, {"Edit", 14035, 24320},  {"Documents", 14059, 12302},
-    {"Reports", 14065, 12401},    {"Analys", 0, 0},        {"Setup", 14091, 13502},
-    {"Files", 14132, 24330},      {"Window", 14156, 24336}, {"Help", 14174, 901},
+    {"Operations", 14022, cm::Journal}, {"Edit", 14035, cm::Cut}, {"Documents", 14059, cm::FillBlank},
+    {"Reports", 14065, cm::TurnoverSheet}, {"Analys", 0, 0}, {"Setup", 14091, cm::ChartOfAccounts},
+    {"Files", 14132, cm::Open}, {"Window", 14156, CmdTile}, {"Help", 14174, cm::HelpWindow},
 };
 constexpr int kEditSection = 1;
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/CommandIds.h"
+
 class TMenuNode;
 struct TUserMenuItem;
 
@@ -17,7 +19,7 @@ constexpr int kMenuSectionCount = 29;     // nine standard sections, Custom0 ...
 constexpr int kFirstCustomSection = 9;
 constexpr int kAnalysSection = 4;         // read like the others, names no menu
 constexpr uint16_t kCustomMenuHint = 14850;  // "Настраиваемое меню"
-constexpr int16_t kUserMenuHelpTopic = 28889;
+constexpr int16_t kUserMenuHelpTopic = cm::UserMenuHelpTopic;
 
 struct TMenuSection {
   uint8_t Index = 0;

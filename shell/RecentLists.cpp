@@ -12,6 +12,7 @@
 #include "core/ProgramFolders.h"
 #include "core/UiText.h"
 #include "formula/compiler/FileOptions.h"
+#include "shell/CommandIds.h"
 #include "shell/MenuActions.h"
 #include "shell/MenuUtils.h"
 
@@ -146,14 +147,14 @@ int RecentTypicalOpsMax() { return gTipOps.max; }
 const std::vector<std::string>& RecentTypicalOps() { return gTipOps.items; }
 
 bool RunRecentTypicalOp(uint16_t id) {
-  size_t i = size_t(id - 21500);
-  if (id < 21500 || i >= gTipOps.items.size()) return false;
+  size_t i = size_t(id - cm::RecentTipFirst);
+  if (id < cm::RecentTipFirst || i >= gTipOps.items.size()) return false;
   std::string name = gTipOps.items[i];
   return RunTypicalOperation(name, true);
 }
 
 void RebuildRecentTypicalOpsMenu() {
-  RebuildTail(gTipOps, 12101, 21500, [](const std::string& name) { return name; });
+  RebuildTail(gTipOps, cm::Journal, cm::RecentTipFirst, [](const std::string& name) { return name; });
 }
 
 //--- blanks
@@ -199,14 +200,14 @@ int RecentBlanksMax() { return gBlanks.max; }
 const std::vector<TRecentBlank>& RecentBlanks() { return gBlanks.items; }
 
 bool OpenRecentBlank(uint16_t id) {
-  size_t i = size_t(id - 21600);
-  if (id < 21600 || i >= gBlanks.items.size()) return false;
+  size_t i = size_t(id - cm::RecentBlankFirst);
+  if (id < cm::RecentBlankFirst || i >= gBlanks.items.size()) return false;
   std::string file = gBlanks.items[i].File;
   return OpenBlankFile(file, false, false, true);
 }
 
 void RebuildRecentBlanksMenu() {
-  RebuildTail(gBlanks, 12302, 21600, [](const TRecentBlank& b) { return b.Name; });
+  RebuildTail(gBlanks, cm::FillBlank, cm::RecentBlankFirst, [](const TRecentBlank& b) { return b.Name; });
 }
 
 //--- sources
@@ -231,8 +232,8 @@ void AddRecentSource(const std::string& path) {
 const std::vector<std::string>& RecentSources() { return gSources.items; }
 
 bool OpenRecentSource(uint16_t id) {
-  size_t i = size_t(id - 21620);
-  if (id < 21620 || id > 21630 || i >= gSources.items.size()) return false;
+  size_t i = size_t(id - cm::RecentSourceFirst);
+  if (id < cm::RecentSourceFirst || id > cm::RecentSourceFiller || i >= gSources.items.size()) return false;
   std::string kept = gSources.items[i];
   PStr base{std::string_view(SourceBase(kept))}, rel{std::string_view(kept)}, absolute;
   std::string path = EnvGetAbsPath(base.b, rel.b, absolute) && absolute.Len() ? std::string(absolute.View()) : kept;
@@ -257,11 +258,11 @@ bool OpenRecentSource(uint16_t id) {
 }
 
 void RebuildRecentSourcesMenu() {
-  HMENU popup = FindPopupHoldingRange(21620, 21630);
+  HMENU popup = FindPopupHoldingRange(cm::RecentSourceFirst, cm::RecentSourceFiller);
   if (!popup) return;
   ClearPopup(popup);
-  for (size_t i = gSources.items.size(); i-- > 0;) AppendEntry(popup, uint16_t(21620 + i), gSources.items[i], true);
-  if (gSources.items.empty()) AppendEntry(popup, 21630, trw::UiText(15283), false);
+  for (size_t i = gSources.items.size(); i-- > 0;) AppendEntry(popup, uint16_t(cm::RecentSourceFirst + i), gSources.items[i], true);
+  if (gSources.items.empty()) AppendEntry(popup, cm::RecentSourceFiller, trw::UiText(15283), false);
 }
 
 void LoadRecentLists() {
@@ -277,8 +278,9 @@ void FreeRecentLists() {
 }
 
 bool HandleRecentCommand(uint16_t id) {
-  if (id >= 21500 && id <= 21510) return RunRecentTypicalOp(id), true;
-  if (id >= 21600 && id <= 21610) return OpenRecentBlank(id), true;
-  if (id >= 21620 && id <= 21630) return OpenRecentSource(id), true;
+  // Each range takes one id past its ten.
+  if (id >= cm::RecentTipFirst && id <= cm::RecentTipLast + 1) return RunRecentTypicalOp(id), true;
+  if (id >= cm::RecentBlankFirst && id <= cm::RecentBlankLast + 1) return OpenRecentBlank(id), true;
+  if (id >= cm::RecentSourceFirst && id <= cm::RecentSourceFiller) return OpenRecentSource(id), true;
   return false;
 }

@@ -43,5 +43,5 @@ const std::vector<std::string>& RecentSources();
 // The three lists: loaded at start-up, freed at shutdown without a save.
 void LoadRecentLists();
 void FreeRecentLists();
-// The dispatcher's commands 21500-21510, 21600-21610, 21620-21630; true when taken.
+// The dispatcher's commands of the three lists (ten ids each and one more); true when taken.
 bool HandleRecentCommand(uint16_t id);

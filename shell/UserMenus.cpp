@@ -13,6 +13,7 @@
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
 #include "formula/runtime/ErrorReport.h"
+#include "shell/CommandIds.h"
 #include "shell/AccountingApp.h"
 #include "shell/MenuConfig.h"
 #include "shell/MenuTree.h"
@@ -26,7 +27,7 @@ std::unique_ptr<TFavouriteList> gFavourites;
 std::unique_ptr<TUserMenuList> gUser, gHelp, gSetup;
 
 constexpr uint16_t kFavouritesHint = 14848;  // "Любимые бланки"
-constexpr int16_t kFavouritesHelpTopic = 28888;
+constexpr int16_t kFavouritesHelpTopic = cm::FavouritesHelpTopic;
 
 // The kind letters as the language library gives them, in the reader's order.
 struct TKindLetter {
@@ -284,7 +285,7 @@ HMENU PopupHolding(uint16_t command) {
 }
 
 bool IsRecentId(UINT id) {
-  return (id >= 21500 && id <= 21509) || (id >= 21600 && id <= 21609);
+  return (id >= cm::RecentTipFirst && id <= cm::RecentTipLast) || (id >= cm::RecentBlankFirst && id <= cm::RecentBlankLast);
 }
 
 }  // namespace
@@ -463,8 +464,8 @@ void RebuildUserMenus(bool reload) {
   TMenuNode* help = HelpItemsTree(true);
   TMenuNode* favourites = FavouritesTree();
   TMenuNode* setup = SetupItemsTree(false);
-  HMENU operations = PopupHolding(12101), documents = PopupHolding(12302), helpMenu = PopupHolding(901),
-        setupMenu = PopupHolding(13501);
+  HMENU operations = PopupHolding(cm::Journal), documents = PopupHolding(cm::FillBlank),
+        helpMenu = PopupHolding(cm::HelpWindow), setupMenu = PopupHolding(cm::InitialBalances);
   if (operations)
     RemoveTail(operations, [](bool sub, UINT id) { return sub || id == 0 || id >= 37700 || IsRecentId(id); });
   if (documents)
@@ -486,22 +487,22 @@ void RebuildUserMenus(bool reload) {
   RemoveCommandStates(frame, 39000, 39950);
   RemoveCommandStates(frame, 40600, 41100);
   if (frame)
-    std::erase_if(frame->CommandTable, [](const TCommandRecord& r) { return r.HelpTopic == 28888 || r.HelpTopic == 28889; });
+    std::erase_if(frame->CommandTable, [](const TCommandRecord& r) { return r.HelpTopic == cm::FavouritesHelpTopic || r.HelpTopic == cm::UserMenuHelpTopic; });
   if (reload) {
-    operations = PopupHolding(12101);
-    documents = PopupHolding(12302);
-    helpMenu = PopupHolding(901);
-    setupMenu = PopupHolding(13501);
+    operations = PopupHolding(cm::Journal);
+    documents = PopupHolding(cm::FillBlank);
+    helpMenu = PopupHolding(cm::HelpWindow);
+    setupMenu = PopupHolding(cm::InitialBalances);
   }
   if (operations) AppendTreeToPopup(frame, operations, user);
   if (documents) AppendTreeToPopup(frame, documents, favourites);
   if (helpMenu) {
-    int after = MenuCommandPosition(helpMenu, 13608);
-    if (after < 0) after = MenuCommandPosition(helpMenu, 904);
+    int after = MenuCommandPosition(helpMenu, cm::Guide);
+    if (after < 0) after = MenuCommandPosition(helpMenu, cm::HelpMode);
     InsertTreeIntoPopup(frame, helpMenu, after, help);
   }
   if (setupMenu) {
-    int at = MenuCommandPosition(setupMenu, 13501);
+    int at = MenuCommandPosition(setupMenu, cm::InitialBalances);
     if (at >= 0) InsertTreeIntoPopup(frame, setupMenu, at + 1, setup);
   }
   if (reload) {
