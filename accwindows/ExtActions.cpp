@@ -20,6 +20,8 @@ bool RunExtActionLine(TUiObject* owner, int kind, unsigned command, const std::s
     return false;
   // The line may open dialogs of its own: the windows it was run from wait.
   HWND ownerWindow = owner ? owner->Window : nullptr;
+  // Disabling the windows takes the focus away: it comes back where it was.
+  HWND focusBefore = GetFocus();
   HWND main = UiApplication && UiApplication->MainWindow ? UiApplication->MainWindow->Window : nullptr;
   if (ownerWindow) EnableWindow(ownerWindow, FALSE);
   if (main) EnableWindow(main, FALSE);
@@ -27,6 +29,7 @@ bool RunExtActionLine(TUiObject* owner, int kind, unsigned command, const std::s
   if (main) EnableWindow(main, TRUE);
   if (ownerWindow && IsWindow(ownerWindow)) EnableWindow(ownerWindow, TRUE);
   if (focusAfter && IsWindow(focusAfter)) SetFocus(focusAfter);
+  else if (focusBefore && IsWindow(focusBefore)) SetFocus(focusBefore);
   return ran;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // User-defined actions of the accounting windows (commands 47450 to 47500):
-// the shell's action lists give an item's command text, its hotkey and the
-// menu items, and the blank language runs the line made of the command and
-// the window's arguments. Both install themselves here when they are built;
-// until then the commands and keys of the range do nothing. The journal, its
-// entries and the chart all run their actions through this one routine.
+// the shell's action lists give an item's command text and its hotkey (their
+// menu items come from the lists themselves, TMenuExtension::AddExtActions),
+// and the blank language runs the line made of the command and the window's
+// arguments. The shell installs both at start-up; until then the commands and
+// keys of the range do nothing. The journal, its entries and the chart all
+// run their actions through this one routine.
 #include <windows.h>
 
 #include <cstdint>
@@ -17,7 +18,8 @@ class TUiObject;
 
 constexpr unsigned kExtActionFirst = 47450, kExtActionLast = 47500;
 // Kinds of action lists (sections of the settings file).
-enum : int { kExtActionsJournal = 0, kExtActionsEntries = 1, kExtActionsChart = 2 };
+enum : int { kExtActionsJournal = 0, kExtActionsEntries = 1, kExtActionsChart = 2, kExtActionsBlankList = 3,
+             kExtActionsBlankView = 4, kExtActionsBlankEdit = 5, kExtActionsSource = 6, kExtActionsLogView = 7 };
 
 struct TExtActionServices {
   // The command of the kind's item with that id; false when there is none.
@@ -25,8 +27,6 @@ struct TExtActionServices {
   // Posts the command of the kind's item whose hotkey is the key (with the
   // modifiers held now) to the window; false when none matches.
   bool (*RunByKey)(HWND window, int kind, WPARAM key) = nullptr;
-  // The kind's menu items: command id and text (empty for a separator).
-  void (*MenuItems)(int kind, std::vector<std::pair<unsigned, std::string>>& items) = nullptr;
   // Runs one line of the blank language for the owner window; false when it could not.
   std::function<bool(TUiObject* owner, const std::string& line)> RunCodeLine;
 };
@@ -39,7 +39,7 @@ inline bool IsExtActionCommand(unsigned command) { return command >= kExtActionF
 bool RunExtAction(TUiObject* owner, int kind, unsigned command, const std::string& argument);
 // The item's command with the arguments appended, run while the owner window
 // and the main window are disabled; then both are enabled again and the focus
-// goes to focusAfter. False when nothing ran.
+// goes to focusAfter (nil: back where it was). False when nothing ran.
 bool RunExtActionLine(TUiObject* owner, int kind, unsigned command, const std::string& arguments,
                       HWND focusAfter);
 // The key given to the kind's hotkeys first; true when one took it.

@@ -349,8 +349,13 @@ void THozOpGrid::RunOperationAction(unsigned command) {
   if (active) SetFocus(active);
 }
 
-// Esc leaves the journal, as every document window of the program.
+// Esc leaves the journal, as every document window of the program; the
+// user's hotkeys come before the journal's keys.
 void THozOpGrid::HandleKeyDown(TUiMessage& m) {
+  if (RunExtActionByKey(Window, kExtActionsJournal, m.WParam)) {
+    m.Result = 0;
+    return;
+  }
   if (m.WParam == VK_ESCAPE && IsSearchTextEmpty() && (!Controller || Controller->IsIdle())) {
     TUiObject* frame = Parent;
     if (frame && frame->Window) PostMessageA(frame->Window, WM_CLOSE, 0, 0);

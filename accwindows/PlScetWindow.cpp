@@ -389,14 +389,7 @@ void TPlScetGrid::Destruct() {
 void TChartMenuExt::AddItems() {
   AddSeparator();
   AddItem(1, kCmdCopySubScets, true, Text(15182));
-  const TExtActionServices& services = GetExtActionServices();
-  if (!services.MenuItems) return;
-  std::vector<std::pair<unsigned, std::string>> items;
-  services.MenuItems(kExtActionsChart, items);
-  for (auto& [command, text] : items) {
-    if (text.empty()) AddSeparator();
-    else AddItem(1, command, true, text);
-  }
+  AddExtActions(1, kExtActionsChart);
 }
 
 TChartMenuExt* TPlScetGrid::MenuExtension() {

@@ -96,6 +96,14 @@ bool PrepareTempFolder(const std::string& programIni) {
 }  // namespace
 
 TAccountingApp* AccountingApp() { return gApp; }
+
+void AddUserHotkey(const THotkey& hotkey) {
+  if (gApp) gApp->UserHotkeys.push_back(hotkey);
+}
+
+void ClearUserHotkeys() {
+  if (gApp) gApp->UserHotkeys.clear();
+}
 const std::string& ProgramTempFolder() { return gTempFolder; }
 
 void UseProgramTempEnv() {

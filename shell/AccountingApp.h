@@ -60,6 +60,10 @@ class TAccountingApp : public TUiApp, public TFrameCommands {
 
 TAccountingApp* AccountingApp();  // nil before construction and after destruction
 
+// The user menus' hotkeys, matched after the menu's own.
+void AddUserHotkey(const THotkey& hotkey);
+void ClearUserHotkeys();
+
 // The program's temporary folder; empty when it works in the system's one.
 const std::string& ProgramTempFolder();
 void UseProgramTempEnv();

@@ -59,4 +59,6 @@ constexpr uint16_t WindowMenuFirst = 24335, WindowMenuLast = 24339;
 constexpr uint16_t WindowCommands[] = {1016, 1023, 1019, 1027, 1024, 1026, 13504, 24325, 171, 173, 174, 1042, 1043, 1041};
 // Ranges that lie below the toolbar's own ids.
 constexpr uint16_t CustomMenuFirst = 39001, CustomMenuLast = 39950, ToolbarFileFirst = 39951;
+// Help topics of the site's menu entries: favourite blanks, the other user items.
+constexpr int16_t FavouritesHelpTopic = 28888, UserMenuHelpTopic = 28889;
 }  // namespace cm

@@ -45,6 +45,9 @@
 #include "shell/HookCalls.h"
 #include "shell/LawSupport.h"
 #include "shell/MainMenu.h"
+#include "shell/MenuActions.h"
+#include "shell/RecentLists.h"
+#include "shell/ToolbarFile.h"
 #include "shell/OfficeApps.h"
 #include "shell/PendingServices.h"
 #include "shell/ReportingPeriod.h"
@@ -126,14 +129,27 @@ bool In(const uint16_t (&list)[N], uint16_t c) {
 TMenuNode* TAccountingApp::BuildMainMenu() { return BuildMainMenuItems(); }
 
 namespace {
-// The main toolbar's buttons of built-in commands: a picture of the program and a caption.
+// The main toolbar's pictures and captions of the application's commands; a
+// picture with a condition only when the condition holds (else the toolbar's
+// default of the command).
 struct TCommandButton {
   uint16_t command;
   const char* bitmap;
   uint16_t caption;
+  bool (*present)();
 };
 constexpr TCommandButton kCommandButtons[] = {
-    {cm::ReportingPeriod, "KALENDAR", 14786},
+    {cm::Journal, "JOURNAL", 15090, nullptr},
+    {cm::JournalFilter, "FILTER", 14785, nullptr},
+    {cm::Calculator, "CALCULATOR", 14787, nullptr},
+    {cm::ReportingPeriod, "KALENDAR", 14786, nullptr},
+    {cm::Guide, "WBNAVIG", 15279, [] { return false; }},  // the guide's index comes with the guide
+    {cm::Recount, "REINIT", 14788, nullptr},
+    {cm::LawSupportContext, "GARANT", 14918, LawSupportLibAvailable},
+    {cm::ExportWord, "WORD", 15100, WordPresent},
+    {cm::ExportExcel, "EXCEL", 15110, ExcelPresent},
+    {cm::ExportCalc, "OOCALC", 15201, OOCalcPresent},
+    {cm::ExportWriter, "OOWRITER", 15339, OOWriterPresent},
 };
 const TCommandButton* CommandButton(uint16_t command) {
   for (const TCommandButton& b : kCommandButtons)
@@ -144,12 +160,13 @@ const TCommandButton* CommandButton(uint16_t command) {
 
 std::string TAccountingApp::ButtonBitmapName(uint16_t command) {
   const TCommandButton* b = CommandButton(command);
-  return b ? b->bitmap : "";
+  if (b && (!b->present || b->present())) return b->bitmap;
+  return GetCommandName(command);
 }
 
 std::string TAccountingApp::ButtonCaption(uint16_t command) {
   const TCommandButton* b = CommandButton(command);
-  return b ? trw::UiText(b->caption) : "";
+  return b ? trw::UiText(b->caption) : GetCommandShortCaption(command);
 }
 
 void RequestAutoRecalc() {
@@ -229,8 +246,7 @@ bool HandleDataNotice(uint16_t id) {
 }
 
 void TAccountingApp::HandleCommand(uint16_t& command) {
-  if (DispatchShellCommand(command)) command = 0;
-  // User menu items and user-defined actions join here.
+  if (DispatchShellCommand(command) || HandleUserCommand(nullptr, command)) command = 0;
 }
 
 bool DispatchShellCommand(uint16_t c) {
@@ -301,14 +317,16 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::ImportXml: StartTrxmlProgram(); return true;
     case cm::About: ABOUTMSG(MainWindowHandle()); return true;
     case cm::SaveAll: SaveAllWindows(); return true;
-    case cm::RecentSourceFiller: return true;
   }
-  return false;
+  return HandleRecentCommand(c);
 }
 
 bool TAccountingApp::IsCommandEnabled(uint16_t command) { return ShellCommandEnabled(command); }
 
-void TAccountingApp::RegisterWindowCommands(TMainFrame* frame) { RegisterShellCommands(frame); }
+void TAccountingApp::RegisterWindowCommands(TMainFrame* frame) {
+  RegisterShellCommands(frame);
+  AddToolbarIniButtons(frame);
+}
 
 bool ShellCommandEnabled(uint16_t command) {
   switch (command) {
@@ -328,7 +346,10 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::Definitions: return OprDb != nullptr;
     case cm::LawSupport:
     case cm::LawSupportContext: return LawSupportAvailable();
+    case cm::RecentSourceFiller: return false;
     default:
+      if (command >= cm::RecentSourceFirst && command <= cm::RecentSourceLast)
+        return size_t(command - cm::RecentSourceFirst) < RecentSources().size();
       if (In(kNeedHelp, command)) return HelpAvailable();
       // The user's rights decide as well (locks only with the server).
       return In(kNeedDatabase, command) && DatabaseOpen() && IsCommandAllowed(command);
@@ -343,7 +364,7 @@ void RegisterShellCommands(TMainFrame* frame) {
   for (uint16_t c : kNotYetThere) frame->AddCommandState(c, 2);
   for (uint16_t c : kNeedDatabase) frame->AddCommandState(c, 2);
   for (uint16_t c : kNeedHelp) frame->AddCommandState(c, 2);
-  // The recent files are not kept yet: their "<нет>" entries stay greyed.
+  // The recent files' entries: "<нет>" stays greyed.
   for (uint16_t c = cm::RecentSourceFirst; c <= cm::RecentSourceFiller; ++c) frame->AddCommandState(c, 2);
 }
 
@@ -358,10 +379,15 @@ bool TAccountingApp::FilterMdiAccelerator(MSG& msg) {
   HWND main = MainWindowHandle();
   // Under a modal dialog the menu's keys are the dialog's.
   if (!main || !IsWindowEnabled(main)) return false;
+  return PostMatchingHotkeys(msg, main, MenuHotkeys, UserHotkeys);
+}
+
+bool PostMatchingHotkeys(const MSG& msg, HWND main, const THotkeyList& menu, const THotkeyList& user) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
   bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   bool alt = (msg.lParam >> 29) & 1;
   bool taken = false;
-  for (const THotkeyList* list : {&MenuHotkeys, &UserHotkeys}) {
+  for (const THotkeyList* list : {&menu, &user}) {
     uint16_t command = 0;
     if (MatchHotkey(*list, uint16_t(msg.wParam), ctrl, shift, alt, command)) {
       PostMessageA(main, WM_COMMAND, command, 0);

@@ -1,9 +1,12 @@
 #pragma once
 // Pieces of the application's dispatcher that stand on their own: the notices
 // of changed data and the panes of the main status line.
+#include <windows.h>
+
 #include <cstdint>
 
 #include "core/TListNode.h"
+#include "winframe/Hotkeys.h"
 
 // The commands the shell runs itself (the journal, the database commands,
 // the notices, "О программе" ...); false for a command it does not run.
@@ -23,3 +26,8 @@ class TMainFrame;
 void RegisterShellCommands(TMainFrame* frame);
 // The frame's answer to message 1525 for the shell's commands.
 bool ShellCommandEnabled(uint16_t command);
+
+// A key press (WM_KEYDOWN, WM_SYSKEYDOWN) looked up in the menu's and the user
+// menus' hotkeys: each list that holds it posts its command to the main
+// window; true when one did.
+bool PostMatchingHotkeys(const MSG& msg, HWND main, const THotkeyList& menu, const THotkeyList& user);

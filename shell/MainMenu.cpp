@@ -11,7 +11,9 @@
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandLine.h"
+#include "shell/MenuConfig.h"
 #include "shell/MenuTree.h"
+#include "shell/UserMenus.h"
 #include "shell/OfficeApps.h"
 #include "winframe/TUiApp.h"
 
@@ -39,6 +41,16 @@ class TMenuList {
   TMenuList& Separator() { return Put(AddSeparatorNode(nullptr)); }
   TMenuList& Popup(uint16_t caption, TMenuNode* child, uint16_t hint = 0) {
     return Put(AddPopupNode(caption, 0, hint, nullptr, child));
+  }
+  // A chain of nodes made elsewhere (the site's menu files); nil adds nothing.
+  TMenuList& Tree(TMenuNode* tree) {
+    for (TMenuNode* node = tree; node;) {
+      TMenuNode* next = node->NextNode();
+      node->Next = nullptr;
+      Put(node);
+      node = next;
+    }
+    return *this;
   }
   TMenuNode* Take() {
     TMenuNode* f = first_;
@@ -97,7 +109,7 @@ TMenuNode* OperationsMenu(bool moveEntries) {
       .Item(tSortUp, cm::SortAscending, kAsk)
       .Item(tSortDown, cm::SortDescending, kAsk);
   if (moveEntries) m.Item(tMoveEntries, cm::MoveEntries, kDots);
-  m.Item(tNewJournal, cm::NewJournal, kDots);
+  m.Item(tNewJournal, cm::NewJournal, kDots).Tree(UserItemsTree(true));
   return m.Take();
 }
 
@@ -123,7 +135,7 @@ TMenuNode* EditMenu() {
 
 TMenuNode* DocumentsMenu() {
   TMenuList m;
-  m.Item(tFillBlank, cm::FillBlank, kDots).Separator().Item(tArchive, cm::BlankArchive, kDots);
+  m.Item(tFillBlank, cm::FillBlank, kDots).Separator().Item(tArchive, cm::BlankArchive, kDots).Tree(FavouritesTree());
   return m.Take();
 }
 
@@ -174,6 +186,7 @@ TMenuNode* SetupMenu() {
   m.Item(tChart, cm::ChartOfAccounts)
       .Item(tInitOst, cm::InitialBalances)
       .Separator()
+      .Tree(SetupItemsTree(false))
       .Popup(tTipOps, tips.Take())
       .Item(tBlanks, cm::Blanks, kDots)
       .Item(tLibraries, cm::FunctionLibraries, kDots)
@@ -260,6 +273,7 @@ TMenuNode* HelpMenu() {
   m.Item(tHelpItem, cm::HelpWindow, VK_F1, sF1)
       .Item(tContents, cm::HelpContents, kShift | VK_F1, sShiftF1)
       .Item(tIndex, cm::HelpMode)
+      .Tree(HelpItemsTree(true))
       .Separator()
       .Item(tDbInfo, cm::DbInfo, kDots)
       .Item(tComputer, cm::ComputerInfo, kDots)
@@ -306,6 +320,10 @@ std::string ResolveInfoFile(const std::string& name) {
 }
 
 TMenuNode* BuildMainMenuItems() {
+  // The site's menu files first: the trees below take their items.
+  LoadMenuConfig();
+  LoadUserMenus();
+  ClearUserHotkeys();
   FindDealerFile();
   DetectOfficeApps();
   std::string programIni;
@@ -320,7 +338,7 @@ TMenuNode* BuildMainMenuItems() {
       .Popup(tFiles, FilesMenu(), tFilesHint)
       .Popup(tWindows, WindowsMenu(), tWindowsHint)
       .Popup(tHelp, HelpMenu(), tHelpHint);
-  return bar.Take();
+  return ApplyMenuIniToTree(bar.Take());
 }
 
 int DealerInfoKind() { return gDealerKind; }

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "core/TListNode.h"
+#include "winframe/Hotkeys.h"
 
 class TMainFrame;
 
 // Flags word of a node: virtual key in bits 0-15, modifiers in 16-23.
 constexpr uint32_t kMenuShift = 0x040000, kMenuCtrl = 0x080000, kMenuAlt = 0x100000;
+constexpr uint32_t kMenuInert = 0x01000000;    // with no command: an entry that does nothing
 constexpr uint32_t kMenuAskFrame = 0x20000000;  // with kMenuAskState: the main frame answers
 constexpr uint32_t kMenuDots = 0x40000000;      // "..." after the caption
 constexpr uint32_t kMenuAskState = 0x80000000;  // the enabled state is asked at run time
@@ -59,12 +61,6 @@ struct TCommandState {
   uint16_t Command;
   uint16_t Flags;  // 1 a toolbar button follows it, 2 the frame is asked too
 };
-struct THotkey {
-  bool Ctrl = false, Shift = false, Alt = false;
-  uint16_t Key = 0;
-  uint16_t Command = 0;
-};
-using THotkeyList = std::vector<THotkey>;
 
 // Builds a menu bar from the tree; frame may be nil, hotkeys too. The tree is
 // not consumed but its one-time flag bits are cleared.
@@ -77,11 +73,6 @@ bool IsSeparatorCaption(const std::string& text);
 // The menu text of an item: caption, "...", a tab and the shortcut, '~' as '&'.
 std::string MenuItemText(const TMenuNode& node);
 
-// Hotkey texts: words joined by '+', "CTRL", "SHIFT", "ALT" and one key.
-uint16_t ParseHotkey(const std::string& upperName);
-bool ParseHotkeyText(const std::string& text, uint16_t command, THotkey& hotkey);
-bool HotkeysEqual(const THotkey& a, const THotkey& b);
-ACCEL HotkeyToAccel(const THotkey& hotkey);
 // A '|' in the caption becomes a tab and the rest is parsed as its hotkey.
 bool SplitCaptionHotkey(std::string& caption, uint16_t command, THotkey& hotkey);
 
@@ -90,7 +81,3 @@ inline int32_t RectHeight(const RECT& r) { return r.bottom - r.top; }
 void ShrinkRect(RECT& r, int32_t dx, int32_t dy);
 void ShrinkRectSides(RECT& r, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void MoveRect(RECT& r, int32_t dx, int32_t dy);
-
-// The command of the first hotkey of the list that a key press matches: the
-// same key (with Ctrl also the key 128 above it) and exactly these modifiers.
-bool MatchHotkey(const THotkeyList& list, uint16_t key, bool ctrl, bool shift, bool alt, uint16_t& command);

@@ -84,11 +84,7 @@ void LoadStartInf() {}
 void RenewSyntaxNames() {}
 void LoadGraphDefs(int) {}
 void SaveGraphDefs() {}
-void LoadExtActionLists() {}
-void FreeExtActionLists() {}
 void LoadTipOpList() {}
-void LoadRecentLists() {}
-void FreeRecentLists() {}
 void BdeSettingsCheck(TUiObject*) {}
 void SysResMonitorStart() {}
 void SysResMonitorStop() {}

@@ -5,6 +5,7 @@
 
 #include "database/Users.h"
 #include "shell/MainFrame.h"
+#include "shell/MenuUtils.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiToolbar.h"
 
@@ -79,17 +80,6 @@ bool InRange(HMENU bar, const TRange& r, UINT command) {
   return false;
 }
 
-// Greys or enables the top-level item whose popup begins with the command.
-void EnableTopItem(uint16_t anchor, bool on) {
-  TMainFrame* frame = Frame();
-  if (!frame || !frame->MenuBar) return;
-  for (int i = 0, n = GetMenuItemCount(frame->MenuBar); i < n; ++i) {
-    if (FirstCommand(GetSubMenu(frame->MenuBar, i)) != anchor) continue;
-    EnableMenuItem(frame->MenuBar, UINT(i), MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
-    if (frame->Window) DrawMenuBar(frame->Window);
-  }
-}
-
 void RefreshToolbar() {
   if (TMainFrame* frame = Frame()) frame->UpdateToolbarStates();
 }
@@ -100,7 +90,7 @@ void InstallRightsMenu(TRightsHooks& hooks) {
   hooks.EnableMenuBarItem = [](uint16_t command, bool on, uint32_t right) { Keep(gItems, command, on, right); };
   hooks.EnableMainMenuItem = [](uint16_t command, bool on, uint32_t right) {
     Keep(gMenus, command, on, right);
-    EnableTopItem(command, on);
+    EnableMainMenuItem(command, on);
   };
   hooks.EnableMenuRange = [](uint16_t anchor, uint16_t from, uint16_t to, bool includeFrom, bool on, uint32_t right) {
     std::erase_if(gRanges, [&](const TRange& r) { return r.Anchor == anchor && r.From == from && r.To == to; });

@@ -64,7 +64,11 @@
 #include "shell/HookCalls.h"
 #include "shell/MainFrame.h"
 #include "shell/MainWinPlacement.h"
+#include "shell/ExtActionLists.h"
+#include "shell/MenuConfig.h"
 #include "shell/PendingServices.h"
+#include "shell/RecentLists.h"
+#include "shell/UserMenus.h"
 #include "shell/Splash.h"
 #include "shell/StartupActions.h"
 #include "shell/TempFolder.h"
@@ -98,6 +102,11 @@ void StartLanguageErrors() {
   TSysParamHooks params;
   params.GetMainSubtitle = GetMainSubtitle;
   params.SetMainSubtitle = SetMainSubtitle;
+  params.RebuildMenus = [] {
+    FreeUserMenus();
+    RebuildUserMenus(true);
+    ReloadExtActionLists();
+  };
   SetSysParamHooks(params);
   InstallAccountDialogs();
   InstallBatchCompile();
@@ -106,13 +115,6 @@ void StartLanguageErrors() {
   InstallDbWindows();
   InstallFileChoice();
   InstallProgramHozOps();
-  // The user menus of programs' table windows take their keys in the menus' own syntax.
-  SetUserMenuAcceleratorParser([](const std::string& text, uint16_t command, ACCEL& accel) {
-    THotkey hotkey;
-    if (!ParseHotkeyText(text, command, hotkey) || !hotkey.Key) return false;
-    accel = HotkeyToAccel(hotkey);
-    return true;
-  });
 }
 
 std::string UpperAnsi(std::string text) {
@@ -414,6 +416,8 @@ bool SaveOnExit(bool endOfSession) {
   if (!endOfSession && !(reason & 4)) BackupOnExit(nullptr);
   FreeAppHooks();
   FreeRecentLists();
+  FreeAllUserMenus();
+  FreeMenuConfig();
   DoneBuiltins();
   FreeLogState();
   FreeEditStacks();

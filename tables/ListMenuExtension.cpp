@@ -8,7 +8,7 @@ namespace {
 
 class TListMenuItems : public TMenuExtension {
  public:
-  TListMenuItems(bool mark, TListActionMenu* user, bool toggle) : mark_(mark), toggle_(toggle), user_(user) {}
+  TListMenuItems(bool mark, TExtActionList* user, bool toggle) : mark_(mark), toggle_(toggle), user_(user) {}
 
  protected:
   void AddItems() override {
@@ -18,27 +18,18 @@ class TListMenuItems : public TMenuExtension {
       AddSeparator(2);
       AddItem(2, CmdListChooseMode, true, trw::UiText(15367));
     }
-    auto* user = dynamic_cast<TUserActionMenu*>(user_);
-    if (!user || user->Items.empty()) return;
-    // The program's items stand apart from the window's own.
-    if (user->Items.front().Id) AddSeparator();
-    for (const TUserMenuItem& item : user->Items) {
-      if (!item.Id || item.MenuText.empty()) {
-        AddSeparator();
-        continue;
-      }
-      AddItem(1, item.Id, true, item.Accelerator.empty() ? item.MenuText : item.MenuText + "\t" + item.Accelerator);
-    }
+    // The program's items stand apart from the window's own, in their submenus.
+    AddExtActionList(1, user_);
   }
 
  private:
   bool mark_, toggle_;
-  TListActionMenu* user_;
+  TExtActionList* user_;
 };
 
 class TListMenu : public TListMenuExtension {
  public:
-  TListMenu(TUiObject* owner, bool mark, TListActionMenu* user, bool toggle)
+  TListMenu(TUiObject* owner, bool mark, TExtActionList* user, bool toggle)
       : owner_(owner), mark_(mark), toggle_(toggle), user_(user) {}
   // Made on first use: the main window's Edit popup may come later than the grid.
   void Attach(HWND) override {
@@ -55,13 +46,13 @@ class TListMenu : public TListMenuExtension {
  private:
   TUiObject* owner_;
   bool mark_, toggle_;
-  TListActionMenu* user_;
+  TExtActionList* user_;
   std::unique_ptr<TListMenuItems> items_;
 };
 
 }  // namespace
 
-std::unique_ptr<TListMenuExtension> NewListMenuExtension(TUiObject* owner, bool mark, TListActionMenu* user,
+std::unique_ptr<TListMenuExtension> NewListMenuExtension(TUiObject* owner, bool mark, TExtActionList* user,
                                                          bool toggle) {
   return std::make_unique<TListMenu>(owner, mark, user, toggle);
 }

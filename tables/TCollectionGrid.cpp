@@ -166,7 +166,7 @@ uint16_t ListGridOptions(uint32_t flags) {
 bool KeptListChooseMode() { return gKeptChooseMode; }
 void SetLastEditColumnSink(void (*sink)(const std::string& text)) { gLastEditColumnSink = sink; }
 
-TColumnListGrid::TColumnListGrid(TUiObject* parent, uint32_t flags, TItemList* columns, TListActionMenu* actionMenu,
+TColumnListGrid::TColumnListGrid(TUiObject* parent, uint32_t flags, TItemList* columns, TExtActionList* actionMenu,
                                  TListCommandList* commands)
     : TCollectionGrid(parent, ListGridOptions(flags)),
       Flags(flags),
@@ -199,7 +199,7 @@ void TColumnListGrid::HandleKillFocus(TUiMessage& m) {
 }
 
 void TColumnListGrid::HandleKeyDown(TUiMessage& m) {
-  if (ActionMenu && ActionMenu->HandleAccelerator(Window, m.WParam, false)) {
+  if (ActionMenu && ActionMenu->PostHotkey(Window, m.WParam)) {
     m.Result = 0;
     return;
   }
@@ -207,7 +207,7 @@ void TColumnListGrid::HandleKeyDown(TUiMessage& m) {
 }
 
 void TColumnListGrid::HandleSysKeyDown(TUiMessage& m) {
-  if (ActionMenu && ActionMenu->HandleAccelerator(Window, m.WParam, true)) {
+  if (ActionMenu && ActionMenu->PostHotkey(Window, m.WParam)) {
     m.Result = 0;
     return;
   }
@@ -319,7 +319,7 @@ void TColumnListGrid::DoCommand(uint16_t& command) {
     case CmdDeleteSelection: Detached([&] { DeleteRow(); }); break;
     default:
       if (id >= kFirstUserActionCommand && id <= kLastUserActionCommand) {
-        if (ActionMenu && ActionMenu->GetCommandText(id, action)) Detached([&] { RunListCommand(action); });
+        if (ActionMenu && ActionMenu->CommandOf(id, action)) Detached([&] { RunListCommand(action); });
       } else if (id >= kFirstListCommand && id <= kLastListCommand) {
         if (ListCommands && ListCommands->GetActionText(uint16_t(id), action)) Detached([&] { RunListCommand(action); });
       } else {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "winframe/ExtActionList.h"
 #include "core/PStr.h"
 #include "core/TBaseObj.h"
 #include "core/TByteBlock.h"
@@ -110,15 +111,6 @@ class TListCommandList {
   bool AddButtons(TUiDialog* dialog);
 };
 
-// The user's action menu of a list window (commands 47552-47600), as the shell keeps it.
-class TListActionMenu {
- public:
-  virtual ~TListActionMenu() = default;
-  virtual bool GetCommandText(unsigned id, std::string& text) = 0;
-  // Posts the command whose accelerator the key is to the window; false when none is.
-  virtual bool HandleAccelerator(HWND window, WPARAM key, bool alt) = 0;
-};
-
 // The window's menu items of a list (command 174 checked by the choose mode).
 class TListMenuExtension {
  public:
@@ -148,10 +140,10 @@ class TColumnListGrid : public TCollectionGrid {
  public:
   uint32_t Flags;
   TItemList* ListColumns;           // of TListColumn; the language command's
-  TListActionMenu* ActionMenu;      // nil: none
+  TExtActionList* ActionMenu;       // the user's action menu (47552-47600); nil: none
   TListCommandList* ListCommands;   // nil: none
 
-  TColumnListGrid(TUiObject* parent, uint32_t flags, TItemList* columns, TListActionMenu* actionMenu,
+  TColumnListGrid(TUiObject* parent, uint32_t flags, TItemList* columns, TExtActionList* actionMenu,
                   TListCommandList* commands);
   void Destruct() override;
 

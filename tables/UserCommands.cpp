@@ -11,8 +11,6 @@ namespace {
 
 using trw::Trim;
 
-TAcceleratorParser gParseAccelerator = nullptr;
-
 // Up to count fields of the text split at "|", each trimmed; missing ones empty.
 // Only a text's first 255 characters count: a list's item is a short string.
 std::vector<std::string> SplitFields(std::string_view whole, size_t count) {
@@ -32,48 +30,14 @@ std::vector<std::string> SplitFields(std::string_view whole, size_t count) {
 
 }  // namespace
 
-void SetUserMenuAcceleratorParser(TAcceleratorParser parser) { gParseAccelerator = parser; }
-
-bool TUserActionMenu::GetCommandText(unsigned id, std::string& text) {
-  for (const TUserMenuItem& item : Items) {
-    if (item.Id != 0 && item.Id == id) {
-      text = item.Command;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool TUserActionMenu::HandleAccelerator(HWND window, WPARAM key, bool alt) {
-  const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
-  for (const ACCEL& a : Accelerators) {
-    if (a.key != key || bool(a.fVirt & FCONTROL) != ctrl || bool(a.fVirt & FSHIFT) != shift ||
-        bool(a.fVirt & FALT) != alt)
-      continue;
-    PostMessageA(window, WM_COMMAND, a.cmd, 0);
-    return true;
-  }
-  return false;
-}
-
-void TUserActionMenu::BuildAccelerators() {
-  Accelerators.clear();
-  if (!gParseAccelerator) return;
-  for (const TUserMenuItem& item : Items) {
-    ACCEL a{};
-    if (item.Id != 0 && !item.Accelerator.empty() && gParseAccelerator(item.Accelerator, item.Id, a))
-      Accelerators.push_back(a);
-  }
-}
-
-TUserActionMenu* BuildUserMenu(const std::vector<std::string>& texts) {
+TExtActionList* BuildUserMenu(const std::vector<std::string>& texts) {
   if (texts.empty()) return nullptr;
-  auto* menu = new (std::nothrow) TUserActionMenu;
+  auto* menu = new (std::nothrow) TExtActionList(kFirstUserActionCommand, kLastUserActionCommand);
   if (!menu) return nullptr;
   unsigned counter = kFirstUserActionCommand;
   for (const std::string& text : texts) {
     std::vector<std::string> f = SplitFields(text, 3);
-    TUserMenuItem item;
+    TExtActionItem item;
     if (f[0] == "-") f[0].clear();
     size_t colon = f[0].find(':');
     if (colon != std::string::npos) {
@@ -85,7 +49,7 @@ TUserActionMenu* BuildUserMenu(const std::vector<std::string>& texts) {
       item.MenuText = f[0];
     }
     item.Command = f[1];
-    item.Accelerator = f[2];
+    item.HotkeyText = f[2];
     if (!item.Command.empty()) {
       if (++counter > kLastUserActionCommand) break;
       item.Id = uint16_t(counter);
@@ -98,7 +62,7 @@ TUserActionMenu* BuildUserMenu(const std::vector<std::string>& texts) {
       break;
     }
   }
-  menu->BuildAccelerators();
+  menu->BuildHotkeys();
   return menu;
 }
 
@@ -118,7 +82,7 @@ TListCommandList* BuildUserButtons(const std::vector<std::string>& texts) {
 }
 
 void BuildUserCommands(const std::vector<std::string>& menuTexts, const std::vector<std::string>& buttonTexts,
-                       std::unique_ptr<TUserActionMenu>& menu, std::unique_ptr<TListCommandList>& buttons,
+                       std::unique_ptr<TExtActionList>& menu, std::unique_ptr<TListCommandList>& buttons,
                        std::vector<TSelectButton>& dialogButtons) {
   menu.reset(BuildUserMenu(menuTexts));
   buttons.reset(BuildUserButtons(buttonTexts));

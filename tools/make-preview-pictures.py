@@ -2,7 +2,10 @@
 """Writes the print preview's toolbar pictures (20 x 20, 24-bit BMP, magenta
 transparent) into resources/bitmaps. The pictures are drawn by the small
 functions below; run it again after changing one; the files are committed."""
-import os, struct
+import os, sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmp24 import bmp24  # noqa: E402
 
 W = H = 20
 M, K, G, L, WH, B, R = (255, 0, 255), (0, 0, 0), (128, 128, 128), (192, 192, 192), (255, 255, 255), (0, 0, 160), (176, 0, 0)
@@ -130,17 +133,6 @@ def _(p):
         for dx, ch in enumerate(row):
             if ch == "K":
                 p[5 + dy][6 + dx] = B
-
-
-def bmp24(rows):
-    stride = (W * 3 + 3) & ~3
-    pixels = b""
-    for r in reversed(rows):
-        line = b"".join(bytes(c[::-1]) for c in r)
-        pixels += line + b"\0" * (stride - len(line))
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    return header + info + pixels
 
 
 out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "bitmaps")

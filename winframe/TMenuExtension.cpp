@@ -1,6 +1,8 @@
 // The Edit-menu items of window kinds: insertion and removal bookkeeping.
 #include "winframe/TMenuExtension.h"
 
+#include "core/UiText.h"
+#include "winframe/ExtActionList.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TUiMessage.h"
 
@@ -88,4 +90,112 @@ void TMenuExtension::CheckItem(unsigned command, bool checked) {
     int at = PositionOf(m, command);
     if (at >= 0) CheckMenuItem(m, UINT(at), MF_BYPOSITION | (checked ? MF_CHECKED : MF_UNCHECKED));
   });
+}
+
+void TMenuExtension::AddSubmenu(int zone, const std::string& text) {
+  if (submenu_) return;
+  HMENU sub = CreatePopupMenu();
+  if (!sub) return;
+  int before = counts_[zone < 0 || zone > 2 ? 1 : zone];
+  Insert(zone, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), text.c_str());
+  if (counts_[zone < 0 || zone > 2 ? 1 : zone] == before) {
+    DestroyMenu(sub);
+    return;
+  }
+  submenu_ = sub;
+}
+
+void TMenuExtension::AddSubmenuSeparator(int zone) {
+  if (!submenu_) return;
+  InsertMenuA(submenu_, zone == 0 ? 0 : UINT(-1), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+}
+
+void TMenuExtension::AddSubmenuItem(int zone, unsigned command, bool enabled, const std::string& text) {
+  if (!submenu_) return;
+  InsertMenuA(submenu_, zone == 0 ? 0 : UINT(-1), MF_BYPOSITION | MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command,
+              text.c_str());
+}
+
+void TMenuExtension::AddExtActions(int zone, int kind) { AddExtActionList(zone, GetExtActionList(kind)); }
+
+void TMenuExtension::AddExtActionList(int zone, const TExtActionList* list) {
+  if (!list || list->Items.empty()) return;
+  // Zone 0 takes each entry at the top: the items go in from the last.
+  auto put = [&](const TExtActionItem& item, std::string& current) {
+    if (item.SubMenu != current) {
+      CloseSubmenu();
+      if (!item.SubMenu.empty()) AddSubmenu(zone, item.SubMenu);
+      current = item.SubMenu;
+    }
+    std::string text = item.MenuText;
+    if (!text.empty() && !item.HotkeyText.empty()) text += "\t" + item.HotkeyText;
+    if (submenu_) {
+      if (text.empty()) AddSubmenuSeparator(zone);
+      else AddSubmenuItem(zone, item.Id, true, text);
+    } else if (!current.empty()) {
+      // The nested popup could not be made: its entries are dropped.
+    } else if (text.empty()) {
+      AddSeparator(zone);
+    } else {
+      AddItem(zone, item.Id, true, text);
+    }
+  };
+  std::string current;
+  AddSeparator(zone);
+  if (zone == 0) {
+    for (auto i = list->Items.rbegin(); i != list->Items.rend(); ++i) put(*i, current);
+  } else {
+    for (const TExtActionItem& item : list->Items) put(item, current);
+  }
+  CloseSubmenu();
+}
+
+int TMenuExtension::FindItemPosition(unsigned command) const { return IsMenu(menu_) ? PositionOf(menu_, command) : -1; }
+
+void TMenuExtension::DeleteItemsAt(unsigned command, int offset, int count) {
+  int at = FindItemPosition(command);
+  if (at < 0) return;
+  for (int i = 0; i < count; ++i) DeleteMenu(menu_, UINT(at + offset), MF_BYPOSITION);
+}
+
+void TMenuExtension::DeleteItemByCommand(unsigned command) { DeleteItemsAt(command, 0, 1); }
+
+void TMenuExtension::InsertSeparatorAt(int position) {
+  if (IsMenu(menu_)) InsertMenuA(menu_, UINT(position), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+}
+
+void TMenuExtension::InsertItemAt(int position, unsigned command, bool enabled, const std::string& text) {
+  if (IsMenu(menu_))
+    InsertMenuA(menu_, UINT(position), MF_BYPOSITION | MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command,
+                text.c_str());
+}
+
+void TMenuExtension::ReplaceItemRange(unsigned emptyId, unsigned firstId, const std::vector<TMenuListEntry>* list,
+                                      unsigned lastId) {
+  auto ours = [&](HMENU m, int i) {
+    if (GetSubMenu(m, i)) return false;
+    UINT id = GetMenuItemID(m, i);
+    return id == emptyId || (id >= firstId && id <= lastId);
+  };
+  HMENU target = nullptr;
+  int at = -1;
+  ForPopupAndSubmenus(menu_, [&](HMENU m) {
+    for (int i = 0, n = GetMenuItemCount(m); !target && i < n; ++i)
+      if (ours(m, i)) {
+        target = m;
+        at = i;
+      }
+  });
+  if (!target) return;
+  while (at < GetMenuItemCount(target) && ours(target, at)) DeleteMenu(target, UINT(at), MF_BYPOSITION);
+  if (!list || list->empty()) {
+    InsertMenuA(target, UINT(at), MF_BYPOSITION | MF_STRING | MF_GRAYED, emptyId, trw::UiText(15391).c_str());
+    return;
+  }
+  for (size_t i = 0; i < list->size(); ++i) {
+    const TMenuListEntry& e = (*list)[i];
+    InsertMenuA(target, UINT(at + int(i)),
+                MF_BYPOSITION | MF_STRING | (e.Enabled ? MF_ENABLED : MF_GRAYED) | (e.Checked ? MF_CHECKED : 0),
+                firstId + unsigned(i), e.Text.c_str());
+  }
 }

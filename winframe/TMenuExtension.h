@@ -6,8 +6,16 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 class TUiObject;
+class TExtActionList;
+
+// An entry of a list given to ReplaceItemRange.
+struct TMenuListEntry {
+  std::string Text;
+  bool Enabled = true, Checked = false;
+};
 
 class TMenuExtension {
  public:
@@ -37,6 +45,17 @@ class TMenuExtension {
   HMENU Menu() const { return menu_; }
   TUiObject* Owner() const { return owner_; }
 
+  // Work directly on the popup; not counted.
+  int FindItemPosition(unsigned command) const;
+  void DeleteItemsAt(unsigned command, int offset, int count);
+  void DeleteItemByCommand(unsigned command);
+  void InsertSeparatorAt(int position);
+  void InsertItemAt(int position, unsigned command, bool enabled, const std::string& text);
+  // The entries with emptyId or an id in [firstId, lastId] (in the popup or a
+  // direct submenu) replaced by the list's, with ids firstId on; an empty list
+  // gives one greyed "<нет>" with emptyId.
+  void ReplaceItemRange(unsigned emptyId, unsigned firstId, const std::vector<TMenuListEntry>* list, unsigned lastId);
+
  protected:
   TMenuExtension() = default;
   virtual void AddItems() {}
@@ -49,6 +68,15 @@ class TMenuExtension {
   // top without it).
   void AddSeparator(int zone = 1);
   void AddItem(int zone, unsigned command, bool enabled, const std::string& text);
+  // A nested popup inserted in the zone, unless one is still open.
+  void AddSubmenu(int zone, const std::string& text);
+  void CloseSubmenu() { submenu_ = nullptr; }
+  // Into the open nested popup (its top for zone 0, else its end); nothing without one.
+  void AddSubmenuSeparator(int zone);
+  void AddSubmenuItem(int zone, unsigned command, bool enabled, const std::string& text);
+  // The user-defined actions of a window kind (0-7), after a separator.
+  void AddExtActions(int zone, int kind);
+  void AddExtActionList(int zone, const TExtActionList* list);
 
  private:
   bool Bind(TUiObject* owner);
@@ -57,6 +85,7 @@ class TMenuExtension {
 
   TUiObject* owner_ = nullptr;
   HMENU menu_ = nullptr;
+  HMENU submenu_ = nullptr;
   bool attached_ = false;
   int counts_[3] = {};
 };

@@ -98,7 +98,7 @@ class TSqlSelectDialog : public TFilterSelectDialog {
   TDbEditWindowParams& Params;
   TDbWindowProgram& Program;
   TSqlListGrid* List = nullptr;
-  std::unique_ptr<TUserActionMenu> UserMenu;      // nil: none
+  std::unique_ptr<TExtActionList> UserMenu;      // nil: none
   std::unique_ptr<TListCommandList> UserButtons;  // nil: none
 
   TSqlSelectDialog(TUiObject* owner, TDbEditWindowParams& params, TDbWindowProgram& program);

@@ -26,7 +26,7 @@ class TListChoiceDlg : public TFilterSelectDialog {
   TListChoiceArgs& Args;
   TListObject* List;  // not owned
   TListChoiceGrid* Grid = nullptr;
-  std::unique_ptr<TUserActionMenu> UserMenu;      // nil: none
+  std::unique_ptr<TExtActionList> UserMenu;      // nil: none
   std::unique_ptr<TListCommandList> UserButtons;  // nil: none
 
   TListChoiceDlg(TUiObject* parent, TModuleBase* module, TListChoiceArgs& args, TListObject* list);

@@ -150,6 +150,7 @@ TRW_RUN(RunEditField);
 TRW_RUN(RunGraphName);
 TRW_RUN(RunCreate);
 TRW_RUN(RunStopAll);
+TRW_RUN(RunRebuildMenus);
 TRW_RUN(RunDefine);
 TRW_RUN(RunAddRequisite);
 TRW_RUN(RunAddDefinition);

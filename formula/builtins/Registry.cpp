@@ -315,7 +315,7 @@ const TBuiltinRow kRows[] = {
     {kStmt, 51, "ПАУЗА"_ru, 1, 0, 0, NotAvailable},
     {kStmt, 52, "ПРОДОЛЖИТЬ"_ru, 0, 0, 0, ContinueStatementDirect},
     {kStmt, 53, "ВЫБОР"_ru, 0, 0, 0, ChoiceStatementDirect},
-    {kStmt, 54, "ОБНОВИТЬ_МЕНЮ"_ru, 0, 0, 0, NotAvailable},
+    {kStmt, 54, "ОБНОВИТЬ_МЕНЮ"_ru, 0, 0, 0, builtins::RunRebuildMenus},
     {kStmt, 55, "НОВЫЙ_SHP"_ru, 2, 0, 0, NotAvailable},
     {kStmt, 56, "ОТЛАДКА"_ru, 89, 0, 0, NotAvailable},
     {kStmt, 57, "ЗАГРУЗИТЬ_SHP"_ru, 123, 0, 0, NotAvailable},

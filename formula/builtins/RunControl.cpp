@@ -30,6 +30,7 @@
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
+#include "formula/compiler/SysParams.h"
 #include "formula/runtime/CodeNames.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/ErrorReport.h"
@@ -527,6 +528,11 @@ bool RunGraphName(TModuleBase* context, void*, void* result, uint8_t*) {
 
 bool RunStopAll(TModuleBase* context, void*, void*, uint8_t*) {
   if (context && context->RunState) context->RunState->stop = 1;
+  return true;
+}
+
+bool RunRebuildMenus(TModuleBase*, void*, void*, uint8_t*) {
+  RebuildMainMenus();
   return true;
 }
 

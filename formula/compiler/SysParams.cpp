@@ -256,6 +256,10 @@ TAttrStore* GetModuleValues(TModuleBase* m) {
 }
 
 void SetSysParamHooks(const TSysParamHooks& hooks) { gHooks = hooks; }
+
+void RebuildMainMenus() {
+  if (gHooks.RebuildMenus) gHooks.RebuildMenus();
+}
 uint8_t& SectionSettingsByte() { return gSectionByte; }
 uint8_t& DocumentOptionsByte() { return gDocOptions; }
 bool GetContinueExport() { return gContinueExport != 0; }

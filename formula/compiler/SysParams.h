@@ -50,8 +50,12 @@ struct TSysParamHooks {
   // The two fallbacks of list names: the blank list, then the code files.
   bool (*BlankListAttr)(const unsigned char* name, TStrCollection* list) = nullptr;
   bool (*CodeFileAttr)(const unsigned char* name, TStrCollection* list) = nullptr;
+  // Reads the menu files and the user-defined action lists again and rebuilds the menus.
+  void (*RebuildMenus)() = nullptr;
 };
 void SetSysParamHooks(const TSysParamHooks& hooks);
+// ОБНОВИТЬ_МЕНЮ: the menus rebuilt from their files; nothing without the program's hook.
+void RebuildMainMenus();
 
 // Settings switches that live beside the settings records: the section byte
 // (4 multi-level sections, 8 alternative sections) and the document options

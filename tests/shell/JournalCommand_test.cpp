@@ -7,12 +7,14 @@
 #include "accounting/HozOpTest.h"
 #include "accwindows/JournalWindow.h"
 #include "core/AppFonts.h"
+#include "core/CodePage.h"
 #include "core/Text1251.h"
 #include "database/Users.h"
 #include "shell/CommandIds.h"
 #include "shell/Dispatcher.h"
 #include "shell/MainFrame.h"
 #include "shell/MainMenu.h"
+#include "shell/MenuActions.h"
 #include "winframe/TUiApp.h"
 
 namespace {
@@ -72,6 +74,25 @@ TEST_F(JournalCommand, StatusLineNamesTheLoggedInUser) {
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts.front().substr(0, 10), "Отч.пер.: "_ru);
   EXPECT_EQ(texts.back(), std::string(user.View()));
+}
+
+// Windows opened by their titles, as the guide's links and the hooks name
+// them: trimmed, case ignored; an unknown title opens nothing.
+TEST_F(JournalCommand, WindowsOpenByTheirTitles) {
+  const struct {
+    const char* name;
+    bool opened;
+    LRESULT kind;
+  } cases[] = {{"План Счетов", true, 76},  {"  план СЧЕТОВ ", true, 76}, {"Оборотная ведомость", true, 82},
+               {"ВЕДОМОСТЬ ОСТАТКОВ", true, 83}, {"Журнал", false, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenWindowByName(trw::Utf8ToAnsi(c.name), ""), c.opened) << c.name;
+    Pump();
+    if (!c.opened) continue;
+    HWND active = reinterpret_cast<HWND>(SendMessageA(frame->Client->Window, WM_MDIGETACTIVE, 0, 0));
+    ASSERT_TRUE(active) << c.name;
+    EXPECT_EQ(SendMessageA(active, 1529, 0, 0), c.kind) << c.name;
+  }
 }
 
 }  // namespace

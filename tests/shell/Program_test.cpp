@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestFolders.h"
+#include "core/CodePage.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "database/DbEngineCalls.h"
@@ -688,4 +689,36 @@ TEST(Program, RightsCloseTheirCommandsHoweverTheyArrive) {
   EXPECT_TRUE(WaitFor([&] { return SendMessageA(client, WM_MDIGETACTIVE, 0, 0) != 0; }, 30000));
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(admin.WaitEnd(60000), 0u);
+}
+
+// The site's menus move the reports menu: two custom menus at the front, one
+// right after it. A user without the reports right still finds its commands
+// closed (the rights find the menu by its first command, wherever it stands),
+// the Administrator keeps them.
+TEST(Program, RightsCloseTheReportsMenuWhereverTheSiteMovedIt) {
+  std::string folder = WorkFolder();
+  AddUserTo(folder + "\\DATA\\TR", "Кладовщик"_ru, "sklad1", urNoFilterChange);
+  const std::string ini = folder + "\\TRMENU.INI";
+  struct Cleanup {
+    std::string ini;
+    ~Cleanup() { DeleteFileA(ini.c_str()); }
+  } cleanup{ini};
+  const char* sections[][3] = {{"Custom0", "Первое"_ru, "Begin"}, {"Custom1", "Второе"_ru, "Begin"},
+                               {"Custom2", "После отчетов"_ru, "Reports"}};
+  for (auto& s : sections) {
+    WritePrivateProfileStringA(s[0], "Text", s[1], ini.c_str());
+    WritePrivateProfileStringA(s[0], "File", "NONE.MNU", ini.c_str());
+    WritePrivateProfileStringA(s[0], "Pos", s[2], ini.c_str());
+  }
+  for (const char* login : {"Кладовщик", "Администратор"}) {
+    bool admin = std::string(login) == "Администратор";
+    Program program("/NOSPLASH /LOGIN:"s + trw::Utf8ToAnsi(login) + " /PSWD:" + (admin ? "" : "sklad1"), folder);
+    HWND main = program.MainWindow();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(Started(program));
+    for (UINT command : {12401u, 12402u, 12430u}) EXPECT_EQ(Enabled(main, command), admin) << login << " " << command;
+    EXPECT_TRUE(Enabled(main, 12101)) << login;
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitEnd(60000), 0u);
+  }
 }

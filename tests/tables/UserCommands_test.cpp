@@ -22,26 +22,9 @@ std::vector<std::string> Texts(const std::vector<std::string>& utf8) {
 
 std::string U(const std::string& ansi) { return trw::AnsiToUtf8(ansi); }
 
-// "Ctrl+P" and "F5" only: enough to see the keys bound to their items.
-bool TestParser(const std::string& text, uint16_t command, ACCEL& accel) {
-  accel = ACCEL{};
-  accel.cmd = command;
-  accel.fVirt = FVIRTKEY;
-  if (text == "Ctrl+P") {
-    accel.fVirt |= FCONTROL;
-    accel.key = 'P';
-  } else if (text == "F5") {
-    accel.key = VK_F5;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 TEST(UserCommandsTest, MenuItemsSplitIntoSubMenuTextCommandAndKey) {
-  SetUserMenuAcceleratorParser(TestParser);
-  TUserActionMenu* menu = BuildUserMenu(Texts({"Отчеты : Печать | ПечатьОтчета | Ctrl+P", "-", "Обновить|Обновить|F5",
-                                               "Отчеты:-|Черта", "Без команды", "Справка | ОткрытьСправку | Ctrl+Q"}));
+  TExtActionList* menu = BuildUserMenu(Texts({"Отчеты : Печать | ПечатьОтчета | Ctrl+P", "-", "Обновить|Обновить|F5",
+                                               "Отчеты:-|Черта", "Без команды", "Справка | ОткрытьСправку | Ctrl+Q1"}));
   ASSERT_NE(menu, nullptr);
   struct {
     uint16_t id;
@@ -54,37 +37,36 @@ TEST(UserCommandsTest, MenuItemsSplitIntoSubMenuTextCommandAndKey) {
                   {47554, "Обновить", "Обновить", "F5", ""},
                   {47555, "", "Черта", "", "Отчеты"},
                   {0, "", "", "", ""},
-                  {47556, "Справка", "ОткрытьСправку", "Ctrl+Q", ""}};
+                  {47556, "Справка", "ОткрытьСправку", "Ctrl+Q1", ""}};
   ASSERT_EQ(menu->Items.size(), std::size(expected));
   for (size_t i = 0; i < menu->Items.size(); ++i) {
     SCOPED_TRACE(i);
-    const TUserMenuItem& item = menu->Items[i];
+    const TExtActionItem& item = menu->Items[i];
     EXPECT_EQ(item.Id, expected[i].id);
     EXPECT_EQ(U(item.MenuText), expected[i].text);
     EXPECT_EQ(U(item.Command), expected[i].command);
-    EXPECT_EQ(item.Accelerator, expected[i].key);
+    EXPECT_EQ(item.HotkeyText, expected[i].key);
     EXPECT_EQ(U(item.SubMenu), expected[i].sub);
   }
   std::string command;
-  ASSERT_TRUE(menu->GetCommandText(47554, command));
+  ASSERT_TRUE(menu->CommandOf(47554, command));
   EXPECT_EQ(U(command), "Обновить");
-  EXPECT_FALSE(menu->GetCommandText(0, command)) << "a separator has no command";
-  // Two keys parse; the third is no key of the parser.
-  ASSERT_EQ(menu->Accelerators.size(), 2u);
-  EXPECT_EQ(menu->Accelerators[0].cmd, 47553);
-  EXPECT_EQ(menu->Accelerators[1].cmd, 47554);
+  EXPECT_FALSE(menu->CommandOf(0, command)) << "a separator has no command";
+  // Two keys parse; the third names no key.
+  ASSERT_EQ(menu->Hotkeys.size(), 2u);
+  EXPECT_EQ(menu->Hotkeys[0].Command, 47553);
+  EXPECT_EQ(menu->Hotkeys[1].Command, 47554);
   delete menu;
-  SetUserMenuAcceleratorParser(nullptr);
 }
 
 TEST(UserCommandsTest, IdsStopAtTheEndOfTheirRanges) {
   std::vector<std::string> many;
   for (int i = 0; i < 60; ++i) many.push_back("Пункт " + std::to_string(i) + " | Команда" + std::to_string(i));
-  TUserActionMenu* menu = BuildUserMenu(Texts(many));
+  TExtActionList* menu = BuildUserMenu(Texts(many));
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->Items.size(), 48u);
   EXPECT_EQ(menu->Items.back().Id, 47600);
-  EXPECT_TRUE(menu->Accelerators.empty()) << "no keys without the program's reader";
+  EXPECT_TRUE(menu->Hotkeys.empty()) << "no item names a key";
   delete menu;
 
   TListCommandList* list =
@@ -107,12 +89,12 @@ TEST(UserCommandsTest, IdsStopAtTheEndOfTheirRanges) {
 // A text counts up to its 255th character: "Cmd" and "Run" keep two letters each.
 TEST(UserCommandsTest, OnlyATextsFirst255CharactersCount) {
   const std::string head(250, 'x');
-  std::unique_ptr<TUserActionMenu> menu(BuildUserMenu({head + " | Cmd | F5"}));
+  std::unique_ptr<TExtActionList> menu(BuildUserMenu({head + " | Cmd | F5"}));
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->Items.size(), 1u);
   EXPECT_EQ(menu->Items[0].MenuText, head);
   EXPECT_EQ(menu->Items[0].Command, "Cm");
-  EXPECT_EQ(menu->Items[0].Accelerator, "");
+  EXPECT_EQ(menu->Items[0].HotkeyText, "");
   std::unique_ptr<TListCommandList> buttons(BuildUserButtons({head + " | Run"}));
   ASSERT_NE(buttons, nullptr);
   std::string action;
@@ -123,7 +105,7 @@ TEST(UserCommandsTest, OnlyATextsFirst255CharactersCount) {
 // A selection dialog's commands from the program's texts: its buttons follow
 // the dialog's own, by caption and id; no texts, no menu and no buttons.
 TEST(UserCommandsTest, ASelectionDialogsButtonsFollowItsOwn) {
-  std::unique_ptr<TUserActionMenu> menu;
+  std::unique_ptr<TExtActionList> menu;
   std::unique_ptr<TListCommandList> buttons;
   std::vector<TSelectButton> shown = {{"Own", 100}};
   BuildUserCommands({trw::Utf8ToAnsi("Печать | Печатать")}, {trw::Utf8ToAnsi("Первая | Раз"), "Second|Two"}, menu,
