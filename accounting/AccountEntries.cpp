@@ -110,7 +110,7 @@ void KeepAccountIndexes(TProvTable* provs) {
   }
 }
 
-bool ReadAccountEntries(TProvTable* provs, const unsigned char* mask, DayNum from, DayNum to,
+bool ReadAccountEntries(TProvTable* provs, const unsigned char* mask, DayNum to,
                         std::vector<std::unique_ptr<TProvRec>>& entries) {
   entries.clear();
   std::string table;
@@ -120,7 +120,6 @@ bool ReadAccountEntries(TProvTable* provs, const unsigned char* mask, DayNum fro
   std::string code(trimmed.View());
   std::string sql = "SELECT * FROM " + table + " p WHERE (" + UnderCode("DEBIT", code) + " OR " +
                     UnderCode("CREDIT", code) + ") AND p.\"MDATE\"<" + DateText(to);
-  if (from != kNoDate) sql += " AND p.\"MDATE\">=" + DateText(from);
   return ReadAnswer(provs, sql, true, 0, [&](TDbRecord* r, int32_t) {
     entries.emplace_back(static_cast<TProvRec*>(r));
     return true;

@@ -20,8 +20,8 @@ class TProvTable;
 void KeepAccountIndexes(TProvTable* provs);
 
 // The entries whose debit or credit falls under mask (AcctCodeInMask) dated
-// in [from, to); from kNoDate: every entry before to.
-bool ReadAccountEntries(TProvTable* provs, const unsigned char* mask, DayNum from, DayNum to,
+// before to. (No earlier bound: with two, SQLite would rather read by date.)
+bool ReadAccountEntries(TProvTable* provs, const unsigned char* mask, DayNum to,
                         std::vector<std::unique_ptr<TProvRec>>& entries);
 
 // The stored operations of these identifiers in the journal's order (read

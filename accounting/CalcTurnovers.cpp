@@ -97,6 +97,8 @@ class TTurnoverWalk {
   int32_t StopIndex = 0;
   bool Fast = false;
   bool Scoped = false;  // one account's entries only: the figures of that account
+  // Accounts an account's walk looks up one by one; more, and the chart is read whole.
+  static constexpr long kFewAccounts = 32;
 
   // The entry at hand.
   int32_t CurOper = -1, Counter = 0, Position = 0, EntryIndex = 0, EntryCounter = 0;
@@ -333,8 +335,11 @@ class TTurnoverWalk {
   // as the walk over entries counts them. false: the walk failed.
   bool WalkAccount() {
     std::vector<std::unique_ptr<TProvRec>> entries;
-    DayNum first = Compute && !PairRestrict ? kNoDate : From;
-    if (!ReadAccountEntries(HozOpDb->Provs, Visitor->Mask, first, To, entries)) return false;
+    if (!ReadAccountEntries(HozOpDb->Provs, Visitor->Mask, To, entries)) return false;
+    // Without figures to open the period with, the entries before it are not met.
+    if (!Compute || PairRestrict)
+      entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e->Date < From; }),
+                    entries.end());
     std::vector<int32_t> ids;
     for (const auto& e : entries) ids.push_back(e->OperNumb);
     if (!HasCallback) {
@@ -349,6 +354,12 @@ class TTurnoverWalk {
       }
       return true;
     }
+    std::vector<std::string> codes;
+    for (const auto& e : entries)
+      for (const PStr* code : {&e->Debit, &e->Credit}) codes.emplace_back(code->View());
+    std::sort(codes.begin(), codes.end());
+    bool many = std::unique(codes.begin(), codes.end()) - codes.begin() > kFewAccounts;
+    TTableCacheGuard chart(many, false);
     std::vector<TPlacedOperation> ops;
     if (!ReadPlacedOperations(HozOpDb, ids, ops)) return false;
     std::vector<std::pair<int32_t, size_t>> byId;  // operation, index in ops
@@ -560,7 +571,9 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
                               : int32_t(GetRecordCount(HozOpDb));
   bool ok;
   {
-    TTableCacheGuard guard(true, true);
+    // One account's entries look up a few accounts and balances: the walk
+    // over them reads the chart whole only when they meet many correspondents.
+    TTableCacheGuard guard(!walk.Scoped, !walk.Scoped);
     trw::TDbWaitWindow wait(bySql ? 0 : count, PStr(title), 32769);
     walk.Wait = &wait;
     if (walk.Scoped)

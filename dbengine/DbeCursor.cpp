@@ -790,7 +790,11 @@ DbeResult DbeAddLookupIndex(DbeCursor* c, const char* name, const std::vector<ui
   }
   if (DbeResult r = BeginWrite(c->db, t)) return r;
   DbeResult r = kDbeOk;
-  if (int rc = Exec(c->db->db, "CREATE INDEX IF NOT EXISTS " + t->alias + "." + index + " ON data(" + cols + ")"))
+  // Partial: a query that does not ask for a value of the first field (a
+  // grouping by it) never reads by this index instead of the table.
+  std::string first = Col(c, fields[0]);
+  if (int rc = Exec(c->db->db, "CREATE INDEX IF NOT EXISTS " + t->alias + "." + index + " ON data(" + cols +
+                                   ") WHERE " + first + " IS NOT NULL"))
     r = FailSqlite(c->db->db, rc, t->desc.name);
   r = EndWrite(c->db, t, r);
   c->db->cache.clear();

@@ -138,7 +138,7 @@ TEST_F(AccountEntriesTest, AccountsOfAPeriodShareTheirReads) {
   EXPECT_TRUE(IsTurnoverCacheValid(from, to));
   // The entries themselves, in the journal's order.
   std::vector<std::unique_ptr<TProvRec>> entries;
-  ASSERT_TRUE(ReadAccountEntries(HozOpDb->Provs, PStr(" 100 "), kNoDate, to, entries));
+  ASSERT_TRUE(ReadAccountEntries(HozOpDb->Provs, PStr(" 100 "), to, entries));
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0]->NumInHoz, 0);
   EXPECT_EQ(entries[1]->NumInHoz, 1);
