@@ -8,12 +8,14 @@
 #include "database/DatabaseInternal.h"
 #include "database/DbEngineCalls.h"
 #include "database/DbErrors.h"
+#include "dbengine/DbeLookup.h"
 
 namespace {
 
 constexpr uint16_t kGuardCode = kDbErrException;
-// Identifiers asked for in one statement.
-constexpr size_t kIdsPerQuery = 4000;
+// Identifiers asked for in one statement: a long list is answered by one pass
+// over the table, each statement making its own.
+constexpr size_t kIdsPerQuery = 50000;
 
 std::string Quoted(std::string_view text) {
   std::string doubled;

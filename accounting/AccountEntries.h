@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Dates.h"
+#include "core/PStr.h"
 
 class THozOpRec;
 class THozOpTable;
@@ -33,3 +34,12 @@ struct TPlacedOperation {
 bool ReadPlacedOperations(THozOpTable* ops, std::vector<int32_t> ids, std::vector<TPlacedOperation>& placed);
 // Which of these identifiers have their operation's row (sorted, unique).
 bool ReadStoredOperationIds(THozOpTable* ops, std::vector<int32_t> ids, std::vector<int32_t>& stored);
+
+// The account whose entries alone the turnover cache was computed over (the
+// walk over one account's entries), for the cache's period: the cache is not
+// valid, but right for that account and its sub-accounts. Empty otherwise;
+// emptied with the cache.
+extern PStr TurnoverCacheScope;
+// Whether one more account of the period may be computed on its own, counted
+// since the figures were last dropped whole.
+bool TakeScopedRead(DayNum from, DayNum to);

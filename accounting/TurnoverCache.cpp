@@ -2,6 +2,7 @@
 // in CalcTurnovers.cpp.
 #include <memory>
 
+#include "accounting/AccountEntries.h"
 #include "accounting/OstCache.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"

@@ -26,10 +26,6 @@ struct TTurnoverCache {
   bool Valid = false;
 };
 extern TTurnoverCache* TurnoverCache;  // nil when there is none
-// The account whose entries alone the turnover cache was computed over (a
-// walk through the account indexes), for its period: the cache is not valid,
-// but right for that account and its sub-accounts. Empty otherwise.
-extern PStr TurnoverCacheScope;
 
 // Frees the turnover cache; all also frees the turnovers between accounts.
 // Both totals caches become invalid in either case.
@@ -43,9 +39,6 @@ void InvalidateTurnoverCaches();
 // as they were are dropped.
 void DropFiguresAfterWrite();
 bool IsTurnoverCacheValid(DayNum from, DayNum to);
-// Whether one more account of the period may be computed on its own, counted
-// since the figures were last dropped whole.
-bool TakeScopedRead(DayNum from, DayNum to);
 
 // mode 1, or no cached record: zeros, then the account's initial balance
 // (false when the chart has no such account). Otherwise the cached record;
@@ -106,15 +99,12 @@ constexpr uint16_t kCalcPairs = 0x02;    // each entry also into the pair store
 constexpr uint16_t kCalcWholeJournal = 0x04;
 
 // Which way the figures are computed: the program chooses the walk over
-// entries where it can (faster here than SQLite's grouped sums), and for a
-// visitor of one account the entries of that account alone, read through the
-// account indexes; tests and benchmarks force the other ways, set-based SQL
-// among them, to compare.
+// entries where it can (faster here than SQLite's grouped sums); tests and
+// benchmarks force the other ways, set-based SQL among them, to compare.
 enum class TTurnoverPath { Auto, EntryWalk, OperationWalk, Sql };
 extern TTurnoverPath TurnoverPathOverride;
 
-// The period is [from, to). A visitor's mask without a callback asks for that
-// account's figures only. True when the walk ended normally (also at the stop
+// The period is [from, to). True when the walk ended normally (also at the stop
 // position); false when it was stopped or did not start, and then no turnover
 // cache is left.
 bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visitor, const TStopPosition* stop,

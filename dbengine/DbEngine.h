@@ -424,11 +424,6 @@ DbeResult DbeGetIndexDescs(DbeCursor* cursor, std::vector<DbeIndexDesc>* indexes
 DbeResult DbeAddIndex(DbeCursor* cursor, const DbeIndexDesc& index);
 DbeResult DbeDeleteIndex(DbeCursor* cursor, const char* indexName, uint16_t indexNumber);
 DbeResult DbeRegenIndex(DbeCursor* cursor, const char* indexName, uint16_t indexNumber);
-// An index of the table's file that only SQL over the table uses (no cursor
-// reads by it, DbeGetIndexDescs does not list it): made when the file lacks
-// it, which writes the file; a file that has it is not touched. name: letters,
-// digits and "_".
-DbeResult DbeAddLookupIndex(DbeCursor* cursor, const char* name, const std::vector<uint16_t>& fields);
 // Language driver conversion of a zero-terminated text in place; lost is set
 // when a character has no equivalent.
 DbeResult DbeNativeToAnsi(DbeCursor* cursor, char* text, bool* lost);
@@ -447,9 +442,6 @@ DbeResult DbeGetRelativeRecord(DbeCursor* cursor, int32_t offset, bool lock, uin
 DbeResult DbeGetRecordCount(DbeCursor* cursor, uint32_t* count);
 DbeResult DbeGetExactRecordCount(DbeCursor* cursor, uint32_t* count);
 DbeResult DbeGetSeqNo(DbeCursor* cursor, uint32_t* seqNo);
-// The 1-based places in the cursor's order of the rows with these row numbers
-// (DbeRecProps.physNo), 0 for a row not in it: one pass over the order.
-DbeResult DbeGetSeqNos(DbeCursor* cursor, const std::vector<int32_t>& physNos, std::vector<uint32_t>* seqNos);
 DbeResult DbeSetToSeqNo(DbeCursor* cursor, uint32_t seqNo);
 DbeResult DbeSetToRecordNo(DbeCursor* cursor, uint32_t physNo);
 // Key search in the current index. keyBuf is a record buffer holding the key

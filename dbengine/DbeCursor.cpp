@@ -22,6 +22,7 @@
 
 #include "dbengine/DbeCursorInternal.h"
 #include "dbengine/DbeInternal.h"
+#include "dbengine/DbeLookup.h"
 #include "dbengine/DbfKeyExpr.h"
 #include "sqlite3.h"
 

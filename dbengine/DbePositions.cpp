@@ -6,6 +6,7 @@
 
 #include "dbengine/DbeCursorInternal.h"
 #include "dbengine/DbeInternal.h"
+#include "dbengine/DbeLookup.h"
 #include "sqlite3.h"
 
 namespace trw::dbe {
