@@ -20,6 +20,7 @@
 #include "accwindows/TurnoverSheet.h"
 #include "bench/BenchLayer.h"
 #include "bench/BenchWindow.h"
+#include "bench/BareAccount.h"
 #include "bench/TurnoverLayer.h"
 #include "core/AppFonts.h"
 #include "core/UiText.h"

@@ -21,6 +21,7 @@
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
 #include "bench/BenchLayer.h"
+#include "bench/BareAccount.h"
 #include "bench/TurnoverLayer.h"
 #include "core/UiText.h"
 #include "database/Users.h"
