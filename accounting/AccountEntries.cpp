@@ -23,12 +23,6 @@ std::string Quoted(std::string_view text) {
   return "'" + doubled + "'";
 }
 
-std::string DateText(DayNum day) {
-  PStr text;
-  GetDbDateOrder(day, text);
-  return Quoted(text.View());
-}
-
 // The code itself or one under it: "/" is followed by "0" in every code page,
 // so the sub-accounts' codes are the range ["code/", "code0").
 std::string UnderCode(const char* column, const std::string& code) {
@@ -120,10 +114,13 @@ bool ReadAccountEntries(TProvTable* provs, const unsigned char* mask, DayNum to,
   PStrTrim(mask, trimmed);
   if (!provs || !trimmed.Len() || !GetTableName(provs, table)) return false;
   std::string code(trimmed.View());
-  std::string sql = "SELECT * FROM " + table + " p WHERE (" + UnderCode("DEBIT", code) + " OR " +
-                    UnderCode("CREDIT", code) + ") AND p.\"MDATE\"<" + DateText(to);
+  // No bound on the date: with one, SQLite would rather walk the rows by date
+  // from the place a block of rows ends than look the codes up again.
+  std::string sql = "SELECT * FROM " + table + " p WHERE " + UnderCode("DEBIT", code) + " OR " +
+                    UnderCode("CREDIT", code);
   return ReadAnswer(provs, sql, true, 0, [&](TDbRecord* r, int32_t) {
-    entries.emplace_back(static_cast<TProvRec*>(r));
+    if (static_cast<TProvRec*>(r)->Date < to) entries.emplace_back(static_cast<TProvRec*>(r));
+    else delete r;
     return true;
   });
 }

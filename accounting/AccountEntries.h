@@ -21,7 +21,7 @@ class TProvTable;
 void KeepAccountIndexes(TProvTable* provs);
 
 // The entries whose debit or credit falls under mask (AcctCodeInMask) dated
-// before to. (No earlier bound: with two, SQLite would rather read by date.)
+// before to.
 bool ReadAccountEntries(TProvTable* provs, const unsigned char* mask, DayNum to,
                         std::vector<std::unique_ptr<TProvRec>>& entries);
 
