@@ -11,7 +11,7 @@
 //   the figures of that account alone, its entries met as the walk over
 //   operations meets them.
 // A walk that is stopped, ends early or meets operations out of order fails
-// and leaves no turnover cache. All three count an entry only while its
+// and leaves no turnover cache. Every way counts an entry only while its
 // operation's row is there: an entry left without one is in no journal.
 #include <algorithm>
 #include <memory>
