@@ -5,15 +5,20 @@
 //   figures is wanted (kept to check the walk against; at 700,000 entries the
 //   walk takes less time than SQLite's grouping);
 // - the walk over operations: the journal or its view with the entries of
-//   each operation, for visitors, checks and restricted users.
+//   each operation, for visitors, checks and restricted users;
+// - the walk over one account's entries, read through the account indexes,
+//   for a visitor of one account (and its sub-accounts) over the whole journal:
+//   the figures of that account alone, its entries met as the walk over
+//   operations meets them.
 // A walk that is stopped, ends early or meets operations out of order fails
-// and leaves no turnover cache. All three count an entry only while its
+// and leaves no turnover cache. Every way counts an entry only while its
 // operation's row is there: an entry left without one is in no journal.
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "accounting/AccountEntries.h"
 #include "accounting/AcctTexts.h"
 #include "accounting/EntryWalk.h"
 #include "accounting/HozOp.h"
@@ -91,6 +96,9 @@ class TTurnoverWalk {
   uint16_t StopNumInDate = 0;
   int32_t StopIndex = 0;
   bool Fast = false;
+  bool Scoped = false;  // one account's entries only: the figures of that account
+  // Accounts an account's walk looks up one by one; more, and the chart is read whole.
+  static constexpr long kFewAccounts = 32;
 
   // The entry at hand.
   int32_t CurOper = -1, Counter = 0, Position = 0, EntryIndex = 0, EntryCounter = 0;
@@ -153,8 +161,12 @@ class TTurnoverWalk {
     if (e->Flags & kProvSwitchedOff) return false;
     Kopecks sum = Compute ? e->Sum : 0;
     double qty = Compute ? e->Qty : 0;
+    // A walk over one account's entries would leave its correspondents half counted.
+    bool debitOn = !Scoped || AcctCodeInMask(e->Debit, Visitor->Mask);
+    bool creditOn = !Scoped || AcctCodeInMask(e->Credit, Visitor->Mask);
     if (Date < From)
-      return !AddToAccount(e->Debit, sum, qty, false, true) || !AddToAccount(e->Credit, sum, qty, true, true);
+      return (debitOn && !AddToAccount(e->Debit, sum, qty, false, true)) ||
+             (creditOn && !AddToAccount(e->Credit, sum, qty, true, true));
     uint16_t side = 0;
     if (HasCallback && Visitor->Mask.Len() == 0) {
       side = 3;  // a visitor without an account sees every entry
@@ -171,7 +183,8 @@ class TTurnoverWalk {
       if (!pass) return false;
     }
     if (Compute) {
-      if (!AddToAccount(e->Debit, sum, qty, false, false) || !AddToAccount(e->Credit, sum, qty, true, false))
+      if ((debitOn && !AddToAccount(e->Debit, sum, qty, false, false)) ||
+          (creditOn && !AddToAccount(e->Credit, sum, qty, true, false)))
         return true;
       if (PairsOn && Pairs->KeepsKopecks() && !Pairs->AddPair(e->Debit, e->Credit, sum, qty)) PairsOn = false;
     }
@@ -313,6 +326,66 @@ class TTurnoverWalk {
     CloseCursor(cursor);
     std::sort(ids.begin(), ids.end());
     return ok;
+  }
+
+  // The walk over the entries of the visitor's account. With a callback the
+  // entries are met operation by operation in the journal's order, as the
+  // walk over operations meets them (an entry out of step with its
+  // operation's date and number is in none of them); without one they count
+  // as the walk over entries counts them. false: the walk failed.
+  bool WalkAccount() {
+    std::vector<std::unique_ptr<TProvRec>> entries;
+    if (!ReadAccountEntries(HozOpDb->Provs, Visitor->Mask, To, entries)) return false;
+    // Without figures to open the period with, the entries before it are not met.
+    if (!Compute || PairRestrict)
+      entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e->Date < From; }),
+                    entries.end());
+    std::vector<int32_t> ids;
+    for (const auto& e : entries) ids.push_back(e->OperNumb);
+    if (!HasCallback) {
+      std::vector<int32_t> stored;
+      if (!ReadStoredOperationIds(HozOpDb, ids, stored)) return false;
+      for (const auto& e : entries) {
+        if (!std::binary_search(stored.begin(), stored.end(), e->OperNumb)) continue;
+        CurOper = e->OperNumb;
+        Date = e->Date;
+        NumInDate = e->NumInDate;
+        if (HandleEntry(e.get()) || !Wait->Step(++EntryCounter)) return false;
+      }
+      return true;
+    }
+    std::vector<std::string> codes;
+    for (const auto& e : entries)
+      for (const PStr* code : {&e->Debit, &e->Credit}) codes.emplace_back(code->View());
+    std::sort(codes.begin(), codes.end());
+    bool many = std::unique(codes.begin(), codes.end()) - codes.begin() > kFewAccounts;
+    TTableCacheGuard chart(many, false);
+    std::vector<TPlacedOperation> ops;
+    if (!ReadPlacedOperations(HozOpDb, ids, ops)) return false;
+    std::vector<std::pair<int32_t, size_t>> byId;  // operation, index in ops
+    for (size_t i = 0; i < ops.size(); ++i) byId.emplace_back(ops[i].Operation->Id, i);
+    std::sort(byId.begin(), byId.end());
+    std::vector<std::pair<size_t, TProvRec*>> met;  // operation's index in ops, entry
+    for (const auto& e : entries) {
+      auto at = std::lower_bound(byId.begin(), byId.end(), std::pair<int32_t, size_t>(e->OperNumb, 0));
+      if (at == byId.end() || at->first != e->OperNumb) continue;
+      const THozOpRec* op = ops[at->second].Operation.get();
+      if (op->Date == e->Date && op->NumInDate == e->NumInDate) met.emplace_back(at->second, e.get());
+    }
+    std::stable_sort(met.begin(), met.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto [index, e] : met) {
+      TPlacedOperation& placed = ops[index];
+      Op = placed.Operation.get();
+      CurOper = Op->Id;
+      Date = Op->Date;
+      NumInDate = Op->NumInDate;
+      Counter = Position = placed.Position;
+      if (HandleEntry(e) || !Wait->Step(++EntryCounter)) return false;
+      DebitAcc.reset();
+      CreditAcc.reset();
+    }
+    Op = nullptr;
+    return true;
   }
 
   // One operation of the walk over operations; false: the walk failed.
@@ -462,11 +535,12 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
     ResetTurnoverCaches(false);
     TKeyedRecordDict* dict = NewKeyedRecordDict(sizeof(TTurnoverRec));
     if (!dict) return false;
-    TurnoverCache = new (std::nothrow) TTurnoverCache{dict};
+    TurnoverCache = new (std::nothrow) TTurnoverCache;
     if (!TurnoverCache) {
       delete dict;
       return false;
     }
+    TurnoverCache->Dict = dict;
     title = trw::UiText(14216);
   } else {
     title = trw::UiText(14217);
@@ -482,6 +556,8 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
   bool whole = mode & kCalcWholeJournal;
   bool restricted = !whole && IsJournalRestricted();
   walk.Fast = !restricted && !walk.HasCallback && !walk.CheckNegative && !walk.CheckEntries;
+  walk.Scoped = TurnoverPathOverride == TTurnoverPath::Auto && visitor && visitor->Mask.Len() && !restricted &&
+                !whole && !stop && !walk.PairsOn && !walk.CheckNegative && !walk.CheckEntries;
   bool bySql = false;
   switch (TurnoverPathOverride) {
     case TTurnoverPath::Auto:
@@ -489,15 +565,20 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
     case TTurnoverPath::OperationWalk: walk.Fast = false; break;
     case TTurnoverPath::Sql: bySql = walk.Fast && walk.Compute && !stop && !walk.PairsOn && !walk.PairRestrict; break;
   }
-  int32_t count = restricted  ? GetViewCount(HozOpDb)
+  int32_t count = walk.Scoped  ? 0
+                  : restricted ? GetViewCount(HozOpDb)
                   : walk.Fast ? int32_t(GetRecordCount(HozOpDb->Provs))
                               : int32_t(GetRecordCount(HozOpDb));
   bool ok;
   {
-    TTableCacheGuard guard(true, true);
+    // One account's entries look up a few accounts and balances: the walk
+    // over them reads the chart whole only when they meet many correspondents.
+    TTableCacheGuard guard(!walk.Scoped, !walk.Scoped);
     trw::TDbWaitWindow wait(bySql ? 0 : count, PStr(title), 32769);
     walk.Wait = &wait;
-    if (bySql)
+    if (walk.Scoped)
+      ok = walk.WalkAccount();
+    else if (bySql)
       ok = CalcTurnoversBySql(from, to);
     else if (walk.Fast)
       ok = walk.WalkEntries();
@@ -509,16 +590,38 @@ bool CalcTurnovers(DayNum from, DayNum to, uint16_t mode, TTurnoverVisitor* visi
   } else if (walk.Compute && !walk.PairRestrict && !stop && !whole) {
     TurnoverCache->From = from;
     TurnoverCache->To = to;
-    TurnoverCache->Valid = true;
+    TurnoverCache->Valid = !walk.Scoped;
+    if (walk.Scoped) PStrTrim(visitor->Mask, TurnoverCacheScope);
   }
   ShowWarningDialog(nullptr);
   return ok;
 }
 
+namespace {
+
+bool HoldsScope(const unsigned char* code, DayNum from, DayNum to) {
+  return TurnoverCache && !TurnoverCache->Valid && TurnoverCacheScope.Len() && TurnoverCache->From == from &&
+         TurnoverCache->To == to && AcctCodeInMask(code, TurnoverCacheScope);
+}
+
+bool ComputeFor(const unsigned char* code, DayNum from, DayNum to) {
+  if (IsTurnoverCacheValid(from, to) || (code && code[0] && HoldsScope(code, from, to))) return true;
+  if (code && code[0] && TakeScopedRead(from, to)) {
+    TTurnoverVisitor visitor;
+    PStrTrim(code, visitor.Mask);
+    if (!CalcTurnovers(from, to, kCalcCompute, &visitor, nullptr, nullptr)) return false;
+    // A journal the user sees only part of is walked whole.
+    if (IsTurnoverCacheValid(from, to) || HoldsScope(code, from, to)) return true;
+  }
+  return CalcTurnovers(from, to, kCalcCompute, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
 bool GetScetTotals(const unsigned char* code, DayNum from, DayNum to, TBalanceRec* record) {
   if (record) *record = TBalanceRec{};
-  if (!IsTurnoverCacheValid(from, to) && !CalcTurnovers(from, to, kCalcCompute, nullptr, nullptr, nullptr))
-    return false;
+  // Only one account's totals asked for: that account's entries are enough.
+  if (!ComputeFor(record ? code : nullptr, from, to)) return false;
   if (!record) return true;
   if (!code || !code[0]) return CollectScetTotals(nullptr, *record, 0);
   // An account that is unknown or hidden from the user has no totals (zeros),

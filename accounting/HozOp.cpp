@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "accounting/AccountEntries.h"
 #include "accounting/EntryWalk.h"
 #include "accounting/JournalQuery.h"
 #include "accounting/PlScet.h"
@@ -603,6 +604,7 @@ bool THozOpTable::Open(bool quiet) {
   }
   // A table made just now was never compared with the definitions: its fields tell.
   for (const DbeFieldDesc& desc : FieldDescs) InspectField(desc);
+  KeepAccountIndexes(Provs);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // in CalcTurnovers.cpp.
 #include <memory>
 
+#include "accounting/AccountEntries.h"
 #include "accounting/OstCache.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
@@ -10,10 +11,19 @@
 #include "database/TCodeTable.h"
 
 TTurnoverCache* TurnoverCache = nullptr;
+PStr TurnoverCacheScope;
 
 namespace {
 
 void (*gDropPairCache)() = nullptr;
+
+// The first accounts asked for in a period read their own entries; from the
+// ninth on, every account of the period is computed at once.
+constexpr int kScopedReadsPerPeriod = 8;
+struct {
+  DayNum From = kNoDate, To = kNoDate;
+  int Reads = 0;
+} gScopedReads;
 
 // The account's initial balance as the opening of a turnover record.
 void AddInitialBalance(TScetRec* account, TTurnoverRec& record) {
@@ -33,8 +43,15 @@ void ResetTurnoverCaches(bool all) {
     delete TurnoverCache;
     TurnoverCache = nullptr;
   }
+  TurnoverCacheScope = PStr();
   if (all && gDropPairCache) gDropPairCache();
+  if (all) gScopedReads = {};
   InvalidateTotalsCaches();
+}
+
+bool TakeScopedRead(DayNum from, DayNum to) {
+  if (from != gScopedReads.From || to != gScopedReads.To) gScopedReads = {from, to, 0};
+  return ++gScopedReads.Reads <= kScopedReadsPerPeriod;
 }
 
 void InvalidateTurnoverCaches() { ResetTurnoverCaches(true); }

@@ -20,6 +20,7 @@
 #include "accwindows/TurnoverSheet.h"
 #include "bench/BenchLayer.h"
 #include "bench/BenchWindow.h"
+#include "bench/BareAccount.h"
 #include "bench/TurnoverLayer.h"
 #include "core/AppFonts.h"
 #include "core/UiText.h"
@@ -141,6 +142,12 @@ int main(int argc, char** argv) {
   long long rows = 0;
   double t = ReportWindow(card, rows);
   Line(("card of the busiest account (" + chart.leaves[hot] + ") by operation over 2026").c_str(), t, rows);
+  // What the card reads: the account's entries up to its end, openings included.
+  std::string provPath = TableFilePath(HozOpDb->Provs);
+  int64_t bareRows = 0;
+  double bare = BareAccountEntries(provPath, chart.leaves[hot], "2027-01-01", bareRows);
+  Line("  (bare SQLite: the account's entries before 2027, indexed)", bare, bareRows);
+  std::printf("  %-62s %9.2f x\n", "  (card / bare query of its entries; goal 2)", bare > 0 ? t / bare : 0.0);
   TScetReportDef order = card;
   order.Options = 12;  // the journal-order's: credit turnover by correspondent
   order.Detail = 4;
@@ -149,6 +156,9 @@ int main(int argc, char** argv) {
   order.PeriodEnd = to;
   t = ReportWindow(order, rows);
   Line("journal-order of that account by decades over the quarter", t, rows);
+  bare = BareAccountEntries(provPath, chart.leaves[hot], "2026-07-01", bareRows);
+  Line("  (bare SQLite: the account's entries before the quarter's end, indexed)", bare, bareRows);
+  std::printf("  %-62s %9.2f x\n", "  (journal-order / bare query of its entries)", bare > 0 ? t / bare : 0.0);
   t = ComputationAlone(order.PeriodStart, order.PeriodEnd);
   Line("  (the turnover computation alone over that quarter)", t, 0);
 

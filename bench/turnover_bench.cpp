@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -20,6 +21,7 @@
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
 #include "bench/BenchLayer.h"
+#include "bench/BareAccount.h"
 #include "bench/TurnoverLayer.h"
 #include "core/UiText.h"
 #include "database/Users.h"
@@ -127,19 +129,48 @@ int main(int argc, char** argv) {
               walkCheck == coldCheck && warmCheck == coldCheck ? "agree" : "DIFFER");
 
   bench::Expect(walkCheck == coldCheck && warmCheck == coldCheck, "the sheet's figures agree by every path");
+
+  // One account, and the group above it, over the whole journal: the program
+  // reads their entries through the account indexes; bare SQLite's indexed
+  // query of the same entries beside it. Best of runs; the figures must be the
+  // walk's.
   const std::string& one = chart.leaves[chart.leaves.size() / 2];
+  const std::string group = one.substr(0, one.rfind('/'));
   DayNum all0 = EncodeDayNum(1, 1, 2025), all1 = EncodeDayNum(1, 1, 2027);
+  std::printf("one account over the whole journal, cold (best of %d):\n", runs);
+  for (const std::string& code : {one, group}) {
+    double indexed = 1e9, bareOne = 1e9;
+    int64_t rowsOne = 0;
+    TBalanceRec b, walked;
+    for (int r = 0; r < runs; ++r) {
+      bareOne = std::min(bareOne, BareAccountEntries(provPath, code, "2027-01-01", rowsOne));
+      ResetTurnoverCaches(true);
+      start = Now();
+      Check(GetScetTotals(PStr(code), all0, all1, &b), "one account");
+      indexed = std::min(indexed, Now() - start);
+    }
+    ResetTurnoverCaches(true);
+    TurnoverPathOverride = TTurnoverPath::EntryWalk;
+    start = Now();
+    Check(GetScetTotals(PStr(code), all0, all1, &walked), "one account by the walk");
+    double walk1 = Now() - start;
+    TurnoverPathOverride = TTurnoverPath::Auto;
+    bool same = memcmp(&b, &walked, sizeof b) == 0;
+    std::printf("  %-10s bare SQLite indexed %8.4f s (%lld entries), program %8.4f s, ratio %.2f (goal 3); "
+                "the walk %.3f s, figures %s\n",
+                code.c_str(), bareOne, (long long)rowsOne, indexed, indexed / bareOne, walk1,
+                same ? "agree" : "DIFFER");
+    bench::Expect(same, "one account's figures agree with the walk's");
+  }
+  int64_t seen = 0, bareRows = 0;
+  TTurnoverVisitor visitor{CountVisit, &seen, PStr(one)};
+  double bareVisit = BareAccountEntries(provPath, one, "2027-01-01", bareRows);
   ResetTurnoverCaches(true);
   start = Now();
-  TBalanceRec b;
-  Check(GetScetTotals(PStr(one), all0, all1, &b), "one account");
-  std::printf("one account (%s) over the whole journal, cold: %.3f s\n", one.c_str(), Now() - start);
-  int64_t seen = 0;
-  TTurnoverVisitor visitor{CountVisit, &seen, PStr(one)};
-  start = Now();
   Check(CalcTurnovers(all0, all1, 0, &visitor, nullptr, nullptr), "visit one account");
-  std::printf("entries of one account visited over the whole journal: %.3f s (%lld entries)\n", Now() - start,
-              (long long)seen);
+  double visit = Now() - start;
+  std::printf("entries of one account visited over the whole journal: %.4f s (%lld entries), ratio %.2f to bare\n",
+              visit, (long long)seen, visit / bareVisit);
 
   FreeObjNil(HozOpDb);
   FreeObjNil(PlScetDb);

@@ -13,6 +13,7 @@
 // DbePositions.cpp, the writes in DbeWrites.cpp and the change detection in
 // DbeChangeRefresh.cpp.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 
 #include "dbengine/DbeCursorInternal.h"
 #include "dbengine/DbeInternal.h"
+#include "dbengine/DbeLookup.h"
 #include "dbengine/DbfKeyExpr.h"
 #include "sqlite3.h"
 
@@ -763,6 +765,39 @@ DbeResult DbeAddIndex(DbeCursor* c, const DbeIndexDesc& indexIn) {
     t->desc.indexes.push_back(ix);
     t->indexEpoch++;
   }
+  c->db->cache.clear();
+  return r;
+}
+
+DbeResult DbeAddLookupIndex(DbeCursor* c, const char* name, const std::vector<uint16_t>& fields) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  TableFile* t = c->t;
+  std::string id = name ? name : "";
+  bool plain = !id.empty() && id.size() <= 24 &&
+               std::all_of(id.begin(), id.end(), [](char ch) { return isalnum((unsigned char)ch) || ch == '_'; });
+  if (!plain || fields.empty() || fields.size() > 16 || t->dbf || t->temp) return Fail(kDbeErrInvalidParam, t->desc.name);
+  std::string cols;
+  for (uint16_t f : fields) {
+    if (f < 1 || f > t->desc.fields.size()) return Fail(kDbeErrInvalidParam, t->desc.name);
+    cols += (cols.empty() ? "" : ",") + Col(c, f);
+  }
+  std::string index = "lk_" + id;
+  {
+    Stmt st(c->db->db, "SELECT 1 FROM " + t->alias + ".sqlite_master WHERE type='index' AND name=?");
+    st.Bind(1, index);
+    int rc = st.Step();
+    if (rc == SQLITE_ROW) return kDbeOk;
+    if (rc != SQLITE_DONE) return FailSqlite(c->db->db, rc, t->desc.name);
+  }
+  if (DbeResult r = BeginWrite(c->db, t)) return r;
+  DbeResult r = kDbeOk;
+  // Partial: a query that does not ask for a value of the first field (a
+  // grouping by it) never reads by this index instead of the table.
+  std::string first = Col(c, fields[0]);
+  if (int rc = Exec(c->db->db, "CREATE INDEX IF NOT EXISTS " + t->alias + "." + index + " ON data(" + cols +
+                                   ") WHERE " + first + " IS NOT NULL"))
+    r = FailSqlite(c->db->db, rc, t->desc.name);
+  r = EndWrite(c->db, t, r);
   c->db->cache.clear();
   return r;
 }

@@ -6,6 +6,7 @@
 
 #include "dbengine/DbeCursorInternal.h"
 #include "dbengine/DbeInternal.h"
+#include "dbengine/DbeLookup.h"
 #include "sqlite3.h"
 
 namespace trw::dbe {
@@ -377,6 +378,25 @@ DbeResult DbeGetSeqNo(DbeCursor* c, uint32_t* seqNo) {
   DbeResult r = CountWhere(c, Tuple(c, c->key.size() - 1, true) + "<" + Params(c->key.size()), c->key, &before);
   *seqNo = before + 1;
   return r;
+}
+
+DbeResult DbeGetSeqNos(DbeCursor* c, const std::vector<int32_t>& physNos, std::vector<uint32_t>* seqNos) {
+  if (!Valid(c) || !seqNos) return Fail(kDbeErrInvalidHandle);
+  seqNos->assign(physNos.size(), 0);
+  if (physNos.empty()) return kDbeOk;
+  ReadSnapshot snapshot(c->db);
+  if (DbeResult r = ValidOrder(c)) return r;
+  if (DbeResult r = MakeWhole(c)) return r;
+  std::vector<std::pair<int64_t, size_t>> wanted;  // row number, where asked
+  wanted.reserve(physNos.size());
+  for (size_t i = 0; i < physNos.size(); i++) wanted.emplace_back(physNos[i], i);
+  std::sort(wanted.begin(), wanted.end());
+  const std::vector<int64_t>& ids = c->order->rowids;
+  for (size_t place = 0; place < ids.size(); place++) {
+    auto at = std::lower_bound(wanted.begin(), wanted.end(), std::pair<int64_t, size_t>(ids[place], 0));
+    for (; at != wanted.end() && at->first == ids[place]; ++at) (*seqNos)[at->second] = (uint32_t)place + 1;
+  }
+  return kDbeOk;
 }
 
 DbeResult DbeSetToSeqNo(DbeCursor* c, uint32_t seqNo) {
