@@ -129,6 +129,43 @@ bool RecordIndexDefs(TDbTable* table, int i, uint16_t& field, bool& unique, uint
 
 //--- Reading records
 
+TReadFields::TReadFields(TDbTable* table, std::initializer_list<const char*> names, DbeCursor* cursor)
+    : cursor_(cursor) {
+  Begin(table, std::vector<std::string>(names.begin(), names.end()));
+}
+
+TReadFields::TReadFields(TDbTable* table, const std::vector<std::string>& names, DbeCursor* cursor)
+    : cursor_(cursor) {
+  Begin(table, names);
+}
+
+void TReadFields::Begin(TDbTable* table, const std::vector<std::string>& names) {
+  if (!cursor_ && table) cursor_ = table->Cursors[0];
+  if (!table || !cursor_ || DbeGetReadFields(cursor_, &before_) != 0) {
+    cursor_ = nullptr;
+    return;
+  }
+  std::vector<uint16_t> fields;
+  if (table->KeyFieldNumber) fields.push_back(table->KeyFieldNumber);  // every record reads its identifier
+  for (const std::string& name : names)
+    if (uint16_t n = FieldNumber(table, name.c_str())) fields.push_back(n);
+  // A failure leaves every field read: slower, never wrong.
+  if (DbeSetReadFields(cursor_, fields) != 0) cursor_ = nullptr;
+}
+
+TReadFields::~TReadFields() {
+  if (cursor_) DbeSetReadFields(cursor_, before_);
+}
+
+bool IsReadInPart(const TDbRecord* record) {
+  const TDbTable* table = record ? record->Owner : nullptr;
+  if (!table) return false;
+  const std::vector<uint8_t>& kept = record->KeptBuffer;
+  for (const DbeFieldDesc& d : table->FieldDescs)
+    if (d.offset < kept.size() && kept[d.offset] == kDbeFieldNotRead) return true;
+  return false;
+}
+
 bool ReadCursor(TDbTable* table, DbeCursor* cursor, int how, uint8_t* buffer, DbeRecProps* props) {
   uint16_t code = GuardDb(
       [&]() -> uint16_t {
@@ -424,7 +461,7 @@ const uint8_t* OwnFieldBytes(TDbTable* table, const TRecordContext& context, con
   if (!context.buffer || !c || d.length != size || table->ReadSize == 0 || d.offset + 1u + size > table->ReadSize ||
       (c != table->Cursors[0] && c != table->Cursors[1] && c != table->Cursors[2]))
     return nullptr;
-  blank = context.buffer[d.offset] == 0;
+  blank = context.buffer[d.offset] == 0 || context.buffer[d.offset] == kDbeFieldNotRead;
   return context.buffer + d.offset + 1;
 }
 

@@ -303,6 +303,7 @@ std::string JoinValues(TItemList& values) {
 }  // namespace
 
 int TDbTable::InsertRecord(TDbRecord* record) {
+  if (IsReadInPart(record)) return 1;
   if (Flags & tfCursorMode) {
     if (OwnIdMode) {
       if (CallerIds) {
@@ -351,7 +352,7 @@ int TDbTable::InsertRecord(TDbRecord* record) {
 }
 
 bool TDbTable::Update(TDbRecord* record) {
-  if (!record) return false;
+  if (!record || IsReadInPart(record)) return false;
   if (Flags & tfCursorMode) {
     if (!LocateRecord(this, record)) return false;
     if (WriteRecordThroughCursor(this, record, false) != 0) return false;
