@@ -13,6 +13,8 @@
 #include "core/money/MoneyRules.h"
 #include "database/DbErrors.h"
 #include "database/TDbTable.h"
+#include "database/TReadFields.h"
+#include "dbengine/DbeReadFields.h"
 
 using trw::GuardDb;
 

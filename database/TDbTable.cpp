@@ -12,6 +12,7 @@
 #include "core/UiText.h"
 #include "database/DbErrors.h"
 #include "database/DbTrace.h"
+#include "database/TReadFields.h"
 #include "database/TEventNetTable.h"
 
 using trw::GuardDb;

@@ -11,7 +11,6 @@
 // Construct table and record objects with trw::ConstructObj: a table opens in
 // InitFields (unless tfNoOpen), where its virtual definitions are callable.
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <new>
@@ -298,33 +297,6 @@ bool LocateRecord(TDbTable* table, TDbRecord* record);
 int WriteRecordThroughCursor(TDbTable* table, TDbRecord* record, bool insert);
 
 //--- Reading records
-// A walk that reads a few fields of many records names them: while this
-// lives, the cursor (the table's main one unless given) converts only those
-// fields and the key field of the records it reads, and the records built
-// meanwhile hold blank in the others. Such a record is for reading: the table
-// stores none (Insert and Update answer false) and the engine writes no
-// buffer of one. At its end the cursor reads every field again, and the
-// record it stands on, read again, is whole. A name the table lacks is left
-// out. Scopes nest: an inner one names its own fields until it ends.
-//
-//   TReadFields fields(ops->Provs, {"DEBIT", "CREDIT", "MDATE"});
-//   ForEachRecord(ops->Provs, ...);
-class TReadFields {
- public:
-  TReadFields(TDbTable* table, std::initializer_list<const char*> names, DbeCursor* cursor = nullptr);
-  TReadFields(TDbTable* table, const std::vector<std::string>& names, DbeCursor* cursor = nullptr);
-  ~TReadFields();
-  TReadFields(const TReadFields&) = delete;
-  TReadFields& operator=(const TReadFields&) = delete;
-
- private:
-  void Begin(TDbTable* table, const std::vector<std::string>& names);
-  DbeCursor* cursor_ = nullptr;
-  std::vector<uint16_t> before_;  // the fields read before (empty: all)
-};
-// Whether a record was read in part (under TReadFields) and so cannot be stored.
-bool IsReadInPart(const TDbRecord* record);
-
 // how: 1 current, 2 next, 3 prior. The ends of the cursor are silent.
 bool ReadCursor(TDbTable* table, DbeCursor* cursor, int how, uint8_t* buffer, DbeRecProps* props);
 TDbRecord* ReadCursorRecord(TDbTable* table, DbeCursor* cursor, int how, uint16_t readMode, int cursorNumber);

@@ -644,6 +644,8 @@ DbeResult DbeCloneCursor(DbeCursor* c, bool readOnly, bool unidirectional, DbeCu
   n->seq = c->seq; n->seqKnown = c->seqKnown; n->seqSeen = c->seqSeen;
   // A clone shows the same rows: it gets copies of the filters, handles of its own.
   for (const auto& f : c->filters) n->filters.push_back(std::make_unique<DbeFilter>(*f));
+  n->readFields = c->readFields;  // a walk over a clone reads what its cursor reads
+  n->readSet = c->readSet;
   return kDbeOk;
 }
 

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "dbengine/DbEngine.h"
+#include "dbengine/DbeReadFields.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

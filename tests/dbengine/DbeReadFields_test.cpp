@@ -2,6 +2,7 @@
 // read for every field type and code page, the rest marked as not read, and
 // the record complete again once the walk reads it whole.
 #include "dbengine/DbeFixture.h"
+#include "dbengine/DbeReadFields.h"
 
 using namespace dbetest;
 
@@ -89,7 +90,11 @@ TEST_F(DbeTest, ReadFieldsGiveTheWholeReadsValuesAndTheRecordStaysWhole) {
     std::vector<uint16_t> asked;
     ASSERT_EQ(DbeGetReadFields(c, &asked), kDbeOk);
     EXPECT_EQ(asked.size(), 3u);
-    auto part = Walk(c);
+    DbeCursor* clone = nullptr;  // a walk over a clone reads the same
+    ASSERT_EQ(DbeCloneCursor(c, true, true, &clone), kDbeOk);
+    auto part = Walk(clone);
+    DbeCloseCursor(clone);
+    ASSERT_EQ(Walk(c), part);
     ASSERT_EQ(part.size(), whole.size());
     for (size_t row = 0; row < whole.size(); row++)
       for (uint16_t f = 1; f <= kFields; f++) {
