@@ -159,9 +159,10 @@ TReadFields::~TReadFields() {
   if (cursor_) DbeSetReadFields(cursor_, before_);
 }
 
-bool IsReadInPart(const TDbRecord* record) {
-  const TDbTable* table = record ? record->Owner : nullptr;
-  if (!table) return false;
+bool IsReadInPart(const TDbTable* table, const TDbRecord* record) {
+  // Only the table's own buffer is written back; a record of another (or of
+  // one since freed) is never looked into.
+  if (!table || !record || record->Owner != table) return false;
   const std::vector<uint8_t>& kept = record->KeptBuffer;
   for (const DbeFieldDesc& d : table->FieldDescs)
     if (d.offset < kept.size() && kept[d.offset] == kDbeFieldNotRead) return true;
@@ -183,8 +184,10 @@ bool ReadCursor(TDbTable* table, DbeCursor* cursor, int how, uint8_t* buffer, Db
   return CheckTableResult(table, AcceptReadLoss(cursor, buffer, code, table->RecodeWarning));
 }
 
-TDbRecord* BuildRecordFromBuffer(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, uint16_t readMode,
-                                 uint16_t size) {
+namespace {
+// spare: memory for the record's copy of the buffer (a walk's previous record's).
+TDbRecord* BuildRecordInto(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, uint16_t readMode, uint16_t size,
+                           std::vector<uint8_t>* spare) {
   TRecordContext context;
   context.buffer = buffer;
   context.cursor = cursor;
@@ -192,8 +195,15 @@ TDbRecord* BuildRecordFromBuffer(TDbTable* table, DbeCursor* cursor, uint8_t* bu
   TDbRecord* record = table->NewRecordFromCursor(&context);
   if (!record) return nullptr;
   record->Owner = table;
+  if (spare) record->KeptBuffer.swap(*spare);
   SaveCursorBuffer(record, buffer, size);
   return record;
+}
+}  // namespace
+
+TDbRecord* BuildRecordFromBuffer(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, uint16_t readMode,
+                                 uint16_t size) {
+  return BuildRecordInto(table, cursor, buffer, readMode, size, nullptr);
 }
 
 void SetRecordPosition(TDbTable* table, DbeCursor* cursor, int cursorNumber, TDbRecord* record,
@@ -315,7 +325,7 @@ int32_t ForEachRecordFn(TDbTable* table, bool (*action)(TDbRecord*, void*), void
 int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(TDbRecord*, void*), void* data) {
   constexpr uint32_t kBlock = 64;
   int32_t result = -2;
-  std::vector<uint8_t> block;
+  std::vector<uint8_t> block, kept;
   DbeCursorProps props;
   if (GetCursorProps(cursor, props) && CheckTableResult(table, DbeSetToBegin(cursor))) {
     uint16_t size = props.recordSize;
@@ -336,7 +346,7 @@ int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(T
       }
       bool found = false;
       for (uint32_t i = 0; i < count && !found; ++i) {
-        TDbRecord* record = BuildRecordFromBuffer(table, cursor, block.data() + i * size, 0, size);
+        TDbRecord* record = BuildRecordInto(table, cursor, block.data() + i * size, 0, size, &kept);
         if (!record) continue;
         if (record->Position == -1) record->Position = visited;
         ++visited;
@@ -344,6 +354,8 @@ int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(T
           result = record->Id;
           found = true;
         }
+        // The next record copies its buffer into this one's memory.
+        if (record->Owner == table) kept.swap(record->KeptBuffer);
         delete record;
       }
       if (found) break;

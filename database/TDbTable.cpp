@@ -304,7 +304,7 @@ std::string JoinValues(TItemList& values) {
 }  // namespace
 
 int TDbTable::InsertRecord(TDbRecord* record) {
-  if (IsReadInPart(record)) return 1;
+  if (IsReadInPart(this, record)) return 1;
   if (Flags & tfCursorMode) {
     if (OwnIdMode) {
       if (CallerIds) {
@@ -353,7 +353,7 @@ int TDbTable::InsertRecord(TDbRecord* record) {
 }
 
 bool TDbTable::Update(TDbRecord* record) {
-  if (!record || IsReadInPart(record)) return false;
+  if (!record || IsReadInPart(this, record)) return false;
   if (Flags & tfCursorMode) {
     if (!LocateRecord(this, record)) return false;
     if (WriteRecordThroughCursor(this, record, false) != 0) return false;

@@ -31,5 +31,6 @@ class TReadFields {
   DbeCursor* cursor_ = nullptr;
   std::vector<uint16_t> before_;  // the fields read before (empty: all)
 };
-// Whether a record was read in part (under TReadFields) and so cannot be stored.
-bool IsReadInPart(const TDbRecord* record);
+// Whether a record of the table was read in part (under TReadFields) and so
+// cannot be stored in it.
+bool IsReadInPart(const TDbTable* table, const TDbRecord* record);
