@@ -26,6 +26,7 @@
 #include "database/DatabaseInternal.h"
 #include "database/DbErrors.h"
 #include "database/TEventNetTable.h"
+#include "database/TReadFields.h"
 #include "database/Users.h"
 
 using trw::UiText;
@@ -698,6 +699,8 @@ bool CollectProvKinds(THozOpTable* ops, const std::vector<std::pair<int, TProvEr
   trw::TDbWaitWindow wait(static_cast<int32_t>(GetRecordCount(ops->Provs)), 18075, kWaitWithStop);
   int32_t done = 0;
   bool stopped = false;
+  // The collectors read these fields only (and the identifier).
+  TReadFields fields(ops->Provs, {"DEBIT", "CREDIT", "MDATE", "OPER_NUMB", "NUMINDATE"});
   int32_t result = ForEachRecord(ops->Provs, [&](TDbRecord* r) {
     if ((++done & 0xFF) == 0 && !wait.Step(done)) return stopped = true;
     for (TProvCollector& c : collectors) c.Add(static_cast<TProvRec*>(r));

@@ -3,8 +3,9 @@
 // each operation, beside the same condition as an SQL WHERE over the same
 // table in the same run. The language side walks the table, sets the three
 // variables of each operation and evaluates the condition with the direct
-// interpreter's expression evaluation; the records alone, reading the fields,
-// and the condition evaluated on its own are timed too.
+// interpreter's expression evaluation; the walk converts only the three fields
+// it reads. The records alone (every field converted), the walk reading the
+// fields, and the condition evaluated on its own are timed too.
 // The counts of both sides must agree. Prints figures; asserts nothing.
 //
 //   filterexpr_bench [--size N]   (N operations, 250000)
@@ -25,6 +26,7 @@
 #include "core/Dates.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "dbengine/DbeReadFields.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
@@ -54,12 +56,16 @@ struct TOpFields {
   PStr text;
 };
 
-// Every row of HOZOP in table order with the three fields read (only the
-// records with fields false); visit(fields).
+// Every row of HOZOP in table order with the three fields read, the cursor
+// converting only those (only the records, every field converted, with
+// fields false); visit(fields).
 template <class Visit>
 void WalkOperations(Visit&& visit, bool fields = true) {
   DbeCursor* c = nullptr;
   if (DbeOpenTable(gDb, "HOZOP", DbeOpenArgs(), &c) != 0) Fail("open HOZOP");
+  if (fields && DbeSetReadFields(c, {FieldNumber(HozOpDb, "MDATE"), FieldNumber(HozOpDb, "ALLSUM"),
+                                     FieldNumber(HozOpDb, "MCOMMENT")}) != 0)
+    Fail("read fields");
   std::vector<uint8_t> buf;
   if (!AllocRecordBuffer(c, buf)) Fail("record buffer");
   TRecordContext context;
@@ -204,8 +210,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("  %-58s %8.3f s  (%ld operations pass)\n", "SQL WHERE through the engine", sqlSeconds, bySql);
-  std::printf("  %-58s %8.3f s  (%ld operations)\n", "walk: the records alone", recordSeconds, records);
-  std::printf("  %-58s %8.3f s  (%ld operations)\n", "walk: every operation's date, sum and content read", walkSeconds,
+  std::printf("  %-58s %8.3f s  (%ld operations)\n", "walk: the records alone, every field converted", recordSeconds, records);
+  std::printf("  %-58s %8.3f s  (%ld operations)\n", "walk: date, sum and content read, only they converted", walkSeconds,
               walked);
   Line("direct interpreter: walk + the condition per operation", interpSeconds, byInterp);
   std::printf("  ratio direct interpreter / SQL %.2f (goal 3); the condition %.2f us per operation in the walk,\n"

@@ -13,6 +13,8 @@
 #include "core/money/MoneyRules.h"
 #include "database/DbErrors.h"
 #include "database/TDbTable.h"
+#include "database/TReadFields.h"
+#include "dbengine/DbeReadFields.h"
 
 using trw::GuardDb;
 
@@ -129,6 +131,44 @@ bool RecordIndexDefs(TDbTable* table, int i, uint16_t& field, bool& unique, uint
 
 //--- Reading records
 
+TReadFields::TReadFields(TDbTable* table, std::initializer_list<const char*> names, DbeCursor* cursor)
+    : cursor_(cursor) {
+  Begin(table, std::vector<std::string>(names.begin(), names.end()));
+}
+
+TReadFields::TReadFields(TDbTable* table, const std::vector<std::string>& names, DbeCursor* cursor)
+    : cursor_(cursor) {
+  Begin(table, names);
+}
+
+void TReadFields::Begin(TDbTable* table, const std::vector<std::string>& names) {
+  if (!cursor_ && table) cursor_ = table->Cursors[0];
+  if (!table || !cursor_ || DbeGetReadFields(cursor_, &before_) != 0) {
+    cursor_ = nullptr;
+    return;
+  }
+  std::vector<uint16_t> fields;
+  if (table->KeyFieldNumber) fields.push_back(table->KeyFieldNumber);  // every record reads its identifier
+  for (const std::string& name : names)
+    if (uint16_t n = FieldNumber(table, name.c_str())) fields.push_back(n);
+  // A failure leaves every field read: slower, never wrong.
+  if (DbeSetReadFields(cursor_, fields) != 0) cursor_ = nullptr;
+}
+
+TReadFields::~TReadFields() {
+  if (cursor_) DbeSetReadFields(cursor_, before_);
+}
+
+bool IsReadInPart(const TDbTable* table, const TDbRecord* record) {
+  // Only the table's own buffer is written back; a record of another (or of
+  // one since freed) is never looked into.
+  if (!table || !record || record->Owner != table) return false;
+  const std::vector<uint8_t>& kept = record->KeptBuffer;
+  for (const DbeFieldDesc& d : table->FieldDescs)
+    if (d.offset < kept.size() && kept[d.offset] == kDbeFieldNotRead) return true;
+  return false;
+}
+
 bool ReadCursor(TDbTable* table, DbeCursor* cursor, int how, uint8_t* buffer, DbeRecProps* props) {
   uint16_t code = GuardDb(
       [&]() -> uint16_t {
@@ -144,8 +184,10 @@ bool ReadCursor(TDbTable* table, DbeCursor* cursor, int how, uint8_t* buffer, Db
   return CheckTableResult(table, AcceptReadLoss(cursor, buffer, code, table->RecodeWarning));
 }
 
-TDbRecord* BuildRecordFromBuffer(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, uint16_t readMode,
-                                 uint16_t size) {
+namespace {
+// spare: memory for the record's copy of the buffer (a walk's previous record's).
+TDbRecord* BuildRecordInto(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, uint16_t readMode, uint16_t size,
+                           std::vector<uint8_t>* spare) {
   TRecordContext context;
   context.buffer = buffer;
   context.cursor = cursor;
@@ -153,8 +195,15 @@ TDbRecord* BuildRecordFromBuffer(TDbTable* table, DbeCursor* cursor, uint8_t* bu
   TDbRecord* record = table->NewRecordFromCursor(&context);
   if (!record) return nullptr;
   record->Owner = table;
+  if (spare) record->KeptBuffer.swap(*spare);
   SaveCursorBuffer(record, buffer, size);
   return record;
+}
+}  // namespace
+
+TDbRecord* BuildRecordFromBuffer(TDbTable* table, DbeCursor* cursor, uint8_t* buffer, uint16_t readMode,
+                                 uint16_t size) {
+  return BuildRecordInto(table, cursor, buffer, readMode, size, nullptr);
 }
 
 void SetRecordPosition(TDbTable* table, DbeCursor* cursor, int cursorNumber, TDbRecord* record,
@@ -276,7 +325,7 @@ int32_t ForEachRecordFn(TDbTable* table, bool (*action)(TDbRecord*, void*), void
 int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(TDbRecord*, void*), void* data) {
   constexpr uint32_t kBlock = 64;
   int32_t result = -2;
-  std::vector<uint8_t> block;
+  std::vector<uint8_t> block, kept;
   DbeCursorProps props;
   if (GetCursorProps(cursor, props) && CheckTableResult(table, DbeSetToBegin(cursor))) {
     uint16_t size = props.recordSize;
@@ -297,7 +346,7 @@ int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(T
       }
       bool found = false;
       for (uint32_t i = 0; i < count && !found; ++i) {
-        TDbRecord* record = BuildRecordFromBuffer(table, cursor, block.data() + i * size, 0, size);
+        TDbRecord* record = BuildRecordInto(table, cursor, block.data() + i * size, 0, size, &kept);
         if (!record) continue;
         if (record->Position == -1) record->Position = visited;
         ++visited;
@@ -305,6 +354,8 @@ int32_t ForEachCursorRecord(TDbTable* table, DbeCursor* cursor, bool (*action)(T
           result = record->Id;
           found = true;
         }
+        // The next record copies its buffer into this one's memory.
+        if (record->Owner == table) kept.swap(record->KeptBuffer);
         delete record;
       }
       if (found) break;
@@ -424,7 +475,7 @@ const uint8_t* OwnFieldBytes(TDbTable* table, const TRecordContext& context, con
   if (!context.buffer || !c || d.length != size || table->ReadSize == 0 || d.offset + 1u + size > table->ReadSize ||
       (c != table->Cursors[0] && c != table->Cursors[1] && c != table->Cursors[2]))
     return nullptr;
-  blank = context.buffer[d.offset] == 0;
+  blank = context.buffer[d.offset] == 0 || context.buffer[d.offset] == kDbeFieldNotRead;
   return context.buffer + d.offset + 1;
 }
 

@@ -12,6 +12,7 @@
 #include "core/UiText.h"
 #include "database/DbErrors.h"
 #include "database/DbTrace.h"
+#include "database/TReadFields.h"
 #include "database/TEventNetTable.h"
 
 using trw::GuardDb;
@@ -303,6 +304,7 @@ std::string JoinValues(TItemList& values) {
 }  // namespace
 
 int TDbTable::InsertRecord(TDbRecord* record) {
+  if (IsReadInPart(this, record)) return 1;
   if (Flags & tfCursorMode) {
     if (OwnIdMode) {
       if (CallerIds) {
@@ -351,7 +353,7 @@ int TDbTable::InsertRecord(TDbRecord* record) {
 }
 
 bool TDbTable::Update(TDbRecord* record) {
-  if (!record) return false;
+  if (!record || IsReadInPart(this, record)) return false;
   if (Flags & tfCursorMode) {
     if (!LocateRecord(this, record)) return false;
     if (WriteRecordThroughCursor(this, record, false) != 0) return false;

@@ -13,6 +13,7 @@
 // DbePositions.cpp, the writes in DbeWrites.cpp and the change detection in
 // DbeChangeRefresh.cpp.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -369,7 +370,22 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
   return k.bad;
 }
 
-RowReader::RowReader(const DbeCursor* c) : c_(c) { KeptFields(c, &keep_); }
+RowReader::RowReader(const DbeCursor* c, bool whole) : c_(c) {
+  KeptFields(c, &keep_);
+  if (whole || c->readFields.empty()) return;
+  readSet_ = c->readSet;
+  select_ = keep_;
+  for (const DbeFieldDesc& f : CursorFields(c))
+    if (c->readFields[f.number - 1]) select_[ValueIndex(c, f)] = 1;
+}
+
+std::string RowReader::Columns() const {
+  if (select_.empty()) return "rowid," + c_->t->Columns();
+  std::string s = "rowid";
+  for (size_t i = 0; i < select_.size(); i++)
+    s += select_[i] ? "," + Quote(ToUtf8(c_->t->desc.fields[i].name, 1251)) : std::string(",NULL");
+  return s;
+}
 
 void RowReader::Read(sqlite3_stmt* st, Row* row) const {
   const DbeCursor* c = c_;
@@ -378,9 +394,18 @@ void RowReader::Read(sqlite3_stmt* st, Row* row) const {
   uint8_t* buf = row->record.data();
   memset(buf, 0, row->record.size());
   Conversion k{NativeCp(c)};
-  for (const DbeFieldDesc& f : CursorFields(c)) PutColumn(c, f, ViewOf(sqlite3_column_value(st, (int)ValueIndex(c, f) + 1)), buf, &k);
+  if (readSet_) {
+    // Only the fields the walk reads are converted; the others say so.
+    for (const DbeFieldDesc& f : CursorFields(c)) {
+      if (c->readFields[f.number - 1]) PutColumn(c, f, ViewOf(sqlite3_column_value(st, (int)ValueIndex(c, f) + 1)), buf, &k);
+      else buf[f.offset] = kDbeFieldNotRead;
+    }
+  } else {
+    for (const DbeFieldDesc& f : CursorFields(c)) PutColumn(c, f, ViewOf(sqlite3_column_value(st, (int)ValueIndex(c, f) + 1)), buf, &k);
+  }
   row->bad = k.bad;
   row->lost = k.lost;
+  row->readSet = readSet_;
   row->indexEpoch = c->t->indexEpoch;
   size_t nf = keep_.size();
   row->values.resize(nf);
@@ -428,6 +453,8 @@ DbeResult GetStoredField(const DbeCursor* c, const DbeFieldDesc& f, const uint8_
     out->integer = value;
   };
   out->type = SQLITE_NULL;
+  // A field a projected read left out is never written as blank.
+  if (buf[f.offset] == kDbeFieldNotRead) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
   if (buf[f.offset] == 0) {
     // Blank key fields are stored as empty or zero: NULL would fall out of key order.
     if (!IsIndexedField(*c->t, f.number)) return kDbeOk;
@@ -619,6 +646,8 @@ DbeResult DbeCloneCursor(DbeCursor* c, bool readOnly, bool unidirectional, DbeCu
   n->seq = c->seq; n->seqKnown = c->seqKnown; n->seqSeen = c->seqSeen;
   // A clone shows the same rows: it gets copies of the filters, handles of its own.
   for (const auto& f : c->filters) n->filters.push_back(std::make_unique<DbeFilter>(*f));
+  n->readFields = c->readFields;  // a walk over a clone reads what its cursor reads
+  n->readSet = c->readSet;
   return kDbeOk;
 }
 
@@ -878,7 +907,10 @@ DbeResult DbeGetRecord(DbeCursor* c, bool lock, uint8_t* buf, DbeRecProps* props
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   if (!c->haveCurrent || c->pos != Pos::On) return Fail(kDbeErrNoCurrRec, c->t->desc.name);
   // The row as read stays good, as rows read ahead do, until a change is seen.
-  if (!lock && !(c->currentSeen == SeenNow(c))) {
+  // A row read under other read fields is read again: after a projected
+  // walk the record read whole is complete.
+  bool otherFields = c->current.readSet != 0 && c->current.readSet != c->readSet;
+  if (!lock && (!(c->currentSeen == SeenNow(c)) || otherFields)) {
     Row fresh;
     if (DbeResult r = ReadRowById(c, c->rowid, &fresh)) return r;
     c->current = std::move(fresh);
@@ -895,12 +927,16 @@ static DbeResult KeyValues(DbeCursor* c, uint16_t fieldCount, uint16_t partialLe
   size_t n = fieldCount == 0 ? kf.size() : std::min<size_t>(fieldCount, kf.size());
   // Keys are never memos: a memo's cut part is taken as it stands, not
   // completed from the current row.
+  // Fields a projected read left out are no part of the search, unless they are keys.
   std::vector<uint8_t> plain;
-  for (const DbeFieldDesc& f : CursorFields(c))
-    if (f.type == kFldBlob && keyBuf[f.offset] == kMemoCut) {
-      if (plain.empty()) plain.assign(keyBuf, keyBuf + CursorRecordSize(c));
-      plain[f.offset] = 1;
-    }
+  for (const DbeFieldDesc& f : CursorFields(c)) {
+    bool cut = f.type == kFldBlob && keyBuf[f.offset] == kMemoCut, out = keyBuf[f.offset] == kDbeFieldNotRead;
+    if (!cut && !out) continue;
+    if (out && std::find(kf.begin(), kf.begin() + n, (int)ValueIndex(c, f) + 1) != kf.begin() + n)
+      return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);
+    if (plain.empty()) plain.assign(keyBuf, keyBuf + CursorRecordSize(c));
+    plain[f.offset] = out ? 0 : 1;
+  }
   std::vector<SqlValue> all;
   if (DbeResult r = BufferToValues(c, plain.empty() ? keyBuf : plain.data(), &all)) return r;
   out->clear();
@@ -1004,6 +1040,39 @@ DbeResult DbeForceReread(DbeCursor* c) {
   return kDbeOk;
 }
 
+DbeResult DbeSetReadFields(DbeCursor* c, const std::vector<uint16_t>& fields) {
+  if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
+  size_t n = CursorFields(c).size();
+  std::vector<uint8_t> read;
+  if (!fields.empty()) {
+    read.assign(n, 0);
+    for (uint16_t f : fields) {
+      if (f < 1 || f > n) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
+      read[f - 1] = 1;
+    }
+    if (std::find(read.begin(), read.end(), 0) == read.end()) read.clear();  // every field: a whole read
+  }
+  if (read == c->readFields) return kDbeOk;
+  // A number per choice over every cursor (rows pass between them), never 0.
+  static std::atomic<uint32_t> sets{0};
+  c->readFields = std::move(read);
+  uint32_t id = 0;
+  while (!c->readFields.empty() && id == 0) id = ++sets;
+  c->readSet = id;
+  // Rows read ahead hold the fields of the choice before.
+  ShelveRows(c, &c->ahead, 0);
+  c->aheadPos = 0;
+  return kDbeOk;
+}
+
+DbeResult DbeGetReadFields(DbeCursor* c, std::vector<uint16_t>* fields) {
+  if (!Valid(c) || !fields) return Fail(kDbeErrInvalidHandle);
+  fields->clear();
+  for (size_t i = 0; i < c->readFields.size(); i++)
+    if (c->readFields[i]) fields->push_back((uint16_t)(i + 1));
+  return kDbeOk;
+}
+
 DbeResult DbeInitRecord(DbeCursor* c, uint8_t* buf) {
   if (!Valid(c)) return Fail(kDbeErrInvalidHandle);
   memset(buf, 0, CursorRecordSize(c));
@@ -1078,7 +1147,7 @@ DbeResult DbeGetField(DbeCursor* c, uint16_t field, const uint8_t* buf, void* de
   if (field < 1 || field > fields.size()) return Fail(kDbeErrInvalidFieldName, c->t->desc.name);
   const DbeFieldDesc& f = fields[field - 1];
   const uint8_t* p = buf + f.offset + 1;
-  if (blank) *blank = buf[f.offset] == 0;
+  if (blank) *blank = buf[f.offset] == 0 || buf[f.offset] == kDbeFieldNotRead;
   if (!dest) return kDbeOk;
   if (f.type != kFldZString && f.type != kFldBlob) {
     if (destSize < f.length) return Fail(kDbeErrInvalidParam, c->t->desc.name, {}, {}, f.name);

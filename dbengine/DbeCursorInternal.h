@@ -43,14 +43,21 @@ class ReadSnapshot {
 // Reads a statement's row (the rowid, then the table's columns in field order)
 // into a Row: its record converted once straight from SQLite, and the values
 // its positions need. Made once per query.
+// A reader of whole rows (whole) or of the cursor's read fields, whose query
+// asks for the columns Columns() names.
 class RowReader {
  public:
-  explicit RowReader(const DbeCursor* c);
+  RowReader(const DbeCursor* c, bool whole);
   void Read(sqlite3_stmt* st, Row* row) const;
+  // The columns of the query: rowid, then one per table field, NULL in the
+  // place of a field neither read nor kept.
+  std::string Columns() const;
 
  private:
   const DbeCursor* c_;
-  std::vector<uint8_t> keep_;  // per field: its value is kept in the row
+  std::vector<uint8_t> keep_;    // per table field: its value is kept in the row
+  std::vector<uint8_t> select_;  // per table field: asked of SQLite (empty: all)
+  uint32_t readSet_ = 0;
 };
 
 DbeCursor::Seen SeenNow(const DbeCursor* c);

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "dbengine/DbEngine.h"
+#include "dbengine/DbeReadFields.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -182,6 +183,9 @@ struct Row {
   std::vector<uint8_t> record;
   int bad = 0, lost = 0;
   uint32_t indexEpoch = 0;  // the table's indexEpoch when it was read
+  // The cursor's set of read fields (DbeSetReadFields) the record was filled
+  // for; 0 when it holds every field.
+  uint32_t readSet = 0;
 };
 
 // The row ids of a cursor order (its index, range, filters and live-answer
@@ -408,6 +412,10 @@ struct DbeCursor {
   std::set<int64_t> lockedRows;
   DbeTableChanged changed;
   std::vector<std::unique_ptr<DbeFilter>> filters;  // in priority order
+  // The fields reads fill (DbeSetReadFields): 1 per field shown, empty for
+  // every field; readSet tells this choice from every other one made.
+  std::vector<uint8_t> readFields;
+  uint32_t readSet = 0;
   // A live answer of chosen columns reads the table's rows and shows only
   // those columns, as fields of its own in a record buffer of its own.
   struct Projection {

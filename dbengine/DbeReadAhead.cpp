@@ -37,9 +37,6 @@ std::string Col(const DbeCursor* c, int field) {
   return Quote(ToUtf8(c->t->desc.fields[field - 1].name, 1251));
 }
 
-namespace {
-std::string SelectList(const DbeCursor* c) { return "rowid," + c->t->Columns(); }
-}  // namespace
 
 std::string Tuple(const DbeCursor* c, size_t n, bool withRowid) {
   std::vector<int> kf = KeyFields(c);
@@ -130,12 +127,12 @@ DbeResult FetchPart(DbeCursor* c, bool forward, const std::string& cond, const s
   if (!cond.empty()) w += (w.empty() ? "" : " AND ") + cond;
   binds.insert(binds.end(), condBinds.begin(), condBinds.end());
   binds.push_back((int64_t)limit);  // bound: one statement serves every block size
-  std::string sql = "SELECT " + SelectList(c) + " FROM " + From(c) + (w.empty() ? "" : " WHERE " + w) +
+  RowReader reader(c, false);
+  std::string sql = "SELECT " + reader.Columns() + " FROM " + From(c) + (w.empty() ? "" : " WHERE " + w) +
                     " ORDER BY " + OrderBy(c, !forward) + " LIMIT ?";
   Stmt& st = c->db->Cached(sql);
   if (!st.ok()) return FailSqlite(c->db->db, st.rc(), c->t->desc.name);
   for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 1, binds[i]);
-  RowReader reader(c);
   int rc;
   while ((rc = st.Step()) == SQLITE_ROW) {
     if (*count == rows->size()) {
@@ -308,13 +305,14 @@ void StandOn(DbeCursor* c, Row& row) {
 DbeResult ReadRowById(DbeCursor* c, int64_t rowid, Row* row) {
   std::vector<SqlValue> binds;
   std::string w = Where(c, &binds);
-  std::string sql = "SELECT " + SelectList(c) + " FROM " + From(c) + " WHERE rowid=?" +
+  RowReader reader(c, true);
+  std::string sql = "SELECT " + reader.Columns() + " FROM " + From(c) + " WHERE rowid=?" +
                     (w.empty() ? "" : " AND " + w);
   Stmt& st = c->db->Cached(sql);
   st.Bind(1, rowid);
   for (size_t i = 0; i < binds.size(); i++) st.Bind((int)i + 2, binds[i]);
   int rc = st.Step();
-  if (rc == SQLITE_ROW) RowReader(c).Read(st.get(), row);
+  if (rc == SQLITE_ROW) reader.Read(st.get(), row);
   sqlite3_reset(st.get());
   if (rc == SQLITE_ROW) return kDbeOk;
   if (rc == SQLITE_DONE) return Fail(kDbeErrRecDeleted, c->t->desc.name);

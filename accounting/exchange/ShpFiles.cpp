@@ -31,6 +31,7 @@
 #include "database/DatabaseInternal.h"
 #include "database/DbErrors.h"
 #include "database/TEventNetTable.h"
+#include "database/TReadFields.h"
 #include "database/Users.h"
 
 namespace {
@@ -334,6 +335,7 @@ class TShpWriter {
 };
 
 bool TShpWriter::ReadEntries() {
+  TReadFields fields(HozOpDb->Provs, {"OPER_NUMB", "NUMINHOZ", "DEBIT", "CREDIT", "MSUM", "MVALUE", "PROVFLAGS"});
   int32_t walk = ForEachRecord(HozOpDb->Provs, [&](TDbRecord* r) {
     auto* e = static_cast<TProvRec*>(r);
     entries_[e->OperNumb].push_back(

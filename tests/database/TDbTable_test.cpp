@@ -4,12 +4,14 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "DbTestTable.h"
 #include "ModalScript.h"
 #include "SqlTrace.h"
 #include "core/CodePage.h"
 #include "core/Text1251.h"
+#include "database/TReadFields.h"
 
 namespace {
 
@@ -182,6 +184,45 @@ TEST_F(DbTableTest, ForEachRecordReadsInBlocks) {
     if (rows) EXPECT_EQ(ForEachRecord(t, [&](TDbRecord* r) { return r->Id == rows; }), rows);
     delete t;
   }
+}
+
+// A walk that names its fields reads them and the key, the others blank; its
+// records are never stored, and a record of another table is not looked
+// into. Once the walk ends the records are whole and can be stored again.
+TEST_F(DbTableTest, AWalkNamingFieldsReadsThemAndItsRecordsAreNeverStored) {
+  TTestTable* t = Make("RF", tfQuietCreate);
+  TTestTable* other = Make("RG", tfQuietCreate);
+  ASSERT_TRUE(t && other);
+  int32_t a = Add(t, "a", 150), b = Add(t, "b", 275);
+  using Seen = std::tuple<int32_t, std::string, Kopecks>;
+  auto walk = [&](bool partial) {
+    std::vector<Seen> seen;
+    ForEachRecord(t, [&](TDbRecord* r) {
+      auto* rec = static_cast<TTestRec*>(r);
+      seen.push_back({rec->Id, std::string(rec->name.View()), rec->sum});
+      EXPECT_EQ(IsReadInPart(t, r), partial);
+      EXPECT_FALSE(IsReadInPart(other, r));
+      if (partial) {
+        EXPECT_FALSE(t->Update(r));
+        EXPECT_EQ(t->InsertRecord(r), 1);
+      }
+      return false;
+    });
+    return seen;
+  };
+  {
+    TReadFields fields(t, {"NAME", "NOSUCH"});
+    EXPECT_EQ(walk(true), (std::vector<Seen>{{a, "a", 0}, {b, "b", 0}}));
+  }
+  EXPECT_EQ(walk(false), (std::vector<Seen>{{a, "a", 150}, {b, "b", 275}}));
+  TDbRecord* first = GetFirstRecord(t);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(IsReadInPart(t, first));
+  EXPECT_TRUE(t->Update(first));
+  delete first;
+  EXPECT_EQ(GetRecordCount(t), 2u);
+  delete other;
+  delete t;
 }
 
 // Rows with the given keys, written straight through the engine in one batch.
