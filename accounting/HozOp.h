@@ -219,6 +219,9 @@ THozOpRec* FindHozOpOfProv(THozOpTable* table, TProvRec* entry);
 bool LoadProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb);
 // Notes the entries the operation's list holds as the ones read from the database.
 void RememberReadEntries(THozOpRec* op);
+// The entries just read into the operation's list put in the order of their
+// places in the operation and noted as the ones read.
+void TakeReadEntries(THozOpRec* op);
 // Commands on many operations read and write them in sets of this many: a
 // query or statement each, never one seek or one lock held for every operation.
 constexpr size_t kHozOpSet = 200;

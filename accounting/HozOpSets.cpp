@@ -1,6 +1,5 @@
 // Operations by their identifiers, a few hundred to a query: the journal's
 // commands on many operations read them so, rather than one seek each.
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -79,14 +78,7 @@ bool ReadHozOpSet(THozOpTable* table, const std::vector<int32_t>& ids, bool with
                                return true;
                              });
     if (!ok) return false;
-    for (auto& [id, op] : read) {
-      // The list takes the order of the entries' places in the operation.
-      auto** items = reinterpret_cast<TProvRec**>(op->Entries->Items);
-      if (items)
-        std::stable_sort(items, items + op->Entries->Count,
-                         [](const TProvRec* a, const TProvRec* b) { return a->NumInHoz < b->NumInHoz; });
-      RememberReadEntries(op);
-    }
+    for (auto& [id, op] : read) TakeReadEntries(op);
   }
   return true;
 }
