@@ -814,14 +814,17 @@ bool LoadProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb) {
     op->Entries->FreeAll();
     return false;
   }
-  // Rows of one operation follow each other in the order they were stored:
-  // the list takes the order of their places in the operation.
+  // Rows of one operation follow each other in the order they were stored.
+  TakeReadEntries(op);
+  return true;
+}
+
+void TakeReadEntries(THozOpRec* op) {
   auto** items = reinterpret_cast<TProvRec**>(op->Entries->Items);
   if (items)
     std::stable_sort(items, items + op->Entries->Count,
                      [](const TProvRec* a, const TProvRec* b) { return a->NumInHoz < b->NumInHoz; });
   RememberReadEntries(op);
-  return true;
 }
 
 int32_t FindHozOpByUuid(THozOpTable* table, const MUUID& id) {

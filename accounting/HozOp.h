@@ -219,6 +219,18 @@ THozOpRec* FindHozOpOfProv(THozOpTable* table, TProvRec* entry);
 bool LoadProvOfHozOp(THozOpRec* op, TProvTable* provs, int32_t operNumb);
 // Notes the entries the operation's list holds as the ones read from the database.
 void RememberReadEntries(THozOpRec* op);
+// The entries just read into the operation's list put in the order of their
+// places in the operation and noted as the ones read.
+void TakeReadEntries(THozOpRec* op);
+// Commands on many operations read and write them in sets of this many: a
+// query or statement each, never one seek or one lock held for every operation.
+constexpr size_t kHozOpSet = 200;
+// "a,b,c": the identifiers of the set that begins at at.
+std::string HozOpIdList(const std::vector<int32_t>& ids, size_t at);
+// The operations as stored now, a set to a query, ops[i] for ids[i] (nil when
+// it is no longer stored), with their entries when asked. False when a read failed.
+bool ReadHozOpSet(THozOpTable* table, const std::vector<int32_t>& ids, bool withEntries,
+                  std::vector<std::unique_ptr<THozOpRec>>& ops);
 int32_t FindHozOpByUuid(THozOpTable* table, const MUUID& id);
 int32_t FindHozOpPosByDate(THozOpTable* table, DayNum date);
 int32_t FindViewPosByDate(THozOpTable* table, DayNum date);

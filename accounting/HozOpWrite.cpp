@@ -453,23 +453,13 @@ bool UpdateHozOp(THozOpTable* table, THozOpRec* op) {
 
 namespace {
 
-// Rows of a table by their operations, a few hundred to a statement: each
-// statement is one event of the change journal, not one for every row.
-constexpr size_t kIdsPerStatement = 200;
-
-// "a,b,c" of the identifiers from at, a statement's share.
-std::string IdList(const std::vector<int32_t>& ids, size_t at) {
-  std::string list;
-  for (size_t i = at; i < ids.size() && i < at + kIdsPerStatement; ++i) list += (i == at ? "" : ",") + std::to_string(ids[i]);
-  return list;
-}
-
 // The statements go through the operations' table, for the entries' rows too.
 bool DeleteByOperation(THozOpTable* table, TDbTable* rows, const char* field, const std::vector<int32_t>& ids) {
   std::string name;
   if (!GetTableName(rows, name)) return false;
-  for (size_t at = 0; at < ids.size(); at += kIdsPerStatement) {
-    std::string sql = "DELETE FROM " + name + " WHERE " + field + " IN (" + IdList(ids, at) + ")";
+  // A statement for a set: one event of the change journal, not one for every row.
+  for (size_t at = 0; at < ids.size(); at += kHozOpSet) {
+    std::string sql = "DELETE FROM " + name + " WHERE " + field + " IN (" + HozOpIdList(ids, at) + ")";
     if (!ExecTableSql(table, sql.c_str(), kNoRecordId)) return false;
   }
   return true;
@@ -485,8 +475,8 @@ struct TStoredPlace {
 bool ReadStoredPlaces(THozOpTable* table, const std::vector<int32_t>& ids, std::map<int32_t, TStoredPlace>& out) {
   std::string name;
   if (!GetTableName(table, name)) return false;
-  for (size_t at = 0; at < ids.size(); at += kIdsPerStatement) {
-    std::string sql = "SELECT OPER_NUMB, MDATE, WORK_PLACE FROM " + name + " WHERE OPER_NUMB IN (" + IdList(ids, at) + ")";
+  for (size_t at = 0; at < ids.size(); at += kHozOpSet) {
+    std::string sql = "SELECT OPER_NUMB, MDATE, WORK_PLACE FROM " + name + " WHERE OPER_NUMB IN (" + HozOpIdList(ids, at) + ")";
     bool ok = ForEachAnswerRow(table, sql, [&](DbeCursor* cursor, const uint8_t* buffer) {
       int32_t id = 0;
       TStoredPlace place;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
@@ -40,7 +42,29 @@ bool CheckedCode(const PStr& raw, PStr& code, std::string& why) {
   return CheckEntryAccount(code.b, why);
 }
 
-bool ReadEntry(TDataStream& s, TProvRec& e, std::string& why) {
+// The accounts one read has checked: thousands of entries name a few dozen
+// accounts, each looked up in the chart once.
+class TCheckedCodes {
+ public:
+  bool Check(const PStr& raw, PStr& code, std::string& why) {
+    auto [it, fresh] = checked_.try_emplace(std::string(raw.View()));
+    TAnswer& a = it->second;
+    if (fresh) a.ok = CheckedCode(raw, a.code, a.why);
+    code = a.code;
+    if (!a.ok) why = a.why;
+    return a.ok;
+  }
+
+ private:
+  struct TAnswer {
+    bool ok = false;
+    PStr code;
+    std::string why;
+  };
+  std::unordered_map<std::string, TAnswer> checked_;
+};
+
+bool ReadEntry(TDataStream& s, TProvRec& e, std::string& why, TCheckedCodes& codes) {
   PStr debit, credit;
   if (!ClipReadStr(s, debit, kClipCodeMax) || !ClipReadStr(s, credit, kClipCodeMax)) return false;
   s.Read(&e.Sum, sizeof e.Sum);
@@ -52,7 +76,7 @@ bool ReadEntry(TDataStream& s, TProvRec& e, std::string& why) {
     why = UiText(15082);
     return false;
   }
-  return CheckedCode(debit, e.Debit, why) && CheckedCode(credit, e.Credit, why);
+  return codes.Check(debit, e.Debit, why) && codes.Check(credit, e.Credit, why);
 }
 
 bool Trailer(TDataStream& s) {
@@ -149,10 +173,11 @@ bool ReadProvRecords(TDataStream& s, uint16_t count, std::vector<std::unique_ptr
     return false;
   }
   entries.reserve(count);
+  TCheckedCodes codes;
   for (size_t i = 0; i < count; ++i) {
     std::unique_ptr<TProvRec> e(NewProvRec());
     if (!e) return false;
-    if (!ReadEntry(s, *e, why)) {
+    if (!ReadEntry(s, *e, why, codes)) {
       if (why.empty()) why = UiText(15080);
       why = At(i) + ": " + why;
       entries.clear();
@@ -176,6 +201,7 @@ bool ReadHozOpRecords(TDataStream& s, uint16_t count, std::vector<std::unique_pt
     return false;
   }
   ops.reserve(count);
+  TCheckedCodes codes;
   auto refuse = [&](size_t i) {
     if (why.empty()) why = UiText(15080);
     why = At(i) + ": " + why;
@@ -204,7 +230,7 @@ bool ReadHozOpRecords(TDataStream& s, uint16_t count, std::vector<std::unique_pt
     if (int64_t(entries) * kMinEntryBytes > int64_t(s.GetSize()) - s.GetPos()) return refuse(i);
     for (uint16_t k = 0; k < entries; ++k) {
       std::unique_ptr<TProvRec> e(NewProvRec());
-      if (!e || !ReadEntry(s, *e, why)) return refuse(i);
+      if (!e || !ReadEntry(s, *e, why, codes)) return refuse(i);
       if (!op->Entries->Insert(e.get())) return refuse(i);
       e.release();
     }

@@ -69,18 +69,38 @@ bool CheckHozOpOldDate(TUiObject* owner, DayNum oldDate, DayNum) {
 bool CheckHozOpDeleteDate(TUiObject* owner, DayNum date) { return !LockRefuses(owner, date, 15177, 15180); }
 
 
+namespace {
+
+bool WorkPlaceAllowsDelete(TUiObject* owner, THozOpRec* op) {
+  if (CanAccessWorkPlace(op->WorkPlace, 1)) return true;
+  ShowInfoBox(owner, UiText(15077));
+  return false;
+}
+
+}  // namespace
+
 TDeleteCheck CheckHozOpDelete(TUiObject* owner, THozOpRec* op, PStr* heldBy) {
-  if (!op) return TDeleteCheck::Refused;
-  if (!CanAccessWorkPlace(op->WorkPlace, 1)) {
-    ShowInfoBox(owner, UiText(15077));
-    return TDeleteCheck::Refused;
-  }
+  if (!op || !WorkPlaceAllowsDelete(owner, op)) return TDeleteCheck::Refused;
   if (heldBy) {
     if (!op->Lock(*heldBy, 63)) return TDeleteCheck::Held;
   } else if (!LockRecordOrReport(op, owner, 1)) {
     return TDeleteCheck::Refused;
   }
   return CheckHozOpDeleteDate(owner, op->Date) ? TDeleteCheck::Pass : TDeleteCheck::Refused;
+}
+
+TDeleteCheck CheckHozOpsDelete(TUiObject* owner, const std::vector<THozOpRec*>& ops,
+                               std::vector<TDeleteCheck>& results, std::vector<PStr>& heldBy) {
+  results.assign(ops.size(), TDeleteCheck::Pass);
+  std::vector<bool> taken;
+  if (HozOpDb) TryRecordLocks(HozOpDb, std::vector<TDbRecord*>(ops.begin(), ops.end()), taken, heldBy, 63);
+  // In the order of the operations, as one by one: the first refusal is the one told.
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (!HozOpDb || !ops[i] || !WorkPlaceAllowsDelete(owner, ops[i])) return TDeleteCheck::Refused;
+    if (!taken[i]) results[i] = TDeleteCheck::Held;
+    else if (!CheckHozOpDeleteDate(owner, ops[i]->Date)) return TDeleteCheck::Refused;
+  }
+  return TDeleteCheck::Pass;
 }
 
 bool DeleteHozOpsTogether(const std::vector<THozOpRec*>& ops) {

@@ -34,6 +34,12 @@ bool CheckHozOpDeleteDate(TUiObject* owner, DayNum date);
 // leave it and go on.
 enum class TDeleteCheck { Pass, Refused, Held };
 TDeleteCheck CheckHozOpDelete(TUiObject* owner, THozOpRec* op, PStr* heldBy = nullptr);
+// The same for a set of operations (at most kHozOpSet), their edit locks tried
+// together and released with the set, never held all at once: Refused at the
+// first refusal (told, nil counts as one); otherwise results[i] is ops[i]'s
+// answer, Held with heldBy[i] naming the holder.
+TDeleteCheck CheckHozOpsDelete(TUiObject* owner, const std::vector<THozOpRec*>& ops,
+                               std::vector<TDeleteCheck>& results, std::vector<PStr>& heldBy);
 // Deletes the operations in one transaction: all of them or, when one fails,
 // none. The DelOper hook has been told by the caller.
 bool DeleteHozOpsTogether(const std::vector<THozOpRec*>& ops);

@@ -93,29 +93,37 @@ int32_t DeleteHozOpsByIds(TUiObject* owner, const std::vector<int32_t>& ids, boo
   // Every operation passes its checks before any is deleted; one held by
   // another workstation is left and named afterwards. The header is all the
   // checks and the delete need: the entries go by the operation's number.
-  // Of a block the edit lock is only tried: thousands held at once make every
-  // further lock and read of the table slower, and the delete follows with no
-  // question between; one that another workstation opens meanwhile cannot be
-  // stored once it is gone. A single operation stays locked while its
-  // question is asked.
-  const bool block = ids.size() > 1;
+  // A block is read and its edit locks tried a set at a time, each set's
+  // locks released with it: thousands held at once make every further lock
+  // and read of the table slower, and the delete follows with no question
+  // between; one that another workstation opens meanwhile cannot be stored
+  // once it is gone. A single operation stays locked while its question is asked.
   std::vector<std::unique_ptr<THozOpRec>> ops;
   std::vector<std::string> held;
   ops.reserve(ids.size());
-  int32_t done = 0;
-  for (int32_t id : ids) {
-    std::unique_ptr<THozOpRec> op = ReadOp(id, kReadNoEntries);
-    if (!op) return 0;
+  if (ids.size() == 1) {
+    std::unique_ptr<THozOpRec> op = ReadOp(ids[0], kReadNoEntries);
     PStr holder;
-    switch (CheckHozOpDelete(owner, op.get(), &holder)) {
+    switch (op ? CheckHozOpDelete(owner, op.get(), &holder) : TDeleteCheck::Refused) {
       case TDeleteCheck::Refused: return 0;
       case TDeleteCheck::Held: held.push_back(HeldLine(op.get(), holder)); break;
-      case TDeleteCheck::Pass:
-        if (block) op->Unlock();
-        ops.push_back(std::move(op));
-        break;
+      case TDeleteCheck::Pass: ops.push_back(std::move(op)); break;
     }
-    if (wait && !wait->Step(++done)) return 0;
+  }
+  for (size_t from = 0; ids.size() > 1 && from < ids.size(); from += kHozOpSet) {
+    std::vector<int32_t> slice(ids.begin() + from, ids.begin() + std::min(ids.size(), from + kHozOpSet));
+    std::vector<std::unique_ptr<THozOpRec>> read;
+    if (!ReadHozOpSet(HozOpDb, slice, false, read)) return 0;
+    std::vector<THozOpRec*> set;
+    for (auto& op : read) set.push_back(op.get());
+    std::vector<TDeleteCheck> results;
+    std::vector<PStr> holders;
+    if (CheckHozOpsDelete(owner, set, results, holders) == TDeleteCheck::Refused) return 0;
+    for (size_t k = 0; k < read.size(); ++k) {
+      if (results[k] == TDeleteCheck::Held) held.push_back(HeldLine(read[k].get(), holders[k]));
+      else ops.push_back(std::move(read[k]));
+    }
+    if (wait && !wait->Step(int32_t(from + slice.size()))) return 0;
   }
   // Operations the DelOperDlg hook takes are left to it; DelOper hears of the
   // others before any is deleted.
@@ -203,15 +211,14 @@ void THozOpGrid::TakeOperations(bool copy, bool remove) {
     std::unique_ptr<TWaitProgress> wait(WaitProgressOpen(count, 14259, 0));
     std::unique_ptr<TClipRecordStream> clip(NewHozOpClipStream(this, false, !withText));
     if (!clip) return;
-    int32_t done = 0;
-    for (int32_t id : ids) {
-      std::unique_ptr<THozOpRec> op = ReadOp(id);
-      if (!op || !clip->AddRecord(op.get())) {
+    // A set of operations with their entries to a read, in the rows' order.
+    for (size_t from = 0; from < ids.size(); from += kHozOpSet) {
+      std::vector<int32_t> slice(ids.begin() + from, ids.begin() + std::min(ids.size(), from + kHozOpSet));
+      std::vector<std::unique_ptr<THozOpRec>> set;
+      bool ok = ReadHozOpSet(HozOpDb, slice, true, set);
+      for (size_t k = 0; ok && k < set.size(); ++k) ok = set[k] && clip->AddRecord(set[k].get());
+      if (!ok || (wait && !wait->Step(int32_t(from + slice.size())))) {
         clip->Stream().Status = stWriteError;  // nothing half goes to the clipboard
-        return;
-      }
-      if (wait && !wait->Step(++done)) {
-        clip->Stream().Status = stWriteError;
         return;
       }
     }

@@ -1,16 +1,24 @@
 // The journal's commands on many operations, through the journal window as
 // the keys run them: every operation selected and copied to the clipboard,
 // the copy pasted into the journal of another database (one transaction),
-// and the pasted operations selected and deleted (one transaction). At 1,000
+// and the pasted operations selected and deleted (one transaction); then the
+// copy pasted again and deleted while a second workstation holds ten of the
+// operations: exactly those ten must be left and their holder named. At 1,000
 // and 10,000 operations, and the selection and copy of 250,000 (more than the
-// clipboard format's 65,535 records: refused at once). Prints times; asserts nothing.
+// clipboard format's 65,535 records: refused at once). Prints times; ends
+// non-zero when the work failed.
 //   clipboard_bench [--size N]   (N for the largest journal, 250,000 by default)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "BenchLayer.h"
+#include "OtherSession.h"
 #include "BenchWindow.h"
 #include "JournalLayer.h"
 #include "accwindows/ClipRecords.h"
@@ -27,7 +35,8 @@ using bench::BenchApp;
 using bench::OpenBenchFrame;
 using bench::Pump;
 
-int gBoxes = 0;
+// The boxes that are no question, as they were shown.
+std::vector<std::string> gBoxes;
 
 void Line(const char* what, int n, double seconds) {
   printf("  %-44s %7d ops %10.1f ms %8.1f us/op\n", what, n, seconds * 1000.0, n ? seconds * 1e6 / n : 0.0);
@@ -67,6 +76,45 @@ void CloseJournal(THozOpGrid* journal) {
   Pump();
 }
 
+// The copy pasted again, ten of its operations held by another workstation,
+// and all of them deleted: the ten are left and the box names their holder.
+bool DeleteWithTenHeld(THozOpGrid* journal, int n, const std::string& folder) {
+  uint16_t command = CmdPaste;
+  journal->DoCommand(command);
+  if (!bench::Expect(journal->RowCount() == n, "paste again")) return false;
+  std::string rows;
+  std::set<int32_t> heldIds;
+  for (int k = 0; k < 10; ++k) {
+    int row = k * (n / 10) + n / 20;
+    rows += " " + std::to_string(row + 1);
+    heldIds.insert(journal->OperationIdAt(row));
+  }
+  OtherSession other(folder, "Petrov", "lockat \"" + folder + "\" Petrov HOZOP" + rows);
+  if (!bench::Expect(other.WaitReady(), "the second workstation holds ten operations")) return false;
+  gBoxes.clear();
+  double t0 = bench::Now();
+  journal->SelectAll();
+  command = CmdDeleteSelection;
+  journal->DoCommand(command);
+  double seconds = bench::Now() - t0;
+  std::set<int32_t> left;
+  for (int row = 0; row < journal->RowCount(); ++row) left.insert(journal->OperationIdAt(row));
+  bool ok = bench::Expect(left == heldIds, "exactly the ten held operations are left");
+  // The box lists the operations left, each with its holder (a long text is shortened in its middle).
+  ok = bench::Expect(gBoxes.size() == 1 && gBoxes[0].find(" - Petrov") != std::string::npos,
+                     "one box names the holder") && ok;
+  if (!ok)
+    for (const std::string& b : gBoxes) printf("  box: %s\n", b.c_str());
+  gBoxes.clear();
+  Line(ok ? "select all and delete, ten held elsewhere" : "delete with ten held: FAILED", n, seconds);
+  // The ten go too once the other workstation has let them go.
+  other.End();
+  journal->SelectAll();
+  command = CmdDeleteSelection;
+  journal->DoCommand(command);
+  return bench::Expect(journal->RowCount() == 0, "the ten deleted once free") && ok;
+}
+
 bool Run(TUiMdiFrame* main, int n, bool full) {
   printf("clipboard_bench: %d operations, 2 entries each\n", n);
   double t0;
@@ -97,7 +145,8 @@ bool Run(TUiMdiFrame* main, int n, bool full) {
   command = CmdDeleteSelection;
   journal->DoCommand(command);
   Line(journal->RowCount() == 0 ? "select all and delete" : "delete: FAILED", n, bench::Now() - t0);
-  bool ok = pasted == n && journal->RowCount() == 0;
+  bool ok = bench::Expect(pasted == n, "paste") && bench::Expect(journal->RowCount() == 0, "delete");
+  ok = DeleteWithTenHeld(journal, n, target.folder.folder) && ok;
   CloseJournal(journal);
   return ok;
 }
@@ -109,12 +158,16 @@ int main(int argc, char** argv) {
   // The questions are answered Yes; any other box is counted.
   SetModalScript([](const TModalRequest& r) {
     if (r.kind != TModalKind::Box) return IDOK;
-    if (r.text.find('?') == std::string::npos) {
-      ++gBoxes;
-      printf("  box: %s\n", r.text.c_str());
-    }
+    if (r.text.find('?') == std::string::npos) gBoxes.push_back(r.text);
     return IDYES;
   });
+  // The second workstation is the engine's helper program beside this one.
+  if (!getenv("TRW_BIN")) {
+    char self[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string bin(self, length);
+    _putenv(("TRW_BIN=" + bin.substr(0, bin.find_last_of("\\/"))).c_str());
+  }
   SetDefaultAppFonts();
   CreateMainFonts();
   RegisterClipFormats();
@@ -124,7 +177,8 @@ int main(int argc, char** argv) {
   bool ok = Run(main, 1000, true);
   ok = Run(main, 10000, true) && ok;
   ok = Run(main, size, false) && ok;
+  for (const std::string& b : gBoxes) printf("  box: %s\n", b.c_str());
   TUiObject::Free(main);
   app.MainWindow = nullptr;
-  return ok ? 0 : 1;
+  return ok && bench::Outcome() == 0 ? 0 : 1;
 }

@@ -353,6 +353,14 @@ bool UnlockRecord(TDbTable* table, TDbRecord* record);
 bool ServerLockKept(TDbTable* table, TDbRecord* record);
 // mode 0 edit, 1 delete: the refusal is shown with the holder's name.
 bool LockRecordOrReport(TDbRecord* record, TUiObject* owner, int mode);
+// The edit locks of a set of records only tried: taken through a cursor of
+// their own and released together at the end, so the set's locks are held only
+// meanwhile. taken[i] tells whether records[i] could be locked (a record
+// another workstation holds, or one gone, could not); holders[i] names the
+// holder, cut to maximum characters. A lock this session holds already counts
+// as taken and is kept.
+void TryRecordLocks(TDbTable* table, const std::vector<TDbRecord*>& records, std::vector<bool>& taken,
+                    std::vector<PStr>& holders, int maximum);
 bool LockTable(TDbTable* table, bool silent);
 
 template <class Action>

@@ -2,6 +2,7 @@
 // its error context) or, in server mode, the lock and counter server's.
 #include "core/MessageBox.h"
 #include "core/Text1251.h"
+#include "database/DbEngineCalls.h"
 #include "database/DbErrors.h"
 #include "database/TDbTable.h"
 
@@ -96,6 +97,51 @@ bool TDbRecord::Unlock() {
   if (!EditLock) return true;
   if (!Owner) return false;
   return UnlockRecord(Owner, this);
+}
+
+void TryRecordLocks(TDbTable* table, const std::vector<TDbRecord*>& records, std::vector<bool>& taken,
+                    std::vector<PStr>& holders, int maximum) {
+  taken.assign(records.size(), false);
+  holders.assign(records.size(), PStr());
+  DbeCursor* keyCursor = table->Cursors[table->KeyCursorNumber < 3 ? table->KeyCursorNumber : 0];
+  DbeCursor* clone = nullptr;
+  std::vector<uint8_t> buffer;
+  bool own = !(table->Flags & tfServerMode) && keyCursor && table->KeyFieldNumber &&
+             GuardDb([&] { return DbeCloneCursor(keyCursor, false, false, &clone); }, uint16_t(kDbErrException)) == 0 &&
+             AllocRecordBuffer(clone, buffer);
+  for (size_t i = 0; i < records.size(); ++i) {
+    TDbRecord* record = records[i];
+    if (!record || record->Id < 0) continue;
+    if (!own) {
+      // The server's locks, or a table without a key cursor: one by one.
+      if (record->EditLock) {
+        taken[i] = true;
+      } else if (LockRecord(table, record, holders[i], maximum)) {
+        taken[i] = true;
+        UnlockRecord(table, record);
+      }
+      continue;
+    }
+    DbeInitRecord(clone, buffer.data());
+    if (!PutCursorIntField(clone, table->KeyFieldNumber, buffer.data(), record->Id)) continue;
+    uint16_t code = GuardDb([&] { return DbeSetToKey(clone, DbeSearch::Eq, 0, 0, buffer.data()); },
+                            uint16_t(kDbErrException));
+    if (code != 0) continue;  // gone
+    code = GuardDb([&] { return DbeGetNextRecord(clone, true, nullptr, nullptr); }, uint16_t(kDbErrException));
+    if (code == 0 || code == kDbeErrAlreadyLocked) {
+      taken[i] = true;
+    } else if (code == kDbeErrLocked || code == kDbeErrFileBusy || code == kDbeErrFileLocked) {
+      AskRetryLocked(&holders[i]);
+      CutTo(holders[i], maximum);
+    } else if (code != kDbeErrEof && code != kDbErrException) {
+      CheckTableResult(table, code);
+    }
+  }
+  if (clone) {
+    // Only the clone's own locks: one this session held before stays held.
+    GuardDb([&] { return DbeRelRecordLock(clone, true); }, uint16_t(kDbErrException));
+    CloseCursor(clone);
+  }
 }
 
 bool LockRecordOrReport(TDbRecord* record, TUiObject* owner, int mode) {

@@ -392,6 +392,102 @@ TEST_F(HozOpWriteTest, DeletingManyTogetherStoresAllOrNone) {
   EXPECT_EQ(ProvRows().size(), 1u);
 }
 
+// An operation's fields and entries as a text, to compare two reads of it.
+std::string Described(const THozOpRec* op) {
+  if (!op) return "nil";
+  PStr document;
+  GetDocumentText(op, document);
+  PStr uuid;
+  GetHozOpUuidText(op, uuid);
+  std::string out = std::to_string(op->Id) + "|" + hozoptest::ContentOf(op) + "|" + std::string(document.View()) + "|" +
+                    std::to_string(op->Date) + "|" + std::to_string(op->NumInDate) + "|" +
+                    std::to_string(op->WorkPlace) + "|" + std::to_string(op->OpFlags) + "|" + op->State + "|" +
+                    std::to_string(op->AllSum) + "|" + std::string(uuid.View()) + "|" + (op->EntriesRead ? "read" : "");
+  for (int32_t i = 0; op->Entries && i < op->Entries->Count; ++i) {
+    const TProvRec* e = const_cast<THozOpRec*>(op)->Entries->Entry(i);
+    out += " [" + std::to_string(e->Id) + " " + std::string(e->Debit.View()) + ">" + std::string(e->Credit.View()) +
+           " " + std::to_string(e->Sum) + " " + std::to_string(e->Qty) + " " + std::to_string(e->Flags) + " " +
+           std::to_string(e->NumInHoz) + "]";
+  }
+  for (int32_t id : op->ReadEntryIds) out += " " + std::to_string(id);
+  return out;
+}
+
+// Operations read a set to a query are what one read each gives, over
+// several sets, in the order asked, nil for one no longer stored.
+TEST_F(HozOpWriteTest, OperationsReadInSetsAreThoseReadOneByOne) {
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 450; ++i) {
+    std::string content = "операция №"_ru + std::to_string(i);
+    if (i % 7 == 0) {
+      ids.push_back(Append(Day(1 + i % 28), {}, content.c_str()));
+    } else {
+      auto op = MakeOp(Day(1 + i % 28), {{"01", "60", i, 0, 0.5 * i}, {"10", "60", -i, kProvSwitchedOff}}, content.c_str());
+      SetDocumentText(op.get(), PStr("Документ с длинным номером "_ru + std::to_string(i)));
+      op->OpFlags = uint16_t(i % 3);
+      ASSERT_EQ(HozOpDb->Insert(op.get()), 0);
+      ids.push_back(op->Id);
+    }
+  }
+  auto gone = Read(ids[333]);
+  ASSERT_TRUE(HozOpDb->Delete(gone.get(), true));
+  std::vector<int32_t> asked(ids.rbegin(), ids.rend());
+  for (bool withEntries : {true, false}) {
+    std::vector<std::unique_ptr<THozOpRec>> read;
+    ASSERT_TRUE(ReadHozOpSet(HozOpDb, asked, withEntries, read));
+    ASSERT_EQ(read.size(), asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+      auto one = Read(asked[i], withEntries ? 0 : kReadNoEntries);
+      ASSERT_EQ(Described(read[i].get()), Described(one.get())) << i << (withEntries ? " with entries" : "");
+    }
+  }
+}
+
+// The rows as stored when the write holds the journal decide, in every set:
+// one moved before the lock date or to a work place the user may not change
+// after the caller read it stops the whole deletion.
+TEST_F(HozOpWriteTest, DeletingManyChecksEachOperationAsStoredUnderTheWrite) {
+  std::vector<std::unique_ptr<THozOpRec>> ops;
+  std::vector<THozOpRec*> list;
+  for (int i = 0; i < 450; ++i) {
+    ops.push_back(Read(Append(Day(20), {{"01", "60", i}}, "op")));
+    list.push_back(ops.back().get());
+  }
+  uint8_t own = list[0]->WorkPlace;
+  ASSERT_NE(own, 3);
+  AddUser("clerk", "", 0, 2);
+  {
+    auto clerk = Stored("clerk");
+    clerk->WorkPlaces2 = PStr(std::to_string(own));
+    ASSERT_TRUE(StoreUser(UserDb, *clerk));
+  }
+  struct TCase {
+    const char* what;
+    DayNum date;
+    uint8_t workPlace;
+  };
+  for (const TCase& c : {TCase{"moved before the lock date", Day(5), own}, TCase{"moved to work place 3", Day(20), 3}}) {
+    // Changed meanwhile, as another workstation would: the callers' copies keep the old row.
+    auto changed = Read(list[400]->Id);
+    changed->Date = c.date;
+    changed->WorkPlace = c.workPlace;
+    ASSERT_TRUE(HozOpDb->Update(changed.get())) << c.what;
+    SetLockDate(true, Day(10));
+    Become("clerk");
+    auto state = State();
+    EXPECT_FALSE(DeleteHozOps(HozOpDb, list, true)) << c.what;
+    EXPECT_EQ(State(), state) << c.what;
+    LoginAdmin();
+    SetLockDate(false, 0);
+    changed->Date = Day(20);
+    changed->WorkPlace = own;
+    ASSERT_TRUE(HozOpDb->Update(changed.get())) << c.what;
+  }
+  Become("clerk");
+  EXPECT_TRUE(DeleteHozOps(HozOpDb, list, true));
+  EXPECT_TRUE(Journal().empty());
+}
+
 TEST_F(HozOpWriteTest, RenumberingMovesTheChosenOperationWithItsEntries) {
   // Two operations of one date and number share an identifier, as a damaged
   // database may hold them: only the one the cursor stands on moves.

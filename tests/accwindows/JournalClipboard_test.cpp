@@ -4,6 +4,7 @@
 // deletion of many that leaves what another workstation holds.
 #include "JournalFixture.h"
 
+#include <functional>
 #include <limits>
 
 #include "accounting/PlOst.h"
@@ -14,9 +15,11 @@
 #include "core/TTypedValue.h"
 #include "core/TClipboardStream.h"
 #include "core/TDataStream.h"
+#include "core/UiText.h"
 #include "database/OtherSession.h"
 
 using namespace journaltest;
+using trw::UiText;
 
 namespace {
 
@@ -240,6 +243,94 @@ TEST_F(JournalClipboardTest, DeletingManyLeavesThoseHeldElsewhereAndTellsBothCou
   EXPECT_NE(s.boxes[1].find("(1)"), std::string::npos) << s.boxes[1];
   EXPECT_NE(s.boxes[1].find("2 B - Petrov"), std::string::npos) << s.boxes[1];
   EXPECT_EQ(Contents(), (std::vector<std::string>{"B"}));
+}
+
+// A selection of more operations than one set: each set is read, checked
+// and its edit locks tried together, and the result is the one of one by
+// one: a refusal anywhere deletes nothing and says why; cutting copies every
+// operation with its entries and deletes all but those another workstation
+// holds in any set, which are left and named; the copy pastes back whole.
+TEST_F(JournalClipboardTest, ASelectionOfSeveralSetsIsCheckedCutAndPastedAsOneByOne) {
+  constexpr int kOps = 450;
+  std::vector<int32_t> ids;
+  for (int i = 0; i < kOps; ++i)
+    ids.push_back(Append(Day(2 + i / 100), {{"60", "51", 100 + i}, {"62", "50", i}}, ("op" + std::to_string(i)).c_str()));
+  auto described = [](THozOpRec* op) {
+    std::string out = hozoptest::ContentOf(op) + "|" + std::to_string(op->Entries->Count);
+    for (int32_t k = 0; k < op->Entries->Count; ++k) {
+      TProvRec* e = op->Entries->Entry(k);
+      out += " " + std::string(e->Debit.View()) + ">" + std::string(e->Credit.View()) + " " + std::to_string(e->Sum);
+    }
+    return out;
+  };
+  std::vector<std::string> stored;
+  for (int32_t id : ids) stored.push_back(described(Read(id).get()));
+  {
+    // One operation in the third set of a work place the user may not change.
+    auto op = Read(ids[420]);
+    op->WorkPlace = 7;
+    ASSERT_TRUE(UpdateHozOp(HozOpDb, op.get()));
+  }
+  THozOpGrid* journal = OpenJournalAt(0);
+  ASSERT_TRUE(journal);
+  ASSERT_EQ(journal->RowCount(), kOps);
+  ASSERT_TRUE(UserDb && UserDb->CurrentUser);
+  PStr places = UserDb->CurrentUser->WorkPlaces2;
+  struct TCase {
+    const char* what;
+    std::function<void()> set, reset;
+    std::string refusal;
+  };
+  const TCase refusals[] = {
+      {"a work place the user may not change", [&] { UserDb->CurrentUser->WorkPlaces2 = PStr("1"); },
+       [&] { UserDb->CurrentUser->WorkPlaces2 = places; }, UiText(15077)},
+      {"dates before the lock date", [] { SetLockDate(true, Day(4)); }, [] { SetLockDate(false, 0); }, UiText(15180)},
+  };
+  for (const TCase& c : refusals) {
+    c.set();
+    Script s;
+    s.recorder.Push(IDYES);
+    journal->SelectAll();
+    journal->ExecuteCommand(CmdDeleteSelection, false);
+    Pump();
+    c.reset();
+    ASSERT_EQ(s.boxes.size(), 2u) << c.what;
+    EXPECT_NE(s.boxes[1].find(c.refusal), std::string::npos) << c.what << ": " << s.boxes[1];
+    EXPECT_EQ(OpCount(), size_t(kOps)) << c.what;
+  }
+  // Held elsewhere: one in each set (rows 6, 251 and 421 in the journal's order).
+  OtherSession other(dir, "Petrov", "lockat \"" + dir + "\" Petrov HOZOP 6 251 421");
+  ASSERT_TRUE(other.WaitReady());
+  {
+    Script s;
+    s.recorder.Push(IDYES);
+    journal->SelectAll();
+    journal->ExecuteCommand(CmdCut, false);
+    Pump();
+    ASSERT_EQ(s.boxes.size(), 2u);
+    EXPECT_NE(s.boxes[1].find("Удалено хоз.операций: 447"_ru), std::string::npos) << s.boxes[1];
+    EXPECT_NE(s.boxes[1].find("(3)"), std::string::npos) << s.boxes[1];
+    for (const char* line : {"6 op5 - Petrov", "251 op250 - Petrov", "421 op420 - Petrov"})
+      EXPECT_NE(s.boxes[1].find(line), std::string::npos) << line << " in " << s.boxes[1];
+  }
+  EXPECT_EQ(Contents(), (std::vector<std::string>{"op5", "op250", "op420"}));
+  std::vector<std::unique_ptr<THozOpRec>> copied;
+  std::string why;
+  ASSERT_TRUE(ReadClipHozOps(nullptr, copied, why)) << why;
+  ASSERT_EQ(copied.size(), size_t(kOps)) << "the cut copies the held ones too";
+  for (int i = 0; i < kOps; ++i) EXPECT_EQ(described(copied[i].get()), stored[i]) << i;
+  other.End();
+  // Pasted after the last row: all of them, in their order, with their entries.
+  journal->ClearBlock();
+  journal->MoveTo(0, 3);
+  journal->ExecuteCommand(CmdPaste, false);
+  Pump();
+  ASSERT_EQ(OpCount(), size_t(kOps + 3));
+  RereadCursors(HozOpDb);
+  for (int i = 0; i < kOps; ++i) {
+    std::unique_ptr<TDbRecord> r(GetRecordAt(HozOpDb, 3 + i, 0));
+    EXPECT_EQ(described(static_cast<THozOpRec*>(r.get())), stored[i]) << i;
+  }
 }
 
 // Duplicating stores a copy at the end of the operation's date.

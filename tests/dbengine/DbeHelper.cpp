@@ -1,6 +1,6 @@
 // Another workstation's session for the engine's tests.
 //   lock <folder> <user> <table> <key>         locks the record with that key, then waits to be killed
-//   lockat <folder> <user> <table> <n>        locks the n-th record in the main order, then waits
+//   lockat <folder> <user> <table> <n>...     locks the n-th records in the main order (n rising), then waits
 //   tablelock <folder> <user> <table>          takes the table's write lock, then waits to be killed
 //   waitlock <folder> <user> <table>           tries for the table's write lock every 20 ms until it
 //                                              has it, then waits to be killed
@@ -145,11 +145,13 @@ int main(int argc, char** argv) {
     if (cmd == "delete") return DbeDeleteRecord(c, nullptr) ? 6 : 0;
     return Ready(folder, user);
   }
-  if (cmd == "lockat" && argc == 6) {
-    // The n-th record (from 1) in the table's main order: for tables keyed by more than one field.
+  if (cmd == "lockat" && argc >= 6) {
+    // The n-th records (from 1, rising) in the table's main order: for tables keyed by more than one field.
     if (DbeSetToBegin(c)) return 5;
-    for (int n = atoi(argv[5]); n > 0; --n)
-      if (DbeGetNextRecord(c, n == 1, buf.data(), nullptr)) return 5;
+    int at = 0;
+    for (int i = 5; i < argc; i++)
+      for (int n = atoi(argv[i]); at < n;)
+        if (DbeGetNextRecord(c, ++at == n, buf.data(), nullptr)) return 5;
     return Ready(folder, user);
   }
   if (cmd == "open" || cmd == "openx" || cmd == "openplain") return Ready(folder, user);
