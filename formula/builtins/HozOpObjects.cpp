@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "accounting/AcctTexts.h"
@@ -278,18 +279,26 @@ bool THozOpObject::ToRecord(TModuleBase* module) {
   return true;
 }
 
-bool THozOpObject::CopyFrom(TFormulaObject* other) {
+bool THozOpObject::CopyFrom(TFormulaObject* other) { return CopyOrTake(other, false); }
+bool THozOpObject::TakeFrom(TFormulaObject* temporary) { return CopyOrTake(temporary, true); }
+
+bool THozOpObject::CopyOrTake(TFormulaObject* other, bool take) {
   auto* source = dynamic_cast<THozOpObject*>(other);
   if (!source) return TFormulaObject::CopyFrom(other);
   if (source == this) return true;
   if (!TFormulaObject::CopyFrom(other) || !Entries || !source->Entries) return false;
   FreeRecord();
   Entries->FreeAll();
-  for (int32_t i = 0; i < source->EntryCount(); ++i) {
-    auto* e = static_cast<TProvObject*>(CreateFormulaObject(PStr(), kTypeProv));
-    if (!e || !e->CopyFrom(source->Entry(i)) || !Entries->Insert(e)) {
-      delete e;
-      return false;
+  if (take) {
+    // The temporary's entries are the copies; it is freed with our emptied list.
+    std::swap(Entries, source->Entries);
+  } else {
+    for (int32_t i = 0; i < source->EntryCount(); ++i) {
+      auto* e = static_cast<TProvObject*>(CreateFormulaObject(PStr(), kTypeProv));
+      if (!e || !e->CopyFrom(source->Entry(i)) || !Entries->Insert(e)) {
+        delete e;
+        return false;
+      }
     }
   }
   // Only the temporary object of the built-ins hands its binding on.

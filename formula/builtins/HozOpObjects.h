@@ -82,6 +82,7 @@ class THozOpObject : public TFormulaObject {
   int MethodIndex(int32_t methodNumber) override;
   bool CallMethod(TModuleBase* module, void* args, TTypedValue* result, int position) override;
   bool CopyFrom(TFormulaObject* other) override;
+  bool TakeFrom(TFormulaObject* temporary) override;
   bool Method1() override { return true; }
   bool Method2() override { return true; }
   bool Equals(const TFormulaObject* other) const override;
@@ -92,6 +93,9 @@ class THozOpObject : public TFormulaObject {
   int32_t EntryCount() const;
   TProvObject* Entry(int32_t i) const;
   void FreeRecord();
+
+ private:
+  bool CopyOrTake(TFormulaObject* other, bool take);
 };
 
 // Registers both types and their argument groups (47, 49).

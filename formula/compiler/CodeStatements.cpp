@@ -85,7 +85,7 @@ bool AssignObject(TCodeModule* m, TTypedValue* var, const void* value, uint8_t t
   auto* source = static_cast<TFormulaObject*>(object);
   if (target == source) return true;
   if (object == TopTempObject(m)) {
-    bool ok = TakesOverHandle(type) ? target->SameType(source) : target->CopyFrom(source);
+    bool ok = TakesOverHandle(type) ? target->SameType(source) : target->TakeFrom(source);
     RemoveTempObject(m, object);
     delete object;
     if (!ok) CodeError(m, "Ошибка копирования объекта типа "_ru + TypeWord(type));

@@ -142,10 +142,13 @@ bool TFormulaObject::ClearFields() {
 bool TFormulaObject::CopyFrom(TFormulaObject* other) {
   if (!other) return true;
   if (!Members) return false;
+  // Objects of one type list the same fields in the same order.
+  bool sameLayout = other->Kind == Kind && other->Members && other->Members->Count == Members->Count;
   for (int32_t i = 0; i < Members->Count; ++i) {
     auto* field = static_cast<TTypedValue*>(Members->At(i));
-    TTypedValue* source;
-    if (!other->FindField(field->Name, source)) continue;
+    TTypedValue* source = sameLayout ? static_cast<TTypedValue*>(other->Members->At(i)) : nullptr;
+    if (!source || PStrCompare(source->Name, field->Name) != 0)
+      if (!other->FindField(field->Name, source)) continue;
     unsigned char data[256] = {};
     uint8_t type = 0;
     if (!source->GetValue(data, type) || !field->Assign(data, type)) return false;

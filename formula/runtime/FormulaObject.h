@@ -40,6 +40,9 @@ class TFormulaObject : public TTypedValue {
     return false;
   }
   virtual bool CopyFrom(TFormulaObject* other);
+  // As CopyFrom from a temporary freed right after: what it owns may be taken
+  // instead of copied.
+  virtual bool TakeFrom(TFormulaObject* temporary) { return CopyFrom(temporary); }
   virtual bool SameType(TFormulaObject* other);
   virtual bool Method1() { return false; }
   virtual bool Method2() { return false; }
