@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchBooks.h"
 #include "BenchLayer.h"
 #include "BenchWindow.h"
 #include "accounting/HozOp.h"
@@ -141,14 +142,7 @@ int main(int argc, char** argv) {
   SetDefaultAppFonts();
   CreateMainFonts();
   bench::LayerFolder folder("trwchart");
-  Check(folder.ok, "database folder");
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
-                                         uint16_t(tfCursorMode | tfQuietCreate));
-  Check(UserDb && CheckLogin(PStr(trw::UiText(18503)), "").result == TLoginResult::Accepted, "login");
-  PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  Check(PlScetDb && PlOstDb && HozOpDb, "tables");
+  bench::OpenBooks(folder, true);
   double start = Now();
   std::vector<std::string> leaves = MakeChart();
   MakeJournal(leaves, operations);

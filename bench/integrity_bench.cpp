@@ -17,6 +17,7 @@
 #include "accounting/Integrity.h"
 #include "accounting/PlOst.h"
 #include "accounting/PlScet.h"
+#include "bench/BenchBooks.h"
 #include "bench/BenchLayer.h"
 #include "core/ModalSeam.h"
 #include "core/UiText.h"
@@ -177,14 +178,7 @@ int main(int argc, char** argv) {
   int runs = argc > 3 ? std::atoi(argv[3]) : 3;
   BindLangLibrary();
   bench::LayerFolder folder("trwinteg");
-  Check(folder.ok, "database folder");
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
-                                         uint16_t(tfCursorMode | tfQuietCreate));
-  Check(UserDb && CheckLogin(PStr(trw::UiText(18503)), "").result == TLoginResult::Accepted, "login");
-  PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  PlOstDb = trw::ConstructObj<TPlOstTable>([](TPlOstTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  Check(PlScetDb && PlOstDb && HozOpDb, "tables");
+  bench::OpenBooks(folder, true);
   // The summary box is answered at once.
   SetModalScript([](const TModalRequest&) { return IDOK; });
 

@@ -18,6 +18,7 @@
 #include "accwindows/ReportSettings.h"
 #include "accwindows/ScetReportWindow.h"
 #include "accwindows/TurnoverSheet.h"
+#include "bench/BenchBooks.h"
 #include "bench/BenchLayer.h"
 #include "bench/BenchWindow.h"
 #include "bench/BareAccount.h"
@@ -82,13 +83,7 @@ int main(int argc, char** argv) {
   BindLangLibrary();
   SetDefaultAppFonts();
   bench::LayerFolder folder("trwrep");
-  Check(folder.ok, "database folder");
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
-                                         uint16_t(tfCursorMode | tfQuietCreate));
-  Check(UserDb && CheckLogin(PStr(trw::UiText(18503)), "").result == TLoginResult::Accepted, "login");
-  PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  Check(PlScetDb && HozOpDb, "tables");
+  bench::OpenBooks(folder, false);
   double start = Now();
   Chart chart = MakeChart(accounts);
   int32_t entries = 0;

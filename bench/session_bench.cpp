@@ -24,6 +24,7 @@
 #include "accwindows/ReportSettings.h"
 #include "accwindows/ScetReportWindow.h"
 #include "accwindows/TurnoverSheet.h"
+#include "bench/BenchBooks.h"
 #include "bench/BenchLayer.h"
 #include "bench/BenchWindow.h"
 #include "bench/TurnoverLayer.h"
@@ -138,13 +139,7 @@ int main(int argc, char** argv) {
   SetDefaultAppFonts();
   CreateMainFonts();
   bench::LayerFolder folder("trwsession");
-  Check(folder.ok, "database folder");
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
-                                         uint16_t(tfCursorMode | tfQuietCreate));
-  Check(UserDb && CheckLogin(PStr(trw::UiText(18503)), "").result == TLoginResult::Accepted, "login");
-  PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  Check(PlScetDb && HozOpDb, "tables");
+  bench::OpenBooks(folder, false);
   Chart chart = MakeChart(20);
   int32_t entries = 0;
   MakeJournal(chart, 2000, entries, 0);

@@ -20,6 +20,7 @@
 #include "accounting/PlScet.h"
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
+#include "bench/BenchBooks.h"
 #include "bench/BenchLayer.h"
 #include "bench/BareAccount.h"
 #include "bench/TurnoverLayer.h"
@@ -94,13 +95,7 @@ int main(int argc, char** argv) {
   int runs = argc > 3 ? std::atoi(argv[3]) : 3;
   BindLangLibrary();
   bench::LayerFolder folder("trwturn");
-  Check(folder.ok, "database folder");
-  UserDb = trw::ConstructObj<TUserTable>([](TUserTable&) { return true; }, folder.db,
-                                         uint16_t(tfCursorMode | tfQuietCreate));
-  Check(UserDb && CheckLogin(PStr(trw::UiText(18503)), "").result == TLoginResult::Accepted, "login");
-  PlScetDb = trw::ConstructObj<TPlScetTable>([](TPlScetTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  HozOpDb = trw::ConstructObj<THozOpTable>([](THozOpTable&) { return true; }, folder.db, uint16_t(tfQuietCreate));
-  Check(PlScetDb && HozOpDb, "tables");
+  bench::OpenBooks(folder, false);
 
   double start = Now();
   Chart chart = MakeChart(accounts);
