@@ -163,6 +163,13 @@ trw_stop() {
 trw_test_prefix() {
   local prefix="$TRW_BUILD/testprefix"
   [ -f "$prefix/.trw-ready" ] && [ -f "$prefix/.trw-printer" ] && return 0
+  # A prefix whose first boot was cut short stays broken ("could not load
+  # kernel32.dll"): it is made anew once more before the run gives up.
+  trw_make_test_prefix "$prefix" || trw_make_test_prefix "$prefix"
+}
+
+trw_make_test_prefix() {
+  local prefix="$1"
   rm -rf "$prefix"
   (
     export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all WINEPREFIX="$prefix"
