@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   t0 = Now();
   int32_t count = GetViewCount(table);
   Report("count the view", Now() - t0, "count " + std::to_string(count));
-  bench::Expect(count == rows / 2, "the filtered view holds every other row");
+  bench::Expect(count == (rows > 1000 ? rows - 1000 : 0), "the filtered view holds every row but the first thousand");
 
   // The last records of the table.
   const int kLookups = 100;
