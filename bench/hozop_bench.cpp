@@ -4,7 +4,7 @@
 // inserts of the same rows, one operation per transaction, in the same run.
 // Prints the cost per operation at checkpoints; ends non-zero when a write is
 // refused.
-//   hozop_bench [--size N]   (N operations, 50,000 by default)
+//   hozop_bench [--size N]   (N operations, 10,000 by default)
 #include <windows.h>
 
 #include <cstdio>
@@ -122,7 +122,7 @@ void BareSqlite(const std::string& folder, int size, const std::vector<int>& mar
 }  // namespace
 
 int main(int argc, char** argv) {
-  int size = bench::SizeArg(argc, argv, 50000, 10);
+  int size = bench::SizeArg(argc, argv, 10000, 10);
   SetModalScript([](const TModalRequest&) { return IDOK; });
   bench::LayerFolder folder("trwhozop");
   if (!folder.ok) {

@@ -3,11 +3,11 @@
 // entries of one account, beside the turnover computation of that account;
 // a program that reads every operation with ОПЕР_СЧИТАТЬ, beside the
 // accounting layer reading them by position with their entries; and a
-// program that stores 10,000 operations of two entries each with
+// program that stores 1,000 operations of two entries each with
 // ПРОВОДКА and ЗАП_ОПЕР !, beside the same operations appended through the
 // write layer directly. Prints figures; the work is checked.
 //
-//   hozoplang_bench [operations] [accounts] [stored]   (250000 2000 10000)
+//   hozoplang_bench [operations] [accounts] [stored]   (250000 2000 1000)
 #include <windows.h>
 
 #include <cstdio>
@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
   bench::Expect(counted == std::to_string(layerEntries) && layerEntries == entries,
                 "the program and the layer count every entry");
 
-  // 3. 10,000 operations of two entries.
-  const int count = argc > 3 ? std::atoi(argv[3]) : 10000;
+  // 3. 1,000 operations (the third argument) of two entries.
+  const int count = argc > 3 ? std::atoi(argv[3]) : 1000;
   std::string a = chart.leaves[0], b = chart.leaves[1], c = chart.leaves[2];
   double program = 0;
   RunProgram(
