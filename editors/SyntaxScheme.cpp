@@ -128,8 +128,12 @@ bool ReadSyntaxFile(const std::string& fileName) {
   uint8_t category = 0;
   PStr line;
   while (ReadLine(f, line)) {
-    PStrTrim(line, line);
-    if (!line.Len()) continue;
+    // Blanks and control characters (a tab) at both ends are no part of a word.
+    std::string_view text = line.View();
+    while (!text.empty() && uint8_t(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && uint8_t(text.back()) <= ' ') text.remove_suffix(1);
+    if (text.empty()) continue;
+    line = PStr(text);
     if (std::memchr(line.Chars(), '[', size_t(line.Len()))) category = SectionCategory(line);
     else gWords->Add(line, category);
   }
@@ -137,11 +141,21 @@ bool ReadSyntaxFile(const std::string& fileName) {
   return true;
 }
 
+// Every drawn word is looked up: the list's own order is searched in place,
+// without the copy into a short string that its Search takes.
 uint8_t LookupWord(std::string_view word) {
-  if (!gWords || word.empty()) return 0;
-  PStr key(word);
-  int32_t at;
-  return gWords->Search(key.b, at) ? static_cast<TSyntaxWord*>(gWords->Items[at])->Category : 0;
+  if (!gWords || word.empty() || word.size() > 255) return 0;
+  int32_t lo = 0, hi = gWords->Count - 1;
+  while (lo <= hi) {
+    int32_t mid = (lo + hi) / 2;
+    auto* item = static_cast<TSyntaxWord*>(gWords->Items[mid]);
+    std::string_view held(reinterpret_cast<const char*>(item->Word + 1), item->Word[0]);
+    int c = held.compare(word);
+    if (c == 0) return item->Category;
+    if (c < 0) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return 0;
 }
 
 uint8_t WordCategory(std::string_view word) {

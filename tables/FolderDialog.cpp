@@ -65,44 +65,44 @@ int TextWidth(HWND dialog, HFONT font, const char* text) {
 }
 
 // The file controls give way to the path field and "Выбрать"; OK, Cancel and
-// "Выбрать" stand in a column right of the folder list.
+// "Выбрать" stand in a column right of the folder list. The dialog takes its
+// new height first: the system dialog moves its controls when it is resized.
 void Layout(HWND dialog) {
   for (int id : {kFileNameField, kFileNameLabel, kTypeBox, kTypeLabel}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
   HWND area = GetDlgItem(dialog, kFolderArea), ok = GetDlgItem(dialog, IDOK), cancel = GetDlgItem(dialog, IDCANCEL);
-  HWND nameField = GetDlgItem(dialog, kFileNameField);
+  HWND nameField = GetDlgItem(dialog, kFileNameField), view = GetDlgItem(dialog, kShellView);
   if (!area || !ok || !cancel || !nameField) return;
   RECT client, a = ChildRect(dialog, area), o = ChildRect(dialog, ok), n = ChildRect(dialog, nameField);
   GetClientRect(dialog, &client);
   int fieldHeight = n.bottom - n.top, margin = a.left;
   int okWidth = o.right - o.left, okHeight = o.bottom - o.top;
   a.right = a.left + (client.right - 2 * margin - okWidth - margin);
-  SetWindowPos(area, nullptr, a.left, a.top, a.right - a.left, a.bottom - a.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  if (HWND view = GetDlgItem(dialog, kShellView))
-    SetWindowPos(view, nullptr, a.left, a.top, a.right - a.left, a.bottom - a.top, SWP_NOZORDER | SWP_NOACTIVATE);
   int buttonX = a.right + margin;
-  SetWindowPos(ok, nullptr, buttonX, a.top + margin, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  SetWindowPos(cancel, nullptr, buttonX, a.top + 2 * margin + okHeight, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
   const char* labelText = "Папка:"_ru;
   int labelWidth = TextWidth(dialog, font, labelText);
-  HWND label = AddControl(dialog, 0, "STATIC", labelText, SS_LEFT, -1, font);
-  if (!label) return;
-  SetWindowPos(label, nullptr, margin, a.bottom + margin + 3, labelWidth, fieldHeight, SWP_NOZORDER);
-  HWND path = AddControl(dialog, WS_EX_CLIENTEDGE, "EDIT", "", ES_AUTOHSCROLL | ES_READONLY, kPathField, font);
-  if (!path) return;
-  SetWindowPos(path, nullptr, 2 * margin + labelWidth, a.bottom + margin, client.right - labelWidth - 4 * margin,
-               fieldHeight, SWP_NOZORDER);
-  HWND choose = AddControl(dialog, 0, "BUTTON", "Выбрать"_ru, BS_PUSHBUTTON | WS_TABSTOP, kChooseButton, font);
-  if (!choose) return;
-  SetWindowPos(choose, cancel, buttonX, a.top + 3 * margin + 2 * okHeight, okWidth, okHeight, 0);
 
-  // The client area ends below the path field.
   RECT window;
   GetWindowRect(dialog, &window);
   int height = (window.bottom - window.top) - client.bottom + a.bottom + fieldHeight + 2 * margin;
   SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, height, SWP_NOMOVE | SWP_NOZORDER);
+
+  const UINT kMove = SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(area, nullptr, a.left, a.top, a.right - a.left, a.bottom - a.top, kMove);
+  if (view) SetWindowPos(view, nullptr, a.left, a.top, a.right - a.left, a.bottom - a.top, kMove);
+  SetWindowPos(ok, nullptr, buttonX, a.top + margin, 0, 0, kMove | SWP_NOSIZE);
+  SetWindowPos(cancel, nullptr, buttonX, a.top + 2 * margin + okHeight, 0, 0, kMove | SWP_NOSIZE);
+  HWND label = AddControl(dialog, 0, "STATIC", labelText, SS_LEFT, -1, font);
+  if (!label) return;
+  SetWindowPos(label, nullptr, margin, a.bottom + margin + 3, labelWidth, fieldHeight, kMove);
+  HWND path = AddControl(dialog, WS_EX_CLIENTEDGE, "EDIT", "", ES_AUTOHSCROLL | ES_READONLY, kPathField, font);
+  if (!path) return;
+  SetWindowPos(path, nullptr, 2 * margin + labelWidth, a.bottom + margin, client.right - labelWidth - 4 * margin,
+               fieldHeight, kMove);
+  HWND choose = AddControl(dialog, 0, "BUTTON", "Выбрать"_ru, BS_PUSHBUTTON | WS_TABSTOP, kChooseButton, font);
+  if (!choose) return;
+  // After Cancel in the tab order.
+  SetWindowPos(choose, cancel, buttonX, a.top + 3 * margin + 2 * okHeight, okWidth, okHeight, SWP_NOACTIVATE);
   gPreviousProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ChoiceProc)));
 }
