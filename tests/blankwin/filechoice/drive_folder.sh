@@ -3,7 +3,7 @@
 # for a folder with ВЫБОР_ДИР, and the user answers in the folder chooser with
 # real keys and clicks: Beta picked in the list and taken with "Выбрать"; Alpha
 # opened with Enter and taken with nothing selected; Escape. The program then
-# prints the three answers. With TRW_SHOT_DIR set, screenshots are left there.
+# prints the three answers (relative to its folder, the one offered). With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../shell/drive_lib.sh"
 drive_begin "$1"
@@ -68,8 +68,8 @@ for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "the program does not end"
 pid=""
 tr -d '\r' < "$out" > "$out.txt"
-upper=$(echo "$work_w" | tr '[:lower:]' '[:upper:]')
-grep -q -x -F "П1 = $upper\\BETA" "$out.txt" || fail "Beta was not the first answer: $(cat "$out.txt")"
-grep -q -x -F "П2 = $upper\\ALPHA" "$out.txt" || fail "Alpha was not the second answer: $(cat "$out.txt")"
-grep -q -x -F 'П3 = ' "$out.txt" || grep -q -x -F 'П3 =' "$out.txt" || fail "Escape gave a folder: $(cat "$out.txt")"
+# The program runs in the offered folder: ВЫБОР_ДИР answers relative to it, in upper case.
+grep -q -x -F 'П1 = BETA' "$out.txt" || fail "Beta was not the first answer: $(cat "$out.txt")"
+grep -q -x -F 'П2 = ALPHA' "$out.txt" || fail "Alpha was not the second answer: $(cat "$out.txt")"
+grep -q -x -E 'П3 = ?' "$out.txt" || fail "Escape gave a folder: $(cat "$out.txt")"
 echo "PASS"
