@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchLayer.h"
+#include "bench/LexerWalk.h"
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
 #include "editors/SyntaxScheme.h"
@@ -119,31 +120,8 @@ int main(int argc, char** argv) {
     if (elapsed < bestWords) bestWords = elapsed;
     std::copy(std::begin(counts), std::end(counts), perCategory);
 
-    ReaderFetchLine(module, 1);
-    tokens = 0;
     start = bench::Now();
-    for (;;) {
-      bool atEnd = false;
-      if (!SkipBlanksOrEnd(module, atEnd) || atEnd) break;
-      uint8_t c = ReaderPeek();
-      if (IsIdentStart(c)) {
-        PStr name;
-        ParseSimpleIdent(module, name, 31);
-      } else if ((c >= '0' && c <= '9') || c == '.') {
-        unsigned char value[16];
-        uint8_t type;
-        bool begun;
-        if (!ParseNumDateTimeLiteral(module, value, type, begun)) break;
-      } else if (c == '"') {
-        PStr t;
-        uint8_t type;
-        bool error;
-        if (!ParseStringLiteral(module, t, type, error)) break;
-      } else if (!TryText(module, "<>") && !TryText(module, ">=") && !TryText(module, "<=")) {
-        TryChar(module, char(c));
-      }
-      ++tokens;
-    }
+    tokens = bench::ReadAllTokens(module);
     elapsed = bench::Now() - start;
     if (ReaderLineNo() != lines) {
       printf("the reader stopped at line %d of %d\n", ReaderLineNo(), lines);
