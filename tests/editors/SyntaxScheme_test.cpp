@@ -16,7 +16,7 @@
 #include "core/PStr.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
-#include "database/UsersFixture.h"
+#include "accounting/RekvFixture.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/Keywords.h"
 
@@ -205,19 +205,11 @@ TEST_F(SchemeTest, AnEntryComesFromTheGivenSchemeThenTheProgramsThenTheDefaults)
 }
 
 // The names of requisites and definitions join the list as category 10.
-class MacroWordsTest : public dbtest::UsersTest {
+class MacroWordsTest : public dbtest::RekvTablesTest {
  protected:
-  void SetUp() override {
-    UsersTest::SetUp();
-    RekvDb = trw::ConstructObj<TRekvTable>([](TRekvTable&) { return true; }, db, tfQuietCreate);
-    OprDb = trw::ConstructObj<TOprTable>([](TOprTable&) { return true; }, db, tfQuietCreate);
-    ASSERT_TRUE(RekvDb && GetMainCursor(RekvDb) && OprDb && GetMainCursor(OprDb));
-  }
   void TearDown() override {
     FreeSyntaxScheme();
-    FreeObjNil(RekvDb);
-    FreeObjNil(OprDb);
-    UsersTest::TearDown();
+    RekvTablesTest::TearDown();
   }
 };
 
