@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/BenchLayer.h"
+#include "bench/LexerWalk.h"
 #include "core/CodePage.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/Module.h"
@@ -50,31 +51,8 @@ int main(int argc, char** argv) {
   double best = 1e9;
   long tokens = 0;
   for (int round = 0; round < 3; ++round) {
-    ReaderFetchLine(module, 1);
-    tokens = 0;
     double start = bench::Now();
-    for (;;) {
-      bool atEnd = false;
-      if (!SkipBlanksOrEnd(module, atEnd) || atEnd) break;
-      uint8_t c = ReaderPeek();
-      if (IsIdentStart(c)) {
-        PStr name;
-        ParseSimpleIdent(module, name, 31);
-      } else if ((c >= '0' && c <= '9') || c == '.') {
-        unsigned char value[16];
-        uint8_t type;
-        bool begun;
-        if (!ParseNumDateTimeLiteral(module, value, type, begun)) break;
-      } else if (c == '"') {
-        PStr text;
-        uint8_t type;
-        bool error;
-        if (!ParseStringLiteral(module, text, type, error)) break;
-      } else if (!TryText(module, "<>") && !TryText(module, ">=") && !TryText(module, "<=")) {
-        TryChar(module, char(c));
-      }
-      ++tokens;
-    }
+    tokens = bench::ReadAllTokens(module);
     double elapsed = bench::Now() - start;
     if (ReaderLineNo() != lines) {
       printf("the reader stopped at line %d of %d\n", ReaderLineNo(), lines);

@@ -35,6 +35,7 @@
 #include "database/NetSettings.h"
 #include "database/ProgramSettings.h"
 #include "database/Users.h"
+#include "editors/SyntaxScheme.h"
 #include "formula/builtins/ProgramDb.h"
 #include "langlib/TRWN8ALG.h"
 #include "shell/AccountingApp.h"
@@ -221,8 +222,7 @@ bool HandleDataNotice(uint16_t id) {
       RequestAutoRecalc();
       return true;
     case cm::NamesChanged:
-      RenewSyntaxNames();
-      PostAppNotify(cm::EditorNames);
+      RefreshMacroWords();  // the editors repaint
       return true;
     case cm::FoldersChanged:
       RebuildDirLists();

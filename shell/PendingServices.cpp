@@ -64,8 +64,6 @@ TConfigObjectMakers PendingConfigObjectMakers() {
 
 void HelpInit() {}
 void HelpDone() {}
-void CreateSyntaxScheme() {}
-void FreeSyntaxScheme() {}
 void LoadEditorControl() {}
 void UnloadEditorControl() {}
 void OutputPanesCreate() {}
@@ -81,7 +79,6 @@ void BackupLibFree() {}
 void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
 void LoadStartInf() {}
-void RenewSyntaxNames() {}
 void LoadGraphDefs(int) {}
 void SaveGraphDefs() {}
 void LoadTipOpList() {}

@@ -18,8 +18,6 @@ TConfigObjectMakers PendingConfigObjectMakers();
 
 void HelpInit();
 void HelpDone();
-void CreateSyntaxScheme();      // the editors' colouring scheme
-void FreeSyntaxScheme();
 void LoadEditorControl();       // false inside: no editor control
 void UnloadEditorControl();
 void OutputPanesCreate();
@@ -36,7 +34,6 @@ void BackupLibFree();
 void BackupOnStart(TUiObject* owner);
 void BackupOnExit(TUiObject* owner);
 void LoadStartInf();
-void RenewSyntaxNames();
 void LoadGraphDefs(int configVersion);
 void SaveGraphDefs();
 void LoadTipOpList();

@@ -38,6 +38,7 @@
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
 #include "core/PendingWarnings.h"
+#include "editors/SyntaxScheme.h"
 #include "tables/PrintJob.h"
 #include "tables/UserCommands.h"
 #include "shell/MenuTree.h"
@@ -318,7 +319,7 @@ bool StartUp() {
   }
   HelpInit();
   PrintSettingsInit();
-  CreateSyntaxScheme();
+  LoadSyntaxScheme();
   LoadEditorControl();
   OutputPanesCreate();
   BackupLibLoad();
@@ -364,7 +365,7 @@ bool StartUp() {
   if (HozOpDb) ApplyFilter(HozOpDb);
   StartExchangeFile = ExchangeFileFromArgument(CmdOptions.FirstArgument);
   if (configVersion >= 4) LoadZofList();
-  RenewSyntaxNames();
+  AddMacroWords();
   LoadGraphDefs(configVersion);
   StartLanguageErrors();
   InstallTextReader();

@@ -18,6 +18,12 @@ void* OpenProgress(int32_t total, uint16_t title) { return WaitProgressOpen(tota
 bool StepProgress(void* p, int32_t done) { return WaitProgressStep(static_cast<TWaitProgress*>(p), done); }
 void CloseProgress(void* p) { delete static_cast<TWaitProgress*>(p); }
 
+// The folder chosen, empty when nothing was chosen.
+std::string ChoosePublishFolder(TUiObject* owner, const std::string& title, const std::string& start) {
+  std::string folder = start;
+  return ChooseFolderDialog(owner, title, folder) ? folder : std::string();
+}
+
 }  // namespace
 
 int AskContinueBatchDialog(const std::string& text) {
@@ -34,18 +40,13 @@ int AskContinueBatchDialog(const std::string& text) {
   return code == IDYES ? 1 : code == IDOK ? 2 : 0;
 }
 
-std::string SelectFolderDialog(TUiObject* owner, const std::string& title, const std::string& start) {
-  std::string folder = start;
-  return ChooseFolderDialog(owner, title, folder) ? folder : std::string();
-}
-
 void InstallBatchWindows() {
   TBatchUiHooks hooks;
   hooks.ProgressOpen = OpenProgress;
   hooks.ProgressStep = StepProgress;
   hooks.ProgressClose = CloseProgress;
   hooks.AskContinue = AskContinueBatchDialog;
-  hooks.SelectFolder = SelectFolderDialog;
+  hooks.SelectFolder = ChoosePublishFolder;
   SetBatchUiHooks(hooks);
   SetFileOptionsDialog(RunFileOptionsDialog);
 }

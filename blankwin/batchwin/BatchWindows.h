@@ -7,6 +7,4 @@ class TUiObject;
 
 // "&Да" 1, "&Все" 2 (no more questions), "&Нет" or closing 0.
 int AskContinueBatchDialog(const std::string& text);
-// The folder chosen, empty when cancelled.
-std::string SelectFolderDialog(TUiObject* owner, const std::string& title, const std::string& start);
 void InstallBatchWindows();

@@ -5,7 +5,7 @@
 
 class TUiObject;
 
-// The folder browser, opened on folder; false when cancelled, else folder
-// holds the choice. Every folder choice of the program goes through it.
+// The folder chooser (SelectFolderDialog) opened on folder; false when nothing
+// was chosen, else folder holds the choice.
 bool ChooseFolderDialog(TUiObject* owner, const std::string& caption, std::string& folder);
 void InstallFileChoice();

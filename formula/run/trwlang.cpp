@@ -19,6 +19,7 @@
 #include <string>
 
 #include "blankwin/dbwin/DbWindows.h"
+#include "blankwin/filechoice/FileChoice.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
 #include "core/CodePage.h"
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
   InstallInputDialogs();
   InstallBlankWindows();
   InstallDbWindows();
+  InstallFileChoice();
   // Tables that programs name without a folder are in the current folder.
   FolderSettings().dataDir = ".";
   // So are the libraries it uses (a program names libraries of that folder only).

@@ -16,26 +16,21 @@
 #include "core/CodePage.h"
 #include "core/IniFile.h"
 #include "core/Text1251.h"
-#include "database/UsersFixture.h"
+#include "accounting/RekvFixture.h"
 
 namespace {
 
 std::string S(HeapPStr p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
 
-class RekvFilesTest : public dbtest::UsersTest {
+class RekvFilesTest : public dbtest::RekvTablesTest {
  protected:
   void SetUp() override {
-    UsersTest::SetUp();
-    RekvDb = trw::ConstructObj<TRekvTable>([](TRekvTable&) { return true; }, db, tfQuietCreate);
-    OprDb = trw::ConstructObj<TOprTable>([](TOprTable&) { return true; }, db, tfQuietCreate);
-    ASSERT_TRUE(RekvDb && GetMainCursor(RekvDb) && OprDb && GetMainCursor(OprDb));
+    RekvTablesTest::SetUp();
     file = dir + "\\TEST.REK";
   }
   void TearDown() override {
     SysIniWriteBool("Options", "RekOprANSI", false);
-    FreeObjNil(RekvDb);
-    FreeObjNil(OprDb);
-    UsersTest::TearDown();
+    RekvTablesTest::TearDown();
   }
   static std::vector<std::string> Rows() {
     std::vector<std::string> out;

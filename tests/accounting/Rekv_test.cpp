@@ -10,7 +10,7 @@
 #include "core/TStrItem.h"
 #include "core/Text1251.h"
 #include "core/VectorStream.h"
-#include "database/UsersFixture.h"
+#include "accounting/RekvFixture.h"
 #include "dbengine/DbEngine.h"
 
 namespace {
@@ -21,19 +21,8 @@ std::string S(const unsigned char* text) {
   return std::string(t.View());
 }
 
-class RekvTest : public dbtest::UsersTest {
+class RekvTest : public dbtest::RekvTablesTest {
  protected:
-  void SetUp() override {
-    UsersTest::SetUp();
-    RekvDb = trw::ConstructObj<TRekvTable>([](TRekvTable&) { return true; }, db, tfQuietCreate);
-    OprDb = trw::ConstructObj<TOprTable>([](TOprTable&) { return true; }, db, tfQuietCreate);
-    ASSERT_TRUE(RekvDb && GetMainCursor(RekvDb) && OprDb && GetMainCursor(OprDb));
-  }
-  void TearDown() override {
-    FreeObjNil(RekvDb);
-    FreeObjNil(OprDb);
-    UsersTest::TearDown();
-  }
   // The value found by name: its type and text, or type 0 when none.
   std::pair<int, std::string> Found(const char* name, int kind = -1) {
     TTypedValue* value = nullptr;
