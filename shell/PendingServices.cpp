@@ -80,7 +80,6 @@ void BackupPeriodic(HWND) {}
 void BackupLibFree() {}
 void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
-void LoadStartInf() {}
 void RenewSyntaxNames() {}
 void LoadGraphDefs(int) {}
 void SaveGraphDefs() {}
