@@ -121,6 +121,7 @@ class PageWriter {
     for (wchar_t c : raw) {
       bool blank = c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f';
       if (pre && (c == L'\n' || c == L'\r')) {
+        if (!text.empty()) Put(text), text.clear();
         if (c == L'\n') LineEnd();
         continue;
       }
@@ -128,9 +129,10 @@ class PageWriter {
         space_ = true;
         continue;
       }
-      if (space_ && !AtLineStart() && !page.runs.empty()) text += L' ';
+      // A blank between words; none at a line's start.
+      if (space_ && (!text.empty() || (pending_ == 0 && trailing_ == 0 && !page.runs.empty()))) text += L' ';
       space_ = false;
-      Flush();
+      if (text.empty()) Flush();
       text += c == 0x00A0 ? L' ' : c;
       trailing_ = 0;
     }
@@ -164,7 +166,6 @@ class PageWriter {
   }
 
  private:
-  bool AtLineStart() const { return pending_ > 0 || trailing_ > 0 || page.runs.empty(); }
   void Flush() {
     if (pending_ == 0) return;
     std::wstring ends(size_t(pending_), L'\r');

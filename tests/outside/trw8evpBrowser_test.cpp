@@ -47,7 +47,10 @@ class Browser : public ::testing::Test {
   std::wstring Shown() {
     wchar_t text[8192] = {};
     GetWindowTextW(Edit(), text, 8192);
-    return text;
+    // A paragraph ends in one character inside the control, as the positions count.
+    std::wstring shown = text;
+    for (size_t at; (at = shown.find(L"\r\n")) != std::wstring::npos;) shown.erase(at + 1, 1);
+    return shown;
   }
   // The character format at a text's first character.
   CHARFORMAT2W FormatAt(const std::wstring& text) {
@@ -128,18 +131,18 @@ TEST_F(Browser, RemoteAndMissingAddressesAreNamedNotFetched) {
   struct Case {
     const char* address;
     const wchar_t* says;
+    const wchar_t* names;  // what it names
   } cases[] = {
-      {"http://dealer.example/page", L"Страница не загружена"},
-      {"https://dealer.example/", L"Страница не загружена"},
-      {"mailto:dealer@example.ru", L"Страница не загружена"},
-      {"file://C:\\no\\such\\page.htm", L"Страница не найдена"},
+      {"http://dealer.example/page", L"Страница не загружена", L"http://dealer.example/page"},
+      {"https://dealer.example/", L"Страница не загружена", L"https://dealer.example/"},
+      {"mailto:dealer@example.ru", L"Страница не загружена", L"mailto:dealer@example.ru"},
+      {"file://C:\\no\\such\\page.htm", L"Страница не найдена", L"C:\\no\\such\\page.htm"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(GoTo(c.address)) << c.address;
     std::wstring shown = Shown();
     EXPECT_NE(shown.find(c.says), std::wstring::npos) << c.address;
-    std::string a = c.address;
-    EXPECT_NE(shown.find(std::wstring(a.begin(), a.end()).substr(a.find(':') + 1)), std::wstring::npos) << c.address;
+    EXPECT_NE(shown.find(c.names), std::wstring::npos) << c.address;
   }
   EXPECT_FALSE(EVP(envWBGoToURL)(nullptr, "file://x"));
   EXPECT_EQ(EVP(envWBHwnd)(nullptr), nullptr);
