@@ -362,6 +362,13 @@ bool RegisterHost() {
   return done;
 }
 
+// The page is read only: Enter, Tab and Escape stay with the dialog around it.
+WNDPROC gEditProc;
+LRESULT CALLBACK PageEditProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_GETDLGCODE) return DLGC_WANTARROWS;
+  return CallWindowProcW(gEditProc, window, msg, wp, lp);
+}
+
 // A message page: a heading and a line, as the browser shows what it cannot open.
 Page NoticePage(const std::wstring& heading, const std::wstring& line) {
   Page p;
@@ -459,6 +466,7 @@ Browser::Browser(HWND parent, const RECT& r, int id) {
     host_ = nullptr;
     return;
   }
+  gEditProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(edit_, GWLP_WNDPROC, (LONG_PTR)PageEditProc));
   SendMessageW(edit_, EM_SETEVENTMASK, 0, ENM_LINK);
   SendMessageW(edit_, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_WINDOW));
 }

@@ -3,6 +3,7 @@
 // pending database move of START.INF and the tip registry.
 #include <gtest/gtest.h>
 #include <objbase.h>
+#include <richedit.h>
 
 #include <fstream>
 
@@ -29,6 +30,26 @@ std::string DataFile(const std::string& name) {
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// A rich edit's text with each paragraph ending in one character, as its positions count.
+std::wstring TextOf(HWND edit) {
+  wchar_t text[4096] = {};
+  GetWindowTextW(edit, text, 4096);
+  std::wstring s = text;
+  for (size_t at; (at = s.find(L"\r\n")) != std::wstring::npos;) s.erase(at + 1, 1);
+  return s;
+}
+
+void Pump() {
+  for (int i = 0; i < 20; ++i) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(10);
+  }
+}
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -102,7 +123,7 @@ TEST(InfoDialogs, PictureDialogIsThePictureAtItsOwnSize) {
 
 TEST(InfoDialogs, BrowserDialogShowsTheLocalPage) {
   ASSERT_TRUE(LoadEnvLibrary());
-  std::wstring shown;
+  std::wstring shown, followed;
   int helpContext = 0;
   bool hasPage = false;
   TModalRecorder script;
@@ -112,9 +133,21 @@ TEST(InfoDialogs, BrowserDialogShowsTheLocalPage) {
     ASSERT_TRUE(d->OpenForScript());
     hasPage = d->Page && d->Page->Window && IsWindow(d->Page->Window);
     helpContext = d->HelpContext;
-    wchar_t text[2048] = {};
-    GetWindowTextW(GetWindow(d->Page->Window, GW_CHILD), text, 2048);
-    shown = text;
+    HWND edit = GetWindow(d->Page->Window, GW_CHILD);
+    shown = TextOf(edit);
+    // The link to the page beside it is followed inside the dialog.
+    LONG at = LONG(shown.find(L"Все контакты"));
+    POINTL p{};
+    SendMessageW(edit, EM_POSFROMCHAR, (WPARAM)&p, at);
+    POINT screen{p.x + 4, p.y + 4};
+    ClientToScreen(edit, &screen);
+    SetForegroundWindow(d->Window);
+    SetCursorPos(screen.x, screen.y);
+    Pump();
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    Pump();
+    followed = TextOf(edit);
   };
   auto* d = TWebBrowserDialog::Construct(nullptr, 15, 80, "file://" + DataFile("dealer.htd"), "Ваш дилер"_ru);
   ASSERT_TRUE(d);
@@ -123,6 +156,7 @@ TEST(InfoDialogs, BrowserDialogShowsTheLocalPage) {
   EXPECT_EQ(helpContext, 1405);
   EXPECT_EQ(shown.rfind(L"ООО «Региональный поставщик»\r\rПродажа", 0), 0u) << shown.size();
   EXPECT_NE(shown.find(L"\x2022 Телефон: (495) 123-45-67\r\x2022 Адрес"), std::wstring::npos);
+  EXPECT_EQ(followed.rfind(L"Контакты\r\rОтдел сопровождения", 0), 0u);
 }
 
 //--- START.INF

@@ -35,6 +35,17 @@ print_sheet() {
 # A date typed over the picture of the focused date field.
 type_date() { xdotool key Home; sleep 0.2; xdotool type --delay 60 "$1"; sleep 0.3; }
 field() { dialog_tree "$period" | grep -q -E -- "$1"; }
+# Enter on the dates typed: the order is refused with its message and the
+# dialog stays.
+refused() {
+  xdotool key Return
+  await 'Ошибка' >/dev/null || fail "$1 is not refused: $(tree)"
+  tree | grep -q -F 'Дата начала отчетного периода должна быть меньше даты окончания' || fail "the refusal does not say why: $(tree)"
+  shot "$2"
+  xdotool key Return
+  gone 'Ошибка' || fail "the refusal stays"
+  await "$period" >/dev/null || fail "the dialog closed after the refusal"
+}
 # The status line, the bottom strip of the main window, as a checksum of its pixels.
 status_line() {
   local w X Y WIDTH HEIGHT
@@ -76,13 +87,7 @@ field '^ +ComboBox\|не переводить\|' || fail "the midnight list is n
 # 4. A period of one day is refused; the dialog stays.
 type_date 01012026; xdotool key Tab; sleep 0.3
 type_date 01012026
-xdotool key Return
-await 'Ошибка' >/dev/null || fail "a period of one day is not refused: $(tree)"
-tree | grep -q -F 'Дата начала отчетного периода должна быть меньше даты окончания' || fail "the refusal does not say why: $(tree)"
-shot period-refused
-xdotool key Return
-gone 'Ошибка' || fail "the refusal stays"
-await "$period" >/dev/null || fail "the dialog closed after the refusal"
+refused "a period of one day" period-refused
 
 # 5. The refusal gave the start back the focus. 2026 whole; a program date
 # other than today greys the midnight list.
@@ -112,13 +117,7 @@ await "$period" >/dev/null || fail "Ctrl+Д opens no reporting period dialog: $(
 sleep 0.5
 type_date 01102026; xdotool key Tab; sleep 0.3
 type_date 01072026
-xdotool key Return
-await 'Ошибка' >/dev/null || fail "an end before the start is not refused: $(tree)"
-tree | grep -q -F 'Дата начала отчетного периода должна быть меньше даты окончания' || fail "the refusal does not say why: $(tree)"
-shot quarter-refused
-xdotool key Return
-gone 'Ошибка' || fail "the refusal stays"
-await "$period" >/dev/null || fail "the dialog closed after the refusal"
+refused "an end before the start" quarter-refused
 type_date 01102026; xdotool key Tab; sleep 0.3
 type_date 01012027; sleep 0.3
 shot quarter
