@@ -80,6 +80,18 @@ void TPictureDialog::HandleInitDialog(TUiMessage& m) {
 }
 
 bool TPictureDialog::Dispatch(TUiMessage& m) {
+  if (m.Route == 0 && m.Msg == WM_ACTIVATE && LOWORD(m.WParam) != WA_INACTIVE) {
+    bool handled = TUiTemplateDialog::Dispatch(m);
+    // No control takes the focus: the dialog keeps it, so Escape and Enter close it.
+    SetFocus(Window);
+    return handled;
+  }
+  // Escape and Enter come from the dialog manager without a button to route them by.
+  if (m.Route == 0 && m.Msg == WM_COMMAND && m.LParam == 0 &&
+      (LOWORD(m.WParam) == IDCANCEL || LOWORD(m.WParam) == IDOK)) {
+    EndModal(LOWORD(m.WParam));
+    return true;
+  }
   if (m.Route == 0 && m.Msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(Window, &ps);

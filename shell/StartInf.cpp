@@ -66,7 +66,10 @@ std::string StartInfBasePath(const std::string& text) {
 void LoadStartInf() {
   std::string file = FindStartInf();
   if (file.empty()) return;
-  std::unique_ptr<TTextFile> f(TTextFile::Create(file, fmRead, true));
+  // Quietly: a file another program holds waits for the next start.
+  DWORD error = 0;
+  std::unique_ptr<TTextFile> f(TTextFile::CreateEx(file, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                                   FILE_ATTRIBUTE_NORMAL, false, &error, true));
   if (!f || f->Status) return;
   char* all = nullptr;
   bool whole = f->ReadAll(all) && f->Status == 0;

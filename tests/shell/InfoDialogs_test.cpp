@@ -199,6 +199,7 @@ TEST(StartInf, AppliedAndDeletedOnlyWhenReadWhole) {
       {"the word in lower case", "newbasepath = C:\\Data\\Other", false, nullptr, true},
       {"held by another program", "NewBasePath = C:\\Data\\Held", true, nullptr, false},
   };
+  TModalRecorder boxes;
   for (const Case& c : cases) {
     SetDatabaseDescFile("C:\\Before\\TRW.DCF");
     WriteFile(inf, c.text);
@@ -210,6 +211,7 @@ TEST(StartInf, AppliedAndDeletedOnlyWhenReadWhole) {
     EXPECT_EQ(!Exists(inf), c.deleted) << c.what;
     DeleteFileA(inf.c_str());
   }
+  EXPECT_TRUE(boxes.Shown().empty()) << "a message about START.INF";
   // None at all: nothing happens.
   SetDatabaseDescFile("C:\\Before\\TRW.DCF");
   LoadStartInf();

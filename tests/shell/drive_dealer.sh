@@ -10,8 +10,8 @@
 # lower case is ignored. With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
-drive_begin "$1"
 data=$(cd "$(dirname "${BASH_SOURCE[0]}")/data" && pwd)
+drive_begin "$1"
 own="$work/bin"
 mkdir -p "$own"
 for f in "$bin"/*; do ln -s "$f" "$own/"; done
@@ -19,12 +19,14 @@ bin="$own"
 work_w=$(winepath -w "$work" 2>/dev/null)
 dealer='Ваш дилер'
 tip='Совет дня'
-# Справка, the last menu of the bar: "Ваш дилер" stands just above "О программе".
+# Справка, the last menu of the bar: "Ваш дилер" stands just above "О программе",
+# its last item.
 menu_dealer() {
   local w
   w=$(await "$title") && xdotool windowfocus "$w" 2>/dev/null
   xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-  xdotool key Left; sleep 0.5
+  # Left of the first menu stands the window's system menu, left of that the last menu.
+  xdotool key Left; sleep 0.3; xdotool key Left; sleep 0.5
   xdotool key Up; sleep 0.2; xdotool key Up; sleep 0.3
   shot "menu-$1"
   xdotool key Return; sleep 1
