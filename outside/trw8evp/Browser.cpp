@@ -37,6 +37,9 @@ constexpr NamedEntity kEntities[] = {
     {L"amp", L'&'},     {L"lt", L'<'},      {L"gt", L'>'},      {L"quot", L'"'},    {L"apos", L'\''},
     {L"nbsp", 0x00A0},  {L"laquo", 0x00AB}, {L"raquo", 0x00BB}, {L"mdash", 0x2014}, {L"ndash", 0x2013},
     {L"copy", 0x00A9},  {L"reg", 0x00AE},   {L"hellip", 0x2026}, {L"bull", 0x2022}, {L"numero", 0x2116},
+    {L"middot", 0x00B7}, {L"times", 0x00D7}, {L"deg", 0x00B0},  {L"euro", 0x20AC},  {L"trade", 0x2122},
+    {L"lsquo", 0x2018}, {L"rsquo", 0x2019}, {L"ldquo", 0x201C}, {L"rdquo", 0x201D}, {L"bdquo", 0x201E},
+    {L"shy", 0x00AD},
 };
 
 // The text with its entities read; an unknown entity stays as written.
@@ -129,8 +132,9 @@ class PageWriter {
         space_ = true;
         continue;
       }
-      // A blank between words; none at a line's start.
-      if (space_ && (!text.empty() || (pending_ == 0 && trailing_ == 0 && !page.runs.empty()))) text += L' ';
+      // A blank between words, in the style of the word before it; none at a line's start.
+      if (space_ && !text.empty()) text += L' ';
+      else if (space_ && pending_ == 0 && trailing_ == 0 && !page.runs.empty()) page.runs.back().text += L' ';
       space_ = false;
       if (text.empty()) Flush();
       text += c == 0x00A0 ? L' ' : c;
@@ -225,12 +229,10 @@ void ApplyTag(PageWriter& w, const Tag& t, std::vector<int>& lists) {
   } else if (IsOneOf(n, {L"div", L"tr", L"dt", L"dd", L"caption"})) {
     w.Break(1);
   } else if (n == L"ul" || n == L"ol") {
+    // An empty line around a whole list; a nested one starts on the next line.
+    if (t.closing && !lists.empty()) lists.pop_back();
     w.Break(lists.empty() ? 2 : 1);
-    if (t.closing) {
-      if (!lists.empty()) lists.pop_back();
-    } else {
-      lists.push_back(n == L"ol" ? 1 : 0);
-    }
+    if (!t.closing) lists.push_back(n == L"ol" ? 1 : 0);
     w.depth = int(lists.size());
   } else if (n == L"li" && !t.closing) {
     w.Break(1);
@@ -518,18 +520,9 @@ void Browser::Show(const Page& page) {
   SendMessageW(edit_, WM_SETREDRAW, FALSE, 0);
   SetWindowTextW(edit_, L"");
   LONG at = 0;
-  int indent = -1;
   for (const PageRun& r : page.runs) {
     CHARRANGE end{at, at};
     SendMessageW(edit_, EM_EXSETSEL, 0, (LPARAM)&end);
-    if (r.indent != indent) {
-      PARAFORMAT2 pf{};
-      pf.cbSize = sizeof pf;
-      pf.dwMask = PFM_STARTINDENT;
-      pf.dxStartIndent = r.indent * 360;
-      SendMessageW(edit_, EM_SETPARAFORMAT, 0, (LPARAM)&pf);
-      indent = r.indent;
-    }
     CHARFORMAT2W cf{};
     cf.cbSize = sizeof cf;
     cf.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_SIZE | CFM_FACE | CFM_COLOR | CFM_LINK | CFM_CHARSET;
@@ -544,6 +537,20 @@ void Browser::Show(const Page& page) {
     LONG next = at + LONG(r.text.size());
     if (!r.link.empty()) links_.push_back({at, next, r.link});
     at = next;
+  }
+  // List depths, once the text stands: a run's paragraph begins after its line ends.
+  at = 0;
+  for (const PageRun& r : page.runs) {
+    LONG from = at + LONG(r.text.find_first_not_of(L'\r')), to = at + LONG(r.text.size());
+    at = to;
+    if (r.text.find_first_not_of(L'\r') == std::wstring::npos) continue;
+    CHARRANGE range{from, to};
+    SendMessageW(edit_, EM_EXSETSEL, 0, (LPARAM)&range);
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    pf.dwMask = PFM_STARTINDENT;
+    pf.dxStartIndent = r.indent * 360;
+    SendMessageW(edit_, EM_SETPARAFORMAT, 0, (LPARAM)&pf);
   }
   CHARRANGE top{0, 0};
   SendMessageW(edit_, EM_EXSETSEL, 0, (LPARAM)&top);

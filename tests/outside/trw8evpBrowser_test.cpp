@@ -127,6 +127,30 @@ TEST_F(Browser, StylesCodePagesAndLinks) {
   EXPECT_EQ(Shown(), L"Привет");
 }
 
+// List items stand indented by their depth, the text around them not; the
+// blank before a link is no part of it.
+TEST_F(Browser, ListsIndentTheirParagraphsOnly) {
+  WriteFile(folder.Ansi("list.htm"),
+            "<p>para</p><ul><li>one<ul><li>deep</li></ul></li><li>two</li></ul>after <a href=x.htm>link</a>");
+  ASSERT_TRUE(GoTo(folder.Ansi("list.htm")));
+  ASSERT_EQ(Shown(), L"para\r\r\x2022 one\r\x2022 deep\r\x2022 two\r\rafter link");
+  struct Case {
+    const wchar_t* text;
+    LONG indent;
+  } cases[] = {{L"para", 0}, {L"\x2022 one", 360}, {L"\x2022 deep", 720}, {L"\x2022 two", 360}, {L"after", 0}};
+  for (const Case& c : cases) {
+    LONG at = LONG(Shown().find(c.text));
+    CHARRANGE r{at, at + 1};
+    SendMessageW(Edit(), EM_EXSETSEL, 0, (LPARAM)&r);
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    SendMessageW(Edit(), EM_GETPARAFORMAT, 0, (LPARAM)&pf);
+    EXPECT_EQ(pf.dxStartIndent, c.indent) << std::string(c.text, c.text + wcslen(c.text)).size();
+  }
+  EXPECT_FALSE(FormatAt(L" link").dwEffects & CFE_LINK);
+  EXPECT_TRUE(FormatAt(L"link").dwEffects & CFE_LINK);
+}
+
 TEST_F(Browser, RemoteAndMissingAddressesAreNamedNotFetched) {
   struct Case {
     const char* address;

@@ -62,9 +62,11 @@ menu_dealer htd
 await "$dealer" >/dev/null || fail "Ваш дилер opens no browser dialog: $(tree)"
 sleep 1; shot dealer-htd
 page=$(dialog_tree "$dealer" | grep -E '^ +RichEdit20W\|')
-echo "$page" | grep -q -F 'ООО «Региональный поставщик» Продажа, установка и сопровождение программы.' ||
+# The tree shows each paragraph's end as blanks.
+echo "$page" | grep -q -E 'ООО «Региональный поставщик» +Продажа, установка и сопровождение программы\.' ||
   fail "the page is not shown as text: $(dialog_tree "$dealer")"
-echo "$page" | grep -q -F '• Телефон: (495) 123-45-67 • Адрес' || fail "the list is not shown: $page"
+echo "$page" | grep -q -E '• Телефон: \(495\) 123-45-67 +• Адрес' || fail "the list is not shown: $page"
+echo "$page" | grep -q -F 'Все контакты · Сайт' || fail "the links are not shown: $page"
 echo "$page" | grep -q -F '<' && fail "tags are shown: $page"
 xdotool key Return
 gone "$dealer" || fail "Enter did not close the browser dialog"
