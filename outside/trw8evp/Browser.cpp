@@ -132,9 +132,14 @@ class PageWriter {
         space_ = true;
         continue;
       }
-      // A blank between words, in the style of the word before it; none at a line's start.
-      if (space_ && !text.empty()) text += L' ';
-      else if (space_ && pending_ == 0 && trailing_ == 0 && !page.runs.empty()) page.runs.back().text += L' ';
+      // A blank between words, in the style of the word before it unless that
+      // is a link; none at a line's start.
+      if (space_ && !text.empty()) {
+        text += L' ';
+      } else if (space_ && pending_ == 0 && trailing_ == 0 && !page.runs.empty()) {
+        if (page.runs.back().link.empty()) page.runs.back().text += L' ';
+        else text += L' ';
+      }
       space_ = false;
       if (text.empty()) Flush();
       text += c == 0x00A0 ? L' ' : c;

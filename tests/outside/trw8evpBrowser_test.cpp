@@ -128,12 +128,12 @@ TEST_F(Browser, StylesCodePagesAndLinks) {
 }
 
 // List items stand indented by their depth, the text around them not; the
-// blank before a link is no part of it.
+// blanks around a link are no part of it.
 TEST_F(Browser, ListsIndentTheirParagraphsOnly) {
   WriteFile(folder.Ansi("list.htm"),
-            "<p>para</p><ul><li>one<ul><li>deep</li></ul></li><li>two</li></ul>after <a href=x.htm>link</a>");
+            "<p>para</p><ul><li>one<ul><li>deep</li></ul></li><li>two</li></ul>after <a href=x.htm>link</a> end");
   ASSERT_TRUE(GoTo(folder.Ansi("list.htm")));
-  ASSERT_EQ(Shown(), L"para\r\r\x2022 one\r\x2022 deep\r\x2022 two\r\rafter link");
+  ASSERT_EQ(Shown(), L"para\r\r\x2022 one\r\x2022 deep\r\x2022 two\r\rafter link end");
   struct Case {
     const wchar_t* text;
     LONG indent;
@@ -149,6 +149,7 @@ TEST_F(Browser, ListsIndentTheirParagraphsOnly) {
   }
   EXPECT_FALSE(FormatAt(L" link").dwEffects & CFE_LINK);
   EXPECT_TRUE(FormatAt(L"link").dwEffects & CFE_LINK);
+  EXPECT_FALSE(FormatAt(L" end").dwEffects & CFE_LINK);
 }
 
 TEST_F(Browser, RemoteAndMissingAddressesAreNamedNotFetched) {

@@ -81,7 +81,7 @@ start
 await "$tip" >/dev/null || fail "no tip of the day at the start: $(tree)"
 await_login "with a tip"
 sleep 1; shot tip
-dialog_tree "$tip" | grep -q -F 'Совет Клавиша F1 открывает справку.' || fail "the first tip is not shown: $(dialog_tree "$tip")"
+dialog_tree "$tip" | grep -q -E 'Совет +Клавиша F1 открывает справку\.' || fail "the first tip is not shown: $(dialog_tree "$tip")"
 xdotool type --delay 50 "$password"; xdotool key Return
 sleep 2
 click "$tip" '^ +Button\|Закрыть\|' || fail "the tip has no close button: $(dialog_tree "$tip")"
@@ -101,6 +101,7 @@ printf '  NewBasePath =  %s\\OTHER\\TR  \r\n' "$work_w" >START.INF
 start
 await_login "on the database of START.INF"
 sleep 1; shot start-inf-login
+dialog_tree "$login" | grep -q -F 'OTHER\TR|' || fail "the login is not to the database of START.INF: $(dialog_tree "$login")"
 [ -e START.INF ] && fail "START.INF is still there after the start"
 xdotool key Return
 main_alone || fail "the Administrator of the other database was not let in without a password"
