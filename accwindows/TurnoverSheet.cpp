@@ -441,8 +441,9 @@ void TObVedGrid::DoCommand(uint16_t& command) {
       else OpenObVedEx(nullptr, Params.CorrCode, true, true, false, false, false);
       break;
     case CmdPeriodChanged:
-      if (!(ReportFlags() & rfAutoRecalc)) break;
-      [[fallthrough]];
+      // The main window follows a new period with 50010 when reports
+      // recalculate by themselves: the sheet is made once, then.
+      break;
     case CmdRecalc:
       if (Params.NoAutoRecalc) break;
       [[fallthrough]];

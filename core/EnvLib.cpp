@@ -465,6 +465,48 @@ bool EnvRunHtmlHelp(HWND window, const char* file, int context) {
   return f(window, file, context);
 }
 
+void* WebBrowserCreate(HWND parent, const RECT& rect, int id) {
+  auto f = ENV_ENTRY(envWBCreate);
+  if (!f) return nullptr;
+  OutsideCall call;
+  return f(parent, rect.left, rect.top, rect.right, rect.bottom, id);
+}
+
+void WebBrowserDestroy(void* browser) {
+  auto f = ENV_ENTRY(envWBDestroy);
+  if (!f || !browser) return;
+  OutsideCall call;
+  f(browser);
+}
+
+HWND WebBrowserWindow(void* browser) {
+  auto f = ENV_ENTRY(envWBHwnd);
+  if (!f || !browser) return nullptr;
+  OutsideCall call;
+  return f(browser);
+}
+
+bool WebBrowserGoTo(void* browser, const char* address) {
+  auto f = ENV_ENTRY(envWBGoToURL);
+  if (!f || !browser) return false;
+  OutsideCall call;
+  return f(browser, address) != 0;
+}
+
+int EnvWBGetTipKind(const char* name) {
+  auto f = ENV_ENTRY(envWBGetTipKind);
+  if (!f) return 0;
+  OutsideCall call;
+  return f(name);
+}
+
+bool EnvWBTip(HWND owner, EnvTipStateProc state, EnvTipUpdateProc update) {
+  auto f = ENV_ENTRY(envWBTip);
+  if (!f) return false;
+  OutsideCall call;
+  return f(owner, state, update) != 0;
+}
+
 bool EnvCommand(const unsigned char* a, const unsigned char* b, const unsigned char* c,
                 const unsigned char* d, const unsigned char* e, DWORD* processId) {
   auto f = ENV_ENTRY(envCommand);

@@ -147,6 +147,14 @@ bool EnvCommand(const unsigned char* a, const unsigned char* b, const unsigned c
                 const unsigned char* d, const unsigned char* e, DWORD* processId);
 bool EnvOpenInExpl(const unsigned char* path);
 
+//--- Embedded browser and tips of the day
+void* WebBrowserCreate(HWND parent, const RECT& rect, int id);  // nil without one
+void WebBrowserDestroy(void* browser);
+HWND WebBrowserWindow(void* browser);
+bool WebBrowserGoTo(void* browser, const char* address);
+int EnvWBGetTipKind(const char* name);  // 0: the library has no such tip
+bool EnvWBTip(HWND owner, EnvTipStateProc state, EnvTipUpdateProc update);
+
 //--- File options (kind 1 library, 2 source program)
 void EnvInvalidateFileOptions();
 bool EnvGetAllFileOptPrefixes(const unsigned char* folder, TItemList& list);

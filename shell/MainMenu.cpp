@@ -11,6 +11,7 @@
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandLine.h"
+#include "shell/InfoDialogs.h"
 #include "shell/MenuConfig.h"
 #include "shell/MenuTree.h"
 #include "shell/UserMenus.h"
@@ -366,6 +367,13 @@ void ShowDealerInfo() {
       ShowInfoBox(nullptr, text.substr(0, 255));
       break;
     }
+    case 2:
+      if (auto* d = TWebBrowserDialog::Construct(nullptr, 15, 80, "file://" + gDealerFile, trw::UiText(tDealer)))
+        RunDialogAndFree(d, nullptr);
+      break;
+    case 3:
+      ShowPictureFile(UiApplication ? UiApplication->MainWindow : nullptr, gDealerFile);
+      break;
     default: {
       // The other kinds open in the program the system gives the file.
       PStr file(gDealerFile), empty;

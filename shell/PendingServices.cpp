@@ -78,7 +78,6 @@ void BackupPeriodic(HWND) {}
 void BackupLibFree() {}
 void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
-void LoadStartInf() {}
 void LoadGraphDefs(int) {}
 void SaveGraphDefs() {}
 void LoadTipOpList() {}

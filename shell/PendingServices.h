@@ -33,7 +33,6 @@ void BackupPeriodic(HWND owner);  // the library's request every 10 minutes
 void BackupLibFree();
 void BackupOnStart(TUiObject* owner);
 void BackupOnExit(TUiObject* owner);
-void LoadStartInf();
 void LoadGraphDefs(int configVersion);
 void SaveGraphDefs();
 void LoadTipOpList();

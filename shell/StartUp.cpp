@@ -22,6 +22,8 @@
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
 #include "shell/RightsMenu.h"
+#include "shell/StartInf.h"
+#include "shell/TipRegistry.h"
 #include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
 #include "shell/LawSupport.h"
@@ -342,8 +344,7 @@ bool StartUp() {
   }
   // The program date starts as today.
   WorkDate = TodayDayNum();
-  // Tips of the day belong to the environment library's tip window, which
-  // this program does not carry yet.
+  if (!CmdOptions.NoTips) ShowTipsOfTheDay(MainWindowHandle());
   CheckDriveSettings();
 
   RegisterClipFormats();

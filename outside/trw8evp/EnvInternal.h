@@ -73,6 +73,9 @@ void Trace(EnvTraceProc trace, const std::string& text);
 // "Error 5: <system message>" for a Windows error code.
 std::string ErrorText(DWORD code);
 
+// The tip window's keys, while it is open.
+bool TipWindowMessage(MSG* msg);
+
 void HttpShutdown();
 void BitsShutdown();
 void ProgressWindowsShutdown();

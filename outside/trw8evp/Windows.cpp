@@ -4,10 +4,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <set>
+#include "outside/trw8evp/DialogTemplate.h"
 #include "outside/trw8evp/EnvInternal.h"
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-static HINSTANCE ThisModule() { return (HINSTANCE)&__ImageBase; }
 
 //--- snapping
 static bool HalfOfWorkArea(HWND window, int side, RECT& half) {
@@ -116,7 +115,7 @@ bool RegisterStatusClass() {
   if (done) return true;
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = ThisModule();
+  wc.hInstance = evp::ThisModule();
   wc.hCursor = LoadCursorW(nullptr, (LPCWSTR)IDC_WAIT);
   wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
   wc.lpszClassName = kStatusClass;
@@ -129,13 +128,13 @@ bool CreateStatusWindow(StatusWindow* s, HWND owner) {
   const int width = 360, height = 64;
   s->window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME, kStatusClass, L"",
                               WS_POPUP | WS_BORDER, 0, 0, width, height, owner, nullptr,
-                              ThisModule(), nullptr);
+                              evp::ThisModule(), nullptr);
   if (!s->window) return false;
   HFONT font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
   for (int i = 0; i < 2; ++i) {
     HWND line = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS,
                                 12, 10 + i * 22, width - 24, 20, s->window,
-                                (HMENU)(INT_PTR)kLineIds[i], ThisModule(), nullptr);
+                                (HMENU)(INT_PTR)kLineIds[i], evp::ThisModule(), nullptr);
     SendMessageW(line, WM_SETFONT, (WPARAM)font, FALSE);
   }
   RECT r;
@@ -197,47 +196,6 @@ struct ChooserData {
   std::wstring folder;
 };
 
-// An in-memory dialog template: header, then one item per control, DWORD-aligned.
-class DialogTemplate {
- public:
-  DialogTemplate(const std::wstring& title, short cx, short cy) {
-    Add<DWORD>(DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-    Add<DWORD>(0);
-    countAt_ = data_.size();
-    Add<WORD>(0);
-    Add<short>(0), Add<short>(0), Add<short>(cx), Add<short>(cy);
-    Add<WORD>(0), Add<WORD>(0);  // no menu, default class
-    Text(title);
-    Add<WORD>(8);
-    Text(L"MS Shell Dlg");
-  }
-  void Item(WORD atom, const std::wstring& text, DWORD style, short x, short y, short cx, short cy, WORD id) {
-    while (data_.size() % 4) data_.push_back(0);
-    Add<DWORD>(style | WS_CHILD | WS_VISIBLE);
-    Add<DWORD>(0);
-    Add<short>(x), Add<short>(y), Add<short>(cx), Add<short>(cy);
-    Add<WORD>(id);
-    Add<WORD>(0xFFFF), Add<WORD>(atom);
-    Text(text);
-    Add<WORD>(0);
-    ++*reinterpret_cast<WORD*>(&data_[countAt_]);
-  }
-  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(data_.data()); }
-
- private:
-  template <class T>
-  void Add(T v) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(&v);
-    data_.insert(data_.end(), p, p + sizeof v);
-  }
-  void Text(const std::wstring& s) {
-    for (wchar_t c : s) Add<WORD>(c);
-    Add<WORD>(0);
-  }
-  std::vector<BYTE> data_;
-  size_t countAt_ = 0;
-};
-constexpr WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
 
 int CALLBACK BrowseCallback(HWND window, UINT msg, LPARAM, LPARAM start) {
   if (msg == BFFM_INITIALIZED && start) SendMessageW(window, BFFM_SETSELECTIONW, TRUE, start);
@@ -313,14 +271,14 @@ TRW8EVP_API BOOL TRW8EVP_CALL envDBDirSelect(HWND owner, int mode, const char* t
                                              BOOL* option, char* result) {
   return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
     ChooserData data{mode, option ? *option : FALSE, evp::Widen(result)};
-    DialogTemplate t(evp::Widen(title), 260, 78);
-    t.Item(kStatic, L"Папка базы данных:", SS_LEFT, 7, 7, 200, 9, kIdLabel);
-    t.Item(kEdit, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 18, 190, 13, kIdFolder);
-    t.Item(kButton, L"Обзор...", BS_PUSHBUTTON | WS_TABSTOP, 203, 17, 50, 14, kIdBrowse);
-    t.Item(kButton, L"Только чтение", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 38, 150, 10, kIdReadOnly);
-    t.Item(kButton, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 147, 57, 50, 14, IDOK);
-    t.Item(kButton, L"Отмена", BS_PUSHBUTTON | WS_TABSTOP, 203, 57, 50, 14, IDCANCEL);
-    if (DialogBoxIndirectParamW(ThisModule(), t.Get(), owner, ChooserProc, (LPARAM)&data) != IDOK)
+    evp::DialogTemplate t(evp::Widen(title), 260, 78);
+    t.Item(evp::kStatic, L"Папка базы данных:", SS_LEFT, 7, 7, 200, 9, kIdLabel);
+    t.Item(evp::kEdit, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 18, 190, 13, kIdFolder);
+    t.Item(evp::kButton, L"Обзор...", BS_PUSHBUTTON | WS_TABSTOP, 203, 17, 50, 14, kIdBrowse);
+    t.Item(evp::kButton, L"Только чтение", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 38, 150, 10, kIdReadOnly);
+    t.Item(evp::kButton, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 147, 57, 50, 14, IDOK);
+    t.Item(evp::kButton, L"Отмена", BS_PUSHBUTTON | WS_TABSTOP, 203, 57, 50, 14, IDCANCEL);
+    if (DialogBoxIndirectParamW(evp::ThisModule(), t.Get(), owner, ChooserProc, (LPARAM)&data) != IDOK)
       return FALSE;
     evp::PutText(result, evp::Narrow(data.folder));
     if (option) *option = data.readOnly;

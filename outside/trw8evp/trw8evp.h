@@ -233,6 +233,27 @@ TRW8EVP_API BOOL TRW8EVP_CALL envRPDispatch(int mode, const char* file, int line
 TRW8EVP_API int TRW8EVP_CALL envRPCount();
 TRW8EVP_API BOOL TRW8EVP_CALL envRPGet(int index, char* text, BOOL* mark);
 
+//--- embedded browser: local pages shown as formatted text (no network: a
+// remote address shows that it is not fetched). The handle is the library's;
+// envWBHwnd answers the browser's child window (0: none).
+TRW8EVP_API void* TRW8EVP_CALL envWBCreate(HWND parent, int left, int top, int right, int bottom, int id);
+TRW8EVP_API void TRW8EVP_CALL envWBDestroy(void* browser);
+TRW8EVP_API HWND TRW8EVP_CALL envWBHwnd(void* browser);
+// "file://" and a path, or a path; non-zero when the page was shown.
+TRW8EVP_API BOOL TRW8EVP_CALL envWBGoToURL(void* browser, const char* address);
+
+//--- tips of the day: the pages "<name>.htm" of the folder "TIPS" beside the library.
+// What the program answers of a tip (kEnvTip...), and what it is told.
+constexpr int kEnvTipUnknown = 0, kEnvTipNotToday = 1, kEnvTipToday = 2, kEnvTipNever = 3;
+constexpr int kEnvTipShown = 1, kEnvTipShownNever = 2, kEnvTipForget = 3;
+typedef int(TRW8EVP_CALL* EnvTipStateProc)(const char* name);
+typedef void(TRW8EVP_CALL* EnvTipUpdateProc)(const char* name, int action);
+// 1 when the library has the tip, 0 when not.
+TRW8EVP_API int TRW8EVP_CALL envWBGetTipKind(const char* name);
+// Opens the tip window over the owner with a tip not shown today and not
+// switched off, unless a tip was shown today already; non-zero when it opened.
+TRW8EVP_API BOOL TRW8EVP_CALL envWBTip(HWND owner, EnvTipStateProc state, EnvTipUpdateProc update);
+
 //--- database folder chooser: mode 1 creates; option is the read-only box
 // (not shown when creating); result holds the folder offered first and the chosen one.
 TRW8EVP_API BOOL TRW8EVP_CALL envDBDirSelect(HWND owner, int mode, const char* title, int reserved,

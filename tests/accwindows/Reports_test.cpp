@@ -238,6 +238,32 @@ TEST_F(ReportsTest, FailedComputationShowsNoStaleFigures) {
   EXPECT_NE(journaltest::StatusOf(report->Grid).find(ReportNotMadeText()), std::string::npos);
 }
 
+// A new reporting period reaches a sheet as 50053 and, with reports
+// recalculated on changes, as 50010 after it: the sheet is made on 50010 only,
+// so once. (The journal taken away shows whether a command made it again.)
+TEST_F(ReportsTest, NewPeriodMakesTheSheetOnce) {
+  HandJournal();
+  uint16_t savedFlags = SettingsWord(ReportingBlock, kReportFlagsByte);
+  SetSettingsWord(ReportingBlock, kReportFlagsByte, uint16_t(savedFlags | rfAutoRecalc));
+  TObVedFrame* frame = OpenObVed(nullptr, true);
+  ASSERT_TRUE(frame);
+  Pump();
+  TObVedGrid* sheet = frame->Sheet();
+  ASSERT_EQ(sheet->RowCount(), 6);
+  THozOpTable* ops = HozOpDb;
+  HozOpDb = nullptr;
+  ResetTurnoverCaches(true);
+  uint16_t command = 50053;
+  sheet->DoCommand(command);
+  EXPECT_EQ(command, 0) << "the notice is not taken";
+  EXPECT_EQ(sheet->RowCount(), 6) << "the sheet was made on the period's notice";
+  command = 50010;
+  sheet->DoCommand(command);
+  EXPECT_EQ(sheet->RowCount(), 0) << "the sheet was not made on the recalculation";
+  HozOpDb = ops;
+  SetSettingsWord(ReportingBlock, kReportFlagsByte, savedFlags);
+}
+
 // The account report window: the general ledger of 51 by operation, its
 // running balance in the rows and the closing balance in the pinned total row.
 TEST_F(ReportsTest, ReportWindowShowsTheLedgerWithItsRunningBalance) {

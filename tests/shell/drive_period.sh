@@ -6,7 +6,9 @@
 # each date in words; a period of one day is refused with its message; a
 # program date other than today greys the midnight list; OK moves the period
 # to 2026 and the open sheet (reports recalculated on changes) shows 2026.
-# After a restart the toolbar's button opens the dialog on the stored period.
+# An end before the start is refused; the fourth quarter of 2026 moves the
+# open sheet and the status line. After a restart the toolbar's button opens
+# the dialog on the stored period.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -33,6 +35,26 @@ print_sheet() {
 # A date typed over the picture of the focused date field.
 type_date() { xdotool key Home; sleep 0.2; xdotool type --delay 60 "$1"; sleep 0.3; }
 field() { dialog_tree "$period" | grep -q -E -- "$1"; }
+# Enter on the dates typed: the order is refused with its message and the
+# dialog stays.
+refused() {
+  xdotool key Return
+  await 'Ошибка' >/dev/null || fail "$1 is not refused: $(tree)"
+  tree | grep -q -F 'Дата начала отчетного периода должна быть меньше даты окончания' || fail "the refusal does not say why: $(tree)"
+  shot "$2"
+  xdotool key Return
+  gone 'Ошибка' || fail "the refusal stays"
+  await "$period" >/dev/null || fail "the dialog closed after the refusal"
+}
+# The status line, the bottom strip of the main window, as a checksum of its pixels.
+status_line() {
+  local w X Y WIDTH HEIGHT
+  w=$(await "$title") || fail "no main window"
+  eval "$(xdotool getwindowgeometry --shell "$w" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  import -window root -crop "$((WIDTH - 8))x20+$((X + 4))+$((Y + HEIGHT - 24))" "$work/status-$1.png" 2>/dev/null
+  [ -n "${TRW_SHOT_DIR:-}" ] && cp "$work/status-$1.png" "$TRW_SHOT_DIR/"
+  md5sum <"$work/status-$1.png" | cut -d' ' -f1
+}
 
 # 1. The first start; the journal of 2023 and 2026 stored with the program
 # closed; open reports recalculate when the period changes.
@@ -65,13 +87,7 @@ field '^ +ComboBox\|не переводить\|' || fail "the midnight list is n
 # 4. A period of one day is refused; the dialog stays.
 type_date 01012026; xdotool key Tab; sleep 0.3
 type_date 01012026
-xdotool key Return
-await 'Ошибка' >/dev/null || fail "a period of one day is not refused: $(tree)"
-tree | grep -q -F 'Дата начала отчетного периода должна быть меньше даты окончания' || fail "the refusal does not say why: $(tree)"
-shot period-refused
-xdotool key Return
-gone 'Ошибка' || fail "the refusal stays"
-await "$period" >/dev/null || fail "the dialog closed after the refusal"
+refused "a period of one day" period-refused
 
 # 5. The refusal gave the start back the focus. 2026 whole; a program date
 # other than today greys the midnight list.
@@ -92,16 +108,37 @@ echo "$printed" | grep -q -E '^50-300.0050.00250.00$' || fail "50 is not 300.00 
 echo "$printed" | grep -q -E '^51100.0050.00-150.00$' || fail "51 does not open at 100.00 in 2026: $printed"
 echo "$printed" | grep -q -E '^60100.00-300.00400.00$' || fail "60 does not close at 400.00 in 2026: $printed"
 echo "$printed" | grep -q -E '^Итого100.00100.00350.00350.00400.00400.00' || fail "the totals of 2026 are wrong: $printed"
+
+# 7. A quarter. An end before the start is refused and the dialog stays; the
+# fourth quarter of 2026 moves the open sheet and the status line.
+year_status=$(status_line year)
+xdotool key ctrl+l
+await "$period" >/dev/null || fail "Ctrl+Д opens no reporting period dialog: $(tree)"
+sleep 0.5
+type_date 01102026; xdotool key Tab; sleep 0.3
+type_date 01072026
+refused "an end before the start" quarter-refused
+type_date 01102026; xdotool key Tab; sleep 0.3
+type_date 01012027; sleep 0.3
+shot quarter
+xdotool key Return
+gone "$period" || fail "OK did not close the dialog: $(tree)"
+sleep 2; shot sheet-quarter
+printed=$(print_sheet quarter)
+echo "$printed" | grep -q -F 'с01.10.2026по31.12.2026' || fail "the sheet did not move to the fourth quarter: $printed"
+echo "$printed" | grep -q -E '^50300.00-50.00250.00$' || fail "50 does not open at 300.00 and give 50.00 in the quarter: $printed"
+echo "$printed" | grep -q -E '^51100.0050.00-150.00$' || fail "51 does not take 50.00 in the quarter: $printed"
+[ "$(status_line quarter)" != "$year_status" ] || fail "the status line did not follow the new period"
 close_main
 
-# 7. After a restart the toolbar's button opens the dialog on the stored period.
+# 8. After a restart the toolbar's button opens the dialog on the stored period.
 log_in
 at=$(tree | grep -E -m1 '^ +TBButton\|12490\|' | awk -F'|' '{ print $NF }')
 [ -n "$at" ] || fail "no button of the reporting period: $(tree)"
 xdotool mousemove $at click 1
 await "$period" >/dev/null || fail "the toolbar's button opens no dialog: $(tree)"
 sleep 0.5
-field '^ +Edit\|01\.01\.2026\|' && field '^ +Edit\|01\.01\.2027\|' || fail "the period of 2026 was not kept: $(dialog_tree "$period")"
+field '^ +Edit\|01\.10\.2026\|' && field '^ +Edit\|01\.01\.2027\|' || fail "the quarter was not kept: $(dialog_tree "$period")"
 xdotool key Escape
 gone "$period" || fail "Escape did not close the dialog"
 close_main
