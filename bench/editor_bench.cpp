@@ -174,9 +174,9 @@ int main(int argc, char** argv) {
   UpdateWindow(e->Window);
   const int n = 300;
   KeyAt(e, 10, 20);  // warm
-  double near = KeyAt(e, 10, n), far = KeyAt(e, lines - 1000, n);
-  printf("  a key at line 10:     %7.3f ms\n", near);
-  printf("  a key at line %d:  %7.3f ms   ratio %.2f (goal within 1.2x)\n", lines - 1000, far, far / near);
+  double atTop = KeyAt(e, 10, n), atEnd = KeyAt(e, lines - 1000, n);
+  printf("  a key at line 10:     %7.3f ms\n", atTop);
+  printf("  a key at line %d:  %7.3f ms   ratio %.2f (goal within 1.2x)\n", lines - 1000, atEnd, atEnd / atTop);
   Close(app);
 
   int screens = 0;

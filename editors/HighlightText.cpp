@@ -18,8 +18,16 @@ bool DrawCellText(HDC dc, int x, int y, int count, const char* text, int cellWid
   if (!text) return false;
   if (count == -1) count = int(strlen(text));
   if (count <= 0) return false;
-  std::vector<INT> advances(size_t(count), cellWidth);
-  return ExtTextOutA(dc, x, y, 0, nullptr, text, UINT(count), advances.data()) != FALSE;
+  INT fixed[256];
+  std::vector<INT> more;
+  INT* advances = fixed;
+  if (count > 256) {
+    more.assign(size_t(count), cellWidth);
+    advances = more.data();
+  } else {
+    std::fill(fixed, fixed + count, cellWidth);
+  }
+  return ExtTextOutA(dc, x, y, 0, nullptr, text, UINT(count), advances) != FALSE;
 }
 
 void DefaultHighlightEntry(int category, THighlightEntry& e) {
@@ -50,7 +58,9 @@ struct TStyledFonts {
   LOGFONTA key{};
   HFONT fonts[8] = {};
   HFONT Get(const LOGFONTA& font, int cellWidth, const THighlightEntry& e) {
-    if (memcmp(&key, &font, sizeof font) != 0 || key.lfWidth != cellWidth) Clear(font, cellWidth);
+    LOGFONTA wanted = font;
+    wanted.lfWidth = cellWidth;
+    if (memcmp(&key, &wanted, sizeof wanted) != 0) Clear(font, cellWidth);
     int slot = (e.Bold ? 1 : 0) | (e.Italic ? 2 : 0) | (e.Underline ? 4 : 0);
     if (!fonts[slot]) {
       LOGFONTA f = font;
@@ -231,16 +241,38 @@ void TextCategories(const char* text, int count, uint16_t flags, bool& inComment
 void DrawCategories(HDC dc, int x, int y, const LOGFONTA& font, HFONT baseFont, const TSyntaxScheme* scheme,
                     int count, const char* text, const uint8_t* cats, int cellWidth) {
   COLORREF text0 = GetTextColor(dc), back0 = GetBkColor(dc);
-  for (int i = 0; i < count;) {
-    int j = i + 1;
-    uint8_t cat = cats[i] & ~kCatString;
-    while (j < count && (cats[j] & ~kCatString) == cat) ++j;
-    HFONT previous = SelectHighlight(dc, cellWidth, cat, scheme, font, baseFont);
-    // Where the entry takes the window's colours, the painter's stand (the grey of read only).
+  // The look of each category once; where an entry takes the window's colours,
+  // the painter's stand (the grey of read only).
+  struct TLook {
+    COLORREF fore, back;
+    uint8_t style;  // bold 1, italic 2, underline 4
+    bool operator==(const TLook&) const = default;
+  } looks[11];
+  for (int c = 0; c < 11; ++c) {
     THighlightEntry e;
-    GetHighlightEntry(cat, scheme, e);
-    if (e.UseWindowText) SetTextColor(dc, text0);
-    if (e.UseWindowColour) SetBkColor(dc, back0);
+    GetHighlightEntry(c, scheme, e);
+    looks[c] = {e.UseWindowText ? text0 : e.Fore, e.UseWindowColour ? back0 : e.Back,
+                uint8_t((e.Bold ? 1 : 0) | (e.Italic ? 2 : 0) | (e.Underline ? 4 : 0))};
+  }
+  auto lookOf = [&](int i) { return std::min<int>(cats[i] & ~kCatString, 10); };
+  // Neighbours that look alike are one piece of output; a blank looks alike in
+  // any colour without underline on the same background.
+  for (int i = 0; i < count;) {
+    int cat = lookOf(i), j = i + 1;
+    for (; j < count; ++j) {
+      const TLook& a = looks[cat];
+      const TLook& b = looks[lookOf(j)];
+      if (a == b) continue;
+      if (text[j] == ' ' && !(a.style & 4) && a.back == b.back) continue;
+      if (text[i] == ' ' && j == i + 1 && !(b.style & 4) && a.back == b.back) {
+        cat = lookOf(j);  // a leading blank takes the look of what follows
+        continue;
+      }
+      break;
+    }
+    HFONT previous = SelectHighlight(dc, cellWidth, cat, scheme, font, baseFont);
+    SetTextColor(dc, looks[cat].fore);
+    SetBkColor(dc, looks[cat].back);
     DrawCellText(dc, x + cellWidth * i, y, j - i, text + i, cellWidth);
     RestoreHighlightFont(dc, baseFont, previous);
     i = j;

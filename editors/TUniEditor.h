@@ -272,4 +272,5 @@ class TUniEditor : public TUiWindow {
   int32_t statesTentative_ = 1;     // lines whose stored states held before the last changes
   int32_t changedTo_ = 0;           // the last changed line since the states were right
   HCURSOR idleCursor_ = nullptr;
+  SIZE scrolledSize_{-1, -1};  // the client size the bars were last set for
 };

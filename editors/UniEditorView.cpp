@@ -111,12 +111,20 @@ void TUniEditor::TextToPageNoMargin(int32_t& w, int32_t& h) {
 
 void TUniEditor::UpdateScroller() {
   if (!Scroller) return;
+  RECT r{};
+  if (Window) GetClientRect(Window, &r);
+  int32_t xRange = std::max(std::min(MaxDisplayLen, kEditorMaxColumn + 1), Scroller->XPage);
+  // The bars are set only when something they show changed: every key asks, and
+  // setting a bar costs a repaint of it.
+  if (Scroller->XUnit == CellWidth() && Scroller->YUnit == CellHeight() && Scroller->XRange == xRange &&
+      Scroller->YRange == LineCount() && r.right == scrolledSize_.cx && r.bottom == scrolledSize_.cy)
+    return;
+  scrolledSize_ = {r.right, r.bottom};
   Scroller->XUnit = CellWidth();
   Scroller->YUnit = CellHeight();
   Scroller->SetPageSize();
   Scroller->XRange = std::max(std::min(MaxDisplayLen, kEditorMaxColumn + 1), Scroller->XPage);
   Scroller->YRange = LineCount();
-  Scroller->SetPageSize();
   Scroller->SetRange(Scroller->XRange, Scroller->YRange);
 }
 
@@ -337,9 +345,10 @@ void TUniEditor::PaintLine(HDC dc, int32_t line, const unsigned char* given, boo
   if (coloured) {
     bool inComment = (HighlightFlags & kHighlightComments) && LineStartsInComment(line);
     TextCategories(text, n, uint16_t(HighlightFlags), inComment, cats);
-    std::fill(cats + n, cats + 255, kCatPlain);
   }
-  // Runs of cells without objects, each from its first cell; objects take no character.
+  // Runs of cells without objects, each from its first cell; objects take no
+  // character. On the screen the cells past the text are filled, not written
+  // with blanks: the same picture for a fraction of the glyphs.
   int32_t used = 0;
   for (int32_t col = 1; col <= 255 && used < count;) {
     if (dl[col] == kObjectCell) {
@@ -349,13 +358,20 @@ void TUniEditor::PaintLine(HDC dc, int32_t line, const unsigned char* given, boo
     int32_t start = col;
     while (col <= 255 && dl[col] != kObjectCell) ++col;
     int32_t k = std::min(col - start, count - used);
-    int32_t x = start, y = line;
     if (page) {
       PrintLineRun(dc, start, text + used, k, line);
-    } else {
-      TextToClient(x, y);
-      if (coloured) DrawCategories(dc, x, y, *FontDesc, Font, Scheme, k, text + used, cats + used, CellWidth());
-      else DrawCellText(dc, x, y, k, text + used, CellWidth());
+      used += k;
+      continue;
+    }
+    int32_t x = start, y = line;
+    TextToClient(x, y);
+    int32_t chars = std::clamp(n - used, 0, k);
+    if (coloured) DrawCategories(dc, x, y, *FontDesc, Font, Scheme, chars, text + used, cats + used, CellWidth());
+    else DrawCellText(dc, x, y, chars, text + used, CellWidth());
+    if (chars < k) {
+      RECT blank{x + chars * CellWidth(), y, x + k * CellWidth(), y + Metrics->tmHeight};
+      if (col > 255) blank.right = std::max<LONG>(blank.right, TextArea(this).right);
+      ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &blank, "", 0, nullptr);
     }
     used += k;
   }
