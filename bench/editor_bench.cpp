@@ -103,16 +103,19 @@ double ReadWithTextReader(const std::string& file) {
   return Ms(t0, Clock::now());
 }
 
-double LoadIntoView(BenchApp& app, const std::string& file) {
+double LoadIntoView(BenchApp& app, const std::string& file, double& painting) {
   TUniEditor* e = OpenEditor(app, kHighlightProgram);
   auto t0 = Clock::now();
   std::ifstream in(file, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   e->SetText(text.data(), text.size());
+  auto t1 = Clock::now();
   UpdateWindow(e->Window);
-  double ms = Ms(t0, Clock::now());
+  GdiFlush();
+  auto t2 = Clock::now();
+  painting = Ms(t1, t2);
   Close(app);
-  return ms;
+  return Ms(t0, t2);
 }
 
 // Milliseconds per typed character (typed and taken back) at a line.
@@ -164,8 +167,10 @@ int main(int argc, char** argv) {
   printf("editor_bench: a library of %d lines (%zu bytes)\n", lines, text.size());
 
   double reader = ReadWithTextReader(file);
-  double view = LoadIntoView(app, file);
-  printf("  load until the first screen is painted: %8.1f ms\n", view);
+  double painting = 0;
+  double view = LoadIntoView(app, file, painting);
+  printf("  load until the first screen is painted: %8.1f ms (the first screen's paint %.1f ms of it)\n", view,
+         painting);
   printf("  the same file through the text reader:  %8.1f ms   ratio %.2f (goal within 2x)\n", reader,
          view / reader);
 

@@ -225,10 +225,12 @@ void TUniEditor::ClearObjects() {
 
 bool TUniEditor::SetText(const char* text, size_t length) {
   ClearLines();
+  Lines->SetLimit(std::max<int32_t>(256, int32_t(std::count(text, text + length, '\n')) + 1));
   size_t start = 0;
+  std::string line;
   for (size_t i = 0; i <= length; ++i) {
     if (i < length && text[i] != '\r' && text[i] != '\n') continue;
-    std::string line(text + start, i - start);
+    line.assign(text + start, i - start);
     std::replace(line.begin(), line.end(), '\t', ' ');  // lines never hold tabs
     if (!Lines->InsertAt(Lines->Count, TCStrObj::Create(line.c_str()))) return false;
     if (i < length && text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;

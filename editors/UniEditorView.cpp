@@ -366,13 +366,13 @@ void TUniEditor::PaintLine(HDC dc, int32_t line, const unsigned char* given, boo
     int32_t x = start, y = line;
     TextToClient(x, y);
     int32_t chars = std::clamp(n - used, 0, k);
+    // The whole row of the run first: the strip below the letters holds the
+    // caret's foot, and cells past the text are filled, not written with blanks.
+    RECT row{x, y, x + k * CellWidth(), y + CellHeight()};
+    if (col > 255) row.right = std::max<LONG>(row.right, TextArea(this).right);
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &row, "", 0, nullptr);
     if (coloured) DrawCategories(dc, x, y, *FontDesc, Font, Scheme, chars, text + used, cats + used, CellWidth());
     else DrawCellText(dc, x, y, chars, text + used, CellWidth());
-    if (chars < k) {
-      RECT blank{x + chars * CellWidth(), y, x + k * CellWidth(), y + Metrics->tmHeight};
-      if (col > 255) blank.right = std::max<LONG>(blank.right, TextArea(this).right);
-      ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &blank, "", 0, nullptr);
-    }
     used += k;
   }
 }

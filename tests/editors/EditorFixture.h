@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KeyDrive.h"
 #include "demo/EditorDemoWindow.h"
 #include "winframe/Shot.h"
 #include "winframe/TUiApp.h"
@@ -91,17 +92,7 @@ class EditorHost {
   }
   // Typed characters (1251 text), Latin and Cyrillic alike.
   void Type(const std::string& text1251) {
-    wchar_t wide[512] = {};
-    MultiByteToWideChar(1251, 0, text1251.c_str(), -1, wide, 511);
-    for (const wchar_t* c = wide; *c; ++c) {
-      INPUT in[2] = {};
-      for (int i = 0; i < 2; ++i) {
-        in[i].type = INPUT_KEYBOARD;
-        in[i].ki.wScan = *c;
-        in[i].ki.dwFlags = KEYEVENTF_UNICODE | (i ? KEYEVENTF_KEYUP : 0);
-      }
-      SendInput(2, in, sizeof in[0]);
-    }
+    ::Type(text1251.c_str());
     Settle();
   }
   static void Mouse(DWORD flags, DWORD data = 0) {
