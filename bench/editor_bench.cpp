@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -106,8 +105,10 @@ double ReadWithTextReader(const std::string& file) {
 double LoadIntoView(BenchApp& app, const std::string& file, double& painting) {
   TUniEditor* e = OpenEditor(app, kHighlightProgram);
   auto t0 = Clock::now();
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  std::string text(size_t(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(text.data(), std::streamsize(text.size()));
   e->SetText(text.data(), text.size());
   auto t1 = Clock::now();
   UpdateWindow(e->Window);
