@@ -30,27 +30,6 @@ bool DrawCellText(HDC dc, int x, int y, int count, const char* text, int cellWid
   return ExtTextOutA(dc, x, y, 0, nullptr, text, UINT(count), advances) != FALSE;
 }
 
-void DefaultHighlightEntry(int category, THighlightEntry& e) {
-  e = THighlightEntry{};
-  e.Fore = GetSysColor(COLOR_WINDOWTEXT);
-  e.Back = GetSysColor(COLOR_WINDOW);
-  auto fore = [&](COLORREF c) {
-    e.Fore = c;
-    e.UseWindowText = 0;
-  };
-  switch (category) {
-    case 1: case 2: e.Bold = 1; break;
-    case 3: fore(RGB(255, 0, 0)); break;
-    case 4: e.Italic = 1; fore(RGB(0, 128, 0)); break;
-    case 5: fore(RGB(0, 0, 255)); break;
-    case 7: fore(RGB(128, 128, 128)); break;
-    case 8: fore(RGB(128, 128, 0)); break;
-    case 9: e.Bold = e.Underline = 1; fore(RGB(255, 0, 0)); break;
-    case 10: e.Bold = e.Italic = 1; fore(RGB(255, 0, 255)); break;
-    default: break;
-  }
-}
-
 namespace {
 // Fonts of the styled categories, made once for the base font and cell width in
 // use: a screen paints hundreds of runs, and a font made per run shows in the time.
@@ -88,8 +67,8 @@ HFONT SelectHighlight(HDC dc, int cellWidth, int category, const TSyntaxScheme* 
   GetHighlightEntry(category, scheme, e);
   HFONT use = category == 0 ? baseFont : gStyled.Get(font, cellWidth, e);
   HFONT previous = HFONT(SelectObject(dc, use ? use : baseFont));
-  SetTextColor(dc, e.UseWindowText ? GetSysColor(COLOR_WINDOWTEXT) : e.Fore);
-  SetBkColor(dc, e.UseWindowColour ? GetSysColor(COLOR_WINDOW) : e.Back);
+  SetTextColor(dc, e.WindowText ? GetSysColor(COLOR_WINDOWTEXT) : e.Fore);
+  SetBkColor(dc, e.WindowBack ? GetSysColor(COLOR_WINDOW) : e.Back);
   return previous;
 }
 
@@ -145,7 +124,7 @@ void WordCategories(const unsigned char* s, int n, uint16_t flags, uint8_t* cats
     PStr word;
     word.b[0] = uint8_t(i - start);
     memcpy(word.b + 1, s + start, size_t(i - start));
-    uint8_t cat = (flags & kHighlightWords) ? WordCategory(word) : 0;
+    uint8_t cat = (flags & kHighlightWords) ? WordCategory(word.View()) : 0;
     if (cat) std::fill(cats + start, cats + i, cat);
     else RunCategories(s + start, i - start, flags, cats + start);
   }
@@ -217,7 +196,7 @@ void ProgramCategories(const unsigned char* s, int n, uint16_t flags, bool& inCo
     } else if (IsIdentStart(c)) {
       PStr word;
       ParseSimpleIdent(nullptr, word, 255);
-      uint8_t cat = (flags & kHighlightWords) ? WordCategory(word) : 0;
+      uint8_t cat = (flags & kHighlightWords) ? WordCategory(word.View()) : 0;
       if (!cat && (flags & kHighlightWords) && (FindBuiltinFunc(word) || FindBuiltinStmt(word))) cat = 2;
       if (cat) mark(to, ReaderPos(), cat);
       else RunCategories(s + to - 1, ReaderPos() - to, flags, cats + to - 1);
@@ -251,7 +230,7 @@ void DrawCategories(HDC dc, int x, int y, const LOGFONTA& font, HFONT baseFont, 
   for (int c = 0; c < 11; ++c) {
     THighlightEntry e;
     GetHighlightEntry(c, scheme, e);
-    looks[c] = {e.UseWindowText ? text0 : e.Fore, e.UseWindowColour ? back0 : e.Back,
+    looks[c] = {e.WindowText ? text0 : e.Fore, e.WindowBack ? back0 : e.Back,
                 uint8_t((e.Bold ? 1 : 0) | (e.Italic ? 2 : 0) | (e.Underline ? 4 : 0))};
   }
   auto lookOf = [&](int i) { return std::min<int>(cats[i] & ~kCatString, 10); };

@@ -36,7 +36,6 @@ bool DrawHighlightedRun(HDC dc, int x, int y, int category, const LOGFONTA& font
                         const TSyntaxScheme* scheme, uint16_t flags, int count, const char* text, int cellWidth);
 bool DrawHighlightedText(HDC dc, int x, int y, const LOGFONTA& font, HFONT baseFont, const TSyntaxScheme* scheme,
                          uint16_t flags, int count, const char* text, int cellWidth);
-void DefaultHighlightEntry(int category, THighlightEntry& entry);
 
 // The category of each of the first count characters (count at most 255) of a
 // piece. Program texts (flag 0x0100) are read by the language's reader: inComment

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 
 class TSyntaxScheme;
 
@@ -13,11 +14,14 @@ class TSyntaxScheme;
 struct THighlightEntry {
   COLORREF Fore = 0, Back = 0;
   uint8_t Bold = 0, Italic = 0, Underline = 0;
-  uint8_t UseWindowText = 1, UseWindowColour = 1;
+  uint8_t WindowText = 1;  // the window text colour instead of Fore
+  uint8_t WindowBack = 1;  // the window colour instead of Back
 };
 
-// The category of a word (a short string): 3 for a number, else the word list's.
-uint8_t WordCategory(const unsigned char* word);
+// The category's look before the user changes it.
+void DefaultHighlightEntry(int category, THighlightEntry& entry);
+// The category of a word: 3 for a number, else the word list's.
+uint8_t WordCategory(std::string_view word);
 // The entry of a category from the scheme, nil meaning the program-wide one.
 void GetHighlightEntry(int category, const TSyntaxScheme* scheme, THighlightEntry& entry);
 // Whether the scheme (nil: the program-wide one) has its highlighting switched on.

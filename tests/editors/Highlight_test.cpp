@@ -134,8 +134,8 @@ TEST(Highlight, DrawingOnTheGridGivesEveryCharacterOneCell) {
   DefaultHighlightEntry(4, e);
   EXPECT_EQ(e.Fore, RGB(0, 128, 0));
   EXPECT_TRUE(e.Italic);
-  EXPECT_FALSE(e.UseWindowText);
-  EXPECT_TRUE(e.UseWindowColour);
+  EXPECT_FALSE(e.WindowText);
+  EXPECT_TRUE(e.WindowBack);
   DefaultHighlightEntry(6, e);
-  EXPECT_TRUE(e.UseWindowText);
+  EXPECT_TRUE(e.WindowText);
 }
