@@ -12,6 +12,7 @@
 #include "editors/EditorFont.h"
 #include "editors/HighlightText.h"
 #include "winframe/TMenuExtension.h"
+#include "winframe/TStatusBarWindow.h"
 
 //--- lists
 
@@ -350,11 +351,7 @@ bool TUniEditor::BeepIfAllowed() {
 
 void TUniEditor::SetModified(bool value, bool refresh) {
   Modified = value;
-  if (refresh && FrameStatus && Parent) {
-    if (auto* w = dynamic_cast<TUiWindow*>(Parent); w && w->Window) {
-      RedrawWindow(w->Window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    }
-  }
+  if (refresh && FrameStatus && Parent) UpdateWindowNow(Parent);
 }
 
 bool TUniEditor::IsLineFull(int32_t col) {
