@@ -256,6 +256,7 @@ class TUniEditor : public TUiWindow {
   void WordMove(bool right);
   void KeyEnd();
   bool IsCommandEnabled(unsigned command);
+  bool RunCommand(unsigned command);  // false for a command the editor does not carry out
 
  protected:
   explicit TUniEditor(TUiObject* parent);

@@ -13,17 +13,8 @@ POINT PointOf(LPARAM lp) { return {short(LOWORD(lp)), short(HIWORD(lp))}; }
 }  // namespace
 
 bool TUniEditor::Dispatch(TUiMessage& m) {
-  if (m.Route >= kRouteCommand) {
-    TUiMessage c = m;
-    c.WParam = MAKEWPARAM(m.Route - kRouteCommand, 0);
-    c.LParam = 0;
-    c.Route = 0;
-    if (IsCommandEnabled(m.Route - kRouteCommand) || m.Route - kRouteCommand == CmdEditorRepaint ||
-        m.Route - kRouteCommand == CmdEditorDefaultFont) {
-      HandleCommand(c);
-      return true;
-    }
-  }
+  // A command routed here from the frame: what the editor does not carry out goes on up.
+  if (m.Route >= kRouteCommand && RunCommand(m.Route - kRouteCommand)) return true;
   if (m.Route) return TUiWindow::Dispatch(m);
   switch (m.Msg) {
     case WM_SETFOCUS: HandleSetFocus(m); return true;
@@ -396,27 +387,27 @@ bool TUniEditor::IsCommandEnabled(unsigned id) {
 
 void TUniEditor::AnswerCommandQuery(TUiMessage& m) { m.Result = IsCommandEnabled(unsigned(m.WParam)) ? 1 : 0; }
 
-void TUniEditor::HandleCommand(TUiMessage& m) {
-  unsigned id = LOWORD(m.WParam);
-  if (m.LParam != 0) {
-    TUiWindow::HandleCommand(m);
-    return;
-  }
+bool TUniEditor::RunCommand(unsigned id) {
   switch (id) {
     case CmdEditorNewObject:
       if (!ReadOnly && !CurrentObject) {
         SetMode(kModeText);
         NewObjectAtCaret();
       }
-      return;
-    case CmdEditorSelectAll: return;  // the block comes with the block
+      return true;
+    case CmdEditorSelectAll: return true;  // the block comes with the block
     case CmdEditorDefaultFont:
       if (GetFocus() == Window && !ReadOnly) ApplyFont(false, true);
-      return;
-    case CmdEditorRepaint: InvalidateRect(Window, nullptr, TRUE); return;
-    case CmdEditorPrintDialog: Print(true); return;
-    case CmdEditorPreview: PrintPreview(); return;
-    case CmdEditorPrintNow: Print(false); return;
+      return true;
+    case CmdEditorRepaint: InvalidateRect(Window, nullptr, TRUE); return true;
+    case CmdEditorPrintDialog: Print(true); return true;
+    case CmdEditorPreview: PrintPreview(); return true;
+    case CmdEditorPrintNow: Print(false); return true;
   }
+  return false;
+}
+
+void TUniEditor::HandleCommand(TUiMessage& m) {
+  if (m.LParam == 0 && RunCommand(LOWORD(m.WParam))) return;
   TUiWindow::HandleCommand(m);
 }

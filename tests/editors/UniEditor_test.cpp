@@ -335,7 +335,7 @@ TEST(UniEditor, TheContextMenuEnablesItsCommandsAsTheEditorAnswers) {
       for (unsigned id : {CmdCut, CmdCopy, CmdPaste, CmdDeleteSelection, CmdEditorSelectAll, CmdFind, CmdReplace})
         states.emplace_back(id, !(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED));
     };
-    menus.Push(CmdEditorSelectAll);
+    menus.Push(CmdFind);  // chosen: a command the editor leaves to its frame
     h.Keys({VK_MENU, VK_F10});  // Alt+F10: at the caret
     ASSERT_EQ(menus.Shown().size(), 1u);
     std::vector<std::pair<unsigned, bool>> expected = {
