@@ -1,0 +1,123 @@
+#pragma once
+// The universal editor in its demo window, driven by real keys, clicks and
+// wheel turns through the system's input queue.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "KeyDrive.h"
+#include "demo/EditorDemoWindow.h"
+#include "winframe/Shot.h"
+#include "winframe/TUiApp.h"
+
+class EditorTestApp : public TUiApp {
+ public:
+  EditorTestApp() : TUiApp("editor") {}
+  void CreateMainWindow() override {}
+};
+
+class EditorHost {
+ public:
+  EditorTestApp app;
+  TEditorDemoFrame* frame = nullptr;
+  TUniEditor* e = nullptr;
+
+  template <class Setup>
+  EditorHost(const std::string& text, Setup setup) {
+    frame = new TEditorDemoFrame(setup);
+    bool refused = false;
+    app.CreateChecked(frame, refused);
+    app.MainWindow = frame;
+    e = frame->Editor;
+    ShowWindow(frame->Window, SW_SHOW);
+    SetForegroundWindow(frame->Window);
+    e->SetText(text.data(), text.size());
+    SetFocus(e->Window);
+    Settle();
+  }
+  explicit EditorHost(const std::string& text = "") : EditorHost(text, [](TUniEditor* ed) { ed->TextOnly = 1; }) {}
+  ~EditorHost() {
+    app.MainWindow = nullptr;
+    TUiObject::Free(frame);
+  }
+  EditorHost(const EditorHost&) = delete;
+  EditorHost& operator=(const EditorHost&) = delete;
+
+  // Runs waiting messages until three waits in a row bring nothing.
+  void Settle() {
+    for (int quiet = 0; quiet < 3;) {
+      MSG msg;
+      bool any = false;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        any = true;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      if (e && e->Window) UpdateWindow(e->Window);
+      quiet = any ? 0 : quiet + 1;
+      if (!any) MsgWaitForMultipleObjects(0, nullptr, FALSE, 15, QS_ALLINPUT);
+    }
+  }
+
+  std::string Line(int32_t n) const {
+    TCStrObj* t = e->Lines->Line(n);
+    return t ? std::string(t->Text, size_t(t->Length)) : "<none>";
+  }
+  POINT Caret() const { return {e->CaretCol, e->CaretLine}; }
+  void Goto(int32_t col, int32_t line) {
+    e->GotoPos(col, line, 0, false);
+    Settle();
+  }
+
+  //--- input
+  static void Key(WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = WORD(MapVirtualKeyA(vk, 0));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    if (vk == VK_PRIOR || vk == VK_NEXT || vk == VK_HOME || vk == VK_END || vk == VK_LEFT || vk == VK_RIGHT ||
+        vk == VK_UP || vk == VK_DOWN || vk == VK_INSERT || vk == VK_DELETE)
+      in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    SendInput(1, &in, sizeof in);
+  }
+  void Keys(std::initializer_list<WORD> keys) {
+    std::vector<WORD> held(keys);
+    for (WORD k : held) Key(k, false);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) Key(*it, true);
+    Settle();
+  }
+  // Typed characters (1251 text), Latin and Cyrillic alike.
+  void Type(const std::string& text1251) {
+    ::Type(text1251.c_str());
+    Settle();
+  }
+  static void Mouse(DWORD flags, DWORD data = 0) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.mouseData = data;
+    in.mi.dwFlags = flags;
+    SendInput(1, &in, sizeof in);
+  }
+  // The client point of the middle of a cell.
+  POINT CellPoint(int32_t col, int32_t line) {
+    int32_t x = col, y = line;
+    e->TextToClient(x, y);
+    return {x + e->CellWidth() / 2, y + e->CellHeight() / 2};
+  }
+  void MoveTo(POINT client) {
+    ClientToScreen(e->Window, &client);
+    SetCursorPos(client.x, client.y);
+    Settle();
+  }
+  void Click(POINT client) {
+    MoveTo(client);
+    Mouse(MOUSEEVENTF_LEFTDOWN);
+    Mouse(MOUSEEVENTF_LEFTUP);
+    Settle();
+  }
+  void Shot(const char* name) { SaveWindowShot(name, frame->Window); }
+};
