@@ -178,11 +178,21 @@ void TAccountingApp::RefreshSharedData() {
   IdleWork.Refresh(uint32_t(NetSettings.RefreshTime));
 }
 
-void TAccountingApp::RefreshIndicator(const std::string& name) {
-  if (!Active || IdleWork.HookGuard || IsFileDialogOpen()) return;
+bool TAccountingApp::RefreshIndicator(const std::string& name) {
+  if (!Active || IdleWork.HookGuard || IsFileDialogOpen()) return true;
   IdleWork.HookGuard = true;
-  RunIndicatorFunc(name);
+  bool ran = RunIndicatorFunc(name);
   IdleWork.HookGuard = false;
+  return ran;
+}
+
+void TAccountingApp::RefreshIndicator(int kind) {
+  // A failing handler's error is shown while the guard holds the timer's next
+  // ticks off; then the registry stops that indicator's refresh.
+  Indicators.Refresh(uint8_t(kind), [](const std::string& name) {
+    TAccountingApp* app = AccountingApp();
+    return !app || app->RefreshIndicator(name);
+  });
 }
 
 void TAccountingApp::RunIdleWork() {
@@ -397,7 +407,7 @@ bool PostMatchingHotkeys(const MSG& msg, HWND main, const THotkeyList& menu, con
   return taken;
 }
 
-TTaggedStrNode* TAccountingApp::GetStatusPanes() { return MainStatusPanes(); }
+TTaggedStrNode* TAccountingApp::GetStatusPanes() { return Indicators.AddStatusPanes(MainStatusPanes()); }
 
 TTaggedStrNode* MainStatusPanes() {
   std::vector<std::string> texts;
