@@ -32,16 +32,31 @@ close_boxes() {
   return 1
 }
 
+# Операции (the first menu) → the first of the six user items, its last ones.
+user_item_first() {
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+  xdotool key End; sleep 0.3
+  for k in Up Up Up Up Up; do xdotool key $k; sleep 0.2; done
+  sleep 0.3; shot indicators-menu
+  xdotool key Return
+}
+
 first_start
 close_main
 
 mkdir -p PROJECT
 cp866 >PROJECT/IND.TRL <<'EOF'
-ФУНКЦИЯ Показать(ТИП_СТРОКА: К, ТИП_СТРОКА: Имя, ТИП_СТРОКА: П1, ТИП_СТРОКА: П2, ТИП_СТРОКА: П3)
+ФУНКЦИЯ Показать(ТИП_СТРОКА: К, Имя, П1, П2, П3)
   СОЗДАТЬ(Л, ТИП_СПИСОК)
-  ЕСЛИ (П1 <> "") Л.ДОБАВИТЬ(П1) КОНЕЦ_ЕСЛИ
-  ЕСЛИ (П2 <> "") Л.ДОБАВИТЬ(П2) КОНЕЦ_ЕСЛИ
-  ЕСЛИ (П3 <> "") Л.ДОБАВИТЬ(П3) КОНЕЦ_ЕСЛИ
+  ЕСЛИ П1 <> "" ТО
+    Л.ДОБАВИТЬ(П1)
+  КОНЕЦ_ЕСЛИ
+  ЕСЛИ П2 <> "" ТО
+    Л.ДОБАВИТЬ(П2)
+  КОНЕЦ_ЕСЛИ
+  ЕСЛИ П3 <> "" ТО
+    Л.ДОБАВИТЬ(П3)
+  КОНЕЦ_ЕСЛИ
   КОМАНДА_ИНДИКАТОРА(К, Имя, Л)
 КОНЕЦ_ФУНКЦИИ
 ФУНКЦИЯ Создать(ТИП_ЧИСЛО: N)
@@ -95,10 +110,7 @@ printf '\r\n[AppFunctions]\r\nIndicator=["IND"].%s\r\n' "$(echo -n 'Обнови
 
 log_in
 main=$(await "$title")
-# Операции (the third menu) → its last item, the user's.
-xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-xdotool key Right; sleep 0.2; xdotool key Right; sleep 0.5
-xdotool key End; sleep 0.3; xdotool key Return
+user_item_first
 await_tree '^ +trToolBarIndicator\|Склад: 0\|' || fail "the user item made no toolbar indicator: $(tree)"
 sleep 1; shot indicators-made
 [ "$(indicator_texts | wc -l)" = 2 ] || fail "not two toolbar indicators: $(indicator_texts)"
@@ -138,9 +150,7 @@ close_main
 sed -i 's/^Indicator=.*/Indicator=["IND"].'"$(echo -n 'Сломан' | cp1251)"'\r/' "$ini"
 log_in
 main=$(await "$title")
-xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-xdotool key Right; sleep 0.2; xdotool key Right; sleep 0.5
-xdotool key End; sleep 0.3; xdotool key Return
+user_item_first
 await_tree '^ +trToolBarIndicator\|Склад: 0\|' || fail "no toolbar indicator for the failing handler: $(tree)"
 to_front "$main"
 xdotool key ctrl+F7
