@@ -80,25 +80,7 @@ class BenchCommands : public TFrameCommands {
   void RefreshIndicator(int kind) override { gRegistry.Refresh(uint8_t(kind), Handler); }
 };
 
-void InstallBenchHooks() {
-  TIndicatorHooks h;
-  h.KindOf = [](const std::string& name) -> uint8_t {
-    TIndicator* i = gRegistry.Find(name);
-    return i ? i->GetKind() : 0;
-  };
-  h.Create = [](const std::string& name, uint8_t kind, const TIndicatorSettings& s) {
-    gRegistry.Add(new TIndicator(name, kind, s));
-    return true;
-  };
-  h.Change = [](const std::string& name, const TIndicatorSettings& s) {
-    if (TIndicator* i = gRegistry.Find(name)) {
-      i->Change(s);
-      gRegistry.Update(i);
-    }
-  };
-  h.Remove = [](const std::string& name) { gRegistry.Remove(gRegistry.Find(name)); };
-  SetIndicatorHooks(h);
-}
+TIndicatorRegistry* BenchRegistry() { return &gRegistry; }
 
 struct Round {
   double wall = 0, cpu = 0;
@@ -226,7 +208,8 @@ int main(int argc, char** argv) {
   SetErrorWindowHooks(hooks);
   bench::Expect(InitBuiltins(), "the built-ins");
   InstallTextReader();
-  InstallBenchHooks();
+  // The program's own hooks of the statement, onto the bench's registry.
+  InstallIndicatorHooks(BenchRegistry);
   SetDefaultAppFonts();
   CreateMainFonts();
   SetSettingsWord(JournalSettingsBlock, kJournalFlagsByte, jfEntriesPane | jfFirstSum);

@@ -274,23 +274,32 @@ void ClearIndicators() {
   if (TIndicatorRegistry* r = Registry()) r->Clear();
 }
 
-void InstallIndicatorHooks() {
+namespace {
+TIndicatorRegistry* (*gHookRegistry)() = Registry;
+}  // namespace
+
+void InstallIndicatorHooks(TIndicatorRegistry* (*registry)()) {
+  gHookRegistry = registry ? registry : Registry;
   TIndicatorHooks hooks;
   hooks.KindOf = [](const std::string& name) -> uint8_t {
-    TIndicator* i = FindIndicator(name);
+    TIndicatorRegistry* r = gHookRegistry();
+    TIndicator* i = r ? r->Find(name) : nullptr;
     return i ? i->GetKind() : 0;
   };
   hooks.Create = [](const std::string& name, uint8_t kind, const TIndicatorSettings& s) {
-    if (!Registry()) return false;
-    AddIndicator(new TIndicator(name, kind, s));
-    return true;
+    TIndicatorRegistry* r = gHookRegistry();
+    if (r) r->Add(new TIndicator(name, kind, s));
+    return r != nullptr;
   };
   hooks.Change = [](const std::string& name, const TIndicatorSettings& s) {
-    if (TIndicator* i = FindIndicator(name)) {
+    TIndicatorRegistry* r = gHookRegistry();
+    if (TIndicator* i = r ? r->Find(name) : nullptr) {
       i->Change(s);
-      UpdateIndicator(i);
+      r->Update(i);
     }
   };
-  hooks.Remove = [](const std::string& name) { RemoveIndicator(FindIndicator(name)); };
+  hooks.Remove = [](const std::string& name) {
+    if (TIndicatorRegistry* r = gHookRegistry()) r->Remove(r->Find(name));
+  };
   SetIndicatorHooks(hooks);
 }

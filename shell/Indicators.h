@@ -116,5 +116,5 @@ void UpdateIndicator(TIndicator* indicator);
 void RemoveIndicator(TIndicator* indicator);
 TIndicator* FindIndicator(const std::string& name);
 void ClearIndicators();
-// The statement's hooks onto the application's registry.
-void InstallIndicatorHooks();
+// The statement's hooks onto a registry: the application's when nil.
+void InstallIndicatorHooks(TIndicatorRegistry* (*registry)() = nullptr);

@@ -13,25 +13,6 @@ drive_begin "$1"
 cp866() { iconv -f UTF-8 -t CP866; }
 cp1251() { iconv -f UTF-8 -t CP1251; }
 indicator_texts() { tree | grep -E '^ +trToolBarIndicator\|' | cut -d'|' -f2; }
-# A box whose text holds the pattern; fails with the message when none comes.
-box_with() { await_tree "^ +Static\\|.*$1" || fail "$2: $(tree)"; }
-close_box() {
-  local w
-  w=$(windows | grep -v -F -- "$title" | head -1 | cut -d' ' -f1)
-  [ -n "$w" ] && xdotool windowfocus "$w" 2>/dev/null
-  xdotool key Return
-  sleep 0.5
-}
-# Presses the keys until no box stands over the main window.
-close_boxes() {
-  local i
-  for i in $(seq 1 10); do
-    [ -z "$(windows | grep -v -F -- "$title")" ] && return 0
-    close_box
-  done
-  return 1
-}
-
 # Операции (the first menu) → the first of the six user items, its last ones.
 user_item_first() {
   xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
@@ -94,6 +75,10 @@ cp866 >PROJECT/IND.TRL <<'EOF'
   Показать("UPDATE", Имя, "text=Обновлено " + Имя, "", "")
 КОНЕЦ_ФУНКЦИИ
 ФУНКЦИЯ Сломан(ТИП_СТРОКА: Имя)
+  СОЗДАТЬ(Ф, ТИП_ФАЙЛ)
+  Ф.ДОБАВИТЬ("RUNS_FILE", "WIN")
+  Ф.ЗАПИСАТЬ(Имя)
+  Ф.ЗАКРЫТЬ
   X = 1 / (ДЛИНА(Имя) - ДЛИНА(Имя))
 КОНЕЦ_ФУНКЦИИ
 EOF
@@ -105,6 +90,9 @@ cp866 >TRUSRMNU.INI <<'EOF'
 ["Лишний|Ctrl+F8",Ф,"[""IND""].Лишний(1)"]
 ["Убрать|Ctrl+F9",Ф,"[""IND""].Убрать(1)"]
 EOF
+runs=$(winepath -w "$work/RUNS.TXT" 2>/dev/null)
+sed -i "s|RUNS_FILE|$(echo "$runs" | sed 's/\\/\\\\/g')|" PROJECT/IND.TRL
+: >RUNS.TXT
 ini=$(ls | grep -i '^tr\.ini$' | head -1); ini=${ini:-TR.INI}
 printf '\r\n[AppFunctions]\r\nIndicator=["IND"].%s\r\n' "$(echo -n 'Обновить' | cp1251)" >>"$ini"
 
@@ -124,11 +112,12 @@ xdotool key ctrl+F6
 sleep 1; shot indicators-long
 indicator_texts | grep -q '^Очень длинный' || fail "the long text did not come: $(indicator_texts)"
 
-# A parameter outside the kind's mask is refused; nothing is made.
+# A parameter outside the kind's mask is refused (the language's error list
+# says which); nothing is made and nothing changes.
 xdotool key ctrl+F8
-box_with '"width": параметр не поддерживается для индикатора такого типа' "width on a toolbar indicator was not refused"
-sleep 0.5; shot indicators-refused
-close_boxes || fail "the refusal's boxes stay: $(windows)"
+await_tree 'Ошибки - \["IND"\]\.Лишний' || fail "width on a toolbar indicator was not refused: $(tree)"
+sleep 1; shot indicators-refused
+main_alone || fail "the refusal left a box: $(windows)"
 indicator_texts | grep -q -x 'Х' && fail "the refused indicator was made"
 [ "$(indicator_texts | wc -l)" = 2 ] || fail "the refusal changed the indicators: $(indicator_texts)"
 
@@ -154,21 +143,14 @@ user_item_first
 await_tree '^ +trToolBarIndicator\|Склад: 0\|' || fail "no toolbar indicator for the failing handler: $(tree)"
 to_front "$main"
 xdotool key ctrl+F7
-await_tree 'Деление на ноль' || fail "the failing handler is not reported: $(tree)"
+await_tree 'Ошибки - \["IND"\]\.Сломан' || fail "the failing handler is not reported: $(tree)"
 sleep 1; shot indicators-handler-failed
-# Each indicator's failure once (the toolbar's and the pane's), however long
-# the periods of 100 and 300 ms run on; a box is counted when it comes.
-reports=0
-for i in $(seq 1 24); do
-  if tree | grep -q -E '^ +Static\|.*Деление на ноль'; then
-    reports=$((reports + 1))
-    close_boxes || fail "the failure's boxes stay: $(windows)"
-  fi
-  sleep 0.5
-done
-echo "failure reports: $reports"
-[ "$reports" -ge 1 ] && [ "$reports" -le 2 ] || fail "the failure was reported $reports times"
-main_alone || fail "a box of the failing handler stays: $(windows)"
+# Periods of 100 and 300 ms for 5 s more: each indicator's handler ran once.
+sleep 5
+echo "the failing handler ran for: $(tr -d '\r' <RUNS.TXT | tr '\n' ' ')"
+[ "$(grep -c . RUNS.TXT)" -ge 1 ] && [ "$(grep -c . RUNS.TXT)" -le 2 ] || fail "the failing handler ran $(grep -c . RUNS.TXT) times"
+[ "$(sort RUNS.TXT | uniq -d | wc -l)" = 0 ] || fail "an indicator's failing handler ran twice"
+main_alone || fail "the failing handler left a box: $(windows)"
 shot indicators-after-failure
 close_main
 echo "PASS"
