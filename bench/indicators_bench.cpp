@@ -5,7 +5,7 @@
 // indicator, in the same run. The rounds alternate, without and with, twice.
 // Prints wall and processor times, the ratio and how often the handler ran;
 // asserts nothing.
-//   indicators_bench [--size N] [--pages P]   (250,000 operations, 1,500 pages a round)
+//   indicators_bench [--size N] [--pages P]   (250,000 operations, 500 pages a round)
 #include <windows.h>
 
 #include <cstdio>
@@ -46,11 +46,13 @@ TMainFrame* BenchFrame() { return gFrame; }
 TIndicatorRegistry gRegistry(BenchFrame);
 TErrorList gMessages;
 int gRuns = 0, gFailures = 0;
+double gHandlerTime = 0;  // wall seconds inside the handler and the window's update
 
 // The Indicator hook's handler: a program made for this tick, compiled and
 // run, that gives the indicator its new text through the statement.
 bool Handler(const std::string& name) {
   ++gRuns;
+  double start = Now();
   // The name is the indicator's own ("T"): no quotes to double.
   std::string lines[] = {"СОЗДАТЬ(Л, ТИП_СПИСОК)",
                          "Л.ДОБАВИТЬ(\"text=Тик \" + СТР(" + std::to_string(gRuns) + "))",
@@ -69,6 +71,7 @@ bool Handler(const std::string& name) {
     ok = RunModule(program);
   }
   delete program;
+  gHandlerTime += Now() - start;
   if (!ok || !program) ++gFailures;
   return ok && program;
 }
@@ -180,6 +183,8 @@ bool Run(int n, int pages) {
   Round b{with[0].wall + with[1].wall, with[0].cpu + with[1].cpu};
   printf("  ratio with / without: %.3f wall, %.3f processor (goal 1.1); the handler ran %d times in %.1f s, %d failed\n",
          a.wall > 0 ? b.wall / a.wall : 0.0, a.cpu > 0 ? b.cpu / a.cpu : 0.0, runs, b.wall, gFailures);
+  printf("  the handler's own time (compile, run, the window's new text): %.3f s, %.2f ms a run\n", gHandlerTime,
+         gRuns ? gHandlerTime * 1000 / gRuns : 0.0);
   bench::Expect(runs > 0 && gFailures == 0, "the handler ran and never failed");
 
   TUiObject::Free(gFrame);
@@ -194,7 +199,7 @@ bool Run(int n, int pages) {
 
 int main(int argc, char** argv) {
   int size = bench::SizeArg(argc, argv, 250000, 1000);
-  int pages = 1500;
+  int pages = 500;
   for (int i = 1; i + 1 < argc; ++i)
     if (strcmp(argv[i], "--pages") == 0) pages = std::max(atoi(argv[i + 1]), 10);
   BindLangLibrary();
