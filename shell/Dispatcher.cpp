@@ -179,10 +179,8 @@ void TAccountingApp::RefreshSharedData() {
 }
 
 bool TAccountingApp::RefreshIndicator(const std::string& name) {
-  if (!Active || IdleWork.HookGuard || IsFileDialogOpen()) return true;
-  IdleWork.HookGuard = true;
-  bool ran = RunIndicatorFunc(name);
-  IdleWork.HookGuard = false;
+  bool ran = true;
+  if (Active && !IsFileDialogOpen()) IdleWork.RunGuarded([&] { ran = RunIndicatorFunc(name); });
   return ran;
 }
 

@@ -12,6 +12,7 @@
 
 #include "MainFrameFixture.h"
 #include "core/Text1251.h"
+#include "shell/IdleWork.h"
 #include "shell/Indicators.h"
 #include "winframe/TStatusBarWindow.h"
 #include "winframe/TUiToolbar.h"
@@ -31,11 +32,34 @@ bool RunHandler(const std::string& name) {
   return !gHandlerFails;
 }
 
+// A slow handler under the idle work's hook guard, as the application runs
+// it: the first run pumps messages for a while, the timer's ticks among them,
+// and an idle pass in the middle finds its IdleFunc due.
+uint32_t gNow = 0;
+uint32_t FakeTick() { return gNow; }
+TIdleWork gWork(FakeTick);
+int gDepth = 0, gMaxDepth = 0, gIdleFuncs = 0;
+bool SlowHandler(const std::string& name) {
+  gWork.RunGuarded([&] {
+    gMaxDepth = std::max(gMaxDepth, ++gDepth);
+    gRuns.push_back(name);
+    if (gRuns.size() == 1) {
+      Pump(15);
+      gNow += 20000;
+      gWork.Run(true, false, 15000);
+    }
+    --gDepth;
+  });
+  return true;
+}
+
+bool (*gRunner)(const std::string&) = RunHandler;
+
 // The shell's side with the registry's panes and refresh timers.
 class IndicatorCommands : public ShellCommands {
  public:
   TTaggedStrNode* GetStatusPanes() override { return gRegistry->AddStatusPanes(MainStatusPanes()); }
-  void RefreshIndicator(int kind) override { gRegistry->Refresh(uint8_t(kind), RunHandler); }
+  void RefreshIndicator(int kind) override { gRegistry->Refresh(uint8_t(kind), gRunner); }
 };
 
 TIndicatorSettings Settings(uint32_t mask) {
@@ -61,6 +85,7 @@ class IndicatorsTest : public testing::Test {
     ASSERT_TRUE(frame);
     gRuns.clear();
     gHandlerFails = false;
+    gRunner = RunHandler;
     Pump(1);
   }
   void TearDown() override {
@@ -246,6 +271,24 @@ TEST_F(IndicatorsTest, TimersRefreshTheFirstOfTheKindAndStopForAFailingHandler) 
   gRuns.clear();
   Pump(10);
   EXPECT_TRUE(gRuns.empty());
+}
+
+TEST_F(IndicatorsTest, ASlowHandlerIsNotEnteredAgainAndHoldsTheIdleHookOff) {
+  gRunner = SlowHandler;
+  gWork.IdleFunc = [] { ++gIdleFuncs; };
+  gNow = 1000;
+  gWork.NextIdleFunc = gNow;
+  gDepth = gMaxDepth = gIdleFuncs = 0;
+  TIndicatorSettings s = Settings(kIndicatorPeriod);
+  s.Period = 20;
+  Add("A", kIndicatorToolbar, s);
+  PumpUntilRuns(3);
+  EXPECT_GE(gRuns.size(), 3u);
+  EXPECT_EQ(gMaxDepth, 1);     // the ticks during the first run did not enter it again
+  EXPECT_EQ(gIdleFuncs, 0);    // nor did the idle hook run inside it
+  gWork.Run(true, false, 15000);
+  EXPECT_EQ(gIdleFuncs, 1);    // once the handler is done, it does
+  gWork.IdleFunc = nullptr;
 }
 
 }  // namespace
