@@ -116,7 +116,14 @@ void RestoreTempEnv() {
   SetEnvironmentVariableA("temp", gHadTemp ? gSavedTemp.c_str() : nullptr);
 }
 
-TAccountingApp::TAccountingApp(const char* title) : TUiApp(title), IdleWork(IdleTickCount) { gApp = this; }
+namespace {
+TMainFrame* AppFrame() { return gApp ? dynamic_cast<TMainFrame*>(gApp->MainWindow) : nullptr; }
+}  // namespace
+
+TAccountingApp::TAccountingApp(const char* title)
+    : TUiApp(title), IdleWork(IdleTickCount), Indicators(AppFrame) {
+  gApp = this;
+}
 
 TAccountingApp* TAccountingApp::Construct() {
   if (!CheckCodePage()) return nullptr;
@@ -140,6 +147,7 @@ TAccountingApp* TAccountingApp::Construct() {
 }
 
 TAccountingApp::~TAccountingApp() {
+  Indicators.Clear();
   Exit(AbnormalEnd, EndOfSession);
   RestoreTempEnv();
   if (gOwnTempFolder) DeleteOwnTempFolder(gTempFolder);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/IdleWork.h"
+#include "shell/Indicators.h"
 #include "shell/MainFrame.h"
 #include "winframe/TUiApp.h"
 
@@ -39,12 +40,17 @@ class TAccountingApp : public TUiApp, public TFrameCommands {
   TMenuNode* BuildMainMenu();
   void RefreshSharedData();
   // The Indicator hook for the named indicator, not while the program starts
-  // or closes, another hook runs or a file dialog is open.
-  void RefreshIndicator(const std::string& name);
+  // or closes, another hook runs or a file dialog is open; false only when
+  // its handler ran and failed.
+  bool RefreshIndicator(const std::string& name);
+  // The refresh timer of a kind: the first indicator of that kind; a handler
+  // that fails is reported once and its indicator's refresh stops.
+  void RefreshIndicator(int kind) override;
   void RunIdleWork();
 
   THotkeyList MenuHotkeys, UserHotkeys;
   TIdleWork IdleWork;
+  TIndicatorRegistry Indicators;
 
   bool Active = false;
   bool AbnormalEnd = false;

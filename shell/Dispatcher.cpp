@@ -179,11 +179,19 @@ void TAccountingApp::RefreshSharedData() {
   IdleWork.Refresh(uint32_t(NetSettings.RefreshTime));
 }
 
-void TAccountingApp::RefreshIndicator(const std::string& name) {
-  if (!Active || IdleWork.HookGuard || IsFileDialogOpen()) return;
-  IdleWork.HookGuard = true;
-  RunIndicatorFunc(name);
-  IdleWork.HookGuard = false;
+bool TAccountingApp::RefreshIndicator(const std::string& name) {
+  bool ran = true;
+  if (Active && !IsFileDialogOpen()) IdleWork.RunGuarded([&] { ran = RunIndicatorFunc(name); });
+  return ran;
+}
+
+void TAccountingApp::RefreshIndicator(int kind) {
+  // A failing handler's error is shown while the guard holds the timer's next
+  // ticks off; then the registry stops that indicator's refresh.
+  Indicators.Refresh(uint8_t(kind), [](const std::string& name) {
+    TAccountingApp* app = AccountingApp();
+    return !app || app->RefreshIndicator(name);
+  });
 }
 
 void TAccountingApp::RunIdleWork() {
@@ -397,7 +405,7 @@ bool PostMatchingHotkeys(const MSG& msg, HWND main, const THotkeyList& menu, con
   return taken;
 }
 
-TTaggedStrNode* TAccountingApp::GetStatusPanes() { return MainStatusPanes(); }
+TTaggedStrNode* TAccountingApp::GetStatusPanes() { return Indicators.AddStatusPanes(MainStatusPanes()); }
 
 TTaggedStrNode* MainStatusPanes() {
   std::vector<std::string> texts;

@@ -13,6 +13,7 @@ void RunDoneFunc() { CallAppHook(Owner(), GetAppHook(ahDoneFunc)); }
 void RunIdleFunc() { RunAppHookByIndexEx(ahIdleFunc, 1); }
 // The name goes in double quotes with its own quotes doubled, so a name
 // cannot end the argument and run code of its own.
-void RunIndicatorFunc(const std::string& name) {
-  RunAppHookArgByIndexEx(ahIndicator, AppHookTextArg(name), 1);
+bool RunIndicatorFunc(const std::string& name) {
+  if (!GetAppHook(ahIndicator)) return true;  // no handler: nothing failed
+  return RunAppHookArgByIndexEx(ahIndicator, AppHookTextArg(name), 1);
 }

@@ -6,5 +6,6 @@
 void RunInitFunc();
 void RunDoneFunc();
 void RunIdleFunc();
-// The Indicator hook with the indicator's name as a text argument.
-void RunIndicatorFunc(const std::string& name);
+// The Indicator hook with the indicator's name as a text argument; false only
+// when its handler ran and failed.
+bool RunIndicatorFunc(const std::string& name);

@@ -30,12 +30,11 @@ void TIdleWork::Run(bool active, bool autoRefresh, uint32_t refreshInterval) {
   } else if (DeadlinePassed(NextTick, now)) {
     SecondTick();
   }
-  if (active && !HookGuard && DeadlinePassed(NextIdleFunc, now)) {
-    HookGuard = true;
-    if (IdleFunc) IdleFunc();
-    NextIdleFunc = Tick() + kIdleFuncPeriod;
-    HookGuard = false;
-  }
+  if (active && DeadlinePassed(NextIdleFunc, now))
+    RunGuarded([this] {
+      if (IdleFunc) IdleFunc();
+      NextIdleFunc = Tick() + kIdleFuncPeriod;
+    });
 }
 
 #include <windows.h>

@@ -26,6 +26,17 @@ struct TIdleWork {
   // Takes in the changes now and moves the next automatic refresh one interval ahead.
   void Refresh(uint32_t refreshInterval);
   void SecondTick();
+  // Runs a hook (IdleFunc, an indicator's) under the hook guard, so that one
+  // cannot start inside another through a pumped message; false when the
+  // guard held it off.
+  template <class Hook>
+  bool RunGuarded(Hook hook) {
+    if (HookGuard) return false;
+    HookGuard = true;
+    hook();
+    HookGuard = false;
+    return true;
+  }
 };
 
 // The system's tick count in milliseconds.

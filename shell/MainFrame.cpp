@@ -14,6 +14,7 @@
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
 #include "shell/HelpRouting.h"
+#include "shell/Indicators.h"
 #include "shell/MainWinPlacement.h"
 #include "shell/PendingServices.h"
 #include "shell/RightsMenu.h"
@@ -27,7 +28,6 @@ const char* const kMainWindowClass = "Tarvel8NetMain";
 namespace {
 
 constexpr UINT_PTR kMidnightTimer = 177, kSecondTimer = 178, kBackupTimer = 179;
-constexpr UINT_PTR kIndicatorTimerFirst = 180, kIndicatorTimerLast = 182;
 // Posted to itself after the first notice of changed operations of a burst.
 constexpr UINT WmFlushHozOpsNotice = WM_APP + 0x526;
 
@@ -146,6 +146,9 @@ void TMainFrame::HandleDestroy(TUiMessage& m) {
   KillTimer(Window, kBackupTimer);
   KillTimer(Window, kMidnightTimer);
   KillTimer(Window, kSecondTimer);
+  for (UINT_PTR t = kIndicatorTimerFirst; t <= kIndicatorTimerLast; ++t) KillTimer(Window, t);
+  // The indicators' windows go with the toolbar; the indicators stay registered.
+  IndicatorWindows.clear();
   SaveMainWinPlacement(this);
   TUiMdiFrame::HandleDestroy(m);
 }
@@ -243,9 +246,12 @@ bool TMainFrame::Layout(UINT sizeType, int width, int height) {
   if (sizeType == SIZE_MINIMIZED || !Client || !Client->Window || !StatusBar || !StatusBar->Window) return false;
   int top = 0;
   if (Toolbar && Toolbar->Window) {
-    // A toolbar without buttons would stand as an empty strip.
-    ShowWindow(Toolbar->Window, ToolbarButtons ? SW_SHOWNA : SW_HIDE);
-    if (ToolbarButtons) top = Toolbar->Height();
+    // A toolbar without buttons would stand as an empty strip, unless it holds indicators.
+    bool shown = ToolbarButtons || !IndicatorWindows.empty();
+    ShowWindow(Toolbar->Window, shown ? SW_SHOWNA : SW_HIDE);
+    if (shown) top = Toolbar->Height();
+    for (size_t i = 0; i < IndicatorWindows.size(); ++i)
+      IndicatorWindows[i].Window->Relayout(int(i), int(IndicatorWindows.size()));
   }
   int statusHeight = std::max<int>(StatusBar->GetHeight(), 16);
   MoveWindow(StatusBar->Window, 0, height - statusHeight, width, statusHeight, TRUE);
@@ -258,6 +264,12 @@ bool TMainFrame::Layout(UINT sizeType, int width, int height) {
   if (WaitWindow && WaitWindow->Window)
     SetWindowPos(WaitWindow->Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return true;
+}
+
+void TMainFrame::PlaceIndicators() {
+  RECT r;
+  GetClientRect(Window, &r);
+  Layout(SIZE_RESTORED, r.right, r.bottom);
 }
 
 TUiObject* TMainFrame::SetWaitWindow(TUiObject* window) {
@@ -355,12 +367,9 @@ bool TMainFrame::Dispatch(TUiMessage& m) {
       m.Result = r;
       return true;
     }
-    case WmMainPlaceIndicator: {
-      RECT r;
-      GetClientRect(Window, &r);
-      Layout(SIZE_RESTORED, r.right, r.bottom);
+    case WmMainPlaceIndicator:
+      PlaceIndicators();
       return true;
-    }
     case WM_SIZE:
       if (Layout(UINT(m.WParam), LOWORD(m.LParam), HIWORD(m.LParam))) {
         m.Result = 0;

@@ -18,6 +18,8 @@
 extern const char* const kMainWindowClass;  // "Tarvel8NetMain"
 
 class TUiToolbar;
+class TIndicator;
+class TToolBarIndicator;
 
 // What the frame asks of the application; the program's application object answers.
 class TFrameCommands {
@@ -64,6 +66,13 @@ class TMainFrame : public TUiMdiFrame {
   TMidnightState Midnight;
   int ShowState = SW_SHOWDEFAULT;  // how the window is first shown
   uint16_t ToolbarStyle = 0;       // 0x04 flat buttons, 0x08 texts under them
+  // The toolbar indicators' windows in the order shown; they share the space
+  // right of the buttons and go with the toolbar.
+  struct TIndicatorWindow {
+    const TIndicator* Owner;
+    TToolBarIndicator* Window;
+  };
+  std::vector<TIndicatorWindow> IndicatorWindows;
 
   const char* ClassName() override;
   void FillClassInfo(WNDCLASSEXA& wc) override;
@@ -85,6 +94,8 @@ class TMainFrame : public TUiMdiFrame {
   void UpdateMenuStates(HMENU menu, TUiObject* target);
   void UpdateToolbarStates();
   bool Layout(UINT sizeType, int width, int height);
+  // Lays the frame out again for the toolbar indicators as they are now.
+  void PlaceIndicators();
   TUiObject* SetWaitWindow(TUiObject* window);
   void RepaintStatus();
   void EnterHelpMode();

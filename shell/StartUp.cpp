@@ -65,6 +65,7 @@
 #include "shell/CommandLine.h"
 #include "shell/CompileCommands.h"
 #include "shell/HookCalls.h"
+#include "shell/Indicators.h"
 #include "shell/MainFrame.h"
 #include "shell/MainWinPlacement.h"
 #include "shell/ExtActionLists.h"
@@ -111,6 +112,7 @@ void StartLanguageErrors() {
     ReloadExtActionLists();
   };
   SetSysParamHooks(params);
+  InstallIndicatorHooks();
   InstallAccountDialogs();
   InstallBatchCompile();
   InstallInputDialogs();
@@ -163,6 +165,7 @@ void InstallDataHooks() {
   shell.BackupOnExit = [](int) { BackupOnExit(nullptr); };
   shell.BackupOnStart = [](int) { BackupOnStart(nullptr); };
   shell.UpdateMainTitle = UpdateMainTitle;
+  shell.ClearIndicators = ClearIndicators;
   SetDatabaseShellHooks(shell);
   InstallDatabaseDialogs();
   InstallExchangeDialogs();

@@ -15,6 +15,7 @@
 #include "formula/builtins/DbObject.h"
 #include "formula/builtins/FileBuiltins.h"
 #include "formula/builtins/FileObject.h"
+#include "formula/builtins/IndicatorCommand.h"
 #include "formula/builtins/ListObject.h"
 #include "formula/builtins/ProgramDb.h"
 #include "formula/builtins/SqlObject.h"
@@ -169,5 +170,5 @@ bool builtins::RegisterBuiltGroups() {
          RegisterAccountGroups() && RegisterInputGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
          RegisterSqlObject() && RegisterProgramDbGroups() && RegisterDbEditGroups() &&
-         RegisterColumnSetGroups() && RegisterServerGroups() && RegisterDbObject();
+         RegisterColumnSetGroups() && RegisterServerGroups() && RegisterDbObject() && RegisterIndicatorGroup();
 }

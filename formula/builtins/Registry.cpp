@@ -13,6 +13,7 @@
 #include "formula/builtins/FontObject.h"
 #include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/HozOpObjects.h"
+#include "formula/builtins/IndicatorCommand.h"
 #include "formula/builtins/ProgramDb.h"
 #include "formula/builtins/ReadObject.h"
 #include "formula/compiler/Builtins.h"
@@ -343,7 +344,7 @@ const TBuiltinRow kRows[] = {
     {kStmt, 79, "БД_СБРОС_СТОЛБЦОВ"_ru, 147, 0, 0, builtins::RunResetColumns},
     {kStmt, 80, "ВСТАВИТЬ_КНОПКУ"_ru, 149, 0, 0, NotAvailable},
     {kStmt, 81, "РАЗМЕР_ТЕКСТА"_ru, 156, 0, 0, NotAvailable},
-    {kStmt, 82, "КОМАНДА_ИНДИКАТОРА"_ru, 162, 0, 0, NotAvailable},
+    {kStmt, 82, "КОМАНДА_ИНДИКАТОРА"_ru, 162, 0, 0, builtins::RunIndicatorCommand},
     {kStmt, 83, "ИНДЕКС"_ru, 164, 0, 0, NotAvailable},
 };
 
