@@ -77,6 +77,12 @@ class TMenuExtension {
   // The user-defined actions of a window kind (0-7), after a separator.
   void AddExtActions(int zone, int kind);
   void AddExtActionList(int zone, const TExtActionList* list);
+  // For HideStandardItems: count entries from the position of command plus
+  // offset taken out and kept (nothing when the command is absent);
+  // RestoreHiddenItems, for RestoreStandardItems, puts every kept entry back
+  // where it was, with its text and state, the last taken first.
+  void HideItemsAt(unsigned command, int offset, int count);
+  void RestoreHiddenItems();
 
  private:
   bool Bind(TUiObject* owner);
@@ -88,4 +94,11 @@ class TMenuExtension {
   HMENU submenu_ = nullptr;
   bool attached_ = false;
   int counts_[3] = {};
+  struct THiddenItem {
+    int Position;
+    UINT Id, State;
+    HMENU Submenu;
+    std::string Text;
+  };
+  std::vector<THiddenItem> hidden_;
 };
