@@ -96,6 +96,33 @@ void TEditorMenuExt::AddRecentPlacesPart() {
   CloseSubmenu();
 }
 
+// The contents (when the menu has them) and the name entries whose groups stand at the top level.
+void TEditorMenuExt::AddTopNameEntries(bool contents) {
+  if (contents && !Inside(kEmContents)) Put(false, kCmdContents);
+  if (!Inside(kEmOpenFile)) Put(false, kCmdOpenNamedFile);
+  if (!Inside(kEmGotoFunction)) {
+    Put(false, kCmdGotoFunction);
+    Put(false, kCmdGotoVariable);
+  }
+}
+
+// The end of "Инструменты" in the program and source menus: the Explorer,
+// the groups put inside, then the recent places.
+void TEditorMenuExt::CloseTools(bool contents) {
+  PutSeparator(true);
+  Put(true, kCmdOpenInExplorer);
+  PutSeparator(true);
+  if (contents && Inside(kEmContents)) Put(true, kCmdContents);
+  if (Inside(kEmOpenFile)) Put(true, kCmdOpenNamedFile);
+  Put(true, kCmdShowFileInExplorer);
+  if (Inside(kEmGotoFunction)) {
+    Put(true, kCmdGotoFunction);
+    Put(true, kCmdGotoVariable);
+  }
+  CloseSubmenu();
+  AddRecentPlacesPart();
+}
+
 //--- typical-operation programs and libraries
 
 void TProgramTextMenuExt::AddCompileEntries(bool inside) {
@@ -116,28 +143,12 @@ void TProgramTextMenuExt::AddItems() {
     AddCompileEntries(false);
   }
   if (EditorMenuGroupNotAll(kEmContents | kEmOpenFile | kEmGotoFunction)) AddSeparator(1);
-  if (!Inside(kEmContents)) Put(false, kCmdContents);
-  if (!Inside(kEmOpenFile)) Put(false, kCmdOpenNamedFile);
-  if (!Inside(kEmGotoFunction)) {
-    Put(false, kCmdGotoFunction);
-    Put(false, kCmdGotoVariable);
-  }
+  AddTopNameEntries(true);
   OpenTools();
   AddEditorSettingsPart();
   AddToolsCompileEntries();
   AddPublish();
-  PutSeparator(true);
-  Put(true, kCmdOpenInExplorer);
-  PutSeparator(true);
-  if (Inside(kEmContents)) Put(true, kCmdContents);
-  if (Inside(kEmOpenFile)) Put(true, kCmdOpenNamedFile);
-  Put(true, kCmdShowFileInExplorer);
-  if (Inside(kEmGotoFunction)) {
-    Put(true, kCmdGotoFunction);
-    Put(true, kCmdGotoVariable);
-  }
-  CloseSubmenu();
-  AddRecentPlacesPart();
+  CloseTools(true);
   AddExtActions(1, kExtActionsSource);
 }
 
@@ -203,27 +214,13 @@ void TSourceMenuExt::AddItems() {
     Put(false, kCmdCompile, compile_);
   }
   if (EditorMenuGroupNotAll(kEmOpenFile | kEmGotoFunction)) AddSeparator(1);
-  if (!Inside(kEmOpenFile)) Put(false, kCmdOpenNamedFile);
-  if (!Inside(kEmGotoFunction)) {
-    Put(false, kCmdGotoFunction);
-    Put(false, kCmdGotoVariable);
-  }
+  AddTopNameEntries(false);
   OpenTools();
   AddEditorSettingsPart();
   AddFileOptions();
   Put(true, kCmdCompilerParams);
   if (Inside(kEmCompile)) Put(true, kCmdCompile, compile_);
   Put(true, kCmdPublish, compile_);
-  PutSeparator(true);
-  Put(true, kCmdOpenInExplorer);
-  PutSeparator(true);
-  if (Inside(kEmOpenFile)) Put(true, kCmdOpenNamedFile);
-  Put(true, kCmdShowFileInExplorer);
-  if (Inside(kEmGotoFunction)) {
-    Put(true, kCmdGotoFunction);
-    Put(true, kCmdGotoVariable);
-  }
-  CloseSubmenu();
-  AddRecentPlacesPart();
+  CloseTools(false);
   AddUserActions();
 }

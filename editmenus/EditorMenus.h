@@ -55,6 +55,8 @@ class TEditorMenuExt : public TMenuExtension {
   // Where a group's entries go: inside "Инструменты" when its bit is set.
   static bool Inside(uint16_t bit) { return EditorMenuBitSet(bit); }
   void OpenTools();
+  void AddTopNameEntries(bool contents);
+  void CloseTools(bool contents);
 
   bool undo_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The Edit-menu items of the language's list windows. The record editor and
-// selection windows put "Режим выделения" (checked while Enter chooses) and
+// selection windows put "Режим выделения" (checked in selection mode) and
 // "Сброс выделения" after "select all", and the program's own menu at the end;
 // find in files, replace and recount have no sense there and leave the menu
 // while the window is active. The list choice window keeps only the program's

@@ -13,18 +13,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
 journal='Хозяйственные Операции'
 calc='Калькулятор'
-cp1251() { iconv -f UTF-8 -t CP1251; }
-cp866() { iconv -f UTF-8 -t CP866; }
-# A box saying the text appears, is shot and closed with Enter.
-box() {
-  await_tree "^ +Static\\|$1.{0,2}\\|" || fail "$2: $(tree)"
-  shot "$3"
-  local w
-  w=$(windows | grep -v -F -- "$title" | head -1 | cut -d' ' -f1)
-  [ -n "$w" ] && xdotool windowfocus "$w" 2>/dev/null
-  xdotool key Return
-  sleep 0.8
-}
 # A right click on the first window of the tree matching the pattern; the menu shows.
 context() {
   local at
