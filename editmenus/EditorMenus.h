@@ -42,7 +42,6 @@ class TEditorMenuExt : public TMenuExtension {
  protected:
   // The four list entries after "Вставить" leave while an editor is active.
   void HideStandardItems() override { HideItemsAt(24322, 1, 4); }
-  void RestoreStandardItems() override { RestoreHiddenItems(); }
 
   // "Отменить", "Повторить" and a separator at the top.
   void AddUndoPart();

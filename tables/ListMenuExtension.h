@@ -17,7 +17,6 @@ class TRecordListMenuExt : public TMenuExtension {
  protected:
   void AddItems() override;
   void HideStandardItems() override;
-  void RestoreStandardItems() override { RestoreHiddenItems(); }
   const TExtActionList* actions_;
 
  private:

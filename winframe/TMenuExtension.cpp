@@ -65,6 +65,8 @@ void TMenuExtension::Detach() {
   }
   counts_[0] = counts_[1] = counts_[2] = 0;
   RestoreStandardItems();
+  // Also from the destructor, where no descendant's operation runs any more.
+  RestoreHiddenItems();
 }
 
 // The popup and its direct submenus.

@@ -78,16 +78,15 @@ class TMenuExtension {
   void AddExtActions(int zone, int kind);
   void AddExtActionList(int zone, const TExtActionList* list);
   // For HideStandardItems: count entries from the position of command plus
-  // offset taken out and kept (nothing when the command is absent);
-  // RestoreHiddenItems, for RestoreStandardItems, puts every kept entry back
-  // where it was, with its text and state, the last taken first.
+  // offset taken out and kept (nothing when the command is absent); every
+  // detach puts them back where they were, with their text and state.
   void HideItemsAt(unsigned command, int offset, int count);
-  void RestoreHiddenItems();
 
  private:
   bool Bind(TUiObject* owner);
   int ZonePosition(int zone) const;
   void Insert(int zone, UINT flags, UINT_PTR id, const char* text);
+  void RestoreHiddenItems();  // the last taken first
 
   TUiObject* owner_ = nullptr;
   HMENU menu_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include "shell/MainFrameFixture.h"
 #include "core/CodePage.h"
+#include "core/UiText.h"
 #include "database/ProgramSettings.h"
 #include "editmenus/BlankMenus.h"
 #include "editmenus/EditorMenus.h"
@@ -72,6 +73,7 @@ const std::string kRecent = " - [Недавние места: !1050 - 1042 1043 
 class EditMenus : public testing::Test {
  protected:
   void SetUp() override {
+    BindLangLibrary();  // the menu's texts
     savedOptions = SettingsWord(OptionsBlock, kEditorMenuOptionsByte);
     frame = OpenMainFrame(app, &commands, &hotkeys, 800, 600);
     ASSERT_TRUE(frame);
@@ -80,8 +82,7 @@ class EditMenus : public testing::Test {
   }
   void TearDown() override {
     for (int kind = 0; kind < kExtActionKinds; ++kind) SetExtActionList(kind, nullptr);
-    delete window;
-    CloseMainFrame(app);
+    CloseMainFrame(app);  // frees the test window with it
     SetEditorMenuOptions(savedOptions);
   }
   // A kind's list of one item, "A<kind>".
@@ -198,9 +199,16 @@ TEST_F(EditMenus, EachKindAddsItsEntriesForTheOptionsAndPutsTheStandardOnesBack)
     ASSERT_TRUE(ext);
     ext->Attach();
     EXPECT_EQ(Shape(edit), c.shape);
-    if (c.shot) ShotOfPopup(edit, c.shot);
-    ext->Detach();
+    ext.reset();  // as its window goes: detached, the standard entries back
     EXPECT_EQ(Texts(edit), before);
+  }
+  // Pictures last: the frame greys what no window takes when a menu shows.
+  for (const Case& c : cases) {
+    if (!c.shot) continue;
+    SetEditorMenuOptions(c.options);
+    std::unique_ptr<TMenuExtension> ext(c.make(window));
+    ext->Attach();
+    ShotOfPopup(edit, c.shot);
   }
 }
 
