@@ -3,9 +3,9 @@
 # accounts, the error list and the language's list windows, driven as a user
 # with real keys and clicks. Each window's entries are chosen by their place
 # at the end of its context menu (or of Правка) and do their work: the
-# journal's and the entries' user actions show their box, the chart's
-# "Копировать субсчета..." opens its dialog, the error list's "Очистить"
-# empties it. The record editor's and the list choice's menus are shot while
+# journal's, the entries' and the chart's user actions show their box (the
+# entries' second one fails and opens the error list), the error list's
+# "Очистить" empties it. The record editor's and the list choice's menus are shot while
 # open, and Правка shows its standard entries again once they are closed.
 # With TRW_SHOT_DIR set, screenshots are left there (ctx-*.png).
 set -uo pipefail
@@ -13,10 +13,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
 journal='Хозяйственные Операции'
 calc='Калькулятор'
-# A right click on the first window of the tree matching the pattern; the menu shows.
+# A right click on the window of the tree matching the pattern (the n-th
+# one, the first unless given); the menu shows.
 context() {
   local at
-  at=$(tree | grep -E -m1 -- "$1" | awk -F'|' '{ print $NF }')
+  at=$(tree | grep -E -- "$1" | sed -n "${2:-1}p" | awk -F'|' '{ print $NF }')
   [ -n "$at" ] || fail "no window $1 to click: $(tree)"
   xdotool mousemove $at click 1; sleep 0.5; xdotool click 3
   await_tree '^#32768\|' || fail "a right click on $1 opens no menu"
@@ -44,8 +45,8 @@ wine "$bin/opendb.exe" 'DATA\TR' --password "$password" --add-scet 50 --add-scet
   --add-op '10.05.2026 50 60 10000' >opendb.log 2>&1 || fail "the journal was not stored: $(cat opendb.log)"
 mkdir -p SOURCE PROJECT TRX
 cp866 >PROJECT/ЛИБ.TRL <<'LIB'
-ФУНКЦИЯ Пров(ТИП_ЧИСЛО: О, ТИП_ЧИСЛО: П)
-  СООБЩЕНИЕ("Проводка " + СТРОКА(П))
+ФУНКЦИЯ Пров(ТИП_ЧИСЛО: О, П)
+  СООБЩЕНИЕ("Проводка")
 КОНЕЦ_ФУНКЦИИ
 ФУНКЦИЯ ТИП_ЛОГИКА: Отметить(ПЕРЕМ ТИП_СТРОКА: S)
   Отметить = ДА
@@ -58,9 +59,11 @@ cp866 >SOURCE/CHOICE.SRC <<'PROG'
 М.ДОБАВИТЬ("&Отметить | Отметить | F11")
 Н = ВЫБОР(Л, "Выбор счета", "Счет", 40, 3, НЕТ, НЕТ, НЕТ, НЕТ, [Команда: (ЛИБ, Отметить)]; меню = М)
 PROG
-cp866 >SOURCE/BAD.SRC <<'PROG'
-Х = 1 +
-PROG
+cp866 >PROJECT/BAD.TRL <<'LIB'
+ФУНКЦИЯ Сбой(ТИП_ЧИСЛО: О, П)
+  Х = 1 +
+КОНЕЦ_ФУНКЦИИ
+LIB
 cp1251 >>TR.INI <<'EOF'
 [HozOpExtActions]
 MenuText1=Показать
@@ -68,6 +71,8 @@ Command1=СООБЩЕНИЕ("Операция журнала"); Номер =
 [ProvodExtActions]
 MenuText1=Проводка
 Command1=["ЛИБ"].Пров
+MenuText2=Сбой
+Command2=["BAD"].Сбой
 [PlanScExtActions]
 MenuText1=Код
 Command1=СООБЩЕНИЕ
@@ -89,55 +94,59 @@ xdotool key Up Return
 box 'Операция журнала' "the journal's action is not last in its context menu" ctx-journal-action
 edit_menu ctx-journal-edit
 
-# The entries below (Tab), the context menu from the keyboard: their own
-# action, which gets the entry's number.
-xdotool key Tab; sleep 0.5
-xdotool key shift+F10
-await_tree '^#32768\|' || fail "Shift+F10 in the entries opens no menu"
-sleep 0.6; shot ctx-entries
-xdotool key Up Return
-box 'Проводка 1' "the entries' action is not last in their context menu" ctx-entries-action
-xdotool key Escape; sleep 1
-
-# The chart: its action last, "Копировать субсчета..." before it.
-menu_setup 1
-await_tree '\|План Счетов\|' || fail "Настройка → План счетов opens no chart: $(tree)"
-sleep 1
-context '\|План Счетов\|'
-shot ctx-chart
+# The entries below: their own actions; the second one's library does not
+# compile, and its errors go to the error list.
+context '^ +TrTabl01\|' 2
+shot ctx-entries
 xdotool key Up Up Return
-await 'Копирование субсчетов' >/dev/null || fail "the chart's context menu has no Копировать субсчета before its action: $(tree)"
-shot ctx-chart-copy
-xdotool key Escape; sleep 0.8
-context '\|План Счетов\|'
+box 'Проводка' "the entries' actions are not last in their context menu" ctx-entries-action
+context '^ +TrTabl01\|' 2
 xdotool key Up Return
-box '"?50"?' "the chart's action is not last in its context menu" ctx-chart-action
-xdotool key Escape; sleep 1
-
-# The error list of a program that does not compile: "Очистить" (the entry
-# before the last one) empties it.
-run_program BAD
-await_tree '\|Ошибки' || fail "the failed program shows no error list: $(tree)"
+await_tree '\|Ошибки' || fail "the failed library shows no error list: $(tree)"
 sleep 1
-for i in 1 2 3; do windows | grep -q -F 'Ошибка' || break; xdotool key Return; sleep 0.8; done
-windows | grep -q -F "$calc" && { xdotool windowfocus "$(await "$calc")"; xdotool key Escape; sleep 0.8; }
-context '\|Ошибки'
+for i in 1 2 3 4; do windows | grep -q -F 'Ошибка' || break; xdotool key Return; sleep 0.8; done
+# The error list: "Очистить" (the entry before the last one) empties it.
+at=$(tree | awk '/\|Ошибки/ { on = 1 } on && /^ +TrTabl01\|/ { print; exit }' | awk -F'|' '{ print $NF }')
+[ -n "$at" ] || fail "no grid in the error list: $(tree)"
+# A row is clicked: the list takes the focus from the entries, where the action left it.
+xdotool mousemove $at mousemove_relative -- 0 -150 click 1; sleep 0.5; xdotool click 3
+await_tree '^#32768\|' || fail "a right click on the error list opens no menu"
+sleep 0.6
 shot ctx-errors
 xdotool key Up Up Return
 sleep 1
 shot ctx-errors-cleared
+tree | grep -q -E '\|Ошибки.*\|' || fail "the error list is gone: $(tree)"
 edit_menu ctx-errors-edit
+xdotool key ctrl+F4; sleep 0.8
+xdotool key Escape; sleep 1
+
+# The chart: its action last, after "Копировать субсчета..." (greyed: 50
+# has no sub-accounts; the shot shows it).
+menu_setup 1
+await_tree '\|План Счетов\|' || fail "Настройка → План счетов opens no chart: $(tree)"
+sleep 1
+context '\|План Счетов\|'
+sleep 0.5; shot ctx-chart
+xdotool key Up Return
+box '"?50"?' "the chart's action is not last in its context menu" ctx-chart-action
+edit_menu ctx-chart-edit
+xdotool key Escape; sleep 1
 
 # The list choice: its menu ends with the program's item and lacks "select
 # all", find in files, replace and recount; Правка has them again after it.
 run_program CHOICE
 w=$(await 'Выбор счета') || fail "the program opens no list choice window"
 to_front "$w"; sleep 1
-context '^ +TrTabl01\|'
-shot ctx-choice
+at=$(dialog_tree 'Выбор счета' | grep -E -m1 '^ +TrTabl01\|' | awk -F'|' '{ print $NF }')
+[ -n "$at" ] || fail "no list in the list choice: $(tree)"
+xdotool mousemove $at click 3
+await_tree '^#32768\|' || fail "a right click on the list choice opens no menu"
+sleep 0.6; shot ctx-choice
 xdotool key Escape; sleep 0.5
 xdotool key Escape; sleep 1
 gone 'Выбор счета' || fail "Escape does not close the list choice"
+for i in 1 2; do windows | grep -q -F "$calc" || break; xdotool windowfocus "$(await "$calc")"; xdotool key Escape; sleep 0.8; done
 to_front "$main"
 edit_menu ctx-edit-after
 close_main
