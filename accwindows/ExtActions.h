@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "winframe/ExtActionList.h"
+#include "winframe/TMenuExtension.h"
+
 class TUiObject;
 
 constexpr unsigned kExtActionFirst = 47450, kExtActionLast = 47500;
-// Kinds of action lists (sections of the settings file).
-enum : int { kExtActionsJournal = 0, kExtActionsEntries = 1, kExtActionsChart = 2, kExtActionsBlankList = 3,
-             kExtActionsBlankView = 4, kExtActionsBlankEdit = 5, kExtActionsSource = 6, kExtActionsLogView = 7 };
 
 struct TExtActionServices {
   // The command of the kind's item with that id; false when there is none.
@@ -44,3 +44,13 @@ bool RunExtActionLine(TUiObject* owner, int kind, unsigned command, const std::s
                       HWND focusAfter);
 // The key given to the kind's hotkeys first; true when one took it.
 bool RunExtActionByKey(HWND window, int kind, WPARAM key);
+
+// The Edit-menu items of the journal and of its entries: their user actions.
+class TJournalMenuExt : public TMenuExtension {
+ protected:
+  void AddItems() override { AddExtActions(1, kExtActionsJournal); }
+};
+class TEntriesMenuExt : public TMenuExtension {
+ protected:
+  void AddItems() override { AddExtActions(1, kExtActionsEntries); }
+};

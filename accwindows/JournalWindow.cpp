@@ -349,6 +349,8 @@ void THozOpGrid::RunOperationAction(unsigned command) {
   if (active) SetFocus(active);
 }
 
+TMenuExtension* THozOpGrid::NewMenuExtension() { return TMenuExtension::Create<TJournalMenuExt>(this); }
+
 // Esc leaves the journal, as every document window of the program; the
 // user's hotkeys come before the journal's keys.
 void THozOpGrid::HandleKeyDown(TUiMessage& m) {

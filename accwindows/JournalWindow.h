@@ -59,6 +59,7 @@ class THozOpGrid : public TLevelCollectionGrid {
   bool GetCommandText(unsigned command, char* buffer) override;
   void HandleKeyDown(TUiMessage& m) override;
   void HandleChar(TUiMessage& m) override;
+  TMenuExtension* NewMenuExtension() override;
   // In the number column a whole number goes straight to that row.
   bool FindSearchRow(const PStr& text, TGridSearchState& state, int32_t& row) override;
   // Replacing in the date column changes the document, in the content column the content.

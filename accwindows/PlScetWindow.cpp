@@ -380,36 +380,15 @@ TPlScetGrid::TPlScetGrid(TUiObject* parent, const TScetViewParams& params, uint1
   HelpContext = Mode == kScetModeInitOst ? 702 : 701;
 }
 
-void TPlScetGrid::Destruct() {
-  delete menuExt_;  // takes its items out of the menu
-  menuExt_ = nullptr;
-  TScetTreeGrid::Destruct();
-}
-
 void TChartMenuExt::AddItems() {
   AddSeparator();
   AddItem(1, kCmdCopySubScets, true, Text(15182));
   AddExtActions(1, kExtActionsChart);
 }
 
-TChartMenuExt* TPlScetGrid::MenuExtension() {
-  if (!menuExt_ && !NoMenuExtension && !IsEmbedded()) menuExt_ = TMenuExtension::Create<TChartMenuExt>(this);
-  return menuExt_;
-}
-
-void TPlScetGrid::HandleSetFocus(TUiMessage& m) {
-  if (TChartMenuExt* ext = MenuExtension()) ext->Attach();
-  TScetTreeGrid::HandleSetFocus(m);
-}
-
-void TPlScetGrid::HandleKillFocus(TUiMessage& m) {
-  if (menuExt_) menuExt_->Detach();
-  TScetTreeGrid::HandleKillFocus(m);
-}
-
-void TPlScetGrid::HandleUserMessage(TUiMessage& m) {
-  if (menuExt_ && menuExt_->IsAttached()) menuExt_->Reattach();
-  TScetTreeGrid::HandleUserMessage(m);
+// Account choices and embedded charts keep the Edit menu as it is.
+TMenuExtension* TPlScetGrid::NewMenuExtension() {
+  return NoMenuExtension || IsEmbedded() ? nullptr : TMenuExtension::Create<TChartMenuExt>(this);
 }
 
 // The user's hotkeys come before the tree's keys.

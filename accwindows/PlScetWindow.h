@@ -146,11 +146,9 @@ class TPlScetGrid : public TScetTreeGrid {
   bool NoMenuExtension = false;
 
   TPlScetGrid(TUiObject* parent, const TScetViewParams& params, uint16_t treeFlags);
-  void Destruct() override;
-  void HandleSetFocus(TUiMessage& m) override;
-  void HandleKillFocus(TUiMessage& m) override;
-  void HandleUserMessage(TUiMessage& m) override;
   void HandleKeyDown(TUiMessage& m) override;
+  // Nil in the choice dialog and where the chart is embedded.
+  TMenuExtension* NewMenuExtension() override;
 
   bool GetSettingsSection(PStr& section) override;
   bool OpenData() override;
@@ -186,11 +184,8 @@ class TPlScetGrid : public TScetTreeGrid {
   void ClearAll();
   void ChooseView();
   void CopySubScetsOfCurrent();
-  // Made on first use, when the main menu is there; nil in the choice dialog.
-  TChartMenuExt* MenuExtension();
 
  private:
-  TChartMenuExt* menuExt_ = nullptr;
   bool dialogOnly_ = false;
 };
 

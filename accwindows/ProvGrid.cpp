@@ -247,6 +247,8 @@ void TProvGrid::DoCommand(uint16_t& command) {
   command = 0;
 }
 
+TMenuExtension* TProvGrid::NewMenuExtension() { return TMenuExtension::Create<TEntriesMenuExt>(this); }
+
 // A user-defined action gets the operation's position and the entry's number.
 void TProvGrid::RunEntryAction(unsigned command) {
   if (!Op || CurrentRow < 0 || CurrentRow >= EntryCount()) return;

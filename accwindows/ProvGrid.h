@@ -41,6 +41,7 @@ class TProvGrid : public TCollectionGrid {
   void RunEntryAction(unsigned command);
   bool IsCommandEnabled(unsigned command) override;
   bool GetCommandText(unsigned command, char* buffer) override;
+  TMenuExtension* NewMenuExtension() override;
   void GetCellHint(int32_t row, int32_t column, PStr& text, int32_t line) override;
   bool WantsCellHints() override { return true; }
 

@@ -16,6 +16,8 @@ constexpr int kCurrentWorkPlaceByte = 2;
 // Bytes 4 and 5: the options word; its bit 0x2000 puts the lock date in force.
 constexpr int kOptionsWordByte = 4;
 constexpr uint16_t kLockSwitchFlag = 0x2000;
+// Bytes 16 and 17: which entries of the text editors' menu go into its submenu.
+constexpr int kEditorMenuOptionsByte = 16;
 
 // Reporting block: word 0 report flags, byte 5 highest order of correspondent
 // accounts, words 6 and 8 the reporting period (first day, day after the last).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "database/TDbTable.h"
+#include "winframe/TMenuExtension.h"
 #include "winframe/TUiDialog.h"
 
 //--- rows of an item list
@@ -188,16 +189,6 @@ TListColumn* TColumnListGrid::FindColumn(int32_t id) {
   return nullptr;
 }
 
-void TColumnListGrid::HandleSetFocus(TUiMessage& m) {
-  TCollectionGrid::HandleSetFocus(m);
-  if (TListMenuExtension* menu = GetMenuExtension()) menu->Attach(Window);
-}
-
-void TColumnListGrid::HandleKillFocus(TUiMessage& m) {
-  if (TListMenuExtension* menu = GetMenuExtension()) menu->Detach();
-  TCollectionGrid::HandleKillFocus(m);
-}
-
 void TColumnListGrid::HandleKeyDown(TUiMessage& m) {
   if (ActionMenu && ActionMenu->PostHotkey(Window, m.WParam)) {
     m.Result = 0;
@@ -259,7 +250,7 @@ bool TColumnListGrid::IsCommandEnabled(unsigned command) {
     case CmdList176: return Flags & kListCommand176;
     case CmdList177: return Flags & kListCommand177;
     case CmdListChooseMode:
-      if (TListMenuExtension* menu = GetMenuExtension()) menu->CheckItem(CmdListChooseMode, Flags & kListChooseMode);
+      if (TMenuExtension* menu = MenuExtension()) menu->CheckItem(CmdListChooseMode, Flags & kListChooseMode);
       return Flags & kListChooseSwitch;
     case CmdCut: return HasRealRow() && (Flags & kListDelete) && CanCut();
     case CmdPaste: return (Flags & kListAdd) && CanPaste();
@@ -272,11 +263,11 @@ bool TColumnListGrid::IsCommandEnabled(unsigned command) {
 
 template <class Action>
 void TColumnListGrid::Detached(Action&& action) {
-  TListMenuExtension* menu = GetMenuExtension();
+  TMenuExtension* menu = MenuExtension();
   if (menu) menu->Detach();
   TUiHold self(this);
   action();
-  if (menu && self.Alive() && Window) menu->Attach(Window);
+  if (menu && self.Alive() && Window) menu->Attach();
 }
 
 void TColumnListGrid::DoCommand(uint16_t& command) {

@@ -111,15 +111,6 @@ class TListCommandList {
   bool AddButtons(TUiDialog* dialog);
 };
 
-// The window's menu items of a list (command 174 checked by the choose mode).
-class TListMenuExtension {
- public:
-  virtual ~TListMenuExtension() = default;
-  virtual void Attach(HWND window) = 0;
-  virtual void Detach() = 0;
-  virtual void CheckItem(unsigned id, bool on) = 0;
-};
-
 // List flags.
 constexpr uint32_t kListChange = 0x0001, kListAdd = 0x0002, kListDelete = 0x0004, kListChooseMode = 0x0008,
                    kListKeepOwner = 0x0010, kListChooseSwitch = 0x0020, kListMark = 0x0040,
@@ -147,8 +138,6 @@ class TColumnListGrid : public TCollectionGrid {
                   TListCommandList* commands);
   void Destruct() override;
 
-  void HandleSetFocus(TUiMessage& m) override;
-  void HandleKillFocus(TUiMessage& m) override;
   void HandleKeyDown(TUiMessage& m) override;
   void HandleSysKeyDown(TUiMessage& m) override;
   void GetSearchStart(TGridSearchState& state) override;
@@ -177,7 +166,6 @@ class TColumnListGrid : public TCollectionGrid {
   virtual void RunCommand176() {}
   virtual void RunCommand177() {}
   virtual void RunListCommand(const std::string& action) {}
-  virtual TListMenuExtension* GetMenuExtension() { return nullptr; }
   virtual void GetColumnValueText(int32_t column, std::string& text) { text.clear(); }
   // How many list rows the window that owns the grid shows; 0: it keeps none.
   virtual int32_t OwnerListRows() { return 0; }

@@ -11,6 +11,7 @@
 #include "core/Text1251.h"
 #include "tables/TEditController.h"
 #include "tables/TablePrinter.h"
+#include "winframe/TMenuExtension.h"
 #include "winframe/TStatusBarWindow.h"
 #include "winframe/TUiApp.h"
 
@@ -101,6 +102,8 @@ void TTableGrid::FreePictures() {
 TTableGrid::~TTableGrid() = default;
 
 void TTableGrid::Destruct() {
+  delete menuExt_;  // takes its items out of the menu
+  menuExt_ = nullptr;
   ForgetRowCells();
   for (TGridLevelPosition* p : levelStack_) delete p;
   levelStack_.clear();
@@ -217,9 +220,17 @@ void TTableGrid::HandleSetFocus(TUiMessage& m) {
   if (Window) InvalidateRect(Window, nullptr, FALSE);
   PaintColumn = PaintRow = -1;
   LayoutDirty = 1;
+  if (TMenuExtension* ext = MenuExtension()) ext->Attach();
+}
+
+// Made on first use: the main window's Edit popup may come later than the grid.
+TMenuExtension* TTableGrid::MenuExtension() {
+  if (!menuExt_) menuExt_ = NewMenuExtension();
+  return menuExt_;
 }
 
 void TTableGrid::HandleKillFocus(TUiMessage& m) {
+  if (menuExt_) menuExt_->Detach();
   DropCellHint();
   DefaultProc(m);
   if (Window && !GetUpdateRect(Window, nullptr, FALSE)) InvalidateRect(Window, nullptr, FALSE);
@@ -238,7 +249,10 @@ void TTableGrid::HandleEraseBkgnd(TUiMessage& m) {
   m.Result = 1;
 }
 
-void TTableGrid::HandleUserMessage(TUiMessage& m) { DefaultProc(m); }
+void TTableGrid::HandleUserMessage(TUiMessage& m) {
+  if (menuExt_ && menuExt_->IsAttached()) menuExt_->Reattach();
+  DefaultProc(m);
+}
 
 void TTableGrid::HandleSize(TUiMessage& m) {
   TCommandWindow::HandleSize(m);

@@ -27,6 +27,7 @@
 #include "winframe/TUiHintWindow.h"
 
 class TEditController;
+class TMenuExtension;
 class TStatusBarWindow;
 class TTableGrid;
 
@@ -212,7 +213,12 @@ class TTableGrid : public TCommandWindow {
   virtual void HandleMouseWheel(TUiMessage& m);
   virtual void HandleMouseHWheel(TUiMessage& m);
   virtual void HandleEraseBkgnd(TUiMessage& m);
+  // Message 1534: the menus are built again (the window's Edit items too).
   virtual void HandleUserMessage(TUiMessage& m);
+  // The window kind's items of the Edit menu, in it while the grid has the
+  // focus; nil (the default): none. Made on first focus, the grid owns it.
+  virtual TMenuExtension* NewMenuExtension() { return nullptr; }
+  TMenuExtension* MenuExtension();
   virtual void UpdateScrollBars(bool full);
   // The settings section of the table; false: nothing is kept.
   virtual bool GetSettingsSection(PStr& section);
@@ -411,6 +417,7 @@ class TTableGrid : public TCommandWindow {
 
   // levels and search
   std::vector<TGridLevelPosition*> levelStack_;
+  TMenuExtension* menuExt_ = nullptr;
   PStr searchTried_;  // the beginning under test
   TGridSearchState searchState_;
   bool searching_ = false, secondPass_ = false;

@@ -26,10 +26,3 @@ struct TSelectButton;
 void BuildUserCommands(const std::vector<std::string>& menuTexts, const std::vector<std::string>& buttonTexts,
                        std::unique_ptr<TExtActionList>& menu, std::unique_ptr<TListCommandList>& buttons,
                        std::vector<TSelectButton>& dialogButtons);
-
-class TUiObject;
-// The Edit-menu items of a list window while it has the focus: "select none"
-// with mark, the select mode toggle (command 174) with toggle, and the user
-// menu's items (nil: none).
-std::unique_ptr<TListMenuExtension> NewListMenuExtension(TUiObject* owner, bool mark, TExtActionList* user,
-                                                         bool toggle);

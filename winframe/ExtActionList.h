@@ -45,6 +45,8 @@ class TExtActionList {
 
 // The program-wide lists of the eight window kinds (0-7); nil for a kind without one.
 constexpr int kExtActionKinds = 8;
+enum : int { kExtActionsJournal = 0, kExtActionsEntries = 1, kExtActionsChart = 2, kExtActionsBlankList = 3,
+             kExtActionsBlankView = 4, kExtActionsBlankEdit = 5, kExtActionsSource = 6, kExtActionsLogView = 7 };
 TExtActionList* GetExtActionList(int kind);
 // Takes the list and frees the one it replaces.
 void SetExtActionList(int kind, TExtActionList* list);

@@ -65,6 +65,8 @@ void TMenuExtension::Detach() {
   }
   counts_[0] = counts_[1] = counts_[2] = 0;
   RestoreStandardItems();
+  // Also from the destructor, where no descendant's operation runs any more.
+  RestoreHiddenItems();
 }
 
 // The popup and its direct submenus.
@@ -148,6 +150,41 @@ void TMenuExtension::AddExtActionList(int zone, const TExtActionList* list) {
     for (const TExtActionItem& item : list->Items) put(item, current);
   }
   CloseSubmenu();
+}
+
+void TMenuExtension::HideItemsAt(unsigned command, int offset, int count) {
+  const int at = FindItemPosition(command) + offset;
+  if (FindItemPosition(command) < 0 || at < 0) return;
+  for (int i = 0; i < count && at < GetMenuItemCount(menu_); ++i) {
+    char text[256] = {};
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE | MIIM_SUBMENU | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = sizeof text - 1;
+    if (!GetMenuItemInfoA(menu_, UINT(at), TRUE, &info)) break;
+    hidden_.push_back({at, info.wID, info.fState, info.hSubMenu, (info.fType & MFT_SEPARATOR) ? "" : text});
+    if (info.fType & MFT_SEPARATOR) hidden_.back().Id = UINT(-1);
+    RemoveMenu(menu_, UINT(at), MF_BYPOSITION);  // a nested popup is kept for its return
+  }
+}
+
+void TMenuExtension::RestoreHiddenItems() {
+  for (auto i = hidden_.rbegin(); i != hidden_.rend(); ++i) {
+    if (!IsMenu(menu_)) break;
+    if (i->Id == UINT(-1)) {
+      InsertMenuA(menu_, UINT(i->Position), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    UINT flags = MF_BYPOSITION | MF_STRING | (i->State & (MFS_GRAYED | MFS_CHECKED));
+    UINT_PTR id = i->Id;
+    if (i->Submenu) {
+      flags |= MF_POPUP;
+      id = reinterpret_cast<UINT_PTR>(i->Submenu);
+    }
+    InsertMenuA(menu_, UINT(i->Position), flags, id, i->Text.c_str());
+  }
+  hidden_.clear();
 }
 
 int TMenuExtension::FindItemPosition(unsigned command) const { return IsMenu(menu_) ? PositionOf(menu_, command) : -1; }

@@ -77,15 +77,27 @@ class TMenuExtension {
   // The user-defined actions of a window kind (0-7), after a separator.
   void AddExtActions(int zone, int kind);
   void AddExtActionList(int zone, const TExtActionList* list);
+  // For HideStandardItems: count entries from the position of command plus
+  // offset taken out and kept (nothing when the command is absent); every
+  // detach puts them back where they were, with their text and state.
+  void HideItemsAt(unsigned command, int offset, int count);
 
  private:
   bool Bind(TUiObject* owner);
   int ZonePosition(int zone) const;
   void Insert(int zone, UINT flags, UINT_PTR id, const char* text);
+  void RestoreHiddenItems();  // the last taken first
 
   TUiObject* owner_ = nullptr;
   HMENU menu_ = nullptr;
   HMENU submenu_ = nullptr;
   bool attached_ = false;
   int counts_[3] = {};
+  struct THiddenItem {
+    int Position;
+    UINT Id, State;
+    HMENU Submenu;
+    std::string Text;
+  };
+  std::vector<THiddenItem> hidden_;
 };

@@ -147,8 +147,7 @@ class TSqlListGrid : public TColumnListGrid, public TEditorWindowLink {
 
   bool ReadAttr(const unsigned char* name, void* value, uint8_t& type) override;
   bool WriteAttr(const unsigned char* name, const void* value, uint8_t type) override;
-  TListMenuExtension* GetMenuExtension() override { return Menu.get(); }
-  std::unique_ptr<TListMenuExtension> Menu;
+  TMenuExtension* NewMenuExtension() override;
 
   // Handler calls: with a record (kinds 1-8) the record's values are the
   // handler's to read and change, and come back when it answers true.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "accwindows/ClipRecords.h"
+#include "tables/ListMenuExtension.h"
 #include "tables/UserCommands.h"
 #include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/dbwin/ListWindowAttr.h"
@@ -133,12 +134,14 @@ TSqlListGrid::TSqlListGrid(TSelectTableFrame* frame, TSqlSelectDialog* dialog, u
     HeaderLines = std::max<int32_t>(HeaderLines, int32_t(std::count(caption.begin(), caption.end(), '\r')) + 1);
   }
   HeaderLines = std::min<int32_t>(HeaderLines, 3);
-  Menu = NewListMenuExtension(this, options & kListMark, ActionMenu, options & kListChooseSwitch);
   PushFieldGrid();
 }
 
+TMenuExtension* TSqlListGrid::NewMenuExtension() {
+  return TMenuExtension::Create<TRecordListMenuExt>(this, Flags & kListMark, Flags & kListChooseSwitch, ActionMenu);
+}
+
 void TSqlListGrid::Destruct() {
-  Menu.reset();
   PopFieldGrid();
   TColumnListGrid::Destruct();
 }

@@ -62,32 +62,7 @@ void TErrorWinMenuExt::AddItems() {
 
 TErrorGrid::TErrorGrid(TUiObject* parent) : TDdeTableGrid(parent, 0x1070) {}
 
-void TErrorGrid::Destruct() {
-  delete menuExt_;  // takes its items out of the menu
-  menuExt_ = nullptr;
-  TDdeTableGrid::Destruct();
-}
-
-// Made on first use: the main menu is there by then.
-TErrorWinMenuExt* TErrorGrid::MenuExtension() {
-  if (!menuExt_) menuExt_ = TMenuExtension::Create<TErrorWinMenuExt>(this);
-  return menuExt_;
-}
-
-void TErrorGrid::HandleSetFocus(TUiMessage& m) {
-  if (TErrorWinMenuExt* ext = MenuExtension()) ext->Attach();
-  TDdeTableGrid::HandleSetFocus(m);
-}
-
-void TErrorGrid::HandleKillFocus(TUiMessage& m) {
-  if (menuExt_) menuExt_->Detach();
-  TDdeTableGrid::HandleKillFocus(m);
-}
-
-void TErrorGrid::HandleUserMessage(TUiMessage& m) {
-  if (menuExt_) menuExt_->Reattach();
-  TDdeTableGrid::HandleUserMessage(m);
-}
+TMenuExtension* TErrorGrid::NewMenuExtension() { return TMenuExtension::Create<TErrorWinMenuExt>(this); }
 
 bool TErrorGrid::IsCommandEnabled(unsigned command) {
   if (command == kCmdClearErrors) return List.Count() > 0;

@@ -25,11 +25,7 @@ class TErrorGrid : public TDdeTableGrid {
   TErrorList List;
 
   explicit TErrorGrid(TUiObject* parent);
-  void Destruct() override;
-  void HandleSetFocus(TUiMessage& m) override;
-  void HandleKillFocus(TUiMessage& m) override;
-  void HandleUserMessage(TUiMessage& m) override;
-  TErrorWinMenuExt* MenuExtension();
+  TMenuExtension* NewMenuExtension() override;
   bool IsCommandEnabled(unsigned command) override;
   bool GetSettingsSection(PStr& section) override;
   TTaggedStrNode* GetRowCells(int32_t row) override;
@@ -38,9 +34,6 @@ class TErrorGrid : public TDdeTableGrid {
   void AddStatusTexts(TTaggedStrNode*& chain) override;
   void DoCommand(uint16_t& command) override;
   uint16_t GetRowLayout() override { return 513; }
-
- private:
-  TErrorWinMenuExt* menuExt_ = nullptr;
 };
 
 class TErrorWin : public TTableFrame {

@@ -12,6 +12,7 @@
 #include "formula/runtime/DialogState.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/Module.h"
+#include "tables/ListMenuExtension.h"
 #include "winframe/TUiInputLine.h"
 
 namespace {
@@ -66,13 +67,10 @@ TListChoiceGrid::TListChoiceGrid(TSelectTableFrame* frame, TListChoiceDlg* dialo
       Dialog(dialog),
       List(dialog->List) {
   HelpContext = kHelpContext;
-  Menu = NewListMenuExtension(this, false, ActionMenu, false);
 }
 
-void TListChoiceGrid::Destruct() {
-  Menu.reset();
-  TColumnListGrid::Destruct();
-}
+// The program's menu items alone.
+TMenuExtension* TListChoiceGrid::NewMenuExtension() { return TMenuExtension::Create<TChoiceListMenuExt>(this, ActionMenu); }
 
 int32_t TListChoiceGrid::RowCount() { return List ? List->Count() : 0; }
 

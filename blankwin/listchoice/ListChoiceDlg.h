@@ -39,7 +39,6 @@ class TListChoiceGrid : public TColumnListGrid, public TEditorWindowLink {
   TListObject* List;
 
   TListChoiceGrid(TSelectTableFrame* frame, TListChoiceDlg* dialog, uint32_t options);
-  void Destruct() override;
 
   int32_t ColumnCount() override { return 1; }
   int32_t RowCount() override;
@@ -50,8 +49,7 @@ class TListChoiceGrid : public TColumnListGrid, public TEditorWindowLink {
   void EditRow(bool add) override;
   void DeleteRow() override;
   void RunListCommand(const std::string& action) override;
-  TListMenuExtension* GetMenuExtension() override { return Menu.get(); }
-  std::unique_ptr<TListMenuExtension> Menu;  // the program's menu items
+  TMenuExtension* NewMenuExtension() override;
 
   bool ReadAttr(const unsigned char* name, void* value, uint8_t& type) override;
   bool WriteAttr(const unsigned char* name, const void* value, uint8_t type) override;

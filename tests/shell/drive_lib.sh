@@ -297,3 +297,18 @@ new_pdf_text() {
   done
   return 1
 }
+
+cp1251() { iconv -f UTF-8 -t CP1251; }
+cp866() { iconv -f UTF-8 -t CP866; }
+# A box saying the text appears (what it was for in the failure), is closed with Enter.
+box() {
+  # A box's text ends in a little room for the ink.
+  await_tree "^ +Static\\|$1.{0,2}\\|" || fail "$2: $(tree)"
+  shot "$3"
+  local w
+  w=$(windows | grep -v -F -- "$title" | head -1 | cut -d' ' -f1)
+  [ -n "$w" ] && xdotool windowfocus "$w" 2>/dev/null
+  xdotool key Return
+  main_alone || fail "the box of $3 stays"
+  to_front "$main"
+}

@@ -195,9 +195,9 @@ TEST_F(DbfWindowsTest, EditMenuCarriesTheSelectModeToggleCheckedWhileEnterEdits)
     };
     seen.push_back(item());
     EXPECT_EQ(ItemOf(edit, CmdListMark, checked), "Сброс выделения");
-    // The toggle and a separator right after "select all", then "select none".
-    EXPECT_EQ(GetMenuItemID(edit, 2), CmdListChooseMode);
-    EXPECT_EQ(GetMenuItemID(edit, 4), CmdListMark);
+    // "Select none" right after "select all", then a separator and the toggle.
+    EXPECT_EQ(GetMenuItemID(edit, 2), CmdListMark);
+    EXPECT_EQ(GetMenuItemID(edit, 4), CmdListChooseMode);
     uint16_t toggle = CmdListChooseMode;
     g->DoCommand(toggle);
     EXPECT_TRUE(g->IsCommandEnabled(CmdListChooseMode));
