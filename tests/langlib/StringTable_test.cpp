@@ -144,6 +144,7 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
       {13615, "command number"},            {13616, "command number"},
       {13257, "window identifier"},         {13259, "window identifier"},
       {20000, "a wait in milliseconds"},
+      {16379, "the editor's last line that Enter splits"},
       {29219, "day number of 1 January 1980"},
   };
   // Numbers of the program's own string table, and window message numbers.
