@@ -24,6 +24,24 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 50
   }
 }
 
+// Runs waiting messages, painting the window after each batch, until three
+// waits in a row bring nothing: input sent through the system arrives a little
+// later, so it waits for messages, not for a time.
+inline void PumpUntilQuiet(HWND paint) {
+  for (int quiet = 0; quiet < 3;) {
+    MSG msg;
+    bool any = false;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      any = true;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (paint) UpdateWindow(paint);
+    quiet = any ? 0 : quiet + 1;
+    if (!any) MsgWaitForMultipleObjects(0, nullptr, FALSE, 15, QS_ALLINPUT);
+  }
+}
+
 inline void SendKey(WORD vk, bool up) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;

@@ -46,21 +46,8 @@ class EditorHost {
   EditorHost(const EditorHost&) = delete;
   EditorHost& operator=(const EditorHost&) = delete;
 
-  // Runs waiting messages until three waits in a row bring nothing.
-  void Settle() {
-    for (int quiet = 0; quiet < 3;) {
-      MSG msg;
-      bool any = false;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        any = true;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-      if (e && e->Window) UpdateWindow(e->Window);
-      quiet = any ? 0 : quiet + 1;
-      if (!any) MsgWaitForMultipleObjects(0, nullptr, FALSE, 15, QS_ALLINPUT);
-    }
-  }
+  // Runs waiting messages and paints until nothing is left to do.
+  void Settle() { PumpUntilQuiet(e && e->Window ? e->Window : nullptr); }
 
   std::string Line(int32_t n) const {
     TCStrObj* t = e->Lines->Line(n);

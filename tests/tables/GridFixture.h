@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KeyDrive.h"
 #include "core/AppFonts.h"
 #include "tables/TTableGrid.h"
 #include "winframe/TUiWindow.h"
@@ -115,22 +116,7 @@ class GridHost {
   GridHost& operator=(const GridHost&) = delete;
 
   // Runs waiting messages and paints until nothing is left to do.
-  // Input sent through the system arrives a little later: waits (for messages,
-  // not for time) until three waits in a row bring nothing.
-  void Settle() {
-    for (int quiet = 0; quiet < 3;) {
-      MSG msg;
-      bool any = false;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        any = true;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-      if (grid->Window) UpdateWindow(grid->Window);
-      quiet = any ? 0 : quiet + 1;
-      if (!any) MsgWaitForMultipleObjects(0, nullptr, FALSE, 15, QS_ALLINPUT);
-    }
-  }
+  void Settle() { PumpUntilQuiet(grid->Window); }
   // A full paint now; the rows it asked for.
   std::vector<int32_t> PaintNow(bool erase) {
     grid->asked.clear();
