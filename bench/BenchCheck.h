@@ -3,6 +3,7 @@
 // work goes through Expect, and main returns Outcome(), non-zero after any
 // failure, so that bench.sh reports the run as failed.
 #include <cstdio>
+#include <cstdlib>
 
 namespace bench {
 
@@ -19,6 +20,14 @@ inline bool Expect(bool ok, const char* what) {
     std::fflush(stdout);
   }
   return ok;
+}
+
+// A check whose failure leaves nothing to measure: the run ends at once.
+inline void Require(bool ok, const char* what) {
+  if (!ok) {
+    std::printf("failed: %s\n", what);
+    std::exit(1);
+  }
 }
 
 inline int Outcome() { return FailureCount() ? 1 : 0; }

@@ -41,13 +41,6 @@ using bench::Pump;
 
 using bench::Now;
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::printf("failed: %s\n", what);
-    std::exit(1);
-  }
-}
-
 // Top groups 10..19 (active, passive, active-passive in turn), each with
 // groups 1..10 holding accounts 1..100.
 std::vector<std::string> MakeChart() {
@@ -68,7 +61,7 @@ std::vector<std::string> MakeChart() {
     }
   }
   int32_t id = 0;
-  Check(bench::Bulk(PlScetDb, int(all.size()), [&](int i) {
+  bench::Require(bench::Bulk(PlScetDb, int(all.size()), [&](int i) {
           all[i]->Id = ++id;
           return all[i];
         }),
@@ -87,7 +80,7 @@ void MakeJournal(const std::vector<std::string>& leaves, int operations) {
     int day = int(int64_t(i) * days / operations);
     ops[i] = {DayNum(first + day), perDay[day]++};
   }
-  Check(bench::Bulk(HozOpDb, operations, [&](int i) {
+  bench::Require(bench::Bulk(HozOpDb, operations, [&](int i) {
           THozOpRec* op = NewHozOpRec(ops[i].first);
           op->Id = ++id;
           op->NumInDate = ops[i].second;
@@ -98,7 +91,7 @@ void MakeJournal(const std::vector<std::string>& leaves, int operations) {
         }),
         "operations");
   int32_t provId = operations;
-  Check(bench::Bulk(HozOpDb->Provs, 2 * operations, [&](int j) {
+  bench::Require(bench::Bulk(HozOpDb->Provs, 2 * operations, [&](int j) {
           int i = j / 2;
           TProvRec* p = NewProvRec();
           p->Id = ++provId;
@@ -124,7 +117,7 @@ TPlScetFrame* OpenMode(uint8_t mode) {
   params.Title = trw::UiText(mode == kScetModeChart ? 14014 : 14373);
   TPlScetFrame* frame = TTableFrame::Construct(new TPlScetFrame(params), nullptr);
   bool refused = false;
-  Check(frame && UiApplication->CreateChecked(frame, refused), "window");
+  bench::Require(frame && UiApplication->CreateChecked(frame, refused), "window");
   UpdateWindow(frame->Window);
   UpdateWindow(frame->Grid->Window);
   return frame;
@@ -163,7 +156,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < 2; ++r) {
     ResetTurnoverCaches(true);
     double t0 = Now();
-    Check(GetScetTotals(PStr(), EncodeDayNum(1, 1, 2026), EncodeDayNum(1, 1, 2027), nullptr) &&
+    bench::Require(GetScetTotals(PStr(), EncodeDayNum(1, 1, 2026), EncodeDayNum(1, 1, 2027), nullptr) &&
               EnsureTotalsCache(PlScetDb),
           "balances alone");
     alone = std::min(alone, Now() - t0);

@@ -73,13 +73,6 @@ std::vector<int32_t> MakeLookups(int n, int rows) {
   return out;
 }
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "failed: %s\n", what);
-    exit(1);
-  }
-}
-
 // Fields: ID, MDATE, OPER_NUMB, NUMINHOZ, DEBIT, CREDIT, MSUM, MVALUE, COMMENT.
 DbeFieldDesc Fld(const char* name, uint16_t type, int16_t width = 0, int16_t decimals = 0) {
   DbeFieldDesc f;
@@ -95,7 +88,7 @@ struct Times { double insert = 0, read = 0, search = 0; };
 Times RunEngine(const std::string& folder, const std::vector<Entry>& rows, const std::vector<int32_t>& lookups) {
   Times t;
   DbeDatabase* db = nullptr;
-  Check(DbeInit() == kDbeOk && DbeSetPrivateDir(folder.c_str()) == kDbeOk && DbeOpenDatabase(false, &db) == kDbeOk &&
+  bench::Require(DbeInit() == kDbeOk && DbeSetPrivateDir(folder.c_str()) == kDbeOk && DbeOpenDatabase(false, &db) == kDbeOk &&
             DbeSetDirectory(db, folder.c_str()) == kDbeOk,
         "engine start");
   DbeTableDesc d;
@@ -109,17 +102,17 @@ Times RunEngine(const std::string& folder, const std::vector<Entry>& rows, const
   pk.fieldCount = 1;
   pk.fields[0] = 1;
   d.indexes = {pk};
-  Check(DbeCreateTable(db, true, d) == kDbeOk, "engine create");
+  bench::Require(DbeCreateTable(db, true, d) == kDbeOk, "engine create");
   DbeOpenArgs args;
   args.indexName = "PROVOD.PX";
   DbeCursor* c = nullptr;
-  Check(DbeOpenTable(db, "PROVOD", args, &c) == kDbeOk, "engine open");
+  bench::Require(DbeOpenTable(db, "PROVOD", args, &c) == kDbeOk, "engine open");
   DbeCursorProps props;
   DbeGetCursorProps(c, &props);
   std::vector<uint8_t> buf(props.recordSize);
 
   double start = Now();
-  Check(DbeAcqTableLock(c) == kDbeOk, "table lock");
+  bench::Require(DbeAcqTableLock(c) == kDbeOk, "table lock");
   for (const Entry& e : rows) {
     DbeInitRecord(c, buf.data());
     DbePutField(c, 1, buf.data(), &e.id);
@@ -131,9 +124,9 @@ Times RunEngine(const std::string& folder, const std::vector<Entry>& rows, const
     DbePutField(c, 7, buf.data(), &e.sum);
     DbePutField(c, 8, buf.data(), &e.value);
     DbePutField(c, 9, buf.data(), e.comment);
-    Check(DbeInsertRecord(c, false, buf.data()) == kDbeOk, "engine insert");
+    bench::Require(DbeInsertRecord(c, false, buf.data()) == kDbeOk, "engine insert");
   }
-  Check(DbeRelTableLock(c) == kDbeOk, "table unlock");
+  bench::Require(DbeRelTableLock(c) == kDbeOk, "table unlock");
   t.insert = Now() - start;
 
   start = Now();
@@ -147,17 +140,17 @@ Times RunEngine(const std::string& folder, const std::vector<Entry>& rows, const
     n++;
   }
   t.read = Now() - start;
-  Check(n == rows.size() && check == (int64_t)n * (int64_t)(n + 1) / 2, "engine read");
+  bench::Require(n == rows.size() && check == (int64_t)n * (int64_t)(n + 1) / 2, "engine read");
 
   std::vector<uint8_t> key(props.recordSize);
   start = Now();
   for (int32_t id : lookups) {
     DbeInitRecord(c, key.data());
     DbePutField(c, 1, key.data(), &id);
-    Check(DbeGetRecordForKey(c, 1, 0, key.data(), buf.data()) == kDbeOk, "engine key search");
+    bench::Require(DbeGetRecordForKey(c, 1, 0, key.data(), buf.data()) == kDbeOk, "engine key search");
     int32_t got = 0;
     DbeGetField(c, 1, buf.data(), &got, sizeof got, nullptr);
-    Check(got == id, "engine key search row");
+    bench::Require(got == id, "engine key search row");
   }
   t.search = Now() - start;
 
@@ -173,9 +166,9 @@ Times RunBare(const std::string& folder, const std::vector<Entry>& rows, const s
   std::string path = folder + "\\BARE.DB";
   DeleteFileA(path.c_str());
   sqlite3* db = nullptr;
-  Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
+  bench::Require(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "sqlite open");
   sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-  Check(sqlite3_exec(db,
+  bench::Require(sqlite3_exec(db,
                      "CREATE TABLE data(ID INT, MDATE DATE, OPER_NUMB INT, NUMINHOZ SMALLINT, DEBIT CHAR(20), "
                      "CREDIT CHAR(20), MSUM MONEY(20,2), MVALUE FLOAT, COMMENT CHAR(50));"
                      "CREATE UNIQUE INDEX ix0 ON data(ID)",
@@ -196,11 +189,11 @@ Times RunBare(const std::string& folder, const std::vector<Entry>& rows, const s
     sqlite3_bind_double(ins, 7, e.sumValue);
     sqlite3_bind_double(ins, 8, e.value);
     sqlite3_bind_text(ins, 9, e.comment, -1, SQLITE_STATIC);
-    Check(sqlite3_step(ins) == SQLITE_DONE, "sqlite insert");
+    bench::Require(sqlite3_step(ins) == SQLITE_DONE, "sqlite insert");
     sqlite3_reset(ins);
   }
   sqlite3_finalize(ins);
-  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "sqlite commit");
+  bench::Require(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "sqlite commit");
   t.insert = Now() - start;
 
   // Every column is read, as the engine fills a whole record.
@@ -223,14 +216,14 @@ Times RunBare(const std::string& folder, const std::vector<Entry>& rows, const s
   }
   sqlite3_finalize(sel);
   t.read = Now() - start;
-  Check(n == rows.size() && check == (int64_t)n * (int64_t)(n + 1) / 2, "sqlite read");
+  bench::Require(n == rows.size() && check == (int64_t)n * (int64_t)(n + 1) / 2, "sqlite read");
 
   start = Now();
   sqlite3_stmt* find = nullptr;
   sqlite3_prepare_v2(db, "SELECT * FROM data WHERE ID=?", -1, &find, nullptr);
   for (int32_t id : lookups) {
     sqlite3_bind_int(find, 1, id);
-    Check(sqlite3_step(find) == SQLITE_ROW && readRow(find) == id, "sqlite key search");
+    bench::Require(sqlite3_step(find) == SQLITE_ROW && readRow(find) == id, "sqlite key search");
     sqlite3_reset(find);
   }
   sqlite3_finalize(find);
@@ -334,45 +327,45 @@ LayerTimes RunLayer(TLayerTable* t, int rows, const std::vector<int32_t>& places
     int64_t check = 0;
     int n = 0;
     for (TDbRecord* r = GetFirstRecord(t); r; AdvanceRecord(t, r), n++) check += r->Id;
-    Check(n == rows && check == (int64_t)n * (n + 1) / 2, "table layer walk");
+    bench::Require(n == rows && check == (int64_t)n * (n + 1) / 2, "table layer walk");
   }
   lt.walk = watch.Read();
 
   // The engine's own part of the walk: its cursor in key order, each record into a buffer.
   DbeCursor* c = t->Cursors[0];
   std::vector<uint8_t> buf;
-  Check(AllocRecordBuffer(c, buf), "engine cursor");
+  bench::Require(AllocRecordBuffer(c, buf), "engine cursor");
   watch = Stopwatch();
   for (int w = 0; w < walks; w++) {
     int64_t check = 0;
     int n = 0;
-    Check(DbeSetToBegin(c) == 0, "engine cursor");
+    bench::Require(DbeSetToBegin(c) == 0, "engine cursor");
     for (; DbeGetNextRecord(c, false, buf.data(), nullptr) == 0; n++) {
       int32_t id = 0;
       DbeGetField(c, 1, buf.data(), &id, sizeof id, nullptr);
       check += id;
     }
-    Check(n == rows && check == (int64_t)n * (n + 1) / 2, "engine cursor walk");
+    bench::Require(n == rows && check == (int64_t)n * (n + 1) / 2, "engine cursor walk");
   }
   lt.cursor = watch.Read();
   t->filterOn = false;
-  Check(PrepareFilter(t) && GetViewCount(t) == rows, "whole table view");
+  bench::Require(PrepareFilter(t) && GetViewCount(t) == rows, "whole table view");
   delete GetRecordAt(t, 0, 0);  // the view's first read is not what is measured
   watch = Stopwatch();
   for (int32_t p : places) {
     TDbRecord* r = GetRecordAt(t, p, 0);
-    Check(r && r->Id == p + 1, "record at a place");
+    bench::Require(r && r->Id == p + 1, "record at a place");
     delete r;
   }
   lt.place = watch.Read();
 
   t->filterOn = true;
-  Check(PrepareFilter(t) && GetViewCount(t) == rows / 2, "filtered view");
+  bench::Require(PrepareFilter(t) && GetViewCount(t) == rows / 2, "filtered view");
   delete GetRecordAt(t, 0, 0);
   watch = Stopwatch();
   for (int32_t p : places) {
     TDbRecord* r = GetRecordAt(t, p / 2, 0);
-    Check(r && r->Id == (p / 2 + 1) * 2, "record at a place of the view");
+    bench::Require(r && r->Id == (p / 2 + 1) * 2, "record at a place of the view");
     delete r;
   }
   lt.filtered = watch.Read();
@@ -382,7 +375,7 @@ LayerTimes RunLayer(TLayerTable* t, int rows, const std::vector<int32_t>& places
 // Bare SQLite on the table layer's own file: an ordered scan and reads by key.
 void RunBareLayer(const std::string& path, int rows, const std::vector<int32_t>& places, LayerTimes* lt) {
   sqlite3* db = nullptr;
-  Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "sqlite open layer file");
+  bench::Require(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "sqlite open layer file");
   auto readRow = [](sqlite3_stmt* st) {
     int32_t id = sqlite3_column_int(st, 0);
     for (int i = 1; i < 6; i++) {
@@ -403,7 +396,7 @@ void RunBareLayer(const std::string& path, int rows, const std::vector<int32_t>&
       n++;
     }
     sqlite3_reset(sel);
-    Check(n == rows && check == (int64_t)n * (n + 1) / 2, "sqlite scan of the layer file");
+    bench::Require(n == rows && check == (int64_t)n * (n + 1) / 2, "sqlite scan of the layer file");
   }
   lt->scan = watch.Read();
   sqlite3_finalize(sel);
@@ -412,7 +405,7 @@ void RunBareLayer(const std::string& path, int rows, const std::vector<int32_t>&
   watch = Stopwatch();
   for (int32_t p : places) {
     sqlite3_bind_int(find, 1, p + 1);
-    Check(sqlite3_step(find) == SQLITE_ROW && sqlite3_column_int(find, 1) == p + 1, "sqlite read by key");
+    bench::Require(sqlite3_step(find) == SQLITE_ROW && sqlite3_column_int(find, 1) == p + 1, "sqlite read by key");
     readRow(find);
     sqlite3_reset(find);
   }
@@ -424,11 +417,11 @@ void RunBareLayer(const std::string& path, int rows, const std::vector<int32_t>&
 // Best of the runs of each side, on a table of its own folder.
 void MeasureLayer(int rows, int reads, int runs, LayerTimes* best, LayerTimes* bare) {
   bench::LayerFolder layer("trwlayer" + std::to_string(rows) + "_");
-  Check(layer.ok, "table layer start");
+  bench::Require(layer.ok, "table layer start");
   auto* t = NewObj<TLayerTable>(layer.db);
-  Check(t != nullptr, "table layer create");
+  bench::Require(t != nullptr, "table layer create");
   delete t;
-  Check(FillLayer(layer.db, rows), "table layer fill");
+  bench::Require(FillLayer(layer.db, rows), "table layer fill");
   t = NewObj<TLayerTable>(layer.db);
   std::vector<int32_t> places = RandomPlaces(reads, rows);
   for (int i = 0; i < runs; i++) {

@@ -28,13 +28,6 @@ namespace {
 
 using bench::Now;
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::printf("failed: %s\n", what);
-    std::exit(1);
-  }
-}
-
 // 20 top accounts of 10 groups each, the leaves below them; a balance on every leaf.
 std::vector<std::string> MakeChart(int accounts) {
   std::vector<std::string> leaves;
@@ -54,12 +47,12 @@ std::vector<std::string> MakeChart(int accounts) {
     }
   }
   int32_t id = 0;
-  Check(bench::Bulk(PlScetDb, int(all.size()), [&](int i) {
+  bench::Require(bench::Bulk(PlScetDb, int(all.size()), [&](int i) {
           all[i]->Id = ++id;
           return all[i];
         }),
         "chart");
-  Check(bench::Bulk(PlOstDb, int(leaves.size()), [&](int i) {
+  bench::Require(bench::Bulk(PlOstDb, int(leaves.size()), [&](int i) {
           TOstRec* o = NewOstRec(PStr(leaves[i]), kOstSum);
           o->Id = ++id;
           o->Sum = 1000 + i;
@@ -85,7 +78,7 @@ int32_t MakeJournal(const std::vector<std::string>& leaves, int operations) {
     ops[i] = {DayNum(first + day), perDay[day]++, 2 + (rng() % 5 < 4 ? 1 : 0)};
   }
   int32_t base = 100000;
-  Check(bench::Bulk(HozOpDb, operations, [&](int i) {
+  bench::Require(bench::Bulk(HozOpDb, operations, [&](int i) {
           THozOpRec* op = NewHozOpRec(ops[i].date);
           op->Id = base + i + 1;
           op->NumInDate = ops[i].numInDate;
@@ -98,7 +91,7 @@ int32_t MakeJournal(const std::vector<std::string>& leaves, int operations) {
   for (int i = 0; i < operations; ++i)
     for (int k = 0; k < ops[i].n; ++k) place.push_back({i, k});
   int32_t provId = base + operations;
-  Check(bench::Bulk(HozOpDb->Provs, int(place.size()), [&](int j) {
+  bench::Require(bench::Bulk(HozOpDb->Provs, int(place.size()), [&](int j) {
           auto [i, k] = place[j];
           TProvRec* p = NewProvRec();
           p->Id = ++provId;
@@ -127,7 +120,7 @@ double LayerRead(int64_t& rows) {
       return false;
     });
   DbeCursor* cursor = nullptr;
-  Check(OpenSqlCursor(HozOpDb, "SELECT * FROM HOZOP", cursor) && cursor, "operations cursor");
+  bench::Require(OpenSqlCursor(HozOpDb, "SELECT * FROM HOZOP", cursor) && cursor, "operations cursor");
   std::vector<uint8_t> buffer;
   AllocRecordBuffer(cursor, buffer);
   while (DbeGetNextRecord(cursor, false, buffer.data(), nullptr) == 0) ++rows;
@@ -140,9 +133,9 @@ double BareRead(const std::vector<std::string>& files, int64_t& rows) {
   rows = 0;
   for (const std::string& path : files) {
     sqlite3* db = nullptr;
-    Check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "sqlite open");
+    bench::Require(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "sqlite open");
     sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(db, "SELECT * FROM data", -1, &st, nullptr) == SQLITE_OK, "sqlite prepare");
+    bench::Require(sqlite3_prepare_v2(db, "SELECT * FROM data", -1, &st, nullptr) == SQLITE_OK, "sqlite prepare");
     int columns = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
       for (int i = 0; i < columns; ++i) sqlite3_column_text(st, i);
@@ -199,7 +192,7 @@ int main(int argc, char** argv) {
     bare = std::min(bare, BareRead(files, bareRows));
     layer = std::min(layer, LayerRead(layerRows));
     double t0 = Now();
-    Check(RunIntegrityChecks(view, false), "integrity check");
+    bench::Require(RunIntegrityChecks(view, false), "integrity check");
     check = std::min(check, Now() - t0);
   }
   std::printf("whole integrity check, six checks, no faults (best of %d):\n", runs);

@@ -31,18 +31,11 @@ namespace {
 
 using bench::Now;
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::printf("failed: %s\n", what);
-    std::exit(1);
-  }
-}
-
 // 100 accounts; operations of two entries, one of them on a missing account.
 void MakeData(int faulty) {
   std::vector<std::string> leaves;
   for (int i = 0; i < 100; ++i) leaves.push_back(std::to_string(1000 + i));
-  Check(bench::Bulk(PlScetDb, int(leaves.size()), [&](int i) {
+  bench::Require(bench::Bulk(PlScetDb, int(leaves.size()), [&](int i) {
           TScetRec* s = NewScetRec(PStr(leaves[i]), 1, PStr("account " + leaves[i]));
           s->Id = i + 1;
           return s;
@@ -50,7 +43,7 @@ void MakeData(int faulty) {
         "chart");
   std::mt19937 rng(20261217);
   DayNum first = EncodeDayNum(1, 1, 2026);
-  Check(bench::Bulk(HozOpDb, faulty, [&](int i) {
+  bench::Require(bench::Bulk(HozOpDb, faulty, [&](int i) {
           THozOpRec* op = NewHozOpRec(DayNum(first + i / 50));
           op->Id = 1000 + i + 1;
           op->NumInDate = uint16_t(i % 50);
@@ -59,7 +52,7 @@ void MakeData(int faulty) {
         }),
         "operations");
   int32_t provId = 1000 + faulty;
-  Check(bench::Bulk(HozOpDb->Provs, 2 * faulty, [&](int j) {
+  bench::Require(bench::Bulk(HozOpDb->Provs, 2 * faulty, [&](int j) {
           int i = j / 2;
           TProvRec* p = NewProvRec();
           p->Id = ++provId;

@@ -26,15 +26,9 @@
 #include "formula/compiler/Compiler.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
+#include "bench/BenchCheck.h"
 
 namespace {
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "failed: %s\n", what);
-    exit(1);
-  }
-}
 
 // The thread's processor time: other programs on a shared machine do not stretch it.
 double CpuNow() {
@@ -76,16 +70,16 @@ void MakeTable(DbeDatabase* db, int rows) {
   px.fieldCount = 1;
   px.fields[0] = 1;
   d.indexes = {px};
-  Check(DbeCreateTable(db, true, d) == kDbeOk, "create");
+  bench::Require(DbeCreateTable(db, true, d) == kDbeOk, "create");
   DbeCursor* c = nullptr;
   DbeOpenArgs a;
-  Check(DbeOpenTable(db, "BENCH.DB", a, &c) == kDbeOk, "open");
+  bench::Require(DbeOpenTable(db, "BENCH.DB", a, &c) == kDbeOk, "open");
   DbeCursorProps props;
   DbeGetCursorProps(c, &props);
   std::vector<uint8_t> buf(props.recordSize);
-  Check(DbeAcqTableLock(c) == kDbeOk && DbeBeginTransaction(db) == kDbeOk, "lock");
+  bench::Require(DbeAcqTableLock(c) == kDbeOk && DbeBeginTransaction(db) == kDbeOk, "lock");
   DbeBulk* bulk = nullptr;
-  Check(DbeBeginBulk(c, &bulk) == kDbeOk, "bulk");
+  bench::Require(DbeBeginBulk(c, &bulk) == kDbeOk, "bulk");
   for (int i = 1; i <= rows; i++) {
     DbeInitRecord(c, buf.data());
     int32_t v = i;
@@ -96,9 +90,9 @@ void MakeTable(DbeDatabase* db, int rows) {
     DbePutField(c, 2, buf.data(), text);
     DbePutField(c, 3, buf.data(), &s);
     int64_t rowid = 0;
-    Check(DbeBulkInsert(bulk, buf.data(), &rowid) == kDbeOk, "insert");
+    bench::Require(DbeBulkInsert(bulk, buf.data(), &rowid) == kDbeOk, "insert");
   }
-  Check(DbeEndBulk(bulk) == kDbeOk && DbeEndTransaction(db, true) == kDbeOk && DbeRelTableLock(c) == kDbeOk, "commit");
+  bench::Require(DbeEndBulk(bulk) == kDbeOk && DbeEndTransaction(db, true) == kDbeOk && DbeRelTableLock(c) == kDbeOk, "commit");
   DbeCloseCursor(c);
 }
 
@@ -109,7 +103,7 @@ Time EngineWalk(DbeDatabase* db, bool keyed, double& total) {
   DbeCursor* c = nullptr;
   DbeOpenArgs a;
   if (keyed) a.indexName = "BENCH.PX";
-  Check(DbeOpenTable(db, "BENCH.DB", a, &c) == kDbeOk, "open");
+  bench::Require(DbeOpenTable(db, "BENCH.DB", a, &c) == kDbeOk, "open");
   DbeCursorProps props;
   DbeGetCursorProps(c, &props);
   std::vector<uint8_t> buf(props.recordSize);
@@ -136,14 +130,14 @@ Time ProgramRun(const std::string& utf8, double& total) {
   }
   c->AddLine(PStr(trw::Utf8ToAnsi("КОНЕЦ")));
   SetWholeTextIsFormula(c, true);
-  Check(CompileFormula(c), "compile");
+  bench::Require(CompileFormula(c), "compile");
   TFormulaProgram* p = TFormulaProgram::Create(nullptr, c->Code);
   c->Code = nullptr;
   delete c;
-  Check(p != nullptr, "program");
+  bench::Require(p != nullptr, "program");
   p->NoWait = 1;
   Start start;
-  Check(RunModule(p), "run");
+  bench::Require(RunModule(p), "run");
   Time seconds = Seconds(start);
   total = 0;
   for (int32_t i = 0; p->LocalVars && i < p->LocalVars->Count(); ++i) {
@@ -171,10 +165,10 @@ int main(int argc, char** argv) {
   TErrorWindowHooks hooks;
   hooks.Find = [](bool, bool) { return sMessages; };
   SetErrorWindowHooks(hooks);
-  Check(StartDbEngine(), "engine");
-  Check(InitBuiltins(), "built-ins");
+  bench::Require(StartDbEngine(), "engine");
+  bench::Require(InitBuiltins(), "built-ins");
   DbeDatabase* db = nullptr;
-  Check(DbeOpenDatabase(false, &db) == kDbeOk && DbeSetDirectory(db, dir.c_str()) == kDbeOk, "database");
+  bench::Require(DbeOpenDatabase(false, &db) == kDbeOk && DbeSetDirectory(db, dir.c_str()) == kDbeOk, "database");
   MakeTable(db, rows);
 
   const std::string open =
