@@ -218,11 +218,6 @@ int main(int argc, char** argv) {
   TUiObject::Free(main);
   app.MainWindow = nullptr;
   Pump();
-  FreeObjNil(HozOpDb);
-  FreeObjNil(PlOstDb);
-  FreeObjNil(PlScetDb);
-  LogOut();
-  delete UserDb;
-  UserDb = nullptr;
+  bench::CloseBooks();
   return bench::Outcome();
 }

@@ -203,11 +203,6 @@ int main(int argc, char** argv) {
   bench::Expect(view.repairs == 0, "no faults in a sound journal");
   bench::Expect(layerRows == bareRows, "the layer and SQLite read the same rows");
   SetModalScript(nullptr);
-  FreeObjNil(HozOpDb);
-  FreeObjNil(PlOstDb);
-  FreeObjNil(PlScetDb);
-  LogOut();
-  delete UserDb;
-  UserDb = nullptr;
+  bench::CloseBooks();
   return bench::Outcome();
 }

@@ -142,11 +142,6 @@ int main(int argc, char** argv) {
   bench::Expect(rowsShown == faulty, "the grid shows every listed entry");
   bench::Expect(painted, "the grid painted its first screen");
 
-  FreeObjNil(HozOpDb);
-  FreeObjNil(PlOstDb);
-  FreeObjNil(PlScetDb);
-  LogOut();
-  delete UserDb;
-  UserDb = nullptr;
+  bench::CloseBooks();
   return bench::Outcome();
 }

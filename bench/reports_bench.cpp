@@ -160,10 +160,6 @@ int main(int argc, char** argv) {
   TUiObject::Free(main);
   app.MainWindow = nullptr;
   Pump();
-  FreeObjNil(HozOpDb);
-  FreeObjNil(PlScetDb);
-  LogOut();
-  delete UserDb;
-  UserDb = nullptr;
+  bench::CloseBooks();
   return 0;
 }

@@ -167,10 +167,6 @@ int main(int argc, char** argv) {
   std::printf("entries of one account visited over the whole journal: %.4f s (%lld entries), ratio %.2f to bare\n",
               visit, (long long)seen, visit / bareVisit);
 
-  FreeObjNil(HozOpDb);
-  FreeObjNil(PlScetDb);
-  LogOut();
-  delete UserDb;
-  UserDb = nullptr;
+  bench::CloseBooks();
   return bench::Outcome();
 }
