@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchWindow.h"
 #include "core/AppFonts.h"
 #include "core/TTextFile.h"
 #include "editors/HighlightText.h"
@@ -24,19 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-class BenchApp : public TUiApp {
- public:
-  BenchApp() : TUiApp("bench") {}
-  void CreateMainWindow() override {}
-};
+using bench::BenchApp;
+using bench::Pump;
 
 // A library of the language: functions with comments, strings, numbers and a
 // block comment now and then.
