@@ -42,6 +42,20 @@ inline void PumpUntilQuiet(HWND paint) {
   }
 }
 
+// A key as the keyboard sends it: with its scan code, the cursor block's keys
+// marked extended (so that they are not read as the number pad's).
+inline void SendKeyEvent(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.wScan = WORD(MapVirtualKeyA(vk, 0));
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  if (vk == VK_PRIOR || vk == VK_NEXT || vk == VK_HOME || vk == VK_END || vk == VK_LEFT || vk == VK_RIGHT ||
+      vk == VK_UP || vk == VK_DOWN || vk == VK_INSERT || vk == VK_DELETE)
+    in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  SendInput(1, &in, sizeof in);
+}
+
 inline void SendKey(WORD vk, bool up) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;

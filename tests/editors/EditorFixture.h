@@ -60,17 +60,7 @@ class EditorHost {
   }
 
   //--- input
-  static void Key(WORD vk, bool up) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = WORD(MapVirtualKeyA(vk, 0));
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    if (vk == VK_PRIOR || vk == VK_NEXT || vk == VK_HOME || vk == VK_END || vk == VK_LEFT || vk == VK_RIGHT ||
-        vk == VK_UP || vk == VK_DOWN || vk == VK_INSERT || vk == VK_DELETE)
-      in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    SendInput(1, &in, sizeof in);
-  }
+  static void Key(WORD vk, bool up) { SendKeyEvent(vk, up); }
   void Keys(std::initializer_list<WORD> keys) {
     std::vector<WORD> held(keys);
     for (WORD k : held) Key(k, false);
