@@ -298,6 +298,45 @@ TEST_F(PlScetWindowTest, UserActionsRunWithTheCurrentCodeAndTheirHotkeys) {
   SetExtActionServices(TExtActionServices());
 }
 
+// A window the action opens (an error list, say) stays in front; without one the
+// focus goes back where it was.
+TEST_F(PlScetWindowTest, AWindowTheUserActionOpensKeepsTheFocus) {
+  static bool opens;
+  static HWND opened;
+  TExtActionServices services;
+  services.GetCommand = [](int, unsigned, std::string& text) {
+    text = "Открыть";
+    return true;
+  };
+  services.RunCodeLine = [](TUiObject*, const std::string&) {
+    if (!opens) return true;
+    TPlScetFrame* frame = OpenInitOst(nullptr, false, false);
+    Pump();
+    opened = frame ? frame->Window : nullptr;
+    return false;
+  };
+  SetExtActionServices(services);
+  TPlScetGrid* grid = Open(kScetModeChart);
+  ASSERT_TRUE(grid);
+  SetFocus(grid->Window);
+  for (bool open : {false, true}) {
+    opens = open;
+    opened = nullptr;
+    uint16_t c = uint16_t(kExtActionFirst + 1);
+    grid->DoCommand(c);
+    Pump();
+    HWND focus = GetFocus();
+    if (!open) {
+      EXPECT_EQ(focus, grid->Window);
+      continue;
+    }
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(focus == opened || IsChild(opened, focus)) << "the focus went back to the chart";
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(GetParent(opened), WM_MDIGETACTIVE, 0, 0)), opened);
+  }
+  SetExtActionServices(TExtActionServices());
+}
+
 // The open cell editor's text replaced as typing replaces it.
 void TypeIntoCell(TPlScetGrid* grid, const char* text) {
   ASSERT_TRUE(grid->Controller && grid->Controller->Editor);
