@@ -6,6 +6,7 @@
 //   editor_bench [--lines N]   (16,000 by default)
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -157,9 +158,13 @@ int main(int argc, char** argv) {
   }
   printf("editor_bench: a library of %d lines (%zu bytes)\n", lines, text.size());
 
-  double reader = ReadWithTextReader(file);
-  double painting = 0;
-  double view = LoadIntoView(app, file, painting);
+  // Best of five: one load is short enough for a busy machine to stretch it.
+  double reader = 1e300, view = 1e300, painting = 0;
+  for (int round = 0; round < 5; ++round) {
+    reader = std::min(reader, ReadWithTextReader(file));
+    double paint = 0, load = LoadIntoView(app, file, paint);
+    if (load < view) view = load, painting = paint;
+  }
   printf("  load until the first screen is painted: %8.1f ms (the first screen's paint %.1f ms of it)\n", view,
          painting);
   printf("  the same file through the text reader:  %8.1f ms   ratio %.2f (goal within 2x)\n", reader,

@@ -15,9 +15,11 @@ namespace {
 constexpr int32_t kMaxStoredLength = 32767;
 }
 
-TCStrObj* TCStrObj::Create(const char* text) {
+TCStrObj* TCStrObj::Create(const char* text) { return Create(text, text ? std::strlen(text) : 0); }
+
+TCStrObj* TCStrObj::Create(const char* text, size_t length) {
   auto* obj = new (std::nothrow) TCStrObj;
-  if (obj && !obj->SetText(text, text ? std::strlen(text) : 0)) {
+  if (obj && !obj->SetText(text, length)) {
     delete obj;
     return nullptr;
   }

@@ -20,6 +20,7 @@ class TCStrObj {
   int32_t Length = 0;
 
   static TCStrObj* Create(const char* text);  // nil when memory runs out
+  static TCStrObj* Create(const char* text, size_t length);  // text need not end in a zero
   static TCStrObj* Load(TDataStream& stream);  // nil on any failure
   TCStrObj(const TCStrObj&) = delete;
   TCStrObj& operator=(const TCStrObj&) = delete;

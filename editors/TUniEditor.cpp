@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/AppFonts.h"
 #include "core/SmallHelpers.h"
@@ -228,12 +229,13 @@ bool TUniEditor::SetText(const char* text, size_t length) {
   ClearLines();
   Lines->SetLimit(std::max<int32_t>(256, int32_t(std::count(text, text + length, '\n')) + 1));
   size_t start = 0;
-  std::string line;
   for (size_t i = 0; i <= length; ++i) {
     if (i < length && text[i] != '\r' && text[i] != '\n') continue;
-    line.assign(text + start, i - start);
-    std::replace(line.begin(), line.end(), '\t', ' ');  // lines never hold tabs
-    if (!Lines->InsertAt(Lines->Count, TCStrObj::Create(line.c_str()))) return false;
+    std::unique_ptr<TCStrObj> line(TCStrObj::Create(text + start, i - start));
+    if (!line) return false;
+    std::replace(line->Text, line->Text + line->Length, '\t', ' ');  // lines never hold tabs
+    if (!Lines->InsertAt(Lines->Count, line.get())) return false;
+    line.release();
     if (i < length && text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
     start = i + 1;
   }

@@ -49,6 +49,10 @@ class TEditorScroller : public TUiScroller {
   uint8_t Smooth;
   TEditorScroller(TUiWindow* window, bool smooth);
   void SetPageSize() override;
+  // The page from the client area alone; false without a window.
+  bool ComputePage();
+  // Both bars from the fields, one call each, then the position kept in range.
+  void SetBars();
   void AutoScroll() override;
   // The step auto-scrolling would take now, in cells; false when none.
   bool AutoScrollDelta(int32_t& dx, int32_t& dy);
@@ -274,4 +278,5 @@ class TUniEditor : public TUiWindow {
   int32_t changedTo_ = 0;           // the last changed line since the states were right
   HCURSOR idleCursor_ = nullptr;
   SIZE scrolledSize_{-1, -1};  // the client size the bars were last set for
+  bool settingBars_ = false;
 };

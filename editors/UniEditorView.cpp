@@ -16,8 +16,14 @@ TEditorScroller::TEditorScroller(TUiWindow* window, bool smooth)
     : TUiScroller(window, 1, 1, 1, 1), Smooth(smooth) {}
 
 void TEditorScroller::SetPageSize() {
+  if (!ComputePage()) return;
+  SetBarRange();
+  SetScrollRanges();
+}
+
+bool TEditorScroller::ComputePage() {
   auto* e = static_cast<TUniEditor*>(Window);
-  if (!e || !e->Window) return;
+  if (!e || !e->Window) return false;
   RECT r;
   GetClientRect(e->Window, &r);
   int32_t x0 = 0, y0 = 0, x1 = r.right, y1 = r.bottom;
@@ -25,8 +31,30 @@ void TEditorScroller::SetPageSize() {
   e->ClientToText(x1, y1);
   XPage = std::max(1, x1 - x0);
   YPage = std::max(1, y1 - y0);
-  SetBarRange();
-  SetScrollRanges();
+  return true;
+}
+
+// Page, range and position of each bar in one call: set apart, a bar that
+// appears is shown and painted several times over.
+void TEditorScroller::SetBars() {
+  HWND w = Window ? Window->Window : nullptr;
+  if (!w) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_PAGE | SIF_RANGE | SIF_POS;
+  if (HasHBar) {
+    si.nMax = std::max(0, XRange);
+    si.nPage = UINT(std::max(0, XPage + 1));
+    si.nPos = XPos;
+    SetScrollInfo(w, SB_HORZ, &si, TRUE);
+  }
+  if (HasVBar) {
+    si.nMax = std::max(0, YRange);
+    si.nPage = UINT(std::max(0, YPage + 1));
+    si.nPos = YPos;
+    SetScrollInfo(w, SB_VERT, &si, TRUE);
+  }
+  ScrollTo(std::min(XRange, XPos), std::min(YRange, YPos));
 }
 
 bool TEditorScroller::AutoScrollDelta(int32_t& dx, int32_t& dy) {
@@ -110,22 +138,34 @@ void TUniEditor::TextToPageNoMargin(int32_t& w, int32_t& h) {
 }
 
 void TUniEditor::UpdateScroller() {
-  if (!Scroller) return;
-  RECT r{};
-  if (Window) GetClientRect(Window, &r);
-  int32_t xRange = std::max(std::min(MaxDisplayLen, kEditorMaxColumn + 1), Scroller->XPage);
-  // The bars are set only when something they show changed: every key asks, and
-  // setting a bar costs a repaint of it.
-  if (Scroller->XUnit == CellWidth() && Scroller->YUnit == CellHeight() && Scroller->XRange == xRange &&
-      Scroller->YRange == LineCount() && r.right == scrolledSize_.cx && r.bottom == scrolledSize_.cy)
-    return;
-  scrolledSize_ = {r.right, r.bottom};
-  Scroller->XUnit = CellWidth();
-  Scroller->YUnit = CellHeight();
-  Scroller->SetPageSize();
-  Scroller->XRange = std::max(std::min(MaxDisplayLen, kEditorMaxColumn + 1), Scroller->XPage);
-  Scroller->YRange = LineCount();
-  Scroller->SetRange(Scroller->XRange, Scroller->YRange);
+  // A bar shown or hidden resizes the client area: the loop below takes that.
+  if (!Scroller || settingBars_) return;
+  auto* own = dynamic_cast<TEditorScroller*>(Scroller);
+  for (int pass = 0; pass < 3; ++pass) {
+    RECT r{};
+    if (Window) GetClientRect(Window, &r);
+    int32_t xRange = std::max(std::min(MaxDisplayLen, kEditorMaxColumn + 1), Scroller->XPage);
+    // The bars are set only when something they show changed: every key asks, and
+    // setting a bar costs a repaint of it.
+    if (Scroller->XUnit == CellWidth() && Scroller->YUnit == CellHeight() && Scroller->XRange == xRange &&
+        Scroller->YRange == LineCount() && r.right == scrolledSize_.cx && r.bottom == scrolledSize_.cy)
+      return;
+    scrolledSize_ = {r.right, r.bottom};
+    Scroller->XUnit = CellWidth();
+    Scroller->YUnit = CellHeight();
+    settingBars_ = true;
+    if (own && own->ComputePage()) {
+      own->XRange = std::max(std::min(MaxDisplayLen, kEditorMaxColumn + 1), own->XPage);
+      own->YRange = LineCount();
+      own->SetBars();
+    } else {
+      Scroller->SetPageSize();
+      Scroller->XRange = std::max(std::min(MaxDisplayLen, kEditorMaxColumn + 1), Scroller->XPage);
+      Scroller->YRange = LineCount();
+      Scroller->SetRange(Scroller->XRange, Scroller->YRange);
+    }
+    settingBars_ = false;
+  }
 }
 
 void TUniEditor::UpdatePageUnits() {
