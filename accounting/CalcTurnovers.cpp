@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "accounting/AccountEntries.h"
@@ -106,7 +107,9 @@ class TTurnoverWalk {
   uint16_t NumInDate = 0;
   THozOpRec* Op = nullptr;                // the operation of the entry, when at hand
   std::unique_ptr<THozOpRec> FetchedOp;   // read by its number in the walk over entries
-  std::unique_ptr<TScetRec> DebitAcc, CreditAcc;
+  TScetRec *DebitAcc = nullptr, *CreditAcc = nullptr;  // the entry's, from Accounts
+  // Every account met, found once: the chart stays as it is during the walk.
+  std::unordered_map<std::string, std::unique_ptr<TScetRec>> Accounts;
   bool StopReached = false;
   trw::TDbWaitWindow* Wait = nullptr;
 
@@ -150,8 +153,7 @@ class TTurnoverWalk {
     }
     bool stop = HandleEntry(e);
     if (!stop && Fast) stop = !Wait->Step(++EntryCounter);
-    DebitAcc.reset();
-    CreditAcc.reset();
+    DebitAcc = CreditAcc = nullptr;
     ++EntryIndex;
     return stop;
   }
@@ -192,13 +194,13 @@ class TTurnoverWalk {
       if (!EnsureAccounts(e) || !EnsureOperation()) return true;
       // The visitor sees the entry's own amount in every mode: account reports
       // visit without computing.
-      TVisitRecord visit{Op, DebitAcc.get(), CreditAcc.get(), e->Sum, e->Qty, Counter, Position, side};
+      TVisitRecord visit{Op, DebitAcc, CreditAcc, e->Sum, e->Qty, Counter, Position, side};
       if (!Visitor->Callback(Visitor->Context, visit)) return true;
     }
     if (Compute && CheckNegative && !PairRestrict) {
       if (!EnsureAccounts(e) || !EnsureOperation()) return true;
-      CheckNegativeBalance(DebitAcc.get());
-      CheckNegativeBalance(CreditAcc.get());
+      CheckNegativeBalance(DebitAcc);
+      CheckNegativeBalance(CreditAcc);
     }
     if (Compute && CheckEntries) {
       if (!EnsureAccounts(e) || !EnsureOperation()) return true;
@@ -210,7 +212,9 @@ class TTurnoverWalk {
   bool EnsureAccounts(TProvRec* e) {
     for (auto [code, account] : {std::pair{&e->Debit, &DebitAcc}, std::pair{&e->Credit, &CreditAcc}}) {
       if (*account) continue;
-      account->reset(FindScet(*code));
+      std::unique_ptr<TScetRec>& found = Accounts[std::string(code->View())];
+      if (!found) found.reset(FindScet(*code));
+      *account = found.get();
       if (!*account) {
         ShowScetNotFound(nullptr, *code);
         ShowReportAccessWarning();
@@ -260,7 +264,7 @@ class TTurnoverWalk {
   }
 
   void CheckBalanceOffBalanceEntry() {
-    bool debitOff = GetScetSide(DebitAcc.get()) == 0, creditOff = GetScetSide(CreditAcc.get()) == 0;
+    bool debitOff = GetScetSide(DebitAcc) == 0, creditOff = GetScetSide(CreditAcc) == 0;
     if (debitOff == creditOff) return;
     auto sideText = [](TScetRec* account) {
       PStr side;
@@ -269,9 +273,9 @@ class TTurnoverWalk {
       return text.substr(0, 127);
     };
     std::string text = trw::UiText(14213);
-    AppendCut(text, " " + sideText(DebitAcc.get()));
+    AppendCut(text, " " + sideText(DebitAcc));
     AppendCut(text, " " + trw::UiText(14214));
-    AppendCut(text, " " + sideText(CreditAcc.get()));
+    AppendCut(text, " " + sideText(CreditAcc));
     AppendCut(text, "\r" + trw::UiText(14215));
     AppendCut(text, " " + std::to_string(Position + 1));
     OperationText(text);
@@ -381,8 +385,7 @@ class TTurnoverWalk {
       NumInDate = Op->NumInDate;
       Counter = Position = placed.Position;
       if (HandleEntry(e) || !Wait->Step(++EntryCounter)) return false;
-      DebitAcc.reset();
-      CreditAcc.reset();
+      DebitAcc = CreditAcc = nullptr;
     }
     Op = nullptr;
     return true;
