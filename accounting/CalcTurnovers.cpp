@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -364,6 +365,33 @@ class TTurnoverWalk {
     std::sort(codes.begin(), codes.end());
     bool many = std::unique(codes.begin(), codes.end()) - codes.begin() > kFewAccounts;
     TTableCacheGuard chart(many, false);
+    // The entries before the period only open it: their operations' keys
+    // say whether they are in step, and the keys give the journal's order.
+    auto inPeriod =
+        std::stable_partition(entries.begin(), entries.end(), [&](const auto& e) { return e->Date < From; });
+    std::vector<TOperationKey> keys;
+    if (!ReadOperationKeys(HozOpDb, std::vector<int32_t>(ids.begin(), ids.begin() + (inPeriod - entries.begin())),
+                           keys))
+      return false;
+    std::vector<TProvRec*> opening;
+    for (auto e = entries.begin(); e != inPeriod; ++e) {
+      auto at = std::lower_bound(keys.begin(), keys.end(), (*e)->OperNumb,
+                                 [](const TOperationKey& k, int32_t id) { return k.Id < id; });
+      if (at != keys.end() && at->Id == (*e)->OperNumb && at->Date == (*e)->Date && at->NumInDate == (*e)->NumInDate)
+        opening.push_back(e->get());
+    }
+    std::stable_sort(opening.begin(), opening.end(), [](const TProvRec* a, const TProvRec* b) {
+      return std::tie(a->Date, a->NumInDate, a->OperNumb) < std::tie(b->Date, b->NumInDate, b->OperNumb);
+    });
+    for (TProvRec* e : opening) {
+      CurOper = e->OperNumb;
+      Date = e->Date;
+      NumInDate = e->NumInDate;
+      if (HandleEntry(e) || !Wait->Step(++EntryCounter)) return false;
+    }
+    entries.erase(entries.begin(), inPeriod);
+    ids.clear();
+    for (const auto& e : entries) ids.push_back(e->OperNumb);
     std::vector<TPlacedOperation> ops;
     if (!ReadPlacedOperations(HozOpDb, ids, ops)) return false;
     std::vector<std::pair<int32_t, size_t>> byId;  // operation, index in ops
