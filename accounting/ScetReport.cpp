@@ -110,6 +110,36 @@ TScetReportCell TScetReport::Cell(int32_t column, int32_t cellRow) const {
   return CellAt(Columns[size_t(column)].Slot, cellRow);
 }
 
+std::vector<std::pair<Kopecks, Kopecks>> TScetReport::SumRanges() const {
+  std::vector<std::pair<Kopecks, Kopecks>> ranges(Columns.size());
+  std::vector<size_t> filled(Columns.size(), 0);
+  std::unordered_map<int32_t, size_t> columnOf;  // by slot
+  for (size_t c = 0; c < Columns.size(); ++c) columnOf[Columns[c].Slot] = c;
+  std::vector<bool> shown;
+  for (const TScetReportRow& r : Rows) {
+    if (r.CellRow < 0) continue;
+    if (size_t(r.CellRow) >= shown.size()) shown.resize(size_t(r.CellRow) + 1);
+    shown[size_t(r.CellRow)] = true;
+  }
+  // Only the cells made are visited: a report of many columns has few figures in each row.
+  for (const auto& [key, cell] : cells_) {
+    auto row = uint32_t(key), slot = uint32_t(key >> 32);
+    auto column = columnOf.find(int32_t(slot));
+    if (row >= shown.size() || !shown[row] || column == columnOf.end()) continue;
+    auto& [low, high] = ranges[column->second];
+    size_t& n = filled[column->second];
+    low = n == 0 ? cell.Sum : std::min(low, cell.Sum);
+    high = n == 0 ? cell.Sum : std::max(high, cell.Sum);
+    ++n;
+  }
+  for (size_t c = 0; c < Columns.size(); ++c)
+    if (filled[c] < Rows.size()) {
+      ranges[c].first = std::min<Kopecks>(filled[c] ? ranges[c].first : 0, 0);
+      ranges[c].second = std::max<Kopecks>(filled[c] ? ranges[c].second : 0, 0);
+    }
+  return ranges;
+}
+
 bool TScetReport::Build() {
   Clear();
   std::string accounts = Text(Def.Accounts);

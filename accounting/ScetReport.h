@@ -66,6 +66,9 @@ class TScetReport {
   // there was more to say than that the user stopped it).
   bool Build();
   TScetReportCell Cell(int32_t column, int32_t cellRow) const;
+  // The smallest and the largest amount of each column over the rows, a
+  // cell without figures counting as zero.
+  std::vector<std::pair<Kopecks, Kopecks>> SumRanges() const;
   // Whether an account belongs to the report and under which row code.
   bool Belongs(TScetRec* account, std::string& code) const;
 
