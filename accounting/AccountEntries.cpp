@@ -154,24 +154,30 @@ bool ReadPlacedOperations(THozOpTable* ops, std::vector<int32_t> ids, std::vecto
 
 bool ReadStoredOperationIds(THozOpTable* ops, std::vector<int32_t> ids, std::vector<int32_t>& stored) {
   stored.clear();
+  std::vector<TOperationKey> keys;
+  if (!ReadOperationKeys(ops, std::move(ids), keys)) return false;
+  for (const TOperationKey& k : keys) stored.push_back(k.Id);
+  return true;
+}
+
+bool ReadOperationKeys(THozOpTable* ops, std::vector<int32_t> ids, std::vector<TOperationKey>& keys) {
+  keys.clear();
   std::string table;
   if (!ops || !GetTableName(ops, table)) return false;
   for (const std::string& list : IdLists(ids)) {
-    std::string sql = "SELECT h.\"OPER_NUMB\" FROM " + table + " h WHERE h.\"OPER_NUMB\" IN (" + list + ")";
-    DbeCursor* cursor = nullptr;
-    if (!OpenLiveCursor(ops, sql, cursor)) return false;
-    std::vector<uint8_t> buffer;
-    bool ok = AllocRecordBuffer(cursor, buffer);
-    while (ok) {
-      uint16_t code = trw::GuardDb([&] { return DbeGetNextRecord(cursor, false, buffer.data(), nullptr); }, kGuardCode);
-      if (code == kDbeErrEof) break;
-      int32_t id = 0;
-      ok = CheckTableResult(ops, code) && GetCursorIntField(cursor, 1, buffer.data(), id);
-      if (ok) stored.push_back(id);
-    }
-    CloseCursor(cursor);
+    std::string sql = "SELECT h.\"OPER_NUMB\",h.\"MDATE\",h.\"NUMINDATE\" FROM " + table + " h WHERE h.\"OPER_NUMB\" IN (" +
+                      list + ")";
+    bool ok = ForEachAnswerRow(ops, sql, [&](DbeCursor* c, const uint8_t* b) {
+      TOperationKey key;
+      int32_t number = 0;
+      bool good = GetCursorIntField(c, 1, b, key.Id) && GetCursorDateField(c, 2, b, key.Date) &&
+                  GetCursorIntField(c, 3, b, number);
+      key.NumInDate = uint16_t(number);
+      if (good) keys.push_back(key);
+      return good;
+    });
     if (!ok) return false;
   }
-  std::sort(stored.begin(), stored.end());
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.Id < b.Id; });
   return true;
 }

@@ -34,6 +34,14 @@ struct TPlacedOperation {
 bool ReadPlacedOperations(THozOpTable* ops, std::vector<int32_t> ids, std::vector<TPlacedOperation>& placed);
 // Which of these identifiers have their operation's row (sorted, unique).
 bool ReadStoredOperationIds(THozOpTable* ops, std::vector<int32_t> ids, std::vector<int32_t>& stored);
+// The same with each operation's date and number in its date, which decide
+// its place: the journal's order is date, number in date, identifier.
+struct TOperationKey {
+  int32_t Id = 0;
+  DayNum Date = kNoDate;
+  uint16_t NumInDate = 0;
+};
+bool ReadOperationKeys(THozOpTable* ops, std::vector<int32_t> ids, std::vector<TOperationKey>& keys);
 
 // The account whose entries alone the turnover cache was computed over (the
 // walk over one account's entries), for the cache's period: the cache is not

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "accounting/AccountEntries.h"
@@ -106,7 +108,9 @@ class TTurnoverWalk {
   uint16_t NumInDate = 0;
   THozOpRec* Op = nullptr;                // the operation of the entry, when at hand
   std::unique_ptr<THozOpRec> FetchedOp;   // read by its number in the walk over entries
-  std::unique_ptr<TScetRec> DebitAcc, CreditAcc;
+  TScetRec *DebitAcc = nullptr, *CreditAcc = nullptr;  // the entry's, from Accounts
+  // Every account met, found once: the chart stays as it is during the walk.
+  std::unordered_map<std::string, std::unique_ptr<TScetRec>> Accounts;
   bool StopReached = false;
   trw::TDbWaitWindow* Wait = nullptr;
 
@@ -150,8 +154,7 @@ class TTurnoverWalk {
     }
     bool stop = HandleEntry(e);
     if (!stop && Fast) stop = !Wait->Step(++EntryCounter);
-    DebitAcc.reset();
-    CreditAcc.reset();
+    DebitAcc = CreditAcc = nullptr;
     ++EntryIndex;
     return stop;
   }
@@ -192,13 +195,13 @@ class TTurnoverWalk {
       if (!EnsureAccounts(e) || !EnsureOperation()) return true;
       // The visitor sees the entry's own amount in every mode: account reports
       // visit without computing.
-      TVisitRecord visit{Op, DebitAcc.get(), CreditAcc.get(), e->Sum, e->Qty, Counter, Position, side};
+      TVisitRecord visit{Op, DebitAcc, CreditAcc, e->Sum, e->Qty, Counter, Position, side};
       if (!Visitor->Callback(Visitor->Context, visit)) return true;
     }
     if (Compute && CheckNegative && !PairRestrict) {
       if (!EnsureAccounts(e) || !EnsureOperation()) return true;
-      CheckNegativeBalance(DebitAcc.get());
-      CheckNegativeBalance(CreditAcc.get());
+      CheckNegativeBalance(DebitAcc);
+      CheckNegativeBalance(CreditAcc);
     }
     if (Compute && CheckEntries) {
       if (!EnsureAccounts(e) || !EnsureOperation()) return true;
@@ -210,7 +213,9 @@ class TTurnoverWalk {
   bool EnsureAccounts(TProvRec* e) {
     for (auto [code, account] : {std::pair{&e->Debit, &DebitAcc}, std::pair{&e->Credit, &CreditAcc}}) {
       if (*account) continue;
-      account->reset(FindScet(*code));
+      std::unique_ptr<TScetRec>& found = Accounts[std::string(code->View())];
+      if (!found) found.reset(FindScet(*code));
+      *account = found.get();
       if (!*account) {
         ShowScetNotFound(nullptr, *code);
         ShowReportAccessWarning();
@@ -260,7 +265,7 @@ class TTurnoverWalk {
   }
 
   void CheckBalanceOffBalanceEntry() {
-    bool debitOff = GetScetSide(DebitAcc.get()) == 0, creditOff = GetScetSide(CreditAcc.get()) == 0;
+    bool debitOff = GetScetSide(DebitAcc) == 0, creditOff = GetScetSide(CreditAcc) == 0;
     if (debitOff == creditOff) return;
     auto sideText = [](TScetRec* account) {
       PStr side;
@@ -269,9 +274,9 @@ class TTurnoverWalk {
       return text.substr(0, 127);
     };
     std::string text = trw::UiText(14213);
-    AppendCut(text, " " + sideText(DebitAcc.get()));
+    AppendCut(text, " " + sideText(DebitAcc));
     AppendCut(text, " " + trw::UiText(14214));
-    AppendCut(text, " " + sideText(CreditAcc.get()));
+    AppendCut(text, " " + sideText(CreditAcc));
     AppendCut(text, "\r" + trw::UiText(14215));
     AppendCut(text, " " + std::to_string(Position + 1));
     OperationText(text);
@@ -360,6 +365,33 @@ class TTurnoverWalk {
     std::sort(codes.begin(), codes.end());
     bool many = std::unique(codes.begin(), codes.end()) - codes.begin() > kFewAccounts;
     TTableCacheGuard chart(many, false);
+    // The entries before the period only open it: their operations' keys
+    // say whether they are in step, and the keys give the journal's order.
+    auto inPeriod =
+        std::stable_partition(entries.begin(), entries.end(), [&](const auto& e) { return e->Date < From; });
+    std::vector<TOperationKey> keys;
+    if (!ReadOperationKeys(HozOpDb, std::vector<int32_t>(ids.begin(), ids.begin() + (inPeriod - entries.begin())),
+                           keys))
+      return false;
+    std::vector<TProvRec*> opening;
+    for (auto e = entries.begin(); e != inPeriod; ++e) {
+      auto at = std::lower_bound(keys.begin(), keys.end(), (*e)->OperNumb,
+                                 [](const TOperationKey& k, int32_t id) { return k.Id < id; });
+      if (at != keys.end() && at->Id == (*e)->OperNumb && at->Date == (*e)->Date && at->NumInDate == (*e)->NumInDate)
+        opening.push_back(e->get());
+    }
+    std::stable_sort(opening.begin(), opening.end(), [](const TProvRec* a, const TProvRec* b) {
+      return std::tie(a->Date, a->NumInDate, a->OperNumb) < std::tie(b->Date, b->NumInDate, b->OperNumb);
+    });
+    for (TProvRec* e : opening) {
+      CurOper = e->OperNumb;
+      Date = e->Date;
+      NumInDate = e->NumInDate;
+      if (HandleEntry(e) || !Wait->Step(++EntryCounter)) return false;
+    }
+    entries.erase(entries.begin(), inPeriod);
+    ids.clear();
+    for (const auto& e : entries) ids.push_back(e->OperNumb);
     std::vector<TPlacedOperation> ops;
     if (!ReadPlacedOperations(HozOpDb, ids, ops)) return false;
     std::vector<std::pair<int32_t, size_t>> byId;  // operation, index in ops
@@ -381,8 +413,7 @@ class TTurnoverWalk {
       NumInDate = Op->NumInDate;
       Counter = Position = placed.Position;
       if (HandleEntry(e) || !Wait->Step(++EntryCounter)) return false;
-      DebitAcc.reset();
-      CreditAcc.reset();
+      DebitAcc = CreditAcc = nullptr;
     }
     Op = nullptr;
     return true;

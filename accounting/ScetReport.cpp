@@ -74,6 +74,8 @@ int CompareColumns(const TScetReportColumn& a, const TScetReportColumn& b) {
 
 uint64_t CellKey(int32_t column, int32_t row) { return (uint64_t(uint32_t(column)) << 32) | uint32_t(row); }
 
+std::string SlotKey(const std::string& code, uint8_t kind) { return char(kind) + code; }
+
 }  // namespace
 
 int ReportPeriodKind(int detail) { return detail; }
@@ -89,6 +91,9 @@ void TScetReport::Clear() {
   opRows_.clear();
   groupRows_.clear();
   accounts_.clear();
+  slots_.clear();
+  belongs_.clear();
+  corrCodes_.clear();
   Account.reset();
   QtyMode = false;
   NameWidth = 0;
@@ -103,6 +108,36 @@ TScetReportCell TScetReport::CellAt(int32_t slot, int32_t cellRow) const {
 TScetReportCell TScetReport::Cell(int32_t column, int32_t cellRow) const {
   if (column < 0 || column >= int32_t(Columns.size())) return TScetReportCell{};
   return CellAt(Columns[size_t(column)].Slot, cellRow);
+}
+
+std::vector<std::pair<Kopecks, Kopecks>> TScetReport::SumRanges() const {
+  std::vector<std::pair<Kopecks, Kopecks>> ranges(Columns.size());
+  std::vector<size_t> filled(Columns.size(), 0);
+  std::unordered_map<int32_t, size_t> columnOf;  // by slot
+  for (size_t c = 0; c < Columns.size(); ++c) columnOf[Columns[c].Slot] = c;
+  std::vector<bool> shown;
+  for (const TScetReportRow& r : Rows) {
+    if (r.CellRow < 0) continue;
+    if (size_t(r.CellRow) >= shown.size()) shown.resize(size_t(r.CellRow) + 1);
+    shown[size_t(r.CellRow)] = true;
+  }
+  // Only the cells made are visited: a report of many columns has few figures in each row.
+  for (const auto& [key, cell] : cells_) {
+    auto row = uint32_t(key), slot = uint32_t(key >> 32);
+    auto column = columnOf.find(int32_t(slot));
+    if (row >= shown.size() || !shown[row] || column == columnOf.end()) continue;
+    auto& [low, high] = ranges[column->second];
+    size_t& n = filled[column->second];
+    low = n == 0 ? cell.Sum : std::min(low, cell.Sum);
+    high = n == 0 ? cell.Sum : std::max(high, cell.Sum);
+    ++n;
+  }
+  for (size_t c = 0; c < Columns.size(); ++c)
+    if (filled[c] < Rows.size()) {
+      ranges[c].first = std::min<Kopecks>(filled[c] ? ranges[c].first : 0, 0);
+      ranges[c].second = std::max<Kopecks>(filled[c] ? ranges[c].second : 0, 0);
+    }
+  return ranges;
 }
 
 bool TScetReport::Build() {
@@ -280,15 +315,22 @@ bool TScetReport::MakeRows() {
 }
 
 void TScetReport::AddColumn(const std::string& code, uint8_t kind) {
+  if (slots_.count(SlotKey(code, kind))) return;
   TScetReportColumn column{code, kind, nextSlot_};
   auto at = std::lower_bound(Columns.begin(), Columns.end(), column,
                              [](const auto& a, const auto& b) { return CompareColumns(a, b) < 0; });
-  if (at != Columns.end() && CompareColumns(*at, column) == 0) return;
+  if (at != Columns.end() && CompareColumns(*at, column) == 0) {
+    slots_[SlotKey(code, kind)] = at->Slot;  // a code spelt otherwise
+    return;
+  }
+  slots_[SlotKey(code, kind)] = nextSlot_;
   ++nextSlot_;
   Columns.insert(at, std::move(column));
 }
 
 int32_t TScetReport::FindColumn(const std::string& code, uint8_t kind) const {
+  auto made = slots_.find(SlotKey(code, kind));
+  if (made != slots_.end()) return made->second;
   TScetReportColumn column{code, kind};
   auto at = std::lower_bound(Columns.begin(), Columns.end(), column,
                              [](const auto& a, const auto& b) { return CompareColumns(a, b) < 0; });
@@ -314,13 +356,34 @@ bool TScetReport::Visit(void* context, const TVisitRecord& visit) {
   return static_cast<TScetReport*>(context)->VisitEntry(visit);
 }
 
+bool TScetReport::BelongsAs(TScetRec* account, const std::string*& code) {
+  code = nullptr;
+  if (!account) return false;
+  auto it = belongs_.find(std::string(account->Code.View()));
+  if (it == belongs_.end()) {
+    std::pair<bool, std::string> answer;
+    answer.first = Belongs(account, answer.second);
+    it = belongs_.emplace(std::string(account->Code.View()), std::move(answer)).first;
+  }
+  if (it->second.first) code = &it->second.second;
+  return it->second.first;
+}
+
+const std::string& TScetReport::CorrCode(TScetRec* corr) {
+  std::string code(corr->Code.View());
+  auto it = corrCodes_.find(code);
+  if (it == corrCodes_.end()) it = corrCodes_.emplace(code, CutToLevel(corr->Code, Def.CorrLevel)).first;
+  return it->second;
+}
+
 bool TScetReport::VisitEntry(const TVisitRecord& v) {
   for (bool debit : {true, false}) {
     if (!(Def.Options & (debit ? zoDebitTotal : zoCreditTotal))) continue;
     TScetRec* own = debit ? v.Debit : v.Credit;
     TScetRec* corr = debit ? v.Credit : v.Debit;
-    std::string code;
-    if (!Belongs(own, code)) continue;
+    const std::string* belongs = nullptr;
+    if (!BelongsAs(own, belongs)) continue;
+    const std::string& code = *belongs;
     // The walk goes in journal order: an operation's row, once made, is the last of its code.
     std::vector<int32_t>* made = OperationRows && v.Operation ? &rowsByCode_[code] : nullptr;
     if (made && (made->empty() || opRows_[size_t(made->back())].Position != v.Position)) {
@@ -341,7 +404,7 @@ bool TScetReport::VisitEntry(const TVisitRecord& v) {
     }
     if (Def.Options & (debit ? zoDebitExpanded : zoCreditExpanded)) {
       if (!CanAccessScet(corr->Code, 0)) return false;
-      AddColumn(CutToLevel(corr->Code, Def.CorrLevel), debit ? rcDebitFrom : rcCreditTo);
+      AddColumn(CorrCode(corr), debit ? rcDebitFrom : rcCreditTo);
     }
   }
   Side(v, true);
@@ -402,7 +465,7 @@ void TScetReport::Side(const TVisitRecord& v, bool debit) {
   if (Def.Options & (debit ? zoDebitTotal : zoCreditTotal)) {
     int32_t slots[2] = {-1, FindColumn("", debit ? rcDebitTotal : rcCreditTotal)};
     if (Def.Options & (debit ? zoDebitExpanded : zoCreditExpanded))
-      slots[0] = FindColumn(CutToLevel(corr->Code, Def.CorrLevel), debit ? rcDebitFrom : rcCreditTo);
+      slots[0] = FindColumn(CorrCode(corr), debit ? rcDebitFrom : rcCreditTo);
     TScetReportRow *head = nullptr, *total = nullptr;
     if (Several && !ByRows) {
       auto g = groupRows_.find(r.Code);

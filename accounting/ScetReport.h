@@ -66,6 +66,9 @@ class TScetReport {
   // there was more to say than that the user stopped it).
   bool Build();
   TScetReportCell Cell(int32_t column, int32_t cellRow) const;
+  // The smallest and the largest amount of each column over the rows, a
+  // cell without figures counting as zero.
+  std::vector<std::pair<Kopecks, Kopecks>> SumRanges() const;
   // Whether an account belongs to the report and under which row code.
   bool Belongs(TScetRec* account, std::string& code) const;
 
@@ -77,6 +80,12 @@ class TScetReport {
   std::vector<TScetReportRow> opRows_;
   std::unordered_map<std::string, std::pair<int32_t, int32_t>> groupRows_;  // head and total of a code
   std::unordered_map<std::string, std::unique_ptr<TScetRec>> accounts_;
+  // Looked up for every entry: the slots of the columns made, by kind and
+  // code; each account's row code (empty when it is not the report's); each
+  // correspondent's code at the correspondents' level.
+  std::unordered_map<std::string, int32_t> slots_;
+  std::unordered_map<std::string, std::pair<bool, std::string>> belongs_;
+  std::unordered_map<std::string, std::string> corrCodes_;
   int32_t nextCellRow_ = 0, nextSlot_ = 0, totalCell_ = 0;
 
   void Clear();
@@ -96,6 +105,8 @@ class TScetReport {
   void PutCell(int32_t slot, int32_t cellRow, Kopecks sum, double qty);
   TScetReportCell CellAt(int32_t slot, int32_t cellRow) const;
   TScetRec* RowAccount(const std::string& code);
+  bool BelongsAs(TScetRec* account, const std::string*& code);
+  const std::string& CorrCode(TScetRec* corr);
   bool FillBalances();
   void RemoveEmptyRows();
   void CarryBalances();

@@ -86,14 +86,18 @@ bool TScetReportGrid::OpenData() {
   // Each column's own width: its code and its amounts; the common sum width
   // the widest amount. With "Разная ширина" an expanded column keeps its own
   // (never narrower than the common one), else every column takes the common.
+  // An amount's text never shortens as the amount grows away from zero, so
+  // a column's widest is that of its largest or its smallest amount.
   ColumnWidths.assign(Report->Columns.size(), 0);
+  std::vector<std::pair<Kopecks, Kopecks>> ranges = Report->SumRanges();
   for (size_t c = 0; c < Report->Columns.size(); ++c) {
     int32_t own = int32_t(Report->Columns[c].Code.size()) + 1;
-    for (const TScetReportRow& r : Report->Rows) {
-      int32_t amount = int32_t(Money(Report->Cell(int32_t(c), r.CellRow).Sum).size()) + 1;
-      own = std::max(own, amount);
-      SumWidth = std::max(SumWidth, amount);
-    }
+    if (!Report->Rows.empty())
+      for (Kopecks sum : {ranges[c].first, ranges[c].second}) {
+        int32_t amount = int32_t(Money(sum).size()) + 1;
+        own = std::max(own, amount);
+        SumWidth = std::max(SumWidth, amount);
+      }
     ColumnWidths[c] = own;
   }
   bool ownWidths = (Def.Options & zoOwnWidths) != 0;

@@ -121,6 +121,32 @@ TEST_F(AccountEntriesTest, TotalsEqualTheWalksTotals) {
     }
 }
 
+// Cards of a period after the odd entries: the entry switched off, the one
+// without its operation and the one out of step only open the period, each
+// counted as the walk over the journal counts it.
+TEST_F(AccountEntriesTest, CardsOpenedByOddEntriesEqualTheWalksCards) {
+  for (const char* code : {"10", "50", "51", "100"}) {
+    SCOPED_TRACE(code);
+    TScetReportDef def;
+    def.Name = PStr("card");
+    def.Accounts = PStr(code);
+    def.Options = 0x0067;
+    def.PeriodStart = D(1, 4);
+    def.PeriodEnd = D(1, 7);
+    def.CorrLevel = 1;
+    def.SubLevel = 1;
+    ResetTurnoverCaches(true);
+    TurnoverPathOverride = TTurnoverPath::Auto;
+    TScetReport indexed(def);
+    ASSERT_TRUE(indexed.Build());
+    EXPECT_TRUE(ReadThroughIndexes(code));
+    TurnoverPathOverride = TTurnoverPath::OperationWalk;
+    TScetReport walked(def);
+    ASSERT_TRUE(walked.Build());
+    EXPECT_EQ(Text(indexed), Text(walked));
+  }
+}
+
 // A sub-account read after its group takes the group's figures; the ninth
 // account of a period makes the whole period computed once; a code the chart
 // lacks, quotes and all, is only read.

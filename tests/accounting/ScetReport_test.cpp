@@ -175,4 +175,35 @@ TEST_F(ScetReportTest, ChessSheetAgreesWithTheTurnoverComputation) {
   EXPECT_EQ(At(r, r.Rows.back(), rcDebitTotal), all);
 }
 
+// The amounts' range of each column (what the window sizes its columns by)
+// is that of every row's cell, a missing cell zero: with rows removed, with
+// negative balances and with columns that most rows leave empty.
+TEST_F(ScetReportTest, ColumnRangesHoldEveryRowsCell) {
+  GeneratedJournal(300);
+  const TScetReportDef defs[] = {
+      Def("", 0x1043, 4, D(1, 2), D(1, 5)),
+      Def("10", 0x0067, 0, D(1, 2), D(1, 5)),
+      Def("51", zoDebitTotal | zoCreditTotal | zoBalances | zoDebitExpanded, 1, D(1, 2), D(1, 5)),
+      Def("10;51", zoDebitTotal | zoCreditTotal | zoBalances | zoCreditExpanded, 3, D(1, 1), D(1, 7), 0),
+  };
+  for (const TScetReportDef& def : defs) {
+    SCOPED_TRACE(std::string(def.Accounts.View()) + " " + std::to_string(def.Options));
+    TScetReport r(def);
+    ASSERT_TRUE(r.Build());
+    std::vector<std::pair<Kopecks, Kopecks>> ranges = r.SumRanges();
+    ASSERT_EQ(ranges.size(), r.Columns.size());
+    bool negative = false;
+    for (size_t c = 0; c < r.Columns.size(); ++c) {
+      Kopecks low = r.Cell(int32_t(c), r.Rows[0].CellRow).Sum, high = low;
+      for (const TScetReportRow& row : r.Rows) {
+        low = std::min(low, r.Cell(int32_t(c), row.CellRow).Sum);
+        high = std::max(high, r.Cell(int32_t(c), row.CellRow).Sum);
+      }
+      EXPECT_EQ(ranges[c], std::make_pair(low, high)) << c;
+      negative |= low < 0;
+    }
+    if (def.Accounts == PStr("51")) EXPECT_TRUE(negative);
+  }
+}
+
 }  // namespace
