@@ -91,6 +91,14 @@ std::string LastErrorText() {
 
 //--- the transfer
 
+namespace {
+// Said by the attribute itself: a process with every right would write it anyway.
+bool IsReadOnlyFile(const std::string& name) {
+  DWORD a = GetFileAttributesA(name.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
+}
+}  // namespace
+
 TBlankFileOp::TBlankFileOp(TUniEditor* window, const char* fileName, TTextFileFormat* format)
     : window_(window), name_(fileName), format_(format) {}
 
@@ -123,6 +131,7 @@ TBlankFileOp* TBlankFileOp::Create(TUniEditor* window, int& openCode, uint16_t m
 // Others may read the held file; read-only, it may be one another program writes.
 bool TBlankFileOp::Hold(bool readOnly) {
   if (file_) CloseHandle(file_), file_ = nullptr;
+  if (!readOnly && IsReadOnlyFile(name_)) return false;
   DWORD access = readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   DWORD share = readOnly ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
   HANDLE h = CreateFileA(name_.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -212,7 +221,8 @@ bool TBlankFileOp::WriteLines(bool dos) {
   if (written) {
     // Our own hold would stop the replacement.
     if (file_) CloseHandle(file_), file_ = nullptr;
-    written = PutFileInPlace(name_, temp, true);
+    if (IsReadOnlyFile(name_)) SetLastError(ERROR_ACCESS_DENIED), written = false;
+    else written = PutFileInPlace(name_, temp, true);
     if (!written) error_ = LastErrorText();
   }
   if (!written) {
