@@ -60,6 +60,13 @@ void TAntiWord::AfterCreate() {
   OpenCommand(true);
 }
 
+// The frame's status line is a child the frame's own repaint does not reach.
+void TAntiWord::SetModified(bool value, bool refresh) {
+  TUniEditor::SetModified(value, refresh);
+  if (refresh && FrameStatus)
+    if (auto* frame = dynamic_cast<TViewFrame*>(Parent); frame && frame->StatusBar) UpdateWindowNow(frame->StatusBar);
+}
+
 TViewStatus TAntiWord::GetViewStatus() {
   TViewStatus s;
   s.hasObject = CurrentObject != nullptr;

@@ -35,6 +35,7 @@ class TAntiWord : public TUniEditor, public TFrameView {
   const char* GetFileName() override { return FileName; }
   const char* GetDocumentName() override { return FileName; }
   TMenuExtension* CreateMenuExtension() override;
+  void SetModified(bool value, bool refresh) override;
 
   //--- its own
   // The chosen name and code page; false when cancelled.

@@ -40,7 +40,9 @@ bool TSourceEditView::QueryClose() {
 }
 
 TSourceEditFrame::TSourceEditFrame(TUiObject* parent, const char* fileName, TSourceEditOptions* options)
-    : TAntiWordFrame(parent, trw::UiText(14618).c_str(), fileName, options), options_(*options) {}
+    : TAntiWordFrame(parent, trw::UiText(14618).c_str(), fileName, options), options_(*options) {
+  Style |= WS_VISIBLE;  // shown as it opens, like the shell's other document windows
+}
 
 TSourceEditFrame* TSourceEditFrame::Construct(TUiObject* parent, const char* fileName,
                                               const TSourceEditOptions& options) {

@@ -238,5 +238,7 @@ bool ChooseDbfFile() {
   int index = 1;
   PStr name(std::string_view(AddBackslash(GetDataDir())));
   if (!ChooseFile(main, trw::UiText(15413), filters, index, 1, name)) return false;
-  return OpenTableFileWindow(main, std::string(name.View()).c_str());
+  // The dialog gives a file of the current folder as a bare name; the viewer
+  // would take that under the data folder.
+  return OpenTableFileWindow(main, ExpandPath(name.View()).c_str());
 }

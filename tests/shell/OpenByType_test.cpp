@@ -192,3 +192,22 @@ TEST_F(OpenByTypeTest, TheNextEditorOpensTheLastTextInTheCodePageItWasClosedIn) 
   EXPECT_EQ(std::string(v->Lines->Line(1)->Text), "Привет"_ru);
   SetSourceTextsInDos(false);
 }
+
+TEST_F(OpenByTypeTest, WithoutALastTextTheEditorAsksAndOpensTheChosenFile) {
+  Write("D.TXT", "\x8F\xE0\xA8\xA2\xA5\xE2");
+  ConfigSettings.LastTextFile.clear();
+  TModalRecorder modal({IDOK});
+  std::string chosen = folder + "\\D.TXT";
+  modal.onShow = [&](const TModalRequest& r) {
+    if (r.kind != TModalKind::FileDialog) return;
+    auto* ofn = static_cast<OPENFILENAMEA*>(r.dialog);
+    lstrcpynA(ofn->lpstrFile, chosen.c_str(), int(ofn->nMaxFile));
+    ofn->nFilterIndex = 2;
+  };
+  ASSERT_TRUE(ReopenLastSourceText());
+  Pump();
+  TSourceEditView* v = OpenEditor();
+  ASSERT_TRUE(v);
+  EXPECT_FALSE(v->Windows);
+  EXPECT_EQ(std::string(v->Lines->Line(1)->Text), "Привет"_ru);
+}
