@@ -46,6 +46,25 @@ await_editor() {
   return 1
 }
 
+# "Редактор" again: the DOS text reopens; a character typed at the end of its
+# first line is saved in 866 with the rest as it was, and the window closed.
+line1='\x8F\xE0\xA8\xA2\xA5\xE2'
+reopen_and_append() {
+  editor_menu
+  await_editor || fail "$3 opens no editor"
+  sleep 0.8
+  xdotool key End; sleep 0.2
+  xdotool type --delay 60 "$1"; sleep 0.3
+  shot "editor-$2"
+  save_menu
+  sleep 1
+  line1="$line1$1"
+  local expected
+  expected=$(printf "$line1"'\r\nline two and more\r\ntyped\r\n' | od -An -tx1)
+  [ "$(od -An -tx1 DOS.TXT)" = "$expected" ] || fail "$3 did not open the text in 866: $(od -c DOS.TXT)"
+  xdotool key ctrl+F4; sleep 1
+}
+
 # "Привет" in 866, a DOS text; a read-only Windows text; a table of two records.
 printf '\x8F\xE0\xA8\xA2\xA5\xE2\r\nline two\r\n' > DOS.TXT
 printf 'read only\r\n' > RO.TXT
@@ -104,33 +123,13 @@ open_menu
 choose_file "$work_w\\DOS.TXT" dos dos-again
 xdotool key ctrl+F4; sleep 1
 editor_open && fail "Ctrl+F4 leaves the editor open"
-editor_menu
-await_editor || fail "the next Редактор opens no editor"
-sleep 0.8
-xdotool key End; sleep 0.2
-xdotool type --delay 60 '!'; sleep 0.3
-shot editor-reopened
-save_menu
-sleep 1
-expected=$(printf '\x8F\xE0\xA8\xA2\xA5\xE2!\r\nline two and more\r\ntyped\r\n' | od -An -tx1)
-[ "$(od -An -tx1 DOS.TXT)" = "$expected" ] || fail "the reopened text was not kept in 866: $(od -c DOS.TXT)"
-xdotool key ctrl+F4; sleep 1
+reopen_and_append '!' reopened "the next Редактор"
 
 # After a restart the last text and its code page are still known.
 close_main
 log_in
 main=$(await "$title") || fail "no main window after the restart"
-editor_menu
-await_editor || fail "Редактор after a restart opens no editor"
-sleep 0.8
-xdotool key End; sleep 0.2
-xdotool type --delay 60 '?'; sleep 0.3
-save_menu
-sleep 1
-expected=$(printf '\x8F\xE0\xA8\xA2\xA5\xE2!?\r\nline two and more\r\ntyped\r\n' | od -An -tx1)
-[ "$(od -An -tx1 DOS.TXT)" = "$expected" ] || fail "after a restart the text was not opened in 866: $(od -c DOS.TXT)"
-shot editor-after-restart
-xdotool key ctrl+F4; sleep 1
+reopen_and_append '?' after-restart "Редактор after a restart"
 
 # Открыть таблицу: the table file in the table viewer.
 files_menu Down Down Return
