@@ -15,19 +15,13 @@
 #include "editors/SourceTextEditor.h"
 #include "formula/compiler/FileOptions.h"
 #include "formula/runtime/CodeNames.h"
+#include "shell/AccountingApp.h"
 #include "shell/DocWindows.h"
 #include "winframe/FileDialog.h"
 #include "winframe/TUiApp.h"
 
 namespace {
 TOpenByTypeHooks gHooks;
-
-std::string Filled(uint16_t id, const std::string& by) {
-  std::string text = trw::UiText(id);
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, by);
-  return text;
-}
 
 // The extension after the name's last dot, upper-cased, at most 10 characters.
 std::string UpperExtension(const std::string& name) {
@@ -152,7 +146,7 @@ bool OpenFileByType(const std::string& name, uint8_t mode, const TEditPos* pos, 
       else if (pos && pos->Line > 0) opened = gHooks.OpenFileAtPosition && gHooks.OpenFileAtPosition(blank, pos);
       else opened = gHooks.OpenBlankEditorAt && gHooks.OpenBlankEditorAt(blank, 0, 0);
     }
-    if (!opened) ShowWarningBox(nullptr, Filled(15176, name));
+    if (!opened) ShowWarningBox(nullptr, Replace1251(trw::UiText(15176), "%s", name));
     return opened;
   }
   // 4, 5. Source programs; a code file shows its source (or itself in Explorer).
@@ -184,7 +178,7 @@ bool OpenFileByType(const std::string& name, uint8_t mode, const TEditPos* pos, 
   // 8. Any other text.
   std::string file = ExpandPath(name);
   if (!FileExistsFF(file)) {
-    ShowWarningBox(nullptr, Filled(15175, name));
+    ShowWarningBox(nullptr, Replace1251(trw::UiText(15175), "%s", name));
     return false;
   }
   return explore ? Explore(file) : OpenSourceText(file, false, mode ? mode : kModeWindows, pos);
