@@ -60,8 +60,10 @@ int ParseBlankLocation(const std::string& text, int32_t& line, std::string& name
   if (colon != std::string::npos && text.find(':', colon + 1) != std::string::npos) return kLocNone;
   std::string first = trw::Trim(text.substr(0, colon));
   if (colon == std::string::npos) {
+    // The texts of the kinds without a detail, in kind order.
+    static constexpr uint16_t kAlone[] = {15165, 15166, 15167, 15168};
     for (int kind = kLocHeader; kind <= kLocLinkedFiles; ++kind)
-      if (first == trw::UiText(uint16_t(15164 + kind))) return kind;
+      if (first == trw::UiText(kAlone[kind - kLocHeader])) return kind;
     return kLocNone;
   }
   std::string second = trw::Trim(text.substr(colon + 1));
