@@ -41,6 +41,7 @@
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
 #include "shell/CompileCommands.h"
+#include "shell/OpenByType.h"
 #include "shell/Dispatcher.h"
 #include "shell/HelpRouting.h"
 #include "shell/HookCalls.h"
@@ -109,7 +110,7 @@ constexpr uint16_t kNotYetThere[] = {
     // The batches of blanks and typical operations wait for their windows.
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog,
-    cm::Settings, cm::Editor, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane, cm::OpenTable,
+    cm::Settings, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
@@ -325,6 +326,8 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::ImportXml: StartTrxmlProgram(); return true;
     case cm::About: ABOUTMSG(MainWindowHandle()); return true;
     case cm::SaveAll: SaveAllWindows(); return true;
+    case cm::Editor: ReopenLastSourceText(); return true;
+    case cm::OpenTable: ChooseDbfFile(); return true;
   }
   return HandleRecentCommand(c);
 }
