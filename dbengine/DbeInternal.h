@@ -455,6 +455,9 @@ DbeResult OpenTableFile(DbeDatabase* db, const std::string& name, const char* dr
 size_t CheckedFileCount();
 void ReleaseTableFile(DbeDatabase* db, TableFile* t);
 void HoldPrivate(DbeDatabase* db, TableFile* t);
+// A new temporary table file of the description, opened and held private (an
+// SQL answer, a temporary table); its name is given by the engine.
+DbeResult OpenTempTableFile(DbeDatabase* db, const DbeTableDesc& desc, TableFile** out);
 std::string ResolveTablePath(DbeDatabase* db, const std::string& name, const char* driver);
 DbeResult CreateTableFile(DbeDatabase* db, const std::string& path, DbeTableDesc desc, bool overwrite, bool temp);
 // oneStatement: the write is one statement, which SQLite undoes whole when it fails.

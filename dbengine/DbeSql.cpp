@@ -579,19 +579,14 @@ DbeResult Materialize(DbeDatabase* db, const std::string& select, DbeCursor** cu
     DbeTableDesc desc;
     desc.name = "ANSWER";
     desc.fields = fields;
-    std::string path = TempPath("DB");
-    r = CreateTableFile(db, path, desc, true, true);
     TableFile* t = nullptr;
-    if (r == kDbeOk) r = OpenTableFile(db, path, nullptr, &t, true);
+    r = OpenTempTableFile(db, desc, &t);
     if (r == kDbeOk) {
-      HoldPrivate(db, t);
       if (int rc = Exec(db->db, "INSERT INTO " + t->alias + ".data " + source)) r = FailSqlite(db->db, rc);
       DbeOpenArgs args;
       args.readOnly = false;
       if (r == kDbeOk) r = NewCursor(db, t, args, cursor);
       ReleaseTableFile(db, t);
-    } else {
-      DeleteFileA(path.c_str());
     }
   }
   if (!typed) Exec(db->db, "DROP TABLE " + scratch);

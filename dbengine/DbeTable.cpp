@@ -961,6 +961,64 @@ void HoldPrivate(DbeDatabase* db, TableFile* t) {
   Exec(db->db, "PRAGMA " + t->alias + ".locking_mode=EXCLUSIVE");
 }
 
+// A temporary file released inside a batch stays attached until the batch
+// ends (SQLite detaches no file its open transaction touched), and a
+// connection holds at most 125 files: a new temporary table takes such a file
+// over, emptied and built anew in the same transaction, so that a batch may
+// ask any number of questions. *out stays nil when none waits.
+static DbeResult ReuseReleasedTemp(DbeDatabase* db, DbeTableDesc desc, TableFile** out) {
+  *out = nullptr;
+  auto it = std::find_if(db->pendingDetach.begin(), db->pendingDetach.end(),
+                         [](const DbeDatabase::PendingDetach& p) { return p.temp && !p.path.empty(); });
+  if (it == db->pendingDetach.end()) return kDbeOk;
+  uint16_t size = 0;
+  if (desc.fields.empty() || !LayoutFields(desc, &size)) return Fail(kDbeErrInvalidParam, desc.name);
+  DbeDatabase::PendingDetach p = *it;
+  db->pendingDetach.erase(it);
+  db->cache.clear();  // statements name the tables dropped here
+  auto t = std::make_unique<TableFile>();
+  t->path = p.path;
+  t->fileName = FileNameOf(p.path);
+  t->desc.name = p.path;
+  t->temp = true;
+  t->alias = p.alias;
+  DbeResult r = kDbeOk;
+  for (const char* table : {"data", "trw_table", "trw_fields", "trw_indexes"})
+    if (int rc = Exec(db->db, "DROP TABLE IF EXISTS " + p.alias + "." + table)) {
+      r = FailSqlite(db->db, rc, p.path);
+      break;
+    }
+  if (r == kDbeOk) r = BuildSchema(db->db, p.alias, desc);
+  if (r == kDbeOk) r = LoadDesc(db, t.get());
+  if (r != kDbeOk) {
+    db->pendingDetach.push_back(p);  // deleted with the others at the batch's end
+    return r;
+  }
+  t->desc.driver = "PARADOX";
+  Stmt v(db->db, "PRAGMA " + t->alias + ".data_version");
+  if (v.Step() == SQLITE_ROW) t->dataVersion = sqlite3_column_int64(v.get(), 0);
+  t->refs = 1;
+  *out = t.get();
+  db->tables[Upper(p.path)] = std::move(t);
+  return kDbeOk;
+}
+
+DbeResult OpenTempTableFile(DbeDatabase* db, const DbeTableDesc& desc, TableFile** out) {
+  DbeTableDesc d = desc;
+  d.driver = "PARADOX";
+  if (DbeResult r = ReuseReleasedTemp(db, d, out)) return r;
+  if (!*out) {
+    std::string path = TempPath("DB");
+    if (DbeResult r = CreateTableFile(db, path, d, true, true)) return r;
+    if (DbeResult r = OpenTableFile(db, path, nullptr, out, true)) {
+      DeleteFileA(path.c_str());
+      return r;
+    }
+  }
+  HoldPrivate(db, *out);
+  return kDbeOk;
+}
+
 void ReleaseTableFile(DbeDatabase* db, TableFile* t) {
   if (!t || --t->refs > 0) return;
   std::string alias = t->alias, path = t->path;
@@ -1330,16 +1388,8 @@ DbeResult DbeCreateTable(DbeDatabase* db, bool overwrite, const DbeTableDesc& de
 DbeResult DbeCreateTempTable(DbeDatabase* db, const DbeTableDesc& desc, DbeCursor** cursor) {
   *cursor = nullptr;
   if (!db) return Fail(kDbeErrInvalidHandle);
-  std::string path = TempPath("DB");
-  DbeTableDesc d = desc;
-  d.driver = "PARADOX";
-  if (DbeResult r = CreateTableFile(db, path, d, true, true)) return r;
   TableFile* t = nullptr;
-  if (DbeResult r = OpenTableFile(db, path, nullptr, &t, true)) {
-    DeleteFileA(path.c_str());
-    return r;
-  }
-  HoldPrivate(db, t);
+  if (DbeResult r = OpenTempTableFile(db, desc, &t)) return r;
   DbeOpenArgs args;
   if (!t->desc.indexes.empty()) args.indexName = t->desc.indexes[0].name;
   DbeResult r = NewCursor(db, t, args, cursor);

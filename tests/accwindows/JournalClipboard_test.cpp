@@ -123,6 +123,32 @@ TEST_F(JournalClipboardTest, CopiedOperationsArePastedBetweenThePreviousAndTheCu
   EXPECT_EQ(Read(journal->OperationIdAt(1))->Date, Day(2));
 }
 
+// Many operations pasted before one of their date: each goes in before it,
+// one write asking the date's numbers again for each, and all are stored.
+TEST_F(JournalClipboardTest, HundredsPastedBeforeAnOperationOfTheirDateAreAllStored) {
+  Append(Day(2), {{"60", "51", 100}}, "A");
+  Append(Day(5), {{"60", "51", 200}}, "B");
+  Append(Day(5), {{"60", "51", 300}}, "C");
+  constexpr int kPasted = 500;
+  TBytes data;
+  data.U16(kPasted);
+  std::vector<std::string> want{"A", "B"};
+  for (int i = 0; i < kPasted; ++i) {
+    data.Op("p" + std::to_string(i), Day(5), {{"60", "51"}});
+    want.push_back("p" + std::to_string(i));
+  }
+  want.push_back("C");
+  PutOnClipboard(HozOpClipFormat(), data.End().b);
+  THozOpGrid* journal = OpenJournalAt(2);
+  ASSERT_TRUE(journal);
+  Script s;
+  uint16_t command = CmdPaste;
+  journal->DoCommand(command);
+  Pump();
+  EXPECT_TRUE(s.boxes.empty()) << s.boxes[0];
+  EXPECT_EQ(Contents(), want);
+}
+
 // Data that another program or version placed is checked whole: a damaged
 // record anywhere refuses the paste with the reason, and nothing is stored.
 TEST_F(JournalClipboardTest, DamagedOrForeignClipboardDataIsRefusedWholeWithItsReason) {

@@ -363,6 +363,50 @@ TEST_F(TxnTest, ACallerTransactionCommitsAllOrNothing) {
   DbeCloseCursor(b);
 }
 
+// Answers and temporary tables released inside a transaction stay with it
+// until it ends: far more of them than a connection can hold files for are
+// asked in one transaction, each sees its writes, and none is left behind.
+TEST_F(TxnTest, ATransactionAsksAnyNumberOfQuestions) {
+  DbeCursor* a = Open("A", "A.PX");
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  auto answer = [&](const std::string& sql) {
+    DbeCursor* c = nullptr;
+    std::vector<std::string> rows;
+    EXPECT_EQ(DbeSqlExecDirect(db, sql.c_str(), &c), kDbeOk) << sql;
+    if (c) rows = Rows(c, {1});
+    if (c) DbeCloseCursor(c);
+    return rows;
+  };
+  for (int i = 0; i < 300; i++) {
+    ASSERT_EQ(Insert(a, 10 + i), kDbeOk);
+    SCOPED_TRACE(i);
+    // Answers of other shapes and temporary tables take turns with them.
+    ASSERT_EQ(answer("SELECT MAX(ID) FROM A"), std::vector<std::string>{std::to_string(10 + i)});
+    if (i % 3 == 0)
+      ASSERT_EQ(answer("SELECT NAME, ID FROM A WHERE ID = " + std::to_string(10 + i)), std::vector<std::string>{"row"});
+    if (i % 7 == 0) {
+      DbeTableDesc d;
+      d.name = "SCRATCH";
+      d.fields = {Fld("N", kFldInt32)};
+      DbeCursor* t = nullptr;
+      ASSERT_EQ(DbeCreateTempTable(db, d, &t), kDbeOk);
+      Rec r(t);
+      r.Int(1, i);
+      ASSERT_EQ(DbeInsertRecord(t, false, r.data()), kDbeOk);
+      ASSERT_EQ(Rows(t, {1}), std::vector<std::string>{std::to_string(i)});
+      DbeCloseCursor(t);
+    }
+  }
+  ASSERT_EQ(DbeEndTransaction(db, true), kDbeOk);
+  EXPECT_EQ(Keys(other, "A").substr(0, 12), "1 2 3 10 11 ");
+  EXPECT_EQ(answer("SELECT COUNT(*) FROM A"), std::vector<std::string>{"303"});
+  DbeCloseCursor(a);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "\\priv\\*.DB").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "left behind: " << fd.cFileName;
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
 // A bulk insert is the load's: only for a table this session holds
 // write-locked inside its own transaction; its rows share the transaction's
 // fate, a refused row leaves the others, and open cursors read them.
