@@ -59,8 +59,6 @@ bool TUniEditor::LoadData(TDataStream& s, bool keep) {
   bool refused = false;
   int32_t lines = RecordCount(StreamReadU16(s));
   if (s.Status != 0) lines = 0;
-  // Each record takes three bytes at least: a count the stream cannot hold is cut to what it can.
-  lines = std::min<int32_t>(lines, std::max(0, (s.GetSize() - s.GetPos()) / 3));
   Lines->SetLimit(std::max(Lines->Limit, Lines->Count + lines));
   for (int32_t i = 0; i < lines; ++i) {
     TCStrObj* t = TCStrObj::Load(s);

@@ -42,6 +42,9 @@ constexpr unsigned CmdEditorObjectOptions = 130, CmdEditorNewObject = 131, CmdEd
 constexpr unsigned CmdEditorDefaultFont = 45007, CmdEditorRepaint = 50666;
 constexpr unsigned CmdEditorPrintDialog = 65310, CmdEditorPreview = 65312, CmdEditorPrintNow = 65313;
 
+// Keys that put a character in the text, the blank and typed Unicode among them.
+bool IsCharacterKey(WPARAM key);
+
 // The scroller of the editors: its page counts partly visible cells, and its
 // auto-scroll steps faster the further the mouse leaves the window.
 class TEditorScroller : public TUiScroller {

@@ -8,17 +8,17 @@
 namespace {
 bool Held(int key) { return GetKeyState(key) < 0; }
 
-bool IsCharacterKey(WPARAM key) {
-  return key == VK_SPACE || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
-         (key >= VK_NUMPAD0 && key <= VK_DIVIDE && key != VK_SEPARATOR) || (key >= VK_OEM_1 && key <= VK_OEM_3) ||
-         (key >= VK_OEM_4 && key <= VK_OEM_8) || key == VK_OEM_102;
-}
-
 bool IsNavigationKey(WPARAM key) {
   return key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_UP ||
          key == VK_RIGHT || key == VK_DOWN;
 }
 }  // namespace
+
+bool IsCharacterKey(WPARAM key) {
+  return key == VK_SPACE || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
+         (key >= VK_NUMPAD0 && key <= VK_DIVIDE && key != VK_SEPARATOR) || (key >= VK_OEM_1 && key <= VK_OEM_3) ||
+         (key >= VK_OEM_4 && key <= VK_OEM_8) || key == VK_OEM_102 || key == VK_PACKET;
+}
 
 bool TUniEditor::HandleShiftSelect(WPARAM key) {
   if (!Held(VK_SHIFT) || !IsNavigationKey(key) || Mode != kModeText || !BlocksEnabled) return false;
@@ -115,6 +115,10 @@ void TUniEditor::BlockMouseButton(TUiMessage& m) {
   if (m.Msg == WM_LBUTTONUP) {
     Block->MouseSelecting = 0;
     if (GetCapture() == Window) ReleaseCapture();
+    if (Block->Empty()) {  // a click selected nothing: the keys go on as text
+      Block->Shown = 0;
+      Mode = PreviousMode = kModeText;
+    }
     return;
   }
   Block->Drop();

@@ -289,6 +289,7 @@ void TUniEditor::TextMouseButton(TUiMessage& m) {
 
 void TUniEditor::TextMouseMove(TUiMessage& m) {
   POINT p = PointOf(m.LParam);
+  if (CurrentObject && Tracker && Tracker->SetCursorAt(p.x, p.y)) return;  // over a handle or the move zone
   int32_t col = p.x, line = p.y;
   ClientToText(col, line);
   bool overObject = !TextOnly && ObjectAtCell(col, line);

@@ -10,13 +10,6 @@
 namespace {
 bool Held(int key) { return GetKeyState(key) < 0; }
 
-// Keys that put a character in the text, the blank among them.
-bool IsCharacterKey(WPARAM key) {
-  return key == VK_SPACE || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
-         (key >= VK_NUMPAD0 && key <= VK_DIVIDE && key != VK_SEPARATOR) || (key >= VK_OEM_1 && key <= VK_OEM_3) ||
-         (key >= VK_OEM_4 && key <= VK_OEM_8) || key == VK_OEM_102;
-}
-
 RECT CornersOf(const TBlankObject& o) { return {o.X, o.Y, o.X + o.W, o.Y + o.H}; }
 }  // namespace
 
@@ -283,13 +276,6 @@ void TUniEditor::LeaveObject(int32_t col, int32_t line, int direction) {
 }
 
 //--- tracking
-
-RECT TUniEditor::TrackerClip() {
-  RECT r{};
-  if (Window) GetClientRect(Window, &r);
-  r.left += MarginLeft, r.top += MarginTop, r.right -= MarginRight, r.bottom -= MarginBottom;
-  return r;
-}
 
 bool TUniEditor::TrackerMinSize(int32_t& w, int32_t& h) {
   if (!CurrentObject) return false;

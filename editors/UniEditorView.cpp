@@ -275,6 +275,8 @@ struct TLineDrawing {
 };
 }  // namespace
 
+RECT TUniEditor::TrackerClip() { return TextArea(this); }
+
 void TUniEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
   if (!Scroller) return;
   TLineDrawing drawing(this, dc, PaintRegion);

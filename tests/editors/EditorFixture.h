@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KeyDrive.h"
@@ -26,8 +27,8 @@ class EditorHost {
   TUniEditor* e = nullptr;
 
   template <class Setup>
-  EditorHost(const std::string& text, Setup setup) {
-    frame = new TEditorDemoFrame(setup);
+  EditorHost(const std::string& text, Setup setup, TEditorDemoFrame::TMaker make = &TUniEditor::Construct) {
+    frame = new TEditorDemoFrame(setup, make);
     bool refused = false;
     app.CreateChecked(frame, refused);
     app.MainWindow = frame;
@@ -97,4 +98,33 @@ class EditorHost {
     Settle();
   }
   void Shot(const char* name) { SaveWindowShot(name, frame->Window); }
+  // A drag from a client point along others with the left button held. The
+  // editor runs its own loop while the button is down, so the hand moves on
+  // another thread, as the user's does; `held` runs there at the last point
+  // before the release.
+  template <class Held>
+  void Drag(POINT from, std::initializer_list<POINT> path, Held held) {
+    MoveTo(from);
+    std::vector<POINT> points;
+    for (POINT p : path) {
+      ClientToScreen(e->Window, &p);
+      points.push_back(p);
+    }
+    std::thread hand([&] {
+      Sleep(200);
+      for (POINT p : points) {
+        SetCursorPos(p.x, p.y);
+        POINT at{};  // the pointer's move comes back from the display in its own time
+        for (int i = 0; i < 100 && GetCursorPos(&at) && (at.x != p.x || at.y != p.y); ++i) Sleep(10);
+        Sleep(200);
+      }
+      held();
+      Sleep(100);
+      Mouse(MOUSEEVENTF_LEFTUP);
+    });
+    Mouse(MOUSEEVENTF_LEFTDOWN);
+    Settle();
+    hand.join();
+    Settle();
+  }
 };
