@@ -141,11 +141,25 @@ int main(int argc, char** argv) {
     source->SetText(text.data(), text.size());
     auto t0 = Clock::now();
     source->SelectAll();
-    source->CopyBlock(nullptr);
+    auto ta = Clock::now();
+    source->Block->CopyToData(nullptr, nullptr, nullptr);
+    auto tb = Clock::now();
+    source->Block->CopyToClipboard(nullptr);
     copy = std::min(copy, Ms(t0, Clock::now()));
+    if (getenv("TRW_BENCH_PARTS")) printf("    select %.1f data %.1f clipboard %.1f\n", Ms(t0, ta), Ms(ta, tb), Ms(tb, Clock::now()));
     Close(app);
     TUniEditor* target = OpenEditor(app, false);
     t0 = Clock::now();
+    if (getenv("TRW_BENCH_PARTS")) {
+      target->Block->PasteFromClipboard(nullptr);
+      auto tc = Clock::now();
+      RECT out;
+      target->Block->PasteAt(nullptr, 1, 1, &out);
+      printf("    read %.1f paste at %.1f\n", Ms(t0, tc), Ms(tc, Clock::now()));
+      Close(app);
+      target = OpenEditor(app, false);
+      t0 = Clock::now();
+    }
     target->PasteBlock();
     UpdateWindow(target->Window);
     paste = std::min(paste, Ms(t0, Clock::now()));

@@ -60,9 +60,15 @@ bool TUniEditor::LoadData(TDataStream& s, bool keep) {
   int32_t lines = RecordCount(StreamReadU16(s));
   if (s.Status != 0) lines = 0;
   Lines->SetLimit(std::max(Lines->Limit, Lines->Count + lines));
+  std::string text;  // one buffer for every record
   for (int32_t i = 0; i < lines; ++i) {
-    TCStrObj* t = TCStrObj::Load(s);
-    if (!t) break;  // past a record that cannot be read nothing is in its place
+    int16_t n = int16_t(StreamReadU16(s));
+    if (s.Status != 0 || n < 0) break;  // past a record that cannot be read nothing is in its place
+    text.resize(size_t(n) + 1);
+    s.Read(text.data(), uint16_t(n + 1));
+    text[size_t(n)] = 0;
+    TCStrObj* t = s.Status == 0 ? TCStrObj::Create(text.c_str()) : nullptr;  // the text ends at its first zero
+    if (!t) break;
     Lines->InsertAt(std::min(i, Lines->Count), t);
   }
   int32_t objects = s.Status == 0 ? RecordCount(StreamReadU16(s)) : 0;

@@ -32,7 +32,72 @@ bool ReadLineRecord(TDataStream& s, std::string& out) {
   out.resize(strnlen(out.data(), n));  // the text ends at its first zero
   return true;
 }
+// The block's bytes in memory: the clipboard takes and gives them in large
+// pieces, and a block read from it can never be read past its end.
+class TBytesStream : public TDataStream {
+ public:
+  std::string Bytes;
+  int32_t Pos = 0;
+  int32_t GetPos() override { return Pos; }
+  int32_t GetSize() override { return int32_t(Bytes.size()); }
+  void Read(void* buffer, uint16_t count) override {
+    if (Status == 0 && int64_t(Pos) + count <= int64_t(Bytes.size())) {
+      memcpy(buffer, Bytes.data() + Pos, count);
+      Pos += count;
+      return;
+    }
+    if (Status == 0) Error(stReadError, stReadError);
+    memset(buffer, 0, count);
+  }
+  void Write(const void* buffer, uint16_t count) override {
+    if (Status != 0) return;
+    Bytes.replace(size_t(Pos), std::min<size_t>(count, Bytes.size() - size_t(Pos)), static_cast<const char*>(buffer),
+                  count);
+    Pos += count;
+  }
+  void Seek(int32_t position) override {
+    if (position < 0 || position > GetSize()) Error(stSeekError, stSeekError);
+    else Pos = position;
+  }
+  void Truncate() override { Bytes.resize(size_t(Pos)); }
+};
+
+// Puts bytes on the clipboard in a format; false when the clipboard refused them.
+bool PutOnClipboard(TUiObject* owner, uint32_t format, bool clearFirst, const std::string& bytes) {
+  TClipboardStream* s = TClipboardStream::Create(owner, format, false, clearFirst);
+  if (!s) return false;
+  for (size_t done = 0; done < bytes.size() && s->Status == 0;) {
+    uint16_t n = uint16_t(std::min<size_t>(bytes.size() - done, 0xFFFF));
+    s->Write(bytes.data() + done, n);
+    done += n;
+  }
+  bool ok = s->Status == 0;
+  delete s;
+  return ok;
+}
+
+// The whole block of a format on the clipboard; false when it cannot be had.
+bool TakeFromClipboard(TUiObject* owner, uint32_t format, std::string& bytes) {
+  TClipboardStream* s = TClipboardStream::Create(owner, format, true, false);
+  if (!s) return false;
+  bytes.assign(size_t(std::max(0, s->DataSize)), '\0');
+  for (size_t done = 0; done < bytes.size() && s->Status == 0;) {
+    uint16_t n = uint16_t(std::min<size_t>(bytes.size() - done, 0xFFFF));
+    s->Read(bytes.data() + done, n);
+    done += n;
+  }
+  bool ok = s->Status == 0;
+  delete s;
+  return ok;
+}
 }  // namespace
+
+size_t TEditorBlock::TextIndex(int32_t line, int32_t col, size_t length) {
+  if (!Editor->Objects->Count) return std::min<size_t>(size_t(std::max(col, 1) - 1), length);
+  unsigned char dl[256];
+  Editor->BuildDisplayLine(line, nullptr, dl);
+  return std::min<size_t>(size_t(TUniEditor::DisplayToTextCol(dl, col) - 1), length);
+}
 
 void TBlockData::Clear() {
   Lines.FreeAll();
@@ -164,13 +229,11 @@ bool TEditorBlock::CopyToData(TBlockData* d, const RECT* rect, TBlankObject* obj
   data.Kind = kind, data.Version = version;
   data.Rect = object ? RECT{object->X, object->Y, object->X, object->Y} : b;
   if (!object) {
-    unsigned char dl[256];
     data.Lines.SetLimit(std::max<int32_t>(256, b.bottom - b.top + 1));
     for (int32_t line = b.top; line <= b.bottom; ++line) {
       TCStrObj* t = Editor->Lines->Line(line);
       std::string s = LineText(t);
-      Editor->BuildDisplayLine(line, nullptr, dl);
-      auto textCol = [&](int32_t col) { return std::min<size_t>(size_t(TUniEditor::DisplayToTextCol(dl, col) - 1), s.size()); };
+      auto textCol = [&](int32_t col) { return TextIndex(line, col, s.size()); };
       std::string part;
       if (data.Column) {
         size_t a = textCol(b.left), e = textCol(b.right);
@@ -224,11 +287,7 @@ bool TEditorBlock::DeleteArea(TBlockData*, const RECT* rect, bool pasteClearing,
     e->RemoveObject(o);
     delete o;
   }
-  unsigned char dl[256];
-  auto textCol = [&](int32_t line, int32_t col, size_t size) {
-    e->BuildDisplayLine(line, nullptr, dl);
-    return std::min<size_t>(size_t(TUniEditor::DisplayToTextCol(dl, col) - 1), size);
-  };
+  auto textCol = [&](int32_t line, int32_t col, size_t size) { return TextIndex(line, col, size); };
   if (IsColumn()) {
     for (int32_t line = b.top; line <= b.bottom && line <= e->LineCount(); ++line) {
       TCStrObj* t = e->Lines->Line(line);
@@ -314,11 +373,7 @@ bool TEditorBlock::PasteAt(TBlockData* d, int32_t col, int32_t line, RECT* out) 
   RECT target{col, line, col + width, line + height};
   int32_t added = 0, lastTarget = line;
   bool limited = e->PageLimit && e->Scroller;
-  unsigned char dl[256];
-  auto textCol = [&](int32_t ln, int32_t c) {
-    e->BuildDisplayLine(ln, nullptr, dl);
-    return size_t(TUniEditor::DisplayToTextCol(dl, c) - 1);
-  };
+  auto textCol = [&](int32_t ln, int32_t c) { return TextIndex(ln, c, SIZE_MAX); };
   auto put = [&](std::string& s, size_t at, const std::string& what) {
     if (s.size() < at) s.append(at - s.size(), ' ');
     if (e->InsertMode) s.insert(at, what);
@@ -542,32 +597,27 @@ void TEditorBlock::WriteText(const TBlockData& d, TDataStream& s) {
   for (int32_t i = 0; i < d.Lines.Count; ++i) {
     buffer += LineWithObjectGaps(d, i);
     if (i + 1 < d.Lines.Count || !omitLast) buffer += "\r\n";
-    if (buffer.size() >= 0x8000) {
-      s.Write(buffer.data(), uint16_t(buffer.size()));
-      buffer.clear();
-    }
   }
   buffer.append(4, '\0');
-  s.Write(buffer.data(), uint16_t(buffer.size()));
+  for (size_t done = 0; done < buffer.size();) {
+    uint16_t n = uint16_t(std::min<size_t>(buffer.size() - done, 0xFFFF));
+    s.Write(buffer.data() + done, n);
+    done += n;
+  }
 }
 
 void TEditorBlock::CopyToClipboard(TBlockData* d) {
   TBlockData& data = d ? *d : Data;
   if (Format) {
-    if (TClipboardStream* s = TClipboardStream::Create(Editor, Format, false, true)) {
-      WriteBlock(*s, data);
-      delete s;
-    }
+    TBytesStream block;
+    WriteBlock(block, data);
+    PutOnClipboard(Editor, Format, true, block.Bytes);
   }
-  if (TClipboardStream* s = TClipboardStream::Create(Editor, CF_LOCALE, false, !Format)) {
-    uint32_t lcid = GetThreadLocale();
-    s->Write(&lcid, 4);
-    delete s;
-  }
-  if (TClipboardStream* s = TClipboardStream::Create(Editor, CF_TEXT, false, false)) {
-    WriteText(data, *s);
-    delete s;
-  }
+  uint32_t lcid = GetThreadLocale();
+  PutOnClipboard(Editor, CF_LOCALE, !Format, std::string(reinterpret_cast<const char*>(&lcid), 4));
+  TBytesStream text;
+  WriteText(data, text);
+  PutOnClipboard(Editor, CF_TEXT, false, text.Bytes);
 }
 
 void TEditorBlock::ReadText(TBlockData& d, const char* text, size_t length) {
@@ -597,11 +647,9 @@ void TEditorBlock::ReadText(TBlockData& d, const char* text, size_t length) {
 bool TEditorBlock::PasteFromClipboard(TBlockData* dp) {
   TBlockData& d = dp ? *dp : Data;
   if (Format && IsClipboardFormatReady(Format)) {
-    TClipboardStream* s = TClipboardStream::Create(Editor, Format, true, false);
-    if (!s) return true;
-    bool ok = ReadBlock(*s, d);
-    delete s;
-    return !ok;
+    TBytesStream block;
+    if (!TakeFromClipboard(Editor, Format, block.Bytes)) return true;
+    return !ReadBlock(block, d);
   }
   if (!IsClipboardFormatReady(CF_UNICODETEXT)) return true;
   TClipboardStream* s = TClipboardStream::Create(Editor, CF_UNICODETEXT, true, false);

@@ -93,4 +93,6 @@ class TEditorBlock {
   // A line of the data with the cells of the copied objects given as blanks.
   std::string LineWithObjectGaps(const TBlockData& data, int32_t index);
   void ClearObjectsUnder(const RECT& area);
+  // The index in a line's text of a display column, at most length.
+  size_t TextIndex(int32_t line, int32_t col, size_t length);
 };

@@ -278,10 +278,22 @@ int32_t TUniEditor::LineDisplayLength(int32_t line, TPosList* objects) {
 
 void TUniEditor::RecountMaxLineLen() {
   int32_t m = 0;
+  // The objects that cover the line, gathered going down: a line's display
+  // line is built from them alone, not from the whole list.
+  TPosList covering;
+  int32_t next = 0;
   for (int32_t i = 1; i <= Lines->Count; ++i) {
     TCStrObj* t = Lines->Line(i);
-    m = std::max(m, Objects->Count ? LineDisplayLength(i, nullptr) : t->Length + 1);
     Lines->MaxLen = std::max(Lines->MaxLen, t->Length);
+    if (!Objects->Count) {
+      m = std::max(m, t->Length + 1);
+      continue;
+    }
+    for (int32_t k = covering.Count - 1; k >= 0; --k)
+      if (covering.Object(k)->Y + covering.Object(k)->H <= i) covering.AtDelete(k);
+    for (; next < Objects->Count && Objects->Object(next)->Y <= i; ++next)
+      if (Objects->Object(next)->Y + Objects->Object(next)->H > i) covering.AtInsert(covering.Count, Objects->Object(next));
+    m = std::max(m, LineDisplayLength(i, &covering));
   }
   for (int32_t i = 0; i < Objects->Count; ++i)
     if (Objects->Object(i)->TakesRoom()) m = std::max(m, Objects->Object(i)->X + Objects->Object(i)->W);
