@@ -4,6 +4,7 @@
 // editor data of 16,000 lines and 5,000 objects stored and loaded, beside the
 // same bytes written and read by the core stream. Prints figures, asserts nothing.
 //   editblock_bench [--lines N] [--objects M]   (16,000 and 5,000 by default)
+//   TRW_BENCH_PARTS=1  also the parts of the copy and of the paste
 #include <windows.h>
 
 #include <chrono>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchWindow.h"
+#include "EditorWindow.h"
 #include "core/AppFonts.h"
 #include "core/TClipboardStream.h"
 #include "core/TMemBlockStream.h"
@@ -67,32 +68,14 @@ std::string MakeText(int lines) {
   return text;
 }
 
+TUniEditor* MakeObjectEditor(TUiObject* parent) { return ObjectEditor::Make(parent); }
+
 TUniEditor* OpenEditor(BenchApp& app, bool objects) {
-  auto frame = new TUiWindow(nullptr, "editblock bench");
-  frame->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-  frame->X = frame->Y = 0;
-  frame->W = 900;
-  frame->H = 700;
-  TUniEditor* e = objects ? ObjectEditor::Make(frame) : TUniEditor::Construct(frame);
-  e->TextOnly = !objects;
-  e->Style |= WS_VISIBLE;
-  e->X = e->Y = 0;
-  e->W = 880;
-  e->H = 640;
-  bool refused;
-  app.CreateChecked(frame, refused);
-  app.MainWindow = frame;
-  SetFocus(e->Window);
-  Pump();
-  return e;
+  return bench::OpenEditorWindow(app, objects ? &MakeObjectEditor : &TUniEditor::Construct,
+                                 [objects](TUniEditor* e) { e->TextOnly = !objects; });
 }
 
-void Close(BenchApp& app) {
-  TUiObject* main = app.MainWindow;
-  app.MainWindow = nullptr;
-  TUiObject::Free(main);
-  Pump();
-}
+void Close(BenchApp& app) { bench::CloseMainWindow(app); }
 
 // The same text through the core clipboard stream: put as CF_TEXT, read back.
 double CoreClipboardRoundTrip(TUiObject* owner, const std::string& text) {

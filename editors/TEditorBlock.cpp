@@ -232,6 +232,10 @@ bool TEditorBlock::CopyToData(TBlockData* d, const RECT* rect, TBlankObject* obj
     data.Lines.SetLimit(std::max<int32_t>(256, b.bottom - b.top + 1));
     for (int32_t line = b.top; line <= b.bottom; ++line) {
       TCStrObj* t = Editor->Lines->Line(line);
+      if (!data.Column && line != b.top && line != b.bottom && t) {  // a whole line
+        data.Lines.InsertAt(data.Lines.Count, TCStrObj::Create(t->Text));
+        continue;
+      }
       std::string s = LineText(t);
       auto textCol = [&](int32_t col) { return TextIndex(line, col, s.size()); };
       std::string part;

@@ -76,9 +76,12 @@ void TBlankObject::Store(TDataStream& s) {
 }
 
 bool TBlankObject::Load(TDataStream& s) {
-  uint16_t type = StreamReadU16(s);
-  int32_t x = StreamReadU16(s), y = StreamReadU16(s), w = StreamReadU16(s), h = StreamReadU16(s);
-  uint8_t options = StreamReadU8(s);
+  uint8_t r[11];  // the record in one read
+  s.Read(r, sizeof r);
+  auto u16 = [&](int at) { return int32_t(r[at] | r[at + 1] << 8); };
+  uint16_t type = uint16_t(u16(0));
+  int32_t x = u16(2), y = u16(4), w = u16(6), h = u16(8);
+  uint8_t options = r[10];
   if (s.Status != 0 || x < 1 || y < 1 || w < MinWidth() || w > MaxWidth() || h < MinHeight() || h > MaxHeight() ||
       options > 7)
     return false;
