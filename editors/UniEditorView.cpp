@@ -197,7 +197,10 @@ void TUniEditor::HandleKillFocus(TUiMessage&) {
   DestroyCaret();
   if (GetCapture() == Window) ReleaseCapture();
   ButtonDown = 0;
-  if (Block) Block->Drop();
+  if (Block) {
+    Block->Drop();
+    if (Mode == kModeBlock) Mode = PreviousMode = kModeText;
+  }
 }
 
 void TUniEditor::ApplyFont(bool keepFont, bool refresh) {

@@ -104,19 +104,25 @@ class EditorHost {
   // before the release.
   template <class Held>
   void Drag(POINT from, std::initializer_list<POINT> path, Held held) {
-    MoveTo(from);
-    std::vector<POINT> points;
-    for (POINT p : path) {
-      ClientToScreen(e->Window, &p);
-      points.push_back(p);
-    }
+    // Moves go through the input queue with the presses, so none overtakes another.
+    auto moveTo = [this](POINT client) {
+      ClientToScreen(e->Window, &client);
+      int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+      INPUT in{};
+      in.type = INPUT_MOUSE;
+      in.mi.dx = LONG(((int64_t(client.x) << 16) + w - 1) / w);
+      in.mi.dy = LONG(((int64_t(client.y) << 16) + h - 1) / h);
+      in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+      SendInput(1, &in, sizeof in);
+    };
+    moveTo(from);
+    Settle();
+    std::vector<POINT> points(path);
     std::thread hand([&] {
       Sleep(200);
       for (POINT p : points) {
-        SetCursorPos(p.x, p.y);
-        POINT at{};  // the pointer's move comes back from the display in its own time
-        for (int i = 0; i < 100 && GetCursorPos(&at) && (at.x != p.x || at.y != p.y); ++i) Sleep(10);
-        Sleep(200);
+        moveTo(p);
+        Sleep(250);
       }
       held();
       Sleep(100);
