@@ -121,8 +121,12 @@ class EditorHost {
     std::thread hand([&] {
       Sleep(200);
       for (POINT p : points) {
+        // Twice: confining the mouse while a handle is dragged can make the
+        // display report the pointer's old place once more.
         moveTo(p);
         Sleep(250);
+        moveTo(p);
+        Sleep(150);
       }
       held();
       Sleep(100);
