@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "BenchWindow.h"
+#include "EditorWindow.h"
 #include "core/AppFonts.h"
 #include "core/TTextFile.h"
 #include "editors/HighlightText.h"
@@ -53,32 +53,13 @@ std::string MakeLibrary(int lines) {
 }
 
 TUniEditor* OpenEditor(BenchApp& app, uint16_t flags) {
-  auto frame = new TUiWindow(nullptr, "editor bench");
-  frame->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-  frame->X = frame->Y = 0;
-  frame->W = 900;
-  frame->H = 700;
-  TUniEditor* e = TUniEditor::Construct(frame);
-  e->TextOnly = 1;
-  e->HighlightFlags = int16_t(flags);
-  e->Style |= WS_VISIBLE;
-  e->X = e->Y = 0;
-  e->W = 880;
-  e->H = 640;
-  bool refused;
-  app.CreateChecked(frame, refused);
-  app.MainWindow = frame;
-  SetFocus(e->Window);
-  Pump();
-  return e;
+  return bench::OpenEditorWindow(app, &TUniEditor::Construct, [flags](TUniEditor* e) {
+    e->TextOnly = 1;
+    e->HighlightFlags = int16_t(flags);
+  });
 }
 
-void Close(BenchApp& app) {
-  TUiObject* main = app.MainWindow;
-  app.MainWindow = nullptr;
-  TUiObject::Free(main);
-  Pump();
-}
+void Close(BenchApp& app) { bench::CloseMainWindow(app); }
 
 double ReadWithTextReader(const std::string& file) {
   auto t0 = Clock::now();

@@ -12,6 +12,7 @@
 #include "core/Text1251.h"
 #include "editors/EditorFont.h"
 #include "editors/HighlightText.h"
+#include "editors/TEditorBlock.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TStatusBarWindow.h"
 
@@ -81,6 +82,7 @@ bool TUniEditor::Init() {
   FindMessage = uint16_t(RegisterWindowMessageA("commdlg_FindReplace"));
   MenuExt = CreateMenuExtension();
   Factory = CreateElementFactory();
+  Block = new TEditorBlock(this, false);
   if (!Font || Lines->Count != 1) return false;
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, Font);
@@ -92,6 +94,9 @@ bool TUniEditor::Init() {
 
 void TUniEditor::Destruct() {
   ClearObjects();
+  delete Tracker, Tracker = nullptr;
+  delete Block, Block = nullptr;
+  delete Factory, Factory = nullptr;
   delete Lines, Lines = nullptr;
   delete Objects, Objects = nullptr;
   delete MenuExt, MenuExt = nullptr;
@@ -131,12 +136,12 @@ void TUniEditor::AfterCreate() {
   ReleaseDC(Window, dc);
   DisplayLineOf = 0;
   UpdateScroller();
-  Tracker = CreateTracker();
+  Tracker = TextOnly ? nullptr : CreateTracker();
   TrackerHidden = 1;
   if (!TextOnly)
     if (TBlankObject* o = ObjectAtCell(CaretCol, CaretLine)) {
       TrackerHidden = 0;
-      EnterObject(o, 0);
+      EnterObject(CaretCol, CaretLine, o, 0, false);
     }
   UpdateCaption();
 }
@@ -151,8 +156,8 @@ bool TUniEditor::QueryClose() {
 const char* TUniEditor::GetFileName() { return nullptr; }
 const char* TUniEditor::GetDocumentName() { return nullptr; }
 TMenuExtension* TUniEditor::CreateMenuExtension() { return nullptr; }
-TUiTracker* TUniEditor::CreateTracker() { return nullptr; }
-TElementFactory* TUniEditor::CreateElementFactory() { return nullptr; }
+TUiTracker* TUniEditor::CreateTracker() { return new TUiTracker(this); }
+TElementFactory* TUniEditor::CreateElementFactory() { return new TElementFactory; }
 bool TUniEditor::OwnsObject(TBlankObject*) { return true; }
 bool TUniEditor::OmitLastLineBreak() { return false; }
 void* TUniEditor::CreatePasteHook() { return nullptr; }
@@ -166,26 +171,6 @@ bool TUniEditor::GetDocumentFormat(uint16_t& kind, uint16_t& version) {
   kind = version = 0;
   return false;
 }
-void TUniEditor::EnterObject(TBlankObject* object, int) {
-  if (TextOnly) return;
-  CurrentObject = object;
-  SetMode(kModeObject);
-}
-void TUniEditor::LeaveObject() {
-  if (!CurrentObject) return;
-  CurrentObject = nullptr;
-  Mode = PreviousMode = kModeText;
-  ShowCaret(Window);
-}
-void TUniEditor::ShiftObjectsBelow(int32_t line, int32_t delta) {
-  if (TextOnly) return;
-  bool moved = false;
-  for (int32_t i = 0; i < Objects->Count; ++i)
-    if (Objects->Object(i)->Y > line) Objects->Object(i)->Y += delta, moved = true;
-  if (moved) DisplayLineOf = 0;
-}
-void TUniEditor::NewObjectAtCaret() {}
-
 void TUniEditor::Normalize() {
   for (int32_t i = Lines->Count - 1; i >= 0; --i)
     if (!Lines->Items[i]) Lines->AtDelete(i);
@@ -295,10 +280,22 @@ int32_t TUniEditor::LineDisplayLength(int32_t line, TPosList* objects) {
 
 void TUniEditor::RecountMaxLineLen() {
   int32_t m = 0;
+  // The objects that cover the line, gathered going down: a line's display
+  // line is built from them alone, not from the whole list.
+  TPosList covering;
+  int32_t next = 0;
   for (int32_t i = 1; i <= Lines->Count; ++i) {
     TCStrObj* t = Lines->Line(i);
-    m = std::max(m, Objects->Count ? LineDisplayLength(i, nullptr) : t->Length + 1);
     Lines->MaxLen = std::max(Lines->MaxLen, t->Length);
+    if (!Objects->Count) {
+      m = std::max(m, t->Length + 1);
+      continue;
+    }
+    for (int32_t k = covering.Count - 1; k >= 0; --k)
+      if (covering.Object(k)->Y + covering.Object(k)->H <= i) covering.AtDelete(k);
+    for (; next < Objects->Count && Objects->Object(next)->Y <= i; ++next)
+      if (Objects->Object(next)->Y + Objects->Object(next)->H > i) covering.AtInsert(covering.Count, Objects->Object(next));
+    m = std::max(m, LineDisplayLength(i, &covering));
   }
   for (int32_t i = 0; i < Objects->Count; ++i)
     if (Objects->Object(i)->TakesRoom()) m = std::max(m, Objects->Object(i)->X + Objects->Object(i)->W);
@@ -412,8 +409,9 @@ void TUniEditor::MoveCaret(int32_t col, int32_t line, int entry, bool absolute, 
   int32_t x = col, y = line;
   TextToClient(x, y);
   SetCaretPos(x, y);
+  if (Mode == kModeBlock && Block->Shown && !Block->MouseSelecting) Block->ExtendTo(col, line);
   if (!TextOnly && DisplayLine[col] == kObjectCell)
-    if (TBlankObject* o = ObjectAtCell(col, line); o && o != CurrentObject) EnterObject(o, entry);
+    if (TBlankObject* o = ObjectAtCell(col, line); o && o != CurrentObject) EnterObject(col, line, nullptr, entry, true);
   SetModified(Modified, scroll);
 }
 
@@ -477,7 +475,8 @@ void TUniEditor::SplitLine() {
   Lines->InsertAt(CaretLine, added);
   LinesInserted(CaretLine + 1, 1);
   TextChanged(CaretLine);
-  ShiftObjectsBelow(CaretLine, 1);
+  ShiftObjects(1, CaretLine + 1, 0, 1, 0, 0, 0);
+  ShiftObjects(CaretCol, CaretLine, 1, 1, 0, CaretLine, 0);
   DisplayLineOf = 0;
   RepaintLine(CaretLine, 0, -1);
   UpdateScroller();
@@ -502,7 +501,8 @@ void TUniEditor::Backspace() {
     LinesRemoved(CaretLine, 1);
     TextChanged(prev);
     Lines->MaxLen = std::max(Lines->MaxLen, p->Length);
-    ShiftObjectsBelow(prev, -1);
+    ShiftObjects(CaretCol, CaretLine, 1, -1, 0, CaretLine, 0);
+    ShiftObjects(1, CaretLine, 0, -1, 0, 0, 0);
     DisplayLineOf = 0;
     SetModified(true, false);
     unsigned char dl[256];
@@ -546,7 +546,8 @@ void TUniEditor::DeleteAtCaret() {
   TextChanged(CaretLine);
   Lines->MaxLen = std::max(Lines->MaxLen, t->Length);
   MaxDisplayLen = std::max(MaxDisplayLen, std::min(LineDisplayLength(CaretLine, nullptr), kEditorMaxColumn + 1));
-  ShiftObjectsBelow(CaretLine, -1);
+  ShiftObjects(CaretCol, CaretLine + 1, 1, -1, 0, CaretLine + 1, 0);
+  ShiftObjects(1, CaretLine + 1, 0, -1, 0, 0, 0);
   DisplayLineOf = 0;
   UpdateScroller();
   SetModified(true, false);
@@ -568,7 +569,7 @@ void TUniEditor::DeleteCaretLine() {
     if (line == count) --line;
   }
   TextChanged(std::min(line, LineCount()));
-  if (!TextOnly) ShiftObjectsBelow(line, -1);
+  if (!TextOnly) ShiftObjects(1, line + 1, 0, -1, 0, 0, 0);
   DisplayLineOf = 0;
   SetModified(true, false);
   RepaintLine(std::min(line, LineCount()), 0, -1);

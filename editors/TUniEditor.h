@@ -19,13 +19,13 @@
 
 #include "editors/EditorObjects.h"
 #include "winframe/TUiScroller.h"
+#include "winframe/TUiTracker.h"
 #include "winframe/TUiWindow.h"
 
 class TMenuExtension;
 class TSyntaxScheme;
-class TUiTracker;
 class TEditorBlock;
-class TElementFactory;
+class TBufferedFile;
 
 constexpr int32_t kEditorMaxColumn = 255;
 constexpr int32_t kEditorLastEnterLine = 16379;  // Enter splits a line up to this one
@@ -41,6 +41,9 @@ constexpr UINT WmEditorTracker = 2039;
 constexpr unsigned CmdEditorObjectOptions = 130, CmdEditorNewObject = 131, CmdEditorSelectAll = 170;
 constexpr unsigned CmdEditorDefaultFont = 45007, CmdEditorRepaint = 50666;
 constexpr unsigned CmdEditorPrintDialog = 65310, CmdEditorPreview = 65312, CmdEditorPrintNow = 65313;
+
+// Keys that put a character in the text, the blank and typed Unicode among them.
+bool IsCharacterKey(WPARAM key);
 
 // The scroller of the editors: its page counts partly visible cells, and its
 // auto-scroll steps faster the further the mouse leaves the window.
@@ -60,7 +63,14 @@ class TEditorScroller : public TUiScroller {
   void ScrollToPosition(int32_t x, int32_t y);
 };
 
-class TUniEditor : public TUiWindow {
+// The document format a pasted block came from, held while its objects are read.
+struct TPasteFormat {
+  uint16_t Kind = 0, Version = 0;
+};
+
+class TUniEditor : public TUiWindow, public TTrackerOwner {
+  friend class TEditorBlock;
+
  public:
   LOGFONTA* FontDesc = nullptr;  // the text font at 96 dots per inch
   HFONT Font = nullptr;          // the same scaled to the screen
@@ -117,7 +127,8 @@ class TUniEditor : public TUiWindow {
   TSyntaxScheme* Scheme = nullptr;  // nil: the program-wide one
   TElementFactory* Factory = nullptr;
   uint8_t ReadOnly = 0;
-  void* PasteFormat = nullptr;
+  TPasteFormat* PasteFormat = nullptr;
+  RECT TrackStartRect{};  // the tracker's rectangle when the mouse pressed on it
   uint32_t Beeps = 0;  // refusals sounded, for whoever watches them
 
   // The parent window; nil when a part could not be made (the object is freed).
@@ -204,12 +215,63 @@ class TUniEditor : public TUiWindow {
   virtual bool UpdateCaption();
   virtual bool InsertChar(TCStrObj* line, uint8_t c);
   virtual bool WidensLine(TCStrObj* line, uint8_t c);
-  // The objects' part, kept for the blanks: entering, leaving and moving them
-  // with the text. Text-only editors never reach them.
-  virtual void EnterObject(TBlankObject* object, int entry);
-  virtual void LeaveObject();
-  virtual void ShiftObjectsBelow(int32_t line, int32_t delta);
+  // The objects' part: entering, leaving, tracking and moving them with the
+  // text. Text-only editors never reach them.
+  // how: 2 a mouse press (always select), 1 step around only, 0 otherwise.
+  virtual void EnterObject(int32_t col, int32_t line, TBlankObject* object, int how, bool byCaret);
+  // direction: 0 up, 1 down, 2 right, 3 left, 4 no step (to the cell given).
+  virtual void LeaveObject(int32_t col, int32_t line, int direction);
   virtual void NewObjectAtCaret();
+  // Objects with their corner in the range move (option 4) or, with mode not 0,
+  // spanning objects grow (option 2); mode 7 moves none. 0 as a last: no bound.
+  virtual void ShiftObjects(int32_t col, int32_t line, int mode, int32_t lineDelta, int32_t colDelta,
+                            int32_t lastLine, int32_t lastCol);
+  // Editor data: false on success.
+  virtual bool StoreData(TDataStream& stream);
+  virtual bool LoadData(TDataStream& stream, bool keep);
+
+  //--- objects
+  void AddObject(TBlankObject* object);
+  void RemoveObject(TBlankObject* object);
+  void InsertObject(TBlankObject* object);
+  void DeleteEditorObject(TBlankObject* object);  // the GDI call keeps its name
+  void CreateObjectAt(int32_t col, int32_t line);
+  TBlankObject* CloneObject(TBlankObject* object);
+  TBlankObject* ObjectAt(int32_t col, int32_t line) { return ObjectAtAfter(col, line, nullptr); }
+  TBlankObject* ObjectAtAfter(int32_t col, int32_t line, TBlankObject* after);
+  TBlankObject* ObjectAtPixel(int32_t x, int32_t y, bool setCursor);
+  TBlankObject* NextObject(TBlankObject* object, bool forward);
+  bool IsCaretCell(int32_t col, int32_t line, bool strict);
+  void LeaveCurrentObject() { LeaveObject(CaretCol, CaretLine, 4); }
+  void StartKeyboardTracking(TBlankObject* object, uint8_t mode);
+  // rect: left X, top Y, right W, bottom H.
+  void SetObjectRect(TBlankObject* object, const RECT& rect, bool force, uint8_t newMode);
+  void ApplyObjectRect(const RECT& rect, TBlankObject* object);
+  void EndObjectTracking(const RECT* rect);
+  void ShowTrackerRect(const RECT& rect);  // X, Y, W, H
+  // A press on the current object's tracker starts a drag in the zone hit.
+  bool PressOnTracker(POINT client);
+  void ScrollObjectIntoView(TBlankObject* object, bool keepCorner);
+  bool GetEditorDocumentFormat(TBlankObject* object, uint16_t& kind, uint16_t& version);
+
+  //--- blocks
+  void CopyBlock(TBlankObject* object);
+  bool DeleteBlock(bool copyFirst, TBlankObject* object);
+  void PasteBlock();
+  void SelectAll();
+  void LeaveBlock(TUiMessage& m);  // back to the previous mode; the key goes on as text
+
+  // Opens a document file: 0 as asked, 2 for reading only, 1 not at all.
+  static int OpenDocumentFile(TBufferedFile*& file, const char* name, bool mustExist, bool readOnly);
+
+  //--- what the tracker asks
+  HWND TrackerWindow() override { return Window; }
+  void TrackerCellToClient(int32_t& x, int32_t& y) override { TextToClient(x, y); }
+  void TrackerCellsToPixels(int32_t& w, int32_t& h) override { TextToClientNoMargin(w, h); }
+  int32_t TrackerCellWidth() override { return CellWidth(); }
+  int32_t TrackerLineSpacing() override { return LineSpacingPx; }
+  RECT TrackerClip() override;
+  bool TrackerMinSize(int32_t& w, int32_t& h) override;
 
   //--- the model
   void TrimLineEnd(int32_t line, bool keepBeforeCaret);

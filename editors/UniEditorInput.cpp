@@ -3,9 +3,11 @@
 // answers to the main window's command-state and help queries.
 #include <algorithm>
 
+#include "editors/TEditorBlock.h"
 #include "editors/TUniEditor.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TMenuExtension.h"
+#include "winframe/TUiApp.h"
 
 namespace {
 bool Held(int key) { return GetKeyState(key) < 0; }
@@ -51,7 +53,7 @@ void TUniEditor::DefaultProc(TUiMessage& m) {
 void TUniEditor::HandleKeyDown(TUiMessage& m) {
   WPARAM key = m.WParam;
   if (ButtonDown) {
-    if (key == VK_ESCAPE && ObjectDragging) ObjectDragging = 0;
+    if (key == VK_ESCAPE && ObjectDragging && Mode == kModeTracking) ObjectMouseButton(m);  // back to where it was
     return;
   }
   if (key == VK_ESCAPE) SkipChar = 1;
@@ -70,12 +72,11 @@ void TUniEditor::HandleKeyDown(TUiMessage& m) {
   }
 }
 
-bool TUniEditor::HandleShiftSelect(WPARAM) { return false; }  // blocks come with the block
 bool TUniEditor::HandleEditKeys(WPARAM) { return false; }
 
 bool TUniEditor::HandlePageKeys(WPARAM key) {
   if (key != VK_PRIOR && key != VK_NEXT) return false;
-  LeaveObject();
+  LeaveCurrentObject();
   int32_t page = Scroller ? Scroller->YPage : 1;
   if (key == VK_PRIOR) Held(VK_CONTROL) ? GotoPos(1, 1, 0, false) : GotoPos(CaretCol, CaretLine - page - 1, 0, false);
   else Held(VK_CONTROL) ? GotoPos(1, LineCount(), 0, false) : GotoPos(CaretCol, CaretLine + page + 1, 0, false);
@@ -85,6 +86,12 @@ bool TUniEditor::HandlePageKeys(WPARAM key) {
 void TUniEditor::TextKeyDown(TUiMessage& m) {
   WPARAM key = m.WParam;
   bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT), alt = Held(VK_MENU);
+  if (Block->DeletionConsumed && (key == VK_BACK || key == VK_DELETE)) {  // the block went instead
+    Block->DeletionConsumed = 0;
+    SkipChar = 1;
+    return;
+  }
+  Block->DeletionConsumed = 0;
   if (HandleShiftSelect(key) || HandleEditKeys(key) || HandlePageKeys(key)) {
     UpdateScroller();
     return;
@@ -112,6 +119,10 @@ void TUniEditor::TextKeyDown(TUiMessage& m) {
       if (!shift && !ctrl && !alt) {
         InsertMode = !InsertMode;
         SetModified(Modified, true);
+      } else if (ctrl && !shift) {
+        RunCommand(CmdCopy);
+      } else if (shift && !ctrl) {
+        RunCommand(CmdPaste);
       }
       break;
     case 'Y':
@@ -136,16 +147,6 @@ void TUniEditor::TextKeyDown(TUiMessage& m) {
       break;
   }
   UpdateScroller();
-}
-
-void TUniEditor::ObjectKeyDown(TUiMessage& m) {
-  LeaveObject();
-  TextKeyDown(m);
-}
-void TUniEditor::ObjectMoveKeyDown(TUiMessage&) {}
-void TUniEditor::BlockKeyDown(TUiMessage& m) {
-  SetMode(kModeText);
-  TextKeyDown(m);
 }
 
 void TUniEditor::HandleSysKeyDown(TUiMessage& m) {
@@ -266,23 +267,29 @@ void TUniEditor::TextMouseButton(TUiMessage& m) {
   POINT p = PointOf(m.LParam);
   int32_t col = p.x, line = p.y;
   ClientToText(col, line);
+  if (PressOnTracker(p)) return;
   TBlankObject* o = TextOnly ? nullptr : ObjectAtCell(col, line);
   if (!o) {
-    LeaveObject();
+    LeaveCurrentObject();
     GotoPos(col, line, 2, false);
-    SetMode(kModeBlock);
+    if (BlocksEnabled) {
+      SetMode(kModeBlock);
+      Block->Shown = 1;
+      Block->MouseSelecting = 1;
+      Block->StartAt(CaretCol, CaretLine, true);
+    }
     ShowCaret(Window);
     return;
   }
-  if (o != CurrentObject) LeaveObject();
-  ShowCaret(Window);
+  if (o != CurrentObject) LeaveCurrentObject();
   CaretCol = col;
   CaretLine = line;
-  EnterObject(o, 2);
+  EnterObject(col, line, o, 2, false);
 }
 
 void TUniEditor::TextMouseMove(TUiMessage& m) {
   POINT p = PointOf(m.LParam);
+  if (CurrentObject && Tracker && Tracker->SetCursorAt(p.x, p.y)) return;  // over a handle or the move zone
   int32_t col = p.x, line = p.y;
   ClientToText(col, line);
   bool overObject = !TextOnly && ObjectAtCell(col, line);
@@ -293,25 +300,6 @@ void TUniEditor::TextDblClick(TUiMessage&) {
   if (ReadOnly || TextOnly) return;
   if (!CurrentObject) NewObjectAtCaret();
 }
-
-void TUniEditor::ObjectMouseMove(TUiMessage&) {}
-void TUniEditor::ObjectMouseButton(TUiMessage& m) {
-  if (m.Msg == WM_LBUTTONUP) {
-    ObjectDragging = 0;
-    SwapMode();
-  }
-}
-// Until the selection block is built, a press and its release stay in text mode.
-void TUniEditor::BlockMouseMove(TUiMessage& m) { TextMouseMove(m); }
-void TUniEditor::BlockMouseButton(TUiMessage& m) {
-  if (m.Msg == WM_LBUTTONUP) {
-    Mode = PreviousMode == kModeBlock ? kModeText : PreviousMode;
-    return;
-  }
-  Mode = kModeText;
-  TextMouseButton(m);
-}
-void TUniEditor::BlockDblClick(TUiMessage& m) { TextDblClick(m); }
 
 void TUniEditor::HandleRButtonDown(TUiMessage& m) {
   if (ButtonDown) return;
@@ -366,13 +354,12 @@ bool TUniEditor::IsCommandEnabled(unsigned id) {
     case CmdEditorObjectOptions: return object && writable;
     case CmdEditorNewObject: return !object && writable;
     case CmdEditorSelectAll: return true;
-    case CmdCut: return object && writable;  // the block comes with the block
-    case CmdCopy: return object;
+    case CmdCut: return (object || (Mode == kModeBlock && !Block->Empty())) && writable;
+    case CmdCopy: return object || (Mode == kModeBlock && !Block->Empty());
     case CmdPaste:
-      return (IsClipboardFormatAvailable(RegisterClipboardFormatA("QelCFTRW")) ||
-              IsClipboardFormatAvailable(CF_TEXT)) &&
-             !object && writable;
-    case CmdDeleteSelection: return object && writable;
+      return (IsClipboardFormatAvailable(Block->Format) || IsClipboardFormatAvailable(CF_TEXT)) && !object &&
+             writable;
+    case CmdDeleteSelection: return (object || (Mode == kModeBlock && !Block->Empty())) && writable;
     case CmdFind: return !object;
     case CmdReplace: return !object && writable;
     case 24330: return writable;
@@ -395,7 +382,33 @@ bool TUniEditor::RunCommand(unsigned id) {
         NewObjectAtCaret();
       }
       return true;
-    case CmdEditorSelectAll: return true;  // the block comes with the block
+    case CmdEditorSelectAll: SelectAll(); return true;
+    case CmdCut:
+      if (ReadOnly) return true;
+      if (TBlankObject* o = CurrentObject) {
+        CaretCol = o->X, CaretLine = o->Y;
+        if (Tracker) Tracker->SetState(nullptr, TUiTracker::kHide);
+        DeleteBlock(true, o);
+      } else {
+        DeleteBlock(true, nullptr);
+      }
+      PumpMessages();
+      if (Mode == kModeObject || CurrentObject) LeaveCurrentObject();
+      return true;
+    case CmdCopy: CopyBlock(CurrentObject); return true;
+    case CmdDeleteSelection:
+      if (ReadOnly) return true;
+      if (CurrentObject) DeleteEditorObject(CurrentObject);
+      else if (Mode == kModeBlock) DeleteBlock(false, nullptr);
+      return true;
+    case CmdPaste:
+      if (ReadOnly) return true;
+      if (Mode == kModeBlock && Block->Shown && !Block->Empty()) {
+        if (CurrentObject) LeaveCurrentObject();
+        DeleteBlock(false, nullptr);
+      }
+      if (!CurrentObject) PasteBlock();
+      return true;
     case CmdEditorDefaultFont:
       if (GetFocus() == Window && !ReadOnly) ApplyFont(false, true);
       return true;

@@ -7,6 +7,7 @@
 
 #include "core/AppFonts.h"
 #include "editors/HighlightText.h"
+#include "editors/TEditorBlock.h"
 #include "editors/TUniEditor.h"
 #include "winframe/TMenuExtension.h"
 
@@ -236,6 +237,10 @@ void TUniEditor::HandleKillFocus(TUiMessage&) {
   DestroyCaret();
   if (GetCapture() == Window) ReleaseCapture();
   ButtonDown = 0;
+  if (Block) {
+    Block->Drop();
+    if (Mode == kModeBlock) Mode = PreviousMode = kModeText;
+  }
 }
 
 void TUniEditor::ApplyFont(bool keepFont, bool refresh) {
@@ -313,6 +318,8 @@ struct TLineDrawing {
 };
 }  // namespace
 
+RECT TUniEditor::TrackerClip() { return TextArea(this); }
+
 void TUniEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
   if (!Scroller) return;
   TLineDrawing drawing(this, dc, PaintRegion);
@@ -331,6 +338,8 @@ void TUniEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
       TBlankObject* o = Objects->Object(i);
       if (o->PaintLast() == (pass == 1) && o->Meets(c0, l0, l1, c1 + 1)) o->Paint(dc, nullptr);
     }
+  if (Block && Mode == kModeBlock && Block->Shown && !Block->Empty()) Block->Invert(dc, nullptr);
+  if (Tracker && CurrentObject) Tracker->Draw(dc, TUiTracker::kRepaint);
 }
 
 void TUniEditor::PaintLines(HDC dc, int32_t first, bool page, bool all, int32_t last) {

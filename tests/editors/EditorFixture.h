@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KeyDrive.h"
@@ -26,8 +27,8 @@ class EditorHost {
   TUniEditor* e = nullptr;
 
   template <class Setup>
-  EditorHost(const std::string& text, Setup setup) {
-    frame = new TEditorDemoFrame(setup);
+  EditorHost(const std::string& text, Setup setup, TEditorDemoFrame::TMaker make = &TUniEditor::Construct) {
+    frame = new TEditorDemoFrame(setup, make);
     bool refused = false;
     app.CreateChecked(frame, refused);
     app.MainWindow = frame;
@@ -97,4 +98,43 @@ class EditorHost {
     Settle();
   }
   void Shot(const char* name) { SaveWindowShot(name, frame->Window); }
+  // A drag from a client point along others with the left button held. The
+  // editor runs its own loop while the button is down, so the hand moves on
+  // another thread, as the user's does; `held` runs there at the last point
+  // before the release.
+  template <class Held>
+  void Drag(POINT from, std::initializer_list<POINT> path, Held held) {
+    // Moves go through the input queue with the presses, so none overtakes another.
+    auto moveTo = [this](POINT client) {
+      ClientToScreen(e->Window, &client);
+      int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+      INPUT in{};
+      in.type = INPUT_MOUSE;
+      in.mi.dx = LONG(((int64_t(client.x) << 16) + w - 1) / w);
+      in.mi.dy = LONG(((int64_t(client.y) << 16) + h - 1) / h);
+      in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+      SendInput(1, &in, sizeof in);
+    };
+    moveTo(from);
+    Settle();
+    std::vector<POINT> points(path);
+    std::thread hand([&] {
+      Sleep(200);
+      for (POINT p : points) {
+        // Twice: confining the mouse while a handle is dragged can make the
+        // display report the pointer's old place once more.
+        moveTo(p);
+        Sleep(250);
+        moveTo(p);
+        Sleep(150);
+      }
+      held();
+      Sleep(100);
+      Mouse(MOUSEEVENTF_LEFTUP);
+    });
+    Mouse(MOUSEEVENTF_LEFTDOWN);
+    Settle();
+    hand.join();
+    Settle();
+  }
 };

@@ -17,9 +17,12 @@ class TEditorDemoFrame : public TUiWindow {
  public:
   TUniEditor* Editor = nullptr;
 
-  // The editor's switches are set by `setup` before the windows are made.
+  using TMaker = TUniEditor* (*)(TUiObject* parent);
+
+  // The editor's switches are set by `setup` before the windows are made;
+  // `make` makes the editor (a descendant with objects, for one).
   template <class Setup>
-  explicit TEditorDemoFrame(Setup setup) : TUiWindow(nullptr, "Редактор"_ru) {
+  explicit TEditorDemoFrame(Setup setup, TMaker make = &TUniEditor::Construct) : TUiWindow(nullptr, "Редактор"_ru) {
     Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     X = Y = 0;
     W = 760;
@@ -40,7 +43,7 @@ class TEditorDemoFrame : public TUiWindow {
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "Файл"_ru);
     AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "Правка"_ru);
     Id = reinterpret_cast<INT_PTR>(bar);
-    Editor = TUniEditor::Construct(this);
+    Editor = make(this);
     if (Editor) {
       Editor->Style |= WS_VISIBLE;
       setup(Editor);
