@@ -63,6 +63,10 @@ bool AskFileName(HWND owner, const std::string& ext, std::string& name) {
 
 // Writes beside the target and moves it into place only when complete.
 bool WriteWhole(const std::string& path, const std::string& data) {
+  // A read-only document stays as it is (Wine's move would replace it).
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    return false;
   std::string temp = path + ".~tmp";
   HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
