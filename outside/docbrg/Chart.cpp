@@ -15,13 +15,7 @@ const char kPkgRel[] = "http://schemas.openxmlformats.org/package/2006/relations
 const char kC[] = "http://schemas.openxmlformats.org/drawingml/2006/chart";
 const char kA[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
 
-std::string Col(int c) {
-  std::string s;
-  for (++c; c > 0; c = (c - 1) / 26) s.insert(s.begin(), char('A' + (c - 1) % 26));
-  return s;
-}
-
-std::string Abs(int col, int row) { return "$" + Col(col) + "$" + std::to_string(row + 1); }
+std::string Abs(int col, int row) { return "$" + ColumnName(col) + "$" + std::to_string(row + 1); }
 
 std::string Text(const char* t) { return t ? XmlText(t) : std::string(); }
 
@@ -48,14 +42,14 @@ std::string WriteChartXlsx(const OexpChartRecord& c) {
   // The data sheet: series across from B1, categories down from A2.
   std::string rows = "<row r=\"1\">";
   auto str = [](int col, int row, const char* t) {
-    return "<c r=\"" + Col(col) + std::to_string(row + 1) + "\" t=\"inlineStr\"><is><t>" + Text(t) + "</t></is></c>";
+    return "<c r=\"" + ColumnName(col) + std::to_string(row + 1) + "\" t=\"inlineStr\"><is><t>" + Text(t) + "</t></is></c>";
   };
   for (int s = 0; s < series; ++s) rows += str(s + 1, 0, d.SeriesNames ? d.SeriesNames[s] : nullptr);
   rows += "</row>";
   for (int k = 0; k < cats; ++k) {
     rows += "<row r=\"" + std::to_string(k + 2) + "\">" + str(0, k + 1, d.CategoryNames ? d.CategoryNames[k] : nullptr);
     for (int s = 0; s < series; ++s)
-      rows += "<c r=\"" + Col(s + 1) + std::to_string(k + 2) + "\"><v>" +
+      rows += "<c r=\"" + ColumnName(s + 1) + std::to_string(k + 2) + "\"><v>" +
               Num(d.Values ? d.Values[s + k * series] : 0) + "</v></c>";
     rows += "</row>";
   }

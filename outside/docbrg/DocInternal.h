@@ -37,6 +37,7 @@ std::string Xml(const std::string& utf8);  // escaped for element text and attri
 std::string XmlText(const char* text1251);
 std::string Num(double x);  // shortest form that reads back
 std::string Hex(uint32_t colour);  // Windows colour to "RRGGBB"
+std::string ColumnName(int column);  // 0 "A", 26 "AA"
 
 //--- Cell values
 struct Value {

@@ -50,6 +50,12 @@ std::string Num(double x) {
   return b;
 }
 
+std::string ColumnName(int c) {
+  std::string s;
+  for (++c; c > 0; c = (c - 1) / 26) s.insert(s.begin(), char('A' + (c - 1) % 26));
+  return s;
+}
+
 std::string Hex(uint32_t c) {
   char b[8];
   snprintf(b, sizeof b, "%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);

@@ -14,12 +14,6 @@ const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"y
 const char kMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char kRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-std::string ColumnName(int c) {
-  std::string s;
-  for (++c; c > 0; c = (c - 1) / 26) s.insert(s.begin(), char('A' + (c - 1) % 26));
-  return s;
-}
-
 std::string Ref(int col, int row) { return ColumnName(col) + std::to_string(row + 1); }
 
 // Sheet names: at most 31 characters, none of []:*?/\.
