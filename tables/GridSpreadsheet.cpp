@@ -138,7 +138,7 @@ bool BuildRecord(TTableGrid* grid, TGridTable& t) {
   for (int32_t c = 0; c < columns; ++c) t.widths[size_t(c)] = double(grid->ColumnPixelWidth(c)) * 96.0 / dpi;
 
   const uint32_t face = GetSysColor(COLOR_BTNFACE);
-  std::vector<int32_t> kinds(size_t(columns));
+  std::vector<int32_t> kinds(static_cast<size_t>(columns));
   for (int32_t c = 0; c < columns; ++c) kinds[size_t(c)] = KindOfColumn(grid->GetColumnKind(c));
   for (int32_t row = 0; row <= rows; ++row) {
     const int32_t asked = row == 0 ? kHeaderRow : row - 1;

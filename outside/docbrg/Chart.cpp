@@ -33,6 +33,15 @@ std::string RichTitle(const std::string& text, const OexpChartRecord& c, int fon
          "</a:t></a:r></a:p></c:rich></c:tx><c:overlay val=\"0\"/></c:title>";
 }
 
+// Colours of the series (of the slices of round charts): without a theme in
+// the workbook, readers draw no fill unless it is given.
+std::string Fill(int i, bool line) {
+  static const char* kPalette[8] = {"4472C4", "ED7D31", "A5A5A5", "FFC000", "5B9BD5", "70AD47", "264478", "9E480E"};
+  std::string colour = std::string("<a:solidFill><a:srgbClr val=\"") + kPalette[i % 8] + "\"/></a:solidFill>";
+  if (line) return "<c:spPr><a:ln w=\"28575\">" + colour + "</a:ln></c:spPr>";
+  return "<c:spPr>" + colour + "</c:spPr>";
+}
+
 }  // namespace
 
 std::string WriteChartXlsx(const OexpChartRecord& c) {
@@ -85,6 +94,14 @@ std::string WriteChartXlsx(const OexpChartRecord& c) {
     std::string valRef = "Sheet1!" + Abs(s + 1, 1) + ":" + Abs(s + 1, std::max(1, cats));
     plot += "<c:ser><c:idx val=\"" + std::to_string(s) + "\"/><c:order val=\"" + std::to_string(s) + "\"/>";
     plot += "<c:tx><c:strRef><c:f>Sheet1!" + Abs(s + 1, 0) + "</c:f></c:strRef></c:tx>";
+    bool line = kind == "lineChart" || kind == "scatterChart" || kind == "radarChart";
+    if (round) {
+      plot += Fill(s, false);
+      for (int k = 0; k < cats; ++k)
+        plot += "<c:dPt><c:idx val=\"" + std::to_string(k) + "\"/><c:bubble3D val=\"0\"/>" + Fill(k, false) + "</c:dPt>";
+    } else {
+      plot += Fill(s, line);
+    }
     if (kind == "lineChart" || kind == "scatterChart" || kind == "radarChart")
       plot += (c.Flags & kChartMarkers) ? "" : "<c:marker><c:symbol val=\"none\"/></c:marker>";
     if (c.Flags & (kChartDataText | kChartDataValues | kChartDataPercent)) {
@@ -137,8 +154,8 @@ std::string WriteChartXlsx(const OexpChartRecord& c) {
                         "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" xmlns:a=\"" +
                         kA + "\"><xdr:twoCellAnchor><xdr:from><xdr:col>" + std::to_string(series + 2) +
                         "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
-                        "<xdr:to><xdr:col>" + std::to_string(series + 11) +
-                        "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>20</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
+                        "<xdr:to><xdr:col>" + std::to_string(series + 9) +
+                        "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>18</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to>"
                         "<xdr:graphicFrame macro=\"\"><xdr:nvGraphicFramePr><xdr:cNvPr id=\"2\" name=\"Chart 1\"/><xdr:cNvGraphicFramePr/>"
                         "</xdr:nvGraphicFramePr><xdr:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" cy=\"0\"/></xdr:xfrm>"
                         "<a:graphic><a:graphicData uri=\"" + kC + "\"><c:chart xmlns:c=\"" + kC + "\" xmlns:r=\"" + kRel +
