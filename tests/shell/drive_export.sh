@@ -25,14 +25,15 @@ await_file() {
   done
   return 1
 }
-# Файл (the first menu of the bar), then the item that many steps down, and
+# Файлы (the sixth menu of the bar), then the item that many steps down, and
 # the file name typed into the save dialog that opens.
 export_as() {
   local steps=$1 file=$2 k
   xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+  for k in 1 2 3 4 5; do xdotool key Right; sleep 0.2; done
   for k in $(seq 1 "$steps"); do xdotool key Down; sleep 0.2; done
   sleep 0.3; shot "menu-$file"; xdotool key Return
-  await 'Сохранить как|Save As' >/dev/null || fail "the export asks for no file name ($file): $(tree)"
+  await 'Сохранить как' >/dev/null || fail "the export asks for no file name ($file): $(tree)"
   sleep 1; shot "save-$file"
   xdotool type --delay 30 "$(winepath -w "$work/$file")"; sleep 0.3
   xdotool key Return
@@ -49,7 +50,8 @@ wine "$bin/opendb.exe" 'DATA\TR' --password "$password" \
   --add-op '20.02.2026 10/1 60 100000' --add-op '05.03.2026 50 62 30000' \
   --add-op '10.03.2026 62 10/1 15000;51 10/2 20000' --add-op '15.03.2026 60 51 40000' \
   --add-op '05.04.2026 50 60 99900' >opendb.log 2>&1 || fail "the journal was not stored: $(cat opendb.log)"
-wine "$bin/setcfg.exe" --report-period 01.03.2026 01.04.2026 --report-flags 0 >setcfg.log 2>&1 ||
+# Both kinds of grid lines on (0x0400 vertical, 0x2000 horizontal): every cell bordered.
+wine "$bin/setcfg.exe" --report-period 01.03.2026 01.04.2026 --report-flags 9216 >setcfg.log 2>&1 ||
   fail "settings not written: $(cat setcfg.log)"
 # Office programs as their installers register them (the names only).
 wine reg add 'HKCR\Excel.Application\CLSID' /ve /d '{00024500-0000-0000-C000-000000000046}' /f >/dev/null 2>&1
@@ -63,7 +65,7 @@ sleep 0.3; xdotool key Return; sleep 1
 await_tree "\|$turnover\|" || fail "Отчеты → Оборотная ведомость opens no sheet: $(tree)"
 sleep 1; shot turnover-sheet
 
-# 3. Файл: База данных, Открыть ... Очистить (nine), Резервное копирование,
+# 3. Файлы: База данных, Открыть ... Очистить (nine), Резервное копирование,
 # then the exports: Excel, OpenOffice Calc, OpenOffice Writer, XML.
 export_as 10 sheet.xlsx
 export_as 11 sheet.ods
@@ -78,25 +80,30 @@ rows = [[c.value for c in r] for r in ws.iter_rows()]
 for r in rows: print(r)
 assert rows[0][0].startswith("Оборотная ведомость"), rows[0]
 head = rows[2]
-assert head[0] == "Счет" and all(isinstance(h, str) for h in head), head
-body = {r[0]: r[1:] for r in rows[3:]}
-# The hand-computed figures, numbers in the cells; a dash stays the text it shows.
-num = lambda xs: [x if isinstance(x, float) or isinstance(x, int) else None for x in xs]
-assert num(body["10"])[:6] == [1000, None, None, 350, 650, None], body["10"]
-assert num(body["51"])[:6] == [None, 200, 400, None, 200, None] or num(body["51"])[:6] == [None, 200, 400, None, -200, None], body["51"]
-assert num(body["60"])[:6] == [None, 1000, 400, None, None, 600], body["60"]
-assert num(body["Итого"])[:6] == [1000, 1000, 1050, 1050, 750, 750], body["Итого"]
+# The hand-computed figures as numbers; a dash (zero) stays the text the sheet shows.
+assert rows[3:] == [
+    ["10", 1000, "-", "-", 350, 650, "-"],
+    ["50", "-", None, 300, "-", 300, None],
+    ["51", "-", None, 200, 400, -200, None],
+    ["60", None, 1000, 400, "-", None, 600],
+    ["62", "-", "-", 150, 300, "-", 150],
+    ["Итого", 1000, 1000, 1050, 1050, 750, 750],
+], rows[3:]
+assert head == ["Счет", "На 01.03.2026\nДебет", "На 01.03.2026\nКредит", "Оборот\nДебет", "Оборот\nКредит",
+                "На 01.04.2026\nДебет", "На 01.04.2026\nКредит"], head
 assert ws.cell(4, 2).data_type == "n" and ws.cell(4, 2).number_format == "0.00"
 # Widths in the ratio of the grid's columns; the heading row frozen.
 widths = [ws.column_dimensions[openpyxl.utils.get_column_letter(i + 1)].width for i in range(len(head))]
 assert all(w > 1 for w in widths) and widths[1] == widths[2], widths
 assert ws.freeze_panes in ("A4", "B4"), ws.freeze_panes
-# Borders of the grid's lines on every cell; the heading filled.
+# Borders of the grid's lines on every cell, thin; above the total row the
+# medium line of the vertical lines' style; the heading filled.
 last = len(rows)
 assert ws.cell(3, 1).fill.fgColor.rgb not in (None, "00000000"), ws.cell(3, 1).fill.fgColor.rgb
-for c in range(1, len(head) + 1):
-    b = ws.cell(4, c).border
-    assert b.left.style and b.right.style and b.top.style and b.bottom.style, (c, b)
+for r in range(3, last):
+    for c in range(1, len(head) + 1):
+        b = ws.cell(r, c).border
+        assert (b.left.style, b.right.style, b.top.style, b.bottom.style) == ("thin",) * 4, (r, c)
 total_top = ws.cell(last, 2).border.top.style
 assert total_top == "medium", total_top
 et = ET.parse(f"{work}/sheet.xml").getroot()
