@@ -1,4 +1,4 @@
-// The turnover sheet of every account of a 10,000-account chart exported to
+// The turnover sheet of a flat 10,000-account chart (a row each) exported to
 // an .xlsx workbook through the office-export library, beside the grid's own
 // copy of the same cells as text (every cell of the heading and of every row
 // read from the grid and joined by tabs and line ends) in the same run; also
@@ -30,6 +30,25 @@ using bench::Now;
 using bench::OpenBenchFrame;
 using bench::Pump;
 using namespace turnoverlayer;
+
+// A flat chart: every account on the sheet's one level, active, passive or both.
+Chart FlatChart(int accounts) {
+  Chart chart;
+  std::vector<TScetRec*> all;
+  for (int i = 0; i < accounts; ++i) {
+    std::string code = std::to_string(10000 + i);
+    all.push_back(NewScetRec(PStr(code), uint16_t(1 + i % 3), PStr("account " + code)));
+    chart.leaves.push_back(code);
+    chart.qty.push_back(false);
+  }
+  int32_t id = 0;
+  Check(Bulk(PlScetDb, int(all.size()), [&](int i) {
+          all[size_t(i)]->Id = ++id;
+          return all[size_t(i)];
+        }),
+        "chart");
+  return chart;
+}
 
 void Line(const char* what, double seconds, long long size) {
   std::printf("  %-52s %9.3f s  %10lld bytes\n", what, seconds, size);
@@ -80,7 +99,7 @@ int main(int argc, char** argv) {
   SetDefaultAppFonts();
   bench::LayerFolder folder("trwexp");
   bench::OpenBooks(folder, false);
-  Chart chart = MakeChart(accounts);
+  Chart chart = FlatChart(accounts);
   int32_t entries = 0;
   MakeJournal(chart, operations, entries, 0);
   RereadCursors(HozOpDb);
@@ -91,12 +110,12 @@ int main(int argc, char** argv) {
   DayNum from = EncodeDayNum(1, 4, 2026), to = EncodeDayNum(1, 7, 2026);
   SetSettingsWord(ReportingBlock, kReportPeriodStartByte, from);
   SetSettingsWord(ReportingBlock, kReportPeriodEndByte, to);
-  SetSettingsWord(ReportingBlock, kReportFlagsByte, uint16_t(1 | rfExpandedChart | rfShowUnused));
+  SetSettingsWord(ReportingBlock, kReportFlagsByte, uint16_t(1 | rfShowUnused | rfVLines | rfHLines));
   TObVedFrame* sheet = OpenObVed(nullptr, true);
   Check(sheet && sheet->Sheet(), "sheet");
   UpdateWindow(sheet->Window);
   TObVedGrid* grid = sheet->Sheet();
-  std::printf("export_bench: turnover sheet of %zu leaf accounts, %d rows, %d columns\n", chart.leaves.size(),
+  std::printf("export_bench: turnover sheet of %zu accounts, %d rows, %d columns\n", chart.leaves.size(),
               int(grid->RowCount()), int(grid->ColumnCount()));
 
   const std::string base = folder.folder + "\\sheet";

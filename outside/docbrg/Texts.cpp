@@ -10,6 +10,10 @@ namespace docbrg {
 
 std::string Utf8(const char* text) {
   if (!text || !*text) return {};
+  // Plain ASCII is UTF-8 already.
+  const char* p = text;
+  while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
+  if (!*p) return std::string(text, size_t(p - text));
   int n = MultiByteToWideChar(1251, 0, text, -1, nullptr, 0);
   std::wstring w(size_t(n), L'\0');
   MultiByteToWideChar(1251, 0, text, -1, w.data(), n);
@@ -43,10 +47,13 @@ std::string XmlText(const char* text) { return Xml(Utf8(text)); }
 
 std::string Num(double x) {
   char b[40];
-  for (int p = 6; p <= 17; ++p) {
-    snprintf(b, sizeof b, "%.*g", p, x);
-    if (strtod(b, nullptr) == x) break;
+  // Whole numbers and 15 digits cover what tables hold; 17 always reads back.
+  if (x == std::trunc(x) && std::fabs(x) < 1e15) {
+    snprintf(b, sizeof b, "%.0f", x);
+    return b;
   }
+  snprintf(b, sizeof b, "%.15g", x);
+  if (strtod(b, nullptr) != x) snprintf(b, sizeof b, "%.17g", x);
   return b;
 }
 
