@@ -44,15 +44,8 @@ export_as() {
 # 1. The default database, the journal, March as the reporting period.
 first_start
 close_main
-wine "$bin/opendb.exe" 'DATA\TR' --password "$password" \
-  --add-scet 10 --add-scet 10/1 --add-scet 10/2 --add-scet 50 --add-scet 51 --add-scet 60 --add-scet 62 \
-  --scet-flags 60 2 --scet-flags 62 3 --scet-flags 10 35 --scet-flags 10/2 2 \
-  --add-op '20.02.2026 10/1 60 100000' --add-op '05.03.2026 50 62 30000' \
-  --add-op '10.03.2026 62 10/1 15000;51 10/2 20000' --add-op '15.03.2026 60 51 40000' \
-  --add-op '05.04.2026 50 60 99900' >opendb.log 2>&1 || fail "the journal was not stored: $(cat opendb.log)"
 # Both kinds of grid lines on (0x0400 vertical, 0x2000 horizontal): every cell bordered.
-wine "$bin/setcfg.exe" --report-period 01.03.2026 01.04.2026 --report-flags 9216 >setcfg.log 2>&1 ||
-  fail "settings not written: $(cat setcfg.log)"
+hand_journal 9216
 # Office programs as their installers register them (the names only).
 wine reg add 'HKCR\Excel.Application\CLSID' /ve /d '{00024500-0000-0000-C000-000000000046}' /f >/dev/null 2>&1
 wine reg add 'HKCR\com.sun.star.ServiceManager\CLSID' /ve /d '{82154420-0FBF-11D4-8313-005004526AB4}' /f >/dev/null 2>&1
