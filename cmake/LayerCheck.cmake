@@ -7,7 +7,7 @@
 set(rules
   "outside:outside,dbengine"
   "dbengine:dbengine,core/money"
-  "core:core,langlib,outside/trw8evp"
+  "core:core,langlib,outside/trw8evp,outside/docbrg"
   "database:database,core,dbengine,outside/mels2cln,outside/trsock"
   "accounting:accounting,database,core,dbengine"
   "formula/runtime:formula/runtime,accounting,database,core,dbengine"

@@ -41,6 +41,7 @@
 #include "core/MessageBox.h"
 #include "core/PendingWarnings.h"
 #include "editors/SyntaxScheme.h"
+#include "tables/GridSpreadsheet.h"
 #include "tables/PrintJob.h"
 #include "tables/UserCommands.h"
 #include "shell/MenuTree.h"
@@ -118,6 +119,7 @@ void StartLanguageErrors() {
   InstallInputDialogs();
   InstallBlankWindows();
   InstallDbWindows();
+  InstallGridSpreadsheetExport();
   InstallFileChoice();
   InstallProgramHozOps();
 }

@@ -10,6 +10,7 @@
 #include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "tables/TEditController.h"
+#include "tables/GridSpreadsheet.h"
 #include "tables/TablePrinter.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TStatusBarWindow.h"
@@ -625,7 +626,7 @@ bool TTableGrid::IsCommandEnabled(unsigned command) {
     case CmdFind: return true;
     case CmdSelectAll: return (Options & kGridBlocks) != 0;
   }
-  if (IsGridPrintCommand(command)) return true;
+  if (IsGridPrintCommand(command) || IsGridExportCommand(command)) return true;
   return TCommandWindow::IsCommandEnabled(command);
 }
 

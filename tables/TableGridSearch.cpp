@@ -13,6 +13,7 @@
 #include "core/SmallHelpers.h"
 #include "core/Text1251.h"
 #include "tables/TEditController.h"
+#include "tables/GridSpreadsheet.h"
 #include "tables/TablePrinter.h"
 #include "tables/TTableGrid.h"
 #include "winframe/TUiApp.h"
@@ -410,7 +411,7 @@ void TTableGrid::DoCommand(uint16_t& command) {
     case CmdFind: OpenFindDialog(false); break;
     case CmdReplace: OpenFindDialog(true); break;
     default:
-      if (!RunGridPrintCommand(this, command)) return;
+      if (!RunGridPrintCommand(this, command) && !RunGridExportCommand(this, command)) return;
   }
   command = 0;
 }

@@ -20,6 +20,9 @@ trw_setup() {
   command -v import >/dev/null || need+=(imagemagick)
   # An outside reader of the dBASE files that programs write.
   /usr/bin/python3 -c "import dbfread" 2>/dev/null || need+=(python3-dbfread)
+  # Outside readers of the office documents that exports write.
+  /usr/bin/python3 -c "import openpyxl" 2>/dev/null || need+=(python3-openpyxl)
+  command -v soffice >/dev/null || need+=(libreoffice-calc-nogui libreoffice-writer-nogui)
   if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"
     local sudo=""

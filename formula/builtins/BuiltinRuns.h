@@ -189,6 +189,14 @@ bool RegisterServerGroups();  // argument groups 61, 94, 95, 96
 // Files' attributes.
 TRW_RUN(RunFileAttributes);
 
+// Office substitutions and exports.
+TRW_RUN(RunResetSubst);
+TRW_RUN(RunAddSubst);
+TRW_RUN(RunAddTableSubst);
+TRW_RUN(RunExportForm);
+TRW_RUN(RunExportChart);
+bool RegisterOfficeGroups();  // argument groups 91, 92, 93, 122
+
 #undef TRW_RUN
 
 // Registers the groups whose routines are built (after the placeholders).

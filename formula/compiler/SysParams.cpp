@@ -17,6 +17,7 @@
 #include "core/Dates.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
+#include "core/OfficeExport.h"
 #include "core/TClipboardStream.h"
 #include "core/CodePage.h"
 #include "core/Text1251.h"
@@ -164,20 +165,6 @@ std::vector<std::string> Words(const std::string& text) {
     if (comma == std::string::npos) return words;
     from = comma + 1;
   }
-}
-
-// One call into the office-export library, loaded for the call under the
-// outside floating-point mode; -1 without the library or the entry.
-template <class F, class Call>
-int OfficeCall(const char* entry, Call&& call) {
-  FPModeOutside();
-  int result = -1;
-  if (HMODULE lib = LoadLibrarySilent("docbrg.dll")) {
-    if (auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, entry)))) result = call(f);
-    FreeLibrary(lib);
-  }
-  FPModeRestore();
-  return result;
 }
 
 }  // namespace
@@ -422,23 +409,17 @@ bool OfficeQuery(const unsigned char* request, PStr& text) {
   std::string argument = words.size() > 1 ? Trimmed(words[1]) : std::string();
   if (keyword.View() == "DETECT") {
     if (argument.empty()) return false;
-    using Detect = int(WINAPI*)(const char*);
-    int r = OfficeCall<Detect>("oexp_DetectAppA", [&](Detect f) { return f(argument.c_str()); });
+    int r = OexpDetectApp(argument.c_str());
     Logical(text, r == 0);
     return true;
   }
   if (keyword.View() == "DEFAULT") {
     std::string third = words.size() > 2 ? Trimmed(words[2]) : std::string();
-    using TaskType = int(WINAPI*)(const char*);
-    using Reveal = int(WINAPI*)(int, const char*, char*, int*);
-    int task = argument.empty() ? 0
-                                : OfficeCall<TaskType>("oexp_StringToTaskTypeA",
-                                                       [&](TaskType f) { return f(argument.c_str()); });
+    int task = argument.empty() ? 0 : OexpTaskTypeFromString(argument.c_str());
     if (task < 0) task = 0;
     char answer[256] = {};
     int size = 255;
-    int r = OfficeCall<Reveal>("oexp_RevealDefaultAppA",
-                               [&](Reveal f) { return f(task, third.c_str(), answer, &size); });
+    int r = OexpRevealDefaultApp(task, third.c_str(), answer, &size);
     answer[255] = 0;
     if (r == 0) Set(text, answer);
     return true;

@@ -16,6 +16,8 @@
 #include "accwindows/ZofWindow.h"
 #include "accounting/ZofList.h"
 #include "tables/GridExport.h"
+#include "core/OfficeExport.h"
+#include "tables/GridSpreadsheet.h"
 #include "tables/LawSupportGrid.h"
 #include "tables/TRecordDialog.h"
 #include "winframe/TUiComboBox.h"
@@ -573,6 +575,33 @@ TEST_F(ReportsTest, MaterialReportRowsShowTheirQuantities) {
   EXPECT_EQ(ExportGridToFile(grid, PStr("XML"), PStr("out.xml")), 0);
   SetGridFileExport(nullptr);
   EXPECT_NE(exported.find("kg"), std::string::npos) << exported;
+}
+
+// The quiet export through the office-export library: the workbook is
+// written without a message, and a file that cannot be written answers the
+// library's result, no box and no file.
+TEST_F(ReportsTest, QuietExportWritesTheWorkbook) {
+  HandJournal();
+  InstallGridSpreadsheetExport();
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string path = std::string(temp) + "quiet" + std::to_string(GetCurrentProcessId()) + ".xlsx";
+  EXPECT_EQ(ExportScetReport(nullptr, PStr("10/1"), PStr("O"), PStr("EXCEL"), PStr(path)), 0);
+  std::string bytes;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    fclose(f);
+  }
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(bytes.compare(0, 2, "PK"), 0);
+  // Entries are stored: the sheet's cells stand in the file as written.
+  EXPECT_NE(bytes.find("xl/worksheets/sheet1.xml"), std::string::npos);
+  EXPECT_NE(bytes.find("\xD0\x9E\xD0\xB1\xD0\xBE\xD1\x80\xD0\xBE\xD1\x82"), std::string::npos);  // "Оборот" in UTF-8
+  std::string missing = std::string(temp) + "no such folder\\x.xlsx";
+  EXPECT_EQ(ExportScetReport(nullptr, PStr("10/1"), PStr("O"), PStr("EXCEL"), PStr(missing)), kOexpWriteFailed);
+  EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+  SetGridFileExport(nullptr);
 }
 
 // Inside an active account that keeps quantities, names off: the code, then

@@ -63,14 +63,7 @@ close_main
 
 # 2. The chart and the journal, with the program closed: 60 passive, 62
 # active-passive, 10 a collapsed active-passive group of 10/1 and 10/2.
-wine "$bin/opendb.exe" 'DATA\TR' --password "$password" \
-  --add-scet 10 --add-scet 10/1 --add-scet 10/2 --add-scet 50 --add-scet 51 --add-scet 60 --add-scet 62 \
-  --scet-flags 60 2 --scet-flags 62 3 --scet-flags 10 35 --scet-flags 10/2 2 \
-  --add-op '20.02.2026 10/1 60 100000' --add-op '05.03.2026 50 62 30000' \
-  --add-op '10.03.2026 62 10/1 15000;51 10/2 20000' --add-op '15.03.2026 60 51 40000' \
-  --add-op '05.04.2026 50 60 99900' >opendb.log 2>&1 || fail "the journal was not stored: $(cat opendb.log)"
-wine "$bin/setcfg.exe" --report-period 01.03.2026 01.04.2026 --report-flags 0 >setcfg.log 2>&1 ||
-  fail "settings not written: $(cat setcfg.log)"
+hand_journal 0
 
 # 3. The turnover sheet of March, on screen and on paper.
 log_in

@@ -1,0 +1,267 @@
+// A table as an Office Open XML workbook (.xlsx): one sheet, the title above
+// the table, cell styles with fonts, fills, borders and number formats.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "outside/docbrg/TableStyles.h"
+
+namespace docbrg {
+
+namespace {
+
+const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+const char kMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char kRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string Ref(int col, int row) { return ColumnName(col) + std::to_string(row + 1); }
+
+// Sheet names: at most 31 characters, none of []:*?/\.
+std::string SheetName(const char* title) {
+  std::string s = Utf8(title), out;
+  for (char c : s)
+    if (!strchr("[]:*?/\\\n\r", c)) out += c;
+  // Cut on a character boundary of UTF-8.
+  size_t chars = 0, i = 0;
+  for (; i < out.size() && chars < 31; ++i)
+    if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80) ++chars;
+  while (i < out.size() && (static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) ++i;
+  out.resize(i);
+  return out.empty() ? "Sheet1" : out;
+}
+
+std::string BorderStyleName(const OexpTableRecord& t, int index) {
+  if (index < 0) return {};
+  const OexpBorderStyle& b = t.Borders[index];
+  switch (b.LineStyle) {
+    case 1: return b.Width >= 3 ? "thick" : b.Width == 2 ? "medium" : "thin";
+    case 2: return b.Width >= 2 ? "mediumDashed" : "dashed";
+    case 3: return "dotted";
+  }
+  return {};
+}
+
+std::string FontXml(const OexpTableRecord& t, const CellLook& k) {
+  std::string s = "<font>";
+  const OexpFont* f = k.Font >= 0 ? &t.Fonts[k.Font] : nullptr;
+  if ((f && f->Bold) || k.Bold) s += "<b/>";
+  if (f && f->Italic) s += "<i/>";
+  if (f && f->StrikeOut) s += "<strike/>";
+  if (f && f->Underline) s += "<u/>";
+  double size = f && f->Size > 0 ? f->Size : 10;
+  if (k.Bold) size += 2;
+  s += "<sz val=\"" + Num(size) + "\"/><color rgb=\"FF" + Hex(k.TextColour) + "\"/>";
+  s += "<name val=\"" + (f && f->FaceName && *f->FaceName ? XmlText(f->FaceName) : std::string("Arial")) + "\"/>";
+  if (f && f->CharSet) s += "<charset val=\"" + std::to_string(f->CharSet) + "\"/>";
+  return s + "</font>";
+}
+
+std::string NumberFormat(const CellLook& k) {
+  switch (k.Kind) {
+    case kOexpNumber: return k.Decimals > 0 ? "0." + std::string(size_t(std::min(k.Decimals, 15)), '0') : "0";
+    case kOexpDate: return "dd.mm.yyyy";
+    case kOexpTime: return "hh:mm:ss";
+  }
+  return {};
+}
+
+// styles.xml from the looks; every look becomes one cellXfs entry at its index.
+std::string Styles(const OexpTableRecord& t, const LookTable& looks) {
+  std::map<std::string, int> fonts, fills, borders, formats;
+  std::string fontXml, fillXml, borderXml, fmtXml, xfXml;
+  auto intern = [](std::map<std::string, int>& m, std::string& all, const std::string& x, int first) {
+    auto [it, added] = m.emplace(x, int(m.size()) + first);
+    if (added) all += x;
+    return it->second;
+  };
+  // Two fills every reader expects first.
+  fillXml = "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
+  for (const CellLook& k : looks.Looks()) {
+    int font = intern(fonts, fontXml, FontXml(t, k), 0);
+    int fill = 0;
+    if (k.Background >= 0)
+      fill = intern(fills, fillXml,
+                    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF" + Hex(uint32_t(k.Background)) +
+                        "\"/><bgColor indexed=\"64\"/></patternFill></fill>",
+                    2);
+    std::string b = "<border>";
+    static const char* edge[4] = {"left", "right", "top", "bottom"};
+    static const int from[4] = {0, 2, 1, 3};
+    for (int e = 0; e < 4; ++e) {
+      std::string style = BorderStyleName(t, k.Border[from[e]]);
+      if (style.empty()) {
+        b += std::string("<") + edge[e] + "/>";
+      } else {
+        b += std::string("<") + edge[e] + " style=\"" + style + "\"><color rgb=\"FF" +
+             Hex(t.Borders[k.Border[from[e]]].Colour) + "\"/></" + edge[e] + ">";
+      }
+    }
+    b += "<diagonal/></border>";
+    int border = intern(borders, borderXml, b, 0);
+    std::string code = NumberFormat(k);
+    int fmt = 0;
+    if (!code.empty()) {
+      auto [it, added] = formats.emplace(code, 164 + int(formats.size()));
+      if (added) fmtXml += "<numFmt numFmtId=\"" + std::to_string(it->second) + "\" formatCode=\"" + Xml(code) + "\"/>";
+      fmt = it->second;
+    }
+    xfXml += "<xf numFmtId=\"" + std::to_string(fmt) + "\" fontId=\"" + std::to_string(font) + "\" fillId=\"" +
+             std::to_string(fill) + "\" borderId=\"" + std::to_string(border) + "\" xfId=\"0\"";
+    xfXml += fmt ? " applyNumberFormat=\"1\"" : "";
+    xfXml += " applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" applyAlignment=\"1\"><alignment";
+    static const char* h[4] = {"", "left", "center", "right"};
+    static const char* v[4] = {"", "top", "center", "bottom"};
+    if (k.HAlign >= 1 && k.HAlign <= 3) xfXml += std::string(" horizontal=\"") + h[k.HAlign] + "\"";
+    if (k.VAlign >= 1 && k.VAlign <= 3) xfXml += std::string(" vertical=\"") + v[k.VAlign] + "\"";
+    if (k.Rotation == 90 || k.Rotation == 180) xfXml += " textRotation=\"" + std::to_string(k.Rotation) + "\"";
+    if (k.Rotation == 270) xfXml += " textRotation=\"180\"";
+    xfXml += " wrapText=\"1\"/></xf>";
+  }
+  std::string s = kXmlHead;
+  s += std::string("<styleSheet xmlns=\"") + kMain + "\">";
+  if (!formats.empty()) s += "<numFmts count=\"" + std::to_string(formats.size()) + "\">" + fmtXml + "</numFmts>";
+  s += "<fonts count=\"" + std::to_string(fonts.size()) + "\">" + fontXml + "</fonts>";
+  s += "<fills count=\"" + std::to_string(fills.size() + 2) + "\">" + fillXml + "</fills>";
+  s += "<borders count=\"" + std::to_string(borders.size()) + "\">" + borderXml + "</borders>";
+  s += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+  s += "<cellXfs count=\"" + std::to_string(looks.Looks().size()) + "\">" + xfXml + "</cellXfs>";
+  s += "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
+  return s + "</styleSheet>";
+}
+
+std::string CellXml(const std::string& ref, int style, const char* text, const Value& v) {
+  std::string s = "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\"";
+  switch (v.Kind) {
+    case kOexpNumber:
+    case kOexpDate:
+    case kOexpTime: return s + "><v>" + Num(v.Number) + "</v></c>";
+    case kOexpLogical: return s + " t=\"b\"><v>" + (v.Logical ? "1" : "0") + "</v></c>";
+  }
+  if (!text || !*text) return s + "/>";
+  return s + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + XmlText(text) + "</t></is></c>";
+}
+
+std::string HeaderFooterText(const OexpPageText* p) {
+  if (!p || !p->Text || !*p->Text) return {};
+  // "&" starts a code in header texts: a plain one is doubled.
+  std::string s = Utf8(p->Text), out = "&C";
+  for (char c : s) out += c == '&' ? std::string("&&") : std::string(1, c);
+  return Xml(out);
+}
+
+}  // namespace
+
+std::string WriteXlsx(const OexpTableRecord& t) {
+  LookTable looks;
+  CellLook plain;
+  looks.Intern(plain);  // style 0: cells without a look of their own
+  int top = TitleRows(t);
+  std::string rows;
+  if (top) {
+    CellLook title;
+    title.Bold = true;
+    title.Font = t.FontCount > 0 ? 0 : -1;
+    Value v;
+    rows += "<row r=\"1\">" + CellXml("A1", looks.Intern(title), t.Title, v) + "</row>";
+  }
+  for (int r = 0; r < t.RowCount; ++r) {
+    const OexpRow& row = t.Rows[r];
+    std::string line = "<row r=\"" + std::to_string(r + top + 1) + "\"";
+    if (row.Height > 0) line += " ht=\"" + Num(std::round(row.Height * 72.0 / 96.0 * 4) / 4) + "\" customHeight=\"1\"";
+    line += ">";
+    int cells = row.Cells ? std::min(row.CellCount, t.ColumnCount) : 0;
+    for (int c = 0; c < cells; ++c) {
+      const OexpCell& cell = row.Cells[c];
+      Value v = ReadValue(cell.Text, cell.Kind);
+      line += CellXml(Ref(c, r + top), looks.Intern(LookOf(t, cell, v)), cell.Text, v);
+    }
+    rows += line + "</row>";
+  }
+
+  std::string sheet = kXmlHead;
+  sheet += std::string("<worksheet xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel + "\">";
+  int freezeRow = top + std::max(0, t.HeadingRows), freezeCol = std::max(0, t.FixedColumns);
+  sheet += "<sheetViews><sheetView workbookViewId=\"0\"";
+  if (freezeRow > top || freezeCol > 0) {
+    sheet += "><pane";
+    if (freezeCol) sheet += " xSplit=\"" + std::to_string(freezeCol) + "\"";
+    if (freezeRow) sheet += " ySplit=\"" + std::to_string(freezeRow) + "\"";
+    sheet += " topLeftCell=\"" + Ref(freezeCol, freezeRow) + "\" activePane=\"bottomRight\" state=\"frozen\"/></sheetView>";
+  } else {
+    sheet += "/>";
+  }
+  sheet += "</sheetViews><sheetFormatPr defaultRowHeight=\"12.75\"/>";
+  if (t.ColumnCount > 0 && t.Widths) {
+    sheet += "<cols>";
+    for (int c = 0; c < t.ColumnCount; ++c)
+      sheet += "<col min=\"" + std::to_string(c + 1) + "\" max=\"" + std::to_string(c + 1) + "\" width=\"" +
+               Num(ExcelWidth(t.Widths[c])) + "\" customWidth=\"1\"/>";
+    sheet += "</cols>";
+  }
+  sheet += "<sheetData>" + rows + "</sheetData>";
+  if (t.MergedCount > 0 && t.Merged) {
+    std::string merges;
+    int n = 0;
+    for (int i = 0; i < t.MergedCount; ++i) {
+      const OexpMergedRegion& m = t.Merged[i];
+      if (m.Column < 0 || m.Row < 0 || m.Columns < 1 || m.Rows < 1 || m.Columns * m.Rows < 2) continue;
+      merges += "<mergeCell ref=\"" + Ref(m.Column, m.Row + top) + ":" +
+                Ref(m.Column + m.Columns - 1, m.Row + top + m.Rows - 1) + "\"/>";
+      ++n;
+    }
+    if (n) sheet += "<mergeCells count=\"" + std::to_string(n) + "\">" + merges + "</mergeCells>";
+  }
+  sheet += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
+  if (const OexpPageSetup* p = t.PageSetup) {
+    sheet += "<pageSetup";
+    if (p->Mask & 2) sheet += " scale=\"" + std::to_string(int(std::lround(p->Scale))) + "\"";
+    if (p->Mask & 1) sheet += std::string(" orientation=\"") + (p->Landscape == 1 ? "landscape" : "portrait") + "\"";
+    sheet += "/>";
+  }
+  std::string head = HeaderFooterText(t.Header), foot = HeaderFooterText(t.Footer);
+  if (!head.empty() || !foot.empty()) {
+    sheet += "<headerFooter>";
+    if (!head.empty()) sheet += "<oddHeader>" + head + "</oddHeader>";
+    if (!foot.empty()) sheet += "<oddFooter>" + foot + "</oddFooter>";
+    sheet += "</headerFooter>";
+  }
+  if (t.PageBreakCount > 0 && t.PageBreaks) {
+    std::string breaks;
+    int n = 0;
+    for (int i = 0; i < t.PageBreakCount; ++i)
+      if (t.PageBreaks[i].Row > 0) {
+        breaks += "<brk id=\"" + std::to_string(t.PageBreaks[i].Row + top) + "\" max=\"16383\" man=\"1\"/>";
+        ++n;
+      }
+    if (n) sheet += "<rowBreaks count=\"" + std::to_string(n) + "\" manualBreakCount=\"" + std::to_string(n) + "\">" + breaks + "</rowBreaks>";
+  }
+  sheet += "</worksheet>";
+
+  ZipWriter zip;
+  zip.Add("[Content_Types].xml",
+          std::string(kXmlHead) +
+              "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+              "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+              "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+              "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+              "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+              "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+              "</Types>");
+  zip.Add("_rels/.rels", std::string(kXmlHead) +
+                             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                             "<Relationship Id=\"rId1\" Type=\"" + kRel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                             "</Relationships>");
+  zip.Add("xl/workbook.xml", std::string(kXmlHead) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
+                                 "\"><sheets><sheet name=\"" + Xml(SheetName(t.Title)) +
+                                 "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  zip.Add("xl/_rels/workbook.xml.rels",
+          std::string(kXmlHead) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                  "<Relationship Id=\"rId1\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                  "<Relationship Id=\"rId2\" Type=\"" + kRel + "/styles\" Target=\"styles.xml\"/>"
+                                  "</Relationships>");
+  zip.Add("xl/worksheets/sheet1.xml", sheet);
+  zip.Add("xl/styles.xml", Styles(t, looks));
+  return zip.Finish();
+}
+
+}  // namespace docbrg
