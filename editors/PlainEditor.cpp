@@ -105,7 +105,7 @@ bool TAntiWord::TransferFile(const char* fileName, int kind) {
 }
 
 void TAntiWord::ResetView() {
-  LeaveObject();
+  LeaveCurrentObject();
   if (Window) {
     if (Scroller) Scroller->ScrollTo(0, 0);
     MoveCaret(1, 1, 0, false, true);
