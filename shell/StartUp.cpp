@@ -41,6 +41,7 @@
 #include "core/MessageBox.h"
 #include "core/PendingWarnings.h"
 #include "editors/SyntaxScheme.h"
+#include "tables/DdeExport.h"
 #include "tables/PrintJob.h"
 #include "tables/UserCommands.h"
 #include "shell/MenuTree.h"
@@ -154,6 +155,7 @@ void InstallDataHooks() {
   SetConfigObjectMakers(PendingConfigObjectMakers());
   InstallHozOpFilterHooks();
   InstallDvizOpener();
+  InstallDdeExport();
   TRightsHooks rights;
   rights.UseServer = [] { return NetSettings.UseServer; };
   rights.JournalFilterOn = [] { return HozOpFilter && HozOpFilter->IsOn(); };
