@@ -107,7 +107,11 @@ bool TDdeServer::Execute(const std::string& command) {
 
 bool TDdeServer::ParseRange(const std::string& item, RECT& rect) {
   int v[4] = {-1, -1, -1, -1};
-  std::sscanf(item.c_str(), "r%dc%d:r%dc%d", &v[0], &v[1], &v[2], &v[3]);
+  // Items arrive upper-cased, as every name the server reads.
+  std::string lower = item;
+  for (char& c : lower)
+    if (c == 'R' || c == 'C') c = char(c + ('a' - 'A'));
+  std::sscanf(lower.c_str(), "r%dc%d:r%dc%d", &v[0], &v[1], &v[2], &v[3]);
   // A second corner above or left of the first collapses to it.
   if (v[2] < v[0] || v[3] < v[1]) {
     v[0] = v[2];
@@ -205,6 +209,11 @@ bool TDdeMainFrame::Dispatch(TUiMessage& m) {
   if (!m.Route) {
     if (m.Msg == WM_COMMAND && LOWORD(m.WParam) == CmdCopyWithLink) {
       CopyWithLink(reinterpret_cast<HWND>(m.LParam));
+      m.Result = 0;
+      return true;
+    }
+    if (m.Msg == WmDdePostAdvise) {
+      if (DdeServer) DdeServer->FlushAdvise();
       m.Result = 0;
       return true;
     }

@@ -152,7 +152,29 @@ int TDdeServerBase::OnError(int code) {
 
 void TDdeServerBase::PostAdvise(TDdeTopic* topic) {
   if (!(Flags & kDdeAdvising) || !topic || !Instance) return;
-  if (!DdePostAdvise(Instance, topic->Handle, nullptr)) ReportError(kErrAdvise);
+  // A grid tells of its new data while it is still making it: the notice goes
+  // out from the owner's queue, when the data is whole. Without an owner at once.
+  if (Owner && PostMessageA(Owner, WmDdePostAdvise, 0, 0)) {
+    if (std::find(pendingAdvise_.begin(), pendingAdvise_.end(), topic->Name) == pendingAdvise_.end())
+      pendingAdvise_.push_back(topic->Name);
+    return;
+  }
+  AdviseNow(topic);
+}
+
+void TDdeServerBase::FlushAdvise() {
+  std::vector<std::string> pending;
+  pending.swap(pendingAdvise_);
+  for (const std::string& name : pending)
+    if (TDdeTopic* topic = FindTopic(name); topic && (Flags & kDdeAdvising)) AdviseNow(topic);
+}
+
+void TDdeServerBase::AdviseNow(TDdeTopic* topic) {
+  if (DdePostAdvise(Instance, topic->Handle, nullptr)) return;
+  // Wine's library takes no "all items": each item a link was made on is posted.
+  bool posted = !Items.empty();
+  for (const auto& item : Items) posted = DdePostAdvise(Instance, topic->Handle, item->Handle) && posted;
+  if (!posted) ReportError(kErrAdvise);
 }
 
 TDdeItem* TDdeServerBase::FindItemByHandle(HSZ handle) { return FindByHandle(Instance, Items, handle); }
@@ -222,7 +244,13 @@ HDDEDATA TDdeServerBase::Callback(UINT type, UINT, HCONV conv, HSZ hsz1, HSZ hsz
       if (Confirmed == conv) Confirmed = nullptr;
       Disconnect();
       return nullptr;
-    case XTYP_ADVSTART: Flags |= kDdeAdvising; return HDDEDATA(UINT_PTR(AdviseStart()));
+    case XTYP_ADVSTART: {
+      Flags |= kDdeAdvising;
+      // The item is kept for the advise notices (see PostAdvise).
+      char name[256] = {};
+      if (hsz2 && DdeQueryStringA(Instance, hsz2, name, sizeof name, CP_WINANSI)) AddItem(name);
+      return HDDEDATA(UINT_PTR(AdviseStart()));
+    }
     case XTYP_ADVSTOP: Flags &= ~kDdeAdvising; return HDDEDATA(UINT_PTR(AdviseStop()));
     case XTYP_ADVREQ: return AdviseRequest();
     case XTYP_REQUEST: return Request();

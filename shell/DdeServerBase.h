@@ -35,6 +35,9 @@ class TDdeItem : public TDdeName {
   using TDdeName::TDdeName;
 };
 
+// Posted to the owner window: the advise notices waiting go out (FlushAdvise).
+constexpr UINT WmDdePostAdvise = WM_APP + 0x146;
+
 // Transaction flags.
 constexpr uint32_t kDdeConnected = 0x01, kDdeAdvising = 0x02, kDdeKeptFlags = 0x20;
 
@@ -97,7 +100,14 @@ class TDdeServerBase : public TDdeTopicServer {
   // Puts "TRW", the topic and the item on the emptied clipboard as "LINK".
   bool CopyLink(const std::string& topic, const std::string& item);
 
+  // Sends the advise notices of the topics that changed since the last time.
+  void FlushAdvise();
+
   HDDEDATA Callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR data1);
+
+ private:
+  std::vector<std::string> pendingAdvise_;  // names of topics whose notices wait
+  void AdviseNow(TDdeTopic* topic);
 };
 
 // The one server the library's callback reaches; the descendant sets it.

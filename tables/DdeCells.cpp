@@ -31,10 +31,16 @@ void VisitDdeCells(TTableGrid* grid, const RECT& rect, bool textAsFormula,
                    const std::function<void(const TDdeCell&)>& cell, const std::function<void(int32_t row)>& rowEnd) {
   for (int32_t row = rect.top; row <= rect.bottom; ++row) {
     if (TTaggedStrNode* chain = grid->GetRowCells(row)) {
+      // A chain's cells stand in the columns of their positions: only those
+      // inside the rectangle are taken, as from any other row.
       int32_t position = 0;
-      for (TTaggedStrNode* n = chain; n; n = static_cast<TTaggedStrNode*>(n->Next), ++position) {
-        const std::string_view text = n->Text ? std::string_view(reinterpret_cast<const char*>(n->Text + 1), n->Text[0]) : std::string_view();
-        cell({row, position, DdeCellText(text, grid->GetColumnKind(position), textAsFormula), n->Next == nullptr});
+      for (TTaggedStrNode* n = chain; n && position <= rect.right;
+           n = static_cast<TTaggedStrNode*>(n->Next), ++position) {
+        if (position < rect.left) continue;
+        const std::string_view text =
+            n->Text ? std::string_view(reinterpret_cast<const char*>(n->Text + 1), n->Text[0]) : std::string_view();
+        cell({row, position, DdeCellText(text, grid->GetColumnKind(position), textAsFormula),
+              !n->Next || position == rect.right});
       }
       ListFreeAll(chain);
     } else {

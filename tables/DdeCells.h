@@ -18,8 +18,9 @@ RECT DdeSelectionRect(TTableGrid* grid);
 // 2 a date); kind 0 as a text formula when asked; carriage returns become blanks.
 std::string DdeCellText(std::string_view text, int32_t kind, bool textAsFormula);
 // Visits the cells of the rectangle row by row: a row the grid gives as a
-// chain (group and total rows) by the chain's cells in order (column is the
-// position), else the rectangle's columns; every cell's text is converted as
+// chain (group and total rows) by the chain's cells of the rectangle's
+// columns (column is the position), else by the cells of those columns, an
+// empty cell as an empty text; every cell's text is converted as
 // DdeCellText does. last tells the row's last cell; rowEnd follows each row.
 struct TDdeCell {
   int32_t Row, Column;

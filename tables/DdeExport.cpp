@@ -446,6 +446,14 @@ int DdeExportTable(TTableGrid* grid) {
   if (!grid) return -1;
   auto* dialog = NewUiDialog<TDdeExportDialog>(grid);
   if (!dialog) return -1;
+  size_t size = 0;
+  dialog->ForEachChild([&](TUiObject* c) {
+    if (c->HasFlag(UiFlagExchange)) size += c->ExchangeData(nullptr, UiExchangeSize);
+  });
+  if (size != kRecordSize) {
+    TUiObject::Free(dialog);
+    return -1;
+  }
   uint8_t record[kRecordSize] = {};
   const PStr book(SysIniReadString("DDE", "BOOKNAME", "TRW").substr(0, 20));
   const PStr sheet(SysIniReadString("DDE", "SHEETNAME", "TRW").substr(0, 20));

@@ -6,8 +6,11 @@
 //   execute <command>        ACK | NACK
 //   advise <item> <seconds>  ADVISE <text> for each change until the time is up
 //   clipboard                LINK <bytes> and TEXT <text> of the clipboard
+//   command <id>             posts the command to the program's main window
+//                            (one no menu entry offers, as the DDE export)
 // Topics and items are in the Windows code page.
 #include <windows.h>
+#include <dde.h>
 #include <ddeml.h>
 
 #include <cstdio>
@@ -47,6 +50,22 @@ HDDEDATA CALLBACK Callback(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA data, ULON
   return nullptr;
 }
 
+// Wine's DDE library follows the data of a request with a positive
+// acknowledgement, which the next request would take as its (negative)
+// answer: the stray one is taken from the queue here.
+void DropStrayAck() {
+  MSG msg;
+  const DWORD end = GetTickCount() + 200;
+  while (!PeekMessageA(&msg, nullptr, WM_DDE_ACK, WM_DDE_ACK, PM_REMOVE)) {
+    if (int(end - GetTickCount()) <= 0) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
+  }
+  UINT_PTR status = 0, atom = 0;
+  UnpackDDElParam(WM_DDE_ACK, msg.lParam, &status, &atom);
+  FreeDDElParam(WM_DDE_ACK, msg.lParam);
+  if (atom) GlobalDeleteAtom(ATOM(atom));
+}
+
 HSZ Str(const char* text) { return DdeCreateStringHandleA(gInstance, text, CP_WINANSI); }
 
 }  // namespace
@@ -70,6 +89,7 @@ int main(int argc, char** argv) {
       if (data) {
         std::printf("DATA %s\n", Shown(DataText(data)).c_str());
         DdeFreeDataHandle(data);
+        DropStrayAck();
       } else {
         std::printf("NODATA\n");
       }
@@ -97,7 +117,11 @@ int main(int argc, char** argv) {
       }
       DdeClientTransaction(nullptr, 0, gConv, item, CF_TEXT, XTYP_ADVSTOP, timeout, nullptr);
     }
-    else if (step == "clipboard") {
+    else if (step == "command" && i + 1 < argc) {
+      HWND main = FindWindowA("Tarvel8NetMain", nullptr);
+      const bool posted = main && PostMessageA(main, WM_COMMAND, WPARAM(std::atoi(argv[++i])), 0);
+      std::printf(posted ? "POSTED\n" : "NOWINDOW\n");
+    } else if (step == "clipboard") {
       if (!OpenClipboard(nullptr)) {
         std::printf("NOCLIPBOARD\n");
         continue;
