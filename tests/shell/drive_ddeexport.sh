@@ -24,12 +24,22 @@ export_dialog() {
   post 8050
   await_tree '\|Введите имя рабочей книги' || fail "no export dialog: $(tree)"
   sleep 0.5
+  # The dialog has no title: the program's visible window other than the main one gets the keys.
+  local w
+  for w in $(xdotool search --onlyvisible --classname 'trwn8a.exe' 2>/dev/null); do
+    [ "$w" != "$main" ] && [ -z "$(xdotool getwindowname "$w" 2>/dev/null)" ] && xdotool windowfocus "$w" 2>/dev/null
+  done
+  sleep 0.3
   shot "dialog-$4"
-  xdotool key ctrl+a; xdotool type --delay 40 "$1"; xdotool key Tab
-  xdotool key ctrl+a; xdotool type --delay 40 "$2"; xdotool key Tab
+  xdotool key ctrl+a BackSpace; xdotool type --delay 40 "$1"; xdotool key Tab
+  xdotool key ctrl+a BackSpace; xdotool type --delay 40 "$2"; xdotool key Tab
+  # An arrow opens the list on the item; Enter takes it and closes the list.
   [ "$3" = lotus ] && xdotool key Down || xdotool key Up
   sleep 0.3
   xdotool key Return
+  sleep 0.3
+  shot "dialog-$4-filled"
+  click "" '^ +Button\|[OО][KК]\|' || fail "no OK button"
 }
 
 first_start
