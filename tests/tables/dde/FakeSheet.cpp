@@ -78,7 +78,10 @@ LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A window program: started from WIN.INI it opens no console that would take the focus.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  const int argc = __argc;
+  char** argv = __argv;
   if (argc < 3) return 2;
   gAppName = argv[1];
   gLog = argv[2];
