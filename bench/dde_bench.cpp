@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
   SetSettingsWord(ReportingBlock, kReportPeriodStartByte, from);
   SetSettingsWord(ReportingBlock, kReportPeriodEndByte, to);
   SetSettingsWord(ReportingBlock, kReportFlagsByte, uint16_t(1 | rfExpandedChart | rfShowUnused));
+  ReportingBlock[kMaxCorrOrderByte] = 3;  // every account with its group levels
   TObVedFrame* sheet = OpenObVed(nullptr, true);
   Check(sheet && sheet->Sheet(), "sheet");
   TObVedGrid* grid = sheet->Sheet();

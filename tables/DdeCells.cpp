@@ -18,9 +18,13 @@ RECT DdeSelectionRect(TTableGrid* grid) {
 }
 
 std::string DdeCellText(std::string_view text, int32_t kind, bool textAsFormula) {
+  return DdeCellText(text, kind, textAsFormula, SpreadsheetSeparators());
+}
+
+std::string DdeCellText(std::string_view text, int32_t kind, bool textAsFormula, const TSpreadsheetSeparators& separators) {
   PStr cell(text);
-  if (kind == 1) NumberTextForSpreadsheet(cell);
-  else if (kind == 2) DateTextForSpreadsheet(cell);
+  if (kind == 1) NumberTextForSpreadsheet(cell, separators.Decimal);
+  else if (kind == 2) DateTextForSpreadsheet(cell, separators.Date);
   else if (textAsFormula) TextAsSpreadsheetFormula(cell);
   std::string out(cell.View());
   std::replace(out.begin(), out.end(), '\r', ' ');
@@ -29,6 +33,7 @@ std::string DdeCellText(std::string_view text, int32_t kind, bool textAsFormula)
 
 void VisitDdeCells(TTableGrid* grid, const RECT& rect, bool textAsFormula,
                    const std::function<void(const TDdeCell&)>& cell, const std::function<void(int32_t row)>& rowEnd) {
+  const TSpreadsheetSeparators separators = SpreadsheetSeparators();
   for (int32_t row = rect.top; row <= rect.bottom; ++row) {
     if (TTaggedStrNode* chain = grid->GetRowCells(row)) {
       // A chain's cells stand in the columns of their positions: only those
@@ -39,7 +44,7 @@ void VisitDdeCells(TTableGrid* grid, const RECT& rect, bool textAsFormula,
         if (position < rect.left) continue;
         const std::string_view text =
             n->Text ? std::string_view(reinterpret_cast<const char*>(n->Text + 1), n->Text[0]) : std::string_view();
-        cell({row, position, DdeCellText(text, grid->GetColumnKind(position), textAsFormula),
+        cell({row, position, DdeCellText(text, grid->GetColumnKind(position), textAsFormula, separators),
               !n->Next || position == rect.right});
       }
       ListFreeAll(chain);
@@ -49,7 +54,7 @@ void VisitDdeCells(TTableGrid* grid, const RECT& rect, bool textAsFormula,
         grid->CellTextAt(column, row, text);
         // An empty cell keeps its place, so the columns stay where they are.
         const bool empty = text.Len() == 0;
-        cell({row, column, empty ? std::string() : DdeCellText(text.View(), grid->GetColumnKind(column), textAsFormula),
+        cell({row, column, empty ? std::string() : DdeCellText(text.View(), grid->GetColumnKind(column), textAsFormula, separators),
               column == rect.right});
       }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/SpreadsheetTexts.h"
 #include "tables/TTableGrid.h"
 
 
@@ -17,6 +18,8 @@ RECT DdeSelectionRect(TTableGrid* grid);
 // A cell's text as a spreadsheet takes it, by the column kind (1 a number,
 // 2 a date); kind 0 as a text formula when asked; carriage returns become blanks.
 std::string DdeCellText(std::string_view text, int32_t kind, bool textAsFormula);
+// The same with the regional separators read beforehand.
+std::string DdeCellText(std::string_view text, int32_t kind, bool textAsFormula, const TSpreadsheetSeparators& separators);
 // Visits the cells of the rectangle row by row: a row the grid gives as a
 // chain (group and total rows) by the chain's cells of the rectangle's
 // columns (column is the position), else by the cells of those columns, an

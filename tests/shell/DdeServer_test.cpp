@@ -27,7 +27,7 @@ TEST(DdeServer, RangeItemsParseToZeroBasedRectangles) {
 }
 
 TEST(DdeServer, ALinkIsTheServiceTopicAndItemEachEndedByAZero) {
-  EXPECT_EQ(DdeLinkBytes("T", "r1c1"), std::string("TRW\0T\0r1c1\0\0", 13));
+  EXPECT_EQ(DdeLinkBytes("T", "r1c1"), std::string("TRW\0T\0r1c1\0\0", 12));
   EXPECT_EQ(DdeLinkBytes(std::string(300, 'x'), "r1c1").size(), 255u);
 }
 

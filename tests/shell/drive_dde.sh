@@ -87,17 +87,20 @@ shot dde-copied
 
 # 8. A link advised on the sheet, then an operation added and F9: the new figures arrive.
 # Straight to the file: a pipe would hold the lines back until the end.
-wine "$bin/ddeclient.exe" connect "$topic" advise r1c1:r9c8 40 >advise.raw 2>/dev/null &
+wine "$bin/ddeclient.exe" connect "$topic" advise r1c1:r9c8 60 >advise.raw 2>/dev/null &
 client=$!
 for i in $(seq 1 50); do grep -q ADVISING advise.raw && break; sleep 0.3; done
 grep -q ADVISING advise.raw || fail "the advise loop did not start: $(cat advise.raw)"
 wine "$bin/opendb.exe" 'DATA\TR' --password "$password" --add-op '20.03.2026 50 51 777' >>opendb.log 2>&1 ||
   fail "the operation was not added: $(tail -3 opendb.log)"
 to_front "$main"
-xdotool key F9; sleep 3
+# The program takes in the other process's operation at its next look at the
+# change journal: F9 again until the sheet has it (and the link its figures).
+for i in $(seq 1 15); do
+  xdotool key F9; sleep 2
+  grep -q '^ADVISE .*307,77' advise.raw && break
+done
 shot dde-advised
-# The change journal may refresh the sheet before F9 does: the new figures are awaited.
-for i in $(seq 1 50); do grep -q '^ADVISE .*307,77' advise.raw && break; sleep 0.3; done
 iconv -f CP1251 -t UTF-8 advise.raw | tr -d '\r' >advise.log
 cat advise.log
 grep -q '^ADVISE .*307,77' advise.log || fail "the link got no new figures"
