@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/shell/dde/StrayAck.h"
+
 #include "accounting/TotalsCache.h"
 #include "accounting/Turnovers.h"
 #include "accwindows/ReportSettings.h"
@@ -47,21 +49,6 @@ struct ClientRun {
   unsigned long long sum = 0;
   int requests = 0, failed = 0;
 };
-
-// Wine's DDE library follows a request's data with a positive acknowledgement
-// that the next request would take as its answer: it is taken from the queue.
-void DropStrayAck() {
-  MSG msg;
-  const DWORD end = GetTickCount() + 200;
-  while (!PeekMessageA(&msg, nullptr, WM_DDE_ACK, WM_DDE_ACK, PM_REMOVE)) {
-    if (int(end - GetTickCount()) <= 0) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
-  }
-  UINT_PTR status = 0, atom = 0;
-  UnpackDDElParam(WM_DDE_ACK, msg.lParam, &status, &atom);
-  FreeDDElParam(WM_DDE_ACK, msg.lParam);
-  if (atom) GlobalDeleteAtom(ATOM(atom));
-}
 
 HDDEDATA CALLBACK ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
 

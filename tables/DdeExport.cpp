@@ -349,26 +349,26 @@ bool TDdeClientWindow::Poke(const std::string& item, const std::string& text) {
   return false;
 }
 
-bool TDdeClientWindow::SendExecute(const std::string& command) {
+// Tries the attempt so many times; when the last fails the user is asked,
+// and Yes gives as many more. No marks the conversation failed.
+template <class Attempt>
+bool RetryAsking(TDdeClientWindow* c, int tries, Attempt attempt) {
   for (;;) {
-    for (int i = 0; i < kExecuteTries; ++i)
-      if (Execute(command)) return !Failed;
+    for (int i = 0; i < tries; ++i)
+      if (attempt()) return !c->Failed;
     if (!AskYesNo(nullptr, kRetryText, MB_YESNO | MB_ICONQUESTION)) {
-      Failed = 1;
+      c->Failed = 1;
       return false;
     }
   }
 }
 
+bool TDdeClientWindow::SendExecute(const std::string& command) {
+  return RetryAsking(this, kExecuteTries, [&] { return Execute(command); });
+}
+
 bool TDdeClientWindow::SendPoke(const std::string& item, const std::string& text) {
-  for (;;) {
-    for (int i = 0; i < kPokeTries; ++i)
-      if (Poke(item, text)) return !Failed;
-    if (!AskYesNo(nullptr, kRetryText, MB_YESNO | MB_ICONQUESTION)) {
-      Failed = 1;
-      return false;
-    }
-  }
+  return RetryAsking(this, kPokeTries, [&] { return Poke(item, text); });
 }
 
 void TDdeClientWindow::Terminate() {

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "StrayAck.h"
+
 namespace {
 
 DWORD gInstance = 0;
@@ -48,22 +50,6 @@ HDDEDATA CALLBACK Callback(UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA data, ULON
     return HDDEDATA(DDE_FACK);
   }
   return nullptr;
-}
-
-// Wine's DDE library follows the data of a request with a positive
-// acknowledgement, which the next request would take as its (negative)
-// answer: the stray one is taken from the queue here.
-void DropStrayAck() {
-  MSG msg;
-  const DWORD end = GetTickCount() + 200;
-  while (!PeekMessageA(&msg, nullptr, WM_DDE_ACK, WM_DDE_ACK, PM_REMOVE)) {
-    if (int(end - GetTickCount()) <= 0) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
-  }
-  UINT_PTR status = 0, atom = 0;
-  UnpackDDElParam(WM_DDE_ACK, msg.lParam, &status, &atom);
-  FreeDDElParam(WM_DDE_ACK, msg.lParam);
-  if (atom) GlobalDeleteAtom(ATOM(atom));
 }
 
 HSZ Str(const char* text) { return DdeCreateStringHandleA(gInstance, text, CP_WINANSI); }
