@@ -1,4 +1,5 @@
 #include "core/Numbers.h"
+#include "core/SpreadsheetTexts.h"
 
 #include <windows.h>
 
@@ -508,7 +509,12 @@ void FloatErrorText(char* buffer) {
 char GetIntlDecimal() { return IntlChar("sDecimal"); }
 char GetIntlDateSep() { return IntlChar("sDate"); }
 
-void NumberTextForSpreadsheet(PStr& text) {
+TSpreadsheetSeparators SpreadsheetSeparators() { return {GetIntlDecimal(), GetIntlDateSep()}; }
+
+void NumberTextForSpreadsheet(PStr& text) { NumberTextForSpreadsheet(text, GetIntlDecimal()); }
+void DateTextForSpreadsheet(PStr& text) { DateTextForSpreadsheet(text, GetIntlDateSep()); }
+
+void NumberTextForSpreadsheet(PStr& text, char decimal) {
   RemoveThousandsSep(text);
   int n = text.b[0];
   for (int i = 1; i <= n; ++i)
@@ -516,13 +522,12 @@ void NumberTextForSpreadsheet(PStr& text) {
       text.b[i] = '0';
   for (int i = 1; i <= n; ++i)
     if (text.b[i] == '.') {
-      text.b[i] = static_cast<unsigned char>(GetIntlDecimal());
+      text.b[i] = static_cast<unsigned char>(decimal);
       break;
     }
 }
 
-void DateTextForSpreadsheet(PStr& text) {
-  char sep = GetIntlDateSep();
+void DateTextForSpreadsheet(PStr& text, char sep) {
   for (int i = 1; i <= text.b[0]; ++i)
     if (text.b[i] == '.') text.b[i] = static_cast<unsigned char>(sep);
 }

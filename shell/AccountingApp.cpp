@@ -1,6 +1,7 @@
 // The application object's construction, settings-file names, title and
 // temporary folder.
 #include "shell/AccountingApp.h"
+#include "shell/DdeServer.h"
 
 #include <windows.h>
 
@@ -160,7 +161,7 @@ TAccountingApp::~TAccountingApp() {
 
 void TAccountingApp::CreateMainWindow() {
   TMenuNode* tree = BuildMainMenu();
-  auto* frame = new TMainFrame(this, tree, Title.c_str(), &MenuHotkeys);
+  auto* frame = new TDdeMainFrame(this, tree, Title.c_str(), &MenuHotkeys);
   FreeMenuTree(tree);
   // The title may have gained the settings' trail.
   Title = frame->Title;

@@ -42,6 +42,7 @@
 #include "core/PendingWarnings.h"
 #include "editors/SyntaxScheme.h"
 #include "tables/GridSpreadsheet.h"
+#include "tables/DdeExport.h"
 #include "tables/PrintJob.h"
 #include "tables/UserCommands.h"
 #include "shell/MenuTree.h"
@@ -156,6 +157,7 @@ void InstallDataHooks() {
   SetConfigObjectMakers(PendingConfigObjectMakers());
   InstallHozOpFilterHooks();
   InstallDvizOpener();
+  InstallDdeExport();
   TRightsHooks rights;
   rights.UseServer = [] { return NetSettings.UseServer; };
   rights.JournalFilterOn = [] { return HozOpFilter && HozOpFilter->IsOn(); };

@@ -444,12 +444,12 @@ TEST(Program, MenuStatesFollowWhatTheCommandsCanDo) {
   ASSERT_TRUE(main);
   ASSERT_TRUE(Started(program));
   // No lock server: nothing to remove locks from, and the Administrator may
-  // check the database. No window: nothing to merge into, nothing to copy from.
+  // check the database. No window: nothing to merge into; the main window takes the grids' linked copies.
   EXPECT_FALSE(Enabled(main, 197));
   EXPECT_TRUE(Enabled(main, 196)) << "Проверить";
   EXPECT_TRUE(Enabled(main, 12104)) << "Сформировать новый журнал";
   EXPECT_FALSE(Enabled(main, 150));
-  EXPECT_FALSE(Enabled(main, 8051));
+  EXPECT_TRUE(Enabled(main, 8051)) << "the main window takes the grids' copies with a DDE link";
   EXPECT_TRUE(Enabled(main, 192)) << "the Administrator may optimise";
   // The journal merges another database into its own.
   PostMessageA(main, WM_COMMAND, 12101, 0);
