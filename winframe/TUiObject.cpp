@@ -542,8 +542,9 @@ int DrawnTextWidth(HDC dc, const char* text, int length) {
   // Hinted letters reach past their advance: Wine's stand-in for Tahoma
   // draws "Установка" 2 px and "60 ?" 3 px wider than it measures them, and
   // what a control cuts there is the end of its text. Half an average letter
-  // covers it at every size.
+  // covers it at every size; the rounding of the letters' widths adds up over
+  // a long text, a pixel in about sixteen letters.
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
-  return int(size.cx) + int(tm.tmOverhang) + int(tm.tmAveCharWidth + 1) / 2;
+  return int(size.cx) + int(tm.tmOverhang) + int(tm.tmAveCharWidth + 1) / 2 + length / 16;
 }

@@ -70,8 +70,8 @@ TEST_F(SysParamsTest, TextsOfEachPrefix) {
   TStrCollection* empty = nullptr;
   EXPECT_TRUE(SetModuleAttrList(m, PStr(A("&Список")), empty));
   EXPECT_EQ(List("&&"), "");
-  // "^": without the office-export library no program is there.
-  EXPECT_EQ(Get("^DETECT, Excel"), "НЕТ");
+  // "^": the office-export library beside the program writes spreadsheets.
+  EXPECT_EQ(Get("^DETECT, Excel"), "ДА");
   EXPECT_EQ(Get("^detect,"), "-");
   EXPECT_EQ(Get("^DEFAULT, text, x"), "");
   EXPECT_EQ(Get("^OTHER"), "-");
