@@ -14,6 +14,7 @@
 #include "shell/AccountingApp.h"
 #include "shell/SettingsPages.h"
 #include "shell/UserMenus.h"
+#include "winframe/TUiApp.h"
 
 using trw::UiText;
 
@@ -53,8 +54,11 @@ uint32_t SettingsPageRight(int page) {
 }
 
 bool SettingsPageAllowed(int page) {
+  // Every right of the mask is needed, not one of them.
   uint32_t right = SettingsPageRight(page);
-  return right == 0 || HasUserRight(right);
+  for (uint32_t bit = 1; bit && bit <= right; bit <<= 1)
+    if ((right & bit) && !HasUserRight(bit)) return false;
+  return true;
 }
 
 //--- load and apply
@@ -390,7 +394,7 @@ bool ShowSettings(int startPage, TCompilerSettings* compiler) {
     applied = ApplySettingsIfChanged(nullptr, *transfer, *snapshot, compiler);
   UpdateMainTitle();
   FreeUserMenus();
-  RebuildUserMenus(true);
+  if (MainWindowHandle()) RebuildUserMenus(true);
   ReloadAppHooks();
   return applied;
 }

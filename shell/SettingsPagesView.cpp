@@ -307,7 +307,7 @@ class TJournalPage : public TSettingsPage {
     if (!Kind || !AddControl(Kind, nullptr)) return false;
     static constexpr uint16_t kDateTexts[2][2] = {{14270, 14487}, {14271, 14207}};
     for (int i = 0; i < 2; ++i) {
-      Dates[i] = TUiDateInput::Construct(this, 50 + 13 * i, 8, UiText(kDateTexts[i][0]).c_str());
+      Dates[i] = TUiDateInput::Construct(this, 49 + 15 * i, 8, UiText(kDateTexts[i][0]).c_str());
       if (!Dates[i] || !AddControlEx(Dates[i], UiText(kDateTexts[i][1]).c_str(), true, 0, false)) return false;
     }
     Lock = TUiGridCheckBox::Construct(this, UiText(15181).c_str(), 46, 11);

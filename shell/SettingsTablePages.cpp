@@ -36,7 +36,17 @@ class TTablePage : public TSettingsPage {
     Frame->W = std::max<int32_t>(0, std::min<int32_t>(size.cx, GetSystemMetrics(SM_CXFULLSCREEN) - 12 * CharWidth));
     Frame->H = std::max<int32_t>(0, std::min<int32_t>(size.cy, GetSystemMetrics(SM_CYFULLSCREEN) - 12 * CharHeight));
     DisableEnterAdvance();
-    return AddControl(Frame, nullptr);
+    if (!AddControl(Frame, nullptr)) return false;
+    // Made after the page: a table that cannot open (no right, no database)
+    // leaves the page empty instead of failing the notebook.
+    Frame->SetCreateWithParent(false);
+    return true;
+  }
+  void AfterLoad() override {
+    if (Frame && !Frame->Window && !Frame->CreateHandle()) {
+      TUiObject::Free(Frame);
+      Frame = nullptr;
+    }
   }
   bool Dispatch(TUiMessage& m) override {
     bool done = TSettingsPage::Dispatch(m);
@@ -45,6 +55,7 @@ class TTablePage : public TSettingsPage {
     return done;
   }
   bool QueryCancel() override {
+    if (!Frame) return true;
     if (Kind == TTableKind::Menus) {
       if (auto* editor = static_cast<TMenuEditFrame*>(Frame)->Editor(); editor && editor->Changed) MenuSettingsChanged = true;
     } else if (Kind == TTableKind::Events) {
