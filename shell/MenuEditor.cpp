@@ -21,12 +21,12 @@ constexpr uint16_t kKindTexts[9] = {14867, 14868, 14869, 14871, 14870, 14932, 14
 constexpr uint16_t kLevelZeroTexts[4] = {14865, 14866, 15288, 15336};
 constexpr int kTextLimit = 30;
 
-// The custom menus of TRMENU.INI in list order.
+// The custom menus TRMENU.INI defines, in list order.
 std::vector<const TMenuSection*> CustomMenus() {
   std::vector<const TMenuSection*> out;
   if (TMenuConfig* c = MenuConfig())
     for (const TMenuSection& s : c->Sections)
-      if (s.IsCustom()) out.push_back(&s);
+      if (s.IsCustom() && !s.Text.empty()) out.push_back(&s);
   return out;
 }
 
@@ -164,7 +164,8 @@ bool TMenuEditGrid::IsCommandEnabled(unsigned command) {
     switch (command) {
       case CmdEditRow:
       case CmdDeleteSelection: return CurrentRow >= 0 && CurrentRow < RowCount();
-      case CmdAddRow: return true;
+      case CmdAddRow:
+      case CmdInsertRow: return true;
     }
   }
   return TTableGrid::IsCommandEnabled(command);
@@ -180,6 +181,7 @@ void TMenuEditGrid::DoCommand(uint16_t& command) {
       if (LevelKind != 0 && CurrentRow < RowCount()) EditRow(CurrentRow, false);
       break;
     case CmdAddRow:
+    case CmdInsertRow:
       if (LevelKind != 0) EditRow(RowCount(), true);
       break;
     case CmdOpenRow:

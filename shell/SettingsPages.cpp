@@ -57,6 +57,8 @@ void SetReportFlags(uint16_t w) { SetSettingsWord(ReportingBlock, kReportFlagsBy
 // offered only while the program has them loaded.
 bool EditorControlLoaded() { return GetModuleHandleA("tredit3.dll") != nullptr; }
 bool OutputPanesLoaded() { return GetModuleHandleA("trpane3.dll") != nullptr; }
+// "Тарвель 10" (1) only while the editor control is there to be it.
+uint16_t EditorKindShown(uint16_t general) { return !(general & 0x0400) && EditorControlLoaded() ? 1 : 0; }
 
 }  // namespace
 
@@ -348,7 +350,7 @@ void TransferDocumentsPage(uint8_t* s, TCompilerSettings* compiler, bool load) {
                            Bit(further, 0x10, 8)));
     SetWord(s, 4, uint16_t(Bit(options, 0x03, 1) | Bit(options, 0x04, 2) | Bit(options, 0x08, 4) |
                            Bit(options, 0x10, 8)));
-    SetWord(s, 6, (general & 0x0400) ? 0 : 1);
+    SetWord(s, 6, EditorKindShown(general));
     return;
   }
   uint16_t w = Word(s, 0);
@@ -357,7 +359,8 @@ void TransferDocumentsPage(uint8_t* s, TCompilerSettings* compiler, bool load) {
   w = Word(s, 2);
   general = Put(Put(general, 0x1000, w & 1), 0x4000, w & 2);
   further = Put(Put(further, 0x08, w & 4), 0x10, w & 8);
-  general = Put(general, 0x0400, Word(s, 6) == 0);
+  // The kind is stored only when the user chose another one than shown.
+  if (Word(s, 6) != EditorKindShown(GeneralFlags())) general = Put(general, 0x0400, Word(s, 6) == 0);
   SetReportFlags(report);
   SetGeneralFlags(general);
   SetFurtherFlags(further);

@@ -105,6 +105,7 @@ class THighlightPage : public TSettingsPage {
   TUiWindow* Preview = nullptr;
   TSyntaxScheme Scheme;  // what the preview shows
   bool Building = true;
+  bool Loaded = false;  // the controls hold the segment
 
   explicit THighlightPage(TUiDialog* owner) : TSettingsPage(owner, 10152, 4004) {}
 
@@ -115,16 +116,18 @@ class THighlightPage : public TSettingsPage {
   bool BuildControls() override {
     if (!Segment()) return true;  // shown empty
     Use = TUiGridCheckBox::Construct(this, UiText(10153).c_str(), 2, 14);
-    if (!Use || !AddControl(Use, nullptr)) return false;
+    if (!Use) return false;
+    Use->W += 2 * CharWidth;  // the box's mark is wider under some themes than measured
+    if (!AddControl(Use, nullptr)) return false;
     TStrNode* items = ResTexts({10156, 10157, 10158, 10159, 10160, 10161, 10162, 10351, 10405, 10406});
     Elements = TUiListBox::Construct(this, 2, 3, 9, items);
     if (!Elements || !AddControlEx(Elements, UiText(10154).c_str(), false, 0, false)) return false;
     if (gHighlightControls.NewColorChooser) {
-      Chooser = gHighlightControls.NewColorChooser(this, 23, 3);
+      Chooser = gHighlightControls.NewColorChooser(this, 29, 3);
       if (Chooser && !AddControlEx(Chooser, UiText(10163).c_str(), false, 0, false)) return false;
     }
     if (!Chooser) {
-      auto* box = TUiGroupBox::ConstructGrid(this, UiText(10163).c_str(), 23, 2, 28, 10);
+      auto* box = TUiGroupBox::ConstructGrid(this, UiText(10163).c_str(), 29, 2, 22, 10);
       if (!box || !AddControl(box, nullptr)) return false;
     }
     Font = TUiChoiceGroup::Construct<TUiCheckGroup>(this, 53, 2, ResTexts({10167, 10166, 10165}),
@@ -179,6 +182,7 @@ class THighlightPage : public TSettingsPage {
   }
   void AfterLoad() override {
     if (!Segment()) return;
+    Loaded = true;
     TakeScheme();
     FillControls(Current());
   }
@@ -186,7 +190,7 @@ class THighlightPage : public TSettingsPage {
     if (Segment() && Font) StoreControls(Current());
   }
   void RefreshControls() override {
-    if (!Segment() || !Use || !Use->Window) return;
+    if (!Segment() || !Use || !Use->Window || !Loaded) return;
     uint8_t* s = Segment();
     // "Тарвель 10" chosen on the page "Документы" has its own highlighting.
     bool control = Transfer->Word(spDocuments, 6) == 1;
@@ -494,7 +498,7 @@ class TFontsPage : public TSettingsPage {
     }
     for (int g = 0; g < 2; ++g) {
       int column = g == 0 ? 2 : 39, width = g == 0 ? 36 : 38;
-      auto* box = TUiGroupBox::ConstructGrid(this, UiText(kFontRows[5 + 3 * g].Box).c_str(), column, 12, width, 4);
+      auto* box = TUiGroupBox::ConstructGrid(this, UiText(kFontRows[5 + 3 * g].Box).c_str(), column, 12, width, 5);
       if (!box || !AddControl(box, nullptr)) return false;
       int rows = g == 0 ? 3 : 2;
       for (int r = 0; r < rows; ++r) {

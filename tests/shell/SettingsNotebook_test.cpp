@@ -14,6 +14,8 @@
 #include "ModalScript.h"
 #include "accwindows/JournalSettings.h"
 #include "core/Numbers.h"
+#include "core/ProgramFolders.h"
+#include "shell/SettingsPages.h"
 #include "core/TItemList.h"
 #include "core/UiHooks.h"
 #include "core/UiText.h"
@@ -236,6 +238,73 @@ TEST_F(SettingsNotebook, AChangedJournalPageIsAppliedWithOneNotice) {
   EXPECT_EQ(DialogEntryRows(), 5) << "0 rows in the dialog read as 5";
   std::vector<WPARAM> notices = Notices();
   EXPECT_EQ(std::count(notices.begin(), notices.end(), WPARAM(50054)), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsNotebook, TransferRoutinesKeepWhatNoPageShows) {
+  uint8_t s[kTransferSize] = {};
+  // The buffer mode's byte keeps its other bits.
+  uint8_t program = ProgramSettingsBlock[kBufferModeByte];
+  ProgramSettingsBlock[kBufferModeByte] = 0xF1;
+  TransferGeneralPage(s, true);
+  EXPECT_EQ(s[0], 1);
+  s[0] = 2;
+  TransferGeneralPage(s, false);
+  EXPECT_EQ(ProgramSettingsBlock[kBufferModeByte], 0xF2);
+  ProgramSettingsBlock[kBufferModeByte] = program;
+
+  // Debugging information reads as on with either bit and sets both.
+  struct TCase {
+    uint16_t options, box, stored;
+  } cases[] = {{0x01, 1, 0x03}, {0x02, 1, 0x03}, {0x00, 0, 0x00}, {0x1F, 0xF, 0x1F}};
+  for (const TCase& c : cases) {
+    TCompilerSettings compiler;
+    compiler.Options = c.options;
+    TransferDocumentsPage(s, &compiler, true);
+    EXPECT_EQ(s[4] | (s[5] << 8), c.box) << c.options;
+    compiler.Options = 0;
+    TransferDocumentsPage(s, &compiler, false);
+    EXPECT_EQ(compiler.Options, c.stored) << c.options;
+  }
+
+  // Dialog rows of 0 show as 5; the network period goes in seconds.
+  uint8_t rows = JournalSettingsBlock[kDialogEntryRowsByte];
+  JournalSettingsBlock[kDialogEntryRowsByte] = 0;
+  TransferJournalPage(s, true);
+  EXPECT_EQ(s[4], 5);
+  JournalSettingsBlock[kDialogEntryRowsByte] = rows;
+}
+
+TEST_F(SettingsNotebook, FoldersRaiseTheirNoticesOnlyWhenTheyChanged) {
+  TFolderSettings saved = FolderSettings();
+  FolderSettings().commonFolder.clear();
+  FolderSettings().commonFlags = 0x08;  // project under a common folder that is not there
+  EXPECT_EQ(FolderBaseKind(false, true), 0) << "base 2 without a common folder";
+  uint8_t s[2066] = {};
+  TransferFoldersPage(s, true);
+  Notices();
+  struct TCase {
+    const char* name;
+    int row;             // 3 project, 5 code, 6 sources
+    std::string text;
+    std::vector<WPARAM> notices;
+  } cases[] = {
+      {"the project folder's case", 3, "project", {50061}},
+      {"the code folder alone", 5, "TRX2", {}},
+      {"the source folder", 6, "SRC2", {50061}},
+  };
+  for (const TCase& c : cases) {
+    TransferFoldersPage(s, true);
+    s[c.row * 258] = uint8_t(c.text.size());
+    memcpy(s + c.row * 258 + 1, c.text.data(), c.text.size());
+    TransferFoldersPage(s, false);
+    EXPECT_EQ(Notices(), c.notices) << c.name;
+  }
+  EXPECT_EQ(FolderSettings().projectDir, "project");
+  FolderSettings() = saved;
 }
 
 }  // namespace
