@@ -78,6 +78,9 @@ printf '%s\r\n' \
   '  Ф.ЗАПИСАТЬ(СТР_ЗНАЧ(N))' \
   '  Ф.ЗАКРЫТЬ' \
   'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >PROJECT/EVENTS.TRL
+# The program's own settings file in the current folder, where the handlers go.
+tr_ini=$(ls | grep -i '^tr\.ini$' | head -1)
+[ -n "$tr_ini" ] || { tr_ini=TR.INI; printf '\r\n' >"$tr_ini"; }
 
 log_in
 menu_journal
@@ -201,10 +204,10 @@ gone "$nb" || fail "OK did not close the notebook"
 sleep 1
 tr -d '\r' <"$(ls | grep -i '^trusrmnu\.ini$' | head -1)" | grep -q -F 'Calc' || fail "TRUSRMNU.INI lacks the item"
 tr -d '\r' <"$(ls | grep -i '^trfavor\.ini$' | head -1)" | grep -q -F 'Fav1' || fail "TRFAVOR.INI lacks the favourite"
-grep -l -a 'AddOper=\["EVENTS"\].Added' *.ini *.INI 2>/dev/null | grep -q . || fail "no AddOper handler written"
+tr -d '\r' <"$tr_ini" | grep -q -F 'AddOper=["EVENTS"].Added' || fail "no AddOper handler written: $(cat "$tr_ini")"
 
 # 11. An operation stored runs the handler.
-to_front
+to_front "$(await "$title")"
 xdotool key F7
 await "$newop" >/dev/null || fail "F7 opens no new operation"
 sleep 1
