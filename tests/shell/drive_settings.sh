@@ -2,7 +2,7 @@
 # Drives the settings notebook as a user, with real keys and clicks on the X
 # display (xdotool). Установка → Настройки opens it on "Хозяйственные
 # операции"; a rows count out of range keeps its tab with the range message.
-# One OK applies a journal column, the kopecks, a bold highlight, the network
+# One OK applies a journal column, the kopecks, keywords in italics, the network
 # period, the filters folder and the status line's font: the open journal
 # prints the sum column without kopecks, TRW.INI holds the highlight and the
 # period, the status line is drawn anew. Then the menu page adds a user item
@@ -113,9 +113,9 @@ tab 'Форматы'
 click "$nb" '^ +Button\|&Копейки\|' || fail "no kopecks switch"
 sleep 0.5; shot settings-formats
 
-# 5. Keywords in bold.
+# 5. Keywords (bold) also in italics.
 tab 'Подсветка'
-click "$nb" '^ +Button\|&Жирный\|' || fail "no bold switch: $(dialog_tree "$nb")"
+click "$nb" '^ +Button\|&Наклонный\|' || fail "no italics switch: $(dialog_tree "$nb")"
 sleep 0.5; shot settings-highlight
 
 # 6. The network period; the filters folder.
@@ -152,7 +152,7 @@ echo "$after" | grep -q -F '100' || fail "the journal prints no sum column: $aft
 echo "$after" | grep -q -F '100.00' && fail "the journal still prints kopecks: $after"
 ini=$(ls | grep -i '^trw\.ini$' | head -1)
 [ -n "$ini" ] || fail "no TRW.INI"
-tr -d '\r' <"$ini" | grep -q -i '^\[Highlight\]' || fail "TRW.INI has no Highlight section: $(cat "$ini")"
+tr -d '\r' <"$ini" | grep -a -q -E '^Entry1=.*Font\{1,1,0\}' || fail "TRW.INI does not hold the keywords in bold italics: $(grep -a Entry "$ini")"
 tr -d '\r' <"$ini" | grep -q -i '^RefreshTime=42$' || fail "TRW.INI has no refresh period of 42 s: $(cat "$ini")"
 [ "$(status_line after)" != "$status_before" ] || fail "the status line did not change its font"
 shot applied
