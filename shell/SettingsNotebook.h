@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "database/ProgramSettings.h"
 #include "winframe/TUiControl.h"
 #include "winframe/TUiDialog.h"
 
@@ -30,15 +31,8 @@ TSettingsSegment SettingsSegment(int page);
 struct TSettingsTransfer {
   uint8_t Bytes[kTransferSize] = {};
   uint8_t* Segment(int page) { return Bytes + SettingsSegment(page).Offset; }
-  uint16_t Word(int page, int offset) const {
-    const uint8_t* p = Bytes + SettingsSegment(page).Offset + offset;
-    return uint16_t(p[0] | (p[1] << 8));
-  }
-  void SetWord(int page, int offset, uint16_t value) {
-    uint8_t* p = Segment(page) + offset;
-    p[0] = uint8_t(value);
-    p[1] = uint8_t(value >> 8);
-  }
+  uint16_t Word(int page, int offset) const { return SettingsWord(Bytes + SettingsSegment(page).Offset, offset); }
+  void SetWord(int page, int offset, uint16_t value) { SetSettingsWord(Segment(page), offset, value); }
 };
 
 // The right a page needs (a mask of HasUserRight); 0 for none.

@@ -29,20 +29,7 @@ using trw::UiText;
 
 namespace {
 
-TStrNode* ResTexts(std::initializer_list<uint16_t> ids) {
-  TStrNode* chain = nullptr;
-  for (auto i = ids.end(); i != ids.begin();) chain = NewStrNodeRes(*--i, chain);
-  return chain;
-}
-
-uint16_t Word(const uint8_t* s, int offset) { return uint16_t(s[offset] | (s[offset + 1] << 8)); }
-void SetWord(uint8_t* s, int offset, uint16_t value) {
-  s[offset] = uint8_t(value);
-  s[offset + 1] = uint8_t(value >> 8);
-}
 uint16_t Bit(uint16_t word, uint16_t mask, uint16_t bit) { return (word & mask) ? bit : 0; }
-// The settings word with mask set or cleared.
-uint16_t Put(uint16_t word, uint16_t mask, bool on) { return on ? uint16_t(word | mask) : uint16_t(word & ~mask); }
 
 constexpr int kGeneralFlagsByte = kOptionsWordByte;  // word 4
 constexpr int kCommonFolderFlagsByte = 14;
@@ -61,6 +48,12 @@ bool OutputPanesLoaded() { return GetModuleHandleA("trpane3.dll") != nullptr; }
 uint16_t EditorKindShown(uint16_t general) { return !(general & 0x0400) && EditorControlLoaded() ? 1 : 0; }
 
 }  // namespace
+
+TStrNode* ResTexts(std::initializer_list<uint16_t> ids) {
+  TStrNode* chain = nullptr;
+  for (auto i = ids.end(); i != ids.begin();) chain = NewStrNodeRes(*--i, chain);
+  return chain;
+}
 
 //--- TSettingsPage
 
@@ -306,37 +299,37 @@ TUiDialog* NewFoldersPage(TUiDialog* owner) { return MakePage<TFoldersPage>(owne
 void TransferGeneralPage(uint8_t* s, bool load) {
   uint16_t general = GeneralFlags(), further = FurtherFlags();
   if (load) {
-    SetWord(s, 0, ProgramSettingsBlock[kBufferModeByte] & 3);
-    SetWord(s, 2, OptionsBlock[kCurrentWorkPlaceByte]);
-    SetWord(s, 4, ExtrCalcEnabled() ? 1 : 0);
-    SetWord(s, 6, Bit(further, 0x40, 1));
-    SetWord(s, 8, (further & 0x20) ? 0 : 1);
-    SetWord(s, 10, Bit(general, 0x0200, 1));
+    SetSettingsWord(s, 0, ProgramSettingsBlock[kBufferModeByte] & 3);
+    SetSettingsWord(s, 2, OptionsBlock[kCurrentWorkPlaceByte]);
+    SetSettingsWord(s, 4, ExtrCalcEnabled() ? 1 : 0);
+    SetSettingsWord(s, 6, Bit(further, 0x40, 1));
+    SetSettingsWord(s, 8, (further & 0x20) ? 0 : 1);
+    SetSettingsWord(s, 10, Bit(general, 0x0200, 1));
     return;
   }
-  ProgramSettingsBlock[kBufferModeByte] = uint8_t((ProgramSettingsBlock[kBufferModeByte] & ~3) | (Word(s, 0) & 3));
-  OptionsBlock[kCurrentWorkPlaceByte] = uint8_t(Word(s, 2));
-  SysIniWriteBool("Options", "ExtrCalc", Word(s, 4) == 1);
-  further = Put(further, 0x40, Word(s, 6) != 0);
-  further = Put(further, 0x20, Word(s, 8) == 0);
+  ProgramSettingsBlock[kBufferModeByte] = uint8_t((ProgramSettingsBlock[kBufferModeByte] & ~3) | (SettingsWord(s, 0) & 3));
+  OptionsBlock[kCurrentWorkPlaceByte] = uint8_t(SettingsWord(s, 2));
+  SysIniWriteBool("Options", "ExtrCalc", SettingsWord(s, 4) == 1);
+  further = PutBits(further, 0x40, SettingsWord(s, 6) != 0);
+  further = PutBits(further, 0x20, SettingsWord(s, 8) == 0);
   SetFurtherFlags(further);
-  SetGeneralFlags(Put(general, 0x0200, Word(s, 10) != 0));
+  SetGeneralFlags(PutBits(general, 0x0200, SettingsWord(s, 10) != 0));
 }
 
 void TransferFormatsPage(uint8_t* s, bool load) {
   TNumberFormatSettings& n = NumberFormatSettings;
   if (load) {
-    SetWord(s, 0, uint16_t((n.switches & 0x3F) | (DatesFollowWindows() ? 0x40 : 0)));
-    SetWord(s, 2, n.sumDigits);
-    SetWord(s, 4, n.qtyDigits);
-    SetWord(s, 6, n.priceDecimals);
+    SetSettingsWord(s, 0, uint16_t((n.switches & 0x3F) | (DatesFollowWindows() ? 0x40 : 0)));
+    SetSettingsWord(s, 2, n.sumDigits);
+    SetSettingsWord(s, 4, n.qtyDigits);
+    SetSettingsWord(s, 6, n.priceDecimals);
     return;
   }
-  n.switches = uint16_t((n.switches & ~0x3F) | (Word(s, 0) & 0x3F));
-  n.sumDigits = Word(s, 2);
-  n.qtyDigits = Word(s, 4);
-  n.priceDecimals = Word(s, 6);
-  bool windowsDates = (Word(s, 0) & 0x40) != 0;
+  n.switches = uint16_t((n.switches & ~0x3F) | (SettingsWord(s, 0) & 0x3F));
+  n.sumDigits = SettingsWord(s, 2);
+  n.qtyDigits = SettingsWord(s, 4);
+  n.priceDecimals = SettingsWord(s, 6);
+  bool windowsDates = (SettingsWord(s, 0) & 0x40) != 0;
   if (windowsDates != DatesFollowWindows()) SetDatesFollowWindows(windowsDates);
 }
 
@@ -344,30 +337,30 @@ void TransferDocumentsPage(uint8_t* s, TCompilerSettings* compiler, bool load) {
   uint16_t report = ReportFlags(), general = GeneralFlags(), further = FurtherFlags();
   uint16_t options = compiler ? compiler->Options : 0;
   if (load) {
-    SetWord(s, 0, uint16_t(Bit(report, 0x0800, 1) | Bit(report, 0x0040, 2) | Bit(general, 0x0001, 4) |
+    SetSettingsWord(s, 0, uint16_t(Bit(report, 0x0800, 1) | Bit(report, 0x0040, 2) | Bit(general, 0x0001, 4) |
                            Bit(general, 0x0004, 8) | Bit(general, 0x8000, 16)));
-    SetWord(s, 2, uint16_t(Bit(general, 0x1000, 1) | Bit(general, 0x4000, 2) | Bit(further, 0x08, 4) |
+    SetSettingsWord(s, 2, uint16_t(Bit(general, 0x1000, 1) | Bit(general, 0x4000, 2) | Bit(further, 0x08, 4) |
                            Bit(further, 0x10, 8)));
-    SetWord(s, 4, uint16_t(Bit(options, 0x03, 1) | Bit(options, 0x04, 2) | Bit(options, 0x08, 4) |
+    SetSettingsWord(s, 4, uint16_t(Bit(options, 0x03, 1) | Bit(options, 0x04, 2) | Bit(options, 0x08, 4) |
                            Bit(options, 0x10, 8)));
-    SetWord(s, 6, EditorKindShown(general));
+    SetSettingsWord(s, 6, EditorKindShown(general));
     return;
   }
-  uint16_t w = Word(s, 0);
-  report = Put(Put(report, 0x0800, w & 1), 0x0040, w & 2);
-  general = Put(Put(Put(general, 0x0001, w & 4), 0x0004, w & 8), 0x8000, w & 16);
-  w = Word(s, 2);
-  general = Put(Put(general, 0x1000, w & 1), 0x4000, w & 2);
-  further = Put(Put(further, 0x08, w & 4), 0x10, w & 8);
+  uint16_t w = SettingsWord(s, 0);
+  report = PutBits(PutBits(report, 0x0800, w & 1), 0x0040, w & 2);
+  general = PutBits(PutBits(PutBits(general, 0x0001, w & 4), 0x0004, w & 8), 0x8000, w & 16);
+  w = SettingsWord(s, 2);
+  general = PutBits(PutBits(general, 0x1000, w & 1), 0x4000, w & 2);
+  further = PutBits(PutBits(further, 0x08, w & 4), 0x10, w & 8);
   // The kind is stored only when the user chose another one than shown.
-  if (Word(s, 6) != EditorKindShown(GeneralFlags())) general = Put(general, 0x0400, Word(s, 6) == 0);
+  if (SettingsWord(s, 6) != EditorKindShown(GeneralFlags())) general = PutBits(general, 0x0400, SettingsWord(s, 6) == 0);
   SetReportFlags(report);
   SetGeneralFlags(general);
   SetFurtherFlags(further);
   if (compiler) {
-    w = Word(s, 4);
-    options = Put(options, 0x03, w & 1);
-    options = Put(Put(Put(options, 0x04, w & 2), 0x08, w & 4), 0x10, w & 8);
+    w = SettingsWord(s, 4);
+    options = PutBits(options, 0x03, w & 1);
+    options = PutBits(PutBits(PutBits(options, 0x04, w & 2), 0x08, w & 4), 0x10, w & 8);
     compiler->Options = options;
   }
 }
@@ -379,27 +372,27 @@ void TransferReportsPage(uint8_t* s, bool load) {
     uint16_t w = 0;
     for (int i = 0; i < 7; ++i) w |= Bit(report, kOptionBits[i], uint16_t(1 << i));
     w |= Bit(further, 0x80, 0x80);
-    SetWord(s, 0, w);
-    SetWord(s, 2, report & 3);
-    SetWord(s, 4, uint16_t(Bit(report, 0x0080, 1) | Bit(report, 0x0100, 2)));
-    SetWord(s, 6, uint16_t(Bit(report, 0x0400, 1) | Bit(report, 0x2000, 2)));
-    SetWord(s, 8, ReportingBlock[kMaxCorrOrderByte]);
-    SetWord(s, 10, ConfigSettings.GridModes[0]);
-    SetWord(s, 12, ConfigSettings.GridModes[1]);
+    SetSettingsWord(s, 0, w);
+    SetSettingsWord(s, 2, report & 3);
+    SetSettingsWord(s, 4, uint16_t(Bit(report, 0x0080, 1) | Bit(report, 0x0100, 2)));
+    SetSettingsWord(s, 6, uint16_t(Bit(report, 0x0400, 1) | Bit(report, 0x2000, 2)));
+    SetSettingsWord(s, 8, ReportingBlock[kMaxCorrOrderByte]);
+    SetSettingsWord(s, 10, ConfigSettings.GridModes[0]);
+    SetSettingsWord(s, 12, ConfigSettings.GridModes[1]);
     return;
   }
-  uint16_t w = Word(s, 0);
-  for (int i = 0; i < 7; ++i) report = Put(report, kOptionBits[i], w & (1 << i));
-  further = Put(further, 0x80, w & 0x80);
-  report = uint16_t((report & ~3) | (Word(s, 2) & 3));
-  w = Word(s, 4);
-  report = Put(Put(report, 0x0080, w & 1), 0x0100, w & 2);
-  w = Word(s, 6);
-  report = Put(Put(report, 0x0400, w & 1), 0x2000, w & 2);
+  uint16_t w = SettingsWord(s, 0);
+  for (int i = 0; i < 7; ++i) report = PutBits(report, kOptionBits[i], w & (1 << i));
+  further = PutBits(further, 0x80, w & 0x80);
+  report = uint16_t((report & ~3) | (SettingsWord(s, 2) & 3));
+  w = SettingsWord(s, 4);
+  report = PutBits(PutBits(report, 0x0080, w & 1), 0x0100, w & 2);
+  w = SettingsWord(s, 6);
+  report = PutBits(PutBits(report, 0x0400, w & 1), 0x2000, w & 2);
   SetReportFlags(report);
   SetFurtherFlags(further);
-  ReportingBlock[kMaxCorrOrderByte] = uint8_t(Word(s, 8));
-  for (int i = 0; i < 2; ++i) ConfigSettings.GridModes[i] = std::min<uint16_t>(Word(s, 10 + 2 * i), 2);
+  ReportingBlock[kMaxCorrOrderByte] = uint8_t(SettingsWord(s, 8));
+  for (int i = 0; i < 2; ++i) ConfigSettings.GridModes[i] = std::min<uint16_t>(SettingsWord(s, 10 + 2 * i), 2);
 }
 
 //--- folders
@@ -412,8 +405,8 @@ int FolderBaseKind(bool databaseBit, bool commonBit) {
 
 void SetFolderBaseKind(int kind, uint16_t& databaseFlags, uint16_t databaseBit, uint16_t& commonFlags,
                        uint16_t commonBit) {
-  databaseFlags = Put(databaseFlags, databaseBit, kind == 1);
-  commonFlags = Put(commonFlags, commonBit, kind == 2);
+  databaseFlags = PutBits(databaseFlags, databaseBit, kind == 1);
+  commonFlags = PutBits(commonFlags, commonBit, kind == 2);
 }
 
 namespace {
@@ -452,16 +445,16 @@ void TransferFoldersPage(uint8_t* s, bool load) {
       const TFolderRow& r = kFolderRowsDef[i];
       uint16_t commonFlags = (i == 5 || i == 6) ? f.codeFlags : f.commonFlags;
       PutShortString(s + i * kFolderRow, f.*r.Text);
-      SetWord(s, i * kFolderRow + kFolderText, uint16_t(FolderBaseKind(f.*r.DbFlags & r.DbBit, commonFlags & r.CommonBit)));
+      SetSettingsWord(s, i * kFolderRow + kFolderText, uint16_t(FolderBaseKind(f.*r.DbFlags & r.DbBit, commonFlags & r.CommonBit)));
     }
-    SetWord(s, 2064, uint16_t(FolderBaseKind(f.commonFlags & 0x80, f.commonFlags & 0x100)));
+    SetSettingsWord(s, 2064, uint16_t(FolderBaseKind(f.commonFlags & 0x80, f.commonFlags & 0x100)));
     return;
   }
   bool changed[kFolderRows] = {};
   for (int i = 0; i < kFolderRows; ++i) {
     const TFolderRow& r = kFolderRowsDef[i];
     std::string text = ShortString(s + i * kFolderRow);
-    int base = Word(s, i * kFolderRow + kFolderText);
+    int base = SettingsWord(s, i * kFolderRow + kFolderText);
     uint16_t& commonFlags = (i == 5 || i == 6) ? f.codeFlags : f.commonFlags;
     // A change of case is a change: the names are compared byte for byte.
     changed[i] = text != f.*r.Text || base != FolderBaseKind(f.*r.DbFlags & r.DbBit, commonFlags & r.CommonBit);
@@ -472,7 +465,7 @@ void TransferFoldersPage(uint8_t* s, bool load) {
   SetGeneralFlags(uint16_t((GeneralFlags() & ~0x0FF0) | (f.dbFlags & 0x0FF0)));
   SetSettingsWord(OptionsBlock, kCommonFolderFlagsByte, f.commonFlags);
   if (changed[1] || changed[2]) RebuildDirLists();
-  int holidayBase = Word(s, 2064);
+  int holidayBase = SettingsWord(s, 2064);
   if (holidayBase != FolderBaseKind(f.commonFlags & 0x80, f.commonFlags & 0x100)) {
     SetFolderBaseKind(holidayBase, f.commonFlags, 0x80, f.commonFlags, 0x100);
     SetSettingsWord(OptionsBlock, kCommonFolderFlagsByte, f.commonFlags);

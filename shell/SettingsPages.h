@@ -3,11 +3,13 @@
 // dialog and a transfer routine that fills its segment from the settings
 // (load) or writes the segment back (apply).
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "winframe/TUiDialog.h"
 
 struct TCompilerSettings;
+struct TStrNode;
 struct TSettingsTransfer;
 class TSyntaxScheme;
 
@@ -21,6 +23,13 @@ class TSettingsPage : public TUiDialog {
   // Before the page is left or stored: what a page keeps in its segment itself.
   virtual void BeforeStore() {}
 };
+
+// The texts of the resource numbers as a chain, for groups and lists.
+TStrNode* ResTexts(std::initializer_list<uint16_t> ids);
+// The word with the mask set or cleared.
+inline uint16_t PutBits(uint16_t word, uint16_t mask, bool on) {
+  return on ? uint16_t(word | mask) : uint16_t(word & ~mask);
+}
 
 // Transfer routines (load true: settings into the segment).
 void TransferGeneralPage(uint8_t* segment, bool load);

@@ -39,17 +39,6 @@ using trw::UiText;
 
 namespace {
 
-TStrNode* ResTexts(std::initializer_list<uint16_t> ids) {
-  TStrNode* chain = nullptr;
-  for (auto i = ids.end(); i != ids.begin();) chain = NewStrNodeRes(*--i, chain);
-  return chain;
-}
-uint16_t Word(const uint8_t* s, int offset) { return uint16_t(s[offset] | (s[offset + 1] << 8)); }
-void SetWord(uint8_t* s, int offset, uint16_t value) {
-  s[offset] = uint8_t(value);
-  s[offset + 1] = uint8_t(value >> 8);
-}
-uint16_t Put(uint16_t word, uint16_t mask, bool on) { return on ? uint16_t(word | mask) : uint16_t(word & ~mask); }
 
 constexpr int kGeneralFlagsByte = kOptionsWordByte;
 constexpr int kEditLockByte = 8, kInterfaceByte = 10, kNoTableTipsByte = 11;
@@ -111,7 +100,7 @@ class THighlightPage : public TSettingsPage {
 
   uint8_t* Segment() { return Transfer ? Transfer->Segment(spHighlight) : nullptr; }
   uint8_t* Element(int i) { return Segment() + kSchemeOffset + i * kElementSize; }
-  int Current() { return std::min<int>(Word(Segment(), 2), kElements - 1); }
+  int Current() { return std::min<int>(SettingsWord(Segment(), 2), kElements - 1); }
 
   bool BuildControls() override {
     if (!Segment()) return true;  // shown empty
@@ -151,7 +140,7 @@ class THighlightPage : public TSettingsPage {
   // The scheme the preview draws, from the segment.
   void TakeScheme() {
     for (int i = 0; i < kElements; ++i) GetEntry(Element(i), Scheme.Entries[i + 1]);
-    Scheme.UseHighlight = uint8_t(Word(Segment(), 0));
+    Scheme.UseHighlight = uint8_t(SettingsWord(Segment(), 0));
   }
   void RepaintPreview() {
     TakeScheme();
@@ -197,8 +186,8 @@ class THighlightPage : public TSettingsPage {
     EnableControl(Use, !control);
     if (Preview) EnableControl(Preview, !control);
     uint16_t use = uint16_t(Use->GetCheck() ? 1 : 0);
-    if (use != Word(s, 0) || control || Building) {
-      SetWord(s, 0, use);
+    if (use != SettingsWord(s, 0) || control || Building) {
+      SetSettingsWord(s, 0, use);
       s[kUseFlagOffset] = uint8_t(use);
       if (!Building) RepaintPreview();
       bool on = use && !control;
@@ -211,7 +200,7 @@ class THighlightPage : public TSettingsPage {
     int shown = Elements->GetData();
     if (shown != Current()) {
       StoreControls(Current());
-      SetWord(s, 2, uint16_t(shown));
+      SetSettingsWord(s, 2, uint16_t(shown));
       FillControls(shown);
     }
     THighlightEntry e;
@@ -261,20 +250,20 @@ void SetHighlightControls(const THighlightControls& controls) { gHighlightContro
 void TransferHighlightPage(uint8_t* s, bool load) {
   TSyntaxScheme scheme = SyntaxScheme ? *SyntaxScheme : TSyntaxScheme();
   if (load) {
-    SetWord(s, 0, scheme.UseHighlight ? 1 : 0);
-    SetWord(s, 2, 0);
+    SetSettingsWord(s, 0, scheme.UseHighlight ? 1 : 0);
+    SetSettingsWord(s, 2, 0);
     for (int i = 0; i < kElements; ++i) PutEntry(s + kSchemeOffset + i * kElementSize, scheme.Entries[i + 1]);
     s[kUseFlagOffset] = scheme.UseHighlight;
     return;
   }
-  bool same = scheme.UseHighlight == (Word(s, 0) ? 1 : 0);
+  bool same = scheme.UseHighlight == (SettingsWord(s, 0) ? 1 : 0);
   for (int i = 0; i < kElements; ++i) {
     uint8_t now[kElementSize];
     PutEntry(now, scheme.Entries[i + 1]);
     same = same && memcmp(now, s + kSchemeOffset + i * kElementSize, kElementSize) == 0;
     GetEntry(s + kSchemeOffset + i * kElementSize, scheme.Entries[i + 1]);
   }
-  scheme.UseHighlight = Word(s, 0) ? 1 : 0;
+  scheme.UseHighlight = SettingsWord(s, 0) ? 1 : 0;
   // The editors repaint and the file is written only for a scheme that changed.
   if (!same || !SyntaxScheme) ReplaceSyntaxScheme(scheme);
 }
@@ -350,31 +339,31 @@ TUiDialog* NewJournalPage(TUiDialog* owner) { return NewUiDialog<TJournalPage>(o
 void TransferJournalPage(uint8_t* s, bool load) {
   uint8_t* j = JournalSettingsBlock;
   if (load) {
-    SetWord(s, 0, JournalDisplayFlags());
-    SetWord(s, 2, j[kEntryRowsByte]);
-    SetWord(s, 4, j[kDialogEntryRowsByte] ? j[kDialogEntryRowsByte] : 5);
-    SetWord(s, 6, j[kWorkPeriodKindByte]);
+    SetSettingsWord(s, 0, JournalDisplayFlags());
+    SetSettingsWord(s, 2, j[kEntryRowsByte]);
+    SetSettingsWord(s, 4, j[kDialogEntryRowsByte] ? j[kDialogEntryRowsByte] : 5);
+    SetSettingsWord(s, 6, j[kWorkPeriodKindByte]);
     DayNum from = SettingsWord(j, kWorkPeriodStartByte), to = SettingsWord(j, kWorkPeriodEndByte);
-    SetWord(s, 8, from ? from : ReportPeriodStart());
-    SetWord(s, 10, to ? to : ReportPeriodEnd());
-    SetWord(s, 12, (SettingsWord(OptionsBlock, kGeneralFlagsByte) & kLockSwitchFlag) ? 1 : 0);
-    SetWord(s, 14, LockDateSetting);
-    SetWord(s, 16, uint16_t(ExtraColumnMode()));
+    SetSettingsWord(s, 8, from ? from : ReportPeriodStart());
+    SetSettingsWord(s, 10, to ? to : ReportPeriodEnd());
+    SetSettingsWord(s, 12, (SettingsWord(OptionsBlock, kGeneralFlagsByte) & kLockSwitchFlag) ? 1 : 0);
+    SetSettingsWord(s, 14, LockDateSetting);
+    SetSettingsWord(s, 16, uint16_t(ExtraColumnMode()));
     return;
   }
-  SetSettingsWord(j, kJournalFlagsByte, Word(s, 0));
-  j[kEntryRowsByte] = uint8_t(Word(s, 2));
-  j[kDialogEntryRowsByte] = uint8_t(Word(s, 4));
-  j[kWorkPeriodKindByte] = uint8_t(Word(s, 6));
-  SetSettingsWord(j, kWorkPeriodStartByte, Word(s, 8));
-  SetSettingsWord(j, kWorkPeriodEndByte, Word(s, 10));
-  int mode = Word(s, 16) % 3;
+  SetSettingsWord(j, kJournalFlagsByte, SettingsWord(s, 0));
+  j[kEntryRowsByte] = uint8_t(SettingsWord(s, 2));
+  j[kDialogEntryRowsByte] = uint8_t(SettingsWord(s, 4));
+  j[kWorkPeriodKindByte] = uint8_t(SettingsWord(s, 6));
+  SetSettingsWord(j, kWorkPeriodStartByte, SettingsWord(s, 8));
+  SetSettingsWord(j, kWorkPeriodEndByte, SettingsWord(s, 10));
+  int mode = SettingsWord(s, 16) % 3;
   if (mode != ExtraColumnMode()) {
     j[kExtraColumnModeByte] = uint8_t(mode);
     // The automatic mode shows the column by what the operations hold now.
     if (mode == 0 && HozOpDb) ScanSwitchedOffOps(HozOpDb);
   }
-  SetLockDate(Word(s, 12) != 0, Word(s, 14));
+  SetLockDate(SettingsWord(s, 12) != 0, SettingsWord(s, 14));
   PostAppNotify(50054);
 }
 
@@ -419,38 +408,38 @@ void TransferViewPage(uint8_t* s, bool load) {
                            : uint16_t((ReadFlatToolBar() ? kFrameFlatToolbar : 0) | (ReadTextInToolBar() ? kFrameToolbarTexts : 0));
   uint16_t further = SettingsWord(OptionsBlock, kGeneralFurtherFlagsByte);
   if (load) {
-    SetWord(s, 0, SettingsWord(OptionsBlock, kEditLockByte) & 0x7F);
+    SetSettingsWord(s, 0, SettingsWord(OptionsBlock, kEditLockByte) & 0x7F);
     uint16_t w = 0;
     for (int i = 0; i < 5; ++i)
       if (OptionsBlock[kInterfaceByte] & kBehaviourBits[i]) w |= uint16_t(1 << i);
-    SetWord(s, 2, w);
-    SetWord(s, 4, uint16_t(RecentTypicalOpsMax()));
-    SetWord(s, 6, uint16_t(RecentBlanksMax()));
-    SetWord(s, 8, uint16_t(((toolbar & kFrameFlatToolbar) ? 1 : 0) | ((toolbar & kFrameToolbarTexts) ? 2 : 0)));
-    SetWord(s, 10, OptionsBlock[kNoTableTipsByte] ? 1 : 0);
-    SetWord(s, 12, (further & kClassicLook) ? 1 : 0);
+    SetSettingsWord(s, 2, w);
+    SetSettingsWord(s, 4, uint16_t(RecentTypicalOpsMax()));
+    SetSettingsWord(s, 6, uint16_t(RecentBlanksMax()));
+    SetSettingsWord(s, 8, uint16_t(((toolbar & kFrameFlatToolbar) ? 1 : 0) | ((toolbar & kFrameToolbarTexts) ? 2 : 0)));
+    SetSettingsWord(s, 10, OptionsBlock[kNoTableTipsByte] ? 1 : 0);
+    SetSettingsWord(s, 12, (further & kClassicLook) ? 1 : 0);
     return;
   }
-  SetSettingsWord(OptionsBlock, kEditLockByte, uint16_t((SettingsWord(OptionsBlock, kEditLockByte) & ~0x7F) | (Word(s, 0) & 0x7F)));
+  SetSettingsWord(OptionsBlock, kEditLockByte, uint16_t((SettingsWord(OptionsBlock, kEditLockByte) & ~0x7F) | (SettingsWord(s, 0) & 0x7F)));
   uint8_t interface = OptionsBlock[kInterfaceByte], before = interface;
-  for (int i = 0; i < 5; ++i) interface = (Word(s, 2) & (1 << i)) ? uint8_t(interface | kBehaviourBits[i]) : uint8_t(interface & ~kBehaviourBits[i]);
+  for (int i = 0; i < 5; ++i) interface = (SettingsWord(s, 2) & (1 << i)) ? uint8_t(interface | kBehaviourBits[i]) : uint8_t(interface & ~kBehaviourBits[i]);
   OptionsBlock[kInterfaceByte] = interface;
   EnterMovesFocusOption = interface & 0x01;
   // The language reads the kinds of blank sections from its own byte.
   if ((interface ^ before) & 0x0C)
     SectionSettingsByte() = uint8_t((SectionSettingsByte() & ~0x0C) | (interface & 0x0C));
-  OptionsBlock[kNoTableTipsByte] = uint8_t(Word(s, 10) & 1);
-  uint16_t newToolbar = uint16_t(((Word(s, 8) & 1) ? kFrameFlatToolbar : 0) | ((Word(s, 8) & 2) ? kFrameToolbarTexts : 0));
+  OptionsBlock[kNoTableTipsByte] = uint8_t(SettingsWord(s, 10) & 1);
+  uint16_t newToolbar = uint16_t(((SettingsWord(s, 8) & 1) ? kFrameFlatToolbar : 0) | ((SettingsWord(s, 8) & 2) ? kFrameToolbarTexts : 0));
   if (newToolbar != (toolbar & (kFrameFlatToolbar | kFrameToolbarTexts))) {
     if (frame) frame->ToolbarStyle = uint16_t((frame->ToolbarStyle & ~(kFrameFlatToolbar | kFrameToolbarTexts)) | newToolbar);
     // The frame writes its style when it closes; the toolbar follows at the next start.
     ShowInfoBox(nullptr, UiText(14784));
   }
-  SetRecentTypicalOpsMax(Word(s, 4));
-  SetRecentBlanksMax(Word(s, 6));
-  bool classic = Word(s, 12) & 1;
+  SetRecentTypicalOpsMax(SettingsWord(s, 4));
+  SetRecentBlanksMax(SettingsWord(s, 6));
+  bool classic = SettingsWord(s, 12) & 1;
   if (classic != ((further & kClassicLook) != 0)) {
-    SetSettingsWord(OptionsBlock, kGeneralFurtherFlagsByte, Put(further, kClassicLook, classic));
+    SetSettingsWord(OptionsBlock, kGeneralFurtherFlagsByte, PutBits(further, kClassicLook, classic));
     SetThemeAppPropertiesSafe(classic ? 0 : STAP_ALLOW_NONCLIENT | STAP_ALLOW_CONTROLS | STAP_ALLOW_WEBCONTENT);
     if (HWND main = MainWindowHandle())
       RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
@@ -581,19 +570,19 @@ TUiDialog* NewNetworkPage(TUiDialog* owner) { return NewUiDialog<TNetworkPage>(o
 void TransferNetworkPage(uint8_t* s, bool load) {
   TNetSettings& n = NetSettings;
   if (load) {
-    SetWord(s, 0, uint16_t(n.RefreshTime / 1000));
-    SetWord(s, 2, n.AutoRefresh ? 1 : 0);
-    SetWord(s, 4, uint16_t(n.LockRetryTime));
-    SetWord(s, 6, uint16_t((n.SoundOnChanged ? 1 : 0) | (n.Force866CP ? 2 : 0)));
+    SetSettingsWord(s, 0, uint16_t(n.RefreshTime / 1000));
+    SetSettingsWord(s, 2, n.AutoRefresh ? 1 : 0);
+    SetSettingsWord(s, 4, uint16_t(n.LockRetryTime));
+    SetSettingsWord(s, 6, uint16_t((n.SoundOnChanged ? 1 : 0) | (n.Force866CP ? 2 : 0)));
     return;
   }
-  n.RefreshTime = int32_t(Word(s, 0)) * 1000;
-  n.AutoRefresh = Word(s, 2) != 0;
-  if (Word(s, 4) != n.LockRetryTime) {
-    n.LockRetryTime = Word(s, 4);
+  n.RefreshTime = int32_t(SettingsWord(s, 0)) * 1000;
+  n.AutoRefresh = SettingsWord(s, 2) != 0;
+  if (SettingsWord(s, 4) != n.LockRetryTime) {
+    n.LockRetryTime = SettingsWord(s, 4);
     ApplyLockRetryTime(n.LockRetryTime);
   }
-  n.SoundOnChanged = Word(s, 6) & 1;
-  n.Force866CP = (Word(s, 6) & 2) != 0;
+  n.SoundOnChanged = SettingsWord(s, 6) & 1;
+  n.Force866CP = (SettingsWord(s, 6) & 2) != 0;
   WriteNetSettings();
 }
