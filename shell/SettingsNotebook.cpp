@@ -285,8 +285,7 @@ void TTabControl::OpenPage() {
   Page = page;
   SetWindowPos(page->Window, HWND_TOP, PageArea.left, PageArea.top, PageArea.right - PageArea.left,
                PageArea.bottom - PageArea.top, SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
-  // Tabs chosen by the arrow keys keep the focus on the tabs.
-  if (GetFocus() != Window) SetFocus(owner_->Window);
+  SetFocus(owner_->Window);
 }
 
 void TTabControl::HandleDestroy(TUiMessage& m) {

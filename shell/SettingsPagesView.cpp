@@ -531,6 +531,9 @@ void TransferFontsPage(uint8_t* s, bool load) {
     memcpy(s, AppFonts, sizeof AppFonts);
     return;
   }
+  // Windows take new fonts only when there are some: an apply for other pages
+  // makes no window lay itself out again.
+  if (memcmp(AppFonts, s, sizeof AppFonts) == 0) return;
   memcpy(AppFonts, s, sizeof AppFonts);
   CreateMainFonts();
   for (uint16_t notice : {45005, 45004, 45007, 45009, 45011}) PostAppNotify(notice);

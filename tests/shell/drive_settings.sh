@@ -163,9 +163,13 @@ tab 'Папки'
 dialog_tree "$nb" | grep -q -F 'Edit|NEWFILT|' || fail "the filters folder did not move: $(dialog_tree "$nb")"
 tab 'Меню'
 shot settings-menus
+await_tree '^ +TrTabl01\|' || fail "no menu table: $(dialog_tree "$nb")"
+sleep 1
 click "$nb" '^ +TrTabl01\|' || fail "no menu table"
+sleep 0.5
 for k in 1 2 3 4 5; do xdotool key Up; sleep 0.1; done
 xdotool key Return; sleep 1
+await "$nb" >/dev/null || fail "Enter in the menu table closed the notebook"
 xdotool key Insert
 await 'Новый пункт меню' >/dev/null || fail "Insert opens no new menu item: $(tree)"
 sleep 0.5
