@@ -53,6 +53,7 @@
 #include "shell/OfficeApps.h"
 #include "shell/PendingServices.h"
 #include "shell/ReportingPeriod.h"
+#include "shell/SettingsNotebook.h"
 #include "shell/Splash.h"
 #include "shell/calc/Calculator.h"
 #include "tables/PrintSetup.h"
@@ -110,7 +111,7 @@ constexpr uint16_t kNotYetThere[] = {
     // The batches of blanks and typical operations wait for their windows.
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::OpenTrace,
     cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog,
-    cm::Settings, cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane,
+    cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
@@ -268,6 +269,7 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::JournalFilter: ShowJournalFilter(Frame()); return true;
     case cm::Calculator: ShowCalculator(); return true;
     case cm::ReportingPeriod: ShowReportingPeriod(); return true;
+    case cm::Settings: RunSettingsCommand(); return true;
     case cm::LawSupport: LawSupportStart(); return true;
     case cm::LawSupportContext: LawSupportCall(SelectedTextOfFocus()); return true;
     case cm::TurnoverSheet: OpenObVed(nullptr, true); return true;

@@ -3,7 +3,7 @@
 // and, indented, its visible descendants, "class|text|x y" a line in UTF-8
 // (x y the centre on the screen, where a click lands on it); the
 // active child of an MDI client is marked with "*", a disabled window with
-// "!". Not shipped.
+// "!"; toolbar buttons and tabs are listed under their control. Not shipped.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -53,6 +53,41 @@ void PrintToolbarButtons(HWND bar, int depth) {
   CloseHandle(h);
 }
 
+// A tab control's tabs are no windows either: each as "Tab|<caption>|x y",
+// "*" for the selected one, read through memory in the control's own process.
+void PrintTabs(HWND tabs, int depth) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(tabs, &process);
+  HANDLE h = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+  if (!h) return;
+  char* remote = static_cast<char*>(VirtualAllocEx(h, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
+  const int count = remote ? int(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0)) : 0;
+  const int selected = int(SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = reinterpret_cast<wchar_t*>(remote + 1024);
+    item.cchTextMax = 255;
+    wchar_t text[256] = {};
+    RECT r{};
+    SIZE_T got = 0;
+    if (!WriteProcessMemory(h, remote, &item, sizeof item, &got) || !SendMessageW(tabs, TCM_GETITEMW, i, LPARAM(remote)) ||
+        !ReadProcessMemory(h, remote + 1024, text, sizeof text - sizeof(wchar_t), &got))
+      continue;
+    if (!SendMessageA(tabs, TCM_GETITEMRECT, i, LPARAM(remote)) || !ReadProcessMemory(h, remote, &r, sizeof r, &got))
+      continue;
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    std::wstring w(text);
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+    std::string utf8(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), utf8.data(), n, nullptr, nullptr);
+    std::printf("%s%sTab|%s|%ld %ld\n", std::string(depth * 2, ' ').c_str(), i == selected ? "*" : "", utf8.c_str(),
+                (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  if (remote) VirtualFreeEx(h, remote, 0, MEM_RELEASE);
+  CloseHandle(h);
+}
+
 void Print(HWND w, int depth, bool active) {
   char cls[128] = {};
   GetClassNameA(w, cls, sizeof cls);
@@ -61,6 +96,7 @@ void Print(HWND w, int depth, bool active) {
   std::printf("%s%s%s%s|%s|%ld %ld\n", std::string(depth * 2, ' ').c_str(), active ? "*" : "",
               IsWindowEnabled(w) ? "" : "!", cls, Utf8Text(w).c_str(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   if (lstrcmpiA(cls, TOOLBARCLASSNAMEA) == 0) PrintToolbarButtons(w, depth + 1);
+  if (lstrcmpiA(cls, WC_TABCONTROLA) == 0) PrintTabs(w, depth + 1);
   HWND activeChild = nullptr;
   if (lstrcmpiA(cls, "MDIClient") == 0) {
     DWORD_PTR got = 0;

@@ -1,0 +1,152 @@
+// The hooks' table and its edit dialog.
+#include "blankwin/appevents/AppEventTable.h"
+
+#include <string>
+
+#include "blankwin/AppHooks.h"
+#include "core/SmallText.h"
+#include "core/TListNode.h"
+#include "core/UiText.h"
+#include "winframe/TUiInputLine.h"
+#include "winframe/TUiValueBox.h"
+
+using trw::UiText;
+
+namespace {
+constexpr uint32_t kColumnWidths[3] = {40, 15, 15 | kCellStretch};
+constexpr uint16_t kColumnTitles[3] = {22255, 22256, 22257};
+}  // namespace
+
+void AppHookColumns(const std::string& handler, std::string& library, std::string& function) {
+  if (SplitAppHookHandler(handler, library, function)) {
+    if (library.empty()) library = "-";
+    if (function.empty()) function = "-";
+    return;
+  }
+  // The function still shows when the part after "]" reads.
+  library = "?";
+  size_t close = handler.find(']');
+  std::string rest = close == std::string::npos ? std::string() : handler.substr(close + 1);
+  function = rest.size() > 1 && rest[0] == '.' ? rest.substr(1) : "?";
+}
+
+//--- TAppEventTable
+
+TAppEventTable::TAppEventTable(TUiObject* parent) : TTableGrid(parent, kGridVLines | kGridHLines | kGridRowMode) {}
+
+int32_t TAppEventTable::RowCount() { return AppHookAt(0) ? ahCount : 0; }
+
+TTaggedStrNode* TAppEventTable::GetRowCells(int32_t row) {
+  std::string texts[3];
+  uint32_t formats[3] = {};
+  if (row == kHeaderRow) {
+    for (int c = 0; c < 3; ++c) {
+      texts[c] = UiText(kColumnTitles[c]);
+      formats[c] = kColumnWidths[c];
+    }
+  } else if (const TAppHook* hook = AppHookAt(row)) {
+    texts[0] = UiText(hook->TextId);
+    AppHookColumns(hook->Handler, texts[1], texts[2]);
+  } else {
+    return nullptr;
+  }
+  TTaggedStrNode* chain = nullptr;
+  for (int c = 2; c >= 0; --c) chain = NewTaggedStrNode(PStr(texts[c]).b, int32_t(formats[c]), chain);
+  return chain;
+}
+
+bool TAppEventTable::GetSettingsSection(PStr& section) {
+  section = PStr("AppEventTable");
+  return true;
+}
+
+bool TAppEventTable::IsCommandEnabled(unsigned command) {
+  switch (command) {
+    case CmdEditRow:
+    case CmdOpenRow: return AppHookAt(CurrentRow) != nullptr;
+    case CmdDeleteSelection: {
+      const TAppHook* hook = AppHookAt(CurrentRow);
+      return hook && !hook->Handler.empty();
+    }
+    case CmdAddRow:
+    case CmdCopy: return false;
+  }
+  return TTableGrid::IsCommandEnabled(command);
+}
+
+void TAppEventTable::DoCommand(uint16_t& command) {
+  switch (command) {
+    case CmdEditRow:
+    case CmdOpenRow:
+      if (AppHookAt(CurrentRow) && EditAppHook(GetOwnerWindow(), CurrentRow)) Changed = true;
+      break;
+    case CmdDeleteSelection:
+      if (const TAppHook* hook = AppHookAt(CurrentRow); hook && !hook->Handler.empty()) {
+        SetAppHookHandler(CurrentRow, "", "");
+        Changed = true;
+      }
+      break;
+    default:
+      TTableGrid::DoCommand(command);
+      return;
+  }
+  command = 0;
+  Refresh();
+}
+
+//--- TAppEventFrame
+
+TAppEventFrame::TAppEventFrame(TUiDialog* page) : TTableFrame(page) {}
+TTableGrid* TAppEventFrame::CreateGrid(void*) { return new TAppEventTable(this); }
+TAppEventFrame* NewAppEventFrame(TUiDialog* page) { return TTableFrame::Construct(new TAppEventFrame(page), nullptr); }
+
+//--- TAppHookDialog
+
+TAppHookDialog::TAppHookDialog(TUiObject* owner, int index)
+    : TUiDialog(owner, UiText(22262).c_str(), 1), Index(index) {
+  HelpContext = 4010;
+}
+
+bool TAppHookDialog::BuildControls() {
+  const TAppHook* hook = AppHookAt(Index);
+  if (!hook) return false;
+  auto* name = TUiValueBox::Construct(this, UiText(hook->TextId).c_str(), 2, 3, 50);
+  if (!name || !AddControlEx(name, UiText(22259).c_str(), false, 0, false)) return false;
+  Library = TUiInputLine::Construct(this, 2, 6, 20, 1, 255);
+  if (!Library || !AddControlEx(Library, UiText(22256).c_str(), false, 0, false)) return false;
+  Function = TUiInputLine::Construct(this, 2, 9, 20, 1, 255);
+  return Function && AddControlEx(Function, UiText(22257).c_str(), false, 0, false) && AddStdButtons(0x0040 | 0x0100);
+}
+
+void TAppHookDialog::AfterShow() {
+  std::string library, function;
+  if (const TAppHook* hook = AppHookAt(Index)) SplitAppHookHandler(hook->Handler, library, function);
+  SetWindowTextA(Library->Window, library.c_str());
+  SetWindowTextA(Function->Window, function.c_str());
+  TUiDialog::AfterShow();
+}
+
+// Read before the window goes: the caller takes the texts after OK.
+bool TAppHookDialog::QueryClose() {
+  if (!TUiDialog::QueryClose()) return false;
+  char text[256] = "";
+  GetWindowTextA(Library->Window, text, sizeof text);
+  LibraryText = trw::Trim(text);
+  GetWindowTextA(Function->Window, text, sizeof text);
+  FunctionText = trw::Trim(text);
+  return true;
+}
+
+bool EditAppHook(TUiObject* owner, int index) {
+  const TAppHook* hook = AppHookAt(index);
+  if (!hook) return false;
+  std::string oldLibrary, oldFunction, library, function;
+  SplitAppHookHandler(hook->Handler, oldLibrary, oldFunction);
+  bool ok = RunDialogTaking(NewUiDialog<TAppHookDialog>(owner, index), [&](TAppHookDialog* d) {
+    library = d->LibraryText;
+    function = d->FunctionText;
+  });
+  if (!ok || (library == oldLibrary && function == oldFunction)) return false;
+  SetAppHookHandler(index, library, function);
+  return true;
+}
