@@ -18,6 +18,7 @@
 #include "database/DbEngineCalls.h"
 #include "database/NetSettings.h"
 #include "database/ProgramSettings.h"
+#include "editors/ColorChooser.h"
 #include "editors/SyntaxScheme.h"
 #include "formula/compiler/SysParams.h"
 #include "shell/MainFrame.h"
@@ -58,7 +59,38 @@ namespace {
 constexpr int kElements = 10, kElementSize = 13, kSchemeOffset = 8;
 constexpr int kUseFlagOffset = kSchemeOffset + kElements * kElementSize;
 
-THighlightControls gHighlightControls;
+// The plain editor's colour chooser and syntax preview, in the places the page
+// leaves for them.
+THighlightControls EditorHighlightControls() {
+  THighlightControls c;
+  c.NewColorChooser = [](TUiDialog* page, int column, int line) -> TUiWindow* {
+    return TColorChooser::Construct(page, column, line, 22, 9);
+  };
+  c.NewPreview = [](TUiDialog* page, int column, int line, TSyntaxScheme* scheme) -> TUiWindow* {
+    return TSyntaxPreview::Construct(page, column, line, 74, 3, scheme);
+  };
+  c.SetColors = [](TUiWindow* window, COLORREF fore, COLORREF back, bool defaultFore, bool defaultBack) {
+    auto* chooser = static_cast<TColorChooser*>(window);
+    TColorChoice choice;
+    choice.Text = fore;
+    choice.Back = back;
+    choice.TextDefault = defaultFore;
+    choice.BackDefault = defaultBack;
+    chooser->ExchangeData(&choice, UiExchangeWrite);
+  };
+  c.GetColors = [](TUiWindow* window, COLORREF& fore, COLORREF& back, bool& defaultFore, bool& defaultBack) {
+    auto* chooser = static_cast<TColorChooser*>(window);
+    TColorChoice choice;
+    chooser->ExchangeData(&choice, UiExchangeRead);
+    fore = choice.Text;
+    back = choice.Back;
+    defaultFore = chooser->TextDefault != 0;
+    defaultBack = chooser->BackDefault != 0;
+  };
+  return c;
+}
+
+THighlightControls gHighlightControls = EditorHighlightControls();
 
 void PutColor(uint8_t* at, COLORREF c) {
   for (int i = 0; i < 4; ++i) at[i] = uint8_t(c >> (8 * i));
@@ -127,7 +159,7 @@ class THighlightPage : public TSettingsPage {
     Font->ExcludeFromExchange();
     Defaults->ExcludeFromExchange();
     if (gHighlightControls.NewPreview) {
-      Preview = gHighlightControls.NewPreview(this, 2, 17, &Scheme);
+      Preview = gHighlightControls.NewPreview(this, 2, 16, &Scheme);
       if (Preview && !AddControlEx(Preview, UiText(10185).c_str(), false, 0, false)) return false;
     }
     if (!Preview) {
