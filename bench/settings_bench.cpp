@@ -204,13 +204,8 @@ int main(int argc, char** argv) {
   Check(bench::OpenJournalTables(folder.db, true), "tables");
   UserDb->CurrentUser->Rights = kAdminRights;
   double start = Now();
-  Chart chart = MakeChart(accounts);
   int32_t entries = 0;
-  MakeJournal(chart, operations, entries, 0);
-  WriteEventMarker(EventNetDb);
-  RereadCursors(HozOpDb);
-  RereadCursors(HozOpDb->Provs);
-  HozOpChangeFlag = false;
+  Chart chart = MakeBooksInUse(accounts, operations, entries, 0);
   std::printf("settings_bench: %d operations, %d entries, %zu leaf accounts (made in %.1f s)\n", operations, entries,
               chart.leaves.size(), Now() - start);
 
