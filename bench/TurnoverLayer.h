@@ -13,6 +13,7 @@
 #include "BenchLayer.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
+#include "database/TEventNetTable.h"
 
 namespace turnoverlayer {
 
@@ -114,6 +115,20 @@ inline void MakeJournal(const Chart& chart, int operations, int32_t& entries, in
           return p;
         }),
         "entries");
+}
+
+// The chart and the journal made on the tables a window works on (opened by
+// OpenJournalTables with the chart), as the program has them after a refresh:
+// the sequence goes on after the largest identifier stored, the cursors see
+// the new rows, no change is left to announce.
+inline Chart MakeBooksInUse(int accounts, int operations, int32_t& entries, int hot) {
+  Chart chart = MakeChart(accounts);
+  MakeJournal(chart, operations, entries, hot);
+  WriteEventMarker(EventNetDb);
+  RereadCursors(HozOpDb);
+  RereadCursors(HozOpDb->Provs);
+  HozOpChangeFlag = false;
+  return chart;
 }
 
 }  // namespace turnoverlayer

@@ -92,15 +92,8 @@ int main(int argc, char** argv) {
   // A user of every work place, the change journal that gives new identifiers, the tables.
   Check(bench::OpenJournalTables(folder.db, true), "tables");
   double start = Now();
-  Chart chart = MakeChart(accounts);
   int32_t entries = 0;
-  MakeJournal(chart, operations, entries, 0);
-  // The sequence goes on after the largest identifier just stored.
-  WriteEventMarker(EventNetDb);
-  RereadCursors(HozOpDb);
-  RereadCursors(HozOpDb->Provs);
-  // As the main window's check for changes does once it has refreshed the tables.
-  HozOpChangeFlag = false;
+  Chart chart = MakeBooksInUse(accounts, operations, entries, 0);
   std::printf("hozoplang_bench: %d operations, %d entries, %zu leaf accounts (made in %.1f s)\n", operations, entries,
               chart.leaves.size(), Now() - start);
 
