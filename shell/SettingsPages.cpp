@@ -8,10 +8,14 @@
 
 #include "accounting/ConfigFile.h"
 #include "accwindows/ReportSettings.h"
+#include "blankwin/listchoice/FolderInputs.h"
+#include "core/FileUtils.h"
 #include "core/Holidays.h"
 #include "core/IniFile.h"
 #include "core/Numbers.h"
 #include "core/ProgramFolders.h"
+#include "core/SmallHelpers.h"
+#include "core/SmallText.h"
 #include "core/TItemList.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
@@ -246,9 +250,13 @@ constexpr int kFolderRows = 8;
 constexpr int kFolderText = 256, kFolderRow = 258;
 constexpr uint16_t kFolderLabels[kFolderRows] = {14585, 14587, 14588, 14751, 14763, 22180, 22181, 15148};
 
+// The rows of the two folder lists, their "..." buttons and the editors' titles.
+constexpr int kBlankRow = 1, kArchiveRow = 2;
+constexpr uint16_t kEditBlankList = 3051, kEditArchiveList = 3052;
+
 class TFoldersPage : public TSettingsPage {
  public:
-  TUiInputLine* Texts[kFolderRows] = {};
+  TFolderInput* Texts[kFolderRows] = {};
   TUiComboBox* Bases[kFolderRows + 1] = {};
   explicit TFoldersPage(TUiDialog* owner) : TSettingsPage(owner, 15009, 4003) {}
   static TStrNode* BaseItems() {
@@ -264,8 +272,12 @@ class TFoldersPage : public TSettingsPage {
         return false;
     }
     for (int i = 0; i < kFolderRows; ++i) {
-      Texts[i] = TUiInputLine::Construct(this, 19, 3 + i, 29, 1, 255);
-      if (!Texts[i] || !AddControlEx(Texts[i], UiText(kFolderLabels[i]).c_str(), true, 0, false)) return false;
+      std::string label = UiText(kFolderLabels[i]);
+      Texts[i] = TFolderInput::Construct(this, 3 + i, 19, label.c_str());
+      if (!Texts[i] || !AddControlEx(Texts[i], label.c_str(), true, 0, false)) return false;
+      if ((i == kBlankRow || i == kArchiveRow) &&
+          !AddGridButton(54, 3 + i, 3, 1, "...", i == kBlankRow ? kEditBlankList : kEditArchiveList))
+        return false;
       Bases[i] = TUiComboBox::ConstructDropList(this, 58, 3 + i, BaseItems());
       if (!Bases[i] || !AddControl(Bases[i], nullptr)) return false;
     }
@@ -281,6 +293,29 @@ class TFoldersPage : public TSettingsPage {
       bool fixed = (i == 1 || i == 2) ? t.find(';') == std::string::npos && Absolute(t) : Absolute(t);
       EnableControl(Bases[i], !fixed);
     }
+    for (int i = 0; i < kFolderRows; ++i) Texts[i]->SetBaseFolder(BaseFolder(Bases[i]->GetData()));
+  }
+  // The folder a relative name is taken from under each base.
+  static std::string BaseFolder(int base) {
+    if (base == 1) return AddBackslashDrive(GetDataCatalogDir());
+    if (base == 2) return FolderSettings().commonFolder;
+    return trw::CurrentFolder();
+  }
+  void HandleButton(int command) override {
+    if (command != kEditBlankList && command != kEditArchiveList) return;
+    TFolderInput* field = Texts[command == kEditBlankList ? kBlankRow : kArchiveRow];
+    char text[256] = "";
+    GetWindowTextA(field->Window, text, sizeof text);
+    std::string list = text;
+    if (EditFolderList(this, UiText(kFolderLabels[command == kEditBlankList ? kBlankRow : kArchiveRow]), list)) {
+      // A list the field cannot hold whole is not cut short into a wrong folder.
+      if (int(list.size()) > field->MaxLength()) BeepSimple();
+      else {
+        field->SetText(PStr(list));
+        field->NotifyChanged();
+      }
+    }
+    SetFocus(field->Window);
   }
 };
 

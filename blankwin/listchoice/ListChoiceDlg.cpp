@@ -223,13 +223,17 @@ bool TListChoiceGrid::WriteAttr(const unsigned char* name, const void* value, ui
 void SetListChoiceCall(TListChoiceCall call) { gCall = std::move(call); }
 
 bool RunListChoiceDialog(TModuleBase* module, TListChoiceArgs& args, int32_t& chosen) {
+  return RunListChoiceWindow(GetLiveDialogParent(module), module, args, chosen) != 0;
+}
+
+int RunListChoiceWindow(TUiObject* parent, TModuleBase* module, TListChoiceArgs& args, int32_t& chosen) {
   chosen = -1;
   // Without the program's list (a window shown by itself) the strings are a list of the window's own.
   std::unique_ptr<TListObject> own;
   TListObject* list = args.List;
   if (!list) {
     own = std::make_unique<TListObject>(uint8_t(kTypeList));
-    if (!own->InitFields()) return false;
+    if (!own->InitFields()) return 0;
     for (const std::string& s : args.Items) own->Add(PStr(s).b);
     list = own.get();
   }
@@ -239,17 +243,17 @@ bool RunListChoiceDialog(TModuleBase* module, TListChoiceArgs& args, int32_t& ch
   shape.buttonFlags = kOkCancel;
   shape.visibleRows = std::clamp(args.Rows, 5, 50);
   shape.helpTopic = args.Help.c_str();
-  auto* dialog = new TListChoiceDlg(GetLiveDialogParent(module), module, args, list);
+  auto* dialog = new TListChoiceDlg(parent, module, args, list);
   BuildUserCommands(args.UserMenu, args.UserButtons, dialog->UserMenu, dialog->UserButtons, shape.userButtons);
   dialog = TFilterSelectDialog::Construct(dialog, shape);
-  if (!dialog) return false;
+  if (!dialog) return 0;
   const int32_t count = list->Count();
   int32_t row = count ? std::clamp(args.Position, 0, count - 1) : 0;
   TUiHold hold(dialog);
   const int code = RunDialog(dialog, &row);
   if (hold.Alive()) TUiObject::Free(dialog);
   if (code == IDOK && row >= 0 && row < list->Count()) chosen = row;
-  return true;
+  return code == IDOK ? IDOK : IDCANCEL;
 }
 
 void InstallBlankWindows() {

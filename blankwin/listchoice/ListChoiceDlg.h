@@ -75,6 +75,9 @@ void SetListChoiceCall(TListChoiceCall call);
 
 // Runs the window; chosen is the position from 0, -1 when cancelled.
 bool RunListChoiceDialog(TModuleBase* module, TListChoiceArgs& args, int32_t& chosen);
+// The same over a parent of the caller's; IDOK or IDCANCEL as the window
+// ended (OK also with no row to choose), 0 when it cannot be made.
+int RunListChoiceWindow(TUiObject* parent, TModuleBase* module, TListChoiceArgs& args, int32_t& chosen);
 // The list choice window, and the last edited column that the list windows
 // of the language report (посл_ред_столбец).
 void InstallBlankWindows();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "ModalScript.h"
+#include "blankwin/listchoice/ListChoiceDlg.h"
+#include "formula/builtins/ListObject.h"
 #include "accwindows/JournalSettings.h"
 #include "core/Numbers.h"
 #include "core/ProgramFolders.h"
@@ -93,6 +95,11 @@ class SettingsNotebook : public ::testing::Test {
     n.code = UINT(TCN_SELCHANGE);
     SendMessageA(d->Window, WM_NOTIFY, 0, LPARAM(&n));
     Pump();
+  }
+  static std::string Text(HWND w) {
+    char text[256] = "";
+    GetWindowTextA(w, text, sizeof text);
+    return text;
   }
   static std::string PageTitle(TSettingsNotebook* d) {
     char text[128] = "";
@@ -305,6 +312,64 @@ TEST_F(SettingsNotebook, FoldersRaiseTheirNoticesOnlyWhenTheyChanged) {
   }
   EXPECT_EQ(FolderSettings().projectDir, "project");
   FolderSettings() = saved;
+}
+
+// The browse button of a folder field starts under the field's base and takes
+// the chosen folder; the "..." of a folder list puts the edited list in its
+// field on OK and leaves the field alone on Cancel.
+TEST_F(SettingsNotebook, FolderFieldsBrowseAndEditTheirLists) {
+  TFolderSettings saved = FolderSettings();
+  FolderSettings().descFile = "C:\\db\\base.dsc";
+  FolderSettings().projectDir = "project";
+  FolderSettings().blankDirs = "BLANKS; C:\\more";
+  FolderSettings().dbFlags = 0x80 | 0x20;  // project and blanks under the database folder
+  std::string started, blanks, afterCancel, project;
+  int listAnswer = IDOK;
+  std::vector<std::string> listShown;
+  auto previous = SetModalScript([&](const TModalRequest& r) -> int {
+    if (r.kind == TModalKind::FolderDialog) {
+      auto* choice = static_cast<TFolderChoice*>(r.dialog);
+      started = choice->folder;
+      choice->folder = "C:\\chosen";
+      return IDOK;
+    }
+    if (auto* list = dynamic_cast<TListChoiceDlg*>(static_cast<TUiObject*>(r.dialog))) {
+      listShown.clear();
+      for (int32_t i = 0; i < list->List->Count(); ++i) {
+        PStr e;
+        list->List->StringAt(i, e);
+        listShown.emplace_back(e.View());
+      }
+      list->List->Add(PStr("NEW").b);
+      return listAnswer;
+    }
+    TSettingsNotebook* d = Notebook(r);
+    if (!d || !d->OpenForScript()) return IDCANCEL;
+    ChooseTab(d, spFolders);
+    HWND page = d->CurrentPage()->Window;
+    std::vector<HWND> edits = Edits(d);
+    if (edits.size() < 4) return IDCANCEL;
+    SendMessageA(edits[3], WM_KEYDOWN, VK_F2, 0);  // "Библиотеки"
+    Pump();
+    project = Text(edits[3]);
+    SendMessageA(page, WM_COMMAND, 3051, LPARAM(GetDlgItem(page, 3051)));
+    Pump();
+    blanks = Text(edits[1]);
+    listAnswer = IDCANCEL;
+    SendMessageA(page, WM_COMMAND, 3051, LPARAM(GetDlgItem(page, 3051)));
+    Pump();
+    afterCancel = Text(edits[1]);
+    return IDCANCEL;
+  });
+  TCompilerSettings compiler = GetCompilerSettings();
+  ShowSettings(spFolders, &compiler);
+  SetModalScript(std::move(previous));
+  FolderSettings() = saved;
+  EXPECT_EQ(started, "C:\\db\\project");
+  EXPECT_EQ(project, "C:\\chosen");
+  EXPECT_EQ(listShown, (std::vector<std::string>{"BLANKS", "C:\\more", "NEW"})) << "the second opening";
+  EXPECT_EQ(blanks, "BLANKS;C:\\more;NEW");
+  EXPECT_EQ(afterCancel, blanks);
 }
 
 }  // namespace

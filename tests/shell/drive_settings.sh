@@ -123,6 +123,14 @@ tab 'Сеть'
 edit_field 1 42
 tab 'Папки'
 edit_field 5 NEWFILT
+shot settings-folders
+# The "..." of the blank folders opens their list; Escape leaves the field as it was.
+click "$nb" '^ +Button\|\.\.\.\|' || fail "no list button on the folders page: $(dialog_tree "$nb")"
+await 'Бланки' >/dev/null || fail "the list button opens no folder list: $(tree)"
+sleep 1; shot settings-folder-list
+xdotool key Escape
+gone 'Бланки' || fail "Escape leaves the folder list open"
+sleep 0.5
 
 # 7. The status line's font, 14 points, chosen in the font dialog.
 tab 'Шрифты'
