@@ -207,6 +207,24 @@ void Line(HDC dc, int x1, int y1, int x2, int y2) {
   LineTo(dc, x2, y2);
 }
 
+// Places taken by texts: a text that would overlap one already drawn is left out.
+struct TLabelSpace {
+  std::vector<RECT> taken;
+  bool Take(const RECT& r) {
+    RECT both;
+    for (const RECT& t : taken)
+      if (IntersectRect(&both, &t, &r)) return false;
+    taken.push_back(r);
+    return true;
+  }
+};
+
+// Dark text on light colours, white on dark ones.
+COLORREF TextOn(COLORREF fill) {
+  const int lum = GetRValue(fill) * 299 + GetGValue(fill) * 587 + GetBValue(fill) * 114;
+  return lum > 150000 ? RGB(33, 33, 33) : RGB(255, 255, 255);
+}
+
 //--- What the chart shows: its colours and names.
 
 struct TLook {
@@ -367,6 +385,14 @@ double StackBase(const TChart& c, int s, int p) {
   return base;
 }
 
+// The top of a line or an area in 3D: a band going back from it.
+void Ribbon(HDC dc, const std::vector<POINT>& pts, int depth, COLORREF colour) {
+  for (size_t p = 0; p + 1 < pts.size(); ++p) {
+    const POINT q[] = {pts[p], {pts[p].x + depth, pts[p].y - depth}, {pts[p + 1].x + depth, pts[p + 1].y - depth}, pts[p + 1]};
+    FillPolygon(dc, q, 4, colour, Darker(colour, 0.1));
+  }
+}
+
 bool HasXPositions(const TChart& c) { return c.Type() == kCfxXY && c.xs.size() == size_t(c.series) && c.series > 0; }
 
 double XOf(const TChart& c, int s, int p) { return HasXPositions(c) ? c.xs[size_t(s)][size_t(p)] : p + 1; }
@@ -387,7 +413,7 @@ void DrawAxisChart(TCanvas& cv, const TLook& look, RECT area) {
   const TChart& c = look.c;
   const uint32_t type = c.Type();
   const bool stacked = (c.style & kCfxStacked) && c.series > 1 && type != kCfxXY;
-  const bool slots = type == kCfxBar;
+  const bool slots = type != kCfxArea;  // points in the middle of their slots; areas reach the edges
   const bool threeD = c.style & kCfx3D;
   const int gap = cv.Px(6);
   const int yLabelH = cv.Height(kCfxFontYLabels), xLabelH = cv.Height(kCfxFontXLabels);
@@ -415,6 +441,14 @@ void DrawAxisChart(TCanvas& cv, const TLook& look, RECT area) {
   if ((c.style & kCfxFromZero) || type == kCfxBar || type == kCfxArea) {
     lo = std::min(lo, 0.0);
     hi = std::max(hi, 0.0);
+  }
+
+  // A little room over the highest and under the lowest value, so that no bar
+  // or label meets the frame.
+  if (hi > lo) {
+    const double span = hi - lo;
+    if (hi != 0) hi += span * 0.03;
+    if (lo != 0) lo -= span * 0.03;
   }
 
   TPlot pl;
@@ -589,7 +623,7 @@ void DrawAxisChart(TCanvas& cv, const TLook& look, RECT area) {
     const int lane = d ? d * (c.series - 1 - s) / std::max(1, c.series) : 0;
     for (int p = 0; p < c.points; ++p) {
       const double top = stacked ? tops[size_t(s) * c.points + p] : c.Value(s, p);
-      pts[size_t(p)] = POINT{PointX(pl, c, s, p, false) + lane, pl.Y(std::clamp(top, pl.y.min, pl.y.max)) - lane};
+      pts[size_t(p)] = POINT{PointX(pl, c, s, p, slots) + lane, pl.Y(std::clamp(top, pl.y.min, pl.y.max)) - lane};
     }
     if (type == kCfxArea) {
       std::vector<POINT> poly(pts);
@@ -601,21 +635,10 @@ void DrawAxisChart(TCanvas& cv, const TLook& look, RECT area) {
       if (c.points == 1) {  // one point: a band across the plot
         poly = {{R.left + lane, pts[0].y}, {R.right + lane, pts[0].y}, {R.right + lane, zeroY - lane}, {R.left + lane, zeroY - lane}};
       }
-      if (d) {
-        std::vector<POINT> back(poly);
-        for (POINT& q : back) q = POINT{q.x + d / std::max(1, c.series), q.y - d / std::max(1, c.series)};
-        FillPolygon(dc, back.data(), int(back.size()), Darker(col, 0.2), Darker(col, 0.2));
-      }
+      if (d) Ribbon(dc, pts, std::max(2, d / std::max(1, c.series)), Darker(col, 0.15));
       FillPolygon(dc, poly.data(), int(poly.size()), stacked ? col : Lighter(col, 0.25), Darker(col, 0.2));
     } else if (type != kCfxMark) {
-      if (d) {  // a ribbon behind the line
-        const int rd = std::max(2, d / std::max(1, c.series));
-        for (int p = 0; p + 1 < c.points; ++p) {
-          const POINT q[] = {pts[size_t(p)], {pts[size_t(p)].x + rd, pts[size_t(p)].y - rd},
-                             {pts[size_t(p) + 1].x + rd, pts[size_t(p) + 1].y - rd}, pts[size_t(p) + 1]};
-          FillPolygon(dc, q, 4, Lighter(col, 0.3), Lighter(col, 0.1));
-        }
-      }
+      if (d) Ribbon(dc, pts, std::max(2, d / std::max(1, c.series)), Lighter(col, 0.3));
       TGdiPen pen(lineW, col);
       TSelected sp(dc, pen.pen);
       if (c.points == 1) {
@@ -649,7 +672,7 @@ void DrawAxisChart(TCanvas& cv, const TLook& look, RECT area) {
       for (int s = 0; s < c.series; ++s)
         for (int p = 0; p < c.points; ++p) {
           const double top = stacked ? tops[size_t(s) * c.points + p] : c.Value(s, p);
-          const int x = PointX(pl, c, s, p, false), y = pl.Y(std::clamp(top, pl.y.min, pl.y.max));
+          const int x = PointX(pl, c, s, p, slots), y = pl.Y(std::clamp(top, pl.y.min, pl.y.max));
           cv.Text(kCfxFontData, look.DataText(), x, y - dataH - cv.Px(3), FormatNumber(c.Value(s, p), digits), TA_CENTER);
         }
   }
@@ -680,6 +703,7 @@ void DrawRound(TCanvas& cv, const TLook& look, RECT area) {
   const int cellW = (area.right - area.left) / pies;
   const int titleH = pies > 1 ? cv.Height(kCfxFontLegend) + cv.Px(4) : 0;
   const int labelRoom = labels ? dataH + cv.Px(6) : 0;
+  TLabelSpace space;
   for (int k = 0; k < pies; ++k) {
     RECT cell{area.left + k * cellW, area.top, area.left + (k + 1) * cellW, area.bottom};
     if (titleH) {
@@ -687,7 +711,7 @@ void DrawRound(TCanvas& cv, const TLook& look, RECT area) {
               cv.Fit(kCfxFontLegend, look.SeriesName(k), cellW - cv.Px(4)), TA_CENTER);
       cell.top += titleH;
     }
-    const int thick = threeD ? cv.Px(std::max<int>(4, c.depth)) : 0;
+    const int thick = threeD ? std::max<int>(cv.Px(std::max<int>(4, c.depth)), (cell.bottom - cell.top) / 16) : 0;
     const double rx = std::max(4.0, std::min((cell.right - cell.left) / 2.0 - labelRoom * 2.5, (cell.bottom - cell.top - thick) / (threeD ? 1.2 : 2.0) - labelRoom));
     const double ry = threeD ? rx * 0.6 : rx;
     const double cx = (cell.left + cell.right) / 2.0, cy = cell.top + (cell.bottom - cell.top - thick) / 2.0;
@@ -727,9 +751,10 @@ void DrawRound(TCanvas& cv, const TLook& look, RECT area) {
             }
           } else {
             Arc(poly, cx, cy, rx * outer, ry * outer, a, a1);
+            const bool whole = v >= total;  // one slice: no seam from the centre
             if (inner > 0) Arc(poly, cx, cy, rx * inner, ry * inner, a1, a);
-            else poly.push_back(POINT{int(std::lround(cx)), int(std::lround(cy))});
-            FillPolygon(dc, poly.data(), int(poly.size()), col, Lighter(col, 0.6));
+            else if (!whole) poly.push_back(POINT{int(std::lround(cx)), int(std::lround(cy))});
+            FillPolygon(dc, poly.data(), int(poly.size()), col, whole ? col : Lighter(col, 0.6));
             if (labels) {
               const double mid = (a + a1) / 2;
               const std::string text = (c.style & kCfxPieValues) ? FormatNumber(v, c.decimals)
@@ -740,10 +765,13 @@ void DrawRound(TCanvas& cv, const TLook& look, RECT area) {
               const double arcLen = (a - a1) * rx * rIn;
               double lr = rIn;
               if (arcLen < w * 1.1 || (ry * (outer - inner)) < dataH) lr = outer + 0.08 + (w / 2.0) / rx;
-              if (doughnut && lr > 1.0 && ring > 0) continue;  // outside an inner ring would cover the outer one
-              const int tx = int(std::lround(cx + rx * lr * std::cos(mid)));
-              const int ty = int(std::lround(cy - ry * lr * std::sin(mid))) - dataH / 2;
-              cv.Text(kCfxFontData, lr > outer ? look.DataText() : RGB(255, 255, 255), tx, ty, text, TA_CENTER);
+              if (!(doughnut && lr > 1.0 && ring > 0)) {  // outside an inner ring would cover the outer one
+                const int tx = int(std::lround(cx + rx * lr * std::cos(mid)));
+                int ty = int(std::lround(cy - ry * lr * std::sin(mid))) - dataH / 2;
+                if (lr > outer && std::sin(mid) < 0) ty += thick;  // under the wall of a 3D pie
+                if (space.Take(RECT{tx - w / 2 - 1, ty, tx + w / 2 + 1, ty + dataH}))
+                  cv.Text(kCfxFontData, lr > outer ? look.DataText() : TextOn(col), tx, ty, text, TA_CENTER);
+              }
             }
           }
           a = a1;
@@ -783,18 +811,24 @@ void DrawNet(TCanvas& cv, const TLook& look, RECT area) {
       Polyline(dc, ring.data(), int(ring.size()));
       cv.Text(kCfxFontYLabels, look.Labels(), int(cx) + cv.Px(3), at(0, t).y - labelH / 2, FormatNumber(t, sc.digits));
     }
-    for (int p = 0; p < n; ++p) {
+    // Spokes and their labels: as many as have room around the circle.
+    const double around = 2 * kPi * r / n;
+    const int every = std::max(1, int(std::ceil(labelH * 1.5 / std::max(around, 0.1))));
+    TLabelSpace space;
+    for (int p = 0; p < n; p += every) {
       const POINT e = at(p, sc.max);
       Line(dc, int(cx), int(cy), e.x, e.y);
+      if (p >= c.points) continue;
+      const std::string text = XLabel(c, p);
+      const int w = cv.Measure(kCfxFontXLabels, text).cx;
+      const double a = kPi / 2 - 2 * kPi * p / n;
+      const int tx = int(std::lround(cx + (r + cv.Px(6)) * std::cos(a)));
+      const int ty0 = int(std::lround(cy - (r + cv.Px(6)) * std::sin(a)));
+      const int ty = std::sin(a) > 0.2 ? ty0 - labelH : std::sin(a) < -0.2 ? ty0 : ty0 - labelH / 2;
+      const int left = std::cos(a) > 0.2 ? tx : std::cos(a) < -0.2 ? tx - w : tx - w / 2;
+      if (space.Take(RECT{left - 2, ty, left + w + 2, ty + labelH}))
+        cv.Text(kCfxFontXLabels, look.Labels(), left, ty, text);
     }
-  }
-  for (int p = 0; p < c.points; ++p) {
-    const double a = kPi / 2 - 2 * kPi * p / n;
-    const int tx = int(std::lround(cx + (r + cv.Px(6)) * std::cos(a)));
-    const int ty = int(std::lround(cy - (r + cv.Px(6)) * std::sin(a)));
-    const UINT align = std::cos(a) > 0.2 ? TA_LEFT : std::cos(a) < -0.2 ? TA_RIGHT : TA_CENTER;
-    cv.Text(kCfxFontXLabels, look.Labels(), tx, std::sin(a) > 0.2 ? ty - labelH : std::sin(a) < -0.2 ? ty : ty - labelH / 2,
-            XLabel(c, p), align);
   }
   for (int s = 0; s < c.series; ++s) {
     std::vector<POINT> line;

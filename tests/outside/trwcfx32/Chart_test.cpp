@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 #include "outside/trwcfx32/trwcfx32.h"
 
@@ -362,6 +363,7 @@ TEST_F(ChartTest, EveryTypeAndSwitchPaints) {
         if (k.series > 0) {
           EXPECT_GT(drawn, 100);
         }
+        b.Save(("cfx-all-" + std::to_string(t) + "-" + std::to_string(sw) + "-" + std::to_string(k.points)).c_str());
       }
 }
 
@@ -388,6 +390,39 @@ TEST_F(ChartTest, ContextMenuCommandsReadBack) {
   EXPECT_EQ(GetLong(kCfxStyle) & 0xFF, int32_t(kCfxDoughnut));
   command(kCfxCmdType + 7);  // no such type
   EXPECT_EQ(GetLong(kCfxStyle) & 0xFF, int32_t(kCfxDoughnut));
+}
+
+void Key(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+  Sleep(150);
+}
+
+// The user right-clicks the chart and picks another type from the menu with
+// the keys; the chart takes it and the caller reads it back.
+TEST_F(ChartTest, TypeChosenInTheContextMenu) {
+  Plain(kCfxLine | kCfxLegend);
+  Text(kCfxSeriesLegend, 0, "A");
+  Data(1, 4, {1, 3, 2, 4});
+  ShowWindow(parent_, SW_SHOW);
+  SetForegroundWindow(parent_);
+  RECT client{};
+  GetClientRect(parent_, &client);
+  MoveWindow(chart_, 0, 0, client.right, client.bottom, TRUE);
+  UpdateWindow(chart_);
+  POINT at{100, 100};
+  ClientToScreen(chart_, &at);
+  std::thread user([&] {
+    // Longer when a screenshot of the open menu is to be taken from outside.
+    Sleep(GetEnvironmentVariableA("TRW_SHOT_DIR", nullptr, 0) ? 3000 : 700);
+    for (WORD vk : {VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) Key(vk);
+  });
+  SendMessageA(chart_, WM_CONTEXTMENU, WPARAM(chart_), MAKELPARAM(at.x, at.y));
+  user.join();
+  EXPECT_EQ(GetLong(kCfxStyle), int32_t(kCfxBar | kCfxLegend));
 }
 
 // The window and cfxPaint draw the same picture.
