@@ -154,19 +154,22 @@ class ChartTest : public ::testing::Test {
   HWND chart_ = nullptr;
 };
 
-// Runs of columns holding a colour: (first column, height in pixels of the colour).
-std::vector<std::pair<int, int>> ColumnRuns(const TBitmap& b, COLORREF colour) {
+// Runs of columns (or rows) holding a colour: (first column, the most pixels
+// of the colour in one column of the run).
+std::vector<std::pair<int, int>> Runs(const TBitmap& b, COLORREF colour, bool columns) {
   std::vector<std::pair<int, int>> runs;
   bool in = false;
-  for (int x = 0; x < b.w; ++x) {
+  const int lines = columns ? b.w : b.h, length = columns ? b.h : b.w;
+  for (int i = 0; i < lines; ++i) {
     int n = 0;
-    for (int y = 0; y < b.h; ++y) n += b.At(x, y) == colour;
-    if (n > 0 && !in) runs.push_back({x, 0});
+    for (int j = 0; j < length; ++j) n += (columns ? b.At(i, j) : b.At(j, i)) == colour;
+    if (n > 0 && !in) runs.push_back({i, 0});
     if (n > 0) runs.back().second = std::max(runs.back().second, n);
     in = n > 0;
   }
   return runs;
 }
+std::vector<std::pair<int, int>> ColumnRuns(const TBitmap& b, COLORREF colour) { return Runs(b, colour, true); }
 
 TEST_F(ChartTest, TheNineEntriesAreExported) {
   for (const char* name : {"cfxCreate", "cfxDestroy", "cfxSetProp", "cfxGetProp", "cfxSetArrayProp", "cfxOpenData",
@@ -244,6 +247,22 @@ TEST_F(ChartTest, BarHeightsAreProportionalToValues) {
   EXPECT_LT(runs[0].first, runs[1].first);
 }
 
+// Lying bars of 10, 20 and 40 reach as far as their values, from the top down.
+TEST_F(ChartTest, HorizontalBarLengthsAreProportional) {
+  Plain(kCfxBar | kCfxHorizontal);
+  Double(kCfxDMin, 0);
+  Double(kCfxDMax, 40);
+  Data(1, 3, {10, 20, 40});
+  TBitmap b(600, 400);
+  Paint(b);
+  b.Save("cfx-bar-horizontal");
+  const auto runs = Runs(b, kFirst, false);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_NEAR(runs[1].second, 2.0 * runs[0].second, 2);
+  EXPECT_NEAR(runs[2].second, 4.0 * runs[0].second, 4);  // each end rounds to a pixel
+  EXPECT_LT(runs[0].first, runs[2].first);
+}
+
 // A negative bar hangs under the zero line as far as the positive one stands over it.
 TEST_F(ChartTest, NegativeBarsHangUnderZero) {
   Plain(kCfxBar);
@@ -318,6 +337,7 @@ TEST_F(ChartTest, PieSlicesCoverTheCircleInShares) {
 TEST_F(ChartTest, EveryTypeAndSwitchPaints) {
   const uint32_t types[] = {kCfxLine, kCfxBar, kCfxSpline, kCfxMark, kCfxPie, kCfxArea, kCfxXY, kCfxNet, kCfxDoughnut};
   const uint32_t switches[] = {0, kCfx3D, kCfxStacked, kCfxLegend | kCfxDataLabels | kCfxMarkers,
+                               kCfxHorizontal | kCfx3D | kCfxDataLabels,
                                kCfx3D | kCfxStacked | kCfxLegend | kCfxDataLabels | kCfxMarkers | kCfxPieValues};
   struct TCase {
     const char* name;
