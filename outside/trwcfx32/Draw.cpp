@@ -422,6 +422,16 @@ void ValueRange(const TChart& c, double& lo, double& hi) {
   }
 }
 
+// A bar, and in 3D its top and right side going back by depth.
+void Prism(HDC dc, const RECT& bar, int depth, COLORREF colour) {
+  FillBox(dc, bar, colour);
+  if (!depth) return;
+  const POINT top[] = {{bar.left, bar.top}, {bar.left + depth, bar.top - depth}, {bar.right + depth, bar.top - depth}, {bar.right, bar.top}};
+  const POINT side[] = {{bar.right, bar.top}, {bar.right + depth, bar.top - depth}, {bar.right + depth, bar.bottom - depth}, {bar.right, bar.bottom}};
+  FillPolygon(dc, top, 4, Lighter(colour, 0.35), Lighter(colour, 0.35));
+  FillPolygon(dc, side, 4, Darker(colour, 0.25), Darker(colour, 0.25));
+}
+
 // The top of a line or an area in 3D: a band going back from it.
 void Ribbon(HDC dc, const std::vector<POINT>& pts, int depth, COLORREF colour) {
   for (size_t p = 0; p + 1 < pts.size(); ++p) {
@@ -598,19 +608,13 @@ void DrawAxisChart(TCanvas& cv, const TLook& look, RECT area) {
         const int yBase = pl.Y(std::clamp(base, pl.y.min, pl.y.max));
         const int l = int(std::lround(x0 + (stacked ? 0 : s) * barW));
         const int rr = std::max(l + 1, int(std::lround(x0 + ((stacked ? 0 : s) + 1) * barW)) - (across > 1 && barW > 6 ? 1 : 0));
-        const RECT bar{l, std::min(yTop, yBase), rr, std::max(yTop, yBase) + (yTop == yBase ? 0 : 0)};
+        const RECT bar{l, std::min(yTop, yBase), rr, std::max(yTop, yBase)};
         const COLORREF col = look.SeriesColour(s, p);
-        FillBox(dc, bar, col);
-        if (bd) {
-          const POINT top[] = {{bar.left, bar.top}, {bar.left + bd, bar.top - bd}, {bar.right + bd, bar.top - bd}, {bar.right, bar.top}};
-          const POINT side[] = {{bar.right, bar.top}, {bar.right + bd, bar.top - bd}, {bar.right + bd, bar.bottom - bd}, {bar.right, bar.bottom}};
-          FillPolygon(dc, top, 4, Lighter(col, 0.35), Lighter(col, 0.35));
-          FillPolygon(dc, side, 4, Darker(col, 0.25), Darker(col, 0.25));
-        }
+        Prism(dc, bar, bd, col);
         if (dataLabels && v != 0) {
           const std::string text = FormatNumber(v, digits);
           const int w = cv.Measure(kCfxFontData, text).cx;
-          if (w <= slot * 0.95 / (stacked ? 1 : 1)) {
+          if (w <= slot * 0.95) {
             const int cx = (bar.left + bar.right) / 2;
             if (stacked) {
               if (bar.bottom - bar.top > dataH) cv.Text(kCfxFontData, look.DataText(), cx, (bar.top + bar.bottom - dataH) / 2, text, TA_CENTER);
@@ -750,13 +754,7 @@ void DrawHorizontalBars(TCanvas& cv, const TLook& look, RECT area) {
       const int t = int(std::lround(y0 + k * barH)), b = std::max(t + 1, int(std::lround(y0 + (k + 1) * barH)));
       const RECT bar{std::min(X(base), X(base + v)), t, std::max(X(base), X(base + v)), b};
       const COLORREF col = look.SeriesColour(s, p);
-      FillBox(dc, bar, col);
-      if (bd) {
-        const POINT top[] = {{bar.left, bar.top}, {bar.left + bd, bar.top - bd}, {bar.right + bd, bar.top - bd}, {bar.right, bar.top}};
-        const POINT side[] = {{bar.right, bar.top}, {bar.right + bd, bar.top - bd}, {bar.right + bd, bar.bottom - bd}, {bar.right, bar.bottom}};
-        FillPolygon(dc, top, 4, Lighter(col, 0.35), Lighter(col, 0.35));
-        FillPolygon(dc, side, 4, Darker(col, 0.25), Darker(col, 0.25));
-      }
+      Prism(dc, bar, bd, col);
       if ((c.style & kCfxDataLabels) && v != 0 && b - t >= dataH * 0.8 && !stacked) {
         const std::string text = FormatNumber(v, c.decimals);
         const int ty = (t + b - dataH) / 2;

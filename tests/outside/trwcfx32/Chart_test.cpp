@@ -10,26 +10,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "outside/EvpLib.h"
 #include "outside/trwcfx32/trwcfx32.h"
 
 namespace {
 
-std::string BinFolder() {
-  char buf[MAX_PATH];
-  DWORD n = GetEnvironmentVariableA("TRW_BIN", buf, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) {
-    std::string dir = buf;
-    for (auto& c : dir)
-      if (c == '/') c = '\\';
-    return dir[0] == '\\' ? "Z:" + dir : dir;
-  }
-  GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  std::string exe = buf;
-  return exe.substr(0, exe.find_last_of('\\'));
-}
-
 HMODULE Library() {
-  static HMODULE lib = LoadLibraryA((BinFolder() + "\\trwcfx32.dll").c_str());
+  static HMODULE lib = LoadLibraryA((EvpLib::BinFolder() + "\\trwcfx32.dll").c_str());
   return lib;
 }
 
@@ -95,7 +82,7 @@ constexpr COLORREF kFirst = RGB(78, 121, 167), kSecond = RGB(242, 142, 43), kThi
 class ChartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(Library(), nullptr) << "trwcfx32.dll not found in " << BinFolder();
+    ASSERT_NE(Library(), nullptr) << "trwcfx32.dll not found in " << EvpLib::BinFolder();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = GetModuleHandleA(nullptr);
