@@ -954,15 +954,10 @@ RECT BodyRect(TCanvas& cv, const TLook& look, const RECT& r, std::vector<std::ve
   return b;
 }
 
-}  // namespace
-
-void DrawChart(const TChart& c, HDC dc, const RECT& r, double scale) {
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  const int saved = SaveDC(dc);
-  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-  SetBkMode(dc, TRANSPARENT);
-  FillBox(dc, r, c.back);
-  TCanvas cv(c, dc, scale > 0 ? scale : 1.0);
+// Everything inside the background, with the fonts made for this target
+// (deleted before the caller's device context is restored).
+void DrawParts(const TChart& c, HDC dc, const RECT& r, double scale) {
+  TCanvas cv(c, dc, scale);
   TLook look{c};
   std::vector<std::vector<TLegendItem>> rows;
   const RECT body = BodyRect(cv, look, r, &rows);
@@ -993,11 +988,24 @@ void DrawChart(const TChart& c, HDC dc, const RECT& r, double scale) {
     else if (c.Type() == kCfxBar && (c.style & kCfxHorizontal)) DrawHorizontalBars(cv, look, body);
     else DrawAxisChart(cv, look, body);
   }
-  RestoreDC(dc, saved);
+}
+
+}  // namespace
+
+void DrawChart(const TChart& c, HDC dc, const RECT& r, double scale) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  TFloatGuard fp;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  SetBkMode(dc, TRANSPARENT);
+  FillBox(dc, r, c.back);
+  DrawParts(c, dc, r, scale > 0 ? scale : 1.0);
+  RestoreDC(dc, saved);  // the caller's font, colours and clipping come back
 }
 
 int AxisBandWidth(const TChart& c, HDC dc, const RECT& r) {
   if (c.Type() == kCfxPie || c.Type() == kCfxDoughnut || c.Type() == kCfxNet) return 0;
+  TFloatGuard fp;
   TCanvas cv(c, dc, 1.0);
   TLook look{c};
   std::vector<std::vector<TLegendItem>> rows;

@@ -2,6 +2,7 @@
 // its nine entries, painted into memory bitmaps whose pixels are checked.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <float.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -447,6 +448,29 @@ TEST_F(ChartTest, WindowPaintsWhatPaintDraws) {
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) differ += own.At(x, y) != window.At(x, y);
   EXPECT_EQ(differ, 0);
+}
+
+// Painting into the caller's device context leaves its font selected, and a
+// caller running with floating-point exceptions unmasked gets its mode back
+// untouched, without a trap on charts of nothing but zeros.
+TEST_F(ChartTest, PaintLeavesTheCallersStateAlone) {
+  TBitmap b(300, 200);
+  HFONT own = CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ was = SelectObject(b.dc, own);
+  const unsigned before = _controlfp(0, 0);
+  _controlfp(before & ~unsigned(_EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW), _MCW_EM);
+  const unsigned unmasked = _controlfp(0, 0);
+  for (uint32_t t : {kCfxLine, kCfxBar, kCfxPie, kCfxNet, kCfxDoughnut, kCfxXY}) {
+    Plain(t | kCfxDataLabels | kCfxLegend);
+    Data(2, 3, {0, 0, 0, 0, 0, 0});
+    Paint(b);
+  }
+  const unsigned after = _controlfp(0, 0);
+  _controlfp(before, _MCW_EM);
+  EXPECT_EQ(after, unmasked);
+  EXPECT_EQ(GetCurrentObject(b.dc, OBJ_FONT), own);
+  SelectObject(b.dc, was);
+  DeleteObject(own);
 }
 
 // A page mapped onto a smaller preview (logical units of the printer) draws
