@@ -8,57 +8,42 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "blanks/XmlHelpers.h"
 #include "bench/BenchLayer.h"
+#include "bench/NativeRun.h"
+#include "blanks/XmlHelpers.h"
 #include "core/EnvLib.h"
 
 namespace {
 
 using bench::Now;
 
-// xmllint's own parse and save times in seconds (its --timing lines), or
-// negative when it cannot be started. Wine starts a native program without a
-// process to wait for, so its answer file is watched until the last line.
+// A Unix name as Wine's drive Z: shows it.
+std::string WindowsName(const std::string& unixName) {
+  std::string name = "Z:" + unixName;
+  for (auto& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+// xmllint's own parse and save times in seconds (its --timing lines); false
+// when it cannot be started.
 bool RunXmllint(const std::string& unixFile, double& parse, double& save) {
   parse = save = -1;
   if (GetFileAttributesA("Z:\\usr\\bin\\xmllint") == INVALID_FILE_ATTRIBUTES) return false;
   std::string tag = "/tmp/trwxmlbench" + std::to_string(GetCurrentProcessId());
-  std::string answer = "Z:" + tag + ".timing";
-  for (auto& c : answer)
-    if (c == '/') c = '\\';
-  DeleteFileA(answer.c_str());
-  std::string cmd = "Z:\\bin\\sh -c \"/usr/bin/xmllint --timing --output " + tag + ".out.xml " + unixFile +
-                    " 2> " + tag + ".timing; echo END >> " + tag + ".timing\"";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi;
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  std::string text;
-  for (int waited = 0; waited < 6000 && text.find("END") == std::string::npos; ++waited) {
-    Sleep(50);
-    text.clear();
-    if (FILE* r = std::fopen(answer.c_str(), "rb")) {
-      char buf[512];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, r)) > 0) text.append(buf, n);
-      std::fclose(r);
-    }
-  }
-  auto ms = [&](const char* what) {
+  std::string text = bench::RunNative("Z:\\bin\\sh -c \"/usr/bin/xmllint --timing --output " + tag + ".out.xml " +
+                                          unixFile + " 2> " + tag + ".timing; rm -f " + tag +
+                                          ".out.xml; echo END >> " + tag + ".timing\"",
+                                      WindowsName(tag + ".timing"), "END");
+  auto seconds = [&](const char* what) {
     size_t at = text.find(what);
     return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + strlen(what)) / 1000.0;
   };
-  parse = ms("Parsing took ");
-  save = ms("Saving took ");
-  DeleteFileA(answer.c_str());
-  std::string out = "Z:" + tag + ".out.xml";
-  for (auto& c : out)
-    if (c == '/') c = '\\';
-  DeleteFileA(out.c_str());
+  parse = seconds("Parsing took ");
+  save = seconds("Saving took ");
   return parse >= 0 && save >= 0;
 }
 
@@ -109,9 +94,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string unixFile = "/tmp/trwxmlbench" + std::to_string(GetCurrentProcessId()) + ".xml";
-  std::string file = "Z:" + unixFile;
-  for (auto& ch : file)
-    if (ch == '/') ch = '\\';
+  std::string file = WindowsName(unixFile);
 
   double start = Now();
   bool written = Write(file, elements);

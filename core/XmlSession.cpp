@@ -201,16 +201,19 @@ int32_t TXmlSession::PutText(const unsigned char* cursor, const char* text) {
 
 int32_t TXmlSession::LoadFromFile(const unsigned char* cursor, const unsigned char* second,
                                   const unsigned char* file, const unsigned char* fourth, bool& done) {
-  int32_t flag = 0;
-  int32_t rc = XML_CALL(slotLoadFromFile, Fn_CCCCF, Arg(cursor), Arg(second), Arg(file), Arg(fourth), &flag);
-  if (rc == 0) done = flag != 0;
-  return rc;
+  return FileCall(slotLoadFromFile, cursor, second, file, fourth, done);
 }
 
 int32_t TXmlSession::StoreToFile(const unsigned char* cursor, const unsigned char* second,
                                  const unsigned char* file, const unsigned char* fourth, bool& done) {
+  return FileCall(slotStoreToFile, cursor, second, file, fourth, done);
+}
+
+// Loading and storing take the same arguments.
+int32_t TXmlSession::FileCall(int slot, const unsigned char* cursor, const unsigned char* second,
+                              const unsigned char* file, const unsigned char* fourth, bool& done) {
   int32_t flag = 0;
-  int32_t rc = XML_CALL(slotStoreToFile, Fn_CCCCF, Arg(cursor), Arg(second), Arg(file), Arg(fourth), &flag);
+  int32_t rc = XML_CALL(slot, Fn_CCCCF, Arg(cursor), Arg(second), Arg(file), Arg(fourth), &flag);
   if (rc == 0) done = flag != 0;
   return rc;
 }

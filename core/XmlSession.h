@@ -60,6 +60,8 @@ class TXmlSession : public TBaseObj {
   static constexpr int kEntryCount = 28;
 
  private:
+  int32_t FileCall(int slot, const unsigned char* cursor, const unsigned char* second,
+                   const unsigned char* file, const unsigned char* fourth, bool& done);
   void* entries_[kEntryCount] = {};  // in the order of the entry names
   uint32_t handle_ = 0;
   bool comInitialised_ = false;

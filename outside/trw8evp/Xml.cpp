@@ -76,9 +76,19 @@ class Call {
 
   Cursor* Find(const std::string& text) {
     if (!session_) return nullptr;
-    unsigned d = 0, k = 0;
-    int used = 0;
-    if (sscanf(text.c_str(), "#%u.%u%n", &d, &k, &used) != 2 || size_t(used) != text.size()) return nullptr;
+    // "#<document>.<cursor>", both decimal
+    auto number = [&](size_t& at, uint32_t& value) {
+      size_t start = at;
+      uint64_t v = 0;
+      while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 10) v = v * 10 + (text[at++] - '0');
+      value = uint32_t(v);
+      return at > start && v <= UINT32_MAX;
+    };
+    size_t at = 1;
+    uint32_t d = 0, k = 0;
+    if (text.empty() || text[0] != '#' || !number(at, d) || at >= text.size() || text[at++] != '.' ||
+        !number(at, k) || at != text.size())
+      return nullptr;
     auto c = session_->cursors.find(k);
     if (c == session_->cursors.end() || c->second.doc != d || !session_->docs.count(d)) return nullptr;
     return &c->second;
@@ -204,6 +214,19 @@ using namespace evp;
 
 #define XML_ENTRY(...) Guarded<int>(kEnvXmlFailed, [&]() -> int __VA_ARGS__)
 
+// An entry's body on the node its cursor names; the cursor's error otherwise.
+template <class F>
+int AtCursor(uint32_t session, const char* cursor, F body) {
+  return Guarded<int>(kEnvXmlFailed, [&]() -> int {
+    Call call(session, cursor);
+    int code = 0;
+    Document* doc = nullptr;
+    Cursor* c = nullptr;
+    Node* n = call.Node_(code, &doc, &c);
+    return n ? body(call, n, c, doc) : code;
+  });
+}
+
 TRW8EVP_API uint32_t TRW8EVP_CALL envXMLCreateSession() {
   return Guarded<uint32_t>(0, [&]() -> uint32_t {
     std::lock_guard<std::mutex> lock(gLock);
@@ -323,11 +346,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLCloseFile(uint32_t session, const char* curso
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLGetAttr(uint32_t session, const char* cursor, const char* name, char* value) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string key = Text(name);
     for (auto& [k, v] : n->attrs)
       if (k == key) {
@@ -340,11 +359,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLGetAttr(uint32_t session, const char* cursor,
 
 TRW8EVP_API int TRW8EVP_CALL envXMLHasAttr(uint32_t session, const char* cursor, const char* name,
                                            int32_t* exists) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string key = Text(name);
     *exists = std::any_of(n->attrs.begin(), n->attrs.end(), [&](auto& a) { return a.first == key; });
     return 0;
@@ -353,11 +368,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLHasAttr(uint32_t session, const char* cursor,
 
 TRW8EVP_API int TRW8EVP_CALL envXMLPutAttr(uint32_t session, const char* cursor, const char* name,
                                            const char* value) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string key = Text(name), text = Text(value);
     if (!xml::IsName(key) || !xml::IsCharData(text)) return call.Fail({kEnvXmlAttrCreate, TextOrEmpty(name), ""});
     for (auto& [k, v] : n->attrs)
@@ -371,11 +382,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLPutAttr(uint32_t session, const char* cursor,
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLRemoveAttr(uint32_t session, const char* cursor, const char* name) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string key = Text(name);
     std::erase_if(n->attrs, [&](auto& a) { return a.first == key; });
     return 0;
@@ -383,22 +390,14 @@ TRW8EVP_API int TRW8EVP_CALL envXMLRemoveAttr(uint32_t session, const char* curs
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLAttrCount(uint32_t session, const char* cursor, int32_t* count) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     *count = int32_t(n->attrs.size());
     return 0;
   });
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLAttrName(uint32_t session, const char* cursor, int32_t index, char* name) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     if (index < 0 || size_t(index) >= n->attrs.size())
       return call.Fail({kEnvXmlNoAttr, std::to_string(index + 1), ""});
     PutOut(name, n->attrs[index].first);
@@ -407,11 +406,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLAttrName(uint32_t session, const char* cursor
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLGetText(uint32_t session, const char* cursor, char* text) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string all;
     for (auto& c : n->children)
       if (c->kind == Node::kText || c->kind == Node::kCData) {
@@ -424,11 +419,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLGetText(uint32_t session, const char* cursor,
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLPutText(uint32_t session, const char* cursor, const char* text) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string value = Text(text);
     if (!xml::IsCharData(value)) return call.Fail({kEnvXmlFailed, "a character not allowed in XML", ""});
     std::erase_if(n->children, [](auto& c) { return c->kind == Node::kText || c->kind == Node::kCData; });
@@ -445,16 +436,12 @@ TRW8EVP_API int TRW8EVP_CALL envXMLPutText(uint32_t session, const char* cursor,
 
 TRW8EVP_API int TRW8EVP_CALL envXMLLoadFromFile(uint32_t session, const char* cursor, const char* second,
                                                 const char* file, const char* fourth, int32_t* done) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string bytes, error, name = TextOrEmpty(file);
     if (!ReadFile(name, bytes, error)) return call.Fail({kEnvXmlFailed, error, name});
-    auto doc = xml::Parse(bytes, false, error);
-    if (!doc) return call.Fail({kEnvXmlFailed, xml::Cp1251FromUtf8(error), name});
-    Node* root = doc->Root();
+    auto read = xml::Parse(bytes, false, error);
+    if (!read) return call.Fail({kEnvXmlFailed, xml::Cp1251FromUtf8(error), name});
+    Node* root = read->Root();
     if (n->Depth() + root->Height() > xml::kMaxDepth)
       return call.Fail({kEnvXmlFailed, "elements are nested too deep", name});
     n->AddChild(root->Detach(), SIZE_MAX);
@@ -465,12 +452,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLLoadFromFile(uint32_t session, const char* cu
 
 TRW8EVP_API int TRW8EVP_CALL envXMLStoreToFile(uint32_t session, const char* cursor, const char* second,
                                                const char* file, const char* fourth, int32_t* done) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Document* doc = nullptr;
-    Node* n = call.Node_(code, &doc);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string bytes, error, name = TextOrEmpty(file);
     if (!xml::Write(*doc, n, false, bytes, error)) return call.Fail({kEnvXmlFailed, error, name});
     if (!WriteFile(name, bytes, error)) return call.Fail({kEnvXmlFailed, error, name});
@@ -488,12 +470,7 @@ static int Moved(Cursor* c, Node* target, int32_t* found) {
 
 TRW8EVP_API int TRW8EVP_CALL envXMLMoveByName(uint32_t session, const char* cursor, const char* name,
                                               int32_t* found) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Cursor* c = nullptr;
-    Node* n = call.Node_(code, nullptr, &c);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string key = Text(name);
     for (auto& child : n->children)
       if (child->IsElement() && child->name == key) return Moved(c, child.get(), found);
@@ -503,12 +480,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLMoveByName(uint32_t session, const char* curs
 
 TRW8EVP_API int TRW8EVP_CALL envXMLMoveByPos(uint32_t session, const char* cursor, int32_t position,
                                              int32_t* found) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Cursor* c = nullptr;
-    Node* n = call.Node_(code, nullptr, &c);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     return Moved(c, ChildElement(*n, position), found);
   });
 }
@@ -542,12 +514,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLMoveTo(uint32_t session, const char* cursor, 
 
 TRW8EVP_API int TRW8EVP_CALL envXMLInsertNode(uint32_t session, const char* cursor, const char* name,
                                               int32_t position) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Cursor* c = nullptr;
-    Node* n = call.Node_(code, nullptr, &c);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     std::string key = Text(name);
     if (!xml::IsName(key)) return call.Fail({kEnvXmlFailed, "wrong element name \"" + TextOrEmpty(name) + "\"", ""});
     if (n->Depth() >= xml::kMaxDepth) return call.Fail({kEnvXmlFailed, "elements are nested too deep", ""});
@@ -562,12 +529,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLInsertNode(uint32_t session, const char* curs
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLRemoveNode(uint32_t session, const char* cursor) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Cursor* c = nullptr;
-    Node* n = call.Node_(code, nullptr, &c);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     if (!n->parent || !n->parent->IsElement()) return call.Fail({kEnvXmlRemoveRoot, "", ""});
     Node* parent = n->parent;
     for (auto& [k, other] : call.session()->cursors)
@@ -579,22 +541,14 @@ TRW8EVP_API int TRW8EVP_CALL envXMLRemoveNode(uint32_t session, const char* curs
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLGetNodeCount(uint32_t session, const char* cursor, int32_t* count) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     *count = int32_t(std::count_if(n->children.begin(), n->children.end(), [](auto& c) { return c->IsElement(); }));
     return 0;
   });
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLGetNodeName(uint32_t session, const char* cursor, int32_t index, char* name) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Node* n = call.Node_(code);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     Node* target = index == -1 ? n : index < 0 ? nullptr : ChildElement(*n, index);
     if (!target) return call.Fail({kEnvXmlNoNode, std::to_string(index + 1), ""});
     PutOut(name, target->name);
@@ -604,13 +558,8 @@ TRW8EVP_API int TRW8EVP_CALL envXMLGetNodeName(uint32_t session, const char* cur
 
 TRW8EVP_API int TRW8EVP_CALL envXMLCopyNodes(uint32_t session, const char* source, const char* target,
                                              int32_t number) {
-  return XML_ENTRY({
-    Call call(session, source);
-    int code = 0;
-    Node* from = call.Node_(code);
-    if (!from) return code;
-    Call* self = &call;
-    Cursor* to = self->Find(TextOrEmpty(target));
+  return AtCursor(session, source, [&](Call& call, Node* from, Cursor* c, Document* doc) -> int {
+    Cursor* to = call.Find(TextOrEmpty(target));
     if (!to) return call.Fail({kEnvXmlBadCursor, TextOrEmpty(target), ""});
     if (!to->node) return call.Fail({kEnvXmlUnbound, TextOrEmpty(target), ""});
     if (to->node->Depth() + from->Height() > xml::kMaxDepth)
@@ -623,12 +572,7 @@ TRW8EVP_API int TRW8EVP_CALL envXMLCopyNodes(uint32_t session, const char* sourc
 }
 
 TRW8EVP_API int TRW8EVP_CALL envXMLCloneCursor(uint32_t session, const char* cursor, char* copy) {
-  return XML_ENTRY({
-    Call call(session, cursor);
-    int code = 0;
-    Cursor* c = nullptr;
-    Node* n = call.Node_(code, nullptr, &c);
-    if (!n) return code;
+  return AtCursor(session, cursor, [&](Call& call, Node* n, Cursor* c, Document* doc) -> int {
     call.NewCursor(c->doc, n, copy);
     return 0;
   });

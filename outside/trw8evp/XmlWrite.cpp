@@ -165,13 +165,25 @@ bool NameChar(uint32_t c) {
 }  // namespace
 
 std::string Utf8From1251(std::string_view text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(1251, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring w(n, L'\0');
-  MultiByteToWideChar(1251, 0, text.data(), int(text.size()), w.data(), n);
-  int m = WideCharToMultiByte(CP_UTF8, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string out(m, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), n, out.data(), m, nullptr, nullptr);
+  // Each 1251 byte's UTF-8 form, made once (0x98, which 1251 lacks, as U+0098).
+  static const auto forms = [] {
+    std::array<std::string, 256> f;
+    for (int i = 0; i < 256; ++i) {
+      char c = char(i);
+      wchar_t w = wchar_t(i);
+      if (i >= 0x80 && MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, &c, 1, &w, 1) != 1) w = wchar_t(i);
+      char u[4];
+      int n = WideCharToMultiByte(CP_UTF8, 0, &w, 1, u, sizeof u, nullptr, nullptr);
+      f[i].assign(u, n > 0 ? n : 0);
+    }
+    return f;
+  }();
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    if (uint8_t(c) < 0x80) out += c;
+    else out += forms[uint8_t(c)];
+  }
   return out;
 }
 
