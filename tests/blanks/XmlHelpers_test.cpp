@@ -31,7 +31,9 @@ class BlankXml : public testing::Test {
     PStr cursor;
     BlankXmlSession = TXmlSession::Create();
     EXPECT_NE(BlankXmlSession, nullptr);
-    if (BlankXmlSession) EXPECT_EQ(BlankXmlSession->OpenFile(PStr(file), PStr(), cursor), 0);
+    if (BlankXmlSession) {
+      EXPECT_EQ(BlankXmlSession->OpenFile(PStr(file), PStr(), cursor), 0);
+    }
     XmlSetError(0);
     return cursor;
   }
