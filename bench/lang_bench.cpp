@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchLayer.h"
+#include "bench/NativeRun.h"
 #include "core/CodePage.h"
 #include "core/ProgramFolders.h"
 #include "core/Text1251.h"
@@ -107,8 +108,7 @@ std::string RunDirect(const std::string& utf8, const char* variable, double& sec
 }
 
 // Lua's seconds for each program, as its script writes them to a file; empty
-// when lua5.4 cannot be started. Wine starts a native program without a
-// process to wait for, so the file is watched until the script's last line.
+// when lua5.4 cannot be started.
 std::vector<double> RunLua(const std::string& script) {
   std::vector<double> out;
   if (GetFileAttributesA("Z:\\usr\\bin\\lua5.4") == INVALID_FILE_ATTRIBUTES) return out;
@@ -120,36 +120,16 @@ std::vector<double> RunLua(const std::string& script) {
   if (!f) return out;
   std::fwrite(script.data(), 1, script.size(), f);
   std::fclose(f);
-  DeleteFileA(answer.c_str());
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi;
-  std::string cmd = "Z:\\usr\\bin\\lua5.4 /tmp/" + tag + ".lua /tmp/" + tag + ".out";
-  if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    std::string text;
-    for (int waited = 0; waited < 3000 && text.find("END") == std::string::npos; ++waited) {
-      Sleep(100);
-      text.clear();
-      if (FILE* r = std::fopen(answer.c_str(), "rb")) {
-        char buf[512];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, r)) > 0) text.append(buf, n);
-        std::fclose(r);
-      }
-    }
-    size_t at = 0;
-    while (text.find("END") != std::string::npos && at < text.size()) {
-      size_t end = text.find('\n', at);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(at, end - at);
-      if (line.rfind("T ", 0) == 0) out.push_back(std::atof(line.c_str() + 2));
-      at = end + 1;
-    }
+  std::string text = bench::RunNative("Z:\\usr\\bin\\lua5.4 /tmp/" + tag + ".lua /tmp/" + tag + ".out", answer, "END");
+  size_t at = 0;
+  while (!text.empty() && at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.rfind("T ", 0) == 0) out.push_back(std::atof(line.c_str() + 2));
+    at = end + 1;
   }
   DeleteFileA(file.c_str());
-  DeleteFileA(answer.c_str());
   return out;
 }
 
