@@ -12,6 +12,8 @@ set(rules
   "accounting:accounting,database,core,dbengine"
   "formula/runtime:formula/runtime,accounting,database,core,dbengine"
   "formula/handlers:formula/handlers,formula/compiler,formula/runtime,accounting,database,core,dbengine"
+  # The blank documents sit under the blank windows, the bridges and the shell.
+  "blanks:blanks,formula,accwindows,datawin,editors,tables,editmenus,winframe,accounting,database,langlib,core,dbengine,outside"
 )
 
 set(bad "")

@@ -18,6 +18,8 @@ trw_setup() {
   command -v xdotool >/dev/null || need+=(xdotool)
   command -v xev >/dev/null || need+=(x11-utils)
   command -v import >/dev/null || need+=(imagemagick)
+  # The outside reader and writer of XML that the XML session is checked against.
+  command -v xmllint >/dev/null || need+=(libxml2-utils)
   # An outside reader of the dBASE files that programs write.
   /usr/bin/python3 -c "import dbfread" 2>/dev/null || need+=(python3-dbfread)
   # Outside readers of the office documents that exports write.
@@ -37,6 +39,7 @@ trw_setup() {
   trw_locale
   trw_printer
   "$TRW_ROOT/tools/fetch-sqlite.sh" "$TRW_BUILD/sqlite"
+  "$TRW_ROOT/tools/fetch-expat.sh" "$TRW_BUILD/expat"
 }
 
 # What the benchmarks compare with besides bare SQLite: Lua 5.4, a native

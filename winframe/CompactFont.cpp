@@ -110,7 +110,10 @@ bool WriteFontSettings(TFontXmlNode& node, const LOGFONTA& font) {
 bool ReadFontSettings(TFontXmlNode& node, LOGFONTA& font) {
   font = LOGFONTA{};
   for (int key = 0; key < 7; ++key) {
-    if (!node.FindChild(kFontKeys[key])) continue;
+    if (!node.FindChild(kFontKeys[key])) {
+      if (node.Failed()) return false;
+      continue;
+    }
     std::string text;
     bool read = node.GetText(text);
     if (key == 0) {

@@ -44,6 +44,8 @@ class TFontXmlNode {
   virtual bool PutText(const std::string& text) = 0;
   virtual bool FindChild(const char* name) = 0;  // enters the first child of the name
   virtual bool GetText(std::string& text) = 0;
+  // A failure that ends reading: a missing child is not one.
+  virtual bool Failed() { return false; }
 };
 
 bool WriteFontSettings(TFontXmlNode& node, const LOGFONTA& font);

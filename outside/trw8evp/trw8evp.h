@@ -258,3 +258,91 @@ TRW8EVP_API BOOL TRW8EVP_CALL envWBTip(HWND owner, EnvTipStateProc state, EnvTip
 // (not shown when creating); result holds the folder offered first and the chosen one.
 TRW8EVP_API BOOL TRW8EVP_CALL envDBDirSelect(HWND owner, int mode, const char* title, int reserved,
                                              BOOL* option, char* result);
+
+//--- XML session: documents read by expat, written by the library itself.
+// Every entry answers 0 on success or an error code (kEnvXml...), whose detail
+// envXMLGetLastError gives. The session handle comes first; 0 is no session.
+// Cursor: a text (at most 255 characters) naming one node of one open document;
+// moves change the node a cursor names, not the text. Positions count the child
+// elements (texts, comments and instructions are kept but not counted) from 0;
+// -1 is no position: the end for an insertion, the last child for a move.
+// Outputs go to 256-byte buffers the caller owns and stay untouched on an error.
+// Texts are code page 1251; a document is kept in Unicode and written in the
+// encoding its declaration names (windows-1251 or UTF-8), characters that the
+// code page lacks as character references.
+constexpr int kEnvXmlAttrCreate = 1;      // an attribute's name or value cannot be written
+constexpr int kEnvXmlNoAttr = 2;          // detail: the attribute's name
+constexpr int kEnvXmlNoNode = 3;          // detail: the node's name or position
+constexpr int kEnvXmlUnbound = 4;         // the node is no longer in its document
+constexpr int kEnvXmlFailed = 5;          // detail: what failed (a parse error with its place)
+constexpr int kEnvXmlBadCursor = 6;       // the cursor is unknown or its document closed
+constexpr int kEnvXmlRemoveRoot = 11;
+// Move codes of envXMLMoveTo.
+enum EnvXmlMove {
+  kXmlMoveRoot = 1, kXmlMoveUp, kXmlMoveDown, kXmlMoveNext, kXmlMovePrevious,
+  kXmlMoveNextSame, kXmlMovePreviousSame,  // next / previous sibling of the same name
+  kXmlMoveTest                             // found: the cursor names a node; never moves
+};
+
+TRW8EVP_API uint32_t TRW8EVP_CALL envXMLCreateSession();
+// Closes every document still open in the session.
+TRW8EVP_API int TRW8EVP_CALL envXMLCloseSession(uint32_t session);
+// declaration: "version='1.0' encoding='windows-1251'" (empty: that one); the
+// fourth text is not used. The file is where envXMLSaveFile writes by default.
+TRW8EVP_API int TRW8EVP_CALL envXMLCreateFile(uint32_t session, const char* file, const char* declaration,
+                                              const char* root, const char* fourth, char* cursor);
+// The second text is not used. The cursor names the root element.
+TRW8EVP_API int TRW8EVP_CALL envXMLOpenFile(uint32_t session, const char* file, const char* second,
+                                            char* cursor);
+// The mode text is not used; file nil writes to the document's own file.
+TRW8EVP_API int TRW8EVP_CALL envXMLSaveFile(uint32_t session, const char* cursor, const char* mode,
+                                            const char* file, int32_t* saved);
+// The text is read as code page 1251 whatever its declaration says.
+TRW8EVP_API int TRW8EVP_CALL envXMLOpenString(uint32_t session, const char* text, const char* second,
+                                              char* cursor);
+// The document as a 1251 text in GlobalAlloc memory that the caller frees.
+TRW8EVP_API int TRW8EVP_CALL envXMLSaveToString(uint32_t session, const char* cursor, const char* second,
+                                                HGLOBAL* memory);
+TRW8EVP_API int TRW8EVP_CALL envXMLCloseFile(uint32_t session, const char* cursor);
+TRW8EVP_API int TRW8EVP_CALL envXMLGetAttr(uint32_t session, const char* cursor, const char* name,
+                                           char* value);
+TRW8EVP_API int TRW8EVP_CALL envXMLHasAttr(uint32_t session, const char* cursor, const char* name,
+                                           int32_t* exists);
+TRW8EVP_API int TRW8EVP_CALL envXMLPutAttr(uint32_t session, const char* cursor, const char* name,
+                                           const char* value);
+TRW8EVP_API int TRW8EVP_CALL envXMLRemoveAttr(uint32_t session, const char* cursor, const char* name);
+TRW8EVP_API int TRW8EVP_CALL envXMLAttrCount(uint32_t session, const char* cursor, int32_t* count);
+TRW8EVP_API int TRW8EVP_CALL envXMLAttrName(uint32_t session, const char* cursor, int32_t index,
+                                            char* name);
+// The element's texts and CDATA sections joined; putting one replaces them all.
+TRW8EVP_API int TRW8EVP_CALL envXMLGetText(uint32_t session, const char* cursor, char* text);
+TRW8EVP_API int TRW8EVP_CALL envXMLPutText(uint32_t session, const char* cursor, const char* text);
+// Reads a file's root element in as the last child of the cursor's element.
+TRW8EVP_API int TRW8EVP_CALL envXMLLoadFromFile(uint32_t session, const char* cursor, const char* second,
+                                                const char* file, const char* fourth, int32_t* done);
+// Writes the cursor's element as a document of its own (in the document's encoding).
+TRW8EVP_API int TRW8EVP_CALL envXMLStoreToFile(uint32_t session, const char* cursor, const char* second,
+                                               const char* file, const char* fourth, int32_t* done);
+// Into the first child element of the name.
+TRW8EVP_API int TRW8EVP_CALL envXMLMoveByName(uint32_t session, const char* cursor, const char* name,
+                                              int32_t* found);
+TRW8EVP_API int TRW8EVP_CALL envXMLMoveByPos(uint32_t session, const char* cursor, int32_t position,
+                                             int32_t* found);
+TRW8EVP_API int TRW8EVP_CALL envXMLMoveTo(uint32_t session, const char* cursor, int32_t code,
+                                          int32_t* found);
+// A new element at the position among the children; the cursor moves into it.
+TRW8EVP_API int TRW8EVP_CALL envXMLInsertNode(uint32_t session, const char* cursor, const char* name,
+                                              int32_t position);
+// Removes the cursor's element (not the root); the cursor moves to the parent.
+TRW8EVP_API int TRW8EVP_CALL envXMLRemoveNode(uint32_t session, const char* cursor);
+TRW8EVP_API int TRW8EVP_CALL envXMLGetNodeCount(uint32_t session, const char* cursor, int32_t* count);
+// index -1: the cursor's own element.
+TRW8EVP_API int TRW8EVP_CALL envXMLGetNodeName(uint32_t session, const char* cursor, int32_t index,
+                                               char* name);
+// Copies the first number child elements of the source's element (-1: every
+// child node) to the end of the target's element; documents may differ.
+TRW8EVP_API int TRW8EVP_CALL envXMLCopyNodes(uint32_t session, const char* source, const char* target,
+                                             int32_t number);
+TRW8EVP_API int TRW8EVP_CALL envXMLCloneCursor(uint32_t session, const char* cursor, char* copy);
+// The last error's code (0: none), its cursor and two details.
+TRW8EVP_API int TRW8EVP_CALL envXMLGetLastError(uint32_t session, char* cursor, char* first, char* second);
