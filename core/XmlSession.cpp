@@ -18,10 +18,10 @@ const char* const kEntryNames[TXmlSession::kEntryCount] = {
     "envXMLMoveTo",        "envXMLInsertNode",   "envXMLRemoveNode",   "envXMLGetNodeCount",
     "envXMLGetNodeName",   "envXMLCopyNodes",    "envXMLCloneCursor",  "envXMLGetLastError"};
 enum Slot {
-  kCreateSession, kCloseSession, kCreateFile, kOpenFile, kSaveFile, kOpenString, kSaveToString,
-  kCloseFile, kGetAttr, kHasAttr, kPutAttr, kRemoveAttr, kAttrCount, kAttrName, kGetText, kPutText,
-  kLoadFromFile, kStoreToFile, kMoveByName, kMoveByPos, kMoveTo, kInsertNode, kRemoveNode,
-  kGetNodeCount, kGetNodeName, kCopyNodes, kCloneCursor, kGetLastError
+  slotCreateSession, slotCloseSession, slotCreateFile, slotOpenFile, slotSaveFile, slotOpenString, slotSaveToString,
+  slotCloseFile, slotGetAttr, slotHasAttr, slotPutAttr, slotRemoveAttr, slotAttrCount, slotAttrName, slotGetText, slotPutText,
+  slotLoadFromFile, slotStoreToFile, slotMoveByName, slotMoveByPos, slotMoveTo, slotInsertNode, slotRemoveNode,
+  slotGetNodeCount, slotGetNodeName, slotCopyNodes, slotCloneCursor, slotGetLastError
 };
 
 // The outside mode for the length of one call.
@@ -88,7 +88,7 @@ TXmlSession* TXmlSession::Create() {
   }
   {
     FPSwitch fp;
-    session->handle_ = reinterpret_cast<uint32_t(__stdcall*)()>(session->entries_[kCreateSession])();
+    session->handle_ = reinterpret_cast<uint32_t(__stdcall*)()>(session->entries_[slotCreateSession])();
   }
   if (session->handle_ == 0) {
     delete session;
@@ -100,9 +100,9 @@ TXmlSession* TXmlSession::Create() {
 }
 
 TXmlSession::~TXmlSession() {
-  if (handle_ != 0 && entries_[kCloseSession]) {
+  if (handle_ != 0 && entries_[slotCloseSession]) {
     FPSwitch fp;
-    reinterpret_cast<int(__stdcall*)(uint32_t)>(entries_[kCloseSession])(handle_);
+    reinterpret_cast<int(__stdcall*)(uint32_t)>(entries_[slotCloseSession])(handle_);
     handle_ = 0;
   }
   if (comInitialised_) CoUninitialize();
@@ -111,14 +111,14 @@ TXmlSession::~TXmlSession() {
 int32_t TXmlSession::CreateFile(const unsigned char* file, const unsigned char* declaration,
                                 const unsigned char* root, const unsigned char* fourth, PStr& cursor) {
   Out out;
-  int32_t rc = XML_CALL(kCreateFile, Fn_CCCCO, Arg(file), Arg(declaration), Arg(root), Arg(fourth), out);
+  int32_t rc = XML_CALL(slotCreateFile, Fn_CCCCO, Arg(file), Arg(declaration), Arg(root), Arg(fourth), out);
   if (rc == 0) out.CopyTo(cursor);
   return rc;
 }
 
 int32_t TXmlSession::OpenFile(const unsigned char* file, const unsigned char* second, PStr& cursor) {
   Out out;
-  int32_t rc = XML_CALL(kOpenFile, Fn_CCO, Arg(file), Arg(second), out);
+  int32_t rc = XML_CALL(slotOpenFile, Fn_CCO, Arg(file), Arg(second), out);
   if (rc == 0) out.CopyTo(cursor);
   return rc;
 }
@@ -127,7 +127,7 @@ int32_t TXmlSession::SaveFile(const unsigned char* cursor, const unsigned char* 
                               const unsigned char* file, bool& saved) {
   Arg name(file);
   int32_t flag = 0;
-  int32_t rc = XML_CALL(kSaveFile, Fn_CCCF, Arg(cursor), Arg(mode),
+  int32_t rc = XML_CALL(slotSaveFile, Fn_CCCF, Arg(cursor), Arg(mode),
                         (file && file[0] > 0) ? name.text : nullptr, &flag);
   if (rc == 0) saved = flag != 0;
   return rc;
@@ -135,7 +135,7 @@ int32_t TXmlSession::SaveFile(const unsigned char* cursor, const unsigned char* 
 
 int32_t TXmlSession::OpenString(const char* text, const unsigned char* second, PStr& cursor) {
   Out out;
-  int32_t rc = XML_CALL(kOpenString, Fn_CCO, text ? text : "", Arg(second), out);
+  int32_t rc = XML_CALL(slotOpenString, Fn_CCO, text ? text : "", Arg(second), out);
   if (rc == 0) out.CopyTo(cursor);
   return rc;
 }
@@ -143,7 +143,7 @@ int32_t TXmlSession::OpenString(const char* text, const unsigned char* second, P
 int32_t TXmlSession::SaveToString(const unsigned char* cursor, const unsigned char* second,
                                   HGLOBAL& memory) {
   memory = nullptr;
-  int32_t rc = XML_CALL(kSaveToString, Fn_CCH, Arg(cursor), Arg(second), &memory);
+  int32_t rc = XML_CALL(slotSaveToString, Fn_CCH, Arg(cursor), Arg(second), &memory);
   if (rc != 0 && memory) {
     GlobalFree(memory);
     memory = nullptr;
@@ -152,57 +152,57 @@ int32_t TXmlSession::SaveToString(const unsigned char* cursor, const unsigned ch
 }
 
 int32_t TXmlSession::CloseFile(const unsigned char* cursor) {
-  return XML_CALL(kCloseFile, Fn_C, Arg(cursor));
+  return XML_CALL(slotCloseFile, Fn_C, Arg(cursor));
 }
 
 int32_t TXmlSession::GetAttr(const unsigned char* cursor, const unsigned char* name, PStr& value) {
   Out out;
-  int32_t rc = XML_CALL(kGetAttr, Fn_CCO, Arg(cursor), Arg(name), out);
+  int32_t rc = XML_CALL(slotGetAttr, Fn_CCO, Arg(cursor), Arg(name), out);
   if (rc == 0) out.CopyTo(value);
   return rc;
 }
 
 int32_t TXmlSession::HasAttr(const unsigned char* cursor, const unsigned char* name, bool& exists) {
   int32_t flag = 0;
-  int32_t rc = XML_CALL(kHasAttr, Fn_CCF, Arg(cursor), Arg(name), &flag);
+  int32_t rc = XML_CALL(slotHasAttr, Fn_CCF, Arg(cursor), Arg(name), &flag);
   if (rc == 0) exists = flag != 0;
   return rc;
 }
 
 int32_t TXmlSession::PutAttr(const unsigned char* cursor, const unsigned char* name, const char* value) {
-  return XML_CALL(kPutAttr, Fn_CCC, Arg(cursor), Arg(name), value ? value : "");
+  return XML_CALL(slotPutAttr, Fn_CCC, Arg(cursor), Arg(name), value ? value : "");
 }
 
 int32_t TXmlSession::RemoveAttr(const unsigned char* cursor, const unsigned char* name) {
-  return XML_CALL(kRemoveAttr, Fn_CC, Arg(cursor), Arg(name));
+  return XML_CALL(slotRemoveAttr, Fn_CC, Arg(cursor), Arg(name));
 }
 
 int32_t TXmlSession::AttrCount(const unsigned char* cursor, int32_t& count) {
-  return XML_CALL(kAttrCount, Fn_CF, Arg(cursor), &count);
+  return XML_CALL(slotAttrCount, Fn_CF, Arg(cursor), &count);
 }
 
 int32_t TXmlSession::AttrName(const unsigned char* cursor, int32_t index, PStr& name) {
   Out out;
-  int32_t rc = XML_CALL(kAttrName, Fn_CIO, Arg(cursor), index, out);
+  int32_t rc = XML_CALL(slotAttrName, Fn_CIO, Arg(cursor), index, out);
   if (rc == 0) out.CopyTo(name);
   return rc;
 }
 
 int32_t TXmlSession::GetText(const unsigned char* cursor, PStr& text) {
   Out out;
-  int32_t rc = XML_CALL(kGetText, Fn_CO, Arg(cursor), out);
+  int32_t rc = XML_CALL(slotGetText, Fn_CO, Arg(cursor), out);
   if (rc == 0) out.CopyTo(text);
   return rc;
 }
 
 int32_t TXmlSession::PutText(const unsigned char* cursor, const char* text) {
-  return XML_CALL(kPutText, Fn_CC, Arg(cursor), text ? text : "");
+  return XML_CALL(slotPutText, Fn_CC, Arg(cursor), text ? text : "");
 }
 
 int32_t TXmlSession::LoadFromFile(const unsigned char* cursor, const unsigned char* second,
                                   const unsigned char* file, const unsigned char* fourth, bool& done) {
   int32_t flag = 0;
-  int32_t rc = XML_CALL(kLoadFromFile, Fn_CCCCF, Arg(cursor), Arg(second), Arg(file), Arg(fourth), &flag);
+  int32_t rc = XML_CALL(slotLoadFromFile, Fn_CCCCF, Arg(cursor), Arg(second), Arg(file), Arg(fourth), &flag);
   if (rc == 0) done = flag != 0;
   return rc;
 }
@@ -210,7 +210,7 @@ int32_t TXmlSession::LoadFromFile(const unsigned char* cursor, const unsigned ch
 int32_t TXmlSession::StoreToFile(const unsigned char* cursor, const unsigned char* second,
                                  const unsigned char* file, const unsigned char* fourth, bool& done) {
   int32_t flag = 0;
-  int32_t rc = XML_CALL(kStoreToFile, Fn_CCCCF, Arg(cursor), Arg(second), Arg(file), Arg(fourth), &flag);
+  int32_t rc = XML_CALL(slotStoreToFile, Fn_CCCCF, Arg(cursor), Arg(second), Arg(file), Arg(fourth), &flag);
   if (rc == 0) done = flag != 0;
   return rc;
 }
@@ -220,41 +220,41 @@ int32_t TXmlSession::Move(const unsigned char* cursor, int32_t code, const unsig
   int32_t flag = 0;
   int32_t rc;
   if (code == kMoveByName)
-    rc = XML_CALL(kMoveByName, Fn_CCF, Arg(cursor), Arg(name), &flag);
+    rc = XML_CALL(slotMoveByName, Fn_CCF, Arg(cursor), Arg(name), &flag);
   else if (code == kMoveByPos)
-    rc = XML_CALL(kMoveByPos, Fn_CIF, Arg(cursor), position, &flag);
+    rc = XML_CALL(slotMoveByPos, Fn_CIF, Arg(cursor), position, &flag);
   else
-    rc = XML_CALL(kMoveTo, Fn_CIF, Arg(cursor), code, &flag);
+    rc = XML_CALL(slotMoveTo, Fn_CIF, Arg(cursor), code, &flag);
   if (rc == 0) found = flag != 0;
   return rc;
 }
 
 int32_t TXmlSession::InsertNode(const unsigned char* cursor, const unsigned char* name, int32_t position) {
-  return XML_CALL(kInsertNode, Fn_CCI, Arg(cursor), Arg(name), position);
+  return XML_CALL(slotInsertNode, Fn_CCI, Arg(cursor), Arg(name), position);
 }
 
 int32_t TXmlSession::RemoveNode(const unsigned char* cursor) {
-  return XML_CALL(kRemoveNode, Fn_C, Arg(cursor));
+  return XML_CALL(slotRemoveNode, Fn_C, Arg(cursor));
 }
 
 int32_t TXmlSession::GetNodeCount(const unsigned char* cursor, int32_t& count) {
-  return XML_CALL(kGetNodeCount, Fn_CF, Arg(cursor), &count);
+  return XML_CALL(slotGetNodeCount, Fn_CF, Arg(cursor), &count);
 }
 
 int32_t TXmlSession::GetNodeName(const unsigned char* cursor, int32_t index, PStr& name) {
   Out out;
-  int32_t rc = XML_CALL(kGetNodeName, Fn_CIO, Arg(cursor), index, out);
+  int32_t rc = XML_CALL(slotGetNodeName, Fn_CIO, Arg(cursor), index, out);
   if (rc == 0) out.CopyTo(name);
   return rc;
 }
 
 int32_t TXmlSession::CopyNodes(const unsigned char* first, const unsigned char* second, int32_t number) {
-  return XML_CALL(kCopyNodes, Fn_CCI, Arg(first), Arg(second), number);
+  return XML_CALL(slotCopyNodes, Fn_CCI, Arg(first), Arg(second), number);
 }
 
 int32_t TXmlSession::CloneCursor(const unsigned char* cursor, PStr& copy) {
   Out out;
-  int32_t rc = XML_CALL(kCloneCursor, Fn_CO, Arg(cursor), out);
+  int32_t rc = XML_CALL(slotCloneCursor, Fn_CO, Arg(cursor), out);
   if (rc == 0) out.CopyTo(copy);
   return rc;
 }
@@ -264,7 +264,7 @@ int32_t TXmlSession::GetLastError(PStr& cursor, PStr& first, PStr& second) {
   int32_t rc;
   {
     FPSwitch fp;
-    rc = reinterpret_cast<Fn_OOO>(entries_[kGetLastError])(handle_, a, b, c);
+    rc = reinterpret_cast<Fn_OOO>(entries_[slotGetLastError])(handle_, a, b, c);
   }
   a.CopyTo(cursor);
   b.CopyTo(first);

@@ -132,6 +132,12 @@ bool ReadFile(const std::string& name, std::string& bytes, std::string& error) {
 // Writes beside the file first, so a failed write leaves the old file whole.
 bool WriteFile(const std::string& name, const std::string& bytes, std::string& error) {
   std::wstring target = Widen(name), temp = target + L".~xml";
+  // Windows refuses to replace a read-only file; Wine's MoveFileEx does not.
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    error = ErrorText(ERROR_ACCESS_DENIED);
+    return false;
+  }
   HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     error = ErrorText(GetLastError());
