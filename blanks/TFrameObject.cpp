@@ -155,7 +155,3 @@ bool TFrameObject::EditOptions(RECT& rect) {
   if (Owner) Owner->SetModified(true, false);
   return true;
 }
-
-//--- XML (pending the session helpers)
-bool TFrameObject::WriteXml(const unsigned char*) { return false; }
-bool TFrameObject::ReadXml(const unsigned char*) { return false; }

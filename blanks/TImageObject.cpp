@@ -247,9 +247,3 @@ void TPageBreakObject::Paint(HDC dc, int) {
 }
 
 void TPageBreakObject::GetKindName(std::string& text) { text = trw::UiText(10115); }
-
-//--- XML (pending the session helpers)
-bool TImageObject::WriteXml(const unsigned char*) { return false; }
-bool TImageObject::ReadXml(const unsigned char*) { return false; }
-bool TPageBreakObject::WriteXml(const unsigned char*) { return false; }
-bool TPageBreakObject::ReadXml(const unsigned char*) { return false; }

@@ -155,6 +155,11 @@ bool TBlankObject::EditOptions(RECT& rect) {
   return true;
 }
 
+// The plain object has no XML form (no kind word names it); the kinds write
+// their "location" through the blank files' helpers, a layer above this one.
+bool TBlankObject::WriteXml(const unsigned char*) { return false; }
+bool TBlankObject::ReadXml(const unsigned char*) { return false; }
+
 //--- kind tests
 
 namespace {
@@ -191,7 +196,3 @@ TBlankObject* TElementFactory::LoadElement(TUniEditor* editor, TDataStream& s, b
   }
   return o;
 }
-
-//--- XML (pending the session helpers)
-bool TBlankObject::WriteXml(const unsigned char*) { return false; }
-bool TBlankObject::ReadXml(const unsigned char*) { return false; }
