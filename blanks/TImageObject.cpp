@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "blanks/BlankDevice.h"
 #include "core/ProgramFolders.h"
@@ -32,6 +33,42 @@ void Replace(TCStrObj*& t, const char* text) {
 }  // namespace
 
 //--- the picture
+
+namespace {
+// The bitmap turned by quarter turns clockwise, stretched into the rectangle.
+void DrawTurned(HDC dc, const TUiDib& dib, int turns, const RECT& to) {
+  const int bw = dib.Width(), bh = dib.Height();
+  if (bw <= 0 || bh <= 0) return;
+  HDC mem = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), bw, -bh, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP plain = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  if (plain) {
+    HGDIOBJ old = SelectObject(mem, plain);
+    dib.Draw(mem, 0, 0, bw, bh);
+    GdiFlush();
+    const bool quarter = turns == 1 || turns == 3;
+    const int rw = quarter ? bh : bw, rh = quarter ? bw : bh;
+    std::vector<uint32_t> turned(size_t(rw) * size_t(rh));
+    const uint32_t* src = static_cast<const uint32_t*>(bits);
+    for (int y = 0; y < bh; ++y)
+      for (int x = 0; x < bw; ++x) {
+        int dx = turns == 1 ? rw - 1 - y : turns == 2 ? bw - 1 - x : y;
+        int dy = turns == 1 ? x : turns == 2 ? bh - 1 - y : rh - 1 - x;
+        turned[size_t(dy) * size_t(rw) + size_t(dx)] = src[size_t(y) * size_t(bw) + size_t(x)];
+      }
+    BITMAPINFO ri = bi;
+    ri.bmiHeader.biWidth = rw, ri.bmiHeader.biHeight = -rh;
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, 0, 0, rw, rh, turned.data(), &ri,
+                  DIB_RGB_COLORS, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteObject(plain);
+  }
+  if (mem) DeleteDC(mem);
+}
+}  // namespace
 
 TImageObject::TImageObject(TUniEditor* owner, int32_t col, int32_t row) : TBlankObject(owner, col, row, 10, 3) {
   TypeCode = kImageObject;
@@ -174,26 +211,23 @@ void TImageObject::Draw(HDC dc, bool page) {
         if (Centered) l += (in.right - in.left - bw) / 2, t += (in.bottom - in.top - bh) / 2;
         Picture->DrawWithPalette(dc, l, t, 0, 0);
       }
-    } else if (SetGraphicsMode(dc, GM_ADVANCED)) {
-      const float l = float(in.left), t = float(in.top), r = float(in.right), b = float(in.bottom);
-      XFORM x{};
-      switch (Rotation) {
-        case 1: x = {0, 1, -1, 0, t + r, t - l}; break;
-        case 2: x = {-1, 0, 0, -1, r + l, b + t}; break;
-        default: x = {0, -1, 1, 0, l - t, l + b}; break;
-      }
-      SetWorldTransform(dc, &x);
-      int32_t w = in.right - in.left, h = in.bottom - in.top;
-      if (Rotation != 2) std::swap(w, h);
+    } else {
+      // Turned here, pixel by pixel: world transforms of bitmap blits are not
+      // carried out by every device (Wine's draw the bitmap unturned).
+      const int32_t iw = in.right - in.left, ih = in.bottom - in.top;
+      const int32_t tw = Rotation == 2 ? bw : bh, th = Rotation == 2 ? bh : bw;  // the turned bitmap
+      RECT to;
       if (Stretched) {
-        Picture->DrawWithPalette(dc, in.left, in.top, w, h);
-      } else {
-        int32_t px = in.left, py = in.top;
-        if (Centered) px += (w - bw) / 2, py += (h - bh) / 2;
-        Picture->DrawWithPalette(dc, px, py, 0, 0);
+        to = in;
+      } else if (Centered) {
+        to.left = in.left + (iw - tw) / 2, to.top = in.top + (ih - th) / 2;
+        to.right = to.left + tw, to.bottom = to.top + th;
+      } else {  // the bitmap's own corner turns with it
+        to.left = Rotation == 3 ? in.left : in.right - tw;
+        to.top = Rotation == 1 ? in.top : in.bottom - th;
+        to.right = to.left + tw, to.bottom = to.top + th;
       }
-      ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
-      SetGraphicsMode(dc, GM_COMPATIBLE);
+      DrawTurned(dc, *Picture, Rotation, to);
     }
   }
   RestoreDC(dc, saved);
