@@ -13,6 +13,7 @@
 
 #include "BlankFixture.h"
 #include "HostCommand.h"
+#include "PdfJobs.h"
 #include "blanks/TFrameObject.h"
 #include "blanks/TImageObject.h"
 #include "core/TPageLayout.h"
@@ -20,9 +21,10 @@
 #include "core/UiText.h"
 #include "tables/PrintJob.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+using trwtest::AwaitPdf;
+using trwtest::Utf8;
+
 // The client area as 0xRRGGBB values, row by row.
 struct TPixels {
   int w = 0, h = 0;
@@ -55,33 +57,6 @@ TPixels Grab(HWND w) {
   DeleteDC(mem);
   ReleaseDC(w, dc);
   return px;
-}
-
-std::string PdfFolder() {
-  const char* dir = std::getenv("TRW_PDF_DIR");
-  return dir && *dir ? std::string("Z:") + dir : std::string("Z:/tmp/trw-pdf");
-}
-
-std::string AwaitPdf(const std::string& title) {
-  for (int i = 0; i < 300; ++i) {
-    std::error_code ec;
-    for (auto& f : fs::directory_iterator(PdfFolder(), ec)) {
-      if (f.path().extension() != ".pdf" || f.path().filename().string().find(title) == std::string::npos) continue;
-      std::ifstream in(f.path().string(), std::ios::binary);
-      std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (body.find("%%EOF") != std::string::npos) return f.path().string();
-    }
-    Sleep(100);
-  }
-  return "";
-}
-
-std::string Utf8(const std::string& text1251) {
-  wchar_t wide[1024] = {};
-  MultiByteToWideChar(1251, 0, text1251.c_str(), -1, wide, 1023);
-  char out[4096] = {};
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, sizeof out, nullptr, nullptr);
-  return out;
 }
 
 std::string Page(int lines) {

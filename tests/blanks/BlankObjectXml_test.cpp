@@ -83,6 +83,7 @@ TEST_F(BlankObjectXml, EachKindComesBackFromItsElement) {
   std::string file = TempFile("blankobjects.xml");
   ASSERT_TRUE(Write(file, {&frame, &image, &pageBreak}));
   // Another XML tool takes the document as it is.
+  DeleteFileA((file + ".lint").c_str());  // a run before left its answer
   std::string lint = trwtest::RunHost("xmllint --noout '" + trwtest::UnixPath(file) + "' && echo well-formed",
                                       file + ".lint");
   EXPECT_EQ(lint, "well-formed\n");
