@@ -32,12 +32,14 @@ using bench::Pump;
 // The blank editor's factory stands in: objects of every stored kind.
 class KindFactory : public TElementFactory {
  public:
-  TBlankObject* NewElement(TUniEditor* editor, uint16_t type) override {
-    auto* o = new TBlankObject;
-    o->Owner = editor;
-    o->TypeCode = type;
+  TBlankObject* NewElement(TUniEditor* editor, uint16_t type, uint8_t = 0) override {
+    auto* o = new TBlankObject(editor, 1, 1, 1, 1);
+    o->TypeCode = int16_t(type);
     return o;
   }
+
+ protected:
+  TBlankObject* MakeForRecord(TUniEditor* editor, int16_t, uint8_t) override { return new TBlankObject(editor, 1, 1, 1, 1); }
 };
 
 class ObjectEditor : public TUniEditor {
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
   static const uint16_t kKinds[] = {1, 2, 3, 4, 6, 7, 8};
   for (int i = 0; i < objects; ++i) {
     auto* o = new TBlankObject;
-    o->X = 60 + (i % 40) * 4, o->Y = 1 + int32_t(int64_t(i) * lines / std::max(objects, 1)), o->W = 3, o->H = 1;
+    o->X = 60 + (i % 40) * 4, o->Y = 1 + int32_t(int64_t(i) * lines / std::max(objects, 1)), o->Width = 3, o->Height = 1;
     o->TypeCode = kKinds[i % 7];
     e->AddObject(o);
   }

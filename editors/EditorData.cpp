@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/TBufferedFile.h"
 #include "core/Text1251.h"
@@ -23,7 +24,7 @@ const std::string& Signature() {
 }
 
 // The kinds of blank objects editor data may hold.
-bool IsStoredKind(uint16_t type) { return (type >= 1 && type <= 4) || (type >= 6 && type <= 8); }
+bool IsStoredKind(int16_t type) { return (type >= 1 && type <= 4) || (type >= 6 && type <= 8); }
 
 // A count from 1 to 32768 reads that many records; 0 and 32769 up read none.
 int32_t RecordCount(uint16_t stored) { return int16_t(uint16_t(stored - 1)) >= 0 ? int32_t(stored) : 0; }
@@ -73,6 +74,7 @@ bool TUniEditor::LoadData(TDataStream& s, bool keep) {
   }
   int32_t objects = s.Status == 0 ? RecordCount(StreamReadU16(s)) : 0;
   if (s.Status != 0) objects = 0;
+  std::vector<TBlankObject*> added;  // a refused kind takes back the objects read before it
   for (int32_t i = 0; i < objects && Factory; ++i) {
     TBlankObject* o = Factory->LoadElement(this, s, keep);
     if (!o) {
@@ -81,10 +83,15 @@ bool TUniEditor::LoadData(TDataStream& s, bool keep) {
     }
     if (!IsStoredKind(o->TypeCode)) {
       delete o;
+      for (TBlankObject* a : added) {
+        RemoveObject(a);
+        delete a;
+      }
       refused = true;
       break;
     }
     AddObject(o);
+    added.push_back(o);
   }
   Normalize();
   statesKnown_ = statesTentative_ = 1;

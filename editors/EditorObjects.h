@@ -2,84 +2,153 @@
 // What the universal editor keeps of the objects placed on its character grid
 // (frames, fields, pictures of a blank) and of the editor's lines: the line list
 // with its greatest length, the object list sorted by top line and left column,
-// and the object base with the operations the editor and its printout call.
-// The concrete objects come with the blanks, through the element factory; the
-// default factory makes the plain object, kind 0.
+// and the object base with the operations the editors, the viewing window and
+// the file code call. The kinds come with the blanks, through the element
+// factory; the default factory makes the plain object, kind 0.
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/TCStrObj.h"
 #include "core/TDataStream.h"
 #include "core/TItemList.h"
 
 class TUniEditor;
+class TFieldValue;
 
-// An object of a blank on the editor's grid: left column X, top line Y, width W
-// and height H in cells (W and H at least 1).
+// The transfer data of the object options dialog: option bits (1 caret stop,
+// 2 auto size, 4 auto shift), then column, row, width and height.
+struct TObjectOptionsData {
+  uint16_t Options = 0;
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+};
+// The blank windows install the object options dialog; without it the dialog
+// answers Cancel. True for OK, with the data changed.
+using TObjectOptionsDialogFn = bool (*)(TUniEditor* owner, TObjectOptionsData& data);
+extern TObjectOptionsDialogFn gObjectOptionsDialog;
+
+// Kind codes of placed objects, as the records store them.
+constexpr int16_t kFrameObject = 1, kFieldObject = 2, kPageBreakObject = 3, kImageObject = 4, kChartObject = 6,
+                  kButtonObject = 7, kOptionObject = 8;
+
+// An object placed on the editor's grid: a frame, field, picture, page break,
+// chart, button or option of a blank; the plain object is kind 0. Cells are
+// inclusive: columns X .. X + Width - 1, rows Y .. Y + Height - 1, counted from 1.
+// The kinds override the virtual operations; the base answers for all.
 class TBlankObject {
  public:
-  int32_t X = 1, Y = 1, W = 1, H = 1;
-  uint16_t TypeCode = 0;  // 3: page break
-  uint8_t StopsCaret = 0;     // option 1: the caret stops at the object
-  uint8_t GrowsWithText = 0;  // option 2
-  uint8_t MovesWithText = 0;  // option 4
-  TUniEditor* Owner = nullptr;
+  int32_t X = 1, Y = 1, Width = 1, Height = 1;
+  int16_t TypeCode = 0;
+  uint8_t KindByteA = 0;    // the kind's: frame line width, field option bits
+  uint8_t KindByteB = 0;    // the kind's: a field takes input
+  uint8_t CursorStop = 0;   // the caret stops at the object and selects it
+  uint8_t AutoSize = 1;     // grows and shrinks with rows and columns inserted inside
+  uint8_t AutoShift = 1;    // moves with the text inserted before it
+  TUniEditor* Owner = nullptr;  // not owned
+  uint8_t KindVersion = 0;  // version of the kind's own record data
+  uint8_t Flags = 0;        // bits 0-5 the kind's; 6-7 announce the record extension
+  void* Control = nullptr;  // a view object's control window; never stored
 
   TBlankObject() = default;
+  TBlankObject(TUniEditor* owner, int32_t x, int32_t y, int32_t width, int32_t height)
+      : X(x), Y(y), Width(width), Height(height), Owner(owner) {}
   TBlankObject(const TBlankObject&) = delete;
   TBlankObject& operator=(const TBlankObject&) = delete;
-  virtual ~TBlankObject() = default;
+  virtual ~TBlankObject() = default;  // the kinds free what they hold
 
-  // Paints itself; the second argument is the printout when printing, else nil.
-  virtual void Paint(HDC dc, void* printout);
-  virtual bool PaintLast() { return false; }
-  // Whether the object widens the lines it lies on.
-  virtual bool TakesRoom() { return true; }
-  virtual void BeforePrint() {}
-  virtual void AfterPrint() {}
-  // Whether the object's cells meet the columns [first, end) of lines [top, bottom].
-  virtual bool Meets(int32_t firstCol, int32_t top, int32_t bottom, int32_t endCol) {
-    return X < endCol && X + W > firstCol && Y <= bottom && Y + H > top;
-  }
-  bool Covers(int32_t col, int32_t line) const { return col >= X && col < X + W && line >= Y && line < Y + H; }
-  bool CornerIn(int32_t firstCol, int32_t firstLine, int32_t lastLine, int32_t lastCol) const {
-    return X >= firstCol && X <= lastCol && Y >= firstLine && Y <= lastLine;
-  }
+  // The XML form under the cursor's node; the base writes and reads "location".
+  virtual bool WriteXml(const unsigned char* cursor);
+  virtual bool ReadXml(const unsigned char* cursor);
+  virtual void RefreshControl() {}
+  virtual void SyncFromControl() {}
+  // Overwrites with ch the characters of a page line (a short string) that lie
+  // under the object in the row; row -1 stands for any row.
+  virtual void MaskLine(unsigned char* line, int32_t row, unsigned char ch);
+  // Moves a text position out of the object: 0 up, 1 down, 2 right, 3 left.
+  virtual void StepOut(int32_t& col, int32_t& row, int direction);
+  // Cell rectangles, bounds inclusive.
+  virtual bool IntersectsRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  virtual bool OriginInRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // With a rectangle: whether the pixel lies in it; without: whether the cell is the object's.
+  virtual bool ContainsPoint(int32_t x, int32_t y, const RECT* rect);
   virtual int32_t MinWidth() { return 1; }
   virtual int32_t MinHeight() { return 1; }
   virtual int32_t MaxWidth() { return 4095; }
   virtual int32_t MaxHeight() { return 4095; }
   virtual bool CanSizeX() { return true; }
   virtual bool CanSizeY() { return true; }
-  virtual void SetPosition(int32_t col, int32_t line) { X = col, Y = line; }
-  // The cell next to the object: direction 0 up, 1 down, 2 right, 3 left.
-  void StepOut(int32_t& col, int32_t& line, int direction) const;
-  // Whether the object belongs to a block: rectangle left = first column,
-  // top = first line, right = end column, bottom = last line.
-  virtual bool InBlock(const RECT& block, bool partly, bool column);
-  virtual void ClientRect(RECT& r);  // pixels in the owner's window
+  virtual bool MoveTo(int32_t col, int32_t row) {
+    X = col, Y = row;
+    return true;
+  }
+  virtual void RepaintControl() {}
+  // Whether the object widens the page and enters the editor's per-line lists.
+  virtual bool OccupiesCells() { return true; }
+  // Direction 1: a new entered value the caller owns (nil: none); 0: a value to show.
+  virtual bool ExchangeValue(int direction, TFieldValue*& value) {
+    if (direction == 1) value = nullptr;
+    return false;
+  }
+  virtual void SetModified(bool) {}
+  virtual bool IsModified() { return false; }
+  virtual bool AcceptInput() { return false; }
+  virtual bool FormatInput(bool) { return false; }
+  virtual bool PaintsLast() { return false; }
+  virtual void GetScreenRect(RECT& rect);  // client pixels of the owner
   virtual bool HitTest(int32_t x, int32_t y);
-  virtual void GetInsets(RECT& r) { r = {0, 0, 0, 0}; }
-  virtual bool EditOptions(RECT&) { return false; }
-  // Takes position, size, kind and options of another object.
-  virtual void Assign(const TBlankObject& other);
-  // The record: 16-bit kind first, then left, top, width, height (16 bits each)
-  // and the option bits.
   virtual void Store(TDataStream& stream);
-  // False when the record is cut short or out of range.
-  virtual bool Load(TDataStream& stream);
+  // The kind's options dialog; true for OK, the new column, row, width and
+  // height in rect, which the caller applies.
+  virtual bool EditOptions(RECT& rect);
+  // Block: left first column, top first row, right end column, bottom last row.
+  virtual bool InBlock(const RECT* block, bool touch, bool columnMode);
+  virtual void GetRegion(HRGN region);
+  virtual void Assign(const TBlankObject& source);
+  virtual bool Focus() { return false; }
+  virtual bool IsInputComplete() { return true; }
+  virtual bool ValidateValue() { return false; }
+  virtual void Paint(HDC dc, int mode) {}
+  virtual void Print(HDC dc) {}
+  virtual void GetKindName(std::string& text);
+  // Adds how far the drawing reaches beyond the cells: left, top, right, bottom pixels.
+  virtual void GetDrawMargins(RECT& offsets) {}
+  virtual bool ExtendsHalfCell() { return false; }
+  // Called around a printout of the owner while the object is the current one.
+  virtual void BeforePrint() {}
+  virtual void AfterPrint() {}
+
+  // Reads the record; the owner is set first. False when it is refused.
+  virtual bool LoadRecord(TDataStream& stream);
+  void* GetControl() const { return Control; }
+
+ protected:
+  // The base part of the record.
+  void StoreBase(TDataStream& stream);
+  // What the rectangle-drawn kinds reach beyond their cells: half a character.
+  void BlankObjectMargins(RECT& offsets);
 };
 
-// Makes objects by kind for an editor: new ones, and stored ones read back.
+bool IsFieldObject(const TBlankObject* o);
+bool IsImageObject(const TBlankObject* o);
+bool IsChartObject(const TBlankObject* o);
+bool IsButtonObject(const TBlankObject* o);
+bool IsOptionObject(const TBlankObject* o);
+
+// Makes objects by kind for an editor: new ones, and stored ones read back. The
+// base makes the plain object: from any record, and new for kind 0 only.
 class TElementFactory {
  public:
   virtual ~TElementFactory() = default;
-  // Nil for a kind the factory does not make; the default factory makes kind 0.
-  virtual TBlankObject* NewElement(TUniEditor* editor, uint16_t type);
-  // Reads the kind, steps back and lets the object read its record; nil when
-  // the kind is not made or the record cannot be read.
-  virtual TBlankObject* LoadElement(TUniEditor* editor, TDataStream& stream, bool keep);
+  // Nil for a kind the factory does not make.
+  virtual TBlankObject* NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag = 0);
+  // Reads the kind, steps back and lets the object read its whole record; nil
+  // when the record cannot be read. The caller owns the object.
+  virtual TBlankObject* LoadElement(TUniEditor* editor, TDataStream& stream, bool viewFlag);
+
+ protected:
+  // An empty object of the kind for a record to fill; nil for a kind not made.
+  virtual TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag);
 };
 
 // The editor's text: owned TCStrObj lines, at least one while the editor lives.

@@ -179,9 +179,9 @@ HRGN TEditorBlock::Region(const RECT& b) {
     TBlankObject* o = Editor->Objects->Object(i);
     if (o->Y > b.bottom) break;
     RECT r;
-    o->ClientRect(r);
+    o->GetScreenRect(r);
     HRGN part = CreateRectRgnIndirect(&r);
-    CombineRgn(rgn, rgn, part, o->InBlock(b, PartlyInside, IsColumn()) ? RGN_OR : RGN_DIFF);
+    CombineRgn(rgn, rgn, part, o->InBlock(&b, PartlyInside, IsColumn()) ? RGN_OR : RGN_DIFF);
     DeleteObject(part);
   }
   return rgn;
@@ -255,7 +255,7 @@ bool TEditorBlock::CopyToData(TBlockData* d, const RECT* rect, TBlankObject* obj
     }
     for (int32_t i = 0; i < Editor->Objects->Count; ++i) {
       TBlankObject* o = Editor->Objects->Object(i);
-      if (o->InBlock(b, PartlyInside, data.Column))
+      if (o->InBlock(&b, PartlyInside, data.Column))
         if (TBlankObject* c = Editor->CloneObject(o)) data.Objects.Insert(c);
     }
   } else if (TBlankObject* c = Editor->CloneObject(object)) {
@@ -282,11 +282,11 @@ bool TEditorBlock::DeleteArea(TBlockData*, const RECT* rect, bool pasteClearing,
   if (b.left == b.right && b.top == b.bottom) return true;
   for (int32_t i = e->Objects->Count - 1; i >= 0; --i) {
     TBlankObject* o = e->Objects->Object(i);
-    if (!o->InBlock(b, PartlyInside, IsColumn())) continue;
+    if (!o->InBlock(&b, PartlyInside, IsColumn())) continue;
     if (!keepRect) {
       b.left = std::min<LONG>(b.left, o->X), b.top = std::min<LONG>(b.top, o->Y);
-      b.bottom = std::max<LONG>(b.bottom, o->Y + o->H - 1);
-      b.right = std::max<LONG>(b.right, o->X + o->W);
+      b.bottom = std::max<LONG>(b.bottom, o->Y + o->Height - 1);
+      b.right = std::max<LONG>(b.right, o->X + o->Width);
     }
     e->RemoveObject(o);
     delete o;
@@ -354,8 +354,8 @@ void TEditorBlock::ClearObjectsUnder(const RECT& area) {
   TUniEditor* e = Editor;
   for (int32_t i = e->Objects->Count - 1; i >= 0; --i) {
     TBlankObject* o = e->Objects->Object(i);
-    bool hit = e->PasteClearing == 1 ? o->Meets(area.left, area.top, area.bottom, area.right)
-                                     : o->InBlock(area, false, true);
+    bool hit = e->PasteClearing == 1 ? o->IntersectsRect(area.left, area.top, area.right - 1, area.bottom)
+                                     : o->InBlock(&area, false, true);
     if (!hit) continue;
     e->RemoveObject(o);
     delete o;
@@ -572,7 +572,7 @@ std::string TEditorBlock::LineWithObjectGaps(const TBlockData& d, int32_t index)
   std::vector<std::pair<int32_t, int32_t>> gaps;  // display column, width
   for (int32_t i = 0; i < d.Objects.Count; ++i) {
     TBlankObject* o = d.Objects.Object(i);
-    if (docLine >= o->Y && docLine < o->Y + o->H) gaps.push_back({o->X, o->W});
+    if (docLine >= o->Y && docLine < o->Y + o->Height) gaps.push_back({o->X, o->Width});
   }
   if (gaps.empty()) return s;
   std::sort(gaps.begin(), gaps.end());

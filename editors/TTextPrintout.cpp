@@ -95,7 +95,7 @@ void TTextPrintout::BuildLines() {
       if (o->Y >= 1 && o->Y <= n) PageList->Lines[size_t(o->Y - 1)].PageBreakBefore = 1;
       continue;
     }
-    for (int32_t l = o->Y; l <= o->Y + o->H && l <= n; ++l)
+    for (int32_t l = o->Y; l <= o->Y + o->Height && l <= n; ++l)
       if (l >= 1) PageList->Lines[size_t(l - 1)].Objects.push_back(o);
   }
   TPosList list;
@@ -108,7 +108,7 @@ void TTextPrintout::BuildLines() {
     int32_t len = e->Lines->Line(i)->Length;
     pl.Width = len ? TUniEditor::TextToDisplayCol(pl.Text, len) : 0;
     for (TBlankObject* o : pl.Objects)
-      if (o->TakesRoom()) pl.Width = std::max(pl.Width, o->X + o->W);
+      if (o->OccupiesCells()) pl.Width = std::max(pl.Width, o->X + o->Width);
   }
   list.DeleteAll();
 }
@@ -137,7 +137,8 @@ void TTextPrintout::DistributeObjects() {
       for (TBlankObject* o : PageList->Lines[size_t(l - 1)].Objects) {
         if (std::find(seen.begin(), seen.end(), o) != seen.end()) continue;
         seen.push_back(o);
-        if (o->Meets(p.FirstCol, p.FirstLine, p.LastLine, p.EndCol)) (o->PaintLast() ? p.Last : p.First).push_back(o);
+        if (o->IntersectsRect(p.FirstCol, p.FirstLine, p.EndCol - 1, p.LastLine))
+          (o->PaintsLast() ? p.Last : p.First).push_back(o);
       }
   }
 }
@@ -222,8 +223,8 @@ void TTextPrintout::PrintPage(HDC out, int16_t page, uint32_t, const RECT&) {
   std::vector<const unsigned char*> entries(PageList->Lines.size());
   for (size_t i = 0; i < entries.size(); ++i) entries[i] = PageList->Lines[i].Text;
   e->PaintLinesOnPage(out, p.FirstLine, entries, true, p.LastLine);
-  for (TBlankObject* o : p.First) o->Paint(out, this);
-  for (TBlankObject* o : p.Last) o->Paint(out, this);
+  for (TBlankObject* o : p.First) o->Print(out);
+  for (TBlankObject* o : p.Last) o->Print(out);
   SelectClipRgn(out, nullptr);
 }
 

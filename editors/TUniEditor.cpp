@@ -248,8 +248,8 @@ void TUniEditor::BuildDisplayLine(int32_t line, TPosList* objects, unsigned char
   for (int32_t i = 0; i < list->Count; ++i) {
     TBlankObject* o = list->Object(i);
     if (o->Y > line) break;  // sorted by top line
-    if (line >= o->Y + o->H) continue;
-    for (int32_t c = std::max(1, o->X); c < o->X + o->W && c <= 255; ++c) out[c] = kObjectCell;
+    if (line >= o->Y + o->Height) continue;
+    o->MaskLine(out, line, kObjectCell);
   }
 }
 
@@ -292,21 +292,21 @@ void TUniEditor::RecountMaxLineLen() {
       continue;
     }
     for (int32_t k = covering.Count - 1; k >= 0; --k)
-      if (covering.Object(k)->Y + covering.Object(k)->H <= i) covering.AtDelete(k);
+      if (covering.Object(k)->Y + covering.Object(k)->Height <= i) covering.AtDelete(k);
     for (; next < Objects->Count && Objects->Object(next)->Y <= i; ++next)
-      if (Objects->Object(next)->Y + Objects->Object(next)->H > i) covering.AtInsert(covering.Count, Objects->Object(next));
+      if (Objects->Object(next)->Y + Objects->Object(next)->Height > i) covering.AtInsert(covering.Count, Objects->Object(next));
     m = std::max(m, LineDisplayLength(i, &covering));
   }
   for (int32_t i = 0; i < Objects->Count; ++i)
-    if (Objects->Object(i)->TakesRoom()) m = std::max(m, Objects->Object(i)->X + Objects->Object(i)->W);
+    if (Objects->Object(i)->OccupiesCells()) m = std::max(m, Objects->Object(i)->X + Objects->Object(i)->Width);
   MaxDisplayLen = m;
 }
 
 void TUniEditor::ExtendLinesToObjects(TBlankObject* object) {
   int32_t last = 0;
-  if (object) last = object->Y + object->H - 1;
+  if (object) last = object->Y + object->Height - 1;
   else
-    for (int32_t i = 0; i < Objects->Count; ++i) last = std::max(last, Objects->Object(i)->Y + Objects->Object(i)->H - 1);
+    for (int32_t i = 0; i < Objects->Count; ++i) last = std::max(last, Objects->Object(i)->Y + Objects->Object(i)->Height - 1);
   while (Lines->Count < last) {
     Lines->InsertAt(Lines->Count, TCStrObj::Create(""));
     LinesInserted(Lines->Count, 1);
@@ -317,7 +317,7 @@ TBlankObject* TUniEditor::ObjectAtCell(int32_t col, int32_t line) {
   for (int32_t i = 0; i < Objects->Count; ++i) {
     TBlankObject* o = Objects->Object(i);
     if (o->Y > line) break;
-    if (o->Covers(col, line)) return o;
+    if (o->ContainsPoint(col, line, nullptr)) return o;
   }
   return nullptr;
 }

@@ -10,107 +10,8 @@
 namespace {
 bool Held(int key) { return GetKeyState(key) < 0; }
 
-RECT CornersOf(const TBlankObject& o) { return {o.X, o.Y, o.X + o.W, o.Y + o.H}; }
+RECT CornersOf(const TBlankObject& o) { return {o.X, o.Y, o.X + o.Width, o.Y + o.Height}; }
 }  // namespace
-
-//--- the plain object and the default factory
-
-void TBlankObject::Paint(HDC dc, void* printout) {
-  if (printout || !Owner || !dc) return;
-  RECT r;
-  ClientRect(r);
-  FrameRect(dc, &r, HBRUSH(GetStockObject(GRAY_BRUSH)));
-}
-
-void TBlankObject::StepOut(int32_t& col, int32_t& line, int direction) const {
-  switch (direction) {
-    case 0: line = Y - 1; break;
-    case 1: line = Y + H; break;
-    case 2: col = X + W; break;
-    case 3: col = X - 1; break;
-  }
-}
-
-bool TBlankObject::InBlock(const RECT& b, bool partly, bool column) {
-  if (column || b.top == b.bottom) {
-    if (partly) return Meets(b.left, b.top, b.bottom, b.right);
-    return X >= b.left && X + W <= b.right && Y >= b.top && Y + H - 1 <= b.bottom;
-  }
-  // A stream: from the first column of the first line to before the end column of the last.
-  auto inside = [&](int32_t col, int32_t line) {
-    if (line < b.top || line > b.bottom) return false;
-    if (line == b.top && col < b.left) return false;
-    if (line == b.bottom && col >= b.right) return false;
-    return true;
-  };
-  bool first = inside(X, Y), last = inside(X + W - 1, Y + H - 1);
-  return partly ? first || last : first && last;
-}
-
-void TBlankObject::ClientRect(RECT& r) {
-  r = {0, 0, 0, 0};
-  if (!Owner || !Owner->Scroller) return;
-  int32_t x = X, y = Y, w = W, h = H;
-  Owner->TextToClient(x, y);
-  Owner->TextToClientNoMargin(w, h);
-  r = {x, y, x + w, y + h};
-}
-
-bool TBlankObject::HitTest(int32_t x, int32_t y) {
-  RECT r;
-  ClientRect(r);
-  POINT p{x, y};
-  return PtInRect(&r, p) != 0;
-}
-
-void TBlankObject::Assign(const TBlankObject& o) {
-  X = o.X, Y = o.Y, W = o.W, H = o.H;
-  TypeCode = o.TypeCode;
-  StopsCaret = o.StopsCaret, GrowsWithText = o.GrowsWithText, MovesWithText = o.MovesWithText;
-}
-
-void TBlankObject::Store(TDataStream& s) {
-  StreamWriteU16(s, TypeCode);
-  for (int32_t v : {X, Y, W, H}) StreamWriteU16(s, uint16_t(std::clamp(v, 0, 0xFFFF)));
-  StreamWriteU8(s, uint8_t((StopsCaret ? 1 : 0) | (GrowsWithText ? 2 : 0) | (MovesWithText ? 4 : 0)));
-}
-
-bool TBlankObject::Load(TDataStream& s) {
-  uint8_t r[11];  // the record in one read
-  s.Read(r, sizeof r);
-  auto u16 = [&](int at) { return int32_t(r[at] | r[at + 1] << 8); };
-  uint16_t type = uint16_t(u16(0));
-  int32_t x = u16(2), y = u16(4), w = u16(6), h = u16(8);
-  uint8_t options = r[10];
-  if (s.Status != 0 || x < 1 || y < 1 || w < MinWidth() || w > MaxWidth() || h < MinHeight() || h > MaxHeight() ||
-      options > 7)
-    return false;
-  TypeCode = type;
-  X = x, Y = y, W = w, H = h;
-  StopsCaret = options & 1, GrowsWithText = (options & 2) != 0, MovesWithText = (options & 4) != 0;
-  return true;
-}
-
-TBlankObject* TElementFactory::NewElement(TUniEditor* editor, uint16_t type) {
-  if (type != 0) return nullptr;
-  auto* o = new TBlankObject;
-  o->Owner = editor;
-  return o;
-}
-
-TBlankObject* TElementFactory::LoadElement(TUniEditor* editor, TDataStream& s, bool) {
-  int32_t at = s.GetPos();
-  uint16_t type = StreamReadU16(s);
-  if (s.Status != 0) return nullptr;
-  s.Seek(at);
-  TBlankObject* o = NewElement(editor, type);
-  if (!o) return nullptr;
-  if (!o->Load(s)) {
-    delete o;
-    return nullptr;
-  }
-  return o;
-}
 
 //--- the list
 
@@ -131,16 +32,16 @@ void TUniEditor::RemoveObject(TBlankObject* o) {
 void TUniEditor::InsertObject(TBlankObject* o) {
   AddObject(o);
   EnterObject(o->X, o->Y, o, 2, false);
-  RepaintLine(o->Y, o->Y + o->H, -1);
+  RepaintLine(o->Y, o->Y + o->Height, -1);
   ExtendLinesToObjects(o);
-  if (o->TakesRoom()) MaxDisplayLen = std::max(MaxDisplayLen, o->X + o->W);
+  if (o->OccupiesCells()) MaxDisplayLen = std::max(MaxDisplayLen, o->X + o->Width);
   UpdateScroller();
-  if (Tracker && CurrentObject == o) ShowTrackerRect({o->X, o->Y, o->W, o->H});
+  if (Tracker && CurrentObject == o) ShowTrackerRect({o->X, o->Y, o->Width, o->Height});
 }
 
 void TUniEditor::DeleteEditorObject(TBlankObject* o) {
   if (!o) return;
-  int32_t top = o->Y, bottom = o->Y + o->H, right = o->X + o->W, line = o->Y;
+  int32_t top = o->Y, bottom = o->Y + o->Height, right = o->X + o->Width, line = o->Y;
   if (o == CurrentObject && Tracker) Tracker->SetState(nullptr, TUiTracker::kHide);
   RemoveObject(o);
   LeaveObject(right, line, 4);
@@ -154,7 +55,7 @@ void TUniEditor::CreateObjectAt(int32_t col, int32_t line) {
   if (TextOnly || CurrentObject || !Factory) return;
   TBlankObject* o = Factory->NewElement(this, ChooseNewObjectType());
   if (!o) return;
-  o->SetPosition(col, line);
+  o->MoveTo(col, line);
   InsertObject(o);
   SetModified(true, false);
 }
@@ -173,7 +74,7 @@ TBlankObject* TUniEditor::ObjectAtAfter(int32_t col, int32_t line, TBlankObject*
   for (; i < Objects->Count; ++i) {
     TBlankObject* o = Objects->Object(i);
     if (o->Y > line) break;
-    if (o->Covers(col, line)) return o;
+    if (o->ContainsPoint(col, line, nullptr)) return o;
   }
   return nullptr;
 }
@@ -208,7 +109,7 @@ void TUniEditor::EnterObject(int32_t col, int32_t line, TBlankObject* given, int
   if (!o) o = !byCaret && CurrentObject ? CurrentObject : ObjectAt(col, line);
   if (!o) return;
   bool typed = LastKey == VK_RETURN || LastKey == VK_BACK || (LastKey < 256 && IsCharacterKey(LastKey));
-  bool select = how == 2 || (how != 1 && (!byCaret || (o->StopsCaret && !typed)));
+  bool select = how == 2 || (how != 1 && (!byCaret || (o->CursorStop && !typed)));
   if (select) {
     SetMode(kModeObject);
     if (Window) HideCaret(Window);
@@ -293,7 +194,7 @@ void TUniEditor::ShowTrackerRect(const RECT& r) {
 
 void TUniEditor::StartKeyboardTracking(TBlankObject* o, uint8_t mode) {
   if (!o || !Tracker) return;
-  KeyTrackRect = {o->X, o->Y, o->W, o->H};
+  KeyTrackRect = {o->X, o->Y, o->Width, o->Height};
   SetMode(mode);
   Tracker->SetMovingRect(CornersOf(*o));
   Tracker->SetState(nullptr, TUiTracker::kTrack);
@@ -302,13 +203,13 @@ void TUniEditor::StartKeyboardTracking(TBlankObject* o, uint8_t mode) {
 void TUniEditor::SetObjectRect(TBlankObject* o, const RECT& r, bool force, uint8_t newMode) {
   if (!o) return;
   if (Tracker) Tracker->SetState(nullptr, TUiTracker::kHide);
-  bool changed = o->X != r.left || o->Y != r.top || o->W != r.right || o->H != r.bottom;
-  int32_t oldTop = o->Y, oldBottom = o->Y + o->H;
+  bool changed = o->X != r.left || o->Y != r.top || o->Width != r.right || o->Height != r.bottom;
+  int32_t oldTop = o->Y, oldBottom = o->Y + o->Height;
   if (changed) {
     CaretCol = r.left;
     CaretLine = r.top;
   }
-  o->X = r.left, o->Y = r.top, o->W = r.right, o->H = r.bottom;
+  o->X = r.left, o->Y = r.top, o->Width = r.right, o->Height = r.bottom;
   if (force || changed) {
     RemoveObject(o);
     Objects->Insert(o);
@@ -317,7 +218,7 @@ void TUniEditor::SetObjectRect(TBlankObject* o, const RECT& r, bool force, uint8
     if (Window) {
       RECT client;
       GetClientRect(Window, &client);
-      for (auto [top, bottom] : {std::pair{oldTop, oldBottom + 1}, std::pair{o->Y, o->Y + o->H + 1}}) {
+      for (auto [top, bottom] : {std::pair{oldTop, oldBottom + 1}, std::pair{o->Y, o->Y + o->Height + 1}}) {
         int32_t x = 1, y0 = top, x1 = 1, y1 = bottom;
         TextToClient(x, y0);
         TextToClient(x1, y1);
@@ -326,7 +227,7 @@ void TUniEditor::SetObjectRect(TBlankObject* o, const RECT& r, bool force, uint8
       }
     }
     ExtendLinesToObjects(o);
-    if (o->TakesRoom()) MaxDisplayLen = std::max(MaxDisplayLen, o->X + o->W);
+    if (o->OccupiesCells()) MaxDisplayLen = std::max(MaxDisplayLen, o->X + o->Width);
     SetModified(true, false);
     if (Window) UpdateWindow(Window);
   }
@@ -366,7 +267,7 @@ void TUniEditor::ScrollObjectIntoView(TBlankObject* o, bool keepCorner) {
   if (!o || !Scroller) return;
   int32_t top = Scroller->YPos + 1, page = Scroller->YPage, left = Scroller->XPos + 1, width = Scroller->XPage;
   int32_t dy = 0, dx = 0;
-  int32_t bottom = o->Y + o->H - 1, right = o->X + o->W - 1;
+  int32_t bottom = o->Y + o->Height - 1, right = o->X + o->Width - 1;
   if (keepCorner) {
     if (bottom > top + page - 1) dy = std::min(bottom - (top + page - 1), o->Y - top);
     else if (o->Y < top) dy = std::max(o->Y - top, bottom - (top + page - 1));
@@ -400,15 +301,15 @@ void TUniEditor::ShiftObjects(int32_t col, int32_t line, int mode, int32_t lineD
   bool moved = false;
   for (int32_t i = 0; i < Objects->Count; ++i) {
     TBlankObject* o = Objects->Object(i);
-    if (mode != 7 && o->CornerIn(col, line, ll, lc)) {
-      if (o->MovesWithText) {
+    if (mode != 7 && o->OriginInRect(col, line, lc, ll)) {
+      if (o->AutoShift) {
         if (o->X + colDelta > 0) o->X += colDelta;
         if (o->Y + lineDelta > 0) o->Y += lineDelta;
         moved = true;
       }
-    } else if (mode != 0 && o->GrowsWithText && o->Meets(col, line, line, INT32_MAX)) {
-      o->H = std::max(o->MinHeight(), o->H + lineDelta);
-      o->W = std::max(o->MinWidth(), o->W + colDelta);
+    } else if (mode != 0 && o->AutoSize && o->IntersectsRect(col, line, INT32_MAX, line)) {
+      o->Height = std::max(o->MinHeight(), o->Height + lineDelta);
+      o->Width = std::max(o->MinWidth(), o->Width + colDelta);
       moved = true;
     }
   }
@@ -445,7 +346,7 @@ void TUniEditor::ObjectKeyDown(TUiMessage& m) {
       if (shift) {
         StartKeyboardTracking(o, kModeTracking);
       } else {
-        RECT r{o->X, o->Y, o->W, o->H};
+        RECT r{o->X, o->Y, o->Width, o->Height};
         if (o->EditOptions(r)) ApplyObjectRect(r, o);
       }
       break;
@@ -488,7 +389,7 @@ void TUniEditor::ObjectMoveKeyDown(TUiMessage& m) {
       else if (o->CanSizeY()) ++r.top;
       break;
     case VK_RETURN: SetObjectRect(o, r, false, kModeObject); return;
-    case VK_ESCAPE: SetObjectRect(o, {o->X, o->Y, o->W, o->H}, false, kModeObject); return;
+    case VK_ESCAPE: SetObjectRect(o, {o->X, o->Y, o->Width, o->Height}, false, kModeObject); return;
   }
   if (Tracker) {
     Tracker->SetState(nullptr, TUiTracker::kHideForMove);
@@ -528,16 +429,16 @@ void TUniEditor::ObjectMouseMove(TUiMessage& m) {
     if (o->CanSizeX()) r.left = x - DragOffset.x, r.right = r.left + w;
     if (o->CanSizeY()) r.top = y - DragOffset.y, r.bottom = r.top + h;
   } else if (zone >= 0) {
-    RECT in;
-    o->GetInsets(in);
+    RECT in{0, 0, 0, 0};  // the drawing's reach: left and top negative
+    o->GetDrawMargins(in);
     bool left = zone == kZoneTopLeft || zone == kZoneLeft || zone == kZoneBottomLeft;
     bool right = zone == kZoneTopRight || zone == kZoneRight || zone == kZoneBottomRight;
     bool top = zone <= kZoneTopRight, bottom = zone >= kZoneBottomLeft;
     constexpr int32_t half = TUiTracker::kHandle / 2;
     if (left) x -= half + in.left;
-    if (right) x += half + in.right;
+    if (right) x += half - in.right;
     if (top) y -= half + in.top;
-    if (bottom) y += half + in.bottom;
+    if (bottom) y += half - in.bottom;
     y += CellHeight() / 2;
     ClientToText(x, y);
     auto fits = [](int32_t size, int32_t lo, int32_t hi) { return size >= lo && size <= hi; };
@@ -560,7 +461,7 @@ void TUniEditor::ObjectMouseMove(TUiMessage& m) {
 void TUniEditor::ObjectMouseButton(TUiMessage& m) {
   if (m.Msg == WM_LBUTTONUP || m.Msg == WM_KEYDOWN) {
     if (m.Msg == WM_KEYDOWN && CurrentObject) {
-      RECT own{CurrentObject->X, CurrentObject->Y, CurrentObject->W, CurrentObject->H};
+      RECT own{CurrentObject->X, CurrentObject->Y, CurrentObject->Width, CurrentObject->Height};
       EndObjectTracking(&own);
     } else {
       EndObjectTracking(nullptr);

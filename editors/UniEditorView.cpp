@@ -336,7 +336,8 @@ void TUniEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
   for (int pass = 0; pass < 2; ++pass)
     for (int32_t i = 0; i < Objects->Count; ++i) {
       TBlankObject* o = Objects->Object(i);
-      if (o->PaintLast() == (pass == 1) && o->Meets(c0, l0, l1, c1 + 1)) o->Paint(dc, nullptr);
+      if (o->Y > l1) break;  // sorted by top row: the rest start below the area
+      if (o->PaintsLast() == (pass == 1) && o->IntersectsRect(c0, l0, c1, l1)) o->Paint(dc, 0);
     }
   if (Block && Mode == kModeBlock && Block->Shown && !Block->Empty()) Block->Invert(dc, nullptr);
   if (Tracker && CurrentObject) Tracker->Draw(dc, TUiTracker::kRepaint);

@@ -96,8 +96,11 @@ TEST(EditorDataFuzz, MutatedDataIsReadSafely) {
     ASSERT_LE(int64_t(e->LineCount()) * 3, int64_t(bytes.size()) + 3) << r;
     for (int32_t i = 0; i < e->Objects->Count; ++i) {
       TBlankObject* o = e->Objects->Object(i);
-      ASSERT_TRUE(o->X >= 1 && o->Y >= 1 && o->W >= 1 && o->W <= 4095 && o->H >= 1 && o->H <= 4095) << r;
+      // Geometry reads as stored, signs kept; only the kinds editor data holds get in.
+      ASSERT_TRUE(o->TypeCode >= 1 && o->TypeCode <= 8 && o->TypeCode != 5) << r;
     }
+    unsigned char line[256];
+    for (int32_t i = 1; i <= e->LineCount(); ++i) e->BuildDisplayLine(i, nullptr, line);
     TUiObject::Free(e);
   }
 }

@@ -133,8 +133,8 @@ TEST(EditorData, StoredAndLoadedBackEqual) {
   ASSERT_EQ(b->Objects->Count, 3);
   for (int32_t i = 0; i < 3; ++i) {
     TBlankObject *p = a->Objects->Object(i), *q = b->Objects->Object(i);
-    EXPECT_EQ(std::tuple(p->X, p->Y, p->W, p->H, p->TypeCode, p->StopsCaret, p->GrowsWithText, p->MovesWithText),
-              std::tuple(q->X, q->Y, q->W, q->H, q->TypeCode, q->StopsCaret, q->GrowsWithText, q->MovesWithText));
+    EXPECT_EQ(std::tuple(p->X, p->Y, p->Width, p->Height, p->TypeCode, p->CursorStop, p->AutoSize, p->AutoShift),
+              std::tuple(q->X, q->Y, q->Width, q->Height, q->TypeCode, q->CursorStop, q->AutoSize, q->AutoShift));
   }
   EXPECT_EQ(b->MaxDisplayLen, 4096);
   EXPECT_EQ(Stored(b.e), first);
@@ -185,8 +185,8 @@ TEST(EditorClipboardFormat, ABlockIsWrittenAsTheTableSaysAndReadBack) {
   std::string b = Bytes(*s);
   std::string expected("\x03\x00\x02\x00\x07\x00\x04\x00\x00\x00\x00\x00\x00\x00\x02\x00"
                        "\x02\x00" "ab\x00" "\x00\x00\x00" "\x01\x00"
-                       "\x00\x00\x04\x00\x03\x00\x02\x00\x01\x00\x00",
-                       16 + 5 + 3 + 2 + 11);
+                       "\x00\x00\x04\x00\x03\x00\x02\x00\x01\x00" "\x00\x00\x00\x00\x00" "\x00\x00",
+                       16 + 5 + 3 + 2 + 17);
   EXPECT_EQ(b, expected);
   TBlockData back;
   s->Seek(0);

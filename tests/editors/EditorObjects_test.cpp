@@ -99,7 +99,7 @@ TEST(EditorObjects, ObjectsFollowInsertedAndRemovedLinesByTheirOption) {
   EXPECT_EQ(growing->Y, 2);
   h.Goto(1, 3);  // a line through the growing object, below its top
   h.Keys({VK_RETURN});
-  EXPECT_EQ(growing->H, 4);
+  EXPECT_EQ(growing->Height, 4);
   EXPECT_EQ(moving->Y, 5);
   h.Goto(1, 1);
   h.Keys({VK_CONTROL, 'Y'});  // the first line goes
@@ -140,7 +140,7 @@ TEST(EditorObjects, KeyboardTrackingKeepsTheSmallestSizeAndTheFirstColumn) {
   EXPECT_EQ(h.e->GetMode(), kModeObject);
   EXPECT_EQ(o->X, 1);
   EXPECT_EQ(o->Y, 3);
-  EXPECT_EQ(o->W, 3);
+  EXPECT_EQ(o->Width, 3);
   EXPECT_TRUE(h.e->Modified);
 }
 
@@ -164,8 +164,8 @@ TEST(EditorObjects, AMouseDragShowsTheRubberBandAndMovesTheObject) {
   EXPECT_EQ(band.top, 3);
   EXPECT_EQ(o->X, 8);
   EXPECT_EQ(o->Y, 3);
-  EXPECT_EQ(o->W, 4);
-  EXPECT_EQ(o->H, 2);
+  EXPECT_EQ(o->Width, 4);
+  EXPECT_EQ(o->Height, 2);
   EXPECT_EQ(h.e->Tracker->State, TUiTracker::kShown);
   EXPECT_EQ(h.e->GetMode(), kModeObject);
   h.Shot("tracker_moved");
@@ -174,13 +174,13 @@ TEST(EditorObjects, AMouseDragShowsTheRubberBandAndMovesTheObject) {
   RECT handle = h.e->Tracker->Zones.Zones[kZoneBottomRight]->Rect;
   POINT grip{(handle.left + handle.right) / 2, (handle.top + handle.bottom) / 2};
   h.Drag(grip, {h.CellPoint(13, 5)}, [&] { h.Shot("tracker_sizing"); });
-  EXPECT_EQ(o->W, 5);  // the edge at the pointer's column
-  EXPECT_EQ(o->H, 3);  // and at the nearest line
+  EXPECT_EQ(o->Width, 5);  // the edge at the pointer's column
+  EXPECT_EQ(o->Height, 3);  // and at the nearest line
   POINT above = h.CellPoint(9, 1);
   above.y -= 2 * h.e->CellHeight();
   h.Drag(h.CellPoint(9, 4), {h.CellPoint(9, 2), above}, [] {});
   EXPECT_EQ(o->Y, 1);
-  EXPECT_EQ(o->H, 3);
+  EXPECT_EQ(o->Height, 3);
   EXPECT_EQ(o->X, 8);
 }
 
@@ -197,7 +197,7 @@ TEST(EditorObjects, ObjectsTravelThroughThePrivateClipboardFormat) {
   EXPECT_EQ(copy->TypeCode, 4);
   EXPECT_EQ(copy->X, 3);
   EXPECT_EQ(copy->Y, 5);
-  EXPECT_EQ(copy->W, 2);
+  EXPECT_EQ(copy->Width, 2);
   EXPECT_EQ(h.Line(5), "abcdefghij");
   h.Shot("objects_pasted");
 }

@@ -9,12 +9,16 @@
 
 class TAnyKindFactory : public TElementFactory {
  public:
-  TBlankObject* NewElement(TUniEditor* editor, uint16_t type) override {
+  TBlankObject* NewElement(TUniEditor* editor, uint16_t type, uint8_t = 0) override {
     if (type > 9) return nullptr;
-    auto* o = new TBlankObject;
-    o->Owner = editor;
-    o->TypeCode = type;
+    auto* o = new TBlankObject(editor, 1, 1, 1, 1);
+    o->TypeCode = int16_t(type);
     return o;
+  }
+
+ protected:
+  TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t) override {
+    return type >= 0 && type <= 9 ? new TBlankObject(editor, 1, 1, 1, 1) : nullptr;
   }
 };
 
@@ -39,8 +43,8 @@ class TObjectEditor : public TUniEditor {
 inline TBlankObject* MakeObject(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t type = 1, uint8_t stops = 0,
                                 uint8_t moves = 0, uint8_t grows = 0) {
   auto* o = new TBlankObject;
-  o->X = x, o->Y = y, o->W = w, o->H = h;
-  o->TypeCode = type;
-  o->StopsCaret = stops, o->MovesWithText = moves, o->GrowsWithText = grows;
+  o->X = x, o->Y = y, o->Width = w, o->Height = h;
+  o->TypeCode = int16_t(type);
+  o->CursorStop = stops, o->AutoShift = moves, o->AutoSize = grows;
   return o;
 }

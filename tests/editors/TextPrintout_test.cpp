@@ -11,6 +11,7 @@
 
 #include "EditorFixture.h"
 #include "HostCommand.h"
+#include "PdfJobs.h"
 #include "ModalScript.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
@@ -21,26 +22,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string PdfFolder() {
-  const char* dir = std::getenv("TRW_PDF_DIR");
-  return dir && *dir ? std::string("Z:") + dir : std::string("Z:/tmp/trw-pdf");
-}
-
-// A complete PDF whose name holds the title; empty when none came.
-std::string AwaitPdf(const std::string& title) {
-  for (int i = 0; i < 300; ++i) {
-    std::error_code ec;
-    for (auto& f : fs::directory_iterator(PdfFolder(), ec)) {
-      std::string name = f.path().string();
-      if (f.path().extension() != ".pdf" || f.path().filename().string().find(title) == std::string::npos) continue;
-      std::ifstream in(name, std::ios::binary);
-      std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (body.find("%%EOF") != std::string::npos) return name;
-    }
-    Sleep(100);
-  }
-  return "";
-}
+using trwtest::AwaitPdf;
+using trwtest::Utf8;
 
 std::string JobTitle() {
   // Every run's prefix starts its processes with the same ids: the clock tells runs apart.
@@ -50,13 +33,6 @@ std::string JobTitle() {
   return "trwed" + std::to_string(now.QuadPart & 0xFFFFFFF) + "j" + std::to_string(++jobs) + "x";
 }
 
-std::string Utf8(const std::string& text1251) {
-  wchar_t wide[4096] = {};
-  MultiByteToWideChar(1251, 0, text1251.c_str(), -1, wide, 4095);
-  char out[8192] = {};
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, sizeof out, nullptr, nullptr);
-  return out;
-}
 
 class TextPrintout : public testing::Test {
  protected:

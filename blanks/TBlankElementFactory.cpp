@@ -1,0 +1,34 @@
+// The kinds by code. A new object starts where the editor then moves it with
+// MoveTo; an object for a record gets its geometry from the record.
+#include "blanks/TBlankElementFactory.h"
+
+#include "blanks/TFrameObject.h"
+#include "blanks/TImageObject.h"
+
+TBlankObject* TBlankElementFactory::MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) {
+  switch (type) {
+    case kFrameObject: return new TFrameObject(editor, 0, 0, 10, 1);
+    case kPageBreakObject: return new TPageBreakObject(editor, 0);
+    case kImageObject: return new TImageObject(editor, 0, 0);
+    default: return TElementFactory::MakeForRecord(editor, type, viewFlag);
+  }
+}
+
+TBlankObject* TBlankElementFactory::NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag) {
+  switch (int16_t(type)) {
+    case kFrameObject:
+    case kPageBreakObject:
+    case kImageObject: return MakeForRecord(editor, int16_t(type), viewFlag);
+    default: return TElementFactory::NewElement(editor, type, viewFlag);
+  }
+}
+
+TBlankObject* TViewElementFactory::MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) {
+  if (type == kFrameObject) return new TFrameViewObject(editor, 0, 0, 10, 1);
+  return TBlankElementFactory::MakeForRecord(editor, type, viewFlag);
+}
+
+TBlankObject* TViewElementFactory::NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag) {
+  if (int16_t(type) == kFrameObject) return MakeForRecord(editor, kFrameObject, viewFlag);
+  return TBlankElementFactory::NewElement(editor, type, viewFlag);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The blank editor's element factory: the kinds of a blank by their codes,
+// the rest through the plain factory.
+#include "editors/EditorObjects.h"
+
+class TBlankElementFactory : public TElementFactory {
+ public:
+  TBlankObject* NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag = 0) override;
+
+ protected:
+  TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) override;
+};
+
+// The factory of the window that shows a filled blank: its own frame class;
+// pictures and page breaks are the blank editor's.
+class TViewElementFactory : public TBlankElementFactory {
+ public:
+  TBlankObject* NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag = 0) override;
+
+ protected:
+  TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) override;
+};
