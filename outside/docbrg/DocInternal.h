@@ -14,6 +14,10 @@ namespace docbrg {
 class ZipWriter {
  public:
   void Add(const std::string& name, const std::string& data);
+  // An entry written in place: Begin gives the archive's buffer to append the
+  // entry's bytes to, End closes the entry (no copy of the data).
+  std::string& Begin(const std::string& name);
+  void End();
   std::string Finish();  // the whole archive
 
  private:
@@ -24,7 +28,7 @@ class ZipWriter {
   std::string out_;
   std::vector<Entry> entries_;
 };
-uint32_t Crc32(const std::string& data);
+uint32_t Crc32(const char* data, size_t size);
 // Every entry of an archive by name; false when it is no zip archive we can read.
 bool ReadZip(const std::string& archive, std::map<std::string, std::string>& entries,
              std::vector<std::string>& order);
@@ -35,6 +39,9 @@ bool Inflate(const uint8_t* in, size_t size, std::string& out);
 std::string Utf8(const char* text1251);  // nil gives ""
 std::string Xml(const std::string& utf8);  // escaped for element text and attributes
 std::string XmlText(const char* text1251);
+// Appends a code page 1251 text as escaped UTF-8, without a copy of its own.
+void AppendXmlText(std::string& out, const char* text1251);
+void AppendInt(std::string& out, int64_t v);
 std::string Num(double x);  // shortest form that reads back
 std::string Hex(uint32_t colour);  // Windows colour to "RRGGBB"
 std::string ColumnName(int column);  // 0 "A", 26 "AA"
@@ -45,6 +52,7 @@ struct Value {
   double Number = 0;
   bool Logical = false;
   int Decimals = 0;  // digits after the point in the text
+  char Digits[40] = {};  // a number as the text gave it, in the C locale ("" when too long)
 };
 // The value a cell's text stands for by its kind; text when it does not read.
 Value ReadValue(const char* text, int32_t kind);

@@ -44,8 +44,19 @@ const char* Extension(Doc d) {
   return ext[d];
 }
 
+// The dialog and shell modules are loaded only when a document goes to a name
+// the user picks: an export to a given file does not pay for loading them.
+template <class Fn>
+Fn Entry(const char* module, const char* name) {
+  HMODULE m = GetModuleHandleA(module);
+  if (!m) m = LoadLibraryA(module);
+  return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
+
 // The save dialog; false when the user cancels.
 bool AskFileName(HWND owner, const std::string& ext, std::string& name) {
+  auto getSaveFileName = Entry<BOOL(WINAPI*)(OPENFILENAMEA*)>("comdlg32.dll", "GetSaveFileNameA");
+  if (!getSaveFileName) return false;
   char file[MAX_PATH] = {};
   std::string filter = "*." + ext + std::string(1, '\0') + "*." + ext + std::string(1, '\0') + std::string(1, '\0');
   OPENFILENAMEA ofn{};
@@ -56,7 +67,7 @@ bool AskFileName(HWND owner, const std::string& ext, std::string& name) {
   ofn.nMaxFile = MAX_PATH;
   ofn.lpstrDefExt = ext.c_str();
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameA(&ofn)) return false;
+  if (!getSaveFileName(&ofn)) return false;
   name = file;
   return true;
 }
@@ -81,12 +92,17 @@ bool WriteWhole(const std::string& path, const std::string& data) {
 // Opens a document the user asked a name for with the program registered for
 // its type, when there is one.
 void OpenWithSystem(HWND owner, const std::string& path, const std::string& ext) {
+  using Assoc = HRESULT(WINAPI*)(ASSOCF, ASSOCSTR, LPCSTR, LPCSTR, LPSTR, DWORD*);
+  using Execute = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+  auto assocQueryString = Entry<Assoc>("shlwapi.dll", "AssocQueryStringA");
+  auto shellExecute = Entry<Execute>("shell32.dll", "ShellExecuteA");
+  if (!assocQueryString || !shellExecute) return;
   char exe[MAX_PATH] = {};
   DWORD size = MAX_PATH;
   std::string dotted = "." + ext;
-  if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, dotted.c_str(), "open", exe, &size) != S_OK || !*exe)
+  if (assocQueryString(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, dotted.c_str(), "open", exe, &size) != S_OK || !*exe)
     return;
-  ShellExecuteA(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  shellExecute(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 // The common end of every export: the target name, the bytes, the file.
@@ -99,6 +115,7 @@ int Deliver(HWND owner, const char* outFile, const std::string& ext, Make&& make
   int rc = make(data);
   if (rc) return rc;
   if (!WriteWhole(path, data)) return kOexpWriteFailed;
+
   if (asked) OpenWithSystem(owner, path, ext);
   return 0;
 }

@@ -84,7 +84,9 @@ std::string CellXml(int style, const char* text, const Value& v, int span) {
   std::string s = "<table:table-cell table:style-name=\"ce" + std::to_string(style) + "\"";
   if (span > 1) s += " table:number-columns-spanned=\"" + std::to_string(span) + "\"";
   switch (v.Kind) {
-    case kOexpNumber: s += " office:value-type=\"float\" office:value=\"" + Num(v.Number) + "\""; break;
+    case kOexpNumber:
+      s += " office:value-type=\"float\" office:value=\"" + (*v.Digits ? std::string(v.Digits) : Num(v.Number)) + "\"";
+      break;
     case kOexpDate: s += " office:value-type=\"date\" office:date-value=\"" + IsoDate(v.Number) + "\""; break;
     case kOexpTime: s += " office:value-type=\"time\" office:time-value=\"" + IsoTime(v.Number) + "\""; break;
     case kOexpLogical:
