@@ -61,11 +61,42 @@ bool ReadDate(const std::string& text, double& serial);
 std::string IsoDate(double serial);  // "yyyy-mm-dd"
 std::string IsoTime(double fraction);  // "PThhHmmMssS"
 
+//--- Chart data, read safely: missing arrays give no names and values 0.
+class ChartTable {
+ public:
+  explicit ChartTable(const OexpChartData* d) : d_(d) {
+    Series = d && d->SeriesCount > 0 ? d->SeriesCount : 0;
+    Categories = d && d->CategoryCount > 0 ? d->CategoryCount : 0;
+  }
+  const char* SeriesName(int s) const { return d_->SeriesNames ? d_->SeriesNames[s] : nullptr; }
+  const char* CategoryName(int c) const { return d_->CategoryNames ? d_->CategoryNames[c] : nullptr; }
+  double Value(int s, int c) const { return d_->Values ? d_->Values[s + c * Series] : 0; }
+  int Series = 0, Categories = 0;
+
+ private:
+  const OexpChartData* d_;
+};
+// The series colours of every chart writer.
+const char* ChartColour(int i);
+
+// A chart as an OpenDocument chart object (its content.xml), its series
+// drawn from cells of the table named (a sheet of the document, or the
+// object's own "local-table").
+std::string OdfChartObject(const OexpChartRecord& c, const std::string& table);
+// The object's own table of the data: series names across, categories down.
+std::string OdfLocalTable(const ChartTable& d);
+// "Name.$A$1:.$B$2" of the cells from (col0, row0) to (col1, row1).
+std::string OdfRange(const std::string& table, int col0, int row0, int col1, int row1);
+
 //--- Writers: the whole document file as bytes
 std::string WriteXlsx(const OexpTableRecord& t);
 std::string WriteOds(const OexpTableRecord& t);
 std::string WriteTableXml(const OexpTableRecord& t);
 std::string WriteChartXlsx(const OexpChartRecord& c);
+std::string WriteChartOds(const OexpChartRecord& c);
+// Fills the charts of a template (.xlsx, .docx, .ods, .odt) named by the
+// entries with their data; false when the template is none of these.
+bool FillChartTemplate(const std::string& templ, const OexpChartTemplateRecord& charts, std::string& out);
 // Fills a template archive (.docx, .odt, .xlsx, .ods) or an XML text; false when
 // the template is none of these.
 bool FillTemplate(const std::string& templ, const OexpTemplateRecord& values, std::string& out);

@@ -141,6 +141,15 @@ std::string ExtensionOf(const char* path) {
   return e;
 }
 
+// The kind of document a template gives: Word and Writer templates give
+// documents, the others their own kind.
+std::string DocumentExtension(const char* templatePath) {
+  std::string ext = ExtensionOf(templatePath);
+  if (ext == "dotx") ext = "docx";
+  if (ext == "ott") ext = "odt";
+  return ext.empty() ? "xml" : ext;
+}
+
 int gTranslation[2] = {};
 
 }  // namespace
@@ -187,26 +196,28 @@ DOCBRG_API int DOCBRG_CALL oexp_FillTemplateA(const char* app, const char* templ
   std::string templ;
   if (!ReadWhole(templatePath, templ)) return kOexpNoTemplate;
   OexpTemplateRecord none{};
-  std::string ext = ExtensionOf(templatePath);
-  // Word and Writer templates give documents.
-  if (ext == "dotx") ext = "docx";
-  if (ext == "ott") ext = "odt";
-  return Deliver(owner, resultPath, ext.empty() ? "xml" : ext, [&](std::string& data) {
+  return Deliver(owner, resultPath, DocumentExtension(templatePath), [&](std::string& data) {
     return FillTemplate(templ, values ? *values : none, data) ? 0 : kOexpNoTemplate;
   });
 }
 
 DOCBRG_API int DOCBRG_CALL oexp_ExportChartA(const char* app, HWND owner, const OexpChartRecord* chart, const char* outFile) {
-  if (TableDoc(app) != kXlsx) return kOexpUnknownApp;
-  if (!chart) return kOexpBadRecord;
-  return Deliver(owner, outFile, "xlsx", [&](std::string& data) {
-    data = WriteChartXlsx(*chart);
+  Doc d = TableDoc(app);
+  if (d != kXlsx && d != kOds) return kOexpUnknownApp;
+  if (!chart || (chart->FontCount > 0 && !chart->Fonts) || (chart->AxisCount > 0 && !chart->Axes)) return kOexpBadRecord;
+  return Deliver(owner, outFile, Extension(d), [&](std::string& data) {
+    data = d == kXlsx ? WriteChartXlsx(*chart) : WriteChartOds(*chart);
     return 0;
   });
 }
 
 DOCBRG_API int DOCBRG_CALL oexp_FillChartTemplateA(const char* app, const char* templatePath, HWND owner,
                                                    const OexpChartTemplateRecord* charts, const char* resultPath) {
-  // Charts in templates are not written yet.
-  return kOexpUnknownApp;
+  if (AppDoc(app) == kNone) return kOexpUnknownApp;
+  std::string templ;
+  if (!ReadWhole(templatePath, templ)) return kOexpNoTemplate;
+  OexpChartTemplateRecord none{};
+  return Deliver(owner, resultPath, DocumentExtension(templatePath), [&](std::string& data) {
+    return FillChartTemplate(templ, charts ? *charts : none, data) ? 0 : kOexpNoTemplate;
+  });
 }
