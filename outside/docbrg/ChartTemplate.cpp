@@ -126,6 +126,24 @@ std::string NumLit(const ChartTable& d, int series) {
   return s + "</c:numLit>";
 }
 
+// A series past the template's own takes the look of one of them in another
+// colour: every colour of its shape becomes the palette's.
+void Recolour(std::string& s, int k) {
+  size_t at = FindTag(s, "c:spPr", 0);
+  if (at == std::string::npos) return;
+  size_t end = ElementEnd(s, at, "c:spPr");
+  if (end == std::string::npos) return;
+  std::string shape = s.substr(at, end - at);
+  const std::string colour = std::string("<a:srgbClr val=\"") + ChartColour(k) + "\"/>";
+  for (const char* tag : {"a:schemeClr", "a:srgbClr", "a:sysClr", "a:prstClr"})
+    for (size_t c = FindTag(shape, tag, 0); c != std::string::npos; c = FindTag(shape, tag, c + colour.size())) {
+      size_t e = ElementEnd(shape, c, tag);
+      if (e == std::string::npos) break;
+      shape.replace(c, e - c, colour);
+    }
+  s.replace(at, end - at, shape);
+}
+
 // The chart's series are made anew from the data, each in the look of the
 // template's series (taken in turn).
 std::string FillOoxmlChart(std::string xml, const ChartTable& d) {
@@ -143,6 +161,7 @@ std::string FillOoxmlChart(std::string xml, const ChartTable& d) {
   for (int k = 0; k < d.Series; ++k) {
     std::string s = looks[size_t(k) % looks.size()];
     RemoveElements(s, "c:extLst");
+    if (size_t(k) >= looks.size()) Recolour(s, k);
     ReplaceElement(s, "c:idx", "<c:idx val=\"" + std::to_string(k) + "\"/>");
     ReplaceElement(s, "c:order", "<c:order val=\"" + std::to_string(k) + "\"/>");
     std::string name = "<c:tx><c:v>" + XmlText(d.SeriesName(k)) + "</c:v></c:tx>";
@@ -187,6 +206,28 @@ std::map<std::string, std::string> OoxmlCharts(const std::map<std::string, std::
 
 //--- OpenDocument
 
+// A series past the template's own gets a copy of its look's style in a
+// colour of the palette (added to styles); the name of the new style.
+std::string RecolouredStyle(const std::string& xml, const std::string& name, int k, std::string& styles) {
+  for (size_t at = FindTag(xml, "style:style", 0); at != std::string::npos; at = FindTag(xml, "style:style", at + 1)) {
+    if (Attribute(xml, at, "style:name") != name) continue;
+    size_t end = ElementEnd(xml, at, "style:style");
+    if (end == std::string::npos) break;
+    std::string style = xml.substr(at, end - at), own = name + "-" + std::to_string(k);
+    SetAttribute(style, 0, "style:name", own);
+    size_t g = FindTag(style, "style:graphic-properties", 0);
+    if (g == std::string::npos) {
+      style.insert(style.rfind("</style:style>"), "<style:graphic-properties/>");
+      g = FindTag(style, "style:graphic-properties", 0);
+    }
+    SetAttribute(style, g, "draw:fill-color", std::string("#") + ChartColour(k));
+    SetAttribute(style, g, "svg:stroke-color", std::string("#") + ChartColour(k));
+    styles += style;
+    return own;
+  }
+  return name;
+}
+
 std::string FillOdfChart(std::string xml, const ChartTable& d) {
   const std::string table = "local-table";
   const int last = std::max(1, d.Categories);
@@ -210,16 +251,22 @@ std::string FillOdfChart(std::string xml, const ChartTable& d) {
     if (first == std::string::npos) first = at;
   }
   if (looks.empty()) return xml;
-  std::string series;
+  std::string series, styles;
   for (int k = 0; k < d.Series; ++k) {
     std::string s = looks[size_t(k) % looks.size()];
     SetAttribute(s, 0, "chart:values-cell-range-address", OdfRange(table, k + 1, 1, k + 1, last));
     SetAttribute(s, 0, "chart:label-cell-address", OdfRange(table, k + 1, 0, k + 1, 0));
+    if (size_t(k) >= looks.size()) {
+      std::string style = Attribute(s, 0, "chart:style-name");
+      if (!style.empty()) SetAttribute(s, 0, "chart:style-name", RecolouredStyle(xml, style, k, styles));
+    }
     for (size_t at = FindTag(s, "chart:domain", 0); at != std::string::npos; at = FindTag(s, "chart:domain", at + 1))
       SetAttribute(s, at, "table:cell-range-address", OdfRange(table, 0, 1, 0, last));
     series += s;
   }
   xml.insert(first, series);
+  size_t end = xml.find("</office:automatic-styles>");
+  if (end != std::string::npos) xml.insert(end, styles);
   return xml;
 }
 
