@@ -53,14 +53,6 @@ bool ReplaceElement(std::string& s, const std::string& tag, const std::string& w
   return true;
 }
 
-void RemoveElements(std::string& s, const std::string& tag) {
-  for (size_t at; (at = FindTag(s, tag, 0)) != std::string::npos;) {
-    size_t end = ElementEnd(s, at, tag);
-    if (end == std::string::npos) return;
-    s.erase(at, end - at);
-  }
-}
-
 // Sets attribute name of the element at `at` (added when missing).
 void SetAttribute(std::string& xml, size_t at, const std::string& name, const std::string& value) {
   size_t end = xml.find('>', at);
@@ -81,6 +73,21 @@ void RemoveAttribute(std::string& xml, size_t at, const std::string& name) {
   size_t a = xml.find(key, at);
   if (a == std::string::npos || a > end) return;
   xml.erase(a, xml.find('"', a + key.size()) + 1 - a);
+}
+
+// Takes every element `tag` out of xml; first tells where the first stood
+// (npos when none).
+std::vector<std::string> TakeElements(std::string& xml, const std::string& tag, size_t& first) {
+  std::vector<std::string> taken;
+  first = std::string::npos;
+  for (size_t at; (at = FindTag(xml, tag, 0)) != std::string::npos;) {
+    size_t end = ElementEnd(xml, at, tag);
+    if (end == std::string::npos) break;
+    taken.push_back(xml.substr(at, end - at));
+    xml.erase(at, end - at);
+    if (first == std::string::npos) first = at;
+  }
+  return taken;
 }
 
 std::string Dir(const std::string& path) {
@@ -147,20 +154,14 @@ void Recolour(std::string& s, int k) {
 // The chart's series are made anew from the data, each in the look of the
 // template's series (taken in turn).
 std::string FillOoxmlChart(std::string xml, const ChartTable& d) {
-  std::vector<std::string> looks;
-  size_t first = std::string::npos;
-  for (size_t at; (at = FindTag(xml, "c:ser", 0)) != std::string::npos;) {
-    size_t end = ElementEnd(xml, at, "c:ser");
-    if (end == std::string::npos) break;
-    looks.push_back(xml.substr(at, end - at));
-    xml.erase(at, end - at);
-    if (first == std::string::npos) first = at;
-  }
+  size_t first;
+  const std::vector<std::string> looks = TakeElements(xml, "c:ser", first);
   if (looks.empty()) return xml;  // no series to take the look from
   std::string series;
   for (int k = 0; k < d.Series; ++k) {
     std::string s = looks[size_t(k) % looks.size()];
-    RemoveElements(s, "c:extLst");
+    size_t extensions;
+    TakeElements(s, "c:extLst", extensions);  // they may name cells of the template
     if (size_t(k) >= looks.size()) Recolour(s, k);
     ReplaceElement(s, "c:idx", "<c:idx val=\"" + std::to_string(k) + "\"/>");
     ReplaceElement(s, "c:order", "<c:order val=\"" + std::to_string(k) + "\"/>");
@@ -241,15 +242,8 @@ std::string FillOdfChart(std::string xml, const ChartTable& d) {
   SetAttribute(xml, plot, "table:cell-range-address", OdfRange(table, 0, 0, d.Series, last));
   for (size_t at = FindTag(xml, "chart:categories", 0); at != std::string::npos; at = FindTag(xml, "chart:categories", at + 1))
     SetAttribute(xml, at, "table:cell-range-address", OdfRange(table, 0, 1, 0, last));
-  std::vector<std::string> looks;
-  size_t first = std::string::npos;
-  for (size_t at; (at = FindTag(xml, "chart:series", 0)) != std::string::npos;) {
-    size_t end = ElementEnd(xml, at, "chart:series");
-    if (end == std::string::npos) break;
-    looks.push_back(xml.substr(at, end - at));
-    xml.erase(at, end - at);
-    if (first == std::string::npos) first = at;
-  }
+  size_t first;
+  const std::vector<std::string> looks = TakeElements(xml, "chart:series", first);
   if (looks.empty()) return xml;
   std::string series, styles;
   for (int k = 0; k < d.Series; ++k) {

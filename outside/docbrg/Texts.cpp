@@ -25,22 +25,29 @@ std::string Utf8(const char* text) {
   return s;
 }
 
+namespace {
+
+// One byte of UTF-8 text into XML, escaped.
+inline void AppendEscaped(std::string& out, unsigned char c) {
+  switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\n': out += "&#10;"; break;
+    case '\t': out += "&#9;"; break;
+    default:
+      // Control characters are not allowed in XML 1.0.
+      if (c >= 0x20) out += char(c);
+  }
+}
+
+}  // namespace
+
 std::string Xml(const std::string& s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\t': out += "&#9;"; break;
-      default:
-        // Control characters are not allowed in XML 1.0.
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
-  }
+  for (char c : s) AppendEscaped(out, static_cast<unsigned char>(c));
   return out;
 }
 
@@ -69,21 +76,10 @@ void AppendXmlText(std::string& out, const char* text) {
   if (!text) return;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
     unsigned char c = *p;
-    if (c >= 0x80) {
+    if (c >= 0x80)
       out.append(utf8.Bytes[c - 128], utf8.Size[c - 128]);
-      continue;
-    }
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\t': out += "&#9;"; break;
-      default:
-        // Control characters are not allowed in XML 1.0.
-        if (c >= 0x20) out += char(c);
-    }
+    else
+      AppendEscaped(out, c);
   }
 }
 
