@@ -7,8 +7,9 @@
 # spreadsheet's page has the header, the two-line footer and landscape. The
 # chart goes to a workbook and a spreadsheet; openpyxl reads the workbook's
 # chart and LibreOffice reads the spreadsheet's (back as a workbook). Chart
-# templates made by LibreOffice from those two get new data for their chart
-# by its name, which both readers then find in the chart.
+# templates made by LibreOffice from those two, a Writer document holding
+# LibreOffice's chart and the Word document LibreOffice makes of it get new
+# data for their chart by its name, which the readers then find in the chart.
 #   docbrg_readers.sh <folder of docbrg_sample.exe and docbrg.dll>
 set -euo pipefail
 bin=$1
@@ -119,6 +120,52 @@ PYEOF
     done
     rm -rf back
   done
+  # A Writer document with LibreOffice's chart object in a frame named
+  # "Продажи", and the Word document LibreOffice makes of it: both filled by
+  # that name, and LibreOffice reads the data from each (back as Word).
+  $py - <<'PYEOF'
+import zipfile
+obj = zipfile.ZipFile("tmpl/chart.ods").read("Object 1/content.xml")
+ns = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+      'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+      'xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" '
+      'xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:xlink="http://www.w3.org/1999/xlink"')
+content = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content ' + ns + ' office:version="1.2">'
+  '<office:body><office:text><text:p>Отчет<draw:frame draw:name="Продажи" text:anchor-type="as-char" '
+  'svg:width="12cm" svg:height="7cm"><draw:object xlink:href="./Object 1" xlink:type="simple" xlink:show="embed" '
+  'xlink:actuate="onLoad"/></draw:frame></text:p></office:text></office:body></office:document-content>')
+with zipfile.ZipFile("tmpl/report.odt", "w") as z:
+    z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.text")
+    z.writestr("content.xml", content, zipfile.ZIP_DEFLATED)
+    z.writestr("Object 1/content.xml", obj, zipfile.ZIP_DEFLATED)
+    z.writestr("META-INF/manifest.xml",
+        '<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">'
+        '<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.text"/>'
+        '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>'
+        '<manifest:file-entry manifest:full-path="Object 1/" manifest:media-type="application/vnd.oasis.opendocument.chart"/>'
+        '<manifest:file-entry manifest:full-path="Object 1/content.xml" manifest:media-type="text/xml"/></manifest:manifest>')
+PYEOF
+  soffice --headless --convert-to docx --outdir tmpl tmpl/report.odt >/dev/null 2>&1
+  unzip -p tmpl/report.docx word/document.xml | grep -q 'docPr id="[0-9]*" name="Продажи"' ||
+    { echo "docbrg_readers.sh: LibreOffice's Word document names its chart otherwise" >&2; exit 1; }
+  for t in odt docx; do
+    wine "$bin/docbrg_sample.exe" fill "tmpl\\report.$t" Продажи "report.$t" | tr -d '\r' ||
+      { echo "docbrg_readers.sh: filling report.$t failed" >&2; exit 1; }
+    soffice --headless --convert-to docx --outdir "back-$t" "report.$t" >/dev/null 2>&1
+    for f in "back-$t/report.docx" $([ "$t" = docx ] && echo report.docx); do
+      got=$($py - "$f" <<'PYEOF'
+import sys, zipfile, xml.etree.ElementTree as ET
+c = "{http://schemas.openxmlformats.org/drawingml/2006/chart}"
+z = zipfile.ZipFile(sys.argv[1])
+chart = ET.fromstring(z.read([n for n in z.namelist() if n.startswith("word/charts/chart")][0]))
+print([("".join(v.text for v in s.find(c + "tx").iter(c + "v")), [float(v.text) for v in s.find(c + "val").iter(c + "v")])
+       for s in chart.iter(c + "ser")])
+PYEOF
+)
+      [ "$got" = "$want" ] || { echo "docbrg_readers.sh: the chart of $f holds $got" >&2; exit 1; }
+    done
+  done
+
   # The filled spreadsheet's chart drawn: coloured bars for three series.
   soffice --headless --convert-to pdf filled.ods >/dev/null 2>&1
   pdftoppm -png -r 60 -f 1 -l 1 filled.pdf filled >/dev/null 2>&1
