@@ -190,15 +190,27 @@ DOCBRG_API int DOCBRG_CALL oexp_ExportTableA(const char* app, HWND owner, const 
   });
 }
 
-DOCBRG_API int DOCBRG_CALL oexp_FillTemplateA(const char* app, const char* templatePath, HWND owner,
-                                              const OexpTemplateRecord* values, const char* resultPath) {
+namespace {
+
+// A template filled by fill (template bytes, record, out document); a nil
+// record fills with nothing.
+template <class Record, class Fill>
+int FillFrom(const char* app, const char* templatePath, HWND owner, const Record* record, const char* resultPath,
+             Fill&& fill) {
   if (AppDoc(app) == kNone) return kOexpUnknownApp;
   std::string templ;
   if (!ReadWhole(templatePath, templ)) return kOexpNoTemplate;
-  OexpTemplateRecord none{};
+  const Record none{};
   return Deliver(owner, resultPath, DocumentExtension(templatePath), [&](std::string& data) {
-    return FillTemplate(templ, values ? *values : none, data) ? 0 : kOexpNoTemplate;
+    return fill(templ, record ? *record : none, data) ? 0 : kOexpNoTemplate;
   });
+}
+
+}  // namespace
+
+DOCBRG_API int DOCBRG_CALL oexp_FillTemplateA(const char* app, const char* templatePath, HWND owner,
+                                              const OexpTemplateRecord* values, const char* resultPath) {
+  return FillFrom(app, templatePath, owner, values, resultPath, FillTemplate);
 }
 
 DOCBRG_API int DOCBRG_CALL oexp_ExportChartA(const char* app, HWND owner, const OexpChartRecord* chart, const char* outFile) {
@@ -213,11 +225,5 @@ DOCBRG_API int DOCBRG_CALL oexp_ExportChartA(const char* app, HWND owner, const 
 
 DOCBRG_API int DOCBRG_CALL oexp_FillChartTemplateA(const char* app, const char* templatePath, HWND owner,
                                                    const OexpChartTemplateRecord* charts, const char* resultPath) {
-  if (AppDoc(app) == kNone) return kOexpUnknownApp;
-  std::string templ;
-  if (!ReadWhole(templatePath, templ)) return kOexpNoTemplate;
-  OexpChartTemplateRecord none{};
-  return Deliver(owner, resultPath, DocumentExtension(templatePath), [&](std::string& data) {
-    return FillChartTemplate(templ, charts ? *charts : none, data) ? 0 : kOexpNoTemplate;
-  });
+  return FillFrom(app, templatePath, owner, charts, resultPath, FillChartTemplate);
 }
