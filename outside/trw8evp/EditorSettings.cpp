@@ -209,7 +209,7 @@ TRW8EVP_API BOOL TRW8EVP_CALL envEditorSettingDialog(HWND owner, const EdSetting
     t.Item(kEdit, L"", WS_BORDER | WS_TABSTOP | ES_NUMBER, 242, 7, 30, 12, kIdSize);
     t.Item(kStatic, L"&Табуляция:", SS_LEFT, 7, 27, 42, 8, 0xFFFF);
     t.Item(kEdit, L"", WS_BORDER | WS_TABSTOP | ES_NUMBER, 50, 25, 24, 12, kIdTab);
-    t.Item(kStatic, L"&Цвета:", SS_LEFT, 7, 45, 40, 8, 0xFFFF);
+    t.Item(kStatic, L"Ц&вета:", SS_LEFT, 7, 45, 40, 8, 0xFFFF);
     t.Item(kListBox, L"", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 55, 140, 80, kIdClasses);
     t.Item(kButton, L"&Цвет...", BS_PUSHBUTTON | WS_TABSTOP, 155, 55, 53, 14, kIdColour);
     t.Item(kButton, L"&Жирный", BS_AUTOCHECKBOX | WS_TABSTOP, 155, 75, 60, 10, kIdBold);

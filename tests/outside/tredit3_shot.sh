@@ -10,6 +10,11 @@ show=$!
 sleep 4
 import -window root "$out/tredit3.png"
 kill $show 2>/dev/null || true
+wine "$bin/tredit3_show.exe" settings &
+show=$!
+sleep 4
+import -window root "$out/settings.png"
+kill $show 2>/dev/null || true
 log=$(mktemp --suffix=.log)
 for i in $(seq 1 300); do printf 'Строка %d: запись журнала\r\n' "$i"; done | iconv -f utf-8 -t cp866 > "$log"
 wine "$bin/trlogview.exe" "$log" /charset=OEM &

@@ -1,8 +1,10 @@
 // Shows the editor control with a coloured sample until the window is closed
 // (for screenshots: tredit3_shot.sh).
+#include <string>
+
 #include "outside/Tredit3Host.h"
 
-int main() {
+int main(int argc, char** argv) {
   Tredit3Host host;
   if (!host.ctrl) return 1;
   SetWindowTextW(host.frame, L"tredit3: образец");
@@ -19,6 +21,11 @@ int main() {
   SetFocus(host.hwnd);
   ED(edSetCaretPosition)(host.ctrl, 3, 2);
   SendMessageW(host.hwnd, WM_LBUTTONDBLCLK, 0, MAKELPARAM(30, 3 * 16 + 4));
+  if (argc > 1 && std::string(argv[1]) == "settings") {   // the settings dialog over it
+    void* result = nullptr;
+    if (EVP(envEditorSettingDialog)(host.frame, nullptr, &result, &host.colour)) EVP(envFreeHandle)(result);
+    return 0;
+  }
   MSG msg;
   while (IsWindow(host.frame) && GetMessageW(&msg, nullptr, 0, 0) > 0) TranslateMessage(&msg), DispatchMessageW(&msg);
   return 0;
