@@ -239,7 +239,7 @@ void ColourString(TColourSink& k, int from, int to) {
       memcpy(word.b + 1, k.s + i, size_t(j - i));
       bool slang = LookupWord(word.View()) == 9;
       for (; i < j; ++i)
-        k.classes[i] = slang ? kClsStringSlang : IsLatin(k.s[i]) || IsDigit(k.s[i]) ? uint16_t(kClsStringLatin) : uint16_t(kClsString);
+        k.classes[i] = slang ? uint16_t(kClsStringSlang) : IsLatin(k.s[i]) || IsDigit(k.s[i]) ? uint16_t(kClsStringLatin) : uint16_t(kClsString);
       continue;
     }
     k.classes[i] = IsDigit(c) ? kClsStringLatin : kClsString;

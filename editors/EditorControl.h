@@ -27,6 +27,18 @@ struct TEdColouring {
 struct TEdPosition {
   int32_t Column, Line;
 };
+// What edCreateCtrl is handed; pointers are the platform's size.
+struct TEdCreateRecord {
+  HWND Parent;
+  int32_t* Rect;        // four zeros
+  int32_t Zero;
+  int32_t Flags;        // 1: read only
+  TEdSettings* Settings;
+  TEdColouring* Colouring;  // nil: no colouring
+  int32_t Two;
+  int32_t* Limits;      // {300, 512, line length limit}
+};
+constexpr int32_t kEdReadOnly = 1;
 struct TEdPage {
   HDC Dc;
   int32_t Page;
