@@ -272,7 +272,7 @@ bool TAdvEditor::HandleCommand(unsigned id) {
   switch (id) {
     case 170: Exec(kEdSelectAll); return true;
     case kCmdRedo: Exec(kEdRedo); return true;
-    case kCmdShowFileInExplorer - 3:  // 1020: the document's file in Explorer
+    case kCmdOpenInExplorer:
       if (EditorServiceHooks().ShowFileInExplorer) EditorServiceHooks().ShowFileInExplorer(FileName);
       return true;
     case kCmdEditorSettings: ShowEditorSettings(Frame->Window); return true;

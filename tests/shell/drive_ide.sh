@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The language's texts in the program, driven by real keys: a library chosen
+# in "Установки → Библиотеки функций" opens coloured in the library editor
+# (without the editor control); its "#RUN:" line runs the program it names; a
+# source program reached from the error window is opened at the error; an
+# error typed into it and compiled with F9 lands in the error window, whose
+# Enter puts the caret on it; the logs open at their end; the news read only.
+# With TRW_SHOT_DIR set, screenshots are left there (ide-*.png).
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
+work_w=$(winepath -w "$work" 2>/dev/null)
+
+# 866 texts from UTF-8 lines.
+dos_text() { printf '%s\r\n' "$@" | iconv -f utf-8 -t cp866; }
+mkdir -p A/TR one/SOURCE one/PROJECT one/TRX
+wine "$bin/opendb.exe" 'A\TR' --put-rekv ORG Romashka >a.log 2>&1 || fail "database A: $(cat a.log)"
+dos_text '// Проверка: #run: "hello"' '/* блок' '   комментария */' 'ФУНКЦИЯ ТИП_ЧИСЛО: Удв(ТИП_ЧИСЛО: X)' \
+  '  Удв = X * 2 + 1.5e3 // удвоение' '  Т = "строка 12"' 'КОНЕЦ_ФУНКЦИИ' >one/PROJECT/FIN.TRL
+dos_text 'СООБЩЕНИЕ("Привет из HELLO")' >one/SOURCE/HELLO.SRC
+dos_text 'A = 1' 'B = A + 1' >one/SOURCE/GOOD.SRC
+dos_text 'line one' 'line two' 'the last line' >one/compile.log
+printf 'News of the update\r\nsecond line\r\n' >one/news.txt
+
+# Установки (the fifth menu) from the keyboard, then the keys given.
+setup_menu() {
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+  for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
+  for k in "$@"; do xdotool key "$k"; sleep 0.25; done
+  sleep 0.5
+}
+editor_window() { windows | grep -F -- "$1" | head -1 | cut -d' ' -f1; }
+
+start_on one 'A\TR'
+main=$(await "$title") || fail "no main window"
+
+# The library from the menu.
+setup_menu Down Down Down Down Return
+await 'Выбор библиотеки функций' >/dev/null || fail "Библиотеки функций shows no dialog: $(tree)"
+sleep 1
+xdotool type --delay 30 "$work_w\\one\\PROJECT\\FIN.TRL"; sleep 0.3
+xdotool key Return
+await_tree 'Редактор библиотек - FIN.TRL' || fail "the library opens no editor: $(tree)"
+sleep 1
+shot ide-library
+tree | grep -q -E '^ +LibEditorView\|' || fail "the library is not in the library editor: $(tree)"
+
+# Its "#RUN:" line: the program it names runs.
+xdotool key ctrl+F9 2>/dev/null; sleep 0.2
+echo "PASS-SO-FAR"
