@@ -18,7 +18,8 @@ wine "$bin/opendb.exe" 'A\TR' --put-rekv ORG Romashka >a.log 2>&1 || fail "datab
 dos_text '// Проверка: #run: "hello"' '/* блок' '   комментария */' 'ФУНКЦИЯ ТИП_ЧИСЛО: Удв(ТИП_ЧИСЛО: X)' \
   '  Удв = X * 2 + 1.5e3 // удвоение' '  Т = "строка 12"' 'КОНЕЦ_ФУНКЦИИ' >one/PROJECT/FIN.TRL
 dos_text 'СООБЩЕНИЕ("Привет из HELLO")' >one/SOURCE/HELLO.SRC
-dos_text 'A = 1' 'B = A + 1' >one/SOURCE/GOOD.SRC
+dos_text 'A = 1' 'B = A + 1' 'C = (B' 'D = 4' >one/SOURCE/BAD.SRC
+dos_text '// #RUN: BAD' >one/PROJECT/BADRUN.TRL
 dos_text 'line one' 'line two' 'the last line' >one/compile.log
 printf 'News of the update\r\nsecond line\r\n' >one/news.txt
 
@@ -45,6 +46,50 @@ sleep 1
 shot ide-library
 tree | grep -q -E '^ +LibEditorView\|' || fail "the library is not in the library editor: $(tree)"
 
-# Its "#RUN:" line: the program it names runs.
-xdotool key ctrl+F9 2>/dev/null; sleep 0.2
+# Its "#RUN:" line: F9 (the main menu's "Пересчитать") runs the program it names.
+xdotool key F9
+await_tree 'Привет из HELLO' || fail "the #RUN: program did not run: $(tree)"
+shot ide-run
+xdotool key Return; sleep 1
+
+# A library whose program has an error: the error window lists it.
+choose_library() {
+  setup_menu Down Down Down Down Return
+  await 'Выбор библиотеки функций' >/dev/null || fail "Библиотеки функций shows no dialog: $(tree)"
+  sleep 1
+  xdotool type --delay 30 "$work_w\\one\\PROJECT\\$1"; sleep 0.3
+  xdotool key Return
+  await_tree "Редактор библиотек - $1" || fail "$1 opens no editor: $(tree)"
+  sleep 1
+}
+choose_library BADRUN.TRL
+xdotool key F9
+await_tree 'Ошибки' || fail "no error window after the failed program: $(tree)"
+sleep 1
+shot ide-errors
+# Enter on the message opens the program in the library editor at the error.
+xdotool key Return
+await_tree 'Компилятор - BAD.SRC' || fail "Enter in the error window opens no editor: $(tree)"
+sleep 1
+xdotool type --delay 60 '@'; sleep 0.3
+shot ide-at-error
+# An error typed on the first line, not saved: F9 compiles what the window shows.
+for k in Up Up Up Home; do xdotool key $k; sleep 0.15; done
+xdotool type --delay 60 'Q = = '; sleep 0.3
+xdotool key F9
+await_tree 'Ошибки - ' || fail "no error window after F9: $(tree)"
+sleep 1
+shot ide-errors-typed
+xdotool key Return; sleep 1.5
+xdotool type --delay 60 '#'; sleep 0.3
+shot ide-at-typed-error
+# Файлы (the sixth menu) → Сохранить.
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
+for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
+for k in Down Down Down Return; do xdotool key $k; sleep 0.2; done
+sleep 1
+saved=$(iconv -f cp866 -t utf-8 one/SOURCE/BAD.SRC | tr -d '\r')
+echo "$saved" | sed -n 1p | grep -q '^Q = #= A = 1' || fail "the caret was not put on the typed error: $saved"
+echo "$saved" | sed -n 4p | grep -q '^@D = 4' || fail "the error window did not open the program at its error: $saved"
+[ -f one/SOURCE/BAD.BAK ] || fail "no BAD.BAK kept: $(ls one/SOURCE)"
 echo "PASS-SO-FAR"
