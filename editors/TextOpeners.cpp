@@ -99,7 +99,8 @@ TUiObject* FindFileWindow(const std::string& file) {
   return nullptr;
 }
 
-bool OpenLibraryFile(const std::string& file, const std::string& caption, bool source, const TGotoPosition* pos) {
+bool OpenLibraryFile(const std::string& name, const std::string& caption, bool source, const TGotoPosition* pos) {
+  std::string file = ExpandPath(name);
   if (BringOpen(file, pos)) return true;
   if (IsEditorControlAvailable()) {
     TEditorKind* kind = source ? new TSourceKind : new TLibraryKind;
@@ -130,7 +131,8 @@ bool OpenLibraryText(const std::string& file, const TGotoPosition* pos) {
   return OpenLibraryFile(file, "", false, pos);
 }
 
-bool OpenTextFile(const std::string& file, bool dos, const TGotoPosition* pos) {
+bool OpenTextFile(const std::string& name, bool dos, const TGotoPosition* pos) {
+  std::string file = ExpandPath(name);
   int64_t size = 0;
   if (EnvFileSize(PStr(std::string_view(file)).b, size) && size > kLargeTextLimit) {
     ShowLargeLogFile(file, dos);
@@ -159,7 +161,8 @@ void ShowLargeLogFile(const std::string& file, bool dos) {
     EditorServiceHooks().ShowFileInExplorer(file);
 }
 
-bool OpenCaptionedText(const std::string& file, const std::string& caption, bool dos, const TGotoPosition* pos) {
+bool OpenCaptionedText(const std::string& name, const std::string& caption, bool dos, const TGotoPosition* pos) {
+  std::string file = ExpandPath(name);
   if (BringOpen(file, pos)) return true;
   if (IsEditorControlAvailable()) return OpenAdvancedEditor(new TDocViewKind(caption, dos), file, pos);
   return OpenOwnText(file, caption, dos, true, pos);

@@ -21,7 +21,8 @@ dos_text 'СООБЩЕНИЕ("Привет из HELLO")' >one/SOURCE/HELLO.SRC
 dos_text 'A = 1' 'B = A + 1' 'C = (B' 'D = 4' >one/SOURCE/BAD.SRC
 dos_text '// #RUN: BAD' >one/PROJECT/BADRUN.TRL
 dos_text 'line one' 'line two' 'the last line' >one/compile.log
-printf 'News of the update\r\nsecond line\r\n' >one/news.txt
+# The news beside the database's description (the menu looks in the start folder).
+printf 'News of the update\r\nsecond line\r\n' | tee one/news.txt >A/TR/news.txt
 
 # Установки (the fifth menu) from the keyboard, then the keys given.
 setup_menu() {
@@ -92,4 +93,34 @@ saved=$(iconv -f cp866 -t utf-8 one/SOURCE/BAD.SRC | tr -d '\r')
 echo "$saved" | sed -n 1p | grep -q '^Q = #= A = 1' || fail "the caret was not put on the typed error: $saved"
 echo "$saved" | sed -n 4p | grep -q '^@D = 4' || fail "the error window did not open the program at its error: $saved"
 [ -f one/SOURCE/BAD.BAK ] || fail "no BAD.BAK kept: $(ls one/SOURCE)"
-echo "PASS-SO-FAR"
+files_save() {
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
+  for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
+  for k in Down Down Down Return; do xdotool key $k; sleep 0.2; done
+  sleep 1
+}
+
+# Установки → Компилятор → the compile log (the third from its end): at its end.
+setup_menu Down Down Down Down Down Right Up Up Up Return
+await_tree 'compile.log' || fail "the compile log opens no window: $(tree)"
+sleep 1
+xdotool type --delay 60 'Z'; sleep 0.3
+shot ide-log
+files_save
+# The text ends with a line break: its last line is the empty one after it.
+[ "$(tr -d '\r' <one/compile.log | tail -2 | paste -sd'|')" = 'the last line|Z' ] ||
+  fail "the log did not open at its end: $(cat one/compile.log)"
+
+# Справка → Что нового в обновлении: read only.
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
+for k in Left Left Left; do xdotool key $k; sleep 0.3; done
+for k in Up Up; do xdotool key $k; sleep 0.25; done
+xdotool key Return
+await_tree 'Что нового в обновлении' || fail "the news open no window: $(tree)"
+sleep 1
+xdotool type --delay 60 'X'; sleep 0.3
+shot ide-news
+files_save
+grep -q X A/TR/news.txt && fail "the news were changed: $(cat A/TR/news.txt)"
+close_main
+echo "PASS"
