@@ -327,7 +327,7 @@ LRESULT CALLBACK TAdvEditor::ControlProc(HWND window, UINT message, WPARAM wPara
     RemovePropA(window, kWrapperProp);
     SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     e->CtrlWindow = nullptr;
-    e->Ctrl = 0;  // the control is gone with its window
+    e->Ctrl = nullptr;  // the control is gone with its window
     return CallWindowProcA(previous, window, message, wParam, lParam);
   }
   r = CallWindowProcA(previous, window, message, wParam, lParam);

@@ -23,7 +23,7 @@ constexpr UINT_PTR kFileWatchTimer = 1212;
 class TAdvEditor {
  public:
   TEditorControlLib* Binding = nullptr;
-  int32_t Ctrl = 0;
+  TEdHandle Ctrl = nullptr;
   HWND CtrlWindow = nullptr;
   TAdvEditFrame* Frame = nullptr;
   TEdSettings Settings{};

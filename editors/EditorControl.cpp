@@ -96,36 +96,36 @@ void TEditorControlLib::Unload() {
 
 TEditorControlLib::~TEditorControlLib() { Unload(); }
 
-int32_t TEditorControlLib::CreateCtrl(void* record) { return Call(create_, record); }
-void TEditorControlLib::DestroyCtrl(int32_t ctrl) { Call(destroy_, ctrl); }
-HWND TEditorControlLib::GetHwnd(int32_t ctrl) { return Call(getHwnd_, ctrl); }
-bool TEditorControlLib::LoadFile(int32_t ctrl, const wchar_t* file, int32_t* mode) {
+TEdHandle TEditorControlLib::CreateCtrl(void* record) { return Call(create_, record); }
+void TEditorControlLib::DestroyCtrl(TEdHandle ctrl) { Call(destroy_, ctrl); }
+HWND TEditorControlLib::GetHwnd(TEdHandle ctrl) { return Call(getHwnd_, ctrl); }
+bool TEditorControlLib::LoadFile(TEdHandle ctrl, const wchar_t* file, int32_t* mode) {
   return Call(loadFile_, ctrl, file, mode) != 0;
 }
-bool TEditorControlLib::SaveFile(int32_t ctrl, const wchar_t* file, int32_t mode) {
+bool TEditorControlLib::SaveFile(TEdHandle ctrl, const wchar_t* file, int32_t mode) {
   return Call(saveFile_, ctrl, file, mode) != 0;
 }
-bool TEditorControlLib::LoadText(int32_t ctrl, const wchar_t* text, int32_t lastIndex) {
+bool TEditorControlLib::LoadText(TEdHandle ctrl, const wchar_t* text, int32_t lastIndex) {
   return Call(loadText_, ctrl, text, lastIndex) != 0;
 }
-void TEditorControlLib::SetCaretPosition(int32_t ctrl, int32_t line, int32_t column) {
+void TEditorControlLib::SetCaretPosition(TEdHandle ctrl, int32_t line, int32_t column) {
   Call(setCaret_, ctrl, line, column);
 }
-bool TEditorControlLib::GetPosition(int32_t ctrl, TEdPosition* position) {
+bool TEditorControlLib::GetPosition(TEdHandle ctrl, TEdPosition* position) {
   return Call(getPosition_, ctrl, int32_t(1), position) != 0;
 }
-int32_t TEditorControlLib::GetMode(int32_t ctrl, int32_t selector) { return Call(getMode_, ctrl, selector); }
-void TEditorControlLib::ExecCommand(int32_t ctrl, int32_t command) { Call(exec_, ctrl, command); }
-bool TEditorControlLib::CanExecCommand(int32_t ctrl, int32_t command) { return Call(canExec_, ctrl, command) != 0; }
-bool TEditorControlLib::InsertText(int32_t ctrl, const wchar_t* text) { return Call(insertText_, ctrl, text) != 0; }
-int32_t TEditorControlLib::GetLineCount(int32_t ctrl) { return Call(lineCount_, ctrl); }
-bool TEditorControlLib::GetLine(int32_t ctrl, int32_t line, int32_t* length, wchar_t* buffer, int32_t flag) {
+int32_t TEditorControlLib::GetMode(TEdHandle ctrl, int32_t selector) { return Call(getMode_, ctrl, selector); }
+void TEditorControlLib::ExecCommand(TEdHandle ctrl, int32_t command) { Call(exec_, ctrl, command); }
+bool TEditorControlLib::CanExecCommand(TEdHandle ctrl, int32_t command) { return Call(canExec_, ctrl, command) != 0; }
+bool TEditorControlLib::InsertText(TEdHandle ctrl, const wchar_t* text) { return Call(insertText_, ctrl, text) != 0; }
+int32_t TEditorControlLib::GetLineCount(TEdHandle ctrl) { return Call(lineCount_, ctrl); }
+bool TEditorControlLib::GetLine(TEdHandle ctrl, int32_t line, int32_t* length, wchar_t* buffer, int32_t flag) {
   return Call(getLine_, ctrl, line, length, buffer, flag) != 0;
 }
-void TEditorControlLib::ReloadTuneSettings(int32_t ctrl, TEdSettings* settings) { Call(reload_, ctrl, settings); }
-int32_t TEditorControlLib::PreparePrinting(int32_t ctrl, void* record) { return Call(prepare_, ctrl, record); }
-void TEditorControlLib::PrintingOver(int32_t ctrl) { Call(printingOver_, ctrl); }
-bool TEditorControlLib::PrintPage(int32_t ctrl, TEdPage* page) { return Call(printPage_, ctrl, page) != 0; }
+void TEditorControlLib::ReloadTuneSettings(TEdHandle ctrl, TEdSettings* settings) { Call(reload_, ctrl, settings); }
+int32_t TEditorControlLib::PreparePrinting(TEdHandle ctrl, void* record) { return Call(prepare_, ctrl, record); }
+void TEditorControlLib::PrintingOver(TEdHandle ctrl) { Call(printingOver_, ctrl); }
+bool TEditorControlLib::PrintPage(TEdHandle ctrl, TEdPage* page) { return Call(printPage_, ctrl, page) != 0; }
 bool TEditorControlLib::SettingDialog(HWND owner, TEdSettings* settings, void** result, TEdColouring* colouring) {
   FPModeOutsideGuard guard;
   return envDialog_(owner, settings, result, colouring) != 0;

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+// A control made by edCreateCtrl; pointer-sized.
+using TEdHandle = void*;
+
 // Commands of the control.
 enum : int32_t {
   kEdUndo = 1, kEdRedo = 2, kEdFind = 3, kEdReplace = 4, kEdCut = 5, kEdCopy = 6, kEdPaste = 7, kEdSelectAll = 8
@@ -50,23 +53,23 @@ constexpr uint16_t kNoEditorControlFlag = 0x0400;
 
 class TEditorControlLib {
  public:
-  using TCreate = int32_t(WINAPI*)(void* record);
-  using THandle = void(WINAPI*)(int32_t ctrl);
-  using TGetHwnd = HWND(WINAPI*)(int32_t ctrl);
-  using TLoadFile = BOOL(WINAPI*)(int32_t ctrl, const wchar_t* file, int32_t* mode);
-  using TSaveFile = BOOL(WINAPI*)(int32_t ctrl, const wchar_t* file, int32_t mode);
-  using TLoadText = BOOL(WINAPI*)(int32_t ctrl, const wchar_t* text, int32_t lastIndex);
-  using TSetCaret = void(WINAPI*)(int32_t ctrl, int32_t line, int32_t column);
-  using TGetPosition = BOOL(WINAPI*)(int32_t ctrl, int32_t selector, TEdPosition* position);
-  using TGetMode = int32_t(WINAPI*)(int32_t ctrl, int32_t selector);
-  using TExec = void(WINAPI*)(int32_t ctrl, int32_t command);
-  using TCanExec = BOOL(WINAPI*)(int32_t ctrl, int32_t command);
-  using TInsertText = BOOL(WINAPI*)(int32_t ctrl, const wchar_t* text);
-  using TLineCount = int32_t(WINAPI*)(int32_t ctrl);
-  using TGetLine = BOOL(WINAPI*)(int32_t ctrl, int32_t line, int32_t* length, wchar_t* buffer, int32_t flag);
-  using TReload = void(WINAPI*)(int32_t ctrl, TEdSettings* settings);
-  using TPrepare = int32_t(WINAPI*)(int32_t ctrl, void* record);
-  using TPrintPage = BOOL(WINAPI*)(int32_t ctrl, TEdPage* page);
+  using TCreate = TEdHandle(WINAPI*)(void* record);
+  using THandle = void(WINAPI*)(TEdHandle ctrl);
+  using TGetHwnd = HWND(WINAPI*)(TEdHandle ctrl);
+  using TLoadFile = BOOL(WINAPI*)(TEdHandle ctrl, const wchar_t* file, int32_t* mode);
+  using TSaveFile = BOOL(WINAPI*)(TEdHandle ctrl, const wchar_t* file, int32_t mode);
+  using TLoadText = BOOL(WINAPI*)(TEdHandle ctrl, const wchar_t* text, int32_t lastIndex);
+  using TSetCaret = void(WINAPI*)(TEdHandle ctrl, int32_t line, int32_t column);
+  using TGetPosition = BOOL(WINAPI*)(TEdHandle ctrl, int32_t selector, TEdPosition* position);
+  using TGetMode = int32_t(WINAPI*)(TEdHandle ctrl, int32_t selector);
+  using TExec = void(WINAPI*)(TEdHandle ctrl, int32_t command);
+  using TCanExec = BOOL(WINAPI*)(TEdHandle ctrl, int32_t command);
+  using TInsertText = BOOL(WINAPI*)(TEdHandle ctrl, const wchar_t* text);
+  using TLineCount = int32_t(WINAPI*)(TEdHandle ctrl);
+  using TGetLine = BOOL(WINAPI*)(TEdHandle ctrl, int32_t line, int32_t* length, wchar_t* buffer, int32_t flag);
+  using TReload = void(WINAPI*)(TEdHandle ctrl, TEdSettings* settings);
+  using TPrepare = int32_t(WINAPI*)(TEdHandle ctrl, void* record);
+  using TPrintPage = BOOL(WINAPI*)(TEdHandle ctrl, TEdPage* page);
   using TEnvManage = void(WINAPI*)();
   using TEnvDialog = BOOL(WINAPI*)(HWND owner, TEdSettings* settings, void** result, TEdColouring* colouring);
   using TEnvDump = int32_t(WINAPI*)(void* result, void* buffer, int32_t length);
@@ -76,24 +79,24 @@ class TEditorControlLib {
   static TEditorControlLib* Create(const char* libraryName = "tredit3.dll");
   ~TEditorControlLib();
 
-  int32_t CreateCtrl(void* record);
-  void DestroyCtrl(int32_t ctrl);
-  HWND GetHwnd(int32_t ctrl);
-  bool LoadFile(int32_t ctrl, const wchar_t* file, int32_t* mode);
-  bool SaveFile(int32_t ctrl, const wchar_t* file, int32_t mode);
-  bool LoadText(int32_t ctrl, const wchar_t* text, int32_t lastIndex);
-  void SetCaretPosition(int32_t ctrl, int32_t line, int32_t column);
-  bool GetPosition(int32_t ctrl, TEdPosition* position);
-  int32_t GetMode(int32_t ctrl, int32_t selector);
-  void ExecCommand(int32_t ctrl, int32_t command);
-  bool CanExecCommand(int32_t ctrl, int32_t command);
-  bool InsertText(int32_t ctrl, const wchar_t* text);
-  int32_t GetLineCount(int32_t ctrl);
-  bool GetLine(int32_t ctrl, int32_t line, int32_t* length, wchar_t* buffer, int32_t flag);
-  void ReloadTuneSettings(int32_t ctrl, TEdSettings* settings);
-  int32_t PreparePrinting(int32_t ctrl, void* record);
-  void PrintingOver(int32_t ctrl);
-  bool PrintPage(int32_t ctrl, TEdPage* page);
+  TEdHandle CreateCtrl(void* record);
+  void DestroyCtrl(TEdHandle ctrl);
+  HWND GetHwnd(TEdHandle ctrl);
+  bool LoadFile(TEdHandle ctrl, const wchar_t* file, int32_t* mode);
+  bool SaveFile(TEdHandle ctrl, const wchar_t* file, int32_t mode);
+  bool LoadText(TEdHandle ctrl, const wchar_t* text, int32_t lastIndex);
+  void SetCaretPosition(TEdHandle ctrl, int32_t line, int32_t column);
+  bool GetPosition(TEdHandle ctrl, TEdPosition* position);
+  int32_t GetMode(TEdHandle ctrl, int32_t selector);
+  void ExecCommand(TEdHandle ctrl, int32_t command);
+  bool CanExecCommand(TEdHandle ctrl, int32_t command);
+  bool InsertText(TEdHandle ctrl, const wchar_t* text);
+  int32_t GetLineCount(TEdHandle ctrl);
+  bool GetLine(TEdHandle ctrl, int32_t line, int32_t* length, wchar_t* buffer, int32_t flag);
+  void ReloadTuneSettings(TEdHandle ctrl, TEdSettings* settings);
+  int32_t PreparePrinting(TEdHandle ctrl, void* record);
+  void PrintingOver(TEdHandle ctrl);
+  bool PrintPage(TEdHandle ctrl, TEdPage* page);
   bool SettingDialog(HWND owner, TEdSettings* settings, void** result, TEdColouring* colouring);
   int32_t GetDumpByHandle(void* result, void* buffer, int32_t length) { return envDump_(result, buffer, length); }
   void FreeHandle(void* result) { envFree_(result); }
