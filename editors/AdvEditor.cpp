@@ -72,11 +72,11 @@ int32_t TAdvEditor::StartingMode() {
 }
 
 bool TAdvEditor::CreateControl() {
-  int32_t rect[4] = {0, 0, 0, 0};
   int32_t limits[3] = {300, 512, Kind->ShortLines() ? 255 : 512};
-  TEdColouring colouring{reinterpret_cast<void*>(&ColourLine), Colourer};
-  TEdCreateRecord record{Frame->Window, rect, 0, Kind->IsReadOnly() ? kEdReadOnly : 0, &Settings,
-                         Colourer ? &colouring : nullptr, 2, limits};
+  EdColourRecord colouring{&ColourLine, Colourer};
+  RECT zero{0, 0, 0, 0};
+  EdCreateRecord record{Frame->Window, &zero, 0, Kind->IsReadOnly() ? kEdReadOnly : 0, &Settings,
+                        Colourer ? &colouring : nullptr, 2, limits};
   Ctrl = Binding->CreateCtrl(&record);
   if (!Ctrl) return false;
   CtrlWindow = Binding->GetHwnd(Ctrl);
@@ -218,9 +218,9 @@ std::string TAdvEditor::LineText(int32_t line, int32_t flag) {
 }
 
 bool TAdvEditor::GetCaret(int32_t& column, int32_t& line) {
-  TEdPosition p{-1, -1};
+  EdPosition p{-1, -1};
   if (!Ctrl || !Binding->GetPosition(Ctrl, &p)) return false;
-  column = p.Column, line = p.Line;
+  column = p.column, line = p.line;
   return true;
 }
 

@@ -26,7 +26,7 @@ class TAdvEditor {
   TEdHandle Ctrl = nullptr;
   HWND CtrlWindow = nullptr;
   TAdvEditFrame* Frame = nullptr;
-  TEdSettings Settings{};
+  EdSettingsRecord Settings{};
   std::string FileName;
   int32_t Mode = kModeDos866;
   int32_t CaretColumn = -1, CaretLine = -1;  // 0-based as the control reports them

@@ -111,7 +111,7 @@ bool TEditorControlLib::LoadText(TEdHandle ctrl, const wchar_t* text, int32_t la
 void TEditorControlLib::SetCaretPosition(TEdHandle ctrl, int32_t line, int32_t column) {
   Call(setCaret_, ctrl, line, column);
 }
-bool TEditorControlLib::GetPosition(TEdHandle ctrl, TEdPosition* position) {
+bool TEditorControlLib::GetPosition(TEdHandle ctrl, EdPosition* position) {
   return Call(getPosition_, ctrl, int32_t(1), position) != 0;
 }
 int32_t TEditorControlLib::GetMode(TEdHandle ctrl, int32_t selector) { return Call(getMode_, ctrl, selector); }
@@ -122,11 +122,11 @@ int32_t TEditorControlLib::GetLineCount(TEdHandle ctrl) { return Call(lineCount_
 bool TEditorControlLib::GetLine(TEdHandle ctrl, int32_t line, int32_t* length, wchar_t* buffer, int32_t flag) {
   return Call(getLine_, ctrl, line, length, buffer, flag) != 0;
 }
-void TEditorControlLib::ReloadTuneSettings(TEdHandle ctrl, TEdSettings* settings) { Call(reload_, ctrl, settings); }
+void TEditorControlLib::ReloadTuneSettings(TEdHandle ctrl, EdSettingsRecord* settings) { Call(reload_, ctrl, settings); }
 int32_t TEditorControlLib::PreparePrinting(TEdHandle ctrl, void* record) { return Call(prepare_, ctrl, record); }
 void TEditorControlLib::PrintingOver(TEdHandle ctrl) { Call(printingOver_, ctrl); }
-bool TEditorControlLib::PrintPage(TEdHandle ctrl, TEdPage* page) { return Call(printPage_, ctrl, page) != 0; }
-bool TEditorControlLib::SettingDialog(HWND owner, TEdSettings* settings, void** result, TEdColouring* colouring) {
+bool TEditorControlLib::PrintPage(TEdHandle ctrl, EdPageRecord* page) { return Call(printPage_, ctrl, page) != 0; }
+bool TEditorControlLib::SettingDialog(HWND owner, EdSettingsRecord* settings, void** result, EdColourRecord* colouring) {
   FPModeOutsideGuard guard;
   return envDialog_(owner, settings, result, colouring) != 0;
 }
@@ -145,7 +145,7 @@ TEditorControlLib* GetEditorControl() { return EditorControl; }
 
 bool IsEditorControlAvailable() { return EditorControl && !(OptionsWord() & kNoEditorControlFlag); }
 
-TEdSettings GetEditorSettings() {
+EdSettingsRecord GetEditorSettings() {
   return {gSettings.empty() ? nullptr : gSettings.data(), int32_t(gSettings.size())};
 }
 
@@ -195,8 +195,8 @@ TColourer* NewColourer() {
 void ShowEditorSettings(HWND owner) {
   if (!EditorControl) return;
   TColourer* colourer = NewColourer();
-  TEdColouring colouring{reinterpret_cast<void*>(&ColourLine), colourer};
-  TEdSettings settings = GetEditorSettings();
+  EdColourRecord colouring{&ColourLine, colourer};
+  EdSettingsRecord settings = GetEditorSettings();
   void* result = nullptr;
   if (EditorControl->SettingDialog(owner, &settings, &result, &colouring)) {
     FreeEditorSettings();
@@ -274,7 +274,8 @@ void ColourPiece(void* context, int kind, int from, int to) {
 }
 }  // namespace
 
-void WINAPI ColourLine(TColourer* context, wchar_t* line, uint32_t flags) {
+void WINAPI ColourLine(void* colourer, wchar_t* line, int32_t flags) {
+  auto* context = static_cast<TColourer*>(colourer);
   if (!context || !line) return;
   int wide = int(wcslen(line));
   if (wide == 0) return;
@@ -284,7 +285,7 @@ void WINAPI ColourLine(TColourer* context, wchar_t* line, uint32_t flags) {
   n = WideCharToMultiByte(1251, 0, line, n, reinterpret_cast<char*>(text), 255, "?", nullptr);
   uint16_t classes[256];
   std::fill(classes, classes + 256, uint16_t(kClsPlain));
-  bool inComment = flags & kColourInComment;
+  bool inComment = flags & kEdCommentFlag;
   TColourSink sink{text, classes, context->AltFunctions != 0};
   ScanProgramLine(text, n, inComment, ColourPiece, &sink);
   for (int i = 0; i < wide; ++i) line[i] = wchar_t(i < n ? classes[i] : uint16_t(kClsPlain));

@@ -9,44 +9,10 @@
 #include <cstdint>
 #include <string>
 
-// A control made by edCreateCtrl; pointer-sized.
-using TEdHandle = void*;
+#include "outside/tredit3/tredit3.h"
 
-// Commands of the control.
-enum : int32_t {
-  kEdUndo = 1, kEdRedo = 2, kEdFind = 3, kEdReplace = 4, kEdCut = 5, kEdCopy = 6, kEdPaste = 7, kEdSelectAll = 8
-};
-
-// Records the control and the settings dialog take, in their stored layout.
-#pragma pack(push, 4)
-struct TEdSettings {
-  const void* Blob;
-  int32_t Length;
-};
-struct TEdColouring {
-  void* Callback;  // ColourLine
-  void* Context;   // the colourer
-};
-struct TEdPosition {
-  int32_t Column, Line;
-};
-// What edCreateCtrl is handed; pointers are the platform's size.
-struct TEdCreateRecord {
-  HWND Parent;
-  int32_t* Rect;        // four zeros
-  int32_t Zero;
-  int32_t Flags;        // 1: read only
-  TEdSettings* Settings;
-  TEdColouring* Colouring;  // nil: no colouring
-  int32_t Two;
-  int32_t* Limits;      // {300, 512, line length limit}
-};
-constexpr int32_t kEdReadOnly = 1;
-struct TEdPage {
-  HDC Dc;
-  int32_t Page;
-};
-#pragma pack(pop)
+// The control's records and commands are those of its header.
+using TEdHandle = EdHandle;
 
 // The option word's bit that switches the control off.
 constexpr uint16_t kNoEditorControlFlag = 0x0400;
@@ -60,18 +26,18 @@ class TEditorControlLib {
   using TSaveFile = BOOL(WINAPI*)(TEdHandle ctrl, const wchar_t* file, int32_t mode);
   using TLoadText = BOOL(WINAPI*)(TEdHandle ctrl, const wchar_t* text, int32_t lastIndex);
   using TSetCaret = void(WINAPI*)(TEdHandle ctrl, int32_t line, int32_t column);
-  using TGetPosition = BOOL(WINAPI*)(TEdHandle ctrl, int32_t selector, TEdPosition* position);
+  using TGetPosition = BOOL(WINAPI*)(TEdHandle ctrl, int32_t selector, EdPosition* position);
   using TGetMode = int32_t(WINAPI*)(TEdHandle ctrl, int32_t selector);
   using TExec = void(WINAPI*)(TEdHandle ctrl, int32_t command);
   using TCanExec = BOOL(WINAPI*)(TEdHandle ctrl, int32_t command);
   using TInsertText = BOOL(WINAPI*)(TEdHandle ctrl, const wchar_t* text);
   using TLineCount = int32_t(WINAPI*)(TEdHandle ctrl);
   using TGetLine = BOOL(WINAPI*)(TEdHandle ctrl, int32_t line, int32_t* length, wchar_t* buffer, int32_t flag);
-  using TReload = void(WINAPI*)(TEdHandle ctrl, TEdSettings* settings);
+  using TReload = void(WINAPI*)(TEdHandle ctrl, EdSettingsRecord* settings);
   using TPrepare = int32_t(WINAPI*)(TEdHandle ctrl, void* record);
-  using TPrintPage = BOOL(WINAPI*)(TEdHandle ctrl, TEdPage* page);
+  using TPrintPage = BOOL(WINAPI*)(TEdHandle ctrl, EdPageRecord* page);
   using TEnvManage = void(WINAPI*)();
-  using TEnvDialog = BOOL(WINAPI*)(HWND owner, TEdSettings* settings, void** result, TEdColouring* colouring);
+  using TEnvDialog = BOOL(WINAPI*)(HWND owner, EdSettingsRecord* settings, void** result, EdColourRecord* colouring);
   using TEnvDump = int32_t(WINAPI*)(void* result, void* buffer, int32_t length);
   using TEnvFree = void(WINAPI*)(void* result);
 
@@ -86,18 +52,18 @@ class TEditorControlLib {
   bool SaveFile(TEdHandle ctrl, const wchar_t* file, int32_t mode);
   bool LoadText(TEdHandle ctrl, const wchar_t* text, int32_t lastIndex);
   void SetCaretPosition(TEdHandle ctrl, int32_t line, int32_t column);
-  bool GetPosition(TEdHandle ctrl, TEdPosition* position);
+  bool GetPosition(TEdHandle ctrl, EdPosition* position);
   int32_t GetMode(TEdHandle ctrl, int32_t selector);
   void ExecCommand(TEdHandle ctrl, int32_t command);
   bool CanExecCommand(TEdHandle ctrl, int32_t command);
   bool InsertText(TEdHandle ctrl, const wchar_t* text);
   int32_t GetLineCount(TEdHandle ctrl);
   bool GetLine(TEdHandle ctrl, int32_t line, int32_t* length, wchar_t* buffer, int32_t flag);
-  void ReloadTuneSettings(TEdHandle ctrl, TEdSettings* settings);
+  void ReloadTuneSettings(TEdHandle ctrl, EdSettingsRecord* settings);
   int32_t PreparePrinting(TEdHandle ctrl, void* record);
   void PrintingOver(TEdHandle ctrl);
-  bool PrintPage(TEdHandle ctrl, TEdPage* page);
-  bool SettingDialog(HWND owner, TEdSettings* settings, void** result, TEdColouring* colouring);
+  bool PrintPage(TEdHandle ctrl, EdPageRecord* page);
+  bool SettingDialog(HWND owner, EdSettingsRecord* settings, void** result, EdColourRecord* colouring);
   int32_t GetDumpByHandle(void* result, void* buffer, int32_t length) { return envDump_(result, buffer, length); }
   void FreeHandle(void* result) { envFree_(result); }
 
@@ -151,7 +117,7 @@ TEditorControlLib* GetEditorControl();
 bool IsEditorControlAvailable();
 
 // The settings blob handed to every control.
-TEdSettings GetEditorSettings();
+EdSettingsRecord GetEditorSettings();
 void FreeEditorSettings();
 // "advedit.cfg" of the current folder; a missing file leaves no blob.
 void LoadEditorSettings();
@@ -168,10 +134,11 @@ TColourer* NewColourer();
 
 // Colour classes of the control.
 enum : uint16_t {
-  kClsPlain = 1, kClsWord = 2, kClsKeyword = 3, kClsSign = 4, kClsString = 5, kClsLiteral = 6, kClsComment = 7,
-  kClsStringLatin = 8, kClsStringSlang = 9, kClsMacro = 100, kClsField = 101, kClsFunctionAlt = 102
+  kClsPlain = kEdClsText, kClsWord = kEdClsWord, kClsKeyword = kEdClsKeyword, kClsSign = kEdClsOperator,
+  kClsString = kEdClsString, kClsLiteral = kEdClsNumber, kClsComment = kEdClsComment,
+  kClsStringLatin = kEdClsStringWord, kClsStringSlang = kEdClsStringSlang, kClsMacro = kEdClsMacro,
+  kClsField = kEdClsField, kClsFunctionAlt = kEdClsFunctionAlt
 };
-constexpr uint32_t kColourInComment = 1;
 // The control's callback: overwrites each character of the wide line with its
 // class. Lines are read by the language's own reader.
-void WINAPI ColourLine(TColourer* context, wchar_t* line, uint32_t flags);
+void WINAPI ColourLine(void* context, wchar_t* line, int32_t flags);
