@@ -112,7 +112,11 @@ ide_pass() {
   sleep 1
   xdotool type --delay 60 'Z'; sleep 0.3
   shot ide-$view-log
-  files_save
+  # Closed: the question about the change is answered Yes (the log's own
+  # window has no save command of its own in the advanced editor).
+  xdotool key ctrl+F4
+  await_tree 'Сохранить изменения' || fail "closing the changed log asks nothing: $(tree)"
+  xdotool key Return; sleep 1
   # The text ends with a line break: its last line is the empty one after it.
   [ "$(tr -d '\r' <one/compile.log | tail -2 | paste -sd'|')" = 'the last line|Z' ] ||
     fail "the log did not open at its end: $(cat one/compile.log)"
