@@ -279,12 +279,21 @@ void WINAPI ColourLine(void* colourer, wchar_t* line, int32_t flags) {
   if (!context || !line) return;
   int wide = int(wcslen(line));
   if (wide == 0) return;
+  // One character for one, so that the classes land on the control's
+  // positions; through a table, as the control asks for every line it paints.
+  static const std::vector<unsigned char> ansi = [] {
+    std::vector<unsigned char> table(65536, '?');
+    std::vector<wchar_t> all(65536);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = wchar_t(i ? i : ' ');
+    WideCharToMultiByte(1251, 0, all.data(), 65536, reinterpret_cast<char*>(table.data()), 65536, "?", nullptr);
+    table[0] = 0;
+    return table;
+  }();
   unsigned char text[256];
   int n = std::min(wide, 255);
-  // One character for one: the classes land on the control's positions.
-  n = WideCharToMultiByte(1251, 0, line, n, reinterpret_cast<char*>(text), 255, "?", nullptr);
+  for (int i = 0; i < n; ++i) text[i] = ansi[uint16_t(line[i])];
   uint16_t classes[256];
-  std::fill(classes, classes + 256, uint16_t(kClsPlain));
+  std::fill(classes, classes + n, uint16_t(kClsPlain));
   bool inComment = flags & kEdCommentFlag;
   TColourSink sink{text, classes, context->AltFunctions != 0};
   ScanProgramLine(text, n, inComment, ColourPiece, &sink);
