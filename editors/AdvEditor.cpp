@@ -101,10 +101,10 @@ bool TAdvEditor::LoadInitial() {
   return true;
 }
 
-void TAdvEditor::RememberFileTime() {
+void TAdvEditor::RememberFileTime(const std::string& name) {
   if (!Kind->WatchesFile()) return;
   uint32_t stamp = 0;
-  FileTime = FileDateStamp(FileName, &stamp) ? stamp : 0;
+  FileTime = FileDateStamp(name, &stamp) ? stamp : 0;
 }
 
 bool TAdvEditor::LoadFile(const std::string& name, int32_t mode) {
@@ -118,10 +118,7 @@ bool TAdvEditor::LoadFile(const std::string& name, int32_t mode) {
   bool ok = Binding->LoadFile(Ctrl, wide.c_str(), &newMode);
   if (ok) {
     Mode = newMode;
-    std::string keep = FileName;
-    FileName = name;
-    RememberFileTime();
-    FileName = keep;
+    RememberFileTime(name);
   }
   return ok;
 }
@@ -131,10 +128,7 @@ bool TAdvEditor::SaveFile(const std::string& name, int32_t mode) {
   bool ok = Binding->SaveFile(Ctrl, wide.c_str(), mode);
   if (ok) {
     Mode = mode;
-    std::string keep = FileName;
-    FileName = name;
-    RememberFileTime();
-    FileName = keep;
+    RememberFileTime(name);
   }
   return ok;
 }

@@ -75,7 +75,7 @@ class TAdvEditor {
  private:
   static LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OwnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-  void RememberFileTime();
+  void RememberFileTime(const std::string& name);
 };
 
 class TAdvEditFrame : public TCommandWindow {

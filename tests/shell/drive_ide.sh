@@ -42,14 +42,18 @@ ide_pass() {
   start_on one 'A\TR'
   main=$(await "$title") || fail "no main window"
 
+  choose_library() {
+    setup_menu Down Down Down Down Return
+    await 'Выбор библиотеки функций' >/dev/null || fail "Библиотеки функций shows no dialog: $(tree)"
+    sleep 1
+    xdotool type --delay 30 "$work_w\\one\\PROJECT\\$1"; sleep 0.3
+    xdotool key Return
+    await_tree "Редактор библиотек - $1" || fail "$1 opens no editor: $(tree)"
+    sleep 1
+  }
+
   # The library from the menu.
-  setup_menu Down Down Down Down Return
-  await 'Выбор библиотеки функций' >/dev/null || fail "Библиотеки функций shows no dialog: $(tree)"
-  sleep 1
-  xdotool type --delay 30 "$work_w\\one\\PROJECT\\FIN.TRL"; sleep 0.3
-  xdotool key Return
-  await_tree 'Редактор библиотек - FIN.TRL' || fail "the library opens no editor: $(tree)"
-  sleep 1
+  choose_library FIN.TRL
   shot ide-$view-library
   tree | grep -q -E "^ +[*]?$view\\|" || fail "the library is not in $view: $(tree)"
 
@@ -60,15 +64,6 @@ ide_pass() {
   xdotool key Return; sleep 1
 
   # A library whose program has an error: the error window lists it.
-  choose_library() {
-    setup_menu Down Down Down Down Return
-    await 'Выбор библиотеки функций' >/dev/null || fail "Библиотеки функций shows no dialog: $(tree)"
-    sleep 1
-    xdotool type --delay 30 "$work_w\\one\\PROJECT\\$1"; sleep 0.3
-    xdotool key Return
-    await_tree "Редактор библиотек - $1" || fail "$1 opens no editor: $(tree)"
-    sleep 1
-  }
   choose_library BADRUN.TRL
   xdotool key F9
   await_tree 'Ошибки' || fail "no error window after the failed program: $(tree)"
@@ -99,6 +94,16 @@ ide_pass() {
   echo "$saved" | sed -n 1p | grep -q '^Q = #= A = 1' || fail "the caret was not put on the typed error: $saved"
   echo "$saved" | sed -n 4p | grep -q '^@D = 4' || fail "the error window did not open the program at its error: $saved"
   [ -f one/SOURCE/BAD.BAK ] || fail "no BAD.BAK kept: $(ls one/SOURCE)"
+  if [ "$view" = AdvEditFrame ]; then
+    # Another program writes the file: the unchanged window takes it from the
+    # disk, keeping what it showed as BAD.BAK (file times count in 2 s steps).
+    sleep 2.5
+    dos_text 'X = 5' >one/SOURCE/BAD.SRC
+    sleep 3
+    [ "$(iconv -f cp866 -t utf-8 one/SOURCE/BAD.BAK | tr -d '\r')" = "$saved" ] ||
+      fail "the text shown before the outside change is not in BAD.BAK: $(od -c one/SOURCE/BAD.BAK | head)"
+    shot ide-$view-reloaded
+  fi
   files_save() {
     xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
     for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
