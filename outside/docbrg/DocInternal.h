@@ -62,6 +62,9 @@ std::string WriteChartXlsx(const OexpChartRecord& c);
 // the template is none of these.
 bool FillTemplate(const std::string& templ, const OexpTemplateRecord& values, std::string& out);
 
+// Writes beside the target and moves it into place only when complete.
+bool WriteWhole(const std::string& path, const std::string& data);
+
 // Excel's column width in characters for a width in 96-dpi pixels.
 double ExcelWidth(double pixels);
 
