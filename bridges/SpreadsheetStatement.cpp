@@ -366,6 +366,12 @@ int32_t CodeOfLetter(const std::string& letter) {
 std::string LetterOfCode(int32_t code) { return code >= 0 && code <= 8 ? std::string(1, kContentLetters[code]) : ""; }
 
 // "W/S/C": width 1 to 3, style word, colour "(R,G,B)"; an empty text is no line.
+// A colour "(R,G,B)": the colour reader takes what stands inside the brackets.
+bool ReadColour(TRun& run, std::string text, uint32_t& colour) {
+  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
+  return ParseColorText(run.Context(), PStr(text).b, colour);
+}
+
 bool ParseBorder(TRun& run, const std::string& text, OexpBorderStyle& b) {
   b = OexpBorderStyle{0, 1, 0};
   auto trim = [](std::string s) {
@@ -397,7 +403,7 @@ bool ParseBorder(TRun& run, const std::string& text, OexpBorderStyle& b) {
     ok = style != 0;
   }
   uint32_t colour = 0;
-  if (ok && parts.size() == 3) ok = ParseColorText(run.Context(), PStr(parts[2]).b, colour);
+  if (ok && parts.size() == 3) ok = ReadColour(run, parts[2], colour);
   if (!ok) {
     run.Error(trw::UiText(15375) + " \"" + text + "\"");
     return false;
@@ -410,7 +416,7 @@ bool ParseColour(TRun& run, int at, int bit, OexpSsColours& c, uint32_t& colour)
   std::string text;
   if (!run.Text(at, text)) return false;
   if (text.empty()) return true;
-  if (!ParseColorText(run.Context(), PStr(text).b, colour)) return false;
+  if (!ReadColour(run, text, colour)) return false;
   c.Mask |= bit;
   return true;
 }

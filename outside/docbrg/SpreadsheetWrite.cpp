@@ -212,7 +212,7 @@ std::string Cm(double v) { return Num(std::round(v * 1000) / 1000) + "cm"; }
 
 std::string OdsBorder(const SsBorder& b) {
   if (!b.Style) return "none";
-  static const double widths[4] = {0, 0.26, 0.88, 1.76};  // points
+  static const double widths[4] = {0, 0.75, 1.75, 2.5};  // points, as LibreOffice gives thin, medium and thick
   return Num(widths[b.Width]) + "pt " + (b.Style == 1 ? "solid" : b.Style == 2 ? "dashed" : "dotted") + " #" + Hex(b.Colour);
 }
 
@@ -419,6 +419,8 @@ std::string WriteOdsBook(const SsBook& book) {
               item("VerticalSplitMode", "short", s.FreezeRows ? "2" : "0") +
               item("HorizontalSplitPosition", "int", std::to_string(s.FreezeCols)) +
               item("VerticalSplitPosition", "int", std::to_string(s.FreezeRows)) +
+              item("ActiveSplitRange", "short", s.FreezeCols && s.FreezeRows ? "3" : s.FreezeRows ? "3" : "1") +
+              item("PositionLeft", "int", "0") + item("PositionTop", "int", "0") +
               item("PositionRight", "int", std::to_string(s.FreezeCols)) +
               item("PositionBottom", "int", std::to_string(s.FreezeRows)) + "</config:config-item-map-entry>";
   }
@@ -430,6 +432,7 @@ std::string WriteOdsBook(const SsBook& book) {
                            "xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\" office:version=\"1.2\">"
                            "<office:settings><config:config-item-set config:name=\"ooo:view-settings\">"
                            "<config:config-item-map-indexed config:name=\"Views\"><config:config-item-map-entry>"
+                           "<config:config-item config:name=\"ViewId\" config:type=\"string\">view1</config:config-item>"
                            "<config:config-item-map-named config:name=\"Tables\">" + frozen +
                            "</config:config-item-map-named></config:config-item-map-entry></config:config-item-map-indexed>"
                            "</config:config-item-set></office:settings></office:document-settings>");
