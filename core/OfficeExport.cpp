@@ -14,14 +14,7 @@ template <class F, class Call>
 int OfficeCall(const char* entry, bool translated, int fallback, Call&& call) {
   FPModeOutside();
   int result = fallback;
-  if (HMODULE lib = LoadLibrarySilent("docbrg.dll")) {
-    if (translated) {
-      int32_t a = 0, b = 0;
-      EnvCustomStrTranslation(a, b);
-      using Set = void(DOCBRG_CALL*)(int, int);
-      auto set = reinterpret_cast<Set>(reinterpret_cast<void*>(GetProcAddress(lib, "oexp_SetCustomTranslation")));
-      if ((a || b) && set) set(a, b);
-    }
+  if (HMODULE lib = translated ? OexpLoadTranslated() : LoadLibrarySilent("docbrg.dll")) {
     if (auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, entry)))) result = call(f);
     FreeLibrary(lib);
   }
@@ -30,6 +23,17 @@ int OfficeCall(const char* entry, bool translated, int fallback, Call&& call) {
 }
 
 }  // namespace
+
+HMODULE OexpLoadTranslated() {
+  HMODULE lib = LoadLibrarySilent("docbrg.dll");
+  if (!lib) return nullptr;
+  int32_t a = 0, b = 0;
+  EnvCustomStrTranslation(a, b);
+  using Set = void(DOCBRG_CALL*)(int, int);
+  auto set = reinterpret_cast<Set>(reinterpret_cast<void*>(GetProcAddress(lib, "oexp_SetCustomTranslation")));
+  if ((a || b) && set) set(a, b);
+  return lib;
+}
 
 int OexpDetectApp(const char* app) {
   using F = int(DOCBRG_CALL*)(const char*);

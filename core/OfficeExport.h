@@ -10,6 +10,10 @@
 
 #include "outside/docbrg/docbrg.h"
 
+// Loads the library and hands it the program's translation values; the caller
+// frees it. Call under the outside floating-point mode.
+HMODULE OexpLoadTranslated();
+
 int OexpDetectApp(const char* app);
 int OexpTaskTypeFromString(const char* task);  // 0 without the library
 int OexpRevealDefaultApp(int taskType, const char* text, char* out, int* size);

@@ -21,6 +21,7 @@
 #include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
+#include "bridges/SpreadsheetStatement.h"
 #include "shell/RightsMenu.h"
 #include "shell/StartInf.h"
 #include "shell/TipRegistry.h"
@@ -383,6 +384,7 @@ bool StartUp() {
   StartLanguageErrors();
   InstallTextReader();
   InstallDirectInterpreter();
+  InstallSpreadsheetStatement();
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();

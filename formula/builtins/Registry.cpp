@@ -373,6 +373,13 @@ const TMemberRow kMembers[] = {
 };
 
 std::vector<TBuiltinName> gSymbolNames;
+std::vector<TLateBuiltin> gLate;
+
+TBuiltinRun RunOf(const TBuiltinRow& r) {
+  for (const TLateBuiltin& l : gLate)
+    if (l.Statement == r.Statement && l.Number == r.Number) return l.Run;
+  return r.Run;
+}
 
 }  // namespace
 
@@ -385,7 +392,19 @@ bool RegisterArgGroups() {
   if (!CreateArgGroupTable()) return false;
   for (int g : kGroups)
     if (!RegisterArgGroup(g, InterpretNone, CompileArgList, LoadNone, 0)) return false;
-  return builtins::RegisterBuiltGroups();
+  if (!builtins::RegisterBuiltGroups()) return false;
+  for (const TLateBuiltin& l : gLate)
+    if (l.RegisterGroup && !l.RegisterGroup()) return false;
+  return true;
+}
+
+void AddLateBuiltin(const TLateBuiltin& builtin) {
+  for (TLateBuiltin& l : gLate)
+    if (l.Statement == builtin.Statement && l.Number == builtin.Number) {
+      l = builtin;
+      return;
+    }
+  gLate.push_back(builtin);
 }
 
 bool RegisterTypeMembers() {
@@ -407,8 +426,8 @@ bool RegisterRows(uint8_t statement) {
   for (const TBuiltinRow& r : kRows) {
     if (r.Statement != statement) continue;
     PStr name(r.Name);
-    bool ok = statement ? RegisterBuiltinStmt(name, r.Run, r.Group, r.Number)
-                        : RegisterBuiltin(name, r.Run, r.Group, r.ResultType, r.Number, r.Flags);
+    bool ok = statement ? RegisterBuiltinStmt(name, RunOf(r), r.Group, r.Number)
+                        : RegisterBuiltin(name, RunOf(r), r.Group, r.ResultType, r.Number, r.Flags);
     if (!ok) {
       FreeBuiltinFuncTables();
       FreeBuiltinStmtTables();

@@ -16,6 +16,17 @@ struct TBuiltinRow {
 };
 const TBuiltinRow* BuiltinRows(int& count);
 
+// A built-in whose work lives in a later layer (the bridges): installed by the
+// program before InitBuiltins, it takes the place of the row's "not available"
+// routine, and its argument group is registered after the library's own.
+struct TLateBuiltin {
+  uint8_t Statement;
+  uint16_t Number;
+  bool (*Run)(class TModuleBase* context, void* args, void* result, uint8_t* type);
+  bool (*RegisterGroup)();
+};
+void AddLateBuiltin(const TLateBuiltin& builtin);
+
 bool RegisterArgGroups();
 bool RegisterTypeMembers();
 bool RegisterBuiltinFuncs();

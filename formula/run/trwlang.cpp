@@ -35,6 +35,7 @@
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Compiler.h"
+#include "bridges/SpreadsheetStatement.h"
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
   char current[MAX_PATH] = {};
   if (GetCurrentDirectoryA(MAX_PATH, current)) FolderSettings().projectDir = current;
   StartDbEngine();
+  InstallSpreadsheetStatement();
   if (!InitBuiltins()) {
     PrintMessages();
     std::fprintf(stderr, "trwlang: the built-ins could not be registered\n");

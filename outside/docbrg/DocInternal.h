@@ -101,6 +101,9 @@ bool FillChartTemplate(const std::string& templ, const OexpChartTemplateRecord& 
 // the template is none of these.
 bool FillTemplate(const std::string& templ, const OexpTemplateRecord& values, std::string& out);
 
+// Writes beside the target and moves it into place only when complete.
+bool WriteWhole(const std::string& path, const std::string& data);
+
 // Excel's column width in characters for a width in 96-dpi pixels.
 double ExcelWidth(double pixels);
 

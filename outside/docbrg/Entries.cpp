@@ -72,8 +72,10 @@ bool AskFileName(HWND owner, const std::string& ext, std::string& name) {
   return true;
 }
 
+}  // namespace
+
 // Writes beside the target and moves it into place only when complete.
-bool WriteWhole(const std::string& path, const std::string& data) {
+bool docbrg::WriteWhole(const std::string& path, const std::string& data) {
   // A read-only document stays as it is (Wine's move would replace it).
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
@@ -88,6 +90,8 @@ bool WriteWhole(const std::string& path, const std::string& data) {
   if (!ok) DeleteFileA(temp.c_str());
   return ok;
 }
+
+namespace {
 
 // Opens a document the user asked a name for with the program registered for
 // its type, when there is one.
