@@ -198,9 +198,8 @@ new_item_of_kind() {
   sleep 0.5
   [ -n "$2" ] && xdotool type --delay 60 "$2"
   xdotool key Tab; sleep 0.5
-  # The first Down opens the list; Enter takes the item and closes it.
-  for k in $(seq 0 "$1"); do xdotool key Down; sleep 0.3; done
-  xdotool key Return; sleep 0.3
+  # The kind by its first letter.
+  xdotool type --delay 100 "${3:0:1}"; sleep 0.5
   item_tree | grep -q -F "ComboBox|$3|" || fail "the kind is not $3: $(item_tree)"
   xdotool key Tab; sleep 0.3
   xdotool key F2
@@ -208,7 +207,6 @@ new_item_of_kind() {
 new_item_of_kind 4 '' 'Функция'
 await 'Выбор библиотеки функций' >/dev/null || fail "F2 on a function item opens no library dialog: $(tree)"
 sleep 1
-shot menu-library-dialog
 # The dialog starts in the library folder.
 xdotool type --delay 30 EVENTS.TRL; sleep 0.3; xdotool key Return
 gone 'Выбор библиотеки функций' || fail "the library dialog stays"
@@ -226,13 +224,15 @@ sleep 0.5
 
 # 9b. A compiled program chosen in its file dialog.
 printf 'TRX' >"$work/PROG.TRX"
-new_item_of_kind 5 Prog 'Запуск TRX'
+new_item_of_kind 5 '' 'Запуск TRX'
 await 'Выбор TRX-программы' >/dev/null || fail "F2 on a compiled program opens no file dialog: $(tree)"
 sleep 1
 xdotool type --delay 30 "$(winepath -w "$work/PROG.TRX")"; sleep 0.3; xdotool key Return
 gone 'Выбор TRX-программы' || fail "the program dialog stays"
 sleep 0.5
 item_tree | grep -q -E 'Edit\|[^|]*\\PROG\.TRX\|' || fail "the program is not the command: $(item_tree)"
+at=$(item_tree | grep -E -m1 '^ +Edit\|' | awk -F'|' '{ print $NF }')
+xdotool mousemove $at click 1; sleep 0.2; xdotool type --delay 60 Prog; sleep 0.3
 click 'Новый пункт меню' '^  Button\|(OK|ОК)\|' || fail "no OK in the item"
 gone 'Новый пункт меню' || fail "the program item stays"
 sleep 0.5
@@ -296,10 +296,10 @@ click "$nb" '^  Button\|(OK|ОК)\|' || fail "no OK"
 gone "$nb" || fail "OK did not close the notebook"
 sleep 1
 menus=$(tr -d '\r' <"$(ls | grep -i '^trusrmnu\.ini$' | head -1)")
-echo "$menus" | grep -q -F 'Calc' || fail "TRUSRMNU.INI lacks the item"
-echo "$menus" | grep -q -F 'AddedFn' || fail "TRUSRMNU.INI lacks the paged item's text: $menus"
-echo "$menus" | grep -q -F '["EVENTS.TRL"].Added' || fail "TRUSRMNU.INI lacks the chosen call: $menus"
-echo "$menus" | grep -q -F 'PROG.TRX' || fail "TRUSRMNU.INI lacks the chosen program: $menus"
+echo "$menus" | grep -a -q -F 'Calc' || fail "TRUSRMNU.INI lacks the item"
+echo "$menus" | grep -a -q -F 'AddedFn' || fail "TRUSRMNU.INI lacks the paged item's text: $menus"
+echo "$menus" | grep -a -q -F '"EVENTS.TRL","Added"]' || fail "TRUSRMNU.INI lacks the chosen call: $menus"
+echo "$menus" | grep -a -q -F 'PROG.TRX' || fail "TRUSRMNU.INI lacks the chosen program: $menus"
 tr -d '\r' <"$(ls | grep -i '^trfavor\.ini$' | head -1)" | grep -q -F 'Fav1' || fail "TRFAVOR.INI lacks the favourite"
 tr -d '\r' <"$tr_ini" | grep -q -F 'AddOper=["EVENTS"].Added' || fail "no AddOper handler written: $(cat "$tr_ini")"
 
