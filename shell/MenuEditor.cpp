@@ -322,7 +322,7 @@ bool ChooseProgramFile(TUiObject* owner, std::string& file) {
   int index = 1;
   PStr name(file);
   if (!ChooseFile(owner, UiText(14936), filters, index, 1, name)) return false;
-  file = trw::Upper(ChosenFilePath(name, DirPart(ExpandPath(file))));
+  file = trw::Upper(ExpandPath(name.View()));
   return true;
 }
 

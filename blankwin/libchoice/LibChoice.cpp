@@ -256,25 +256,13 @@ bool ChooseLibFunction(TUiObject* owner, const std::string& library, uint32_t fl
   return chosen;
 }
 
-// A bare name from the dialog: under the folder it started in when the file
-// is there (the dialog may have moved the current folder meanwhile).
-std::string ChosenFilePath(const PStr& name, const std::string& startFolder) {
-  std::string chosen(name.View());
-  if (!chosen.empty() && DirPart(chosen).empty()) {
-    std::string under = AddBackslash(startFolder) + chosen;
-    if (FileExistsFF(under)) return under;
-  }
-  return ExpandPath(chosen);
-}
-
 bool ChooseLibraryFile(TUiObject* owner, const std::string& title, std::string& file) {
   TFilterNode* filters = AddFileFilter("Файлы библиотек функций"_ru, "TRL", nullptr);
   filters = AddFileFilter(UiText(kTextAllFiles), "*", filters);
   int index = 1;
-  std::string start = GetLibSourceName(std::string_view("*"));
-  PStr name(start);
+  PStr name(GetLibSourceName(std::string_view("*")));
   if (!ChooseFile(owner, title, filters, index, 3, name)) return false;
-  file = trw::Upper(ChosenFilePath(name, DirPart(ExpandPath(start))));
+  file = trw::Upper(ExpandPath(name.View()));
   return !file.empty();
 }
 
@@ -293,11 +281,10 @@ bool ChooseCodeProgramFile(TUiObject* owner, std::string& file) {
   TFilterNode* filters = AddFileFilter(UiText(kTextCodeFilter), "TRX", nullptr);
   filters = AddFileFilter(UiText(kTextAllFiles), "*", filters);
   int index = 1;
-  std::string start = GetCodeFileName("*");
-  PStr name(start);
+  PStr name(GetCodeFileName("*"));
   bool chosen = ChooseFile(owner, UiText(kTextCodeTitle), filters, index, 3, name);
-  std::string result = chosen ? ChosenFilePath(name, DirPart(start)) : file;
-  if (!result.empty()) file = PathRelativeTo(result, GetCodeFolder());
+  std::string result = chosen ? std::string(name.View()) : file;
+  if (!result.empty()) file = PathRelativeTo(ExpandPath(result), GetCodeFolder());
   return chosen;
 }
 

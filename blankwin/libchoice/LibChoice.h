@@ -43,9 +43,6 @@ bool LoadLibFunctionList(TUiObject* owner, const std::string& library, const std
 bool ChooseLibFunction(TUiObject* owner, const std::string& library, uint32_t flags, TLibFunctionInfo& info,
                        uint16_t line, const std::string& pattern);
 
-// The full name of what an open-file dialog gave: a bare name lies under the
-// folder the dialog started in when the file is there, else in the current one.
-std::string ChosenFilePath(const PStr& name, const std::string& startFolder);
 // A library file in the open-file dialog: absolute and upper-cased.
 bool ChooseLibraryFile(TUiObject* owner, const std::string& title, std::string& file);
 // A library, then a plain function of it: call is `["library"].function`.

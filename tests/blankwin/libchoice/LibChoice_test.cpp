@@ -62,8 +62,8 @@ TEST_F(LibChoice, RoutinesAreFilteredByKindResultAndPattern) {
   } cases[] = {
       {"all, in declaration order", 0, "", {"Hook", "Ask", "Two", "Refs", "None"}},
       {"a number hook without answer", kLibOnlyResultT | kLibPattern, "v", {"Hook"}},
-      {"a logical answer", kLibOnlyResultT | kTypeLogical, "", {"Ask"}},
-      {"no logical answer", kLibNotResultT | kTypeLogical, "", {"Hook", "Two", "Refs", "None"}},
+      {"a logical answer", kLibOnlyResultT | uint32_t(kTypeLogical), "", {"Ask"}},
+      {"no logical answer", kLibNotResultT | uint32_t(kTypeLogical), "", {"Hook", "Two", "Refs", "None"}},
       {"three values: two strings differ in length, a reference differs", kLibPattern, "sss", {"Ask"}},
       {"a reference in the middle by ?", kLibPattern, "s?s", {"Refs"}},
       {"any three", kLibPattern, "***", {"Ask", "Refs"}},
