@@ -256,16 +256,6 @@ bool ChooseLibFunction(TUiObject* owner, const std::string& library, uint32_t fl
   return chosen;
 }
 
-bool ChooseLibraryFile(TUiObject* owner, const std::string& title, std::string& file) {
-  TFilterNode* filters = AddFileFilter("Файлы библиотек функций"_ru, "TRL", nullptr);
-  filters = AddFileFilter(UiText(kTextAllFiles), "*", filters);
-  int index = 1;
-  PStr name(GetLibSourceName(std::string_view("*")));
-  if (!ChooseFile(owner, title, filters, index, 3, name)) return false;
-  file = trw::Upper(ExpandPath(name.View()));
-  return !file.empty();
-}
-
 bool ChooseLibFunctionCall(TUiObject* owner, std::string& call, std::string& name) {
   std::string file;
   if (!ChooseLibraryFile(owner, UiText(kTextLibraryTitle), file)) return false;

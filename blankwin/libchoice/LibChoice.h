@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/TextOpeners.h"  // ChooseLibraryFile
 #include "winframe/TUiInputLine.h"
 
 class TUiObject;
@@ -43,8 +44,6 @@ bool LoadLibFunctionList(TUiObject* owner, const std::string& library, const std
 bool ChooseLibFunction(TUiObject* owner, const std::string& library, uint32_t flags, TLibFunctionInfo& info,
                        uint16_t line, const std::string& pattern);
 
-// A library file in the open-file dialog: absolute and upper-cased.
-bool ChooseLibraryFile(TUiObject* owner, const std::string& title, std::string& file);
 // A library, then a plain function of it: call is `["library"].function`.
 bool ChooseLibFunctionCall(TUiObject* owner, std::string& call, std::string& name);
 // A compiled program from the code folder; file comes back relative to it
