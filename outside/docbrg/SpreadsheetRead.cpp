@@ -1,7 +1,7 @@
 // Spreadsheet documents from files: the sheets, values, number formats,
 // fonts, fills, alignment, merges and sizes of a workbook (.xlsx), and the
 // sheets and values of an OpenDocument spreadsheet (.ods). The XML is read by expat.
-#include <expat.h>
+#include <climits>
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "outside/docbrg/SpreadsheetModel.h"
+#include "outside/xmlguard/ExpatGuard.h"
 
 namespace docbrg {
 
@@ -48,20 +49,36 @@ struct Node {
   }
 };
 
-// Names lose a prefix when asked: xlsx parts are read without them.
+// Names lose a prefix when asked: xlsx parts are read without them. A part
+// with a document type is refused: neither format has one, and entities are
+// where an old expat can be made to expand without end. Elements nest at most
+// kMaxDepth deep, so freeing the tree never runs out of stack.
+constexpr int kMaxDepth = 1024;
+
 std::unique_ptr<Node> Parse(const std::string& xml, bool stripPrefix) {
   struct State {
+    XML_Parser Parser;
     Node* At;
     bool Strip;
+    int Depth = 0;
   };
+  xmlguard::TGuardedParse guard(xml.size(), "UTF-8");
+  XML_Parser p = guard.Parser();
+  if (!p) return nullptr;
   auto root = std::make_unique<Node>();
-  State st{root.get(), stripPrefix};
-  XML_Parser p = XML_ParserCreate("UTF-8");
+  State st{p, root.get(), stripPrefix};
   XML_SetUserData(p, &st);
+  XML_SetStartDoctypeDeclHandler(p, [](void* u, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    XML_StopParser(static_cast<State*>(u)->Parser, XML_FALSE);
+  });
   XML_SetElementHandler(
       p,
       [](void* u, const XML_Char* name, const XML_Char** attrs) {
         auto* s = static_cast<State*>(u);
+        if (++s->Depth > kMaxDepth) {
+          XML_StopParser(s->Parser, XML_FALSE);
+          return;
+        }
         auto n = std::make_unique<Node>();
         auto local = [&](const char* x) {
           const char* colon = s->Strip ? strchr(x, ':') : nullptr;
@@ -75,13 +92,14 @@ std::unique_ptr<Node> Parse(const std::string& xml, bool stripPrefix) {
       },
       [](void* u, const XML_Char*) {
         auto* s = static_cast<State*>(u);
+        --s->Depth;
         s->At = s->At->Parent;
       });
   XML_SetCharacterDataHandler(p, [](void* u, const XML_Char* text, int len) {
     static_cast<State*>(u)->At->Text.append(text, size_t(len));
   });
+  if (xml.size() > size_t(INT_MAX)) return nullptr;
   bool ok = XML_Parse(p, xml.data(), int(xml.size()), 1) == XML_STATUS_OK;
-  XML_ParserFree(p);
   return ok ? std::move(root) : nullptr;
 }
 

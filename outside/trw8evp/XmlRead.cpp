@@ -1,63 +1,23 @@
-// The reader: expat builds a tree. The expat that the project pins is an old
-// one, so the reader sets its own limits where later expat versions have
-// theirs: the memory a parse may take, the depth of elements, the size and
-// nesting of entity expansion, and the entropy of the hash salt (set here, so
-// expat never loads a library for it). Positions of errors are counted here
-// from expat's byte index rather than asked of expat.
+// The reader: expat builds a tree under the common guard (memory, hash salt).
+// The expat that the project pins is an old one, so the reader also limits
+// the depth of elements and the size and nesting of entity expansion, and
+// counts the positions of errors from expat's byte index rather than asking
+// expat for them.
 #include <windows.h>
-#include <bcrypt.h>
 
 #include <cstring>
 #include <map>
 #include <set>
 
-#include "expat.h"
+#include "outside/xmlguard/ExpatGuard.h"
 #include "outside/trw8evp/XmlDoc.h"
 
 namespace evp::xml {
 namespace {
 
-constexpr size_t kMemoryFloor = 64u << 20;       // bytes a parse may always take
-constexpr size_t kMemoryPerInputByte = 16;       // and this much more per input byte
 constexpr size_t kMaxEntityExpansion = 1u << 20; // expanded bytes of one entity
 constexpr int kMaxEntityNesting = 16;
 constexpr size_t kMaxEntities = 4096;
-
-// Memory of the parse running on this thread; expat's allocator has no context.
-struct Budget {
-  size_t used = 0, limit = 0;
-  bool exceeded = false;
-};
-thread_local Budget* gBudget = nullptr;
-
-void* BudgetMalloc(size_t size) {
-  Budget* b = gBudget;
-  if (b && (size > b->limit || b->used + size > b->limit)) {
-    b->exceeded = true;
-    return nullptr;
-  }
-  auto* p = static_cast<size_t*>(malloc(size + sizeof(size_t) * 2));
-  if (!p) return nullptr;
-  p[0] = size;
-  if (b) b->used += size;
-  return p + 2;
-}
-void BudgetFree(void* ptr) {
-  if (!ptr) return;
-  size_t* p = static_cast<size_t*>(ptr) - 2;
-  if (gBudget) gBudget->used -= std::min(gBudget->used, p[0]);
-  free(p);
-}
-void* BudgetRealloc(void* ptr, size_t size) {
-  if (!ptr) return BudgetMalloc(size);
-  size_t old = (static_cast<size_t*>(ptr) - 2)[0];
-  void* fresh = BudgetMalloc(size);
-  if (!fresh) return nullptr;
-  memcpy(fresh, ptr, std::min(old, size));
-  BudgetFree(ptr);
-  return fresh;
-}
-const XML_Memory_Handling_Suite kMemory = {BudgetMalloc, BudgetRealloc, BudgetFree};
 
 // windows-1251 for expat, which knows only the UTF and Latin-1 encodings.
 int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
@@ -260,15 +220,6 @@ std::string Place(std::string_view bytes, long long at) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-unsigned long RandomSalt() {
-  unsigned long salt = 0;
-  while (salt == 0)
-    if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&salt), sizeof salt,
-                        BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
-      salt = GetTickCount() | 1;
-  return salt;
-}
-
 }  // namespace
 
 std::unique_ptr<Document> Parse(std::string_view bytes, bool forceCp1251, std::string& error) {
@@ -276,21 +227,17 @@ std::unique_ptr<Document> Parse(std::string_view bytes, bool forceCp1251, std::s
     error = "the document is larger than 256 MB";
     return nullptr;
   }
-  Budget budget;
-  budget.limit = kMemoryFloor + bytes.size() * kMemoryPerInputByte;
-  Budget* outer = gBudget;
-  gBudget = &budget;
+  xmlguard::TGuardedParse guard(bytes.size(), forceCp1251 ? "windows-1251" : nullptr);
   Builder b;
-  b.storeLimit = budget.limit;
+  b.storeLimit = guard.Limit();
   b.doc = std::make_unique<Document>();
   b.doc->declaration.encoding = Encoding::Utf8;
   b.current = &b.doc->top;
-  b.parser = XML_ParserCreate_MM(forceCp1251 ? "windows-1251" : nullptr, &kMemory, nullptr);
+  b.parser = guard.Parser();
   bool ok = false;
   if (!b.parser) {
     error = "out of memory";
   } else {
-    XML_SetHashSalt(b.parser, RandomSalt());
     XML_SetUserData(b.parser, &b);
     XML_SetUnknownEncodingHandler(b.parser, UnknownEncoding, nullptr);
     XML_SetElementHandler(b.parser, OnStart, OnEnd);
@@ -313,15 +260,13 @@ std::unique_ptr<Document> Parse(std::string_view bytes, bool forceCp1251, std::s
     if (status == XML_STATUS_OK && at == 0) status = XML_Parse(b.parser, "", 0, 1);
     if (status != XML_STATUS_OK || !b.error.empty()) {
       std::string why = !b.error.empty() ? b.error
-                        : budget.exceeded ? std::string("the document needs more memory than allowed")
+                        : guard.Exceeded() ? std::string("the document needs more memory than allowed")
                                           : XML_ErrorString(XML_GetErrorCode(b.parser));
       error = Place(bytes, XML_GetCurrentByteIndex(b.parser)) + ": " + why;
     } else {
       ok = true;
     }
-    XML_ParserFree(b.parser);
   }
-  gBudget = outer;
   if (!ok) return nullptr;
   return std::move(b.doc);
 }

@@ -79,6 +79,26 @@ print(out)
 PYEOF
 }
 
+# Hostile workbooks: a sheet whose entities would expand without end, and one
+# nested a hundred thousand deep, are refused (4), quickly and without a crash.
+python3 - <<'PYEOF'
+import zipfile
+laughs = '<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "aaaaaaaaaa">' + "".join(
+    '<!ENTITY %s "%s">' % (chr(98 + i), ("&%s;" % chr(97 + i)) * 10) for i in range(9)) + ']>'
+laughs += '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&j;</t></is></c></row></sheetData></worksheet>'
+deep = '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' + "<x>" * 100000 + "</x>" * 100000 + '</worksheet>'
+for name, sheet in (("laughs.xlsx", laughs), ("deep.xlsx", deep)):
+    with zipfile.ZipFile(name, "w") as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+        z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="rId1"/></sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+        z.writestr("xl/worksheets/sheet1.xml", sheet)
+PYEOF
+for f in laughs.xlsx deep.xlsx; do
+  got=$(timeout 60 wine "$bin/docbrg_sample.exe" open "$f" 2>/dev/null | tr -d '\r')
+  [ "$got" = "open $f -> 4" ] || { echo "docbrg_readers.sh: $f answered '$got'" >&2; exit 1; }
+done
+
 if command -v soffice >/dev/null; then
   export HOME="$work"
   soffice --headless --convert-to csv:"Text - txt - csv (StarCalc)":44,34,76 sample.xlsx >/dev/null 2>&1

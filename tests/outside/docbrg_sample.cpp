@@ -91,9 +91,26 @@ int FillTemplate(HMODULE lib, const char* templ, const char* name, const char* r
   return rc == 0 && missing == kOexpNoTemplate ? 0 : 1;
 }
 
+// Opens a workbook and prints the answer (0: opened).
+int OpenWorkbook(HMODULE lib, const char* path) {
+  using Alloc = uint32_t(__stdcall*)();
+  using Open = int(__stdcall*)(uint32_t, const char*, const char*, const char*);
+  using Dealloc = void(__stdcall*)(uint32_t);
+  auto alloc = Entry<Alloc>(lib, "oexp_SsAllocA");
+  auto open = Entry<Open>(lib, "oexp_SsOpenDocA");
+  auto dealloc = Entry<Dealloc>(lib, "oexp_SsDealloc");
+  if (!alloc || !open || !dealloc) return 3;
+  uint32_t doc = alloc();
+  int rc = open(doc, "EXCEL", path, nullptr);
+  dealloc(doc);
+  printf("open %s -> %d\n", path, rc);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string(argv[1]) == "open") return OpenWorkbook(LoadLibraryA("docbrg.dll"), argv[2]);
   if (argc >= 5 && std::string(argv[1]) == "fill") return FillTemplate(LoadLibraryA("docbrg.dll"), argv[2], argv[3], argv[4]);
   if (argc < 2) return 2;
   std::string folder = argv[1];
