@@ -122,11 +122,18 @@ void TFrameObject::Draw(HDC dc, bool page) {
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   HGDIOBJ oldPen = SelectObject(dc, pen);
   const int32_t f = w / 2;
-  for (int32_t i = 0; i < w; ++i) {
+  // The rings of a wide line in one call: a call costs more than its pixels.
+  constexpr int32_t kMaxRings = 3;  // the widest line
+  POINT outlines[kMaxRings][5];
+  DWORD points[kMaxRings];
+  const int32_t rings = std::min<int32_t>(w, kMaxRings);
+  for (int32_t i = 0; i < rings; ++i) {
     int32_t l = x0 + i - f, t = y0 + i - f, r = x1 + f - i, btm = y1 + f - i;
-    POINT outline[5] = {{l, t}, {r, t}, {r, btm}, {l, btm}, {l, t}};
-    Polyline(dc, outline, 5);
+    POINT* o = outlines[i];
+    o[0] = {l, t}, o[1] = {r, t}, o[2] = {r, btm}, o[3] = {l, btm}, o[4] = {l, t};
+    points[i] = 5;
   }
+  if (rings > 0) PolyPolyline(dc, outlines[0], points, DWORD(rings));
   SelectObject(dc, oldPen);
   DeleteObject(pen);
 }

@@ -167,6 +167,8 @@ class TLineList : public TItemList {
 
 // The editor's objects, ordered by top line, then left column; equal keys keep
 // the order of insertion. The list owns nothing: the editor frees what it owns.
+// Objects come in by Insert and are put back in order by Reorder after moving
+// or sizing in place, so the tallest height seen bounds every member's rows.
 class TPosList : public TItemList {
  public:
   TPosList() : TItemList(256, 256) {}
@@ -174,4 +176,12 @@ class TPosList : public TItemList {
   TBlankObject* Object(int32_t index) const { return static_cast<TBlankObject*>(Items[index]); }
   bool Insert(void* item) override;
   int32_t IndexOf(void* item) override;
+  // After objects were moved or sized in place: the order and the tallest again.
+  void Reorder();
+  // The first object whose rows can reach the row or any below it: every
+  // object before it ends above the row.
+  int32_t FirstReaching(int32_t row) const;
+
+ private:
+  int32_t tallest_ = 1;  // rows of the tallest object inserted; an object takes at least one
 };

@@ -14,10 +14,10 @@
 #include "formula/compiler/LexerState.h"
 #include "formula/runtime/ErrorReport.h"
 
-bool DrawCellText(HDC dc, int x, int y, int count, const char* text, int cellWidth) {
+bool DrawCellText(HDC dc, int x, int y, int count, const char* text, int cellWidth, const RECT* fill) {
   if (!text) return false;
   if (count == -1) count = int(strlen(text));
-  if (count <= 0) return false;
+  if (count <= 0) return fill && ExtTextOutA(dc, 0, 0, ETO_OPAQUE, fill, "", 0, nullptr);
   INT fixed[256];
   std::vector<INT> more;
   INT* advances = fixed;
@@ -27,7 +27,7 @@ bool DrawCellText(HDC dc, int x, int y, int count, const char* text, int cellWid
   } else {
     std::fill(fixed, fixed + count, cellWidth);
   }
-  return ExtTextOutA(dc, x, y, 0, nullptr, text, UINT(count), advances) != FALSE;
+  return ExtTextOutA(dc, x, y, fill ? ETO_OPAQUE : 0, fill, text, UINT(count), advances) != FALSE;
 }
 
 namespace {

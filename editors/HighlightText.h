@@ -27,7 +27,8 @@ constexpr uint8_t kCatPlain = 0, kCatNumber = 3, kCatComment = 4;
 // never split into letters and signs.
 constexpr uint8_t kCatString = 0x80;
 
-bool DrawCellText(HDC dc, int x, int y, int count, const char* text, int cellWidth);
+// Letters on the grid; with fill, that rectangle is laid in the background colour first.
+bool DrawCellText(HDC dc, int x, int y, int count, const char* text, int cellWidth, const RECT* fill = nullptr);
 HFONT SelectHighlight(HDC dc, int cellWidth, int category, const TSyntaxScheme* scheme, const LOGFONTA& font,
                       HFONT baseFont);
 bool RestoreHighlightFont(HDC dc, HFONT baseFont, HFONT previous);

@@ -33,7 +33,28 @@ bool TPosList::Insert(void* item) {
     if (m->Y < o->Y || (m->Y == o->Y && m->X <= o->X)) lo = mid + 1;
     else hi = mid;
   }
-  return AtInsert(lo, item);
+  if (!AtInsert(lo, item)) return false;
+  tallest_ = std::max(tallest_, o->Height);
+  return true;
+}
+
+void TPosList::Reorder() {
+  auto** first = reinterpret_cast<TBlankObject**>(Items);
+  std::stable_sort(first, first + Count,
+                   [](TBlankObject* a, TBlankObject* b) { return a->Y < b->Y || (a->Y == b->Y && a->X < b->X); });
+  tallest_ = 1;
+  for (int32_t i = 0; i < Count; ++i) tallest_ = std::max(tallest_, Object(i)->Height);
+}
+
+int32_t TPosList::FirstReaching(int32_t row) const {
+  // An object at Y covers rows up to Y + tallest_ - 1 at most.
+  int32_t lo = 0, hi = Count;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (int64_t(Object(mid)->Y) + tallest_ <= row) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 int32_t TPosList::IndexOf(void* item) {
@@ -245,7 +266,7 @@ void TUniEditor::BuildDisplayLine(int32_t line, TPosList* objects, unsigned char
   memset(out, 0, 256);
   out[0] = 254;
   TPosList* list = objects ? objects : Objects;
-  for (int32_t i = 0; i < list->Count; ++i) {
+  for (int32_t i = list->FirstReaching(line); i < list->Count; ++i) {
     TBlankObject* o = list->Object(i);
     if (o->Y > line) break;  // sorted by top line
     if (line >= o->Y + o->Height) continue;
@@ -294,7 +315,7 @@ void TUniEditor::RecountMaxLineLen() {
     for (int32_t k = covering.Count - 1; k >= 0; --k)
       if (covering.Object(k)->Y + covering.Object(k)->Height <= i) covering.AtDelete(k);
     for (; next < Objects->Count && Objects->Object(next)->Y <= i; ++next)
-      if (Objects->Object(next)->Y + Objects->Object(next)->Height > i) covering.AtInsert(covering.Count, Objects->Object(next));
+      if (Objects->Object(next)->Y + Objects->Object(next)->Height > i) covering.Insert(Objects->Object(next));
     m = std::max(m, LineDisplayLength(i, &covering));
   }
   for (int32_t i = 0; i < Objects->Count; ++i)
@@ -314,7 +335,7 @@ void TUniEditor::ExtendLinesToObjects(TBlankObject* object) {
 }
 
 TBlankObject* TUniEditor::ObjectAtCell(int32_t col, int32_t line) {
-  for (int32_t i = 0; i < Objects->Count; ++i) {
+  for (int32_t i = Objects->FirstReaching(line); i < Objects->Count; ++i) {
     TBlankObject* o = Objects->Object(i);
     if (o->Y > line) break;
     if (o->ContainsPoint(col, line, nullptr)) return o;

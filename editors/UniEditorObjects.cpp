@@ -315,9 +315,7 @@ void TUniEditor::ShiftObjects(int32_t col, int32_t line, int mode, int32_t lineD
   }
   if (!moved) return;
   // Keep the list in order: moved objects may have passed ones that stayed.
-  std::stable_sort(reinterpret_cast<TBlankObject**>(Objects->Items),
-                   reinterpret_cast<TBlankObject**>(Objects->Items) + Objects->Count,
-                   [](TBlankObject* a, TBlankObject* b) { return a->Y < b->Y || (a->Y == b->Y && a->X < b->X); });
+  Objects->Reorder();
   DisplayLineOf = 0;
   if (CurrentObject && Tracker) Tracker->Update(CornersOf(*CurrentObject));
 }

@@ -334,7 +334,7 @@ void TUniEditor::Paint(HDC dc, PAINTSTRUCT& ps) {
   --c0, --l0, ++c1, ++l1;
   PaintLines(dc, std::max(1, l0), false, true, l1);
   for (int pass = 0; pass < 2; ++pass)
-    for (int32_t i = 0; i < Objects->Count; ++i) {
+    for (int32_t i = Objects->FirstReaching(l0); i < Objects->Count; ++i) {
       TBlankObject* o = Objects->Object(i);
       if (o->Y > l1) break;  // sorted by top row: the rest start below the area
       if (o->PaintsLast() == (pass == 1) && o->IntersectsRect(c0, l0, c1, l1)) o->Paint(dc, 0);
@@ -420,9 +420,13 @@ void TUniEditor::PaintLine(HDC dc, int32_t line, const unsigned char* given, boo
     // caret's foot, and cells past the text are filled, not written with blanks.
     RECT row{x, y, x + k * CellWidth(), y + CellHeight()};
     if (col > 255) row.right = std::max<LONG>(row.right, TextArea(this).right);
-    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &row, "", 0, nullptr);
-    if (coloured) DrawCategories(dc, x, y, *FontDesc, Font, Scheme, chars, text + used, cats + used, CellWidth());
-    else DrawCellText(dc, x, y, chars, text + used, CellWidth());
+    if (coloured) {
+      ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &row, "", 0, nullptr);
+      DrawCategories(dc, x, y, *FontDesc, Font, Scheme, chars, text + used, cats + used, CellWidth());
+    } else {
+      // The row with its letters in one call: a call costs more than its letters.
+      DrawCellText(dc, x, y, chars, text + used, CellWidth(), &row);
+    }
     used += k;
   }
 }

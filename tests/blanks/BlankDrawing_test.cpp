@@ -185,6 +185,52 @@ TEST(BlankDrawing, ObjectsOnTheEditorPage) {
   }
 }
 
+// A picture painted once and then turned, stretched, sized or read again
+// paints as a new one made with its last settings: what is kept of the last
+// painting never shows an old picture.
+TEST(BlankDrawing, AChangedPicturePaintsAsANewOne) {
+  BindLangLibrary();
+  ObjectPage page;
+  const int w = 400, hgt = 300;
+  HDC mem = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -hgt, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP b = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, b);
+  auto paint = [&](TImageObject* o) {
+    PatBlt(mem, 0, 0, w, hgt, WHITENESS);
+    o->Paint(mem, 0);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    return std::vector<uint32_t>(p, p + size_t(w) * size_t(hgt));
+  };
+  std::string other = WriteTestBitmap("trwblank2.bmp", 24, 36);
+  struct Change {
+    const char* what;
+    void (*apply)(TImageObject*, const std::string&);
+  } changes[] = {
+      {"turned", [](TImageObject* o, const std::string&) { o->Rotation = 3; }},
+      {"stretched", [](TImageObject* o, const std::string&) { o->Stretched = 1; }},
+      {"sized", [](TImageObject* o, const std::string&) { o->Width = 9, o->Height = 2; }},
+      {"read again", [](TImageObject* o, const std::string& f) { o->ShownFile->Assign(f.c_str()), o->LoadPicture(); }},
+  };
+  TImageObject* fresh = page.Picture(2, 16, 0, false);
+  TImageObject* changed = page.Picture(2, 16, 0, false);
+  for (const Change& c : changes) {
+    std::vector<uint32_t> before = paint(changed);
+    c.apply(changed, other);
+    c.apply(fresh, other);
+    EXPECT_NE(paint(changed), before) << c.what;
+    EXPECT_EQ(paint(changed), paint(fresh)) << c.what;
+    fresh->LoadPicture();  // the fresh one keeps nothing of an earlier painting
+    EXPECT_EQ(paint(changed), paint(fresh)) << c.what;
+  }
+  SelectObject(mem, old);
+  DeleteObject(b);
+  DeleteDC(mem);
+}
+
 TEST(BlankDrawing, ThePrintedPageShowsTheObjectsButNotThePageBreak) {
   BindLangLibrary();
   DefaultPageSetup(DefaultPrintSettings, true);
