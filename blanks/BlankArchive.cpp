@@ -85,21 +85,6 @@ uint64_t FileStamp(const std::string& name) {
          (uint64_t(a.ftLastWriteTime.dwHighDateTime) << 32 | a.ftLastWriteTime.dwLowDateTime);
 }
 
-bool SameFile(HANDLE h, const std::string& name) {
-  BY_HANDLE_FILE_INFORMATION a, b;
-  HANDLE other = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (other == INVALID_HANDLE_VALUE) return false;
-  bool same = GetFileInformationByHandle(h, &a) && GetFileInformationByHandle(other, &b) &&
-              a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-              a.nFileIndexLow == b.nFileIndexLow;
-  CloseHandle(other);
-  return same;
-}
-
-// The lock byte lies far beyond any archive's data, so that readers are never held.
-constexpr DWORD kLockOffset = 0x7FFFFFF0;
-
 //--- DOS values
 
 // One stored language value; false when its type cannot be read past.
@@ -463,19 +448,18 @@ template <class Change>
 bool TBlankArchive::Locked(bool append, Change change) {
   error_.clear();
   const DWORD start = GetTickCount();
-  HANDLE h = INVALID_HANDLE_VALUE;
+  // The lock is held on a file of its own beside the archive: the archive
+  // itself is replaced by every rewrite, which an open handle would hinder.
+  HANDLE lock = INVALID_HANDLE_VALUE;
   for (;;) {
-    h = CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
+    lock = CreateFileA((name_ + ".lck").c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
       OVERLAPPED ov{};
-      ov.Offset = kLockOffset;
-      if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
-        if (SameFile(h, name_)) break;  // not replaced while we waited
-        UnlockFile(h, kLockOffset, 0, 1, 0);
-      }
-      CloseHandle(h);
-      h = INVALID_HANDLE_VALUE;
+      if (LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) break;
+      CloseHandle(lock);
+      lock = INVALID_HANDLE_VALUE;
     }
     if (GetTickCount() - start > LockWaitMs) {
       LastIoError = ERROR_LOCK_VIOLATION;  // another workstation keeps writing
@@ -488,21 +472,24 @@ bool TBlankArchive::Locked(bool append, Change change) {
   std::string bytes;
   if (ok) ok = change(bytes);
   if (ok && append && !dos_) {
+    HANDLE h = CreateFileA(name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     LARGE_INTEGER end{}, zero{};
     DWORD put = 0;
-    ok = SetFilePointerEx(h, zero, &end, FILE_END) &&
+    ok = h != INVALID_HANDLE_VALUE && SetFilePointerEx(h, zero, &end, FILE_END) &&
          WriteFile(h, bytes.data(), DWORD(bytes.size()), &put, nullptr) && put == bytes.size() &&
          FlushFileBuffers(h);
-    if (!ok) {  // a part written is cut off again
+    if (!ok && h != INVALID_HANDLE_VALUE) {  // a part written is cut off again
       SetFilePointerEx(h, end, nullptr, FILE_BEGIN);
       SetEndOfFile(h);
     }
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   } else if (ok) {
     ok = WriteWhole(bytes);
   }
   if (!ok && error_.empty()) error_ = ArchiveLoadErrorText(name_);
-  UnlockFile(h, kLockOffset, 0, 1, 0);
-  CloseHandle(h);
+  UnlockFile(lock, 0, 0, 1, 0);
+  CloseHandle(lock);
   Refresh();
   return ok;
 }

@@ -16,7 +16,8 @@
 //   characters), nothing without lines; type 3: 10-byte real when present;
 //   types 4, 6, 7: 4 bytes; then the name as a stored text.
 //
-// Every change is made under the file's lock, which waits while another
+// Every change is made under the lock of a file beside the archive (its name
+// and ".lck"), which waits while another
 // workstation writes and gives up after the lock retry time. An append adds
 // bytes at the end (cut back when the write fails); every other change writes
 // the whole new file beside the old one and puts it in place, so a crash
