@@ -102,6 +102,30 @@ bool ReadColorChild(const unsigned char* cursor, const char* name, std::optional
   return XmlToParent(cursor);
 }
 
+// What buttons and options share after their attributes: "location",
+// "text", "comment", "event_name" and "font".
+bool WriteControlChildren(TBlankObject& o, const unsigned char* cursor, const std::string& caption,
+                          const std::string& comment, const std::string& eventName, const TFontHolder& font) {
+  return WriteBlankLocation(o, cursor) && WriteTextChild(cursor, "text", caption) &&
+         WriteTextChild(cursor, "comment", comment) && WriteTextChild(cursor, "event_name", eventName) &&
+         (!font.HasFont() || WriteFontChild(cursor, *font.GetDesc()));
+}
+
+bool ReadControlChildren(TBlankObject& o, const unsigned char* cursor, std::string& caption, std::string& comment,
+                         std::string& eventName, TFontHolder& font) {
+  std::unique_ptr<LOGFONTA> desc;
+  bool found = false;
+  if (!ReadBlankLocation(o, cursor) || !ReadTextChild(cursor, "text", caption) ||
+      !ReadTextChild(cursor, "comment", comment) || !ReadTextChild(cursor, "event_name", eventName) ||
+      !ReadFontChild(cursor, desc, found))
+    return false;
+  if (found) {
+    o.Flags |= 1;
+    font.SetDesc(desc.get());
+  }
+  return true;
+}
+
 const char* const kInputWords[7] = {"string", "number", "date", "account", "dbf", "function", "time"};
 }  // namespace
 
@@ -322,25 +346,14 @@ bool TFieldObject::ReadXml(const unsigned char* cursor) {
 
 bool TButtonObject::WriteXml(const unsigned char* cursor) {
   return PutType(cursor, "button") && XmlPutAttr(cursor, P("name"), Name.c_str()) &&
-         WriteBlankLocation(*this, cursor) && WriteTextChild(cursor, "text", Caption) &&
-         WriteTextChild(cursor, "comment", Comment) && WriteTextChild(cursor, "event_name", EventName) &&
-         (!Font.HasFont() || WriteFontChild(cursor, *Font.GetDesc())) &&
+         WriteControlChildren(*this, cursor, Caption, Comment, EventName, Font) &&
          (!HasPicture() || (XmlAddChild(cursor, P("image")) && XmlPutText(cursor, Image.GetFileName().c_str()) &&
                             XmlPutAttrBool(cursor, P("vert"), IsPictureAbove()) && XmlToParent(cursor)));
 }
 
 bool TButtonObject::ReadXml(const unsigned char* cursor) {
   ReadAttrText(cursor, "name", Name);
-  std::unique_ptr<LOGFONTA> font;
-  bool found = false;
-  if (!ReadBlankLocation(*this, cursor) || !ReadTextChild(cursor, "text", Caption) ||
-      !ReadTextChild(cursor, "comment", Comment) || !ReadTextChild(cursor, "event_name", EventName) ||
-      !ReadFontChild(cursor, font, found))
-    return false;
-  if (found) {
-    Flags |= 1;
-    Font.SetDesc(font.get());
-  }
+  if (!ReadControlChildren(*this, cursor, Caption, Comment, EventName, Font)) return false;
   if (XmlFindChild(cursor, P("image"))) {
     Flags |= 2;
     PStr t;
@@ -354,9 +367,7 @@ bool TButtonObject::ReadXml(const unsigned char* cursor) {
 
 bool TOptionObject::WriteXml(const unsigned char* cursor) {
   return PutType(cursor, "checkbox") && XmlPutAttr(cursor, P("variable"), Variable.c_str()) &&
-         WriteDeclAttr(cursor, Decl) && WriteBlankLocation(*this, cursor) && WriteTextChild(cursor, "text", Caption) &&
-         WriteTextChild(cursor, "comment", Comment) && WriteTextChild(cursor, "event_name", EventName) &&
-         (!Font.HasFont() || WriteFontChild(cursor, *Font.GetDesc()));
+         WriteDeclAttr(cursor, Decl) && WriteControlChildren(*this, cursor, Caption, Comment, EventName, Font);
 }
 
 bool TOptionObject::ReadXml(const unsigned char* cursor) {
@@ -364,16 +375,7 @@ bool TOptionObject::ReadXml(const unsigned char* cursor) {
   int decl = Decl;
   ReadDeclAttr(cursor, decl);
   Decl = uint8_t(decl);
-  std::unique_ptr<LOGFONTA> font;
-  bool found = false;
-  if (!ReadBlankLocation(*this, cursor) || !ReadTextChild(cursor, "text", Caption) ||
-      !ReadTextChild(cursor, "comment", Comment) || !ReadTextChild(cursor, "event_name", EventName) ||
-      !ReadFontChild(cursor, font, found))
-    return false;
-  if (found) {
-    Flags |= 1;
-    Font.SetDesc(font.get());
-  }
+  if (!ReadControlChildren(*this, cursor, Caption, Comment, EventName, Font)) return false;
   RebuildIdent();
   return true;
 }

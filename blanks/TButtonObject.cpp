@@ -166,6 +166,11 @@ void WriteTexts(TDataStream& s, std::initializer_list<const std::string*> texts)
   for (const std::string* t : texts) WriteCountedText(s, *t, true);
 }
 
+// "Кнопка   12x2" and the like.
+std::string KindWithSize(int textNumber, const TBlankObject& o) {
+  return trw::UiText(textNumber) + "   " + std::to_string(o.Width) + "x" + std::to_string(o.Height);
+}
+
 std::string Cut50(const std::string& t) { return t.substr(0, 50); }
 
 // The caption in the system window-text colour, transparent, with the font given.
@@ -278,9 +283,7 @@ void TButtonObject::Paint(HDC dc, int) {
   if (made) DeleteObject(made);
 }
 
-void TButtonObject::GetKindName(std::string& text) {
-  text = trw::UiText(10418) + "   " + std::to_string(Width) + "x" + std::to_string(Height);
-}
+void TButtonObject::GetKindName(std::string& text) { text = KindWithSize(10418, *this); }
 
 void TButtonObject::Assign(const TBlankObject& source) {
   TBlankObject::Assign(source);
@@ -359,9 +362,7 @@ void TOptionObject::Paint(HDC dc, int) {
   if (made) DeleteObject(made);
 }
 
-void TOptionObject::GetKindName(std::string& text) {
-  text = trw::UiText(10421) + "   " + std::to_string(Width) + "x" + std::to_string(Height);
-}
+void TOptionObject::GetKindName(std::string& text) { text = KindWithSize(10421, *this); }
 
 void TOptionObject::Assign(const TBlankObject& source) {
   TBlankObject::Assign(source);
