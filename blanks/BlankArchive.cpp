@@ -72,7 +72,7 @@ bool ReadWholeFile(const std::string& name, std::string& data, uint64_t& stamp) 
     data.assign(size_t(size.QuadPart), '\0');
     DWORD got = 0;
     ok = data.empty() || (ReadFile(h, data.data(), DWORD(data.size()), &got, nullptr) && got == data.size());
-    stamp = uint64_t(size.QuadPart) ^ (uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime);
+    stamp = (uint64_t(size.QuadPart) << 40) ^ (uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime);
   }
   CloseHandle(h);
   return ok;
@@ -81,7 +81,7 @@ bool ReadWholeFile(const std::string& name, std::string& data, uint64_t& stamp) 
 uint64_t FileStamp(const std::string& name) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &a)) return ~0ull;
-  return (uint64_t(a.nFileSizeHigh) << 32 | a.nFileSizeLow) ^
+  return (uint64_t(a.nFileSizeLow) << 40) ^
          (uint64_t(a.ftLastWriteTime.dwHighDateTime) << 32 | a.ftLastWriteTime.dwLowDateTime);
 }
 
@@ -317,7 +317,8 @@ bool TBlankArchive::DecideForm() {
   pos_ = 0, current_ = 0;
   size_t at = 0, good = 0;
   while (WinNext(at)) ++good;
-  if (at == data_.size()) return true;
+  damaged_ = at != data_.size();
+  if (!damaged_) return true;
   ReadDosIndex();
   uint16_t count = data_.size() >= 2 ? uint16_t(uint8_t(data_[0]) | uint8_t(data_[1]) << 8) : 0;
   size_t read = dos_ ? dos_->size() : 0;
@@ -468,7 +469,11 @@ bool TBlankArchive::Locked(bool append, Change change) {
     }
     Sleep(15);
   }
-  bool ok = ReadWholeFile(name_, data_, stamp_) && DecideForm();
+  // The bytes are read again only when another workstation changed the file.
+  const size_t pos = pos_;
+  const int32_t current = current_;
+  bool ok = FileStamp(name_) == stamp_ || (ReadWholeFile(name_, data_, stamp_) && DecideForm());
+  pos_ = pos, current_ = current;
   std::string bytes;
   if (ok) ok = change(bytes);
   if (ok && append && !dos_) {
@@ -484,6 +489,10 @@ bool TBlankArchive::Locked(bool append, Change change) {
       SetEndOfFile(h);
     }
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (ok) {  // the bytes held are the file's again
+      data_ += bytes;
+      stamp_ = FileStamp(name_);
+    }
   } else if (ok) {
     ok = WriteWhole(bytes);
   }
@@ -499,9 +508,7 @@ bool TBlankArchive::Append(const TArchiveRecord& record, bool restamp) {
     TArchiveRecord r = record;
     if (restamp || dos_) r.Date = TodayDayNum(), r.Time = NowSeconds();  // DOS records always carry the time of appending
     if (!dos_) {
-      size_t at = 0;
-      while (WinNext(at)) {}
-      if (at != data_.size()) return false;  // past a damaged record nothing could be found again
+      if (damaged_) return false;  // past a damaged record nothing could be found again
       bytes = EncodeArchiveRecord(r);
       return true;
     }

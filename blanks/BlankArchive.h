@@ -124,6 +124,7 @@ class TBlankArchive {
   std::optional<std::vector<TArchiveIndexEntry>> dos_;
   size_t pos_ = 0;      // Windows form: the current record's start
   int32_t current_ = 0; // DOS form: the current record number
+  bool damaged_ = false; // Windows form: a walk stops before the end
   std::string error_;
 };
 
