@@ -23,6 +23,7 @@
 #include "editors/TUniEditor.h"
 
 TButtonOptionsDialogFn gButtonOptionsDialog = nullptr;
+TJumpToHandlerFn gJumpToHandler = nullptr;
 
 //--- font holder
 
@@ -308,6 +309,7 @@ bool TButtonObject::EditOptions(RECT& rect) {
   Image.SetFileName(d.PictureFile);
   SetPictureAbove(d.PictureAbove != 0);
   if (Owner) Owner->SetModified(true, false);
+  if (d.JumpToHandler && gJumpToHandler) gJumpToHandler(Owner, EventName);
   return true;
 }
 
@@ -386,5 +388,6 @@ bool TOptionObject::EditOptions(RECT& rect) {
   Font.SetUnlessEqual(normal, d.Font);
   RebuildIdent();
   if (Owner) Owner->SetModified(true, false);
+  if (d.JumpToHandler && gJumpToHandler) gJumpToHandler(Owner, EventName);
   return true;
 }

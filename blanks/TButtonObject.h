@@ -8,6 +8,7 @@
 #include <string>
 
 #include "blanks/TFieldObject.h"
+#include "formula/handlers/BlankEvents.h"
 #include "editors/EditorObjects.h"
 
 // An optional font description and the font made from it on first use.
@@ -65,11 +66,23 @@ struct TButtonOptionsData {
   uint8_t PictureAbove = 0;  // 0 left, 1 above
   uint8_t Decl = 0;          // options: 0 default, 1 local, 2 common
   LOGFONTA Font{};
+  bool JumpToHandler = false;  // "Перейти": open the handler's definition after OK
 };
 // The blank windows install the dialogs; without them the dialog answers
 // Cancel. True for OK, with the data changed.
 using TButtonOptionsDialogFn = bool (*)(TUniEditor* owner, TButtonOptionsData& data, bool option);
 extern TButtonOptionsDialogFn gButtonOptionsDialog;
+// The dialog itself, which the blank windows install.
+bool RunButtonOptionsDialog(TUniEditor* owner, TButtonOptionsData& data, bool option);
+// What the dialogs ask of the blank editor: the blank's events, the event
+// binding dialog (true when confirmed, the name chosen in eventName) and the
+// jump to a handler's definition.
+using TBlankEventsFn = TBlankEventList* (*)(TUniEditor* owner);
+extern TBlankEventsFn gBlankEventsOf;
+using TEditEventBindingFn = bool (*)(TUniEditor* owner, std::string& eventName);
+extern TEditEventBindingFn gEditEventBinding;
+using TJumpToHandlerFn = void (*)(TUniEditor* owner, const std::string& eventName);
+extern TJumpToHandlerFn gJumpToHandler;
 
 class TButtonObject : public TBlankObject {
  public:
