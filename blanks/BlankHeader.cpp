@@ -18,6 +18,9 @@
 #include "core/UiHooks.h"
 #include "core/UiText.h"
 #include "editors/EditorFont.h"
+#include "formula/compiler/Compiler.h"
+#include "formula/compiler/ModuleKinds.h"
+#include "formula/runtime/Module.h"
 #include "editors/TUniEditor.h"
 #include "winframe/FileDialog.h"
 
@@ -365,4 +368,17 @@ void* PanScrollCreate(void* a, void* b, void* c, void* d, void* e, void* f) {
   void* r = fn(a, b, c, d, e, f);
   FPModeRestore();
   return r;
+}
+
+bool CompileViewedBlank(TUiObject* window, const TBlankHeader& header, const std::string& fileName, uint32_t flags) {
+  TModuleBase* m = CreateModuleByKind(kModuleCompiler, window, PStr(header.GetBlankTitle()).b, fileName);
+  if (!m) return false;
+  auto* compiler = static_cast<TFormulaCompiler*>(m);
+  const TCompilerSettings settings = header.GetCompileSettings();
+  compiler->Options = settings.Options | uint32_t(settings.BufferSize) << 16;  // the record's flag word
+  compiler->StackBlockSize = settings.SegmentSize;
+  compiler->Flags = flags;
+  bool ok = RunModule(m);
+  FreeModuleByKind(m);
+  return ok;
 }

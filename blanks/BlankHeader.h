@@ -153,3 +153,8 @@ class TNameRefList {
 
 // Middle-button panning of the environment library; nil without the entry.
 void* PanScrollCreate(void* a, void* b, void* c, void* d, void* e, void* f);
+
+class TUiObject;
+// Compiles the blank a viewing window shows, with the header's compile
+// settings and the flags given; true when the compile succeeded.
+bool CompileViewedBlank(TUiObject* window, const TBlankHeader& header, const std::string& fileName, uint32_t flags);
