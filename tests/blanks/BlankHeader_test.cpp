@@ -2,12 +2,15 @@
 // headers with their defaults, the signatures and their load messages, a
 // blank of every kind of object written and read back, and damaged files.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commdlg.h>
 
 #include <cstring>
 #include <fstream>
 #include <memory>
 
 #include "BlankFixture.h"
+#include "ModalScript.h"
 #include "blanks/BlankHeader.h"
 #include "blanks/TButtonObject.h"
 #include "blanks/TFieldObject.h"
@@ -287,4 +290,39 @@ TEST(BlankFile, EmptyBlankFile) {
   EXPECT_EQ(h2.Part, trw::UiText(10015));
   EXPECT_EQ(parts.Formula, std::vector<std::string>{" "});
   EXPECT_EQ(b.e->LineCount(), 1);
+}
+
+TEST(BlankFile, FileDialogsAndTheNameList) {
+  BindLangLibrary();
+  TModalRecorder script({IDOK, IDCANCEL});
+  std::string title, filters;
+  DWORD flags = 0, index = 0;
+  script.onShow = [&](const TModalRequest& r) {
+    if (r.kind != TModalKind::FileDialog) return;
+    auto* ofn = static_cast<OPENFILENAMEA*>(r.dialog);
+    title = ofn->lpstrTitle, flags = ofn->Flags, index = ofn->nFilterIndex;
+    for (const char* f = ofn->lpstrFilter; *f; f += strlen(f) + 1) filters += std::string(f) + "|";
+    strcpy(ofn->lpstrFile, "C:\\BLANKS\\AKT.BLW");
+    ofn->nFilterIndex = 2;
+  };
+  int filterIndex = 0;
+  std::string chosen = RunBlankFileDialogFilter(true, "AKT.BLW", "Бланки|*.blw|Все|*.*|"_ru, false, filterIndex,
+                                                nullptr, true);
+  EXPECT_EQ(chosen, "C:\\BLANKS\\AKT.BLW");
+  EXPECT_EQ(title, trw::UiText(10102));
+  EXPECT_EQ(filters, "Бланки|*.blw|Все|*.*|"_ru);
+  EXPECT_EQ(index, 1u);  // at least 1
+  EXPECT_EQ(filterIndex, 2);
+  EXPECT_EQ(flags & (OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR),
+            DWORD(OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR));
+  EXPECT_EQ(RunBlankFileDialogFilter(false, "", "x|*|", true, filterIndex, nullptr, false), "");  // cancelled
+
+  TNameRefList names;
+  const char* words[] = {"b", "B", "a", "ab"};
+  for (const char* w : words) names.Insert(w);
+  std::vector<std::string> order;
+  for (int i = 0; i < names.Count(); ++i) order.push_back(names.At(i));
+  EXPECT_EQ(order, (std::vector<std::string>{"B", "a", "ab", "b"}));
+  EXPECT_TRUE(names.Contains("ab"));
+  EXPECT_FALSE(names.Contains("A"));
 }
