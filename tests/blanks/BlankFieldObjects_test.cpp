@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "BlankXmlFixture.h"
@@ -297,4 +298,61 @@ TEST_F(BlankFieldXml, ReadingRulesOnEdgeCases) {
   EXPECT_TRUE(b->IsPictureAbove());
   EXPECT_EQ(b->Image.GetFileName(), "x.bmp");
   for (TBlankObject* x : back) delete x;
+}
+
+namespace {
+TFieldOptionsData gShown;
+std::function<void(TFieldOptionsData&)> gEdit;
+bool FakeFieldDialog(TUniEditor*, TFieldOptionsData& d) {
+  gShown = d;
+  gEdit(d);
+  return true;
+}
+}  // namespace
+
+TEST(BlankFieldRecords, ParametersDialogTransfer) {
+  BindLangLibrary();
+  auto editor = std::unique_ptr<TUniEditor, void (*)(TUniEditor*)>(TBlankTestEditor::Make(nullptr),
+                                                                     [](TUniEditor* e) { TUiObject::Free(e); });
+  gFieldOptionsDialog = &FakeFieldDialog;
+  struct Case {
+    const char* what;
+    uint8_t kind, inputIndex;
+    int height, wantHeight, wantType;
+    bool ownFontKept, coloursKept;
+  } cases[] = {
+      {"number input becomes one row", 0, 1, 3, 1, kInputNumber, false, false},
+      {"string input keeps its rows", 0, 0, 3, 3, kInputString, false, false},
+      {"time from its list place", 0, 3, 1, 1, kInputTime, false, false},
+      {"output keeps font and colours", 1, 5, 2, 2, kInputString, true, true},
+  };
+  for (const Case& c : cases) {
+    TFieldObject f(editor.get(), 2, 2, 10, 1);
+    f.SetIdent("OLD", 0);
+    gEdit = [&](TFieldOptionsData& d) {
+      d.FieldKind = c.kind, d.InputIndex = c.inputIndex, d.Height = c.height, d.Width = 14;
+      d.IdentName = "  НОВЫЙ  "_ru, d.DecimalsPlus1 = 3, d.Options = 1 | 4;
+      d.Font = Font("Times", -20);
+      d.HasTextColor = d.HasBackColor = true, d.TextColor = RGB(1, 2, 3);
+    };
+    RECT r{};
+    ASSERT_TRUE(f.EditOptions(r)) << c.what;
+    EXPECT_EQ(gShown.IdentName, "OLD") << c.what;
+    EXPECT_EQ(std::tuple(r.left, r.top, r.right, r.bottom), std::tuple(2, 2, 14, c.wantHeight)) << c.what;
+    EXPECT_EQ(int(f.InputType), c.wantType) << c.what;
+    EXPECT_EQ(f.Ident->Name, "НОВЫЙ"_ru) << c.what;
+    EXPECT_EQ(std::tuple(f.Decimals, f.IsPrinted(), f.GetBit(kFieldBold), f.GetBit(kFieldDecimalsSet)),
+              std::tuple(int16_t(2), true, true, true))
+        << c.what;
+    EXPECT_EQ(f.OwnFont != nullptr, c.ownFontKept) << c.what;
+    EXPECT_EQ(f.TextColor.has_value() && f.BackColor.has_value(), c.coloursKept) << c.what;
+  }
+  // The owner's bold font chosen for an output field: no font of its own.
+  TFieldObject out(editor.get(), 2, 2, 10, 1);
+  gEdit = [&](TFieldOptionsData& d) { d.FieldKind = 1, d.Height = 1, d.Font = d.BoldFont; };
+  RECT r{};
+  ASSERT_TRUE(out.EditOptions(r));
+  EXPECT_FALSE(out.OwnFont);
+  gFieldOptionsDialog = nullptr;
+  EXPECT_FALSE(out.EditOptions(r));  // no dialog installed: Cancel
 }
