@@ -239,29 +239,26 @@ bool TButtonObject::LoadRecord(TDataStream& s) {
 
 void TButtonObject::GetPixelRect(RECT& r) { ControlPixelRect(*this, r); }
 
+namespace {
+// A side of the picture rectangle narrowed to the picture, centred or kept at its start.
+void FitSpan(LONG& lo, LONG& hi, LONG size, bool centre) {
+  if (size >= hi - lo) return;
+  if (centre) lo += (hi - lo - size) / 2;
+  hi = lo + size;
+}
+}  // namespace
+
 void TButtonObject::LayoutPicture(const RECT& r, RECT& p, RECT& c) {
   SIZE pic = Image.GetSize();
   p = {r.left + 6, r.top + 6, r.right - 6, r.bottom - 6};
   const bool noCaption = Caption.empty();
   if (IsPictureAbove()) {
-    if (pic.cx < p.right - p.left) {
-      p.left += (p.right - p.left - pic.cx) / 2;
-      p.right = p.left + pic.cx;
-    }
-    if (pic.cy < p.bottom - p.top) {
-      if (noCaption) p.top += (p.bottom - p.top - pic.cy) / 2;
-      p.bottom = p.top + pic.cy;
-    }
+    FitSpan(p.left, p.right, pic.cx, true);
+    FitSpan(p.top, p.bottom, pic.cy, noCaption);
     c = {r.left + 4, p.bottom + 4, r.right - 4, r.bottom - 4};
   } else {
-    if (pic.cy < p.bottom - p.top) {
-      p.top += (p.bottom - p.top - pic.cy) / 2;
-      p.bottom = p.top + pic.cy;
-    }
-    if (pic.cx < p.right - p.left) {
-      if (noCaption) p.left += (p.right - p.left - pic.cx) / 2;
-      p.right = p.left + pic.cx;
-    }
+    FitSpan(p.top, p.bottom, pic.cy, true);
+    FitSpan(p.left, p.right, pic.cx, noCaption);
     c = {p.right + 4, r.top + 4, r.right - 4, r.bottom - 4};
   }
 }
