@@ -2,6 +2,7 @@
 // conversions, so that the objects stay on the cells of the text.
 #include "blanks/BlankDevice.h"
 
+#include "core/AppFonts.h"
 #include "editors/TUniEditor.h"
 
 bool TBlankDevice::Usable() const {
@@ -30,3 +31,17 @@ int32_t TBlankDevice::CharWidth() const {
 }
 
 int32_t TBlankDevice::RowHeight() const { return Page ? Owner->PageScroller->YUnit : Owner->CellHeight(); }
+
+bool PageFontDesc(TUniEditor* owner, bool bold, LOGFONTA& font) {
+  bool own = owner && owner->FontDesc;
+  if (own) font = *owner->FontDesc;
+  else GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+  if (bold) font.lfWeight = FW_BOLD;
+  return own;
+}
+
+HFONT MakeScreenFont(const LOGFONTA& font) {
+  LOGFONTA scaled = font;
+  ScaleLogFontToScreen(scaled);
+  return CreateFontIndirectA(&scaled);
+}

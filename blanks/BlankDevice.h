@@ -19,3 +19,10 @@ struct TBlankDevice {
   int32_t CharWidth() const;
   int32_t RowHeight() const;  // one row with its spacing
 };
+
+// The page fonts of the owner: the normal one (the editor's text font) and its
+// bold form, each as a description at 96 dots per inch. False without an owner
+// font (the description is then the default GUI font's).
+bool PageFontDesc(TUniEditor* owner, bool bold, LOGFONTA& font);
+// A font made from a description scaled to the screen; the caller deletes it.
+HFONT MakeScreenFont(const LOGFONTA& font);

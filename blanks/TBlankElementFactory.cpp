@@ -2,6 +2,8 @@
 // MoveTo; an object for a record gets its geometry from the record.
 #include "blanks/TBlankElementFactory.h"
 
+#include "blanks/TButtonObject.h"
+#include "blanks/TFieldObject.h"
 #include "blanks/TFrameObject.h"
 #include "blanks/TImageObject.h"
 
@@ -10,6 +12,9 @@ TBlankObject* TBlankElementFactory::MakeForRecord(TUniEditor* editor, int16_t ty
     case kFrameObject: return new TFrameObject(editor, 0, 0, 10, 1);
     case kPageBreakObject: return new TPageBreakObject(editor, 0);
     case kImageObject: return new TImageObject(editor, 0, 0);
+    case kFieldObject: return new TFieldObject(editor, 0, 0, 10, 1);
+    case kButtonObject: return new TButtonObject(editor, 0, 0, 12, 2);
+    case kOptionObject: return new TOptionObject(editor, 0, 0, 12, 1);
     default: return TElementFactory::MakeForRecord(editor, type, viewFlag);
   }
 }
@@ -18,7 +23,10 @@ TBlankObject* TBlankElementFactory::NewElement(TUniEditor* editor, uint16_t type
   switch (int16_t(type)) {
     case kFrameObject:
     case kPageBreakObject:
-    case kImageObject: return MakeForRecord(editor, int16_t(type), viewFlag);
+    case kImageObject:
+    case kFieldObject: return MakeForRecord(editor, int16_t(type), viewFlag);
+    case kButtonObject:
+    case kOptionObject: return editor ? MakeForRecord(editor, int16_t(type), viewFlag) : nullptr;  // named by the editor's counters
     default: return TElementFactory::NewElement(editor, type, viewFlag);
   }
 }

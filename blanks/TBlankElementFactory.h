@@ -11,6 +11,8 @@ class TBlankElementFactory : public TElementFactory {
   TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) override;
 };
 
+using TEditorObjectFactory = TBlankElementFactory;
+
 // The factory of the window that shows a filled blank: its own frame class;
 // pictures and page breaks are the blank editor's.
 class TViewElementFactory : public TBlankElementFactory {

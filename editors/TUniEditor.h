@@ -130,6 +130,9 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   TPasteFormat* PasteFormat = nullptr;
   RECT TrackStartRect{};  // the tracker's rectangle when the mouse pressed on it
   uint32_t Beeps = 0;  // refusals sounded, for whoever watches them
+  // Default names of new blank objects: a field takes the counter and then
+  // raises it; a button or an option raises its counter first.
+  int32_t FieldCounter = 1, ButtonCounter = 0, OptionCounter = 0;
 
   // The parent window; nil when a part could not be made (the object is freed).
   static TUniEditor* Construct(TUiObject* parent);
