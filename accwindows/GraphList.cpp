@@ -23,6 +23,11 @@ constexpr unsigned CmdDeleteRow = 24323;
 constexpr uint16_t kTypeTexts[] = {14682, 14683};
 constexpr uint16_t kInclusionTexts[] = {14694, 14697, 14698};
 int32_t gChosenRow = 0;
+// The built-ins the element dialog offers: balances and turnovers (an account
+// is asked for the first twelve), then the arithmetic ones.
+const char* const kFunctions[] = {"ОБД"_ru, "ОСД"_ru, "ОСДН"_ru, "ОБД_К"_ru, "ОСД_К"_ru, "ОСДН_К"_ru,
+                                  "ОБК"_ru, "ОСК"_ru, "ОСКН"_ru, "ОБК_К"_ru, "ОСК_К"_ru, "ОСКН_К"_ru,
+                                  "РУБ"_ru, "АБС"_ru, "ЛОГ"_ru, "ЭКСП"_ru, "МИН"_ru, "МАКС"_ru};
 
 void Add(TTaggedStrNode*& chain, const std::string& text, uint32_t tag) {
   ListAppend(chain, NewTaggedStrNode(PStr(text.substr(0, 255)), int32_t(tag), nullptr));
@@ -79,10 +84,8 @@ class TGraphElemDialog : public TUiDialog {
         !AddControlEx(Inclusion, UiText(14699).c_str(), false, 0, false) ||
         !AddControlEx(Formula, UiText(14700).c_str(), false, 0, false))
       return false;
-    static const uint16_t kFunctions[] = {17002, 17004, 17000, 17008, 17010, 17006, 17003, 17005, 17001,
-                                          17009, 17011, 17007, 17018, 17041, 17039, 17040, 17038, 17037};
     for (int i = 0; i < 18; ++i) {
-      std::string name = UiText(kFunctions[i]);
+      std::string name = kFunctions[i];
       name.resize(std::max<size_t>(name.size(), 6), ' ');
       if (!AddGridButton(1 + (i % 6) * 10, 10 + (i / 6) * 2, 9, 1, name.c_str(), uint16_t(5000 + i))) return false;
     }
@@ -120,14 +123,12 @@ class TGraphElemDialog : public TUiDialog {
   }
 
   void HandleButton(int command) override {
-    static const uint16_t kFunctions[] = {17002, 17004, 17000, 17008, 17010, 17006, 17003, 17005, 17001,
-                                          17009, 17011, 17007, 17018, 17041, 17039, 17040, 17038, 17037};
     static const char* kOps[] = {"+", "-", "*", "/", "%", ",", "(", ")"};
     std::string code;
     if (command >= 5000 && command < 5012) {
-      if (AskAccount(code)) Append(UiText(kFunctions[command - 5000]) + "(" + code + ")");
+      if (AskAccount(code)) Append(std::string(kFunctions[command - 5000]) + "(" + code + ")");
     } else if (command >= 5012 && command < 5018) {
-      Append(UiText(kFunctions[command - 5000]) + "(");
+      Append(std::string(kFunctions[command - 5000]) + "(");
     } else if (command >= 5100 && command < 5108) {
       Append(kOps[command - 5100]);
     } else if (command == 5200) {
