@@ -7,9 +7,7 @@
 # Графики chooses the first: without the chart library the one message and
 # an empty window appear. The second asks where to save the workbook, which
 # openpyxl reads: the monthly figures of the turnover sheets. Nothing was
-# changed, so no "TRW.GRF" is written at exit. Then Настройка → Графики adds a
-# diagram in the graph and element dialogs, and the exit writes "TRW.GRF"
-# (version 3.1) holding all three, the older file kept.
+# changed, so no "TRW.GRF" is written at exit.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
