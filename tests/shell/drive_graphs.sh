@@ -61,9 +61,11 @@ log_in
 menu_graphs
 shot graph-choice
 click 'Графики' '^ +Button\|&Выбрать' || fail "no choice button: $(tree)"
-await_tree 'Не найдена библиотека' || fail "no message of the missing chart library: $(tree)"
-shot graph-nolib
-xdotool key Return; sleep 1
+if [ ! -e "$bin/trwcfx32.dll" ]; then
+  await_tree 'Не найдена библиотека' || fail "no message of the missing chart library: $(tree)"
+  shot graph-nolib
+  xdotool key Return; sleep 1
+fi
 await_tree '\|Касса и расчеты\|' || fail "no chart window: $(tree)"
 shot graph-window
 
