@@ -109,7 +109,7 @@ struct TCanvas {
   std::array<bool, kCfxFontSlots> own{};
   std::array<int, kCfxFontSlots> heights{};
 
-  int Px(double v) const { return std::max(1, int(std::lround(v * scale))); }
+  int Px(double v) const { return v <= 0 ? 0 : std::max(1, int(std::lround(v * scale))); }
 
   TCanvas(const TChart& c, HDC target, double s) : dc(target), scale(s) {
     for (int i = 0; i < kCfxFontSlots; ++i) {

@@ -82,14 +82,19 @@ int32_t SetValue(TChart& c, double v) {
   return 1;
 }
 
-// Device pixels per screen pixel: printers and other devices of their own
-// resolution get fonts and lines of the same size on paper.
+// Logical units per screen pixel: a printer's resolution gives fonts and lines
+// the size they have on the screen, and a mapping of the page onto a smaller
+// preview (logical units of the printer) draws the printed picture in small.
 double DeviceScale(HDC dc) {
   HDC screen = GetDC(nullptr);
   const int screenDpi = std::max(1, GetDeviceCaps(screen, LOGPIXELSY));
   ReleaseDC(nullptr, screen);
   const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  return dpi > 0 ? double(dpi) / screenDpi : 1.0;
+  POINT probe[2] = {{0, 0}, {0, 1000}};
+  DPtoLP(dc, probe, 2);
+  const double unitsPerPixel = std::abs(probe[1].y - probe[0].y) / 1000.0;
+  const double scale = (dpi > 0 ? double(dpi) / screenDpi : 1.0) * (unitsPerPixel > 0 ? unitsPerPixel : 1.0);
+  return std::clamp(scale, 0.05, 100.0);
 }
 
 // The caller switches the floating-point mode itself; the drawing still must

@@ -442,6 +442,68 @@ TEST_F(ChartTest, WindowPaintsWhatPaintDraws) {
   EXPECT_EQ(differ, 0);
 }
 
+// A page mapped onto a smaller preview (logical units of the printer) draws
+// the picture the screen draws at the preview's size.
+TEST_F(ChartTest, MappedPageDrawsTheSamePicture) {
+  Plain(kCfxBar | kCfxLegend);
+  Text(kCfxTitle, kCfxTitleTop, "Title");
+  Text(kCfxSeriesLegend, 0, "A");
+  Double(kCfxDMin, 0);
+  Double(kCfxDMax, 40);
+  Data(1, 3, {10, 20, 40});
+  TBitmap screen(400, 300), preview(400, 300);
+  Paint(screen);
+  SetMapMode(preview.dc, MM_ANISOTROPIC);
+  SetWindowExtEx(preview.dc, 2000, 1500, nullptr);
+  SetViewportExtEx(preview.dc, 400, 300, nullptr);
+  ASSERT_EQ(paint_(chart_, preview.dc, 0, 0, 1999, 1499, 1, 0), 1);
+  const auto a = ColumnRuns(screen, kFirst), b = ColumnRuns(preview, kFirst);
+  ASSERT_EQ(a.size(), 3u);  // the legend's box stands under the middle bar
+  ASSERT_EQ(b.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(a[i].first, b[i].first, 3);
+    EXPECT_NEAR(a[i].second, b[i].second, 4);
+  }
+}
+
+// A year of daily labels under a line: every s-th is drawn, none touches the next.
+TEST_F(ChartTest, CrowdedPointLabelsAreThinned) {
+  Plain(kCfxLine);
+  char day[16];
+  std::vector<double> values(365);
+  for (int d = 0; d < 365; ++d) {
+    std::snprintf(day, sizeof day, "%02d.%02d.26", d % 28 + 1, d / 31 + 1);
+    Text(kCfxXLabel, d, day);
+    values[size_t(d)] = d % 50;
+  }
+  Data(1, 365, values);
+  TBitmap b(640, 300);
+  Paint(b);
+  // The x axis is the lowest row drawn across most of the width; the labels are under it.
+  int axis = -1;
+  for (int y = b.h - 1; y >= 0 && axis < 0; --y) {
+    int ink = 0;
+    for (int x = 0; x < b.w; ++x) ink += b.At(x, y) != kWhite;
+    if (ink > b.w / 2) axis = y;
+  }
+  ASSERT_GT(axis, b.h / 2);
+  // Columns with ink under the axis, joined across the small gaps inside a text.
+  std::vector<std::pair<int, int>> texts;
+  int lastInk = -100;
+  for (int x = 0; x < b.w; ++x) {
+    bool ink = false;
+    for (int y = axis + 2; y < b.h && !ink; ++y) ink = b.At(x, y) != kWhite;
+    if (!ink) continue;
+    if (x - lastInk > 4) texts.push_back({x, x});
+    texts.back().second = x;
+    lastInk = x;
+  }
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_LT(texts.size(), 20u);
+  const int width = texts[0].second - texts[0].first;
+  for (const auto& [from, to] : texts) EXPECT_NEAR(to - from, width, width / 3) << "labels run together at " << from;
+}
+
 // Legend texts and point labels past anything set are simply not drawn; a
 // long list of legends does not push the plot away.
 TEST_F(ChartTest, LongLegendKeepsThePlot) {
