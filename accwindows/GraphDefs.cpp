@@ -96,21 +96,27 @@ void TGraphDef::SetDefaults() {
 
 std::unique_ptr<TGraphDef> TGraphDef::Copy() const {
   auto copy = std::make_unique<TGraphDef>();
-  copy->Name = Name;
-  copy->From = From;
-  copy->To = To;
-  copy->Diagram = Diagram;
-  copy->ByFormulas = ByFormulas;
-  copy->Detail = Detail;
-  copy->Settings = Settings;
-  for (auto& e : Elements) {
+  copy->Assign(*this);
+  return copy;
+}
+
+void TGraphDef::Assign(const TGraphDef& from) {
+  if (&from == this) return;
+  Name = from.Name;
+  From = from.From;
+  To = from.To;
+  Diagram = from.Diagram;
+  ByFormulas = from.ByFormulas;
+  Detail = from.Detail;
+  Settings = from.Settings;
+  Elements.clear();
+  for (auto& e : from.Elements) {
     auto c = std::make_unique<TGraphElemDef>();
     c->Name = e->Name;
     c->Formula = e->Formula;
     c->Inclusion = e->Inclusion;
-    copy->Elements.push_back(std::move(c));
+    Elements.push_back(std::move(c));
   }
-  return copy;
 }
 
 void TGraphDef::SetExportTarget(uint8_t target) {

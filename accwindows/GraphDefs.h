@@ -64,6 +64,8 @@ class TGraphDef : public TBaseObj {
   TGraphDef(const std::string& name, bool diagram, bool byFormulas);
   void SetDefaults();
   std::unique_ptr<TGraphDef> Copy() const;
+  // A deep copy of another definition into this one, elements included.
+  void Assign(const TGraphDef& from);
   void SetExportTarget(uint8_t target);
   void DeriveExportOptions();
 };

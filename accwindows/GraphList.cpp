@@ -10,6 +10,7 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "tables/TRecordDialog.h"
+#include "winframe/TUiChoiceGroup.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiComboBox.h"
 #include "winframe/TUiDialog.h"
@@ -20,14 +21,16 @@ using trw::UiText;
 namespace {
 
 constexpr unsigned CmdDeleteRow = 24323;
+constexpr uint16_t CmdExportSettings = 14581;
 constexpr uint16_t kTypeTexts[] = {14682, 14683};
 constexpr uint16_t kInclusionTexts[] = {14694, 14697, 14698};
 int32_t gChosenRow = 0;
-// The built-ins the element dialog offers: balances and turnovers (an account
-// is asked for the first twelve), then the arithmetic ones.
-const char* const kFunctions[] = {"ОБД"_ru, "ОСД"_ru, "ОСДН"_ru, "ОБД_К"_ru, "ОСД_К"_ru, "ОСДН_К"_ru,
-                                  "ОБК"_ru, "ОСК"_ru, "ОСКН"_ru, "ОБК_К"_ru, "ОСК_К"_ru, "ОСКН_К"_ru,
-                                  "РУБ"_ru, "АБС"_ru, "ЛОГ"_ru, "ЭКСП"_ru, "МИН"_ru, "МАКС"_ru};
+// The built-ins the element dialog offers by their texts: balances and
+// turnovers (an account is asked for the first twelve), then the arithmetic ones.
+constexpr uint16_t kFunctionTexts[] = {17002, 17004, 17000, 17008, 17010, 17006, 17003, 17005, 17001,
+                                       17009, 17011, 17007, 17018, 17041, 17039, 17040, 17038, 17037};
+constexpr int kAccountFunctions = 12;
+const char* const kOperators[] = {"+", "-", "*", "/", "%", ",", "(", ")"};
 
 void Add(TTaggedStrNode*& chain, const std::string& text, uint32_t tag) {
   ListAppend(chain, NewTaggedStrNode(PStr(text.substr(0, 255)), int32_t(tag), nullptr));
@@ -42,29 +45,56 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
+// "ГИСТОГРАММА" shows as "Гистограмма".
+std::string Capitalized(std::string s) {
+  if (s.size() > 1) CharLowerBuffA(s.data() + 1, DWORD(s.size() - 1));
+  return s;
+}
+
 std::string TextOf(TUiInputLine* line) {
   PStr t;
   line->GetText(t);
   return std::string(t.View());
 }
 
+TStrNode* TextList(const std::vector<std::string>& texts) {
+  TStrNode* items = nullptr;
+  for (auto it = texts.rbegin(); it != texts.rend(); ++it) items = NewStrNode(PStr(*it).b, items);
+  return items;
+}
+
 TStrNode* ResList(std::initializer_list<uint16_t> ids) {
-  TStrNode* items = nullptr;
-  std::vector<uint16_t> v(ids);
-  for (auto it = v.rbegin(); it != v.rend(); ++it) items = NewStrNodeRes(*it, items);
-  return items;
+  std::vector<std::string> texts;
+  for (uint16_t id : ids) texts.push_back(UiText(id));
+  return TextList(texts);
 }
 
-TStrNode* TextList(std::initializer_list<std::string> texts) {
-  TStrNode* items = nullptr;
-  std::vector<std::string> v(texts);
-  for (auto it = v.rbegin(); it != v.rend(); ++it) items = NewStrNode(PStr(*it).b, items);
-  return items;
+// The grid's row on the entry, after it showed the list anew.
+template <class Grid, class Entry>
+void ShowRowOf(Grid* grid, Entry* entry, Entry* (*rowEntry)(Grid*, int32_t)) {
+  if (!grid) return;
+  grid->Refresh();
+  for (int32_t row = 0; row < grid->RowCount(); ++row)
+    if (rowEntry(grid, row) == entry) grid->MoveTo(grid->CurrentColumn, row);
 }
 
-//--- The element dialog
+template <class D, class... A>
+bool RunModal(A&&... args) {
+  auto* dialog = NewUiDialog<D>(std::forward<A>(args)...);
+  if (!dialog) return false;
+  TUiHold hold(dialog);
+  bool ok = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
+  if (hold.Alive()) TUiObject::Free(dialog);
+  return ok;
+}
 
-class TGraphElemDialog : public TUiDialog {
+//--- The element dialog: the elements of the graph being edited, one by one
+
+TGraphElemDef* ElemOfRow(TGraphElemGrid* grid, int32_t row) {
+  return row >= 0 && row < grid->RowCount() ? grid->Def->Elements[size_t(row)].get() : nullptr;
+}
+
+class TGraphElemDialog : public TTableRecordDialog {
  public:
   TGraphElemGrid* Grid;
   TGraphElemDef* Elem;  // nil: a new one
@@ -72,11 +102,14 @@ class TGraphElemDialog : public TUiDialog {
   TUiComboBox* Inclusion = nullptr;
 
   TGraphElemDialog(TUiObject* owner, TGraphElemGrid* grid, TGraphElemDef* elem)
-      : TUiDialog(owner, UiText(elem ? 14702 : 14701).c_str(), 1), Grid(grid), Elem(elem) {
+      : TTableRecordDialog(owner, UiText(elem ? 14702 : 14701).c_str(), 1, elem == nullptr, grid), Grid(grid),
+        Elem(elem) {
     HelpContext = 2008;
   }
 
-  bool BuildControls() override {
+  void GetCaption(bool newRecord, std::string& text) override { text = UiText(newRecord ? 14701 : 14702); }
+
+  bool BuildRecordControls() override {
     Name = TUiInputLine::Construct(this, 1, 2, 30, 1, kGraphElemNameMax);
     Inclusion = TUiComboBox::ConstructDropList(this, 40, 2, ResList({14694, 14697, 14698}));
     Formula = TUiInputLine::ConstructMultiLine(this, 1, 5, 60, 4, kGraphFormulaMax);
@@ -85,26 +118,53 @@ class TGraphElemDialog : public TUiDialog {
         !AddControlEx(Formula, UiText(14700).c_str(), false, 0, false))
       return false;
     for (int i = 0; i < 18; ++i) {
-      std::string name = kFunctions[i];
+      std::string name = UiText(kFunctionTexts[i]);
       name.resize(std::max<size_t>(name.size(), 6), ' ');
       if (!AddGridButton(1 + (i % 6) * 10, 10 + (i / 6) * 2, 9, 1, name.c_str(), uint16_t(5000 + i))) return false;
     }
-    static const char* kOps[] = {"+", "-", "*", "/", "%", ",", "(", ")"};
     for (int i = 0; i < 8; ++i)
-      if (!AddGridButton(1 + i * 5, 17, 4, 1, kOps[i], uint16_t(5100 + i))) return false;
+      if (!AddGridButton(1 + i * 5, 17, 4, 1, kOperators[i], uint16_t(5100 + i))) return false;
     if (!AddGridButton(42, 17, 19, 1, (UiText(14493) + "...").c_str(), 5200)) return false;
     return AddStdButtons(0x40 | 0x100);
   }
 
+  void Show(const TGraphElemDef* e) {
+    Elem = const_cast<TGraphElemDef*>(e);
+    Name->SetText(PStr(e ? e->Name : std::string()));
+    Formula->SetText(PStr(e ? e->Formula : std::string()));
+    Inclusion->SetData(e ? e->Inclusion : kElemAuto);
+  }
+
   void AfterShow() override {
-    TUiDialog::AfterShow();
-    if (Elem) {
-      Name->SetText(PStr(Elem->Name));
-      Formula->SetText(PStr(Elem->Formula));
-      Inclusion->SetData(Elem->Inclusion);
-    } else {
-      Inclusion->SetData(kElemAuto);
+    if (!Grid) Show(Elem);
+    TTableRecordDialog::AfterShow();
+  }
+
+  bool LoadRecord() override {
+    TGraphElemDef* e = ElemOfRow(Grid, Grid->CurrentRow);
+    if (e) Show(e);
+    return e != nullptr;
+  }
+
+  bool PrepareNewRecord() override {
+    Show(nullptr);
+    return true;
+  }
+
+  bool StoreRecord() override {
+    std::string name = TextOf(Name), formula = TextOf(Formula);
+    uint8_t inclusion = uint8_t(Inclusion->GetData());
+    if (Elem && Elem->Name == name && Elem->Formula == formula && Elem->Inclusion == inclusion) return true;
+    if (!Elem) {
+      Grid->Def->Elements.push_back(std::make_unique<TGraphElemDef>());
+      Elem = Grid->Def->Elements.back().get();
     }
+    Elem->Name = name;
+    Elem->Formula = formula;
+    Elem->Inclusion = inclusion;
+    Grid->Changed = true;
+    ShowRowOf(Grid, Elem, ElemOfRow);
+    return true;
   }
 
   void Append(const std::string& text) {
@@ -118,57 +178,131 @@ class TGraphElemDialog : public TUiDialog {
   bool AskAccount(std::string& code) {
     PStr c;
     if (!SelectScetDialog(this, PStr(UiText(14422)), c, 0)) return false;
-    code = "\"" + std::string(c.View()) + "\"";
+    code = Quoted(std::string(c.View()));
     return true;
   }
 
   void HandleButton(int command) override {
-    static const char* kOps[] = {"+", "-", "*", "/", "%", ",", "(", ")"};
     std::string code;
-    if (command >= 5000 && command < 5012) {
-      if (AskAccount(code)) Append(std::string(kFunctions[command - 5000]) + "(" + code + ")");
-    } else if (command >= 5012 && command < 5018) {
-      Append(std::string(kFunctions[command - 5000]) + "(");
+    if (command >= 5000 && command < 5000 + kAccountFunctions) {
+      if (AskAccount(code)) Append(UiText(kFunctionTexts[command - 5000]) + "(" + code + ")");
+    } else if (command >= 5000 + kAccountFunctions && command < 5018) {
+      Append(UiText(kFunctionTexts[command - 5000]) + "(");
     } else if (command >= 5100 && command < 5108) {
-      Append(kOps[command - 5100]);
+      Append(kOperators[command - 5100]);
     } else if (command == 5200) {
       if (AskAccount(code)) Append(code);
     } else {
-      TUiDialog::HandleButton(command);
+      TTableRecordDialog::HandleButton(command);
+    }
+  }
+};
+
+//--- The export settings of a graph
+
+// The variants in the order shown, their texts and export chart types, and
+// the boxes each enables: parameters, data labels, axis X, axis Y.
+struct TExportVariant {
+  uint16_t Text;
+  uint8_t Type;
+  uint16_t Params, Labels, AxisX, AxisY;
+};
+constexpr TExportVariant kVariants[] = {{17393, 5, 0x1F, 7, 3, 3}, {17388, 0, 0x13, 7, 0, 3},
+                                        {17389, 1, 0x11, 7, 0, 0}, {17392, 4, 0x11, 7, 0, 0},
+                                        {17391, 3, 0x1F, 7, 3, 3}, {17394, 6, 0x1E, 7, 0, 3}};
+// Parameter boxes in their order: Объемная, С накоплением, Линии, Точки, Легенда.
+constexpr uint8_t kParamFlags[] = {0x01, 0x02, 0x04, 0x80, 0x08};
+constexpr uint8_t kLabelFlags[] = {0x10, 0x20, 0x40};
+
+}  // namespace
+
+int ExportVariantOfType(uint8_t type) {
+  for (int i = 0; i < int(std::size(kVariants)); ++i)
+    if (kVariants[i].Type == type) return i;
+  return 0;  // a line graph shows as ЛИНИИ
+}
+
+void ExportBoxesFromOptions(const TGraphSettings& g, uint16_t& params, uint16_t& labels) {
+  params = labels = 0;
+  for (int i = 0; i < 5; ++i)
+    if (g.ExportFlags & kParamFlags[i]) params |= uint16_t(1 << i);
+  for (int i = 0; i < 3; ++i)
+    if (g.ExportFlags & kLabelFlags[i]) labels |= uint16_t(1 << i);
+}
+
+void ExportOptionsFromBoxes(int variant, uint16_t params, uint16_t labels, TGraphSettings& g) {
+  g.ExportType = kVariants[std::clamp(variant, 0, int(std::size(kVariants)) - 1)].Type;
+  g.ExportFlags = 0;
+  for (int i = 0; i < 5; ++i)
+    if (params & (1 << i)) g.ExportFlags |= kParamFlags[i];
+  for (int i = 0; i < 3; ++i)
+    if (labels & (1 << i)) g.ExportFlags |= kLabelFlags[i];
+}
+
+namespace {
+
+class TGraphExportDialog : public TUiDialog {
+ public:
+  TGraphSettings& Options;  // the export type, flags and axis bits are edited
+  TUiComboBox* Variant = nullptr;
+  TUiCheckGroup *Params = nullptr, *Labels = nullptr, *AxisX = nullptr, *AxisY = nullptr;
+
+  TGraphExportDialog(TUiObject* owner, TGraphSettings& options)
+      : TUiDialog(owner, UiText(15244).c_str(), 1), Options(options) {
+    HelpContext = 2008;
+  }
+
+  TUiCheckGroup* Boxes(int column, int row, uint16_t title, std::initializer_list<uint16_t> items) {
+    return TUiChoiceGroup::Construct<TUiCheckGroup>(this, column, row, ResList(items), UiText(title).c_str(), false);
+  }
+
+  bool BuildControls() override {
+    std::vector<std::string> names;
+    for (const TExportVariant& v : kVariants) names.push_back(Capitalized(UiText(v.Text)));
+    Variant = TUiComboBox::ConstructDropList(this, 1, 2, TextList(names));
+    Params = Boxes(1, 4, 15246, {15250, 15251, 15252, 15253, 15254});
+    Labels = Boxes(26, 4, 15247, {15255, 15256, 15257});
+    AxisX = Boxes(1, 12, 15248, {15258, 15259});
+    AxisY = Boxes(26, 12, 15249, {15258, 15259});
+    return Variant && Params && Labels && AxisX && AxisY &&
+           AddControlEx(Variant, UiText(15245).c_str(), false, 0, false) && AddControl(Params, nullptr) &&
+           AddControl(Labels, nullptr) && AddControl(AxisX, nullptr) && AddControl(AxisY, nullptr) &&
+           AddStdButtons(0x40 | 0x100);
+  }
+
+  void AfterShow() override {
+    TUiDialog::AfterShow();
+    uint16_t params = 0, labels = 0;
+    ExportBoxesFromOptions(Options, params, labels);
+    Variant->SetData(uint16_t(ExportVariantOfType(Options.ExportType)));
+    Params->SetData(params);
+    Labels->SetData(labels);
+    AxisX->SetData(Options.AxisX);
+    AxisY->SetData(Options.AxisY);
+    RefreshControls();
+  }
+
+  void RefreshControls() override {
+    TUiDialog::RefreshControls();
+    if (!Variant || !AxisY) return;
+    const TExportVariant& v = kVariants[std::min<size_t>(Variant->GetData(), std::size(kVariants) - 1)];
+    TUiCheckGroup* groups[] = {Params, Labels, AxisX, AxisY};
+    uint16_t enabled[] = {v.Params, v.Labels, v.AxisX, v.AxisY};
+    for (int i = 0; i < 4; ++i) {
+      groups[i]->EnableItems(enabled[i], true);
+      groups[i]->EnableItems(uint16_t(~enabled[i]), false);
     }
   }
 
   void Ok(TUiMessage& m) override {
-    std::string name = TextOf(Name), formula = TextOf(Formula);
-    uint8_t inclusion = uint8_t(Inclusion->GetData());
-    if (!Elem) {
-      auto e = std::make_unique<TGraphElemDef>();
-      e->Name = name;
-      e->Formula = formula;
-      e->Inclusion = inclusion;
-      Grid->Def->Elements.push_back(std::move(e));
-      Grid->Changed = true;
-    } else if (Elem->Name != name || Elem->Formula != formula || Elem->Inclusion != inclusion) {
-      Elem->Name = name;
-      Elem->Formula = formula;
-      Elem->Inclusion = inclusion;
-      Grid->Changed = true;
-    }
+    ExportOptionsFromBoxes(Variant->GetData(), Params->GetData(), Labels->GetData(), Options);
+    Options.AxisX = uint8_t(AxisX->GetData());
+    Options.AxisY = uint8_t(AxisY->GetData());
     TUiDialog::Ok(m);
   }
 };
 
-template <class D, class... A>
-bool RunModal(A&&... args) {
-  auto* dialog = NewUiDialog<D>(std::forward<A>(args)...);
-  if (!dialog) return false;
-  TUiHold hold(dialog);
-  bool ok = RunDialog(dialog, nullptr) == IDOK && hold.Alive();
-  if (hold.Alive()) TUiObject::Free(dialog);
-  return ok;
-}
-
-//--- The graph dialog
+//--- The graph dialog: the graphs of the list, one by one
 
 class TElemFrame : public TTableFrame {
  public:
@@ -176,22 +310,29 @@ class TElemFrame : public TTableFrame {
   TTableGrid* CreateGrid(void* def) override { return new TGraphElemGrid(this, static_cast<TGraphDef*>(def)); }
 };
 
-class TGraphDialog : public TUiDialog {
+TGraphDef* DefOfRow(TGraphListGrid* grid, int32_t row) { return grid->RowDef(row); }
+
+class TGraphDialog : public TTableRecordDialog {
  public:
-  TGraphDef* Target;                  // nil: a new graph
-  std::unique_ptr<TGraphDef> Work;    // what the dialog edits
+  TGraphListGrid* List;               // nil: the one graph, no steps
+  TGraphDef* Target;                  // the graph shown; nil: a new one
+  std::unique_ptr<TGraphDef> Work;    // what the dialog edits; the element list shows its elements
+  TGraphSettings ExportOptions;       // of the export settings dialog, when it was used
+  bool ExportSet = false;
   TUiInputLine *Name = nullptr, *From = nullptr, *To = nullptr;
   TUiComboBox *Type = nullptr, *GraphType = nullptr, *Detail = nullptr, *Target_ = nullptr;
   TGraphElemGrid* Elements = nullptr;
-  bool Stored = false;
+  int Stored = 0;
 
-  TGraphDialog(TUiObject* owner, TGraphDef* def)
-      : TUiDialog(owner, UiText(def ? 14678 : 14680).c_str(), 1), Target(def),
-        Work(def ? def->Copy() : std::make_unique<TGraphDef>(std::string(), false, false)) {
+  TGraphDialog(TUiObject* owner, TGraphListGrid* list, TGraphDef* def)
+      : TTableRecordDialog(owner, UiText(def ? 14678 : 14680).c_str(), 1, def == nullptr, list), List(list),
+        Target(def), Work(std::make_unique<TGraphDef>(std::string(), false, false)) {
     HelpContext = 2008;
   }
 
-  bool BuildControls() override {
+  void GetCaption(bool newRecord, std::string& text) override { text = UiText(newRecord ? 14680 : 14678); }
+
+  bool BuildRecordControls() override {
     Name = TUiInputLine::Construct(this, 1, 2, 40, 1, 78);
     Type = TUiComboBox::ConstructDropList(this, 46, 2, ResList({14682, 14683}));
     GraphType = TUiComboBox::ConstructDropList(this, 1, 5, ResList({14689, 14690}));
@@ -207,7 +348,8 @@ class TGraphDialog : public TUiDialog {
         !AddControlEx(Detail, UiText(14693).c_str(), false, 0, false) ||
         !AddControlEx(From, UiText(14691).c_str(), false, 0, false) ||
         !AddControlEx(To, UiText(14692).c_str(), false, 0, false) ||
-        !AddControlEx(Target_, UiText(15241).c_str(), false, 0, false))
+        !AddControlEx(Target_, UiText(15241).c_str(), false, 0, false) ||
+        !AddGridButton(46, 11, 16, 1, UiText(14819).c_str(), CmdExportSettings))
       return false;
     auto frame = TTableFrame::Construct(new TElemFrame(this), Work.get());
     if (!frame) return false;
@@ -221,8 +363,14 @@ class TGraphDialog : public TUiDialog {
     return AddStdButtons(0x40 | 0x100);
   }
 
-  void AfterShow() override {
-    TUiDialog::AfterShow();
+  // The record of a graph (nil: a new one) into the controls.
+  void Show(const TGraphDef* def) {
+    Target = const_cast<TGraphDef*>(def);
+    if (def) Work->Assign(*def);
+    else Work->Assign(TGraphDef(std::string(), false, false));
+    ExportSet = false;
+    Elements->Changed = false;
+    Elements->Refresh();
     Name->SetText(PStr(Work->Name));
     Type->SetData(Work->Diagram ? 1 : 0);
     GraphType->SetData(Work->ByFormulas ? 1 : 0);
@@ -233,56 +381,109 @@ class TGraphDialog : public TUiDialog {
     RefreshControls();
   }
 
+  void AfterShow() override {
+    if (!List) Show(Target);
+    TTableRecordDialog::AfterShow();
+  }
+
+  bool LoadRecord() override {
+    TGraphDef* def = List->RowDef(List->CurrentRow);
+    if (def) Show(def);
+    return def != nullptr;
+  }
+
+  bool PrepareNewRecord() override {
+    Show(nullptr);
+    return true;
+  }
+
   void RefreshControls() override {
-    TUiDialog::RefreshControls();
-    if (!Type || !GraphType) return;
+    TTableRecordDialog::RefreshControls();
+    if (!Type || !GraphType || !Target_) return;
     bool graph = Type->GetData() == 0, byFormulas = GraphType->GetData() == 1;
     EnableControl(GraphType, graph);
     EnableControl(Detail, graph && !byFormulas);
     EnableControl(From, graph && byFormulas);
     EnableControl(To, graph && byFormulas);
+    EnableButton(CmdExportSettings, Target_->GetData() != 0);
+  }
+
+  // The controls' entries into a definition; a new graph of the other kind
+  // starts from that kind's chart style.
+  void ApplyEntries(TGraphDef& d) {
+    uint8_t diagram = Type->GetData() == 1;
+    d.Name = TextOf(Name);
+    d.From = TextOf(From);
+    d.To = TextOf(To);
+    if (diagram != d.Diagram) {
+      d.Diagram = diagram;
+      if (!Target) d.SetDefaults();
+    }
+    d.ByFormulas = !diagram && GraphType->GetData() == 1;
+    d.Detail = uint8_t(Detail->GetData());
+    d.SetExportTarget(uint8_t(Target_->GetData()));
+    if (ExportSet) {
+      d.Settings.ExportType = ExportOptions.ExportType;
+      d.Settings.ExportFlags = ExportOptions.ExportFlags;
+      d.Settings.AxisX = ExportOptions.AxisX;
+      d.Settings.AxisY = ExportOptions.AxisY;
+    }
+  }
+
+  void EditExportOptions() {
+    if (!ExportSet) {
+      // The first time the options come from the chart style, as the entries would make them.
+      auto copy = Work->Copy();
+      if (copy->Settings.ExportTarget == 0) ApplyEntries(*copy);
+      ExportOptions = copy->Settings;
+    }
+    TGraphSettings options = ExportOptions;
+    if (RunModal<TGraphExportDialog>(this, options)) {
+      ExportOptions = options;
+      ExportSet = true;
+    }
+  }
+
+  void HandleButton(int command) override {
+    if (command == CmdExportSettings) EditExportOptions();
+    else TTableRecordDialog::HandleButton(command);
+  }
+
+  bool StoreRecord() override {
+    TGraphDef entered;
+    entered.Assign(*Work);
+    ApplyEntries(entered);
+    const TGraphDef& w = *Work;
+    const TGraphSettings &a = entered.Settings, &b = w.Settings;
+    bool changed = !Target || Elements->Changed || ExportSet || entered.Name != w.Name || entered.From != w.From ||
+                   entered.To != w.To || entered.Diagram != w.Diagram || entered.ByFormulas != w.ByFormulas ||
+                   GraphType->GetData() != w.ByFormulas || entered.Detail != w.Detail ||
+                   a.ExportTarget != b.ExportTarget;
+    if (!changed) return true;
+    TGraphDefList* list = EnsureGraphDefs();
+    TGraphDef* def = Target;
+    if (def) {
+      // The definition keeps its identity, open windows still show it; a
+      // renamed one takes its place in the order of the names.
+      list->Delete(static_cast<TBaseObj*>(def));
+      def->Assign(entered);
+    } else {
+      def = entered.Copy().release();
+    }
+    list->Insert(static_cast<TBaseObj*>(def));
+    list->Changed = true;
+    Work->Assign(entered);
+    Target = def;
+    Elements->Changed = false;
+    ExportSet = false;
+    ++Stored;
+    ShowRowOf(List, def, DefOfRow);
+    return true;
   }
 
   void Ok(TUiMessage& m) override {
-    TGraphDef& w = *Work;
-    std::string name = TextOf(Name), from = TextOf(From), to = TextOf(To);
-    uint8_t diagram = Type->GetData() == 1, byFormulas = !diagram && GraphType->GetData() == 1;
-    uint8_t detail = uint8_t(Detail->GetData()), target = uint8_t(Target_->GetData());
-    bool changed = !Target || Elements->Changed || name != w.Name || from != w.From || to != w.To ||
-                   diagram != w.Diagram || GraphType->GetData() != w.ByFormulas || detail != w.Detail ||
-                   target != w.Settings.ExportTarget;
-    if (changed) {
-      w.Name = name;
-      w.From = from;
-      w.To = to;
-      if (diagram != w.Diagram) {
-        // A new kind starts from that kind's chart style.
-        w.Diagram = diagram;
-        if (!Target) w.SetDefaults();
-      }
-      w.ByFormulas = byFormulas;
-      w.Detail = detail;
-      w.SetExportTarget(target);
-      TGraphDefList* list = EnsureGraphDefs();
-      if (Target) {
-        // The definition keeps its identity: open windows still show it.
-        list->Delete(static_cast<TBaseObj*>(Target));
-        Target->Name = w.Name;
-        Target->From = w.From;
-        Target->To = w.To;
-        Target->Diagram = w.Diagram;
-        Target->ByFormulas = w.ByFormulas;
-        Target->Detail = w.Detail;
-        Target->Settings = w.Settings;
-        Target->Elements = std::move(w.Elements);
-        list->Insert(static_cast<TBaseObj*>(Target));
-      } else {
-        list->Insert(static_cast<TBaseObj*>(Work.release()));
-      }
-      list->Changed = true;
-      Stored = true;
-    }
-    TUiDialog::Ok(m);
+    if (!List && !StoreRecord()) return;
+    TTableRecordDialog::Ok(m);
   }
 };
 
@@ -357,10 +558,10 @@ void TGraphListGrid::DoCommand(uint16_t& command) {
       if (IsEmbedded()) return;  // the dialog takes the row as its choice
       [[fallthrough]];
     case CmdEditRow:
-      if (TGraphDef* d = RowDef(CurrentRow)) EditGraph(owner, d);
+      if (TGraphDef* d = RowDef(CurrentRow)) EditGraph(owner, d, this);
       break;
     case CmdAddRow:
-    case CmdInsertRow: EditGraph(owner, nullptr); break;
+    case CmdInsertRow: EditGraph(owner, nullptr, this); break;
     case CmdDeleteRow:
       if (TGraphDef* d = RowDef(CurrentRow); d && AskYesNo(owner, UiText(14686) + "\r" + Quoted(d->Name), 0)) {
         GraphDefs->Remove(d);
@@ -440,8 +641,8 @@ bool TGraphElemGrid::IsCommandEnabled(unsigned command) {
 
 //--- Entry points
 
-bool EditGraph(TUiObject* owner, TGraphDef* def) {
-  auto* dialog = NewUiDialog<TGraphDialog>(owner, def);
+bool EditGraph(TUiObject* owner, TGraphDef* def, TGraphListGrid* list) {
+  auto* dialog = NewUiDialog<TGraphDialog>(owner, list, def);
   if (!dialog) return false;
   TUiHold hold(dialog);
   RunDialog(dialog, nullptr);

@@ -42,5 +42,14 @@ void ChooseAndShowGraph();
 // For the blank language: the first graph of that name (case and blanks
 // around it ignored) is shown; false when there is none.
 bool ShowGraphByName(const std::string& name);
-// The graph dialog over a definition (nil: a new graph); true when stored.
-bool EditGraph(TUiObject* owner, TGraphDef* def);
+// The graph dialog over a definition (nil: a new graph), stepping through the
+// list's rows when one is given; true when a graph was stored.
+bool EditGraph(TUiObject* owner, TGraphDef* def, TGraphListGrid* list = nullptr);
+
+struct TGraphSettings;
+// The export settings dialog's boxes and the definition's export options:
+// the variant of a chart type (a line graph shows as the first, lines), the
+// parameter and data label boxes (bit i: box i) of the flags, and back.
+int ExportVariantOfType(uint8_t type);
+void ExportBoxesFromOptions(const TGraphSettings& g, uint16_t& params, uint16_t& labels);
+void ExportOptionsFromBoxes(int variant, uint16_t params, uint16_t labels, TGraphSettings& g);
