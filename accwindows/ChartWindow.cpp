@@ -207,6 +207,12 @@ void TChartWindow::HandleSize(TUiMessage& m) {
   if (m.WParam != SIZE_MINIMIZED && Chart) MoveWindow(Chart, 0, 0, LOWORD(m.LParam), HIWORD(m.LParam), TRUE);
 }
 
+bool TChartWindow::QueryClose() {
+  if (!TCommandWindow::QueryClose()) return false;
+  KeepChartSettings();
+  return true;
+}
+
 void TChartWindow::HandleDestroy(TUiMessage& m) {
   if (Chart) {
     KeepChartSettings();

@@ -30,6 +30,9 @@ class TChartWindow : public TCommandWindow {
   void HandleSize(TUiMessage& m) override;
   void HandleCommand(TUiMessage& m) override;
   void HandleDestroy(TUiMessage& m) override;
+  // The chart's settings go into the definition before the graph file is
+  // saved at exit, which comes before the windows are destroyed.
+  bool QueryClose() override;
   bool IsCommandEnabled(unsigned command) override;
 
   void Rebuild();

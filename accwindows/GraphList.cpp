@@ -23,7 +23,7 @@ namespace {
 constexpr unsigned CmdDeleteRow = 24323;
 constexpr uint16_t CmdExportSettings = 14581;
 constexpr uint16_t kTypeTexts[] = {14682, 14683};
-constexpr uint16_t kInclusionTexts[] = {14694, 14697, 14698};
+constexpr uint16_t kInclusionTexts[] = {14696, 14697, 14698};
 int32_t gChosenRow = 0;
 // The built-ins the element dialog offers by their texts: balances and
 // turnovers (an account is asked for the first twelve), then the arithmetic ones.
@@ -111,20 +111,22 @@ class TGraphElemDialog : public TTableRecordDialog {
 
   bool BuildRecordControls() override {
     Name = TUiInputLine::Construct(this, 1, 2, 30, 1, kGraphElemNameMax);
-    Inclusion = TUiComboBox::ConstructDropList(this, 40, 2, ResList({14694, 14697, 14698}));
+    Inclusion = TUiComboBox::ConstructDropList(this, 40, 2, ResList({14696, 14697, 14698}));
     Formula = TUiInputLine::ConstructMultiLine(this, 1, 5, 60, 4, kGraphFormulaMax);
     if (!AddControlEx(Name, UiText(14400).insert(0, "&").c_str(), false, 0, false) ||
         !AddControlEx(Inclusion, UiText(14699).c_str(), false, 0, false) ||
         !AddControlEx(Formula, UiText(14700).c_str(), false, 0, false))
       return false;
+    if (!AddControl(TUiGroupBox::ConstructGrid(this, UiText(10157).c_str(), 1, 9, 62, 7), nullptr)) return false;
     for (int i = 0; i < 18; ++i) {
       std::string name = UiText(kFunctionTexts[i]);
       name.resize(std::max<size_t>(name.size(), 6), ' ');
-      if (!AddGridButton(1 + (i % 6) * 10, 10 + (i / 6) * 2, 9, 1, name.c_str(), uint16_t(5000 + i))) return false;
+      if (!AddGridButton(2 + (i % 6) * 10, 10 + (i / 6) * 2, 9, 1, name.c_str(), uint16_t(5000 + i))) return false;
     }
+    if (!AddControl(TUiGroupBox::ConstructGrid(this, UiText(14592).c_str(), 1, 17, 42, 3), nullptr)) return false;
     for (int i = 0; i < 8; ++i)
-      if (!AddGridButton(1 + i * 5, 17, 4, 1, kOperators[i], uint16_t(5100 + i))) return false;
-    if (!AddGridButton(42, 17, 19, 1, (UiText(14493) + "...").c_str(), 5200)) return false;
+      if (!AddGridButton(2 + i * 5, 18, 4, 1, kOperators[i], uint16_t(5100 + i))) return false;
+    if (!AddGridButton(45, 18, 18, 1, (UiText(14372) + "...").c_str(), 5200)) return false;
     return AddStdButtons(0x40 | 0x100);
   }
 
