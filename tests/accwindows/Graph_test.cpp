@@ -9,12 +9,15 @@
 #include <iterator>
 
 #include "accounting/WorkPeriod.h"
+#include "accwindows/ChartLib.h"
+#include "accwindows/ChartWindow.h"
 #include "accwindows/GraphDefs.h"
 #include "accwindows/GraphList.h"
 #include "accwindows/GraphModel.h"
 #include "core/FileUtils.h"
 #include "core/PendingWarnings.h"
 #include "formula/builtins/AccountLangFixture.h"
+#include "tables/FrameFixture.h"
 
 namespace {
 
@@ -153,6 +156,45 @@ TEST_F(GraphModelTest, IntervalByFormulasGivesX) {
   ASSERT_TRUE(m);
   EXPECT_EQ(Column(*m, 0), (std::vector<double>{0.25, 4, 9}));
   EXPECT_EQ(m->PointKeyText(1), "2");
+}
+
+// The chart window's legend: with one series counting there is no legend
+// bit, with more there is; a deleted definition's window rebuilds nothing.
+TEST_F(GraphModelTest, ChartWindowLegendByTheSeriesThatCount) {
+  SetDefaultAppFonts();
+  FrameApp app;
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "Window");
+  auto* main = new TUiMdiFrame("main", bar);
+  bool refused = false;
+  ASSERT_TRUE(app.CreateChecked(main, refused));
+  app.MainWindow = main;
+  struct Case {
+    std::unique_ptr<TGraphDef> def;
+    bool legend;
+  };
+  Case cases[] = {{Def(false, {{"Один", "ОСД(\"51\")", kElemOn}, {"Пусто", "ОБД(\"62\")", kElemAuto}}), false},
+                  {Def(false, {{"Один", "ОСД(\"51\")", kElemOn}, {"Два", "ОБД(\"60\")", kElemOn}}), true}};
+  for (Case& c : cases) {
+    TGraphDef* def = c.def.release();
+    EnsureGraphDefs()->Insert(static_cast<TBaseObj*>(def));
+    auto* w = new TChartWindow(def);
+    ASSERT_TRUE(app.CreateChecked(w, refused));
+    PumpMessagesNow();
+    ASSERT_TRUE(w->Chart && w->Model);
+    int32_t style = 0;
+    ASSERT_TRUE(WinChartGetProp(w->Chart, 0, &style));
+    EXPECT_EQ((style & 0x1000) != 0, c.legend) << w->Model->CountingElements();
+    GraphDefs->Remove(def);
+    TGraphModel* before = w->Model.get();
+    w->Rebuild();
+    EXPECT_EQ(w->Model.get(), before) << "a deleted graph's window rebuilt";
+    TUiObject::Free(w);
+  }
+  TUiObject::Free(main);
+  app.MainWindow = nullptr;
+  FreeGraphDefs();
+  UnloadChartLibrary();
 }
 
 //--- The graph file
