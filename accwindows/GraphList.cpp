@@ -38,6 +38,17 @@ void Add(TTaggedStrNode*& chain, const std::string& text, uint32_t tag) {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
+// The graph list and the element list enable editing and deleting a row when
+// there is one and adding always; false leaves the command to the base.
+bool ListCommandEnabled(unsigned command, int32_t rows, bool& enabled) {
+  switch (command) {
+    case CmdEditRow:
+    case CmdDeleteRow: enabled = rows > 0; return true;
+    case CmdAddRow: enabled = true; return true;
+    default: return false;
+  }
+}
+
 std::string Trimmed(std::string s) {
   size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
   s = a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
@@ -264,8 +275,8 @@ class TGraphExportDialog : public TUiDialog {
     Variant = TUiComboBox::ConstructDropList(this, 1, 2, TextList(names));
     Params = Boxes(1, 4, 15246, {15250, 15251, 15252, 15253, 15254});
     Labels = Boxes(26, 4, 15247, {15255, 15256, 15257});
-    AxisX = Boxes(1, 12, 15248, {15258, 15259});
-    AxisY = Boxes(26, 12, 15249, {15258, 15259});
+    AxisX = Boxes(1, 10, 15248, {15258, 15259});
+    AxisY = Boxes(26, 10, 15249, {15258, 15259});
     return Variant && Params && Labels && AxisX && AxisY &&
            AddControlEx(Variant, UiText(15245).c_str(), false, 0, false) && AddControl(Params, nullptr) &&
            AddControl(Labels, nullptr) && AddControl(AxisX, nullptr) && AddControl(AxisY, nullptr) &&
@@ -577,12 +588,8 @@ void TGraphListGrid::DoCommand(uint16_t& command) {
 }
 
 bool TGraphListGrid::IsCommandEnabled(unsigned command) {
-  switch (command) {
-    case CmdEditRow:
-    case CmdDeleteRow: return RowCount() > 0;
-    case CmdAddRow: return true;
-    default: return TCollectionGrid::IsCommandEnabled(command);
-  }
+  bool enabled = false;
+  return ListCommandEnabled(command, RowCount(), enabled) ? enabled : TCollectionGrid::IsCommandEnabled(command);
 }
 
 //--- The elements of the graph being edited
@@ -633,12 +640,8 @@ void TGraphElemGrid::DoCommand(uint16_t& command) {
 }
 
 bool TGraphElemGrid::IsCommandEnabled(unsigned command) {
-  switch (command) {
-    case CmdEditRow:
-    case CmdDeleteRow: return RowCount() > 0;
-    case CmdAddRow: return true;
-    default: return TCollectionGrid::IsCommandEnabled(command);
-  }
+  bool enabled = false;
+  return ListCommandEnabled(command, RowCount(), enabled) ? enabled : TCollectionGrid::IsCommandEnabled(command);
 }
 
 //--- Entry points
