@@ -5,7 +5,8 @@
 # Настройка → Графики: F7 opens "Новый график"; switching "&Тип" to
 # "Диаграмма" greys the detail and the interval; back to a graph by months,
 # two elements are typed in the element dialog (the second after
-# "С&ледующий"); OK stores the graph. Отчеты → Графики shows it in the chart
+# "С&ледующий"); the export settings of MS Excel are looked at and the
+# target set back; OK stores the graph. Отчеты → Графики shows it in the chart
 # window; the chart's context menu turns it into a histogram; F3 prints it to
 # the PDF queue, the preview shows it. Closing the window keeps the new type,
 # the exit writes "TRW.GRF" with both graphs, which a restart reads; the pie
@@ -133,6 +134,24 @@ shot element-dialog-second
 click 'Новый элемент графика' '^ +Button\|ОК\|' || fail "no OK: $(dialog_tree 'Новый элемент графика')"
 gone 'Новый элемент графика' || fail "the element dialog stays: $(tree)"
 sleep 0.5
+# "Построить в" MS Excel enables "&Настройка": its variant greys the boxes
+# that do not apply (a pie: С накоплением, Линии, Точки and both axes).
+settings='Настройка экспорта диаграммы'
+click 'Новый график' '^ +ComboBox\|Тарвеле' || fail "no target list: $(dialog_tree 'Новый график')"
+sleep 0.5; xdotool key Down; sleep 0.3; xdotool key Down; sleep 0.3; xdotool key Return; sleep 0.5
+click 'Новый график' '^ +Button\|&Настройка' || fail "Настройка is not enabled: $(dialog_tree 'Новый график')"
+await "$settings" >/dev/null || fail "Настройка opens no export settings: $(tree)"
+sleep 1
+[ "$(dialog_tree "$settings" | grep -c -E '^ +!Button')" = 0 ] || fail "lines grey a box: $(dialog_tree "$settings")"
+xdotool key Down; sleep 0.3; xdotool key Down Down; sleep 0.3; xdotool key Return; sleep 0.5
+shot graph-export-settings
+dialog_tree "$settings" | grep -q -E '^ +ComboBox\|Круговая' || fail "no pie variant: $(dialog_tree "$settings")"
+[ "$(dialog_tree "$settings" | grep -c -E '^ +!Button')" = 7 ] || fail "a pie greys other boxes: $(dialog_tree "$settings")"
+click "$settings" '^ +Button\|ОК\|' || fail "no OK: $(dialog_tree "$settings")"
+gone "$settings" || fail "the export settings stay"
+click 'Новый график' '^ +ComboBox\|MS Excel' || fail "the target is not MS Excel: $(dialog_tree 'Новый график')"
+sleep 0.5; xdotool key Up; sleep 0.3; xdotool key Up; sleep 0.3; xdotool key Return; sleep 0.5
+dialog_tree 'Новый график' | grep -q -E '^ +!Button\|&Настройка' || fail "Тарвеле leaves Настройка enabled"
 shot graph-dialog
 click 'Новый график' '^ +Button\|ОК\|' || fail "no OK: $(dialog_tree 'Новый график')"
 gone 'Новый график' || fail "the graph dialog stays: $(tree)"
