@@ -298,6 +298,8 @@ void ShowGraph(TGraphDef* def) {
     return;
   }
   if (!MainClientWindow() || !UiApplication) return;
+  // The chart window has no window kind of its own (0 matches none), so
+  // every graph shown opens a window of its own.
   auto* w = new TChartWindow(def);
   bool refused = false;
   UiApplication->CreateChecked(w, refused);

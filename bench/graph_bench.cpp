@@ -5,9 +5,11 @@
 // period of each day the same way, in the same run, both from cold turnover
 // caches. Prints figures; the two must give the same values.
 //
-//   graph_bench [operations] [accounts]   (250000 2000)
+//   graph_bench [operations] [accounts] [rounds]   (250000 2000 1; the best round counts)
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +49,7 @@ void Line(const char* what, double seconds) { std::printf("  %-66s %9.3f s\n", w
 int main(int argc, char** argv) {
   int operations = argc > 1 ? std::atoi(argv[1]) : 250000;
   int accounts = argc > 2 ? std::atoi(argv[2]) : 2000;
+  int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
   BindLangLibrary();
   bench::LayerFolder folder("trwgraph");
   Check(folder.ok, "database folder");
@@ -88,13 +91,15 @@ int main(int argc, char** argv) {
 
   double bestGraph = 1e9, bestLoop = 1e9, graphSum = 0, loopSum = 0;
   int points = 0;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     // The graph: model made and built.
     ColdCaches();
     start = Now();
     auto model = TGraphModel::Create(nullptr, def);
     Check(model && model->Build(), "graph built");
     bestGraph = std::min(bestGraph, Now() - start);
+    std::printf("  round %d: graph %.3f s\n", round + 1, Now() - start);
+    std::fflush(stdout);
     points = model->PointCount();
     graphSum = 0;
     for (int p = 0; p < points; ++p)
@@ -121,6 +126,8 @@ int main(int argc, char** argv) {
     }
     delete m;
     bestLoop = std::min(bestLoop, Now() - start);
+    std::printf("  round %d: loop %.3f s\n", round + 1, Now() - start);
+    std::fflush(stdout);
   }
   for (int i = 0; i < gMessages.Count(); ++i) std::printf("  message: %s\n", trw::AnsiToUtf8(gMessages.At(i)->Text).c_str());
   Check(points == 365, "365 points");
@@ -128,7 +135,7 @@ int main(int argc, char** argv) {
   Check(SettingsWord(ReportingBlock, kReportPeriodStartByte) == from &&
             SettingsWord(ReportingBlock, kReportPeriodEndByte) == to,
         "the reporting period put back");
-  Line("graph of 365 daily points by 5 elements, built (best of 2)", bestGraph);
+  Line("graph of 365 daily points by 5 elements, built", bestGraph);
   Line("the same 1,825 formulas, direct interpreter, period set per day", bestLoop);
   std::printf("  ratio graph / loop %.2f (goal 1.2); sum of the values %.2f\n", bestLoop > 0 ? bestGraph / bestLoop : 0.0,
               loopSum);
