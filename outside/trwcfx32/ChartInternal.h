@@ -1,6 +1,7 @@
 #pragma once
 // The chart's state, shared by the entries, the window and the drawing.
 #include <array>
+#include <cfenv>
 #include <string>
 #include <vector>
 #include "outside/trwcfx32/trwcfx32.h"
@@ -38,6 +39,14 @@ struct TChart {
 
   uint32_t Type() const { return style & 0xFF; }
   double Value(int s, int p) const { return values[size_t(s) * points + p]; }
+};
+
+// The drawing runs with floating-point exceptions masked whatever mode its
+// caller (or the window's message loop) left, and gives that mode back.
+struct TFloatGuard {
+  fenv_t saved;
+  TFloatGuard() { feholdexcept(&saved); }
+  ~TFloatGuard() { fesetenv(&saved); }
 };
 
 TChart* ChartOf(HWND window);

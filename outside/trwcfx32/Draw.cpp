@@ -385,6 +385,53 @@ double StackBase(const TChart& c, int s, int p) {
   return base;
 }
 
+bool Stacked(const TChart& c) { return (c.style & kCfxStacked) && c.series > 1 && c.Type() != kCfxXY; }
+
+// The value range of an axis chart: the data (summed when stacked), the
+// caller's bounds, and 0 where the picture stands on it.
+void ValueRange(const TChart& c, double& lo, double& hi) {
+  lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  const bool stacked = Stacked(c);
+  const std::vector<double> tops = Cumulated(c, stacked);
+  for (int s = 0; s < c.series; ++s)
+    for (int p = 0; p < c.points; ++p) {
+      const double v = tops[size_t(s) * c.points + p];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      if (stacked) {
+        const double b = StackBase(c, s, p);
+        lo = std::min(lo, b);
+        hi = std::max(hi, b);
+      }
+    }
+  if (c.doubleSet[kCfxDMin] && c.doubleSet[kCfxDMax] && c.doubles[kCfxDMax] > c.doubles[kCfxDMin]) {
+    lo = std::min(lo, c.doubles[kCfxDMin]);
+    hi = std::max(hi, c.doubles[kCfxDMax]);
+  }
+  if (!std::isfinite(lo)) lo = hi = 0;
+  if ((c.style & kCfxFromZero) || c.Type() == kCfxBar || c.Type() == kCfxArea) {
+    lo = std::min(lo, 0.0);
+    hi = std::max(hi, 0.0);
+  }
+  // A little room over the highest and under the lowest value, so that no bar
+  // or label meets the frame.
+  if (hi > lo) {
+    const double span = hi - lo;
+    if (hi != 0) hi += span * 0.03;
+    if (lo != 0) lo -= span * 0.03;
+  }
+}
+
+// A bar, and in 3D its top and right side going back by depth.
+void Prism(HDC dc, const RECT& bar, int depth, COLORREF colour) {
+  FillBox(dc, bar, colour);
+  if (!depth) return;
+  const POINT top[] = {{bar.left, bar.top}, {bar.left + depth, bar.top - depth}, {bar.right + depth, bar.top - depth}, {bar.right, bar.top}};
+  const POINT side[] = {{bar.right, bar.top}, {bar.right + depth, bar.top - depth}, {bar.right + depth, bar.bottom - depth}, {bar.right, bar.bottom}};
+  FillPolygon(dc, top, 4, Lighter(colour, 0.35), Lighter(colour, 0.35));
+  FillPolygon(dc, side, 4, Darker(colour, 0.25), Darker(colour, 0.25));
+}
+
 // The top of a line or an area in 3D: a band going back from it.
 void Ribbon(HDC dc, const std::vector<POINT>& pts, int depth, COLORREF colour) {
   for (size_t p = 0; p + 1 < pts.size(); ++p) {
@@ -404,52 +451,26 @@ int PointX(const TPlot& pl, const TChart& c, int s, int p, bool slots) {
   return int(std::lround(pl.r.left + double(p) * w / (c.points - 1)));
 }
 
+// Without labels of their own the points are named by their legends (a
+// diagram's elements), else numbered.
 std::string XLabel(const TChart& c, int p) {
-  if (c.xLabels.empty()) return std::to_string(p + 1);
-  return size_t(p) < c.xLabels.size() ? c.xLabels[size_t(p)] : std::string();
+  if (!c.xLabels.empty()) return size_t(p) < c.xLabels.size() ? c.xLabels[size_t(p)] : std::string();
+  if (size_t(p) < c.pointLegends.size() && !c.pointLegends[size_t(p)].empty()) return c.pointLegends[size_t(p)];
+  return std::to_string(p + 1);
 }
 
 void DrawAxisChart(TCanvas& cv, const TLook& look, RECT area) {
   const TChart& c = look.c;
   const uint32_t type = c.Type();
-  const bool stacked = (c.style & kCfxStacked) && c.series > 1 && type != kCfxXY;
+  const bool stacked = Stacked(c);
   const bool slots = type != kCfxArea;  // points in the middle of their slots; areas reach the edges
   const bool threeD = c.style & kCfx3D;
   const int gap = cv.Px(6);
   const int yLabelH = cv.Height(kCfxFontYLabels), xLabelH = cv.Height(kCfxFontXLabels);
 
-  // Value range: the data (summed when stacked), the caller's bounds, and 0
-  // where the picture stands on it.
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  double lo = 0, hi = 0;
+  ValueRange(c, lo, hi);
   const std::vector<double> tops = Cumulated(c, stacked);
-  for (int s = 0; s < c.series; ++s)
-    for (int p = 0; p < c.points; ++p) {
-      const double v = tops[size_t(s) * c.points + p];
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-      if (stacked) {
-        const double b = StackBase(c, s, p);
-        lo = std::min(lo, b);
-        hi = std::max(hi, b);
-      }
-    }
-  if (c.doubleSet[kCfxDMin] && c.doubleSet[kCfxDMax] && c.doubles[kCfxDMax] > c.doubles[kCfxDMin]) {
-    lo = std::min(lo, c.doubles[kCfxDMin]);
-    hi = std::max(hi, c.doubles[kCfxDMax]);
-  }
-  if (!std::isfinite(lo)) lo = hi = 0;
-  if ((c.style & kCfxFromZero) || type == kCfxBar || type == kCfxArea) {
-    lo = std::min(lo, 0.0);
-    hi = std::max(hi, 0.0);
-  }
-
-  // A little room over the highest and under the lowest value, so that no bar
-  // or label meets the frame.
-  if (hi > lo) {
-    const double span = hi - lo;
-    if (hi != 0) hi += span * 0.03;
-    if (lo != 0) lo -= span * 0.03;
-  }
 
   TPlot pl;
   pl.depth = threeD ? cv.Px(c.depth) : 0;
@@ -587,19 +608,13 @@ void DrawAxisChart(TCanvas& cv, const TLook& look, RECT area) {
         const int yBase = pl.Y(std::clamp(base, pl.y.min, pl.y.max));
         const int l = int(std::lround(x0 + (stacked ? 0 : s) * barW));
         const int rr = std::max(l + 1, int(std::lround(x0 + ((stacked ? 0 : s) + 1) * barW)) - (across > 1 && barW > 6 ? 1 : 0));
-        const RECT bar{l, std::min(yTop, yBase), rr, std::max(yTop, yBase) + (yTop == yBase ? 0 : 0)};
+        const RECT bar{l, std::min(yTop, yBase), rr, std::max(yTop, yBase)};
         const COLORREF col = look.SeriesColour(s, p);
-        FillBox(dc, bar, col);
-        if (bd) {
-          const POINT top[] = {{bar.left, bar.top}, {bar.left + bd, bar.top - bd}, {bar.right + bd, bar.top - bd}, {bar.right, bar.top}};
-          const POINT side[] = {{bar.right, bar.top}, {bar.right + bd, bar.top - bd}, {bar.right + bd, bar.bottom - bd}, {bar.right, bar.bottom}};
-          FillPolygon(dc, top, 4, Lighter(col, 0.35), Lighter(col, 0.35));
-          FillPolygon(dc, side, 4, Darker(col, 0.25), Darker(col, 0.25));
-        }
+        Prism(dc, bar, bd, col);
         if (dataLabels && v != 0) {
           const std::string text = FormatNumber(v, digits);
           const int w = cv.Measure(kCfxFontData, text).cx;
-          if (w <= slot * 0.95 / (stacked ? 1 : 1)) {
+          if (w <= slot * 0.95) {
             const int cx = (bar.left + bar.right) / 2;
             if (stacked) {
               if (bar.bottom - bar.top > dataH) cv.Text(kCfxFontData, look.DataText(), cx, (bar.top + bar.bottom - dataH) / 2, text, TA_CENTER);
@@ -676,6 +691,83 @@ void DrawAxisChart(TCanvas& cv, const TLook& look, RECT area) {
           cv.Text(kCfxFontData, look.DataText(), x, y - dataH - cv.Px(3), FormatNumber(c.Value(s, p), digits), TA_CENTER);
         }
   }
+}
+
+// Bars lying along the value axis: points from the top down, values to the right.
+void DrawHorizontalBars(TCanvas& cv, const TLook& look, RECT area) {
+  const TChart& c = look.c;
+  HDC dc = cv.dc;
+  const bool stacked = Stacked(c);
+  const int gap = cv.Px(6), d = (c.style & kCfx3D) ? cv.Px(c.depth) : 0;
+  const int labelH = cv.Height(kCfxFontXLabels), valueH = cv.Height(kCfxFontYLabels);
+  double lo = 0, hi = 0;
+  ValueRange(c, lo, hi);
+  int band = 0;
+  for (int p = 0; p < c.points; ++p) band = std::max<int>(band, cv.Measure(kCfxFontXLabels, XLabel(c, p)).cx);
+  band = std::min<int>(band, (area.right - area.left) / 3);
+  RECT R{area.left + band + gap, area.top + d, area.right - d - cv.Px(4), area.bottom - valueH - gap};
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  const double givenStep = c.doubleSet[kCfxDStep] ? c.doubles[kCfxDStep] : 0;
+  TScale sc = MakeScale(lo, hi, givenStep, std::max<int>(1, (R.right - R.left) / cv.Px(80)));
+  const int wide = std::max(cv.Measure(kCfxFontYLabels, FormatNumber(sc.min, sc.digits)).cx,
+                            cv.Measure(kCfxFontYLabels, FormatNumber(sc.max, sc.digits)).cx);
+  sc = MakeScale(lo, hi, givenStep, std::max<int>(1, (R.right - R.left) / (wide + cv.Px(16))));
+  R.right -= wide / 2;  // the last value label stays inside
+  auto X = [&](double v) {
+    return int(std::lround(R.left + (std::clamp(v, sc.min, sc.max) - sc.min) / sc.Span() * (R.right - R.left)));
+  };
+  if (d) {
+    const POINT floor[] = {{R.left, R.top}, {R.left + d, R.top - d}, {R.left + d, R.bottom - d}, {R.left, R.bottom}};
+    FillPolygon(dc, floor, 4, Mix(c.back, RGB(128, 128, 128), 0.1), look.Axes());
+  }
+  {
+    TGdiPen grid(1, look.Grid());
+    TSelected sp(dc, grid.pen);
+    for (double t = sc.min; t <= sc.max + sc.step * 1e-6; t += sc.step) {
+      const int x = X(t);
+      if (c.grid & kCfxGridValues) Line(dc, x + d, R.top - d, x + d, R.bottom - d);
+      cv.Text(kCfxFontYLabels, look.Labels(), x, R.bottom + gap / 2,
+              FormatNumber(std::fabs(t) < sc.step * 1e-9 ? 0 : t, sc.digits), TA_CENTER);
+    }
+  }
+  if (c.points == 0 || c.series == 0) return;
+  const double slot = double(R.bottom - R.top) / c.points;
+  const int every = std::max(1, int(std::ceil(labelH * 1.1 / slot)));
+  for (int p = 0; p < c.points; p += every) {
+    const int y = int(std::lround(R.top + (p + 0.5) * slot));
+    cv.Text(kCfxFontXLabels, look.Labels(), R.left - gap, y - labelH / 2, cv.Fit(kCfxFontXLabels, XLabel(c, p), band), TA_RIGHT);
+    if (c.grid & kCfxGridPoints) {
+      TGdiPen grid(1, look.Grid());
+      TSelected sp(dc, grid.pen);
+      Line(dc, R.left + d, y - d, R.right + d, y - d);
+    }
+  }
+  const int across = stacked ? 1 : c.series;
+  const double group = slot * 0.72, barH = group / across;
+  const int bd = d ? std::max(1, std::min<int>(d, int(barH * 0.6))) : 0;
+  const int dataH = cv.Height(kCfxFontData);
+  for (int p = 0; p < c.points; ++p) {
+    const double y0 = R.top + p * slot + (slot - group) / 2;
+    for (int s = 0; s < c.series; ++s) {
+      const double v = c.Value(s, p), base = stacked ? StackBase(c, s, p) : 0;
+      const int k = stacked ? 0 : s;
+      const int t = int(std::lround(y0 + k * barH)), b = std::max(t + 1, int(std::lround(y0 + (k + 1) * barH)));
+      const RECT bar{std::min(X(base), X(base + v)), t, std::max(X(base), X(base + v)), b};
+      const COLORREF col = look.SeriesColour(s, p);
+      Prism(dc, bar, bd, col);
+      if ((c.style & kCfxDataLabels) && v != 0 && b - t >= dataH * 0.8 && !stacked) {
+        const std::string text = FormatNumber(v, c.decimals);
+        const int ty = (t + b - dataH) / 2;
+        if (v >= 0) cv.Text(kCfxFontData, look.DataText(), bar.right + bd + cv.Px(3), ty, text);
+        else cv.Text(kCfxFontData, look.DataText(), bar.left - cv.Px(3), ty, text, TA_RIGHT);
+      }
+    }
+  }
+  TGdiPen axes(1, look.Axes());
+  TSelected sp(dc, axes.pen);
+  Line(dc, R.left, R.bottom, R.right, R.bottom);
+  const int zero = X(0);
+  Line(dc, zero, R.top, zero, R.bottom);
 }
 
 //--- Pies and doughnuts
@@ -862,15 +954,10 @@ RECT BodyRect(TCanvas& cv, const TLook& look, const RECT& r, std::vector<std::ve
   return b;
 }
 
-}  // namespace
-
-void DrawChart(const TChart& c, HDC dc, const RECT& r, double scale) {
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  const int saved = SaveDC(dc);
-  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
-  SetBkMode(dc, TRANSPARENT);
-  FillBox(dc, r, c.back);
-  TCanvas cv(c, dc, scale > 0 ? scale : 1.0);
+// Everything inside the background, with the fonts made for this target
+// (deleted before the caller's device context is restored).
+void DrawParts(const TChart& c, HDC dc, const RECT& r, double scale) {
+  TCanvas cv(c, dc, scale);
   TLook look{c};
   std::vector<std::vector<TLegendItem>> rows;
   const RECT body = BodyRect(cv, look, r, &rows);
@@ -898,27 +985,34 @@ void DrawChart(const TChart& c, HDC dc, const RECT& r, double scale) {
   if (body.right - body.left > 8 && body.bottom - body.top > 8) {
     if (look.Round()) DrawRound(cv, look, body);
     else if (c.Type() == kCfxNet) DrawNet(cv, look, body);
+    else if (c.Type() == kCfxBar && (c.style & kCfxHorizontal)) DrawHorizontalBars(cv, look, body);
     else DrawAxisChart(cv, look, body);
   }
-  RestoreDC(dc, saved);
+}
+
+}  // namespace
+
+void DrawChart(const TChart& c, HDC dc, const RECT& r, double scale) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  TFloatGuard fp;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+  SetBkMode(dc, TRANSPARENT);
+  FillBox(dc, r, c.back);
+  DrawParts(c, dc, r, scale > 0 ? scale : 1.0);
+  RestoreDC(dc, saved);  // the caller's font, colours and clipping come back
 }
 
 int AxisBandWidth(const TChart& c, HDC dc, const RECT& r) {
   if (c.Type() == kCfxPie || c.Type() == kCfxDoughnut || c.Type() == kCfxNet) return 0;
+  TFloatGuard fp;
   TCanvas cv(c, dc, 1.0);
   TLook look{c};
   std::vector<std::vector<TLegendItem>> rows;
   const RECT body = BodyRect(cv, look, r, &rows);
-  // The widest value label of the chart's range, and the gap and depth beside the plot.
+  // The widest value label of the chart's range.
   double lo = 0, hi = 0;
-  for (double v : c.values) {
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
-  if (c.doubleSet[kCfxDMin] && c.doubleSet[kCfxDMax]) {
-    lo = std::min(lo, c.doubles[kCfxDMin]);
-    hi = std::max(hi, c.doubles[kCfxDMax]);
-  }
+  ValueRange(c, lo, hi);
   const int plotH = std::max<int>(1, body.bottom - body.top - cv.Height(kCfxFontXLabels));
   const TScale s = MakeScale(lo, hi, c.doubleSet[kCfxDStep] ? c.doubles[kCfxDStep] : 0, std::max(1, plotH / (cv.Height(kCfxFontYLabels) * 2)));
   const int w = std::max(cv.Measure(kCfxFontYLabels, FormatNumber(s.min, s.digits)).cx,

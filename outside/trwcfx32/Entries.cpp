@@ -1,6 +1,5 @@
 // The nine entries: properties, data blocks, fonts and painting into a device context.
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include "outside/trwcfx32/ChartInternal.h"
 
@@ -96,14 +95,6 @@ double DeviceScale(HDC dc) {
   const double scale = (dpi > 0 ? double(dpi) / screenDpi : 1.0) * (unitsPerPixel > 0 ? unitsPerPixel : 1.0);
   return std::clamp(scale, 0.05, 100.0);
 }
-
-// The caller switches the floating-point mode itself; the drawing still must
-// not leave exceptions unmasked behind it.
-struct TFloatGuard {
-  fenv_t saved;
-  TFloatGuard() { feholdexcept(&saved); }
-  ~TFloatGuard() { fesetenv(&saved); }
-};
 
 }  // namespace
 
@@ -258,7 +249,6 @@ CFX_API int32_t CFX_CALL cfxPaint(HWND chart, HDC dc, int32_t left, int32_t top,
                                   int32_t flags, int32_t reserved) {
   TChart* c = ChartOf(chart);
   if (!c || !dc || widthLess1 < 0 || heightLess1 < 0) return 0;
-  TFloatGuard guard;
   const RECT r{left, top, left + widthLess1 + 1, top + heightLess1 + 1};
   DrawChart(*c, dc, r, DeviceScale(dc));
   return 1;

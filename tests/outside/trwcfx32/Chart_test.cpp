@@ -2,6 +2,7 @@
 // its nine entries, painted into memory bitmaps whose pixels are checked.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <float.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,26 +11,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "outside/EvpLib.h"
 #include "outside/trwcfx32/trwcfx32.h"
 
 namespace {
 
-std::string BinFolder() {
-  char buf[MAX_PATH];
-  DWORD n = GetEnvironmentVariableA("TRW_BIN", buf, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) {
-    std::string dir = buf;
-    for (auto& c : dir)
-      if (c == '/') c = '\\';
-    return dir[0] == '\\' ? "Z:" + dir : dir;
-  }
-  GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  std::string exe = buf;
-  return exe.substr(0, exe.find_last_of('\\'));
-}
-
 HMODULE Library() {
-  static HMODULE lib = LoadLibraryA((BinFolder() + "\\trwcfx32.dll").c_str());
+  static HMODULE lib = LoadLibraryA((EvpLib::BinFolder() + "\\trwcfx32.dll").c_str());
   return lib;
 }
 
@@ -95,7 +83,7 @@ constexpr COLORREF kFirst = RGB(78, 121, 167), kSecond = RGB(242, 142, 43), kThi
 class ChartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(Library(), nullptr) << "trwcfx32.dll not found in " << BinFolder();
+    ASSERT_NE(Library(), nullptr) << "trwcfx32.dll not found in " << EvpLib::BinFolder();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -154,19 +142,22 @@ class ChartTest : public ::testing::Test {
   HWND chart_ = nullptr;
 };
 
-// Runs of columns holding a colour: (first column, height in pixels of the colour).
-std::vector<std::pair<int, int>> ColumnRuns(const TBitmap& b, COLORREF colour) {
+// Runs of columns (or rows) holding a colour: (first column, the most pixels
+// of the colour in one column of the run).
+std::vector<std::pair<int, int>> Runs(const TBitmap& b, COLORREF colour, bool columns) {
   std::vector<std::pair<int, int>> runs;
   bool in = false;
-  for (int x = 0; x < b.w; ++x) {
+  const int lines = columns ? b.w : b.h, length = columns ? b.h : b.w;
+  for (int i = 0; i < lines; ++i) {
     int n = 0;
-    for (int y = 0; y < b.h; ++y) n += b.At(x, y) == colour;
-    if (n > 0 && !in) runs.push_back({x, 0});
+    for (int j = 0; j < length; ++j) n += (columns ? b.At(i, j) : b.At(j, i)) == colour;
+    if (n > 0 && !in) runs.push_back({i, 0});
     if (n > 0) runs.back().second = std::max(runs.back().second, n);
     in = n > 0;
   }
   return runs;
 }
+std::vector<std::pair<int, int>> ColumnRuns(const TBitmap& b, COLORREF colour) { return Runs(b, colour, true); }
 
 TEST_F(ChartTest, TheNineEntriesAreExported) {
   for (const char* name : {"cfxCreate", "cfxDestroy", "cfxSetProp", "cfxGetProp", "cfxSetArrayProp", "cfxOpenData",
@@ -244,6 +235,22 @@ TEST_F(ChartTest, BarHeightsAreProportionalToValues) {
   EXPECT_LT(runs[0].first, runs[1].first);
 }
 
+// Lying bars of 10, 20 and 40 reach as far as their values, from the top down.
+TEST_F(ChartTest, HorizontalBarLengthsAreProportional) {
+  Plain(kCfxBar | kCfxHorizontal);
+  Double(kCfxDMin, 0);
+  Double(kCfxDMax, 40);
+  Data(1, 3, {10, 20, 40});
+  TBitmap b(600, 400);
+  Paint(b);
+  b.Save("cfx-bar-horizontal");
+  const auto runs = Runs(b, kFirst, false);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_NEAR(runs[1].second, 2.0 * runs[0].second, 2);
+  EXPECT_NEAR(runs[2].second, 4.0 * runs[0].second, 4);  // each end rounds to a pixel
+  EXPECT_LT(runs[0].first, runs[2].first);
+}
+
 // A negative bar hangs under the zero line as far as the positive one stands over it.
 TEST_F(ChartTest, NegativeBarsHangUnderZero) {
   Plain(kCfxBar);
@@ -318,6 +325,7 @@ TEST_F(ChartTest, PieSlicesCoverTheCircleInShares) {
 TEST_F(ChartTest, EveryTypeAndSwitchPaints) {
   const uint32_t types[] = {kCfxLine, kCfxBar, kCfxSpline, kCfxMark, kCfxPie, kCfxArea, kCfxXY, kCfxNet, kCfxDoughnut};
   const uint32_t switches[] = {0, kCfx3D, kCfxStacked, kCfxLegend | kCfxDataLabels | kCfxMarkers,
+                               kCfxHorizontal | kCfx3D | kCfxDataLabels,
                                kCfx3D | kCfxStacked | kCfxLegend | kCfxDataLabels | kCfxMarkers | kCfxPieValues};
   struct TCase {
     const char* name;
@@ -440,6 +448,29 @@ TEST_F(ChartTest, WindowPaintsWhatPaintDraws) {
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) differ += own.At(x, y) != window.At(x, y);
   EXPECT_EQ(differ, 0);
+}
+
+// Painting into the caller's device context leaves its font selected, and a
+// caller running with floating-point exceptions unmasked gets its mode back
+// untouched, without a trap on charts of nothing but zeros.
+TEST_F(ChartTest, PaintLeavesTheCallersStateAlone) {
+  TBitmap b(300, 200);
+  HFONT own = CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ was = SelectObject(b.dc, own);
+  const unsigned before = _controlfp(0, 0);
+  _controlfp(before & ~unsigned(_EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW), _MCW_EM);
+  const unsigned unmasked = _controlfp(0, 0);
+  for (uint32_t t : {kCfxLine, kCfxBar, kCfxPie, kCfxNet, kCfxDoughnut, kCfxXY}) {
+    Plain(t | kCfxDataLabels | kCfxLegend);
+    Data(2, 3, {0, 0, 0, 0, 0, 0});
+    Paint(b);
+  }
+  const unsigned after = _controlfp(0, 0);
+  _controlfp(before, _MCW_EM);
+  EXPECT_EQ(after, unmasked);
+  EXPECT_EQ(GetCurrentObject(b.dc, OBJ_FONT), own);
+  SelectObject(b.dc, was);
+  DeleteObject(own);
 }
 
 // A page mapped onto a smaller preview (logical units of the printer) draws
