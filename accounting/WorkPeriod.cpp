@@ -41,6 +41,13 @@ void FormatWorkPeriod(PStr& text) {
   if (GetWorkPeriod(from, to)) PeriodText(from, to, text);
 }
 
+bool SetReportPeriodQuiet(DayNum first, DayNum end) {
+  if (!IsReportPeriod(first, end)) return false;
+  SetSettingsWord(ReportingBlock, kReportPeriodStartByte, first);
+  SetSettingsWord(ReportingBlock, kReportPeriodEndByte, end);
+  return true;
+}
+
 TPeriodChange SetReportPeriod(DayNum first, DayNum end) {
   if (!IsReportPeriod(first, end)) return TPeriodChange::Refused;
   if (first == SettingsWord(ReportingBlock, kReportPeriodStartByte) &&

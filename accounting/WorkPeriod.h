@@ -28,3 +28,6 @@ inline bool IsReportPeriod(DayNum first, DayNum end) { return first != kNoDate &
 enum class TPeriodChange { Refused, Same, Changed };
 constexpr uint16_t kCmPeriodChanged = 50053;
 TPeriodChange SetReportPeriod(DayNum first, DayNum end);
+// The same without the notice, for a computation that steps the period
+// through its points and puts the old one back (graphs): no window hears of it.
+bool SetReportPeriodQuiet(DayNum first, DayNum end);

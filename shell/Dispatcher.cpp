@@ -16,6 +16,7 @@
 #include "accwindows/JournalFilterDialog.h"
 #include "accwindows/JournalWindow.h"
 #include "accwindows/ReportOpeners.h"
+#include "accwindows/GraphList.h"
 #include "accwindows/TurnoverSheet.h"
 #include "accwindows/ZofWindow.h"
 #include "accounting/ConfigFile.h"
@@ -109,8 +110,8 @@ void DropTurnoverCaches(bool balancesToo) {
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
     cm::FillBlank, cm::BlankArchive,
-    cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
-    cm::Blanks, cm::EditGraphs,
+    cm::TipOpenFile, cm::TipOpenText,
+    cm::Blanks,
     // The batches of blanks and typical operations wait for their windows.
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::Guide,
     cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane,
@@ -282,6 +283,8 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::MaterialReport: OpenReportOfKind(kFormMaterial); return true;
     case cm::ChessSheet: OpenReportOfKind(kFormChess); return true;
     case cm::ZofList: OpenZofList(); return true;
+    case cm::Graphs: ChooseAndShowGraph(); return true;
+    case cm::EditGraphs: EditGraphs(); return true;
     case cm::ZofForms: RunZofForm(); return true;
     case cm::ChartOfAccounts: OpenPlScet(nullptr, false, false); return true;
     case cm::InitialBalances: OpenInitOst(nullptr, false, false); return true;

@@ -76,8 +76,6 @@ void BackupPeriodic(HWND) {}
 void BackupLibFree() {}
 void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
-void LoadGraphDefs(int) {}
-void SaveGraphDefs() {}
 void LoadTipOpList() {}
 void BdeSettingsCheck(TUiObject*) {}
 void SysResMonitorStart() {}

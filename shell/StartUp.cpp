@@ -16,8 +16,12 @@
 #include "accounting/exchange/ExchangeOptions.h"
 #include "datawin/exchange/ExchangeDialogs.h"
 #include "accounting/opening/OpenDatabase.h"
+#include "accwindows/ChartLib.h"
+#include "accwindows/ChartWindow.h"
+#include "accwindows/GraphDefs.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
+#include "shell/OfficeApps.h"
 #include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
@@ -381,6 +385,7 @@ bool StartUp() {
   if (configVersion >= 4) LoadZofList();
   AddMacroWords();
   LoadGraphDefs(configVersion);
+  SetOfficePresence({WordPresent, ExcelPresent, OOCalcPresent, OOWriterPresent});
   StartLanguageErrors();
   InstallTextReader();
   InstallDirectInterpreter();
@@ -475,6 +480,8 @@ void FinalCleanup() {
   SysResMonitorStop();
   FreeAccountingTables();
   FreeRegisteredObjects();
+  FreeGraphDefs();
+  UnloadChartLibrary();
   BackupLibFree();
   OutputPanesDestroy();
   FreeEditorControl();
