@@ -8,6 +8,7 @@
 
 #include "accwindows/ClipRecords.h"
 #include "accwindows/DvizCard.h"
+#include "bridges/Bridges.h"
 #include "accounting/AccountingGlobals.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
@@ -378,6 +379,7 @@ bool StartUp() {
   StartLanguageErrors();
   InstallTextReader();
   InstallDirectInterpreter();
+  InstallBridges();
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();

@@ -373,6 +373,14 @@ const TMemberRow kMembers[] = {
 };
 
 std::vector<TBuiltinName> gSymbolNames;
+std::vector<TBuiltinExtension> gExtensions;
+
+TBuiltinRun RunOfRow(const TBuiltinRow& r) {
+  for (const TBuiltinExtension& e : gExtensions)
+    if (e.RunOf)
+      if (TBuiltinRun run = e.RunOf(r.Statement, r.Number)) return run;
+  return r.Run;
+}
 
 }  // namespace
 
@@ -385,7 +393,16 @@ bool RegisterArgGroups() {
   if (!CreateArgGroupTable()) return false;
   for (int g : kGroups)
     if (!RegisterArgGroup(g, InterpretNone, CompileArgList, LoadNone, 0)) return false;
-  return builtins::RegisterBuiltGroups();
+  if (!builtins::RegisterBuiltGroups()) return false;
+  for (const TBuiltinExtension& e : gExtensions)
+    if (e.RegisterGroups && !e.RegisterGroups()) return false;
+  return true;
+}
+
+void AddBuiltinExtension(const TBuiltinExtension& extension) {
+  for (const TBuiltinExtension& e : gExtensions)
+    if (e.RegisterGroups == extension.RegisterGroups && e.RunOf == extension.RunOf) return;
+  gExtensions.push_back(extension);
 }
 
 bool RegisterTypeMembers() {
@@ -407,8 +424,9 @@ bool RegisterRows(uint8_t statement) {
   for (const TBuiltinRow& r : kRows) {
     if (r.Statement != statement) continue;
     PStr name(r.Name);
-    bool ok = statement ? RegisterBuiltinStmt(name, r.Run, r.Group, r.Number)
-                        : RegisterBuiltin(name, r.Run, r.Group, r.ResultType, r.Number, r.Flags);
+    TBuiltinRun run = RunOfRow(r);
+    bool ok = statement ? RegisterBuiltinStmt(name, run, r.Group, r.Number)
+                        : RegisterBuiltin(name, run, r.Group, r.ResultType, r.Number, r.Flags);
     if (!ok) {
       FreeBuiltinFuncTables();
       FreeBuiltinStmtTables();

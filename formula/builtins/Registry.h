@@ -16,6 +16,17 @@ struct TBuiltinRow {
 };
 const TBuiltinRow* BuiltinRows(int& count);
 
+// Built-ins whose work lives in a layer above this library (the bridges):
+// the layer adds its argument groups and the run routines of its numbers
+// before the registry is filled; each extension is kept once.
+using TExtensionRun = bool (*)(class TModuleBase* context, void* args, void* result, uint8_t* type);
+struct TBuiltinExtension {
+  bool (*RegisterGroups)() = nullptr;
+  // The run routine of a row (statement 0 a function, 1 a statement); nil: the row's own.
+  TExtensionRun (*RunOf)(uint8_t statement, uint16_t number) = nullptr;
+};
+void AddBuiltinExtension(const TBuiltinExtension& extension);
+
 bool RegisterArgGroups();
 bool RegisterTypeMembers();
 bool RegisterBuiltinFuncs();

@@ -22,6 +22,7 @@
 #include "blankwin/filechoice/FileChoice.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
+#include "bridges/Bridges.h"
 #include "core/CodePage.h"
 #include "core/EnvLib.h"
 #include "core/ModalSeam.h"
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
   InstallBlankWindows();
   InstallDbWindows();
   InstallFileChoice();
+  InstallBridges();
   // Tables that programs name without a folder are in the current folder.
   FolderSettings().dataDir = ".";
   // So are the libraries it uses (a program names libraries of that folder only).
