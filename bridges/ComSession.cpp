@@ -213,7 +213,8 @@ bool TComValueArg::GetValue(void* value, uint8_t& type) {
 bool TComVariableArg::GetValue(void* value, uint8_t& type) {
   if (!variable_) return false;
   type = 0;
-  return variable_->GetValue(value, type);
+  // A variable without a value yet is passed as nothing (an output parameter, say).
+  return variable_->Kind == kTypeNone || variable_->GetValue(value, type);
 }
 
 bool IsGuidText(const std::string& text) { return !text.empty() && text[0] == '{'; }
