@@ -108,7 +108,7 @@ class TComDispParams {
  public:
   ~TComDispParams() {
     for (VARIANT& v : args_) VariantClear(&v);
-    for (auto& h : holders_) VariantClear(h.get());
+    for (VARIANT& h : holders_) VariantClear(&h);
   }
   bool Build(TModuleBase* m, TComArgList* given, const TComFuncDesc& f, uint32_t mask, uint32_t& flags) {
     const size_t count = given ? given->size() : 0;
@@ -120,12 +120,13 @@ class TComDispParams {
     }
     args_.resize(n);
     for (VARIANT& v : args_) VariantInit(&v);
+    holders_.reserve(n);  // the slots point into it: it never moves
     for (size_t p = 0; p < n; ++p) {
       VARIANT& slot = args_[n - 1 - p];  // IDispatch takes the last parameter first
       const TComParamDesc& pd = f.params[p];
       const bool out = (pd.flags & PARAMFLAG_FOUT) != 0;
-      VARIANT* h = NewHolder();
       if (p >= count) {
+        VARIANT* h = NewHolder();
         h->vt = VT_ERROR;
         h->scode = DISP_E_PARAMNOTFOUND;
         if (out) {
@@ -141,6 +142,9 @@ class TComDispParams {
       alignas(16) unsigned char value[256] = {};
       uint8_t type = 0;
       if (!a.GetValue(value, type)) return Refuse(m, 22290, p, mask, flags);
+      // A plain input goes straight into its slot, as a copy of a holder would.
+      const bool held = out || pd.type.vt == VT_VARIANT;
+      VARIANT* h = held ? NewHolder() : &slot;
       if (!ValueToVariant(m, pd.type.vt, value, flags, mask, *h, type)) return false;
       if (pd.type.vt == VT_VARIANT) {
         slot.vt = VT_VARIANT | VT_BYREF;
@@ -148,8 +152,6 @@ class TComDispParams {
       } else if (out) {
         slot.vt = h->vt | VT_BYREF;
         slot.byref = &h->lVal;  // the data of the holder, whatever its type
-      } else if (!CheckComResult(m, VariantCopy(&slot, h), mask, flags)) {
-        return false;
       }
       if (out) {
         if (!a.IsVariable()) return Refuse(m, 22291, p, mask, flags);
@@ -184,9 +186,9 @@ class TComDispParams {
     TTypedValue* variable;
   };
   VARIANT* NewHolder() {
-    holders_.push_back(std::make_unique<VARIANT>());
-    VariantInit(holders_.back().get());
-    return holders_.back().get();
+    holders_.emplace_back();
+    VariantInit(&holders_.back());
+    return &holders_.back();
   }
   bool Refuse(TModuleBase* m, uint16_t id, size_t p, uint32_t mask, uint32_t& flags) {
     flags |= kComGeneral;
@@ -195,7 +197,7 @@ class TComDispParams {
   }
   DISPPARAMS params_ = {};
   std::vector<VARIANT> args_;
-  std::vector<std::unique_ptr<VARIANT>> holders_;
+  std::vector<VARIANT> holders_;
   std::vector<TWriteBack> writeBacks_;
   DISPID putId_ = DISPID_PROPERTYPUT;
 };

@@ -33,6 +33,16 @@ void SetPText(void* v, const std::string& s) {
 }
 
 // Refuses a value whose type is not the one the variant type needs.
+// Rounded to the nearest integer; a whole number (the usual argument) is taken as it is.
+int32_t Whole(const void* value) {
+  long double x = Num(value);
+  if (x >= -2147483648.0L && x <= 2147483647.0L) {
+    int32_t n = int32_t(x);
+    if (static_cast<long double>(n) == x) return n;
+  }
+  return RoundToInt(x);
+}
+
 bool TypeFits(TModuleBase* m, uint8_t valueType, uint8_t expected, uint16_t declared, uint32_t& flags,
               uint32_t mask) {
   if (valueType == 0 || expected == 0 || valueType == expected) return true;
@@ -148,11 +158,11 @@ bool ValueToVariant(TModuleBase* m, uint16_t declared, const void* value, uint32
   switch (declared) {
     case VT_I2: case VT_UI2:
       if (!number()) return false;
-      out.iVal = int16_t(RoundToInt(Num(value)));
+      out.iVal = int16_t(Whole(value));
       break;
     case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
       if (!number()) return false;
-      out.lVal = RoundToInt(Num(value));
+      out.lVal = Whole(value);
       break;
     case VT_R4:
       if (!number()) return false;
