@@ -225,10 +225,11 @@ class TComValue : public TFormulaObject {
   TComSession* session_ = nullptr;
 };
 
-std::string CurrentFolder() {
-  char buf[256] = {};
-  DWORD n = GetCurrentDirectoryA(255, buf);
-  return n && n < 256 ? std::string(buf, n) : std::string();
+// Wide, to spare a conversion on every call.
+std::wstring CurrentFolder() {
+  wchar_t buf[256];
+  DWORD n = GetCurrentDirectoryW(255, buf);
+  return n && n < 256 ? std::wstring(buf, n) : std::wstring();
 }
 
 bool TComValue::CallMethod(TModuleBase* m, void* args, TTypedValue* result, int position) {
@@ -246,10 +247,10 @@ bool TComValue::CallMethod(TModuleBase* m, void* args, TTypedValue* result, int 
       std::unique_ptr<TComArgList> list(r.args);
       r.args = nullptr;
       if (!NeedObject(m)) return false;
-      const std::string folder = CurrentFolder();
+      const std::wstring folder = CurrentFolder();
       bool ok = session_->CallMethod(m, Text(r.name), flags, kCallMask, r.result, list.get());
       // A server that moves the current folder does not move the program's.
-      if (!folder.empty() && CurrentFolder() != folder) SetCurrentDirectoryA(folder.c_str());
+      if (!folder.empty() && CurrentFolder() != folder) SetCurrentDirectoryW(folder.c_str());
       return !(flags & kComByteRange) && SetResultLogical(result, ok);
     }
     case 3: {  // СЧИТАТЬ
