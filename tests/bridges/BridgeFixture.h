@@ -12,6 +12,8 @@
 #include "formula/builtins/LangRunFixture.h"
 #include "formula/compiler/SysParams.h"
 
+struct BridgeCase;
+
 class BridgeFixture : public LangRunFixture {
  protected:
   void SetUp() override {
@@ -28,6 +30,8 @@ class BridgeFixture : public LangRunFixture {
     GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
     return full;
   }
+  // What a run of the case left, against what the case expects.
+  void Check(const BridgeCase& c, bool ok);
   std::string LastError() {
     PStr text;
     TModuleBase* m = compiled ? static_cast<TModuleBase*>(program) : module;
@@ -51,3 +55,18 @@ struct BridgeCase {
   bool ok;
   std::string message;
 };
+
+inline void BridgeFixture::Check(const BridgeCase& c, bool ok) {
+  std::string messages = AllMessages();
+  EXPECT_EQ(ok, c.ok) << messages;
+  for (auto& [name, value] : c.vars) EXPECT_EQ(Var(name), value) << name << ": " << messages << " / " << LastError();
+  if (!c.lastError.empty()) {
+    EXPECT_EQ(LastError(), c.lastError);
+  }
+  if (!c.ok) {
+    EXPECT_NE(Var("Н"), "1");  // the run stopped at the error
+  }
+  if (!c.message.empty()) {
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+  }
+}

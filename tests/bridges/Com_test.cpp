@@ -24,18 +24,7 @@ class ComTest : public BridgeFixture {
       for (bool compile : {false, true}) {
         SCOPED_TRACE(std::string(c.what) + (compile ? " (compiled)" : " (direct)"));
         bool ok = Run(c.text, compile, {{"К", kTypeCom}, {"К2", kTypeCom}});
-        std::string messages = AllMessages();
-        EXPECT_EQ(ok, c.ok) << messages;
-        for (auto& [name, value] : c.vars) EXPECT_EQ(Var(name), value) << name << ": " << messages << " / " << LastError();
-        if (!c.lastError.empty()) {
-          EXPECT_EQ(LastError(), c.lastError);
-        }
-        if (!c.ok) {
-          EXPECT_NE(Var("Н"), "1");  // the run stopped at the error
-        }
-        if (!c.message.empty()) {
-          EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
-        }
+        Check(c, ok);
       }
   }
 };

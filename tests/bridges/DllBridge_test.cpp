@@ -51,18 +51,7 @@ class DllBridgeTest : public BridgeFixture {
         SCOPED_TRACE(std::string(c.what) + (compile ? " (compiled)" : " (direct)"));
         Sent();
         bool ok = Run(c.text, compile, {{"Л", kTypeList}});
-        std::string messages = AllMessages();
-        EXPECT_EQ(ok, c.ok) << messages;
-        for (auto& [name, value] : c.vars) EXPECT_EQ(Var(name), value) << name << ": " << messages << " / " << LastError();
-        if (!c.lastError.empty()) {
-          EXPECT_EQ(LastError(), c.lastError);
-        }
-        if (!c.ok) {
-          EXPECT_NE(Var("Н"), "1");  // the run stopped at the error
-        }
-        if (!c.message.empty()) {
-          EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
-        }
+        Check(c, ok);
         EndRun(compile);
         std::vector<std::string> sent = Sent();
         std::string all;
