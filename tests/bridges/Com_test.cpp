@@ -131,6 +131,15 @@ TEST_F(ComTest, ServerMovingTheFolderLeavesTheProgramsFolder) {
   EXPECT_STREQ(after, before);
 }
 
+TEST_F(ComTest, LocalServerInAProcessOfItsOwn) {
+  RunCases({{"Trw.TestLocal",
+             "Р = К.СОЗДАТЬ_ЭКЗЕМПЛЯР(\"\", \"\", \"Trw.TestLocal\", \"USEDOC\")\nК.ВЫЗВАТЬ(\"Add\"(2.6, 4), А)\n"
+             "К.ВЫЗВАТЬ(\"Outs\"(ПЕРЕМ Ч, ПЕРЕМ С, ПЕРЕМ Д, ПЕРЕМ Л, ПЕРЕМ Т, ПЕРЕМ Ц))\nК.ВЫЗВАТЬ(\"Удвоить число\"(4), Б)\n"
+             "Ф = К.ВЫЗВАТЬ(\"Fail\")",
+             {{"Р", "ДА"}, {"А", "7"}, {"Ч", "42"}, {"С", "\"Привет\""}, {"Б", "8"}, {"Ф", "НЕТ"}},
+             "Ошибка COM: IDispatch error: 0x0577"}});
+}
+
 TEST_F(ComTest, WineDictionaryFilledAndRead) {
   RunCases({{"Scripting.Dictionary",
              "Р = К.СОЗДАТЬ_ЭКЗЕМПЛЯР(\"\", \"\", \"Scripting.Dictionary\", \"\")\n"
