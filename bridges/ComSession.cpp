@@ -120,7 +120,6 @@ class TComDispParams {
     }
     args_.resize(n);
     for (VARIANT& v : args_) VariantInit(&v);
-    holders_.reserve(n);  // the slots point into it: it never moves
     for (size_t p = 0; p < n; ++p) {
       VARIANT& slot = args_[n - 1 - p];  // IDispatch takes the last parameter first
       const TComParamDesc& pd = f.params[p];
@@ -138,7 +137,7 @@ class TComDispParams {
         }
         continue;
       }
-      TComArg& a = *(*given)[p];
+      const TComArg& a = (*given)[p];
       alignas(16) unsigned char value[256] = {};
       uint8_t type = 0;
       if (!a.GetValue(value, type)) return Refuse(m, 22290, p, mask, flags);
@@ -155,7 +154,7 @@ class TComDispParams {
       }
       if (out) {
         if (!a.IsVariable()) return Refuse(m, 22291, p, mask, flags);
-        writeBacks_.push_back({pd.type, h, a.Variable()});
+        writeBacks_.push_back({pd.type, h, a.variable});
       }
     }
     params_.cArgs = UINT(n);
@@ -185,7 +184,9 @@ class TComDispParams {
     VARIANT* holder;
     TTypedValue* variable;
   };
+  // The slots point into the holders: room for all is made at once, so they never move.
   VARIANT* NewHolder() {
+    if (holders_.empty()) holders_.reserve(args_.size());
     holders_.emplace_back();
     VariantInit(&holders_.back());
     return &holders_.back();
@@ -204,19 +205,28 @@ class TComDispParams {
 
 }  // namespace
 
-TComValueArg::TComValueArg(const void* value, uint8_t type) : type_(type) { memcpy(value_, value, 256); }
-
-bool TComValueArg::GetValue(void* value, uint8_t& type) {
-  memcpy(value, value_, 256);
-  type = type_;
-  return true;
+TComArg TComArg::Value(const void* value256, uint8_t type) {
+  TComArg a;
+  a.type = type;
+  memcpy(a.value, value256, 256);
+  return a;
 }
 
-bool TComVariableArg::GetValue(void* value, uint8_t& type) {
-  if (!variable_) return false;
+TComArg TComArg::Variable(TTypedValue* variable) {
+  TComArg a;
+  a.variable = variable;
+  return a;
+}
+
+bool TComArg::GetValue(void* value256, uint8_t& type) const {
+  if (!variable) {
+    memcpy(value256, value, 256);
+    type = this->type;
+    return true;
+  }
   type = 0;
   // A variable without a value yet is passed as nothing (an output parameter, say).
-  return variable_->Kind == kTypeNone || variable_->GetValue(value, type);
+  return variable->Kind == kTypeNone || variable->GetValue(value256, type);
 }
 
 bool IsGuidText(const std::string& text) { return !text.empty() && text[0] == '{'; }
@@ -403,7 +413,6 @@ bool TComSession::GetProperty(TModuleBase* m, const std::string& name, uint32_t&
 
 bool TComSession::PutProperty(TModuleBase* m, const std::string& name, uint32_t& flags, uint32_t mask, uint8_t type,
                               const void* value) {
-  TComArgList args;
-  args.push_back(std::make_unique<TComValueArg>(value, type));
+  TComArgList args{TComArg::Value(value, type)};
   return Invoke(m, name, DISPATCH_PROPERTYPUT, flags, mask, nullptr, &args);
 }

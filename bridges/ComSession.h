@@ -41,35 +41,19 @@ struct TComMemberName {
   int32_t method = -1, get = -1, put = -1;
 };
 
-// An argument of a call: a value read when the call is made, or a variable.
-class TComArg {
- public:
-  virtual ~TComArg() = default;
-  virtual bool IsVariable() const = 0;
-  virtual bool GetValue(void* value256, uint8_t& type) = 0;
-  virtual TTypedValue* Variable() { return nullptr; }
+// An argument of a call: a value read with the arguments, or a variable
+// (written with ПЕРЕМ) read when the call is made.
+struct TComArg {
+  TTypedValue* variable = nullptr;  // not owned
+  uint8_t type = 0;
+  unsigned char value[256];
+  static TComArg Value(const void* value256, uint8_t type);
+  static TComArg Variable(TTypedValue* variable);
+  bool IsVariable() const { return variable != nullptr; }
+  // False when the variable cannot give its value.
+  bool GetValue(void* value256, uint8_t& type) const;
 };
-class TComValueArg : public TComArg {
- public:
-  TComValueArg(const void* value256, uint8_t type);
-  bool IsVariable() const override { return false; }
-  bool GetValue(void* value256, uint8_t& type) override;
-
- private:
-  unsigned char value_[256];
-  uint8_t type_;
-};
-class TComVariableArg : public TComArg {
- public:
-  explicit TComVariableArg(TTypedValue* variable) : variable_(variable) {}
-  bool IsVariable() const override { return true; }
-  bool GetValue(void* value256, uint8_t& type) override;
-  TTypedValue* Variable() override { return variable_; }
-
- private:
-  TTypedValue* variable_;
-};
-using TComArgList = std::vector<std::unique_ptr<TComArg>>;
+using TComArgList = std::vector<TComArg>;
 
 class TComSession {
  public:

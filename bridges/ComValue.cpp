@@ -82,12 +82,12 @@ bool InterpretCall(TModuleBase* context, void* args) {
       if (TryKeyword(m, kKwVar)) {
         TTypedValue* v = ParseVariableRef(m, true);
         if (!v) return false;
-        list->push_back(std::make_unique<TComVariableArg>(v));
+        list->push_back(TComArg::Variable(v));
       } else {
         alignas(16) unsigned char value[256] = {};
         uint8_t type = 0;
         if (!EvalArg(m, value, type)) return false;
-        list->push_back(std::make_unique<TComValueArg>(value, type));
+        list->push_back(TComArg::Value(value, type));
       }
     } while (TryChar(m, ','));
     if (!ExpectChar(m, ')')) return false;
@@ -126,18 +126,19 @@ bool LoadCall(TModuleBase* context, void* args) {
   uint16_t count;
   memcpy(&count, n, 2);
   auto list = std::make_unique<TComArgList>();
+  list->reserve(count);
   for (uint16_t i = 0; i < count; ++i) {
     const uint8_t* byRef = TakeCode(context, 1);
     if (!byRef) return false;
     if (*byRef) {
       TTypedValue* v = TakeVarRef(context, 0);
       if (!v) return false;
-      list->push_back(std::make_unique<TComVariableArg>(v));
+      list->push_back(TComArg::Variable(v));
     } else {
       alignas(16) unsigned char value[256] = {};
       uint8_t type = 0;
       if (!LoadAny(context, value, type)) return false;
-      list->push_back(std::make_unique<TComValueArg>(value, type));
+      list->push_back(TComArg::Value(value, type));
     }
   }
   const uint8_t* result = TakeCode(context, 1);
