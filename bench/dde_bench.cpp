@@ -33,13 +33,18 @@ using bench::Now;
 using bench::Pump;
 using namespace turnoverlayer;
 
-// The server with the sheet's grid behind every table topic.
+// The server with the sheet's grid behind every table topic; it counts the
+// time of its own answers (the texts and the data handle).
 class BenchServer : public TDdeServer {
  public:
   using TDdeServer::TDdeServer;
   HDDEDATA TopicData(const std::string&, const std::string& item, HSZ itemHandle) override {
-    return RangeData(item, itemHandle);
+    const double start = Now();
+    HDDEDATA data = RangeData(item, itemHandle);
+    Answering += Now() - start;
+    return data;
   }
+  double Answering = 0;
 };
 
 struct ClientRun {
@@ -138,11 +143,8 @@ int main(int argc, char** argv) {
   SetDefaultAppFonts();
   bench::LayerFolder folder("trwdde");
   bench::OpenBooks(folder, false);
-  Chart chart = MakeChart(accounts);
   int32_t entries = 0;
-  MakeJournal(chart, operations, entries, 0);
-  RereadCursors(HozOpDb);
-  RereadCursors(HozOpDb->Provs);
+  Chart chart = MakeBooksInUse(accounts, operations, entries, 0);
   bench::BenchApp app;
   TUiMdiFrame* main = bench::OpenBenchFrame(app);
   DayNum from = EncodeDayNum(1, 4, 2026), to = EncodeDayNum(1, 7, 2026);
@@ -169,10 +171,12 @@ int main(int argc, char** argv) {
     run.bytes = 0;
     run.sum = 0;
     run.requests = run.failed = 0;
+    server.Answering = 0;
     const double dde = ReadOverDde(run);
     std::printf(" pass %d\n", pass);
     Line("the grid's copy of every cell as text (Copy)", copy, copied, copySum);
     Line(("DDE client, " + std::to_string(run.requests) + " requests of 100 rows").c_str(), dde, run.bytes, run.sum);
+    std::printf("  %-52s %9.3f s\n", "  of which the server's answers", server.Answering);
     std::printf("  %-52s %9.2f x   (goal 2)\n", "DDE / copy", copy > 0 ? dde / copy : 0.0);
     if (run.failed) std::printf("  %d requests answered no data\n", run.failed);
   }

@@ -2,19 +2,19 @@
 
 #include "bridges/ComValue.h"
 #include "bridges/DllBridge.h"
+#include "bridges/SpreadsheetStatement.h"
 #include "formula/builtins/Registry.h"
 
 namespace {
 
+// The argument groups of БИБЛ_ПОСРЕДНИК and of the ТИП_COM methods, which
+// belong to no row of their own.
 bool RegisterGroups() { return RegisterComValueGroups() && RegisterDllBridgeGroups(); }
-
-TExtensionRun RunOf(uint8_t statement, uint16_t number) {
-  return !statement && number == 219 ? RunDllBridge : nullptr;
-}
 
 }  // namespace
 
 void InstallBridges() {
   RegisterComValueType();
-  AddBuiltinExtension({RegisterGroups, RunOf});
+  AddLateBuiltin(TLateBuiltin{0, 219, RunDllBridge, RegisterGroups});
+  InstallSpreadsheetStatement();
 }

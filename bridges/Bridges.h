@@ -1,4 +1,5 @@
 #pragma once
-// Installs the bridges' built-ins (ТИП_COM and БИБЛ_ПОСРЕДНИК) in the
-// registry of the blank language; called before the registry is filled.
+// Installs the bridges' built-ins in the registry of the blank language: the
+// ТИП_COM values, БИБЛ_ПОСРЕДНИК and ЭЛЕКТРОННАЯ_ТАБЛИЦА. Call before
+// InitBuiltins.
 void InstallBridges();

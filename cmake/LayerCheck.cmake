@@ -13,6 +13,8 @@ set(rules
   "formula/runtime:formula/runtime,accounting,database,core,dbengine"
   "formula/handlers:formula/handlers,formula/compiler,formula/runtime,accounting,database,core,dbengine"
   # The blank documents sit under the blank windows, the bridges and the shell.
+  # The bridges reach outside through the language's services, never a window.
+  "bridges:bridges,formula,core,outside,dbengine,langlib"
   "blanks:blanks,formula,accwindows,datawin,editors,tables,editmenus,winframe,accounting,database,langlib,core,dbengine,outside"
   # The bridges reach the language and the outside; nothing below them sees them.
   "bridges:bridges,blanks,formula,accwindows,datawin,editors,tables,editmenus,winframe,accounting,database,langlib,core,dbengine,outside"

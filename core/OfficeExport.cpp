@@ -14,14 +14,7 @@ template <class F, class Call>
 int OfficeCall(const char* entry, bool translated, int fallback, Call&& call) {
   FPModeOutside();
   int result = fallback;
-  if (HMODULE lib = LoadLibrarySilent("docbrg.dll")) {
-    if (translated) {
-      int32_t a = 0, b = 0;
-      EnvCustomStrTranslation(a, b);
-      using Set = void(DOCBRG_CALL*)(int, int);
-      auto set = reinterpret_cast<Set>(reinterpret_cast<void*>(GetProcAddress(lib, "oexp_SetCustomTranslation")));
-      if ((a || b) && set) set(a, b);
-    }
+  if (HMODULE lib = translated ? OexpLoadTranslated() : LoadLibrarySilent("docbrg.dll")) {
     if (auto f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, entry)))) result = call(f);
     FreeLibrary(lib);
   }
@@ -30,6 +23,17 @@ int OfficeCall(const char* entry, bool translated, int fallback, Call&& call) {
 }
 
 }  // namespace
+
+HMODULE OexpLoadTranslated() {
+  HMODULE lib = LoadLibrarySilent("docbrg.dll");
+  if (!lib) return nullptr;
+  int32_t a = 0, b = 0;
+  EnvCustomStrTranslation(a, b);
+  using Set = void(DOCBRG_CALL*)(int, int);
+  auto set = reinterpret_cast<Set>(reinterpret_cast<void*>(GetProcAddress(lib, "oexp_SetCustomTranslation")));
+  if ((a || b) && set) set(a, b);
+  return lib;
+}
 
 int OexpDetectApp(const char* app) {
   using F = int(DOCBRG_CALL*)(const char*);
@@ -73,11 +77,24 @@ int OexpFillChartTemplate(const char* app, const char* templatePath, HWND owner,
 std::string OexpErrorText(int result) { return "Export error: " + std::to_string(result); }
 
 const char* TOexpTexts::Add(std::string_view text) {
-  auto copy = std::make_unique<char[]>(text.size() + 1);
+  constexpr size_t kBlock = 64 * 1024;
+  const size_t need = text.size() + 1;
+  char* copy;
+  if (need > kBlock / 4) {
+    // A long text gets a block of its own; the packed block stays current.
+    blocks_.insert(blocks_.end() - (blocks_.empty() ? 0 : 1), std::make_unique<char[]>(need));
+    copy = (blocks_.size() > 1 ? blocks_[blocks_.size() - 2] : blocks_.back()).get();
+  } else {
+    if (need > free_) {
+      blocks_.push_back(std::make_unique<char[]>(kBlock));
+      free_ = kBlock;
+    }
+    copy = blocks_.back().get() + (kBlock - free_);
+    free_ -= need;
+  }
   for (size_t i = 0; i < text.size(); ++i) copy[i] = text[i] == '\r' ? '\n' : text[i];
   copy[text.size()] = 0;
-  texts_.push_back(std::move(copy));
-  return texts_.back().get();
+  return copy;
 }
 
 void OexpFontFromLogFont(const LOGFONTA& lf, TOexpTexts& texts, OexpFont& font) {

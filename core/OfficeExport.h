@@ -10,6 +10,10 @@
 
 #include "outside/docbrg/docbrg.h"
 
+// Loads the library and hands it the program's translation values; the caller
+// frees it. Call under the outside floating-point mode.
+HMODULE OexpLoadTranslated();
+
 int OexpDetectApp(const char* app);
 int OexpTaskTypeFromString(const char* task);  // 0 without the library
 int OexpRevealDefaultApp(int taskType, const char* text, char* out, int* size);
@@ -23,14 +27,16 @@ int OexpFillChartTemplate(const char* app, const char* templatePath, HWND owner,
 std::string OexpErrorText(int result);
 
 // The texts a record points to, owned by whoever builds the record: each is
-// a copy with every CR turned into LF, kept until the owner goes.
+// a copy with every CR turned into LF, kept until the owner goes. Texts are
+// packed into blocks (a table export makes one per cell).
 class TOexpTexts {
  public:
   const char* Add(std::string_view text);
   const char* AddOrNil(std::string_view text) { return text.empty() ? nullptr : Add(text); }
 
  private:
-  std::vector<std::unique_ptr<char[]>> texts_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t free_ = 0;  // bytes left at the end of the last block
 };
 // One font record from a Windows logical font; its face name is kept in texts.
 void OexpFontFromLogFont(const LOGFONTA& lf, TOexpTexts& texts, OexpFont& font);

@@ -130,10 +130,44 @@ void WordCategories(const unsigned char* s, int n, uint16_t flags, uint8_t* cats
   }
 }
 
-// Program texts through the language's reader. Its errors (an unterminated
-// string or comment) are the compiler's business: here they are kept quiet.
-void ProgramCategories(const unsigned char* s, int n, uint16_t flags, bool& inComment, uint8_t* cats) {
-  std::fill(cats, cats + n, kCatPlain);
+// The view's categories of a program text, piece by piece.
+struct TViewSink {
+  const unsigned char* s;
+  uint16_t flags;
+  uint8_t* cats;
+};
+void ViewPiece(void* context, int kind, int from, int to) {
+  auto& v = *static_cast<TViewSink*>(context);
+  switch (kind) {
+    case kPieceComment: std::fill(v.cats + from, v.cats + to, kCatComment); return;
+    case kPieceString: std::fill(v.cats + from, v.cats + to, kCatString); return;
+    case kPieceNumber: std::fill(v.cats + from, v.cats + to, kCatNumber); return;
+    case kPieceWord: {
+      PStr word;
+      word.b[0] = uint8_t(to - from);
+      memcpy(word.b + 1, v.s + from, size_t(to - from));
+      uint8_t cat = (v.flags & kHighlightWords) ? ProgramWordCategory(word) : 0;
+      if (cat) std::fill(v.cats + from, v.cats + to, cat);
+      else RunCategories(v.s + from, to - from, v.flags, v.cats + from);
+      return;
+    }
+    case kPieceOther:
+      if (to - from == 1) v.cats[from] = CharCategory(v.s[from], 0, v.flags);
+      else RunCategories(v.s + from, to - from, v.flags, v.cats + from);
+      return;
+  }
+}
+}  // namespace
+
+uint8_t ProgramWordCategory(const PStr& word) {
+  uint8_t cat = WordCategory(word.View());
+  if (!cat && (FindBuiltinFunc(word) || FindBuiltinStmt(word))) cat = 2;
+  return cat;
+}
+
+// Its errors (an unterminated string or comment) are the compiler's business:
+// here they are kept quiet.
+void ScanProgramLine(const unsigned char* s, int n, bool& inComment, TPieceSink sink, void* context) {
   int pos = 1;
   if (inComment) {
     int end = 0;
@@ -143,10 +177,10 @@ void ProgramCategories(const unsigned char* s, int n, uint16_t flags, bool& inCo
         break;
       }
     if (!end) {
-      std::fill(cats, cats + n, kCatComment);
+      if (n > 0) sink(context, kPieceComment, 0, n);
       return;
     }
-    std::fill(cats, cats + end, kCatComment);
+    sink(context, kPieceComment, 0, end);
     inComment = false;
     pos = end + 1;
   }
@@ -159,8 +193,9 @@ void ProgramCategories(const unsigned char* s, int n, uint16_t flags, bool& inCo
   memcpy(line.b + 1, s, size_t(n));
   SetReaderText(line);
   SetReaderPos(uint16_t(pos));
-  auto mark = [&](int from, int to, uint8_t cat) {  // 1-based positions [from, to)
-    for (int i = from; i < to && i <= n; ++i) cats[i - 1] = cat;
+  auto firstNonBlank = [&](int from, int to) {  // 1-based
+    while (from < to && IsLexBlank(s[from - 1])) ++from;
+    return from;
   };
   while (ReaderPos() <= n) {
     int at = ReaderPos();
@@ -168,15 +203,13 @@ void ProgramCategories(const unsigned char* s, int n, uint16_t flags, bool& inCo
     bool ok = SkipBlanksOrEnd(nullptr, atEnd);
     int to = ReaderPos();
     if (!ok) {  // a block comment runs on past the line
-      int first = at;
-      while (first <= n && IsLexBlank(s[first - 1])) ++first;
-      mark(first, n + 1, kCatComment);
+      int first = firstNonBlank(at, n + 1);
+      if (first <= n) sink(context, kPieceComment, first - 1, n);
       inComment = true;
       break;
     }
-    int first = at;
-    while (first < to && IsLexBlank(s[first - 1])) ++first;
-    mark(first, to, kCatComment);
+    int first = firstNonBlank(at, to);
+    if (first < to) sink(context, kPieceComment, first - 1, std::min(to, n + 1) - 1);
     if (atEnd || to > n) break;
     uint8_t c = s[to - 1], d = to < n ? s[to] : 0;
     if (c == '"') {
@@ -184,36 +217,36 @@ void ProgramCategories(const unsigned char* s, int n, uint16_t flags, bool& inCo
       uint8_t type;
       bool error;
       ParseStringLiteral(nullptr, text, type, error);
-      mark(to, error ? n + 1 : ReaderPos(), kCatString);
+      sink(context, kPieceString, to - 1, error ? n : std::min<int>(ReaderPos(), n + 1) - 1);
       if (error) break;
     } else if ((c >= '0' && c <= '9') || (c == '.' && d >= '0' && d <= '9')) {
       unsigned char value[16];
       uint8_t type;
       PStr text;
-      if (ParseNumDateTimeText(nullptr, value, type, text, true)) mark(to, ReaderPos(), kCatNumber);
-      else RunCategories(s + to - 1, ReaderPos() - to, flags, cats + to - 1);
+      bool literal = ParseNumDateTimeText(nullptr, value, type, text, true);
       if (ReaderPos() == to) SetReaderPos(uint16_t(to + 1));
+      sink(context, literal ? kPieceNumber : kPieceOther, to - 1, std::min<int>(ReaderPos(), n + 1) - 1);
     } else if (IsIdentStart(c)) {
       PStr word;
       ParseSimpleIdent(nullptr, word, 255);
-      uint8_t cat = (flags & kHighlightWords) ? WordCategory(word.View()) : 0;
-      if (!cat && (flags & kHighlightWords) && (FindBuiltinFunc(word) || FindBuiltinStmt(word))) cat = 2;
-      if (cat) mark(to, ReaderPos(), cat);
-      else RunCategories(s + to - 1, ReaderPos() - to, flags, cats + to - 1);
+      sink(context, kPieceWord, to - 1, std::min<int>(ReaderPos(), n + 1) - 1);
     } else {
-      cats[to - 1] = CharCategory(c, 0, flags);
+      sink(context, kPieceOther, to - 1, to);
       SetReaderPos(uint16_t(to + 1));
     }
   }
   RestoreQuietErrors(quiet);
   RestoreLexerState(saved);
 }
-}  // namespace
 
 void TextCategories(const char* text, int count, uint16_t flags, bool& inComment, uint8_t* cats) {
   count = std::clamp(count, 0, 255);
   auto s = reinterpret_cast<const unsigned char*>(text);
-  if (flags & kHighlightComments) ProgramCategories(s, count, flags, inComment, cats);
+  if (flags & kHighlightComments) {
+    std::fill(cats, cats + count, kCatPlain);
+    TViewSink sink{s, flags, cats};
+    ScanProgramLine(s, count, inComment, ViewPiece, &sink);
+  }
   else WordCategories(s, count, flags, cats);
 }
 

@@ -42,6 +42,18 @@ bool DrawHighlightedText(HDC dc, int x, int y, const LOGFONTA& font, HFONT baseF
 // says whether the piece starts inside a block comment and on return whether it
 // ends inside one. Other texts follow the word and character rules above.
 void TextCategories(const char* text, int count, uint16_t flags, bool& inComment, uint8_t* categories);
+// Pieces of a program line as the language's reader takes them: comments,
+// strings (quotes included), number, date and time literals, words, and any
+// other run (a single sign, or digits that make no literal). Blanks outside
+// comments are no piece. Positions are 0-based, [from, to).
+enum : int { kPieceComment = 1, kPieceString, kPieceNumber, kPieceWord, kPieceOther };
+using TPieceSink = void (*)(void* context, int kind, int from, int to);
+// n at most 255; inComment as for TextCategories.
+void ScanProgramLine(const unsigned char* text, int n, bool& inComment, TPieceSink sink, void* context);
+// A word's category in a program text: the word list's, else 2 for the
+// language's own functions and statements.
+struct PStr;
+uint8_t ProgramWordCategory(const PStr& word);
 // Draws count characters by the categories given, one run per category.
 void DrawCategories(HDC dc, int x, int y, const LOGFONTA& font, HFONT baseFont, const TSyntaxScheme* scheme,
                     int count, const char* text, const uint8_t* categories, int cellWidth);

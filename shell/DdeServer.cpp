@@ -79,6 +79,11 @@ TTableGrid* TDdeServer::SetGrid(TTableGrid* grid) {
   return previous;
 }
 
+bool TDdeServer::AcceptConnect() {
+  Separators = SpreadsheetSeparators();
+  return true;
+}
+
 HDDEDATA TDdeServer::Request() {
   const std::string topic = DdeHandleText(Instance, Current.Topic);
   if (topic.empty()) return nullptr;
@@ -152,8 +157,14 @@ HDDEDATA TDdeServer::RangeData(const std::string& item, HSZ itemHandle) {
   DataOffset = 0;
   // The whole text is built first: one data handle, one copy.
   std::string text;
+  text.reserve(size_t(r.bottom - r.top + 1) * size_t(r.right - r.left + 1) * 12);
   VisitDdeCells(
-      Grid, r, false, [&](const TDdeCell& c) { text += c.Text + '\t'; }, [&](int32_t) { text += '\r'; });
+      Grid, r, false, Separators,
+      [&](const TDdeCell& c) {
+        text += c.Text;
+        text += '\t';
+      },
+      [&](int32_t) { text += '\r'; });
   // Nothing after the last row's carriage return: the data has no terminating zero.
   AddData(itemHandle, text);
   HDDEDATA answer = data_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/DdeServerBase.h"
+#include "tables/DdeCells.h"
 #include "shell/MainFrame.h"
 
 class TTableGrid;
@@ -20,12 +21,15 @@ class TDdeServer : public TDdeServerBase {
   TTableGrid* Grid = nullptr;      // whose cells the next range request or copy reads
   int32_t ColumnKind = 0;
   DWORD DataOffset = 0;
+  TSpreadsheetSeparators Separators{'.', '.'};
 
   TDdeServer(HWND mainWindow, TTableGrid* grid);
   ~TDdeServer() override;
 
   void ReportError(int code) override { Working = false; }
-  bool AcceptConnect() override { return true; }
+  // The regional separators of the cells' texts are read when a client
+  // connects, not for every request of its conversation.
+  bool AcceptConnect() override;
   HDDEDATA Request() override;
   bool Execute(const std::string& command) override;
   bool AdviseStart() override { return true; }

@@ -36,6 +36,9 @@
 #include "database/ProgramSettings.h"
 #include "database/Users.h"
 #include "editors/SyntaxScheme.h"
+#include "editors/TextOpeners.h"
+#include "formula/runtime/LangLogs.h"
+#include "shell/EditorWiring.h"
 #include "formula/builtins/ProgramDb.h"
 #include "langlib/TRWN8ALG.h"
 #include "shell/AccountingApp.h"
@@ -107,10 +110,9 @@ void DropTurnoverCaches(bool balancesToo) {
 constexpr uint16_t kNotYetThere[] = {
     cm::FillBlank, cm::BlankArchive,
     cm::Graphs, cm::TipOpenFile, cm::TipOpenText,
-    cm::Blanks, cm::FunctionLibraries, cm::EditGraphs,
+    cm::Blanks, cm::EditGraphs,
     // The batches of blanks and typical operations wait for their windows.
-    cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::OpenTrace,
-    cm::OpenCompileLog, cm::WhatsNew, cm::UpdateVersion, cm::Guide, cm::OpenErrorLog,
+    cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::Guide,
     cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane,
 };
 // Help and its mode wait for a help viewer to show anything.
@@ -325,6 +327,12 @@ bool DispatchShellCommand(uint16_t c) {
       if (BackupAvailable(1) && CloseAll()) BackupRun(1, MainWindowHandle());
       return true;
     case cm::Dealer: ShowDealerInfo(); return true;
+    case cm::FunctionLibraries: ChooseAndOpenLibrary(AddRecentSource); return true;
+    case cm::OpenTrace: OpenTraceLog(); return true;
+    case cm::OpenCompileLog: OpenCompileLog(); return true;
+    case cm::OpenErrorLog: OpenErrorLogFile(); return true;
+    case cm::WhatsNew: OpenInfoText("news.txt", 15270); return true;
+    case cm::UpdateVersion: OpenInfoText("version.txt", 15272); return true;
     case cm::ImportXml: StartTrxmlProgram(); return true;
     case cm::About: ABOUTMSG(MainWindowHandle()); return true;
     case cm::SaveAll: SaveAllWindows(); return true;

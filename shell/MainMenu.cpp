@@ -1,6 +1,8 @@
 // The built-in main menu and the dealer information.
 #include "shell/MainMenu.h"
 
+#include "editors/TextOpeners.h"
+
 #include <windows.h>
 
 #include "core/EnvLib.h"
@@ -8,6 +10,7 @@
 #include "core/MessageBox.h"
 #include "core/ProgramFolders.h"
 #include "core/UiText.h"
+#include "editors/TextOpeners.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandLine.h"
@@ -374,6 +377,7 @@ void ShowDealerInfo() {
     case 3:
       ShowPictureFile(UiApplication ? UiApplication->MainWindow : nullptr, gDealerFile);
       break;
+    case 0: OpenCaptionedText(gDealerFile, trw::UiText(tDealer), false, nullptr); break;
     default: {
       // The other kinds open in the program the system gives the file.
       PStr file(gDealerFile), empty;

@@ -8,7 +8,10 @@
 #include "core/SmallText.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
+#include "blankwin/libchoice/LibChoice.h"
+#include "core/FileUtils.h"
 #include "shell/MenuConfig.h"
+#include "winframe/FileDialog.h"
 #include "winframe/TUiComboBox.h"
 #include "winframe/TUiGridCheckBox.h"
 #include "winframe/TUiInputLine.h"
@@ -205,47 +208,54 @@ void TMenuEditGrid::AddStatusTexts(TTaggedStrNode*& chain) {
 
 bool TMenuEditGrid::EditRow(int32_t row, bool add) {
   TUiObject* owner = GetOwnerWindow();
-  bool changed = false;
+  bool before = Changed;
+  Changed = false;
   if (LevelKind == 1 && Items) {
     TUserMenuItem blank;
     blank.Kind = kActBlank;
-    const TUserMenuItem& before = add ? blank : (*Items)[size_t(row)];
-    TUserMenuItem edited;
-    bool ok = RunDialogTaking(NewUiDialog<TMenuItemDialog>(owner, before, add),
-                              [&](TMenuItemDialog* d) { edited = d->Item; });
-    if (ok) {
-      if (edited.Kind == kActSubmenu) edited.Command.clear();
-      if (edited.Kind == kActSeparator) edited.Text.clear(), edited.Command.clear();
-      if (add) {
-        if (edited.Kind != kActSubmenu) edited.Items.clear();
-        Items->push_back(std::move(edited));
-        changed = true;
-      } else {
-        TUserMenuItem& item = (*Items)[size_t(row)];
-        if (item.Kind == kActSubmenu && edited.Kind != kActSubmenu) edited.Items.clear();
-        if (item.Kind != kActSubmenu && edited.Kind == kActSubmenu) edited.Items.clear();
-        changed = item.Text != edited.Text || item.Command != edited.Command || item.Kind != edited.Kind;
-        edited.Id = item.Id;
-        if (item.Kind == kActSubmenu && edited.Kind == kActSubmenu) edited.Items = std::move(item.Items);
-        item = std::move(edited);
-      }
-    }
+    RunDialogAndFree(NewUiDialog<TMenuItemDialog>(owner, add ? blank : (*Items)[size_t(row)], add, this), nullptr);
   } else if (LevelKind == 2 && Favourites()) {
-    TFavouriteBlank blank;
-    const TFavouriteBlank& before = add ? blank : (*Favourites())[size_t(row)];
-    TFavouriteBlank edited;
-    bool ok = RunDialogTaking(NewUiDialog<TFavouriteDialog>(owner, before, add),
-                              [&](TFavouriteDialog* d) { edited = d->Favourite; });
-    if (ok) {
-      if (add) {
-        Favourites()->push_back(edited);
-        changed = true;
-      } else {
-        TFavouriteBlank& f = (*Favourites())[size_t(row)];
-        changed = f.Name != edited.Name || f.File != edited.File || f.Archive != edited.Archive;
-        f = edited;
-      }
-    }
+    RunDialogAndFree(NewUiDialog<TFavouriteDialog>(owner, add ? TFavouriteBlank() : (*Favourites())[size_t(row)],
+                                                   add, this),
+                     nullptr);
+  }
+  bool changed = Changed;
+  Changed = before || changed;
+  Refresh();
+  return changed;
+}
+
+bool TMenuEditGrid::StoreItem(int32_t row, bool add, TUserMenuItem edited) {
+  if (LevelKind != 1 || !Items || (!add && (row < 0 || row >= RowCount()))) return false;
+  if (edited.Kind == kActSubmenu) edited.Command.clear();
+  if (edited.Kind == kActSeparator) edited.Text.clear(), edited.Command.clear();
+  bool changed = true;
+  if (add) {
+    if (edited.Kind != kActSubmenu) edited.Items.clear();
+    Items->push_back(std::move(edited));
+  } else {
+    TUserMenuItem& item = (*Items)[size_t(row)];
+    if (item.Kind == kActSubmenu && edited.Kind != kActSubmenu) edited.Items.clear();
+    if (item.Kind != kActSubmenu && edited.Kind == kActSubmenu) edited.Items.clear();
+    changed = item.Text != edited.Text || item.Command != edited.Command || item.Kind != edited.Kind;
+    edited.Id = item.Id;
+    if (item.Kind == kActSubmenu && edited.Kind == kActSubmenu) edited.Items = std::move(item.Items);
+    item = std::move(edited);
+  }
+  if (changed) Changed = true;
+  Refresh();
+  return changed;
+}
+
+bool TMenuEditGrid::StoreFavourite(int32_t row, bool add, const TFavouriteBlank& edited) {
+  if (LevelKind != 2 || !Favourites() || (!add && (row < 0 || row >= RowCount()))) return false;
+  bool changed = true;
+  if (add) {
+    Favourites()->push_back(edited);
+  } else {
+    TFavouriteBlank& f = (*Favourites())[size_t(row)];
+    changed = f.Name != edited.Name || f.File != edited.File || f.Archive != edited.Archive;
+    f = edited;
   }
   if (changed) Changed = true;
   Refresh();
@@ -277,32 +287,100 @@ TMenuEditFrame* NewMenuEditFrame(TUiDialog* page) {
   return TTableFrame::Construct(new TMenuEditFrame(page), nullptr);
 }
 
+//--- TMenuCommandInput
+
+TMenuCommandInput* TMenuCommandInput::Construct(TMenuItemDialog* parent, int column, int row, int width) {
+  if (!parent) return nullptr;
+  auto* f = new TMenuCommandInput(parent);
+  if (!f->Place(column, row, width, 1, uint16_t(255 | kInputDrop))) {
+    TUiObject::Free(f);
+    return nullptr;
+  }
+  return f;
+}
+
+bool TMenuCommandInput::ButtonPressed(PStr& text) {
+  auto* d = static_cast<TMenuItemDialog*>(Parent);
+  std::string command(text.View()), name;
+  bool chosen = false;
+  switch (uint8_t(d->Kind->GetData())) {
+    case kActCodeLine: chosen = ChooseLibFunctionCall(d, command, name); break;
+    case kActProgram: chosen = ChooseCodeProgramFile(d, command); break;
+    case kActRunFile: chosen = ChooseProgramFile(d, command); break;
+    default: break;  // the blank and typical operation choosers are not there yet; events have none
+  }
+  if (!chosen) return false;
+  if (!name.empty() && trw::Trim(FieldText(d->Text)).empty()) SetWindowTextA(d->Text->Window, name.c_str());
+  text = PStr(command);
+  return true;
+}
+
+// A program file in the open-file dialog: absolute and upper-cased.
+bool ChooseProgramFile(TUiObject* owner, std::string& file) {
+  TFilterNode* filters = AddFileFilter(UiText(14757), "*", nullptr);
+  filters = AddFileFilter(UiText(14939), UiText(14940), filters);
+  int index = 1;
+  PStr name(file);
+  if (!ChooseFile(owner, UiText(14936), filters, index, 1, name)) return false;
+  file = trw::Upper(ExpandPath(name.View()));
+  return true;
+}
+
 //--- TMenuItemDialog
 
-TMenuItemDialog::TMenuItemDialog(TUiObject* owner, const TUserMenuItem& item, bool add)
-    : TUiDialog(owner, UiText(add ? 14881 : 14882).c_str(), 1), Item(item), WasSubmenu(!add && item.Kind == kActSubmenu) {
+TMenuItemDialog::TMenuItemDialog(TUiObject* owner, const TUserMenuItem& item, bool add, TMenuEditGrid* grid)
+    : TTableRecordDialog(owner, UiText(add ? 14881 : 14882).c_str(), 1, add, grid),
+      Item(item),
+      WasSubmenu(!add && item.Kind == kActSubmenu),
+      Grid(grid) {
   HelpContext = 4208;
 }
 
-bool TMenuItemDialog::BuildControls() {
+bool TMenuItemDialog::BuildRecordControls() {
   Text = TUiInputLine::Construct(this, 2, 3, kTextLimit, 1, kTextLimit);
   if (!Text || !AddControlEx(Text, UiText(14878).c_str(), false, 0, false)) return false;
   TStrNode* kinds = nullptr;
   for (int i = 8; i >= 0; --i) kinds = NewStrNodeRes(kKindTexts[i], kinds);
   Kind = TUiComboBox::ConstructDropList(this, 2, 6, kinds);
   if (!Kind || !AddControlEx(Kind, UiText(14863).c_str(), false, 0, false)) return false;
-  Command = TUiInputLine::Construct(this, 2, 9, 50, 1, 255);
+  Command = TMenuCommandInput::Construct(this, 2, 9, 50);
   return Command && AddControlEx(Command, UiText(14884).c_str(), false, 0, false) && AddStdButtons(0x0040 | 0x0100);
 }
 
+void TMenuItemDialog::GetCaption(bool newRecord, std::string& text) { text = UiText(newRecord ? 14881 : 14882); }
+
 void TMenuItemDialog::AfterShow() {
+  TTableRecordDialog::AfterShow();
+  // Without the grid there is no row to load: the given item is shown.
+  if (!HasTable()) ShowItem();
+}
+
+void TMenuItemDialog::ShowItem() {
   SetWindowTextA(Text->Window, Item.Text.c_str());
   SetWindowTextA(Command->Window, Item.Command.c_str());
   Kind->SetData(std::min<uint16_t>(Item.Kind, 8));
-  TUiDialog::AfterShow();
+  Refresh();
+}
+
+bool TMenuItemDialog::PrepareNewRecord() {
+  Item = TUserMenuItem();
+  Item.Kind = kActBlank;
+  WasSubmenu = false;
+  ShowItem();
+  return true;
+}
+
+bool TMenuItemDialog::LoadRecord() {
+  auto* item = Grid ? static_cast<TUserMenuItem*>(Grid->GetItem(0, Grid->CurrentRow, 0)) : nullptr;
+  if (!item || Grid->LevelKind != 1) return false;
+  Item = *item;
+  WasSubmenu = item->Kind == kActSubmenu;
+  ShowItem();
+  return true;
 }
 
 void TMenuItemDialog::RefreshControls() {
+  TTableRecordDialog::RefreshControls();
   if (!Kind || !Kind->Window) return;
   uint8_t kind = uint8_t(Kind->GetData());
   if (kind != Item.Kind) {
@@ -315,8 +393,7 @@ void TMenuItemDialog::RefreshControls() {
   EnableControl(Text, kind != kActSeparator);
 }
 
-bool TMenuItemDialog::QueryClose() {
-  if (!TUiDialog::QueryClose()) return false;
+bool TMenuItemDialog::StoreRecord() {
   uint8_t kind = uint8_t(Kind->GetData());
   std::string text = FieldText(Text);
   if (kind != kActSeparator && trw::Trim(text).empty()) {
@@ -328,17 +405,30 @@ bool TMenuItemDialog::QueryClose() {
   Item.Kind = kind;
   Item.Text = kind == kActSeparator ? std::string() : text;
   Item.Command = kind == kActSubmenu || kind == kActSeparator ? std::string() : FieldText(Command);
+  if (!Grid) return true;
+  Grid->StoreItem(Grid->CurrentRow, IsNewRecord(), Item);
+  // A stored submenu keeps its items; the next question is about the stored kind.
+  WasSubmenu = Item.Kind == kActSubmenu;
   return true;
+}
+
+void TMenuItemDialog::EndModal(int code) {
+  // Without the grid the record dialog stores nothing itself.
+  if (!HasTable() && code != IDCANCEL) {
+    TUiHold hold(this);
+    if (!ValidateInput() || !StoreRecord() || !hold.Alive()) return;
+  }
+  TTableRecordDialog::EndModal(code);
 }
 
 //--- TFavouriteDialog
 
-TFavouriteDialog::TFavouriteDialog(TUiObject* owner, const TFavouriteBlank& favourite, bool add)
-    : TUiDialog(owner, UiText(add ? 14876 : 14877).c_str(), 1), Favourite(favourite) {
+TFavouriteDialog::TFavouriteDialog(TUiObject* owner, const TFavouriteBlank& favourite, bool add, TMenuEditGrid* grid)
+    : TTableRecordDialog(owner, UiText(add ? 14876 : 14877).c_str(), 1, add, grid), Favourite(favourite), Grid(grid) {
   HelpContext = 4207;
 }
 
-bool TFavouriteDialog::BuildControls() {
+bool TFavouriteDialog::BuildRecordControls() {
   Name = TUiInputLine::Construct(this, 2, 3, kTextLimit, 1, kTextLimit);
   if (!Name || !AddControlEx(Name, UiText(14878).c_str(), false, 0, false)) return false;
   Archive = TUiGridCheckBox::Construct(this, UiText(14880).c_str(), 2, 5);
@@ -347,15 +437,34 @@ bool TFavouriteDialog::BuildControls() {
   return File && AddControlEx(File, UiText(14879).c_str(), false, 0, false) && AddStdButtons(0x0040 | 0x0100);
 }
 
+void TFavouriteDialog::GetCaption(bool newRecord, std::string& text) { text = UiText(newRecord ? 14876 : 14877); }
+
 void TFavouriteDialog::AfterShow() {
+  TTableRecordDialog::AfterShow();
+  if (!HasTable()) ShowFavourite();
+}
+
+void TFavouriteDialog::ShowFavourite() {
   SetWindowTextA(Name->Window, Favourite.Name.c_str());
   SetWindowTextA(File->Window, Favourite.File.c_str());
   Archive->SetCheck(Favourite.Archive ? BST_CHECKED : BST_UNCHECKED);
-  TUiDialog::AfterShow();
 }
 
-bool TFavouriteDialog::QueryClose() {
-  if (!TUiDialog::QueryClose()) return false;
+bool TFavouriteDialog::PrepareNewRecord() {
+  Favourite = TFavouriteBlank();
+  ShowFavourite();
+  return true;
+}
+
+bool TFavouriteDialog::LoadRecord() {
+  auto* f = Grid ? static_cast<TFavouriteBlank*>(Grid->GetItem(0, Grid->CurrentRow, 0)) : nullptr;
+  if (!f || Grid->LevelKind != 2) return false;
+  Favourite = *f;
+  ShowFavourite();
+  return true;
+}
+
+bool TFavouriteDialog::StoreRecord() {
   std::string name = FieldText(Name);
   if (trw::Trim(name).empty()) {
     ShowErrorBox(this, UiText(14888));
@@ -365,5 +474,14 @@ bool TFavouriteDialog::QueryClose() {
   Favourite.Name = name;
   Favourite.File = trw::Upper(FieldText(File));
   Favourite.Archive = Archive->GetCheck() != 0;
+  if (Grid) Grid->StoreFavourite(Grid->CurrentRow, IsNewRecord(), Favourite);
   return true;
+}
+
+void TFavouriteDialog::EndModal(int code) {
+  if (!HasTable() && code != IDCANCEL) {
+    TUiHold hold(this);
+    if (!ValidateInput() || !StoreRecord() || !hold.Alive()) return;
+  }
+  TTableRecordDialog::EndModal(code);
 }

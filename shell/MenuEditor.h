@@ -6,12 +6,14 @@
 #include <string>
 
 #include "shell/UserMenus.h"
+#include "tables/TRecordDialog.h"
 #include "tables/TTableFrame.h"
 #include "winframe/TUiDialog.h"
+#include "winframe/TUiInputLine.h"
 
 class TUiComboBox;
 class TUiGridCheckBox;
-class TUiInputLine;
+
 
 class TMenuEditGrid : public TTableGrid {
  public:
@@ -35,6 +37,9 @@ class TMenuEditGrid : public TTableGrid {
 
   // Row editing; false when nothing changed.
   bool EditRow(int32_t row, bool add);
+  // An edited item or favourite into the list shown (appended when add).
+  bool StoreItem(int32_t row, bool add, TUserMenuItem edited);
+  bool StoreFavourite(int32_t row, bool add, const TFavouriteBlank& edited);
   bool DeleteRow(int32_t row);
 };
 
@@ -46,33 +51,61 @@ class TMenuEditFrame : public TTableFrame {
 };
 TMenuEditFrame* NewMenuEditFrame(TUiDialog* page);
 
-// "Новый пункт меню" / "Редактирование пункта меню" over a copy of an item.
-class TMenuItemDialog : public TUiDialog {
+// "Новый пункт меню" / "Редактирование пункта меню". Opened from the editor
+// it pages between the rows of the list shown, storing the shown item before
+// every move; without the editor it edits a copy taken on OK.
+class TMenuItemDialog : public TTableRecordDialog {
  public:
-  TUserMenuItem Item;   // the edited copy; taken on OK
+  TUserMenuItem Item;   // the shown item's copy
   bool WasSubmenu;
+  TMenuEditGrid* Grid;
   TUiInputLine* Text = nullptr;
   TUiComboBox* Kind = nullptr;
   TUiInputLine* Command = nullptr;
 
-  TMenuItemDialog(TUiObject* owner, const TUserMenuItem& item, bool add);
-  bool BuildControls() override;
+  TMenuItemDialog(TUiObject* owner, const TUserMenuItem& item, bool add, TMenuEditGrid* grid = nullptr);
+  bool BuildRecordControls() override;
   void AfterShow() override;
   void RefreshControls() override;
-  bool QueryClose() override;
+  void EndModal(int code) override;
+  bool PrepareNewRecord() override;
+  bool LoadRecord() override;
+  bool StoreRecord() override;
+  void GetCaption(bool newRecord, std::string& text) override;
+
+ private:
+  void ShowItem();
 };
 
-class TFavouriteDialog : public TUiDialog {
+// The command field: its button chooses by the dialog's kind.
+class TMenuCommandInput : public TUiInputLine {
+ public:
+  static TMenuCommandInput* Construct(TMenuItemDialog* parent, int column, int row, int width);
+  using TUiInputLine::TUiInputLine;
+  bool ButtonPressed(PStr& text) override;
+};
+// "Выбор EXE-файла": a program file, absolute and upper-cased.
+bool ChooseProgramFile(TUiObject* owner, std::string& file);
+
+class TFavouriteDialog : public TTableRecordDialog {
  public:
   TFavouriteBlank Favourite;
+  TMenuEditGrid* Grid;
   TUiInputLine* Name = nullptr;
   TUiGridCheckBox* Archive = nullptr;
   TUiInputLine* File = nullptr;
 
-  TFavouriteDialog(TUiObject* owner, const TFavouriteBlank& favourite, bool add);
-  bool BuildControls() override;
+  TFavouriteDialog(TUiObject* owner, const TFavouriteBlank& favourite, bool add, TMenuEditGrid* grid = nullptr);
+  bool BuildRecordControls() override;
   void AfterShow() override;
-  bool QueryClose() override;
+  void EndModal(int code) override;
+  bool PrepareNewRecord() override;
+  bool LoadRecord() override;
+  bool StoreRecord() override;
+  void GetCaption(bool newRecord, std::string& text) override;
+
+ private:
+  void ShowFavourite();
 };
 
 // "Удалить субменю "<text>" со всеми подпунктами"

@@ -64,8 +64,6 @@ TConfigObjectMakers PendingConfigObjectMakers() {
 
 void HelpInit() {}
 void HelpDone() {}
-void LoadEditorControl() {}
-void UnloadEditorControl() {}
 void OutputPanesCreate() {}
 void OutputPanesSave() {}
 void OutputPanesDestroy() {}

@@ -18,8 +18,6 @@ TConfigObjectMakers PendingConfigObjectMakers();
 
 void HelpInit();
 void HelpDone();
-void LoadEditorControl();       // false inside: no editor control
-void UnloadEditorControl();
 void OutputPanesCreate();
 void OutputPanesSave();
 void OutputPanesDestroy();

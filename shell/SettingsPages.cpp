@@ -19,6 +19,7 @@
 #include "core/TItemList.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
+#include "editors/EditorControl.h"
 #include "database/ProgramSettings.h"
 #include "formula/compiler/CompilerOptions.h"
 #include "shell/SettingsNotebook.h"
@@ -46,7 +47,7 @@ void SetReportFlags(uint16_t w) { SetSettingsWord(ReportingBlock, kReportFlagsBy
 
 // Libraries of the outside editor control and output panes: their features are
 // offered only while the program has them loaded.
-bool EditorControlLoaded() { return GetModuleHandleA("tredit3.dll") != nullptr; }
+bool EditorControlLoaded() { return GetEditorControl() != nullptr; }
 bool OutputPanesLoaded() { return GetModuleHandleA("trpane3.dll") != nullptr; }
 // "Тарвель 10" (1) only while the editor control is there to be it.
 uint16_t EditorKindShown(uint16_t general) { return !(general & 0x0400) && EditorControlLoaded() ? 1 : 0; }

@@ -41,7 +41,9 @@
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
 #include "core/PendingWarnings.h"
+#include "editors/EditorControl.h"
 #include "editors/SyntaxScheme.h"
+#include "shell/EditorWiring.h"
 #include "tables/GridSpreadsheet.h"
 #include "tables/DdeExport.h"
 #include "tables/PrintJob.h"
@@ -101,7 +103,9 @@ void StartLanguageErrors() {
   InstallLanguageLogs();
   TSourceOpeners openers;
   openers.errorLog = OpenErrorLog;
+  openers.editor = OpenEditorAt;
   InstallErrorWindow(openers);
+  InstallTextOpeners();
   uint16_t options = OptionsWord();
   SetErrorSettings(options & kKeepEarlierErrorsFlag, options & kGoToErrorFlag, IsStackTraceOn());
   InstallCompileProgress();
@@ -330,7 +334,8 @@ bool StartUp() {
   HelpInit();
   PrintSettingsInit();
   LoadSyntaxScheme();
-  LoadEditorControl();
+  LoadEditorSettings();
+  CreateEditorControl();
   OutputPanesCreate();
   BackupLibLoad();
   AltAccelSwitch = CmdOptions.AltAccel;
@@ -472,7 +477,8 @@ void FinalCleanup() {
   FreeRegisteredObjects();
   BackupLibFree();
   OutputPanesDestroy();
-  UnloadEditorControl();
+  FreeEditorControl();
+  SaveEditorSettings();
   HelpDone();
   FreeEnvLibrary();
   PrintSettingsDone();

@@ -32,3 +32,7 @@ struct TDdeCell {
 };
 void VisitDdeCells(TTableGrid* grid, const RECT& rect, bool textAsFormula,
                    const std::function<void(const TDdeCell&)>& cell, const std::function<void(int32_t row)>& rowEnd);
+// The same with the regional separators read beforehand (reading them is a
+// profile look-up, dear beside a request of a few rows).
+void VisitDdeCells(TTableGrid* grid, const RECT& rect, bool textAsFormula, const TSpreadsheetSeparators& separators,
+                   const std::function<void(const TDdeCell&)>& cell, const std::function<void(int32_t row)>& rowEnd);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "blankwin/AppHooks.h"
+#include "blankwin/libchoice/LibChoice.h"
 #include "core/SmallText.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
@@ -78,7 +79,7 @@ void TAppEventTable::DoCommand(uint16_t& command) {
   switch (command) {
     case CmdEditRow:
     case CmdOpenRow:
-      if (AppHookAt(CurrentRow) && EditAppHook(GetOwnerWindow(), CurrentRow)) Changed = true;
+      if (AppHookAt(CurrentRow) && EditAppHook(GetOwnerWindow(), CurrentRow, this)) Changed = true;
       break;
     case CmdDeleteSelection:
       if (const TAppHook* hook = AppHookAt(CurrentRow); hook && !hook->Handler.empty()) {
@@ -102,51 +103,94 @@ TAppEventFrame* NewAppEventFrame(TUiDialog* page) { return TTableFrame::Construc
 
 //--- TAppHookDialog
 
-TAppHookDialog::TAppHookDialog(TUiObject* owner, int index)
-    : TUiDialog(owner, UiText(22262).c_str(), 1), Index(index) {
+TAppHookDialog::TAppHookDialog(TUiObject* owner, int index, TTableGrid* table)
+    : TTableRecordDialog(owner, UiText(22262).c_str(), 1, false, table), Index(index) {
   HelpContext = 4010;
 }
 
-bool TAppHookDialog::BuildControls() {
+bool TAppHookDialog::BuildRecordControls() {
   const TAppHook* hook = AppHookAt(Index);
   if (!hook) return false;
-  auto* name = TUiValueBox::Construct(this, UiText(hook->TextId).c_str(), 2, 3, 50);
-  if (!name || !AddControlEx(name, UiText(22259).c_str(), false, 0, false)) return false;
+  Name = TUiValueBox::Construct(this, UiText(hook->TextId).c_str(), 2, 3, 50);
+  if (!Name || !AddControlEx(Name, UiText(22259).c_str(), false, 0, false)) return false;
   Library = TUiInputLine::Construct(this, 2, 6, 20, 1, 255);
   if (!Library || !AddControlEx(Library, UiText(22256).c_str(), false, 0, false)) return false;
-  Function = TUiInputLine::Construct(this, 2, 9, 20, 1, 255);
+  Function = TFuncChooseInput::Construct(this, 20, 9, 2);
   return Function && AddControlEx(Function, UiText(22257).c_str(), false, 0, false) && AddStdButtons(0x0040 | 0x0100);
 }
 
 void TAppHookDialog::AfterShow() {
+  TTableRecordDialog::AfterShow();
+  // Without the table there is no row to load: the given hook is shown.
+  if (!HasTable()) ShowHook();
+}
+
+bool TAppHookDialog::LoadRecord() {
+  if (!Table || !AppHookAt(Table->CurrentRow)) return false;
+  Index = Table->CurrentRow;
+  ShowHook();
+  return true;
+}
+
+void TAppHookDialog::ShowHook() {
+  const TAppHook* hook = AppHookAt(Index);
+  if (!hook) return;
   std::string library, function;
-  if (const TAppHook* hook = AppHookAt(Index)) SplitAppHookHandler(hook->Handler, library, function);
+  SplitAppHookHandler(hook->Handler, library, function);
+  Name->SetText(PStr(UiText(hook->TextId)).b);
   SetWindowTextA(Library->Window, library.c_str());
   SetWindowTextA(Function->Window, function.c_str());
-  TUiDialog::AfterShow();
+  // Browsing offers the functions that fit the hook: its answer and arguments.
+  Function->SetBrowse(kLibNoMethods | kLibOnlyResultT | kLibPattern | kLibShowResult | kLibShowParams | kLibShowLine |
+                          hook->Flags,
+                      hook->ArgKind);
+  Function->SetLibrary(library);
 }
 
-// Read before the window goes: the caller takes the texts after OK.
-bool TAppHookDialog::QueryClose() {
-  if (!TUiDialog::QueryClose()) return false;
+void TAppHookDialog::RefreshControls() {
+  TTableRecordDialog::RefreshControls();
+  if (!Library || !Library->Window || !Function) return;
   char text[256] = "";
   GetWindowTextA(Library->Window, text, sizeof text);
-  LibraryText = trw::Trim(text);
+  Function->SetLibrary(trw::Trim(text));
+}
+
+bool TAppHookDialog::StoreRecord() {
+  const TAppHook* hook = AppHookAt(Index);
+  if (!hook) return false;
+  char text[256] = "";
+  GetWindowTextA(Library->Window, text, sizeof text);
+  std::string library = trw::Trim(text);
   GetWindowTextA(Function->Window, text, sizeof text);
-  FunctionText = trw::Trim(text);
+  std::string function = trw::Trim(text);
+  std::string oldLibrary, oldFunction;
+  SplitAppHookHandler(hook->Handler, oldLibrary, oldFunction);
+  if (library != oldLibrary || function != oldFunction) {
+    SetAppHookHandler(Index, library, function);
+    AnyChanged = true;
+    if (auto* table = dynamic_cast<TAppEventTable*>(Table)) table->Changed = true;
+  }
+  if (Table) Table->Refresh();
   return true;
 }
 
-bool EditAppHook(TUiObject* owner, int index) {
-  const TAppHook* hook = AppHookAt(index);
-  if (!hook) return false;
-  std::string oldLibrary, oldFunction, library, function;
-  SplitAppHookHandler(hook->Handler, oldLibrary, oldFunction);
-  bool ok = RunDialogTaking(NewUiDialog<TAppHookDialog>(owner, index), [&](TAppHookDialog* d) {
-    library = d->LibraryText;
-    function = d->FunctionText;
-  });
-  if (!ok || (library == oldLibrary && function == oldFunction)) return false;
-  SetAppHookHandler(index, library, function);
-  return true;
+void TAppHookDialog::EndModal(int code) {
+  // Without the table the record dialog stores nothing itself.
+  if (!HasTable() && code != IDCANCEL) {
+    TUiHold hold(this);
+    if (!ValidateInput() || !StoreRecord() || !hold.Alive()) return;
+  }
+  TTableRecordDialog::EndModal(code);
+}
+
+bool EditAppHook(TUiObject* owner, int index, TTableGrid* table) {
+  if (!AppHookAt(index)) return false;
+  auto* d = NewUiDialog<TAppHookDialog>(owner, index, table);
+  if (!d) return false;
+  // Moving stores the shown hook, so a later Cancel keeps what was stored.
+  TUiHold hold(d);
+  RunDialog(d, nullptr);
+  bool changed = hold.Alive() && d->AnyChanged;
+  if (hold.Alive()) TUiObject::Free(d);
+  return changed;
 }

@@ -5,6 +5,7 @@
 // (SaveAppHooks) when it is accepted.
 #include <string>
 
+#include "tables/TRecordDialog.h"
 #include "tables/TTableFrame.h"
 #include "winframe/TUiDialog.h"
 
@@ -32,16 +33,27 @@ class TAppEventFrame : public TTableFrame {
 };
 TAppEventFrame* NewAppEventFrame(TUiDialog* page);
 
-// The edit dialog of one hook; true when the handler changed.
-class TAppHookDialog : public TUiDialog {
+// The edit dialog of one hook. Opened from the table it pages between the
+// hooks (first, previous, next, last; PageUp and PageDown), storing the shown
+// hook before every move.
+class TFuncChooseInput;
+class TAppHookDialog : public TTableRecordDialog {
  public:
   int Index;
+  bool AnyChanged = false;  // a stored hook got another handler
+  class TUiValueBox* Name = nullptr;
   class TUiInputLine* Library = nullptr;
-  class TUiInputLine* Function = nullptr;
-  std::string LibraryText, FunctionText;  // as typed, taken on OK
-  TAppHookDialog(TUiObject* owner, int index);
-  bool BuildControls() override;
+  TFuncChooseInput* Function = nullptr;
+  TAppHookDialog(TUiObject* owner, int index, TTableGrid* table = nullptr);
+  bool BuildRecordControls() override;
   void AfterShow() override;
-  bool QueryClose() override;
+  void RefreshControls() override;
+  void EndModal(int code) override;
+  bool LoadRecord() override;
+  bool StoreRecord() override;
+
+ private:
+  void ShowHook();
 };
-bool EditAppHook(TUiObject* owner, int index);
+// True when a handler changed; with the table the dialog pages through its rows.
+bool EditAppHook(TUiObject* owner, int index, TTableGrid* table = nullptr);

@@ -373,12 +373,11 @@ const TMemberRow kMembers[] = {
 };
 
 std::vector<TBuiltinName> gSymbolNames;
-std::vector<TBuiltinExtension> gExtensions;
+std::vector<TLateBuiltin> gLate;
 
-TBuiltinRun RunOfRow(const TBuiltinRow& r) {
-  for (const TBuiltinExtension& e : gExtensions)
-    if (e.RunOf)
-      if (TBuiltinRun run = e.RunOf(r.Statement, r.Number)) return run;
+TBuiltinRun RunOf(const TBuiltinRow& r) {
+  for (const TLateBuiltin& l : gLate)
+    if (l.Statement == r.Statement && l.Number == r.Number) return l.Run;
   return r.Run;
 }
 
@@ -394,15 +393,18 @@ bool RegisterArgGroups() {
   for (int g : kGroups)
     if (!RegisterArgGroup(g, InterpretNone, CompileArgList, LoadNone, 0)) return false;
   if (!builtins::RegisterBuiltGroups()) return false;
-  for (const TBuiltinExtension& e : gExtensions)
-    if (e.RegisterGroups && !e.RegisterGroups()) return false;
+  for (const TLateBuiltin& l : gLate)
+    if (l.RegisterGroup && !l.RegisterGroup()) return false;
   return true;
 }
 
-void AddBuiltinExtension(const TBuiltinExtension& extension) {
-  for (const TBuiltinExtension& e : gExtensions)
-    if (e.RegisterGroups == extension.RegisterGroups && e.RunOf == extension.RunOf) return;
-  gExtensions.push_back(extension);
+void AddLateBuiltin(const TLateBuiltin& builtin) {
+  for (TLateBuiltin& l : gLate)
+    if (l.Statement == builtin.Statement && l.Number == builtin.Number) {
+      l = builtin;
+      return;
+    }
+  gLate.push_back(builtin);
 }
 
 bool RegisterTypeMembers() {
@@ -424,9 +426,8 @@ bool RegisterRows(uint8_t statement) {
   for (const TBuiltinRow& r : kRows) {
     if (r.Statement != statement) continue;
     PStr name(r.Name);
-    TBuiltinRun run = RunOfRow(r);
-    bool ok = statement ? RegisterBuiltinStmt(name, run, r.Group, r.Number)
-                        : RegisterBuiltin(name, run, r.Group, r.ResultType, r.Number, r.Flags);
+    bool ok = statement ? RegisterBuiltinStmt(name, RunOf(r), r.Group, r.Number)
+                        : RegisterBuiltin(name, RunOf(r), r.Group, r.ResultType, r.Number, r.Flags);
     if (!ok) {
       FreeBuiltinFuncTables();
       FreeBuiltinStmtTables();

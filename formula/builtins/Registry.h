@@ -16,16 +16,16 @@ struct TBuiltinRow {
 };
 const TBuiltinRow* BuiltinRows(int& count);
 
-// Built-ins whose work lives in a layer above this library (the bridges):
-// the layer adds its argument groups and the run routines of its numbers
-// before the registry is filled; each extension is kept once.
-using TExtensionRun = bool (*)(class TModuleBase* context, void* args, void* result, uint8_t* type);
-struct TBuiltinExtension {
-  bool (*RegisterGroups)() = nullptr;
-  // The run routine of a row (statement 0 a function, 1 a statement); nil: the row's own.
-  TExtensionRun (*RunOf)(uint8_t statement, uint16_t number) = nullptr;
+// A built-in whose work lives in a later layer (the bridges): installed by the
+// program before InitBuiltins, it takes the place of the row's "not available"
+// routine, and its argument group is registered after the library's own.
+struct TLateBuiltin {
+  uint8_t Statement;
+  uint16_t Number;
+  bool (*Run)(class TModuleBase* context, void* args, void* result, uint8_t* type);
+  bool (*RegisterGroup)();
 };
-void AddBuiltinExtension(const TBuiltinExtension& extension);
+void AddLateBuiltin(const TLateBuiltin& builtin);
 
 bool RegisterArgGroups();
 bool RegisterTypeMembers();

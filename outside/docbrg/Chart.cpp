@@ -36,30 +36,33 @@ std::string RichTitle(const std::string& text, const OexpChartRecord& c, int fon
 // Colours of the series (of the slices of round charts): without a theme in
 // the workbook, readers draw no fill unless it is given.
 std::string Fill(int i, bool line) {
-  static const char* kPalette[8] = {"4472C4", "ED7D31", "A5A5A5", "FFC000", "5B9BD5", "70AD47", "264478", "9E480E"};
-  std::string colour = std::string("<a:solidFill><a:srgbClr val=\"") + kPalette[i % 8] + "\"/></a:solidFill>";
+  std::string colour = std::string("<a:solidFill><a:srgbClr val=\"") + ChartColour(i) + "\"/></a:solidFill>";
   if (line) return "<c:spPr><a:ln w=\"28575\">" + colour + "</a:ln></c:spPr>";
   return "<c:spPr>" + colour + "</c:spPr>";
 }
 
 }  // namespace
 
+const char* ChartColour(int i) {
+  static const char* kPalette[8] = {"4472C4", "ED7D31", "A5A5A5", "FFC000", "5B9BD5", "70AD47", "264478", "9E480E"};
+  return kPalette[i % 8];
+}
+
 std::string WriteChartXlsx(const OexpChartRecord& c) {
-  OexpChartData empty{};
-  const OexpChartData& d = c.Data ? *c.Data : empty;
-  int series = std::max(0, d.SeriesCount), cats = std::max(0, d.CategoryCount);
+  ChartTable d(c.Data);
+  int series = d.Series, cats = d.Categories;
   // The data sheet: series across from B1, categories down from A2.
   std::string rows = "<row r=\"1\">";
   auto str = [](int col, int row, const char* t) {
     return "<c r=\"" + ColumnName(col) + std::to_string(row + 1) + "\" t=\"inlineStr\"><is><t>" + Text(t) + "</t></is></c>";
   };
-  for (int s = 0; s < series; ++s) rows += str(s + 1, 0, d.SeriesNames ? d.SeriesNames[s] : nullptr);
+  for (int s = 0; s < series; ++s) rows += str(s + 1, 0, d.SeriesName(s));
   rows += "</row>";
   for (int k = 0; k < cats; ++k) {
-    rows += "<row r=\"" + std::to_string(k + 2) + "\">" + str(0, k + 1, d.CategoryNames ? d.CategoryNames[k] : nullptr);
+    rows += "<row r=\"" + std::to_string(k + 2) + "\">" + str(0, k + 1, d.CategoryName(k));
     for (int s = 0; s < series; ++s)
       rows += "<c r=\"" + ColumnName(s + 1) + std::to_string(k + 2) + "\"><v>" +
-              Num(d.Values ? d.Values[s + k * series] : 0) + "</v></c>";
+              Num(d.Value(s, k)) + "</v></c>";
     rows += "</row>";
   }
   std::string sheet = std::string(kHead) + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\"><sheetData>" +

@@ -44,8 +44,19 @@ const char* Extension(Doc d) {
   return ext[d];
 }
 
+// The dialog and shell modules are loaded only when a document goes to a name
+// the user picks: an export to a given file does not pay for loading them.
+template <class Fn>
+Fn Entry(const char* module, const char* name) {
+  HMODULE m = GetModuleHandleA(module);
+  if (!m) m = LoadLibraryA(module);
+  return m ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+}
+
 // The save dialog; false when the user cancels.
 bool AskFileName(HWND owner, const std::string& ext, std::string& name) {
+  auto getSaveFileName = Entry<BOOL(WINAPI*)(OPENFILENAMEA*)>("comdlg32.dll", "GetSaveFileNameA");
+  if (!getSaveFileName) return false;
   char file[MAX_PATH] = {};
   std::string filter = "*." + ext + std::string(1, '\0') + "*." + ext + std::string(1, '\0') + std::string(1, '\0');
   OPENFILENAMEA ofn{};
@@ -56,13 +67,15 @@ bool AskFileName(HWND owner, const std::string& ext, std::string& name) {
   ofn.nMaxFile = MAX_PATH;
   ofn.lpstrDefExt = ext.c_str();
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameA(&ofn)) return false;
+  if (!getSaveFileName(&ofn)) return false;
   name = file;
   return true;
 }
 
+}  // namespace
+
 // Writes beside the target and moves it into place only when complete.
-bool WriteWhole(const std::string& path, const std::string& data) {
+bool docbrg::WriteWhole(const std::string& path, const std::string& data) {
   // A read-only document stays as it is (Wine's move would replace it).
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
@@ -78,15 +91,22 @@ bool WriteWhole(const std::string& path, const std::string& data) {
   return ok;
 }
 
+namespace {
+
 // Opens a document the user asked a name for with the program registered for
 // its type, when there is one.
 void OpenWithSystem(HWND owner, const std::string& path, const std::string& ext) {
+  using Assoc = HRESULT(WINAPI*)(ASSOCF, ASSOCSTR, LPCSTR, LPCSTR, LPSTR, DWORD*);
+  using Execute = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+  auto assocQueryString = Entry<Assoc>("shlwapi.dll", "AssocQueryStringA");
+  auto shellExecute = Entry<Execute>("shell32.dll", "ShellExecuteA");
+  if (!assocQueryString || !shellExecute) return;
   char exe[MAX_PATH] = {};
   DWORD size = MAX_PATH;
   std::string dotted = "." + ext;
-  if (AssocQueryStringA(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, dotted.c_str(), "open", exe, &size) != S_OK || !*exe)
+  if (assocQueryString(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, dotted.c_str(), "open", exe, &size) != S_OK || !*exe)
     return;
-  ShellExecuteA(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  shellExecute(owner, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 // The common end of every export: the target name, the bytes, the file.
@@ -99,6 +119,7 @@ int Deliver(HWND owner, const char* outFile, const std::string& ext, Make&& make
   int rc = make(data);
   if (rc) return rc;
   if (!WriteWhole(path, data)) return kOexpWriteFailed;
+
   if (asked) OpenWithSystem(owner, path, ext);
   return 0;
 }
@@ -122,6 +143,15 @@ std::string ExtensionOf(const char* path) {
   for (char& c : e)
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
   return e;
+}
+
+// The kind of document a template gives: Word and Writer templates give
+// documents, the others their own kind.
+std::string DocumentExtension(const char* templatePath) {
+  std::string ext = ExtensionOf(templatePath);
+  if (ext == "dotx") ext = "docx";
+  if (ext == "ott") ext = "odt";
+  return ext.empty() ? "xml" : ext;
 }
 
 int gTranslation[2] = {};
@@ -164,32 +194,40 @@ DOCBRG_API int DOCBRG_CALL oexp_ExportTableA(const char* app, HWND owner, const 
   });
 }
 
-DOCBRG_API int DOCBRG_CALL oexp_FillTemplateA(const char* app, const char* templatePath, HWND owner,
-                                              const OexpTemplateRecord* values, const char* resultPath) {
+namespace {
+
+// A template filled by fill (template bytes, record, out document); a nil
+// record fills with nothing.
+template <class Record, class Fill>
+int FillFrom(const char* app, const char* templatePath, HWND owner, const Record* record, const char* resultPath,
+             Fill&& fill) {
   if (AppDoc(app) == kNone) return kOexpUnknownApp;
   std::string templ;
   if (!ReadWhole(templatePath, templ)) return kOexpNoTemplate;
-  OexpTemplateRecord none{};
-  std::string ext = ExtensionOf(templatePath);
-  // Word and Writer templates give documents.
-  if (ext == "dotx") ext = "docx";
-  if (ext == "ott") ext = "odt";
-  return Deliver(owner, resultPath, ext.empty() ? "xml" : ext, [&](std::string& data) {
-    return FillTemplate(templ, values ? *values : none, data) ? 0 : kOexpNoTemplate;
+  const Record none{};
+  return Deliver(owner, resultPath, DocumentExtension(templatePath), [&](std::string& data) {
+    return fill(templ, record ? *record : none, data) ? 0 : kOexpNoTemplate;
   });
 }
 
+}  // namespace
+
+DOCBRG_API int DOCBRG_CALL oexp_FillTemplateA(const char* app, const char* templatePath, HWND owner,
+                                              const OexpTemplateRecord* values, const char* resultPath) {
+  return FillFrom(app, templatePath, owner, values, resultPath, FillTemplate);
+}
+
 DOCBRG_API int DOCBRG_CALL oexp_ExportChartA(const char* app, HWND owner, const OexpChartRecord* chart, const char* outFile) {
-  if (TableDoc(app) != kXlsx) return kOexpUnknownApp;
-  if (!chart) return kOexpBadRecord;
-  return Deliver(owner, outFile, "xlsx", [&](std::string& data) {
-    data = WriteChartXlsx(*chart);
+  Doc d = TableDoc(app);
+  if (d != kXlsx && d != kOds) return kOexpUnknownApp;
+  if (!chart || (chart->FontCount > 0 && !chart->Fonts) || (chart->AxisCount > 0 && !chart->Axes)) return kOexpBadRecord;
+  return Deliver(owner, outFile, Extension(d), [&](std::string& data) {
+    data = d == kXlsx ? WriteChartXlsx(*chart) : WriteChartOds(*chart);
     return 0;
   });
 }
 
 DOCBRG_API int DOCBRG_CALL oexp_FillChartTemplateA(const char* app, const char* templatePath, HWND owner,
                                                    const OexpChartTemplateRecord* charts, const char* resultPath) {
-  // Charts in templates are not written yet.
-  return kOexpUnknownApp;
+  return FillFrom(app, templatePath, owner, charts, resultPath, FillChartTemplate);
 }

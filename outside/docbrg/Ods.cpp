@@ -24,6 +24,19 @@ const char kNs[] =
 
 std::string Inches(double pixels) { return Num(std::round(pixels / 96.0 * 10000) / 10000) + "in"; }
 
+// Lines of a text as paragraphs.
+std::string Paragraphs(const char* text) {
+  std::string all = Utf8(text), s;
+  size_t from = 0;
+  for (;;) {
+    size_t nl = all.find('\n', from);
+    s += "<text:p>" + Xml(all.substr(from, nl == std::string::npos ? std::string::npos : nl - from)) + "</text:p>";
+    if (nl == std::string::npos) break;
+    from = nl + 1;
+  }
+  return s;
+}
+
 std::string Border(const OexpTableRecord& t, int index) {
   if (index < 0) return "none";
   const OexpBorderStyle& b = t.Borders[index];
@@ -84,7 +97,9 @@ std::string CellXml(int style, const char* text, const Value& v, int span) {
   std::string s = "<table:table-cell table:style-name=\"ce" + std::to_string(style) + "\"";
   if (span > 1) s += " table:number-columns-spanned=\"" + std::to_string(span) + "\"";
   switch (v.Kind) {
-    case kOexpNumber: s += " office:value-type=\"float\" office:value=\"" + Num(v.Number) + "\""; break;
+    case kOexpNumber:
+      s += " office:value-type=\"float\" office:value=\"" + (*v.Digits ? std::string(v.Digits) : Num(v.Number)) + "\"";
+      break;
     case kOexpDate: s += " office:value-type=\"date\" office:date-value=\"" + IsoDate(v.Number) + "\""; break;
     case kOexpTime: s += " office:value-type=\"time\" office:time-value=\"" + IsoTime(v.Number) + "\""; break;
     case kOexpLogical:
@@ -94,17 +109,31 @@ std::string CellXml(int style, const char* text, const Value& v, int span) {
       if (!text || !*text) return s + "/>";
       s += " office:value-type=\"string\"";
   }
-  s += ">";
   // One paragraph per line of the text.
-  std::string all = Utf8(text);
-  size_t from = 0;
-  for (;;) {
-    size_t nl = all.find('\n', from);
-    s += "<text:p>" + Xml(all.substr(from, nl == std::string::npos ? std::string::npos : nl - from)) + "</text:p>";
-    if (nl == std::string::npos) break;
-    from = nl + 1;
+  return s + ">" + Paragraphs(text) + "</table:table-cell>";
+}
+
+// styles.xml: the page of the table with its orientation, scale and the page
+// header and footer in the middle, as the workbook has them.
+std::string PageStyles(const OexpTableRecord& t) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles";
+  s += kNs;
+  s += "><office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties";
+  if (const OexpPageSetup* p = t.PageSetup) {
+    if (p->Mask & 1) s += std::string(" style:print-orientation=\"") + (p->Landscape == 1 ? "landscape" : "portrait") + "\"";
+    if (p->Mask & 2) s += " style:scale-to=\"" + std::to_string(int(std::lround(p->Scale))) + "%\"";
   }
-  return s + "</table:table-cell>";
+  s += "/><style:header-style/><style:footer-style/></style:page-layout></office:automatic-styles>";
+  s += "<office:master-styles><style:master-page style:name=\"Default\" style:page-layout-name=\"pm1\">";
+  auto region = [&](const char* tag, const OexpPageText* p) {
+    bool given = p && p->Text && *p->Text;
+    s += std::string("<style:") + tag + (given ? "" : " style:display=\"false\"") + ">";
+    if (given) s += "<style:region-center>" + Paragraphs(p->Text) + "</style:region-center>";
+    s += std::string("</style:") + tag + ">";
+  };
+  region("header", t.Header);
+  region("footer", t.Footer);
+  return s + "</style:master-page></office:master-styles></office:document-styles>";
 }
 
 std::string TableName(const char* title) {
@@ -218,8 +247,11 @@ std::string WriteOds(const OexpTableRecord& t) {
   }
   std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
   content += kNs;
-  content += "><office:automatic-styles>" + autos + cellStyles + "</office:automatic-styles>";
-  content += "<office:body><office:spreadsheet><table:table table:name=\"" + Xml(TableName(t.Title)) + "\">";
+  content += "><office:automatic-styles><style:style style:name=\"ta1\" style:family=\"table\" "
+             "style:master-page-name=\"Default\"><style:table-properties table:display=\"true\"/></style:style>" +
+             autos + cellStyles + "</office:automatic-styles>";
+  content += "<office:body><office:spreadsheet><table:table table:name=\"" + Xml(TableName(t.Title)) +
+             "\" table:style-name=\"ta1\">";
   content += columns;
   if (t.HeadingRows > 0 && t.RowCount > 0) {
     // The heading rows repeat on every printed page.
@@ -231,7 +263,7 @@ std::string WriteOds(const OexpTableRecord& t) {
            "</table:table-header-rows>" + rows.substr(last);
   }
   content += rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
-  return OdsContainer(content, {}, "application/vnd.oasis.opendocument.spreadsheet", {});
+  return OdsContainer(content, PageStyles(t), "application/vnd.oasis.opendocument.spreadsheet", {});
 }
 
 }  // namespace docbrg

@@ -24,10 +24,19 @@ struct CellLook {
                     Border[3], Kind, Decimals, Bold);
   }
   bool operator<(const CellLook& o) const { return Key() < o.Key(); }
+  bool operator==(const CellLook& o) const { return Key() == o.Key(); }
 };
 
 class LookTable {
  public:
+  // The style of a cell in a column: cells down a column mostly look alike,
+  // so the column's last look is tried before the table.
+  int InternInColumn(const CellLook& look, size_t column) {
+    if (column >= last_.size()) last_.resize(column + 1, {CellLook{}, -1});
+    auto& [seen, index] = last_[column];
+    if (index < 0 || !(seen == look)) seen = look, index = Intern(look);
+    return index;
+  }
   int Intern(const CellLook& look) {
     auto [it, added] = index_.emplace(look, int(looks_.size()));
     if (added) looks_.push_back(look);
@@ -37,6 +46,7 @@ class LookTable {
 
  private:
   std::map<CellLook, int> index_;
+  std::vector<std::pair<CellLook, int>> last_;
   std::vector<CellLook> looks_;
 };
 

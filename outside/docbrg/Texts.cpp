@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "outside/docbrg/DocInternal.h"
 
@@ -24,26 +25,74 @@ std::string Utf8(const char* text) {
   return s;
 }
 
+namespace {
+
+// One byte of UTF-8 text into XML, escaped.
+inline void AppendEscaped(std::string& out, unsigned char c) {
+  switch (c) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    case '\n': out += "&#10;"; break;
+    case '\t': out += "&#9;"; break;
+    default:
+      // Control characters are not allowed in XML 1.0.
+      if (c >= 0x20) out += char(c);
+  }
+}
+
+}  // namespace
+
 std::string Xml(const std::string& s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\t': out += "&#9;"; break;
-      default:
-        // Control characters are not allowed in XML 1.0.
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
-  }
+  for (char c : s) AppendEscaped(out, static_cast<unsigned char>(c));
   return out;
 }
 
 std::string XmlText(const char* text) { return Xml(Utf8(text)); }
+
+namespace {
+
+// UTF-8 of every byte of code page 1251 above 127, made once.
+struct Cp1251Table {
+  char Bytes[128][4] = {};
+  uint8_t Size[128] = {};
+  Cp1251Table() {
+    for (int b = 128; b < 256; ++b) {
+      char c = char(b);
+      wchar_t w = 0;
+      MultiByteToWideChar(1251, 0, &c, 1, &w, 1);
+      Size[b - 128] = uint8_t(WideCharToMultiByte(CP_UTF8, 0, &w, 1, Bytes[b - 128], 4, nullptr, nullptr));
+    }
+  }
+};
+
+}  // namespace
+
+void AppendXmlText(std::string& out, const char* text) {
+  static const Cp1251Table utf8;
+  if (!text) return;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    unsigned char c = *p;
+    if (c >= 0x80)
+      out.append(utf8.Bytes[c - 128], utf8.Size[c - 128]);
+    else
+      AppendEscaped(out, c);
+  }
+}
+
+void AppendInt(std::string& out, int64_t v) {
+  char b[24];
+  char* e = b + sizeof b;
+  char* p = e;
+  uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+  do *--p = char('0' + u % 10);
+  while (u /= 10);
+  if (v < 0) *--p = '-';
+  out.append(p, size_t(e - p));
+}
 
 std::string Num(double x) {
   char b[40];
@@ -71,6 +120,8 @@ std::string Hex(uint32_t c) {
 
 namespace {
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\xA0'; }
+
 std::string Trim(const char* text) {
   std::string s = text ? text : "";
   size_t a = s.find_first_not_of(" \t\n\xA0");
@@ -79,17 +130,58 @@ std::string Trim(const char* text) {
   return s.substr(a, b - a + 1);
 }
 
-bool ReadNumber(std::string s, double& x, int& decimals) {
-  std::string t;
-  for (char c : s)
-    if (c != ' ' && c != '\xA0') t += c == ',' ? '.' : c;
-  if (t.empty()) return false;
+// A number text: grouping spaces dropped, "," or "." as the point; only
+// digits, a sign, one point and an exponent are allowed. Keeps the text as
+// read in v.Digits (every cell of a large table passes here).
+bool ReadNumber(const char* text, Value& v) {
+  char* t = v.Digits;
+  const size_t room = sizeof v.Digits - 1;
+  size_t n = 0;
+  int points = 0, digits = 0, decimals = 0, expDigits = 0;
+  bool exponent = false;
+  uint64_t mantissa = 0;
+  int significant = 0;
+  for (const char* p = text; *p; ++p) {
+    char c = *p;
+    if (IsBlank(c)) continue;
+    if (c == ',') c = '.';
+    if (c >= '0' && c <= '9') {
+      if (exponent) {
+        ++expDigits;
+      } else {
+        ++digits;
+        if (points) ++decimals;
+        if (mantissa || c != '0') ++significant;
+        mantissa = mantissa * 10 + uint64_t(c - '0');
+      }
+    } else if (c == '.') {
+      if (++points > 1 || exponent) return false;
+    } else if (c == 'e' || c == 'E') {
+      if (exponent || !digits) return false;
+      exponent = true;
+    } else if (c == '-' || c == '+') {
+      // A sign only in front of the number or of its exponent.
+      if (n && !(exponent && (t[n - 1] == 'e' || t[n - 1] == 'E'))) return false;
+    } else {
+      return false;
+    }
+    if (n == room) return false;
+    t[n++] = c;
+  }
+  t[n] = 0;
+  if (!digits || (exponent && !expDigits)) return false;
+  v.Decimals = decimals;
+  if (!exponent && significant <= 15 && decimals <= 22) {
+    // Exact: a whole mantissa below 2^53 over an exact power of ten.
+    static const double kTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    v.Number = double(mantissa) / kTen[decimals];
+    if (t[0] == '-') v.Number = -v.Number;
+    return true;
+  }
   char* end = nullptr;
-  x = strtod(t.c_str(), &end);
-  if (*end || !std::isfinite(x)) return false;
-  size_t dot = t.find('.');
-  decimals = dot == std::string::npos ? 0 : int(t.size() - dot - 1);
-  return true;
+  v.Number = strtod(t, &end);
+  return !*end && std::isfinite(v.Number);
 }
 
 int64_t DaysFromCivil(int y, int m, int d) {
@@ -140,11 +232,16 @@ std::string IsoTime(double f) {
 
 Value ReadValue(const char* text, int32_t kind) {
   Value v;
+  if (kind == kOexpNumber) {
+    if (text && ReadNumber(text, v))
+      v.Kind = kOexpNumber;
+    else
+      v = Value{};
+    return v;
+  }
+  if (kind != kOexpDate && kind != kOexpTime && kind != kOexpLogical) return v;
   std::string s = Trim(text);
   switch (kind) {
-    case kOexpNumber:
-      if (ReadNumber(s, v.Number, v.Decimals)) v.Kind = kOexpNumber;
-      break;
     case kOexpDate:
       if (ReadDate(s, v.Number)) v.Kind = kOexpDate;
       break;

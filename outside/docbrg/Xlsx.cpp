@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "outside/docbrg/TableStyles.h"
 
@@ -129,16 +131,56 @@ std::string Styles(const OexpTableRecord& t, const LookTable& looks) {
   return s + "</styleSheet>";
 }
 
-std::string CellXml(const std::string& ref, int style, const char* text, const Value& v) {
-  std::string s = "<c r=\"" + ref + "\" s=\"" + std::to_string(style) + "\"";
+// The texts of the workbook, each written once (by the record's own text).
+class SharedStrings {
+ public:
+  explicit SharedStrings(size_t expected) { index_.reserve(expected); }
+  int Add(const char* text) {
+    auto [it, added] = index_.emplace(std::string_view(text), int(index_.size()));
+    if (added) {
+      xml_ += "<si><t xml:space=\"preserve\">";
+      AppendXmlText(xml_, text);
+      xml_ += "</t></si>";
+    }
+    return it->second;
+  }
+  std::string Part() const {
+    std::string s = kXmlHead;
+    s += std::string("<sst xmlns=\"") + kMain + "\" uniqueCount=\"" + std::to_string(index_.size()) + "\">";
+    return s + xml_ + "</sst>";
+  }
+
+ private:
+  std::unordered_map<std::string_view, int> index_;
+  std::string xml_;
+};
+
+// One cell, appended to the sheet (the cells of a row follow without gaps,
+// so they need no reference).
+void AppendCell(std::string& out, int style, const char* text, const Value& v, SharedStrings& strings) {
+  out += "<c s=\"";
+  AppendInt(out, style);
   switch (v.Kind) {
     case kOexpNumber:
+      out += "\"><v>";
+      out += *v.Digits ? std::string_view(v.Digits) : std::string_view(Num(v.Number));
+      out += "</v></c>";
+      return;
     case kOexpDate:
-    case kOexpTime: return s + "><v>" + Num(v.Number) + "</v></c>";
-    case kOexpLogical: return s + " t=\"b\"><v>" + (v.Logical ? "1" : "0") + "</v></c>";
+    case kOexpTime:
+      out += "\"><v>" + Num(v.Number) + "</v></c>";
+      return;
+    case kOexpLogical:
+      out += v.Logical ? "\" t=\"b\"><v>1</v></c>" : "\" t=\"b\"><v>0</v></c>";
+      return;
   }
-  if (!text || !*text) return s + "/>";
-  return s + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + XmlText(text) + "</t></is></c>";
+  if (!text || !*text) {
+    out += "\"/>";
+    return;
+  }
+  out += "\" t=\"s\"><v>";
+  AppendInt(out, strings.Add(text));
+  out += "</v></c>";
 }
 
 std::string HeaderFooterText(const OexpPageText* p) {
@@ -155,30 +197,13 @@ std::string WriteXlsx(const OexpTableRecord& t) {
   LookTable looks;
   CellLook plain;
   looks.Intern(plain);  // style 0: cells without a look of their own
+  SharedStrings strings(size_t(t.RowCount) + 16);
   int top = TitleRows(t);
-  std::string rows;
-  if (top) {
-    CellLook title;
-    title.Bold = true;
-    title.Font = t.FontCount > 0 ? 0 : -1;
-    Value v;
-    rows += "<row r=\"1\">" + CellXml("A1", looks.Intern(title), t.Title, v) + "</row>";
-  }
-  for (int r = 0; r < t.RowCount; ++r) {
-    const OexpRow& row = t.Rows[r];
-    std::string line = "<row r=\"" + std::to_string(r + top + 1) + "\"";
-    if (row.Height > 0) line += " ht=\"" + Num(std::round(row.Height * 72.0 / 96.0 * 4) / 4) + "\" customHeight=\"1\"";
-    line += ">";
-    int cells = row.Cells ? std::min(row.CellCount, t.ColumnCount) : 0;
-    for (int c = 0; c < cells; ++c) {
-      const OexpCell& cell = row.Cells[c];
-      Value v = ReadValue(cell.Text, cell.Kind);
-      line += CellXml(Ref(c, r + top), looks.Intern(LookOf(t, cell, v)), cell.Text, v);
-    }
-    rows += line + "</row>";
-  }
-
-  std::string sheet = kXmlHead;
+  ZipWriter zip;
+  // The sheet goes straight into the archive: one pass over the cells.
+  std::string& sheet = zip.Begin("xl/worksheets/sheet1.xml");
+  sheet.reserve(size_t(t.RowCount) * size_t(std::max(1, t.ColumnCount)) * 48 + 4096);
+  sheet += kXmlHead;
   sheet += std::string("<worksheet xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel + "\">";
   int freezeRow = top + std::max(0, t.HeadingRows), freezeCol = std::max(0, t.FixedColumns);
   sheet += "<sheetViews><sheetView workbookViewId=\"0\"";
@@ -198,7 +223,36 @@ std::string WriteXlsx(const OexpTableRecord& t) {
                Num(ExcelWidth(t.Widths[c])) + "\" customWidth=\"1\"/>";
     sheet += "</cols>";
   }
-  sheet += "<sheetData>" + rows + "</sheetData>";
+  sheet += "<sheetData>";
+  if (top) {
+    CellLook title;
+    title.Bold = true;
+    title.Font = t.FontCount > 0 ? 0 : -1;
+    sheet += "<row r=\"1\">";
+    AppendCell(sheet, looks.Intern(title), t.Title, Value{}, strings);
+    sheet += "</row>";
+  }
+  double lastHeight = -1;
+  std::string height;  // the row attributes of the last height seen
+  for (int r = 0; r < t.RowCount; ++r) {
+    const OexpRow& row = t.Rows[r];
+    sheet += "<row r=\"";
+    AppendInt(sheet, r + top + 1);
+    if (row.Height != lastHeight) {
+      lastHeight = row.Height;
+      height = row.Height > 0 ? "\" ht=\"" + Num(std::round(row.Height * 72.0 / 96.0 * 4) / 4) + "\" customHeight=\"1" : "";
+    }
+    sheet += height;
+    sheet += "\">";
+    int cells = row.Cells ? std::min(row.CellCount, t.ColumnCount) : 0;
+    for (int c = 0; c < cells; ++c) {
+      const OexpCell& cell = row.Cells[c];
+      Value v = ReadValue(cell.Text, cell.Kind);
+      AppendCell(sheet, looks.InternInColumn(LookOf(t, cell, v), size_t(c)), cell.Text, v, strings);
+    }
+    sheet += "</row>";
+  }
+  sheet += "</sheetData>";
   if (t.MergedCount > 0 && t.Merged) {
     std::string merges;
     int n = 0;
@@ -236,8 +290,8 @@ std::string WriteXlsx(const OexpTableRecord& t) {
     if (n) sheet += "<rowBreaks count=\"" + std::to_string(n) + "\" manualBreakCount=\"" + std::to_string(n) + "\">" + breaks + "</rowBreaks>";
   }
   sheet += "</worksheet>";
+  zip.End();
 
-  ZipWriter zip;
   zip.Add("[Content_Types].xml",
           std::string(kXmlHead) +
               "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -246,6 +300,7 @@ std::string WriteXlsx(const OexpTableRecord& t) {
               "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
               "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
               "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+              "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
               "</Types>");
   zip.Add("_rels/.rels", std::string(kXmlHead) +
                              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -258,9 +313,10 @@ std::string WriteXlsx(const OexpTableRecord& t) {
           std::string(kXmlHead) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                                   "<Relationship Id=\"rId1\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
                                   "<Relationship Id=\"rId2\" Type=\"" + kRel + "/styles\" Target=\"styles.xml\"/>"
+                                  "<Relationship Id=\"rId3\" Type=\"" + kRel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
                                   "</Relationships>");
-  zip.Add("xl/worksheets/sheet1.xml", sheet);
   zip.Add("xl/styles.xml", Styles(t, looks));
+  zip.Add("xl/sharedStrings.xml", strings.Part());
   return zip.Finish();
 }
 

@@ -27,38 +27,63 @@ constexpr uint32_t kDosTime = 0, kDosDate = ((2020 - 1980) << 9) | (1 << 5) | 1;
 
 }  // namespace
 
-uint32_t Crc32(const std::string& data) {
-  static uint32_t table[256];
+uint32_t Crc32(const char* data, size_t size) {
+  // Slicing by 8: the workbook's sheet is megabytes.
+  static uint32_t table[8][256];
   static bool made = false;
   if (!made) {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
+      table[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int t = 1; t < 8; ++t) table[t][i] = (table[t - 1][i] >> 8) ^ table[0][table[t - 1][i] & 0xFF];
     made = true;
   }
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
   uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : data) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+  for (; size >= 8; size -= 8, p += 8) {
+    uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    c = table[7][lo & 0xFF] ^ table[6][(lo >> 8) & 0xFF] ^ table[5][(lo >> 16) & 0xFF] ^ table[4][lo >> 24] ^
+        table[3][p[4]] ^ table[2][p[5]] ^ table[1][p[6]] ^ table[0][p[7]];
+  }
+  for (; size; --size) c = table[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
-void ZipWriter::Add(const std::string& name, const std::string& data) {
-  Entry e{name, Crc32(data), uint32_t(data.size()), uint32_t(out_.size())};
+std::string& ZipWriter::Begin(const std::string& name) {
+  entries_.push_back(Entry{name, 0, 0, uint32_t(out_.size())});
   Put32(out_, 0x04034b50);
   Put16(out_, 20);
   Put16(out_, 0x0800);  // names in UTF-8
   Put16(out_, 0);       // stored
   Put16(out_, kDosTime);
   Put16(out_, kDosDate);
-  Put32(out_, e.Crc);
-  Put32(out_, e.Size);
-  Put32(out_, e.Size);
+  Put32(out_, 0);  // crc and sizes: End fills them in
+  Put32(out_, 0);
+  Put32(out_, 0);
   Put16(out_, uint32_t(name.size()));
   Put16(out_, 0);
   out_ += name;
-  out_ += data;
-  entries_.push_back(e);
+  return out_;
+}
+
+void ZipWriter::End() {
+  Entry& e = entries_.back();
+  size_t data = size_t(e.Offset) + 30 + e.Name.size();
+  e.Size = uint32_t(out_.size() - data);
+  e.Crc = Crc32(out_.data() + data, out_.size() - data);
+  std::string fields;
+  Put32(fields, e.Crc);
+  Put32(fields, e.Size);
+  Put32(fields, e.Size);
+  out_.replace(size_t(e.Offset) + 14, 12, fields);
+}
+
+void ZipWriter::Add(const std::string& name, const std::string& data) {
+  Begin(name) += data;
+  End();
 }
 
 std::string ZipWriter::Finish() {

@@ -276,3 +276,60 @@ DOCBRG_API int DOCBRG_CALL oexp_ExportChartA(const char* app, HWND owner, const 
                                              const char* outFile);
 DOCBRG_API int DOCBRG_CALL oexp_FillChartTemplateA(const char* app, const char* templatePath, HWND owner,
                                                    const OexpChartTemplateRecord* charts, const char* resultPath);
+
+// The spreadsheet entries: a handle names one document held by the library
+// (0 is none; every entry fails on it). Positions and indexes count from 0;
+// a status of 0 is success. Texts the entries return stay the library's
+// until the next call on the same handle.
+struct OexpSsDate {
+  int32_t Year, Month, Day;
+};
+struct OexpSsTime {
+  int32_t Hour, Minute, Second, Reserved;
+};
+struct OexpSsDateTime {
+  OexpSsDate Date;
+  OexpSsTime Time;
+};
+struct OexpSsAlignment {
+  int32_t Horizontal;  // 1 left, 2 centre, 3 right, 0 as it was
+  int32_t Vertical;    // 1 top, 2 centre, 3 bottom, 0 as it was
+  int32_t Flags;       // bit 0: wrap the text
+};
+struct OexpSsColours {
+  int32_t Mask;  // bit 0: Background is given, bit 1: Text is given
+  uint32_t Background, Text;
+};
+DOCBRG_API uint32_t DOCBRG_CALL oexp_SsAllocA();
+DOCBRG_API void DOCBRG_CALL oexp_SsDealloc(uint32_t doc);
+DOCBRG_API int DOCBRG_CALL oexp_SsCreateDocA(uint32_t doc, const char* app, const char* path, const char* sheet);
+DOCBRG_API int DOCBRG_CALL oexp_SsOpenDocA(uint32_t doc, const char* app, const char* path, const char* sheet);
+DOCBRG_API void DOCBRG_CALL oexp_SsCloseDoc(uint32_t doc);
+DOCBRG_API int DOCBRG_CALL oexp_SsSaveDocA(uint32_t doc, const char* path, const char* app);
+DOCBRG_API const char* DOCBRG_CALL oexp_SsGetCurAppA(uint32_t doc);
+DOCBRG_API int DOCBRG_CALL oexp_SsGetSheetCount(uint32_t doc);
+DOCBRG_API const char* DOCBRG_CALL oexp_SsGetCurSheetA(uint32_t doc);
+DOCBRG_API int DOCBRG_CALL oexp_SsSetCurSheetA(uint32_t doc, const char* name);
+DOCBRG_API int DOCBRG_CALL oexp_SsInsertSheetA(uint32_t doc, const char* name, int position);
+DOCBRG_API int DOCBRG_CALL oexp_SsRemoveSheetA(uint32_t doc, const char* name);
+DOCBRG_API int DOCBRG_CALL oexp_SsRenameCurSheetA(uint32_t doc, const char* name);
+DOCBRG_API int DOCBRG_CALL oexp_SsGetCurSheetSize(uint32_t doc, int* columns, int* rows);
+DOCBRG_API int DOCBRG_CALL oexp_SsFreezeCurSheet(uint32_t doc, int columns, int rows);
+DOCBRG_API int DOCBRG_CALL oexp_SsGetEntryPosA(uint32_t doc, int kind, const char* name);
+DOCBRG_API const char* DOCBRG_CALL oexp_SsGetEntryNameA(uint32_t doc, int kind, int index);
+DOCBRG_API int DOCBRG_CALL oexp_SsSetEntryExtent(uint32_t doc, int kind, int index, double extent);
+DOCBRG_API int DOCBRG_CALL oexp_SsDoEntryOperation(uint32_t doc, int operation, int kind, int first, int count);
+DOCBRG_API int DOCBRG_CALL oexp_SsGetCurCellXY(uint32_t doc, int* column, int* row);
+DOCBRG_API int DOCBRG_CALL oexp_SsSetCurCellByXY(uint32_t doc, int column, int row);
+DOCBRG_API const char* DOCBRG_CALL oexp_SsGetCurCellAYA(uint32_t doc, int* row);
+DOCBRG_API int DOCBRG_CALL oexp_SsSetCurCellByAYA(uint32_t doc, const char* column, int row);
+DOCBRG_API int DOCBRG_CALL oexp_SsOpenCellArray(uint32_t doc, int columns, int rows, int mode);
+DOCBRG_API int DOCBRG_CALL oexp_SsCloseCellArray(uint32_t doc, int mode);
+DOCBRG_API int DOCBRG_CALL oexp_SsGetCurCellContentType(uint32_t doc);
+DOCBRG_API const void* DOCBRG_CALL oexp_SsGetCurCellContentPtrA(uint32_t doc, int type);
+DOCBRG_API int DOCBRG_CALL oexp_SsSetCurCellContentA(uint32_t doc, int type, const void* value, int flags);
+DOCBRG_API const char* DOCBRG_CALL oexp_SsGetCurCellFormatA(uint32_t doc, int* type, int flags);
+DOCBRG_API int DOCBRG_CALL oexp_SsSetCurCellFormatA(uint32_t doc, int type, const char* format, int flags);
+DOCBRG_API int DOCBRG_CALL oexp_SsDoAreaOperationA(uint32_t doc, int columns, int rows, int operation, const void* record);
+DOCBRG_API int DOCBRG_CALL oexp_SsDoPageOperation(uint32_t doc, int operation, const void* value);
+DOCBRG_API const char* DOCBRG_CALL oexp_SsGetLastErrorA(uint32_t doc);

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "outside/tredit3/tredit3.h"
+
 #ifdef TRW8EVP_BUILD
 #define TRW8EVP_API extern "C" __declspec(dllexport)
 #else
@@ -346,3 +348,17 @@ TRW8EVP_API int TRW8EVP_CALL envXMLCopyNodes(uint32_t session, const char* sourc
 TRW8EVP_API int TRW8EVP_CALL envXMLCloneCursor(uint32_t session, const char* cursor, char* copy);
 // The last error's code (0: none), its cursor and two details.
 TRW8EVP_API int TRW8EVP_CALL envXMLGetLastError(uint32_t session, char* cursor, char* first, char* second);
+
+//--- the editor control's settings (records and block as tredit3.dll reads them)
+// Called before every call into an outside control; this library keeps no state
+// that needs switching, so it only has to be there.
+TRW8EVP_API void TRW8EVP_CALL envManageState();
+// The settings dialog: font, tab width, colours of the colour classes, with a
+// sample coloured through the callback. Non-zero when the user confirmed; then
+// *result holds the new settings, read with envGetDumpByHandle and released with
+// envFreeHandle.
+TRW8EVP_API BOOL TRW8EVP_CALL envEditorSettingDialog(HWND owner, const EdSettingsRecord* settings,
+                                                     void** result, const EdColourRecord* colouring);
+// With a nil buffer the block's length; else the bytes copied (at most length).
+TRW8EVP_API int32_t TRW8EVP_CALL envGetDumpByHandle(void* handle, void* buffer, int32_t length);
+TRW8EVP_API void TRW8EVP_CALL envFreeHandle(void* handle);

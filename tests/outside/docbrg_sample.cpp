@@ -1,10 +1,14 @@
 // docbrg_sample FOLDER: hands docbrg.dll one table record of every kind of
 // cell (texts with Cyrillic and line breaks, numbers, a date, a logical, a
-// merged title cell, two fonts, colours, borders, page titles) and writes it
-// as sample.xlsx, sample.ods and sample.xml into the folder; then asks for an
-// export into a folder that does not exist and over a read-only file (both
-// must fail and leave no file behind). Prints each result; exit 0 when all
-// answered as expected.
+// merged title cell, two fonts, colours, borders, page titles, landscape) and
+// writes it as sample.xlsx, sample.ods and sample.xml into the folder; then
+// asks for an export into a folder that does not exist and over a read-only
+// file (both must fail and leave no file behind); then exports one chart
+// (two series, three categories) as chart.xlsx and chart.ods.
+// docbrg_sample fill TEMPLATE NAME RESULT: fills the chart named NAME of a
+// chart template with new data (three series, four categories) and, under a
+// name no chart has, other data that must change nothing.
+// Prints each result; exit 0 when all answered as expected.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,10 +20,81 @@
 namespace {
 
 using ExportTable = int(DOCBRG_CALL*)(const char*, HWND, const OexpTableRecord*, const char*);
+using ExportChart = int(DOCBRG_CALL*)(const char*, HWND, const OexpChartRecord*, const char*);
+using FillCharts = int(DOCBRG_CALL*)(const char*, const char*, HWND, const OexpChartTemplateRecord*, const char*);
+
+template <class Fn>
+Fn Entry(HMODULE lib, const char* name) {
+  return lib ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(lib, name))) : nullptr;
+}
+
+// "Продажи" of two series (Стулья, Столы) in three quarters.
+bool WriteCharts(HMODULE lib, const std::string& folder) {
+  auto exportChart = Entry<ExportChart>(lib, "oexp_ExportChartA");
+  if (!exportChart) return false;
+  const char* series[2] = {"\xD1\xF2\xF3\xEB\xFC\xFF", "\xD1\xF2\xEE\xEB\xFB"};
+  const char* cats[3] = {"I", "II", "III"};
+  double values[6] = {10, 20, 30, 40, 50, 60};
+  OexpChartData data{2, 3, series, cats, values};
+  OexpFont font;
+  OexpInit(font);
+  font.FaceName = "Arial";
+  font.Size = 14;
+  font.Bold = 1;
+  OexpChartTitle title;
+  OexpInit(title);
+  title.Text = "\xCF\xF0\xEE\xE4\xE0\xE6\xE8";
+  title.Font = 0;
+  OexpChartAxis axes[2];
+  OexpInit(axes[0]);
+  OexpInit(axes[1]);
+  axes[1].Flags = 1;
+  OexpChartRecord c;
+  OexpInit(c);
+  c.Type = kChartBar;
+  c.Flags = kChartLegend | kChartDataValues;
+  c.FontCount = 1;
+  c.Fonts = &font;
+  c.Title = &title;
+  c.AxisCount = 2;
+  c.Axes = axes;
+  c.Data = &data;
+  bool ok = true;
+  for (const char* pair : {"EXCEL|chart.xlsx", "OPENOFFICE CALC|chart.ods"}) {
+    std::string p = pair, app = p.substr(0, p.find('|')), file = folder + "\\" + p.substr(p.find('|') + 1);
+    int rc = exportChart(app.c_str(), nullptr, &c, file.c_str());
+    printf("chart %s -> %d\n", app.c_str(), rc);
+    ok = ok && rc == 0;
+  }
+  int rc = exportChart("WORD", nullptr, &c, (folder + "\\chart.docx").c_str());
+  printf("chart WORD -> %d\n", rc);
+  return ok && rc == kOexpUnknownApp;
+}
+
+// The named chart gets Москва, Тверь, Псков over four months.
+int FillTemplate(HMODULE lib, const char* templ, const char* name, const char* result) {
+  auto fill = Entry<FillCharts>(lib, "oexp_FillChartTemplateA");
+  if (!fill) return 3;
+  const char* series[3] = {"\xCC\xEE\xF1\xEA\xE2\xE0", "\xD2\xE2\xE5\xF0\xFC", "\xCF\xF1\xEA\xEE\xE2"};
+  const char* cats[4] = {"01", "02", "03", "04"};
+  double values[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12.5};
+  OexpChartData data{3, 4, series, cats, values};
+  double other[1] = {99};
+  const char* one[1] = {"X"};
+  OexpChartData none{1, 1, one, one, other};
+  OexpChartTemplateEntry entries[2] = {{"no such chart", &none}, {name, &data}};
+  OexpChartTemplateRecord r{2, entries};
+  int rc = fill("EXCEL", templ, nullptr, &r, result);
+  printf("fill %s -> %d\n", name, rc);
+  int missing = fill("EXCEL", "no-such-template.xlsx", nullptr, &r, "never.xlsx");
+  printf("fill a missing template -> %d\n", missing);
+  return rc == 0 && missing == kOexpNoTemplate ? 0 : 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "fill") return FillTemplate(LoadLibraryA("docbrg.dll"), argv[2], argv[3], argv[4]);
   if (argc < 2) return 2;
   std::string folder = argv[1];
   HMODULE lib = LoadLibraryA("docbrg.dll");
@@ -69,9 +144,15 @@ int main(int argc, char** argv) {
     }
   }
   OexpMergedRegion merged{2, 3, 2, 1};  // the total row's empty date and logical cells
-  OexpPageText header;
+  OexpPageText header, footer;
   OexpInit(header);
   header.Text = "\xC2\xE5\xE4\xEE\xEC\xEE\xF1\xF2\xFC & Co";
+  OexpInit(footer);
+  footer.Text = "\xCB\xE8\xF1\xF2 1\n\xC1\xF3\xF5\xE3\xE0\xEB\xF2\xE5\xF0";
+  OexpPageSetup page;
+  OexpInit(page);
+  page.Mask = 1;
+  page.Landscape = 1;
   OexpTableRecord t{};
   t.Title = "\xCE\xE1\xEE\xF0\xEE\xF2\xED\xE0\xFF \xE2\xE5\xE4\xEE\xEC\xEE\xF1\xF2\xFC";
   t.ColumnCount = columns;
@@ -87,6 +168,8 @@ int main(int argc, char** argv) {
   t.BorderCount = 2;
   t.Borders = borders;
   t.Header = &header;
+  t.Footer = &footer;
+  t.PageSetup = &page;
 
   bool ok = true;
   for (const char* pair : {"EXCEL|sample.xlsx", "OPENOFFICE CALC|sample.ods", "XML|sample.xml"}) {
@@ -109,6 +192,7 @@ int main(int argc, char** argv) {
   rc = exportTable("LOTUS", nullptr, &t, (folder + "\\x.wk1").c_str());
   printf("unknown application -> %d\n", rc);
   ok = ok && rc == kOexpUnknownApp;
+  ok = WriteCharts(lib, folder) && ok;
   FreeLibrary(lib);
   return ok ? 0 : 1;
 }

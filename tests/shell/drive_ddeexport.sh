@@ -20,9 +20,11 @@ work_w=$(winepath -w "$work" 2>/dev/null)
 fake_w=$(winepath -w "$bin/fakesheet.exe" 2>/dev/null)
 winini="$WINEPREFIX/drive_c/windows/win.ini"
 # Cyrillic goes through a remapped key each character, which xdotool can drop
-# when the next one remaps the same key: one character at a time.
+# when the next one remaps the same key: one character at a time. The first
+# remap can also beat the keys just before it to Wine, so those settle first.
 type_slowly() {
   local LC_ALL=C.UTF-8 text="$1" i
+  sleep 0.3
   for ((i = 0; i < ${#text}; i++)); do xdotool type --delay 80 "${text:i:1}"; sleep 0.1; done
 }
 # The export dialog: its fields filled by keys, then OK.

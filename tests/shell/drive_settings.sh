@@ -5,10 +5,13 @@
 # One OK applies a journal column, the kopecks, keywords in italics, the network
 # period, the filters folder and the status line's font: the open journal
 # prints the sum column without kopecks, TRW.INI holds the highlight and the
-# period, the status line is drawn anew. Then the menu page adds a user item
-# and a favourite, Cancel asks whether to drop them and No keeps the
-# notebook; the events page names an AddOper handler; OK writes the menu
-# files and the handler, which runs when an operation is stored.
+# period, the status line is drawn anew. Then the menu page adds a user item,
+# a function item chosen in the library's browser, a compiled program chosen
+# in its file dialog, pages through them in the edit dialog and adds a
+# favourite; Cancel asks whether to drop them and No keeps the notebook; the
+# events page names an AddOper handler whose function is chosen in the
+# browser; OK writes the menu files and the handler, which runs when an
+# operation is stored.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -185,6 +188,75 @@ xdotool type --delay 60 Calc; xdotool key Tab Tab; sleep 0.2
 xdotool type --delay 60 TEST.BLN; xdotool key Return
 gone 'Новый пункт меню' || fail "the new item stays"
 sleep 0.5
+
+# 9a. A function item: the library in its file dialog, then the function in
+# the library's browser; the call becomes the command, the name the text.
+item_tree() { dialog_tree 'Новый пункт меню'; }
+new_item_of_kind() {
+  xdotool key Insert
+  await 'Новый пункт меню' >/dev/null || fail "Insert opens no new menu item: $(tree)"
+  sleep 0.5
+  [ -n "$2" ] && xdotool type --delay 60 "$2"
+  xdotool key Tab; sleep 0.5
+  # The kind by its first letter.
+  xdotool type --delay 100 "${3:0:1}"; sleep 0.5
+  item_tree | grep -q -F "ComboBox|$3|" || fail "the kind is not $3: $(item_tree)"
+  xdotool key Tab; sleep 0.3
+  xdotool key F2
+}
+new_item_of_kind 4 '' 'Функция'
+await 'Выбор библиотеки функций' >/dev/null || fail "F2 on a function item opens no library dialog: $(tree)"
+sleep 1
+# The dialog starts in the library folder.
+xdotool type --delay 30 EVENTS.TRL; sleep 0.3; xdotool key Return
+gone 'Выбор библиотеки функций' || fail "the library dialog stays"
+await 'Выбор функции из библиотеки EVENTS.TRL' >/dev/null || fail "no function browser over the library: $(tree)"
+sleep 1; shot menu-function-browser
+xdotool key Return
+gone 'Выбор функции из библиотеки' || fail "Enter does not choose the function"
+sleep 0.5
+item_tree | grep -q -F 'Edit|["EVENTS.TRL"].Added|' || fail "the call is not the command: $(item_tree)"
+item_tree | grep -q -E '^ +Edit\|Added\|' || fail "the function's name does not fill the empty text: $(item_tree)"
+shot menu-function-item
+click 'Новый пункт меню' '^  Button\|(OK|ОК)\|' || fail "no OK in the item"
+gone 'Новый пункт меню' || fail "the function item stays"
+sleep 0.5
+
+# 9b. A compiled program chosen in its file dialog.
+printf 'TRX' >"$work/PROG.TRX"
+new_item_of_kind 5 '' 'Запуск TRX'
+await 'Выбор TRX-программы' >/dev/null || fail "F2 on a compiled program opens no file dialog: $(tree)"
+sleep 1
+xdotool type --delay 30 "$(winepath -w "$work/PROG.TRX")"; sleep 0.3; xdotool key Return
+gone 'Выбор TRX-программы' || fail "the program dialog stays"
+sleep 0.5
+item_tree | grep -q -E 'Edit\|[^|]*\\PROG\.TRX\|' || fail "the program is not the command: $(item_tree)"
+at=$(item_tree | grep -E -m1 '^ +Edit\|' | awk -F'|' '{ print $NF }')
+xdotool mousemove $at click 1; sleep 0.2; xdotool type --delay 60 Prog; sleep 0.3
+click 'Новый пункт меню' '^  Button\|(OK|ОК)\|' || fail "no OK in the item"
+gone 'Новый пункт меню' || fail "the program item stays"
+sleep 0.5
+
+# 9c. The edit dialog pages through the items: PageDown shows the next one,
+# a changed text is stored by the move, Cancel then keeps it.
+edit_tree() { dialog_tree 'Редактирование пункта меню'; }
+xdotool key ctrl+Home; sleep 0.3
+xdotool key F4
+await 'Редактирование пункта меню' >/dev/null || fail "F4 opens no item dialog: $(tree)"
+sleep 0.5
+edit_tree | grep -q -E '^ +Edit\|Calc\|' || fail "the first item is not shown: $(edit_tree)"
+xdotool key Next; sleep 0.8
+edit_tree | grep -q -E '^ +Edit\|Added\|' || fail "PageDown does not show the next item: $(edit_tree)"
+shot menu-item-paging
+xdotool key End shift+Home BackSpace; xdotool type --delay 60 AddedFn; sleep 0.3
+click 'Редактирование пункта меню' '^ +Button\|>\|' || fail "no button > in the item dialog: $(edit_tree)"
+sleep 0.8
+edit_tree | grep -q -E '^ +Edit\|Prog\|' || fail "> does not show the third item: $(edit_tree)"
+xdotool key Prior; sleep 0.8
+edit_tree | grep -q -E '^ +Edit\|AddedFn\|' || fail "the changed text was not stored by the move: $(edit_tree)"
+xdotool key Escape
+gone 'Редактирование пункта меню' || fail "the item dialog stays"
+sleep 0.5
 xdotool key Escape; sleep 0.5; xdotool key Down; sleep 0.3; xdotool key Return; sleep 1
 xdotool key Insert
 await 'Новый вызов бланка' >/dev/null || fail "Insert opens no new favourite: $(tree)"
@@ -208,13 +280,26 @@ for k in 1 2 3 4 5 6; do xdotool key Down; sleep 0.2; done
 xdotool key F4
 await 'Редактирование обработчика события' >/dev/null || fail "F4 opens no handler dialog: $(tree)"
 sleep 0.5
-xdotool type --delay 60 EVENTS; xdotool key Tab; xdotool type --delay 60 Added; xdotool key Return
+# The function is chosen among the library's functions that fit the event.
+xdotool type --delay 60 EVENTS; xdotool key Tab; sleep 0.3; xdotool key F2
+await 'Выбор функции из библиотеки EVENTS' >/dev/null || fail "F2 on the function opens no browser: $(tree)"
+sleep 1; shot hook-function-browser
+xdotool key Return
+gone 'Выбор функции из библиотеки' || fail "Enter does not choose the function"
+sleep 0.5
+dialog_tree 'Редактирование обработчика события' | grep -q -E '^ +Edit\|Added\|' ||
+  fail "the chosen function is not in the field: $(dialog_tree 'Редактирование обработчика события')"
+click 'Редактирование обработчика события' '^  Button\|(OK|ОК)\|' || fail "no OK in the handler dialog"
 gone 'Редактирование обработчика события' || fail "the handler dialog stays"
 sleep 0.5; shot settings-events
 click "$nb" '^  Button\|(OK|ОК)\|' || fail "no OK"
 gone "$nb" || fail "OK did not close the notebook"
 sleep 1
-tr -d '\r' <"$(ls | grep -i '^trusrmnu\.ini$' | head -1)" | grep -q -F 'Calc' || fail "TRUSRMNU.INI lacks the item"
+menus=$(tr -d '\r' <"$(ls | grep -i '^trusrmnu\.ini$' | head -1)")
+echo "$menus" | grep -a -q -F 'Calc' || fail "TRUSRMNU.INI lacks the item"
+echo "$menus" | grep -a -q -F 'AddedFn' || fail "TRUSRMNU.INI lacks the paged item's text: $menus"
+echo "$menus" | grep -a -q -F '"EVENTS.TRL","Added"]' || fail "TRUSRMNU.INI lacks the chosen call: $menus"
+echo "$menus" | grep -a -q -F 'PROG.TRX' || fail "TRUSRMNU.INI lacks the chosen program: $menus"
 tr -d '\r' <"$(ls | grep -i '^trfavor\.ini$' | head -1)" | grep -q -F 'Fav1' || fail "TRFAVOR.INI lacks the favourite"
 tr -d '\r' <"$tr_ini" | grep -q -F 'AddOper=["EVENTS"].Added' || fail "no AddOper handler written: $(cat "$tr_ini")"
 

@@ -4,8 +4,11 @@
 # writes them) and a Writer template get the values and one table row per
 # row of a table substitution; the chart workbook holds the data and a native
 # chart of the keys' type and title, which LibreOffice renders (chart.png is
-# left in TRW_SHOT_DIR when set). ЭКСПОРТ_ФОРМЫ after СБРОС_ПОДСТ leaves the
-# marks empty of values; an unknown application answers НЕТ.
+# left in TRW_SHOT_DIR when set); the same chart goes to a spreadsheet. The
+# two chart documents then serve as chart templates: a table substitution
+# named as their chart ("Chart 1") gives it new data, which openpyxl and
+# LibreOffice read from the filled charts. ЭКСПОРТ_ФОРМЫ after СБРОС_ПОДСТ
+# leaves the marks empty of values; an unknown application answers НЕТ.
 #   office_export.sh <folder of trwlang.exe>
 set -euo pipefail
 bin=$1
@@ -75,11 +78,20 @@ iconv -f UTF-8 -t CP1251 >prog.txt <<'PROGEOF'
 ДОБ_ТАБЛ_ПОДСТ("Продажи", "Квартал", 3, "III")
 ДОБ_ТАБЛ_ПОДСТ("Продажи", "Сумма", 3, 35)
 График = ЭКСПОРТ_ГРАФИКА("EXCEL", "", "chart.xlsx")
+Калк = ЭКСПОРТ_ГРАФИКА("OPENOFFICE CALC", "", "chart.ods")
+ДОБ_ТАБЛ_ПОДСТ("Chart 1", "Месяц", 1, "Январь")
+ДОБ_ТАБЛ_ПОДСТ("Chart 1", "Приход", 1, 7)
+ДОБ_ТАБЛ_ПОДСТ("Chart 1", "Расход", 1, 3)
+ДОБ_ТАБЛ_ПОДСТ("Chart 1", "Месяц", 2, "Февраль")
+ДОБ_ТАБЛ_ПОДСТ("Chart 1", "Приход", 2, 8)
+ДОБ_ТАБЛ_ПОДСТ("Chart 1", "Расход", 2, 5)
+ШаблонЭксель = ЭКСПОРТ_ГРАФИКА("EXCEL", "chart.xlsx", "filled.xlsx")
+ШаблонКалк = ЭКСПОРТ_ГРАФИКА("OPENOFFICE CALC", "chart.ods", "filled.ods")
 PROGEOF
 
 out=$(wine "$bin/trwlang.exe" prog.txt 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}") || { echo "$out"; echo "office_export.sh: the program failed" >&2; exit 1; }
 echo "$out"
-for v in 'Ворд = ДА' 'Писатель = ДА' 'Чужой = НЕТ' 'Пустой = ДА' 'График = ДА'; do
+for v in 'Ворд = ДА' 'Писатель = ДА' 'Чужой = НЕТ' 'Пустой = ДА' 'График = ДА' 'Калк = ДА' 'ШаблонЭксель = ДА' 'ШаблонКалк = ДА'; do
   grep -qx "$v" <<<"$out" || { echo "office_export.sh: expected $v" >&2; exit 1; }
 done
 [ ! -e nothing.docx ] || { echo "office_export.sh: a refused export left a file" >&2; exit 1; }
@@ -105,7 +117,12 @@ got = [[c.value for c in r] for r in ws.iter_rows()]
 assert got == [[None, "Сумма"], ["I", 40], ["II", 25], ["III", 35]], got
 chart = text("chart.xlsx", "xl/charts/chart1.xml")
 assert "<c:pieChart>" in chart and "Продажи по кварталам" in chart and '<c:showVal val="1"/>' in chart, chart
-print("the templates and the chart read back as filled")
+filled = openpyxl.load_workbook("filled.xlsx").active._charts[0]
+got = [(s.tx.v, [p.v for p in s.cat.strLit.pt], [p.v for p in s.val.numLit.pt]) for s in filled.series]
+assert got == [("Приход", ["Январь", "Февраль"], [7, 8]), ("Расход", ["Январь", "Февраль"], [3, 5])], got
+ods = text("chart.ods", "Object 1/content.xml")
+assert 'chart:class="chart:circle"' in ods and "Продажи по кварталам" in ods, ods
+print("the templates and the charts read back as filled")
 PYEOF
 
 # LibreOffice opens each document: the filled texts as plain text, the chart
@@ -116,6 +133,17 @@ if command -v soffice >/dev/null; then
   soffice --headless --convert-to txt:Text letter-out.odt >/dev/null 2>&1
   grep -q "Стул" invoice-out.txt || { echo "office_export.sh: LibreOffice reads no row in the Word document" >&2; exit 1; }
   grep -q "Ромашка" letter-out.txt || { echo "office_export.sh: LibreOffice reads no value in the Writer document" >&2; exit 1; }
+  # LibreOffice's reading of the spreadsheet's chart and of the filled one.
+  soffice --headless --convert-to xlsx:"Calc MS Excel 2007 XML" --outdir lo chart.ods filled.ods >/dev/null 2>&1
+  $py - <<'PYEOF'
+import openpyxl
+def series(name):
+    ch = openpyxl.load_workbook(name).active._charts[0]
+    return [(s.tx.strRef.strCache.pt[0].v if s.tx.strRef else s.tx.v, [p.v for p in s.val.numRef.numCache.pt]) for s in ch.series]
+assert series("lo/chart.xlsx") == [("Сумма", [40, 25, 35])], series("lo/chart.xlsx")
+assert series("lo/filled.xlsx") == [("Приход", [7, 8]), ("Расход", [3, 5])], series("lo/filled.xlsx")
+print("LibreOffice reads the spreadsheet's chart and the filled chart template")
+PYEOF
   soffice --headless --convert-to pdf chart.xlsx >/dev/null 2>&1
   [ -s chart.pdf ] || { echo "office_export.sh: LibreOffice did not render the chart workbook" >&2; exit 1; }
   pdftoppm -png -r 60 -f 1 -l 1 chart.pdf chart >/dev/null 2>&1

@@ -1,0 +1,62 @@
+// The text editors joined to the shell.
+#include "shell/EditorWiring.h"
+
+#include "accwindows/ExtActions.h"
+#include "core/EnvLib.h"
+#include "core/PStr.h"
+#include "core/UiText.h"
+#include "editors/IdeServices.h"
+#include "editors/LangCommands.h"
+#include "editors/TextOpeners.h"
+#include "formula/runtime/LangLogs.h"
+#include "shell/ExtActionLists.h"
+#include "shell/MainMenu.h"
+#include "shell/MenuActions.h"
+#include "shell/OpenByType.h"
+
+namespace {
+bool Explore(const std::string& file) { return EnvOpenInExpl(PStr(std::string_view(file)).b); }
+}  // namespace
+
+void OpenEditorAt(const std::string& path, int32_t column, int32_t line) {
+  TEditPos pos;
+  pos.Column = column;
+  pos.Line = line;
+  pos.Flags = kEditPosGiven;
+  OpenFileByTypeAt(path, kModeNotStated, &pos);
+}
+
+void OpenInfoText(const std::string& name, uint16_t captionText) {
+  OpenCaptionedText(ResolveInfoFile(name), trw::UiText(captionText), false, nullptr);
+}
+
+void InstallTextOpeners() {
+  TOpenByTypeHooks hooks = OpenByTypeHooks();
+  hooks.OpenSourceInEditor = [](const std::string& file, const std::string& caption, const TEditPos* pos) {
+    return OpenSourceInEditor(file, pos, caption);
+  };
+  hooks.OpenSourceFile = [](const std::string& file, const std::string& caption, const TEditPos* pos) {
+    return OpenSourceFile(file, caption, pos);
+  };
+  hooks.OpenTextFile = [](const std::string& file, bool dos, const TEditPos* pos) {
+    return OpenTextFile(file, dos, pos);
+  };
+  hooks.ShowFileInExplorer = Explore;
+  SetOpenByTypeHooks(hooks);
+  SetLogOpener([](const std::string& path, bool oem) { OpenTextFile(path, oem, nullptr); });
+  InstallEditorTextSource();
+  TEditorServiceHooks services;
+  services.RunSourceExtAction = RunSourceExtAction;
+  services.RunLogViewExtAction = RunLogViewExtAction;
+  services.RunExtActionByKey = RunExtActionByKey;
+  services.OpenFileByTypeAt = [](const std::string& file, const TGotoPosition* pos) {
+    return OpenFileByTypeAt(file, kModeNotStated, pos);
+  };
+  services.ShowFileInExplorer = Explore;
+  SetEditorServiceHooks(services);
+  // The recent sources: programs in their editor, libraries and texts by type.
+  TMenuActionHooks menu = MenuActionHooks();
+  menu.OpenSourceFile = [](const std::string& path, const std::string& title) { OpenSourceFile(path, title, nullptr); };
+  menu.OpenPlainTextFile = [](const std::string& path) { OpenFileByTypeAt(path, kModeNotStated, nullptr); };
+  SetMenuActionHooks(menu);
+}
