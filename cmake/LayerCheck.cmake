@@ -16,8 +16,6 @@ set(rules
   # The bridges reach outside through the language's services, never a window.
   "bridges:bridges,formula,core,outside,dbengine,langlib"
   "blanks:blanks,formula,accwindows,datawin,editors,tables,editmenus,winframe,accounting,database,langlib,core,dbengine,outside"
-  # The bridges reach the language and the outside; nothing below them sees them.
-  "bridges:bridges,blanks,formula,accwindows,datawin,editors,tables,editmenus,winframe,accounting,database,langlib,core,dbengine,outside"
 )
 
 set(bad "")
