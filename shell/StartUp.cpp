@@ -8,6 +8,7 @@
 
 #include "accwindows/ClipRecords.h"
 #include "accwindows/DvizCard.h"
+#include "bridges/Bridges.h"
 #include "accounting/AccountingGlobals.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
@@ -25,7 +26,6 @@
 #include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
-#include "bridges/SpreadsheetStatement.h"
 #include "shell/RightsMenu.h"
 #include "shell/StartInf.h"
 #include "shell/TipRegistry.h"
@@ -389,7 +389,7 @@ bool StartUp() {
   StartLanguageErrors();
   InstallTextReader();
   InstallDirectInterpreter();
-  InstallSpreadsheetStatement();
+  InstallBridges();
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();

@@ -20,6 +20,8 @@ trw_setup() {
   command -v import >/dev/null || need+=(imagemagick)
   # The outside reader and writer of XML that the XML session is checked against.
   command -v xmllint >/dev/null || need+=(libxml2-utils)
+  # The type library of the automation server the COM bridge's tests drive.
+  command -v x86_64-w64-mingw32-widl >/dev/null || need+=(mingw-w64-tools)
   # An outside reader of the dBASE files that programs write.
   /usr/bin/python3 -c "import dbfread" 2>/dev/null || need+=(python3-dbfread)
   # Outside readers of the office documents that exports write.

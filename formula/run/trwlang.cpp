@@ -22,6 +22,7 @@
 #include "blankwin/filechoice/FileChoice.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
 #include "blankwin/listchoice/ListChoiceDlg.h"
+#include "bridges/Bridges.h"
 #include "core/CodePage.h"
 #include "core/EnvLib.h"
 #include "core/ModalSeam.h"
@@ -35,7 +36,6 @@
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/CodeRun.h"
 #include "formula/compiler/Compiler.h"
-#include "bridges/SpreadsheetStatement.h"
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/ErrorReport.h"
@@ -203,13 +203,13 @@ int main(int argc, char** argv) {
   InstallBlankWindows();
   InstallDbWindows();
   InstallFileChoice();
+  InstallBridges();
   // Tables that programs name without a folder are in the current folder.
   FolderSettings().dataDir = ".";
   // So are the libraries it uses (a program names libraries of that folder only).
   char current[MAX_PATH] = {};
   if (GetCurrentDirectoryA(MAX_PATH, current)) FolderSettings().projectDir = current;
   StartDbEngine();
-  InstallSpreadsheetStatement();
   if (!InitBuiltins()) {
     PrintMessages();
     std::fprintf(stderr, "trwlang: the built-ins could not be registered\n");

@@ -68,7 +68,7 @@ class LangRunFixture : public BuiltinFixture {
   }
 
   static std::string ObjectTypeKeyword(uint8_t type) {
-    return A(type == kTypeFile ? "ТИП_ФАЙЛ" : type == kTypeFont ? "ТИП_ШРИФТ" : "ТИП_СПИСОК");
+    return A(type == kTypeFile ? "ТИП_ФАЙЛ" : type == kTypeFont ? "ТИП_ШРИФТ" : type == kTypeCom ? "ТИП_COM" : "ТИП_СПИСОК");
   }
 
   TTypedValue* Variable(const std::string& utf8) {
