@@ -1,7 +1,10 @@
 // The text editors joined to the shell.
 #include "shell/EditorWiring.h"
 
+#include <algorithm>
+
 #include "accwindows/ExtActions.h"
+#include "blankwin/libchoice/LibChoice.h"
 #include "core/EnvLib.h"
 #include "core/PStr.h"
 #include "core/UiText.h"
@@ -53,6 +56,13 @@ void InstallTextOpeners() {
     return OpenFileByTypeAt(file, kModeNotStated, pos);
   };
   services.ShowFileInExplorer = Explore;
+  // The library's table of contents: the function browser at the caret's line.
+  services.ChooseLibraryFunction = [](TUiObject* owner, const std::string& file, int32_t line) -> int32_t {
+    TLibFunctionInfo info;
+    uint16_t at = uint16_t(std::clamp(line, 0, 65535));
+    if (!ChooseLibFunction(owner, file, kLibShowParams | kLibShowLine, info, at, "")) return 0;
+    return info.Line;
+  };
   SetEditorServiceHooks(services);
   // The recent sources: programs in their editor, libraries and texts by type.
   TMenuActionHooks menu = MenuActionHooks();

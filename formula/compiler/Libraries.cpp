@@ -75,6 +75,18 @@ class TClosedLibReader : public TLibReader {
   }
 };
 
+class TKeptLibReader : public TLibReader {
+ public:
+  std::shared_ptr<const std::vector<std::string>> lines;
+  size_t next = 0;
+  bool AtEnd() override { return next >= lines->size(); }
+  bool ReadLine(PStr& line) override {
+    if (AtEnd()) return false;
+    line = PStr((*lines)[next++]);
+    return true;
+  }
+};
+
 std::string UpperExt(std::string_view name) {
   PStr ext(FileExtPart(name)), upper;
   PStrUpper(ext, upper);
@@ -404,8 +416,19 @@ bool LoadLibraryDeclarations(C* c, const unsigned char* name, uint32_t mode) {
     lc->Scope.Main = &root->Scope;
     std::unique_ptr<TLibReader> reader(OpenLibraryReader(file, !(options & kFileAnsi)));
     ok = reader != nullptr;
+    auto lines = std::make_shared<std::vector<std::string>>();
     PStr line;
-    while (ok && !reader->AtEnd()) ok = reader->ReadLine(line) && lc->AddLine(line);
+    while (ok && !reader->AtEnd()) {
+      ok = reader->ReadLine(line) && lc->AddLine(line);
+      lines->emplace_back(line.View());
+    }
+    if (ok)
+      for (TLibraryRef& r : root->Libraries->Items)
+        if (r.Key == ref.Key) {
+          r.ReadFrom = file;
+          r.Lines = std::move(lines);
+          break;
+        }
     ok = ok && ReadDeclarations(lc, mode, options);
   }
   delete lc;
@@ -452,8 +475,19 @@ class TFunctionCompiler : public TFormulaCompiler {
 void FunctionDisplayName(TFunctionDecl* f, PStr& out) { DisplayName(f->Name, out); }
 
 // Lines of the function from its body (columns before it blanked) to КОНЕЦ_ФУНКЦИИ.
-bool LoadFunctionText(C* fc, TFunctionDecl* f, const std::string& file, uint32_t options) {
-  std::unique_ptr<TLibReader> reader(OpenLibraryReader(file, !(options & kFileAnsi)));
+bool LoadFunctionText(C* fc, TFunctionDecl* f, const std::string& file, const TLibraryRef* ref) {
+  int32_t first = f->Line + f->BodyLineOffset;
+  int32_t n = 1;  // the number of the line the reader hands next
+  std::unique_ptr<TLibReader> reader;
+  if (ref && ref->Lines && ref->ReadFrom == file) {
+    auto kept = std::make_unique<TKeptLibReader>();
+    kept->lines = ref->Lines;
+    n = std::max(first, 1);
+    kept->next = size_t(n - 1);
+    reader = std::move(kept);
+  } else {
+    reader.reset(OpenLibraryReader(file, !((ref ? ref->Options : 0) & kFileAnsi)));
+  }
   if (!reader) {
     PStr lib;
     PStrFromHeap(f->LibName, lib);
@@ -462,9 +496,8 @@ bool LoadFunctionText(C* fc, TFunctionDecl* f, const std::string& file, uint32_t
     ReportFatalError(fc, t);
     return false;
   }
-  int32_t first = f->Line + f->BodyLineOffset;
   PStr line;
-  for (int32_t n = 1; !reader->AtEnd(); ++n) {
+  for (; !reader->AtEnd(); ++n) {
     if (!reader->ReadLine(line)) return false;
     if (n < first) continue;
     if (n == first)
@@ -634,9 +667,8 @@ bool CompileLibFunction(C* c, TFunctionDecl* f) {
   PStrFromHeap(f->LibName, lib);
   std::string file(lib.View());
   const TLibraryRef* ref = root->Libraries->Find(LibraryKey(file));
-  uint32_t options = ref ? ref->Options : 0;
   // The text is read from the form the declarations came from.
-  file = LibraryFileToRead(file, root->Flags & kFlagPreferClosed);
+  file = ref && !ref->ReadFrom.empty() ? ref->ReadFrom : LibraryFileToRead(file, root->Flags & kFlagPreferClosed);
 
   bool ok = false;
   auto* fc = NewObj<TFunctionCompiler>();
@@ -650,7 +682,7 @@ bool CompileLibFunction(C* c, TFunctionDecl* f) {
     SetHeapPStr(fc->ModuleName, display);
     int32_t exitOffset = 0;
     code = fc->TakeBuffer();
-    ok = code && LoadFunctionText(fc, f, file, options) && CompileLibFunctionBody(fc, f, code, exitOffset) &&
+    ok = code && LoadFunctionText(fc, f, file, ref) && CompileLibFunctionBody(fc, f, code, exitOffset) &&
          FillFunctionCode(fc, f, code, exitOffset, root);
     if (ok) f->Compiled = 1;
     fc->GiveBuffer(code);

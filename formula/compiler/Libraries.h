@@ -5,6 +5,7 @@
 // formula sections, each into its own function code in the code container.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ struct TLibraryRef {
   std::string Key;   // the same without the extension
   int16_t Source = -1;  // index among the code file's sources
   uint32_t Options = 0;
+  // The lines as the declarations read them from ReadFrom: the functions'
+  // texts are taken from here, not read again.
+  std::string ReadFrom;
+  std::shared_ptr<const std::vector<std::string>> Lines;
 };
 
 class TLibraryList {

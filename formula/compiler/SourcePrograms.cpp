@@ -1,6 +1,7 @@
 #include "formula/compiler/SourcePrograms.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/FileUtils.h"
@@ -138,12 +139,12 @@ int CompileSourceForBatch(TUiObject* owner, std::string_view sourcePath, const u
 namespace {
 
 // Compiles the program of a check and saves nothing. Asked whether to compile the
-// functions used, it collects the library's functions instead, or, given one,
-// has only that one compiled.
+// functions used, it collects the library's functions instead, or, given them,
+// has those compiled, in the order collected.
 class TLibraryChecker : public TFormulaCompiler {
  public:
   std::vector<std::string>* Collected = nullptr;
-  std::string Only;
+  const std::vector<std::string>* Checked = nullptr;
   static TLibraryChecker* Make(TUiObject* owner) {
     auto* c = NewObj<TLibraryChecker>();
     if (c && !c->Init(owner, kMain)) FreeObjNil(c);
@@ -151,24 +152,31 @@ class TLibraryChecker : public TFormulaCompiler {
   }
   bool SaveCode(std::string_view, uint32_t) override { return true; }
   bool CompileLibFunctionsAllowed() override {
+    std::unordered_multimap<std::string, TFunctionDecl*> found;
     for (int32_t i = 0; i < Symbols->Count; ++i) {
       TSymbolEntry* e = Symbols->EntryAt(i);
       if (e->Kind != kIdFormulaFunc && e->Kind != kIdFormulaMethod) continue;
       PStr name;
       PStrFromHeap(e->Name(), name);
       if (Collected) Collected->emplace_back(name.View());
-      else if (name.View() == Only) MarkFunctionUsed(static_cast<TFunctionDecl*>(e->Decl), *Scope.FunctionCount);
+      else found.emplace(std::string(name.View()), static_cast<TFunctionDecl*>(e->Decl));
+    }
+    // Numbered in the order collected, they are compiled in that order: the
+    // first failure is the one checking them one by one would meet.
+    for (const std::string& name : Checked ? *Checked : std::vector<std::string>{}) {
+      auto [from, to] = found.equal_range(name);
+      for (auto it = from; it != to; ++it) MarkFunctionUsed(it->second, *Scope.FunctionCount);
     }
     return true;
   }
 };
 
 bool RunChecker(TUiObject* owner, const unsigned char* lib, uint32_t flags, std::vector<std::string>* collect,
-                const std::string& only) {
+                const std::vector<std::string>* checked) {
   TLibraryChecker* c = TLibraryChecker::Make(owner);
   if (!c) return false;
   c->Collected = collect;
-  c->Only = only;
+  c->Checked = checked;
   c->Flags = flags;
   SetWholeTextIsFormula(c, true);
   PStr source;
@@ -190,9 +198,9 @@ bool RunChecker(TUiObject* owner, const unsigned char* lib, uint32_t flags, std:
 
 bool CheckLibrary(TUiObject* owner, const unsigned char* libraryName) {
   std::vector<std::string> functions;
-  if (!RunChecker(owner, libraryName, 4 | 0x1C0, &functions, {})) return false;
-  for (const std::string& f : functions)
-    if (!RunChecker(owner, libraryName, 4 | 0x90, nullptr, f)) return false;
+  if (!RunChecker(owner, libraryName, 4 | 0x1C0, &functions, nullptr)) return false;
+  // All of them in one compile, which reads the library once.
+  if (!functions.empty() && !RunChecker(owner, libraryName, 4 | 0x90, nullptr, &functions)) return false;
   PStr text;
   PStrFromResId(22316, text);
   std::string message(text.View());

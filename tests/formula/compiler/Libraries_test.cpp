@@ -16,6 +16,7 @@
 #include "formula/compiler/CodeFile.h"
 #include "formula/compiler/Graphs.h"
 #include "formula/compiler/Libraries.h"
+#include "formula/compiler/SourcePrograms.h"
 
 namespace {
 
@@ -179,6 +180,51 @@ TEST_F(LibraryTest, AnErrorInAFunctionPointsAtItsLineOfTheLibrary) {
   ASSERT_GT(list->Count(), 0);
   EXPECT_EQ(list->At(0)->Line, 5) << Messages();
   EXPECT_NE(Messages().find("Ошибка компиляции функции Ф"), std::string::npos) << Messages();
+}
+
+// The check compiles every function of the library; the first failing one in
+// the order of the names is reported at its own line, also when another
+// function's call reached it first, and functions of the libraries it uses
+// itself are found.
+TEST_F(LibraryTest, ACheckReportsTheFirstFailingFunctionAtItsLine) {
+  WriteLib("N.TRL", {"ФУНКЦИЯ ТИП_ЧИСЛО: Вн()", "  Вн = 1", "КОНЕЦ_ФУНКЦИИ"});
+  const std::vector<std::string> good = {
+      "ИСПОЛЬЗОВАТЬ_БИБЛ(\"N\")", "ФУНКЦИЯ ТИП_ЧИСЛО: Вт()", "  Вт = Вн + 1", "КОНЕЦ_ФУНКЦИИ",
+      "ФУНКЦИЯ ТИП_ЧИСЛО: Ат()", "  Ат = Вт", "КОНЕЦ_ФУНКЦИИ"};
+  struct Case {
+    std::vector<std::string> extra;
+    bool ok;
+    std::string first;  // the first message as "line:column text"
+  } cases[] = {
+      {{}, true, ""},
+      // "Аа" calls "Яя", which fails: "Яя" is named.
+      {{"ФУНКЦИЯ Яя()", "  X = (1", "КОНЕЦ_ФУНКЦИИ", "ФУНКЦИЯ Аа()", "  Яя", "КОНЕЦ_ФУНКЦИИ"}, false,
+       "10:1 Ожидалось \")\""},
+      // Of two failing functions the first by name.
+      {{"ФУНКЦИЯ Юю()", "  X = )", "КОНЕЦ_ФУНКЦИИ", "ФУНКЦИЯ Бб()", "  Y = 1", "  Y = Нет", "КОНЕЦ_ФУНКЦИИ"},
+       false, "13:"},
+  };
+  std::string shown;
+  TModalScript old = SetModalScript([&](const TModalRequest& r) {
+    shown = trw::AnsiToUtf8(r.text);
+    return IDOK;
+  });
+  for (const Case& t : cases) {
+    std::vector<std::string> lines = good;
+    lines.insert(lines.end(), t.extra.begin(), t.extra.end());
+    WriteLib("L.TRL", lines);
+    list->Clear();
+    shown.clear();
+    PStr name(Ansi("L"));
+    EXPECT_EQ(CheckLibrary(nullptr, name.b), t.ok) << Messages();
+    if (t.ok) {
+      EXPECT_NE(shown.find("выполнена успешно"), std::string::npos) << shown;
+      EXPECT_EQ(list->Count(), 0) << Messages();
+      continue;
+    }
+    EXPECT_EQ(Messages().rfind(t.first, 0), 0u) << Messages();
+  }
+  SetModalScript(old);
 }
 
 namespace {
