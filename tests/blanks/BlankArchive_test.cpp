@@ -272,7 +272,8 @@ TEST(BlankArchiveWorker, AppendsOrDeletes) {
   ASSERT_TRUE(a);
   for (int i = 0; i < count; ++i) {
     if (deleting) {
-      if (a->GoTo(0) || !a->DeleteCurrent()) break;
+      if (a->GoTo(0)) break;
+      ASSERT_TRUE(a->DeleteCurrent()) << a->LastError();
     } else {
       ASSERT_TRUE(a->Append(Record(1, i, {Simple(4, "W", id * 10000 + i), Text("T", {std::string(200, 'x')})}), false))
           << a->LastError();
@@ -321,6 +322,7 @@ TEST(BlankArchive, RewriteKilledMidwayLeavesTheArchiveReadable) {
   auto a = TBlankArchive::Create(file);
   ASSERT_TRUE(a);
   for (int n = 0; n < 400; ++n) ASSERT_TRUE(a->Append(Record(1, n, {Simple(4, "W", n), Text("T", {std::string(2000, 'y')})}), false));
+  a.reset();
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   for (int round = 0; round < 3; ++round) {
@@ -332,7 +334,20 @@ TEST(BlankArchive, RewriteKilledMidwayLeavesTheArchiveReadable) {
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     SetEnvironmentVariableA("TRW_ARCHIVE_WORKER", nullptr);
-    Sleep(DWORD(700 + 300 * round));
+    // Killed once the worker has rewritten the archive at least once: a
+    // loaded machine may take seconds just to start it. The size is asked of
+    // the folder, never by opening the file, which would hinder its replacing.
+    auto size = [&] {
+      WIN32_FILE_ATTRIBUTE_DATA d{};
+      return GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &d) ? d.nFileSizeLow : 0u;
+    };
+    const DWORD before = size();
+    for (int i = 0; i < 3000; ++i) {
+      DWORD now = size();
+      if (now != before && now != 0) break;
+      Sleep(20);
+    }
+    Sleep(DWORD(100 + 200 * round));
     TerminateProcess(pi.hProcess, 1);
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
