@@ -16,6 +16,7 @@
 #include "core/UiText.h"
 #include "editmenus/EditorMenus.h"
 #include "editors/LangCommands.h"
+#include "editors/TUniEditor.h"
 #include "formula/compiler/ClosedLibrary.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TUiApp.h"
@@ -277,6 +278,9 @@ bool TAdvEditor::HandleCommand(unsigned id) {
     case 24326: Exec(kEdFind); return true;
     case 24327: Exec(kEdReplace); return true;
     case kCmdReloadSettings: ReloadSettings(); return true;
+    case CmdEditorPrintDialog: Print(true); return true;
+    case CmdEditorPreview: PrintPreview(); return true;
+    case CmdEditorPrintNow: Print(false); return true;
   }
   bool own = Kind->IsFileBased() && Kind->OwnsFileCommands();
   if (own) switch (id) {
@@ -292,7 +296,10 @@ bool TAdvEditor::CommandEnabled(unsigned id, bool& enabled) {
     case 170: enabled = CanExec(kEdSelectAll); return true;
     case kCmdRedo: enabled = CanExec(kEdRedo); return true;
     case 1020:
-    case kCmdEditorSettings: enabled = true; return true;
+    case kCmdEditorSettings:
+    case CmdEditorPrintDialog:
+    case CmdEditorPreview:
+    case CmdEditorPrintNow: enabled = true; return true;
     case 24320: enabled = CanExec(kEdCut); return true;
     case 24321: enabled = CanExec(kEdCopy); return true;
     case 24322: enabled = CanExec(kEdPaste); return true;

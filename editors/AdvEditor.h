@@ -15,6 +15,7 @@
 #include "winframe/TStatusBarWindow.h"
 
 class TMenuExtension;
+class TAdvEditPrintout;
 
 // Messages of the control to its frame and of the openers to an editor.
 constexpr UINT WmEdPosition = 32990, WmEdNotFound = 32991, WmEdInsertText = 2050;
@@ -70,6 +71,10 @@ class TAdvEditor {
   bool CommandEnabled(unsigned id, bool& enabled);
   void RepaintStatus();
   void ReloadSettings();
+  // The control's pages through a print job (the print dialog or not) and the preview.
+  TAdvEditPrintout* MakePrintout();
+  void Print(bool withDialog);
+  void PrintPreview();
   int32_t StartingMode();
 
  private:

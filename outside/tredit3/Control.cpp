@@ -687,6 +687,12 @@ int EdControl::PreparePrinting(const EdPrintRecord& print) {
   RECT area = print.page[0];
   if (!print.dc || area.right <= area.left || area.bottom <= area.top) return 0;
   printout_.font = FontOf(settings_, print.dc);
+  // The font's size is in the printer's pixels; the pages are drawn in the
+  // context's logical units, which a caller may have mapped.
+  POINT size[2] = {{0, 0}, {0, printout_.font.lfHeight}};
+  DPtoLP(print.dc, size, 2);
+  printout_.font.lfHeight = size[1].y - size[0].y;
+  if (printout_.font.lfHeight == 0) printout_.font.lfHeight = -1;
   HFONT f = CreateFontIndirectW(&printout_.font);
   HGDIOBJ old = SelectObject(print.dc, f);
   TEXTMETRICW tm{};
