@@ -22,6 +22,9 @@ fixtures() {
   dos_text 'СООБЩЕНИЕ("Привет из HELLO")' >one/SOURCE/HELLO.SRC
   dos_text 'A = 1' 'B = A + 1' 'C = (B' 'D = 4' >one/SOURCE/BAD.SRC
   dos_text '// #RUN: BAD' >one/PROJECT/BADRUN.TRL
+  dos_text '// Оглавление' 'ФУНКЦИЯ ТИП_ЧИСЛО: Один(ТИП_ЧИСЛО: X)' '  Один = X' 'КОНЕЦ_ФУНКЦИИ' \
+    'ФУНКЦИЯ ТИП_ЧИСЛО: Два(ТИП_ЧИСЛО: X)' '  Два = X * 2' 'КОНЕЦ_ФУНКЦИИ' \
+    'ФУНКЦИЯ ТИП_ЧИСЛО: Три(ТИП_ЧИСЛО: X)' '  Три = X * 3' 'КОНЕЦ_ФУНКЦИИ' >one/PROJECT/TOC.TRL
   dos_text 'line one' 'line two' 'the last line' >one/compile.log
   # The news beside the database's description (the menu looks in the start folder).
   printf 'News of the update\r\nsecond line\r\n' | tee one/news.txt >A/TR/news.txt
@@ -52,6 +55,13 @@ ide_pass() {
     sleep 1
   }
 
+  files_save() {
+    xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
+    for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
+    for k in Down Down Down Return; do xdotool key $k; sleep 0.2; done
+    sleep 1
+  }
+
   # The library from the menu.
   choose_library FIN.TRL
   shot ide-$view-library
@@ -62,6 +72,24 @@ ide_pass() {
   await_tree 'Привет из HELLO' || fail "the #RUN: program did not run: $(tree)"
   shot ide-$view-run
   xdotool key Return; sleep 1
+
+  # The table of contents: Ctrl+I in the second function opens the function
+  # browser on it; the next one chosen puts the caret on its first line.
+  choose_library TOC.TRL
+  for k in Down Down Down Down Down Home; do xdotool key $k; sleep 0.15; done
+  xdotool key ctrl+i
+  await 'Выбор функции из библиотеки' >/dev/null || fail "Ctrl+I opens no function browser: $(tree)"
+  sleep 1
+  shot ide-$view-contents
+  xdotool key Down; sleep 0.3; xdotool key Return
+  gone 'Выбор функции из библиотеки' || fail "the function browser stays: $(tree)"
+  sleep 0.5
+  xdotool type --delay 60 '%'; sleep 0.3
+  shot ide-$view-contents-chosen
+  files_save
+  toc=$(iconv -f cp866 -t utf-8 one/PROJECT/TOC.TRL | tr -d '\r')
+  [ "$(echo "$toc" | sed -n 8p)" = '%ФУНКЦИЯ ТИП_ЧИСЛО: Три(ТИП_ЧИСЛО: X)' ] ||
+    fail "the function chosen in the contents did not take the caret to its line: $toc"
 
   # A library whose program has an error: the error window lists it.
   choose_library BADRUN.TRL
@@ -104,12 +132,6 @@ ide_pass() {
       fail "the text shown before the outside change is not in BAD.BAK: $(od -c one/SOURCE/BAD.BAK | head)"
     shot ide-$view-reloaded
   fi
-  files_save() {
-    xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
-    for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
-    for k in Down Down Down Return; do xdotool key $k; sleep 0.2; done
-    sleep 1
-  }
 
   # Установки → Компилятор → the compile log (the third from its end): at its end.
   setup_menu Down Down Down Down Down Right Up Up Up Return
