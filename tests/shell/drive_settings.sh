@@ -118,6 +118,8 @@ sleep 0.5; shot settings-formats
 
 # 5. Keywords (bold) also in italics.
 tab 'Подсветка'
+# The switches are enabled once the page has chosen its first word class.
+for _ in $(seq 40); do dialog_tree "$nb" | grep -q -E '^ +Button\|&Наклонный\|' && break; sleep 0.25; done
 click "$nb" '^ +Button\|&Наклонный\|' || fail "no italics switch: $(dialog_tree "$nb")"
 sleep 0.5; shot settings-highlight
 
