@@ -104,6 +104,9 @@ bool FillTemplate(const std::string& templ, const OexpTemplateRecord& values, st
 // Writes beside the target and moves it into place only when complete.
 bool WriteWhole(const std::string& path, const std::string& data);
 
+// The Latin letters of a caller's name in capitals (application names, tasks).
+std::string Upper(const char* s);
+
 // Excel's column width in characters for a width in 96-dpi pixels.
 double ExcelWidth(double pixels);
 

@@ -13,16 +13,16 @@
 
 using namespace docbrg;
 
-namespace {
-
-enum Doc { kNone, kXlsx, kOds, kXml, kDocx, kOdt };
-
-std::string Upper(const char* s) {
+std::string docbrg::Upper(const char* s) {
   std::string u = s ? s : "";
   for (char& c : u)
     if (c >= 'a' && c <= 'z') c = char(c - 32);
   return u;
 }
+
+namespace {
+
+enum Doc { kNone, kXlsx, kOds, kXml, kDocx, kOdt };
 
 Doc TableDoc(const char* app) {
   std::string a = Upper(app);

@@ -37,13 +37,6 @@ struct SsDoc {
 std::map<uint32_t, std::unique_ptr<SsDoc>> gDocs;
 uint32_t gNextHandle = 0x0051A000;
 
-std::string Upper(const char* s) {
-  std::string u = s ? s : "";
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return u;
-}
-
 Kind KindOfApp(const char* app) {
   std::string a = Upper(app);
   if (a == "EXCEL" || a == "DEFAULT") return kXlsxKind;
