@@ -67,6 +67,13 @@ box_button() {
 gone_text() { local i; for i in $(seq 1 50); do tree | grep -q -F "$1" || return 0; sleep 0.2; done; return 1; }
 row_open() { dialog_tree "$newop" | grep -q -F 'PeiteIkkuna|'; }
 
+# The highlight page is the program's own editors': the program runs without
+# the editor control, whose own colours would grey the page.
+own_bin="$work/bin-own"
+mkdir -p "$own_bin"
+for f in "$bin"/*; do [ "$(basename "$f")" = tredit3.dll ] || ln -s "$f" "$own_bin/"; done
+bin=$own_bin
+
 # 1. A journal of one operation, and a handler library for AddOper.
 first_start
 close_main
@@ -118,8 +125,6 @@ sleep 0.5; shot settings-formats
 
 # 5. Keywords (bold) also in italics.
 tab 'Подсветка'
-# The switches are enabled once the page has chosen its first word class.
-for _ in $(seq 40); do dialog_tree "$nb" | grep -q -E '^ +Button\|&Наклонный\|' && break; sleep 0.25; done
 click "$nb" '^ +Button\|&Наклонный\|' || fail "no italics switch: $(dialog_tree "$nb")"
 sleep 0.5; shot settings-highlight
 
