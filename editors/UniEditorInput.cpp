@@ -5,6 +5,7 @@
 
 #include "editors/TEditorBlock.h"
 #include "editors/TUniEditor.h"
+#include "editors/NameAtCaret.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TUiApp.h"
@@ -348,7 +349,22 @@ void TUniEditor::HandleGotoRequest(TUiMessage& m) {
 
 //--- commands
 
+TCaretText TUniEditor::CaretText() {
+  TCaretText at;
+  const char* file = GetFileName();
+  at.Document = file ? file : "";
+  if (TCStrObj* t = Lines ? CaretLineText() : nullptr) at.Line = t->Text;
+  at.Column = TextCaretCol - 1;
+  return at;
+}
+
 bool TUniEditor::IsCommandEnabled(unsigned id) {
+  if (IsNameCommand(id)) {
+    std::string item;
+    bool enabled = NameCommandState(id, CaretText(), item);
+    if (enabled && MenuExt) MenuExt->SetItemText(id, item);
+    return enabled;
+  }
   bool object = CurrentObject != nullptr, writable = !ReadOnly;
   switch (id) {
     case CmdEditorObjectOptions: return object && writable;
@@ -375,6 +391,10 @@ bool TUniEditor::IsCommandEnabled(unsigned id) {
 void TUniEditor::AnswerCommandQuery(TUiMessage& m) { m.Result = IsCommandEnabled(unsigned(m.WParam)) ? 1 : 0; }
 
 bool TUniEditor::RunCommand(unsigned id) {
+  if (IsNameCommand(id)) {
+    RunNameCommand(id, CaretText());
+    return true;
+  }
   switch (id) {
     case CmdEditorNewObject:
       if (!ReadOnly && !CurrentObject) {
