@@ -3,9 +3,11 @@
 // answers to the main window's command-state and help queries.
 #include <algorithm>
 
+#include "editmenus/EditorMenus.h"
+#include "editors/LangCommands.h"
+#include "editors/NameAtCaret.h"
 #include "editors/TEditorBlock.h"
 #include "editors/TUniEditor.h"
-#include "editors/NameAtCaret.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TUiApp.h"
@@ -169,6 +171,17 @@ void TUniEditor::HandleChar(TUiMessage& m) {
     return;
   }
   uint8_t c = uint8_t(m.WParam);
+  if (!ButtonDown && (GetKeyState(VK_CONTROL) & 0x8000)) {
+    bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    unsigned command = c == 'D' - '@'   ? (shift ? kCmdGotoVariable : kCmdGotoFunction)
+                       : c == 'E' - '@' ? (shift ? kCmdOpenInExplorer : kCmdShowFileInExplorer)
+                       : c == 'O' - '@' ? kCmdOpenNamedFile
+                                        : 0;
+    if (command) {
+      RunCommand(command);
+      return;
+    }
+  }
   // Control characters (Ctrl with a letter without a command of its own) never
   // enter the text: a line would hold what nobody can see.
   if (ButtonDown || ReadOnly || c < 32) return;
@@ -369,7 +382,8 @@ bool TUniEditor::IsCommandEnabled(unsigned id) {
   switch (id) {
     case CmdEditorObjectOptions: return object && writable;
     case CmdEditorNewObject: return !object && writable;
-    case CmdEditorSelectAll: return true;
+    case CmdEditorSelectAll:
+    case kCmdOpenInExplorer: return true;
     case CmdCut: return (object || (Mode == kModeBlock && !Block->Empty())) && writable;
     case CmdCopy: return object || (Mode == kModeBlock && !Block->Empty());
     case CmdPaste:
@@ -396,6 +410,9 @@ bool TUniEditor::RunCommand(unsigned id) {
     return true;
   }
   switch (id) {
+    case kCmdOpenInExplorer:
+      if (GetFileName() && EditorServiceHooks().ShowFileInExplorer) EditorServiceHooks().ShowFileInExplorer(GetFileName());
+      return true;
     case CmdEditorNewObject:
       if (!ReadOnly && !CurrentObject) {
         SetMode(kModeText);
