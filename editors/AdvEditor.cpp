@@ -263,7 +263,28 @@ void TAdvEditor::ReloadSettings() {
   if (Ctrl) Binding->ReloadTuneSettings(Ctrl, &Settings);
 }
 
+TCaretText TAdvEditor::CaretText() {
+  TCaretText at;
+  at.Document = FileName;
+  int32_t column = -1, line = -1, length = 0;
+  if (!GetCaret(column, line) || column < 0 || line < 0) return at;
+  if (!Binding->GetLine(Ctrl, line, &length, nullptr, 0) || length <= 0) return at;
+  std::wstring buffer(size_t(length) + 1, L'\0');
+  int32_t got = length;
+  if (!Binding->GetLine(Ctrl, line, &got, buffer.data(), 0)) return at;
+  got = std::min(got, length);
+  // A long line: the 255 characters around the caret.
+  int32_t from = got >= 256 && column >= 128 ? column - 127 : 0;
+  at.Column = column - from;
+  at.Line = AnsiOf(buffer.data() + std::min(from, got), std::min(got - std::min(from, got), 255));
+  return at;
+}
+
 bool TAdvEditor::HandleCommand(unsigned id) {
+  if (IsNameCommand(id)) {
+    RunNameCommand(id, CaretText());
+    return true;
+  }
   switch (id) {
     case 170: Exec(kEdSelectAll); return true;
     case kCmdRedo: Exec(kEdRedo); return true;
@@ -292,6 +313,12 @@ bool TAdvEditor::HandleCommand(unsigned id) {
 }
 
 bool TAdvEditor::CommandEnabled(unsigned id, bool& enabled) {
+  if (IsNameCommand(id)) {
+    std::string item;
+    enabled = NameCommandState(id, CaretText(), item);
+    if (enabled && MenuExt) MenuExt->SetItemText(id, item);
+    return true;
+  }
   switch (id) {
     case 170: enabled = CanExec(kEdSelectAll); return true;
     case kCmdRedo: enabled = CanExec(kEdRedo); return true;

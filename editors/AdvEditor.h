@@ -11,6 +11,7 @@
 
 #include "editors/EditorControl.h"
 #include "editors/EditorKinds.h"
+#include "editors/NameAtCaret.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TStatusBarWindow.h"
 
@@ -58,6 +59,8 @@ class TAdvEditor {
   // The line (0-based) in code page 1251, at most 255 characters; flag 1 the selection.
   std::string LineText(int32_t line, int32_t flag = 0);
   bool GetCaret(int32_t& column, int32_t& line);
+  // The caret's line as the name commands read it.
+  TCaretText CaretText();
   void MoveCaret(int32_t line, int32_t column);
   bool WriteClosedLibrary(const std::string& name);
   void SetModified(bool on);

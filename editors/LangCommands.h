@@ -27,6 +27,10 @@ struct TEditorServiceHooks {
   int32_t (*ChooseLibraryFunction)(TUiObject* owner, const std::string& file, int32_t line) = nullptr;
   bool (*OpenFileByTypeAt)(const std::string& file, const TGotoPosition* pos) = nullptr;
   bool (*ShowFileInExplorer)(const std::string& file) = nullptr;
+  // A name found in a text, resolved by its type: opened, or shown in Explorer.
+  bool (*OpenNamedFile)(const std::string& name, bool explore) = nullptr;
+  // The line (1-based) declaring the function in the library; 0 when none.
+  int32_t (*FindFunctionInLibrary)(const std::string& file, const std::string& function) = nullptr;
 };
 void SetEditorServiceHooks(const TEditorServiceHooks& hooks);
 const TEditorServiceHooks& EditorServiceHooks();

@@ -294,6 +294,8 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   bool SetText(const char* text, size_t length);
   int32_t LineCount() const { return Lines ? Lines->Count : 0; }
   TCStrObj* CaretLineText() const { return Lines->Line(CaretLine); }
+  // The caret's line as the name commands read it.
+  struct TCaretText CaretText();
 
   //--- the view
   void TextToClient(int32_t& x, int32_t& y);

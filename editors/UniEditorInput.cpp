@@ -3,6 +3,9 @@
 // answers to the main window's command-state and help queries.
 #include <algorithm>
 
+#include "editmenus/EditorMenus.h"
+#include "editors/LangCommands.h"
+#include "editors/NameAtCaret.h"
 #include "editors/TEditorBlock.h"
 #include "editors/TUniEditor.h"
 #include "winframe/TCommandWindow.h"
@@ -168,6 +171,17 @@ void TUniEditor::HandleChar(TUiMessage& m) {
     return;
   }
   uint8_t c = uint8_t(m.WParam);
+  if (!ButtonDown && (GetKeyState(VK_CONTROL) & 0x8000)) {
+    bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    unsigned command = c == 'D' - '@'   ? (shift ? kCmdGotoVariable : kCmdGotoFunction)
+                       : c == 'E' - '@' ? (shift ? kCmdOpenInExplorer : kCmdShowFileInExplorer)
+                       : c == 'O' - '@' ? kCmdOpenNamedFile
+                                        : 0;
+    if (command) {
+      RunCommand(command);
+      return;
+    }
+  }
   // Control characters (Ctrl with a letter without a command of its own) never
   // enter the text: a line would hold what nobody can see.
   if (ButtonDown || ReadOnly || c < 32) return;
@@ -348,12 +362,28 @@ void TUniEditor::HandleGotoRequest(TUiMessage& m) {
 
 //--- commands
 
+TCaretText TUniEditor::CaretText() {
+  TCaretText at;
+  const char* file = GetFileName();
+  at.Document = file ? file : "";
+  if (TCStrObj* t = Lines ? CaretLineText() : nullptr) at.Line = t->Text;
+  at.Column = TextCaretCol - 1;
+  return at;
+}
+
 bool TUniEditor::IsCommandEnabled(unsigned id) {
+  if (IsNameCommand(id)) {
+    std::string item;
+    bool enabled = NameCommandState(id, CaretText(), item);
+    if (enabled && MenuExt) MenuExt->SetItemText(id, item);
+    return enabled;
+  }
   bool object = CurrentObject != nullptr, writable = !ReadOnly;
   switch (id) {
     case CmdEditorObjectOptions: return object && writable;
     case CmdEditorNewObject: return !object && writable;
-    case CmdEditorSelectAll: return true;
+    case CmdEditorSelectAll:
+    case kCmdOpenInExplorer: return true;
     case CmdCut: return (object || (Mode == kModeBlock && !Block->Empty())) && writable;
     case CmdCopy: return object || (Mode == kModeBlock && !Block->Empty());
     case CmdPaste:
@@ -375,7 +405,14 @@ bool TUniEditor::IsCommandEnabled(unsigned id) {
 void TUniEditor::AnswerCommandQuery(TUiMessage& m) { m.Result = IsCommandEnabled(unsigned(m.WParam)) ? 1 : 0; }
 
 bool TUniEditor::RunCommand(unsigned id) {
+  if (IsNameCommand(id)) {
+    RunNameCommand(id, CaretText());
+    return true;
+  }
   switch (id) {
+    case kCmdOpenInExplorer:
+      if (GetFileName() && EditorServiceHooks().ShowFileInExplorer) EditorServiceHooks().ShowFileInExplorer(GetFileName());
+      return true;
     case CmdEditorNewObject:
       if (!ReadOnly && !CurrentObject) {
         SetMode(kModeText);
