@@ -9,14 +9,14 @@
 #include "core/SmallHelpers.h"
 #include "core/UiText.h"
 #include "editmenus/EditorMenus.h"
+#include "editors/HighlightText.h"
 #include "editors/LangCommands.h"
 #include "editors/TextOpeners.h"
-#include "formula/compiler/Keywords.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/CodeNames.h"
 
 namespace {
-constexpr uint16_t kKwFunction = 17125, kKwVar = 17129;
+constexpr uint16_t kKwVar = 17129;
 
 std::string Keyword(uint16_t n) {
   PStr t;
@@ -55,11 +55,8 @@ bool InsideQuotes(size_t column, const std::string& line) {
   return inside;
 }
 
-bool IsLanguageWord(const std::string& word) {
-  for (uint16_t n : kLanguageKeywords)
-    if (Keyword(n) == word) return true;
-  return false;
-}
+// Keywords and built-ins: the words the colouring marks as the language's.
+bool IsLanguageWord(const std::string& word) { return ProgramWordCategory(PStr(std::string_view(word))) != 0; }
 
 bool NameFound(const TCaretText& at, std::string& name) {
   name = QuotedTextAt(at.Column, at.Line);

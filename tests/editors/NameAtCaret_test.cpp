@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "editmenus/EditorMenus.h"
 #include "editors/LangCommands.h"
 #include "editors/NameAtCaret.h"
+#include "editors/SyntaxScheme.h"
 
 TEST(NameAtCaret, QuotedTextAndTrimmedNames) {
   struct Case {
@@ -41,6 +43,9 @@ TEST(NameAtCaret, QuotedTextAndTrimmedNames) {
 }
 
 TEST(NameAtCaret, FunctionAndVariableReferences) {
+  // The words of the language come from the syntax file shipped beside the program.
+  const char* bin = getenv("TRW_BIN");
+  ASSERT_TRUE(bin && ReadSyntaxFile(std::string(bin) + "\\TRW.SNX"));
   std::string library, name;
   // Library-qualified: the library named in the brackets.
   ASSERT_TRUE(FunctionRefAt(14, "x = [\"util\"].Sum(a)", library, name));
@@ -50,13 +55,15 @@ TEST(NameAtCaret, FunctionAndVariableReferences) {
   ASSERT_TRUE(FunctionRefAt(7, "x = Sum(a)", library, name));
   EXPECT_EQ(library, "");
   EXPECT_EQ(name, "Sum");
-  // A word of the language is no function; a word in quotes is no reference.
+  // A word or built-in of the language is no function; a word in quotes is no reference.
   EXPECT_FALSE(FunctionRefAt(2, "ФУНКЦИЯ f()"_ru, library, name));
+  EXPECT_FALSE(FunctionRefAt(2, "СООБЩЕНИЕ(\"a\")"_ru, library, name));
   EXPECT_FALSE(FunctionRefAt(6, "x = \"Sum\"", library, name));
   EXPECT_FALSE(VariableRefAt(6, "x = \"Sum\"", library, name));
   EXPECT_FALSE(VariableRefAt(3, "x = 1", library, name));
   ASSERT_TRUE(VariableRefAt(1, "total = 1", library, name));
   EXPECT_EQ(name, "total");
+  FreeSyntaxScheme();
 }
 
 namespace {

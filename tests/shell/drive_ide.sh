@@ -55,6 +55,7 @@ ide_pass() {
     sleep 1
   }
 
+  # Файлы (the sixth menu) → Сохранить.
   files_save() {
     xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
     for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
@@ -113,11 +114,7 @@ ide_pass() {
   xdotool key Return; sleep 1.5
   xdotool type --delay 60 '#'; sleep 0.3
   shot ide-$view-at-typed-error
-  # Файлы (the sixth menu) → Сохранить.
-  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
-  for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
-  for k in Down Down Down Return; do xdotool key $k; sleep 0.2; done
-  sleep 1
+  files_save
   saved=$(iconv -f cp866 -t utf-8 one/SOURCE/BAD.SRC | tr -d '\r')
   echo "$saved" | sed -n 1p | grep -q '^Q = #= A = 1' || fail "the caret was not put on the typed error: $saved"
   echo "$saved" | sed -n 4p | grep -q '^@D = 4' || fail "the error window did not open the program at its error: $saved"
@@ -147,6 +144,18 @@ ide_pass() {
   # The text ends with a line break: its last line is the empty one after it.
   [ "$(tr -d '\r' <one/compile.log | tail -2 | paste -sd'|')" = 'the last line|Z' ] ||
     fail "the log did not open at its end: $(cat one/compile.log)"
+  # A log over 32 MiB is handed to the log viewer beside the program.
+  yes 'a line of a long compile log' | head -c 34000000 >one/compile.log
+  setup_menu Down Down Down Down Down Right Up Up Up Return
+  viewer=$(await 'Просмотр журнала') || fail "the large log opens no log viewer: $(windows)"
+  sleep 1
+  shot ide-$view-large-log
+  windows | grep -F 'compile.log' | grep -v -q -F 'Просмотр журнала' && fail "the large log was also opened in the program: $(windows)"
+  to_front "$viewer"
+  xdotool key alt+F4
+  gone 'Просмотр журнала' || fail "the log viewer does not close: $(windows)"
+  # Without a window manager the focus does not go back by itself.
+  xdotool windowfocus "$main" 2>/dev/null; sleep 0.5
 
   # Справка → Что нового в обновлении: read only.
   xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
