@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "outside/docbrg/SpreadsheetModel.h"
+#include "outside/docbrg/XlsxStyles.h"
 
 namespace docbrg {
 
@@ -17,20 +18,13 @@ const char* kV[4] = {"", "top", "center", "bottom"};
 
 std::string XlsxBorder(const char* edge, const SsBorder& b) {
   static const char* solid[4] = {"", "thin", "medium", "thick"};
-  if (!b.Style) return std::string("<") + edge + "/>";
-  std::string style = b.Style == 1 ? solid[b.Width] : b.Style == 2 ? (b.Width >= 2 ? "mediumDashed" : "dashed") : "dotted";
-  return std::string("<") + edge + " style=\"" + style + "\"><color rgb=\"FF" + Hex(b.Colour) + "\"/></" + edge + ">";
+  if (!b.Style) return XlsxBorderEdge(edge, {}, 0);
+  return XlsxBorderEdge(edge, b.Style == 1 ? solid[b.Width] : b.Style == 2 ? (b.Width >= 2 ? "mediumDashed" : "dashed") : "dotted",
+                        b.Colour);
 }
 
 std::string XlsxStyles(const SsBook& book) {
-  std::map<std::string, int> fonts, fills, borders, formats;
-  std::string fontXml, fillXml, borderXml, fmtXml, xfXml;
-  auto intern = [](std::map<std::string, int>& m, std::string& all, const std::string& x, int first) {
-    auto [it, added] = m.emplace(x, int(m.size()) + first);
-    if (added) all += x;
-    return it->second;
-  };
-  fillXml = "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
+  XlsxStyleSheet sheet;
   for (const SsLook& l : book.Looks) {
     std::string f = "<font>";
     if (l.Bold) f += "<b/>";
@@ -39,45 +33,21 @@ std::string XlsxStyles(const SsBook& book) {
     if (l.HasColour) f += "<color rgb=\"FF" + Hex(l.Colour) + "\"/>";
     f += "<name val=\"" + Xml(l.Face.empty() ? "Arial" : l.Face) + "\"/>";
     if (l.CharSet) f += "<charset val=\"" + std::to_string(l.CharSet) + "\"/>";
-    int font = intern(fonts, fontXml, f + "</font>", 0);
-    int fill = l.HasFill ? intern(fills, fillXml,
-                                  "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF" + Hex(l.Fill) +
-                                      "\"/><bgColor indexed=\"64\"/></patternFill></fill>",
-                                  2)
-                         : 0;
-    int border = intern(borders, borderXml,
-                        "<border>" + XlsxBorder("left", l.Left) + XlsxBorder("right", l.Right) + XlsxBorder("top", l.Top) +
-                            XlsxBorder("bottom", l.Bottom) + "<diagonal/></border>",
-                        0);
-    int fmt = 0;
-    if (!l.Format.empty()) {
-      auto [it, added] = formats.emplace(l.Format, 164 + int(formats.size()));
-      if (added) fmtXml += "<numFmt numFmtId=\"" + std::to_string(it->second) + "\" formatCode=\"" + Xml(l.Format) + "\"/>";
-      fmt = it->second;
-    }
-    xfXml += "<xf numFmtId=\"" + std::to_string(fmt) + "\" fontId=\"" + std::to_string(font) + "\" fillId=\"" +
-             std::to_string(fill) + "\" borderId=\"" + std::to_string(border) + "\" xfId=\"0\"" +
-             (fmt ? " applyNumberFormat=\"1\"" : "") + " applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\"";
+    std::optional<std::string> alignment;
     if (l.HAlign || l.VAlign || l.Wrap) {
-      xfXml += " applyAlignment=\"1\"><alignment";
-      if (l.HAlign) xfXml += std::string(" horizontal=\"") + kH[l.HAlign] + "\"";
-      if (l.VAlign) xfXml += std::string(" vertical=\"") + kV[l.VAlign] + "\"";
-      if (l.Wrap) xfXml += " wrapText=\"1\"";
-      xfXml += "/></xf>";
-    } else {
-      xfXml += "/>";
+      alignment.emplace();
+      if (l.HAlign) *alignment += std::string(" horizontal=\"") + kH[l.HAlign] + "\"";
+      if (l.VAlign) *alignment += std::string(" vertical=\"") + kV[l.VAlign] + "\"";
+      if (l.Wrap) *alignment += " wrapText=\"1\"";
     }
+    std::optional<uint32_t> fill;
+    if (l.HasFill) fill = l.Fill;
+    sheet.Add(f + "</font>", fill,
+              "<border>" + XlsxBorder("left", l.Left) + XlsxBorder("right", l.Right) + XlsxBorder("top", l.Top) +
+                  XlsxBorder("bottom", l.Bottom) + "<diagonal/></border>",
+              l.Format, alignment);
   }
-  std::string s = kHead;
-  s += std::string("<styleSheet xmlns=\"") + kMain + "\">";
-  if (!formats.empty()) s += "<numFmts count=\"" + std::to_string(formats.size()) + "\">" + fmtXml + "</numFmts>";
-  s += "<fonts count=\"" + std::to_string(fonts.size()) + "\">" + fontXml + "</fonts>";
-  s += "<fills count=\"" + std::to_string(fills.size() + 2) + "\">" + fillXml + "</fills>";
-  s += "<borders count=\"" + std::to_string(borders.size()) + "\">" + borderXml + "</borders>";
-  s += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-  s += "<cellXfs count=\"" + std::to_string(book.Looks.size()) + "\">" + xfXml + "</cellXfs>";
-  s += "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
-  return s + "</styleSheet>";
+  return sheet.Xml();
 }
 
 std::string Ref(int32_t col, int32_t row) { return ColumnName(col) + std::to_string(row + 1); }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "outside/docbrg/TableStyles.h"
+#include "outside/docbrg/XlsxStyles.h"
 
 namespace docbrg {
 
@@ -69,66 +70,29 @@ std::string NumberFormat(const CellLook& k) {
 
 // styles.xml from the looks; every look becomes one cellXfs entry at its index.
 std::string Styles(const OexpTableRecord& t, const LookTable& looks) {
-  std::map<std::string, int> fonts, fills, borders, formats;
-  std::string fontXml, fillXml, borderXml, fmtXml, xfXml;
-  auto intern = [](std::map<std::string, int>& m, std::string& all, const std::string& x, int first) {
-    auto [it, added] = m.emplace(x, int(m.size()) + first);
-    if (added) all += x;
-    return it->second;
-  };
-  // Two fills every reader expects first.
-  fillXml = "<fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill>";
+  XlsxStyleSheet sheet;
   for (const CellLook& k : looks.Looks()) {
-    int font = intern(fonts, fontXml, FontXml(t, k), 0);
-    int fill = 0;
-    if (k.Background >= 0)
-      fill = intern(fills, fillXml,
-                    "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF" + Hex(uint32_t(k.Background)) +
-                        "\"/><bgColor indexed=\"64\"/></patternFill></fill>",
-                    2);
-    std::string b = "<border>";
+    std::string border = "<border>";
     static const char* edge[4] = {"left", "right", "top", "bottom"};
     static const int from[4] = {0, 2, 1, 3};
     for (int e = 0; e < 4; ++e) {
-      std::string style = BorderStyleName(t, k.Border[from[e]]);
-      if (style.empty()) {
-        b += std::string("<") + edge[e] + "/>";
-      } else {
-        b += std::string("<") + edge[e] + " style=\"" + style + "\"><color rgb=\"FF" +
-             Hex(t.Borders[k.Border[from[e]]].Colour) + "\"/></" + edge[e] + ">";
-      }
+      int index = k.Border[from[e]];
+      border += XlsxBorderEdge(edge[e], BorderStyleName(t, index), index >= 0 ? t.Borders[index].Colour : 0);
     }
-    b += "<diagonal/></border>";
-    int border = intern(borders, borderXml, b, 0);
-    std::string code = NumberFormat(k);
-    int fmt = 0;
-    if (!code.empty()) {
-      auto [it, added] = formats.emplace(code, 164 + int(formats.size()));
-      if (added) fmtXml += "<numFmt numFmtId=\"" + std::to_string(it->second) + "\" formatCode=\"" + Xml(code) + "\"/>";
-      fmt = it->second;
-    }
-    xfXml += "<xf numFmtId=\"" + std::to_string(fmt) + "\" fontId=\"" + std::to_string(font) + "\" fillId=\"" +
-             std::to_string(fill) + "\" borderId=\"" + std::to_string(border) + "\" xfId=\"0\"";
-    xfXml += fmt ? " applyNumberFormat=\"1\"" : "";
-    xfXml += " applyFont=\"1\" applyFill=\"1\" applyBorder=\"1\" applyAlignment=\"1\"><alignment";
+    border += "<diagonal/></border>";
+    std::string alignment;
     static const char* h[4] = {"", "left", "center", "right"};
     static const char* v[4] = {"", "top", "center", "bottom"};
-    if (k.HAlign >= 1 && k.HAlign <= 3) xfXml += std::string(" horizontal=\"") + h[k.HAlign] + "\"";
-    if (k.VAlign >= 1 && k.VAlign <= 3) xfXml += std::string(" vertical=\"") + v[k.VAlign] + "\"";
-    if (k.Rotation == 90 || k.Rotation == 180) xfXml += " textRotation=\"" + std::to_string(k.Rotation) + "\"";
-    if (k.Rotation == 270) xfXml += " textRotation=\"180\"";
-    xfXml += " wrapText=\"1\"/></xf>";
+    if (k.HAlign >= 1 && k.HAlign <= 3) alignment += std::string(" horizontal=\"") + h[k.HAlign] + "\"";
+    if (k.VAlign >= 1 && k.VAlign <= 3) alignment += std::string(" vertical=\"") + v[k.VAlign] + "\"";
+    if (k.Rotation == 90 || k.Rotation == 180) alignment += " textRotation=\"" + std::to_string(k.Rotation) + "\"";
+    if (k.Rotation == 270) alignment += " textRotation=\"180\"";
+    alignment += " wrapText=\"1\"";
+    std::optional<uint32_t> fill;
+    if (k.Background >= 0) fill = uint32_t(k.Background);
+    sheet.Add(FontXml(t, k), fill, border, NumberFormat(k), alignment);
   }
-  std::string s = kXmlHead;
-  s += std::string("<styleSheet xmlns=\"") + kMain + "\">";
-  if (!formats.empty()) s += "<numFmts count=\"" + std::to_string(formats.size()) + "\">" + fmtXml + "</numFmts>";
-  s += "<fonts count=\"" + std::to_string(fonts.size()) + "\">" + fontXml + "</fonts>";
-  s += "<fills count=\"" + std::to_string(fills.size() + 2) + "\">" + fillXml + "</fills>";
-  s += "<borders count=\"" + std::to_string(borders.size()) + "\">" + borderXml + "</borders>";
-  s += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-  s += "<cellXfs count=\"" + std::to_string(looks.Looks().size()) + "\">" + xfXml + "</cellXfs>";
-  s += "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>";
-  return s + "</styleSheet>";
+  return sheet.Xml();
 }
 
 // The texts of the workbook, each written once (by the record's own text).
