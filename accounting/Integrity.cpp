@@ -67,9 +67,21 @@ void Report(TIntegrityReport* report, std::string_view text) {
 
 //--- The chart in memory
 
+// Codes are found by their characters, without a copy: an entry walk looks up
+// two codes of every entry.
+struct TCodeHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view code) const { return std::hash<std::string_view>()(code); }
+};
+
 struct TChartMap {
-  std::unordered_map<std::string, uint16_t> flags;  // by code; hidden accounts are left out
-  bool Has(std::string_view code) const { return flags.count(std::string(code)) > 0; }
+  std::unordered_map<std::string, uint16_t, TCodeHash, std::equal_to<>> flags;  // by code; hidden accounts are left out
+  bool Has(std::string_view code) const { return flags.find(code) != flags.end(); }
+  // The account's flags; nil when the chart lacks it.
+  const uint16_t* Find(std::string_view code) const {
+    auto it = flags.find(code);
+    return it == flags.end() ? nullptr : &it->second;
+  }
 };
 
 bool LoadChart(TPlScetTable* chart, TChartMap& map) {
@@ -639,15 +651,15 @@ struct TProvCollector {
   void CloseRun() {
     if (inRun && runListed) lists.Groups.push_back(run);
   }
-  void Add(TProvRec* e) {
+  // debit, credit: the chart's flags of the entry's accounts (nil: missing),
+  // looked up once for every kind.
+  void Add(TProvRec* e, const uint16_t* debit, const uint16_t* credit) {
     if (kind == 0 || kind == 1) {
-      auto debit = chart.flags.find(std::string(e->Debit.View()));
-      auto credit = chart.flags.find(std::string(e->Credit.View()));
-      bool hasDebit = debit != chart.flags.end(), hasCredit = credit != chart.flags.end();
+      bool hasDebit = debit != nullptr, hasCredit = credit != nullptr;
       if (kind == 0) {
         if (!hasDebit || !hasCredit) Listed(e, (hasDebit ? 0 : kItemDebit) | (hasCredit ? 0 : kItemCredit));
       } else if (hasDebit && hasCredit) {
-        bool d = debit->second & sfGroup, c = credit->second & sfGroup;
+        bool d = *debit & sfGroup, c = *credit & sfGroup;
         if (d || c) Listed(e, (d ? kItemDebit : 0) | (c ? kItemCredit : 0));
       }
       return;
@@ -703,7 +715,10 @@ bool CollectProvKinds(THozOpTable* ops, const std::vector<std::pair<int, TProvEr
   TReadFields fields(ops->Provs, {"DEBIT", "CREDIT", "MDATE", "OPER_NUMB", "NUMINDATE"});
   int32_t result = ForEachRecord(ops->Provs, [&](TDbRecord* r) {
     if ((++done & 0xFF) == 0 && !wait.Step(done)) return stopped = true;
-    for (TProvCollector& c : collectors) c.Add(static_cast<TProvRec*>(r));
+    auto* e = static_cast<TProvRec*>(r);
+    const uint16_t* debit = needChart ? chart.Find(e->Debit.View()) : nullptr;
+    const uint16_t* credit = needChart ? chart.Find(e->Credit.View()) : nullptr;
+    for (TProvCollector& c : collectors) c.Add(e, debit, credit);
     return false;
   });
   if (result == -2 || stopped) return false;

@@ -664,13 +664,22 @@ uint16_t FieldNumber(TDbTable* table, const char* name) {
   if (!name) return 0;
   static_assert(TDbTable::kFieldSlots == 64);
   uint64_t hash = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
-  auto& slot = table->FieldSlots[hash >> 58];
-  if (slot.name == name && slot.number && slot.number <= table->FieldDescs.size()) {
-    const char* field = table->FieldDescs[slot.number - 1].name;
-    if (SameName(field, name) || CStrICompare(field, name) == 0) return slot.number;
+  // A name may stand in any of four slots from its own: two names of one
+  // record class falling on one slot would otherwise push each other out at
+  // every record and be searched for by their characters every time.
+  constexpr size_t kProbes = 4;
+  size_t first = hash >> 58;
+  TDbTable::FieldSlot* empty = nullptr;
+  for (size_t i = 0; i < kProbes; ++i) {
+    auto& slot = table->FieldSlots[(first + i) % TDbTable::kFieldSlots];
+    if (slot.name == name && slot.number && slot.number <= table->FieldDescs.size()) {
+      const char* field = table->FieldDescs[slot.number - 1].name;
+      if (SameName(field, name) || CStrICompare(field, name) == 0) return slot.number;
+    }
+    if (!empty && !slot.name) empty = &slot;
   }
   uint16_t number = FieldNumberInDescs(table->FieldDescs, name);
-  if (number) slot = {name, number};
+  if (number) *(empty ? empty : &table->FieldSlots[first]) = {name, number};
   return number;
 }
 

@@ -168,6 +168,15 @@ bool WriteMarkerAboveLocked(TEventNetTable* journal, int32_t largest) {
   return InsertEvent(journal, std::max(largest, 0) + 1, PStr(kJournalName));
 }
 
+// Whether the journal, whose last identifier is last, may hold more than n
+// events: its identifiers are distinct, so no more than from its first to
+// last. The first is one read at the start of the key; counting every event
+// at every identifier cost more than the rest of the turn under the lock.
+bool MayHoldMoreThan(TEventNetTable* journal, int32_t last, uint32_t n) {
+  std::unique_ptr<TDbRecord> first(GetFirstRecord(journal));
+  return !first || int64_t(last) - first->Id >= int64_t(n);
+}
+
 bool ExecJournalSql(TEventNetTable* journal, const std::string& sql) {
   return CheckTableResult(journal, ExecSqlOnEngine(journal, sql.c_str()));
 }
@@ -267,11 +276,16 @@ int32_t PostEventAndWait(const unsigned char* tableName, bool wait) {
   TEventNetTable* journal = EventNetDb;
   if (!tableName || !journal || !journal->Cursors[0]) return kNoIdAvailable;
   int retries = 0;
+  // The first round goes straight to the lock, which reads the last event
+  // anyway: a look before it would be one more read of the journal, and
+  // readers hold off the holder's commit. Only an event found in progress
+  // makes the next rounds wait for it outside the lock.
+  bool lookFirst = false;
   for (;;) {
     DWORD start = GetTickCount();
     bool restart = false;
     // Wait until no change of another workstation is in progress.
-    for (;;) {
+    while (lookFirst) {
       RereadCursors(journal);
       std::unique_ptr<TEventNetRec> last = ReadLastEvent(journal);
       if (!last) {
@@ -302,10 +316,14 @@ int32_t PostEventAndWait(const unsigned char* tableName, bool wait) {
       // The marker could not be written (reported): waiting would not help.
       if (!last) return kNoIdAvailable;
     }
-    if (wait && last->InProgress()) continue;  // the lock goes with this round
+    if (wait && last->InProgress()) {
+      lookFirst = true;
+      continue;  // the lock goes with this round
+    }
     if (last->Id == INT32_MAX) return kNoIdAvailable;
     int32_t id = std::max(last->Id, 0) + 1;
-    if (GetRecordCount(journal) > kTrimAbove) TrimEventJournal(journal, id - kKeepLast);
+    if (MayHoldMoreThan(journal, last->Id, kTrimAbove) && GetRecordCount(journal) > kTrimAbove)
+      TrimEventJournal(journal, id - kKeepLast);
     bool inserted = InsertEvent(journal, id, tableName);
     bool committed = lock.Release();
     return inserted && committed ? id : kNoIdAvailable;

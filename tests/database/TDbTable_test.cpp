@@ -487,3 +487,32 @@ TEST_F(DbTableTest, DbaseInsertTakesTheKeyAfterTheLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Field numbers by name, remembered by the name's address: hundreds of names
+// at as many addresses, so that many share a slot, each answer the plain search's
+// by characters; a name rewritten at its address answers its new field.
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(DbTableTest, FieldNumbersByNameAgreeWithTheSearchByCharacters) {
+  TTestTable* t = Make("FIELDS", tfQuietCreate, true);
+  ASSERT_GE(t->FieldDescs.size(), 9u);
+  std::vector<std::string> names;
+  for (int copy = 0; copy < 40; ++copy)
+    for (const DbeFieldDesc& d : t->FieldDescs) names.push_back(copy % 2 ? d.name : Lower(d.name));
+  names.push_back("NOSUCH");
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& name : names)
+      ASSERT_EQ(FieldNumber(t, name.c_str()), FieldNumberInDescs(t->FieldDescs, name.c_str())) << name;
+  std::string& moved = names[3];
+  uint16_t before = FieldNumber(t, moved.c_str());
+  moved = t->FieldDescs[before % t->FieldDescs.size()].name;  // the next field, at the same address
+  EXPECT_EQ(FieldNumber(t, moved.c_str()), before % t->FieldDescs.size() + 1);
+  delete t;
+}
+
+}  // namespace
