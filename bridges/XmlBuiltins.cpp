@@ -129,38 +129,77 @@ bool ValueToXmlText(TModuleBase* m, const TArgs& a, int i, std::string& text) {
 const PStr& Arg(void* args) { return *static_cast<const PStr*>(args); }  // group 2
 const TArgs& Rec(void* args) { return *static_cast<const TArgs*>(args); }
 
+// One session operation: the session of the run, the call, its status checked.
+// Outputs stay empty unless the status is 0.
+template <class F>
+bool Do(TModuleBase* m, F&& operation) {
+  TXmlSession* s = Session(m);
+  return s && Check(m, *s, operation(*s));
+}
+
 #define XML_RUN(name) bool name(TModuleBase* m, void* args, void* result, uint8_t*)
 
-XML_RUN(RunCreateFile) {
-  SetStringResult(result, "");
-  const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
+// A text result (a cursor, a name, a value): empty after a failure.
+template <class F>
+bool TextRun(TModuleBase* m, void* result, F&& operation) {
+  PStr text;
+  bool ok = Do(m, [&](TXmlSession& s) { return operation(s, text); });
+  SetStringResult(result, text.View());
+  return ok;
+}
+template <class F>
+bool CountRun(TModuleBase* m, void* result, F&& operation) {
+  int32_t n = 0;
+  bool ok = Do(m, [&](TXmlSession& s) { return operation(s, n); });
+  SetNumberResult(result, n);
+  return ok;
+}
+template <class F>
+bool FlagRun(TModuleBase* m, void* result, F&& operation) {
+  bool flag = false;
+  bool ok = Do(m, [&](TXmlSession& s) { return operation(s, flag); });
+  SetLogicalResult(result, flag);
+  return ok;
+}
+
+// A document opened or read: an empty cursor without an error status is
+// recorded for last_error, never raised.
+template <class F>
+bool OpenRun(TModuleBase* m, void* result, F&& operation) {
   PStr cursor;
-  if (!s || !Check(m, *s, s->CreateFile(Absolute(a.Str(0)), a.Str(1), a.Str(2), a.Str(3), cursor))) return false;
+  TXmlSession* session = nullptr;
+  bool ok = Do(m, [&](TXmlSession& s) {
+    session = &s;
+    return operation(s, cursor);
+  });
+  if (ok && !cursor.Len()) NoteLastError(m, *session);
   SetStringResult(result, cursor.View());
-  return true;
+  return ok;
+}
+
+XML_RUN(RunCreateFile) {
+  const TArgs& a = Rec(args);
+  return TextRun(m, result, [&](TXmlSession& s, PStr& c) {
+    return s.CreateFile(Absolute(a.Str(0)), a.Str(1), a.Str(2), a.Str(3), c);
+  });
 }
 
 XML_RUN(RunOpenFile) {
-  SetStringResult(result, "");
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
-  PStr cursor;
-  if (!s || !Check(m, *s, s->OpenFile(Absolute(a.Str(0)), a.Str(1), cursor))) return false;
-  if (!cursor.Len()) NoteLastError(m, *s);
-  SetStringResult(result, cursor.View());
-  return true;
+  return OpenRun(m, result, [&](TXmlSession& s, PStr& c) { return s.OpenFile(Absolute(a.Str(0)), a.Str(1), c); });
 }
 
 XML_RUN(RunSaveFile) {
-  SetLogicalResult(result, false);
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
   bool saved = false;
-  if (!s || !Check(m, *s, s->SaveFile(a.Str(0), a.Str(2), Absolute(a.Str(1)), saved))) return false;
-  if (!saved) NoteLastError(m, *s);
+  TXmlSession* session = nullptr;
+  bool ok = Do(m, [&](TXmlSession& s) {
+    session = &s;
+    return s.SaveFile(a.Str(0), a.Str(2), Absolute(a.Str(1)), saved);
+  });
+  if (ok && !saved) NoteLastError(m, *session);
   SetLogicalResult(result, saved);
-  return true;
+  return ok;
 }
 
 XML_RUN(RunOpenString) {
@@ -168,129 +207,75 @@ XML_RUN(RunOpenString) {
   const TArgs& a = Rec(args);
   TListObject* list = a.List(0);
   if (!list) return false;
-  TXmlSession* s = Session(m);
-  if (!s) return false;
   std::unique_ptr<char, decltype(&CStrDispose)> text(list->JoinTextOrEmpty(""), &CStrDispose);
-  PStr cursor;
-  if (!Check(m, *s, s->OpenString(text ? text.get() : "", a.Str(1), cursor))) return false;
-  if (!cursor.Len()) NoteLastError(m, *s);
-  SetStringResult(result, cursor.View());
-  return true;
+  return OpenRun(m, result,
+                 [&](TXmlSession& s, PStr& c) { return s.OpenString(text ? text.get() : "", a.Str(1), c); });
 }
 
 XML_RUN(RunSaveToString) {
   SetLogicalResult(result, false);
   const TArgs& a = Rec(args);
   TListObject* list = a.List(1);
-  TXmlSession* s = Session(m);
-  if (!s || !list) return false;
+  if (!list) return false;
   HGLOBAL memory = nullptr;
-  int32_t status = s->SaveToString(a.Str(0), a.Str(2), memory);
+  TXmlSession* session = nullptr;
+  bool ok = Do(m, [&](TXmlSession& s) {
+    session = &s;
+    return s.SaveToString(a.Str(0), a.Str(2), memory);
+  });
   std::unique_ptr<void, decltype(&GlobalFree)> owned(memory, &GlobalFree);
-  if (!Check(m, *s, status)) return false;
+  if (!ok) return false;
   if (!memory) {
-    NoteLastError(m, *s);
+    NoteLastError(m, *session);
     return true;
   }
-  const char* text = static_cast<const char*>(GlobalLock(memory));
   list->Clear();
-  list->AssignText(text);
+  list->AssignText(static_cast<const char*>(GlobalLock(memory)));
   GlobalUnlock(memory);
   SetLogicalResult(result, true);
   return true;
 }
 
 XML_RUN(RunGetAttr) {
-  SetStringResult(result, "");
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
-  PStr value;
-  if (!s || !Check(m, *s, s->GetAttr(a.Str(0), a.Str(1), value))) return false;
-  SetStringResult(result, value.View());
-  return true;
+  return TextRun(m, result, [&](TXmlSession& s, PStr& v) { return s.GetAttr(a.Str(0), a.Str(1), v); });
 }
-
 XML_RUN(RunHasAttr) {
-  SetLogicalResult(result, false);
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
-  bool exists = false;
-  if (!s || !Check(m, *s, s->HasAttr(a.Str(0), a.Str(1), exists))) return false;
-  SetLogicalResult(result, exists);
-  return true;
+  return FlagRun(m, result, [&](TXmlSession& s, bool& f) { return s.HasAttr(a.Str(0), a.Str(1), f); });
 }
-
 XML_RUN(RunAttrCount) {
-  SetNumberResult(result, 0);
-  TXmlSession* s = Session(m);
-  int32_t n = 0;
-  if (!s || !Check(m, *s, s->AttrCount(Arg(args), n))) return false;
-  SetNumberResult(result, n);
-  return true;
+  return CountRun(m, result, [&](TXmlSession& s, int32_t& n) { return s.AttrCount(Arg(args), n); });
 }
-
 XML_RUN(RunAttrName) {
-  SetStringResult(result, "");
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
-  PStr name;
-  if (!s || !Check(m, *s, s->AttrName(a.Str(0), a.Int(1) - 1, name))) return false;
-  SetStringResult(result, name.View());
-  return true;
+  return TextRun(m, result, [&](TXmlSession& s, PStr& v) { return s.AttrName(a.Str(0), a.Int(1) - 1, v); });
 }
-
 XML_RUN(RunText) {
-  SetStringResult(result, "");
-  TXmlSession* s = Session(m);
-  PStr text;
-  if (!s || !Check(m, *s, s->GetText(Arg(args), text))) return false;
-  SetStringResult(result, text.View());
-  return true;
+  return TextRun(m, result, [&](TXmlSession& s, PStr& v) { return s.GetText(Arg(args), v); });
 }
-
 XML_RUN(RunNodeCount) {
-  SetNumberResult(result, 0);
-  TXmlSession* s = Session(m);
-  int32_t n = 0;
-  if (!s || !Check(m, *s, s->GetNodeCount(Arg(args), n))) return false;
-  SetNumberResult(result, n);
-  return true;
+  return CountRun(m, result, [&](TXmlSession& s, int32_t& n) { return s.GetNodeCount(Arg(args), n); });
 }
-
 XML_RUN(RunNodeName) {
-  SetStringResult(result, "");
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
-  PStr name;
-  if (!s || !Check(m, *s, s->GetNodeName(a.Str(0), a.Int(1) - 1, name))) return false;
-  SetStringResult(result, name.View());
-  return true;
+  return TextRun(m, result, [&](TXmlSession& s, PStr& v) { return s.GetNodeName(a.Str(0), a.Int(1) - 1, v); });
 }
-
 XML_RUN(RunNewCursor) {
-  SetStringResult(result, "");
-  TXmlSession* s = Session(m);
-  PStr copy;
-  if (!s || !Check(m, *s, s->CloneCursor(Arg(args), copy))) return false;
-  SetStringResult(result, copy.View());
-  return true;
+  return TextRun(m, result, [&](TXmlSession& s, PStr& v) { return s.CloneCursor(Arg(args), v); });
 }
-
-bool FileRun(TModuleBase* m, void* args, void* result, bool load) {
-  SetLogicalResult(result, false);
+XML_RUN(RunFromFile) {
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
-  if (!s) return false;
-  bool done = false;
-  PStr file = Absolute(a.Str(2));
-  int32_t status = load ? s->LoadFromFile(a.Str(0), a.Str(1), file, a.Str(3), done)
-                        : s->StoreToFile(a.Str(0), a.Str(1), file, a.Str(3), done);
-  if (!Check(m, *s, status)) return false;
-  SetLogicalResult(result, done);
-  return true;
+  return FlagRun(m, result, [&](TXmlSession& s, bool& f) {
+    return s.LoadFromFile(a.Str(0), a.Str(1), Absolute(a.Str(2)), a.Str(3), f);
+  });
 }
-XML_RUN(RunFromFile) { return FileRun(m, args, result, true); }
-XML_RUN(RunToFile) { return FileRun(m, args, result, false); }
+XML_RUN(RunToFile) {
+  const TArgs& a = Rec(args);
+  return FlagRun(m, result, [&](TXmlSession& s, bool& f) {
+    return s.StoreToFile(a.Str(0), a.Str(1), Absolute(a.Str(2)), a.Str(3), f);
+  });
+}
 
 //--- XML_ПЕРЕЙТИ: a keyword (code 1-8) or an expression (by name or position)
 
@@ -357,7 +342,6 @@ bool LoadMove(TModuleBase* context, void* args) {
 }
 
 XML_RUN(RunMove) {
-  SetLogicalResult(result, false);
   const auto& a = *static_cast<const TMoveArgs*>(args);
   int32_t code = a.code, position = -1;
   PStr name;
@@ -370,57 +354,39 @@ XML_RUN(RunMove) {
       memcpy(name.b, a.value, size_t(a.value[0]) + 1);
     }
   }
-  TXmlSession* s = Session(m);
-  bool found = false;
-  if (!s || !Check(m, *s, s->Move(a.cursor, code, name, position, found))) return false;
-  SetLogicalResult(result, found);
-  return true;
+  return FlagRun(m, result, [&](TXmlSession& s, bool& f) { return s.Move(a.cursor, code, name, position, f); });
 }
 
 //--- Statements
 
 XML_RUN(RunCloseFile) {
-  TXmlSession* s = Session(m);
-  return s && Check(m, *s, s->CloseFile(Arg(args)));
+  return Do(m, [&](TXmlSession& s) { return s.CloseFile(Arg(args)); });
 }
-
 XML_RUN(RunRemoveNode) {
-  TXmlSession* s = Session(m);
-  return s && Check(m, *s, s->RemoveNode(Arg(args)));
+  return Do(m, [&](TXmlSession& s) { return s.RemoveNode(Arg(args)); });
 }
-
 XML_RUN(RunRemoveAttr) {
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
-  return s && Check(m, *s, s->RemoveAttr(a.Str(0), a.Str(1)));
+  return Do(m, [&](TXmlSession& s) { return s.RemoveAttr(a.Str(0), a.Str(1)); });
 }
-
 XML_RUN(RunPutAttr) {
   const TArgs& a = Rec(args);
   std::string text;
-  if (!ValueToXmlText(m, a, 2, text)) return false;
-  TXmlSession* s = Session(m);
-  return s && Check(m, *s, s->PutAttr(a.Str(0), a.Str(1), text.c_str()));
+  return ValueToXmlText(m, a, 2, text) &&
+         Do(m, [&](TXmlSession& s) { return s.PutAttr(a.Str(0), a.Str(1), text.c_str()); });
 }
-
 XML_RUN(RunPutText) {
   const TArgs& a = Rec(args);
   std::string text;
-  if (!ValueToXmlText(m, a, 1, text)) return false;
-  TXmlSession* s = Session(m);
-  return s && Check(m, *s, s->PutText(a.Str(0), text.c_str()));
+  return ValueToXmlText(m, a, 1, text) && Do(m, [&](TXmlSession& s) { return s.PutText(a.Str(0), text.c_str()); });
 }
-
 XML_RUN(RunInsertNode) {
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
-  return s && Check(m, *s, s->InsertNode(a.Str(0), a.Str(1), a.Int(2) - 1));
+  return Do(m, [&](TXmlSession& s) { return s.InsertNode(a.Str(0), a.Str(1), a.Int(2) - 1); });
 }
-
 XML_RUN(RunCopyNodes) {
   const TArgs& a = Rec(args);
-  TXmlSession* s = Session(m);
-  return s && Check(m, *s, s->CopyNodes(a.Str(0), a.Str(1), a.Int(2) - 1));
+  return Do(m, [&](TXmlSession& s) { return s.CopyNodes(a.Str(0), a.Str(1), a.Int(2) - 1); });
 }
 
 const char* const kSince1011[] = {"1.011"};
