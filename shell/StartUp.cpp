@@ -9,6 +9,7 @@
 #include "accwindows/ClipRecords.h"
 #include "accwindows/DvizCard.h"
 #include "bridges/Bridges.h"
+#include "bridges/GeneralBuiltins.h"
 #include "accounting/AccountingGlobals.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
@@ -390,6 +391,8 @@ bool StartUp() {
   InstallTextReader();
   InstallDirectInterpreter();
   InstallBridges();
+  // A program that waits for another must not leave the splash above it.
+  bridges::SetGeneralBuiltinHooks({[] { CloseSplash(true); }, nullptr});
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();
