@@ -173,3 +173,63 @@ TEST_F(NetTest, TransferJobsOfEmptyListsAndUnknownNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A job watched with ФЗ_СТАТУС until it is transferred (6) or in error (4, 5).
+class BitsTest : public NetTest {
+ protected:
+  std::string Status(const std::string& job, bool compile) {
+    for (int i = 0; i < 150; ++i) {
+      if (!Run("С = ФЗ_СТАТУС(\"" + job + "\", А, Б, В, Г, Д)", compile)) return "run failed: " + AllMessages();
+      std::string state = Var("А");
+      EndRun(compile);
+      if (state == "6" || state == "4" || state == "5") return state;
+      Sleep(200);
+    }
+    return "still running";
+  }
+};
+
+TEST_F(BitsTest, AJobWatchedToItsEndAndAFailingOne) {
+  for (bool compile : {false, true}) {
+    SCOPED_TRACE(compile ? "compiled" : "direct");
+    std::string job = std::string("trw bits ") + (compile ? "1" : "0"), file = temp + "bits_" + (compile ? "1" : "0") + ".bin";
+    DeleteFileA(trw::Utf8ToAnsi(file).c_str());
+    ASSERT_TRUE(Run("Л.ДОБАВИТЬ(\"" + server.Url("/big") + "\")\nЛ2.ДОБАВИТЬ(\"" + file + "\")\nР = ФЗ_ДОБАВИТЬ(\"" + job +
+                        "\", Л, Л2)",
+                    compile, {{"Л", kTypeList}, {"Л2", kTypeList}}))
+        << AllMessages();
+    ASSERT_EQ(Var("Р"), "0");
+    EndRun(compile);
+    ASSERT_EQ(Status(job, compile), "6");
+    ASSERT_TRUE(Run("С = ФЗ_СТАТУС(\"" + job + "\", А, Б, В, Г, Д)\nФ = ФЗ_ФАЙЛЫ(\"" + job +
+                        "\", Л, Л2)\nК = ФЗ_КОМАНДА(\"" + job + "\", 4)",
+                    compile, {{"Л", kTypeList}, {"Л2", kTypeList}}))
+        << AllMessages();
+    // Wine's service does not learn the size before the transfer: -1.
+    EXPECT_TRUE(Var("Б") == "-1" || Var("Б") == std::to_string(TinyHttpServer::kBigSize)) << Var("Б");
+    EXPECT_EQ(Var("В"), std::to_string(TinyHttpServer::kBigSize));
+    EXPECT_EQ(Var("Г"), "1");
+    EXPECT_EQ(Var("Д"), "1");
+    EXPECT_EQ(Var("Ф"), "0");
+    EXPECT_EQ(ListText("Л"), server.Url("/big") + "|");
+    EXPECT_EQ(Var("К"), "0");
+    EndRun(compile);
+    EXPECT_EQ(ReadAll(file).size(), TinyHttpServer::kBigSize);
+
+    std::string bad = job + " bad";
+    ASSERT_TRUE(Run("Л.ДОБАВИТЬ(\"" + server.Url("/nothing") + "\")\nЛ2.ДОБАВИТЬ(\"" + file + ".2\")\nР = ФЗ_ДОБАВИТЬ(\"" +
+                        bad + "\", Л, Л2)",
+                    compile, {{"Л", kTypeList}, {"Л2", kTypeList}}));
+    EndRun(compile);
+    EXPECT_NE(Status(bad, compile), "6");
+    ASSERT_TRUE(Run("О = ФЗ_ОШИБКА(\"" + bad + "\", Т1, Т2, Т3, Т4)\nК = ФЗ_КОМАНДА(\"" + bad + "\", 3)", compile));
+    EXPECT_EQ(Var("О"), "0");
+    EXPECT_EQ(Var("Т1"), "\"0x80190194\"");  // the server's 404
+    EXPECT_EQ(Var("Т4"), Quoted(server.Url("/nothing")));
+    EndRun(compile);
+  }
+}
+
+}  // namespace
