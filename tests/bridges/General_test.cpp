@@ -3,6 +3,7 @@
 // message boxes and processes, and the program's attributes.
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "core/TClipboardStream.h"
 #include "core/UiHooks.h"
 #include "formula/builtins/ListObject.h"
+#include "formula/compiler/CodeLayout.h"
 #include "formula/runtime/EditStacks.h"
 #include "formula/runtime/LangLogs.h"
 
@@ -59,6 +61,39 @@ class GeneralTest : public BridgeFixture {
     return trw::AnsiToUtf8(s.str());
   }
   TListObject* ListVar(const char* name) { return dynamic_cast<TListObject*>(Variable(name)); }
+  // Code of an older version: the program compiled now, the presence byte that
+  // follows the string constant given taken out, the container's version set.
+  // The run shows whether the built-in read that byte.
+  bool RunOld(const std::string& text, const std::string& after, const char* version) {
+    list->Clear();
+    compiled = true;
+    TFormulaCompiler* c = TFormulaCompiler::Create(nullptr, TFormulaCompiler::kMain);
+    c->Options &= ~uint32_t(kOptPositions);
+    std::stringstream in(text + "\nКОНЕЦ");
+    for (std::string line; std::getline(in, line);) c->AddLine(PStr(A(line)));
+    SetWholeTextIsFormula(c, true);
+    bool ok = CompileFormula(c);
+    TCodeFile* code = ok ? c->Code : nullptr;
+    c->Code = nullptr;
+    delete c;
+    if (!code) return false;
+    std::string a = A(after);
+    std::vector<uint8_t> pattern = {kNodeSingle, kTypeString, kOperandConst, 0, kTypeString, uint8_t(a.size())};
+    pattern.insert(pattern.end(), a.begin(), a.end());
+    uint8_t* p = code->Program->Code;
+    int32_t n = code->Program->CodeSize;
+    uint8_t* at = std::search(p, p + n, pattern.begin(), pattern.end());
+    EXPECT_NE(at, p + n) << "no constant " << after;
+    if (at == p + n) return false;
+    uint8_t* flag = at + pattern.size();
+    EXPECT_EQ(*flag, 0);
+    memmove(flag, flag + 1, size_t(p + n - flag - 1));
+    --code->Program->CodeSize;
+    SetCodeVersion(code, PStr(std::string(version)));
+    delete program;
+    program = TFormulaProgram::Create(nullptr, code);
+    return program && RunModule(program);
+  }
   static std::string Amount(long double x) {
     PStr text;
     FormatAmount(255, 255, 0, text, x);
@@ -167,6 +202,28 @@ TEST_F(GeneralTest, XmlFailuresStopTheProgramOrAreOnlyRecorded) {
       {"a value of a type XML texts do not take", "К = XML_СОЗДАТЬ_ФАЙЛ(\"\", \"\", \"r\")\nXML_ЗАП_ТЕКСТ(К, Л2)\nН = 1",
        {{"Н", "1"}}},
   });
+}
+
+// Code of an older version: the program compiled now, the presence byte that
+// follows the string constant given taken out, the container's version set.
+// The run shows whether the built-in read that byte.
+TEST_F(GeneralTest, XmlOlderCodeVersionsHaveNoOptionalArguments) {
+  std::string file = File("general_old.xml");
+  // Before 1.011 XML_СОЗДАТЬ_ФАЙЛ has no presence byte after its third argument.
+  ASSERT_TRUE(RunOld("К = XML_СОЗДАТЬ_ФАЙЛ(\"\", \"\", \"rr\")\nН = 1", "rr", "1.010")) << AllMessages();
+  EXPECT_NE(Var("К"), "\"\"");
+  EXPECT_EQ(Var("Н"), "1");
+  EndRun(true);
+  // Before 1.012 XML_СОХРАНИТЬ_ФАЙЛ has only the first: none after the file.
+  DeleteFileA(trw::Utf8ToAnsi(file).c_str());
+  ASSERT_TRUE(RunOld("К = XML_СОЗДАТЬ_ФАЙЛ(\"\", \"\", \"r\", \"x\")\nС = XML_СОХРАНИТЬ_ФАЙЛ(К, \"" + file +
+                                           "\")\nН = 1",
+                                 file, "1.011"))
+      << AllMessages();
+  EXPECT_EQ(Var("С"), "ДА");
+  EXPECT_EQ(Var("Н"), "1");
+  EXPECT_NE(ReadAll(file).find("<r"), std::string::npos);
+  EndRun(true);
 }
 
 //--- Strings, dates, index variables
