@@ -115,12 +115,12 @@ std::string ProgramAttr(const std::string& n) {
     CustomDlgActionWord(GetCustomDlgAction(), text);
     return std::string(text.View());
   }
-  if (n == "next_field") {
-    if (TopFieldGrid()) GetGridCurrentFieldName(text);
-    return std::string(text.View());
-  }
   if (n == "cur_kb_layout") return EnvGetAuxStr(1, 0, text) ? std::string(text.View()) : std::string();
   if (n == "def_printer") return DefaultPrinter();
+  if (n == "cur_printer") {
+    const auto& hooks = GeneralBuiltinHooks();
+    return hooks.CurrentPrinterName ? hooks.CurrentPrinterName() : std::string();
+  }
   static const char* const kSysInfoWords[] = {"process_admin", "user_admin", "elevation_required", "under_wine"};
   for (int i = 0; i < 4; ++i)
     if (n == kSysInfoWords[i]) return YesNo(SysInfoTrue(kSysInfoElevated + i));
@@ -154,6 +154,9 @@ bool RunSetAttr(TModuleBase* m, void* args, void* result, uint8_t*) {
     ok = TopFieldGrid() && SetGridNextField(a.Str(1));
   } else if (n == "cur_kb_layout") {
     ok = EnvSetAuxStr(1, 0, a.Str(1));
+  } else if (n == "cur_printer") {
+    const auto& hooks = GeneralBuiltinHooks();
+    ok = hooks.SetCurrentPrinter && hooks.SetCurrentPrinter(a.Text(1));
   } else if (n == "http_reset") {
     EnvHttpResetConnection();
     ok = true;

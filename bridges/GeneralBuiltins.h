@@ -28,6 +28,10 @@ struct TGeneralBuiltinHooks {
   void (*EndSplashNow)() = nullptr;
   // The result flag of the last typical operation.
   bool (*TipOpResultFlag)() = nullptr;
+  // The program's current printer; setting answers false for a name the
+  // system does not know.
+  std::string (*CurrentPrinterName)() = nullptr;
+  bool (*SetCurrentPrinter)(const std::string& name) = nullptr;
 };
 void SetGeneralBuiltinHooks(const TGeneralBuiltinHooks& hooks);
 const TGeneralBuiltinHooks& GeneralBuiltinHooks();

@@ -391,8 +391,14 @@ bool StartUp() {
   InstallTextReader();
   InstallDirectInterpreter();
   InstallBridges();
-  // A program that waits for another must not leave the splash above it.
-  bridges::SetGeneralBuiltinHooks({[] { CloseSplash(true); }, nullptr});
+  {
+    bridges::TGeneralBuiltinHooks hooks;
+    // A program that waits for another must not leave the splash above it.
+    hooks.EndSplashNow = [] { CloseSplash(true); };
+    hooks.CurrentPrinterName = [] { return PrinterChoice ? PrinterChoice->GetDeviceName() : std::string(); };
+    hooks.SetCurrentPrinter = [](const std::string& name) { return PrinterChoice && PrinterChoice->SelectPrinterByName(name); };
+    bridges::SetGeneralBuiltinHooks(hooks);
+  }
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "BridgeFixture.h"
@@ -12,7 +13,10 @@
 #include "core/CodePage.h"
 #include "core/Dates.h"
 #include "core/EnvLib.h"
+#include "core/FileUtils.h"
 #include "core/ModalSeam.h"
+#include "core/ProgramFolders.h"
+#include "formula/builtins/BuiltinsInternal.h"
 #include "core/Numbers.h"
 #include "core/TClipboardStream.h"
 #include "core/UiHooks.h"
@@ -307,6 +311,21 @@ TEST_F(GeneralTest, DebugMarksChooseTheirPlaces) {
   SetDebugPane(nullptr);
 }
 
+TEST_F(GeneralTest, StampedLineWithoutADebugFileGoesToDebugLogBesideTheDatabase) {
+  std::string log = trw::AnsiToUtf8(JoinDirFile(GetDataCatalogDir(), "debug.log"));
+  DeleteFileA(trw::Utf8ToAnsi(log).c_str());
+  SetDebugLogFile("");
+  ASSERT_TRUE(Run("ОТЛАДКА(<< \"штамп\")\nОТЛАДКА(\"без меток\")", true)) << AllMessages();
+  // The shared log is kept in the OEM code page, as the trace settings ask.
+  std::ifstream in(trw::Utf8ToAnsi(log), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::wstring wide(L"\u0448\u0442\u0430\u043c\u043f");  // штамп
+  char oem[16] = {};
+  WideCharToMultiByte(866, 0, wide.c_str(), -1, oem, sizeof oem, nullptr, nullptr);
+  EXPECT_NE(text.find(oem), std::string::npos) << log;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
 TEST_F(GeneralTest, TraceFileTwiceAndBack) {
   std::string d = File("dbg_d"), t1 = File("dbg_t1"), t2 = File("dbg_t2");
   for (const std::string& f : {d, t1, t2}) DeleteFileA(trw::Utf8ToAnsi(f + ".log").c_str());
@@ -420,6 +439,44 @@ TEST_F(GeneralTest, AttributeWords) {
   EXPECT_EQ(Var("Ч").size(), 25u) << Var("Ч");  // "dd.mm.yyyy hh:mm:ss.mmm"
   ASSERT_TRUE(Run("Х = АТРИБУТ(\"hwnd_popup_hex\")", false));
   EXPECT_EQ(Var("Х").size(), 10u) << Var("Х");  // eight digits, leading zeros too
+}
+
+TEST_F(GeneralTest, EveryProgramAttributeWordFromItsSource) {
+  auto yesNo = [](bool b) { return std::string(b ? "ДА" : "НЕТ"); };
+  PStr layout;
+  EnvGetAuxStr(1, 0, layout);
+  const std::string& common = FolderSettings().commonFolder;
+  HWND main = trw::UiMainWindow();
+  HWND popup = main ? GetLastActivePopup(main) : nullptr;
+  const std::pair<const char*, std::string> words[] = {
+      {"common_path", trw::AnsiToUtf8(common.empty() ? FolderSettings().startFolder : common)},
+      {"ui_config_path", trw::AnsiToUtf8(GetUIConfigDir())},
+      {"ui_images_path", trw::AnsiToUtf8(GetUIImagesDir())},
+      {"blanks_images_path", trw::AnsiToUtf8(GetBlankImagesDir())},
+      {"cfg_path", trw::AnsiToUtf8(builtins::ProgramConfigPath())},
+      {"hwnd_main_dec", std::to_string(uintptr_t(main))},
+      {"hwnd_popup_dec", std::to_string(uintptr_t(popup))},
+      {"заголовок окна", ""},
+      {"cur_kb_layout", U(layout.b)},
+      {"cur_printer", ""},
+      {"next_field", ""},
+      {"process_admin", yesNo(bridges::SysInfoTrue(7))},
+      {"user_admin", yesNo(bridges::SysInfoTrue(8))},
+      {"elevation_required", yesNo(bridges::SysInfoTrue(9))},
+      {"under_wine", "ДА"},
+      {"last_child_process_id", "0"},
+  };
+  std::string program;
+  int i = 0;
+  for (auto& w : words) program += "А" + std::to_string(++i) + " = АТРИБУТ(\"" + w.first + "\")\n";
+  for (bool compile : {false, true}) {
+    SCOPED_TRACE(compile ? "compiled" : "direct");
+    bridges::LastChildProcessId() = 0;
+    ASSERT_TRUE(Run(program, compile)) << AllMessages();
+    i = 0;
+    for (auto& w : words) EXPECT_EQ(Var("А" + std::to_string(++i)), "\"" + w.second + "\"") << w.first;
+    EndRun(compile);
+  }
 }
 
 TEST_F(GeneralTest, ClipboardTextOfSixHundredCharactersInThreeItemsAndBack) {
