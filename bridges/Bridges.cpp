@@ -2,6 +2,7 @@
 
 #include "bridges/ComValue.h"
 #include "bridges/DllBridge.h"
+#include "bridges/GeneralBuiltins.h"
 #include "bridges/SpreadsheetStatement.h"
 #include "formula/builtins/Registry.h"
 
@@ -17,4 +18,10 @@ void InstallBridges() {
   RegisterComValueType();
   AddLateBuiltin(TLateBuiltin{0, 219, RunDllBridge, RegisterGroups});
   InstallSpreadsheetStatement();
+  bridges::InstallXmlBuiltins();
+  bridges::InstallDebugBuiltins();
+  bridges::InstallStringBuiltins();
+  bridges::InstallSystemBuiltins();
+  bridges::InstallAttrBuiltins();
+  bridges::InstallNetBuiltins();
 }

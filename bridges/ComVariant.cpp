@@ -1,5 +1,7 @@
 #include "bridges/ComVariant.h"
 
+#include "bridges/BuiltinArgs.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,9 +105,7 @@ void ReportComError(TModuleBase* m, const std::string& text, uint32_t mask, uint
     ReportRunError(m, t.b);
     return;
   }
-  if (m) SetModuleLastError(m, t.b);
-  DebugToPane(m, text.c_str());
-  if (IsErrorLogOn()) WriteErrorLog(text);
+  bridges::NoteQuietError(m, text);
 }
 
 std::string ComResultText(HRESULT hr) {

@@ -1,5 +1,7 @@
 #include "bridges/DllBridge.h"
 
+#include "bridges/BuiltinArgs.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -157,9 +159,7 @@ void NoteFault(TModuleBase* m, TDllBridgeLib& lib) {
   if (!lib.faulted) return;
   lib.faulted = false;
   std::string text = "library fault: " + lib.name;
-  SetModuleLastError(m, PStr(text).b);
-  DebugToPane(m, text.c_str());
-  if (IsErrorLogOn()) WriteErrorLog(text);
+  bridges::NoteQuietError(m, text);
 }
 
 bool OpenLib(TModuleBase* m, TDllBridgeLibList& list, const TBridgeArgs& a) {

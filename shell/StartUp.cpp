@@ -9,6 +9,7 @@
 #include "accwindows/ClipRecords.h"
 #include "accwindows/DvizCard.h"
 #include "bridges/Bridges.h"
+#include "bridges/GeneralBuiltins.h"
 #include "accounting/AccountingGlobals.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
@@ -390,6 +391,14 @@ bool StartUp() {
   InstallTextReader();
   InstallDirectInterpreter();
   InstallBridges();
+  {
+    bridges::TGeneralBuiltinHooks hooks;
+    // A program that waits for another must not leave the splash above it.
+    hooks.EndSplashNow = [] { CloseSplash(true); };
+    hooks.CurrentPrinterName = [] { return PrinterChoice ? PrinterChoice->GetDeviceName() : std::string(); };
+    hooks.SetCurrentPrinter = [](const std::string& name) { return PrinterChoice && PrinterChoice->SelectPrinterByName(name); };
+    bridges::SetGeneralBuiltinHooks(hooks);
+  }
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();

@@ -5,6 +5,7 @@
 // answers false after the error it reported.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/PStr.h"
 #include "core/TTypedValue.h"
@@ -62,6 +63,13 @@ bool EvalByte(TFormulaModule* module, uint8_t& byte);
 bool EmitNumber(TFormulaCompiler* c, TCompileBuffer* b, long double x);
 // An expression of a text kind (or of a type known only when it runs).
 bool CompileTextExpr(TFormulaCompiler* c, TCompileBuffer* b);
+
+//--- Program values the bridges' built-ins read (they reach no settings themselves)
+// ОГР_ДАТА's day: 1 the lock date (0 when the lock is off), 2 the first and 3
+// the last day of the working period (0 and 31.12.2078 without one).
+uint16_t DateLimit(uint8_t mode);
+// The full name of the binary configuration file.
+std::string ProgramConfigPath();
 
 // The groups of each family of built-ins.
 bool RegisterNumberTextGroups();

@@ -7,6 +7,9 @@
 #include "core/Numbers.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "accounting/ConfigFile.h"
+#include "accounting/LockDate.h"
+#include "accounting/WorkPeriod.h"
 #include "database/ProgramSettings.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
@@ -273,5 +276,22 @@ bool RunHoliday(TModuleBase*, void* args, void* result, uint8_t*) {
   SetLogical(result, IsHoliday(DateArg(args), nullptr));
   return true;
 }
+
+}  // namespace builtins
+
+namespace builtins {
+
+uint16_t DateLimit(uint8_t mode) {
+  constexpr DayNum kLastWorkDay = 65378;  // 31.12.2078
+  DayNum day = 0;
+  if (mode != 2 && mode != 3) return GetLockDate(day) ? day : 0;
+  DayNum from, to;
+  if (!GetWorkPeriod(from, to) || from == kNoDate) return mode == 3 ? kLastWorkDay : 0;
+  if (mode == 2) return from;
+  // The arbitrary period keeps its last day; the others the day after it.
+  return JournalSettingsBlock[kWorkPeriodKindByte] == kWorkPeriodArbitrary ? to : DayNum(to - 1);
+}
+
+std::string ProgramConfigPath() { return ConfigFilePath(); }
 
 }  // namespace builtins

@@ -203,8 +203,9 @@ bool CallBuiltin(TModuleBase* context, const TBuiltinEntry* entry, bool interpre
                  uint8_t* type) {
   if (!entry || !entry->Run) return false;
   // The usual argument record fits on the stack: a call in a filter runs for
-  // every record, and the heap costs more than the call.
-  alignas(16) unsigned char local[512];
+  // every record, and the heap costs more than the call. The records of the
+  // bridges' general built-ins hold up to eight 256-byte values.
+  alignas(16) unsigned char local[2304];
   std::unique_ptr<unsigned char[]> large;
   unsigned char* args = nullptr;
   if (const TArgGroup* g = entry->Group) {

@@ -1938,6 +1938,19 @@ bool CompileIndexVarPrefix(C* c, TCompileBuffer* b) {
   return WriteVarRef(*b, e->Kind == kIdIndex ? kRefIndexElem : kRefCommonIndexElem, uint32_t(v->Number));
 }
 
+// ИНДЕКС(ПЕРЕМ, name): a name not known yet becomes an index variable.
+bool DeclareIndexVariableArg(C* c) {
+  PStr name;
+  if (!ParseSimpleIdent(c, name, 31)) return false;
+  int32_t at;
+  TSymbolEntry* e = Lookup(c, name, &at);
+  if (e) {
+    ReportDuplicateIdentHere(c, name, e);
+    return false;
+  }
+  return DeclareLocalVariable(c->Scope, name, e, true, at, kIdIndex);
+}
+
 bool CompileVarExistsArg(C* c, TCompileBuffer* b) {
   PStr name, member;
   uint8_t form;

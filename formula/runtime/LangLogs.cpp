@@ -34,8 +34,9 @@ std::string (*gSourceFolder)() = nullptr;
 
 // While open it takes the place of the trace file and of the debug log file,
 // which come back when it closes.
+// A second opening moves only the compile and run messages.
 struct TProgramTrace {
-  std::string file, debugBefore, traceBefore;
+  std::string file, messages, debugBefore, traceBefore;
 };
 std::string gDebugLogFile;
 void (*gDebugPane)(const char*) = nullptr;
@@ -147,7 +148,7 @@ bool WriteLogLine(std::string_view file, std::string_view text) {
 }
 bool WriteErrorLog(std::string_view text) { return WriteLogLine("error.log", text); }
 bool WriteCompileLine(std::string_view text) {
-  return WriteLogLine(gProgramTrace ? std::string_view(gProgramTrace->file) : "compile.log", text);
+  return WriteLogLine(gProgramTrace ? std::string_view(gProgramTrace->messages) : "compile.log", text);
 }
 
 std::string MessageLogText(const TErrorMessage& m) {
@@ -173,7 +174,7 @@ bool LogMessageLine(std::string_view file, const TErrorMessage& m) {
 bool LogToErrorLog(const TErrorMessage& m) { return LogMessageLine("error.log", m); }
 bool LogToCompileLog(const TErrorMessage& m) { return LogMessageLine("compile.log", m); }
 bool LogToProgramTrace(const TErrorMessage& m) {
-  return gProgramTrace && LogMessageLine(gProgramTrace->file, m);
+  return gProgramTrace && LogMessageLine(gProgramTrace->messages, m);
 }
 
 void LogErrorMessage(const TErrorMessage& m, TErrorList& list) {
@@ -336,12 +337,12 @@ bool WriteSharedLog(std::string_view file, std::string_view text) {
 
 void OpenProgramTraceFile(std::string_view name) {
   if (gProgramTrace) {
-    gProgramTrace->file = std::string(name);
-    gDebugLogFile = gProgramTrace->file;
+    gProgramTrace->messages = std::string(name);
     return;
   }
   gProgramTrace = std::make_unique<TProgramTrace>();
   gProgramTrace->file = std::string(name);
+  gProgramTrace->messages = gProgramTrace->file;
   gProgramTrace->debugBefore = gDebugLogFile;
   gProgramTrace->traceBefore = TraceSettings().fileName;
   gDebugLogFile = gProgramTrace->file;
@@ -365,7 +366,7 @@ void OpenErrorLogFile() { OpenLog("error.log", false); }
 void OpenErrorLog(uint8_t kind) {
   if (kind > 3) return;
   if (kind == 2) OpenCompileLog();
-  else if (kind == 3 && gProgramTrace) OpenLog(gProgramTrace->file, false);
+  else if (kind == 3 && gProgramTrace) OpenLog(gProgramTrace->messages, false);
   else OpenErrorLogFile();
 }
 void OpenTraceLog() { OpenLog(TraceSettings().fileName, TraceSettings().oem); }
@@ -387,26 +388,44 @@ void DebugToPaneText(const char* text) {
   if (gDebugPane) gDebugPane(text ? text : "");
 }
 
+bool DebugToPaneOn() { return (OptionsWord() & kDebugWindowFlag) != 0; }
+
 void DebugToPane(TModuleBase*, const char* text) {
-  if (OptionsWord() & kDebugWindowFlag) DebugToPaneText(text);
+  if (DebugToPaneOn()) DebugToPaneText(text);
 }
+
+void DebugPaneLine(uint8_t, const char* text) { DebugToPaneText(text); }
+
+namespace {
+// A first "!", "?" or "@" marks the kind of a pane message (3, 2, 1) and is
+// no part of the text.
+uint8_t TakeMessageKind(std::string& text) {
+  if (text.empty()) return 0;
+  uint8_t kind = text[0] == '!' ? 3 : text[0] == '?' ? 2 : text[0] == '@' ? 1 : 0;
+  if (kind) text.erase(0, 1);
+  return kind;
+}
+}  // namespace
 
 void DebugPrintText(TModuleBase* module, const char* text, uint16_t flags, const char* file) {
   std::string line = text ? text : "";
   if (flags & 0x20) line = LogTimeStamp() + line;
-  auto toFile = [&] {
-    std::string target = file && *file ? std::string(file) : DebugLogName(nullptr);
-    Append(ExpandPath(target), line, false);
-  };
   if (flags & 3) {
     if (flags & 1) {
-      toFile();
-      if (flags & 8) WriteSharedLog(DebugLogName(file), line);
+      std::string marked = line;
+      TakeMessageKind(marked);
+      std::string target = file && *file ? std::string(file) : gDebugLogFile;
+      if (!target.empty()) Append(ExpandPath(target), marked, false);
+      if (flags & 8) WriteSharedLog(DebugLogName(file && *file ? file : nullptr), marked);
     }
-    if (flags & 2) DebugToPaneText(line.c_str());
+    if (flags & 2) {
+      std::string marked = line;
+      uint8_t kind = TakeMessageKind(marked);
+      DebugPaneLine(kind, marked.c_str());
+    }
     return;
   }
-  if ((OptionsWord() & kDebugFileFlag) || gProgramTrace) toFile();
+  if ((OptionsWord() & kDebugFileFlag) || gProgramTrace) Append(ExpandPath(DebugLogName(nullptr)), line, false);
   DebugToPane(module, line.c_str());
 }
 

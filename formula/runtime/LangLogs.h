@@ -124,12 +124,18 @@ void SetDebugLogFile(std::string_view name);
 // The name given, or the debug log file; "debug.log" when empty; an absolute
 // path cut to its file name.
 std::string DebugLogName(const char* name);
-// Flags: 1 debug file (8: also the shared log of that name), 2 debug pane,
-// 0x20 time stamp first; neither 1 nor 2: where the settings switches say.
+// Flags: 1 the file given, else the debug log file, else nowhere (8: also the
+// shared log of that name, "debug.log" without one), 2 debug pane, 0x20 time
+// stamp first; neither 1 nor 2: where the settings switches say. A first "!",
+// "?" or "@" of a line that is sent to a marked place is its message kind.
 void DebugPrint(TModuleBase* module, const unsigned char* text, uint16_t flags, const char* file);
 void DebugPrintText(TModuleBase* module, const char* text, uint16_t flags, const char* file);
+bool DebugToPaneOn();  // the settings send debug output to the pane
 void DebugToPane(TModuleBase* module, const char* text);  // when the debug-window switch is on
 void DebugToPaneText(const char* text);                   // always
+// One message of the debug-messages pane: kind 3 "!", 2 "?", 1 "@", 0 plain.
+// The one road of ОТЛАДКА's marked lines to the pane.
+void DebugPaneLine(uint8_t kind, const char* text);
 // The debug-messages output pane; the window layer installs it.
 void SetDebugPane(void (*show)(const char* text));
 
