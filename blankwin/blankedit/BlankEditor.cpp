@@ -110,6 +110,9 @@ int TBlankEditor::OpenBlankFile(const std::string& file) {
   if (opened == kBlankOpenFailed) return opened;
   LoadContent(false, Quiet);
   if (opened == kBlankOpenReadOnly) {
+    // A window that only reads does not hold the file: its writer may replace it.
+    Stream->Close();
+    delete Stream, Stream = nullptr;
     ReadOnly = 1;
     if (LoadState == kBlankLoaded && !Quiet) ShowInfoBox(this, UiText(kTextReadOnly1) + file + UiText(kTextReadOnly2));
   }
@@ -117,6 +120,7 @@ int TBlankEditor::OpenBlankFile(const std::string& file) {
 }
 
 bool TBlankEditor::LoadContent(bool merge, bool quiet) {
+  if (!Stream) return false;
   TWaitProgress* wait = NoProgress ? nullptr : TWaitProgress::Construct(0, UiText(kTextReading).c_str(), 0);
   Stream->Seek(0);
   bool ok = !ReadContent(*Stream, merge);
@@ -160,7 +164,11 @@ bool TBlankEditor::StoreContent(bool) {
   }
   TBufferedFile* out = TBufferedFile::Create(FileName, fmCreate);
   bool ok = out && FinishFileKeepingBak(out, FileName, !WriteContent(*out));
-  if (OpenStream(FileName) == kBlankOpenReadOnly) ReadOnly = 1;
+  if (OpenStream(FileName) == kBlankOpenReadOnly) {
+    Stream->Close();
+    delete Stream, Stream = nullptr;
+    ReadOnly = 1;
+  }
   return ok;
 }
 
@@ -168,7 +176,8 @@ bool TBlankEditor::Save(bool force) {
   if (!force && !Modified && !HeaderChanged) return true;
   if (ReadOnly) return false;
   if (!StoreContent(true)) {
-    ShowErrorBox(this, UiText(10149) + " " + FileName);
+    SetModified(true, true);  // writing the page cleared the mark; the file does not hold it
+    ShowErrorBox(this, UiText(22225) + " " + FileName);
     return false;
   }
   SetModified(false, true);
