@@ -281,7 +281,7 @@ TViewStatus TBlankEditor::GetViewStatus() {
 TBlankEditorFrame::TBlankEditorFrame(TUiObject* parent, const std::string& file, uint8_t mode)
     : TViewFrame(parent), EditMode(mode), FileName(file) {
   Title = "Универсальный редактор"_ru;
-  WindowKind = 0;
+  Style |= WS_VISIBLE;
 }
 
 TBlankEditorFrame* TBlankEditorFrame::Construct(TUiObject* parent, const std::string& file) {
