@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "BenchBlanks.h"
 #include "EditorWindow.h"
 #include "blanks/TBlankElementFactory.h"
 #include "blanks/TFrameObject.h"
@@ -27,22 +28,6 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 
 using bench::BenchApp;
 using bench::Pump;
-
-class BlankEditor : public TUniEditor {
- public:
-  static TUniEditor* Make(TUiObject* parent) {
-    auto* e = new BlankEditor(parent);
-    if (!e->Init()) {
-      TUiObject::Free(e);
-      return nullptr;
-    }
-    return e;
-  }
-  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
-
- protected:
-  explicit BlankEditor(TUiObject* parent) : TUniEditor(parent) {}
-};
 
 std::string Bitmap() {
   char dir[MAX_PATH];
@@ -128,13 +113,13 @@ int main(int argc, char** argv) {
   BenchApp app;
   std::string bitmap = Bitmap(), text = Text(lines);
 
-  TUniEditor* e = bench::OpenEditorWindow(app, &BlankEditor::Make, [](TUniEditor*) {});
+  TUniEditor* e = bench::OpenEditorWindow(app, &bench::BlankPage::Make, [](TUniEditor*) {});
   e->SetText(text.data(), text.size());
   double plain = Best(e);
   int32_t screens = e->Scroller ? e->LineCount() / std::max<int32_t>(1, e->Scroller->YPage) : 0;
   bench::CloseMainWindow(app);
 
-  e = bench::OpenEditorWindow(app, &BlankEditor::Make, [](TUniEditor*) {});
+  e = bench::OpenEditorWindow(app, &bench::BlankPage::Make, [](TUniEditor*) {});
   e->SetText(text.data(), text.size());
   AddObjects(e, objects, bitmap);
   double withObjects = Best(e);

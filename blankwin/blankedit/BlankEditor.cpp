@@ -266,15 +266,7 @@ void TBlankEditor::GotoCaret(int32_t column, int32_t line) {
   GotoPos(std::max(column, 1), std::clamp(line, 1, std::max(LineCount(), 1)), 0, false);
 }
 
-TViewStatus TBlankEditor::GetViewStatus() {
-  TViewStatus s;
-  s.hasObject = CurrentObject != nullptr;
-  s.line = CaretLine, s.column = CaretCol;
-  s.readOnly = ReadOnly, s.modified = Modified, s.insertMode = InsertMode;
-  s.columnBlocks = ColumnBlocks;
-  s.numLock = NumLock, s.capsLock = CapsLock;
-  return s;
-}
+TViewStatus TBlankEditor::GetViewStatus() { return CurrentViewStatus(); }
 
 //--- TBlankEditorFrame
 

@@ -19,6 +19,8 @@
 namespace {
 
 std::unique_ptr<TBlankList> gCache;
+// Only the header is read: a small buffer is one read for nearly every header.
+constexpr uint16_t kHeadBuffer = 4096;
 
 // A name holding ":" or beginning with a backslash carries its folder.
 bool NamesFolder(const std::string& name) {
@@ -93,7 +95,7 @@ bool CheckBlankDirs(bool showMessages) {
 }
 
 std::unique_ptr<TBlankListItem> ReadBlankItem(const std::string& path) {
-  std::unique_ptr<TBufferedFile> file(TBufferedFile::Create(path, fmRead));
+  std::unique_ptr<TBufferedFile> file(TBufferedFile::Create(path, fmRead, kHeadBuffer));
   if (!file) return nullptr;
   auto item = ReadItem(*file, FileNamePart(path), DirPart(ExpandPath(path)));
   file->Close();
@@ -114,7 +116,7 @@ const TBlankList* EnsureBlankList() {
     do {
       if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       // Unreadable files are left out without a word.
-      std::unique_ptr<TBufferedFile> file(TBufferedFile::Create(folder + fd.cFileName, fmRead));
+      std::unique_ptr<TBufferedFile> file(TBufferedFile::Create(folder + fd.cFileName, fmRead, kHeadBuffer));
       if (!file) continue;
       if (auto item = ReadItem(*file, fd.cFileName, folder)) list->push_back(std::move(item));
       file->Close();
