@@ -84,17 +84,18 @@ TBlankUserSettingsDialog::TBlankUserSettingsDialog(TUiObject* parent, const TBla
 }
 
 bool TBlankUserSettingsDialog::BuildControls() {
-  bool ok = AddControl(TUiGroupBox::ConstructGrid(this, UiText(10460).c_str(), 1, 1, kFontWidth + 18, 3), nullptr);
-  Replace = TUiGridCheckBox::Construct(this, UiText(10461).c_str(), 2, 2);
+  constexpr int kGroupWidth = 74, kInside = 3;
+  bool ok = AddControl(TUiGroupBox::ConstructGrid(this, UiText(10460).c_str(), 1, 1, kGroupWidth, 4), nullptr);
+  Replace = TUiGridCheckBox::Construct(this, UiText(10461).c_str(), kInside, 2);
   ok = ok && Replace && AddControl(Replace, nullptr);
-  FontBox = TUiValueBox::Construct(this, "", 2, 3, kFontWidth);
+  FontBox = TUiValueBox::Construct(this, "", kInside, 3, kFontWidth);
   ok = ok && FontBox && AddControl(FontBox, nullptr);
-  ok = ok && AddTextButton(kFontWidth + 4, 3, kCmdChooseFont, UiText(10462).c_str());
-  ok = ok && AddControl(TUiGroupBox::ConstructGrid(this, UiText(10463).c_str(), 1, 5, kFontWidth + 18, 3), nullptr);
-  PrintBox = TUiValueBox::Construct(this, "", 2, 6, kPrintWidth);
+  ok = ok && AddTextButton(kInside + kFontWidth + 2, 3, kCmdChooseFont, UiText(10462).c_str());
+  ok = ok && AddControl(TUiGroupBox::ConstructGrid(this, UiText(10463).c_str(), 1, 6, kGroupWidth, 3), nullptr);
+  PrintBox = TUiValueBox::Construct(this, "", kInside, 7, kPrintWidth);
   ok = ok && PrintBox && AddControl(PrintBox, nullptr);
-  ok = ok && AddTextButton(kPrintWidth + 4, 6, kCmdEditPrint, UiText(10464).c_str()) &&
-       AddTextButton(kPrintWidth + 18, 6, kCmdDropPrint, UiText(10465).c_str());
+  ok = ok && AddTextButton(kInside + kPrintWidth + 2, 7, kCmdEditPrint, UiText(10464).c_str()) &&
+       AddTextButton(kInside + kPrintWidth + 16, 7, kCmdDropPrint, UiText(10465).c_str());
   return ok && AddStdButtons(0x140) && AddButton(UiText(10466).c_str(), kCmdDeleteAll, 0);
 }
 
@@ -181,4 +182,13 @@ void TBlankUserSettingsDialog::Ok(TUiMessage& m) {
   if (Print) WriteBlankPrintSettings(BlankFile, *Print);
   else DeleteBlankPrintSettings(BlankFile);
   TUiDialog::Ok(m);
+}
+
+int RunBlankUserSettingsDialog(TUiObject* owner, const TBlankHeader& header, const std::string& blankFile) {
+  auto* dialog = NewUiDialog<TBlankUserSettingsDialog>(owner, header, blankFile);
+  if (!dialog) return IDCANCEL;
+  TUiHold hold(dialog);
+  int code = RunDialog(dialog, nullptr);
+  if (hold.Alive()) TUiObject::Free(dialog);
+  return code;
 }

@@ -53,3 +53,6 @@ class TBlankUserSettingsDialog : public TUiDialog {
   bool ChooseFont();
   bool Replacing();
 };
+
+// Runs the dialog; IDOK, IDCANCEL or 780 when every setting was deleted.
+int RunBlankUserSettingsDialog(TUiObject* owner, const TBlankHeader& header, const std::string& blankFile);
