@@ -47,17 +47,6 @@ std::string Bitmap() {
   return path;
 }
 
-std::string Text(int lines) {
-  std::string t;
-  char line[128];
-  for (int i = 1; i <= lines; ++i) {
-    snprintf(line, sizeof line, "  %05d  Amount due for the period     %8d.%02d   account 62.01   line of the blank\r\n", i,
-             i * 37 % 100000, i % 100);
-    t += line;
-  }
-  return t;
-}
-
 // Frames and pictures in turns down the page, two rows each, beside the text.
 void AddObjects(TUniEditor* e, int count, const std::string& bitmap) {
   for (int i = 0; i < count; ++i) {
@@ -111,7 +100,7 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[i], "--objects")) objects = atoi(argv[i + 1]);
   const int lines = std::max(objects, 100);
   BenchApp app;
-  std::string bitmap = Bitmap(), text = Text(lines);
+  std::string bitmap = Bitmap(), text = bench::BlankText(lines);
 
   TUniEditor* e = bench::OpenEditorWindow(app, &bench::BlankPage::Make, [](TUniEditor*) {});
   e->SetText(text.data(), text.size());
