@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchBlanks.h"
 #include "EditorWindow.h"
 #include "blanks/BlankArchive.h"
 #include "blanks/BlankHeader.h"
@@ -29,62 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-class BlankEditor : public TUniEditor {
- public:
-  static TUniEditor* Make(TUiObject* parent) {
-    auto* e = new BlankEditor(parent);
-    if (!e->Init()) {
-      TUiObject::Free(e);
-      return nullptr;
-    }
-    return e;
-  }
-  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
-
- protected:
-  explicit BlankEditor(TUiObject* parent) : TUniEditor(parent) {}
-};
-
-std::string Text(int lines) {
-  std::string t;
-  char line[128];
-  for (int i = 1; i <= lines; ++i) {
-    snprintf(line, sizeof line, "  %05d  Amount due for the period     %8d.%02d   account 62.01   line of the blank\r\n", i,
-             i * 37 % 100000, i % 100);
-    t += line;
-  }
-  return t;
-}
-
-void AddObjects(TUniEditor* e) {
-  for (int i = 0; i < 2000; ++i) {
-    auto* f = new TFieldObject(e, 90 + (i % 2) * 14, 1 + i * 3 / 2 % 2990, 12, 1);
-    if (i % 3 == 0) f->FieldKind = 1, f->Text = "SUM" + std::to_string(i) + "*2", f->Normalize(false);
-    e->AddObject(f);
-  }
-  for (int i = 0; i < 300; ++i) {
-    e->AddObject(new TFrameObject(e, 2, 1 + i * 10, 80, 3));
-    auto* b = new TButtonObject(e, 120, 1 + i * 10, 10, 2);
-    b->Caption = "Print|act";
-    e->AddObject(b);
-    e->AddObject(new TOptionObject(e, 120, 4 + i * 10, 12, 1));
-  }
-}
-
-template <class F>
-double Best(F f) {
-  double best = 1e30;
-  for (int r = 0; r < 3; ++r) {
-    auto t0 = Clock::now();
-    if (!f()) {
-      fprintf(stderr, "blankfile_bench: a write or read failed\n");
-      exit(1);
-    }
-    best = std::min(best, Ms(t0, Clock::now()));
-  }
-  return best;
-}
-
 std::string Temp(const char* name) {
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
@@ -96,14 +41,14 @@ int main(int argc, char** argv) {
   int records = 10000;
   for (int i = 1; i + 1 < argc; ++i)
     if (!strcmp(argv[i], "--records")) records = atoi(argv[i + 1]);
-  const std::string text = Text(3000);
+  const std::string text = bench::BlankText(3000);
 
   // The page without objects through the editor's own data.
-  TUniEditor* plain = BlankEditor::Make(nullptr);
-  TUniEditor* plainBack = BlankEditor::Make(nullptr);
+  TUniEditor* plain = bench::BlankPage::Make(nullptr);
+  TUniEditor* plainBack = bench::BlankPage::Make(nullptr);
   plain->SetText(text.data(), text.size());
   const std::string plainFile = Temp("blankfile_bench_plain.dat");
-  double plainMs = Best([&] {
+  double plainMs = bench::Best("blankfile_bench", [&] {
     TBufferedFile* f = TBufferedFile::Create(plainFile, fmCreate);
     if (!f) return false;
     plain->StoreData(*f);
@@ -117,16 +62,16 @@ int main(int argc, char** argv) {
   });
 
   // The blank with its objects through the blank file.
-  TUniEditor* blank = BlankEditor::Make(nullptr);
-  TUniEditor* blankBack = BlankEditor::Make(nullptr);
+  TUniEditor* blank = bench::BlankPage::Make(nullptr);
+  TUniEditor* blankBack = bench::BlankPage::Make(nullptr);
   blank->SetText(text.data(), text.size());
-  AddObjects(blank);
+  bench::AddBlankObjects(blank);
   TBlankHeader header(blank, "Part", "Title");
   header.SetFormatVersion(kBlankFormatVersion);
   TBlankFileParts parts;
   parts.Formula.assign(200, "SUM = SUM + 1;");
   const std::string blankFile = Temp("blankfile_bench.blw");
-  double blankMs = Best([&] {
+  double blankMs = bench::Best("blankfile_bench", [&] {
     if (!WriteBlankFile(blankFile, header, *blank, parts)) return false;
     TBlankHeader back(blankBack, "", "");
     TBlankFileParts partsBack;
@@ -153,12 +98,12 @@ int main(int argc, char** argv) {
   }
   TArchiveRecord extra;
   extra.Values.resize(20);
-  double appendMs = Best([&] {
+  double appendMs = bench::Best("blankfile_bench", [&] {
     auto a = TBlankArchive::Create(archive);
     if (!a || !a->Append(extra, true) || a->Last()) return false;
     return a->ReadCurrent() != nullptr;
   });
-  double readMs = Best([&] {  // one ReadFile of the whole file
+  double readMs = bench::Best("blankfile_bench", [&] {  // one ReadFile of the whole file
     HANDLE h = CreateFileA(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     std::string all(GetFileSize(h, nullptr), '\0');

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "BenchBlanks.h"
 #include "EditorWindow.h"
 #include "blanks/TBlankElementFactory.h"
 #include "blanks/TFrameObject.h"
@@ -27,22 +28,6 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 
 using bench::BenchApp;
 using bench::Pump;
-
-class BlankEditor : public TUniEditor {
- public:
-  static TUniEditor* Make(TUiObject* parent) {
-    auto* e = new BlankEditor(parent);
-    if (!e->Init()) {
-      TUiObject::Free(e);
-      return nullptr;
-    }
-    return e;
-  }
-  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
-
- protected:
-  explicit BlankEditor(TUiObject* parent) : TUniEditor(parent) {}
-};
 
 std::string Bitmap() {
   char dir[MAX_PATH];
@@ -60,17 +45,6 @@ std::string Bitmap() {
     fclose(f);
   }
   return path;
-}
-
-std::string Text(int lines) {
-  std::string t;
-  char line[128];
-  for (int i = 1; i <= lines; ++i) {
-    snprintf(line, sizeof line, "  %05d  Amount due for the period     %8d.%02d   account 62.01   line of the blank\r\n", i,
-             i * 37 % 100000, i % 100);
-    t += line;
-  }
-  return t;
 }
 
 // Frames and pictures in turns down the page, two rows each, beside the text.
@@ -126,15 +100,15 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[i], "--objects")) objects = atoi(argv[i + 1]);
   const int lines = std::max(objects, 100);
   BenchApp app;
-  std::string bitmap = Bitmap(), text = Text(lines);
+  std::string bitmap = Bitmap(), text = bench::BlankText(lines);
 
-  TUniEditor* e = bench::OpenEditorWindow(app, &BlankEditor::Make, [](TUniEditor*) {});
+  TUniEditor* e = bench::OpenEditorWindow(app, &bench::BlankPage::Make, [](TUniEditor*) {});
   e->SetText(text.data(), text.size());
   double plain = Best(e);
   int32_t screens = e->Scroller ? e->LineCount() / std::max<int32_t>(1, e->Scroller->YPage) : 0;
   bench::CloseMainWindow(app);
 
-  e = bench::OpenEditorWindow(app, &BlankEditor::Make, [](TUniEditor*) {});
+  e = bench::OpenEditorWindow(app, &bench::BlankPage::Make, [](TUniEditor*) {});
   e->SetText(text.data(), text.size());
   AddObjects(e, objects, bitmap);
   double withObjects = Best(e);

@@ -18,6 +18,7 @@
 #include "core/UiHooks.h"
 #include "core/UiText.h"
 #include "editors/EditorFont.h"
+#include "editors/TextKeyHelpers.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/ModuleKinds.h"
 #include "formula/runtime/Module.h"
@@ -56,7 +57,20 @@ uint16_t U16At(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
 void PutU16(uint8_t* b, uint16_t v) { b[0] = uint8_t(v), b[1] = uint8_t(v >> 8); }
 }  // namespace
 
-std::string FormatVersionText(uint16_t version) { return "8." + std::to_string(version / 10) + "." + std::to_string(version % 10); }
+// The program version in which each format version appeared: ranges of
+// format versions, each counting up from its first program version.
+std::string FormatVersionText(uint16_t version) {
+  struct Range {
+    uint16_t first, last;
+    int from;
+  };
+  static constexpr Range kRanges[] = {{0, 6, 612},    {7, 23, 700},   {24, 26, 718},  {27, 56, 800},
+                                      {57, 60, 831},  {61, 70, 836},  {71, 118, 847}, {119, 122, 896},
+                                      {123, 148, 8101}, {149, 149, 900}};
+  for (const Range& r : kRanges)
+    if (version >= r.first && version <= r.last) return "8." + std::to_string(r.from + version - r.first);
+  return "ver=" + std::to_string(version);
+}
 
 std::string BlankKindVersionText(bool usn, uint16_t formatVersion) {
   std::string t = usn ? "УСН"_ru : trw::UiText(10403);
@@ -200,15 +214,6 @@ bool TBlankHeader::Store(TDataStream& s) {
 //--- the whole file
 
 namespace {
-// The empty editor data: the signature, one line of one blank, no objects.
-void WriteEmptyPage(TDataStream& s) {
-  const std::string sig = " ТР(w) : Данные универсального редактора "_ru;
-  StreamWriteU8(s, uint8_t(sig.size()));
-  s.Write(sig.data(), uint16_t(sig.size()));
-  StreamWriteU16(s, 1);
-  WriteCountedText(s, " ", true);
-  StreamWriteU16(s, 0);
-}
 
 size_t TrailerSize(const TBlankHeader& h) { return h.HasEventsSection() ? 20 : 2; }
 }  // namespace
@@ -306,7 +311,7 @@ bool TBlankHeader::WriteEmptyBlankFile(const std::string& fileName, TUiObject* o
     Owner = nullptr;  // the empty file keeps the header's own font
     Store(*file);
     Owner = keep;
-    WriteEmptyPage(*file);
+    WriteEmptyEditorData(*file);
     StreamWriteU16(*file, 1);
     WriteCountedText(*file, " ", true);
     ok = FinishFileKeepingBak(file, fileName, true);

@@ -9,6 +9,7 @@
 #include "core/IniFile.h"
 #include "core/TItemList.h"
 #include "core/UiHooks.h"
+#include "core/UiText.h"
 
 LOGFONTA AppFonts[kAppFontCount];
 HFONT AppFontHandles[kAppFontCount];
@@ -98,6 +99,13 @@ std::string FontToText(const LOGFONTA& f) {
                 f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision, f.lfClipPrecision,
                 f.lfQuality, f.lfPitchAndFamily);
   return buf;
+}
+
+std::string FontDescription(const LOGFONTA& f) {
+  std::string t = std::string(f.lfFaceName) + ", " + std::to_string(FontPointsRounded(f.lfHeight));
+  if (f.lfWeight == 700) t += ", " + trw::UiText(15018);
+  if (f.lfItalic) t += ", " + trw::UiText(15019);
+  return t;
 }
 
 bool TextToFont(std::string_view text, LOGFONTA& font) {

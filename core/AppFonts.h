@@ -35,6 +35,8 @@ void GetFontMetrics96(const LOGFONTA& font, TEXTMETRICA& metrics);
 std::string FontToText(const LOGFONTA& font);
 // False, and the font as it was, for an empty or unparsable text.
 bool TextToFont(std::string_view text, LOGFONTA& font);
+// Face name, size, and the words for bold and italic when set.
+std::string FontDescription(const LOGFONTA& font);
 
 //--- Units
 int FontHeightAtDpi(int dpi, int tenths);

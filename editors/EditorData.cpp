@@ -104,8 +104,10 @@ bool TUniEditor::LoadData(TDataStream& s, bool keep) {
 
 int TUniEditor::OpenDocumentFile(TBufferedFile*& file, const char* name, bool mustExist, bool readOnly) {
   DWORD error = 0;
+  // Reading only, the file may be open for writing elsewhere (a blank in its editor).
   auto open = [&](DWORD access, DWORD creation) {
-    return TBufferedFile::CreateEx(name, access, FILE_SHARE_READ, creation, FILE_ATTRIBUTE_NORMAL, false, &error);
+    DWORD share = access == GENERIC_READ ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
+    return TBufferedFile::CreateEx(name, access, share, creation, FILE_ATTRIBUTE_NORMAL, false, &error);
   };
   file = readOnly ? open(GENERIC_READ, OPEN_EXISTING)
                   : open(GENERIC_READ | GENERIC_WRITE, mustExist ? OPEN_EXISTING : OPEN_ALWAYS);

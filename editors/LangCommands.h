@@ -31,6 +31,8 @@ struct TEditorServiceHooks {
   bool (*OpenNamedFile)(const std::string& name, bool explore) = nullptr;
   // The line (1-based) declaring the function in the library; 0 when none.
   int32_t (*FindFunctionInLibrary)(const std::string& file, const std::string& function) = nullptr;
+  // The line (1-based) declaring the variable or constant in the library; 0 when none.
+  int32_t (*FindSymbolInLibrary)(const std::string& file, const std::string& name) = nullptr;
 };
 void SetEditorServiceHooks(const TEditorServiceHooks& hooks);
 const TEditorServiceHooks& EditorServiceHooks();

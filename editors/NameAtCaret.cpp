@@ -98,7 +98,8 @@ void GoToDefinition(unsigned id, const std::string& library, const std::string& 
   if (function) {
     if (EditorServiceHooks().FindFunctionInLibrary) line = EditorServiceHooks().FindFunctionInLibrary(library, name);
   } else {
-    line = FindVariableInLibrary(library, name);
+    line = EditorServiceHooks().FindSymbolInLibrary ? EditorServiceHooks().FindSymbolInLibrary(library, name)
+                                                    : FindVariableInLibrary(library, name);
   }
   if (line <= 0) {
     ShowWarningBox(nullptr, trw::UiText(function ? 15264 : 15382) + "\"" + name + "\".");

@@ -67,15 +67,7 @@ void TAntiWord::SetModified(bool value, bool refresh) {
     if (auto* frame = dynamic_cast<TViewFrame*>(Parent); frame && frame->StatusBar) UpdateWindowNow(frame->StatusBar);
 }
 
-TViewStatus TAntiWord::GetViewStatus() {
-  TViewStatus s;
-  s.hasObject = CurrentObject != nullptr;
-  s.line = CaretLine, s.column = CaretCol;
-  s.readOnly = ReadOnly, s.modified = Modified, s.insertMode = InsertMode;
-  s.columnBlocks = ColumnBlocks;
-  s.numLock = NumLock, s.capsLock = CapsLock;
-  return s;
-}
+TViewStatus TAntiWord::GetViewStatus() { return CurrentViewStatus(); }
 
 bool TAntiWord::TransferFile(const char* fileName, int kind) {
   delete Transfer, Transfer = nullptr;

@@ -21,6 +21,7 @@
 #include "winframe/TUiScroller.h"
 #include "winframe/TUiTracker.h"
 #include "winframe/TUiWindow.h"
+#include "winframe/TViewFrame.h"
 
 class TMenuExtension;
 class TSyntaxScheme;
@@ -298,6 +299,8 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   struct TCaretText CaretText();
 
   //--- the view
+  // What a view frame's status line shows of this editor.
+  TViewStatus CurrentViewStatus() const;
   void TextToClient(int32_t& x, int32_t& y);
   void ClientToText(int32_t& x, int32_t& y);
   void TextToClientNoMargin(int32_t& w, int32_t& h);

@@ -91,13 +91,21 @@ bool OpenOwnText(const std::string& file, const std::string& caption, bool dos, 
 }
 }  // namespace
 
-TUiObject* FindFileWindow(const std::string& file) {
+HWND FindChildAnswering(UINT message, WPARAM word, const std::string& text) {
   TUiObject* client = MdiClient();
-  if (!client || !client->Window || file.empty()) return nullptr;
+  if (!client || !client->Window || text.empty()) return nullptr;
+  HWND found = nullptr;
   for (HWND w = GetWindow(client->Window, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (SendMessageA(w, WmUiQueryFile, 4, LPARAM(file.c_str())) == kFileQueryShown) return ObjectFromHandle(w);
-  return nullptr;
+    if (SendMessageA(w, message, word, LPARAM(text.c_str())) == kFileQueryShown) found = w;
+  return found;
 }
+
+TUiObject* FindFileWindow(const std::string& file, uint16_t kind) {
+  HWND w = FindChildAnswering(WmUiQueryFile, kind, file);
+  return w ? ObjectFromHandle(w) : nullptr;
+}
+
+TUiObject* FindFileWindow(const std::string& file) { return FindFileWindow(file, kFileWindowText); }
 
 bool OpenLibraryFile(const std::string& name, const std::string& caption, bool source, const TGotoPosition* pos) {
   std::string file = ExpandPath(name);

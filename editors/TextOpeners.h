@@ -3,6 +3,8 @@
 // editor window their kind asks for: the advanced editor with the editor
 // control, the library editor or the plain editor without it. An open window
 // of the file only comes forward, moved to the position.
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -13,9 +15,14 @@ class TUiObject;
 // Texts above this size go to the log viewer.
 constexpr int64_t kLargeTextLimit = 33554432;
 
-// The MDI child that shows the file (query kind 4: the library and text
-// editors of this file); nil when none.
-TUiObject* FindFileWindow(const std::string& file);
+// Kinds of windows asked whether they show a file: 1 a plain view frame, 2 the
+// blank editor, 3 the blank view, 4 the library and text editors.
+constexpr uint16_t kFileWindowView = 1, kFileWindowBlankEditor = 2, kFileWindowBlankView = 3, kFileWindowText = 4;
+// The last MDI child that answers the message (word, text) with 666; nil when none.
+HWND FindChildAnswering(UINT message, WPARAM word, const std::string& text);
+// The MDI child of the kind that shows the file; nil when none.
+TUiObject* FindFileWindow(const std::string& file, uint16_t kind);
+TUiObject* FindFileWindow(const std::string& file);  // kind 4
 
 bool OpenLibraryFile(const std::string& file, const std::string& caption, bool source, const TGotoPosition* pos);
 bool OpenLibraryEditorWindow(const std::string& file, const std::string& caption, bool source,

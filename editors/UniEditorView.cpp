@@ -457,3 +457,13 @@ void TUniEditor::RepaintLine(int32_t line, int32_t last, int32_t count) {
   }
   ShowCaret(Window);
 }
+
+TViewStatus TUniEditor::CurrentViewStatus() const {
+  TViewStatus s;
+  s.hasObject = CurrentObject != nullptr;
+  s.line = CaretLine, s.column = CaretCol;
+  s.readOnly = ReadOnly, s.modified = Modified, s.insertMode = InsertMode;
+  s.columnBlocks = ColumnBlocks;
+  s.numLock = NumLock, s.capsLock = CapsLock;
+  return s;
+}

@@ -58,12 +58,14 @@ void InstallTextOpeners() {
   services.ShowFileInExplorer = Explore;
   services.OpenNamedFile = [](const std::string& name, bool explore) { return OpenFileOrExplore(name, explore); };
   services.FindFunctionInLibrary = [](const std::string& file, const std::string& function) -> int32_t {
-    std::vector<TLibFunctionInfo> list;
-    bool error = false;
-    LoadLibFunctionList(nullptr, file, "", error, list, 0);
-    for (const TLibFunctionInfo& f : list)
-      if (f.Name == function) return f.Line;
-    return 0;
+    TLibFunctionInfo info;
+    return FindLibFunction(file, function, info) ? info.Line : 0;
+  };
+  services.FindSymbolInLibrary = [](const std::string& file, const std::string& name) -> int32_t {
+    std::string found;
+    uint8_t type = 0;
+    uint16_t line = 0;
+    return FindLibSymbol(file, name, found, type, line) ? line : 0;
   };
   // The library's table of contents: the function browser at the caret's line.
   services.ChooseLibraryFunction = [](TUiObject* owner, const std::string& file, int32_t line) -> int32_t {

@@ -495,11 +495,7 @@ constexpr TFontRow kFontRows[10] = {
 };
 
 std::string FontText(const LOGFONTA& f, bool full) {
-  std::string t = std::string(f.lfFaceName) + ", " + std::to_string(FontPointsRounded(f.lfHeight));
-  if (!full) return t;
-  if (f.lfWeight == 700) t += ", " + UiText(15018);
-  if (f.lfItalic) t += ", " + UiText(15019);
-  return t;
+  return full ? FontDescription(f) : std::string(f.lfFaceName) + ", " + std::to_string(FontPointsRounded(f.lfHeight));
 }
 
 class TFontsPage : public TSettingsPage {

@@ -32,6 +32,7 @@
 #include "shell/TipRegistry.h"
 #include "shell/calc/Calculator.h"
 #include "blankwin/AppHooks.h"
+#include "shell/BlankWiring.h"
 #include "shell/LawSupport.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
@@ -123,6 +124,7 @@ void StartLanguageErrors() {
     RebuildUserMenus(true);
     ReloadExtActionLists();
   };
+  InstallBlankEditors(params);
   SetSysParamHooks(params);
   InstallIndicatorHooks();
   InstallAccountDialogs();

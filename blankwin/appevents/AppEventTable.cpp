@@ -113,7 +113,7 @@ bool TAppHookDialog::BuildRecordControls() {
   if (!hook) return false;
   Name = TUiValueBox::Construct(this, UiText(hook->TextId).c_str(), 2, 3, 50);
   if (!Name || !AddControlEx(Name, UiText(22259).c_str(), false, 0, false)) return false;
-  Library = TUiInputLine::Construct(this, 2, 6, 20, 1, 255);
+  Library = TLibChooseInput::Construct(this, 20, 6, 2);
   if (!Library || !AddControlEx(Library, UiText(22256).c_str(), false, 0, false)) return false;
   Function = TFuncChooseInput::Construct(this, 20, 9, 2);
   return Function && AddControlEx(Function, UiText(22257).c_str(), false, 0, false) && AddStdButtons(0x0040 | 0x0100);

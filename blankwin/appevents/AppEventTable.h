@@ -37,12 +37,13 @@ TAppEventFrame* NewAppEventFrame(TUiDialog* page);
 // hooks (first, previous, next, last; PageUp and PageDown), storing the shown
 // hook before every move.
 class TFuncChooseInput;
+class TLibChooseInput;
 class TAppHookDialog : public TTableRecordDialog {
  public:
   int Index;
   bool AnyChanged = false;  // a stored hook got another handler
   class TUiValueBox* Name = nullptr;
-  class TUiInputLine* Library = nullptr;
+  TLibChooseInput* Library = nullptr;
   TFuncChooseInput* Function = nullptr;
   TAppHookDialog(TUiObject* owner, int index, TTableGrid* table = nullptr);
   bool BuildRecordControls() override;

@@ -201,14 +201,22 @@ bool LibSignatureMatches(const TLibFunctionInfo& f, size_t paramCount, const std
   return true;
 }
 
+namespace {
+// The compiler after reading only the library's own declarations (its used
+// libraries and stray text are not read); nil when it could not be read.
+std::unique_ptr<TFormulaCompiler> ReadLibraryDecls(TUiObject* owner, const std::string& library) {
+  std::unique_ptr<TFormulaCompiler> c(TFormulaCompiler::Create(owner, TFormulaCompiler::kMain));
+  if (!c || !LoadLibraryDeclarations(c.get(), PStr(library).b, kAttachStopAtUseLib | kAttachSkipStray)) return nullptr;
+  return c;
+}
+}  // namespace
+
 bool LoadLibFunctionList(TUiObject* owner, const std::string& library, const std::string& pattern, bool& error,
                          std::vector<TLibFunctionInfo>& list, uint32_t flags) {
   list.clear();
   error = true;
-  std::unique_ptr<TFormulaCompiler> c(TFormulaCompiler::Create(owner, TFormulaCompiler::kMain));
+  std::unique_ptr<TFormulaCompiler> c = ReadLibraryDecls(owner, library);
   if (!c) return false;
-  // Only the library's own declarations: its used libraries and stray text are not read.
-  if (!LoadLibraryDeclarations(c.get(), PStr(library).b, kAttachStopAtUseLib | kAttachSkipStray)) return false;
   error = false;
   std::vector<std::pair<TFunctionDecl*, uint8_t>> found;
   for (int32_t i = 0; i < c->Symbols->Count; ++i) {
@@ -256,6 +264,34 @@ bool ChooseLibFunction(TUiObject* owner, const std::string& library, uint32_t fl
   return chosen;
 }
 
+bool FindLibFunction(const std::string& library, const std::string& name, TLibFunctionInfo& info) {
+  std::vector<TLibFunctionInfo> list;
+  bool error = false;
+  LoadLibFunctionList(nullptr, trw::Upper(LibraryShown(library)), "", error, list, 0);
+  for (const TLibFunctionInfo& f : list)
+    if (f.Name == name) {
+      info = f;
+      return true;
+    }
+  return false;
+}
+
+bool FindLibSymbol(const std::string& library, const std::string& name, std::string& found, uint8_t& type,
+                   uint16_t& line) {
+  std::unique_ptr<TFormulaCompiler> c = ReadLibraryDecls(nullptr, trw::Upper(LibraryShown(library)));
+  if (!c) return false;
+  for (int32_t i = 0; i < c->Symbols->Count; ++i) {
+    TSymbolEntry* e = c->Symbols->EntryAt(i);
+    if (!e || !e->Decl || (e->Kind != kIdCommon && e->Kind != kIdCommonIndex && e->Kind != kIdConstant)) continue;
+    if (Text(e->Decl->Name) != name) continue;
+    found = name;
+    type = e->Decl->Kind;
+    line = e->Decl->Line;
+    return true;
+  }
+  return false;
+}
+
 bool ChooseLibFunctionCall(TUiObject* owner, std::string& call, std::string& name) {
   std::string file;
   if (!ChooseLibraryFile(owner, UiText(kTextLibraryTitle), file)) return false;
@@ -298,5 +334,24 @@ bool TFuncChooseInput::ButtonPressed(PStr& text) {
   TLibFunctionInfo info;
   if (!ChooseLibFunction(Parent, Library, Flags, info, 0, Pattern)) return false;
   text = PStr(info.Name);
+  return true;
+}
+
+//--- TLibChooseInput
+
+TLibChooseInput* TLibChooseInput::Construct(TUiDialog* parent, int width, int row, int column) {
+  if (!parent) return nullptr;
+  auto* f = new TLibChooseInput(parent);
+  if (!f->Place(column, row, width, 1, uint16_t(255 | kInputDrop))) {
+    TUiObject::Free(f);
+    return nullptr;
+  }
+  return f;
+}
+
+bool TLibChooseInput::ButtonPressed(PStr& text) {
+  std::string file;
+  if (!ChooseLibraryFile(Parent, UiText(kTextLibraryTitle), file)) return false;
+  text = PStr(trw::Upper(LibraryShown(file)));
   return true;
 }

@@ -44,6 +44,12 @@ bool LoadLibFunctionList(TUiObject* owner, const std::string& library, const std
 bool ChooseLibFunction(TUiObject* owner, const std::string& library, uint32_t flags, TLibFunctionInfo& info,
                        uint16_t line, const std::string& pattern);
 
+// The first routine of the library named exactly so (all routines searched).
+bool FindLibFunction(const std::string& library, const std::string& name, TLibFunctionInfo& info);
+// A variable or constant the library declares under exactly that name.
+bool FindLibSymbol(const std::string& library, const std::string& name, std::string& found, uint8_t& type,
+                   uint16_t& line);
+
 // A library, then a plain function of it: call is `["library"].function`.
 bool ChooseLibFunctionCall(TUiObject* owner, std::string& call, std::string& name);
 // A compiled program from the code folder; file comes back relative to it
@@ -63,5 +69,14 @@ class TFuncChooseInput : public TUiInputLine {
     Pattern = pattern;
   }
   void SetLibrary(const std::string& library) { Library = library; }
+  bool ButtonPressed(PStr& text) override;
+};
+
+// The library field whose button picks a library file: upper case, relative
+// to the library folder when inside it.
+class TLibChooseInput : public TUiInputLine {
+ public:
+  static TLibChooseInput* Construct(TUiDialog* parent, int width, int row, int column);
+  using TUiInputLine::TUiInputLine;
   bool ButtonPressed(PStr& text) override;
 };

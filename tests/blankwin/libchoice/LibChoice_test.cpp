@@ -113,6 +113,33 @@ TEST_F(LibChoice, TheBrowserPreselectsByLineAndOkTakesTheRow) {
   EXPECT_EQ(caption, "Выбор функции из библиотеки FUNCS.TRL"_ru);
 }
 
+// The definition jump's lookups: a routine by its exact name, a variable of the library.
+TEST_F(LibChoice, FunctionsAndVariablesAreFoundByExactName) {
+  ASSERT_TRUE(libfiles::WriteSource(dir + "\\VARS.TRL", {"ПЕРЕМ ТИП_ЧИСЛО: Total", "ФУНКЦИЯ Sum(ТИП_ЧИСЛО: N)",
+                                                          "КОНЕЦ_ФУНКЦИИ"}));
+  TLibFunctionInfo info;
+  struct TCase {
+    const char* library;
+    const char* name;
+    bool found;
+    uint16_t line;
+  } functions[] = {{"FUNCS", "Two", true, 5},      {"funcs.trl", "Refs", true, 7}, {"FUNCS", "two", false, 0},
+                   {"VARS", "Sum", true, 2},       {"VARS", "Total", false, 0},    {"MISSING", "Two", false, 0}};
+  for (const TCase& c : functions) {
+    info = TLibFunctionInfo();
+    EXPECT_EQ(FindLibFunction(c.library, c.name, info), c.found) << c.library << " " << c.name;
+    EXPECT_EQ(info.Line, c.line) << c.name;
+  }
+  std::string found;
+  uint8_t type = 0;
+  uint16_t line = 0;
+  ASSERT_TRUE(FindLibSymbol(dir + "\\VARS.TRL", "Total", found, type, line));
+  EXPECT_EQ(found, "Total");
+  EXPECT_EQ(line, 1);
+  EXPECT_FALSE(FindLibSymbol("VARS", "Sum", found, type, line));
+  EXPECT_FALSE(FindLibSymbol("VARS", "total", found, type, line));
+}
+
 TEST_F(LibChoice, AnUnreadableLibraryGivesNoRoutines) {
   bool error = false;
   EXPECT_TRUE(Names("MISSING", 0, "", &error).empty());

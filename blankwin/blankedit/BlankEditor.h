@@ -1,0 +1,132 @@
+#pragma once
+// The blank editor: the MDI child in which a blank is designed. Its view
+// TBlankEditor is the universal text editor extended by what a blank has
+// beyond text (the header, the formula section, the events and the trailer);
+// the window of a filled blank stands on the same view and replaces some of
+// its operations, so everything here is a virtual operation of the view.
+//
+// The blank file stays open for the window's life, for writing and shared for
+// reading only: a second window, in this program or another, gets it read-only.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "blanks/BlankHeader.h"
+#include "editors/TUniEditor.h"
+#include "winframe/TViewFrame.h"
+
+class TBufferedFile;
+class TDataStream;
+
+// Private messages of the blank editor frame.
+constexpr UINT WmBlankFindText = 2043;   // wParam from, lParam a heap text the frame frees
+constexpr UINT WmBlankGotoCaret = 2045;  // wParam column, lParam line
+constexpr unsigned kCmdBlankFind = 1008;
+constexpr unsigned kCmdBlankSave = 24333;
+
+// Open results of a blank file.
+enum : int { kBlankOpenWritable = 0, kBlankOpenFailed = 1, kBlankOpenReadOnly = 2 };
+
+class TBlankEditor : public TUniEditor, public TFrameView {
+ public:
+  TBufferedFile* Stream = nullptr;  // the blank file, open for the window's life
+  std::string FileName;
+  TBlankHeader* Header = nullptr;
+  TBlankFileParts Parts;            // formula lines, events, trailer
+  uint8_t EditMode = 0;             // 0 edit, 1 import a DOS blank
+  bool Quiet = false;
+  bool HeaderChanged = false;
+  uint8_t LoadState = kBlankNotLoaded;
+  bool HeaderRead = false;          // the last load got as far as a header
+  bool NoProgress = false;
+  std::string TempCopy;             // a copy made before the first test run
+
+  // Nil when a part cannot be made.
+  static TBlankEditor* Construct(TUiObject* parent, const std::string& file, uint8_t mode);
+
+  //--- the universal editor's operations it replaces
+  void Destruct() override;
+  bool Dispatch(TUiMessage& m) override;
+  const char* ClassName() override { return "TRTBLANKEDITOR"; }
+  void AfterCreate() override;  // opens and loads the file
+  void HandleCommand(TUiMessage& m) override;
+  void AnswerCommandQuery(TUiMessage& m) override;
+  const char* GetFileName() override { return FileName.c_str(); }
+  const char* GetDocumentName() override { return FileName.c_str(); }
+  void Normalize() override;
+  void Clear() override;
+  TElementFactory* CreateElementFactory() override;
+  void SetModified(bool value, bool refresh) override;
+  bool GetDocumentFormat(uint16_t& set, uint16_t& version) override;
+  bool UpdateCaption() override;
+
+  //--- its own
+  // 0 writable, 2 read-only (with the message), 1 failed; loads on 0 and 2.
+  virtual int OpenBlankFile(const std::string& file);
+  virtual bool LoadContent(bool merge, bool quiet);
+  virtual void ReportLoadResult();
+  // Stream steps: false on success.
+  virtual bool ReadContent(TDataStream& stream, bool merge);
+  virtual bool WriteContent(TDataStream& stream);
+  // Writes the blank whole beside its file and puts it in place, the old one
+  // kept as ".bak"; a failure leaves the file as it was. True when stored.
+  virtual bool StoreContent(bool makeBackup);
+  virtual void ApplyUserSettings() {}
+  // Stores when modified or forced; true when the file is as the window shows it.
+  virtual bool Save(bool force);
+  virtual void HandleParentNotify(TUiMessage& m);
+  virtual void HandleMiddleButton(TUiMessage& m);
+  virtual void PrintSetupChanged(bool fromPreview) {}
+  virtual std::string MakeCaption(const std::string& prefix, const std::string& title);
+  virtual std::string GetFileKey();
+  // The next occurrence of the text from the caret's line (or the given one);
+  // the caret goes there. False when none.
+  virtual bool FindText(const std::string& text, int32_t fromLine);
+  virtual void GotoCaret(int32_t column, int32_t line);
+  virtual void OpenFormulaSection() {}
+  virtual void CloseFormulaSection() {}
+
+  //--- the frame's partner
+  void SetFrameStatus(bool on) override { FrameStatus = on; }
+  TViewStatus GetViewStatus() override;
+
+ protected:
+  explicit TBlankEditor(TUiObject* parent) : TUniEditor(parent) {}
+  bool InitBlank(const std::string& file, uint8_t mode);
+  // Opens the file for writing shared for reading, else for reading only.
+  int OpenStream(const std::string& file);
+};
+
+class TBlankEditorFrame : public TViewFrame {
+ public:
+  uint8_t EditMode = 0;
+  std::string FileName;
+
+  // Nil when the status line or the view cannot be made.
+  static TBlankEditorFrame* Construct(TUiObject* parent, const std::string& file);
+  static TBlankEditorFrame* ConstructImport(TUiObject* parent, const std::string& file);
+
+  TBlankEditorFrame(TUiObject* parent, const std::string& file, uint8_t mode);
+  bool Dispatch(TUiMessage& m) override;
+  const char* ClassName() override { return "TRTBLANKEDITOREX"; }
+  void FillClassInfo(WNDCLASSEXA& wc) override;
+  void AfterCreate() override;
+  TUiWindow* CreateView(void* argument) override;
+  void AnswerFileQuery(TUiMessage& m) override;
+  void HandleGotoPosition(TUiMessage& m) override;
+  bool IsCommandEnabled(unsigned command) override;
+  virtual LRESULT FindText(WPARAM from, char* text);
+  virtual LRESULT GotoCaret(int32_t column, int32_t line);
+  TBlankEditor* Editor() const { return dynamic_cast<TBlankEditor*>(View); }
+};
+
+//--- opening a blank in its editor
+// The editor window of the blank (the open one, or a new one); nil when none results.
+TBlankEditorFrame* OpenBlankEditor(const std::string& file);
+// Opens or finds the blank's editor and moves its caret to the column and line.
+bool OpenBlankEditorAt(const std::string& file, int32_t column, int32_t line);
+// Opens or finds the blank's editor and searches the text from the line.
+bool OpenBlankAndFind(const std::string& file, const std::string& text, int32_t from);
+// Opens or finds the blank's editor at a position of its formula section.
+bool OpenBlankAtPosition(const std::string& file, const TGotoPosition* pos);

@@ -1,0 +1,45 @@
+// The blank editor and the list of all blanks joined to the shell.
+#include "shell/BlankWiring.h"
+
+#include "blankwin/blankedit/BlankEditor.h"
+#include "blankwin/blankfiles/BlankFiles.h"
+#include "core/PStr.h"
+#include "core/TStrItem.h"
+#include "formula/compiler/SysParams.h"
+#include "formula/runtime/RunItems.h"
+#include "shell/CommandLine.h"
+#include "shell/OpenByType.h"
+#include "shell/StartupActions.h"
+
+namespace {
+// A list name that names a blank: the blank's property texts.
+bool BlankListAttr(const unsigned char* name, TStrCollection* list) {
+  if (!name || !list) return false;
+  std::vector<std::string> texts;
+  if (!GetBlankProperties(std::string(reinterpret_cast<const char*>(name + 1), name[0]), texts)) return false;
+  for (const std::string& t : texts) {
+    TStrItem* item = TStrItem::Create(PStr(std::string_view(t).substr(0, 255)));
+    if (!item || !list->Insert(item)) delete item;
+  }
+  return true;
+}
+
+// "BLW:" EDIT: the blank in its editor; the other actions belong to the blank view.
+void RunBlankAction(const TBlankAction& entry) {
+  if (entry.Action != kBlwEdit) return;
+  std::string file = FindBlankFile(entry.File, true);
+  if (!file.empty()) OpenBlankEditorAt(file, 0, 0);
+}
+}  // namespace
+
+void InstallBlankEditors(TSysParamHooks& params) {
+  TOpenByTypeHooks hooks = OpenByTypeHooks();
+  hooks.OpenBlankEditorAt = OpenBlankEditorAt;
+  hooks.OpenFileAndFind = OpenBlankAndFind;
+  hooks.OpenFileAtPosition = OpenBlankAtPosition;
+  hooks.FindBlankFile = [](const std::string& name) { return FindBlankFile(name, true); };
+  SetOpenByTypeHooks(hooks);
+  SetBlankActionRunner(RunBlankAction);
+  params.RefreshBlankList = RefreshBlankList;
+  params.BlankListAttr = BlankListAttr;
+}
