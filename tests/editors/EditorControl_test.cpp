@@ -27,6 +27,7 @@
 #include "editors/LibEditor.h"
 #include "editors/SyntaxScheme.h"
 #include "editors/TextOpeners.h"
+#include "formula/compiler/Builtins.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
 
@@ -95,6 +96,32 @@ TEST_F(ColourTest, TheClassesOfALine) {
     expected.resize(text.size(), '?');
     EXPECT_EQ(Digits(Classes(text, c.inComment)), expected) << c.text;
   }
+}
+
+// A word's category is the list's, else 2 for a built-in; both may change
+// while the editors run (a new syntax file, a built-in registered late).
+TEST_F(ColourTest, AWordFollowsTheListAndTheBuiltinsAsTheyChange) {
+  if (BuiltinTablesExist()) GTEST_SKIP() << "the built-ins are registered";
+  CreateBuiltinTables();
+  EXPECT_EQ(ProgramWordCategory(std::string_view("ЗВОН"_ru)), 0);
+  RegisterBuiltinStmt(PStr("ЗВОН"_ru).b, nullptr, 0, 0);
+  RegisterBuiltinFunc(PStr("ЕСЛИ"_ru).b, nullptr, 0, 0, 0);
+  RegisterBuiltinFunc(PStr("ОКРУГЛ"_ru).b, nullptr, 0, 0, 0);
+  const struct {
+    const char* word;
+    int before, after;
+  } cases[] = {
+      {"ЗВОН", 2, 8},  {"ЕСЛИ", 1, 2}, {"ОКРУГЛ", 2, 2}, {"ТО", 1, 0}, {"SELECT", 9, 9},
+      {"Сумма", 8, 0}, {"сумма", 0, 0}, {"12.5", 3, 3},   {"1.2.3", 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramWordCategory(std::string_view(trw::Utf8ToAnsi(c.word))), c.before) << c.word;
+  std::string path = dir + "\\u.snx";
+  std::ofstream(path, std::ios::binary) << trw::Utf8ToAnsi("[FIELD]\nЗВОН\n[SLANG]\nSELECT\n");
+  ASSERT_TRUE(ReadSyntaxFile(path));
+  for (const auto& c : cases) EXPECT_EQ(ProgramWordCategory(std::string_view(trw::Utf8ToAnsi(c.word))), c.after) << c.word;
+  FreeBuiltinFuncTables();
+  FreeBuiltinStmtTables();
+  EXPECT_EQ(ProgramWordCategory(std::string_view("ЕСЛИ"_ru)), 0);
 }
 
 // Every line of the language's sample programs, coloured, agrees with the
