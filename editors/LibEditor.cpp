@@ -20,12 +20,13 @@
 TLibEditorView* TLibEditorView::Construct(TUiObject* parent, const char* fileName, bool source,
                                           const std::string& title) {
   auto* v = new TLibEditorView(parent);
+  // Before the set-up, which makes the Edit menu's items of the kind.
+  v->Source = source;
+  v->Title = source ? title : trw::UiText(10249);
   if (!v->InitView(fileName)) {
     TUiObject::Free(v);
     return nullptr;
   }
-  v->Source = source;
-  v->Title = source ? title : trw::UiText(10249);
   v->HelpContext = 4000;
   v->HighlightFlags = 887;
   std::string file = fileName ? fileName : "";
