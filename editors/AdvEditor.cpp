@@ -277,6 +277,9 @@ TCaretText TAdvEditor::CaretText() {
   int32_t from = got >= 256 && column >= 128 ? column - 127 : 0;
   at.Column = column - from;
   at.Line = AnsiOf(buffer.data() + std::min(from, got), std::min(got - std::min(from, got), 255));
+  if (Kind->HasFileReferences())
+    at.Referenced =
+        Kind->FindFileReference(at.Line, at.Column, at.ReferenceLine, at.ReferenceColumn, at.ReferenceFile);
   return at;
 }
 
