@@ -10,7 +10,6 @@
 #include "editors/CompilerOptionsDialog.h"
 #include "editors/LangCommands.h"
 #include "editors/TextOpeners.h"
-#include "formula/compiler/ClosedLibrary.h"
 #include "formula/compiler/CompilerOptions.h"
 #include "formula/compiler/FileOptions.h"
 #include "formula/compiler/Publish.h"
@@ -45,14 +44,16 @@ bool TLibEditorView::UpdateCaption() {
   return true;
 }
 
-std::string TLibEditorView::RunDirective() {
-  return FindRunDirective([this](int32_t i, std::string& text) {
+TLineReader TLibEditorView::LineReader() {
+  return [this](int32_t i, std::string& text) {
     TCStrObj* line = Lines ? Lines->Line(i + 1) : nullptr;
     if (!line) return false;
     text.assign(line->Text, size_t(line->Length));
     return true;
-  });
+  };
 }
+
+std::string TLibEditorView::RunDirective() { return FindRunDirective(LineReader()); }
 
 // F9 and 1012: a source is compiled from the text shown; a library is saved
 // and checked, as the advanced editor's library does.
@@ -175,9 +176,9 @@ bool TLibEditorView::AskSaveFileName(std::string& name, bool& windows, bool& clo
   return AskLibrarySaveName(Parent, name, windows, closedLibrary);
 }
 
-void TLibEditorView::AfterSave() { RewriteClosedLibraryBeside(File(), Lines); }
+void TLibEditorView::AfterSave() { RewriteClosedLibraryBeside(File(), LineReader()); }
 
-bool TLibEditorView::WriteClosedLibrary(const std::string& name) { return ::WriteClosedLibrary(name, Lines); }
+bool TLibEditorView::WriteClosedLibrary(const std::string& name) { return WriteClosedLibraryLines(name, LineReader()); }
 
 bool AskLibrarySaveName(TUiObject* owner, std::string& name, bool& windows, bool& closedLibrary) {
   TFilterNode* list = AddFileFilter("Все файлы"_ru, "*", nullptr);

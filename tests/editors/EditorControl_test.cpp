@@ -28,6 +28,7 @@
 #include "editors/SyntaxScheme.h"
 #include "editors/TextOpeners.h"
 #include "formula/compiler/Builtins.h"
+#include "formula/compiler/ClosedLibrary.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
 
@@ -291,6 +292,38 @@ TEST(IdeServices, TheFormulaLinesKeepTheirNumbersAndEndWithКОНЕЦ) {
   list.FreeAll();
   EXPECT_FALSE(GetFormulaLines(nullptr, &list));
   TUiObject::Free(view);
+}
+
+// The library editor writes the lines it shows as a closed library: saved as
+// one, and beside the library after a save only where one is there already.
+TEST(IdeServices, TheLibraryEditorsLinesMakeItsClosedLibrary) {
+  std::string dir = trwtest::FreshTempFolder("trwkcl");
+  TLibEditorView* view = TLibEditorView::Construct(nullptr, (dir + "\\F.TRL").c_str(), false, "");
+  ASSERT_NE(view, nullptr);
+  const std::vector<std::string> text = {trw::Utf8ToAnsi("ФУНКЦИЯ ТИП_ЧИСЛО: Один()"), trw::Utf8ToAnsi("  Один = 1"),
+                                         trw::Utf8ToAnsi("КОНЕЦ_ФУНКЦИИ")};
+  view->Lines->FreeAll();
+  for (size_t i = 0; i < text.size(); ++i) view->Lines->InsertAt(int32_t(i), TCStrObj::Create(text[i].c_str()));
+  auto read = [](const std::string& file) {
+    TItemList lines(8, 8);
+    std::vector<std::string> got;
+    if (ReadClosedLibrary(file, &lines))
+      for (int32_t i = 0; i < lines.Count; ++i) {
+        auto* item = static_cast<TStrItem*>(lines.Items[i]);
+        got.emplace_back(reinterpret_cast<const char*>(item->Text + 1), item->Text[0]);
+      }
+    lines.FreeAll();
+    return got;
+  };
+  ASSERT_TRUE(view->WriteClosedLibrary(dir + "\\S.KCL"));
+  EXPECT_EQ(read(dir + "\\S.KCL"), text);
+  view->AfterSave();
+  EXPECT_EQ(GetFileAttributesA((dir + "\\F.KCL").c_str()), INVALID_FILE_ATTRIBUTES);
+  std::ofstream(dir + "\\F.KCL") << "old";
+  view->AfterSave();
+  EXPECT_EQ(read(dir + "\\F.KCL"), text);
+  TUiObject::Free(view);
+  trwtest::RemoveTree(dir);
 }
 
 TEST(IdeServices, AClosedLibraryIsNeverOpenedForEditing) {
