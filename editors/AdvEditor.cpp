@@ -10,14 +10,11 @@
 #include "core/MessageBox.h"
 #include "core/PStr.h"
 #include "core/SmallText.h"
-#include "core/TItemList.h"
-#include "core/TStrItem.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "editmenus/EditorMenus.h"
 #include "editors/LangCommands.h"
 #include "editors/TUniEditor.h"
-#include "formula/compiler/ClosedLibrary.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiMessage.h"
@@ -223,14 +220,15 @@ void TAdvEditor::MoveCaret(int32_t line, int32_t column) {
   if (Ctrl) Binding->SetCaretPosition(Ctrl, line, column);
 }
 
-bool TAdvEditor::WriteClosedLibrary(const std::string& name) {
-  TItemList lines(256, 256);
-  int32_t n = LineCount();
-  for (int32_t i = 0; i < n; ++i) lines.Insert(TStrItem::Create(PStr(LineText(i)).b));
-  bool ok = ::WriteClosedLibrary(name, &lines);
-  lines.FreeAll();
-  return ok;
+TLineReader TAdvEditor::LineReader() {
+  return [this, n = LineCount()](int32_t i, std::string& text) {
+    if (i >= n) return false;
+    text = LineText(i);
+    return true;
+  };
 }
+
+bool TAdvEditor::WriteClosedLibrary(const std::string& name) { return WriteClosedLibraryLines(name, LineReader()); }
 
 void TAdvEditor::GotoPosition(WPARAM flags, LPARAM position) {
   if (flags & kGotoLastLine) {
@@ -277,6 +275,9 @@ TCaretText TAdvEditor::CaretText() {
   int32_t from = got >= 256 && column >= 128 ? column - 127 : 0;
   at.Column = column - from;
   at.Line = AnsiOf(buffer.data() + std::min(from, got), std::min(got - std::min(from, got), 255));
+  if (Kind->HasFileReferences())
+    at.Referenced =
+        Kind->FindFileReference(at.Line, at.Column, at.ReferenceLine, at.ReferenceColumn, at.ReferenceFile);
   return at;
 }
 

@@ -11,6 +11,7 @@
 
 #include "editors/EditorControl.h"
 #include "editors/EditorKinds.h"
+#include "editors/LangCommands.h"
 #include "editors/NameAtCaret.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TStatusBarWindow.h"
@@ -62,6 +63,8 @@ class TAdvEditor {
   // The caret's line as the name commands read it.
   TCaretText CaretText();
   void MoveCaret(int32_t line, int32_t column);
+  // The lines (0-based) in code page 1251.
+  TLineReader LineReader();
   bool WriteClosedLibrary(const std::string& name);
   void SetModified(bool on);
   void GotoPosition(WPARAM flags, LPARAM position);

@@ -234,10 +234,7 @@ void ColourString(TColourSink& k, int from, int to) {
     if (c != '"' && IsIdentStart(c)) {
       int j = i;
       while (j < to && k.s[j] != '"' && IsIdentChar(k.s[j])) ++j;
-      PStr word;
-      word.b[0] = uint8_t(j - i);
-      memcpy(word.b + 1, k.s + i, size_t(j - i));
-      bool slang = LookupWord(word.View()) == 9;
+      bool slang = ProgramWordCategory(std::string_view(reinterpret_cast<const char*>(k.s + i), size_t(j - i))) == 9;
       for (; i < j; ++i)
         k.classes[i] = slang ? uint16_t(kClsStringSlang) : IsLatin(k.s[i]) || IsDigit(k.s[i]) ? uint16_t(kClsStringLatin) : uint16_t(kClsString);
       continue;
@@ -254,11 +251,8 @@ void ColourPiece(void* context, int kind, int from, int to) {
     case kPieceString: ColourString(k, from, to); return;
     case kPieceNumber: std::fill(k.classes + from, k.classes + to, kClsLiteral); return;
     case kPieceWord: {
-      PStr word;
-      word.b[0] = uint8_t(to - from);
-      memcpy(word.b + 1, k.s + from, size_t(to - from));
       uint16_t cls = kClsWord;
-      switch (ProgramWordCategory(word)) {
+      switch (ProgramWordCategory(std::string_view(reinterpret_cast<const char*>(k.s + from), size_t(to - from)))) {
         case 1: cls = kClsKeyword; break;
         case 2: cls = k.altFunctions ? kClsFunctionAlt : kClsKeyword; break;
         case 8: cls = kClsField; break;

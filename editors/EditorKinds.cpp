@@ -146,9 +146,7 @@ bool TLibraryKind::AskSaveName(std::string& file, int32_t& mode) {
 }
 
 void TLibraryKind::AfterSave() {
-  if (!Editor) return;
-  std::string kcl = ReplaceExt(Editor->FileName, "kcl");
-  if (FileExistsFF(kcl)) Editor->WriteClosedLibrary(kcl);
+  if (Editor) RewriteClosedLibraryBeside(Editor->FileName, Editor->LineReader());
 }
 
 //--- source programs

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/AppFonts.h"
@@ -143,9 +146,7 @@ void ViewPiece(void* context, int kind, int from, int to) {
     case kPieceString: std::fill(v.cats + from, v.cats + to, kCatString); return;
     case kPieceNumber: std::fill(v.cats + from, v.cats + to, kCatNumber); return;
     case kPieceWord: {
-      PStr word;
-      word.b[0] = uint8_t(to - from);
-      memcpy(word.b + 1, v.s + from, size_t(to - from));
+      std::string_view word(reinterpret_cast<const char*>(v.s + from), size_t(to - from));
       uint8_t cat = (v.flags & kHighlightWords) ? ProgramWordCategory(word) : 0;
       if (cat) std::fill(v.cats + from, v.cats + to, cat);
       else RunCategories(v.s + from, to - from, v.flags, v.cats + from);
@@ -159,11 +160,81 @@ void ViewPiece(void* context, int kind, int from, int to) {
 }
 }  // namespace
 
-uint8_t ProgramWordCategory(const PStr& word) {
-  uint8_t cat = WordCategory(word.View());
-  if (!cat && (FindBuiltinFunc(word) || FindBuiltinStmt(word))) cat = 2;
-  return cat;
+namespace {
+// Every word a program text's colouring asks about, the list's and the
+// built-ins', in one open-addressed table of the exact bytes: the editors look
+// up each word of every line they paint. Built again when either source changes.
+class TProgramWords {
+ public:
+  uint8_t Find(std::string_view word) {
+    if (words_ != SyntaxWordsGeneration() || builtins_ != BuiltinFuncGeneration()) Build();
+    uint32_t h = Hash(word);
+    for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
+      const TSlot& s = slots_[i];
+      if (!s.Length) return 0;
+      if (s.Hash == h && s.Length == word.size() && memcmp(bytes_.data() + s.Offset, word.data(), word.size()) == 0)
+        return s.Category;
+    }
+  }
+
+ private:
+  struct TSlot {
+    uint32_t Hash = 0, Offset = 0;
+    uint8_t Length = 0, Category = 0;  // length 0: empty
+  };
+  static uint32_t Hash(std::string_view w) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : w) h = (h ^ c) * 16777619u;
+    return h;
+  }
+  // The first category given to a word stays.
+  void Add(std::string_view word, uint8_t category) {
+    if (word.empty() || word.size() > 255 || !category) return;
+    uint32_t h = Hash(word), i = h & mask_;
+    for (; slots_[i].Length; i = (i + 1) & mask_)
+      if (slots_[i].Hash == h && slots_[i].Length == word.size() &&
+          memcmp(bytes_.data() + slots_[i].Offset, word.data(), word.size()) == 0)
+        return;
+    slots_[i] = {h, uint32_t(bytes_.size()), uint8_t(word.size()), category};
+    bytes_.append(word);
+  }
+  void Build() {
+    words_ = SyntaxWordsGeneration();
+    builtins_ = BuiltinFuncGeneration();
+    std::vector<std::pair<std::string_view, uint8_t>> all;
+    ForEachSyntaxWord(
+        [](std::string_view w, uint8_t c, void* to) {
+          static_cast<std::vector<std::pair<std::string_view, uint8_t>>*>(to)->emplace_back(w, c);
+        },
+        &all);
+    for (bool statements : {false, true})
+      for (int i = 0, n = BuiltinCount(statements); i < n; ++i)
+        if (const TBuiltinEntry* e = BuiltinAt(statements, i); e && e->Name)
+          all.emplace_back(std::string_view(reinterpret_cast<const char*>(e->Name + 1), e->Name[0]), uint8_t(2));
+    size_t size = 16;
+    while (size < all.size() * 2) size *= 2;
+    slots_.assign(size, TSlot{});
+    mask_ = uint32_t(size - 1);
+    bytes_.clear();
+    for (auto& [w, c] : all) Add(w, c);  // the list first: its category wins
+  }
+
+  std::vector<TSlot> slots_ = std::vector<TSlot>(1);
+  std::string bytes_;
+  uint32_t mask_ = 0, words_ = ~0u, builtins_ = ~0u;
+} gProgramWords;
+}  // namespace
+
+uint8_t ProgramWordCategory(std::string_view word) {
+  bool point = false;
+  for (char c : word) {
+    if (c == '.' && !point) point = true;
+    else if (c < '0' || c > '9') return gProgramWords.Find(word);
+  }
+  return kCatNumber;  // as the list's categories have it
 }
+
+uint8_t ProgramWordCategory(const PStr& word) { return ProgramWordCategory(word.View()); }
 
 // Its errors (an unterminated string or comment) are the compiler's business:
 // here they are kept quiet.

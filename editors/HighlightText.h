@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "editors/SyntaxScheme.h"
 
@@ -54,6 +55,7 @@ void ScanProgramLine(const unsigned char* text, int n, bool& inComment, TPieceSi
 // A word's category in a program text: the word list's, else 2 for the
 // language's own functions and statements.
 struct PStr;
+uint8_t ProgramWordCategory(std::string_view word);
 uint8_t ProgramWordCategory(const PStr& word);
 // Draws count characters by the categories given, one run per category.
 void DrawCategories(HDC dc, int x, int y, const LOGFONTA& font, HFONT baseFont, const TSyntaxScheme* scheme,

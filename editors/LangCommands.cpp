@@ -4,6 +4,8 @@
 #include "core/FileUtils.h"
 #include "core/PStr.h"
 #include "core/SmallText.h"
+#include "core/TItemList.h"
+#include "core/TStrItem.h"
 #include "core/UiText.h"
 #include "formula/compiler/ClosedLibrary.h"
 #include "formula/compiler/FileOptions.h"
@@ -55,11 +57,20 @@ void RunNamedProgram(TUiObject* owner, const std::string& name) {
   CompileAndRunSource(owner, source, PStr(std::string_view(name)).b, true);
 }
 
-void RewriteClosedLibraryBeside(const std::string& path, TItemList* lines) {
+bool WriteClosedLibraryLines(const std::string& name, const TLineReader& line) {
+  TItemList lines(256, 256);
+  std::string text;
+  for (int32_t i = 0; line(i, text); ++i) lines.Insert(TStrItem::Create(PStr(std::string_view(text)).b));
+  bool ok = WriteClosedLibrary(name, &lines);
+  lines.FreeAll();
+  return ok;
+}
+
+void RewriteClosedLibraryBeside(const std::string& path, const TLineReader& line) {
   std::string ext = trw::UiText(10388);  // "*.kcl"
   size_t dot = ext.rfind('.');
   std::string kcl = ReplaceExt(path, dot == std::string::npos ? ext : ext.substr(dot + 1));
-  if (FileExistsFF(kcl)) WriteClosedLibrary(kcl, lines);
+  if (FileExistsFF(kcl)) WriteClosedLibraryLines(kcl, line);
 }
 
 bool IsClosedLibraryName(const std::string& file) { return UpperText(FileExtPart(file)) == "KCL"; }

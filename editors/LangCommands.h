@@ -56,8 +56,10 @@ void CompileSourceText(TUiObject* owner, const std::string& path, const std::str
 void RunSourceText(TUiObject* owner, const std::string& path, const std::string& module);
 // A program named by a "#RUN:" line: compiled from its file and run.
 void RunNamedProgram(TUiObject* owner, const std::string& name);
+// The lines written to the file as a closed library.
+bool WriteClosedLibraryLines(const std::string& name, const TLineReader& line);
 // Rewrites "<name>.kcl" beside a saved library from its lines when one is there.
-void RewriteClosedLibraryBeside(const std::string& path, TItemList* lines);
+void RewriteClosedLibraryBeside(const std::string& path, const TLineReader& line);
 // The name's extension is "KCL", in any case.
 bool IsClosedLibraryName(const std::string& file);
 // Whether the file's stored options say Windows code page.

@@ -10,7 +10,6 @@
 #include "editors/CompilerOptionsDialog.h"
 #include "editors/LangCommands.h"
 #include "editors/TextOpeners.h"
-#include "formula/compiler/ClosedLibrary.h"
 #include "formula/compiler/CompilerOptions.h"
 #include "formula/compiler/FileOptions.h"
 #include "formula/compiler/Publish.h"
@@ -20,12 +19,13 @@
 TLibEditorView* TLibEditorView::Construct(TUiObject* parent, const char* fileName, bool source,
                                           const std::string& title) {
   auto* v = new TLibEditorView(parent);
+  // Before the set-up, which makes the Edit menu's items of the kind.
+  v->Source = source;
+  v->Title = source ? title : trw::UiText(10249);
   if (!v->InitView(fileName)) {
     TUiObject::Free(v);
     return nullptr;
   }
-  v->Source = source;
-  v->Title = source ? title : trw::UiText(10249);
   v->HelpContext = 4000;
   v->HighlightFlags = 887;
   std::string file = fileName ? fileName : "";
@@ -44,14 +44,16 @@ bool TLibEditorView::UpdateCaption() {
   return true;
 }
 
-std::string TLibEditorView::RunDirective() {
-  return FindRunDirective([this](int32_t i, std::string& text) {
+TLineReader TLibEditorView::LineReader() {
+  return [this](int32_t i, std::string& text) {
     TCStrObj* line = Lines ? Lines->Line(i + 1) : nullptr;
     if (!line) return false;
     text.assign(line->Text, size_t(line->Length));
     return true;
-  });
+  };
 }
+
+std::string TLibEditorView::RunDirective() { return FindRunDirective(LineReader()); }
 
 // F9 and 1012: a source is compiled from the text shown; a library is saved
 // and checked, as the advanced editor's library does.
@@ -174,9 +176,9 @@ bool TLibEditorView::AskSaveFileName(std::string& name, bool& windows, bool& clo
   return AskLibrarySaveName(Parent, name, windows, closedLibrary);
 }
 
-void TLibEditorView::AfterSave() { RewriteClosedLibraryBeside(File(), Lines); }
+void TLibEditorView::AfterSave() { RewriteClosedLibraryBeside(File(), LineReader()); }
 
-bool TLibEditorView::WriteClosedLibrary(const std::string& name) { return ::WriteClosedLibrary(name, Lines); }
+bool TLibEditorView::WriteClosedLibrary(const std::string& name) { return WriteClosedLibraryLines(name, LineReader()); }
 
 bool AskLibrarySaveName(TUiObject* owner, std::string& name, bool& windows, bool& closedLibrary) {
   TFilterNode* list = AddFileFilter("Все файлы"_ru, "*", nullptr);

@@ -5,6 +5,7 @@
 // the library's contents, user actions and saving as a closed library.
 #include <string>
 
+#include "editors/LangCommands.h"
 #include "editors/PlainEditor.h"
 
 class TLibEditorView : public TAntiWord {
@@ -38,6 +39,7 @@ class TLibEditorView : public TAntiWord {
 
  private:
   explicit TLibEditorView(TUiObject* parent) : TAntiWord(parent) {}
+  TLineReader LineReader();
   std::string RunDirective();
 };
 

@@ -64,6 +64,14 @@ bool NameFound(const TCaretText& at, std::string& name) {
   return !name.empty();
 }
 
+// The file 1016 opens: the kind's reference, else the quoted name.
+bool FileToOpen(const TCaretText& at, std::string& name) {
+  if (!at.Referenced) return NameFound(at, name);
+  name = at.ReferenceFile;
+  TrimFileName(name);
+  return !name.empty();
+}
+
 std::string Filled(uint16_t id, const std::string& name) {
   std::string text = trw::UiText(id);
   size_t p = text.find("%s");
@@ -197,7 +205,7 @@ bool NameCommandState(unsigned id, const TCaretText& at, std::string& item) {
   bool self = false;
   switch (id) {
     case kCmdOpenNamedFile:
-      if (!NameFound(at, name) || !KclSourceExists(name)) return false;
+      if (!FileToOpen(at, name) || !KclSourceExists(name)) return false;
       item = Filled(15174, name) + "\tCtrl+O";
       return true;
     case kCmdShowFileInExplorer:
@@ -218,6 +226,16 @@ void RunNameCommand(unsigned id, const TCaretText& at) {
   bool self = false;
   switch (id) {
     case kCmdOpenNamedFile:
+      if (at.Referenced) {
+        if (!FileToOpen(at, name) || !EditorServiceHooks().OpenFileByTypeAt) return;
+        TGotoPosition pos;
+        pos.Line = at.ReferenceLine;
+        pos.Column = at.ReferenceColumn;
+        ActivateChildCommand();
+        EditorServiceHooks().OpenFileByTypeAt(KclToTrlName(name), pos.Line > 0 ? &pos : nullptr);
+        return;
+      }
+      [[fallthrough]];
     case kCmdShowFileInExplorer: {
       if (!NameFound(at, name) || !EditorServiceHooks().OpenNamedFile) return;
       bool explore = id == kCmdShowFileInExplorer;

@@ -26,6 +26,11 @@ struct TCaretText {
   std::string Line;
   int32_t Column = 0;
   std::string Document;
+  // A file reference the document's kind reads in the line (a log's
+  // "file": (line,column)); 1016 opens it there before any quoted name.
+  bool Referenced = false;
+  std::string ReferenceFile;
+  int32_t ReferenceLine = 0, ReferenceColumn = 0;
 };
 // Enabled or not; item gets the menu text with the name when enabled.
 bool NameCommandState(unsigned id, const TCaretText& at, std::string& item);

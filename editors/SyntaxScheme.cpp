@@ -88,6 +88,7 @@ class TSyntaxWordList : public TSortedList {
 };
 
 TSyntaxWordList* gWords = nullptr;
+uint32_t gWordsGeneration = 0;  // counts every change of the list
 
 // The category a section line selects: its name between "[" and "]" in upper case.
 uint8_t SectionCategory(const PStr& line) {
@@ -125,6 +126,7 @@ bool ReadSyntaxFile(const std::string& fileName) {
   if (!f) return false;
   delete gWords;
   gWords = new TSyntaxWordList;
+  ++gWordsGeneration;
   uint8_t category = 0;
   PStr line;
   while (ReadLine(f, line)) {
@@ -158,6 +160,16 @@ uint8_t LookupWord(std::string_view word) {
   return 0;
 }
 
+uint32_t SyntaxWordsGeneration() { return gWordsGeneration; }
+
+void ForEachSyntaxWord(void (*visit)(std::string_view word, uint8_t category, void* context), void* context) {
+  if (!gWords) return;
+  for (int32_t i = 0; i < gWords->Count; ++i) {
+    auto* item = static_cast<TSyntaxWord*>(gWords->Items[i]);
+    visit(std::string_view(reinterpret_cast<const char*>(item->Word + 1), item->Word[0]), item->Category, context);
+  }
+}
+
 uint8_t WordCategory(std::string_view word) {
   bool point = false;
   for (char c : word) {
@@ -169,6 +181,7 @@ uint8_t WordCategory(std::string_view word) {
 
 void AddMacroWords() {
   if (!gWords) return;
+  ++gWordsGeneration;
   for (int kind : {0, 1}) {  // requisites, then definitions
     TItemList names(10, 10);
     ListRekvOprTexts(kind, 0, &names);
@@ -178,6 +191,7 @@ void AddMacroWords() {
 
 void RemoveMacroWords() {
   if (!gWords) return;
+  ++gWordsGeneration;
   for (int32_t i = gWords->Count - 1; i >= 0; --i)
     if (static_cast<TSyntaxWord*>(gWords->Items[i])->Category == kMacroCategory) gWords->AtFree(i);
 }
@@ -291,6 +305,7 @@ bool LoadSyntaxScheme() {
   LoadHighlightColours(*SyntaxScheme);
   delete gWords;
   gWords = nullptr;
+  ++gWordsGeneration;
   return !file.empty() && ReadSyntaxFile(file);
 }
 
@@ -299,6 +314,7 @@ void FreeSyntaxScheme() {
   SyntaxScheme = nullptr;
   delete gWords;
   gWords = nullptr;
+  ++gWordsGeneration;
 }
 
 void ReplaceSyntaxScheme(const TSyntaxScheme& scheme) {

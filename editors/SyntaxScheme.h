@@ -65,6 +65,10 @@ bool ParseHighlightEntry(std::string_view text, THighlightEntry& entry);
 uint8_t WordCategory(std::string_view word);
 // The word's category in the list (exact, case-sensitive); 0 when unknown or no list.
 uint8_t LookupWord(std::string_view word);
+// Counts the changes of the word list, so that what is built from it can tell it is stale.
+uint32_t SyntaxWordsGeneration();
+// Every word of the list with its category, in the list's order.
+void ForEachSyntaxWord(void (*visit)(std::string_view word, uint8_t category, void* context), void* context);
 // From scheme, else from the program-wide scheme, else the default.
 void GetHighlightEntry(int category, const TSyntaxScheme* scheme, THighlightEntry& entry);
 

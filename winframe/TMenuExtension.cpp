@@ -45,9 +45,18 @@ void TMenuExtension::AddItem(int zone, unsigned command, bool enabled, const std
   Insert(zone, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), command, text.c_str());
 }
 
+namespace {
+// The one extension whose items the Edit popup holds.
+TMenuExtension* gAttached = nullptr;
+}  // namespace
+
+// Whatever window had the items before gives them up first: their removal
+// counts positions, which only holds while one extension is in the popup.
 void TMenuExtension::Attach() {
   if (attached_) return;
+  if (gAttached && gAttached != this && gAttached->menu_ == menu_) gAttached->Detach();
   attached_ = true;
+  gAttached = this;
   HideStandardItems();
   AddItems();
 }
@@ -55,6 +64,7 @@ void TMenuExtension::Attach() {
 void TMenuExtension::Detach() {
   if (!attached_) return;
   attached_ = false;
+  if (gAttached == this) gAttached = nullptr;
   if (IsMenu(menu_)) {
     for (int zone = 0; zone < 3; ++zone) {
       for (int i = 0; i < counts_[zone]; ++i) {

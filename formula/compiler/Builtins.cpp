@@ -115,7 +115,10 @@ void FreeBuiltinFuncTables() {
   ++gFuncGeneration;
 }
 uint32_t BuiltinFuncGeneration() { return gFuncGeneration; }
-void FreeBuiltinStmtTables() { gStmts.reset(); }
+void FreeBuiltinStmtTables() {
+  gStmts.reset();
+  ++gFuncGeneration;
+}
 bool BuiltinTablesExist() { return gFuncs && gStmts; }
 
 bool RegisterBuiltin(const unsigned char* name, TBuiltinRun run, int group, uint8_t resultType,
@@ -132,6 +135,7 @@ bool RegisterConstBuiltin(const unsigned char* name, TBuiltinRun run, int group,
   return RegisterBuiltin(name, run, group, resultType, number, kBuiltinConst);
 }
 bool RegisterBuiltinStmt(const unsigned char* name, TBuiltinRun run, int group, uint16_t number) {
+  ++gFuncGeneration;
   return Register(gStmts.get(), name, run, group, 0, number, 0);
 }
 

@@ -67,8 +67,8 @@ void FreeBuiltinFuncTables();
 void FreeBuiltinStmtTables();
 void FreeTypeMembers();
 bool BuiltinTablesExist();
-// Counts the changes of the function table, so that whatever remembers which
-// words were built-ins can tell it is stale.
+// Counts the changes of the function and statement tables, so that whatever
+// remembers which words were built-ins can tell it is stale.
 uint32_t BuiltinFuncGeneration();
 
 //--- Lookup

@@ -17,6 +17,7 @@
 #include "database/ProgramSettings.h"
 #include "editmenus/BlankMenus.h"
 #include "editmenus/EditorMenus.h"
+#include "editors/LibEditor.h"
 #include "shell/MenuUtils.h"
 #include "tables/ListMenuExtension.h"
 #include "winframe/ExtActionList.h"
@@ -209,6 +210,48 @@ TEST_F(EditMenus, EachKindAddsItsEntriesForTheOptionsAndPutsTheStandardOnesBack)
     std::unique_ptr<TMenuExtension> ext(c.make(window));
     ext->Attach();
     ShotOfPopup(edit, c.shot);
+  }
+}
+
+// Windows take turns: the one attached last has the popup to itself, even
+// when the one before never got to detach; the standard entries come back whole.
+TEST_F(EditMenus, TheLastAttachedWindowAloneHasItsEntries) {
+  HMENU edit = FindMainMenuPopup(24320);
+  ASSERT_TRUE(edit);
+  const std::string before = Texts(edit);
+  SetEditorMenuOptions(0);
+  std::unique_ptr<TMenuExtension> library(TMenuExtension::Create<TLibraryMenuExt>(window, true));
+  std::unique_ptr<TMenuExtension> source(TMenuExtension::Create<TSourceMenuExt>(window, true, true));
+  std::unique_ptr<TMenuExtension> log(TMenuExtension::Create<TLogMenuExt>(window, true));
+  ASSERT_TRUE(library && source && log);
+  std::string shape[3];
+  TMenuExtension* exts[3] = {library.get(), source.get(), log.get()};
+  for (int i = 0; i < 3; ++i) {
+    exts[i]->Attach();
+    shape[i] = Shape(edit);
+    exts[i]->Detach();
+  }
+  ASSERT_NE(shape[0], shape[1]);
+  for (int i : {0, 1, 2, 1, 0, 2, 0}) {
+    exts[i]->Attach();
+    EXPECT_EQ(Shape(edit), shape[i]) << i;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(exts[j]->IsAttached(), i == j);
+  }
+  source.reset();  // not the attached one: nothing changes
+  EXPECT_EQ(Shape(edit), shape[0]);
+  library.reset();
+  EXPECT_EQ(Texts(edit), before);
+}
+
+// The library editor's entries are those of what it shows: a source program's
+// (with publishing), not a library's.
+TEST_F(EditMenus, TheLibraryEditorsEntriesAreThoseOfItsDocument) {
+  for (bool source : {false, true}) {
+    TLibEditorView* view = TLibEditorView::Construct(nullptr, "", source, "t");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(dynamic_cast<TSourceMenuExt*>(view->MenuExt) != nullptr, source);
+    EXPECT_EQ(dynamic_cast<TLibraryMenuExt*>(view->MenuExt) != nullptr, !source);
+    TUiObject::Free(view);
   }
 }
 

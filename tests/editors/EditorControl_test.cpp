@@ -27,6 +27,8 @@
 #include "editors/LibEditor.h"
 #include "editors/SyntaxScheme.h"
 #include "editors/TextOpeners.h"
+#include "formula/compiler/Builtins.h"
+#include "formula/compiler/ClosedLibrary.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/compiler/LexerState.h"
 
@@ -95,6 +97,32 @@ TEST_F(ColourTest, TheClassesOfALine) {
     expected.resize(text.size(), '?');
     EXPECT_EQ(Digits(Classes(text, c.inComment)), expected) << c.text;
   }
+}
+
+// A word's category is the list's, else 2 for a built-in; both may change
+// while the editors run (a new syntax file, a built-in registered late).
+TEST_F(ColourTest, AWordFollowsTheListAndTheBuiltinsAsTheyChange) {
+  if (BuiltinTablesExist()) GTEST_SKIP() << "the built-ins are registered";
+  CreateBuiltinTables();
+  EXPECT_EQ(ProgramWordCategory(std::string_view("ЗВОН"_ru)), 0);
+  RegisterBuiltinStmt(PStr("ЗВОН"_ru).b, nullptr, 0, 0);
+  RegisterBuiltinFunc(PStr("ЕСЛИ"_ru).b, nullptr, 0, 0, 0);
+  RegisterBuiltinFunc(PStr("ОКРУГЛ"_ru).b, nullptr, 0, 0, 0);
+  const struct {
+    const char* word;
+    int before, after;
+  } cases[] = {
+      {"ЗВОН", 2, 8},  {"ЕСЛИ", 1, 2}, {"ОКРУГЛ", 2, 2}, {"ТО", 1, 0}, {"SELECT", 9, 9},
+      {"Сумма", 8, 0}, {"сумма", 0, 0}, {"12.5", 3, 3},   {"1.2.3", 0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramWordCategory(std::string_view(trw::Utf8ToAnsi(c.word))), c.before) << c.word;
+  std::string path = dir + "\\u.snx";
+  std::ofstream(path, std::ios::binary) << trw::Utf8ToAnsi("[FIELD]\nЗВОН\n[SLANG]\nSELECT\n");
+  ASSERT_TRUE(ReadSyntaxFile(path));
+  for (const auto& c : cases) EXPECT_EQ(ProgramWordCategory(std::string_view(trw::Utf8ToAnsi(c.word))), c.after) << c.word;
+  FreeBuiltinFuncTables();
+  FreeBuiltinStmtTables();
+  EXPECT_EQ(ProgramWordCategory(std::string_view("ЕСЛИ"_ru)), 0);
 }
 
 // Every line of the language's sample programs, coloured, agrees with the
@@ -264,6 +292,38 @@ TEST(IdeServices, TheFormulaLinesKeepTheirNumbersAndEndWithКОНЕЦ) {
   list.FreeAll();
   EXPECT_FALSE(GetFormulaLines(nullptr, &list));
   TUiObject::Free(view);
+}
+
+// The library editor writes the lines it shows as a closed library: saved as
+// one, and beside the library after a save only where one is there already.
+TEST(IdeServices, TheLibraryEditorsLinesMakeItsClosedLibrary) {
+  std::string dir = trwtest::FreshTempFolder("trwkcl");
+  TLibEditorView* view = TLibEditorView::Construct(nullptr, (dir + "\\F.TRL").c_str(), false, "");
+  ASSERT_NE(view, nullptr);
+  const std::vector<std::string> text = {trw::Utf8ToAnsi("ФУНКЦИЯ ТИП_ЧИСЛО: Один()"), trw::Utf8ToAnsi("  Один = 1"),
+                                         trw::Utf8ToAnsi("КОНЕЦ_ФУНКЦИИ")};
+  view->Lines->FreeAll();
+  for (size_t i = 0; i < text.size(); ++i) view->Lines->InsertAt(int32_t(i), TCStrObj::Create(text[i].c_str()));
+  auto read = [](const std::string& file) {
+    TItemList lines(8, 8);
+    std::vector<std::string> got;
+    if (ReadClosedLibrary(file, &lines))
+      for (int32_t i = 0; i < lines.Count; ++i) {
+        auto* item = static_cast<TStrItem*>(lines.Items[i]);
+        got.emplace_back(reinterpret_cast<const char*>(item->Text + 1), item->Text[0]);
+      }
+    lines.FreeAll();
+    return got;
+  };
+  ASSERT_TRUE(view->WriteClosedLibrary(dir + "\\S.KCL"));
+  EXPECT_EQ(read(dir + "\\S.KCL"), text);
+  view->AfterSave();
+  EXPECT_EQ(GetFileAttributesA((dir + "\\F.KCL").c_str()), INVALID_FILE_ATTRIBUTES);
+  std::ofstream(dir + "\\F.KCL") << "old";
+  view->AfterSave();
+  EXPECT_EQ(read(dir + "\\F.KCL"), text);
+  TUiObject::Free(view);
+  trwtest::RemoveTree(dir);
 }
 
 TEST(IdeServices, AClosedLibraryIsNeverOpenedForEditing) {

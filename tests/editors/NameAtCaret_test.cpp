@@ -115,6 +115,26 @@ TEST(NameAtCaret, CommandsOnTheNameAtTheCaret) {
   EXPECT_FALSE(NameCommandState(kCmdOpenNamedFile, at, item));
   EXPECT_FALSE(NameCommandState(kCmdShowFileInExplorer, at, item));
 
+  // A log's reference goes first: its file, at its line and column, a closed library as its source.
+  hooks.OpenFileByTypeAt = [](const std::string& file, const TGotoPosition* pos) {
+    gOpened = file + (pos ? ":" + std::to_string(pos->Line) + "," + std::to_string(pos->Column) : "");
+    return true;
+  };
+  SetEditorServiceHooks(hooks);
+  at = TCaretText{"\"" + dir + "\\OTHER.KCL\" and \"x\"", 3, lib, true, "<" + dir + "\\LIB.KCL>", 7, 2};
+  ASSERT_TRUE(NameCommandState(kCmdOpenNamedFile, at, item));
+  EXPECT_NE(item.find("LIB.KCL\"\tCtrl+O"), std::string::npos) << item;
+  RunNameCommand(kCmdOpenNamedFile, at);
+  EXPECT_EQ(gOpened, dir + "\\LIB.TRL:7,2");
+  at.ReferenceLine = 0;
+  RunNameCommand(kCmdOpenNamedFile, at);
+  EXPECT_EQ(gOpened, dir + "\\LIB.TRL");
+  at.ReferenceFile = dir + "\\NONE.KCL";
+  EXPECT_FALSE(NameCommandState(kCmdOpenNamedFile, at, item));
+  // Without one, the quoted name (there "OTHER.KCL", whose source is missing: not offered).
+  at.Referenced = false;
+  EXPECT_FALSE(NameCommandState(kCmdOpenNamedFile, at, item));
+
   // References without a library look in the document; a missing library is not offered.
   at = TCaretText{"y = total + Sum(1)", 5, lib};
   ASSERT_TRUE(NameCommandState(kCmdGotoVariable, at, item));

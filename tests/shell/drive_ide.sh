@@ -5,6 +5,11 @@
 # source program reached from the error window is opened at the error; an
 # error typed into it and compiled with F9 lands in the error window, whose
 # Enter puts the caret on it; the logs open at their end; the news read only.
+# The user actions of the sources' and the logs' lists run by their keys and
+# from Правка; a log's reference opens its program (Ctrl+O), whose Правка is a
+# program's: "Публикация" fills the publication folder. A library saved as a
+# closed library serves a program alone. With the editor control its settings
+# dialog enlarges the font of the open editors.
 # With TRW_SHOT_DIR set, screenshots are left there (ide-*.png).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -25,7 +30,18 @@ fixtures() {
   dos_text '// Оглавление' 'ФУНКЦИЯ ТИП_ЧИСЛО: Один(ТИП_ЧИСЛО: X)' '  Один = X' 'КОНЕЦ_ФУНКЦИИ' \
     'ФУНКЦИЯ ТИП_ЧИСЛО: Два(ТИП_ЧИСЛО: X)' '  Два = X * 2' 'КОНЕЦ_ФУНКЦИИ' \
     'ФУНКЦИЯ ТИП_ЧИСЛО: Три(ТИП_ЧИСЛО: X)' '  Три = X * 3' 'КОНЕЦ_ФУНКЦИИ' >one/PROJECT/TOC.TRL
-  dos_text 'line one' 'line two' 'the last line' >one/compile.log
+  dos_text '// #RUN: USES' >one/PROJECT/RUNKCL.TRL
+  dos_text 'ИСПОЛЬЗОВАТЬ("CLOSED")' 'ЕСЛИ Удв(2) = 1504 ТО СООБЩЕНИЕ("Закрытая библиотека работает") КОНЕЦ_ЕСЛИ' \
+    >one/SOURCE/USES.SRC
+  # The user actions: a program's file, line and column; a log's file, column, line and text.
+  dos_text 'ФУНКЦИЯ Src(ТИП_СТРОКА: Ф; ТИП_ЧИСЛО: Л, К)' '  ЕСЛИ Л = 1 ТО СООБЩЕНИЕ("Действие над строкой 1") КОНЕЦ_ЕСЛИ' \
+    '  ЕСЛИ Л = 2 ТО СООБЩЕНИЕ("Действие над строкой 2") КОНЕЦ_ЕСЛИ' 'КОНЕЦ_ФУНКЦИИ' 'ФУНКЦИЯ Log(ТИП_СТРОКА: Ф; ТИП_ЧИСЛО: К, Л; ТИП_СТРОКА: Т)' \
+    '  ЕСЛИ Т = "Z" ТО СООБЩЕНИЕ("Действие журнала над Z") КОНЕЦ_ЕСЛИ' 'КОНЕЦ_ФУНКЦИИ' >one/PROJECT/ACT.TRL
+  printf '%s\r\n' '[SourceTextExtActions]' 'MenuText1=Действие над текстом' 'Command1=["ACT"].Src' 'Accel1=Ctrl+F11' \
+    '[LogViewExtActions]' 'MenuText1=Действие над журналом' 'Command1=["ACT"].Log' 'Accel1=Ctrl+F11' |
+    iconv -f utf-8 -t cp1251 >one/TR.INI
+  # The log names the program HELLO at its first line, eleventh column.
+  dos_text "\"$work_w\\one\\SOURCE\\HELLO.SRC\": (1,11) note" 'line two' 'the last line' >one/compile.log
   # The news beside the database's description (the menu looks in the start folder).
   printf 'News of the update\r\nsecond line\r\n' | tee one/news.txt >A/TR/news.txt
 }
@@ -37,6 +53,17 @@ setup_menu() {
   sleep 0.5
 }
 editor_window() { windows | grep -F -- "$1" | head -1 | cut -d' ' -f1; }
+# Правка (the second menu) open at its first entry.
+edit_menu() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4; xdotool key Right; sleep 0.5; }
+# A box the program shows: awaited, shot, closed with Enter.
+box() {
+  await_tree "$1" || fail "$2: $(tree)"
+  sleep 0.5
+  shot "$3"
+  xdotool key Return; sleep 1
+}
+# The pixels that differ between two screenshots.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 
 # One pass over the program in $bin; view: the window class the library shows in.
 ide_pass() {
@@ -73,6 +100,31 @@ ide_pass() {
   await_tree 'Привет из HELLO' || fail "the #RUN: program did not run: $(tree)"
   shot ide-$view-run
   xdotool key Return; sleep 1
+
+  # The sources' user action by its key, with the caret's line.
+  xdotool key Down; sleep 0.3
+  xdotool key ctrl+F11
+  box 'Действие над строкой 2' "the sources' user action did not run by its key" ide-$view-action-key
+
+  # Saved as a closed library (Файлы → Сохранить как, its third file type):
+  # the window keeps its own file, and a program uses the closed library alone.
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
+  for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
+  for k in Down Down Down Down Return; do xdotool key $k; sleep 0.2; done
+  await 'Сохранить файл' >/dev/null || fail "Сохранить как shows no dialog: $(tree)"
+  sleep 1
+  xdotool key End shift+Home; sleep 0.2
+  xdotool type --delay 30 "$work_w\\one\\PROJECT\\CLOSED"; sleep 0.3
+  xdotool key Tab; sleep 0.3; xdotool key Down Down; sleep 0.5
+  shot ide-$view-save-closed
+  xdotool key Return
+  gone 'Сохранить файл' || fail "the save dialog stays: $(tree)"
+  sleep 1
+  ls one/PROJECT | grep -q -i '^CLOSED\.KCL$' || fail "no closed library saved: $(ls one/PROJECT)"
+  tree | grep -q -F 'Редактор библиотек - FIN.TRL' || fail "the window left its library: $(tree)"
+  choose_library RUNKCL.TRL
+  xdotool key F9
+  box 'Закрытая библиотека работает' "the program did not use the closed library: $(ls one/PROJECT)" ide-$view-closed-used
 
   # The table of contents: Ctrl+I in the second function opens the function
   # browser on it; the next one chosen puts the caret on its first line.
@@ -136,6 +188,63 @@ ide_pass() {
   sleep 1
   xdotool type --delay 60 'Z'; sleep 0.3
   shot ide-$view-log
+  if [ "$view" = AdvEditFrame ]; then
+    # The logs' user action by its key, with the caret's line text.
+    xdotool key ctrl+F11
+    box 'Действие журнала над Z' "the logs' user action did not run by its key" ide-$view-log-action
+  fi
+  # Ctrl+O on the log's first line opens the program it names (the editor
+  # control's log at the line and column given).
+  for k in Up Up Up Home Right Right; do xdotool key $k; sleep 0.15; done
+  xdotool key ctrl+o
+  await_tree 'Компилятор - HELLO.SRC' || fail "Ctrl+O in the log opens no program: $(tree)"
+  sleep 1
+  xdotool type --delay 60 ' '; sleep 0.3
+  # Its Правка is a program's: its user action last, "Публикация" in
+  # "Инструменты" (the third from its end).
+  edit_menu
+  shot ide-$view-source-menu
+  xdotool key Up; sleep 0.3; xdotool key Return
+  box 'Действие над строкой 1' "the sources' user action is not the last entry of Правка" ide-$view-action-menu
+  files_save
+  edit_menu
+  for k in Up Up Up Right Up Up Up; do xdotool key $k; sleep 0.25; done
+  shot ide-$view-publish-menu
+  xdotool key Return
+  await 'Выбор папки публикации' >/dev/null || fail "Публикация asks no folder: $(tree)"
+  sleep 1
+  shot ide-$view-publish-folder
+  # The folder the dialog starts in: the current one (a subfolder named after the program).
+  click 'Выбор папки публикации' '^ +Button\|&?Выбрать\|' || fail "no choice button: $(tree)"
+  gone 'Выбор папки публикации' || fail "the folder dialog stays: $(tree)"
+  sleep 1.5
+  [ -f one/HELLO/list.txt ] || fail "Публикация did not fill the publication folder: $(ls -R one | head -40)"
+  # The program and its code in folders named as the program's own.
+  [ -n "$(find one/HELLO -ipath '*/TRX/HELLO.TRX')" ] && [ -n "$(find one/HELLO -ipath '*/SOURCE/HELLO.SRC')" ] ||
+    fail "the program and its code are not published: $(find one/HELLO)"
+  hello=$(iconv -f cp866 -t utf-8 one/SOURCE/HELLO.SRC | tr -d '\r' | head -1)
+  if [ "$view" = AdvEditFrame ]; then
+    [ "$hello" = 'СООБЩЕНИЕ( "Привет из HELLO")' ] || fail "Ctrl+O did not open the program at the log's place: $hello"
+    # The control's settings dialog (Правка → Инструменты, first): a larger
+    # font, which the open editors take at once.
+    import -window root before.png
+    edit_menu
+    for k in Up Up Up Right; do xdotool key $k; sleep 0.25; done
+    xdotool key Return
+    await 'Параметры редактора' >/dev/null || fail "the editor settings dialog does not open: $(tree)"
+    sleep 1
+    xdotool key Tab; sleep 0.3; xdotool type --delay 60 '20'; sleep 0.5
+    shot ide-$view-settings
+    xdotool key Return
+    gone 'Параметры редактора' || fail "the settings dialog stays: $(tree)"
+    sleep 1.5
+    import -window root after.png
+    shot ide-$view-settings-applied
+    [ "$(differing before.png after.png)" -gt 5000 ] || fail "the open editors kept their font"
+  else
+    [ "$hello" = ' СООБЩЕНИЕ("Привет из HELLO")' ] || fail "Ctrl+O did not open the program: $hello"
+  fi
+  xdotool key ctrl+F4; sleep 1
   # Closed: the question about the change is answered Yes (the log's own
   # window has no save command of its own in the advanced editor).
   xdotool key ctrl+F4
