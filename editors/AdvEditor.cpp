@@ -16,6 +16,7 @@
 #include "core/UiText.h"
 #include "editmenus/EditorMenus.h"
 #include "editors/LangCommands.h"
+#include "editors/RecentPlaces.h"
 #include "editors/TUniEditor.h"
 #include "formula/compiler/ClosedLibrary.h"
 #include "winframe/TMenuExtension.h"
@@ -280,9 +281,21 @@ TCaretText TAdvEditor::CaretText() {
   return at;
 }
 
+TEditorPlace TAdvEditor::Place() {
+  TEditorPlace place;
+  place.File = FileName;
+  int32_t column = 0, line = 0;
+  if (GetCaret(column, line)) place.Line = line + 1, place.Column = column + 1;
+  return place;
+}
+
 bool TAdvEditor::HandleCommand(unsigned id) {
   if (IsNameCommand(id)) {
     RunNameCommand(id, CaretText());
+    return true;
+  }
+  if (IsRecentPlaceCommand(id)) {
+    RunRecentPlaceCommand(id, Place());
     return true;
   }
   switch (id) {
@@ -317,6 +330,10 @@ bool TAdvEditor::CommandEnabled(unsigned id, bool& enabled) {
     std::string item;
     enabled = NameCommandState(id, CaretText(), item);
     if (enabled && MenuExt) MenuExt->SetItemText(id, item);
+    return true;
+  }
+  if (IsRecentPlaceCommand(id)) {
+    enabled = RecentPlaceCommandState(id, Place(), MenuExt);
     return true;
   }
   switch (id) {
@@ -397,6 +414,10 @@ LRESULT TAdvEditor::OwnControlMessage(UINT message, WPARAM wParam, LPARAM lParam
       PopupEditMenu(CtrlWindow, p);
       return 0;
     }
+    case WM_KEYDOWN:
+      if (wParam == VK_MULTIPLY && RecentPlaceKey(ctrl, shift, GetKeyState(VK_MENU) < 0, Place())) return 0;
+      handled = false;
+      return 0;
     case WM_CHAR:
       if (ctrl) {
         unsigned command = 0;

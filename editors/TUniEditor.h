@@ -15,6 +15,7 @@
 #include <commdlg.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editors/EditorObjects.h"
@@ -264,6 +265,16 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   void SelectAll();
   void LeaveBlock(TUiMessage& m);  // back to the previous mode; the key goes on as text
 
+  //--- find and replace (the common dialogs, modeless)
+  void OpenFindDialog(bool find);
+  void OnFindMessage(FINDREPLACEA* record);
+  bool FindNext(FINDREPLACEA* record, bool scroll, bool report);
+  bool ReplaceOne(FINDREPLACEA* record, bool repaint, bool report);
+  bool ReplaceAll(FINDREPLACEA* record, bool repaint, bool report);
+  void SelectFound(int32_t textCol, int32_t line, bool scroll, int32_t length);
+  bool MatchAtBlock(FINDREPLACEA* record);
+  void ShowFindMessage(HWND dialog, const std::string& text);
+
   // Opens a document file: 0 as asked, 2 for reading only, 1 not at all.
   static int OpenDocumentFile(TBufferedFile*& file, const char* name, bool mustExist, bool readOnly);
 
@@ -296,6 +307,8 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   TCStrObj* CaretLineText() const { return Lines->Line(CaretLine); }
   // The caret's line as the name commands read it.
   struct TCaretText CaretText();
+  // The file and the caret's text position, for the recent places.
+  struct TEditorPlace CaretPlace();
 
   //--- the view
   void TextToClient(int32_t& x, int32_t& y);
@@ -346,4 +359,5 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   HCURSOR idleCursor_ = nullptr;
   SIZE scrolledSize_{-1, -1};  // the client size the bars were last set for
   bool settingBars_ = false;
+  uint32_t replaced_ = 0;  // by the replace all under way
 };
