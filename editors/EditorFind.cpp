@@ -65,7 +65,7 @@ int32_t TLineSearch::Last(const unsigned char* folded, const char* line, int32_t
   return -1;
 }
 
-bool TLineSearch::Search(const char* text, int32_t length, int32_t startCol, int32_t& position) const {
+bool TLineSearch::Search(const char* text, int32_t length, int32_t startCol, int32_t& position, bool justSelected) const {
   int32_t n = std::min(length, kMaxLine);
   if (length_ == 0 || n < length_) return false;
   unsigned char buffer[kMaxLine];
@@ -85,7 +85,7 @@ bool TLineSearch::Search(const char* text, int32_t length, int32_t startCol, int
   int32_t limit = startCol > 0 ? std::min(startCol - 1, n) : n;
   int32_t at = Last(s, text, n, limit);
   // The match just selected ends at the find position: the previous one is wanted.
-  if (startCol > 0 && at >= 0 && at + length_ == limit) at = Last(s, text, n, at);
+  if (justSelected && startCol > 0 && at >= 0 && at + length_ == limit) at = Last(s, text, n, at);
   if (at < 0) return false;
   position = at + 1;
   return true;

@@ -19,9 +19,10 @@ class TLineSearch {
   int32_t Length() const { return length_; }
   // Searches the line's first 255 characters. startCol 0: the whole line;
   // otherwise the start line with the find position there (1-based): down
-  // looks from it on, up before it, skipping a match that ends right at it.
+  // looks from it on, up before it, skipping a match that ends right at it
+  // (the one just selected) unless justSelected is off.
   // position gets the match's 1-based column.
-  bool Search(const char* text, int32_t length, int32_t startCol, int32_t& position) const;
+  bool Search(const char* text, int32_t length, int32_t startCol, int32_t& position, bool justSelected = true) const;
   // Whether the text equals the find text as this search compares.
   bool Same(const char* text, int32_t length) const;
 

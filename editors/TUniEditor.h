@@ -359,5 +359,4 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   HCURSOR idleCursor_ = nullptr;
   SIZE scrolledSize_{-1, -1};  // the client size the bars were last set for
   bool settingBars_ = false;
-  uint32_t replaced_ = 0;  // by the replace all under way
 };

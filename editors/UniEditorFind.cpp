@@ -132,7 +132,6 @@ bool TUniEditor::ReplaceOne(FINDREPLACEA* record, bool repaint, bool report) {
     DisplayLineOf = 0;
     TextChanged(FindLine);
     SelectFound(FindColumn, FindLine, repaint, with);
-    ++replaced_;
     SetModified(true, repaint);
   }
   bool more = FindNext(record, repaint, false);
@@ -146,19 +145,59 @@ bool TUniEditor::ReplaceOne(FINDREPLACEA* record, bool repaint, bool report) {
 }
 
 bool TUniEditor::ReplaceAll(FINDREPLACEA* record, bool repaint, bool report) {
-  replaced_ = 0;
-  // Two searches in a row that select without replacing make no progress.
-  uint32_t last = 0;
-  for (int idle = 0; ReplaceOne(record, false, false);) {
-    idle = replaced_ == last ? idle + 1 : 0;
-    last = replaced_;
-    if (idle > 1) break;
+  // As replacing one match after another would, with the screen left alone
+  // until the end: a match already selected counts too, and the search goes
+  // on after each replacement (before it, searching up), never inside it.
+  uint32_t count = 0;
+  int32_t line = TextCaretLine, col = TextCaretCol, first = LineCount() + 1;
+  if (record && FindText && FindText[0]) {
+    TLineSearch search = SearchOf(record, FindText);
+    const bool down = record->Flags & FR_DOWN;
+    const int32_t length = search.Length(), with = int32_t(strnlen(ReplaceText, 255));
+    bool justSelected = true;
+    auto replaceAt = [&](int32_t at, int32_t column) {
+      TCStrObj* t = Lines->Line(at);
+      t->DeleteText(column - 1, length);
+      t->InsertText(column - 1, ReplaceText, true);
+      Lines->MaxLen = std::max(Lines->MaxLen, t->Length);
+      first = std::min(first, at);
+      line = at, col = down ? std::min(column + with, kEditorMaxColumn) : column;
+      FindLine = at, FindColumn = column;
+      justSelected = false;
+      ++count;
+    };
+    if (MatchAtBlock(record)) {
+      unsigned char dl[256];
+      BuildDisplayLine(Block->Rect.top, nullptr, dl);
+      replaceAt(Block->Rect.top, DisplayToTextCol(dl, Block->Rect.left));
+    }
+    for (int32_t found = 1; found;) {
+      int32_t position = 0;
+      found = 0;
+      for (int32_t at = line; at >= 1 && at <= LineCount(); at += down ? 1 : -1) {
+        TCStrObj* t = Lines->Line(at);
+        if (search.Search(t->Text, t->Length, at == line ? col : 0, position, justSelected)) {
+          found = at;
+          break;
+        }
+      }
+      if (found) replaceAt(found, position);
+    }
+    if (count > 0) col = down ? col : std::min(col + with, kEditorMaxColumn);
   }
-  uint32_t count = replaced_;
   if (count > 0) {
-    if (report) ShowFindMessage(FindDialog, trw::UiText(10125) + std::to_string(count) + trw::UiText(10126));
+    TextChanged(first);
+    DisplayLineOf = 0;
+    RecountMaxLineLen();
     Block->Drop();
     if (Mode == kModeBlock) SwapMode();
+    Mode = kModeText;
+    unsigned char dl[256];
+    BuildDisplayLine(line, nullptr, dl);
+    MoveCaret(TextToDisplayCol(dl, col), line, 0, false, repaint);
+    Block->Drop();
+    UpdateScroller();
+    if (report) ShowFindMessage(FindDialog, trw::UiText(10125) + std::to_string(count) + trw::UiText(10126));
     SetModified(true, true);
     if (repaint && Window) InvalidateRect(Window, nullptr, FALSE);
   } else if (report) {

@@ -120,22 +120,28 @@ TEST_F(EditorFind, DownSelectsTheMatchAndUpGoesBackToThePreviousOne) {
 TEST_F(EditorFind, ReplaceAllCountsWhatItReplaced) {
   const struct {
     const char* name;
-    bool selectFirst;
+    bool selectFirst, down;
     int32_t fromLine;
+    const char* with;
     const char* report;
     const char* text;
   } cases[] = {
-      {"three below the caret", false, 2, "Произведено замен: 3.", "первый abc|второй xy xy|третий|xy|"},
-      {"the first already selected", true, 2, "Произведено замен: 3.", "первый abc|второй xy xy|третий|xy|"},
-      {"a single one selected", true, 4, "Произведено замен: 1.", "первый abc|второй ABC abc|третий|xy|"},
+      {"three below the caret", false, true, 2, "xy", "Произведено замен: 3.", "первый abc|второй xy xy|третий|xy|"},
+      {"the first already selected", true, true, 2, "xy", "Произведено замен: 3.", "первый abc|второй xy xy|третий|xy|"},
+      {"a single one selected", true, true, 4, "xy", "Произведено замен: 1.", "первый abc|второй ABC abc|третий|xy|"},
+      {"up from the third line", false, false, 3, "xy", "Произведено замен: 3.", "первый xy|второй xy xy|третий|abc|"},
+      {"down, the replacement holds the text", false, true, 1, "abcabc", "Произведено замен: 4.",
+       "первый abcabc|второй abcabc abcabc|третий|abcabc|"},
+      {"up, the replacement holds the text", false, false, 4, "abcx", "Произведено замен: 3.",
+       "первый abcx|второй abcx abcx|третий|abc|"},
   };
   for (auto& c : cases) {
     EditorHost h(Cp("первый abc\nвторой ABC abc\nтретий\nabc"));
     TModalRecorder shown;
     std::strcpy(h.e->FindText, "abc");
-    std::strcpy(h.e->ReplaceText, "xy");
+    std::strcpy(h.e->ReplaceText, c.with);
     FINDREPLACEA r{};
-    r.Flags = FR_DOWN;
+    r.Flags = c.down ? FR_DOWN : 0;
     h.Goto(1, c.fromLine);
     if (c.selectFirst) ASSERT_TRUE(h.e->FindNext(&r, true, false)) << c.name;
     EXPECT_TRUE(h.e->ReplaceAll(&r, true, true));
