@@ -415,10 +415,18 @@ LRESULT TAdvEditor::OwnControlMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     }
     case WM_KEYDOWN:
-      if (wParam == VK_MULTIPLY && RecentPlaceKey(ctrl, shift, GetKeyState(VK_MENU) < 0, Place())) return 0;
+      if (wParam == VK_MULTIPLY && RecentPlaceKey(ctrl, shift, GetKeyState(VK_MENU) < 0, Place())) {
+        skipStar_ = true;  // the "*" the key also types
+        return 0;
+      }
       handled = false;
       return 0;
     case WM_CHAR:
+      if (skipStar_ && wParam == '*') {
+        skipStar_ = false;
+        return 0;
+      }
+      skipStar_ = false;
       if (ctrl) {
         unsigned command = 0;
         switch (wParam) {

@@ -64,7 +64,10 @@ void TUniEditor::HandleKeyDown(TUiMessage& m) {
     return;
   }
   if (key == VK_ESCAPE) SkipChar = 1;
-  if (key == VK_MULTIPLY && RecentPlaceKey(Held(VK_CONTROL), Held(VK_SHIFT), Held(VK_MENU), CaretPlace())) return;
+  if (key == VK_MULTIPLY && RecentPlaceKey(Held(VK_CONTROL), Held(VK_SHIFT), Held(VK_MENU), CaretPlace())) {
+    SkipChar = 1;  // the "*" the key also types
+    return;
+  }
   if (key == VK_F1) {
     ShowHelp(Held(VK_CONTROL));
     return;
