@@ -135,12 +135,12 @@ bool TUniEditor::ReplaceOne(FINDREPLACEA* record, bool repaint, bool report) {
     SetModified(true, repaint);
   }
   bool more = FindNext(record, repaint, false);
+  if (repaint && Window) InvalidateRect(Window, nullptr, FALSE), UpdateWindow(Window);
   if (!more && report) {
     ShowFindMessage(FindDialog, NotFoundText(FindText));
     Block->Drop();
     if (Mode == kModeBlock) SwapMode();
   }
-  if (repaint && Window) InvalidateRect(Window, nullptr, FALSE);
   return more;
 }
 
@@ -197,9 +197,10 @@ bool TUniEditor::ReplaceAll(FINDREPLACEA* record, bool repaint, bool report) {
     MoveCaret(TextToDisplayCol(dl, col), line, 0, false, repaint);
     Block->Drop();
     UpdateScroller();
-    if (report) ShowFindMessage(FindDialog, trw::UiText(10125) + std::to_string(count) + trw::UiText(10126));
     SetModified(true, true);
-    if (repaint && Window) InvalidateRect(Window, nullptr, FALSE);
+    // The new text is on the screen before the count is.
+    if (repaint && Window) InvalidateRect(Window, nullptr, FALSE), UpdateWindow(Window);
+    if (report) ShowFindMessage(FindDialog, trw::UiText(10125) + std::to_string(count) + trw::UiText(10126));
   } else if (report) {
     ShowFindMessage(FindDialog, NotFoundText(FindText));
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -97,6 +98,19 @@ TEST_F(PageBmp, PageIsWrittenReadBackAndEqualInBands) {
     }
     EXPECT_TRUE(ReadAll(banded) == b) << (bw ? "black and white" : "colour");
   }
+  // 300 dots per inch read back; with TRW_SHOT_DIR set every picture is left there to be looked at.
+  for (bool bw : {true, false}) {
+    std::string file = dir / (bw ? "bw300.bmp" : "colour300.bmp");
+    ASSERT_TRUE(SavePageBmp(host.e, file, 1, bw, 300));
+    std::unique_ptr<TUiDib> dib(TUiDib::Construct(file));
+    ASSERT_TRUE(dib);
+    SIZE size = TPageBmpExport::PixelSize(210, 297, 300, bw);
+    EXPECT_EQ(dib->Width(), size.cx);
+    EXPECT_EQ(dib->Height(), size.cy);
+  }
+  if (const char* shots = std::getenv("TRW_SHOT_DIR"))
+    for (const char* name : {"bw.bmp", "colour.bmp", "bw300.bmp", "colour300.bmp"})
+      CopyFileA((dir / name).c_str(), (std::string(shots) + "\\page-" + name).c_str(), FALSE);
   // Only the count: nothing written.
   std::unique_ptr<TPageBmpExport> x(TPageBmpExport::Construct(host.e, "count"));
   std::string counted = dir / "count.bmp";
