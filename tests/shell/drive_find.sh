@@ -8,7 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
 work_w=$(winepath -w "$work" 2>/dev/null)
 
-dos_text() { printf '%s\r\n' "$@" | iconv -f utf-8 -t cp866; }
 lib_text() { iconv -f cp866 -t utf-8 "one/PROJECT/$1" | tr -d '\r'; }
 fixtures() {
   rm -rf A one
@@ -17,27 +16,6 @@ fixtures() {
   dos_text '// Библиотека' 'ФУНКЦИЯ ТИП_ЧИСЛО: Удв(ТИП_ЧИСЛО: X)' '  Удв = X * 2' 'КОНЕЦ_ФУНКЦИИ' >one/PROJECT/FIN.TRL
   dos_text '// Вызовы' 'A = ["FIN.TRL"].Удв(2)' 'B = Нет(1)' 'C = ["NONE.TRL"].Удв(1)' 'abc ABC abc' \
     'Привет ПРИВЕТ привет' 'x$abc abc_ abc' >one/PROJECT/USE.TRL
-}
-setup_menu() {
-  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-  for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
-  for k in "$@"; do xdotool key "$k"; sleep 0.25; done
-  sleep 0.5
-}
-files_save() {
-  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
-  for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
-  for k in Down Down Down Return; do xdotool key $k; sleep 0.2; done
-  sleep 1
-}
-choose_library() {
-  setup_menu Down Down Down Down Return
-  await 'Выбор библиотеки функций' >/dev/null || fail "Библиотеки функций shows no dialog: $(tree)"
-  sleep 1
-  xdotool type --delay 30 "$work_w\\one\\PROJECT\\$1"; sleep 0.3
-  xdotool key Return
-  await_tree "Редактор библиотек - $1" || fail "$1 opens no editor: $(tree)"
-  sleep 1
 }
 # The caret to the line (1-based), column 1.
 to_line() {
@@ -49,7 +27,7 @@ to_line() {
   xdotool key Home; sleep 0.2
 }
 
-# A box with the text (a regular expression) is there; it is shot and closed with Enter.
+# A box with the text (a regular expression) is there; it is shot and its OK clicked.
 box_says() {
   await_tree "^ +Static\\|$1.{0,2}\\|" || fail "$2: $(tree)"
   sleep 0.3
