@@ -57,8 +57,10 @@ bool RecentPlaceCommandState(unsigned id, const TEditorPlace& place, TMenuExtens
       return RecentPlacesAny();
     case kCmdNextPlace: return RecentPlacesCanNext(place);
     case kCmdPreviousPlace: return RecentPlacesCanPrevious(place);
+    // The context menu asks every entry: the places and "remember" stay usable there too.
+    case kCmdRememberPlace: return !place.File.empty() && EnvLibraryBound();
   }
-  return false;
+  return id >= kCmdFirstPlace && id <= kCmdLastPlace && int(id - kCmdFirstPlace) < EnvRPCount();
 }
 
 bool RecentPlaceKey(bool ctrl, bool shift, bool alt, const TEditorPlace& place) {

@@ -35,7 +35,8 @@ void BuildRecentPlacesMenu(TMenuExtension* ext);
 // The editors' commands 1040-1043 and 1051-1060: whether the id is one of them.
 bool IsRecentPlaceCommand(unsigned id);
 void RunRecentPlaceCommand(unsigned id, const TEditorPlace& place);
-// The state of 1041-1043 (1041 rebuilds the submenu first); false for the others.
+// Enabled or not (1041 rebuilds the submenu first): 1040 with a file and the
+// library, a place's entry while the service has that place.
 bool RecentPlaceCommandState(unsigned id, const TEditorPlace& place, TMenuExtension* ext);
 // Ctrl with the keypad's "*": Ctrl next, Ctrl+Shift previous, Ctrl+Shift+Alt
 // remember; true when the keys were one of these.

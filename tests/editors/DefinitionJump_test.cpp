@@ -93,11 +93,16 @@ TEST(RecentPlaces, RequestsReachTheLibraryAndItsCallbackOpensThePlace) {
   // Without the library nothing is enabled and nothing happens.
   EXPECT_FALSE(RecentPlacesAny());
   EXPECT_FALSE(RecentPlaceCommandState(1041, {}, nullptr));
+  EXPECT_FALSE(RecentPlaceCommandState(1040, {"F.TRL", 1, 1, ""}, nullptr));
   ASSERT_TRUE(LoadEnvLibrary());
   RecentPlacesClear();
   EXPECT_FALSE(RecentPlaceCommandState(1041, {}, nullptr));
   for (int i = 1; i <= 3; ++i) RunRecentPlaceCommand(1040, {"F" + std::to_string(i) + ".TRL", 10 * i, i, ""});
   EXPECT_TRUE(RecentPlaceCommandState(1041, {}, nullptr));
+  EXPECT_TRUE(RecentPlaceCommandState(1040, {"F4.TRL", 1, 1, ""}, nullptr));
+  EXPECT_FALSE(RecentPlaceCommandState(1040, {}, nullptr));  // no file to remember
+  EXPECT_TRUE(RecentPlaceCommandState(1053, {}, nullptr));   // the third place
+  EXPECT_FALSE(RecentPlaceCommandState(1054, {}, nullptr));
   EXPECT_FALSE(RecentPlaceCommandState(1042, {}, nullptr));  // the newest is the current one
   EXPECT_TRUE(RecentPlaceCommandState(1043, {}, nullptr));
   RunRecentPlaceCommand(1052, {"F3.TRL", 30, 3, ""});  // the second entry of the submenu: index 1
