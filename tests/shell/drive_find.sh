@@ -166,5 +166,28 @@ box_says 'Не найден файл: ".*NONE\.TRL"\.' "a missing library gives 
 to_line 3
 xdotool key ctrl+shift+d
 box_says 'Не найдена переменная: "B"\.' "a variable found nowhere gives no warning" find-no-variable
+
+# The plain editor of "Файлы → Редактор" replaces the same way.
+printf 'one Two\r\nONE three one\r\n' >PLAIN.TXT
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
+for k in Right Right Right Right Right Up Up Return; do xdotool key $k; sleep 0.2; done
+await 'Открыть файл' >/dev/null || fail "Редактор asks for no file: $(tree)"
+sleep 1
+xdotool type --delay 30 "$work_w\\PLAIN.TXT"; sleep 0.3
+xdotool key Return
+await_tree '^ +[*]AntiWordFrame\|' || fail "the plain editor did not open: $(tree)"
+sleep 1
+xdotool key ctrl+h
+await_tree '^#32770\|Замена\|' || fail "Ctrl+H opens no replace dialog in the plain editor: $(tree)"
+sleep 0.5
+dialog_tree 'Замена' | grep -q -E '^ +Edit\|one\|' || fail "the word at the caret is not in the dialog: $(dialog_tree 'Замена')"
+click 'Замена' '^ +Edit\|\|'
+xdotool type --delay 60 'x'; sleep 0.3
+click 'Замена' 'слово целиком'; sleep 0.3
+click 'Замена' 'Заменить &?вс'
+box_says 'Произведено замен: 2\.' "the plain editor's replace all did not report two" find-plain-replaced
+click 'Замена' 'Отмена'; sleep 0.5
+files_save
+[ "$(tr -d '\r' <PLAIN.TXT | paste -sd'|')" = 'x Two|ONE three x' ] || fail "the plain text was not replaced: $(cat PLAIN.TXT)"
 close_main
 echo "PASS"
