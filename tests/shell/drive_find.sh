@@ -169,8 +169,7 @@ box_says 'Не найдена переменная: "B"\.' "a variable found now
 
 # The plain editor of "Файлы → Редактор" replaces the same way.
 printf 'one Two\r\nONE three one\r\n' >PLAIN.TXT
-xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
-for k in Right Right Right Right Right Up Up Return; do xdotool key $k; sleep 0.2; done
+files_keys Up Up Return
 await 'Открыть файл' >/dev/null || fail "Редактор asks for no file: $(tree)"
 sleep 1
 xdotool type --delay 30 "$work_w\\PLAIN.TXT"; sleep 0.3

@@ -346,10 +346,11 @@ choose_library() {
   await_tree "Редактор библиотек - $1" || fail "$1 opens no editor: $(tree)"
   sleep 1
 }
-# Файлы (the sixth menu) → Сохранить.
-files_save() {
+# Файлы (the sixth menu) from the keyboard, then the keys given.
+files_keys() {
   xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
   for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
-  for k in Down Down Down Return; do xdotool key $k; sleep 0.2; done
+  for k in "$@"; do xdotool key "$k"; sleep 0.2; done
   sleep 1
 }
+files_save() { files_keys Down Down Down Return; }
