@@ -91,6 +91,7 @@ TEST(RecentPlaces, RequestsReachTheLibraryAndItsCallbackOpensThePlace) {
   };
   SetEditorServiceHooks(hooks);
   // Without the library nothing is enabled and nothing happens.
+  FreeEnvLibrary();  // another test may have bound it
   EXPECT_FALSE(RecentPlacesAny());
   EXPECT_FALSE(RecentPlaceCommandState(1041, {}, nullptr));
   EXPECT_FALSE(RecentPlaceCommandState(1040, {"F.TRL", 1, 1, ""}, nullptr));
