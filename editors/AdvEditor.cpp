@@ -14,6 +14,7 @@
 #include "core/UiText.h"
 #include "editmenus/EditorMenus.h"
 #include "editors/LangCommands.h"
+#include "editors/RecentPlaces.h"
 #include "editors/TUniEditor.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TUiApp.h"
@@ -281,9 +282,21 @@ TCaretText TAdvEditor::CaretText() {
   return at;
 }
 
+TEditorPlace TAdvEditor::Place() {
+  TEditorPlace place;
+  place.File = FileName;
+  int32_t column = 0, line = 0;
+  if (GetCaret(column, line)) place.Line = line + 1, place.Column = column + 1;
+  return place;
+}
+
 bool TAdvEditor::HandleCommand(unsigned id) {
   if (IsNameCommand(id)) {
     RunNameCommand(id, CaretText());
+    return true;
+  }
+  if (IsRecentPlaceCommand(id)) {
+    RunRecentPlaceCommand(id, Place());
     return true;
   }
   switch (id) {
@@ -318,6 +331,10 @@ bool TAdvEditor::CommandEnabled(unsigned id, bool& enabled) {
     std::string item;
     enabled = NameCommandState(id, CaretText(), item);
     if (enabled && MenuExt) MenuExt->SetItemText(id, item);
+    return true;
+  }
+  if (IsRecentPlaceCommand(id)) {
+    enabled = RecentPlaceCommandState(id, Place(), MenuExt);
     return true;
   }
   switch (id) {
@@ -398,7 +415,19 @@ LRESULT TAdvEditor::OwnControlMessage(UINT message, WPARAM wParam, LPARAM lParam
       PopupEditMenu(CtrlWindow, p);
       return 0;
     }
+    case WM_KEYDOWN:
+      if (wParam == VK_MULTIPLY && RecentPlaceKey(ctrl, shift, GetKeyState(VK_MENU) < 0, Place())) {
+        skipStar_ = true;  // the "*" the key also types
+        return 0;
+      }
+      handled = false;
+      return 0;
     case WM_CHAR:
+      if (skipStar_ && wParam == '*') {
+        skipStar_ = false;
+        return 0;
+      }
+      skipStar_ = false;
       if (ctrl) {
         unsigned command = 0;
         switch (wParam) {

@@ -60,6 +60,8 @@ class TAdvEditor {
   // The line (0-based) in code page 1251, at most 255 characters; flag 1 the selection.
   std::string LineText(int32_t line, int32_t flag = 0);
   bool GetCaret(int32_t& column, int32_t& line);
+  struct TEditorPlace Place();  // for the recent places
+  bool skipStar_ = false;
   // The caret's line as the name commands read it.
   TCaretText CaretText();
   void MoveCaret(int32_t line, int32_t column);

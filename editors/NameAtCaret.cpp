@@ -7,8 +7,10 @@
 #include "core/MessageBox.h"
 #include "core/PStr.h"
 #include "core/SmallHelpers.h"
+#include "core/UiHooks.h"
 #include "core/UiText.h"
 #include "editmenus/EditorMenus.h"
+#include "editors/DefinitionJump.h"
 #include "editors/HighlightText.h"
 #include "editors/LangCommands.h"
 #include "editors/TextOpeners.h"
@@ -96,28 +98,6 @@ bool FileExists(const std::string& file) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void GoToDefinition(unsigned id, const std::string& library, const std::string& name) {
-  if (!FileExists(library)) {
-    ShowWarningBox(nullptr, Filled(15175, library));
-    return;
-  }
-  bool function = id == kCmdGotoFunction;
-  int32_t line = 0;
-  if (function) {
-    if (EditorServiceHooks().FindFunctionInLibrary) line = EditorServiceHooks().FindFunctionInLibrary(library, name);
-  } else {
-    line = EditorServiceHooks().FindSymbolInLibrary ? EditorServiceHooks().FindSymbolInLibrary(library, name)
-                                                    : FindVariableInLibrary(library, name);
-  }
-  if (line <= 0) {
-    ShowWarningBox(nullptr, trw::UiText(function ? 15264 : 15382) + "\"" + name + "\".");
-    return;
-  }
-  ActivateChildCommand();
-  TGotoPosition pos;
-  pos.Column = 1, pos.Line = line, pos.Flags = 4;
-  OpenSourceInEditor(library, &pos, trw::UiText(10249));
-}
 }  // namespace
 
 std::string QuotedTextAt(int32_t column, const std::string& line) {
@@ -248,7 +228,10 @@ void RunNameCommand(unsigned id, const TCaretText& at) {
     }
     case kCmdGotoFunction:
     case kCmdGotoVariable:
-      if (Reference(id, at, library, name, self)) GoToDefinition(id, library, name);
+      if (!Reference(id, at, library, name, self)) return;
+      // Only a reference that names no library may be searched for in all of them.
+      if (id == kCmdGotoFunction) GoToFunctionDefinition(trw::UiMainWindow(), library, name, self);
+      else GoToVariableDefinition(trw::UiMainWindow(), library, name, self);
       return;
   }
 }

@@ -61,8 +61,10 @@ class TTextPrintout : public TPageLayout {
   int16_t MeasurePage();
   int32_t ColumnBands(int32_t line);
 
- private:
+ protected:
   TTextPrintout(TUniEditor* editor, int32_t currentPage, TPageSetup* settings, const unsigned char* name);
+
+ private:
   bool EditorAlive() const;
   void BuildLines();
   int16_t Paginate(bool measureOnly);

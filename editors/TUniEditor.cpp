@@ -10,6 +10,7 @@
 #include "core/AppFonts.h"
 #include "core/SmallHelpers.h"
 #include "core/Text1251.h"
+#include "editors/EditorFind.h"
 #include "editors/EditorFont.h"
 #include "editors/HighlightText.h"
 #include "editors/TEditorBlock.h"
@@ -114,6 +115,8 @@ bool TUniEditor::Init() {
 }
 
 void TUniEditor::Destruct() {
+  if (FindDialog && IsWindow(FindDialog)) DestroyWindow(FindDialog);  // it holds our record
+  FindDialog = nullptr;
   ClearObjects();
   delete Tracker, Tracker = nullptr;
   delete Block, Block = nullptr;
@@ -604,13 +607,6 @@ void TUniEditor::KeyEnd() {
   GotoPos(TextToDisplayCol(dl, CaretLineText()->Length + 1), CaretLine, 0, false);
 }
 
-namespace {
-bool IsWordChar(uint8_t c) {
-  bool delimiter = c == 0 || c == 10 || c == 13 || (c >= 32 && c <= 35) || (c >= 38 && c <= 47) ||
-                   (c >= 58 && c <= 64) || (c >= 91 && c <= 94) || c == 96 || (c >= 123 && c <= 126);
-  return !delimiter;
-}
-}  // namespace
 
 void TUniEditor::WordMove(bool right) {
   TCStrObj* t = CaretLineText();
@@ -618,12 +614,12 @@ void TUniEditor::WordMove(bool right) {
   int32_t n = t->Length, p = TextCaretCol - 1;  // 0-based
   int32_t start = p;
   if (right) {
-    while (p < n && IsWordChar(s[p])) ++p;
-    while (p < n && !IsWordChar(s[p])) ++p;
+    while (p < n && IsEditorWordChar(s[p])) ++p;
+    while (p < n && !IsEditorWordChar(s[p])) ++p;
   } else {
     p = std::min(p, n);
-    while (p > 0 && !IsWordChar(s[p - 1])) --p;
-    while (p > 0 && IsWordChar(s[p - 1])) --p;
+    while (p > 0 && !IsEditorWordChar(s[p - 1])) --p;
+    while (p > 0 && IsEditorWordChar(s[p - 1])) --p;
   }
   if (p == start) {
     BeepIfAllowed();

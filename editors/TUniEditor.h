@@ -15,6 +15,7 @@
 #include <commdlg.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editors/EditorObjects.h"
@@ -265,6 +266,16 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   void SelectAll();
   void LeaveBlock(TUiMessage& m);  // back to the previous mode; the key goes on as text
 
+  //--- find and replace (the common dialogs, modeless)
+  void OpenFindDialog(bool find);
+  void OnFindMessage(FINDREPLACEA* record);
+  bool FindNext(FINDREPLACEA* record, bool scroll, bool report);
+  bool ReplaceOne(FINDREPLACEA* record, bool repaint, bool report);
+  bool ReplaceAll(FINDREPLACEA* record, bool repaint, bool report);
+  void SelectFound(int32_t textCol, int32_t line, bool scroll, int32_t length);
+  bool MatchAtBlock(FINDREPLACEA* record);
+  void ShowFindMessage(HWND dialog, const std::string& text);
+
   // Opens a document file: 0 as asked, 2 for reading only, 1 not at all.
   static int OpenDocumentFile(TBufferedFile*& file, const char* name, bool mustExist, bool readOnly);
 
@@ -297,6 +308,8 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   TCStrObj* CaretLineText() const { return Lines->Line(CaretLine); }
   // The caret's line as the name commands read it.
   struct TCaretText CaretText();
+  // The file and the caret's text position, for the recent places.
+  struct TEditorPlace CaretPlace();
 
   //--- the view
   // What a view frame's status line shows of this editor.

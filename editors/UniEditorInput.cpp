@@ -6,6 +6,7 @@
 #include "editmenus/EditorMenus.h"
 #include "editors/LangCommands.h"
 #include "editors/NameAtCaret.h"
+#include "editors/RecentPlaces.h"
 #include "editors/TEditorBlock.h"
 #include "editors/TUniEditor.h"
 #include "winframe/TCommandWindow.h"
@@ -47,7 +48,10 @@ bool TUniEditor::Dispatch(TUiMessage& m) {
 }
 
 void TUniEditor::DefaultProc(TUiMessage& m) {
-  if (FindMessage && m.Msg == FindMessage) return;  // the find dialog's messages come with find and replace
+  if (FindMessage && m.Msg == FindMessage) {
+    OnFindMessage(reinterpret_cast<FINDREPLACEA*>(m.LParam));
+    return;
+  }
   TUiWindow::DefaultProc(m);
 }
 
@@ -60,6 +64,10 @@ void TUniEditor::HandleKeyDown(TUiMessage& m) {
     return;
   }
   if (key == VK_ESCAPE) SkipChar = 1;
+  if (key == VK_MULTIPLY && RecentPlaceKey(Held(VK_CONTROL), Held(VK_SHIFT), Held(VK_MENU), CaretPlace())) {
+    SkipChar = 1;  // the "*" the key also types
+    return;
+  }
   if (key == VK_F1) {
     ShowHelp(Held(VK_CONTROL));
     return;
@@ -378,6 +386,7 @@ bool TUniEditor::IsCommandEnabled(unsigned id) {
     if (enabled && MenuExt) MenuExt->SetItemText(id, item);
     return enabled;
   }
+  if (IsRecentPlaceCommand(id)) return RecentPlaceCommandState(id, CaretPlace(), MenuExt);
   bool object = CurrentObject != nullptr, writable = !ReadOnly;
   switch (id) {
     case CmdEditorObjectOptions: return object && writable;
@@ -402,11 +411,22 @@ bool TUniEditor::IsCommandEnabled(unsigned id) {
   return false;
 }
 
+TEditorPlace TUniEditor::CaretPlace() {
+  TEditorPlace place;
+  if (const char* file = GetFileName()) place.File = file;
+  place.Line = TextCaretLine, place.Column = TextCaretCol;
+  return place;
+}
+
 void TUniEditor::AnswerCommandQuery(TUiMessage& m) { m.Result = IsCommandEnabled(unsigned(m.WParam)) ? 1 : 0; }
 
 bool TUniEditor::RunCommand(unsigned id) {
   if (IsNameCommand(id)) {
     RunNameCommand(id, CaretText());
+    return true;
+  }
+  if (IsRecentPlaceCommand(id)) {
+    RunRecentPlaceCommand(id, CaretPlace());
     return true;
   }
   switch (id) {
@@ -420,6 +440,12 @@ bool TUniEditor::RunCommand(unsigned id) {
       }
       return true;
     case CmdEditorSelectAll: SelectAll(); return true;
+    case CmdFind:
+      if (!CurrentObject) OpenFindDialog(true);
+      return true;
+    case CmdReplace:
+      if (!CurrentObject && !ReadOnly) OpenFindDialog(false);
+      return true;
     case CmdCut:
       if (ReadOnly) return true;
       if (TBlankObject* o = CurrentObject) {

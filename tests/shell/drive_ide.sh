@@ -16,8 +16,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
 work_w=$(winepath -w "$work" 2>/dev/null)
 
-# 866 texts from UTF-8 lines.
-dos_text() { printf '%s\r\n' "$@" | iconv -f utf-8 -t cp866; }
 fixtures() {
   rm -rf A one
   mkdir -p A/TR one/SOURCE one/PROJECT one/TRX
@@ -45,13 +43,6 @@ fixtures() {
   # The news beside the database's description (the menu looks in the start folder).
   printf 'News of the update\r\nsecond line\r\n' | tee one/news.txt >A/TR/news.txt
 }
-# Установки (the fifth menu) from the keyboard, then the keys given.
-setup_menu() {
-  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-  for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
-  for k in "$@"; do xdotool key "$k"; sleep 0.25; done
-  sleep 0.5
-}
 editor_window() { windows | grep -F -- "$1" | head -1 | cut -d' ' -f1; }
 # Правка (the second menu) open at its first entry.
 edit_menu() { xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4; xdotool key Right; sleep 0.5; }
@@ -71,24 +62,6 @@ ide_pass() {
   fixtures
   start_on one 'A\TR'
   main=$(await "$title") || fail "no main window"
-
-  choose_library() {
-    setup_menu Down Down Down Down Return
-    await 'Выбор библиотеки функций' >/dev/null || fail "Библиотеки функций shows no dialog: $(tree)"
-    sleep 1
-    xdotool type --delay 30 "$work_w\\one\\PROJECT\\$1"; sleep 0.3
-    xdotool key Return
-    await_tree "Редактор библиотек - $1" || fail "$1 opens no editor: $(tree)"
-    sleep 1
-  }
-
-  # Файлы (the sixth menu) → Сохранить.
-  files_save() {
-    xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
-    for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
-    for k in Down Down Down Return; do xdotool key $k; sleep 0.2; done
-    sleep 1
-  }
 
   # The library from the menu.
   choose_library FIN.TRL

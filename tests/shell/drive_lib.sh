@@ -325,3 +325,32 @@ box() {
   main_alone || fail "the box of $3 stays"
   to_front "$main"
 }
+
+# The language's texts (drive_ide.sh, drive_find.sh); $work_w is the work folder's Windows name.
+# 866 texts from UTF-8 lines.
+dos_text() { printf '%s\r\n' "$@" | iconv -f utf-8 -t cp866; }
+# Установки (the fifth menu) from the keyboard, then the keys given.
+setup_menu() {
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+  for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
+  for k in "$@"; do xdotool key "$k"; sleep 0.25; done
+  sleep 0.5
+}
+# A library of one/PROJECT opened from "Установки → Библиотеки функций".
+choose_library() {
+  setup_menu Down Down Down Down Return
+  await 'Выбор библиотеки функций' >/dev/null || fail "Библиотеки функций shows no dialog: $(tree)"
+  sleep 1
+  xdotool type --delay 30 "$work_w\\one\\PROJECT\\$1"; sleep 0.3
+  xdotool key Return
+  await_tree "Редактор библиотек - $1" || fail "$1 opens no editor: $(tree)"
+  sleep 1
+}
+# Файлы (the sixth menu) from the keyboard, then the keys given.
+files_keys() {
+  xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.4
+  for k in Right Right Right Right Right; do xdotool key $k; sleep 0.15; done
+  for k in "$@"; do xdotool key "$k"; sleep 0.2; done
+  sleep 1
+}
+files_save() { files_keys Down Down Down Return; }
