@@ -92,11 +92,12 @@ void TakeFresh(Pane* p) {
     j.fresh.clear();
     p->counts = j.counts;
   }
+  bool ended = finished && !p->finished;  // the end is heard once, later news may repeat it
   p->finished = finished;
   SendMessageW(p->list, LVM_SETITEMCOUNT, p->hits.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
   InvalidateRect(p->list, nullptr, FALSE);
   UpdateStatus(p);
-  if (finished && j.goToSingle && p->hits.size() == 1) Pick(p, 0);
+  if (ended && j.goToSingle && p->hits.size() == 1) Pick(p, 0);
 }
 
 void StopRunning(Pane* p) {
