@@ -57,24 +57,37 @@ std::vector<std::wstring> Split(const std::wstring& list) {
   return parts;
 }
 
+bool NameBefore(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
+bool SameName(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+using FileList = std::vector<std::pair<std::wstring, uint64_t>>;  // name and size
+void ListAll(const Target& target, const std::atomic<bool>& stop, FileList& files);
+
 std::wstring UpperPath(std::wstring s) {
   if (!s.empty()) CharUpperBuffW(s.data(), DWORD(s.size()));
   return s;
 }
 
 void ListFolder(const std::wstring& folder, const std::vector<std::wstring>& masks, bool subfolders,
-                const std::atomic<bool>& stop, std::set<std::wstring>& seen, std::vector<std::wstring>& files) {
+                const std::atomic<bool>& stop, std::set<std::wstring>& seen, FileList& files) {
   if (stop || !seen.insert(UpperPath(folder)).second) return;
   WIN32_FIND_DATAW fd;
+  FileList here;
   for (const std::wstring& mask : masks) {
     HANDLE h = FindFirstFileExW((folder + L"\\" + mask).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE) continue;
     do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(folder + L"\\" + fd.cFileName);
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        here.emplace_back(fd.cFileName, (uint64_t(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow);
     } while (FindNextFileW(h, &fd));
     FindClose(h);
   }
+  // By name, as the user reads them; the file systems give any order.
+  std::sort(here.begin(), here.end(), [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
+  here.erase(std::unique(here.begin(), here.end(), [](const auto& a, const auto& b) { return SameName(a.first, b.first); }),
+             here.end());
+  for (const auto& [name, size] : here) files.emplace_back(folder + L"\\" + name, size);
   if (!subfolders) return;
   std::vector<std::wstring> below;
   HANDLE h = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &fd, FindExSearchLimitToDirectories,
@@ -86,28 +99,29 @@ void ListFolder(const std::wstring& folder, const std::vector<std::wstring>& mas
       below.push_back(folder + L"\\" + fd.cFileName);
   } while (FindNextFileW(h, &fd));
   FindClose(h);
+  std::sort(below.begin(), below.end(), NameBefore);
   for (const std::wstring& f : below) ListFolder(f, masks, true, stop, seen, files);
 }
 
-// A file's bytes, read whole into a buffer that grows and is kept between files.
+// A file's bytes, read whole into a buffer that grows and is kept between
+// files. The size the listing gave saves asking the system again (a round trip
+// to the server under Wine); a file that grew since is read on to its end.
 class FileReader {
  public:
-  bool Read(const std::wstring& name, const unsigned char*& data, size_t& size) {
+  bool Read(const std::wstring& name, uint64_t expected, const unsigned char*& data, size_t& size) {
+    if (expected >= uint64_t(kMaxFile)) return false;
     HANDLE h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER length{};
-    bool ok = GetFileSizeEx(h, &length) && length.QuadPart >= 0 && length.QuadPart <= kMaxFile;
-    if (ok && size_t(length.QuadPart) > capacity_) {
-      capacity_ = std::max<size_t>(size_t(length.QuadPart), capacity_ * 2);
-      buffer_.reset(new (std::nothrow) unsigned char[capacity_]);
-      if (!buffer_) capacity_ = 0, ok = false;
-    }
-    size_t got = 0;
-    while (ok && got < size_t(length.QuadPart)) {
-      DWORD chunk = DWORD(std::min<size_t>(size_t(length.QuadPart) - got, 1u << 30)), read = 0;
-      if (!ReadFile(h, buffer_.get() + got, chunk, &read, nullptr) || read == 0) break;
+    size_t got = 0, want = size_t(expected) + 1;
+    bool ok = Reserve(want);
+    while (ok) {
+      DWORD read = 0;
+      if (!ReadFile(h, buffer_.get() + got, DWORD(want - got), &read, nullptr)) ok = false;
       got += read;
+      if (!ok || read == 0 || got < want) break;  // a short read is the end
+      want = got * 2;
+      ok = want <= size_t(kMaxFile) && Reserve(want);
     }
     CloseHandle(h);
     data = buffer_.get();
@@ -116,6 +130,15 @@ class FileReader {
   }
 
  private:
+  bool Reserve(size_t bytes) {
+    if (bytes <= capacity_) return true;
+    std::unique_ptr<unsigned char[]> bigger(new (std::nothrow) unsigned char[std::max(bytes, capacity_ * 2)]);
+    if (!bigger) return false;
+    if (capacity_) std::memcpy(bigger.get(), buffer_.get(), capacity_);
+    capacity_ = std::max(bytes, capacity_ * 2);
+    buffer_ = std::move(bigger);
+    return true;
+  }
   static constexpr int64_t kMaxFile = int64_t(512) << 20;  // a larger file is no text to search
   std::unique_ptr<unsigned char[]> buffer_;
   size_t capacity_ = 0;
@@ -123,6 +146,13 @@ class FileReader {
 
 constexpr size_t kShownMax = 300;     // characters of a line the pane shows
 constexpr size_t kAroundBytes = 40;   // bytes shown on each side of a place in a stored document
+
+void ListAll(const Target& target, const std::atomic<bool>& stop, FileList& files) {
+  std::vector<std::wstring> masks = Split(target.masks);
+  if (masks.empty()) masks.push_back(L"*");
+  std::set<std::wstring> seen;
+  for (const std::wstring& folder : Split(target.folders)) ListFolder(folder, masks, target.subfolders, stop, seen, files);
+}
 
 }  // namespace
 
@@ -279,16 +309,18 @@ void Matcher::Scan(const unsigned char* data, size_t size, bool dos, std::vector
 }
 
 void ListFiles(const Target& target, const std::atomic<bool>& stop, std::vector<std::wstring>& files) {
-  std::vector<std::wstring> masks = Split(target.masks);
-  if (masks.empty()) masks.push_back(L"*");
-  std::set<std::wstring> seen;
-  for (const std::wstring& folder : Split(target.folders)) ListFolder(folder, masks, target.subfolders, stop, seen, files);
+  FileList all;
+  ListAll(target, stop, all);
+  for (auto& f : all) files.push_back(std::move(f.first));
 }
 
 void Run(const Target& target, const Query& query, const std::atomic<bool>& stop, std::vector<std::wstring>& files,
          const std::function<void(std::vector<Hit>&&, const RunCounts&)>& sink) {
+  FileList listed;
+  ListAll(target, stop, listed);
   files.clear();
-  ListFiles(target, stop, files);
+  files.reserve(listed.size());
+  for (const auto& f : listed) files.push_back(f.first);
   Matcher matcher(query);
   FileReader reader;
   RunCounts counts;
@@ -298,7 +330,7 @@ void Run(const Target& target, const Query& query, const std::atomic<bool>& stop
   for (uint32_t i = 0; i < files.size() && !stop && matcher.Valid(); ++i) {
     const unsigned char* data = nullptr;
     size_t size = 0;
-    if (!reader.Read(files[i], data, size)) continue;
+    if (!reader.Read(files[i], listed[i].second, data, size)) continue;
     ++counts.filesRead;
     bool dos = target.kind == 2 || (target.kind == -1 && LooksDos(data, size));
     places.clear();

@@ -35,7 +35,7 @@ struct Pane {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TrPane3Output";
-constexpr int kStopId = 2, kListId = 3;
+constexpr int kStopId = 100, kListId = 101;
 constexpr int kStripHeight = 26;
 constexpr size_t kMessagesMax = 100000;  // the oldest messages go beyond this
 
@@ -64,11 +64,29 @@ void UpdateStatus(Pane* p) {
     swprintf(text, 600, L"Поиск \x00AB%ls\x00BB (%ls): просмотрено файлов %u, найдено %u. Esc \x2014 остановить",
              j.pattern.c_str(), j.where.c_str(), p->counts.filesRead, unsigned(p->hits.size()));
   else
-    swprintf(text, 600, L"\x00AB%ls\x00BB (%ls): найдено %u в файлах: %u, просмотрено файлов %u%ls", j.pattern.c_str(),
-             j.where.c_str(), unsigned(p->hits.size()), p->counts.filesWithHits, p->counts.filesRead,
-             j.stop ? L". Поиск остановлен" : L"");
+    // A stopped search says so first: a narrow pane cuts the end of the line.
+    swprintf(text, 600, L"%ls\x00AB%ls\x00BB (%ls): найдено %u в файлах: %u, просмотрено файлов %u",
+             j.stop ? L"Поиск остановлен. " : L"", j.pattern.c_str(), j.where.c_str(), unsigned(p->hits.size()),
+             p->counts.filesWithHits, p->counts.filesRead);
   SetWindowTextW(p->status, text);
   EnableWindow(p->stopButton, !p->finished);
+}
+
+// The file as the list shows it: below the folder searched, without that folder.
+std::wstring ShownName(const SearchJob& j, const std::wstring& file) {
+  size_t from = 0;
+  const std::wstring& folders = j.target.folders;
+  while (from < folders.size()) {
+    size_t to = folders.find(L';', from);
+    if (to == std::wstring::npos) to = folders.size();
+    std::wstring folder = folders.substr(from, to - from);
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    if (!folder.empty() && file.size() > folder.size() + 1 && file[folder.size()] == L'\\' &&
+        _wcsnicmp(file.c_str(), folder.c_str(), folder.size()) == 0)
+      return file.substr(folder.size() + 1);
+    from = to + 1;
+  }
+  return file;
 }
 
 void Pick(Pane* p, int index) {
@@ -117,7 +135,7 @@ LRESULT OnNotify(Pane* p, NMHDR* n) {
       p->cell.clear();
       if (p->results && size_t(item.iItem) < p->hits.size()) {
         const Hit& hit = p->hits[item.iItem];
-        if (item.iSubItem == 0) p->cell = p->job->files[hit.file];
+        if (item.iSubItem == 0) p->cell = ShownName(*p->job, p->job->files[hit.file]);
         else if (item.iSubItem == 1) p->cell = hit.line > 0 ? std::to_wstring(hit.line) : std::wstring();
         else p->cell = hit.text;
       } else if (!p->results && size_t(item.iItem) < p->messages.size()) {
@@ -126,7 +144,9 @@ LRESULT OnNotify(Pane* p, NMHDR* n) {
       item.pszText = p->cell.data();
       return 0;
     }
-    case LVN_ITEMACTIVATE: Pick(p, reinterpret_cast<NMITEMACTIVATE*>(n)->iItem); return 0;
+    // Enter and a double click pick (the list's own activation differs between systems).
+    case NM_RETURN: Pick(p, int(SendMessageW(p->list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED))); return 0;
+    case NM_DBLCLK: Pick(p, reinterpret_cast<NMITEMACTIVATE*>(n)->iItem); return 0;
     case LVN_KEYDOWN: {
       WORD key = reinterpret_cast<NMLVKEYDOWN*>(n)->wVKey;
       if (key == VK_ESCAPE) StopRunning(p);
@@ -192,8 +212,11 @@ LRESULT CALLBACK PaneProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS: SetFocus(p->list); return 0;
     // Closing only hides: the pane lives as long as the program keeps it.
     case WM_CLOSE: ShowWindow(wnd, SW_HIDE); return 0;
+    // A host that runs dialog keys over its floating windows turns Enter and
+    // Esc into IDOK and IDCANCEL before the list sees them.
     case WM_COMMAND:
-      if (LOWORD(wp) == kStopId) StopRunning(p);
+      if (LOWORD(wp) == kStopId || LOWORD(wp) == IDCANCEL) StopRunning(p);
+      if (LOWORD(wp) == IDOK) Pick(p, int(SendMessageW(p->list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED)));
       return 0;
     case WM_NOTIFY: return OnNotify(p, reinterpret_cast<NMHDR*>(lp));
     case WM_HELP: Help(p); return TRUE;
