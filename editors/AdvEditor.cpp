@@ -13,9 +13,11 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "editmenus/EditorMenus.h"
+#include "editors/FindInFiles.h"
 #include "editors/LangCommands.h"
 #include "editors/RecentPlaces.h"
 #include "editors/TUniEditor.h"
+#include "winframe/OutputPanes.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiMessage.h"
@@ -301,6 +303,11 @@ bool TAdvEditor::HandleCommand(unsigned id) {
   }
   switch (id) {
     case 170: Exec(kEdSelectAll); return true;
+    case kCmdFindInFiles: {
+      TCaretText at = CaretText();
+      FindInFiles(MainWindowHandle(), WordAtPos(at.Line, at.Column));
+      return true;
+    }
     case kCmdRedo: Exec(kEdRedo); return true;
     case kCmdOpenInExplorer:
       if (EditorServiceHooks().ShowFileInExplorer) EditorServiceHooks().ShowFileInExplorer(FileName);
@@ -339,6 +346,7 @@ bool TAdvEditor::CommandEnabled(unsigned id, bool& enabled) {
   }
   switch (id) {
     case 170: enabled = CanExec(kEdSelectAll); return true;
+    case kCmdFindInFiles: enabled = IsOutputPaneReady(); return true;
     case kCmdRedo: enabled = CanExec(kEdRedo); return true;
     case 1020:
     case kCmdEditorSettings:

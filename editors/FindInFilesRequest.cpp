@@ -2,9 +2,10 @@
 #include "editors/FindInFilesRequest.h"
 
 #include "core/UiText.h"
+#include "editors/FindInFiles.h"
 
 namespace {
-TLibrarySearch gSearch = nullptr;
+TLibrarySearch gSearch = SearchLibrariesSilently;
 constexpr uint16_t kKwFunction = 17125, kKwVariable = 17129;
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the editors ask of the find in files of the output panes. The program
-// installs the search when the panes are there; without it nothing is searched.
+// What the editors ask of the find in files of the output panes: by default the
+// panes' silent search of the libraries, which tests replace.
 #include <windows.h>
 
 #include <string>

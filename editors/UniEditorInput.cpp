@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "editmenus/EditorMenus.h"
+#include "editors/FindInFiles.h"
 #include "editors/LangCommands.h"
 #include "editors/NameAtCaret.h"
 #include "editors/RecentPlaces.h"
 #include "editors/TEditorBlock.h"
 #include "editors/TUniEditor.h"
 #include "winframe/TCommandWindow.h"
+#include "winframe/OutputPanes.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TUiApp.h"
 
@@ -393,6 +395,7 @@ bool TUniEditor::IsCommandEnabled(unsigned id) {
     case CmdEditorNewObject: return !object && writable;
     case CmdEditorSelectAll:
     case kCmdOpenInExplorer: return true;
+    case kCmdFindInFiles: return IsOutputPaneReady();
     case CmdCut: return (object || (Mode == kModeBlock && !Block->Empty())) && writable;
     case CmdCopy: return object || (Mode == kModeBlock && !Block->Empty());
     case CmdPaste:
@@ -430,6 +433,11 @@ bool TUniEditor::RunCommand(unsigned id) {
     return true;
   }
   switch (id) {
+    case kCmdFindInFiles: {
+      TCaretText at = CaretText();
+      FindInFiles(MainWindowHandle(), WordAtPos(at.Line, at.Column));
+      return true;
+    }
     case kCmdOpenInExplorer:
       if (GetFileName() && EditorServiceHooks().ShowFileInExplorer) EditorServiceHooks().ShowFileInExplorer(GetFileName());
       return true;

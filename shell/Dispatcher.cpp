@@ -36,6 +36,7 @@
 #include "database/NetSettings.h"
 #include "database/ProgramSettings.h"
 #include "database/Users.h"
+#include "editors/FindInFiles.h"
 #include "editors/SyntaxScheme.h"
 #include "editors/TextOpeners.h"
 #include "formula/runtime/LangLogs.h"
@@ -62,6 +63,7 @@
 #include "shell/calc/Calculator.h"
 #include "tables/PrintSetup.h"
 #include "winframe/FileDialog.h"
+#include "winframe/OutputPanes.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TUiToolbar.h"
 
@@ -114,7 +116,7 @@ constexpr uint16_t kNotYetThere[] = {
     cm::Blanks,
     // The batches of blanks and typical operations wait for their windows.
     cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::Guide,
-    cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane,
+    cm::DbInfo, cm::ComputerInfo,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
@@ -318,9 +320,9 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::DbRelogin:
       if (CloseAll()) Relogin();
       return true;
-    case cm::FindInFiles:
-      if (IsOutputPaneReady()) FindInFiles(MainWindowHandle());
-      return true;
+    case cm::FindInFiles: FindInFiles(MainWindowHandle(), ""); return true;
+    case cm::DebugPane: ShowDebugMessagesPane(); return true;
+    case cm::FindPane: ShowFindResultsPane(); return true;
     case cm::BackupSave:
     case cm::BackupSettings:
       if (BackupAvailable(c - cm::BackupSave)) BackupRun(c - cm::BackupSave, MainWindowHandle());
@@ -356,6 +358,8 @@ bool ShellCommandEnabled(uint16_t command) {
   switch (command) {
     case cm::SaveAll: return AnyWindowToSave();
     case cm::FindInFiles: return IsOutputPaneReady();
+    case cm::DebugPane:
+    case cm::FindPane: return OutputPanesAvailable();
     case cm::BackupSave:
     case cm::BackupRestore:
     case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);

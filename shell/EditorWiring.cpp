@@ -16,6 +16,7 @@
 #include "shell/MainMenu.h"
 #include "shell/MenuActions.h"
 #include "shell/OpenByType.h"
+#include "winframe/OutputPanes.h"
 
 namespace {
 bool Explore(const std::string& file) { return EnvOpenInExpl(PStr(std::string_view(file)).b); }
@@ -80,4 +81,7 @@ void InstallTextOpeners() {
   menu.OpenSourceFile = [](const std::string& path, const std::string& title) { OpenSourceFile(path, title, nullptr); };
   menu.OpenPlainTextFile = [](const std::string& path) { OpenFileByTypeAt(path, kModeNotStated, nullptr); };
   SetMenuActionHooks(menu);
+  // The output panes: a picked search result opens at its place; programs' debug output.
+  SetPaneLocationHandler(OpenFileAtLocation);
+  SetDebugPane(DebugPaneText);
 }

@@ -64,11 +64,6 @@ TConfigObjectMakers PendingConfigObjectMakers() {
 
 void HelpInit() {}
 void HelpDone() {}
-void OutputPanesCreate() {}
-void OutputPanesSave() {}
-void OutputPanesDestroy() {}
-bool IsOutputPaneReady() { return false; }
-void FindInFiles(HWND) {}
 bool BackupLibLoad() { return false; }
 bool BackupAvailable(int) { return false; }
 void BackupRun(int, HWND) {}

@@ -18,11 +18,6 @@ TConfigObjectMakers PendingConfigObjectMakers();
 
 void HelpInit();
 void HelpDone();
-void OutputPanesCreate();
-void OutputPanesSave();
-void OutputPanesDestroy();
-bool IsOutputPaneReady();       // false: no output panes
-void FindInFiles(HWND owner);   // the find-in-files of the output panes
 bool BackupLibLoad();           // false: no backup library
 // What the backup library offers (0 save, 1 restore, 2 settings); false without it.
 bool BackupAvailable(int what);

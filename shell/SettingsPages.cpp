@@ -20,6 +20,7 @@
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "editors/EditorControl.h"
+#include "winframe/OutputPanes.h"
 #include "database/ProgramSettings.h"
 #include "formula/compiler/CompilerOptions.h"
 #include "shell/SettingsNotebook.h"
@@ -48,7 +49,7 @@ void SetReportFlags(uint16_t w) { SetSettingsWord(ReportingBlock, kReportFlagsBy
 // Libraries of the outside editor control and output panes: their features are
 // offered only while the program has them loaded.
 bool EditorControlLoaded() { return GetEditorControl() != nullptr; }
-bool OutputPanesLoaded() { return GetModuleHandleA("trpane3.dll") != nullptr; }
+bool OutputPanesLoaded() { return OutputPanesAvailable(); }
 // "Тарвель 10" (1) only while the editor control is there to be it.
 uint16_t EditorKindShown(uint16_t general) { return !(general & 0x0400) && EditorControlLoaded() ? 1 : 0; }
 

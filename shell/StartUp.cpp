@@ -88,6 +88,7 @@
 #include "shell/StartupActions.h"
 #include "shell/TempFolder.h"
 #include "tables/TTableGrid.h"
+#include "winframe/OutputPanes.h"
 
 std::string StartExchangeFile;
 

@@ -12,6 +12,7 @@
 #include "tables/TEditController.h"
 #include "tables/GridSpreadsheet.h"
 #include "tables/TablePrinter.h"
+#include "winframe/OutputPanes.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TStatusBarWindow.h"
 #include "winframe/TUiApp.h"
@@ -619,12 +620,16 @@ void TTableGrid::UpdateStatus() {
 
 //--- commands
 
+constexpr unsigned kGridFindInFiles = 172;
+
 bool TTableGrid::IsCommandEnabled(unsigned command) {
   switch (command) {
     case CmdOpenRow:
     case CmdOpenRowAlt:
     case CmdFind: return true;
     case CmdSelectAll: return (Options & kGridBlocks) != 0;
+    // Find in files: the grid offers it; the main window runs it.
+    case kGridFindInFiles: return IsOutputPaneReady();
   }
   if (IsGridPrintCommand(command) || IsGridExportCommand(command)) return true;
   return TCommandWindow::IsCommandEnabled(command);
