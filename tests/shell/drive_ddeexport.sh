@@ -39,8 +39,15 @@ export_dialog() {
   done
   sleep 0.3
   shot "dialog-$4"
-  xdotool key ctrl+a BackSpace; type_slowly "$1"; xdotool key Tab
-  xdotool key ctrl+a BackSpace; type_slowly "$2"; xdotool key Tab
+  # A letter typed under load can be lost: the fields are read back and typed again.
+  local attempt
+  for attempt in 1 2 3; do
+    xdotool key ctrl+a BackSpace; type_slowly "$1"; xdotool key Tab
+    xdotool key ctrl+a BackSpace; type_slowly "$2"; xdotool key Tab
+    sleep 0.3
+    [ "$(dialog_tree "" | grep -E '^ +Edit\|' | cut -d'|' -f2 | tr '\n' '/')" = "$1/$2/" ] && break
+    xdotool key shift+Tab shift+Tab
+  done
   # The first arrow opens the list, the second moves; Enter takes the item and closes the list.
   [ "$3" = lotus ] && xdotool key Down Down || xdotool key Up Up
   sleep 0.3

@@ -49,12 +49,14 @@ edit_menu() {
   sleep 0.4
 }
 
-# Without the editor control (the program's folder without tredit3.dll): the
-# program's own library editor.
+# Without the editor control and the output panes (the program's folder
+# without tredit3.dll and trpane3.dll): the program's own library editor, and
+# a definition found nowhere warns, since no search of the libraries can start
+# (that search has its own drive).
 real_bin=$bin
 bin="$work/bin-own"
 mkdir -p "$bin"
-for f in "$real_bin"/*; do [ "$(basename "$f")" = tredit3.dll ] || ln -s "$f" "$bin/"; done
+for f in "$real_bin"/*; do case "$(basename "$f")" in tredit3.dll | trpane3.dll) ;; *) ln -s "$f" "$bin/" ;; esac; done
 fixtures
 start_on one 'A\TR'
 main=$(await "$title") || fail "no main window"
