@@ -83,5 +83,5 @@ void InstallTextOpeners() {
   SetMenuActionHooks(menu);
   // The output panes: a picked search result opens at its place; programs' debug output.
   SetPaneLocationHandler(OpenFileAtLocation);
-  SetDebugPane(DebugPaneText);
+  SetDebugPane(DebugPaneLevelText);
 }

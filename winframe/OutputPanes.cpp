@@ -310,7 +310,9 @@ void DebugPaneMessage(const std::string& text) {
   WriteToDebugPane(level ? text.substr(1) : text, level);
 }
 
-void DebugPaneText(const char* text) { WriteToDebugPane(text ? text : "", 0); }
+void DebugPaneText(const char* text) { DebugPaneLevelText(0, text); }
+
+void DebugPaneLevelText(uint8_t kind, const char* text) { WriteToDebugPane(text ? text : "", kind); }
 
 void SetPaneLocationHandler(void (*open)(const std::string&, const std::string&)) { gOpenLocation = open; }
 

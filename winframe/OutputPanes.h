@@ -96,6 +96,8 @@ bool IsOutputPaneReady();
 // form keeps it and writes at level 0.
 void DebugPaneMessage(const std::string& text);
 void DebugPaneText(const char* text);
+// One message of the given kind (3 "!", 2 "?", 1 "@", 0 plain), its mark already taken off.
+void DebugPaneLevelText(uint8_t kind, const char* text);
 
 // Where a picked place is opened: the file and the place's text (1251). The
 // shell installs it; the pane's callback hands every pick to it.

@@ -39,7 +39,7 @@ struct TProgramTrace {
   std::string file, messages, debugBefore, traceBefore;
 };
 std::string gDebugLogFile;
-void (*gDebugPane)(const char*) = nullptr;
+void (*gDebugPane)(uint8_t, const char*) = nullptr;
 std::unique_ptr<TProgramTrace> gProgramTrace;
 
 // The trace's own OEM switch decides, not the switch of stored files.
@@ -375,7 +375,7 @@ void OpenTraceLog() { OpenLog(TraceSettings().fileName, TraceSettings().oem); }
 
 std::string GetDebugLogFile() { return gDebugLogFile; }
 void SetDebugLogFile(std::string_view name) { gDebugLogFile = std::string(name); }
-void SetDebugPane(void (*show)(const char*)) { gDebugPane = show; }
+void SetDebugPane(void (*show)(uint8_t, const char*)) { gDebugPane = show; }
 
 std::string DebugLogName(const char* name) {
   std::string n = name ? std::string(name) : gDebugLogFile;
@@ -384,9 +384,7 @@ std::string DebugLogName(const char* name) {
   return n;
 }
 
-void DebugToPaneText(const char* text) {
-  if (gDebugPane) gDebugPane(text ? text : "");
-}
+void DebugToPaneText(const char* text) { DebugPaneLine(0, text); }
 
 bool DebugToPaneOn() { return (OptionsWord() & kDebugWindowFlag) != 0; }
 
@@ -394,7 +392,9 @@ void DebugToPane(TModuleBase*, const char* text) {
   if (DebugToPaneOn()) DebugToPaneText(text);
 }
 
-void DebugPaneLine(uint8_t, const char* text) { DebugToPaneText(text); }
+void DebugPaneLine(uint8_t kind, const char* text) {
+  if (gDebugPane) gDebugPane(kind, text ? text : "");
+}
 
 namespace {
 // A first "!", "?" or "@" marks the kind of a pane message (3, 2, 1) and is

@@ -136,8 +136,8 @@ void DebugToPaneText(const char* text);                   // always
 // One message of the debug-messages pane: kind 3 "!", 2 "?", 1 "@", 0 plain.
 // The one road of ОТЛАДКА's marked lines to the pane.
 void DebugPaneLine(uint8_t kind, const char* text);
-// The debug-messages output pane; the window layer installs it.
-void SetDebugPane(void (*show)(const char* text));
+// The debug-messages output pane, given each message's kind; the window layer installs it.
+void SetDebugPane(void (*show)(uint8_t kind, const char* text));
 
 // Announcements of programs that changed the chart of accounts or the business
 // operations: posted to the main window, then the waiting messages are handled

@@ -287,14 +287,19 @@ TEST_F(GeneralTest, IndexVariablesInCompiledCodeRefusedByTheInterpreter) {
 
 TEST_F(GeneralTest, DebugMarksChooseTheirPlaces) {
   static std::vector<std::string> pane;
+  static std::vector<uint8_t> kinds;
   pane.clear();
-  SetDebugPane([](const char* text) { pane.push_back(trw::AnsiToUtf8(text)); });
+  SetDebugPane([](uint8_t kind, const char* text) {
+    pane.push_back(trw::AnsiToUtf8(text));
+    kinds.push_back(kind);
+  });
   std::string f1 = File("dbg_one"), f2 = File("dbg_two.txt");
   for (bool compile : {false, true}) {
     SCOPED_TRACE(compile ? "compiled" : "direct");
     DeleteFileA(trw::Utf8ToAnsi(f1 + ".log").c_str());
     DeleteFileA(trw::Utf8ToAnsi(f2).c_str());
     pane.clear();
+    kinds.clear();
     SetDebugLogFile("");
     ASSERT_TRUE(Run("ОТЛАДКА(<[\"" + f1 + "\"] \"!в файл\")\nОТЛАДКА(>\"!в панель\")\nОТЛАДКА(%<[\"" + f2 +
                         "\"]> 12)\nОТЛАДКА(< \"никуда\")\nОТЛАДКА(\"по настройкам\")",
@@ -305,6 +310,8 @@ TEST_F(GeneralTest, DebugMarksChooseTheirPlaces) {
     EXPECT_NE(two.find("  12\r\n"), std::string::npos) << two;  // the time stamp first
     ASSERT_EQ(pane.size(), 2u);
     EXPECT_EQ(pane[0], "в панель");
+    EXPECT_EQ(kinds[0], 3);  // "!" is the pane's error kind
+    EXPECT_EQ(kinds[1], 0);
     EXPECT_EQ(pane[1].substr(pane[1].size() - 4), "  12") << pane[1];
     EndRun(compile);
   }

@@ -139,7 +139,7 @@ TEST_F(NetTest, DownloadsAFile) {
 TEST_F(NetTest, TraceReachesTheDebugPaneOnlyWhenItIsOnAndWithoutSecrets) {
   static std::vector<std::string> pane;
   pane.clear();
-  SetDebugPane([](const char* text) { pane.push_back(text); });
+  SetDebugPane([](uint8_t, const char* text) { pane.push_back(text); });
   std::string url = server.Url("/hello");
   url.insert(7, "user:secret@");
   std::string program = "Р = HTTP_ЗАПРОС(\"" + url + "\", \"\", \"&ответ\")";
