@@ -39,6 +39,7 @@
 #include "editors/SyntaxScheme.h"
 #include "editors/TextOpeners.h"
 #include "formula/runtime/LangLogs.h"
+#include "blankwin/tipop/TipOpFiles.h"
 #include "shell/EditorWiring.h"
 #include "formula/builtins/ProgramDb.h"
 #include "langlib/TRWN8ALG.h"

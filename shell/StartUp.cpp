@@ -22,6 +22,10 @@
 #include "accwindows/GraphDefs.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
+#include "blankwin/tipop/TipOpFiles.h"
+#include "blankwin/tipop/TipOpRun.h"
+#include "shell/MenuActions.h"
+#include "shell/RecentLists.h"
 #include "shell/OfficeApps.h"
 #include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
@@ -132,6 +136,13 @@ void StartLanguageErrors() {
   InstallGridSpreadsheetExport();
   InstallFileChoice();
   InstallProgramHozOps();
+  InstallTipOps();
+  SetTipOpRecentHook([](const std::string& name) { AddRecentTypicalOp(name); });
+  TMenuActionHooks menu = MenuActionHooks();
+  menu.RunTipOp = [](TUiObject* owner, const std::string& name, bool addToRecent) {
+    return RunTipOp(owner, name, addToRecent);
+  };
+  SetMenuActionHooks(menu);
 }
 
 std::string UpperAnsi(std::string text) {
@@ -480,6 +491,7 @@ void FinalCleanup() {
   SysResMonitorStop();
   FreeAccountingTables();
   FreeRegisteredObjects();
+  FreeTipOpLists();
   FreeGraphDefs();
   UnloadChartLibrary();
   BackupLibFree();
