@@ -18,6 +18,8 @@
 
 namespace {
 
+std::string gIni;
+
 class TipOpFiles : public CompileFixture {
  protected:
   std::string dir;
@@ -25,8 +27,17 @@ class TipOpFiles : public CompileFixture {
     CompileFixture::SetUp();
     BindLangLibrary();  // the keywords
     dir = trwtest::FreshTempFolder("trwtipop" + trwtest::Pid());
+    // The code page option lives in the user settings file: give the test its own.
+    gIni = dir + "\\TRW.INI";
+    TAppIniNames names;
+    names.UserIniName = [](std::string* name) {
+      *name = gIni;
+      return true;
+    };
+    SetAppIniNames(names);
   }
   void TearDown() override {
+    SetAppIniNames(TAppIniNames());
     trwtest::RemoveTree(dir);
     CompileFixture::TearDown();
   }
@@ -103,6 +114,29 @@ TEST_F(TipOpFiles, FirstOfRepeatedNamesWins) {
   ReadTipOpFile(&list, b, kTipOpBothKinds | kTipOpReportRepeated);
   ASSERT_EQ(list.Count, 1);
   EXPECT_EQ(list.Def(0)->FileText(), a);
+}
+
+// Without TipOpANSI a file is taken as 866; with it as 1251. A file in the
+// other code page has no keywords the reader can see.
+TEST_F(TipOpFiles, CodePageFollowsTheOption) {
+  const std::vector<std::string> lines = {"ОПЕРАЦИЯ Касса: Выдача под отчет", "&Сумма", "КОНЕЦ"};
+  struct Case {
+    bool ansi, dosFile;
+    int count;
+  } cases[] = {{false, true, 1}, {true, false, 1}, {true, true, 0}, {false, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ansi ? "TipOpANSI on" : "TipOpANSI off") + (c.dosFile ? ", 866 file" : ", 1251 file"));
+    SysIniWriteBool("Options", "TipOpANSI", c.ansi);
+    ASSERT_EQ(IsTipOpAnsi(), c.ansi);
+    std::string file = Write("C.TOP", lines, c.dosFile);
+    TTipOpList list;
+    ReadTipOpFile(&list, file, kTipOpBothKinds);
+    ASSERT_EQ(list.Count, c.count);
+    if (c.count) {
+      EXPECT_EQ(U(list.Def(0)->NameText()), "Касса: Выдача под отчет");
+      EXPECT_EQ(list.Def(0)->LineCount, 2);
+    }
+  }
 }
 
 TEST_F(TipOpFiles, ReferencesAndMasks) {
