@@ -109,8 +109,7 @@ class TTipOpGrid : public TTableGrid {
       return NewTaggedStrNode(PStr(trw::UiText(kTextColumn)).b, int32_t(kColumnWidth | kCellStretch), nullptr);
     if (row < 0 || row >= RowCount()) return nullptr;
     const TRow& r = Rows[size_t(row)];
-    // Groups are marked by a sign before their text.
-    return NewTaggedStrNode(PStr((r.Group ? "+ " : "  ") + r.Text).b, 0, nullptr);
+    return NewTaggedStrNode(PStr(r.Text).b, 0, nullptr);
   }
   void DoCommand(uint16_t& command) override {
     if (command == CmdOpenRow && HasCurrentRow()) {

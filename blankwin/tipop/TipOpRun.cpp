@@ -20,6 +20,7 @@
 #include "core/UiText.h"
 #include "formula/compiler/InputFields.h"
 #include "formula/compiler/LexerState.h"
+#include "formula/runtime/ErrorReport.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiControl.h"
 #include "winframe/TUiGridCheckBox.h"
@@ -98,6 +99,50 @@ class TTextFieldHost : public TInputFieldHost {
     return buffer;
   }
   void ReplaceLine(int32_t, const std::string&) override {}
+};
+
+// The interpreted module of a definition: its positions are lines of the file
+// and its help is the definition's own.
+class TTipOpModule : public TFormulaModule {
+ public:
+  int32_t HeaderLine = 0;
+  std::string HelpRef, DocName;
+  static TTipOpModule* Create(TTipOpDef* def) {
+    auto* m = NewObj<TTipOpModule>();
+    if (m && !m->Setup(nullptr, PStr(def->NameText()).b, 1, nullptr)) FreeObjNil(m);
+    if (!m) return nullptr;
+    m->HeaderLine = def->FirstLine;
+    m->HelpRef = def->HelpText();
+    m->DocName = def->FileText();
+    return m;
+  }
+  void GetPosition(TErrorMessage& message) override {
+    TFormulaModule::GetPosition(message);
+    MoveOntoField(message);
+    if (message.Line) message.Line += HeaderLine;
+  }
+  bool ShowHelp(int32_t) override { return ShowHelpRef(DocName, HelpRef, false); }
+
+ private:
+  // A position naming an input field after ";" goes to where the field stands.
+  void MoveOntoField(TErrorMessage& message) {
+    if (message.Line) return;
+    std::string text = message.PositionText();
+    size_t semi = text.find(';');
+    auto* host = dynamic_cast<TTipOpGraphHost*>(GetModuleHost(this));
+    if (semi == std::string::npos || !host || !host->Fields) return;
+    std::string field = text.substr(semi + 1);
+    for (int32_t i = 0; i < host->Fields->Count; ++i) {
+      TFieldDesc* f = host->Fields->ItemAt(i);
+      PStr name;
+      f->GetName(name);
+      if (Str(name.b) != field) continue;
+      SetHeapPStr(message.Position, PStr(text.substr(0, semi)).b);
+      message.Line = f->Line;
+      message.Column = f->Column + ReaderColumn + 1 + (f->ControlKind >= 4 && f->ControlKind <= 7 ? 1 : 0);
+      return;
+    }
+  }
 };
 
 // What makes the input loop give up the wait: the program is asked to close.
@@ -373,7 +418,7 @@ bool FocusTipOpField(TModuleBase* m, const unsigned char* name) {
 TModuleBase* LoadTipOpCode(int kind, TTipOpDef* def) {
   // Only the interpreted kind: compiled definitions are made by the compiler.
   if (kind != 1 || !def) return nullptr;
-  std::unique_ptr<TFormulaModule> m(TFormulaModule::Create(nullptr, PStr(def->NameText()).b, 1, nullptr));
+  std::unique_ptr<TFormulaModule> m(TTipOpModule::Create(def));
   if (!m) return nullptr;
   PStr file(def->FileText());
   SetSourceName(m.get(), file.b);
