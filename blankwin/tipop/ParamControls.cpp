@@ -111,6 +111,16 @@ bool TFuncInputLine::ButtonPressed(PStr& text) {
   return true;
 }
 
+namespace {
+template <class TLine>
+TUiInputLine* PlaceDropLine(TLine* line, TFieldDesc* f, int column, int row, int visible, uint16_t options) {
+  line->Field = f;
+  if (line->Place(column, row, visible, 1, uint16_t(options | kInputDrop))) return line;
+  TUiObject::Free(line);
+  return nullptr;
+}
+}  // namespace
+
 TUiObject* CreateParamControl(TUiDialog* dialog, TFieldDesc* f, bool oneBased) {
   if (!dialog || !f) return nullptr;
   int column = oneBased ? f->Column : f->Column - 1, row = oneBased ? f->Line : f->Line - 1;
@@ -142,24 +152,12 @@ TUiObject* CreateParamControl(TUiDialog* dialog, TFieldDesc* f, bool oneBased) {
       other = TUiGridCheckBox::Construct(dialog, std::string(caption.View()).c_str(), column, row);
       break;
     }
-    case kParamFunction: {
-      auto* line = new TFuncInputLine(dialog);
-      line->Field = f;
-      if (!line->Place(column, row, visible, 1, uint16_t(options | kInputDrop))) {
-        TUiObject::Free(line);
-        return nullptr;
-      }
-      input = line;
-      break;
-    }
+    case kParamFunction:
     case kParamDbfChoice: {
-      auto* line = new TDbfChoiceInputLine(dialog);
-      line->Field = f;
-      if (!line->Place(column, row, visible, 1, uint16_t(options | kInputDrop))) {
-        TUiObject::Free(line);
-        return nullptr;
-      }
-      input = line;
+      // Both drop a choice down beside the text.
+      input = f->ControlKind == kParamFunction ? PlaceDropLine(new TFuncInputLine(dialog), f, column, row, visible, options)
+                                               : PlaceDropLine(new TDbfChoiceInputLine(dialog), f, column, row, visible, options);
+      if (!input) return nullptr;
       break;
     }
     case kParamButton: other = MakeButton(dialog, f, column, row); break;

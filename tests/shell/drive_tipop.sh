@@ -93,7 +93,6 @@ await "$list" >/dev/null || fail "Отмена in the next payment does not brin
 click_list "$cancel_button" || fail "no Отмена in the list"
 gone "$list" || fail "Отмена did not close the list"
 sleep 1; shot tipop-journal
-journal_rows=$(tree | grep -A3 -F -- "|$journal|")
 close_main
 ops=$(stored_ops)
 echo "$ops"
