@@ -488,7 +488,7 @@ bool RunTipOpDef(TUiObject* owner, TTipOpDef* def, bool& stopped, bool& repeat) 
   }
   state = GetRunState(module.get());
   stopped = !dialog || (state && state->stop);
-  repeat = false;  // the operation dialog's repeat command is not reported here yet
+  repeat = state && state->repeatRequest;
   if (def->Kind == 1) TipOpDialogRunning = savedRunning;
   SetOwnerWindow(module.get(), nullptr);
   module.reset();

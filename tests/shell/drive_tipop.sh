@@ -41,11 +41,19 @@ choose_pay() {
   await "$pay" >/dev/null || fail "no dialog of the payment: $(tree)"
   sleep 1
 }
-# The typed inputs: date, sum, supplier.
+# The typed inputs: date, sum, supplier. Cyrillic goes through remapped keys,
+# which a loaded display may drop: the supplier is typed again, slower, until
+# it arrived whole.
 type_pay() {
+  local attempt
   xdotool type --delay 50 "$1"; xdotool key Tab; sleep 0.2
   xdotool type --delay 50 "$2"; xdotool key Tab; sleep 0.2
-  xdotool type --delay 80 "$3"; sleep 0.5
+  for attempt in 1 2 3 4; do
+    xdotool key ctrl+a BackSpace; sleep 0.2
+    xdotool type --delay $((60 * attempt)) "$3"; sleep 0.5
+    [ "$(field 3)" = "$3" ] && return 0
+  done
+  fail "the supplier did not arrive whole: $(field 3)"
 }
 # The list's title grows by the entered group: its tree and buttons by the start of the title.
 list_tree() { tree | awk -v t="$list" '/^[^ ]/ { on = index($0, "|" t) > 0 } on'; }
