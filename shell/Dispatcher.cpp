@@ -114,7 +114,7 @@ constexpr uint16_t kNotYetThere[] = {
     cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks,
     // The batches of blanks and typical operations wait for their windows.
-    cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::Guide,
+    cm::CompileText, cm::CompileBlanks, cm::Guide,
     cm::DbInfo, cm::ComputerInfo, cm::DebugPane, cm::FindPane,
 };
 // Help and its mode wait for a help viewer to show anything.

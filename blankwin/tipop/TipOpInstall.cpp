@@ -1,6 +1,7 @@
 // The typical operations reach the journal's add command, the language's
 // ТИП_ОПЕР and the field built-ins through the seams those install.
 #include "blankwin/TipOpChooser.h"
+#include "blankwin/tipop/TipOpCode.h"
 #include "blankwin/tipop/TipOpFiles.h"
 #include "blankwin/tipop/TipOpRun.h"
 #include "core/PStr.h"
@@ -14,4 +15,5 @@ void InstallTipOps() {
     return RunTipOp(owner, reference, false);
   };
   SetProgramHozOpHooks(hooks);
+  InstallTipOpBatch();
 }

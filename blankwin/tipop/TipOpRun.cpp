@@ -7,6 +7,7 @@
 
 #include "blankwin/tipop/ParamControls.h"
 #include "blankwin/tipop/TipOpArchive.h"
+#include "blankwin/tipop/TipOpCode.h"
 #include "blankwin/tipop/TipOpFiles.h"
 #include "core/Dates.h"
 #include "core/FileUtils.h"
@@ -44,6 +45,11 @@ HWND WindowOf(TUiObject* o) { return o ? o->Window : nullptr; }
 
 // The module's variable of a field's name; false when it has none yet.
 bool ReadVariable(TModuleBase* m, const std::string& name, void* value, uint8_t type) {
+  if (m && m->GetEngine() == 3) {
+    uint8_t found = type;
+    return InterpreterServices().AssignByName &&
+           InterpreterServices().AssignByName(m, PStr(name).b, value, false, found) && found == type;
+  }
   auto* fm = dynamic_cast<TFormulaModule*>(m);
   if (!fm) return false;
   PStr key(name);
@@ -57,7 +63,14 @@ bool ReadVariable(TModuleBase* m, const std::string& name, void* value, uint8_t 
   return false;
 }
 
+// Compiled code takes the value through its input graph of that field.
 void WriteVariable(TModuleBase* m, const std::string& name, void* value, uint8_t type) {
+  if (m && m->GetEngine() == 3) {
+    TBlankSymbol input;
+    input.kind = 1;
+    m->SetInputValue(PStr(name).b, input, type, value);
+    return;
+  }
   if (InterpreterServices().AssignByName) InterpreterServices().AssignByName(m, PStr(name).b, value, true, type);
 }
 
@@ -86,64 +99,6 @@ void PutControl(TTipOpBinding& b, const void* value) {
   }
   b.Input->SetData(value);
 }
-
-// Adapter of the input-field parser over the module's text.
-class TTextFieldHost : public TInputFieldHost {
- public:
-  explicit TTextFieldHost(TFormulaModule* m) { Module = m; }
-  int Kind() override { return 1; }
-  int32_t LineCount() override { return Module->LineCount(); }
-  std::string Line(int32_t n) override {
-    char buffer[256] = {};
-    Module->GetLine(buffer, 255, false, n);
-    return buffer;
-  }
-  void ReplaceLine(int32_t, const std::string&) override {}
-};
-
-// The interpreted module of a definition: its positions are lines of the file
-// and its help is the definition's own.
-class TTipOpModule : public TFormulaModule {
- public:
-  int32_t HeaderLine = 0;
-  std::string HelpRef, DocName;
-  static TTipOpModule* Create(TTipOpDef* def) {
-    auto* m = NewObj<TTipOpModule>();
-    if (m && !m->Setup(nullptr, PStr(def->NameText()).b, 1, nullptr)) FreeObjNil(m);
-    if (!m) return nullptr;
-    m->HeaderLine = def->FirstLine;
-    m->HelpRef = def->HelpText();
-    m->DocName = def->FileText();
-    return m;
-  }
-  void GetPosition(TErrorMessage& message) override {
-    TFormulaModule::GetPosition(message);
-    MoveOntoField(message);
-    if (message.Line) message.Line += HeaderLine;
-  }
-  bool ShowHelp(int32_t) override { return ShowHelpRef(DocName, HelpRef, false); }
-
- private:
-  // A position naming an input field after ";" goes to where the field stands.
-  void MoveOntoField(TErrorMessage& message) {
-    if (message.Line) return;
-    std::string text = message.PositionText();
-    size_t semi = text.find(';');
-    auto* host = dynamic_cast<TTipOpGraphHost*>(GetModuleHost(this));
-    if (semi == std::string::npos || !host || !host->Fields) return;
-    std::string field = text.substr(semi + 1);
-    for (int32_t i = 0; i < host->Fields->Count; ++i) {
-      TFieldDesc* f = host->Fields->ItemAt(i);
-      PStr name;
-      f->GetName(name);
-      if (Str(name.b) != field) continue;
-      SetHeapPStr(message.Position, PStr(text.substr(0, semi)).b);
-      message.Line = f->Line;
-      message.Column = f->Column + ReaderColumn + 1 + (f->ControlKind >= 4 && f->ControlKind <= 7 ? 1 : 0);
-      return;
-    }
-  }
-};
 
 // What makes the input loop give up the wait: the program is asked to close.
 struct TLoopState {
@@ -415,41 +370,6 @@ bool FocusTipOpField(TModuleBase* m, const unsigned char* name) {
 
 //--- Running
 
-TModuleBase* LoadTipOpCode(int kind, TTipOpDef* def) {
-  // Only the interpreted kind: compiled definitions are made by the compiler.
-  if (kind != 1 || !def) return nullptr;
-  std::unique_ptr<TFormulaModule> m(TTipOpModule::Create(def));
-  if (!m) return nullptr;
-  PStr file(def->FileText());
-  SetSourceName(m.get(), file.b);
-  SetDocName(m.get(), file.b);
-  std::unique_ptr<TTextFile> f(TTextFile::Create(def->FileText(), fmRead, !IsTipOpAnsi()));
-  if (!f) return nullptr;
-  f->Seek(def->TextPos);
-  PStr line;
-  for (uint16_t i = 0; i < def->LineCount; ++i)
-    if (!f->ReadLine(line, 255) || !m->AddLine(line.b)) return nullptr;
-  f.reset();
-  auto* host = new TTipOpGraphHost;
-  host->Module = m.get();
-  if (!host->Fields) host->Fields = new TFieldDescList;
-  SetModuleHost(m.get(), host);
-  TTextFieldHost parsed(m.get());
-  TLexerState saved;
-  SaveLexerState(saved);
-  bool ok = ParseInputFieldSection(&parsed);
-  RestoreLexerState(saved);
-  if (!ok) return nullptr;
-  for (int32_t i = 0; i < parsed.Fields.Count; ++i) {
-    TFieldDesc* d = parsed.Fields.ItemAt(i);
-    d->SetHandlerModule(m.get());
-    host->Fields->Insert(d);
-  }
-  parsed.Fields.DeleteAll();
-  for (const TStaticText& s : parsed.Statics) host->Labels.push_back({s.Text, s.Column, s.Line});
-  return m.release();
-}
-
 bool RunTipOpDef(TUiObject* owner, TTipOpDef* def, bool& stopped, bool& repeat) {
   stopped = repeat = false;
   if (!def) return false;
@@ -459,11 +379,12 @@ bool RunTipOpDef(TUiObject* owner, TTipOpDef* def, bool& stopped, bool& repeat) 
     ShowErrorBox(owner, text);
     return false;
   }
+  int kind = kTipOpInterpreted;
   if (!def->Interpreted) {
-    ShowErrorBox(owner, "Не найден файл кода"_ru + std::string(" (") + def->CodeText() + ")");
-    return false;
+    if (!EnsureTipOpCode(def)) return false;
+    kind = kTipOpCode;
   }
-  std::unique_ptr<TModuleBase> module(LoadTipOpCode(1, def));
+  std::unique_ptr<TModuleBase> module(LoadTipOpCode(kind, def));
   if (!module) return false;
   HWND focus = GetFocus();
   auto* dialog = NewUiDialog<TTipOpDialog>(owner, def->HelpText(), def->FileText(), module.get());

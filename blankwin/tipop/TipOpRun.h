@@ -32,6 +32,7 @@ class TTipOpGraphHost : public TGraphHost {
   std::vector<TTipOpLabel> Labels;
   std::vector<TTipOpBinding> Bindings;
   TTipOpBinding* FocusRequest = nullptr;
+  uint16_t DeclFlags = 0;  // 2 inputs local, 4 common, as the dialog declares them
   bool RunInput(const std::vector<TFieldDesc*>* fields) override;
   bool StopInput(bool value) override;
   bool ReadFieldControl(TFieldDesc* field, void* value) override;
@@ -59,7 +60,6 @@ extern std::string LastTipOpPath;
 bool RunTipOp(TUiObject* owner, const std::string& reference, bool addToRecent);
 bool ChooseAndRunTipOp(TUiObject* owner, const std::string& path, bool withManual, bool& cancelled);
 bool RunTipOpDef(TUiObject* owner, TTipOpDef* def, bool& stopped, bool& repeat);
-TModuleBase* LoadTipOpCode(int kind, TTipOpDef* def);
 bool ShowHelpRef(const std::string& document, const std::string& reference, bool context);
 
 // Field access of the language while the dialog shows the module's fields.
