@@ -162,4 +162,82 @@ close_main
 ops=$(stored_ops)
 [ "$(echo "$ops" | grep -c '^OP ')" = 1 ] || fail "the refused operation was stored: $ops"
 
-echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel and the lock date"
+# 5. Definitions with a code name: the first run compiles the code and its
+# input-field file into the code folder, a later one runs them without
+# compiling; "Компиляция всех типовых операций" compiles both and counts them.
+wine "$bin/setcfg.exe" --lock 01.01.2000 >setcfg.log 2>&1 || fail "settings not written: $(cat setcfg.log)"
+mkdir -p TRX
+printf '%s\r\n' \
+  'ОПЕРАЦИЯ Касса: Сдача наличных в банк <СДАЧА>' \
+  'Дата:     ~Дата~~~~~' \
+  'Сумма:    &Сум&&&&&&&&&&' \
+  'ВЫЧИСЛИТЬ' '  ВВЕСТИ' '  ПРОВОДКА("51", "50", Сум, "", Дата, "Сданы наличные в банк")' 'КОНЕЦ' '' \
+  'ОПЕРАЦИЯ Банк: Приход по выписке <ПРИХОД>' \
+  'Дата:     ~Дата~~~~~' \
+  'Сумма:    &Сум&&&&&&&&&&' \
+  'ВЫЧИСЛИТЬ' '  ВВЕСТИ' '  ПРОВОДКА("51", "62", Сум, "", Дата, "Приход по выписке")' 'КОНЕЦ' \
+  | iconv -f utf-8 -t cp866 >TOP/KOD.TOP
+touch -d '1 hour ago' TOP/KOD.TOP
+deposit='Касса: Сдача наличных в банк'
+# From the top of the list: Касса, then its last operation.
+choose_deposit() {
+  offer
+  xdotool key Up Up Up Down; sleep 0.3; xdotool key Return; sleep 1
+  xdotool key Down Down Down; sleep 0.3
+  shot tipop-cash-group
+  xdotool key Return
+  await "$deposit" >/dev/null || fail "no dialog of the deposit: $(tree)"
+  sleep 1
+}
+code=TRX/СДАЧА.TRX
+log_in
+menu_journal
+await_tree "\|$journal\|" || fail "no journal at the fourth start"
+sleep 1
+choose_deposit
+[ -f "$code" ] && [ -f TRX/СДАЧА.VFX ] || fail "no code and input-field files: $(ls TRX)"
+[ -f TRX/ПРИХОД.TRX ] && fail "a definition not run was compiled"
+shot tipop-compiled-dialog
+dialog_tree "$deposit" | grep -q -F 'Static|Сумма|' || fail "the compiled dialog lost its labels: $(dialog_tree "$deposit")"
+xdotool type --delay 50 "$today"; xdotool key Tab; sleep 0.2
+xdotool type --delay 50 700; sleep 0.3
+xdotool key Return
+await "$newop" >/dev/null || fail "OK in the compiled deposit shows no operation: $(tree)"
+sleep 1; shot tipop-compiled-operation
+dialog_tree "$newop" | grep -q -F 'Сданы наличные в банк' || fail "the compiled operation's content: $(dialog_tree "$newop")"
+click "$newop" "$ok_button" || fail "no OK in the compiled operation"
+gone "$newop" || fail "OK did not store the compiled operation: $(tree)"
+await "$deposit" >/dev/null || fail "the compiled deposit does not ask for the next one: $(tree)"
+stamp=$(stat -c %Y "$code")
+click "$deposit" "$cancel_button" || fail "no Отмена in the next deposit"
+await "$list" >/dev/null || fail "Отмена in the deposit does not bring the list back: $(tree)"
+click_list "$cancel_button" || fail "no Отмена in the list"
+gone "$list" || fail "Отмена did not close the list"
+# Up to date: a second run does not compile.
+sleep 2
+choose_deposit
+[ "$(stat -c %Y "$code")" = "$stamp" ] || fail "an up-to-date definition was compiled again"
+shot tipop-compiled-remembered
+click "$deposit" "$cancel_button" || fail "no Отмена in the second deposit"
+await "$list" >/dev/null || fail "no list after the second deposit: $(tree)"
+click_list "$cancel_button" || fail "no Отмена in the list"
+gone "$list" || fail "Отмена did not close the list"
+# Установки → Компилятор (its sixth item) → Компиляция всех типовых операций (the fifth).
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
+for i in 1 2 3 4 5; do xdotool key Down; sleep 0.2; done
+xdotool key Right; sleep 0.5
+for i in 1 2 3 4; do xdotool key Down; sleep 0.2; done
+xdotool key Return
+await_tree 'Компиляция 2 типовых операций прошла успешно' || fail "no summary of two compiled: $(tree)"
+shot tipop-batch-summary
+xdotool key Return; sleep 1
+[ -f TRX/ПРИХОД.TRX ] && [ -f TRX/ПРИХОД.VFX ] || fail "the batch did not compile the second: $(ls TRX)"
+[ "$(stat -c %Y "$code")" != "$stamp" ] || fail "the batch did not compile the first again"
+close_main
+ops=$(stored_ops)
+echo "$ops"
+[ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "the compiled deposit was not stored: $ops"
+echo "$ops" | grep -q '^  51 50 70000$' || fail "the entry 51/50 700.00 is not stored: $ops"
+
+echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch"
