@@ -6,7 +6,9 @@
 # поставщику" asks its date, sum and supplier and stores operation 60/51.
 # The next run offers the remembered inputs; "В&ручную" opens the journal's
 # own dialog; Cancel stores nothing; a date before the lock date is refused
-# with the operation dialog's message and nothing is stored.
+# with the operation dialog's message and nothing is stored. Definitions with a
+# code name are compiled once when stale and counted by the batch; the file
+# editor checks, runs and publishes the definition under the caret.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -240,4 +242,58 @@ echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "the compiled deposit was not stored: $ops"
 echo "$ops" | grep -q '^  51 50 70000$' || fail "the entry 51/50 700.00 is not stored: $ops"
 
-echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch"
+# 6. The file editor: Установка → Типовые операции → Открыть текст операции
+# opens the chosen definition's file at it; F9 checks (compiles) the
+# definition under the caret; Правка → Пересчитать runs it with the editor as
+# owner; Правка → Инструменты → publishing copies its code and input-field
+# file with the typical-operations file into a folder.
+editor='Редактирование типовых операций - KOD.TOP'
+edit_menu() { xdotool key F10; sleep 0.3; xdotool key Right; sleep 0.3; xdotool key Down; sleep 0.5; }
+log_in
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+for k in Right Right Right Right; do xdotool key $k; sleep 0.2; done
+xdotool key Down Down; sleep 0.3; xdotool key Right; sleep 0.5
+xdotool key Down; sleep 0.3
+shot tipop-editor-menu
+xdotool key Return
+await "$list" >/dev/null || fail "Открыть текст операции shows no list: $(tree)"
+sleep 1
+xdotool key Up Up Up Down; sleep 0.3; xdotool key Return; sleep 1
+xdotool key Down Down Down; sleep 0.3; xdotool key Return
+await_tree "\|$editor\|" || fail "the definition's file is not opened: $(tree)"
+sleep 2; shot tipop-editor
+stamp=$(stat -c %Y "$code" 2>/dev/null || echo none)
+sleep 2
+xdotool key F9
+await_tree 'компиляция успешно завершена' || fail "F9 shows no successful compile: $(tree)"
+shot tipop-editor-checked
+xdotool key Return; sleep 1
+tree | grep -q -F 'Ошибки' && fail "the check reported errors: $(tree)"
+[ "$(stat -c %Y "$code" 2>/dev/null)" != "$stamp" ] || fail "F9 did not compile the definition under the caret"
+# Правка: the eighth item, Пересчитать, runs the definition.
+edit_menu
+for i in 1 2 3 4 5 6 7; do xdotool key Down; sleep 0.15; done
+shot tipop-editor-editmenu
+xdotool key Return
+await "$deposit" >/dev/null || fail "Пересчитать in the editor shows no dialog: $(tree)"
+sleep 1; shot tipop-editor-run
+click "$deposit" "$cancel_button" || fail "no Отмена in the run from the editor"
+gone "$deposit" || fail "Отмена did not close the run from the editor"
+sleep 1
+tree | grep -q -F "|$editor|" || fail "the editor closed after the run"
+# Правка → Инструменты (the fifteenth item) → publishing, into the current folder's KOD.
+edit_menu
+for i in $(seq 1 14); do xdotool key Down; sleep 0.15; done
+xdotool key Right; sleep 0.5
+shot tipop-editor-tools
+xdotool key Return
+await 'Выбор папки публикации' >/dev/null || fail "publishing asks for no folder: $(tree)"
+sleep 1; shot tipop-editor-publish
+click 'Выбор папки публикации' '^ +Button\|Выбрать\|' || fail "no Выбрать in the folder dialog: $(tree)"
+gone 'Выбор папки публикации' || fail "the folder dialog stays"
+sleep 2
+[ -f KOD/TRX/СДАЧА.TRX ] && [ -f KOD/TRX/СДАЧА.VFX ] && [ -f KOD/list.txt ] || fail "nothing published: $(find KOD 2>&1)"
+find KOD -type f | sort
+close_main
+
+echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing"
