@@ -5,6 +5,7 @@
 #include "blankwin/tipop/TipOpFiles.h"
 #include "blankwin/tipop/TipOpRun.h"
 #include "core/PStr.h"
+#include "formula/builtins/FieldAccess.h"
 #include "formula/builtins/HozOpObjects.h"
 
 void InstallTipOps() {
@@ -16,4 +17,11 @@ void InstallTipOps() {
   };
   SetProgramHozOpHooks(hooks);
   InstallTipOpBatch();
+  TFieldAccessHooks fields;
+  fields.FocusDialog = FocusTipOpField;
+  fields.DialogText = GetTipOpFieldText;
+  fields.DialogEnabled = GetTipOpFieldEnabled;
+  fields.SetDialogText = SetTipOpFieldValue;
+  fields.SetDialogEnabled = EnableTipOpField;
+  SetDialogFieldHooks(fields);
 }

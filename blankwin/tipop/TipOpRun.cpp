@@ -39,8 +39,12 @@ constexpr uint16_t kTextInOperation = 14611, kTextUnfinishedFormula = 14612, kTe
 
 std::string Str(const unsigned char* p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : ""; }
 
-TTipOpGraphHost* HostOf(TModuleBase* m) { return dynamic_cast<TTipOpGraphHost*>(GetModuleHost(m)); }
-TTipOpDialog* DialogOf(TModuleBase* m) { return dynamic_cast<TTipOpDialog*>(GetOwnerWindow(m)); }
+// Of the module or, for a formula function's call, of the program that made the call.
+TTipOpGraphHost* HostOf(TModuleBase* m) { return dynamic_cast<TTipOpGraphHost*>(FindFormHost(m)); }
+TTipOpDialog* DialogOf(TModuleBase* m) {
+  TTipOpGraphHost* host = HostOf(m);
+  return dynamic_cast<TTipOpDialog*>(GetOwnerWindow(host && host->Module ? host->Module : m));
+}
 HWND WindowOf(TUiObject* o) { return o ? o->Window : nullptr; }
 
 // The module's variable of a field's name; false when it has none yet.

@@ -67,6 +67,7 @@ bool CompileTextExpr(TFormulaCompiler* c, TCompileBuffer* b);
 bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
 bool RegisterInputGroups();
+bool RegisterFieldAccessGroups();  // СЧИТАТЬ_ГРАФУ and ЗАП_ГРАФУ
 bool RegisterChoiceGroups();  // ВЫБОР and БЛАНК
 bool RegisterRunControlGroups();
 
