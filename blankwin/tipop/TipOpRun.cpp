@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -230,9 +231,100 @@ bool TTipOpGraphHost::RunInput(const std::vector<TFieldDesc*>* fields) {
 
 //--- The dialog
 
+//--- The scrolling grid
+
+void TScrollGridDialog::PlanRows(int32_t lastLine) {
+  RECT work{0, 0, 0, GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  VisibleRows = std::max<int32_t>((work.bottom - work.top) / std::max(1, RowHeight()) - 5, 3);
+  Scrolling = lastLine > VisibleRows;
+}
+
+void TScrollGridDialog::ExtendToFit(TUiObject* control, bool withButtonRow) {
+  auto* w = dynamic_cast<TUiWindow*>(control);
+  if (!Scrolling || !w || dynamic_cast<TUiButton*>(control)) {
+    TUiDialog::ExtendToFit(control, withButtonRow);
+    return;
+  }
+  // Only the visible rows count for the height; the width takes the scroll bar too.
+  int32_t limit = CellRect(0, VisibleRows + 1, 0, 0, false).top;
+  ExtendGrid(w->X + w->W + CharWidth / 2 + GetSystemMetrics(SM_CXVSCROLL), std::min(w->Y + w->H, limit),
+             withButtonRow);
+}
+
+void TScrollGridDialog::AfterShow() {
+  TUiDialog::AfterShow();
+  if (!Scrolling || !Window) return;
+  placed_.clear();
+  LastRow = 0;
+  for (HWND c = GetWindow(Window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    bool button = false;
+    for (TUiButton* b : Buttons) button = button || b->Window == c;
+    if (button) continue;
+    RECT r;
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&r), 2);
+    int32_t row = std::max<int32_t>(0, (r.top - MarginY) / std::max(1, RowHeight()));
+    placed_.push_back({c, row, r.left, r.top});
+    LastRow = std::max(LastRow, row);
+  }
+  SetWindowLongA(Window, GWL_STYLE, GetWindowLongA(Window, GWL_STYLE) | WS_VSCROLL);
+  SetWindowPos(Window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE, 0, LastRow, UINT(VisibleRows), 0, 0};
+  SetScrollInfo(Window, SB_VERT, &info, TRUE);
+  ScrollTo(0);
+}
+
+void TScrollGridDialog::ScrollTo(int32_t row) {
+  if (!Scrolling || !Window) return;
+  TopRow = std::clamp<int32_t>(row, 0, std::max<int32_t>(0, LastRow + 1 - VisibleRows));
+  for (const TPlacedWindow& p : placed_) {
+    bool shown = p.Row >= TopRow && p.Row < TopRow + VisibleRows;
+    SetWindowPos(p.Window, nullptr, p.X, shown ? p.Y - TopRow * RowHeight() : -100, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(Window, nullptr, TRUE);
+  SetScrollPos(Window, SB_VERT, TopRow, TRUE);
+}
+
+void TScrollGridDialog::ShowRowOf(HWND control) {
+  for (const TPlacedWindow& p : placed_) {
+    if (p.Window != control) continue;
+    if (p.Row >= TopRow + VisibleRows) ScrollTo(p.Row - VisibleRows + 1);
+    else if (p.Row < TopRow) ScrollTo(p.Row);
+    return;
+  }
+}
+
+void TScrollGridDialog::HandleVScroll(TUiMessage& m) {
+  if (!Scrolling) {
+    TUiDialog::HandleVScroll(m);
+    return;
+  }
+  switch (LOWORD(m.WParam)) {
+    case SB_LINEUP: ScrollTo(TopRow - 1); break;
+    case SB_LINEDOWN: ScrollTo(TopRow + 1); break;
+    case SB_PAGEUP:
+    case SB_TOP: ScrollTo(0); break;
+    case SB_PAGEDOWN:
+    case SB_BOTTOM: ScrollTo(LastRow); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: ScrollTo(HIWORD(m.WParam)); break;
+  }
+}
+
+void TScrollGridDialog::HandleCommand(TUiMessage& m) {
+  // A control that takes the focus is scrolled into view.
+  unsigned code = HIWORD(m.WParam);
+  if (Scrolling && m.LParam && (code == 0x100 || code == 0x300)) ShowRowOf(reinterpret_cast<HWND>(m.LParam));
+  TUiDialog::HandleCommand(m);
+}
+
+//--- The dialog
+
 TTipOpDialog::TTipOpDialog(TUiObject* owner, const std::string& helpRef, const std::string& docName,
                            TModuleBase* module)
-    : TUiDialog(owner, 30, 5, "", 1), Module(module), HelpRef(helpRef), DocName(docName) {
+    : TScrollGridDialog(owner, 30, 5, "", 1), Module(module), HelpRef(helpRef), DocName(docName) {
   HelpContext = kHelpDialog;
   PStr name;
   GetModuleName(module, name);
@@ -242,6 +334,10 @@ TTipOpDialog::TTipOpDialog(TUiObject* owner, const std::string& helpRef, const s
 bool TTipOpDialog::BuildControls() {
   TTipOpGraphHost* host = HostOf(Module);
   if (!Module || !host) return false;
+  int32_t lastLine = 0;
+  for (const TTipOpLabel& l : host->Labels) lastLine = std::max(lastLine, l.Line);
+  for (int32_t i = 0; host->Fields && i < host->Fields->Count; ++i) lastLine = std::max(lastLine, host->Fields->ItemAt(i)->Line);
+  PlanRows(lastLine);
   for (const TTipOpLabel& l : host->Labels)
     if (!AddControl(TUiGridStatic::Construct(this, l.Text.c_str(), l.Column, l.Line), nullptr)) return false;
   for (int32_t i = 0; host->Fields && i < host->Fields->Count; ++i) {
@@ -294,7 +390,7 @@ void TTipOpDialog::HandleCommand(TUiMessage& m) {
       break;
     }
   }
-  TUiDialog::HandleCommand(m);
+  TScrollGridDialog::HandleCommand(m);
 }
 
 bool ShowHelpRef(const std::string& document, const std::string& reference, bool context) {

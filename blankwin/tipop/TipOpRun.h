@@ -40,7 +40,33 @@ class TTipOpGraphHost : public TGraphHost {
   TTipOpBinding* Binding(const unsigned char* name);
 };
 
-class TTipOpDialog : public TUiDialog {
+// A dialog laid out on the character grid whose controls scroll vertically
+// when they reach below the screen: only VisibleRows rows stand in it, the
+// others are moved out of sight until scrolled to or focused.
+class TScrollGridDialog : public TUiDialog {
+ public:
+  int32_t TopRow = 0, LastRow = 0, VisibleRows = 0;
+  bool Scrolling = false;
+  using TUiDialog::TUiDialog;
+  // The visible rows the screen's work area leaves, and whether lines beyond them need scrolling.
+  void PlanRows(int32_t lastLine);
+  void ExtendToFit(TUiObject* control, bool withButtonRow) override;
+  void AfterShow() override;
+  void HandleVScroll(TUiMessage& m) override;
+  void HandleCommand(TUiMessage& m) override;
+  void ScrollTo(int32_t row);
+  void ShowRowOf(HWND control);
+  int RowHeight() const { return LineHeight() + LineSpacing; }
+
+ private:
+  struct TPlacedWindow {
+    HWND Window;
+    int32_t Row, X, Y;
+  };
+  std::vector<TPlacedWindow> placed_;
+};
+
+class TTipOpDialog : public TScrollGridDialog {
  public:
   TModuleBase* Module = nullptr;
   bool MayClose = false;
