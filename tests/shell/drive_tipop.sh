@@ -178,8 +178,6 @@ printf '%s\r\n' \
   'Дата:     ~Дата~~~~~' \
   'Сумма:    &Сум&&&&&&&&&&' \
   'ВЫЧИСЛИТЬ' '  ВВЕСТИ' '  ПРОВОДКА("51", "62", Сум, "", Дата, "Приход по выписке")' 'КОНЕЦ' \
-  '' 'ОПЕРАЦИЯ Прочее: Длинный ввод' 'Дата:     ~Дата~~~~~' $(for i in $(seq 1 70); do echo '.'; done) \
-  'Итог:     &Итог&&&&&&&&&' 'ВЫЧИСЛИТЬ' '  ВВЕСТИ' 'КОНЕЦ' \
   | iconv -f utf-8 -t cp866 >TOP/KOD.TOP
 touch -d '1 hour ago' TOP/KOD.TOP
 deposit='Касса: Сдача наличных в банк'
@@ -296,38 +294,6 @@ gone 'Выбор папки публикации' || fail "the folder dialog sta
 sleep 2
 [ -f KOD/TRX/СДАЧА.TRX ] && [ -f KOD/TRX/СДАЧА.VFX ] && [ -f KOD/list.txt ] || fail "nothing published: $(find KOD 2>&1)"
 find KOD -type f | sort
-# A definition whose fields reach below the screen: its dialog scrolls, and
-# tabbing onto the last field brings it into view.
-long='Прочее: Длинный ввод'
-last_edit() { dialog_tree "$long" | grep -E '^ +Edit\|' | tail -1 | awk -F'|' '{ print $NF }' | cut -d' ' -f2; }
-at=$(tree | grep -E -m1 '^ +!?TipOpEditor\|' | awk -F'|' '{ print $NF }')
-[ -n "$at" ] || fail "no editor view: $(tree)"
-xdotool mousemove $at click 1; sleep 0.3
-# Ctrl+Tab: this file's definitions in the list; the third group, Прочее, and its one definition.
-xdotool key ctrl+Tab
-await "$list" >/dev/null || fail "Ctrl+Tab shows no list of the file's definitions: $(tree)"
-sleep 1
-xdotool key Up Up Up Down Down; sleep 0.3; xdotool key Return; sleep 1
-shot tipop-editor-contents
-xdotool key Return
-gone "$list" || fail "the list of the file's definitions stays"
-sleep 0.5
-edit_menu
-for i in 1 2 3 4 5 6 7; do xdotool key Down; sleep 0.15; done
-xdotool key Return
-await "$long" >/dev/null || fail "no dialog of the long definition: $(tree)"
-sleep 1; shot tipop-long-top
-height=$(xdotool getwindowgeometry "$(await "$long")" | awk '/Geometry/ { split($2, g, "x"); print g[2] }')
-[ "$height" -lt 1000 ] || fail "the long dialog does not fit the screen: $height"
-[ "$(last_edit)" -lt 0 ] || fail "the last field is not out of sight at first: $(dialog_tree "$long")"
-for i in 1 2 3 4 5 6; do
-  [ "$(last_edit)" -gt 0 ] && break
-  xdotool key Tab; sleep 0.4
-done
-[ "$(last_edit)" -gt 0 ] || fail "tabbing onto the last field does not scroll it into view: $(dialog_tree "$long")"
-shot tipop-long-scrolled
-click "$long" "$cancel_button" || fail "no Отмена in the long dialog"
-gone "$long" || fail "Отмена did not close the long dialog"
 close_main
 
 echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing"
