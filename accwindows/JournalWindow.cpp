@@ -465,7 +465,7 @@ void THozOpGrid::EditOperation(bool add) {
     return;
   // A typical operation chosen and run, or the chooser closed, ends the adding.
   bool cancelled = false;
-  if (add && (RunTipOperChooser(this, cancelled) || cancelled)) return;
+  if (add && (OfferTipOpsForAdd(this, cancelled) || cancelled)) return;
   RunHozOpDialog(this, add);
   if (Window) SetFocus(Window);
 }

@@ -1,8 +1,12 @@
 #include "blankwin/TipOpChooser.h"
 
-// No typical operation files are read by this program: there is never a list
-// to choose from, so adding goes straight on to the operation dialog.
-bool RunTipOperChooser(TUiObject*, bool& cancelled) {
+namespace {
+bool (*gOffer)(TUiObject*, bool&) = nullptr;
+}
+
+void SetTipOpOffer(bool (*offer)(TUiObject* owner, bool& cancelled)) { gOffer = offer; }
+
+bool OfferTipOpsForAdd(TUiObject* owner, bool& cancelled) {
   cancelled = false;
-  return false;
+  return gOffer && gOffer(owner, cancelled);
 }

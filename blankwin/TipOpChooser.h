@@ -1,9 +1,11 @@
 #pragma once
-// The typical operations chooser that adding an operation shows first.
+// What adding an operation in the journal offers first: the typical
+// operations. The typical operations install the offer; without it adding
+// goes straight on to the operation dialog.
 class TUiObject;
 
-// True when the user chose a typical operation and it ran; false with
-// cancelled set when the user closed the chooser; false with cancelled clear
-// for the choice "В&ручную" or when there are no typical operations, and the
-// caller goes on to its own dialog.
-bool RunTipOperChooser(TUiObject* owner, bool& cancelled);
+// True when a typical operation ran (or failed and reported): the command is
+// over. False with cancelled set when the user closed the list; false with
+// cancelled clear for "В&ручную" or when there is nothing to offer.
+bool OfferTipOpsForAdd(TUiObject* owner, bool& cancelled);
+void SetTipOpOffer(bool (*offer)(TUiObject* owner, bool& cancelled));

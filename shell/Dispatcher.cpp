@@ -40,6 +40,8 @@
 #include "editors/SyntaxScheme.h"
 #include "editors/TextOpeners.h"
 #include "formula/runtime/LangLogs.h"
+#include "blankwin/tipop/TipOpEditor.h"
+#include "blankwin/tipop/TipOpFiles.h"
 #include "shell/EditorWiring.h"
 #include "formula/builtins/ProgramDb.h"
 #include "langlib/TRWN8ALG.h"
@@ -112,10 +114,9 @@ void DropTurnoverCaches(bool balancesToo) {
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
     cm::FillBlank, cm::BlankArchive,
-    cm::TipOpenFile, cm::TipOpenText,
     cm::Blanks,
     // The batches of blanks and typical operations wait for their windows.
-    cm::CompileText, cm::CompileBlanks, cm::CompileTop, cm::Guide,
+    cm::CompileText, cm::CompileBlanks, cm::Guide,
     cm::DbInfo, cm::ComputerInfo,
 };
 // Help and its mode wait for a help viewer to show anything.
@@ -290,6 +291,8 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::ZofForms: RunZofForm(); return true;
     case cm::ChartOfAccounts: OpenPlScet(nullptr, false, false); return true;
     case cm::InitialBalances: OpenInitOst(nullptr, false, false); return true;
+    case cm::TipOpenFile: ChooseTipOpFileToEdit(); return true;
+    case cm::TipOpenText: EditTipOpDefinition(); return true;
     case cm::MoveEntries: ReplaceScetInProvs(Frame()); return true;
     case cm::Requisites: OpenRekvWindow(); return true;
     case cm::CashMovement: ShowDvizCommand(Frame()); return true;

@@ -71,7 +71,6 @@ void BackupPeriodic(HWND) {}
 void BackupLibFree() {}
 void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
-void LoadTipOpList() {}
 void BdeSettingsCheck(TUiObject*) {}
 void SysResMonitorStart() {}
 void SysResMonitorStop() {}

@@ -26,7 +26,6 @@ void BackupPeriodic(HWND owner);  // the library's request every 10 minutes
 void BackupLibFree();
 void BackupOnStart(TUiObject* owner);
 void BackupOnExit(TUiObject* owner);
-void LoadTipOpList();
 void BdeSettingsCheck(TUiObject* owner);
 void SysResMonitorStart();
 void SysResMonitorStop();

@@ -23,6 +23,12 @@
 #include "accwindows/GraphDefs.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
+#include "blankwin/tipop/TipOpEditor.h"
+#include "blankwin/tipop/TipOpFiles.h"
+#include "blankwin/tipop/TipOpRun.h"
+#include "shell/MenuActions.h"
+#include "shell/OpenByType.h"
+#include "shell/RecentLists.h"
 #include "shell/OfficeApps.h"
 #include "blankwin/dbwin/DbWindows.h"
 #include "blankwin/inputdlg/InputValueDlg.h"
@@ -136,6 +142,18 @@ void StartLanguageErrors() {
   InstallGridSpreadsheetExport();
   InstallFileChoice();
   InstallProgramHozOps();
+  InstallTipOps();
+  SetTipOpRecentHook([](const std::string& name) { AddRecentTypicalOp(name); });
+  SetTipOpSourceHook(AddRecentSource);
+  TMenuActionHooks menu = MenuActionHooks();
+  menu.RunTipOp = [](TUiObject* owner, const std::string& name, bool addToRecent) {
+    return RunTipOp(owner, name, addToRecent);
+  };
+  menu.EditTipOpFile = [](const std::string& path) { EditTipOpFile(path, nullptr); };
+  SetMenuActionHooks(menu);
+  TOpenByTypeHooks opening = OpenByTypeHooks();
+  opening.EditTipOpFile = EditTipOpFile;
+  SetOpenByTypeHooks(opening);
 }
 
 std::string UpperAnsi(std::string text) {
@@ -492,6 +510,7 @@ void FinalCleanup() {
   SysResMonitorStop();
   FreeAccountingTables();
   FreeRegisteredObjects();
+  FreeTipOpLists();
   FreeGraphDefs();
   UnloadChartLibrary();
   BackupLibFree();

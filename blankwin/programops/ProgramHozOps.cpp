@@ -49,9 +49,9 @@ bool Store(TUiObject* owner, THozOpRec* op, bool isNew) {
   return StoreHozOp(owner, op, stored->Date, false);
 }
 
-bool NewOpDialog(TUiObject* owner, THozOpRec* op, bool, bool& saveFailed) {
-  bool next = false;
-  return NewHozOpDialog(owner, op, true, next, saveFailed);
+bool NewOpDialog(TUiObject* owner, THozOpRec* op, bool typical, bool& saveFailed, bool& repeat) {
+  repeat = typical;  // in: offer the next command
+  return NewHozOpDialog(owner, op, true, repeat, saveFailed);
 }
 
 // The operation dialog on a program's operation: a new one is stored by its

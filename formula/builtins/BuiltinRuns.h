@@ -13,6 +13,9 @@ using Run = bool (*)(TModuleBase* context, void* args, void* result, uint8_t* ty
 
 // Numbers and texts.
 TRW_RUN(RunChoice);
+TRW_RUN(RunFocusField);
+TRW_RUN(RunReadField);
+TRW_RUN(RunWriteField);
 TRW_RUN(RunTrue);
 TRW_RUN(RunFalse);
 TRW_RUN(RunMask);

@@ -75,6 +75,7 @@ std::string ProgramConfigPath();
 bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
 bool RegisterInputGroups();
+bool RegisterFieldAccessGroups();  // СЧИТАТЬ_ГРАФУ and ЗАП_ГРАФУ
 bool RegisterChoiceGroups();  // ВЫБОР and БЛАНК
 bool RegisterRunControlGroups();
 

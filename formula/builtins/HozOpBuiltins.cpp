@@ -136,9 +136,10 @@ bool StoreProgramHozOp(TModuleBase* module, bool direct, uint8_t& dialogResult, 
     Pump();
     return true;
   }
-  bool saveFailed = false;
-  if (hooks.NewOpDialog && hooks.NewOpDialog(owner, op.get(), typical, saveFailed)) {
+  bool saveFailed = false, repeat = false;
+  if (hooks.NewOpDialog && hooks.NewOpDialog(owner, op.get(), typical, saveFailed, repeat)) {
     state->opWritten = 1;
+    state->repeatRequest = repeat;
     state->opDialogResult = dialogResult = 1;
     RememberStoredHozOpId(op->Uuid);
     Pump();

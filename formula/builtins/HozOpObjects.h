@@ -25,8 +25,9 @@ struct TProgramHozOpHooks {
   // its date); a refusal has been shown in the dialog's words.
   bool (*Store)(TUiObject* owner, THozOpRec* op, bool isNew) = nullptr;
   // The operation dialog on a new operation a program prepared; true when it
-  // stored. saveFailed: OK was pressed and the store failed.
-  bool (*NewOpDialog)(TUiObject* owner, THozOpRec* op, bool typical, bool& saveFailed) = nullptr;
+  // stored. saveFailed: OK was pressed and the store failed; repeat: it was
+  // stored by the dialog's "next" command, which a typical operation offers.
+  bool (*NewOpDialog)(TUiObject* owner, THozOpRec* op, bool typical, bool& saveFailed, bool& repeat) = nullptr;
   // The operation dialog (ok true) or the entry dialog on a record; the record
   // takes what the user entered; nothing is stored.
   bool (*EditOp)(TUiObject* owner, THozOpRec* op, bool& ok) = nullptr;

@@ -163,6 +163,7 @@ TBatchLogEntry::~TBatchLogEntry() {
 void SetBatchUiHooks(const TBatchUiHooks& hooks) { gUi = hooks; }
 const TBatchUiHooks& BatchUiHooks() { return gUi; }
 void SetBatchDocumentHooks(const TBatchDocumentHooks& hooks) { gDocs = hooks; }
+const TBatchDocumentHooks& BatchDocumentHooks() { return gDocs; }
 
 //--- The walk
 

@@ -115,6 +115,7 @@ struct TBatchDocumentHooks {
   int (*CompileTipOp)(const TBatchTipOp& op, bool minimal, uint32_t compileFlags) = nullptr;
 };
 void SetBatchDocumentHooks(const TBatchDocumentHooks& hooks);
+const TBatchDocumentHooks& BatchDocumentHooks();
 
 // One step over a list of items, of kind 0 blanks, 1 typical operations, 2
 // source programs. compile answers 0 compiled, 1 failed, 2 up to date, 3 not

@@ -444,7 +444,10 @@ uint8_t RunCodeFrom(TCodeModule* m) {
 //--- The program
 
 TFormulaProgram* TFormulaProgram::Create(TUiObject* owner, TCodeFile* container) {
-  TFormulaProgram* m = NewObj<TFormulaProgram>();
+  return CreateAs(NewObj<TFormulaProgram>(), owner, container);
+}
+
+TFormulaProgram* TFormulaProgram::CreateAs(TFormulaProgram* m, TUiObject* owner, TCodeFile* container) {
   if (!m || !m->Setup(owner, PStr("PROGRAM"), 0, nullptr)) {
     delete m;
     delete container;

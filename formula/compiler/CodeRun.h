@@ -152,6 +152,8 @@ class TFormulaProgram : public TCodeModule {
   // Takes the container (also on failure). Nil after a report when the code
   // is refused by the check ("Сбой кода в конструкции ПРОГРАММА").
   static TFormulaProgram* Create(TUiObject* owner, TCodeFile* container);
+  // The same for a program of a derived kind, made and handed over by the caller.
+  static TFormulaProgram* CreateAs(TFormulaProgram* made, TUiObject* owner, TCodeFile* container);
   bool Run() override;
   bool PrepareInputs() override;
   bool SetInputValue(const unsigned char* name, const TBlankSymbol& symbol, uint8_t type,

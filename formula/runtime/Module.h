@@ -43,6 +43,7 @@ struct TRunState {
   uint8_t opWritten = 0;
   uint8_t runIncomplete = 0;
   uint8_t opDialogResult = 0;
+  uint8_t repeatRequest = 0;     // the operation dialog was ended by its "next" command
   THozOpRec* currentOp = nullptr;  // owned
   int32_t callDepth = 0;
 };

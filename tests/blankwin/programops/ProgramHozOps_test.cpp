@@ -212,7 +212,7 @@ TEST_F(ProgramOpsTest, EntryStatementsBuildAndStoreOperations) {
   static int dialogs = 0;
   dialogs = 0;
   TProgramHozOpHooks hooks = ProgramHozOpHooks();
-  hooks.NewOpDialog = [](TUiObject* owner, THozOpRec* op, bool, bool& failed) {
+  hooks.NewOpDialog = [](TUiObject* owner, THozOpRec* op, bool, bool& failed, bool&) {
     ++dialogs;
     failed = false;
     AssignHozOpUuid(op);
