@@ -62,20 +62,20 @@ void TFontHolder::SetUnlessEqual(const LOGFONTA& reference, const LOGFONTA& desc
 
 //--- picture holder
 
-void TPictureHolder::Release() {
+void TButtonPicture::Release() {
   if (BitmapHandle) DeleteObject(BitmapHandle);
   if (IconHandle) DestroyIcon(IconHandle);
   BitmapHandle = nullptr, IconHandle = nullptr;
 }
 
-void TPictureHolder::SetFileName(const std::string& name) {
+void TButtonPicture::SetFileName(const std::string& name) {
   Release();
   Loaded = 0, Size = {};
   if (name.find_first_not_of(' ') == std::string::npos) FileName.reset();
   else FileName.reset(TCStrObj::Create(name.c_str()));
 }
 
-bool TPictureHolder::Load(TDataStream& s) {
+bool TButtonPicture::Load(TDataStream& s) {
   std::string name;
   if (!ReadCountedText(s, name, true)) return false;
   Release();
@@ -84,9 +84,9 @@ bool TPictureHolder::Load(TDataStream& s) {
   return FileName != nullptr;
 }
 
-void TPictureHolder::Store(TDataStream& s) const { WriteCountedText(s, GetFileName(), true); }
+void TButtonPicture::Store(TDataStream& s) const { WriteCountedText(s, GetFileName(), true); }
 
-void TPictureHolder::LoadImage() {
+void TButtonPicture::LoadImage() {
   Loaded = 1;
   if (!HasFile()) return;
   std::string path = BlankImagePath(FileName->Text);
@@ -116,12 +116,12 @@ void TPictureHolder::LoadImage() {
   else BitmapHandle = HBITMAP(h);
 }
 
-SIZE TPictureHolder::GetSize() {
+SIZE TButtonPicture::GetSize() {
   if (!Loaded) LoadImage();
   return Size;
 }
 
-void TPictureHolder::Draw(HDC dc, const RECT& r) {
+void TButtonPicture::Draw(HDC dc, const RECT& r) {
   if (!Loaded) LoadImage();
   if (!BitmapHandle && !IconHandle) {
     HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_PEN));

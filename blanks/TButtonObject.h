@@ -35,7 +35,7 @@ class TFontHolder {
 };
 
 // An optional picture file and the image loaded from it on first use.
-class TPictureHolder {
+class TButtonPicture {
  public:
   std::unique_ptr<TCStrObj> FileName;
   uint8_t Loaded = 0;
@@ -43,10 +43,10 @@ class TPictureHolder {
   HICON IconHandle = nullptr;
   SIZE Size{};
 
-  TPictureHolder() = default;
-  TPictureHolder(const TPictureHolder&) = delete;
-  TPictureHolder& operator=(const TPictureHolder&) = delete;
-  ~TPictureHolder() { Release(); }
+  TButtonPicture() = default;
+  TButtonPicture(const TButtonPicture&) = delete;
+  TButtonPicture& operator=(const TButtonPicture&) = delete;
+  ~TButtonPicture() { Release(); }
   bool HasFile() const { return FileName && FileName->Length > 0; }
   std::string GetFileName() const { return FileName ? FileName->Text : ""; }
   void SetFileName(const std::string& name);  // empty or blank: none
@@ -88,7 +88,7 @@ class TButtonObject : public TBlankObject {
  public:
   std::string Caption, EventName, Comment, Name;
   TFontHolder Font;  // no description: the owner's bold font
-  TPictureHolder Image;
+  TButtonPicture Image;
   uint8_t RuntimeAdded = 0;  // a program added it; never stored
 
   // Without an owner the button has no default name and cannot be made:
