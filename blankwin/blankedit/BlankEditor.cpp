@@ -7,6 +7,7 @@
 #include "blanks/TBlankElementFactory.h"
 #include "blanks/TFieldObject.h"
 #include "blankwin/blankfiles/BlankFiles.h"
+#include "core/EnvLib.h"
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
 #include "core/SmallText.h"
@@ -76,8 +77,28 @@ bool TBlankEditor::Dispatch(TUiMessage& m) {
   return TUniEditor::Dispatch(m);
 }
 
-void TBlankEditor::HandleParentNotify(TUiMessage&) {}
-void TBlankEditor::HandleMiddleButton(TUiMessage& m) { DefaultProc(m); }
+void TBlankEditor::HandleParentNotify(TUiMessage& m) {
+  if (LOWORD(m.WParam) == WM_DESTROY && PanWindow && reinterpret_cast<HWND>(m.LParam) == PanWindow)
+    PanWindow = nullptr;
+}
+
+// A second middle click ends the panning the first one began.
+void TBlankEditor::HandleMiddleButton(TUiMessage& m) {
+  if (Window) SetFocus(Window);
+  if (PanWindow) {
+    HWND pan = PanWindow;
+    PanWindow = nullptr;
+    if (IsWindow(pan)) DestroyWindow(pan);
+  } else {
+    PanWindow = PanScrollCreate(Window, short(LOWORD(m.LParam)), short(HIWORD(m.LParam)), 0, 0, 0);
+  }
+  m.Result = 0;
+}
+
+void TBlankEditor::HandleSetFocus(TUiMessage& m) {
+  PanWindow = nullptr;
+  TUniEditor::HandleSetFocus(m);
+}
 
 void TBlankEditor::AfterCreate() {
   TUniEditor::AfterCreate();

@@ -41,6 +41,7 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   bool HeaderRead = false;          // the last load got as far as a header
   bool NoProgress = false;
   std::string TempCopy;             // a copy made before the first test run
+  HWND PanWindow = nullptr;         // the middle-button panning window, while open
 
   // Nil when a part cannot be made.
   static TBlankEditor* Construct(TUiObject* parent, const std::string& file, uint8_t mode);
@@ -60,6 +61,7 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   void SetModified(bool value, bool refresh) override;
   bool GetDocumentFormat(uint16_t& set, uint16_t& version) override;
   bool UpdateCaption() override;
+  void HandleSetFocus(TUiMessage& m) override;
 
   //--- its own
   // 0 writable, 2 read-only (with the message), 1 failed; loads on 0 and 2.

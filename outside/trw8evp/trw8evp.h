@@ -228,6 +228,13 @@ TRW8EVP_API void* TRW8EVP_CALL envProgressWinAlloc();
 TRW8EVP_API BOOL TRW8EVP_CALL envProgressWinUpdate(void* window, HWND owner, const char* first,
                                                    const char* second);
 TRW8EVP_API void TRW8EVP_CALL envProgressWinFree(void* window);
+// Middle-button panning over a window from the point (x, y) of its client area:
+// a child of the window that holds the mouse and sends it line scroll messages
+// towards the pointer, one line more a step for every stepPixels (0: 24) of
+// distance beyond its own radius, at least minLines (0: 1). A drag ends it when
+// the middle button is let go; after a click it stays until the next click.
+TRW8EVP_API HWND TRW8EVP_CALL envPanScrollCreate(HWND window, int x, int y, int reserved, int stepPixels,
+                                                 int minLines);
 
 //--- recent places (up to ten: file, line and column counted from 1)
 TRW8EVP_API BOOL TRW8EVP_CALL envRPDispatch(int mode, const char* file, int line, int column,

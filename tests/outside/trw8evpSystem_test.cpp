@@ -1,4 +1,4 @@
-// Floating-point mode, system information, windows, images, recent places,
+// Floating-point mode, system information, windows, panning, images, recent places,
 // commands and the database folder chooser of the environment library.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
@@ -163,6 +163,77 @@ TEST(EnvSystem, SnapToHalvesAndTaskbarProgress) {
   EXPECT_EQ(EVP(envTBProgressUpdate)(50, 100), active);
   EXPECT_EQ(EVP(envTBProgressDeactivate)(), active);
   EXPECT_EQ(EVP(envTBProgressIsActive)(), 0);
+  DestroyWindow(w);
+}
+
+// What the window under a pan window hears: line scrolls and the end of its children.
+struct PanHeard {
+  int down = 0, up = 0, right = 0, left = 0, ended = 0;
+};
+PanHeard gPanHeard;
+LRESULT CALLBACK PanTargetProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_VSCROLL) ++(LOWORD(wp) == SB_LINEDOWN ? gPanHeard.down : gPanHeard.up);
+  if (msg == WM_HSCROLL) ++(LOWORD(wp) == SB_LINERIGHT ? gPanHeard.right : gPanHeard.left);
+  if (msg == WM_PARENTNOTIFY && LOWORD(wp) == WM_DESTROY) ++gPanHeard.ended;
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+// The pan window scrolls by lines towards the pointer, more the farther it is;
+// a click leaves it open until the next click, a drag ends when the button is
+// let go, and a window taking the mouse ends it; each end tells the window.
+TEST(EnvSystem, PanWindowScrollsTowardsThePointerUntilItEnds) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PanTargetProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "PanTarget";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "PanTarget", "pan", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(EVP(envPanScrollCreate)(nullptr, 0, 0, 0, 0, 0), nullptr);
+  auto pointer = [&](HWND pan, int x, int y, WPARAM buttons) {
+    POINT p{x, y};
+    MapWindowPoints(w, pan, &p, 1);
+    SendMessageA(pan, WM_MOUSEMOVE, buttons, MAKELPARAM(p.x, p.y));
+  };
+
+  // Clicked: open after the button is let go; 80 pixels right at 32 a line
+  // beyond its radius of 14, from 2 lines: 2 + 66 / 32 = 4 lines a step.
+  gPanHeard = {};
+  HWND pan = EVP(envPanScrollCreate)(w, 100, 100, 0, 32, 2);
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(GetParent(pan), w);
+  EXPECT_EQ(GetCapture(), pan);
+  SendMessageA(pan, WM_MBUTTONUP, 0, 0);
+  ASSERT_TRUE(IsWindow(pan));
+  pointer(pan, 180, 105, 0);  // within the radius vertically: no vertical scroll
+  SendMessageA(pan, WM_TIMER, 1, 0);
+  EXPECT_EQ(gPanHeard.right, 4);
+  EXPECT_EQ(gPanHeard.down + gPanHeard.up + gPanHeard.left, 0);
+  pointer(pan, 100, 40, 0);
+  SendMessageA(pan, WM_TIMER, 1, 0);
+  EXPECT_EQ(gPanHeard.up, 3);  // 2 + 46 / 32
+  SendMessageA(pan, WM_LBUTTONDOWN, 0, 0);
+  EXPECT_FALSE(IsWindow(pan));
+  EXPECT_EQ(gPanHeard.ended, 1);
+
+  // Dragged with the button held: ends when it is let go (defaults: 24 pixels, 1 line).
+  pan = EVP(envPanScrollCreate)(w, 100, 100, 0, 0, 0);
+  ASSERT_NE(pan, nullptr);
+  pointer(pan, 100, 150, MK_MBUTTON);
+  SendMessageA(pan, WM_TIMER, 1, 0);
+  EXPECT_EQ(gPanHeard.down, 2);  // 1 + 36 / 24
+  SendMessageA(pan, WM_MBUTTONUP, 0, 0);
+  EXPECT_FALSE(IsWindow(pan));
+  EXPECT_EQ(gPanHeard.ended, 2);
+
+  // Another window takes the mouse.
+  pan = EVP(envPanScrollCreate)(w, 100, 100, 0, 0, 0);
+  ASSERT_NE(pan, nullptr);
+  SetCapture(w);
+  EXPECT_FALSE(IsWindow(pan));
+  EXPECT_EQ(gPanHeard.ended, 3);
+  ReleaseCapture();
   DestroyWindow(w);
 }
 

@@ -3,7 +3,8 @@
 # editor window with its page and objects; text typed on the page is stored by
 # Файлы → Сохранить and read back whole, with the old file kept as ".BAK"; the
 # same blank opened by a second copy of the program opens read-only with the
-# notice and the first copy can still store it. With TRW_SHOT_DIR set,
+# notice and the first copy can still store it; a middle-button drag down the
+# page pans it far below its first screen. With TRW_SHOT_DIR set,
 # screenshots are left there (blankedit-*.png).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -14,7 +15,8 @@ readonly_text='можно открыть в режиме: только для ч
 
 mkdir -p A/TR B/TR
 for db in 'A\TR' 'B\TR'; do wine "$bin/opendb.exe" "$db" >db.log 2>&1 || fail "database $db: $(cat db.log)"; done
-wine "$bin/make_blank.exe" "$work_w\\ACT.BLW" 'Act of reconciliation' 2>/dev/null || fail "no test blank"
+# The page runs on for 300 lines below its objects: more than a screen to pan.
+wine "$bin/make_blank.exe" "$work_w\\ACT.BLW" 'Act of reconciliation' 300 2>/dev/null || fail "no test blank"
 read_blank() { wine "$bin/make_blank.exe" --read "$work_w\\$1" 2>/dev/null | tr -d '\r' | iconv -f cp1251 -t utf-8; }
 
 # A copy of the program on its own database folder with the blank in its
@@ -106,5 +108,29 @@ xdotool type --delay 60 'X'; sleep 0.3
 save_menu
 [ "$(md5sum < ACT.BLW)" != "$stored" ] || fail "the first copy could not store after the second one read"
 read_blank ACT.BLW | grep -q -F 'Подпись signed' || fail "the second store lost the first: $(read_blank ACT.BLW)"
+
+# 5. Panned with the middle button held and dragged down the page: the pan
+# mark shows while the button is held and goes when it is let go; a click in
+# the middle of the page then puts the caret on a line far below the first
+# screen, where a typed letter is stored.
+at=$(tree | grep -E -m1 '^ *\*?TRTBLANKEDITOR\|' | awk -F'|' '{ print $NF }')
+[ -n "$at" ] || fail "no blank editor in the window tree"
+read -r ex ey <<<"$at"
+xdotool mousemove "$ex" "$((ey - 80))"; sleep 0.3
+shot blankedit-before-pan
+xdotool mousedown 2; sleep 0.4
+for dy in -60 -20 20 60 80; do xdotool mousemove "$ex" "$((ey + dy))"; sleep 0.1; done
+sleep 1.5
+tree | grep -q -E '^ *TRW8EVP_PANSCROLL\|' || fail "no pan window while the middle button is held: $(tree)"
+shot blankedit-panning
+xdotool mouseup 2; sleep 0.5
+tree | grep -q -E '^ *TRW8EVP_PANSCROLL\|' && fail "the pan window stays after the drag"
+shot blankedit-panned
+xdotool mousemove "$ex" "$ey" click 1; sleep 0.3
+xdotool type --delay 60 'Q'; sleep 0.3
+save_menu
+line=$(read_blank ACT.BLW | grep -n -F 'Q' | grep -v -F 'Подпись' | head -1 | cut -d: -f1)
+[ -n "$line" ] || fail "the letter typed after the pan is not stored: $(read_blank ACT.BLW | head -20)"
+[ "$line" -gt 60 ] || fail "the drag did not pan the page: the letter landed on line $line"
 close_program "$pid1" "$main1"
 echo "PASS"

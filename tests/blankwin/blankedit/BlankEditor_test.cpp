@@ -1,7 +1,8 @@
 // The blank editor window over a blank file: it shows the page, stores it
 // whole beside the file with the old one kept as ".bak", leaves the file as it
 // was when the store cannot be made, opens a file another window writes
-// read-only with the notice, and refuses a blank of a later program.
+// read-only with the notice, refuses a blank of a later program, and pans
+// with the middle button.
 #include <gtest/gtest.h>
 
 #include "BlankFixtureFiles.h"
@@ -9,6 +10,7 @@
 #include "ModalScript.h"
 #include "TestFolders.h"
 #include "blankwin/blankedit/BlankEditor.h"
+#include "core/EnvLib.h"
 #include "core/UiText.h"
 
 namespace {
@@ -117,6 +119,52 @@ TEST_F(BlankEditorWindow, UnreadableBlanksOpenNoWindow) {
     ASSERT_FALSE(boxes.Shown().empty()) << c.name;
     EXPECT_EQ(boxes.Last().text, c.message) << c.name;
   }
+}
+
+// A middle click opens the environment library's pan window over the page and
+// a second one ends it; a drag scrolls the page towards the pointer and ends
+// when the button is let go, and the editor forgets the ended window. Taking
+// the focus forgets it too.
+TEST_F(BlankEditorWindow, MiddleButtonPansThePageAndForgetsTheEndedPanWindow) {
+  ASSERT_TRUE(LoadEnvLibrary());
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 200; ++i) lines.push_back("line " + std::to_string(i));
+  ASSERT_TRUE(blankfiles::WriteBlank(dir + "\\LONG.BLW", "Длинный"_ru, lines));
+  TModalRecorder boxes;
+  TBlankEditorFrame* frame = Open(dir + "\\LONG.BLW");
+  ASSERT_TRUE(frame);
+  TBlankEditor* e = frame->Editor();
+  auto middleClick = [&] { SendMessageA(e->Window, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(40, 30)); };
+
+  middleClick();
+  HWND pan = e->PanWindow;
+  ASSERT_TRUE(pan && IsWindow(pan));
+  EXPECT_EQ(GetParent(pan), e->Window);
+  middleClick();
+  EXPECT_EQ(e->PanWindow, nullptr);
+  EXPECT_FALSE(IsWindow(pan));
+
+  middleClick();
+  pan = e->PanWindow;
+  ASSERT_TRUE(pan);
+  POINT below{40, 130};  // a hundred pixels under the click, straight down
+  MapWindowPoints(e->Window, pan, &below, 1);
+  SendMessageA(pan, WM_MOUSEMOVE, MK_MBUTTON, MAKELPARAM(below.x, below.y));
+  SendMessageA(pan, WM_TIMER, 1, 0);
+  EXPECT_GT(e->Scroller->YPos, 0);
+  EXPECT_EQ(e->Scroller->XPos, 0);
+  SendMessageA(pan, WM_MBUTTONUP, 0, MAKELPARAM(below.x, below.y));
+  EXPECT_FALSE(IsWindow(pan));
+  EXPECT_EQ(e->PanWindow, nullptr);
+
+  middleClick();
+  pan = e->PanWindow;
+  ASSERT_TRUE(pan);
+  SendMessageA(e->Window, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(e->PanWindow, nullptr);
+  DestroyWindow(pan);
+  EXPECT_TRUE(boxes.Shown().empty());
+  TUiObject::Free(frame);
 }
 
 }  // namespace
