@@ -365,16 +365,6 @@ bool TNameRefList::Contains(const char* name) const {
                             [](const char* a, const char* b) { return strcmp(a, b) < 0; });
 }
 
-void* PanScrollCreate(void* a, void* b, void* c, void* d, void* e, void* f) {
-  using Fn = void*(WINAPI*)(void*, void*, void*, void*, void*, void*);
-  auto fn = reinterpret_cast<Fn>(GetEnvProc("envPanScrollCreate"));
-  if (!fn) return nullptr;
-  FPModeOutside();
-  void* r = fn(a, b, c, d, e, f);
-  FPModeRestore();
-  return r;
-}
-
 bool CompileViewedBlank(TUiObject* window, const TBlankHeader& header, const std::string& fileName, uint32_t flags) {
   TModuleBase* m = CreateModuleByKind(kModuleCompiler, window, PStr(header.GetBlankTitle()).b, fileName);
   if (!m) return false;

@@ -151,9 +151,6 @@ class TNameRefList {
   std::vector<const char*> names_;
 };
 
-// Middle-button panning of the environment library; nil without the entry.
-void* PanScrollCreate(void* a, void* b, void* c, void* d, void* e, void* f);
-
 class TUiObject;
 // Compiles the blank a viewing window shows, with the header's compile
 // settings and the flags given; true when the compile succeeded.
