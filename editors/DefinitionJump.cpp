@@ -3,7 +3,9 @@
 
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
+#include "core/ProgramFolders.h"
 #include "core/SmallHelpers.h"
+#include "core/SmallText.h"
 #include "core/UiText.h"
 #include "editors/FindInFilesRequest.h"
 #include "editors/LangCommands.h"
@@ -48,7 +50,38 @@ int32_t VariableLine(const std::string& file, const std::string& variable) {
   return find ? find(file, variable) : FindVariableInLibrary(file, variable);
 }
 
+bool IsTopFile(const std::string& name) { return trw::Upper(FileExtPart(name)) == "TOP"; }
+
+// A typical operation: "*.TOP" is every file of the folder; another name is
+// looked up in the folder of typical operations when it does not stand as given.
+void GoToTipOp(HWND owner, const std::string& library, const std::string& name, bool fallback) {
+  const TEditorServiceHooks& hooks = EditorServiceHooks();
+  std::string file;
+  if (trw::Upper(library) != "*.TOP") {
+    file = ExpandPath(library);
+    if (!FileExists(file)) file = JoinDirFile(GetTopDir(), std::string(FileNamePart(library)));
+    if (!FileExists(file)) {
+      WarnNoFile(library);
+      return;
+    }
+  }
+  int32_t line = hooks.FindOperationInTop ? hooks.FindOperationInTop(file, name) : 0;
+  if (line > 0 && hooks.EditTipOpFile) {
+    ActivateChildCommand();  // the place left is remembered
+    TGotoPosition pos;
+    pos.Column = 1, pos.Line = line, pos.Flags = 4;
+    hooks.EditTipOpFile(file, &pos);
+    return;
+  }
+  if (fallback && FindDefinitionInFiles(owner, name, false)) return;
+  WarnNotFound(kNoFunction, name);
+}
+
 void GoToDefinition(HWND owner, const std::string& library, const std::string& name, bool variable, bool fallback) {
+  if (!variable && IsTopFile(library)) {
+    GoToTipOp(owner, library, name, fallback);
+    return;
+  }
   std::string file = SourceOf(library);
   if (!FileExists(file)) {
     WarnNoFile(library);

@@ -33,6 +33,10 @@ struct TEditorServiceHooks {
   int32_t (*FindFunctionInLibrary)(const std::string& file, const std::string& function) = nullptr;
   // The line (1-based) declaring the variable or constant in the library; 0 when none.
   int32_t (*FindSymbolInLibrary)(const std::string& file, const std::string& name) = nullptr;
+  // The typical operation's header line (1-based) in the file, any file of the
+  // folder when the file is empty (then the file it stands in); 0 when none.
+  int32_t (*FindOperationInTop)(std::string& file, const std::string& name) = nullptr;
+  bool (*EditTipOpFile)(const std::string& file, const TGotoPosition* pos) = nullptr;
 };
 void SetEditorServiceHooks(const TEditorServiceHooks& hooks);
 const TEditorServiceHooks& EditorServiceHooks();

@@ -5,6 +5,8 @@
 
 #include "accwindows/ExtActions.h"
 #include "blankwin/libchoice/LibChoice.h"
+#include "blankwin/tipop/TipOpEditor.h"
+#include "blankwin/tipop/TipOpFiles.h"
 #include "core/EnvLib.h"
 #include "core/PStr.h"
 #include "core/UiText.h"
@@ -68,6 +70,11 @@ void InstallTextOpeners() {
     uint16_t line = 0;
     return FindLibSymbol(file, name, found, type, line) ? line : 0;
   };
+  services.FindOperationInTop = [](std::string& file, const std::string& name) -> int32_t {
+    int32_t line = 0;
+    return LocateTipOpDef(name, file, line) ? line : 0;
+  };
+  services.EditTipOpFile = EditTipOpFile;
   // The library's table of contents: the function browser at the caret's line.
   services.ChooseLibraryFunction = [](TUiObject* owner, const std::string& file, int32_t line) -> int32_t {
     TLibFunctionInfo info;

@@ -418,6 +418,7 @@ bool StartUp() {
     hooks.EndSplashNow = [] { CloseSplash(true); };
     hooks.CurrentPrinterName = [] { return PrinterChoice ? PrinterChoice->GetDeviceName() : std::string(); };
     hooks.SetCurrentPrinter = [](const std::string& name) { return PrinterChoice && PrinterChoice->SelectPrinterByName(name); };
+    hooks.TipOpResultFlag = [] { return TipOpAccepted; };
     bridges::SetGeneralBuiltinHooks(hooks);
   }
   InitBuiltins();

@@ -72,6 +72,63 @@ TEST(DefinitionJump, FallbackSearchAndWarnings) {
   SetEditorServiceHooks(saved);
 }
 
+// A reference into a typical-operations file: the file as given or in the
+// folder of typical operations, "*.TOP" for all of them; found, it opens in the
+// typical-operations editor at the header line.
+TEST(DefinitionJump, TypicalOperationsOpenInTheirEditor) {
+  TTempFolder dir;
+  std::string top = dir.path + "\\OPS.TOP";
+  std::ofstream(top, std::ios::binary) << "x\r\n";
+  static std::string gFile, gEdited;
+  static int32_t gLine;
+  TEditorServiceHooks saved = EditorServiceHooks(), hooks = saved;
+  hooks.FindOperationInTop = [](std::string& file, const std::string& name) -> int32_t {
+    gFile = file;
+    if (name != "Pay") return 0;
+    if (file.empty()) file = "C:\\ALL\\FOUND.TOP";
+    return 7;
+  };
+  hooks.EditTipOpFile = [](const std::string& file, const TGotoPosition* pos) {
+    gEdited = file, gLine = pos ? pos->Line : -1;
+    return true;
+  };
+  SetEditorServiceHooks(hooks);
+  SetLibrarySearch(nullptr);
+  const struct {
+    const char* name;
+    std::string library, operation;
+    const char* asked;   // the file handed to the lookup
+    const char* edited;  // empty: the editor not opened
+    const char* warning;
+  } cases[] = {
+      {"found in the file", top, "Pay", top.c_str(), top.c_str(), ""},
+      {"every file", "*.top", "Pay", "", "C:\\ALL\\FOUND.TOP", ""},
+      {"not found", top, "Nope", top.c_str(), "", "Не найдена функция: \"Nope\"."},
+      {"missing file", dir.path + "\\NONE.TOP", "Pay", "", "", "Не найден файл: \"<dir>\\NONE.TOP\"."},
+  };
+  for (auto& c : cases) {
+    TModalRecorder boxes;
+    gFile.clear(), gEdited.clear(), gLine = 0;
+    GoToFunctionDefinition(nullptr, c.library, c.operation, true);
+    if (*c.edited) {
+      EXPECT_EQ(gFile, c.asked) << c.name;
+      EXPECT_EQ(gEdited, c.edited) << c.name;
+      EXPECT_EQ(gLine, 7) << c.name;
+    } else {
+      EXPECT_TRUE(gEdited.empty()) << c.name;
+    }
+    std::string warning = Cp(c.warning);
+    if (size_t p = warning.find("<dir>"); p != std::string::npos) warning.replace(p, 5, dir.path);
+    if (warning.empty()) {
+      EXPECT_TRUE(boxes.Shown().empty()) << c.name;
+    } else {
+      ASSERT_EQ(boxes.Shown().size(), 1u) << c.name;
+      EXPECT_EQ(boxes.Last().text, warning) << c.name;
+    }
+  }
+  SetEditorServiceHooks(saved);
+}
+
 TEST(DefinitionJump, TheRequestOfBlankObjectsKeepsShortStrings) {
   std::unique_ptr<TDefinitionJump> jump(TDefinitionJump::Create(std::string(300, 'L'), std::string(300, 'n')));
   EXPECT_EQ(jump->Library.size(), 255u);
