@@ -9,6 +9,7 @@
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "blankwin/libchoice/LibChoice.h"
+#include "blankwin/tipop/TipOpEditor.h"
 #include "core/FileUtils.h"
 #include "shell/MenuConfig.h"
 #include "winframe/FileDialog.h"
@@ -307,7 +308,11 @@ bool TMenuCommandInput::ButtonPressed(PStr& text) {
     case kActCodeLine: chosen = ChooseLibFunctionCall(d, command, name); break;
     case kActProgram: chosen = ChooseCodeProgramFile(d, command); break;
     case kActRunFile: chosen = ChooseProgramFile(d, command); break;
-    default: break;  // the blank and typical operation choosers are not there yet; events have none
+    case kActTipOp:
+      chosen = ChooseTipOpName(d, command);
+      name = command;
+      break;
+    default: break;  // the blank chooser is not there yet; events have none
   }
   if (!chosen) return false;
   if (!name.empty() && trw::Trim(FieldText(d->Text)).empty()) SetWindowTextA(d->Text->Window, name.c_str());
