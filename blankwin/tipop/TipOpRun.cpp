@@ -552,7 +552,11 @@ bool RunTipOp(TUiObject* owner, const std::string& reference, bool addToRecent) 
 bool ChooseAndRunTipOp(TUiObject* owner, const std::string& path, bool withManual, bool& cancelled) {
   cancelled = false;
   std::string at = path.empty() ? LastTipOpPath : path;
-  if (!TipOpDefs) return false;
+  // Without a single operation to offer, the list would only stand in the way
+  // of entering one by hand.
+  bool any = false;
+  for (int32_t i = 0; TipOpDefs && i < TipOpDefs->Count && !any; ++i) any = TipOpDefs->Def(i)->Kind == 0;
+  if (!any) return false;
   gCloseAfterInput = false;
   for (;;) {
     std::string row;
