@@ -12,6 +12,7 @@
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
 #include "core/PStr.h"
+#include "core/TBufferedFile.h"
 #include "core/TTypedValue.h"
 #include "core/SmallText.h"
 #include "core/Text1251.h"
@@ -92,7 +93,7 @@ LRESULT CALLBACK FieldEditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       case WM_KILLFOCUS: {
         LRESULT r = CallWindowProcA(gEditProc, w, msg, wp, lp);
-        if (!view->Running && !view->Handler) {
+        if (!view->Running && !view->Handler && !f->Quiet) {
           if (!f->IsInputValid()) PostMessageA(view->Window, WmViewInputInvalid, wp, LPARAM(f));
           else {
             f->ReadInput();
@@ -201,7 +202,11 @@ void TFieldEditor::ShowInputError() {
                                            : 0;
   if (!text) return;
   MessageBeep(MB_ICONHAND);
+  // The box takes the focus from the field: that loss is not validated again.
+  bool quiet = Quiet;
+  Quiet = true;
   ShowErrorBox(dynamic_cast<TUiObject*>(Owner), UiText(text));
+  Quiet = quiet;
 }
 
 void TFieldEditor::ShowValue() {
@@ -304,7 +309,7 @@ void TFieldEditor::Paint(HDC dc, int mode) {
   SetBkColor(dc, back);
   SetBkMode(dc, OPAQUE);
   HFONT font = nullptr;
-  bool made = GetFieldFont(font, true, false);
+  bool made = GetFieldFont(font, false, false);
   HGDIOBJ old = SelectObject(dc, font);
   std::string shown = Shown;
   bool number = ValueType == kTypeNumber;
@@ -339,9 +344,21 @@ TViewingMachine* TViewingMachine::Construct(TUiObject* parent, const std::string
     TUiObject::Free(v);
     return nullptr;
   }
-  v->ReadOnly = 1;  // the page of a filled blank is not edited
+  v->HighlightFlags = 0;
   v->FormulaLines = new TLineList;
   return v;
+}
+
+// The blank is only read: the file is not held, and a copy another window
+// writes opens without a notice.
+int TViewingMachine::OpenBlankFile(const std::string& file) {
+  ReadOnly = 1;
+  int opened = OpenStream(file);
+  if (opened == kBlankOpenFailed) return opened;
+  LoadContent(false, Quiet);
+  Stream->Close();
+  delete Stream, Stream = nullptr;
+  return opened;
 }
 
 void TViewingMachine::Destruct() {

@@ -30,6 +30,7 @@ class TFieldEditor : public TFieldObject {
   std::string Shown;             // an output field's text
   HWND Edit = nullptr;
   bool Overflow = false;
+  bool Quiet = false;  // its input error shows: leaving the field is not checked
 
   TFieldEditor(TUniEditor* owner, int32_t x, int32_t y, int32_t w, int32_t h) : TFieldObject(owner, x, y, w, h) {}
   ~TFieldEditor() override;
@@ -73,6 +74,7 @@ class TViewingMachine : public TBlankEditor {
   bool Dispatch(TUiMessage& m) override;
   const char* ClassName() override { return "TRTVIEWINGMACHINE"; }
   void AfterCreate() override;
+  int OpenBlankFile(const std::string& file) override;
   void HandleCommand(TUiMessage& m) override;
   void AnswerCommandQuery(TUiMessage& m) override;
   void HandleKeyDown(TUiMessage& m) override;
