@@ -23,12 +23,15 @@
 #include "formula/compiler/UpToDate.h"
 #include "formula/compiler/ValueTexts.h"
 #include "formula/runtime/Module.h"
+#include "winframe/FieldServices.h"
 #include "winframe/TUiApp.h"
+#include "winframe/TUiCalendar.h"
 
 using trw::UiText;
 
 namespace {
-constexpr uint16_t kTextBadNumber = 10378, kTextBadDate = 10379, kTextBadTime = 10454;
+constexpr uint16_t kTextBadNumber = 10378, kTextBadDate = 10379, kTextBadTime = 10454, kTextBadAccount = 10380;
+constexpr uint16_t kTextChooseDate = 10131, kTextChooseAccount = 10111;
 WNDPROC gEditProc = nullptr;
 
 TUiObject* MdiClient() {
@@ -76,17 +79,13 @@ LRESULT CALLBACK FieldEditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
           PostMessageA(view->Window, WM_COMMAND, kCmdRecalc, 0);
           return 0;
         }
-        if (wp == VK_F2 && f->ValueType == kTypeDate && ctrl) {
-          f->SetEditText(DateInputText(TodayDayNum()));
-          return 0;
-        }
-        if (wp == VK_F2 && f->ValueType == kTypeTime && ctrl) {
-          f->SetEditText(TimeInputText(NowSeconds()));
+        if (wp == VK_F2) {
+          f->ChooseValue(ctrl);
           return 0;
         }
         break;
       case WM_SETFOCUS:
-        view->Current = f;
+        if (view->Current != f) view->SetCurrent(f);
         f->SetDisplayForm(false);
         CallWindowProcA(gEditProc, w, msg, wp, lp);
         SendMessageA(w, EM_SETSEL, 0, -1);
@@ -157,6 +156,12 @@ void TFieldEditor::SetEditText(const std::string& text) {
 bool TFieldEditor::IsInputValid() const {
   if (!Edit || (OptionBits & kFieldNoValidation)) return true;
   std::string t = EditText();
+  if (IsInput() && InputType == kInputAccount) {
+    std::string code = Trim(t);
+    if (code.empty() || !FieldServices().FindScet) return true;
+    TScetLookup found = FieldServices().FindScet(PStr(std::string_view(code).substr(0, 255)));
+    return found == TScetLookup::Found || (found == TScetLookup::HasSubScets && !IsLastLevel());
+  }
   switch (ValueType) {
     case kTypeNumber: return Overflow || IsNumberTextValid(t);
     case kTypeDate: return ReadDateText(t) >= 0;
@@ -195,7 +200,56 @@ bool TFieldEditor::ReadInput() {
   }
 }
 
+bool TFieldEditor::ChooseAccount() {
+  std::string line = Trim(EditText()).substr(0, 50);
+  PStr code{std::string_view(line)};
+  std::string title = (OptionBits & kFieldCommentAsTitle) ? Comment : UiText(kTextChooseAccount);
+  if (!SelectScet(dynamic_cast<TUiObject*>(Owner), PStr(std::string_view(title).substr(0, 255)), code,
+                  IsLastLevel() ? 1 : 0))
+    return false;
+  SetEditText(std::string(code.View()));
+  return true;
+}
+
+void TFieldEditor::ChooseValue(bool ctrl) {
+  if (!Edit || IsReadOnly()) return;
+  bool chosen = false;
+  std::string text = EditText();
+  switch (InputType) {
+    case kInputNumber: {
+      PStr result;
+      if ((chosen = RunCalculator(Edit, PStr(std::string_view(text).substr(0, 255)), result, 255)))
+        SetEditText(std::string(result.View()));
+      break;
+    }
+    case kInputDate: {
+      int32_t day = ReadDateText(text);
+      DayNum date = ctrl || day < 0 ? TodayDayNum() : DayNum(day);
+      if ((chosen = ctrl || RunCalendarDialog(dynamic_cast<TUiObject*>(Owner), date, UiText(kTextChooseDate).c_str())))
+        SetEditText(DateInputText(date));
+      break;
+    }
+    case kInputAccount: chosen = ChooseAccount(); break;
+    case kInputTime:
+      if ((chosen = ctrl)) SetEditText(TimeInputText(NowSeconds()));
+      break;
+  }
+  if (!chosen) return;
+  ReadInput();
+  SetFocus(Edit);
+  SendMessageA(Edit, EM_SETSEL, 0, -1);
+}
+
 void TFieldEditor::ShowInputError() {
+  if (IsInput() && InputType == kInputAccount) {
+    // The choice opens on the typed code; only a cancelled choice is an error.
+    bool quiet = Quiet;
+    Quiet = true;
+    bool chosen = ChooseAccount();
+    if (!chosen) ShowErrorBox(dynamic_cast<TUiObject*>(Owner), UiText(kTextBadAccount));
+    Quiet = quiet;
+    return;
+  }
   uint16_t text = ValueType == kTypeNumber ? kTextBadNumber
                   : ValueType == kTypeDate ? kTextBadDate
                   : ValueType == kTypeTime ? kTextBadTime
@@ -275,6 +329,8 @@ void TFieldEditor::MakeEditWindow(TViewingMachine* view) {
   bool made = false;
   if (GetBit(kFieldBold)) made = GetFieldFont(font, true, false);
   SendMessageA(Edit, WM_SETFONT, WPARAM(font), 0);
+  // The field's cells hold its width of characters: the control takes no margins of its own.
+  SendMessageA(Edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
   if (made) SetPropA(Edit, "TrFieldFont", font);  // freed with the view's page
   Control = Edit;
   PlaceEditWindow();
@@ -286,7 +342,7 @@ void TFieldEditor::PlaceEditWindow() {
   if (!d.Usable()) return;
   POINT p = d.Cell(X, Y);
   SIZE s = d.Cells(Width, Height);
-  MoveWindow(Edit, p.x + 1, p.y, s.cx - 2, s.cy, TRUE);
+  MoveWindow(Edit, p.x, p.y, s.cx + 1, s.cy, TRUE);
 }
 
 void TFieldEditor::Paint(HDC dc, int mode) {
@@ -463,8 +519,24 @@ void TViewingMachine::RecalcBlank() {
   if (Calculated) PostMessageA(Window, WmViewRecalcEvent, 0, 0);
 }
 
+// The status line shows the current field's comment in place of the caret.
+TViewStatus TViewingMachine::GetViewStatus() {
+  TViewStatus status = CurrentViewStatus();
+  status.readOnly = false;
+  StatusText.clear();
+  if (Current && !Current->Comment.empty()) {
+    StatusText = "   " + Current->Comment;
+    std::replace(StatusText.begin(), StatusText.end(), '|', ' ');
+  }
+  status.hasObject = Current != nullptr;
+  status.objectText = StatusText.c_str();
+  return status;
+}
+
 void TViewingMachine::SetCurrent(TFieldEditor* field) {
   Current = field;
+  if (auto* frame = dynamic_cast<TViewFrame*>(Parent); frame && frame->StatusBar && frame->StatusBar->Window)
+    InvalidateRect(frame->StatusBar->Window, nullptr, TRUE);
   if (!field || !field->Edit) return;
   ScrollObjectIntoView(field, false);
   PlaceEditWindows();

@@ -42,6 +42,10 @@ class TFieldEditor : public TFieldObject {
   bool ReadInput();
   bool IsInputValid() const;
   void ShowInputError();
+  // F2: the calculator, the calendar (Ctrl: today), the account choice, the
+  // current time (Ctrl only), by the input type.
+  void ChooseValue(bool ctrl);
+  bool ChooseAccount();
   void ShowValue();               // the value into the edit window or the output text
   void SetDisplayForm(bool on);   // numbers: the display form when not being typed
   void TakeValue(uint8_t type, const void* value);  // from the program
@@ -67,6 +71,7 @@ class TViewingMachine : public TBlankEditor {
   bool Running = false, Handler = false, Busy = false, Calculated = false;
   TFieldEditor* Current = nullptr;
   TLineList* FormulaLines = nullptr;
+  std::string StatusText;  // the current field's comment, as the status line shows it
 
   static TViewingMachine* Construct(TUiObject* parent, const std::string& file, bool compileOnly, uint32_t options);
 
@@ -89,6 +94,7 @@ class TViewingMachine : public TBlankEditor {
   TElementFactory* CreateElementFactory() override { return new TViewObjectFactory; }
   TLineList* GetProgramLines() override { return FormulaLines; }
   std::string MakeCaption(const std::string&, const std::string& title) override { return title; }
+  TViewStatus GetViewStatus() override;
 
   //--- filling and recalculation
   bool MakeModule();

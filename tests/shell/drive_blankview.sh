@@ -2,7 +2,7 @@
 # A blank filled in its window, driven by real keys: "/BLW:OPEN=" opens a test
 # payment order that waits on its first input field; a sum is typed, a wrong
 # date is refused with the message and the cursor stays; Tab and Shift+Tab walk
-# the fields; Ctrl+Enter runs the blank's program, which computes the tax, the
+# the fields; F2 opens the calendar and the account choice; Ctrl+Enter runs the blank's program, which computes the tax, the
 # total and the total in words, reads "файл_бланка" and "раздел" and sets the
 # caption with "название"; a second recalculation keeps the typed values. With
 # TRW_SHOT_DIR set, screenshots are left there (blankview-*.png).
@@ -67,7 +67,20 @@ close_box 'Неправильно набрана дата.' blankview-bad-date
 xdotool type --delay 80 '05.03.2024'; sleep 0.3
 [ "$(edit_text 2)" = "05.03.2024" ] || fail "the cursor left the wrong date: the date field shows '$(edit_text 2)'"
 
-# 3. Shift+Tab goes back to the sum and on round to the date, Tab forward.
+# 3. F2 opens the calendar in the date field and the account choice in the account field.
+xdotool key F2; sleep 1
+await_text 'Выберите дату' || fail "F2 opened no calendar in the date field"
+shot blankview-calendar
+xdotool key Escape; sleep 0.8
+[ "$(edit_text 2)" = "05.03.2024" ] || fail "a cancelled calendar changed the date: '$(edit_text 2)'"
+xdotool key Tab; sleep 0.4
+xdotool key F2; sleep 1
+await_text 'Выберите счет' || fail "F2 opened no account choice in the account field"
+shot blankview-account-choice
+xdotool key Escape; sleep 0.8
+xdotool key shift+Tab; sleep 0.4
+
+# 4. Shift+Tab goes back to the sum and on round to the last field, Tab forward.
 xdotool key shift+Tab; sleep 0.4
 xdotool type --delay 80 '7'; sleep 0.3
 [ "$(edit_text 1)" = "7" ] || fail "Shift+Tab did not reach the sum: '$(edit_text 1)'"
@@ -75,12 +88,12 @@ xdotool key shift+Tab; sleep 0.3; xdotool key Tab; sleep 0.3
 xdotool type --delay 80 '1234.5'; sleep 0.3
 xdotool key Tab; sleep 0.4
 
-# 4. Ctrl+Enter runs the blank's program: the caption it sets says the total is right.
+# 5. Ctrl+Enter runs the blank's program: the caption it sets says the total is right.
 xdotool key ctrl+Return; sleep 2
 await_text 'TRTVIEWFRAMEEX|Итого верно|' || fail "the recalculation did not compute the total: $(view_line)"
 shot blankview-recalculated
 
-# 5. A second recalculation keeps the typed values.
+# 6. A second recalculation keeps the typed values.
 xdotool key ctrl+Return; sleep 2
 [ "$(edit_text 1)" = "1234.50" ] || fail "the second recalculation lost the sum: '$(edit_text 1)'"
 [ "$(edit_text 2)" = "05.03.2024" ] || fail "the second recalculation lost the date: '$(edit_text 2)'"
