@@ -18,6 +18,8 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "editors/TextOpeners.h"
+#include "formula/compiler/Compiler.h"
+#include "formula/compiler/Graphs.h"
 #include "formula/compiler/ModuleKinds.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/compiler/UpToDate.h"
@@ -442,8 +444,9 @@ bool TViewingMachine::MakeModule() {
   if (Header->IsCompiledBlank()) {
     // An out-of-date or missing code file is compiled first.
     std::string code;
-    if (NeedsCompile(FileName, code, true) && !CompileViewedBlank(this, *Header, FileName, ModuleOptions))
+    if (NeedsCompile(FileName, code, true) && !CompileViewedBlank(this, *Header, FileName, ModuleOptions)) {
       return false;
+    }
     kind = kModuleCode;
   }
   TModuleBase* m = CreateModuleByKind(kind, this, PStr(Header->GetBlankTitle()).b, FileName);
@@ -777,6 +780,33 @@ bool EnumViewSymbols(TModuleBase* m, int mode) {
   return all;
 }
 
+// The compiler of a shown blank: its input fields become input graphs, its
+// output fields output graphs whose expressions are compiled.
+bool DeclareViewGraphs(TFormulaCompiler* c, bool inputs) {
+  TViewingMachine* v = ViewOfModule(c);
+  if (!v || !v->Objects) return true;
+  bool all = true;
+  for (int32_t i = 0; i < v->Objects->Count; ++i) {
+    auto* f = dynamic_cast<TFieldEditor*>(v->Objects->Object(i));
+    if (!f || f->IsInput() != inputs || Trim(f->Text).empty()) continue;
+    TGraphDecl g;
+    g.Name = PStr(std::string_view(f->Text).substr(0, 255));
+    g.Text = f->Text;
+    if (inputs) {
+      g.Kind = 1;
+      g.Type = f->ValueTypeOfInput();
+      int decl = f->GetDecl();
+      g.DeclMode = decl == 2 ? 2 : decl == 1 ? 1 : 0;
+      all = CompileInputGraph(c, g) && all;
+    } else {
+      g.Kind = 2;
+      int32_t index = -1;
+      all = CompileOutputGraph(c, g, index) && all;
+    }
+  }
+  return all;
+}
+
 TFieldEditor* FieldByName(TViewingMachine* v, const unsigned char* name) {
   if (!v || !v->Objects || !name) return nullptr;
   std::string want(reinterpret_cast<const char*>(name + 1), name[0]);
@@ -807,6 +837,7 @@ void InstallBlankViewServices() {
     return true;
   };
   SetBlankServices(s);
+  SetBlankGraphDeclarer(DeclareViewGraphs);
 }
 
 void InstallBlankViewParams(TSysParamHooks& params) {

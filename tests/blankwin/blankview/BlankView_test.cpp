@@ -40,7 +40,7 @@ struct FieldDef {
 };
 
 bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields,
-                    const std::vector<std::string>& formula) {
+                    const std::vector<std::string>& formula, bool compiled) {
   TPage* e = TPage::Make();
   if (!e) return false;
   const std::string page = "  Сумма:\r\n  НДС:\r\n  Всего:\r\n  Файл:\r\n  Раздел:\r\n"_ru;
@@ -55,6 +55,7 @@ bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields
   TBlankHeader h(e, "Платежи"_ru, "Проверка"_ru);
   h.SetCurrentVersion();
   h.SetFormatVersion(kBlankFormatVersion);
+  h.SetCompiledBlank(compiled);
   TBlankFileParts parts;
   parts.Formula = formula;
   parts.Trailer = std::string(20, '\0');
@@ -96,14 +97,15 @@ class BlankViewWindow : public ::testing::Test {
     trwtest::RemoveTree(dir);
   }
   // The sum is typed; the outputs show the variables the program sets.
-  void Open(const std::vector<std::string>& formula, const std::vector<const char*>& outputs) {
+  void Open(const std::vector<std::string>& formula, const std::vector<const char*>& outputs,
+            bool compiled = false) {
     std::vector<FieldDef> fields{{1, 14, "СУММА"_ru, 0, kInputNumber}};
     int32_t line = 2;
     for (const char* name : outputs) fields.push_back({line++, 50, name, 1, 0});
-    ASSERT_TRUE(WriteTestBlank(file, fields, formula));
+    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled));
     bool refused = false;
     frame = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(nullptr, false, file), refused));
-    ASSERT_FALSE(refused);
+    if (refused) frame = nullptr;  // freed when it refused
     ASSERT_TRUE(frame);
     view = frame->ViewOf();
     ASSERT_TRUE(view);
