@@ -365,6 +365,12 @@ bool TNameRefList::Contains(const char* name) const {
                             [](const char* a, const char* b) { return strcmp(a, b) < 0; });
 }
 
+namespace {
+TBlankGraphDeclarer gGraphDeclarer = nullptr;
+}
+
+void SetBlankGraphDeclarer(TBlankGraphDeclarer declarer) { gGraphDeclarer = declarer; }
+
 bool CompileViewedBlank(TUiObject* window, const TBlankHeader& header, const std::string& fileName, uint32_t flags) {
   TModuleBase* m = CreateModuleByKind(kModuleCompiler, window, PStr(header.GetBlankTitle()).b, fileName);
   if (!m) return false;
@@ -373,6 +379,7 @@ bool CompileViewedBlank(TUiObject* window, const TBlankHeader& header, const std
   compiler->Options = settings.Options | uint32_t(settings.BufferSize) << 16;  // the record's flag word
   compiler->StackBlockSize = settings.SegmentSize;
   compiler->Flags = flags;
+  compiler->DeclareBlankSymbols = gGraphDeclarer;
   bool ok = RunModule(m);
   FreeModuleByKind(m);
   return ok;

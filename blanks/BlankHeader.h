@@ -155,3 +155,8 @@ class TUiObject;
 // Compiles the blank a viewing window shows, with the header's compile
 // settings and the flags given; true when the compile succeeded.
 bool CompileViewedBlank(TUiObject* window, const TBlankHeader& header, const std::string& fileName, uint32_t flags);
+// The blank windows declare the fields of the blank a window shows to its
+// compiler (input graphs with the blank's library, then output graphs).
+class TFormulaCompiler;
+using TBlankGraphDeclarer = bool (*)(TFormulaCompiler* compiler, bool withLibrary);
+void SetBlankGraphDeclarer(TBlankGraphDeclarer declarer);

@@ -3,6 +3,7 @@
 
 #include "blankwin/blankedit/BlankEditor.h"
 #include "blankwin/blankfiles/BlankFiles.h"
+#include "blankwin/blankview/BlankView.h"
 #include "core/PStr.h"
 #include "core/TStrItem.h"
 #include "formula/compiler/SysParams.h"
@@ -24,11 +25,13 @@ bool BlankListAttr(const unsigned char* name, TStrCollection* list) {
   return true;
 }
 
-// "BLW:" EDIT: the blank in its editor; the other actions belong to the blank view.
+// "BLW:" EDIT: the blank in its editor; OPEN: the blank filled in its view.
 void RunBlankAction(const TBlankAction& entry) {
-  if (entry.Action != kBlwEdit) return;
+  if (entry.Action != kBlwEdit && entry.Action != kBlwOpen) return;
   std::string file = FindBlankFile(entry.File, true);
-  if (!file.empty()) OpenBlankEditorAt(file, 0, 0);
+  if (file.empty()) return;
+  if (entry.Action == kBlwEdit) OpenBlankEditorAt(file, 0, 0);
+  else OpenBlankForFilling(file, false);
 }
 }  // namespace
 
@@ -42,4 +45,6 @@ void InstallBlankEditors(TSysParamHooks& params) {
   SetBlankActionRunner(RunBlankAction);
   params.RefreshBlankList = RefreshBlankList;
   params.BlankListAttr = BlankListAttr;
+  InstallBlankViewParams(params);
+  InstallBlankViewServices();
 }

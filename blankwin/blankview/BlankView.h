@@ -1,0 +1,140 @@
+#pragma once
+// The window in which a blank is filled in: the blank editor's view with the
+// page read-only, an edit window over every input field, output fields that
+// show what the blank's program computed, and the program run on opening and
+// on every recalculation, keeping what was typed.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blankwin/blankedit/BlankEditor.h"
+#include "blanks/TBlankElementFactory.h"
+#include "blanks/TFieldObject.h"
+
+class TModuleBase;
+class TViewingMachine;
+
+// Private messages of the view.
+constexpr UINT WmViewNextInput = 2025, WmViewPrevInput = 2026, WmViewInputInvalid = 2027,
+               WmViewQuery = 2028, WmViewFrameQuery = 2029, WmViewSetCurrent = 2038, WmViewRecalcEvent = 2055;
+constexpr LRESULT kViewAnswer = 666, kViewFrameAnswer = 777;
+constexpr unsigned kCmdRecalc = 50011;
+
+// A field of a filled blank: its typed value, and an edit window when it takes input.
+class TFieldEditor : public TFieldObject {
+ public:
+  uint8_t ValueType = 2;
+  unsigned char Data[256] = {};  // as the language lays values out (strings as short strings)
+  std::string Shown;             // an output field's text
+  HWND Edit = nullptr;
+  bool Overflow = false;
+  bool Quiet = false;  // its input error shows: leaving the field is not checked
+
+  TFieldEditor(TUniEditor* owner, int32_t x, int32_t y, int32_t w, int32_t h) : TFieldObject(owner, x, y, w, h) {}
+  ~TFieldEditor() override;
+
+  bool TakesInput() const { return IsInput() && KindByteB != 0; }
+  uint8_t ValueTypeOfInput() const;
+  void ResetValue();  // the default of the type
+  // The edit window's text into the value; false when it is not valid.
+  bool ReadInput();
+  bool IsInputValid() const;
+  void ShowInputError();
+  // F2: the calculator, the calendar (Ctrl: today), the account choice, the
+  // current time (Ctrl only), by the input type.
+  void ChooseValue(bool ctrl);
+  bool ChooseAccount();
+  void ShowValue();               // the value into the edit window or the output text
+  void SetDisplayForm(bool on);   // numbers: the display form when not being typed
+  void TakeValue(uint8_t type, const void* value);  // from the program
+  std::string EditText() const;
+  void SetEditText(const std::string& text);
+  void MakeEditWindow(TViewingMachine* view);
+  void PlaceEditWindow();
+  void Paint(HDC dc, int mode) override;
+};
+
+class TViewObjectFactory : public TViewElementFactory {
+ protected:
+  TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) override;
+ public:
+  TBlankObject* NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag = 0) override;
+};
+
+class TViewingMachine : public TBlankEditor {
+ public:
+  TModuleBase* Module = nullptr;
+  uint32_t ModuleOptions = 5;
+  bool CompileOnly = false, RunAtOnce = false;
+  bool Running = false, Handler = false, Busy = false, Calculated = false;
+  TFieldEditor* Current = nullptr;
+  TLineList* FormulaLines = nullptr;
+  std::string StatusText;  // the current field's comment, as the status line shows it
+
+  static TViewingMachine* Construct(TUiObject* parent, const std::string& file, bool compileOnly, uint32_t options);
+
+  void Destruct() override;
+  bool Dispatch(TUiMessage& m) override;
+  const char* ClassName() override { return "TRTVIEWINGMACHINE"; }
+  void AfterCreate() override;
+  int OpenBlankFile(const std::string& file) override;
+  void HandleCommand(TUiMessage& m) override;
+  void AnswerCommandQuery(TUiMessage& m) override;
+  void HandleKeyDown(TUiMessage& m) override;
+  void HandleChar(TUiMessage&) override {}
+  void HandleLButtonDown(TUiMessage& m) override;
+  void HandleLButtonDblClk(TUiMessage& m) override { DefaultProc(m); }
+  void HandleMouseMove(TUiMessage& m) override { DefaultProc(m); }
+  void HandleSetFocus(TUiMessage& m) override;
+  void HandleVScroll(TUiMessage& m) override;
+  void HandleHScroll(TUiMessage& m) override;
+  void HandleSize(TUiMessage& m) override;
+  TElementFactory* CreateElementFactory() override { return new TViewObjectFactory; }
+  TLineList* GetProgramLines() override { return FormulaLines; }
+  std::string MakeCaption(const std::string&, const std::string& title) override { return title; }
+  TViewStatus GetViewStatus() override;
+
+  //--- filling and recalculation
+  bool MakeModule();
+  bool RunBlankProgram(bool prepareOnly);
+  void RecalcBlank();
+  bool AllInputsValid();
+  void ReadAllInputs(bool displayForm);
+  std::vector<TFieldEditor*> InputFields();
+  void NextInputObject(bool forward, WPARAM key);
+  void SetCurrent(TFieldEditor* field);
+  void PlaceEditWindows();
+  //--- what the language asks
+  void SetBlankTitle(const std::string& text);
+  bool InsertText(const std::string& text);
+
+ protected:
+  explicit TViewingMachine(TUiObject* parent) : TBlankEditor(parent) {}
+};
+
+class TBlankViewFrame : public TBlankEditorFrame {
+ public:
+  bool RunAtOnce = false, CompileOnly = false;
+  uint32_t ModuleOptions = 5;
+
+  static TBlankViewFrame* Create(TUiObject* parent, bool runAtOnce, const std::string& file);
+  TBlankViewFrame(TUiObject* parent, const std::string& file) : TBlankEditorFrame(parent, file, 0) {}
+  bool Dispatch(TUiMessage& m) override;
+  const char* ClassName() override { return "TRTVIEWFRAMEEX"; }
+  void FillClassInfo(WNDCLASSEXA& wc) override;
+  TUiWindow* CreateView(void* argument) override;
+  void AnswerFileQuery(TUiMessage& m) override;
+  TViewingMachine* ViewOf() const { return dynamic_cast<TViewingMachine*>(View); }
+};
+
+// The view behind a window (a view frame, or the view itself); nil when none.
+TViewingMachine* GetViewOfWindow(TUiObject* window);
+TViewingMachine* GetActiveBlankView();
+// A new view of the blank under the main window; true when it opened.
+bool OpenBlankForFilling(const std::string& file, bool runAtOnce);
+// The blank language's services of an open blank (symbols, fields by name).
+void InstallBlankViewServices();
+struct TSysParamHooks;
+void InstallBlankViewParams(TSysParamHooks& params);

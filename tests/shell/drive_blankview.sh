@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# A blank filled in its window, driven by real keys: "/BLW:OPEN=" opens a test
+# payment order that waits on its first input field; a sum is typed, a wrong
+# date is refused with the message and the cursor stays; Tab and Shift+Tab walk
+# the fields; F2 opens the calendar and the account choice; Ctrl+Enter runs the blank's program, which computes the tax, the
+# total and the total in words, reads "файл_бланка" and "раздел" and sets the
+# caption with "название"; a second recalculation keeps the typed values. With
+# TRW_SHOT_DIR set, screenshots are left there (blankview-*.png).
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
+work_w=$(winepath -w "$work" 2>/dev/null)
+caption='Payment order'
+
+mkdir -p A/TR
+wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
+wine "$bin/make_blank.exe" --view "$work_w\\PAY.BLW" "$caption" 2>/dev/null || fail "no test blank"
+
+view_line() { tree | grep -F 'TRTVIEWFRAMEEX|' | head -1; }
+edit_text() { tree | grep -E '^ +Edit\|' | sed -n "$1p" | cut -d'|' -f2; }
+await_text() {
+  local i
+  for i in $(seq 1 50); do tree | grep -q -F -- "$1" && return 0; sleep 0.3; done
+  return 1
+}
+# Closes an error box with Enter; fails when none shows the text.
+close_box() {
+  await_text "$1" || fail "no box saying: $1"
+  shot "$2"
+  local box
+  box=$(windows | grep -v -F -- "$title" | grep -v -F -- "$caption" | head -1 | cut -d' ' -f1)
+  [ -n "$box" ] && xdotool windowfocus "$box" 2>/dev/null
+  xdotool key Return; sleep 0.8
+}
+
+mkdir -p run && cd run
+wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:OPEN=$work_w\\PAY.BLW" &
+pid=$!
+cd "$work"
+await_login "with the blank"
+sleep 1
+xdotool key Return
+quiet=0
+for i in $(seq 1 200); do
+  others=$(windows | grep -v -F -- "$title")
+  if [ -z "$others" ]; then
+    quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
+  fi
+  quiet=0
+  xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
+done
+main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
+[ -n "$main" ] || fail "no main window"
+await_text "TRTVIEWFRAMEEX|$caption|" || fail "/BLW:OPEN opened no blank view"
+sleep 1
+shot blankview-opened
+
+# 1. The cursor waits on the sum; a sum typed with a comma shows in its display form.
+xdotool type --delay 80 '1234,5'; sleep 0.3
+xdotool key Tab; sleep 0.5
+[ "$(edit_text 1)" = "1234.50" ] || fail "the sum shows '$(edit_text 1)', not its display form 1234.50"
+
+# 2. (A field entered is selected whole: typing replaces it.) A wrong date is refused with the message and the cursor stays on it.
+xdotool type --delay 80 '45.13.24'; sleep 0.3
+xdotool key Tab; sleep 0.5
+close_box 'Неправильно набрана дата.' blankview-bad-date
+xdotool type --delay 80 '05.03.2024'; sleep 0.3
+[ "$(edit_text 2)" = "05.03.2024" ] || fail "the cursor left the wrong date: the date field shows '$(edit_text 2)'"
+
+# 3. F2 opens the calendar in the date field and the account choice in the account field.
+xdotool key F2; sleep 1
+await_text 'Выберите дату' || fail "F2 opened no calendar in the date field"
+shot blankview-calendar
+xdotool key Escape; sleep 0.8
+[ "$(edit_text 2)" = "05.03.2024" ] || fail "a cancelled calendar changed the date: '$(edit_text 2)'"
+xdotool key Tab; sleep 0.4
+xdotool key F2; sleep 1
+await_text 'Выберите счет' || fail "F2 opened no account choice in the account field"
+shot blankview-account-choice
+xdotool key Escape; sleep 0.8
+xdotool key shift+Tab; sleep 0.4
+
+# 4. Shift+Tab goes back to the sum and on round to the last field, Tab forward.
+xdotool key shift+Tab; sleep 0.4
+xdotool type --delay 80 '7'; sleep 0.3
+[ "$(edit_text 1)" = "7" ] || fail "Shift+Tab did not reach the sum: '$(edit_text 1)'"
+xdotool key shift+Tab; sleep 0.3; xdotool key Tab; sleep 0.3
+xdotool type --delay 80 '1234.5'; sleep 0.3
+xdotool key Tab; sleep 0.4
+
+# 5. Ctrl+Enter runs the blank's program: the caption it sets says the total is right.
+xdotool key ctrl+Return; sleep 2
+await_text 'TRTVIEWFRAMEEX|Итого верно|' || fail "the recalculation did not compute the total: $(view_line)"
+shot blankview-recalculated
+
+# 6. A second recalculation keeps the typed values.
+xdotool key ctrl+Return; sleep 2
+[ "$(edit_text 1)" = "1234.50" ] || fail "the second recalculation lost the sum: '$(edit_text 1)'"
+[ "$(edit_text 2)" = "05.03.2024" ] || fail "the second recalculation lost the date: '$(edit_text 2)'"
+await_text 'TRTVIEWFRAMEEX|Итого верно|' || fail "the second recalculation changed the result: $(view_line)"
+shot blankview-second-recalc
+close_program "$pid" "$main"
+echo "PASS"
