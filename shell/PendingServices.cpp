@@ -62,8 +62,6 @@ TConfigObjectMakers PendingConfigObjectMakers() {
   return m;
 }
 
-void HelpInit() {}
-void HelpDone() {}
 bool BackupLibLoad() { return false; }
 bool BackupAvailable(int) { return false; }
 void BackupRun(int, HWND) {}

@@ -16,8 +16,6 @@ class TUiObject;
 // 40-byte block). The older layout's requisites are not read.
 TConfigObjectMakers PendingConfigObjectMakers();
 
-void HelpInit();
-void HelpDone();
 bool BackupLibLoad();           // false: no backup library
 // What the backup library offers (0 save, 1 restore, 2 settings); false without it.
 bool BackupAvailable(int what);
