@@ -133,7 +133,7 @@ TRW8EVP_API void TRW8EVP_CALL envDone() {
 
 // The tip window is the library's one modeless window that takes keys.
 TRW8EVP_API int TRW8EVP_CALL envPreTranslate(HWND, MSG* msg) {
-  return evp::Guarded<int>(0, [&]() -> int { return msg && evp::TipWindowMessage(msg) ? 1 : 0; });
+  return evp::Guarded<int>(0, [&]() -> int { return msg && (evp::TipWindowMessage(msg) || evp::HelpWindowMessage(msg)) ? 1 : 0; });
 }
 
 TRW8EVP_API void TRW8EVP_CALL envAuxSwitch(int selector, BOOL on) {

@@ -201,6 +201,13 @@ struct Viewer {
 
 }  // namespace
 
+namespace evp {
+bool HelpWindowMessage(MSG* msg) {
+  if (!gHelp || !gHelp->window || (msg->hwnd != gHelp->window && !IsChild(gHelp->window, msg->hwnd))) return false;
+  return IsDialogMessageW(gHelp->window, msg);
+}
+}  // namespace evp
+
 TRW8EVP_API int TRW8EVP_CALL envIDNInit(const char* docs) {
   return evp::Guarded<int>(0, [&]() -> int {
     std::wstring folder = evp::Widen(docs);
