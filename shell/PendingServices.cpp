@@ -71,6 +71,5 @@ void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
 void LoadTipOpList() {}
 void BdeSettingsCheck(TUiObject*) {}
-void SysResMonitorStart() {}
-void SysResMonitorStop() {}
+void BdeShowAllParams(TUiObject*) {}
 void FreeRegisteredObjects() {}

@@ -26,6 +26,5 @@ void BackupOnStart(TUiObject* owner);
 void BackupOnExit(TUiObject* owner);
 void LoadTipOpList();
 void BdeSettingsCheck(TUiObject* owner);
-void SysResMonitorStart();
-void SysResMonitorStop();
+void BdeShowAllParams(TUiObject* owner);  // the settings tool's full list
 void FreeRegisteredObjects();

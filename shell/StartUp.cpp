@@ -37,6 +37,7 @@
 #include "shell/LawSupport.h"
 #include "tables/TTableFrame.h"
 #include "shell/HelpRouting.h"
+#include "shell/ServiceWindows.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/runprogress/RunProgress.h"

@@ -63,6 +63,10 @@ constexpr int kSysInfoElevated = 7;
 constexpr int kSysInfoAdmin = 8;
 constexpr int kSysInfoElevationNeeded = 9;
 constexpr int kSysInfoWine = 10;
+// Codes that answer texts: processor, cores, system, its version, memory,
+// free space of the folder given as the input.
+constexpr int kSysInfoProcessor = 1, kSysInfoCores = 2, kSysInfoSystem = 3, kSysInfoVersion = 4,
+              kSysInfoMemory = 5, kSysInfoFreeSpace = 6;
 
 typedef void(TRW8EVP_CALL* EnvTraceProc)(const char* text);
 typedef int(TRW8EVP_CALL* EnvDownloadProgressProc)(void* object, int state, int64_t done,
@@ -265,6 +269,14 @@ TRW8EVP_API void TRW8EVP_CALL envIDNHelpUsage();
 TRW8EVP_API void TRW8EVP_CALL envIDNHelpContext(const char* topic, const char* second);
 TRW8EVP_API void TRW8EVP_CALL envIDNHelpKeyword(const char* keyword);
 TRW8EVP_API void TRW8EVP_CALL envIDNHelpCommand(const char* command, const char* topic);
+
+//--- resource use of the process: twelve values (memory in bytes; KERNEL,
+// GDI, USER objects; GDI bitmaps, brushes, DCs, fonts, palettes, pens, regions,
+// other GDI objects); mask 1 memory, 2 object counts, 4 GDI objects by kind.
+TRW8EVP_API BOOL TRW8EVP_CALL envGetSysResStat(int mask, uint32_t* stat);
+// Appends a line of the values to the file every period milliseconds.
+TRW8EVP_API BOOL TRW8EVP_CALL envStartSysResMonitoring(int period, int mask, const char* file);
+TRW8EVP_API void TRW8EVP_CALL envStopSysResMonitoring();
 
 //--- tips of the day: the pages "<name>.htm" of the folder "TIPS" beside the library.
 // What the program answers of a tip (kEnvTip...), and what it is told.

@@ -40,9 +40,12 @@ log_in_warned() {
   sleep 1
   xdotool type --delay 50 "$password"; xdotool key Return
   local i
-  for i in $(seq 1 10); do
-    main_alone && break
-    windows | grep -q -F 'Внимание' && { xdotool key Return; sleep 0.5; }
+  for i in $(seq 1 60); do
+    if windows | grep -q -F 'Внимание'; then
+      click 'Внимание !' '^ +Button\|ОК\|'; sleep 0.5
+    elif [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then
+      break
+    fi
     sleep 0.5
   done
   main_alone || fail "the login did not open the program"
