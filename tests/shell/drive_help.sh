@@ -32,26 +32,6 @@ close_help() {
   xdotool windowfocus "$w" 2>/dev/null; sleep 0.3; xdotool key alt+F4
   gone "$help" || fail "the help window does not close"
 }
-# A later start; a warning of the start (the graphs' file the journal's start
-# left unwritten) is closed.
-log_in_warned() {
-  start
-  await_login
-  sleep 1
-  xdotool type --delay 50 "$password"; xdotool key Return
-  local i
-  for i in $(seq 1 60); do
-    if windows | grep -q -F 'Внимание'; then
-      click 'Внимание !' '^ +Button\|ОК\|'; sleep 0.5
-    elif [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then
-      break
-    fi
-    sleep 0.5
-  done
-  main_alone || fail "the login did not open the program"
-  sleep 1
-}
-to_main() { local w; w=$(await "$title") && xdotool windowfocus "$w" 2>/dev/null; sleep 0.3; }
 
 # 1. The first start, then F1 with no document window: the contents.
 first_start

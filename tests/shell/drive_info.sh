@@ -11,25 +11,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
 computer='Компьютер'
 resources='Системные ресурсы'
-# A later start; a warning of the start is closed.
-log_in_warned() {
-  start
-  await_login
-  sleep 1
-  xdotool type --delay 50 "$password"; xdotool key Return
-  local i
-  for i in $(seq 1 60); do
-    if windows | grep -q -F 'Внимание'; then
-      xdotool windowfocus "$(await 'Внимание')" 2>/dev/null; sleep 0.3; xdotool key Return; sleep 0.5
-    elif [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then
-      break
-    fi
-    sleep 0.5
-  done
-  main_alone || fail "the login did not open the program"
-  sleep 1
-}
-to_main() { local w; w=$(await "$title") && xdotool windowfocus "$w" 2>/dev/null; sleep 0.3; }
 
 first_start
 close_main
