@@ -19,6 +19,8 @@ void InstallNetBuiltins();
 // The process id of the last program started by СОЗДАТЬ_ПРОЦЕСС or
 // КОМАНДА_ОБОЛОЧКИ; 0 before and after a failed start.
 uint32_t& LastChildProcessId();
+// envSysInfo's answer for the code and argument; empty without the entry or an answer.
+std::string GetSysInfoText(int code, const char* argument);
 // envSysInfo's answer "true" for that code; false without the entry.
 bool SysInfoTrue(int code);
 

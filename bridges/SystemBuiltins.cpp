@@ -292,16 +292,20 @@ bool RegisterSystemGroups() {
 
 uint32_t& LastChildProcessId() { return gLastChild; }
 
-bool SysInfoTrue(int code) {
+std::string GetSysInfoText(int code, const char* argument) {
   using TSysInfo = BOOL(TRW8EVP_CALL*)(int, const char*, char*);
   auto f = reinterpret_cast<TSysInfo>(reinterpret_cast<void*>(GetEnvProc("envSysInfo")));
-  if (!f) return false;
-  char answer[1024] = {};
+  if (!f) return {};
+  char input[256] = {}, answer[256] = {};
+  if (argument) strncpy(input, argument, sizeof input - 1);
   FPModeOutside();
-  BOOL ok = f(code, "", answer);
+  BOOL ok = f(code, input, answer);
   FPModeRestore();
-  return ok && std::string_view(answer) == "true";
+  answer[sizeof answer - 1] = 0;
+  return ok ? answer : "";
 }
+
+bool SysInfoTrue(int code) { return GetSysInfoText(code, "") == "true"; }
 
 void SetGeneralBuiltinHooks(const TGeneralBuiltinHooks& hooks) { gHooks = hooks; }
 const TGeneralBuiltinHooks& GeneralBuiltinHooks() { return gHooks; }

@@ -465,6 +465,94 @@ bool EnvRunHtmlHelp(HWND window, const char* file, int context) {
   return f(window, file, context);
 }
 
+//--- help viewer
+int HelpViewerInit(const char* docs) {
+  auto f = ENV_ENTRY(envIDNInit);
+  if (!f) return 0;
+  OutsideCall call;
+  return f(docs);
+}
+
+void HelpViewerDone() {
+  if (auto f = ENV_ENTRY(envIDNDone)) {
+    OutsideCall call;
+    f();
+  }
+}
+
+void* HelpViewerCreate(HWND parent, const RECT& rect, const char* docs, const char* start, const char* name,
+                       void* user, EnvIDNLinkProc link, EnvIDNNewWindowProc newWindow, EnvIDNTitleProc title,
+                       void* opener) {
+  auto f = ENV_ENTRY(envIDNCreate);
+  if (!f) return nullptr;
+  OutsideCall call;
+  return f(parent, &rect, 0, docs, start, name, user, link, newWindow, title, opener);
+}
+
+void HelpViewerDestroy(void* viewer) {
+  if (auto f = ENV_ENTRY(envIDNDestroy)) {
+    OutsideCall call;
+    f(viewer);
+  }
+}
+
+// Only answers a handle: called without the mode switch.
+HWND HelpViewerWindow(void* viewer) {
+  auto f = ENV_ENTRY(envIDNHwnd);
+  return f ? f(viewer) : nullptr;
+}
+
+int HelpViewerExec(void* viewer, const char* topic) {
+  auto f = ENV_ENTRY(envIDNExec);
+  if (!f) return 0;
+  OutsideCall call;
+  return f(viewer, topic);
+}
+
+int HelpViewerGoTo(void* viewer, const char* address, int newWindow) {
+  auto f = ENV_ENTRY(envIDNGoToURL);
+  if (!f) return 0;
+  OutsideCall call;
+  return f(viewer, address, newWindow);
+}
+
+void HelpViewerContent() {
+  if (auto f = ENV_ENTRY(envIDNHelpContent)) {
+    OutsideCall call;
+    f();
+  }
+}
+
+void HelpViewerUsage() {
+  if (auto f = ENV_ENTRY(envIDNHelpUsage)) {
+    OutsideCall call;
+    f();
+  }
+}
+
+void HelpViewerContext(const char* topic, const char* second) {
+  if (auto f = ENV_ENTRY(envIDNHelpContext)) {
+    OutsideCall call;
+    f(topic, second);
+  }
+}
+
+void HelpViewerKeyword(const char* keyword) {
+  if (auto f = ENV_ENTRY(envIDNHelpKeyword)) {
+    OutsideCall call;
+    f(keyword);
+  }
+}
+
+void HelpViewerCommand(const char* command, const char* topic) {
+  if (auto f = ENV_ENTRY(envIDNHelpCommand)) {
+    OutsideCall call;
+    f(command, topic);
+  }
+}
+
+bool HelpViewerHasCommand() { return ENV_ENTRY(envIDNHelpCommand) != nullptr; }
+
 void* WebBrowserCreate(HWND parent, const RECT& rect, int id) {
   auto f = ENV_ENTRY(envWBCreate);
   if (!f) return nullptr;

@@ -148,6 +148,25 @@ bool EnvCommand(const unsigned char* a, const unsigned char* b, const unsigned c
 bool EnvOpenInExpl(const unsigned char* path);
 
 //--- Embedded browser and tips of the day
+//--- Help viewer over the documentation folder; each is a no-op (0, nil)
+// without its entry.
+int HelpViewerInit(const char* docs);  // 0: the viewer cannot work
+void HelpViewerDone();
+void* HelpViewerCreate(HWND parent, const RECT& rect, const char* docs, const char* start, const char* name,
+                       void* user, EnvIDNLinkProc link, EnvIDNNewWindowProc newWindow, EnvIDNTitleProc title,
+                       void* opener);
+void HelpViewerDestroy(void* viewer);
+HWND HelpViewerWindow(void* viewer);
+int HelpViewerExec(void* viewer, const char* topic);
+int HelpViewerGoTo(void* viewer, const char* address, int newWindow);
+void HelpViewerContent();
+void HelpViewerUsage();
+void HelpViewerContext(const char* topic, const char* second);
+void HelpViewerKeyword(const char* keyword);
+void HelpViewerCommand(const char* command, const char* topic);
+// True when the library has the command help entry.
+bool HelpViewerHasCommand();
+
 void* WebBrowserCreate(HWND parent, const RECT& rect, int id);  // nil without one
 void WebBrowserDestroy(void* browser);
 HWND WebBrowserWindow(void* browser);

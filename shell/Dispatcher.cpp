@@ -51,6 +51,7 @@
 #include "shell/OpenByType.h"
 #include "shell/Dispatcher.h"
 #include "shell/HelpRouting.h"
+#include "shell/ServiceWindows.h"
 #include "shell/HookCalls.h"
 #include "shell/LawSupport.h"
 #include "shell/MainMenu.h"
@@ -117,7 +118,7 @@ constexpr uint16_t kNotYetThere[] = {
     cm::Blanks,
     // The batches of blanks and typical operations wait for their windows.
     cm::CompileText, cm::CompileBlanks, cm::Guide,
-    cm::DbInfo, cm::ComputerInfo,
+    cm::DbInfo,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
@@ -335,6 +336,7 @@ bool DispatchShellCommand(uint16_t c) {
       if (BackupAvailable(1) && CloseAll()) BackupRun(1, MainWindowHandle());
       return true;
     case cm::Dealer: ShowDealerInfo(); return true;
+    case cm::ComputerInfo: ShowComputerInfo(); return true;
     case cm::FunctionLibraries: ChooseAndOpenLibrary(AddRecentSource); return true;
     case cm::OpenTrace: OpenTraceLog(); return true;
     case cm::OpenCompileLog: OpenCompileLog(); return true;

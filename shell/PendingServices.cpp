@@ -62,8 +62,6 @@ TConfigObjectMakers PendingConfigObjectMakers() {
   return m;
 }
 
-void HelpInit() {}
-void HelpDone() {}
 bool BackupLibLoad() { return false; }
 bool BackupAvailable(int) { return false; }
 void BackupRun(int, HWND) {}
@@ -72,6 +70,5 @@ void BackupLibFree() {}
 void BackupOnStart(TUiObject*) {}
 void BackupOnExit(TUiObject*) {}
 void BdeSettingsCheck(TUiObject*) {}
-void SysResMonitorStart() {}
-void SysResMonitorStop() {}
+void BdeShowAllParams(TUiObject*) {}
 void FreeRegisteredObjects() {}

@@ -16,8 +16,6 @@ class TUiObject;
 // 40-byte block). The older layout's requisites are not read.
 TConfigObjectMakers PendingConfigObjectMakers();
 
-void HelpInit();
-void HelpDone();
 bool BackupLibLoad();           // false: no backup library
 // What the backup library offers (0 save, 1 restore, 2 settings); false without it.
 bool BackupAvailable(int what);
@@ -27,6 +25,5 @@ void BackupLibFree();
 void BackupOnStart(TUiObject* owner);
 void BackupOnExit(TUiObject* owner);
 void BdeSettingsCheck(TUiObject* owner);
-void SysResMonitorStart();
-void SysResMonitorStop();
+void BdeShowAllParams(TUiObject* owner);  // the settings tool's full list
 void FreeRegisteredObjects();

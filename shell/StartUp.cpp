@@ -10,6 +10,7 @@
 #include "accwindows/DvizCard.h"
 #include "bridges/Bridges.h"
 #include "bridges/GeneralBuiltins.h"
+#include "bridges/HelpContexts.h"
 #include "accounting/AccountingGlobals.h"
 #include "accounting/ConfigFile.h"
 #include "accounting/HozOp.h"
@@ -40,6 +41,9 @@
 #include "blankwin/AppHooks.h"
 #include "shell/BlankWiring.h"
 #include "shell/LawSupport.h"
+#include "tables/TTableFrame.h"
+#include "shell/HelpRouting.h"
+#include "shell/ServiceWindows.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
 #include "blankwin/compileprogress/CompileProgress.h"
 #include "blankwin/runprogress/RunProgress.h"
@@ -358,6 +362,9 @@ bool StartUp() {
     EnvSetWindowAeroSnap(main, snap);
   }
   HelpInit();
+  if (HelpOn()) SetGuideTopicShower(ShowViewerTopic);
+  // A table window's help text and context go the way of every help text.
+  SetHelpByTopic([](const char* text, uint16_t context) { ShowHelp("", text, int16_t(context), 0); });
   PrintSettingsInit();
   LoadSyntaxScheme();
   LoadEditorSettings();
@@ -518,6 +525,7 @@ void FinalCleanup() {
   OutputPanesDestroy();
   FreeEditorControl();
   SaveEditorSettings();
+  SetGuideTopicShower(nullptr);
   HelpDone();
   FreeEnvLibrary();
   PrintSettingsDone();

@@ -516,6 +516,7 @@ bool Browser::GoTo(const std::wstring& address) {
   } else {
     Show(ParseHtml(text));
   }
+  if (navigated) navigated();
   return true;
 }
 
@@ -568,6 +569,7 @@ void Browser::FollowLink(LONG at) {
     if (at < l.from || at >= l.to) continue;
     const std::wstring& target = l.target;
     if (target.empty() || target[0] == L'#') return;
+    if (following && !following(target)) return;
     if (IsRemote(target) || StartsWithNoCase(target, L"file:") || file_.empty()) {
       GoTo(target);
       return;

@@ -2,6 +2,7 @@
 // Inside trw8evp: the embedded browser, which the tip window uses too.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ class Browser {
   bool GoTo(const std::wstring& address);
   const std::wstring& Address() const { return address_; }
   const Page& Shown() const { return page_; }
+  // Told after every page change, a followed link's too.
+  std::function<void()> navigated;
+  // Asked before a clicked link is followed; false keeps the page.
+  std::function<bool(const std::wstring&)> following;
 
  private:
   friend LRESULT CALLBACK BrowserHostProc(HWND, UINT, WPARAM, LPARAM);

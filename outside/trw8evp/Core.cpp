@@ -129,11 +129,12 @@ TRW8EVP_API void TRW8EVP_CALL envDone() {
     evp::ProgressWindowsShutdown();
     evp::TaskbarShutdown();
   });
+  envStopSysResMonitoring();
 }
 
 // The tip window is the library's one modeless window that takes keys.
 TRW8EVP_API int TRW8EVP_CALL envPreTranslate(HWND, MSG* msg) {
-  return evp::Guarded<int>(0, [&]() -> int { return msg && evp::TipWindowMessage(msg) ? 1 : 0; });
+  return evp::Guarded<int>(0, [&]() -> int { return msg && (evp::TipWindowMessage(msg) || evp::HelpWindowMessage(msg)) ? 1 : 0; });
 }
 
 TRW8EVP_API void TRW8EVP_CALL envAuxSwitch(int selector, BOOL on) {
@@ -172,9 +173,56 @@ bool IsAdminMember() {
   FreeSid(admins);
   return member != 0;
 }
+std::string RegText(HKEY root, const char* key, const char* name) {
+  char value[256] = {};
+  DWORD size = sizeof value - 1;
+  HKEY k;
+  if (RegOpenKeyExA(root, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
+  LONG r = RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(k);
+  std::string text = r == ERROR_SUCCESS ? value : "";
+  size_t from = text.find_first_not_of(' ');
+  return from == std::string::npos ? std::string() : text.substr(from);
+}
+
+std::string Megabytes(uint64_t bytes) { return std::to_string(bytes >> 20) + evp::Narrow(L" МБ"); }
+
+std::string SysInfoText(int code, const std::string& input) {
+  constexpr const char* kCurrent = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  switch (code) {
+    case kSysInfoProcessor:
+      return RegText(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", "ProcessorNameString");
+    case kSysInfoCores: {
+      SYSTEM_INFO si{};
+      GetNativeSystemInfo(&si);
+      return std::to_string(si.dwNumberOfProcessors);
+    }
+    case kSysInfoSystem: return RegText(HKEY_LOCAL_MACHINE, kCurrent, "ProductName");
+    case kSysInfoVersion: {
+      OSVERSIONINFOW v{};
+      v.dwOSVersionInfoSize = sizeof v;
+      using TGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+      auto get = (TGetVersion)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion");
+      if (!get || get(&v) != 0) return {};
+      return std::to_string(v.dwMajorVersion) + "." + std::to_string(v.dwMinorVersion) + "." +
+             std::to_string(v.dwBuildNumber);
+    }
+    case kSysInfoMemory: {
+      MEMORYSTATUSEX m{};
+      m.dwLength = sizeof m;
+      return GlobalMemoryStatusEx(&m) ? Megabytes(m.ullTotalPhys) : std::string();
+    }
+    case kSysInfoFreeSpace: {
+      ULARGE_INTEGER free{};
+      return !input.empty() && GetDiskFreeSpaceExA(input.c_str(), &free, nullptr, nullptr) ? Megabytes(free.QuadPart)
+                                                                                            : std::string();
+    }
+  }
+  return {};
+}
 }  // namespace
 
-TRW8EVP_API BOOL TRW8EVP_CALL envSysInfo(int code, const char*, char* result) {
+TRW8EVP_API BOOL TRW8EVP_CALL envSysInfo(int code, const char* input, char* result) {
   return evp::Guarded<BOOL>(FALSE, [&]() -> BOOL {
     bool answer;
     switch (code) {
@@ -192,6 +240,16 @@ TRW8EVP_API BOOL TRW8EVP_CALL envSysInfo(int code, const char*, char* result) {
       case kSysInfoWine:
         answer = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
         break;
+      case kSysInfoProcessor:
+      case kSysInfoCores:
+      case kSysInfoSystem:
+      case kSysInfoVersion:
+      case kSysInfoMemory:
+      case kSysInfoFreeSpace: {
+        std::string text = SysInfoText(code, evp::TextOrEmpty(input));
+        evp::PutText(result, text);
+        return !text.empty();
+      }
       default:
         evp::PutText(result, "");
         return FALSE;

@@ -75,6 +75,8 @@ std::string ErrorText(DWORD code);
 
 // The tip window's keys, while it is open.
 bool TipWindowMessage(MSG* msg);
+// Keys of the help window stay its own: the program's accelerators never see them.
+bool HelpWindowMessage(MSG* msg);
 
 void HttpShutdown();
 void BitsShutdown();

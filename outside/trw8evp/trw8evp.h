@@ -63,6 +63,10 @@ constexpr int kSysInfoElevated = 7;
 constexpr int kSysInfoAdmin = 8;
 constexpr int kSysInfoElevationNeeded = 9;
 constexpr int kSysInfoWine = 10;
+// Codes that answer texts: processor, cores, system, its version, memory,
+// free space of the folder given as the input.
+constexpr int kSysInfoProcessor = 1, kSysInfoCores = 2, kSysInfoSystem = 3, kSysInfoVersion = 4,
+              kSysInfoMemory = 5, kSysInfoFreeSpace = 6;
 
 typedef void(TRW8EVP_CALL* EnvTraceProc)(const char* text);
 typedef int(TRW8EVP_CALL* EnvDownloadProgressProc)(void* object, int state, int64_t done,
@@ -250,6 +254,36 @@ TRW8EVP_API void TRW8EVP_CALL envWBDestroy(void* browser);
 TRW8EVP_API HWND TRW8EVP_CALL envWBHwnd(void* browser);
 // "file://" and a path, or a path; non-zero when the page was shown.
 TRW8EVP_API BOOL TRW8EVP_CALL envWBGoToURL(void* browser, const char* address);
+
+//--- help viewer over a documentation folder: index.htm is the contents,
+// usage.htm the page on using help, topics.txt maps topic names to pages and
+// keywords.txt keywords to pages (lines "name<tab>page", UTF-8).
+typedef int(TRW8EVP_CALL* EnvIDNLinkProc)(const char* address);
+typedef void*(TRW8EVP_CALL* EnvIDNNewWindowProc)(void* user);
+typedef void(TRW8EVP_CALL* EnvIDNTitleProc)(void* user, const char* title);
+// 0 when the folder holds no contents page.
+TRW8EVP_API int TRW8EVP_CALL envIDNInit(const char* docs);
+TRW8EVP_API void TRW8EVP_CALL envIDNDone();
+TRW8EVP_API void* TRW8EVP_CALL envIDNCreate(HWND parent, const RECT* rect, int flags, const char* docs,
+                                            const char* start, const char* name, void* user, EnvIDNLinkProc link,
+                                            EnvIDNNewWindowProc newWindow, EnvIDNTitleProc title, void* opener);
+TRW8EVP_API void TRW8EVP_CALL envIDNDestroy(void* viewer);
+TRW8EVP_API HWND TRW8EVP_CALL envIDNHwnd(void* viewer);
+TRW8EVP_API int TRW8EVP_CALL envIDNExec(void* viewer, const char* topic);
+TRW8EVP_API int TRW8EVP_CALL envIDNGoToURL(void* viewer, const char* address, int newWindow);
+TRW8EVP_API void TRW8EVP_CALL envIDNHelpContent();
+TRW8EVP_API void TRW8EVP_CALL envIDNHelpUsage();
+TRW8EVP_API void TRW8EVP_CALL envIDNHelpContext(const char* topic, const char* second);
+TRW8EVP_API void TRW8EVP_CALL envIDNHelpKeyword(const char* keyword);
+TRW8EVP_API void TRW8EVP_CALL envIDNHelpCommand(const char* command, const char* topic);
+
+//--- resource use of the process: twelve values (memory in bytes; KERNEL,
+// GDI, USER objects; GDI bitmaps, brushes, DCs, fonts, palettes, pens, regions,
+// other GDI objects); mask 1 memory, 2 object counts, 4 GDI objects by kind.
+TRW8EVP_API BOOL TRW8EVP_CALL envGetSysResStat(int mask, uint32_t* stat);
+// Appends a line of the values to the file every period milliseconds.
+TRW8EVP_API BOOL TRW8EVP_CALL envStartSysResMonitoring(int period, int mask, const char* file);
+TRW8EVP_API void TRW8EVP_CALL envStopSysResMonitoring();
 
 //--- tips of the day: the pages "<name>.htm" of the folder "TIPS" beside the library.
 // What the program answers of a tip (kEnvTip...), and what it is told.

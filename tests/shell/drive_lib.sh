@@ -354,3 +354,23 @@ files_keys() {
   sleep 1
 }
 files_save() { files_keys Down Down Down Return; }
+# A later start whose warnings ("Внимание") are closed, as the user does.
+log_in_warned() {
+  start
+  await_login
+  sleep 1
+  xdotool type --delay 50 "$password"; xdotool key Return
+  local i
+  for i in $(seq 1 60); do
+    if windows | grep -q -F 'Внимание'; then
+      xdotool windowfocus "$(await 'Внимание')" 2>/dev/null; sleep 0.3; xdotool key Return; sleep 0.5
+    elif [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then
+      break
+    fi
+    sleep 0.5
+  done
+  main_alone || fail "the login did not open the program"
+  sleep 1
+}
+# The main window raised and focused.
+to_main() { local w; w=$(await "$title") && xdotool windowfocus "$w" 2>/dev/null; sleep 0.3; }

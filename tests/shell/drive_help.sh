@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Drives help as a user, with real keys (xdotool), in a fresh folder. The
+# program runs from a folder of its own (links to the built one) whose "docs"
+# is the help made from the user guide: F1 without a document window opens
+# the contents, F1 in the journal its page; a keyword typed beside Указатель
+# finds its page, Назад goes back; Справка → Содержание shows the contents.
+# A file named docs beside the program is passed over for the current
+# folder's docs; with no docs at all F1 shows nothing and the help commands
+# are greyed. With TRW_SHOT_DIR set, screenshots are left there.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
+own="$work/bin"
+mkdir -p "$own"
+for f in "$bin"/*; do ln -s "$f" "$own/"; done
+bin="$own"
+help='Справка'
+journal='Хозяйственные Операции'
+# The page the help window shows: its first paragraph is the page's heading.
+heading() { dialog_tree "$1" | grep -E -m1 '^ +RichEdit20W\|' | cut -d'|' -f2 | sed 's/  .*//'; }
+await_heading() {
+  local i
+  for i in $(seq 1 30); do
+    [ "$(heading "${2:-$help}")" = "$1" ] && return 0
+    sleep 0.3
+  done
+  return 1
+}
+close_help() {
+  local w
+  w=$(await "$help") || return 0
+  xdotool windowfocus "$w" 2>/dev/null; sleep 0.3; xdotool key alt+F4
+  gone "$help" || fail "the help window does not close"
+}
+
+# 1. The first start, then F1 with no document window: the contents.
+first_start
+to_main
+xdotool key F1
+await "$help" >/dev/null || fail "F1 opens no help: $(tree)"
+await_heading 'Содержание' || fail "F1 does not show the contents: $(dialog_tree "$help")"
+sleep 0.5; shot help-contents
+dialog_tree "$help" | grep -q -F 'The journal of operations' || fail "the contents lack the journal's section"
+
+# 2. A keyword typed beside Указатель finds its page; Назад goes back.
+click "$help" '^ +Edit\|' || fail "no keyword field: $(dialog_tree "$help")"
+xdotool type --delay 40 'journal filter'; sleep 0.3
+xdotool key Return
+await_heading 'The journal of operations' || fail "Указатель does not find the keyword: $(dialog_tree "$help")"
+sleep 0.5; shot help-keyword
+click "$help" '^ +Button\|Назад\|'
+await_heading 'Содержание' || fail "Назад does not go back: $(heading "$help")"
+# Указатель with an empty field: the whole index.
+click "$help" '^ +Edit\|'; xdotool key End; for i in $(seq 1 20); do xdotool key BackSpace; done
+click "$help" '^ +Button\|Указатель\|'
+await_heading 'Указатель' || fail "Указатель shows no index: $(heading "$help")"
+sleep 0.5; shot help-index
+close_help
+
+# 3. Справка → Содержание (its second item).
+to_main
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+xdotool key Left; sleep 0.3; xdotool key Left; sleep 0.5
+xdotool key Down; sleep 0.3
+shot help-menu
+xdotool key Return
+await "$help" >/dev/null || fail "Справка → Содержание opens no help"
+await_heading 'Содержание' || fail "Справка → Содержание shows $(heading "$help")"
+close_help
+# 4. F1 in the journal: the journal's page.
+to_main
+menu_journal
+await_tree "\|$journal\|" || fail "no journal"
+sleep 1
+xdotool key F1
+await "$help" >/dev/null || fail "F1 in the journal opens no help"
+await_heading 'The journal of operations' || fail "F1 in the journal shows $(heading "$help")"
+sleep 0.5; shot help-journal
+close_help
+
+close_main
+
+# 5. A file named docs beside the program: the current folder's docs serve.
+rm "$own/docs"
+touch "$own/docs"
+cp -r "$1/docs" "$work/docs"
+sed -i 's|<h1>Содержание</h1>|<h1>Содержание рабочей папки</h1>|' "$work/docs/index.htm"
+log_in_warned
+to_main
+xdotool key F1
+await "$help" >/dev/null || fail "no help from the current folder's docs"
+await_heading 'Содержание рабочей папки' || fail "not the current folder's docs: $(heading "$help")"
+sleep 0.5; shot help-current-folder
+close_help
+close_main
+
+# 6. No docs anywhere: F1 shows nothing, and the help items are greyed.
+rm -rf "$work/docs"
+log_in_warned
+to_main
+xdotool key F1; sleep 2
+tree | grep -q -F -- "|$help|" && fail "help without docs"
+xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
+xdotool key Left; sleep 0.3; xdotool key Left; sleep 0.8
+shot help-menu-greyed
+xdotool key Escape; sleep 0.3; xdotool key Escape; sleep 0.3
+close_main
+echo "help drive passed"
