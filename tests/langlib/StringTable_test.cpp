@@ -147,6 +147,8 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
       {20000, "a wait in milliseconds"},
       {16379, "the editor's last line that Enter splits"},
       {29219, "day number of 1 January 1980"},
+      {21100, "the first identifier of a parameter's button"},
+      {28888, "help context"},               {28889, "help context"},
   };
   // Numbers of the program's own string table, and window message numbers.
   auto notText = [&](int n) {
