@@ -419,10 +419,10 @@ TEST(Program, HelpModeAndMenuHotkeysOnTheRunningProgram) {
   SetForegroundWindow(main);
   WaitFor([&] { return GetForegroundWindow() == main; }, 3000);
 
-  // "Указатель" with no help to show is grey and does not take the next
-  // command away: the document area keeps its clicks, About still opens.
-  EXPECT_FALSE(Enabled(main, 904));
-  PostMessageA(main, WM_COMMAND, 904, 0);
+  // With the user guide's pages beside the program, "Указатель" is there (the
+  // help drive covers a program without them: grey, the next command kept).
+  // About opens, and the document area keeps its clicks.
+  EXPECT_TRUE(Enabled(main, 904));
   PostMessageA(main, WM_COMMAND, 16003, 0);
   ASSERT_TRUE(WaitFor([&] { return HasOtherWindow(program.pi.dwProcessId, main); }));
   EXPECT_TRUE(IsWindowEnabled(client));
