@@ -16,6 +16,7 @@
 #include "core/UiHooks.h"
 #include "core/UiText.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/HozOpBuiltins.h"
 #include "formula/builtins/ListObject.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/EditStacks.h"
@@ -100,6 +101,10 @@ std::string ProgramAttr(const std::string& n) {
     const auto& hooks = GeneralBuiltinHooks();
     return YesNo(hooks.TipOpResultFlag && hooks.TipOpResultFlag());
   }
+  if (n == Lower1251(trw::UiText(17590))) {
+    LastStoredHozOpIdText(text);
+    return std::string(text.View().substr(0, 32));
+  }
   if (n == Lower1251(trw::UiText(17467))) return ActiveChildCaption();
   if (n == "http_code") return HttpLast(0);
   if (n == "http_response") return HttpLast(1);
@@ -113,6 +118,10 @@ std::string ProgramAttr(const std::string& n) {
   if (n == "last_child_process_id") return std::to_string(LastChildProcessId());
   if (n == "custom_dlg_action") {
     CustomDlgActionWord(GetCustomDlgAction(), text);
+    return std::string(text.View());
+  }
+  if (n == "next_field") {
+    GetGridCurrentFieldName(text);
     return std::string(text.View());
   }
   if (n == "cur_kb_layout") return EnvGetAuxStr(1, 0, text) ? std::string(text.View()) : std::string();

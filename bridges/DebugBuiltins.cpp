@@ -140,7 +140,7 @@ bool RunDebug(TModuleBase* m, void* args, void*, uint8_t*) {
   }
   DebugPrintText(m, std::string(text.View()).c_str(), flags, target);
   if (object) {
-    std::unique_ptr<char, decltype(&CStrDispose)> fields(object->DumpText(), &CStrDispose);
+    std::unique_ptr<char, decltype(&CStrDispose)> fields(object->DumpText(a.flags & kDeep), &CStrDispose);
     if (fields) DebugPrintText(m, WithoutTrailingLineFeeds(fields.get()).c_str(), flags & ~kTimeFirst, target);
   }
   return true;

@@ -172,17 +172,50 @@ bool TFormulaObject::Equals(const TFormulaObject* other) const {
   return true;
 }
 
-char* TFormulaObject::DumpText() const {
-  if (!Members || Members->Count == 0) return nullptr;
-  std::string text;
-  for (int32_t i = 0; i < Members->Count; ++i) {
-    auto* field = static_cast<TTypedValue*>(Members->At(i));
+namespace {
+
+// A field may lead back to the object that holds it; deeper than this is not followed.
+constexpr int kDeepListLevels = 8;
+
+void AddIndented(std::string& text, const std::string& indent, const std::string& lines) {
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    end = end == std::string::npos ? lines.size() : end + 1;
+    text += indent + lines.substr(start, end - start);
+    start = end;
+  }
+  if (!lines.empty() && lines.back() != '\n') text += '\n';
+}
+
+// One line per field; deep, a field holding an object is followed by that
+// object's own listing one step in, and each object by what it holds besides
+// its fields (a list's strings).
+void ListFields(const TFormulaObject& object, bool deep, const std::string& indent, int level,
+                std::string& text) {
+  for (int32_t i = 0; object.Members && i < object.Members->Count; ++i) {
+    auto* field = static_cast<TTypedValue*>(object.Members->At(i));
     PStr name, value;
     PStrFromHeap(field->Name, name);
-    field->ToText(value);
-    text += std::string(name.View()) + " = " + std::string(value.View()) + "\n";
+    bool holdsObject = deep && IsObjectKind(field->Kind);
+    if (holdsObject)
+      TypeNameOf(field->Kind, value);
+    else
+      field->ToText(value);
+    text += indent + std::string(name.View()) + " = " + std::string(value.View()) + "\n";
+    if (!holdsObject || level >= kDeepListLevels) continue;
+    auto* inner = dynamic_cast<const TFormulaObject*>(field->IsObject() ? field : field->ObjectRef());
+    if (inner && inner != &object) ListFields(*inner, true, indent + "  ", level + 1, text);
   }
-  return CStrNew(text.c_str());
+  if (deep) AddIndented(text, indent, object.ObjectDescription());
+}
+
+}  // namespace
+
+char* TFormulaObject::DumpText(bool deep) const {
+  std::string text;
+  ListFields(*this, deep, "", 0, text);
+  return text.empty() ? nullptr : CStrNew(text.c_str());
 }
 
 bool TFormulaObject::AddField(const unsigned char* name, uint8_t type) {

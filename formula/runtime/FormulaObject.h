@@ -47,7 +47,9 @@ class TFormulaObject : public TTypedValue {
   virtual bool Method1() { return false; }
   virtual bool Method2() { return false; }
   virtual bool Equals(const TFormulaObject* other) const;
-  virtual char* DumpText() const;  // heap text, nil without fields
+  // Heap text, nil when empty; deep also lists objects the fields hold and what
+  // an object holds besides its fields.
+  virtual char* DumpText(bool deep = false) const;
 
   // Constructs an object of this class; nil when anything fails.
   template <class T = TFormulaObject, class... A>

@@ -425,7 +425,9 @@ void DebugPrintText(TModuleBase* module, const char* text, uint16_t flags, const
     }
     return;
   }
-  if ((OptionsWord() & kDebugFileFlag) || gProgramTrace) Append(ExpandPath(DebugLogName(nullptr)), line, false);
+  // The debug file where it was set, folder and all; "debug.log" without one.
+  if ((OptionsWord() & kDebugFileFlag) || gProgramTrace)
+    Append(ExpandPath(gDebugLogFile.empty() ? DebugLogName(nullptr) : gDebugLogFile), line, false);
   DebugToPane(module, line.c_str());
 }
 

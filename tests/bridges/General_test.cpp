@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "core/ModalSeam.h"
 #include "core/ProgramFolders.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/HozOpBuiltins.h"
 #include "core/Numbers.h"
 #include "core/TClipboardStream.h"
 #include "core/UiHooks.h"
@@ -65,38 +67,52 @@ class GeneralTest : public BridgeFixture {
     return trw::AnsiToUtf8(s.str());
   }
   TListObject* ListVar(const char* name) { return dynamic_cast<TListObject*>(Variable(name)); }
-  // Code of an older version: the program compiled now, the presence byte that
-  // follows the string constant given taken out, the container's version set.
-  // The run shows whether the built-in read that byte.
-  bool RunOld(const std::string& text, const std::string& after, const char* version) {
-    list->Clear();
-    compiled = true;
+  TCodeFile* CompileCode(const std::string& text) {
     TFormulaCompiler* c = TFormulaCompiler::Create(nullptr, TFormulaCompiler::kMain);
     c->Options &= ~uint32_t(kOptPositions);
     std::stringstream in(text + "\nКОНЕЦ");
     for (std::string line; std::getline(in, line);) c->AddLine(PStr(A(line)));
     SetWholeTextIsFormula(c, true);
-    bool ok = CompileFormula(c);
-    TCodeFile* code = ok ? c->Code : nullptr;
+    TCodeFile* code = CompileFormula(c) ? c->Code : nullptr;
     c->Code = nullptr;
     delete c;
+    return code;
+  }
+  // Code of an older version: the program compiled now, count bytes at the
+  // place the finder gives taken out, the container's version set. The
+  // run shows whether the built-in read those bytes.
+  template <class Find>
+  bool RunCut(const std::string& text, const char* version, int count, Find&& find) {
+    list->Clear();
+    compiled = true;
+    TCodeFile* code = CompileCode(text);
     if (!code) return false;
-    std::string a = A(after);
-    std::vector<uint8_t> pattern = {kNodeSingle, kTypeString, kOperandConst, 0, kTypeString, uint8_t(a.size())};
-    pattern.insert(pattern.end(), a.begin(), a.end());
     uint8_t* p = code->Program->Code;
     int32_t n = code->Program->CodeSize;
-    uint8_t* at = std::search(p, p + n, pattern.begin(), pattern.end());
-    EXPECT_NE(at, p + n) << "no constant " << after;
-    if (at == p + n) return false;
-    uint8_t* flag = at + pattern.size();
-    EXPECT_EQ(*flag, 0);
-    memmove(flag, flag + 1, size_t(p + n - flag - 1));
-    --code->Program->CodeSize;
+    uint8_t* at = find(p, n);
+    EXPECT_TRUE(at && at >= p && at + count <= p + n) << "no place in the code";
+    if (!at || at < p || at + count > p + n) return false;
+    memmove(at, at + count, size_t(p + n - at - count));
+    code->Program->CodeSize -= count;
     SetCodeVersion(code, PStr(std::string(version)));
     delete program;
     program = TFormulaProgram::Create(nullptr, code);
     return program && RunModule(program);
+  }
+  // Count bytes cut at offset from the start of the string constant given
+  // (its whole length: the presence byte that follows it).
+  bool RunOld(const std::string& text, const std::string& constant, const char* version, int offset = INT32_MAX,
+              int count = 1) {
+    std::string a = A(constant);
+    std::vector<uint8_t> pattern = {kNodeSingle, kTypeString, kOperandConst, 0, kTypeString, uint8_t(a.size())};
+    pattern.insert(pattern.end(), a.begin(), a.end());
+    if (offset == INT32_MAX) offset = int(pattern.size());
+    return RunCut(text, version, count, [&](uint8_t* p, int32_t n) -> uint8_t* {
+      uint8_t* at = std::search(p, p + n, pattern.begin(), pattern.end());
+      if (at == p + n) return nullptr;
+      for (int i = 0; i < count; ++i) EXPECT_EQ(at[offset + i], 0) << i;  // absent, or no marks
+      return at + offset;
+    });
   }
   static std::string Amount(long double x) {
     PStr text;
@@ -269,6 +285,22 @@ TEST_F(GeneralTest, DateFamily) {
   });
 }
 
+TEST_F(GeneralTest, DateLimitOfOlderCodeIsTheLockDate) {
+  // The mode byte is where the code of two modes differs.
+  std::unique_ptr<TCodeFile> other(CompileCode("Д = ОГР_ДАТА(РАБ_НАЧ)"));
+  ASSERT_TRUE(other);
+  PStr none;
+  DateToText(0, none);
+  ASSERT_TRUE(RunCut("Д = ОГР_ДАТА(РАБ_КОН)", "1.009", 1, [&](uint8_t* p, int32_t n) -> uint8_t* {
+    const uint8_t* q = other->Program->Code;
+    if (n != other->Program->CodeSize) return nullptr;
+    int32_t i = 0;
+    while (i < n && p[i] == q[i]) ++i;
+    return i < n && p[i] == 3 && q[i] == 2 ? p + i : nullptr;
+  })) << AllMessages();
+  EXPECT_EQ(Var("Д"), U(none.b));
+}
+
 TEST_F(GeneralTest, IndexVariablesInCompiledCodeRefusedByTheInterpreter) {
   std::string text =
       "ИНДЕКС(ПЕРЕМ, Б)\nА[\"x\"] = 1\nА[\"y\"] = 2\nА[\"z1\"] = 3\nА[\"z2\"] = 4\nН1 = КОЛ_ЭЛЕМ(А)\n"
@@ -347,6 +379,20 @@ TEST_F(GeneralTest, TraceFileTwiceAndBack) {
   EXPECT_FALSE(IsProgramTraceOpen());
 }
 
+TEST_F(GeneralTest, DebugOfOlderCodeHasNoMarksAndNoIndexByte) {
+  std::string t = File("dbg_old");
+  // Before 1.017 no flags word before the "&" byte; before 1.013 neither.
+  for (auto [version, count] : {std::pair{"1.016", 2}, std::pair{"1.012", 3}}) {
+    SCOPED_TRACE(version);
+    DeleteFileA(trw::Utf8ToAnsi(t + ".log").c_str());
+    ASSERT_TRUE(RunOld("ФАЙЛ_ТРАССИРОВКИ(\"" + t + "\")\nОТЛАДКА(\"старый\")\nФАЙЛ_ТРАССИРОВКИ(\"\")", "старый",
+                       version, -3, count))
+        << AllMessages();
+    EXPECT_EQ(ReadAll(t + ".log"), "старый\r\n");
+    EndRun(true);
+  }
+}
+
 TEST_F(GeneralTest, DebugListsIndexVariablesInCompiledCodeOnly) {
   std::string f = File("dbg_index.log");
   DeleteFileA(trw::Utf8ToAnsi(f).c_str());
@@ -354,6 +400,23 @@ TEST_F(GeneralTest, DebugListsIndexVariablesInCompiledCodeOnly) {
   EXPECT_EQ(ReadAll(f), "КОЛ_ЭЛЕМ: 1\rk -> 7\r\n");
   EXPECT_FALSE(Run("ОТЛАДКА(&А)\nН = 1", false));
   EXPECT_NE(AllMessages().find("Цикл ИНДЕКС не поддерживается интерпретатором"), std::string::npos) << AllMessages();
+}
+
+TEST_F(GeneralTest, DeepListingShowsWhatAnObjectHolds) {
+  std::string plain = File("dbg_plain.log"), deep = File("dbg_deep.log");
+  for (bool compile : {false, true}) {
+    SCOPED_TRACE(compile ? "compiled" : "direct");
+    for (const std::string& f : {plain, deep}) DeleteFileA(trw::Utf8ToAnsi(f).c_str());
+    ASSERT_TRUE(Run("Л.ДОБАВИТЬ(\"первый\")\nЛ.ДОБАВИТЬ(\"второй\")\nОТЛАДКА(<[\"" + plain + "\"] Л)\nОТЛАДКА(<[\"" +
+                        deep + "\"] ^Л)",
+                    compile, {{"Л", kTypeList}}))
+        << AllMessages();
+    std::string p = ReadAll(plain), d = ReadAll(deep);
+    EXPECT_EQ(p.find("первый"), std::string::npos) << p;
+    EXPECT_EQ(d.substr(0, p.size()), p);
+    EXPECT_NE(d.find(": 2\rпервый\nвторой\r\n"), std::string::npos) << d;
+    EndRun(compile);
+  }
 }
 
 //--- Message boxes, processes, system values
@@ -405,6 +468,11 @@ TEST_F(GeneralTest, ProcessesEnvironmentAndRegistry) {
       {"not waited", "К = СОЗДАТЬ_ПРОЦЕСС(\"cmd.exe /c exit 7\", \"\", \"HIDE, CONSOLE_TITLE = Заголовок\")", {{"К", "0"}}},
       {"a program that is not there", "К = СОЗДАТЬ_ПРОЦЕСС(\"нет_такой_программы.exe\", \"\", \"WAIT\")\nИ = АТРИБУТ(\"last_child_process_id\")",
        {{"К", "-1"}, {"И", "0"}}},
+      {"the other flags start it as usual", "К = СОЗДАТЬ_ПРОЦЕСС(\"cmd.exe /c exit 3\", \"\", \"WAIT, NOFSREDIR, MIN, CONSOLE_ATTR = 7, X\")",
+       {{"К", "3"}}},
+      {"a shell command", "К = КОМАНДА_ОБОЛОЧКИ(\"open\", \"cmd.exe\", \"/c exit\", \"\", \"0\")\n"
+                          "Н = КОМАНДА_ОБОЛОЧКИ(\"\", \"\", \"\", \"\", \"\")",
+       {{"К", "ДА"}, {"Н", "НЕТ"}}},
       {"pauses", "ПАУЗА(0)\nПАУЗА(-5)\nПАУЗА(1)\nН = 1", {{"Н", "1"}}},
       {"environment", "П = ПЕРЕМ_СРЕДЫ(\"TRW_GENERAL_TEST\")\nН = ПЕРЕМ_СРЕДЫ(\"TRW_NO_SUCH_VARIABLE\")",
        {{"П", "значение"}, {"Н", ""}}},
@@ -415,6 +483,8 @@ TEST_F(GeneralTest, ProcessesEnvironmentAndRegistry) {
        {{"Ч", "-5"}, {"С", "text"}, {"Л0", ""}, {"Н", ""}}},
       {"versions", "Т = ВЕРСИЯ_ТИП\nС = ВЕРСИЯ_СЕМЕЙСТВО", {{"Т", "WIN64"}, {"С", "TRWN8"}}},
   });
+  if (!bridges::SysInfoTrue(9))  // no elevation to ask for: started as any other
+    RunCases({{"ADMIN", "К = СОЗДАТЬ_ПРОЦЕСС(\"cmd.exe /c exit 4\", \"\", \"ADMIN,WAIT\")", {{"К", "4"}}}});
   ASSERT_TRUE(Run("Г = НОВЫЙ_GUID", true));
   std::string guid = Var("Г");
   ASSERT_EQ(guid.size(), 38u);
@@ -482,6 +552,54 @@ TEST_F(GeneralTest, EveryProgramAttributeWordFromItsSource) {
     ASSERT_TRUE(Run(program, compile)) << AllMessages();
     i = 0;
     for (auto& w : words) EXPECT_EQ(Var("А" + std::to_string(++i)), "\"" + w.second + "\"") << w.first;
+    EndRun(compile);
+  }
+}
+
+// The record dialog's grid as the attributes reach it.
+struct AttrGrid : TFieldGridLink {
+  std::string next;
+  void CurrentFieldName(PStr& name) override { name = PStr("SUMMA"); }
+  bool FieldType(const unsigned char*, uint8_t&) override { return false; }
+  bool EditingText(PStr&) override { return false; }
+  bool ReadField(const unsigned char*, void*, uint8_t&) override { return false; }
+  void EndEditing() override {}
+  bool WriteField(const unsigned char*, const void*, uint8_t) override { return false; }
+  bool ReadAttr(const unsigned char*, void*, uint8_t&) override { return false; }
+  bool WriteAttr(const unsigned char*, const void*, uint8_t) override { return false; }
+  bool SetNextField(const unsigned char* name) override {
+    next = std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+    return next == "DATA";
+  }
+};
+
+TEST_F(GeneralTest, NextFieldAndLastOperationWords) {
+  MUUID id;
+  for (int i = 0; i < 16; ++i) reinterpret_cast<uint8_t*>(&id)[i] = uint8_t(0xA0 + i);
+  AttrGrid grid;
+  for (bool compile : {false, true}) {
+    SCOPED_TRACE(compile ? "compiled" : "direct");
+    PushFieldGrid();
+    SetTopFieldGrid(&grid);
+    RememberStoredHozOpId(&id);
+    ASSERT_TRUE(Run("Т = АТРИБУТ(\"next_field\")\nР1 = УСТ_АТРИБУТ(\"next_field\", \"DATA\")\n"
+                    "Р2 = УСТ_АТРИБУТ(\"next_field\", \"НЕТ\")\nО = АТРИБУТ(\" Посл_Идент_Опер \")",
+                    compile))
+        << AllMessages();
+    EXPECT_EQ(Var("Т"), "\"SUMMA\"");
+    EXPECT_EQ(Var("Р1"), "ДА");
+    EXPECT_EQ(Var("Р2"), "НЕТ");
+    std::string guid = Var("О");
+    ASSERT_EQ(guid.size(), 34u) << guid;
+    EXPECT_EQ(guid.find_first_not_of("\"0123456789abcdef"), std::string::npos) << guid;
+    EndRun(compile);
+    PopFieldGrid();
+    ForgetStoredHozOpId();
+    ASSERT_TRUE(Run("Т = АТРИБУТ(\"next_field\")\nР = УСТ_АТРИБУТ(\"next_field\", \"DATA\")\nО = АТРИБУТ(\"посл_идент_опер\")",
+                    compile));
+    EXPECT_EQ(Var("Т"), "\"\"");
+    EXPECT_EQ(Var("Р"), "НЕТ");
+    EXPECT_EQ(Var("О"), "\"\"");
     EndRun(compile);
   }
 }

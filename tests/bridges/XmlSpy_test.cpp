@@ -19,7 +19,8 @@ class XmlSpyTest : public BridgeFixture {
     reset_ = reinterpret_cast<void(__stdcall*)(int, const char*, int32_t)>(
         reinterpret_cast<void*>(GetEnvProc("spyReset")));
     log_ = reinterpret_cast<const char*(__stdcall*)()>(reinterpret_cast<void*>(GetEnvProc("spyLog")));
-    ASSERT_TRUE(reset_ && log_);
+    code_ = reinterpret_cast<void(__stdcall*)(int)>(reinterpret_cast<void*>(GetEnvProc("spyLastErrorCode")));
+    ASSERT_TRUE(reset_ && log_ && code_);
   }
   void TearDown() override {
     FreeModuleResources(module);
@@ -29,8 +30,9 @@ class XmlSpyTest : public BridgeFixture {
   }
   void Answer(int status) { reset_(status, "out", 1); }
   // The library's calls of one run, after the session was opened.
-  std::string Calls(const std::string& program, bool compile, int status, bool& ok) {
+  std::string Calls(const std::string& program, bool compile, int status, bool& ok, int code = -1) {
     Answer(status);
+    code_(code);
     ok = Run(program, compile);
     std::string log = log_();
     FreeModuleResources(compile ? static_cast<TModuleBase*>(this->program) : module);
@@ -40,6 +42,7 @@ class XmlSpyTest : public BridgeFixture {
   }
   void(__stdcall* reset_)(int, const char*, int32_t) = nullptr;
   const char*(__stdcall* log_)() = nullptr;
+  void(__stdcall* code_)(int) = nullptr;
 };
 
 TEST_F(XmlSpyTest, PositionsAndMoveCodes) {
@@ -68,18 +71,20 @@ TEST_F(XmlSpyTest, PositionsAndMoveCodes) {
 TEST_F(XmlSpyTest, StatusesBecomeRunTimeErrors) {
   struct Case {
     int status;
+    int code;  // of the last error; -1 the status
     const char* message;  // the run's messages
   } cases[] = {
-      {5, "XML: {out}. Ошибка: out. | Ошибка при выполнении встроенной функции XML_ТЕКСТ"},
-      {7, "XML: {out}. Ошибка COM: out | Ошибка при выполнении встроенной функции XML_ТЕКСТ"},
-      {12, "XML error (cursor: out, extra1: out, extra2: out) | XML error #12 | Ошибка при выполнении встроенной функции XML_ТЕКСТ"},
-      {-1, "Функции для работы с XML не поддерживаются. | Ошибка при выполнении встроенной функции XML_ТЕКСТ"},
+      {5, -1, "XML: {out}. Ошибка: out. | Ошибка при выполнении встроенной функции XML_ТЕКСТ"},
+      {5, 0, "XML error (cursor: out, extra1: out, extra2: out) | XML error #5 | Ошибка при выполнении встроенной функции XML_ТЕКСТ"},
+      {7, -1, "XML: {out}. Ошибка COM: out | Ошибка при выполнении встроенной функции XML_ТЕКСТ"},
+      {12, -1, "XML error (cursor: out, extra1: out, extra2: out) | XML error #12 | Ошибка при выполнении встроенной функции XML_ТЕКСТ"},
+      {-1, -1, "Функции для работы с XML не поддерживаются. | Ошибка при выполнении встроенной функции XML_ТЕКСТ"},
   };
   for (const Case& c : cases)
     for (bool compile : {false, true}) {
-      SCOPED_TRACE(std::to_string(c.status) + (compile ? " compiled" : " direct"));
+      SCOPED_TRACE(std::to_string(c.status) + "/" + std::to_string(c.code) + (compile ? " compiled" : " direct"));
       bool ok = true;
-      Calls("Т = XML_ТЕКСТ(\"c\")\nН = 1", compile, c.status, ok);
+      Calls("Т = XML_ТЕКСТ(\"c\")\nН = 1", compile, c.status, ok, c.code);
       EXPECT_FALSE(ok);
       std::string messages = AllMessages();
       EXPECT_EQ(messages.substr(0, messages.find(" | Ошибочное выражение")), c.message);

@@ -15,6 +15,7 @@ std::string gLog;
 int gStatus = 0;
 std::string gOutput = "out";
 int32_t gFlag = 1;
+int gCode = -1;  // the last error's code; -1: the status
 
 void Log(const std::string& s) { gLog += s + ";"; }
 std::string Q(const char* s) { return s ? "'" + std::string(s) + "'" : "nil"; }
@@ -33,7 +34,9 @@ SPY void CALL spyReset(int status, const char* output, int32_t flag) {
   gStatus = status;
   gOutput = output;
   gFlag = flag;
+  gCode = -1;
 }
+SPY void CALL spyLastErrorCode(int code) { gCode = code; }
 
 SPY uint32_t CALL envXMLCreateSession() { Log("CreateSession"); return gStatus == 99 ? 0 : 7; }
 SPY int CALL envXMLCloseSession(uint32_t s) { Log("CloseSession " + std::to_string(s)); return 0; }
@@ -92,6 +95,6 @@ SPY int CALL envXMLGetLastError(uint32_t, char* c, char* a, char* b) {
   Out(c);
   Out(a);
   Out(b);
-  return gStatus;
+  return gCode < 0 ? gStatus : gCode;
 }
 #endif

@@ -86,6 +86,34 @@ TEST(FormulaObject, MadeByTypeCode) {
   delete filter;
 }
 
+TEST(FormulaObject, DeepListingFollowsTheObjectsItsFieldsHold) {
+  RegisterObjectFields(kTypeFont, FontFields);
+  TFormulaObject* outer = CreateFormulaObject(PStr("o"), kTypeFont);
+  TFormulaObject* inner = CreateFormulaObject(PStr("i"), kTypeFont);
+  ASSERT_TRUE(outer && inner);
+  // Each holds the other: the listing must still end.
+  TTypedValue* field = nullptr;
+  ASSERT_TRUE(outer->AddField(PStr("INNER"), kTypeFont) && outer->FindField(PStr("INNER"), field));
+  field->SetObjectRef(inner);
+  ASSERT_TRUE(inner->AddField(PStr("BACK"), kTypeFont) && inner->FindField(PStr("BACK"), field));
+  field->SetObjectRef(outer);
+  inner->SetField(PStr("NAME"), PStr("Arial").b);
+  auto text = [&](bool deep) {
+    char* dump = outer->DumpText(deep);
+    std::string s = dump ? dump : "";
+    CStrDispose(dump);
+    return s;
+  };
+  std::string plain = text(false), deep = text(true);
+  EXPECT_NE(plain.find("INNER = \n"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("Arial"), std::string::npos) << plain;
+  EXPECT_NE(deep.find("\n  NAME = \"Arial\"\n"), std::string::npos) << deep;
+  EXPECT_NE(deep.find("\n    NAME = \"\"\n"), std::string::npos) << deep;  // back in the outer, a step further
+  RegisterObjectFields(kTypeFont, nullptr);
+  delete outer;
+  delete inner;
+}
+
 TEST(FormulaObject, MethodTableFindsByNameAndMask) {
   TFunctionList list(true);
   ASSERT_TRUE(BuildObjectMethodTable(&list));
