@@ -604,6 +604,25 @@ TEST_F(GeneralTest, NextFieldAndLastOperationWords) {
   }
 }
 
+TEST_F(GeneralTest, PrinterLayoutAndConnectionWords) {
+  char printer[1024] = {};
+  auto def = reinterpret_cast<BOOL(__stdcall*)(char*)>(reinterpret_cast<void*>(GetEnvProc("envPrnGetSysDefaultPrinterName")));
+  ASSERT_TRUE(def);
+  def(printer);
+  PStr layout;
+  bool hasLayout = EnvGetAuxStr(1, 0, layout) && layout.Len() > 0;
+  bool layouts = EnvGetAuxList(1, 0, 501);
+  EnvStrListClear(501);
+  auto yesNo = [](bool b) { return std::string(b ? "ДА" : "НЕТ"); };
+  RunCases({{"printer, layout and connection",
+             "П = АТРИБУТ(\"def_printer\")\nР = УСТ_АТРИБУТ(\"http_reset\", \"\")\n"
+             "Н = УСТ_АТРИБУТ(\"cur_printer\", \"нет такого принтера\")\n"
+             "К = УСТ_АТРИБУТ(\"cur_kb_layout\", АТРИБУТ(\"cur_kb_layout\"))\nС = СПИСОК_АТРИБУТОВ(\"kb_layouts\", Л)\n"
+             "В = УСТ_СПИСОК_АТРИБУТОВ(\"insert_text\", Л)",
+             {{"П", trw::AnsiToUtf8(printer)}, {"Р", "ДА"}, {"Н", "НЕТ"}, {"К", yesNo(hasLayout)}, {"С", yesNo(layouts)},
+              {"В", "НЕТ"}}}});
+}
+
 TEST_F(GeneralTest, ClipboardTextOfSixHundredCharactersInThreeItemsAndBack) {
   std::string text(600, 'a');
   for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
