@@ -49,7 +49,7 @@ double PressTime(HWND window, const THotkeyList& menu, const THotkeyList& user, 
     PostMessageA(window, WM_KEYDOWN, 'Q', 1);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_COMMAND && msg.hwnd == window) continue;
+      if (msg.message == WmUiHotkeyCommand && msg.hwnd == window) continue;
       if (PostMatchingHotkeys(msg, window, menu, user)) {
         ++taken;
         continue;

@@ -423,7 +423,7 @@ bool PostMatchingHotkeys(const MSG& msg, HWND main, const THotkeyList& menu, con
   for (const THotkeyList* list : {&menu, &user}) {
     uint16_t command = 0;
     if (MatchHotkey(*list, uint16_t(msg.wParam), ctrl, shift, alt, command)) {
-      PostMessageA(main, WM_COMMAND, command, 0);
+      PostMessageA(main, WmUiHotkeyCommand, command, LPARAM(msg.wParam & 0xFFFF));
       taken = true;
     }
   }

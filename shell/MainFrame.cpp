@@ -19,6 +19,7 @@
 #include "shell/PendingServices.h"
 #include "shell/RightsMenu.h"
 #include "shell/Splash.h"
+#include "winframe/Hotkeys.h"
 #include "winframe/TCommandWindow.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiToolbar.h"
@@ -335,6 +336,14 @@ bool TMainFrame::Dispatch(TUiMessage& m) {
     case WM_COMMAND:
       HandleFrameCommand(m);
       return true;
+    case WmUiHotkeyCommand: {
+      TUiMessage command = m;
+      command.Msg = WM_COMMAND;
+      command.LParam = 0;
+      HandleFrameCommand(command, uint16_t(m.LParam));
+      m.Result = command.Result;
+      return true;
+    }
     case WmUiBroadcast:
       HandleNotice(uint16_t(m.WParam), m.LParam);
       m.Result = 0;
@@ -505,8 +514,9 @@ void TMainFrame::DefaultProc(TUiMessage& m) {
   TUiMdiFrame::DefaultProc(m);
 }
 
-void TMainFrame::HandleFrameCommand(TUiMessage& m) {
+void TMainFrame::HandleFrameCommand(TUiMessage& m, uint16_t key) {
   uint16_t id = LOWORD(m.WParam);
+  THotkeyCommandScope from(id, key);
   m.Result = 0;
   if (HelpMode) {
     LeaveHelpMode();

@@ -107,7 +107,8 @@ class TMainFrame : public TUiMdiFrame {
   std::string SelectedHint() const;
 
  private:
-  void HandleFrameCommand(TUiMessage& m);
+  // key: the virtual key whose hotkey sent the command, 0 for a menu, toolbar or posted one.
+  void HandleFrameCommand(TUiMessage& m, uint16_t key = 0);
   void BroadcastToChildren(uint16_t id, LPARAM data);
   bool routing_ = false, leftByWindows_ = false;
   bool pendingHozOps_ = false;

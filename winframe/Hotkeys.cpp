@@ -74,3 +74,20 @@ bool MatchHotkey(const THotkeyList& list, uint16_t key, bool ctrl, bool shift, b
   }
   return false;
 }
+
+namespace {
+uint16_t gHotkeyCommand = 0, gHotkeyKey = 0;
+}
+
+THotkeyCommandScope::THotkeyCommandScope(uint16_t command, uint16_t key)
+    : outerCommand_(gHotkeyCommand), outerKey_(gHotkeyKey) {
+  gHotkeyCommand = command;
+  gHotkeyKey = key;
+}
+
+THotkeyCommandScope::~THotkeyCommandScope() {
+  gHotkeyCommand = outerCommand_;
+  gHotkeyKey = outerKey_;
+}
+
+uint16_t HotkeyOfCommand(uint16_t command) { return command && command == gHotkeyCommand ? gHotkeyKey : 0; }

@@ -24,3 +24,23 @@ ACCEL HotkeyToAccel(const THotkey& hotkey);
 // The command of the first hotkey of the list that a key press matches: the
 // same key (with Ctrl also the key 128 above it) and exactly these modifiers.
 bool MatchHotkey(const THotkeyList& list, uint16_t key, bool ctrl, bool shift, bool alt, uint16_t& command);
+
+// A hotkey's command goes to the main window as this message (wParam the
+// command, lParam the virtual key), which handles it as WM_COMMAND while the
+// key is known: a window tells its own key (F9) from the menu item of the same
+// command.
+constexpr UINT WmUiHotkeyCommand = 1536;
+
+// For its lifetime the command being handled came from that key (0: not from a key).
+class THotkeyCommandScope {
+ public:
+  THotkeyCommandScope(uint16_t command, uint16_t key);
+  ~THotkeyCommandScope();
+  THotkeyCommandScope(const THotkeyCommandScope&) = delete;
+  THotkeyCommandScope& operator=(const THotkeyCommandScope&) = delete;
+
+ private:
+  uint16_t outerCommand_, outerKey_;
+};
+// The virtual key whose hotkey produced the command while it is handled; 0 otherwise.
+uint16_t HotkeyOfCommand(uint16_t command);

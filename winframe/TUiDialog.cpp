@@ -635,10 +635,11 @@ void TUiDialog::CenterAndSize() {
   GetClientRect(over, &client);
   POINT p{std::max<int>((client.right - width) / 2, 3), std::max<int>((client.bottom - height) / 2, 3)};
   if (!IsEmbedded) {
+    // Kept inside the work area, so a tall dialog's buttons are not under the taskbar or off the screen.
     ClientToScreen(over, &p);
-    p.x = std::max<int>(0, std::min<int>(p.x, GetSystemMetrics(SM_CXFULLSCREEN) - width - 3));
-    p.y = std::max<int>(
-        0, std::min<int>(p.y, GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION) - height - 3));
+    RECT work = GetWorkArea();
+    p.x = std::max<int>(work.left, std::min<int>(p.x, work.right - width - 3));
+    p.y = std::max<int>(work.top, std::min<int>(p.y, work.bottom - height - 3));
   }
   MoveWindow(Window, p.x, p.y, width, height, FALSE);
 }

@@ -21,6 +21,7 @@
 #include "formula/compiler/Batch.h"
 #include "formula/compiler/Publish.h"
 #include "winframe/FileDialog.h"
+#include "winframe/Hotkeys.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiMessage.h"
 
@@ -65,7 +66,10 @@ void TakeCodePage(bool windows) {
   LoadTipOpList();
 }
 
-bool F9Down() { return GetKeyState(VK_F9) < 0; }
+// F9 is the main menu's hotkey of running; in these editors the key checks.
+bool CheckKey(unsigned command) {
+  return command == kCmdRunProgram && HotkeyOfCommand(uint16_t(command)) == VK_F9;
+}
 
 TUiObject* MdiClient() {
   TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
@@ -134,13 +138,13 @@ void TTipOpEditor::HandleCommand(TUiMessage& m) {
       EditorServiceHooks().RunSourceExtAction(this, uint16_t(id), File(), CaretLine, CaretCol);
     return;
   }
+  if (CheckKey(id)) id = kCmdCompile;
   switch (id) {
     case kCmdCompile:
       if (Saved()) RunOrCheckTipOpAt(Owner(), File(), CaretLine, false);
       return;
     case kCmdRunProgram:
-      // F9 is the main menu's shortcut of this command; in this editor the key checks.
-      if (Saved()) RunOrCheckTipOpAt(this, File(), CaretLine, !F9Down());
+      if (Saved()) RunOrCheckTipOpAt(this, File(), CaretLine, true);
       return;
     case kCmdContents: ChooseDefinition(); return;
     case kCmdCompileAllInFile:
@@ -281,6 +285,7 @@ class TTipOpKind : public TEditorKind {
   }
   bool DoCommand(unsigned id) override {
     if (!Editor) return false;
+    if (CheckKey(id)) id = kCmdCompile;
     TUiObject* owner = static_cast<TUiObject*>(Window);
     if (id >= kActionsBFirst && id <= kActionsBLast) {
       if (EditorServiceHooks().RunSourceExtAction)

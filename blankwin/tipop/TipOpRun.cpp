@@ -234,8 +234,7 @@ bool TTipOpGraphHost::RunInput(const std::vector<TFieldDesc*>* fields) {
 //--- The scrolling grid
 
 void TScrollGridDialog::PlanRows(int32_t lastLine) {
-  RECT work{0, 0, 0, GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  RECT work = GetWorkArea();
   VisibleRows = std::max<int32_t>((work.bottom - work.top) / std::max(1, RowHeight()) - 5, 3);
   Scrolling = lastLine > VisibleRows;
 }

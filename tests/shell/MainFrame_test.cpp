@@ -41,9 +41,11 @@ class Kid : public TCommandWindow {
   }
   std::map<uint16_t, int> got;
   std::set<uint16_t> enabled;
+  std::vector<uint16_t> keys;  // the key each command came from
   bool Dispatch(TUiMessage& m) override {
     if (!m.Route && m.Msg == WM_COMMAND) {
       ++got[LOWORD(m.WParam)];
+      keys.push_back(HotkeyOfCommand(LOWORD(m.WParam)));
       m.Result = 0;
       return true;
     }
@@ -164,6 +166,22 @@ TEST_F(MainFrameTest, ActiveWindowTakesItsCommandsTheRestReachTheDispatcher) {
   SendMessageA(frame->Window, WM_COMMAND, cm::SortDescending, 0);
   EXPECT_EQ(kid->got[cm::SortDescending], 1);
   EXPECT_EQ(commands.seen[cm::SortDescending], 1);
+}
+
+// A window knows whether its command came from the hotkey's key press, while
+// it handles it; the same command from the menu, or later, comes from no key.
+TEST_F(MainFrameTest, HotkeyCommandTellsItsKeyToTheWindow) {
+  Kid* kid = Open(0);
+  ASSERT_TRUE(kid);
+  kid->enabled = {cm::Recount};
+  SetFocus(kid->Window);
+  MSG press{frame->Window, WM_KEYDOWN, VK_F9, 1};
+  ASSERT_TRUE(PostMatchingHotkeys(press, frame->Window, hotkeys, {}));
+  Pump(2);
+  SendMessageA(frame->Window, WM_COMMAND, cm::Recount, 0);
+  EXPECT_EQ(kid->got[cm::Recount], 2);
+  EXPECT_EQ(kid->keys, (std::vector<uint16_t>{VK_F9, 0}));
+  EXPECT_EQ(HotkeyOfCommand(cm::Recount), 0);
 }
 
 TEST_F(MainFrameTest, BurstOfChangedOperationsReachesEveryWindowOnce) {

@@ -3,11 +3,14 @@
 // and, indented, its visible descendants, "class|text|x y" a line in UTF-8
 // (x y the centre on the screen, where a click lands on it); the
 // active child of an MDI client is marked with "*", a disabled window with
-// "!"; toolbar buttons and tabs are listed under their control. Not shipped.
+// "!"; toolbar buttons and tabs are listed under their control. With
+// --menus: the menus of the programs' windows instead, as menudump.dll (beside
+// this tool) reads them inside each program. Not shipped.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace {
@@ -111,9 +114,59 @@ BOOL CALLBACK TopLevel(HWND w, LPARAM) {
   return TRUE;
 }
 
+BOOL CALLBACK WithMenu(HWND w, LPARAM data) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  if (IsWindowVisible(w) && GetMenu(w) && process != GetCurrentProcessId())
+    reinterpret_cast<std::set<DWORD>*>(data)->insert(process);
+  return TRUE;
+}
+
+// The library is loaded in each program by a thread started there; it writes
+// the menus into the shared memory and leaves again.
+void PrintMenus() {
+  constexpr DWORD kDumpSize = 1 << 18;
+  HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kDumpSize, "TrwMenuDump");
+  char* view = map ? static_cast<char*>(MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, kDumpSize)) : nullptr;
+  if (!view) return;
+  wchar_t dll[MAX_PATH] = L"";
+  DWORD n = GetModuleFileNameW(nullptr, dll, MAX_PATH);
+  std::wstring path(dll, n);
+  path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"menudump.dll";
+  auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryW"));
+  std::set<DWORD> processes;
+  EnumWindows(WithMenu, reinterpret_cast<LPARAM>(&processes));
+  for (DWORD process : processes) {
+    view[0] = 0;
+    HANDLE h = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                               PROCESS_VM_WRITE | PROCESS_VM_READ,
+                           FALSE, process);
+    if (!h) continue;
+    size_t size = (path.size() + 1) * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(h, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    SIZE_T written = 0;
+    if (remote && WriteProcessMemory(h, remote, path.c_str(), size, &written)) {
+      if (HANDLE t = CreateRemoteThread(h, nullptr, 0, load, remote, 0, nullptr)) {
+        WaitForSingleObject(t, 10000);
+        CloseHandle(t);
+      }
+    }
+    if (remote) VirtualFreeEx(h, remote, 0, MEM_RELEASE);
+    CloseHandle(h);
+    std::fputs(view, stdout);
+  }
+  UnmapViewOfFile(view);
+  CloseHandle(map);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--menus") {
+    PrintMenus();
+    std::fflush(stdout);
+    return 0;
+  }
   EnumWindows(TopLevel, 0);
   std::fflush(stdout);
   return 0;

@@ -374,3 +374,38 @@ log_in_warned() {
 }
 # The main window raised and focused.
 to_main() { local w; w=$(await "$title") && xdotool windowfocus "$w" 2>/dev/null; sleep 0.3; }
+
+# The menus of the program's windows (wintree --menus): "MenuBar|<window>|"
+# and, indented by level, "Menu|<text>|x y" (the text without its & marks and
+# shortcut; x y "-" while the menu is not shown; "!" before a grey item).
+menus() { wine "$bin/wintree.exe" --menus 2>/dev/null | tr -d '\r'; }
+# Where the item at the path of texts given stands ("x y", "-" while not
+# shown, "!x y" when grey); nothing when there is none.
+menu_at() {
+  menus | awk -v path="$(IFS='|'; echo "$*")" '
+    BEGIN { n = split(path, want, "|") }
+    /^MenuBar\|/ { next }
+    {
+      match($0, /^ */); depth = RLENGTH / 2; line = substr($0, RLENGTH + 1)
+      grey = sub(/^!/, "", line); split(line, f, "|"); item[depth] = f[2]
+      if (depth != n) next
+      for (i = 1; i <= n && item[i] == want[i]; i++) {}
+      if (i > n) { print (grey ? "!" : "") f[3]; exit }
+    }'
+}
+# Chooses a menu item as a user does by the mouse: the texts of its path from
+# the menu bar, each clicked once it is shown (menu_pick Правка Пересчитать).
+# Fails (1) when an item is not there, not shown or grey.
+menu_pick() {
+  local k i at
+  for ((k = 1; k <= $#; k++)); do
+    at=""
+    for i in $(seq 1 25); do
+      at=$(menu_at "${@:1:k}")
+      [ -n "$at" ] && [ "$at" != "-" ] && break
+      sleep 0.2
+    done
+    case "$at" in "" | "-" | "!"*) echo "menu item ${*:1:k}: ${at:-none}" >&2; return 1 ;; esac
+    xdotool mousemove $at click 1; sleep 0.5
+  done
+}

@@ -178,6 +178,8 @@ printf '%s\r\n' \
   'Дата:     ~Дата~~~~~' \
   'Сумма:    &Сум&&&&&&&&&&' \
   'ВЫЧИСЛИТЬ' '  ВВЕСТИ' '  ПРОВОДКА("51", "62", Сум, "", Дата, "Приход по выписке")' 'КОНЕЦ' \
+  '' 'ОПЕРАЦИЯ Прочее: Длинный ввод' 'Дата:     ~Дата~~~~~' $(for i in $(seq 1 70); do echo '.'; done) \
+  'Итог:     &Итог&&&&&&&&&' 'ВЫЧИСЛИТЬ' '  ВВЕСТИ' 'КОНЕЦ' \
   | iconv -f utf-8 -t cp866 >TOP/KOD.TOP
 touch -d '1 hour ago' TOP/KOD.TOP
 deposit='Касса: Сдача наличных в банк'
@@ -242,4 +244,83 @@ echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "the compiled deposit was not stored: $ops"
 echo "$ops" | grep -q '^  51 50 70000$' || fail "the entry 51/50 700.00 is not stored: $ops"
 
-echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch"
+# 6. The file editor: Установка → Типовые операции → Открыть текст операции
+# opens the chosen definition's file at it; F9 checks (compiles) the
+# definition under the caret; Правка → Пересчитать runs it with the editor as
+# owner; Правка → Инструменты → publishing copies its code and input-field
+# file with the typical-operations file into a folder.
+editor='Редактирование типовых операций - KOD.TOP'
+log_in
+menu_pick 'Установка' 'Типовые операции' 'Открыть текст операции' || fail "no Открыть текст операции: $(menus)"
+shot tipop-editor-menu
+await "$list" >/dev/null || fail "Открыть текст операции shows no list: $(tree)"
+sleep 1
+xdotool key Up Up Up Down; sleep 0.3; xdotool key Return; sleep 1
+xdotool key Down Down Down; sleep 0.3; xdotool key Return
+await_tree "\|$editor\|" || fail "the definition's file is not opened: $(tree)"
+sleep 2; shot tipop-editor
+stamp=$(stat -c %Y "$code" 2>/dev/null || echo none)
+sleep 2
+xdotool key F9
+await_tree 'компиляция успешно завершена' || fail "F9 shows no successful compile: $(tree)"
+shot tipop-editor-checked
+xdotool key Return; sleep 1
+tree | grep -q -F 'Ошибки' && fail "the check reported errors: $(tree)"
+windows | grep -q -F -- "$deposit" && fail "F9 ran the definition instead of checking it"
+[ "$(stat -c %Y "$code" 2>/dev/null)" != "$stamp" ] || fail "F9 did not compile the definition under the caret"
+menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать in Правка: $(menus)"
+await "$deposit" >/dev/null || fail "Пересчитать in the editor shows no dialog: $(tree)"
+sleep 1; shot tipop-editor-run
+click "$deposit" "$cancel_button" || fail "no Отмена in the run from the editor"
+gone "$deposit" || fail "Отмена did not close the run from the editor"
+sleep 1
+tree | grep -q -F "|$editor|" || fail "the editor closed after the run"
+# Publishing, into the current folder's KOD.
+menu_pick 'Правка' 'Инструменты' 'Публикация' || fail "no publishing in Правка → Инструменты: $(menus)"
+shot tipop-editor-tools
+await 'Выбор папки публикации' >/dev/null || fail "publishing asks for no folder: $(tree)"
+sleep 1; shot tipop-editor-publish
+click 'Выбор папки публикации' '^ +Button\|Выбрать\|' || fail "no Выбрать in the folder dialog: $(tree)"
+gone 'Выбор папки публикации' || fail "the folder dialog stays"
+sleep 2
+[ -f KOD/TRX/СДАЧА.TRX ] && [ -f KOD/TRX/СДАЧА.VFX ] && [ -f KOD/list.txt ] || fail "nothing published: $(find KOD 2>&1)"
+find KOD -type f | sort
+
+# 7. A definition whose fields reach below the screen: its dialog scrolls, and
+# tabbing onto the last field brings it into view.
+long='Прочее: Длинный ввод'
+# A field out of sight stands above the dialog, so above its first field.
+edit_y() { dialog_tree "$long" | grep -E '^ +Edit\|' | sed -n "$1" | awk -F'|' '{ print $NF }' | cut -d' ' -f2; }
+last_shown() { [ "$(edit_y '$p')" -gt "$(edit_y 1p)" ]; }
+# The editor's text: the editor control, or the plain editor where it is missing.
+at=$(tree | grep -E -m1 '^ +!?(TrEdit3|TipOpEditor)\|' | awk -F'|' '{ print $NF }')
+[ -n "$at" ] || fail "no editor view: $(tree)"
+xdotool mousemove $at click 1; sleep 0.3
+# Оглавление: this file's definitions in the list; the third group, Прочее, and its one definition.
+menu_pick 'Правка' 'Оглавление' || fail "no Оглавление in Правка: $(menus)"
+await "$list" >/dev/null || fail "Оглавление shows no list of the file's definitions: $(tree)"
+sleep 1
+xdotool key Up Up Up Down Down; sleep 0.3; xdotool key Return; sleep 1
+shot tipop-editor-contents
+xdotool key Return
+gone "$list" || fail "the list of the file's definitions stays"
+sleep 0.5
+menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать for the long definition: $(menus)"
+await "$long" >/dev/null || fail "no dialog of the long definition: $(tree)"
+sleep 1; shot tipop-long-top
+height=$(xdotool getwindowgeometry "$(await "$long")" | awk '/Geometry/ { split($2, g, "x"); print g[2] }')
+[ "$height" -lt 1000 ] || fail "the long dialog does not fit the screen: $height"
+last_shown && fail "the last field is not out of sight at first: $(dialog_tree "$long")"
+bottom=$(dialog_tree "$long" | grep -E '^ +Button\|' | awk -F'|' '{ print $NF }' | cut -d' ' -f2 | sort -n | tail -1)
+[ "$bottom" -lt 1024 ] || fail "the long dialog's buttons are off the screen: $(dialog_tree "$long")"
+for i in 1 2 3 4 5 6; do
+  last_shown && break
+  xdotool key Tab; sleep 0.4
+done
+last_shown || fail "tabbing onto the last field does not scroll it into view: $(dialog_tree "$long")"
+shot tipop-long-scrolled
+click "$long" "$cancel_button" || fail "no Отмена in the long dialog"
+gone "$long" || fail "Отмена did not close the long dialog"
+close_main
+
+echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing, a long dialog scrolling"
