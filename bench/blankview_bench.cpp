@@ -132,6 +132,8 @@ int main() {
     bench::Pump();
     return pv->Calculated;
   });
+  // Of that: the module's run with the fields' values going in and out.
+  double moduleMs = bench::Best("blankview_bench", [&] { return RunModule(pv->Module); });
   TBlankViewFrame* bare = Open(app, aloneFile);
   TViewingMachine* bv = bare->ViewOf();
   double aloneMs = bench::Best("blankview_bench", [&] {
@@ -162,6 +164,7 @@ int main() {
 
   printf("blankview_bench: a blank of 300 input and 300 output fields, a program of %zu lines\n", body.size());
   printf("  recalculated in its view:               %.1f ms\n", recalcMs);
+  printf("  of that, the module's run with fields:  %.1f ms\n", moduleMs);
   printf("  the same program run without fields:    %.1f ms\n", aloneMs);
   printf("  ratio: %.2f (goal at most 2)\n", recalcMs / std::max(aloneMs, 0.001));
   printf("  300 keys typed into a field, page of %d objects: %.1f ms\n", objects[0], keyMs[0]);

@@ -159,7 +159,8 @@ std::string TFieldEditor::EditText() const {
 }
 
 void TFieldEditor::SetEditText(const std::string& text) {
-  if (Edit) SetWindowTextA(Edit, text.c_str());
+  // A recalculation shows every value again: an unchanged one is not redrawn.
+  if (Edit && EditText() != text) SetWindowTextA(Edit, text.c_str());
 }
 
 bool TFieldEditor::IsInputValid() const {
@@ -724,6 +725,11 @@ bool TViewingMachine::Dispatch(TUiMessage& m) {
 }
 
 void TViewingMachine::HandleCommand(TUiMessage& m) {
+  // A field's edit window tells of every change: no command of the view.
+  if (m.LParam && HIWORD(m.WParam) != 0) {
+    DefaultProc(m);
+    return;
+  }
   if (LOWORD(m.WParam) == kCmdRecalc) {
     RecalcBlank();
     return;
