@@ -34,12 +34,15 @@
 #include "winframe/FileDialog.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiCalendar.h"
+#include "winframe/TUiDialog.h"
+#include "winframe/TUiInputLine.h"
 
 using trw::UiText;
 
 namespace {
 constexpr uint16_t kTextBadNumber = 10378, kTextBadDate = 10379, kTextBadTime = 10454, kTextBadAccount = 10380;
 constexpr uint16_t kTextChooseDate = 10131, kTextChooseAccount = 10111;
+constexpr uint16_t kTextEditOutput = 10393, kTextValue = 10394;
 WNDPROC gEditProc = nullptr;
 
 TUiObject* MdiClient() {
@@ -53,6 +56,16 @@ std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
+
+// Ctrl+click on an output field: its shown text, changed by hand.
+class TOutputValueDialog : public TUiDialog {
+ public:
+  explicit TOutputValueDialog(TUiObject* parent) : TUiDialog(parent, UiText(kTextEditOutput).c_str(), 1) {}
+  bool BuildControls() override {
+    auto* line = TUiInputLine::Construct(this, 2, 2, 40, 1, 255);
+    return line && AddControl(line, UiText(kTextValue).c_str()) && AddStdButtons(0x40 | 0x100);
+  }
+};
 
 // The edit window of an input field: the keys that walk the blank, recalculate
 // and validate go to the view; everything else is the edit control's.
@@ -762,7 +775,19 @@ void TViewingMachine::HandleKeyDown(TUiMessage& m) {
 void TViewingMachine::HandleLButtonDown(TUiMessage& m) {
   bool ctrl = m.WParam & MK_CONTROL, shift = m.WParam & MK_SHIFT, alt = GetKeyState(VK_MENU) < 0;
   int32_t x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
-  if (ctrl || shift || alt) {
+  if (ctrl && !shift && !alt) {
+    if (TFieldEditor* f = OutputFieldAt(x, y)) {
+      unsigned char record[256] = {};
+      record[0] = uint8_t(std::min<size_t>(f->Shown.size(), 255));
+      std::memcpy(record + 1, f->Shown.data(), record[0]);
+      auto* dialog = NewUiDialog<TOutputValueDialog>(this);
+      if (dialog && RunDialogAndFree(dialog, record)) {
+        f->Shown.assign(reinterpret_cast<const char*>(record + 1), record[0]);
+        InvalidateRect(Window, nullptr, TRUE);
+      }
+      return;
+    }
+  } else if (ctrl || shift || alt) {
     std::string name = ClickEventName(shift, alt, ctrl);
     if (TFieldEditor* f = name.empty() ? nullptr : OutputFieldAt(x, y)) FireBlankEvent(name, f->Text, false, f->Shown);
   }

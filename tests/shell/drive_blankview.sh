@@ -123,7 +123,16 @@ await_text 'TRTVIEWFRAMEEX|Ctrl+Shift+Click ИТОГО 1481.40|' || fail "the cl
 shot blankview-click-handler
 [ "$(edit_text 1)" = "1234.50" ] || fail "the click handler lost the sum: '$(edit_text 1)'"
 
-# 8. The blank's "Timer:1000" event runs its handler.
+# 8. Ctrl+click alone on the total edits its shown value by hand.
+xdotool keydown ctrl; xdotool click 1; xdotool keyup ctrl; sleep 1
+await_text 'Изменение графы вывода' || fail "Ctrl+click on an output field opens no dialog: $(tree | head -30)"
+xdotool key ctrl+a; xdotool type --delay 60 '999.99'; sleep 0.3
+shot blankview-edit-output
+xdotool key Return; sleep 0.8
+tree | grep -q -F 'Изменение графы вывода' && fail "the output value dialog stays open"
+shot blankview-output-edited
+
+# 9. The blank's "Timer:1000" event runs its handler.
 for i in $(seq 1 20); do [ -s run/TIMER.TXT ] && break; sleep 0.3; done
 [ "$(tr -d '\r\n' <run/TIMER.TXT 2>/dev/null)" = "Timer:1000" ] || fail "the timer handler did not run: $(cat run/TIMER.TXT 2>&1)"
 close_program "$pid" "$main"
