@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "EditorFixture.h"
+#include "RuntimeFixture.h"
 #include "TestFolders.h"
 #include "blanks/BlankHeader.h"
 #include "blankwin/blankview/BlankView.h"
@@ -17,7 +18,6 @@
 #include "formula/compiler/Batch.h"
 #include "core/Dates.h"
 #include "core/ProgramFolders.h"
-#include "core/UiHooks.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "editors/IdeServices.h"
@@ -25,7 +25,6 @@
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/ModuleKinds.h"
 #include "formula/compiler/SysParams.h"
-#include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
 
 namespace {
@@ -90,16 +89,15 @@ TFieldEditor* Field(TViewingMachine* v, const std::string& name) {
   return nullptr;
 }
 
-class BlankViewWindow : public ::testing::Test {
+class BlankViewWindow : public RuntimeFixture {
  protected:
-  static inline TErrorList* errors = nullptr;
-  static inline HWND mainWindow = nullptr;
   EditorTestApp app;
   std::string dir, file, savedProject, savedCode;
   TBlankViewFrame* frame = nullptr;
   TViewingMachine* view = nullptr;
 
   void SetUp() override {
+    RuntimeFixture::SetUp();
     BindLangLibrary();
     InitDateSettings();
     InstallDirectInterpreter();
@@ -111,14 +109,6 @@ class BlankViewWindow : public ::testing::Test {
     SetSysParamHooks(params);
     dir = trwtest::FreshTempFolder("trwblankview" + trwtest::Pid());
     file = dir + "\\PAY.BLW";
-    mainWindow = CreateWindowA("STATIC", "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    TUiHooks ui;
-    ui.MainWindow = [] { return mainWindow; };
-    SetUiHooks(ui);
-    errors = new TErrorList;
-    TErrorWindowHooks hooks;
-    hooks.Find = [](bool, bool) { return errors; };
-    SetErrorWindowHooks(hooks);
     savedProject = FolderSettings().projectDir;
     FolderSettings().projectDir = dir;
     savedCode = FolderSettings().codeDir;
@@ -131,16 +121,13 @@ class BlankViewWindow : public ::testing::Test {
     std::ofstream(dir + "\\L.TRL", std::ios::binary) << lib;
   }
   void TearDown() override {
-    SetErrorWindowHooks({});
-    SetUiHooks({});
-    DestroyWindow(mainWindow);
-    delete errors, errors = nullptr;
     FolderSettings().projectDir = savedProject;
     FolderSettings().codeDir = savedCode;
     if (frame) TUiObject::Free(frame);
     SetSysParamHooks(TSysParamHooks{});
     SetBlankServices(TBlankServices{});
     trwtest::RemoveTree(dir);
+    RuntimeFixture::TearDown();
   }
   // The sum is typed; the outputs show the variables the program sets.
   void Open(const std::vector<std::string>& formula, const std::vector<const char*>& outputs,
@@ -170,7 +157,7 @@ class BlankViewWindow : public ::testing::Test {
   // The errors reported so far, for a failure's message.
   static std::string Errors() {
     std::string out;
-    for (int i = 0; errors && i < errors->Count(); ++i) out += " | " + trw::AnsiToUtf8(errors->At(i)->Text);
+    for (int i = 0; list && i < list->Count(); ++i) out += " | " + trw::AnsiToUtf8(list->At(i)->Text);
     return out;
   }
   void Pump(DWORD ms) {
