@@ -4,12 +4,15 @@
 #include "blankwin/blankedit/BlankEditor.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "blankwin/blankview/BlankView.h"
+#include "core/FileUtils.h"
 #include "core/PStr.h"
 #include "core/TStrItem.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/RunItems.h"
 #include "shell/CommandLine.h"
+#include "shell/MenuActions.h"
 #include "shell/OpenByType.h"
+#include "shell/RecentLists.h"
 #include "shell/StartupActions.h"
 
 namespace {
@@ -33,6 +36,17 @@ void RunBlankAction(const TBlankAction& entry) {
   if (entry.Action == kBlwEdit) OpenBlankEditorAt(file, 0, 0);
   else OpenBlankForFilling(file, false);
 }
+// A favourite or recent blank filled in its view; its archive waits for the archive window.
+bool OpenBlankOrArchive(const std::string& name, bool archive, bool recalculate, bool addToRecent, bool&) {
+  if (archive) return false;
+  std::string file = FindBlankFile(name, true);
+  if (file.empty() || !OpenBlankForFilling(file, recalculate)) return false;
+  if (addToRecent) {
+    const TBlankListItem* item = FindCachedBlank(file);
+    AddRecentBlank(item ? item->Title : FileNamePart(file), file);
+  }
+  return true;
+}
 }  // namespace
 
 void InstallBlankEditors(TSysParamHooks& params) {
@@ -47,4 +61,15 @@ void InstallBlankEditors(TSysParamHooks& params) {
   params.BlankListAttr = BlankListAttr;
   InstallBlankViewParams(params);
   InstallBlankViewServices();
+  InstallBlankBatch();
+  TMenuActionHooks menu = MenuActionHooks();
+  menu.OpenBlankOrArchive = OpenBlankOrArchive;
+  menu.RaiseBlankEvent = [](TUiObject* window, const std::string& event) {
+    if (TViewingMachine* v = GetViewOfWindow(window)) v->FireBlankEvent(event, {}, false, {});
+  };
+  menu.BlankHasEvent = [](TUiObject* window, const std::string& event) {
+    TViewingMachine* v = GetViewOfWindow(window);
+    return v && FindBlankEvent(PStr(std::string_view(event).substr(0, 255)).b, &v->Parts.Events) != nullptr;
+  };
+  SetMenuActionHooks(menu);
 }

@@ -2,8 +2,11 @@
 // blank language asks of it.
 #include "blankwin/blankview/BlankView.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "blanks/BlankDevice.h"
 #include "blankwin/blankfiles/BlankFiles.h"
@@ -18,22 +21,28 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "editors/TextOpeners.h"
+#include "formula/compiler/Batch.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Graphs.h"
 #include "formula/compiler/ModuleKinds.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/compiler/UpToDate.h"
 #include "formula/compiler/ValueTexts.h"
+#include "formula/handlers/BlankEvents.h"
 #include "formula/runtime/Module.h"
 #include "winframe/FieldServices.h"
+#include "winframe/FileDialog.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiCalendar.h"
+#include "winframe/TUiDialog.h"
+#include "winframe/TUiInputLine.h"
 
 using trw::UiText;
 
 namespace {
 constexpr uint16_t kTextBadNumber = 10378, kTextBadDate = 10379, kTextBadTime = 10454, kTextBadAccount = 10380;
 constexpr uint16_t kTextChooseDate = 10131, kTextChooseAccount = 10111;
+constexpr uint16_t kTextEditOutput = 10393, kTextValue = 10394;
 WNDPROC gEditProc = nullptr;
 
 TUiObject* MdiClient() {
@@ -47,6 +56,16 @@ std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
+
+// Ctrl+click on an output field: its shown text, changed by hand.
+class TOutputValueDialog : public TUiDialog {
+ public:
+  explicit TOutputValueDialog(TUiObject* parent) : TUiDialog(parent, UiText(kTextEditOutput).c_str(), 1) {}
+  bool BuildControls() override {
+    auto* line = TUiInputLine::Construct(this, 2, 2, 40, 1, 255);
+    return line && AddControl(line, UiText(kTextValue).c_str()) && AddStdButtons(0x40 | 0x100);
+  }
+};
 
 // The edit window of an input field: the keys that walk the blank, recalculate
 // and validate go to the view; everything else is the edit control's.
@@ -68,6 +87,7 @@ LRESULT CALLBACK FieldEditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
       case WM_KEYDOWN:
+        if ((ctrl || shift) && view->FireKeyEvent(wp, f->Text, f->EditText())) return 0;
         if (wp == VK_TAB) {
           SendMessageA(view->Window, shift ? WmViewPrevInput : WmViewNextInput, wp, 0);
           return 0;
@@ -152,7 +172,8 @@ std::string TFieldEditor::EditText() const {
 }
 
 void TFieldEditor::SetEditText(const std::string& text) {
-  if (Edit) SetWindowTextA(Edit, text.c_str());
+  // A recalculation shows every value again: an unchanged one is not redrawn.
+  if (Edit && EditText() != text) SetWindowTextA(Edit, text.c_str());
 }
 
 bool TFieldEditor::IsInputValid() const {
@@ -420,6 +441,7 @@ int TViewingMachine::OpenBlankFile(const std::string& file) {
 }
 
 void TViewingMachine::Destruct() {
+  for (int32_t i = 0; Window && i < Timers.Count(); ++i) KillTimer(Window, UINT_PTR(Timers.At(i).TimerId));
   FreeModuleByKind(Module);
   for (TFieldEditor* f : InputFields())
     if (f->Edit)
@@ -479,6 +501,7 @@ void TViewingMachine::AfterCreate() {
   ReadAllInputs(true);
   if (Current) PostMessageA(Window, WmViewSetCurrent, 1, LPARAM(Current));
   if (Calculated) PostMessageA(Window, WmViewRecalcEvent, 0, 0);
+  StartTimerEvents();
 }
 
 bool TViewingMachine::RunBlankProgram(bool prepareOnly) {
@@ -510,16 +533,120 @@ void TViewingMachine::ReadAllInputs(bool displayForm) {
 }
 
 void TViewingMachine::RecalcBlank() {
-  if (Busy || Running || Handler || !AllInputsValid()) return;
+  if (Busy || Running || !AllInputsValid()) return;
+  RebuildAndRun(true);
+}
+
+void TViewingMachine::RebuildAndRun(bool full) {
+  if (Busy || Running) return;
   Busy = true;
   TFieldEditor* keep = Current;
   ReadAllInputs(true);
-  Calculated = RunBlankProgram(false);
+  bool ok = RunBlankProgram(!full);
   ReadAllInputs(true);
-  if (keep) SetCurrent(keep);
-  UpdateWindow(Window);
+  if (keep && !Current) Current = keep;
+  if (Window) {
+    RedrawWindow(Window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (auto* frame = dynamic_cast<TUiWindow*>(Parent); frame && frame->Window && MdiClient() && MdiClient()->Window &&
+                                                      HWND(SendMessageA(MdiClient()->Window, WM_MDIGETACTIVE, 0, 0)) ==
+                                                          frame->Window)
+      SetCurrent(Current);
+  }
+  if (full) Calculated = ok;
   Busy = false;
-  if (Calculated) PostMessageA(Window, WmViewRecalcEvent, 0, 0);
+  if (full && ok && Window) PostMessageA(Window, WmViewRecalcEvent, 0, 0);
+}
+
+//--- the blank's events
+
+bool TViewingMachine::FireBlankEvent(const std::string& name, const std::string& text1, bool fromTimer,
+                                     const std::string& text2) {
+  PStr eventName{std::string_view(name).substr(0, 255)};
+  TBlankEvent* e = FindBlankEvent(eventName.b, &Parts.Events);
+  // One handler at a time, and none while the program runs.
+  if (!e || !Module || Handler || Running) return false;
+  Handler = true;
+  uint16_t options = e->GetOptions();
+  bool refresh = options & kEventRefresh;
+  bool reload = refresh && (options & kEventReload);
+  bool reread = options & (kEventRefresh | kEventReread);
+  bool around = !fromTimer || refresh || reload;
+  TFieldEditor* keep = nullptr;
+  if (around) {
+    keep = Current;
+    if (keep && keep->IsInputValid()) keep->ReadInput();
+    Current = nullptr;
+  }
+  if (reread && !Busy) {
+    Busy = true;
+    EnumBlankSymbolsWithLibrary(Module);
+    Busy = false;
+    if (reload) {
+      RebuildAndRun(false);
+      if (Window) RedrawWindow(Window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+  }
+  PStr t1{std::string_view(text1).substr(0, 255)}, t2{std::string_view(text2).substr(0, 255)};
+  bool ok = FireBlankEventHandler(Module, &Parts.Events, eventName.b, t1.b, fromTimer, t2.b);
+  if (ok && refresh) EnumBlankSymbolsOnly(Module);
+  if (around) {
+    if (ok) ReadAllInputs(true);
+    if (!Current) Current = keep;
+    if (Current && Window && GetFocus() != Current->Edit) SetCurrent(Current);
+  }
+  Handler = false;
+  if (around && Window) {
+    InvalidateRect(Window, nullptr, TRUE);
+    UpdateWindow(Window);
+  }
+  return ok;
+}
+
+bool TViewingMachine::FireKeyEvent(WPARAM key, const std::string& text1, const std::string& text2) {
+  if (key < VK_F2 || key > VK_F9) return false;
+  std::string name = KeyEventName(int(key - VK_F1) + 1, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0);
+  if (name.empty() || !FindBlankEvent(PStr(name).b, &Parts.Events)) return false;
+  FireBlankEvent(name, text1, false, text2);
+  return true;  // the key is the event's, whatever its handler answered
+}
+
+void TViewingMachine::StartTimerEvents() {
+  if (!Window) return;
+  std::unique_ptr<TBlankEventList> timers(SelectBlankEventsByPrefix(&Parts.Events, PStr("TIMER:").b));
+  if (!timers || timers->Count == 0) return;
+  for (int32_t i = 0; i < Timers.Count(); ++i) KillTimer(Window, UINT_PTR(Timers.At(i).TimerId));
+  Timers = TTimerEventList();
+  int32_t id = 10000;
+  for (int32_t i = 0; i < timers->Count; ++i) {
+    PStr name;
+    timers->EventAt(i)->GetName(name);
+    uint16_t period = TimerEventPeriod(name.b);
+    if (!period) continue;  // no number, or 0: no timer, silently
+    if (SetTimer(Window, UINT_PTR(id), period, nullptr)) Timers.Insert({id, std::string(name.View())});
+    ++id;
+  }
+}
+
+void TViewingMachine::HandleTimer(TUiMessage& m) {
+  const TTimerEvent* t = Timers.Find(int32_t(m.WParam));
+  if (!t || Running || Handler || TimerEvent || Busy || IsFileDialogOpen()) return;
+  TimerEvent = true;
+  std::string name = t->EventName;  // the list may change inside the handler
+  FireBlankEvent(name, {}, true, {});
+  TimerEvent = false;
+}
+
+// The output field under a point: one showing something on the clicked line
+// first, then any.
+TFieldEditor* TViewingMachine::OutputFieldAt(int32_t x, int32_t y) {
+  TFieldEditor* any = nullptr;
+  for (int32_t i = 0; Objects && i < Objects->Count; ++i) {
+    auto* f = dynamic_cast<TFieldEditor*>(Objects->Object(i));
+    if (!f || f->IsInput() || !f->HitTest(x, y)) continue;
+    if (!any) any = f;
+    if (!Trim(f->Shown).empty()) return f;
+  }
+  return any;
 }
 
 // The status line shows the current field's comment in place of the caret.
@@ -597,12 +724,25 @@ bool TViewingMachine::Dispatch(TUiMessage& m) {
       if (std::find(inputs.begin(), inputs.end(), f) != inputs.end() && m.WParam) SetCurrent(f);
       return true;
     }
-    case WmViewRecalcEvent: return true;  // the "Recalc" event comes with the blank events
+    case WmViewRecalcEvent:
+      FireBlankEvent("Recalc", {}, false, {});
+      return true;
+    case WM_TIMER:
+      if (Timers.Find(int32_t(m.WParam))) {
+        HandleTimer(m);
+        return true;
+      }
+      break;
   }
   return TBlankEditor::Dispatch(m);
 }
 
 void TViewingMachine::HandleCommand(TUiMessage& m) {
+  // A field's edit window tells of every change: no command of the view.
+  if (m.LParam && HIWORD(m.WParam) != 0) {
+    DefaultProc(m);
+    return;
+  }
   if (LOWORD(m.WParam) == kCmdRecalc) {
     RecalcBlank();
     return;
@@ -621,6 +761,7 @@ void TViewingMachine::AnswerCommandQuery(TUiMessage& m) {
 
 void TViewingMachine::HandleKeyDown(TUiMessage& m) {
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  if ((ctrl || GetKeyState(VK_SHIFT) < 0) && FireKeyEvent(m.WParam, {}, {})) return;
   switch (m.WParam) {
     case VK_RETURN:
       if (ctrl) PostMessageA(Window, WM_COMMAND, kCmdRecalc, 0);
@@ -632,6 +773,24 @@ void TViewingMachine::HandleKeyDown(TUiMessage& m) {
 }
 
 void TViewingMachine::HandleLButtonDown(TUiMessage& m) {
+  bool ctrl = m.WParam & MK_CONTROL, shift = m.WParam & MK_SHIFT, alt = GetKeyState(VK_MENU) < 0;
+  int32_t x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
+  if (ctrl && !shift && !alt) {
+    if (TFieldEditor* f = OutputFieldAt(x, y)) {
+      unsigned char record[256] = {};
+      record[0] = uint8_t(std::min<size_t>(f->Shown.size(), 255));
+      std::memcpy(record + 1, f->Shown.data(), record[0]);
+      auto* dialog = NewUiDialog<TOutputValueDialog>(this);
+      if (dialog && RunDialogAndFree(dialog, record)) {
+        f->Shown.assign(reinterpret_cast<const char*>(record + 1), record[0]);
+        InvalidateRect(Window, nullptr, TRUE);
+      }
+      return;
+    }
+  } else if (ctrl || shift || alt) {
+    std::string name = ClickEventName(shift, alt, ctrl);
+    if (TFieldEditor* f = name.empty() ? nullptr : OutputFieldAt(x, y)) FireBlankEvent(name, f->Text, false, f->Shown);
+  }
   SetFocus(Window);
   DefaultProc(m);
 }
@@ -737,6 +896,36 @@ bool OpenBlankForFilling(const std::string& file, bool runAtOnce) {
   return shown;
 }
 
+//--- compiling without showing
+
+int CompileBlankInView(const std::string& file, uint32_t options, bool minimal) {
+  std::string code;
+  if (minimal && !NeedsCompile(file, code, true)) return 2;
+  TViewingMachine* v = TViewingMachine::Construct(nullptr, file, true, options);
+  if (!v) return 1;
+  v->Quiet = true;  // the batch's log reports the failure
+  bool ok = v->OpenBlankFile(file) != kBlankOpenFailed && v->LoadState == kBlankLoaded && v->MakeModule();
+  TUiObject::Free(v);
+  return ok ? 0 : 1;
+}
+
+void InstallBlankBatch() {
+  // The typical operations' part stays as their subsystem installed it.
+  TBatchDocumentHooks hooks = BatchDocumentHooks();
+  hooks.AllBlanks = [](std::vector<TBatchBlank>& blanks) {
+    const TBlankList* list = EnsureBlankList();
+    if (!list) return false;
+    for (const auto& item : *list)
+      blanks.push_back({trw::Upper(item->Path()), item->Title, item->Header.IsCompiledBlank()});
+    return true;
+  };
+  hooks.FindBlankFile = [](const std::string& mask) { return FindBlankFile(mask, false); };
+  hooks.CompileBlank = [](const TBatchBlank& blank, bool minimal, uint32_t flags) {
+    return CompileBlankInView(blank.File, flags, minimal);
+  };
+  SetBatchDocumentHooks(hooks);
+}
+
 //--- the blank language's services
 
 namespace {
@@ -748,7 +937,9 @@ TViewingMachine* ViewOfModule(TModuleBase* m) {
 
 bool EnumViewSymbols(TModuleBase* m, int mode) {
   TViewingMachine* v = ViewOfModule(m);
-  if (!v || !v->Objects) return true;
+  // The fields are the blank program's own: a handler's module run for the
+  // window does not declare them.
+  if (!v || !v->Objects || v->Module != m) return true;
   bool all = true;
   for (int32_t i = 0; i < v->Objects->Count; ++i) {
     auto* f = dynamic_cast<TFieldEditor*>(v->Objects->Object(i));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "blanks/BlankArchive.h"
 #include "blankwin/blankedit/BlankEditor.h"
 #include "blanks/TBlankElementFactory.h"
 #include "blanks/TFieldObject.h"
@@ -68,7 +69,8 @@ class TViewingMachine : public TBlankEditor {
   TModuleBase* Module = nullptr;
   uint32_t ModuleOptions = 5;
   bool CompileOnly = false, RunAtOnce = false;
-  bool Running = false, Handler = false, Busy = false, Calculated = false;
+  bool Running = false, Handler = false, Busy = false, Calculated = false, TimerEvent = false;
+  TTimerEventList Timers;  // the "Timer:" events' Windows timers
   TFieldEditor* Current = nullptr;
   TLineList* FormulaLines = nullptr;
   std::string StatusText;  // the current field's comment, as the status line shows it
@@ -91,6 +93,7 @@ class TViewingMachine : public TBlankEditor {
   void HandleVScroll(TUiMessage& m) override;
   void HandleHScroll(TUiMessage& m) override;
   void HandleSize(TUiMessage& m) override;
+  void HandleTimer(TUiMessage& m);
   TElementFactory* CreateElementFactory() override { return new TViewObjectFactory; }
   TLineList* GetProgramLines() override { return FormulaLines; }
   std::string MakeCaption(const std::string&, const std::string& title) override { return title; }
@@ -100,12 +103,19 @@ class TViewingMachine : public TBlankEditor {
   bool MakeModule();
   bool RunBlankProgram(bool prepareOnly);
   void RecalcBlank();
+  void RebuildAndRun(bool full);
   bool AllInputsValid();
   void ReadAllInputs(bool displayForm);
   std::vector<TFieldEditor*> InputFields();
   void NextInputObject(bool forward, WPARAM key);
   void SetCurrent(TFieldEditor* field);
   void PlaceEditWindows();
+  //--- the blank's events
+  bool FireBlankEvent(const std::string& name, const std::string& text1, bool fromTimer, const std::string& text2);
+  // F2 to F9 with Ctrl or Shift; false when the blank has no such event.
+  bool FireKeyEvent(WPARAM key, const std::string& text1, const std::string& text2);
+  void StartTimerEvents();
+  TFieldEditor* OutputFieldAt(int32_t x, int32_t y);
   //--- what the language asks
   void SetBlankTitle(const std::string& text);
   bool InsertText(const std::string& text);
@@ -134,6 +144,12 @@ TViewingMachine* GetViewOfWindow(TUiObject* window);
 TViewingMachine* GetActiveBlankView();
 // A new view of the blank under the main window; true when it opened.
 bool OpenBlankForFilling(const std::string& file, bool runAtOnce);
+// The blank compiled in a view that never shows: 0 compiled, 1 failed, 2 up
+// to date (minimal), as the batch compilation counts.
+int CompileBlankInView(const std::string& file, uint32_t options, bool minimal);
+// The batch compilation's blanks: the list of all blanks and the blank files
+// found in the blank folders, each compiled in a compile-only view.
+void InstallBlankBatch();
 // The blank language's services of an open blank (symbols, fields by name).
 void InstallBlankViewServices();
 struct TSysParamHooks;

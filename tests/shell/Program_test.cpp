@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "TestFolders.h"
+#include "blanks/BlankHeader.h"
+#include "blanks/BlankRecordIo.h"
+#include "core/TBufferedFile.h"
 #include "core/CodePage.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
@@ -568,13 +571,35 @@ TEST(Program, CompilerSettingsComeFromTheOlderFileWhenTheConfigurationHasNone) {
   EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
 }
 
-// A blank compile asked for on the command line while the program has no blanks:
-// the blank language's error reaches its error window, which comes up active
-// and takes its own commands, and "error.log" beside the program gets the line.
+// A blank opened from the command line whose program fails at once: the
+// blank language's error reaches its error window, which takes its own
+// commands, and "error.log" beside the program gets the line.
 TEST(Program, ALanguageErrorReachesTheErrorWindowAndTheLog) {
   std::string folder = WorkFolder();
   DeleteFileA((folder + "\\error.log").c_str());
-  Program program("/NOSPLASH /C=AKT.BLW " + kLogin, folder);
+  const std::string blank = folder + "\\AKT.BLW";
+  {
+    // No input field: the program runs completely on opening.
+    TBlankHeader h(nullptr, "Раздел"_ru, "Акт"_ru);
+    h.SetCurrentVersion();
+    h.SetFormatVersion(kBlankFormatVersion);
+    TBufferedFile* f = TBufferedFile::Create(blank, fmCreate);
+    ASSERT_NE(f, nullptr);
+    h.Store(*f);
+    const std::string sig = " ТР(w) : Данные универсального редактора "_ru;
+    StreamWriteU8(*f, uint8_t(sig.size()));
+    f->Write(sig.data(), uint16_t(sig.size()));
+    StreamWriteU16(*f, 1);
+    WriteCountedText(*f, "  Акт"_ru, true);
+    StreamWriteU16(*f, 0);  // objects
+    StreamWriteU16(*f, 1);  // formula
+    WriteCountedText(*f, "X = 1 / (2 - 2)", true);
+    StreamWriteU16(*f, 0);  // events
+    f->Write(std::string(20, '\0').data(), 20);
+    f->Close();
+    delete f;
+  }
+  Program program("/NOSPLASH /BLW:OPEN=" + blank + " " + kLogin, folder);
   HWND main = program.MainWindow();
   ASSERT_TRUE(main);
   ASSERT_TRUE(Started(program));
@@ -585,10 +610,12 @@ TEST(Program, ALanguageErrorReachesTheErrorWindowAndTheLog) {
       if (Caption(c).rfind("Ошибки"_ru, 0) == 0) errors = c;
     return errors != nullptr;
   }));
-  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), errors);
   std::string log = ReadAll(folder + "\\error.log");
-  EXPECT_NE(log.find("Компиляция бланков недоступна: "_ru), std::string::npos) << log;
   EXPECT_NE(log.find("AKT.BLW"), std::string::npos) << log;
+  // The blank's window opens after its run: the errors are brought forward.
+  ASSERT_TRUE(WaitFor([&] { return FindWindowExA(client, nullptr, "TRTVIEWFRAMEEX", nullptr) != nullptr; }));
+  SendMessageA(client, WM_MDIACTIVATE, WPARAM(errors), 0);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), errors);
   // Its table takes the commands of its Edit-menu items.
   HWND target = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (target = CommandTargetOf(main)) != nullptr; }));
@@ -597,6 +624,7 @@ TEST(Program, ALanguageErrorReachesTheErrorWindowAndTheLog) {
   EXPECT_TRUE(Enabled(target, 13616)) << "Открыть журнал ошибок";
   PostMessageA(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitEnd(60000), 0u);
+  DeleteFileA(blank.c_str());
 }
 
 namespace {

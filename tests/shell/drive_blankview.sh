@@ -4,7 +4,8 @@
 # date is refused with the message and the cursor stays; Tab and Shift+Tab walk
 # the fields; F2 opens the calendar and the account choice; Ctrl+Enter runs the blank's program, which computes the tax, the
 # total and the total in words, reads "файл_бланка" and "раздел" and sets the
-# caption with "название"; a second recalculation keeps the typed values. With
+# caption with "название"; a second recalculation keeps the typed values; a
+# Ctrl+Shift+click on the total and the blank's timer call their handlers. With
 # TRW_SHOT_DIR set, screenshots are left there (blankview-*.png).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -33,7 +34,19 @@ close_box() {
   xdotool key Return; sleep 0.8
 }
 
-mkdir -p run && cd run
+mkdir -p run/PROJECT && cd run
+# The blank's event handlers: the click names its event and value in the
+# caption, the timer leaves a file.
+printf '%s\r\n' \
+  'ФУНКЦИЯ Щелчок(ТИП_СТРОКА: И, А, Б)' \
+  '  УСТ_АТРИБУТ("название", И + " " + А + " " + Б)' \
+  'КОНЕЦ_ФУНКЦИИ' \
+  'ФУНКЦИЯ Таймер(ТИП_СТРОКА: И, А, Б)' \
+  '  СОЗДАТЬ(Ф, ТИП_ФАЙЛ)' \
+  '  Ф.НОВАЯ("TIMER.TXT", "WIN")' \
+  '  Ф.ЗАПИСАТЬ(И)' \
+  '  Ф.ЗАКРЫТЬ' \
+  'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >PROJECT/EV.TRL
 wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:OPEN=$work_w\\PAY.BLW" &
 pid=$!
 cd "$work"
@@ -99,5 +112,28 @@ xdotool key ctrl+Return; sleep 2
 [ "$(edit_text 2)" = "05.03.2024" ] || fail "the second recalculation lost the date: '$(edit_text 2)'"
 await_text 'TRTVIEWFRAMEEX|Итого верно|' || fail "the second recalculation changed the result: $(view_line)"
 shot blankview-second-recalc
+
+# 7. Ctrl+Shift+click on the total (line 6, under the sum) runs its handler with the field and its value.
+e1=$(tree | grep -E '^ +Edit\|' | sed -n 1p | awk -F'|' '{ print $NF }')
+e2=$(tree | grep -E '^ +Edit\|' | sed -n 2p | awk -F'|' '{ print $NF }')
+x=${e1% *}; y1=${e1#* }; y2=${e2#* }
+xdotool mousemove "$x" $((y1 + 3 * (y2 - y1))); sleep 0.3
+xdotool keydown ctrl shift; xdotool click 1; xdotool keyup ctrl shift; sleep 1
+await_text 'TRTVIEWFRAMEEX|Ctrl+Shift+Click ИТОГО 1481.40|' || fail "the click handler did not run: $(view_line)"
+shot blankview-click-handler
+[ "$(edit_text 1)" = "1234.50" ] || fail "the click handler lost the sum: '$(edit_text 1)'"
+
+# 8. Ctrl+click alone on the total edits its shown value by hand.
+xdotool keydown ctrl; xdotool click 1; xdotool keyup ctrl; sleep 1
+await_text 'Изменение графы вывода' || fail "Ctrl+click on an output field opens no dialog: $(tree | head -30)"
+xdotool key ctrl+a; xdotool type --delay 60 '999.99'; sleep 0.3
+shot blankview-edit-output
+xdotool key Return; sleep 0.8
+tree | grep -q -F 'Изменение графы вывода' && fail "the output value dialog stays open"
+shot blankview-output-edited
+
+# 9. The blank's "Timer:1000" event runs its handler.
+for i in $(seq 1 20); do [ -s run/TIMER.TXT ] && break; sleep 0.3; done
+[ "$(tr -d '\r\n' <run/TIMER.TXT 2>/dev/null)" = "Timer:1000" ] || fail "the timer handler did not run: $(cat run/TIMER.TXT 2>&1)"
 close_program "$pid" "$main"
 echo "PASS"

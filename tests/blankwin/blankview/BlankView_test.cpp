@@ -4,11 +4,20 @@
 // its caption.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "EditorFixture.h"
+#include "RuntimeFixture.h"
 #include "TestFolders.h"
 #include "blanks/BlankHeader.h"
 #include "blankwin/blankview/BlankView.h"
+#include "blankwin/blankfiles/BlankFiles.h"
+#include "core/CodePage.h"
+#include "core/EnvLib.h"
+#include "formula/compiler/Batch.h"
 #include "core/Dates.h"
+#include "core/ProgramFolders.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "editors/IdeServices.h"
@@ -39,8 +48,13 @@ struct FieldDef {
   uint8_t kind, type;
 };
 
+struct EventDef {
+  const char* name;
+  uint16_t options;
+};
+
 bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields,
-                    const std::vector<std::string>& formula, bool compiled) {
+                    const std::vector<std::string>& formula, bool compiled, const std::vector<EventDef>& events = {}) {
   TPage* e = TPage::Make();
   if (!e) return false;
   const std::string page = "  Сумма:\r\n  НДС:\r\n  Всего:\r\n  Файл:\r\n  Раздел:\r\n"_ru;
@@ -58,6 +72,11 @@ bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields
   h.SetCompiledBlank(compiled);
   TBlankFileParts parts;
   parts.Formula = formula;
+  for (const EventDef& d : events) {
+    TBlankEvent* ev = TBlankEvent::CreateNamed(PStr(d.name).b);
+    ev->SetHandler(PStr("L").b, PStr("Событие"_ru).b, d.options);
+    parts.Events.Insert(ev);
+  }
   parts.Trailer = std::string(20, '\0');
   bool ok = WriteBlankFile(file, h, *e, parts);
   TUiObject::Free(e);
@@ -70,14 +89,15 @@ TFieldEditor* Field(TViewingMachine* v, const std::string& name) {
   return nullptr;
 }
 
-class BlankViewWindow : public ::testing::Test {
+class BlankViewWindow : public RuntimeFixture {
  protected:
   EditorTestApp app;
-  std::string dir, file;
+  std::string dir, file, savedProject, savedCode;
   TBlankViewFrame* frame = nullptr;
   TViewingMachine* view = nullptr;
 
   void SetUp() override {
+    RuntimeFixture::SetUp();
     BindLangLibrary();
     InitDateSettings();
     InstallDirectInterpreter();
@@ -89,26 +109,66 @@ class BlankViewWindow : public ::testing::Test {
     SetSysParamHooks(params);
     dir = trwtest::FreshTempFolder("trwblankview" + trwtest::Pid());
     file = dir + "\\PAY.BLW";
+    savedProject = FolderSettings().projectDir;
+    FolderSettings().projectDir = dir;
+    savedCode = FolderSettings().codeDir;
+    FolderSettings().codeDir = dir;
+    // The events' handler: the event's name and its two texts into a file.
+    std::string lib = "ФУНКЦИЯ Событие(ТИП_СТРОКА: И, А, Б)\r\n  СОЗДАТЬ(Ф, ТИП_ФАЙЛ)\r\n"_ru
+                      "  Ф.НОВАЯ(\""_ru + dir + "\\call.txt\", \"WIN\")\r\n  Ф.ЗАПИСАТЬ(И + \"|\" + А + \"|\" + Б)\r\n"_ru
+                      "  Ф.ЗАКРЫТЬ\r\nКОНЕЦ_ФУНКЦИИ\r\n"_ru;
+    for (char& ch : lib) ch = char(CharWinToDos(uint8_t(ch)));
+    std::ofstream(dir + "\\L.TRL", std::ios::binary) << lib;
   }
   void TearDown() override {
+    FolderSettings().projectDir = savedProject;
+    FolderSettings().codeDir = savedCode;
     if (frame) TUiObject::Free(frame);
     SetSysParamHooks(TSysParamHooks{});
     SetBlankServices(TBlankServices{});
     trwtest::RemoveTree(dir);
+    RuntimeFixture::TearDown();
   }
   // The sum is typed; the outputs show the variables the program sets.
   void Open(const std::vector<std::string>& formula, const std::vector<const char*>& outputs,
-            bool compiled = false) {
+            bool compiled = false, const std::vector<EventDef>& events = {}) {
     std::vector<FieldDef> fields{{1, 14, "СУММА"_ru, 0, kInputNumber}};
     int32_t line = 2;
     for (const char* name : outputs) fields.push_back({line++, 50, name, 1, 0});
-    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled));
+    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled, events));
     bool refused = false;
     frame = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(nullptr, false, file), refused));
     if (refused) frame = nullptr;  // freed when it refused
-    ASSERT_TRUE(frame);
+    ASSERT_TRUE(frame) << Errors();
     view = frame->ViewOf();
     ASSERT_TRUE(view);
+  }
+  // What the last handler call wrote ("" for none); the record is taken away.
+  std::string LastCall() {
+    std::ifstream in(dir + "\\call.txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    in.close();
+    DeleteFileA((dir + "\\call.txt").c_str());
+    std::string text = s.str();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+  // The errors reported so far, for a failure's message.
+  static std::string Errors() {
+    std::string out;
+    for (int i = 0; list && i < list->Count(); ++i) out += " | " + trw::AnsiToUtf8(list->At(i)->Text);
+    return out;
+  }
+  void Pump(DWORD ms) {
+    for (DWORD end = GetTickCount() + ms; GetTickCount() < end;) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      Sleep(10);
+    }
   }
 };
 
@@ -164,6 +224,113 @@ TEST_F(BlankViewWindow, TheSystemParametersOfTheModuleAnswerFromItsBlank) {
   TModuleBase* other = CreateModuleByKind(kModuleInterpreter, nullptr, PStr("X").b, "X.TXT");
   EXPECT_FALSE(other && GetModuleAttr(other, PStr("файл_бланка"_ru).b, text));
   FreeModuleByKind(other);
+}
+
+TEST_F(BlankViewWindow, TheBlankGivesTheSamePageCompiledAndInterpreted) {
+  std::vector<std::string> shown[2];
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    SCOPED_TRACE(compiled);
+    if (frame) TUiObject::Free(frame), frame = nullptr;
+    file = dir + (compiled ? "\\PAYC.BLW" : "\\PAYI.BLW");
+    Open({"НДС = СУММА * 0.2"_ru, "ИТОГО = СУММА + НДС"_ru, "ПРОПИСЬ = СУММАП(ИТОГО)"_ru},
+         {"НДС"_ru, "ИТОГО"_ru, "ПРОПИСЬ"_ru}, compiled != 0);
+    Field(view, "СУММА"_ru)->SetEditText("1234.5");
+    view->RecalcBlank();
+    EXPECT_TRUE(view->Calculated);
+    for (const char* name : {"НДС"_ru, "ИТОГО"_ru, "ПРОПИСЬ"_ru}) shown[compiled].push_back(Field(view, name)->Shown);
+  }
+  EXPECT_EQ(shown[0][1], "1481.40");
+  EXPECT_FALSE(shown[0][2].empty());
+  EXPECT_EQ(shown[0], shown[1]);
+}
+
+// Clicks with modifiers on an output field, keys with Ctrl or Shift,
+// "Recalc" after a full run and the timers call the blank's handlers; none
+// starts inside another.
+TEST_F(BlankViewWindow, TheViewFiresTheBlankEvents) {
+  Open({"ВСЕГО = СУММА + 1"_ru}, {"ВСЕГО"_ru}, false,
+       {{"Recalc", 0}, {"Ctrl+Shift+Click", kEventRefresh}, {"Shift+F5", 0}, {"Timer:100", 0}, {"Timer:0", 0},
+        {"Timer:x", 0}});
+  EXPECT_EQ(view->Timers.Count(), 1);  // 0 and letters start no timer
+  TFieldEditor* sum = Field(view, "СУММА"_ru);
+  sum->SetEditText("5");
+  view->Handler = true;  // a tick inside a handler is dropped
+  Pump(400);
+  EXPECT_EQ(LastCall(), "");
+  view->Handler = false;
+  KillTimer(view->Window, 10000);  // the timer is looked at last
+
+  view->RecalcBlank();
+  EXPECT_EQ(LastCall(), "");  // "Recalc" follows the run, posted
+  Pump(100);
+  EXPECT_EQ(LastCall(), "Recalc||") << Errors();
+
+  TFieldEditor* total = Field(view, "ВСЕГО"_ru);
+  ASSERT_EQ(total->Shown, "6.00");
+  RECT r;
+  total->GetScreenRect(r);
+  LPARAM at = MAKELPARAM(r.left + 2, r.top + 2);
+  SendMessageA(view->Window, WM_LBUTTONDOWN, MK_CONTROL | MK_SHIFT, at);
+  EXPECT_EQ(LastCall(), "Ctrl+Shift+Click|ВСЕГО|6.00"_ru);
+  SendMessageA(view->Window, WM_LBUTTONDOWN, MK_SHIFT, at);  // the blank has no "Shift+Click"
+  EXPECT_EQ(LastCall(), "");
+
+  view->Running = true;  // no handler while the program runs
+  EXPECT_FALSE(view->FireBlankEvent("Recalc", "", false, ""));
+  view->Running = false;
+  EXPECT_EQ(LastCall(), "");
+  EXPECT_FALSE(view->FireBlankEvent("Shift+F6", "", false, ""));
+  EXPECT_TRUE(view->FireBlankEvent(" shift+f5 ", "a", false, "b"));
+  EXPECT_EQ(LastCall(), "Shift+F5|a|b");
+  EXPECT_EQ(sum->EditText(), "5.00");  // a handler keeps what was typed
+
+  SetTimer(view->Window, 10000, 100, nullptr);
+  Pump(400);
+  EXPECT_EQ(LastCall(), "Timer:100||");
+}
+
+// "Компиляция всех бланков" over a folder of good and bad blanks: the blanks
+// set to compiled mode are compiled, each in a view that never shows.
+TEST_F(BlankViewWindow, AllBlanksCompileWithExactCounts) {
+  ASSERT_TRUE(LoadEnvLibrary());
+  std::string saved = GetBlankDirList();
+  SetBlankDirList(dir);
+  RebuildDirLists();
+  FreeBlankListCache();
+  InstallBlankBatch();
+  std::vector<FieldDef> fields{{1, 14, "СУММА"_ru, 0, kInputNumber}, {2, 20, "ИТОГО"_ru, 1, 0}};
+  const std::vector<std::string> good{"ИТОГО = СУММА * 2"_ru}, bad{"ИТОГО = СУММА * (2"_ru};
+  ASSERT_TRUE(WriteTestBlank(dir + "\\G1.BLW", fields, good, true));
+  ASSERT_TRUE(WriteTestBlank(dir + "\\G2.BLW", fields, good, true));
+  ASSERT_TRUE(WriteTestBlank(dir + "\\B1.BLW", fields, bad, true));
+  ASSERT_TRUE(WriteTestBlank(dir + "\\PLAIN.BLW", fields, bad, false));  // interpreted: not compiled
+  const uint16_t flags = kBatchNoProgress | kBatchInner;
+  CompileAllBlanks(flags);
+  EXPECT_EQ(GetBatchSuccess(), 2) << Errors();
+  EXPECT_EQ(GetBatchErrors(), 1);
+  EXPECT_EQ(GetBatchSkipped(), 0);
+  // Minimal: only what is out of date; the failed one is tried again. (The
+  // blanks are made an hour older than their code.)
+  for (const char* name : {"G1", "G2", "B1", "PLAIN"}) {
+    HANDLE h = CreateFileA((dir + "\\" + name + ".BLW").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    FILETIME t;
+    GetSystemTimeAsFileTime(&t);
+    ULARGE_INTEGER u{{t.dwLowDateTime, t.dwHighDateTime}};
+    u.QuadPart -= 36000000000ull;
+    t = {u.LowPart, u.HighPart};
+    SetFileTime(h, nullptr, nullptr, &t);
+    CloseHandle(h);
+  }
+  CompileAllBlanks(flags | kBatchMinimal);
+  EXPECT_EQ(GetBatchSuccess(), 2);
+  EXPECT_EQ(GetBatchErrors(), 1);
+  EXPECT_EQ(GetBatchSkipped(), 2);
+  SetBatchDocumentHooks({});
+  FreeBlankListCache();
+  SetBlankDirList(saved);
+  RebuildDirLists();
+  FreeEnvLibrary();
 }
 
 }  // namespace
