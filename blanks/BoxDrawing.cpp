@@ -30,6 +30,25 @@ class TWaitCursorShown {
  private:
   HCURSOR saved_;
 };
+// One direction through a cell whose middle is at m along it: back and ahead
+// are the style's arms that way, across tells an arm of the other direction.
+// open is the segment running into the cell, and out of it afterwards.
+template <class Add>
+void StepCell(uint8_t a, uint8_t back, uint8_t ahead, bool across, int32_t m, THLine*& open, Add add) {
+  THLine* before = open;
+  if ((a & back) && (a & ahead) && !across) {  // passes through
+    if (!open) open = add(m - 1, m + 1);
+    else open->SetEnd(m + 1);
+  } else {
+    if ((a & back) && (across || !(a & ahead))) {  // ends here
+      if (!open) add(m - 1, m);
+      else open->SetEnd(m);
+    }
+    if ((a & ahead) && (across || !(a & back))) open = add(m, m + 1);  // starts here
+  }
+  if (!(a & back) && before) before->SetEnd(m - 1);
+  if (!(a & ahead)) open = nullptr;
+}
 }  // namespace
 
 uint8_t BoxCharClass(uint8_t c) { return c >= 179 && c <= 218 ? kClasses[size_t(c - 179)] : 0; }
@@ -121,35 +140,8 @@ void TGraph::ScanStyle(uint8_t style) {
       const uint8_t a = BoxCharClass(uint8_t(text[c]));
       auto addH = [&](int32_t from, int32_t to) { return HLines.Add(std::make_unique<THLine>(from, q, to, style)); };
       auto addV = [&](int32_t from, int32_t to) { return VLines.Add(std::make_unique<TVLine>(from, p, to, style)); };
-
-      THLine* wasOpen = open;
-      if ((a & L) && (a & R) && !upDown(a)) {
-        if (!open) open = addH(p - 1, p + 1);
-        else open->SetEnd(p + 1);
-      } else {
-        if ((a & L) && (upDown(a) || !(a & R))) {
-          if (!open) addH(p - 1, p);
-          else open->SetEnd(p);
-        }
-        if ((a & R) && (upDown(a) || !(a & L))) open = addH(p, p + 1);
-      }
-      if (!(a & L) && wasOpen) wasOpen->SetEnd(p - 1);
-      if (!(a & R)) open = nullptr;
-
-      THLine*& down = openDown[c];
-      THLine* wasDown = down;
-      if ((a & U) && (a & D) && !leftRight(a)) {
-        if (!down) down = addV(q - 1, q + 1);
-        else down->SetEnd(q + 1);
-      } else {
-        if ((a & U) && (leftRight(a) || !(a & D))) {
-          if (!down) addV(q - 1, q);
-          else down->SetEnd(q);
-        }
-        if ((a & D) && (leftRight(a) || !(a & U))) down = addV(q, q + 1);
-      }
-      if (!(a & U) && wasDown) wasDown->SetEnd(q - 1);
-      if (!(a & D)) down = nullptr;
+      StepCell(a, L, R, upDown(a), p, open, addH);
+      StepCell(a, U, D, leftRight(a), q, openDown[c], addV);
     }
     // Columns the line does not reach end what was open in them.
     for (size_t c = text.size(); c <= before && c < openDown.size(); ++c) openDown[c] = nullptr;
