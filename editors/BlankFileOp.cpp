@@ -11,6 +11,7 @@
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
 #include "core/TCStrObj.h"
+#include "core/TextLines.h"
 #include "editors/TUniEditor.h"
 
 //--- the code page
@@ -161,32 +162,20 @@ bool TBlankFileOp::ReadLines(bool dos) {
   if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) ||
       (!bytes.empty() && (!ReadFile(file_, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size())))
     return false;
-  size_t at = bytes.find_first_of("\r\n");
-  format_->Break = at == std::string::npos ? "\r\n"
-                   : bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n"
-                                                                                          : std::string(1, bytes[at]);
+  size_t at = 0;
+  std::string_view first;
+  bool broken = CutTextLine(bytes, at, first) && at > first.size();
+  format_->Break = broken ? bytes.substr(first.size(), at - first.size()) : "\r\n";
   format_->DosStandIns.reset();
   format_->HasZeros = bytes.find('\0') != std::string::npos;
-  // Tabs go to the next multiple of 8: lines hold none.
-  std::string text;
-  text.reserve(bytes.size());
-  size_t col = 0;
-  for (char ch : bytes) {
-    auto c = uint8_t(ch);
-    if (c == '\t') {
-      size_t n = 8 - col % 8;
-      text.append(n, ' ');
-      col += n;
-      continue;
-    }
-    if (dos) {
-      c = EditorDosToWin(c);
+  // Tabs are expanded line by line as the window takes the text.
+  if (dos)
+    for (char& ch : bytes) {
+      auto c = EditorDosToWin(uint8_t(ch));
       if (!HasDosForm(c)) format_->DosStandIns[c] = true;
+      ch = char(c);
     }
-    text.push_back(char(c));
-    col = c == '\r' || c == '\n' ? 0 : col + 1;
-  }
-  return window_->SetText(text.data(), text.size());
+  return window_->SetText(bytes.data(), bytes.size());
 }
 
 bool TBlankFileOp::WriteLines(bool dos) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Text1251.h"
+#include "editors/TextReferences.h"
 
 namespace {
 constexpr int32_t kMaxLine = 255;
@@ -31,15 +32,14 @@ bool IsEditorWordChar(uint8_t c) {
 }
 
 std::string EditorWordAt(const char* text, int32_t length, int32_t column) {
-  if (!text || length <= 0) return {};
-  int32_t at = std::clamp(column - 1, 0, length);
-  auto word = [&](int32_t i) { return i >= 0 && i < length && IsEditorWordChar(uint8_t(text[i])); };
-  if (!word(at)) --at;
-  if (!word(at)) return {};
-  int32_t first = at, end = at;
-  while (word(first - 1)) --first;
-  while (word(end)) ++end;
-  return std::string(text + first, size_t(end - first));
+  static const CharSet delimiters = [] {
+    CharSet d;
+    for (int c = 0; c < 256; ++c) d[size_t(c)] = !IsEditorWordChar(uint8_t(c));
+    return d;
+  }();
+  std::string word;
+  if (text && length > 0) WordAt(std::max(column - 1, 0), std::string_view(text, size_t(length)), delimiters, word);
+  return word;
 }
 
 TLineSearch::TLineSearch(const char* find, bool wholeWord, bool matchCase, bool down)

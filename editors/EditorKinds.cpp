@@ -15,6 +15,7 @@
 #include "editors/LibEditor.h"
 #include "editors/SourceTextEditor.h"
 #include "editors/TextOpeners.h"
+#include "editors/TextReferences.h"
 #include "formula/compiler/CompilerOptions.h"
 #include "formula/compiler/FileOptions.h"
 #include "formula/compiler/Publish.h"
@@ -249,17 +250,7 @@ void TLogViewKind::AfterLoad() {
 // A quoted file name under the column followed by ": (" line "," column ")".
 bool TLogViewKind::FindFileReference(const std::string& line, int32_t column, int32_t& refLine, int32_t& refColumn,
                                      std::string& file) {
-  size_t open = line.rfind('"', size_t(std::max(column, 0)));
-  if (open == std::string::npos) return false;
-  size_t close = line.find('"', open + 1);
-  if (close == std::string::npos || size_t(column) > close) return false;
-  file = line.substr(open + 1, close - open - 1);
-  refLine = refColumn = 0;
-  if (line.compare(close + 1, 3, ": (") == 0) {
-    int l = 0, c = 0;
-    if (sscanf(line.c_str() + close + 4, "%d,%d)", &l, &c) == 2) refLine = l, refColumn = c;
-  }
-  return !file.empty();
+  return FindFilePositionAt(column, line, file, refLine, refColumn);
 }
 
 //--- a blank's formula section

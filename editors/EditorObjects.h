@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/TCStrObj.h"
 #include "core/TDataStream.h"
@@ -164,6 +165,10 @@ class TLineList : public TItemList {
   }
   bool InsertAt(int32_t index, TCStrObj* line);  // 0-based index
 };
+// Adds a line at the 0-based index, or at the end when the index is -1 or
+// beyond the list; tabs expanded when asked (core/TextLines.h). False when
+// memory runs out.
+bool AddTextLine(std::string_view line, TLineList& list, int32_t index, bool expandTabs);
 
 // The editor's objects, ordered by top line, then left column; equal keys keep
 // the order of insertion. The list owns nothing: the editor frees what it owns.

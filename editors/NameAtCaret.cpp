@@ -4,16 +4,19 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/FileUtils.h"
 #include "core/MessageBox.h"
 #include "core/PStr.h"
 #include "core/SmallHelpers.h"
+#include "core/SmallText.h"
+#include "core/TextLines.h"
 #include "core/UiHooks.h"
 #include "core/UiText.h"
 #include "editmenus/EditorMenus.h"
 #include "editors/DefinitionJump.h"
-#include "editors/HighlightText.h"
 #include "editors/LangCommands.h"
 #include "editors/TextOpeners.h"
+#include "editors/TextReferences.h"
 #include "formula/compiler/Lexer.h"
 #include "formula/runtime/CodeNames.h"
 
@@ -26,42 +29,8 @@ std::string Keyword(uint16_t n) {
   return std::string(t.View());
 }
 
-// The pair of quote characters nearest around the column; false when none.
-bool QuotedBy(char quote, int32_t column, const std::string& line, std::string& out) {
-  if (column < 0 || size_t(column) > line.size()) return false;
-  size_t open = line.rfind(quote, column > 0 ? size_t(column - 1) : 0);
-  if (open == std::string::npos || (column == 0 && line[0] != quote)) return false;
-  size_t close = line.find(quote, std::max(size_t(column), open + 1));
-  if (close == std::string::npos) return false;
-  out = line.substr(open + 1, close - open - 1);
-  return true;
-}
-
-// The identifier touching the column; its bounds in first and end.
-bool WordAt(int32_t column, const std::string& line, size_t& first, size_t& end) {
-  if (column < 0 || line.empty()) return false;
-  size_t at = std::min(size_t(column), line.size());
-  if ((at == line.size() || !IsIdentChar(uint8_t(line[at]))) && at > 0 && IsIdentChar(uint8_t(line[at - 1]))) --at;
-  if (at >= line.size() || !IsIdentChar(uint8_t(line[at]))) return false;
-  first = end = at;
-  while (first > 0 && IsIdentChar(uint8_t(line[first - 1]))) --first;
-  while (end < line.size() && IsIdentChar(uint8_t(line[end]))) ++end;
-  return IsIdentStart(uint8_t(line[first]));
-}
-
-// Whether the column lies inside a double-quoted text of the line.
-bool InsideQuotes(size_t column, const std::string& line) {
-  bool inside = false;
-  for (size_t i = 0; i < column && i < line.size(); ++i)
-    if (line[i] == '"') inside = !inside;
-  return inside;
-}
-
-// Keywords and built-ins: the words the colouring marks as the language's.
-bool IsLanguageWord(const std::string& word) { return ProgramWordCategory(PStr(std::string_view(word))) != 0; }
-
 bool NameFound(const TCaretText& at, std::string& name) {
-  name = QuotedTextAt(at.Column, at.Line);
+  name = QuotedAt(at.Column, at.Line);
   TrimFileName(name);
   return !name.empty();
 }
@@ -81,31 +50,27 @@ std::string Filled(uint16_t id, const std::string& name) {
   return text;
 }
 
-// The reference's library, or the document itself (then self is set).
-bool Reference(unsigned id, const TCaretText& at, std::string& library, std::string& name, bool& self) {
-  bool found = id == kCmdGotoFunction ? FunctionRefAt(at.Column, at.Line, library, name)
-                                      : VariableRefAt(at.Column, at.Line, library, name);
-  if (!found) return false;
-  self = library.empty();
-  if (self) library = at.Document;
-  if (library.empty()) return false;
-  library = GetLibSourceName(KclToTrlName(library));
-  return true;
-}
+bool IsTipOpFile(const std::string& file) { return trw::Upper(FileExtPart(file)) == "TOP"; }
 
 bool FileExists(const std::string& file) {
   DWORD a = GetFileAttributesA(file.c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-}  // namespace
-
-std::string QuotedTextAt(int32_t column, const std::string& line) {
-  std::string dq, sq;
-  bool d = QuotedBy('"', column, line, dq), s = QuotedBy('\'', column, line, sq);
-  if (d && s) return dq.size() <= sq.size() ? dq : sq;
-  return d ? dq : s ? sq : std::string();
+// The reference's library, or the document itself (then self is set).
+bool Reference(unsigned id, const TCaretText& at, std::string& library, std::string& name, bool& self) {
+  bool found = id == kCmdGotoFunction ? FindReferenceAt(at.Column, at.Line, library, name)
+                                      : VariableRefAt(at.Column, at.Line, library, name);
+  if (!found) return false;
+  self = library.empty();
+  if (self) library = at.Document;
+  if (library.empty()) return false;
+  // A typical operation's file is looked for in their folder when it opens.
+  if (!IsTipOpFile(library)) library = GetLibSourceName(KclToTrlName(library));
+  return true;
 }
+
+}  // namespace
 
 void TrimFileName(std::string& name) {
   auto slash = [](char c) { return c == '/' || c == '\\'; };
@@ -120,35 +85,22 @@ void TrimFileName(std::string& name) {
   }
 }
 
-bool FunctionRefAt(int32_t column, const std::string& line, std::string& library, std::string& function) {
-  size_t first, end;
-  if (!WordAt(column, line, first, end) || InsideQuotes(first, line)) return false;
-  function = line.substr(first, end - first);
-  library.clear();
-  // ["library"].function
-  if (first >= 4 && line.compare(first - 3, 3, "\"].") == 0) {
-    size_t open = line.rfind("[\"", first - 4);
-    if (open != std::string::npos) {
-      library = line.substr(open + 2, first - 3 - open - 2);
-      return true;
-    }
-  }
-  bool method = first > 0 && line[first - 1] == '.';
-  return method || !IsLanguageWord(function);
-}
-
 bool VariableRefAt(int32_t column, const std::string& line, std::string& library, std::string& variable) {
-  size_t first, end;
-  if (!WordAt(column, line, first, end) || InsideQuotes(first, line)) return false;
-  variable = line.substr(first, end - first);
+  size_t first = 0, end = 0;
   library.clear();
+  variable.clear();
+  if (!QuotedAt(column, line).empty() || !WordBoundsAt(column, line, StandardWordSeparators(), first, end) ||
+      !IsIdentStart(uint8_t(line[first])))
+    return false;
+  variable = line.substr(first, end - first);
   return true;
 }
 
 int32_t FindVariableInLibrary(const std::string& file, const std::string& variable) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return 0;
-  std::string var = Keyword(kKwVar), text;
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string var = Keyword(kKwVar);
   auto blanks = [](const std::string& s, size_t i) {
     while (i < s.size() && IsLexBlank(uint8_t(s[i]))) ++i;
     return i;
@@ -158,8 +110,10 @@ int32_t FindVariableInLibrary(const std::string& file, const std::string& variab
     while (i < s.size() && IsIdentChar(uint8_t(s[i]))) ++i;
     return s.substr(from, i - from);
   };
-  for (int32_t n = 1; std::getline(in, text); ++n) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+  size_t at = 0;
+  std::string_view line;
+  for (int32_t n = 1; CutTextLine(all, at, line); ++n) {
+    std::string text(line);
     size_t i = blanks(text, 0);
     if (text.compare(i, var.size(), var) != 0) continue;
     i += var.size();
@@ -194,7 +148,7 @@ bool NameCommandState(unsigned id, const TCaretText& at, std::string& item) {
       return true;
     case kCmdGotoFunction:
     case kCmdGotoVariable:
-      if (!Reference(id, at, library, name, self) || !FileExists(library)) return false;
+      if (!Reference(id, at, library, name, self) || (!IsTipOpFile(library) && !FileExists(library))) return false;
       item = Filled(id == kCmdGotoFunction ? 15263 : 15381, name) + (id == kCmdGotoFunction ? "\tCtrl+D" : "\tCtrl+Shift+D");
       return true;
   }

@@ -6,14 +6,10 @@
 #include <cstdint>
 #include <string>
 
-// The text between the nearest double quotes around the column (0-based), or
-// between single quotes, the shorter when both; empty when none.
-std::string QuotedTextAt(int32_t column, const std::string& line);
 // Leading and trailing slashes and backslashes off; "<name>" gives name.
 void TrimFileName(std::string& name);
-// A function: `["library"].name`, or a word that is no word of the language
-// (library empty: the document itself). A variable: the unquoted word there.
-bool FunctionRefAt(int32_t column, const std::string& line, std::string& library, std::string& function);
+// A variable: the unquoted identifier at the column (library empty: the
+// document itself). Functions are found by FindReferenceAt (TextReferences.h).
 bool VariableRefAt(int32_t column, const std::string& line, std::string& library, std::string& variable);
 // The line (1-based) declaring the library variable in the text of file; 0 when none.
 int32_t FindVariableInLibrary(const std::string& file, const std::string& variable);

@@ -8,6 +8,7 @@
 
 #include "core/TClipboardStream.h"
 #include "core/TMemBlockStream.h"
+#include "core/TextLines.h"
 #include "editors/TUniEditor.h"
 
 namespace {
@@ -627,19 +628,13 @@ void TEditorBlock::CopyToClipboard(TBlockData* d) {
 void TEditorBlock::ReadText(TBlockData& d, const char* text, size_t length) {
   d.Clear();
   d.Column = IsColumn();
-  size_t start = 0;
   int32_t longest = 0;
-  std::string line;
-  for (size_t i = 0; i <= length; ++i) {
-    if (i < length && text[i] != '\r' && text[i] != '\n') continue;
-    if (i == length && start == length && d.Lines.Count) break;  // a final break ends the last line
-    line.assign(text + start, i - start);
-    for (size_t p = 0; (p = line.find('\t', p)) != std::string::npos;) line.replace(p, 1, 8 - p % 8, ' ');
-    longest = std::max<int32_t>(longest, int32_t(line.size()));
-    d.Lines.InsertAt(d.Lines.Count, TCStrObj::Create(line.c_str()));
-    if (i < length && text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
+  std::string_view all(text, length), line;
+  size_t at = 0;
+  // A final line end ends the last line; an empty text is one empty line.
+  while (CutTextLine(all, at, line)) AddTextLine(line, d.Lines, -1, true);
+  if (d.Lines.Count == 0) AddTextLine("", d.Lines, -1, false);
+  for (int32_t i = 1; i <= d.Lines.Count; ++i) longest = std::max(longest, d.Lines.Line(i)->Length);
   if (d.Column)
     for (int32_t i = 1; i <= d.Lines.Count; ++i) {
       TCStrObj* t = d.Lines.Line(i);

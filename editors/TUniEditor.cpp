@@ -10,6 +10,7 @@
 #include "core/AppFonts.h"
 #include "core/SmallHelpers.h"
 #include "core/Text1251.h"
+#include "core/TextLines.h"
 #include "editors/EditorFind.h"
 #include "editors/EditorFont.h"
 #include "editors/HighlightText.h"
@@ -22,6 +23,16 @@
 bool TLineList::InsertAt(int32_t index, TCStrObj* line) {
   if (!line || !AtInsert(index, line)) return false;
   MaxLen = std::max(MaxLen, line->Length);
+  return true;
+}
+
+bool AddTextLine(std::string_view line, TLineList& list, int32_t index, bool expandTabs) {
+  std::string text(line);
+  if (expandTabs) ExpandTabs(text);
+  std::unique_ptr<TCStrObj> t(TCStrObj::Create(text.data(), text.size()));
+  if (index < 0 || index > list.Count) index = list.Count;
+  if (!t || !list.InsertAt(index, t.get())) return false;
+  t.release();
   return true;
 }
 
@@ -236,18 +247,14 @@ void TUniEditor::ClearObjects() {
 
 bool TUniEditor::SetText(const char* text, size_t length) {
   ClearLines();
+  std::string_view all(text, length);
   Lines->SetLimit(std::max<int32_t>(256, int32_t(std::count(text, text + length, '\n')) + 1));
-  size_t start = 0;
-  for (size_t i = 0; i <= length; ++i) {
-    if (i < length && text[i] != '\r' && text[i] != '\n') continue;
-    std::unique_ptr<TCStrObj> line(TCStrObj::Create(text + start, i - start));
-    if (!line) return false;
-    std::replace(line->Text, line->Text + line->Length, '\t', ' ');  // lines never hold tabs
-    if (!Lines->InsertAt(Lines->Count, line.get())) return false;
-    line.release();
-    if (i < length && text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
+  size_t at = 0;
+  std::string_view line;
+  while (CutTextLine(all, at, line))
+    if (!AddTextLine(line, *Lines, -1, true)) return false;
+  // A final line end leaves an empty last line: the text is written back as it came.
+  if ((all.empty() || EndsWithLineEnd(all)) && !AddTextLine("", *Lines, -1, false)) return false;
   commentAt_.assign(size_t(Lines->Count), 0);
   statesKnown_ = statesTentative_ = 1;
   changedTo_ = 0;

@@ -12,6 +12,7 @@
 #include "editors/LangCommands.h"
 #include "editors/NameAtCaret.h"
 #include "editors/SyntaxScheme.h"
+#include "editors/TextReferences.h"
 
 TEST(NameAtCaret, QuotedTextAndTrimmedNames) {
   struct Case {
@@ -27,7 +28,7 @@ TEST(NameAtCaret, QuotedTextAndTrimmedNames) {
       {"a 'bb' \"cccc\"", 4, "bb"},
       {"", 0, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(QuotedTextAt(c.column, c.line), c.quoted) << c.line << " @" << c.column;
+  for (const Case& c : cases) EXPECT_EQ(QuotedAt(c.column, c.line), c.quoted) << c.line << " @" << c.column;
 
   struct Trim {
     std::string in, out;
@@ -48,17 +49,17 @@ TEST(NameAtCaret, FunctionAndVariableReferences) {
   ASSERT_TRUE(bin && ReadSyntaxFile(std::string(bin) + "\\TRW.SNX"));
   std::string library, name;
   // Library-qualified: the library named in the brackets.
-  ASSERT_TRUE(FunctionRefAt(14, "x = [\"util\"].Sum(a)", library, name));
-  EXPECT_EQ(library, "util");
+  ASSERT_TRUE(FindReferenceAt(14, "x = [\"util\"].Sum(a)", library, name));
+  EXPECT_EQ(library, "util.TRL");
   EXPECT_EQ(name, "Sum");
   // A plain word: the document itself; the caret just after the word still counts.
-  ASSERT_TRUE(FunctionRefAt(7, "x = Sum(a)", library, name));
+  ASSERT_TRUE(FindReferenceAt(7, "x = Sum(a)", library, name));
   EXPECT_EQ(library, "");
   EXPECT_EQ(name, "Sum");
   // A word or built-in of the language is no function; a word in quotes is no reference.
-  EXPECT_FALSE(FunctionRefAt(2, "ФУНКЦИЯ f()"_ru, library, name));
-  EXPECT_FALSE(FunctionRefAt(2, "СООБЩЕНИЕ(\"a\")"_ru, library, name));
-  EXPECT_FALSE(FunctionRefAt(6, "x = \"Sum\"", library, name));
+  EXPECT_FALSE(FindReferenceAt(2, "ФУНКЦИЯ f()"_ru, library, name));
+  EXPECT_FALSE(FindReferenceAt(2, "СООБЩЕНИЕ(\"a\")"_ru, library, name));
+  EXPECT_FALSE(FindReferenceAt(6, "x = \"Sum\"", library, name));
   EXPECT_FALSE(VariableRefAt(6, "x = \"Sum\"", library, name));
   EXPECT_FALSE(VariableRefAt(3, "x = 1", library, name));
   ASSERT_TRUE(VariableRefAt(1, "total = 1", library, name));

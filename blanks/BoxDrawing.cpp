@@ -1,0 +1,268 @@
+// The frames of a DOS text blank's box drawing.
+#include "blanks/BoxDrawing.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+// The arms of the characters 179 to 218 of code page 866.
+constexpr std::array<uint8_t, 40> kClasses = {
+    68, 69,  70,  137, 129, 66, 138, 136, 130, 10,   // 179..188
+    9,  6,   65,  20,  21,  81, 84,  17,  85,  100,  // 189..198
+    152, 40, 160, 42,  162, 168, 34, 170, 38,  25,   // 199..208
+    98, 145, 24,  36,  96,  144, 153, 102, 5,  80,   // 209..218
+};
+constexpr size_t kMaxLine = 255;
+constexpr uint8_t kAnyStyle = 3;
+
+bool StyleMatches(uint8_t style, uint8_t wanted) { return wanted == kAnyStyle || style == wanted; }
+
+// The wait cursor while the text is analysed.
+class TWaitCursorShown {
+ public:
+  TWaitCursorShown() : saved_(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)))) {}
+  ~TWaitCursorShown() { SetCursor(saved_); }
+  TWaitCursorShown(const TWaitCursorShown&) = delete;
+  TWaitCursorShown& operator=(const TWaitCursorShown&) = delete;
+
+ private:
+  HCURSOR saved_;
+};
+// One direction through a cell whose middle is at m along it: back and ahead
+// are the style's arms that way, across tells an arm of the other direction.
+// open is the segment running into the cell, and out of it afterwards.
+template <class Add>
+void StepCell(uint8_t a, uint8_t back, uint8_t ahead, bool across, int32_t m, THLine*& open, Add add) {
+  THLine* before = open;
+  if ((a & back) && (a & ahead) && !across) {  // passes through
+    if (!open) open = add(m - 1, m + 1);
+    else open->SetEnd(m + 1);
+  } else {
+    if ((a & back) && (across || !(a & ahead))) {  // ends here
+      if (!open) add(m - 1, m);
+      else open->SetEnd(m);
+    }
+    if ((a & ahead) && (across || !(a & back))) open = add(m, m + 1);  // starts here
+  }
+  if (!(a & back) && before) before->SetEnd(m - 1);
+  if (!(a & ahead)) open = nullptr;
+}
+}  // namespace
+
+uint8_t BoxCharClass(uint8_t c) { return c >= 179 && c <= 218 ? kClasses[size_t(c - 179)] : 0; }
+
+//--- lists
+
+template <class T>
+void TObjectList<T>::Pack() {
+  items_.erase(std::remove(items_.begin(), items_.end(), nullptr), items_.end());
+}
+template class TObjectList<THLine>;
+template class TObjectList<TRectangle>;
+
+void THLineList::SortLines() {
+  std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
+    if (!a || !b) return bool(a) && !b;  // empty slots last
+    return a->Fixed != b->Fixed ? a->Fixed < b->Fixed : a->Start < b->Start;
+  });
+}
+
+bool THLineList::Crawl(int32_t fixed, int32_t& start, int32_t& position, uint8_t style) const {
+  auto fits = [&](const THLine* l) { return l && l->Fixed == fixed && l->Start == start && StyleMatches(l->Style, style); };
+  int32_t i = position;
+  if (i >= 0) {
+    if (!fits(At(i))) return false;
+  } else {
+    for (i = 0; i < Count() && !fits(At(i)); ++i) {
+    }
+    if (i == Count()) return false;
+  }
+  start = At(i)->End;
+  position = i + 1;
+  return true;
+}
+
+bool THLineList::IsConnected(int32_t fixed, int32_t start, int32_t target, int32_t& first, int32_t& last,
+                             uint8_t style) const {
+  first = last = -1;
+  int32_t position = -1;
+  while (Crawl(fixed, start, position, style)) {
+    if (first < 0) first = position - 1;
+    last = position - 1;
+    if (target >= 0 && start == target) return true;
+  }
+  return target < 0 && first >= 0;
+}
+
+void THLineList::MergeRuns(uint8_t style) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    THLine* run = At(i);
+    if (!run || run->Style != style) continue;
+    for (int32_t j = i + 1; j < Count(); ++j) {
+      THLine* next = At(j);
+      if (!next || next->Fixed != run->Fixed || next->Start != run->End || !StyleMatches(next->Style, style)) break;
+      run->SetEnd(next->End);
+      Remove(j);
+    }
+  }
+  Pack();
+}
+
+//--- scanning
+
+void TGraph::Scan(const std::vector<std::string>& lines) {
+  TWaitCursorShown wait;
+  lines_ = &lines;
+  ScanStyle(1);
+  ScanStyle(2);
+}
+
+void TGraph::ScanStyle(uint8_t style) {
+  if (!lines_) return;
+  left_ = style == 1 ? kArmLeft1 : kArmLeft2;
+  up_ = style == 1 ? kArmUp1 : kArmUp2;
+  right_ = style == 1 ? kArmRight1 : kArmRight2;
+  down_ = style == 1 ? kArmDown1 : kArmDown2;
+  const uint8_t L = left_, U = up_, R = right_, D = down_;
+  auto upDown = [](uint8_t a) { return (a & (kArmUp1 | kArmUp2)) || a >= kArmDown1; };
+  auto leftRight = [](uint8_t a) { return (a & (kArmLeft1 | kArmLeft2)) || (a & (kArmRight1 | kArmRight2)); };
+
+  std::array<THLine*, kMaxLine + 1> openDown{};  // the vertical segment open from the rows above, per column
+  size_t before = 0;                             // the length of the line before
+  for (size_t r = 0; r < lines_->size(); ++r) {
+    std::string_view text = std::string_view((*lines_)[r]).substr(0, kMaxLine);
+    const int32_t q = int32_t(2 * r + 1);
+    THLine* open = nullptr;  // the horizontal segment open from the cells to the left
+    for (size_t c = 0; c < text.size(); ++c) {
+      const int32_t p = int32_t(2 * c + 1);
+      const uint8_t a = BoxCharClass(uint8_t(text[c]));
+      auto addH = [&](int32_t from, int32_t to) { return HLines.Add(std::make_unique<THLine>(from, q, to, style)); };
+      auto addV = [&](int32_t from, int32_t to) { return VLines.Add(std::make_unique<TVLine>(from, p, to, style)); };
+      StepCell(a, L, R, upDown(a), p, open, addH);
+      StepCell(a, U, D, leftRight(a), q, openDown[c], addV);
+    }
+    // Columns the line does not reach end what was open in them.
+    for (size_t c = text.size(); c <= before && c < openDown.size(); ++c) openDown[c] = nullptr;
+    before = text.size();
+  }
+}
+
+//--- analysis
+
+void TGraph::SortAndMerge() {
+  HLines.SortLines();
+  VLines.SortLines();
+  for (uint8_t style : {1, 2}) {
+    HLines.MergeRuns(style);
+    VLines.MergeRuns(style);
+  }
+}
+
+void TGraph::Analyse() {
+  TWaitCursorShown wait;
+  if (!lines_) return;
+  auto rescan = [&] {
+    HLines.Clear();
+    VLines.Clear();
+    ScanStyle(1);
+    ScanStyle(2);
+  };
+  if (HLines.Count() && VLines.Count()) SortAndMerge();
+  const int32_t plain = ObjectCount();
+  rescan();
+  if (HLines.Count() && VLines.Count()) {
+    HLines.SortLines();
+    VLines.SortLines();
+    FindRectangles();
+    for (uint8_t style : {1, 2}) {
+      HLines.MergeRuns(style);
+      VLines.MergeRuns(style);
+    }
+  }
+  // Rectangles are kept only when they make no more objects than plain lines.
+  if (ObjectCount() > plain) {
+    Rects.Clear();
+    rescan();
+    SortAndMerge();
+  }
+}
+
+bool TGraph::RectangleAt(int32_t x, int32_t y, TRectangle& rect) const {
+  int32_t t1, t2, l1, l2;
+  if (!HLines.IsConnected(y, x, -1, t1, t2, kAnyStyle)) return false;
+  if (!VLines.IsConnected(x, y, -1, l1, l2, kAnyStyle) || t2 < t1) return false;
+  for (int32_t i = t1; i <= t2; ++i) {
+    const int32_t xr = HLines.At(i)->End;
+    for (int32_t j = l1; j <= l2; ++j) {
+      const int32_t yb = VLines.At(j)->End;
+      int32_t b1, b2, r1, r2;
+      if (!HLines.IsConnected(yb, x, xr, b1, b2, kAnyStyle) || !VLines.IsConnected(xr, y, yb, r1, r2, kAnyStyle))
+        continue;
+      int32_t single = 0, dbl = 0;
+      auto add = [&](const THLineList& list, int32_t from, int32_t to) {
+        for (int32_t k = from; k <= to; ++k) {
+          const THLine* l = list.At(k);
+          (l->Style == 1 ? single : dbl) += l->End - l->Start;
+        }
+      };
+      add(VLines, l1, j);
+      add(HLines, t1, i);
+      add(VLines, r1, r2);
+      add(HLines, b1, b2);
+      if (single != 0 && 2 * single < dbl) return false;
+      rect = TRectangle{x, y, xr, yb, uint8_t(single == 0 ? 2 : 1), {l1, j}, {t1, i}, {r1, r2}, {b1, b2}};
+      return true;
+    }
+  }
+  return false;
+}
+
+void TGraph::FindRectangles() {
+  // One corner per segment of the shorter list.
+  bool byHorizontal = HLines.Count() < VLines.Count();
+  const THLineList& corners = byHorizontal ? static_cast<const THLineList&>(HLines) : VLines;
+  for (int32_t i = 0; i < corners.Count(); ++i) {
+    const THLine* l = corners.At(i);
+    TRectangle rect;
+    int32_t x = byHorizontal ? l->Start : l->Fixed, y = byHorizontal ? l->Fixed : l->Start;
+    if (RectangleAt(x, y, rect)) Rects.Add(std::make_unique<TRectangle>(rect));
+  }
+  // The edges go where a rectangle of their style took them.
+  for (int32_t i = 0; i < Rects.Count(); ++i) {
+    const TRectangle* r = Rects.At(i);
+    auto remove = [&](THLineList& list, const int32_t (&range)[2]) {
+      for (int32_t k = range[0]; k <= range[1]; ++k)
+        if (const THLine* l = list.At(k); l && l->Style == r->Style) list.Remove(k);
+    };
+    remove(VLines, r->LeftEdge);
+    remove(HLines, r->TopEdge);
+    remove(VLines, r->RightEdge);
+    remove(HLines, r->BottomEdge);
+  }
+  HLines.Pack();
+  VLines.Pack();
+}
+
+std::vector<TBoxFrame> TGraph::Frames() const {
+  std::vector<TBoxFrame> frames;
+  for (int32_t i = 0; i < HLines.Count(); ++i)
+    if (const THLine* l = HLines.At(i))
+      frames.push_back({l->Start / 2 + 1, l->Fixed / 2 + 1, std::max((l->End - l->Start) / 2 + 1, 1), 0, l->Style});
+  for (int32_t i = 0; i < VLines.Count(); ++i)
+    if (const THLine* l = VLines.At(i))
+      frames.push_back({l->Fixed / 2 + 1, l->Start / 2 + 1, 1, std::max((l->End - l->Start + 1) / 2, 0), l->Style});
+  for (int32_t i = 0; i < Rects.Count(); ++i)
+    if (const TRectangle* r = Rects.At(i))
+      frames.push_back({r->Left / 2 + 1, r->Top / 2 + 1, std::max((r->Right - r->Left) / 2 + 1, 1),
+                        std::max((r->Bottom - r->Top) / 2, 0), r->Style});
+  return frames;
+}
+
+std::vector<TBoxFrame> BoxFramesOfText(const std::vector<std::string>& dosLines) {
+  TGraph graph;
+  graph.Scan(dosLines);
+  graph.Analyse();
+  return graph.Frames();
+}
