@@ -229,6 +229,9 @@ uint8_t LoadBlankFile(TDataStream& s, TBlankHeader& header, TUniEditor& page, TB
   headerRead = true;
   if (header.IsUnsupported()) return kBlankLoadFailed;
   if (page.LoadData(s, false) || s.Status != 0) return kBlankLoadFailed;
+  // The page's load normalises its owner, which may give an empty formula
+  // section a line: the section is the file's alone.
+  parts.Formula.clear();
   uint16_t lines = StreamReadU16(s);
   for (uint32_t i = 0; i < lines && s.Status == 0; ++i) {
     std::string line;

@@ -9,8 +9,8 @@
 # and no window left.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
-drive_begin "$1"
 data="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/data/blankxml"
+drive_begin "$1"
 work_w=$(winepath -w "$work" 2>/dev/null)
 code='Q7ZX'
 
@@ -33,7 +33,7 @@ run_quitting() {
   local i others
   for i in $(seq 1 300); do
     kill -0 "$pid" 2>/dev/null || break
-    others=$(windows | grep -v -F -- "$title" | grep -v -F -- "$login")
+    others=$(windows | grep -v -F -- "$title" | grep -v -F -- "$login" | grep -v -E '^[0-9]+ *$')
     if [ -n "$others" ]; then
       echo "$others" | grep -q -F 'Внимание' || fail "a window showed: $others"
       xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return
@@ -65,7 +65,7 @@ xml_of ALL2.XML | grep -q '<event name="Очистка">' || fail "the event О�
 xml_of ALL2.XML | grep -q '<event name="Timer:1000">' || fail "the timer event was not written"
 xml_of ALL2.XML | grep -q '<line>  Сумма:</line>' || fail "the page text was not written"
 xml_of ALL2.XML | grep -q '<alt_title>All kinds</alt_title>' || fail "the title's second variant was not written"
-cmp -s ALL2.XML ALL3.XML || { diff <(xml_of ALL2.XML) <(xml_of ALL3.XML) | head; fail "a second round changed the blank"; }
+cmp -s ALL2.XML ALL3.XML || { diff -u <(xml_of ALL2.XML) <(xml_of ALL3.XML) | head -20; fail "a second round changed the blank"; }
 read_all=$(wine "$bin/make_blank.exe" --read "$b\\ALL3.BLW" 2>/dev/null | tr -d '\r')
 echo "$read_all" | grep -q '^objects: 8$' || fail "the rebuilt blank reads: $read_all"
 

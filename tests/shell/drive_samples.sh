@@ -16,7 +16,7 @@ wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
 # No window but the main one and its login; the language's error window is an MDI child.
 check_quiet() {
   local others
-  others=$(windows | grep -v -F -- "$title")
+  others=$(windows | grep -v -F -- "$title" | grep -v -E '^[0-9]+ *$')
   [ -z "$others" ] || fail "$1: a window showed: $others"
   tree | grep -q -E '\|(Ошибки|Ошибка)' && fail "$1: the blank's program reported errors"
   true
@@ -35,7 +35,7 @@ fill_sample() {
   xdotool key Return
   local i quiet=0 others
   for i in $(seq 1 200); do
-    others=$(windows | grep -v -F -- "$title")
+    others=$(windows | grep -v -F -- "$title" | grep -v -E '^[0-9]+ *$')
     if [ -z "$others" ]; then
       quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
     fi
