@@ -61,13 +61,14 @@ run_quitting "/A:${code,,}" "/BLW:IMPORT=($work_w\\ALLKINDS.xml):($b\\ALL.BLW)" 
 kinds=$(objects_of ALL2.XML)
 want='<object type="button" <object type="checkbox" <object type="frame" <object type="image" <object type="input field" <object type="output field" <object type="page_break" '
 [ "$kinds" = "$want" ] || fail "the written blank holds the objects: $kinds"
-xml_of ALL2.XML | grep -q '<event name="Очистка">' || fail "the event Очистка was not written"
-xml_of ALL2.XML | grep -q '<event name="Timer:1000">' || fail "the timer event was not written"
-xml_of ALL2.XML | grep -q '<line>  Сумма:</line>' || fail "the page text was not written"
-xml_of ALL2.XML | grep -q '<alt_title>All kinds</alt_title>' || fail "the title's second variant was not written"
+all2=$(xml_of ALL2.XML)
+grep -q '<event name="Очистка">' <<<"$all2" || fail "the event Очистка was not written"
+grep -q '<event name="Timer:1000">' <<<"$all2" || fail "the timer event was not written"
+grep -q '<line>  Сумма:</line>' <<<"$all2" || fail "the page text was not written"
+grep -q '<alt_title>All kinds</alt_title>' <<<"$all2" || fail "the title's second variant was not written"
 cmp -s ALL2.XML ALL3.XML || { diff -u <(xml_of ALL2.XML) <(xml_of ALL3.XML) | head -20; fail "a second round changed the blank"; }
 read_all=$(wine "$bin/make_blank.exe" --read "$b\\ALL3.BLW" 2>/dev/null | tr -d '\r')
-echo "$read_all" | grep -q '^objects: 8$' || fail "the rebuilt blank reads: $read_all"
+grep -q '^objects: 8$' <<<"$read_all" || fail "the rebuilt blank reads: $read_all"
 
 # 2. Without the mode (no "/A:"): the header and the formula section only; a
 # blank that does not load is written quietly; the formula text; the list.
@@ -75,15 +76,15 @@ run_quitting "/BLW:DUMPALL=($b\\ALL.BLW):($work_w\\OPEN.XML)" "/BLW:IMPORT=($wor
   "/BLW:DUMPALL=($b\\BAD.BLW):($work_w\\BAD.XML)" "/BLW:DUMPTEXT=($b\\ALL.BLW):($work_w\\ALL.TXT)" \
   "/E:BLANKS=$work_w\\LIST"
 open_xml=$(xml_of OPEN.XML)
-echo "$open_xml" | grep -q '<title>Все виды</title>' || fail "the header did not travel"
-echo "$open_xml" | grep -q '<line>ИТОГО = СУММА \* 2</line>' || fail "the formula section did not travel"
-echo "$open_xml" | grep -q -E '<(text|objects|events)>' && fail "without the hidden mode the page travelled: $open_xml"
+grep -q '<title>Все виды</title>' <<<"$open_xml" || fail "the header did not travel"
+grep -q '<line>ИТОГО = СУММА \* 2</line>' <<<"$open_xml" || fail "the formula section did not travel"
+grep -q -E '<(text|objects|events)>' <<<"$open_xml" && fail "without the hidden mode the page travelled: $open_xml"
 read_open=$(wine "$bin/make_blank.exe" --read "$b\\OPEN.BLW" 2>/dev/null | tr -d '\r')
-echo "$read_open" | grep -q '^objects: 0$' || fail "without the hidden mode the import made objects: $read_open"
-xml_of BAD.XML | grep -q '<formulae>' || fail "the blank that did not load was not written"
+grep -q '^objects: 0$' <<<"$read_open" || fail "without the hidden mode the import made objects: $read_open"
+grep -q '<formulae' <<<"$(xml_of BAD.XML)" || fail "the blank that did not load was not written"
 [ "$(tr -d '\r' < ALL.TXT | iconv -f cp1251 -t utf-8)" = "$(printf '// Итог вдвое больше суммы\nИТОГО = СУММА * 2')" ] ||
   fail "DUMPTEXT wrote: $(cat ALL.TXT)"
 list=$(xml_of LIST.XML)
-echo "$list" | grep -q -E '<blank filename="[^"]*ALL3.BLW">' || fail "the list of blanks lacks ALL3.BLW: $list"
-echo "$list" | grep -q '<part>Проверка</part>' || fail "the list of blanks holds no headers: $list"
+grep -q -E '<blank filename="[^"]*ALL3.BLW">' <<<"$list" || fail "the list of blanks lacks ALL3.BLW: $list"
+grep -q '<part>Проверка</part>' <<<"$list" || fail "the list of blanks holds no headers: $list"
 echo "PASS"

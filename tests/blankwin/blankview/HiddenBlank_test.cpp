@@ -138,6 +138,9 @@ TEST_F(HiddenBlank, ABlankThatDoesNotLoadShowsNothing) {
   std::ofstream(bad, std::ios::binary) << "not a blank";
   const int windows = ThreadWindows();
   EXPECT_TRUE(BlankToText(bad, ""));
+  // Written with what the window holds: the header of a new blank.
+  EXPECT_TRUE(BlankToXml(bad, ""));
+  EXPECT_NE(Slurp(dir + "\\BAD.XML").find("<formulae"), std::string::npos);
   EXPECT_TRUE(FileThere(dir + "\\BAD.TXT"));
   EXPECT_EQ(ThreadWindows(), windows);
   // A document that is no blank makes none: the new file goes again.
