@@ -76,13 +76,17 @@ int main() {
   });
 
   const std::string xmlFile = Temp("blankxml_bench.xml");
-  double xmlMs = bench::Best("blankxml_bench", [&] {
+  double writeMs = bench::Best("blankxml_bench", [&] {
     XmlSetError(0);
     PStr cursor;
     bool ok = XmlCreateDoc(PStr(xmlFile), PStr("blank"), cursor) && WriteBlankXml(cursor, &header, *blank, parts, true) &&
               XmlSaveDoc(cursor);
     XmlFreeSession();
-    if (!ok) return false;
+    return ok;
+  });
+  double readMs = bench::Best("blankxml_bench", [&] {
+    PStr cursor;
+    bool ok;
     TUniEditor* back = bench::BlankPage::Make(nullptr);
     TBlankHeader h(back, "", "");
     TBlankFileParts p;
@@ -99,7 +103,8 @@ int main() {
 
   printf("blankxml_bench: a blank of %d lines with %d objects and %d events\n", int(blank->LineCount()),
          int(blank->Objects->Count), int(parts.Events.Count));
-  printf("  written as XML and made again from it: %.1f ms\n", xmlMs);
+  const double xmlMs = writeMs + readMs;
+  printf("  written as XML and made again from it: %.1f ms (written %.1f, read %.1f)\n", xmlMs, writeMs, readMs);
   printf("  blank file stored and loaded:          %.1f ms\n", fileMs);
   printf("  ratio: %.2f (goal within 3)\n", xmlMs / std::max(fileMs, 0.001));
   TUiObject::Free(blank);

@@ -18,21 +18,8 @@
 #include "editors/TUniEditor.h"
 
 namespace {
-class TPage : public TUniEditor {
- public:
-  static TPage* Make() {
-    auto* e = new TPage(nullptr);
-    if (!e->Init()) return nullptr;
-    return e;
-  }
-  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
-
- protected:
-  explicit TPage(TUiObject* parent) : TUniEditor(parent) {}
-};
-
 bool MakeBlank(const std::string& xml, const std::string& blank) {
-  TPage* page = TPage::Make();
+  TBlankPage* page = TBlankPage::Make();
   if (!page) return false;
   TBlankHeader header(page, trw::UiText(10015), trw::UiText(10014));
   header.SetCurrentVersion();

@@ -21,19 +21,6 @@
 #include "ModalScript.h"
 
 namespace {
-class TPlainPage : public TUniEditor {
- public:
-  static TPlainPage* Make() {
-    auto* e = new TPlainPage(nullptr);
-    if (!e->Init()) return nullptr;
-    return e;
-  }
-  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
-
- protected:
-  explicit TPlainPage(TUiObject* parent) : TUniEditor(parent) {}
-};
-
 bool gHidden = true;
 
 std::string Slurp(const std::string& file) {
@@ -68,7 +55,7 @@ class HiddenBlank : public ::testing::Test {
     trwtest::RemoveTree(dir);
   }
   bool WriteBlank(const std::string& file) {
-    TPlainPage* e = TPlainPage::Make();
+    TBlankPage* e = TBlankPage::Make();
     const std::string page = "  Сумма:\r\n  Итого:"_ru;
     e->SetText(page.c_str(), page.size());
     auto* f = new TFieldObject(e, 12, 1, 12, 1);
@@ -89,7 +76,7 @@ class HiddenBlank : public ::testing::Test {
     return ok;
   }
   bool Read(const std::string& file, TBlankFileParts& parts, int& objects, int& lines) {
-    TPlainPage* e = TPlainPage::Make();
+    TBlankPage* e = TBlankPage::Make();
     TBlankHeader h(e, "", "");
     std::string message;
     bool ok = ReadBlankFile(file, h, *e, parts, message) == kBlankLoaded;
