@@ -76,17 +76,20 @@ bool BlankToText(const std::string& blankFile, const std::string& target) {
 bool XmlToBlank(const std::string& xmlFile, const std::string& target, bool makeBackup) {
   std::string xml = ExpandPath(AddDefaultExt(xmlFile, "XML"));
   std::string blank = FindBlankFile(Converted(xml, target, "BLW"), false);
-  if (blank.empty() || !PathExists(xml)) return false;
-  if (PathExists(blank)) {
-    std::string bak = ReplaceExt(blank, "BAK");
-    if (!makeBackup || !MoveFileExA(blank.c_str(), bak.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-  }
-  if (BlankXmlSession) return false;
+  if (blank.empty() || !PathExists(xml) || BlankXmlSession) return false;
+  const bool exists = PathExists(blank);
+  if (exists && !makeBackup) return false;
   BlankXmlSession = TXmlSession::Create();
   if (!BlankXmlSession) return false;
+  // A document that does not open, or an existing blank that cannot be moved
+  // aside, changes nothing.
   PStr cursor;
+  if (BlankXmlSession->OpenFile(PStr(std::string_view(xml).substr(0, 255)), PStr(""), cursor) != 0) {
+    XmlFreeSession();
+    return false;
+  }
   bool made = false, ok = false;
-  if (BlankXmlSession->OpenFile(PStr(std::string_view(xml).substr(0, 255)), PStr(""), cursor) == 0) {
+  if (!exists || MoveFileExA(blank.c_str(), ReplaceExt(blank, "BAK").c_str(), MOVEFILE_REPLACE_EXISTING)) {
     TBlankHeader header(nullptr, "", "");
     made = header.WriteEmptyBlankFile(blank, nullptr);
     if (made) {
@@ -94,8 +97,8 @@ bool XmlToBlank(const std::string& xmlFile, const std::string& target, bool make
       TProcessorFactoryOf<TBlankXmlReader> factory;
       ok = ProcessBlankHidden(blank, &factory, cursor.b) && XmlGetError() == 0;
     }
-    BlankXmlSession->CloseFile(cursor);
   }
+  BlankXmlSession->CloseFile(cursor);
   XmlFreeSession();
   if (made && !ok) DeleteFileA(blank.c_str());
   return ok;

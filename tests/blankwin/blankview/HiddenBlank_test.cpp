@@ -134,6 +134,12 @@ TEST_F(HiddenBlank, ABlankThatDoesNotLoadShowsNothing) {
   std::ofstream(dir + "\\NONE.XML", std::ios::binary) << "<?xml version='1.0'?><blank><formulae><line>";
   EXPECT_FALSE(XmlToBlank(dir + "\\NONE.XML", "", false));
   EXPECT_FALSE(FileThere(dir + "\\NONE.BLW"));
+  // Nor does it move an existing blank aside.
+  ASSERT_TRUE(WriteBlank(dir + "\\KEEP.BLW"));
+  const std::string kept = Slurp(dir + "\\KEEP.BLW");
+  EXPECT_FALSE(XmlToBlank(dir + "\\NONE.XML", "KEEP.BLW", true));
+  EXPECT_EQ(Slurp(dir + "\\KEEP.BLW"), kept);
+  EXPECT_FALSE(FileThere(dir + "\\KEEP.BAK"));
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(ThreadWindows(), windows);
 }
