@@ -57,6 +57,8 @@ uint16_t U16At(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
 void PutU16(uint8_t* b, uint16_t v) { b[0] = uint8_t(v), b[1] = uint8_t(v >> 8); }
 }  // namespace
 
+bool IsUsnSignatureText(const std::string& text) { return text == UsnBlankSignature() || text == OldUsnSignature(); }
+
 // The program version in which each format version appeared: ranges of
 // format versions, each counting up from its first program version.
 std::string FormatVersionText(uint16_t version) {
@@ -227,6 +229,9 @@ uint8_t LoadBlankFile(TDataStream& s, TBlankHeader& header, TUniEditor& page, TB
   headerRead = true;
   if (header.IsUnsupported()) return kBlankLoadFailed;
   if (page.LoadData(s, false) || s.Status != 0) return kBlankLoadFailed;
+  // The page's load normalises its owner, which may give an empty formula
+  // section a line: the section is the file's alone.
+  parts.Formula.clear();
   uint16_t lines = StreamReadU16(s);
   for (uint32_t i = 0; i < lines && s.Status == 0; ++i) {
     std::string line;

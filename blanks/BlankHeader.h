@@ -89,11 +89,18 @@ class TBlankHeader {
   bool NeedsDefaultCompileSettings() const { return Major < 1 || (Major == 1 && Minor < 31); }
   std::string GetBlankKindText() const;
   std::string GetSignatureVersionText() const;
+
+  // The children of the "header" element at the cursor (BlankXml.cpp); true
+  // when every step succeeded.
+  bool WriteXml(const unsigned char* cursor);
+  bool ReadXml(const unsigned char* cursor);
 };
 
 // The signature texts.
 const std::string& StandardBlankSignature();
 const std::string& UsnBlankSignature();
+// The current or the older signature text of the УСН set.
+bool IsUsnSignatureText(const std::string& text);
 // The text of a format version 0 to 149.
 std::string FormatVersionText(uint16_t version);
 // "УСН" or "Стандарт", and the version text in brackets when the version is not 0.

@@ -40,3 +40,10 @@ TBlankObject* TViewElementFactory::NewElement(TUniEditor* editor, uint16_t type,
   if (int16_t(type) == kFrameObject) return MakeForRecord(editor, kFrameObject, viewFlag);
   return TBlankElementFactory::NewElement(editor, type, viewFlag);
 }
+
+TBlankPage* TBlankPage::Make() {
+  auto* e = new TBlankPage(nullptr);
+  if (e->Init()) return e;
+  TUiObject::Free(e);
+  return nullptr;
+}

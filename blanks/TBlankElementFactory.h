@@ -2,6 +2,7 @@
 // The blank editor's element factory: the kinds of a blank by their codes,
 // the rest through the plain factory.
 #include "editors/EditorObjects.h"
+#include "editors/TUniEditor.h"
 
 class TBlankElementFactory : public TElementFactory {
  public:
@@ -21,4 +22,15 @@ class TViewElementFactory : public TBlankElementFactory {
 
  protected:
   TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) override;
+};
+
+// A blank's page without a window (the conversions, the tools): lines and
+// objects made by the blank editor's factory.
+class TBlankPage : public TUniEditor {
+ public:
+  static TBlankPage* Make();  // nil when a part cannot be made
+  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
+
+ protected:
+  explicit TBlankPage(TUiObject* parent) : TUniEditor(parent) {}
 };

@@ -406,6 +406,10 @@ void FreeBufferedFile(TBufferedFile*& file) {
 }
 
 bool FinishFileKeepingBak(TBufferedFile* file, std::string_view target, bool written) {
+  return FinishFileInPlace(file, target, written, true);
+}
+
+bool FinishFileInPlace(TBufferedFile* file, std::string_view target, bool written, bool keepBak) {
   if (!file) return false;
   std::string placed = file->FullName();  // where Close leaves the new file
   bool onTarget = _stricmp(placed.c_str(), FullPathOf(target).c_str()) == 0;
@@ -415,7 +419,7 @@ bool FinishFileKeepingBak(TBufferedFile* file, std::string_view target, bool wri
     ok = file->Status == 0;
   }
   // A writer on target replaces it when closed: the backup is taken first.
-  if (ok && onTarget) ok = KeepBakCopy(target);
+  if (ok && onTarget && keepBak) ok = KeepBakCopy(target);
   ok = ok && file->Close();
   delete file;
   if (onTarget) return ok;
@@ -423,7 +427,7 @@ bool FinishFileKeepingBak(TBufferedFile* file, std::string_view target, bool wri
     DeleteFileByName(placed);
     return false;
   }
-  return PutFileInPlace(target, placed, true);
+  return PutFileInPlace(target, placed, keepBak);
 }
 
 //--- Messages

@@ -125,6 +125,8 @@ void FreeBufferedFile(TBufferedFile*& file);
 // is dropped and target stays as it was. Deletes the writer; true when the new
 // file is in place.
 bool FinishFileKeepingBak(TBufferedFile* file, std::string_view target, bool written);
+// The same, keeping the replaced target as "*.BAK" only when asked.
+bool FinishFileInPlace(TBufferedFile* file, std::string_view target, bool written, bool keepBak);
 
 //--- Messages for Windows file errors (the code in LastIoError)
 // Kind 0-16 of the error (see the table in the .cpp).

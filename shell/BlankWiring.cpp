@@ -2,7 +2,9 @@
 #include "shell/BlankWiring.h"
 
 #include "blankwin/blankedit/BlankEditor.h"
+#include "blanks/BlankXml.h"
 #include "blankwin/blankfiles/BlankFiles.h"
+#include "blankwin/blankhidden/BlankConversions.h"
 #include "blankwin/blankview/BlankView.h"
 #include "core/FileUtils.h"
 #include "core/PStr.h"
@@ -28,13 +30,22 @@ bool BlankListAttr(const unsigned char* name, TStrCollection* list) {
   return true;
 }
 
-// "BLW:" EDIT: the blank in its editor; OPEN: the blank filled in its view.
+// "BLW:" IMPORT: a blank made from XML (an existing one kept as ".BAK");
+// DUMPALL and DUMPTEXT: the blank written as XML or as its formula text;
+// EDIT: the blank in its editor; OPEN: the blank filled in its view.
 void RunBlankAction(const TBlankAction& entry) {
-  if (entry.Action != kBlwEdit && entry.Action != kBlwOpen) return;
-  std::string file = FindBlankFile(entry.File, true);
+  if (entry.Action == kBlwImport) {
+    XmlToBlank(entry.File, entry.SecondFile, true);
+    return;
+  }
+  std::string file = FindBlankFile(AddDefaultExt(entry.File, "BLW"), true);
   if (file.empty()) return;
-  if (entry.Action == kBlwEdit) OpenBlankEditorAt(file, 0, 0);
-  else OpenBlankForFilling(file, false);
+  switch (entry.Action) {
+    case kBlwDumpAll: BlankToXml(file, entry.SecondFile); break;
+    case kBlwDumpText: BlankToText(file, entry.SecondFile); break;
+    case kBlwEdit: OpenBlankEditorAt(file, 0, 0); break;
+    case kBlwOpen: OpenBlankForFilling(file, false); break;
+  }
 }
 // A favourite or recent blank filled in its view; its archive waits for the archive window.
 bool OpenBlankOrArchive(const std::string& name, bool archive, bool recalculate, bool addToRecent, bool&) {
@@ -57,6 +68,8 @@ void InstallBlankEditors(TSysParamHooks& params) {
   hooks.FindBlankFile = [](const std::string& name) { return FindBlankFile(name, true); };
   SetOpenByTypeHooks(hooks);
   SetBlankActionRunner(RunBlankAction);
+  SetBlankListExporter(ExportBlankListXml);
+  SetHiddenModeTest(CmdHiddenMode);
   params.RefreshBlankList = RefreshBlankList;
   params.BlankListAttr = BlankListAttr;
   InstallBlankViewParams(params);

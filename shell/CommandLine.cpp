@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/IniFile.h"
 #include "core/PStr.h"
+#include "database/PasswordHash.h"
 
 TCmdOptions CmdOptions;
 
@@ -246,11 +248,7 @@ void ParseCommandLine(const std::vector<std::string>& args) {
   o.NoBdeDiag = CmdSwitch("NOBDEDIAG");
   o.AltAccel = CmdSwitch("ALTACCEL");
   o.Quit = CmdSwitch("Q");
-  std::string access;
-  if (CmdValue("A:", access)) {
-    o.XmlPageTextWrite = access.find('W') != std::string::npos;
-    o.XmlPageTextRead = access.find('R') != std::string::npos;
-  }
+  CmdValue("A:", o.AccessCode);
   long tips = 0;
   o.NoTips = CmdInt("NTIP:", tips) && tips != 0;
   std::string win;
@@ -263,6 +261,12 @@ void ParseCommandLine() {
   std::vector<std::string> args;
   for (int i = 1; i < __argc; ++i) args.emplace_back(__argv[i]);
   ParseCommandLine(args);
+}
+
+bool CmdHiddenMode() {
+  if (CmdOptions.AccessCode.empty()) return false;
+  std::string code = Upper(Trim(IniReadString(AppIniPath(), "Blanks", "XmlAccessCode", "")));
+  return !code.empty() && EqualInConstantTime(code, CmdOptions.AccessCode);
 }
 
 void CmdCellRect(const TWinCell& cell, int left, int top, int right, int bottom, int out[4]) {

@@ -55,8 +55,8 @@ constexpr int kCmdListMax = 4;
 struct TCmdOptions {
   TCmdValue Ini, Cfg, Db, Tmp, Login, Password, GuideLink;
   bool NoBackup = false, NoSaveCfg = false, NoBdeDiag = false, AltAccel = false, Quit = false;
-  // "A:": letters W and R write and read the page text of blanks in their XML form.
-  bool XmlPageTextWrite = false, XmlPageTextRead = false;
+  // "A:": the access code of the hidden mode (upper-cased).
+  std::string AccessCode;
   // "NTIP:" with a non-zero number: no tips of the day at start.
   bool NoTips = false;
   uint16_t WinFlags = 0;
@@ -81,6 +81,11 @@ bool CmdSwitch(const char* name);
 bool CmdValue(const char* name, std::string& value, bool keepCase = false);
 // True and the number when the value is a whole decimal number.
 bool CmdInt(const char* name, long& value);
+
+// The hidden mode, in which blanks carry their page, objects and events in
+// their XML form: "A:" gives the access code that the program settings hold
+// (section "Blanks", key "XmlAccessCode"). Off while the setting is empty.
+bool CmdHiddenMode();
 
 // The rectangle of the "W:" grid cell inside the work area.
 void CmdCellRect(const TWinCell& cell, int left, int top, int right, int bottom, int out[4]);

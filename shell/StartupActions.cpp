@@ -21,6 +21,7 @@ namespace {
 
 TCompileRunner gCompileRunner = nullptr;
 TBlankActionRunner gBlankActionRunner = nullptr;
+TBlankListExporter gBlankListExporter = nullptr;
 
 void RunCompile(const TCompileRequest& request) {
   if (request.Kind == TCompileKind::None) return;
@@ -47,6 +48,7 @@ std::string TopPath(const std::string& path) {
 
 void SetCompileRunner(TCompileRunner runner) { gCompileRunner = runner; }
 void SetBlankActionRunner(TBlankActionRunner runner) { gBlankActionRunner = runner; }
+void SetBlankListExporter(TBlankListExporter exporter) { gBlankListExporter = exporter; }
 
 TCompileRequest ParseCompileRequest(TCompileKind kind, const std::string& rest) {
   TCompileRequest r;
@@ -115,10 +117,11 @@ void RunStartupActions() {
   for (const std::string& entry : CmdOptions.CompileRequests)
     if (!entry.empty()) RunCompile(CompileRequestForFile(entry));
   for (const TBlankAction& entry : CmdOptions.BlankActions) RunBlwAction(entry);
-  // "E:" exports: a code file's libraries as XML; the list of blanks belongs to
-  // the blank subsystem, which does not export yet.
-  for (const TExportAction& entry : CmdOptions.Exports)
+  // "E:" exports: the list of blanks, or a code file's libraries, as XML.
+  for (const TExportAction& entry : CmdOptions.Exports) {
+    if (entry.Kind == 1 && gBlankListExporter) gBlankListExporter(entry.File);
     if (entry.Kind == 2) WriteCodeLibraryXml(entry.File, entry.Name);
+  }
   HWND main = MainWindowHandle();
   uint16_t w = CmdOptions.WinFlags;
   if (main) {

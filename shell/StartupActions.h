@@ -22,8 +22,10 @@ struct TCompileRequest {
 // does nothing.
 using TCompileRunner = void (*)(const TCompileRequest& request);
 using TBlankActionRunner = void (*)(const TBlankAction& entry);
+using TBlankListExporter = bool (*)(const std::string& file);
 void SetCompileRunner(TCompileRunner runner);
 void SetBlankActionRunner(TBlankActionRunner runner);
+void SetBlankListExporter(TBlankListExporter exporter);
 
 // The rest of a request after its name's ":": "{options}:path", or a path.
 // A relative path of typical operations is taken in their folder.

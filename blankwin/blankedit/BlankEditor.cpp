@@ -175,7 +175,7 @@ bool TBlankEditor::WriteContent(TDataStream& stream) {
   return StoreBlankFile(stream, *Header, *this, Parts);
 }
 
-bool TBlankEditor::StoreContent(bool) {
+bool TBlankEditor::StoreContent(bool makeBackup) {
   if (ReadOnly) return false;
   // The open file is let go while the new one is written beside it and put
   // in its place (the old one kept as ".bak"); then it is taken again.
@@ -184,7 +184,7 @@ bool TBlankEditor::StoreContent(bool) {
     delete Stream, Stream = nullptr;
   }
   TBufferedFile* out = TBufferedFile::Create(FileName, fmCreate);
-  bool ok = out && FinishFileKeepingBak(out, FileName, !WriteContent(*out));
+  bool ok = out && FinishFileInPlace(out, FileName, !WriteContent(*out), makeBackup);
   if (OpenStream(FileName) == kBlankOpenReadOnly) {
     Stream->Close();
     delete Stream, Stream = nullptr;

@@ -72,7 +72,7 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   virtual bool ReadContent(TDataStream& stream, bool merge);
   virtual bool WriteContent(TDataStream& stream);
   // Writes the blank whole beside its file and puts it in place, the old one
-  // kept as ".bak"; a failure leaves the file as it was. True when stored.
+  // kept as ".bak" when asked; a failure leaves the file as it was. True when stored.
   virtual bool StoreContent(bool makeBackup);
   virtual void ApplyUserSettings() {}
   // Stores when modified or forced; true when the file is as the window shows it.

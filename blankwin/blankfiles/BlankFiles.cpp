@@ -144,27 +144,28 @@ const TBlankListItem* FindCachedBlank(const std::string& file) {
   return nullptr;
 }
 
-bool ExportBlankListXml(const std::string& file) {
-  const TBlankList* list = EnsureBlankList();
-  if (!list) return false;
-  std::string name = ExpandPath(HasExtension(file) ? file : file + ".XML");
+bool BlankListToXml(const std::string& file, const TBlankList& list) {
+  if (BlankXmlSession) return false;
   PStr cursor;
   XmlSetError(0);
-  if (!XmlCreateDoc(PStr(std::string_view(name)).b, PStr("list").b, cursor)) return false;
-  bool ok = true;
-  for (const auto& item : *list) {
-    const TBlankHeader& h = item->Header;
-    ok = ok && XmlAddChild(cursor.b, PStr("blank").b) && XmlAddChild(cursor.b, PStr("filename").b) &&
-         XmlPutText(cursor.b, item->Path().c_str()) && XmlToParent(cursor.b) &&
-         XmlAddChild(cursor.b, PStr("header").b) && XmlPutAttr(cursor.b, PStr("id").b, h.Signature.c_str()) &&
-         XmlPutAttr(cursor.b, PStr("title").b, h.Title.c_str()) && XmlPutAttr(cursor.b, PStr("part").b, h.Part.c_str()) &&
-         XmlPutAttr(cursor.b, PStr("archive").b, h.Archive.c_str()) &&
-         XmlPutAttrInt(cursor.b, PStr("version").b, h.GetFormatVersion()) && XmlToParent(cursor.b) &&
-         XmlToParent(cursor.b);
+  if (!XmlCreateDoc(PStr(std::string_view(file).substr(0, 255)).b, PStr("list").b, cursor)) return false;
+  bool stop = false;
+  for (const auto& item : list) {
+    TBlankHeader header = item->Header;
+    stop = !(XmlAddChild(cursor.b, PStr("blank").b) &&
+             XmlPutAttr(cursor.b, PStr("filename").b, item->Path().c_str()) &&
+             XmlAddChild(cursor.b, PStr("header").b) && header.WriteXml(cursor.b) && XmlToParent(cursor.b) &&
+             XmlToParent(cursor.b));
+    if (stop) break;
   }
-  ok = XmlSaveDoc(cursor) && ok;
+  bool ok = !stop && XmlGetError() == 0 && XmlSaveDoc(cursor);
   XmlFreeSession();
   return ok;
+}
+
+bool ExportBlankListXml(const std::string& file) {
+  const TBlankList* list = EnsureBlankList();
+  return list && BlankListToXml(ExpandPath(AddDefaultExt(file, "XML")), *list);
 }
 
 std::string BlankSetName(int set) { return set == 0 ? trw::UiText(10403) : set == 1 ? "УСН"_ru : "?"; }

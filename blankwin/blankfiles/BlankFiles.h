@@ -48,7 +48,11 @@ void RefreshBlankList();
 void FreeBlankListCache();
 // The cached item of a file (name compared upper-cased, with or without folder); nil when none.
 const TBlankListItem* FindCachedBlank(const std::string& file);
-// The list as XML ("blank_list"): the extension XML added when missing; false when not written.
+// The headers of the blanks as one XML document (root "list", per blank an
+// element "blank" with the attribute "filename" and the child "header");
+// true when it was saved.
+bool BlankListToXml(const std::string& file, const TBlankList& list);
+// The list of all blanks so, the extension XML added when missing.
 bool ExportBlankListXml(const std::string& file);
 
 // "Стандарт", "УСН", "?"; with the version in brackets when it is not 0.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include "core/IniFile.h"
 #include "core/Text1251.h"
 #include "shell/CommandLine.h"
 
@@ -121,18 +124,37 @@ TEST(CommandLine, WindowLayoutLetters) {
   EXPECT_EQ(r[3], 700);
 }
 
-TEST(CommandLine, PlainSwitchesInsteadOfAccessCodes) {
-  ParseCommandLine({"/A:WR/Q/ALTACCEL/NOSAVECFG/NOBDEDIAG"});
-  EXPECT_TRUE(CmdOptions.XmlPageTextWrite);
-  EXPECT_TRUE(CmdOptions.XmlPageTextRead);
-  EXPECT_TRUE(CmdOptions.Quit);
-  EXPECT_TRUE(CmdOptions.AltAccel);
-  EXPECT_TRUE(CmdOptions.NoSaveCfg);
-  EXPECT_TRUE(CmdOptions.NoBdeDiag);
-  ParseCommandLine({"/A:R"});
-  EXPECT_FALSE(CmdOptions.XmlPageTextWrite);
-  EXPECT_TRUE(CmdOptions.XmlPageTextRead);
-  EXPECT_FALSE(CmdOptions.Quit);
+std::string gIni;
+
+// The hidden mode needs the code the program settings hold; without the
+// setting no code switches it on.
+TEST(CommandLine, HiddenModeTakesTheCodeOfTheSettings) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  gIni = std::string(temp) + "cmdhidden" + std::to_string(GetCurrentProcessId()) + ".ini";
+  DeleteFileA(gIni.c_str());
+  TAppIniNames names;
+  names.ProgramIniName = [](std::string* name) {
+    *name = gIni;
+    return true;
+  };
+  SetAppIniNames(names);
+  struct Case {
+    const char* setting;  // nullptr: none
+    const char* args;
+    bool on;
+  } cases[] = {{nullptr, "/A:", false},        {nullptr, "/A:X7", false},          {"", "/A:", false},
+               {"x7", "/A:X7/Q", true},       {"X7", "/A:x7", true},              {"X7", "/A:X8", false},
+               {"X7", "/Q", false},           {" Ключ "_ru, "/A:ключ"_ru, true}, {"X7", "/A:X7X", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + " " + (c.setting ? c.setting : "-"));
+    if (c.setting) IniWriteString(gIni, "Blanks", "XmlAccessCode", c.setting);
+    else IniDeleteKey(gIni, "Blanks", "XmlAccessCode");
+    ParseCommandLine({c.args});
+    EXPECT_EQ(CmdHiddenMode(), c.on);
+  }
+  SetAppIniNames({});
+  DeleteFileA(gIni.c_str());
 }
 
 }  // namespace
