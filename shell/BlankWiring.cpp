@@ -4,11 +4,13 @@
 #include "blankwin/blankedit/BlankEditor.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "blankwin/blankview/BlankView.h"
+#include "blankwin/blankview/ViewArchive.h"
 #include "core/PStr.h"
 #include "core/TStrItem.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/RunItems.h"
 #include "shell/CommandLine.h"
+#include "shell/MenuActions.h"
 #include "shell/OpenByType.h"
 #include "shell/StartupActions.h"
 
@@ -33,6 +35,17 @@ void RunBlankAction(const TBlankAction& entry) {
   if (entry.Action == kBlwEdit) OpenBlankEditorAt(file, 0, 0);
   else OpenBlankForFilling(file, false);
 }
+
+// An archive opens in its window; a blank goes to the opener installed before.
+bool (*gOpenBlankBefore)(const std::string&, bool, bool, bool, bool&) = nullptr;
+bool OpenBlankOrArchiveWindow(const std::string& file, bool archive, bool recalculate, bool addToRecent,
+                              bool& handled) {
+  if (!archive) return gOpenBlankBefore && gOpenBlankBefore(file, archive, recalculate, addToRecent, handled);
+  std::string path = FindBlankFile(file, true);
+  if (path.empty()) return false;
+  handled = true;  // a failure to open the archive is reported where it happens
+  return OpenArchiveWindow(path, false);
+}
 }  // namespace
 
 void InstallBlankEditors(TSysParamHooks& params) {
@@ -43,6 +56,10 @@ void InstallBlankEditors(TSysParamHooks& params) {
   hooks.FindBlankFile = [](const std::string& name) { return FindBlankFile(name, true); };
   SetOpenByTypeHooks(hooks);
   SetBlankActionRunner(RunBlankAction);
+  TMenuActionHooks menu = MenuActionHooks();
+  if (menu.OpenBlankOrArchive != OpenBlankOrArchiveWindow) gOpenBlankBefore = menu.OpenBlankOrArchive;
+  menu.OpenBlankOrArchive = OpenBlankOrArchiveWindow;
+  SetMenuActionHooks(menu);
   params.RefreshBlankList = RefreshBlankList;
   params.BlankListAttr = BlankListAttr;
   InstallBlankViewParams(params);

@@ -70,6 +70,7 @@ class TViewingMachine : public TBlankEditor {
   bool CompileOnly = false, RunAtOnce = false;
   bool Running = false, Handler = false, Busy = false, Calculated = false;
   TFieldEditor* Current = nullptr;
+  int32_t ControlCounter = 100;  // the window ids of the live buttons and options
   TLineList* FormulaLines = nullptr;
   std::string StatusText;  // the current field's comment, as the status line shows it
 
