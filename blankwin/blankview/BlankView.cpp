@@ -634,6 +634,8 @@ bool TViewingMachine::Dispatch(TUiMessage& m) {
     }
     case WmViewQuery: m.Result = kViewAnswer; return true;
     case WmViewSetCurrent: {
+      // A live button or check box that took the focus meanwhile keeps it.
+      if (LiveObjectOfWindow(GetFocus())) return true;
       auto* f = reinterpret_cast<TFieldEditor*>(m.LParam);
       std::vector<TFieldEditor*> inputs = InputFields();
       if (std::find(inputs.begin(), inputs.end(), f) != inputs.end() && m.WParam) SetCurrent(f);

@@ -26,13 +26,14 @@ dump() { wine "$bin/make_live_blank.exe" --dump "$work_w\\LIVE.BAR" 2>/dev/null 
 event_w="$work_w\\EVENT.TXT"
 mkdir -p run/PROJECT PROJECT
 printf '%s\r\n' \
-  'ФУНКЦИЯ Записать(ТИП_СТРОКА: Событие, ТИП_СТРОКА: Объект, ТИП_СТРОКА: Значение)' \
+  'ФУНКЦИЯ НаСобытие(ТИП_СТРОКА: С1, С2, С3)' \
   '  СОЗДАТЬ(Ф, ТИП_ФАЙЛ)' \
   "  Ф.НОВАЯ(\"$event_w\", \"WIN\")" \
-  '  Ф.ЗАПИСАТЬ(Событие + "|" + Объект + "|" + Значение)' \
+  '  Ф.ЗАПИСАТЬ(С1 + "|" + С2 + "|" + С3)' \
   '  Ф.ЗАКРЫТЬ' \
   'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >PROJECT/EVENTS.TRL
-cp PROJECT/EVENTS.TRL run/PROJECT/
+mkdir -p A/PROJECT A/TR/PROJECT
+for d in run/PROJECT A/PROJECT A/TR/PROJECT; do cp PROJECT/EVENTS.TRL $d/; done
 printf '["Архив заказов|Ctrl+F9",А,"%s"]\r\n' "$work_w\\LIVE.BLW" | iconv -f utf-8 -t cp866 >TRUSRMNU.INI
 cp TRUSRMNU.INI run/
 
@@ -135,8 +136,8 @@ gone_window=$(tree | grep -c -F "|$archive_caption|")
 option=$(control_at 'Срочно')
 xdotool mousemove $option; sleep 0.2
 shot liveblank-record-opened
-# Tab walks the fields and the button to the check box without switching it.
-for k in Tab Tab Tab; do xdotool key $k; sleep 0.4; done
+# Tab walks over the button to the check box without switching it.
+for k in Tab Tab; do xdotool key $k; sleep 0.4; done
 [ -f EVENT.TXT ] && rm -f EVENT.TXT
 xdotool key F5
 await_text "|$archive_caption" || fail "F5 after the record opened no archive dialog"

@@ -11,7 +11,11 @@
 #include "blanks/LiveControls.h"
 #include "blankwin/blankview/BlankView.h"
 #include "blankwin/blankview/ViewArchive.h"
+#include <fstream>
+
+#include "core/CodePage.h"
 #include "core/Dates.h"
+#include "core/ProgramFolders.h"
 #include "core/Text1251.h"
 #include "editors/IdeServices.h"
 #include "formula/compiler/ModuleKinds.h"
@@ -19,6 +23,7 @@
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/Interp.h"
 #include "formula/compiler/SysParams.h"
+#include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
 
 namespace {
@@ -54,6 +59,9 @@ bool WriteLiveBlank(const std::string& file) {
   h.SetCurrentVersion();
   h.SetFormatVersion(kBlankFormatVersion);
   TBlankFileParts parts;
+  TBlankEvent* ev = TBlankEvent::CreateNamed(PStr("Нажатие"_ru).b);
+  ev->SetHandler(PStr("EVENTS").b, PStr("НаСобытие"_ru).b, 0);
+  parts.Events.Insert(ev);
   parts.Formula = {"НОМЕР = НОМЕР"_ru};
   parts.Trailer = std::string(20, '\0');
   bool ok = WriteBlankFile(file, h, *e, parts);
@@ -62,6 +70,7 @@ bool WriteLiveBlank(const std::string& file) {
 }
 
 std::vector<std::string> gFired;
+bool (*gRealFire)(TUniEditor*, const std::string&, const std::string&, const std::string&) = nullptr;
 
 template <class T>
 T* Find(TViewingMachine* v) {
@@ -88,6 +97,7 @@ class LiveControls : public ::testing::Test {
     InstallBlankViewParams(params);
     SetSysParamHooks(params);
     TLiveViewHooks hooks = LiveViewHooks();
+    gRealFire = hooks.FireEvent;
     hooks.FireEvent = [](TUniEditor*, const std::string& event, const std::string& name, const std::string& text) {
       gFired.push_back(event + "|" + name + "|" + text);
       return true;
