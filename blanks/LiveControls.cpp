@@ -20,6 +20,20 @@
 namespace {
 TLiveViewHooks gLive;
 
+int32_t NextNumber(TUniEditor* view) { return gLive.NextControlNumber ? gLive.NextControlNumber(view) : 0; }
+
+// The control's window made, or the control freed; the object keeps its window handle.
+template <class Control>
+bool MadeWindow(TBlankObject& object, Control*& control) {
+  if (!control->CreateHandle() || !control->Window) {
+    TUiObject::Free(control);
+    control = nullptr;
+    return false;
+  }
+  object.Control = control->Window;
+  return true;
+}
+
 // The pixel rectangle of the object as a control's place in the view.
 RECT ObjectRect(TBlankObject* o) {
   RECT r{};
@@ -268,14 +282,9 @@ bool TButtonViewObject::CreateControl(TUniEditor* owner, uint32_t flags) {
   if (Control || !owner || !owner->Window) return Control != nullptr;
   CreatedX = X, CreatedY = Y;
   CreationFlags = flags;
-  ControlId = gLive.NextControlNumber ? gLive.NextControlNumber(owner) : 0;
+  ControlId = NextNumber(owner);
   Control = new TButtonControl(owner, flags, this, HasMultiLineCaption() ? MultiLineCaption() : Caption, ControlId);
-  if (!Control->CreateHandle() || !Control->Window) {
-    TUiObject::Free(Control);
-    Control = nullptr;
-    return false;
-  }
-  TBlankObject::Control = Control->Window;
+  if (!MadeWindow(*this, Control)) return false;
   RefreshControl();
   return true;
 }
@@ -332,14 +341,9 @@ TOptionViewObject::~TOptionViewObject() {
 bool TOptionViewObject::CreateControl(TUniEditor* owner) {
   if (Control || !owner || !owner->Window) return Control != nullptr;
   CreatedX = X, CreatedY = Y;
-  ControlId = gLive.NextControlNumber ? gLive.NextControlNumber(owner) : 0;
+  ControlId = NextNumber(owner);
   Control = new TOptionControl(owner, this, Caption, ControlId);
-  if (!Control->CreateHandle() || !Control->Window) {
-    TUiObject::Free(Control);
-    Control = nullptr;
-    return false;
-  }
-  TBlankObject::Control = Control->Window;
+  if (!MadeWindow(*this, Control)) return false;
   RefreshControl();
   return true;
 }
