@@ -13,6 +13,7 @@
 #include "core/Numbers.h"
 #include "core/TBufferedFile.h"
 #include "core/TTypedValue.h"
+#include "core/Text1251.h"
 #include "core/UiText.h"
 
 uint32_t TBlankArchive::LockWaitMs = 3000;
@@ -577,6 +578,113 @@ bool TBlankArchive::MergeFile(const std::string& otherFile) {
     } else {
       for (const TArchiveRecord& r : kept) bytes += EncodeArchiveRecord(r);
     }
+    return true;
+  });
+  pos_ = 0, current_ = 0;
+  return ok;
+}
+
+//--- changes checked against the rows a window shows
+
+namespace {
+const char* const kStaleText =
+    "Архив изменён на другой рабочей станции: запись уже не та, что показана. Список записей прочитан заново."_ru;
+}
+
+std::vector<std::pair<size_t, size_t>> TBlankArchive::RecordSpans() const {
+  std::vector<std::pair<size_t, size_t>> spans;
+  if (dos_) {
+    for (size_t i = 0; i < dos_->size(); ++i)
+      spans.emplace_back(size_t((*dos_)[i].Position),
+                         i + 1 < dos_->size() ? size_t((*dos_)[i + 1].Position) : data_.size());
+    return spans;
+  }
+  for (size_t at = 0, start = 0; start = at, WinNext(at);) spans.emplace_back(start, at);
+  return spans;
+}
+
+// FNV-1a over the record's bytes.
+uint64_t TBlankArchive::PrintOf(size_t begin, size_t end) const {
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = begin; i < end && i < data_.size(); ++i) h = (h ^ uint8_t(data_[i])) * 1099511628211ull;
+  return h;
+}
+
+uint64_t TBlankArchive::CurrentPrint() const {
+  if (dos_) {
+    if (current_ < 0 || size_t(current_) >= dos_->size()) return 0;
+    const size_t i = size_t(current_);
+    return PrintOf(size_t((*dos_)[i].Position), i + 1 < dos_->size() ? size_t((*dos_)[i + 1].Position) : data_.size());
+  }
+  size_t at = pos_;
+  return WinNext(at) ? PrintOf(pos_, at) : 0;
+}
+
+bool TBlankArchive::CheckRefs(const std::vector<TArchiveRecordRef>& refs, std::vector<std::pair<size_t, size_t>>& spans) {
+  std::vector<std::pair<size_t, size_t>> all = RecordSpans();
+  spans.clear();
+  for (const TArchiveRecordRef& r : refs) {
+    if (r.Number < 0 || size_t(r.Number) >= all.size()) return false;
+    const auto& span = all[size_t(r.Number)];
+    if (PrintOf(span.first, span.second) != r.Print) return false;
+    spans.push_back(span);
+  }
+  std::sort(spans.begin(), spans.end());
+  spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+  return true;
+}
+
+std::string TBlankArchive::Without(const std::vector<std::pair<size_t, size_t>>& gone, const TArchiveRecord* added) {
+  std::string bytes;
+  if (dos_) {
+    std::vector<TArchiveRecord> kept;
+    TArchiveRecord rec;
+    for (size_t i = 0; i < dos_->size() && ReadDosRecord(i, rec); ++i) {
+      const size_t begin = size_t((*dos_)[i].Position);
+      if (!std::any_of(gone.begin(), gone.end(), [&](const auto& g) { return g.first == begin; })) kept.push_back(rec);
+    }
+    if (added) kept.push_back(*added);
+    return EncodeDos(kept);
+  }
+  size_t from = 0;
+  for (const auto& g : gone) {
+    bytes.append(data_, from, g.first - from);
+    from = g.second;
+  }
+  bytes.append(data_, from, std::string::npos);  // a damaged tail stays as it was
+  if (added) bytes += EncodeArchiveRecord(*added);
+  return bytes;
+}
+
+bool TBlankArchive::DeleteRecords(const std::vector<TArchiveRecordRef>& refs) {
+  stale_ = false;
+  bool ok = Locked(false, [&](std::string& bytes) {
+    std::vector<std::pair<size_t, size_t>> spans;
+    if (!CheckRefs(refs, spans)) {
+      stale_ = true;
+      error_ = kStaleText;
+      return false;
+    }
+    bytes = Without(spans, nullptr);
+    return true;
+  });
+  pos_ = 0, current_ = 0;
+  return ok;
+}
+
+bool TBlankArchive::Replace(const TArchiveRecordRef& ref, const TArchiveRecord& record) {
+  stale_ = false;
+  bool ok = Locked(false, [&](std::string& bytes) {
+    std::vector<std::pair<size_t, size_t>> spans;
+    if (!CheckRefs({ref}, spans)) {
+      stale_ = true;
+      error_ = kStaleText;
+      return false;
+    }
+    if (!dos_ && damaged_) return false;  // past a damaged record nothing could be found again
+    TArchiveRecord r = record;
+    r.Date = TodayDayNum(), r.Time = NowSeconds();
+    bytes = Without(spans, &r);
     return true;
   });
   pos_ = 0, current_ = 0;

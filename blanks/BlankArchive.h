@@ -64,6 +64,13 @@ class TArchiveRecord {
   }
 };
 
+// Which record a list row shows: its number and a print of its bytes, so that a
+// change made later can tell whether another workstation wrote since.
+struct TArchiveRecordRef {
+  int32_t Number = -1;
+  uint64_t Print = 0;
+};
+
 struct TArchiveIndexEntry {
   int32_t Position = 0;
   DayNum Date = 0;
@@ -97,6 +104,17 @@ class TBlankArchive {
   bool DeleteCurrent();
   bool Clear();
   bool MergeFile(const std::string& otherFile);
+  // The print of the current record's bytes (0 at the end); with the number
+  // counted while walking it makes the record's reference.
+  uint64_t CurrentPrint() const;
+  // Deletes the records referred to, in one rewrite. Under the lock each must
+  // still be the record its reference names; else nothing changes and Stale()
+  // answers true.
+  bool DeleteRecords(const std::vector<TArchiveRecordRef>& refs);
+  // The record referred to leaves its place and the new one, stamped now, is
+  // added at the end, in one rewrite; checked as DeleteRecords checks.
+  bool Replace(const TArchiveRecordRef& ref, const TArchiveRecord& record);
+  bool Stale() const { return stale_; }
   bool ConvertToWindowsForm();
   // The records as they stand; stops at the first damaged one.
   std::vector<TArchiveRecord> ReadAll();
@@ -116,6 +134,13 @@ class TBlankArchive {
   template <class Change>
   bool Locked(bool append, Change change);
   bool WriteWhole(const std::string& bytes);
+  // The byte spans of the records of the bytes held, in order.
+  std::vector<std::pair<size_t, size_t>> RecordSpans() const;
+  uint64_t PrintOf(size_t begin, size_t end) const;
+  // The spans of the records referred to; false (stale) when one is not there as printed.
+  bool CheckRefs(const std::vector<TArchiveRecordRef>& refs, std::vector<std::pair<size_t, size_t>>& spans);
+  // The whole file without the records at the spans given (sorted), plus one more record.
+  std::string Without(const std::vector<std::pair<size_t, size_t>>& gone, const TArchiveRecord* added);
   std::string EncodeDos(const std::vector<TArchiveRecord>& records) const;
 
   std::string name_;
@@ -126,6 +151,7 @@ class TBlankArchive {
   int32_t current_ = 0; // DOS form: the current record number
   bool damaged_ = false; // Windows form: a walk stops before the end
   std::string error_;
+  bool stale_ = false;
 };
 
 // "Невозможно загрузить файл архива <name>.BAR." as an error box.

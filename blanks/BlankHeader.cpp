@@ -278,6 +278,15 @@ uint8_t ReadBlankFile(const std::string& fileName, TBlankHeader& header, TUniEdi
   return result;
 }
 
+bool ReadBlankHeaderOnly(const std::string& fileName, TBlankHeader& header) {
+  TBufferedFile* file = nullptr;
+  if (TUniEditor::OpenDocumentFile(file, fileName.c_str(), true, true) == 1 || !file) return false;
+  bool ok = !header.Load(*file, false) && file->Status == 0;
+  file->Close();
+  delete file;
+  return ok;
+}
+
 bool WriteBlankFile(const std::string& fileName, TBlankHeader& header, TUniEditor& page, TBlankFileParts& parts) {
   TBufferedFile* file = TBufferedFile::Create(fileName, fmCreate);
   if (!file) return false;

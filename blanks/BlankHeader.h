@@ -128,6 +128,8 @@ bool StoreBlankFile(TDataStream& stream, TBlankHeader& header, TUniEditor& page,
 // Reads a blank file by name; with a message for whatever failed (empty on success).
 uint8_t ReadBlankFile(const std::string& fileName, TBlankHeader& header, TUniEditor& page, TBlankFileParts& parts,
                       std::string& message);
+// Reads only the header of a blank file; false when it cannot be read.
+bool ReadBlankHeaderOnly(const std::string& fileName, TBlankHeader& header);
 // Writes a blank file whole beside and puts it in place; a failure leaves the
 // old file as it was. True when written.
 bool WriteBlankFile(const std::string& fileName, TBlankHeader& header, TUniEditor& page, TBlankFileParts& parts);

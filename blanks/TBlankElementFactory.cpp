@@ -6,6 +6,7 @@
 #include "blanks/TFieldObject.h"
 #include "blanks/TFrameObject.h"
 #include "blanks/TImageObject.h"
+#include "blanks/LiveControls.h"
 
 TBlankObject* TBlankElementFactory::MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) {
   switch (type) {
@@ -33,8 +34,12 @@ TBlankObject* TBlankElementFactory::NewElement(TUniEditor* editor, uint16_t type
 
 TBlankObject* TViewElementFactory::MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) {
   if (type == kFrameObject) return new TFrameViewObject(editor, 0, 0, 10, 1);
+  if (type == kButtonObject) return new TButtonViewObject(editor, 0, 0, 12, 2);
+  if (type == kOptionObject) return new TOptionViewObject(editor, 0, 0, 12, 1);
   return TBlankElementFactory::MakeForRecord(editor, type, viewFlag);
 }
+
+bool TViewElementFactory::KeepsLoaded(const TBlankObject* o, bool viewFlag) { return !viewFlag || !IsLiveObject(o); }
 
 TBlankObject* TViewElementFactory::NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag) {
   if (int16_t(type) == kFrameObject) return MakeForRecord(editor, kFrameObject, viewFlag);

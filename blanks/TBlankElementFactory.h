@@ -14,11 +14,12 @@ class TBlankElementFactory : public TElementFactory {
 
 using TEditorObjectFactory = TBlankElementFactory;
 
-// The factory of the window that shows a filled blank: its own frame class;
-// pictures and page breaks are the blank editor's.
+// The factory of the window that shows a filled blank: its own frames and the
+// live buttons and options; pictures and page breaks are the blank editor's.
 class TViewElementFactory : public TBlankElementFactory {
  public:
   TBlankObject* NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag = 0) override;
+  bool KeepsLoaded(const TBlankObject* o, bool viewFlag) override;
 
  protected:
   TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) override;

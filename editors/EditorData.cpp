@@ -81,6 +81,10 @@ bool TUniEditor::LoadData(TDataStream& s, bool keep) {
       if (s.Status == 0) s.Error(stReadError, stReadError);  // the rest cannot be found
       break;
     }
+    if (!Factory->KeepsLoaded(o, keep)) {
+      delete o;
+      continue;
+    }
     if (!IsStoredKind(o->TypeCode)) {
       delete o;
       for (TBlankObject* a : added) {

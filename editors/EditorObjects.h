@@ -17,6 +17,7 @@
 
 class TUniEditor;
 class TFieldValue;
+class TArchiveRecord;
 
 // The transfer data of the object options dialog: option bits (1 caret stop,
 // 2 auto size, 4 auto shift), then column, row, width and height.
@@ -91,6 +92,9 @@ class TBlankObject {
     if (direction == 1) value = nullptr;
     return false;
   }
+  // The other direction of the exchange: the value the object finds for
+  // itself in an archive record (its default when the record has none).
+  virtual bool TakeArchiveValue(const TArchiveRecord&) { return false; }
   virtual void SetModified(bool) {}
   virtual bool IsModified() { return false; }
   virtual bool AcceptInput() { return false; }
@@ -146,6 +150,9 @@ class TElementFactory {
   // Reads the kind, steps back and lets the object read its whole record; nil
   // when the record cannot be read. The caller owns the object.
   virtual TBlankObject* LoadElement(TUniEditor* editor, TDataStream& stream, bool viewFlag);
+  // Whether a page read with the view flag keeps the object read (a view's
+  // live controls are left out of a page added to it).
+  virtual bool KeepsLoaded(const TBlankObject*, bool viewFlag) { return true; }
 
  protected:
   // An empty object of the kind for a record to fill; nil for a kind not made.

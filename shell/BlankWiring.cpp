@@ -7,6 +7,7 @@
 #include "blankwin/blankhidden/BlankConversions.h"
 #include "blankwin/blankview/BlankView.h"
 #include "core/FileUtils.h"
+#include "blankwin/blankview/ViewArchive.h"
 #include "core/PStr.h"
 #include "core/TStrItem.h"
 #include "formula/compiler/SysParams.h"
@@ -58,6 +59,17 @@ bool OpenBlankOrArchive(const std::string& name, bool archive, bool recalculate,
   }
   return true;
 }
+
+// An archive opens in its window; a blank goes to the opener installed before.
+bool (*gOpenBlankBefore)(const std::string&, bool, bool, bool, bool&) = nullptr;
+bool OpenBlankOrArchiveWindow(const std::string& file, bool archive, bool recalculate, bool addToRecent,
+                              bool& handled) {
+  if (!archive) return gOpenBlankBefore && gOpenBlankBefore(file, archive, recalculate, addToRecent, handled);
+  std::string path = FindBlankFile(file, true);
+  if (path.empty()) return false;
+  handled = true;  // a failure to open the archive is reported where it happens
+  return OpenArchiveWindow(path, false);
+}
 }  // namespace
 
 void InstallBlankEditors(TSysParamHooks& params) {
@@ -70,6 +82,10 @@ void InstallBlankEditors(TSysParamHooks& params) {
   SetBlankActionRunner(RunBlankAction);
   SetBlankListExporter(ExportBlankListXml);
   SetHiddenModeTest(CmdHiddenMode);
+  TMenuActionHooks menu = MenuActionHooks();
+  if (menu.OpenBlankOrArchive != OpenBlankOrArchiveWindow) gOpenBlankBefore = menu.OpenBlankOrArchive;
+  menu.OpenBlankOrArchive = OpenBlankOrArchiveWindow;
+  SetMenuActionHooks(menu);
   params.RefreshBlankList = RefreshBlankList;
   params.BlankListAttr = BlankListAttr;
   InstallBlankViewParams(params);

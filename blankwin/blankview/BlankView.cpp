@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "blanks/BlankDevice.h"
+#include "blanks/LiveControls.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "blankwin/blankview/FieldText.h"
+#include "blankwin/blankview/ViewArchive.h"
 #include "core/Dates.h"
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
@@ -494,6 +496,8 @@ void TViewingMachine::AfterCreate() {
       f->MakeEditWindow(this);
       f->ShowValue();
     }
+  for (int32_t i = 0; Objects && i < Objects->Count; ++i)
+    if (IsLiveObject(Objects->Object(i))) Objects->Object(i)->RefreshControl();  // makes the control
   inputs = InputFields();
   Current = inputs.empty() ? nullptr : inputs.front();
   if (Current && !RunAtOnce) RunBlankProgram(true);
@@ -673,37 +677,75 @@ void TViewingMachine::SetCurrent(TFieldEditor* field) {
   SetFocus(field->Edit);
 }
 
+// The stops are the fields that take input and the live buttons and options,
+// in object order; a live control with the focus is where the step starts.
 void TViewingMachine::NextInputObject(bool forward, WPARAM key) {
-  std::vector<TFieldEditor*> inputs = InputFields();
-  if (inputs.empty()) return;
-  auto at = std::find(inputs.begin(), inputs.end(), Current);
-  TFieldEditor* next;
-  if (at == inputs.end()) next = forward ? inputs.front() : inputs.back();
+  std::vector<TBlankObject*> stops;
+  for (int32_t i = 0; Objects && i < Objects->Count; ++i) {
+    TBlankObject* o = Objects->Object(i);
+    auto* f = dynamic_cast<TFieldEditor*>(o);
+    if ((f && f->TakesInput()) || (IsLiveObject(o) && o->GetControl())) stops.push_back(o);
+  }
+  if (stops.empty()) return;
+  TBlankObject* from = LiveObjectOfWindow(GetFocus());
+  if (!from) from = Current;
+  auto at = std::find(stops.begin(), stops.end(), from);
+  TBlankObject* next;
+  if (at == stops.end()) next = forward ? stops.front() : stops.back();
   else if (forward) {
-    if (at + 1 == inputs.end()) {
+    if (at + 1 == stops.end()) {
       if (key == VK_RETURN) {
         RecalcBlank();
         return;
       }
-      next = inputs.front();
+      next = stops.front();
     } else next = *(at + 1);
-  } else next = at == inputs.begin() ? inputs.back() : *(at - 1);
+  } else next = at == stops.begin() ? stops.back() : *(at - 1);
   if (next == Current && Current && GetFocus() == Current->Edit) return;
-  if (Current && !Current->IsInputValid()) {
-    Current->ShowInputError();
-    SetCurrent(Current);
+  if (from == Current && Current) {
+    if (!Current->IsInputValid()) {
+      Current->ShowInputError();
+      SetCurrent(Current);
+      return;
+    }
+    Current->ReadInput();
+  }
+  if (auto* field = dynamic_cast<TFieldEditor*>(next)) {
+    SetCurrent(field);
     return;
   }
-  if (Current) Current->ReadInput();
-  SetCurrent(next);
+  ScrollObjectIntoView(next, false);
+  PlaceEditWindows();
+  next->Focus();
 }
 
 void TViewingMachine::PlaceEditWindows() {
   for (TFieldEditor* f : InputFields()) f->PlaceEditWindow();
+  for (int32_t i = 0; Objects && i < Objects->Count; ++i)
+    if (IsLiveObject(Objects->Object(i)) && Objects->Object(i)->GetControl())
+      SendMessageA(HWND(Objects->Object(i)->GetControl()), WmLivePlace, 0, 0);
 }
 
 bool TViewingMachine::Dispatch(TUiMessage& m) {
   switch (m.Msg) {
+    case WM_COMMAND:
+      // A click of a live button or option goes back to it with its number.
+      if (HWND c = reinterpret_cast<HWND>(m.LParam); c && HIWORD(m.WParam) == BN_CLICKED && LiveObjectOfWindow(c)) {
+        const bool check = (GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+        SendMessageA(c, check ? WmLiveSwitch : WmLiveClick, LOWORD(m.WParam), 0);
+        m.Result = 0;
+        return true;
+      }
+      break;
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(m.LParam);
+      if (item && LiveObjectOfWindow(item->hwndItem)) {
+        m.Result = SendMessageA(item->hwndItem, WmLiveDrawItem, m.WParam, m.LParam);
+        m.Result = TRUE;
+        return true;
+      }
+      break;
+    }
     case WmViewNextInput: NextInputObject(true, m.WParam); return true;
     case WmViewPrevInput: NextInputObject(false, m.WParam); return true;
     case WmViewInputInvalid: {
@@ -719,6 +761,8 @@ bool TViewingMachine::Dispatch(TUiMessage& m) {
     }
     case WmViewQuery: m.Result = kViewAnswer; return true;
     case WmViewSetCurrent: {
+      // A live button or check box that took the focus meanwhile keeps it.
+      if (LiveObjectOfWindow(GetFocus())) return true;
       auto* f = reinterpret_cast<TFieldEditor*>(m.LParam);
       std::vector<TFieldEditor*> inputs = InputFields();
       if (std::find(inputs.begin(), inputs.end(), f) != inputs.end() && m.WParam) SetCurrent(f);
@@ -1029,6 +1073,7 @@ void InstallBlankViewServices() {
   };
   SetBlankServices(s);
   SetBlankGraphDeclarer(DeclareViewGraphs);
+  InstallViewControlHooks();
 }
 
 void InstallBlankViewParams(TSysParamHooks& params) {

@@ -72,6 +72,7 @@ class TViewingMachine : public TBlankEditor {
   bool Running = false, Handler = false, Busy = false, Calculated = false, TimerEvent = false;
   TTimerEventList Timers;  // the "Timer:" events' Windows timers
   TFieldEditor* Current = nullptr;
+  int32_t ControlCounter = 100;  // the window ids of the live buttons and options
   TLineList* FormulaLines = nullptr;
   std::string StatusText;  // the current field's comment, as the status line shows it
 

@@ -1,0 +1,151 @@
+// The view's live controls and its archive: the hooks the buttons, options
+// and the archive window call, and the values a view gives to and takes from
+// the archive's records.
+#include "blankwin/blankview/ViewArchive.h"
+
+#include "blanks/ArchiveWindow.h"
+#include "blanks/BlankArchive.h"
+#include "blanks/LiveControls.h"
+#include "blankwin/blankfiles/BlankFiles.h"
+#include "blankwin/blankview/BlankView.h"
+#include "core/PStr.h"
+#include "formula/handlers/BlankEvents.h"
+#include "winframe/TMenuExtension.h"
+#include "winframe/TUiDialog.h"
+
+namespace {
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+PStr Short(const std::string& s) { return PStr(std::string_view(s).substr(0, 255)); }
+
+TViewingMachine* ViewOf(TUniEditor* e) { return dynamic_cast<TViewingMachine*>(e); }
+
+bool FireEvent(TUniEditor* e, const std::string& event, const std::string& name, const std::string& text) {
+  TViewingMachine* v = ViewOf(e);
+  // No handler starts inside a run or another handler.
+  if (!v || !v->Module || v->Running || v->Handler || event.empty()) return false;
+  v->Handler = true;
+  TUiHold hold(v);
+  bool ran = FireBlankEventHandler(v->Module, &v->Parts.Events, Short(event).b, Short(name).b, false, Short(text).b);
+  if (!hold.Alive()) return ran;
+  v->Handler = false;
+  if (v->Window) InvalidateRect(v->Window, nullptr, TRUE);
+  return ran;
+}
+
+bool FireKeyEvent(TUniEditor* e, WPARAM key, const std::string& name, const std::string& text) {
+  if (key < VK_F2 || key > VK_F9) return false;
+  std::string event = KeyEventName(int(key - VK_F1 + 1), GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0);
+  return !event.empty() && FireEvent(e, event, name, text);
+}
+
+std::unique_ptr<TArchiveRecord> Collect(TUiObject* view, const std::string& identName) {
+  return CollectFieldValues(GetViewOfWindow(view), identName);
+}
+
+void Apply(TUiObject* view, const TArchiveRecord& record) {
+  if (TViewingMachine* v = GetViewOfWindow(view)) ApplyFieldValues(v, record);
+}
+
+void MarkStored(TUiObject* view) {
+  TViewingMachine* v = GetViewOfWindow(view);
+  for (int32_t i = 0; v && v->Objects && i < v->Objects->Count; ++i) v->Objects->Object(i)->SetModified(false);
+}
+
+bool OpenView(const std::string& blankFile, const TArchiveRecord* record) {
+  if (!OpenBlankForFilling(blankFile, false)) return false;
+  if (record)
+    if (TViewingMachine* v = GetActiveBlankView()) ApplyFieldValues(v, *record);
+  return true;
+}
+}  // namespace
+
+std::unique_ptr<TArchiveRecord> CollectFieldValues(TViewingMachine* view, const std::string& identName) {
+  if (!view || !view->Objects) return nullptr;
+  auto record = std::make_unique<TArchiveRecord>();
+  for (int32_t i = 0; i < view->Objects->Count; ++i) {
+    TFieldValue* value = nullptr;
+    if (!view->Objects->Object(i)->ExchangeValue(1, value) || !value) continue;
+    std::unique_ptr<TFieldValue> owned(value);
+    if (!identName.empty() && owned->Name == identName) record->IdentIndex = int32_t(record->Values.size());
+    record->Values.push_back(std::move(*owned));
+  }
+  return record;
+}
+
+void ApplyFieldValues(TViewingMachine* view, const TArchiveRecord& record) {
+  if (!view || !view->Objects) return;
+  for (int32_t i = 0; i < view->Objects->Count; ++i) view->Objects->Object(i)->TakeArchiveValue(record);
+  if (view->Window) InvalidateRect(view->Window, nullptr, TRUE);
+}
+
+std::string BlankArchiveFile(const std::string& blankFile) {
+  TBlankHeader header(nullptr, "", "");
+  if (!ReadBlankHeaderOnly(blankFile, header)) return {};
+  std::string name = Trim(header.Archive);
+  return name.empty() ? std::string() : FindArchiveFile(name, false);
+}
+
+void SaveViewToArchive(TViewingMachine* view, bool withDialog) {
+  if (!view || !view->Header) return;
+  std::string name = Trim(view->Header->Archive);
+  std::string file = name.empty() ? std::string() : FindArchiveFile(name, false);
+  if (file.empty()) return;
+  TArchiveParams params{file, view->FileName, view};
+  if (withDialog) {
+    TArchiveSelectDialog* d = TArchiveSelectDialog::Create(view, params);
+    if (!d) {
+      ShowArchiveLoadError(view, file);
+      return;
+    }
+    // "Выбрать" loads the chosen record into the view.
+    RunDialogTaking(d, [](TArchiveSelectDialog* dialog) {
+      if (TArchiveTable* t = dialog->Table()) t->OpenRecord();
+    });
+    return;
+  }
+  TArchiveTable* table = TArchiveTable::Create(nullptr, false, params);
+  if (!table) {
+    ShowArchiveLoadError(view, file);
+    return;
+  }
+  table->SaveToArchive();
+  TUiObject::Free(table);
+}
+
+bool OpenArchiveWindow(const std::string& blankFile, bool openMode) {
+  std::string file = BlankArchiveFile(blankFile);
+  if (file.empty()) return false;
+  TArchiveParams params{file, blankFile, nullptr};
+  TArchiveFrame* frame = TArchiveFrame::Create(nullptr, openMode, params);
+  if (!frame) {
+    if (params.NoWindowNeeded) return true;
+    ShowArchiveLoadError(nullptr, file);
+    return false;
+  }
+  return frame->ShowInMain();
+}
+
+void InstallViewControlHooks() {
+  TLiveViewHooks live;
+  live.NextControlNumber = [](TUniEditor* e) {
+    TViewingMachine* v = ViewOf(e);
+    return v ? v->ControlCounter++ : 0;
+  };
+  live.FireEvent = FireEvent;
+  live.FireKeyEvent = FireKeyEvent;
+  live.SaveToArchive = [](TUniEditor* e, bool withDialog) { SaveViewToArchive(ViewOf(e), withDialog); };
+  live.AttachEditMenu = [](TUniEditor* e, bool attach) {
+    if (e && e->MenuExt) e->MenuExt->SetAttached(attach);
+  };
+  SetLiveViewHooks(live);
+  TArchiveViewHooks archive;
+  archive.OpenView = OpenView;
+  archive.Collect = Collect;
+  archive.Apply = Apply;
+  archive.MarkStored = MarkStored;
+  SetArchiveViewHooks(archive);
+}
