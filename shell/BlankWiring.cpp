@@ -82,17 +82,15 @@ void InstallBlankEditors(TSysParamHooks& params) {
   SetBlankActionRunner(RunBlankAction);
   SetBlankListExporter(ExportBlankListXml);
   SetHiddenModeTest(CmdHiddenMode);
-  TMenuActionHooks menu = MenuActionHooks();
-  if (menu.OpenBlankOrArchive != OpenBlankOrArchiveWindow) gOpenBlankBefore = menu.OpenBlankOrArchive;
-  menu.OpenBlankOrArchive = OpenBlankOrArchiveWindow;
-  SetMenuActionHooks(menu);
   params.RefreshBlankList = RefreshBlankList;
   params.BlankListAttr = BlankListAttr;
   InstallBlankViewParams(params);
   InstallBlankViewServices();
   InstallBlankBatch();
   TMenuActionHooks menu = MenuActionHooks();
-  menu.OpenBlankOrArchive = OpenBlankOrArchive;
+  // An archive opens in its archive window, a blank in its view.
+  gOpenBlankBefore = OpenBlankOrArchive;
+  menu.OpenBlankOrArchive = OpenBlankOrArchiveWindow;
   menu.RaiseBlankEvent = [](TUiObject* window, const std::string& event) {
     if (TViewingMachine* v = GetViewOfWindow(window)) v->FireBlankEvent(event, {}, false, {});
   };
