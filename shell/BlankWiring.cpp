@@ -48,9 +48,14 @@ void RunBlankAction(const TBlankAction& entry) {
     case kBlwOpen: OpenBlankForFilling(file, false); break;
   }
 }
-// A favourite or recent blank filled in its view; its archive waits for the archive window.
-bool OpenBlankOrArchive(const std::string& name, bool archive, bool recalculate, bool addToRecent, bool&) {
-  if (archive) return false;
+// A favourite or recent blank filled in its view, or its archive in the archive window.
+bool OpenBlankOrArchive(const std::string& name, bool archive, bool recalculate, bool addToRecent, bool& handled) {
+  if (archive) {
+    std::string path = FindBlankFile(name, true);
+    if (path.empty()) return false;
+    handled = true;  // a failure to open the archive is reported where it happens
+    return OpenArchiveWindow(path, false);
+  }
   std::string file = FindBlankFile(name, true);
   if (file.empty() || !OpenBlankForFilling(file, recalculate)) return false;
   if (addToRecent) {
@@ -60,16 +65,6 @@ bool OpenBlankOrArchive(const std::string& name, bool archive, bool recalculate,
   return true;
 }
 
-// An archive opens in its window; a blank goes to the opener installed before.
-bool (*gOpenBlankBefore)(const std::string&, bool, bool, bool, bool&) = nullptr;
-bool OpenBlankOrArchiveWindow(const std::string& file, bool archive, bool recalculate, bool addToRecent,
-                              bool& handled) {
-  if (!archive) return gOpenBlankBefore && gOpenBlankBefore(file, archive, recalculate, addToRecent, handled);
-  std::string path = FindBlankFile(file, true);
-  if (path.empty()) return false;
-  handled = true;  // a failure to open the archive is reported where it happens
-  return OpenArchiveWindow(path, false);
-}
 }  // namespace
 
 void InstallBlankEditors(TSysParamHooks& params) {
@@ -88,9 +83,7 @@ void InstallBlankEditors(TSysParamHooks& params) {
   InstallBlankViewServices();
   InstallBlankBatch();
   TMenuActionHooks menu = MenuActionHooks();
-  // An archive opens in its archive window, a blank in its view.
-  gOpenBlankBefore = OpenBlankOrArchive;
-  menu.OpenBlankOrArchive = OpenBlankOrArchiveWindow;
+  menu.OpenBlankOrArchive = OpenBlankOrArchive;
   menu.RaiseBlankEvent = [](TUiObject* window, const std::string& event) {
     if (TViewingMachine* v = GetViewOfWindow(window)) v->FireBlankEvent(event, {}, false, {});
   };
