@@ -19,27 +19,17 @@ std::string Trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-PStr Short(const std::string& s) { return PStr(std::string_view(s).substr(0, 255)); }
-
 TViewingMachine* ViewOf(TUniEditor* e) { return dynamic_cast<TViewingMachine*>(e); }
 
+// The live controls' events go through the view's one event routine.
 bool FireEvent(TUniEditor* e, const std::string& event, const std::string& name, const std::string& text) {
   TViewingMachine* v = ViewOf(e);
-  // No handler starts inside a run or another handler.
-  if (!v || !v->Module || v->Running || v->Handler || event.empty()) return false;
-  v->Handler = true;
-  TUiHold hold(v);
-  bool ran = FireBlankEventHandler(v->Module, &v->Parts.Events, Short(event).b, Short(name).b, false, Short(text).b);
-  if (!hold.Alive()) return ran;
-  v->Handler = false;
-  if (v->Window) InvalidateRect(v->Window, nullptr, TRUE);
-  return ran;
+  return v && !event.empty() && v->FireBlankEvent(event, name, false, text);
 }
 
 bool FireKeyEvent(TUniEditor* e, WPARAM key, const std::string& name, const std::string& text) {
-  if (key < VK_F2 || key > VK_F9) return false;
-  std::string event = KeyEventName(int(key - VK_F1 + 1), GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0);
-  return !event.empty() && FireEvent(e, event, name, text);
+  TViewingMachine* v = ViewOf(e);
+  return v && v->FireKeyEvent(key, name, text);
 }
 
 std::unique_ptr<TArchiveRecord> Collect(TUiObject* view, const std::string& identName) {
