@@ -1451,6 +1451,62 @@ DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const c
   return r;
 }
 
+DbeResult DbeSnapshotTables(DbeDatabase* db, const std::vector<std::string>& tables, const char* destFolder) {
+  if (!db) return Fail(kDbeErrInvalidHandle);
+  if (!destFolder) return Fail(kDbeErrInvalidParam);
+  std::string folder = destFolder;
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  std::vector<TableFile*> files;
+  auto release = [&] {
+    for (TableFile* t : files) ReleaseTableFile(db, t);
+  };
+  for (const std::string& name : tables) {
+    std::string path;
+    if (DbeResult r = TablePath(db, name.c_str(), nullptr, &path)) return release(), r;
+    if (IsDbfPath(path)) {
+      // .DBF files take no part in transactions: copied as they are.
+      std::string to = folder + path.substr(path.find_last_of('\\') + 1);
+      if (!CopyFileA(path.c_str(), to.c_str(), FALSE)) return release(), Fail(kDbeErrFileAccess, name, to);
+      continue;
+    }
+    TableFile* t = nullptr;
+    if (DbeResult r = OpenTableFile(db, path, nullptr, &t)) return release(), r;
+    files.push_back(t);
+  }
+  DbeResult r = CommitBatch(db);
+  if (r != kDbeOk) return release(), r;
+  // One read transaction over all files: each keeps its shared lock until the
+  // last is copied, so no commit lands between two copies.
+  r = sqlite3_exec(db->db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? kDbeOk : FailSqlite(db->db, 0);
+  for (size_t i = 0; r == kDbeOk && i < files.size(); i++) {
+    Stmt st(db->db, "SELECT count(*) FROM " + files[i]->alias + ".sqlite_master");
+    if (st.Step() != SQLITE_ROW) r = FailSqlite(db->db, st.rc(), files[i]->path);
+  }
+  for (size_t i = 0; r == kDbeOk && i < files.size(); i++) {
+    const std::string& path = files[i]->path;
+    std::string to = folder + path.substr(path.find_last_of('\\') + 1);
+    DeleteFileA(to.c_str());
+    sqlite3* dest = nullptr;
+    int rc = sqlite3_open_v2(ToUtf8(to, 1251).c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "trw");
+    if (rc == SQLITE_OK) {
+      sqlite3_backup* b = sqlite3_backup_init(dest, "main", db->db, files[i]->alias.c_str());
+      rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(dest);
+      if (b) {
+        int done = sqlite3_backup_finish(b);
+        if (rc == SQLITE_DONE) rc = done;
+      }
+    }
+    sqlite3_close(dest);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+      DeleteFileA(to.c_str());
+      r = Fail(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? kDbeErrFileBusy : kDbeErrFileAccess, {}, to);
+    }
+  }
+  sqlite3_exec(db->db, "COMMIT", nullptr, nullptr, nullptr);
+  release();
+  return r;
+}
+
 DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");
