@@ -37,7 +37,8 @@ bool StartWaiter(const std::string& copy, const std::string& dataFolder) {
   std::wstring line = L"\"" + std::wstring(system) + L"\\rundll32.exe\" \"" + ThisLibrary() + L"\",bkWait " +
                       std::to_wstring(GetCurrentProcessId()) + L"|" + W(copy) + L"|" + W(dataFolder) + L"|" +
                       GetCommandLineW();
-  STARTUPINFOW si = {sizeof si};
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
   CloseHandle(pi.hThread);
@@ -141,7 +142,8 @@ TRW8BK_API void CALLBACK bkWaitW(HWND, HINSTANCE, LPWSTR args, int) {
       MessageBoxW(nullptr, message.c_str(), L"Восстановление из резервной копии", MB_OK | MB_ICONERROR);
     }
   }
-  STARTUPINFOW si = {sizeof si};
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     CloseHandle(pi.hThread);

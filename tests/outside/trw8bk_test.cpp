@@ -144,7 +144,8 @@ TEST(Trw8bk, RestoreIsRefusedNamingTheOtherSessions) {
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   std::string bin = std::string(exe).substr(0, std::string(exe).find_last_of('\\'));
   std::string cmd = "\"" + bin + "\\dbengine_helper.exe\" openplain \"" + data + "\" PETROV HOZOP";
-  STARTUPINFOA si = {sizeof si};
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   CloseHandle(pi.hThread);
