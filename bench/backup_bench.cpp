@@ -99,7 +99,7 @@ double CopyFiles(const std::string& from, const std::string& to) {
 
 std::string gData;
 int __stdcall Env(const char* key, char* buffer, int capacity) {
-  std::string answer = std::string(key) == "db_path" || std::string(key) == "dbf_path" ? gData : "";
+  std::string answer = std::string(key) == "db_path" ? gData : "";
   if (int(answer.size()) <= capacity) memcpy(buffer, answer.c_str(), answer.size() + 1);
   return int(answer.size());
 }

@@ -106,7 +106,7 @@ std::string A(const std::wstring& w) {
 
 bool IsDataFile(const std::string& name) {
   std::string u = Upper(name);
-  return u != "TRWLOCK.LCK" && u != kInfoFile && u[0] != '~' && !EndsWith(u, ".SES") && !EndsWith(u, "-JOURNAL");
+  return u != "TRWLOCK.LCK" && u != kInfoFile && u != "TRW8BK.INI" && u[0] != '~' && !EndsWith(u, ".SES") && !EndsWith(u, "-JOURNAL");
 }
 
 std::string SettingsFile(const std::string& catalogueFolder) { return Slash(catalogueFolder) + "trw8bk.ini"; }

@@ -44,7 +44,7 @@ std::vector<std::string> OtherUsers(const std::string& dataFolder);
 bool RestoreCopy(const std::string& copyFolder, const std::string& dataFolder, std::vector<std::string>* errors);
 
 // The copy's files that are data (every plain file but locks, sessions,
-// journals and our own working files).
+// journals, the settings and our own working files).
 bool IsDataFile(const std::string& name);
 
 }  // namespace trw8bk

@@ -52,8 +52,10 @@ int Fail(std::vector<std::string> errors) {
 }
 
 int Backup(HWND window, uint32_t flags, TBkEnvCallback env) {
-  std::string catalogue = Ask(env, "db_path"), data = Ask(env, "dbf_path");
-  if (data.empty()) return Fail({A(L"Программа не назвала папку данных")});
+  // The database's tables live in its catalogue folder; "dbf_path" is the
+  // program's folder of outside dBASE files, no part of the database.
+  std::string catalogue = Ask(env, "db_path"), data = catalogue;
+  if (data.empty()) return Fail({A(L"Программа не назвала папку базы данных")});
   Settings s = ReadSettings(catalogue);
   uint32_t source = flags >> 24;
   bool wanted = (flags & kBkUser) || (source == kBkOnStart && s.onStart) || (source == kBkOnExit && s.onExit) ||
@@ -72,7 +74,7 @@ int Backup(HWND window, uint32_t flags, TBkEnvCallback env) {
 }
 
 int Restore(HWND window, TBkEnvCallback env, TBkHelpCallback help) {
-  std::string catalogue = Ask(env, "db_path"), data = Ask(env, "dbf_path");
+  std::string catalogue = Ask(env, "db_path"), data = catalogue;
   Settings s = ReadSettings(catalogue);
   std::vector<CopyInfo> copies = ListCopies(s.folder);
   if (copies.empty()) return Fail({A(L"Резервных копий нет в папке ") + s.folder});

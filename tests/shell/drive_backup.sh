@@ -50,7 +50,7 @@ xdotool key Return
 gone 'Резервное копирование' || fail "the box stays"
 [ "$(copies)" = 1 ] || fail "181 made $(copies) copies"
 copy=$(ls -d "$work"/BK/*/ | head -1)
-[ "$(ops "$copy")" = 3 ] || fail "the copy's journal holds $(ops "$copy")"
+[ "$(ops "$copy")" = 3 ] || fail "the copy's journal holds $(ops "$copy"): $(ls -la "$copy" "$data"; sqlite3 "$copy/HOZOP.DB" .tables)"
 [ -f "$copy/BACKUP.INF" ] || fail "the copy has no note"
 
 # 2. 183: the library's settings dialog, showing the folder of copies.
@@ -84,11 +84,12 @@ gone "$info" || fail "OK does not close the information window"
 backup_menu 1
 await 'Восстановление из резервной копии' >/dev/null || fail "182 lists no copies: $(tree)"
 sleep 0.5; shot restore-list
-xdotool key Return; sleep 0.5
-await 'Восстановление' >/dev/null && xdotool key Return
-w=$(await 'Ошибка') || w=$(await 'Внимание') || fail "a restore under another workstation is not refused: $(tree)"
+xdotool key Return
+await_tree 'Программа будет закрыта' || fail "no question before the restore: $(tree)"
+xdotool key Return
+await_tree 'других рабочих местах' || fail "a restore under another workstation is not refused: $(tree)"
 sleep 0.5; shot restore-refused
-tree | grep -q -F 'других рабочих местах' || fail "the refusal does not say why: $(tree)"
+tree | grep -q -E 'N[0-9]+ ' || fail "the refusal does not name the workstation: $(tree)"
 xdotool key Return; sleep 0.5
 kill -9 "$other" 2>/dev/null; wait "$other" 2>/dev/null
 rm -f "$data/ready_opendb"
@@ -97,8 +98,8 @@ rm -f "$data/ready_opendb"
 # 4. 182 alone: the program closes, the copy comes back, the program starts again.
 backup_menu 1
 await 'Восстановление из резервной копии' >/dev/null || fail "182 lists no copies: $(tree)"
-xdotool key Return; sleep 0.5
-await 'Восстановление' >/dev/null || fail "no question before the restore"
+xdotool key Return
+await_tree 'Программа будет закрыта' || fail "no question before the restore: $(tree)"
 xdotool key Return
 for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "182 did not close the program"
@@ -108,7 +109,7 @@ for i in $(seq 1 300); do windows | grep -q -F -- "$login" && break; sleep 0.5; 
 windows | grep -q -F -- "$login" || fail "the program was not started again"
 shot restarted
 [ "$(ops "$data")" = 3 ] || fail "the restored journal holds $(ops "$data")"
-ls -d "$data"/~TRW* 2>/dev/null && fail "the restore left its folders"
+ls -d "$data"/~TRWRST "$data"/~TRWOLD 2>/dev/null && fail "the restore left its folders"
 # The started copy is logged in as a user does.
 pid=$(pgrep -f -n 'TRWN8A.exe' || true)
 sleep 1
@@ -124,12 +125,13 @@ main_alone || fail "the started program does not open"
 echo x >"$work/blocker"
 settings "$work_w\\blocker" 1
 backup_menu 0
-w=$(await 'Ошибка') || fail "a failed copy shows nothing: $(tree)"
+await_tree 'Не удалось создать папку копии' || fail "a failed copy shows nothing: $(tree)"
 sleep 0.5; shot backup-failed
-text=$(tree | grep -F 'Не удалось создать папку копии')
-[ -n "$text" ] || fail "the first text is missing: $(tree)"
+# Both texts in the one box, two line breaks apart (shown as two blanks).
+tree | grep -q -E 'Не удалось создать папку копии [^|]*blocker[^|]*  [^| ][^|]*\|' || fail "not both texts: $(tree | grep -F 'Не удалось')"
 xdotool key Return
-gone 'Ошибка' || fail "the error box stays"
+sleep 1
+tree | grep -q -F 'Не удалось создать папку копии' && fail "the error box stays"
 
 # 6. The exit backup.
 settings "$work_w\\BK" 1

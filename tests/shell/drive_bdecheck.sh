@@ -41,9 +41,9 @@ sleep 1; shot bde-diagnosis
 dialog_tree "$diag" | grep -q -F 'no-such-temp' || fail "the diagnosis does not name the folder: $(dialog_tree "$diag")"
 xdotool windowfocus "$w" 2>/dev/null; sleep 0.3
 click "$diag" '^ +Button\|Исправить\|' || fail "no Исправить button"
-await 'Перезапустить' >/dev/null || w=$(await 'исправлены') || fail "no question to restart: $(tree)"
+await_tree 'успешно исправлены' || await_tree 'успешно исправлены' || fail "no question to restart: $(tree)"
 sleep 0.5; shot bde-fixed
-tree | grep -q -F 'успешно исправлены' || fail "the fix is not told: $(tree)"
+tree | grep -q -F 'Перезапустить программу сейчас' || fail "the restart is not asked: $(tree)"
 xdotool key Return
 for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "the program did not close for the restart"
