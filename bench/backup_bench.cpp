@@ -16,6 +16,7 @@
 #include "BenchLayer.h"
 #include "accounting/HozOp.h"
 #include "accounting/PlScet.h"
+#include "core/UiText.h"
 #include "outside/trw8bk/Copies.h"
 #include "outside/trw8bk/trw8bk.h"
 
@@ -108,6 +109,7 @@ int __stdcall Env(const char* key, char* buffer, int capacity) {
 
 int main(int argc, char** argv) {
   int operations = bench::SizeArg(argc, argv, 250000, 100);
+  BindLangLibrary();
   bench::LayerFolder folder("bkbench");
   bench::OpenBooks(folder, false);
   double t0 = Now();

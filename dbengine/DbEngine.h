@@ -502,8 +502,9 @@ struct DbeFolderUser {
 };
 DbeResult DbeFolderUsers(const char* folder, std::vector<DbeFolderUser>* out);
 // Copies tables (named as for DbeOpenTable) into a folder, as one consistent
-// state: every table file is read in one read transaction, so a commit over
-// several of them is in all copies or in none. The batch is committed first.
+// state: every table file is copied under one read transaction, so a commit
+// over several of them is in all copies or in none. The batch is committed
+// first. The files are copied byte for byte, not checked.
 DbeResult DbeSnapshotTables(DbeDatabase* db, const std::vector<std::string>& tables, const char* destFolder);
 using DbeTableChanged = std::function<void(DbeCursor*)>;
 // Called from DbeCheckRefresh/DbeIdle when another process changed the table.

@@ -1456,54 +1456,47 @@ DbeResult DbeSnapshotTables(DbeDatabase* db, const std::vector<std::string>& tab
   if (!destFolder) return Fail(kDbeErrInvalidParam);
   std::string folder = destFolder;
   if (!folder.empty() && folder.back() != '\\') folder += '\\';
-  std::vector<TableFile*> files;
-  auto release = [&] {
-    for (TableFile* t : files) ReleaseTableFile(db, t);
-  };
+  auto target = [&](const std::string& path) { return folder + path.substr(path.find_last_of('\\') + 1); };
+  if (DbeResult r = CommitBatch(db)) return r;
+  std::vector<std::string> files;
   for (const std::string& name : tables) {
     std::string path;
-    if (DbeResult r = TablePath(db, name.c_str(), nullptr, &path)) return release(), r;
+    if (DbeResult r = TablePath(db, name.c_str(), nullptr, &path)) return r;
+    if (!FileExists(path)) return Fail(kDbeErrNoSuchTable, name, path);
     if (IsDbfPath(path)) {
       // .DBF files take no part in transactions: copied as they are.
-      std::string to = folder + path.substr(path.find_last_of('\\') + 1);
-      if (!CopyFileA(path.c_str(), to.c_str(), FALSE)) return release(), Fail(kDbeErrFileAccess, name, to);
+      if (!CopyFileA(path.c_str(), target(path).c_str(), FALSE)) return Fail(kDbeErrFileAccess, name, target(path));
       continue;
     }
-    TableFile* t = nullptr;
-    if (DbeResult r = OpenTableFile(db, path, nullptr, &t)) return release(), r;
-    files.push_back(t);
+    if (!LooksLikeSqlite(path)) return Fail(kDbeErrCorrupt, name, path);
+    files.push_back(path);
   }
-  DbeResult r = CommitBatch(db);
-  if (r != kDbeOk) return release(), r;
-  // One read transaction over all files: each keeps its shared lock until the
-  // last is copied, so no commit lands between two copies.
-  r = sqlite3_exec(db->db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? kDbeOk : FailSqlite(db->db, 0);
+  if (files.empty()) return kDbeOk;
+  // A connection of its own with every file attached and one read
+  // transaction over all: each file keeps its shared lock until the last is
+  // copied, so no commit lands between two copies, and none lands in a file
+  // while its bytes are read (a commit writes a file only under an exclusive
+  // lock). The bytes are copied as they are: nothing is read through SQLite.
+  sqlite3* c = nullptr;
+  DbeResult r = kDbeOk;
+  if (sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE, "trw") != SQLITE_OK) r = Fail(kDbeErrNoMemory);
+  if (r == kDbeOk) sqlite3_busy_timeout(c, int(S().lockRetryMs));
   for (size_t i = 0; r == kDbeOk && i < files.size(); i++) {
-    Stmt st(db->db, "SELECT count(*) FROM " + files[i]->alias + ".sqlite_master");
-    if (st.Step() != SQLITE_ROW) r = FailSqlite(db->db, st.rc(), files[i]->path);
+    Stmt st(c, "ATTACH DATABASE ? AS s" + std::to_string(i));
+    st.Bind(1, ToUtf8(files[i], 1251));
+    if (st.Step() != SQLITE_DONE) r = FailSqlite(c, st.rc(), files[i]);
   }
+  if (r == kDbeOk && sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) r = FailSqlite(c, 0);
   for (size_t i = 0; r == kDbeOk && i < files.size(); i++) {
-    const std::string& path = files[i]->path;
-    std::string to = folder + path.substr(path.find_last_of('\\') + 1);
-    DeleteFileA(to.c_str());
-    sqlite3* dest = nullptr;
-    int rc = sqlite3_open_v2(ToUtf8(to, 1251).c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "trw");
-    if (rc == SQLITE_OK) {
-      sqlite3_backup* b = sqlite3_backup_init(dest, "main", db->db, files[i]->alias.c_str());
-      rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(dest);
-      if (b) {
-        int done = sqlite3_backup_finish(b);
-        if (rc == SQLITE_DONE) rc = done;
-      }
-    }
-    sqlite3_close(dest);
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-      DeleteFileA(to.c_str());
-      r = Fail(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? kDbeErrFileBusy : kDbeErrFileAccess, {}, to);
-    }
+    Stmt st(c, "SELECT count(*) FROM s" + std::to_string(i) + ".sqlite_master");
+    if (st.Step() != SQLITE_ROW) r = FailSqlite(c, st.rc(), files[i]);
   }
-  sqlite3_exec(db->db, "COMMIT", nullptr, nullptr, nullptr);
-  release();
+  for (size_t i = 0; r == kDbeOk && i < files.size(); i++)
+    if (!CopyFileA(files[i].c_str(), target(files[i]).c_str(), FALSE)) r = Fail(kDbeErrFileAccess, {}, target(files[i]));
+  if (c) sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(c);
+  if (r != kDbeOk)
+    for (const std::string& f : files) DeleteFileA(target(f).c_str());
   return r;
 }
 
