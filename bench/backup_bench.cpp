@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
               FolderBytes(folder.folder) / 1048576.0);
   gData = folder.folder;
   std::string copies = folder.folder + "\\BACKUP", plain = folder.folder + "\\PLAIN";
-  std::vector<double> library, files;
+  std::vector<double> library, files, ratios;
   for (int run = 0; run < 3; ++run) {
     std::vector<std::string> errors;
     std::string made;
@@ -126,14 +126,16 @@ int main(int argc, char** argv) {
     bench::Require(trw8bk::MakeCopy(folder.folder, copies, "BENCH", 1, &made, &errors), "backup");
     library.push_back(Now() - t1);
     files.push_back(CopyFiles(folder.folder, plain));
+    ratios.push_back(library.back() / files.back());
     RemoveTree(plain);
   }
   RemoveTree(copies);
   std::sort(library.begin(), library.end());
   std::sort(files.begin(), files.end());
+  std::sort(ratios.begin(), ratios.end());
   std::printf("backup (library, consistent): %.2f-%.2f s\n", library.front(), library.back());
   std::printf("CopyFile of the same files:   %.2f-%.2f s\n", files.front(), files.back());
-  std::printf("ratio: %.2f-%.2f\n", library.front() / files.back(), library.back() / files.front());
+  std::printf("ratio, run by run: %.2f-%.2f\n", ratios.front(), ratios.back());
 
   // The library's part of a start: loaded, a start backup the settings do not ask for, freed.
   std::vector<double> start;
