@@ -182,9 +182,9 @@ TEST(Trw8bk, DispatchAnswersQueriesAndHandsOutItsErrors) {
 }
 
 namespace {
-std::string gCatalogue, gData;
+std::string gCatalogue;
 int __stdcall TestEnv(const char* key, char* buffer, int capacity) {
-  std::string answer = std::string(key) == "db_path" ? gCatalogue : std::string(key) == "dbf_path" ? gData : "";
+  std::string answer = std::string(key) == "db_path" ? gCatalogue : "";
   if (int(answer.size()) <= capacity) memcpy(buffer, answer.c_str(), answer.size() + 1);
   return int(answer.size());
 }
@@ -194,9 +194,7 @@ int __stdcall TestEnv(const char* key, char* buffer, int capacity) {
 TEST(Trw8bk, EventBackupsFollowTheSettings) {
   TempFolder t;
   gCatalogue = t.Ansi();
-  gData = t.Ansi("DATA");
-  CreateDirectoryA(gData.c_str(), nullptr);
-  MakeTable(gData, "HOZOP", 3);
+  MakeTable(gCatalogue, "HOZOP", 3);
   HMODULE lib = LoadLibraryA("trw8bk.dll");
   ASSERT_TRUE(lib);
   auto dispatch = reinterpret_cast<decltype(&bkDispatch)>(reinterpret_cast<void*>(GetProcAddress(lib, "bkDispatch")));
