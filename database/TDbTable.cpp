@@ -635,6 +635,28 @@ bool IsTableShared(TDbTable* table) {
   return DbeIsTableShared(table->Cursors[0], &shared) == 0 && shared && !props.exclusive;
 }
 
+namespace {
+std::vector<DbeFolderUser> FolderUsersOf(TDbTable* table) {
+  std::vector<DbeFolderUser> users;
+  std::string path = table ? TableFilePath(table) : std::string();
+  size_t slash = path.find_last_of('\\');
+  if (slash != std::string::npos) DbeFolderUsers(path.substr(0, slash).c_str(), &users);
+  return users;
+}
+}  // namespace
+
+bool IsSharedDatabase(TDbTable* table) {
+  for (const DbeFolderUser& u : FolderUsersOf(table))
+    if (!u.ours) return true;
+  return false;
+}
+
+std::vector<std::string> ListEngineUsers(TDbTable* table) {
+  std::vector<std::string> out;
+  for (const DbeFolderUser& u : FolderUsersOf(table)) out.push_back("N" + std::to_string(u.slot) + " " + u.name);
+  return out;
+}
+
 std::string TableFilePath(TDbTable* table) {
   std::string out;
   if (table->DriverKind > 4) return Text(table->TableName);

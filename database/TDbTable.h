@@ -222,6 +222,10 @@ bool IsStructureOk(TDbTable* table);
 int32_t GetLastInsertedId(TDbTable* table);
 bool IsCursorReadOnly(TDbTable* table);
 bool IsTableShared(TDbTable* table);
+// Whether another workstation has the table's folder open.
+bool IsSharedDatabase(TDbTable* table);
+// The live sessions of the table's folder, "N<session> <user>", in the engine's order.
+std::vector<std::string> ListEngineUsers(TDbTable* table);
 std::string TableFilePath(TDbTable* table);
 std::string LanguageDriverName(TDbTable* table);
 uint16_t IntFieldType(TDbTable* table);

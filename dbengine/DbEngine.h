@@ -493,6 +493,19 @@ DbeResult DbeAcqTableLock(DbeCursor* cursor, bool nameHolder = true);
 DbeResult DbeRelTableLock(DbeCursor* cursor);
 // Whether another session has the table open.
 DbeResult DbeIsTableShared(DbeCursor* cursor, bool* shared);
+// The live sessions of a folder's lock file: slot number, user name, and
+// whether the session is of this process.
+struct DbeFolderUser {
+  int slot = 0;
+  std::string name;
+  bool ours = false;
+};
+DbeResult DbeFolderUsers(const char* folder, std::vector<DbeFolderUser>* out);
+// Copies tables (named as for DbeOpenTable) into a folder, as one consistent
+// state: every table file is copied under one read transaction, so a commit
+// over several of them is in all copies or in none. The batch is committed
+// first. The files are copied byte for byte, not checked.
+DbeResult DbeSnapshotTables(DbeDatabase* db, const std::vector<std::string>& tables, const char* destFolder);
 using DbeTableChanged = std::function<void(DbeCursor*)>;
 // Called from DbeCheckRefresh/DbeIdle when another process changed the table.
 DbeResult DbeRegisterTableChanged(DbeCursor* cursor, DbeTableChanged callback);

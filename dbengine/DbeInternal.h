@@ -129,6 +129,8 @@ class FolderLocks {
   // Whether another session holds the key in any mode.
   bool HeldByOther(const std::string& key, std::string* holder);
   bool usable() const { return file_ != INVALID_HANDLE_VALUE; }
+  // The live sessions of the folder, this one included.
+  std::vector<DbeFolderUser> Users();
   // Where a key's bytes lie in the lock file (tests reach them directly).
   static uint64_t GateOffset(const std::string& key);
   static uint64_t MarkerOffset(const std::string& key, int slot);

@@ -5,7 +5,8 @@
 // TRWLOCK.LCK layout (data part, read and written field by field):
 //   OFFSET          SIZE  DESCRIPTION
 //      0              8   "TRWLOCK1"
-//      64 + s*64     64   user name of slot s, zero-terminated
+//      64 + s*64     56   user name of slot s, zero-terminated
+//      120 + s*64     8   process stamp of slot s (computer, process, start)
 //   32768 + s*24     24   queue entry of slot s: gate offset, ticket, beat
 //                         (three little-endian 64-bit numbers; gate 0: none)
 // Lock bytes lie far beyond the data, where no read or write ever goes:
@@ -76,6 +77,21 @@ uint64_t Fnv64(const std::string& s) {
   return h;
 }
 
+// Tells the sessions of this process from others' in the lock file, also
+// those of a second copy of the engine in the process (a library's), and
+// never mistakes another computer's process of the same number for ours.
+uint64_t ProcessStamp() {
+  char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD n = sizeof computer;
+  GetComputerNameA(computer, &n);
+  FILETIME created{}, ended{}, kernel{}, user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  char key[128];
+  snprintf(key, sizeof key, "%s|%lu|%lu|%lu", computer, GetCurrentProcessId(), created.dwHighDateTime,
+           created.dwLowDateTime);
+  return Fnv64(key);
+}
+
 std::map<std::string, std::weak_ptr<FolderLocks>>& Registry() {
   static std::map<std::string, std::weak_ptr<FolderLocks>> m;
   return m;
@@ -114,7 +130,9 @@ std::shared_ptr<FolderLocks> FolderLocks::For(const std::string& folderIn) {
     } else {
       char header[8] = {'T', 'R', 'W', 'L', 'O', 'C', 'K', '1'};
       char name[kNameSize] = {};
-      snprintf(name, sizeof name, "%s", S().userName.c_str());
+      snprintf(name, kNameSize - 8, "%s", S().userName.c_str());
+      uint64_t stamp = ProcessStamp();
+      memcpy(name + kNameSize - 8, &stamp, 8);
       DWORD done = 0;
       OVERLAPPED ov = {};
       WriteFile(locks->file_, header, sizeof header, &done, &ov);
@@ -194,6 +212,25 @@ bool FolderLocks::SlotAlive(int slot) {
   if (!LockFileEx(file_, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) return true;
   UnlockRange(file_, kLiveBase + slot);
   return false;
+}
+
+std::vector<DbeFolderUser> FolderLocks::Users() {
+  std::vector<DbeFolderUser> out;
+  if (file_ == INVALID_HANDLE_VALUE) return out;
+  std::vector<char> names(kSlots * kNameSize, 0);
+  DWORD done = 0;
+  OVERLAPPED ov = At(kNameBase);
+  ReadFile(file_, names.data(), (DWORD)names.size(), &done, &ov);
+  uint64_t mine = ProcessStamp();
+  for (int s = 0; s < kSlots && (s + 1) * kNameSize <= done; s++) {
+    // Our own slot is never probed: a probe over our own live byte would drop it.
+    if (s != slot_ && !SlotAlive(s)) continue;
+    const char* rec = names.data() + s * kNameSize;
+    uint64_t stamp = 0;
+    memcpy(&stamp, rec + kNameSize - 8, 8);
+    out.push_back({s, std::string(rec, strnlen(rec, kNameSize - 8)), s == slot_ || stamp == mine});
+  }
+  return out;
 }
 
 bool FolderLocks::OthersAhead(uint64_t gate) {
@@ -352,6 +389,18 @@ bool FolderLocks::HeldByOther(const std::string& key, std::string* holder) {
   if (holder) *holder = name;
   return true;
 }
+
+}  // namespace trw::dbe
+
+DbeResult DbeFolderUsers(const char* folder, std::vector<DbeFolderUser>* out) {
+  if (!folder || !out) return trw::dbe::Fail(kDbeErrInvalidParam);
+  auto locks = trw::dbe::FolderLocks::For(folder);
+  if (!locks->usable()) return trw::dbe::Fail(kDbeErrFileAccess, {}, folder);
+  *out = locks->Users();
+  return kDbeOk;
+}
+
+namespace trw::dbe {
 
 std::string TableLockKey(const char* kind, const std::string& fileName, int64_t row) {
   return std::string(kind) + "|" + fileName + "|" + std::to_string(row);

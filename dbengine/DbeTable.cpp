@@ -1451,6 +1451,55 @@ DbeResult DbeCopyTable(DbeDatabase* db, bool overwrite, const char* src, const c
   return r;
 }
 
+DbeResult DbeSnapshotTables(DbeDatabase* db, const std::vector<std::string>& tables, const char* destFolder) {
+  if (!db) return Fail(kDbeErrInvalidHandle);
+  if (!destFolder) return Fail(kDbeErrInvalidParam);
+  std::string folder = destFolder;
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  auto target = [&](const std::string& path) { return folder + path.substr(path.find_last_of('\\') + 1); };
+  if (DbeResult r = CommitBatch(db)) return r;
+  std::vector<std::string> files;
+  for (const std::string& name : tables) {
+    std::string path;
+    if (DbeResult r = TablePath(db, name.c_str(), nullptr, &path)) return r;
+    if (!FileExists(path)) return Fail(kDbeErrNoSuchTable, name, path);
+    if (IsDbfPath(path)) {
+      // .DBF files take no part in transactions: copied as they are.
+      if (!CopyFileA(path.c_str(), target(path).c_str(), FALSE)) return Fail(kDbeErrFileAccess, name, target(path));
+      continue;
+    }
+    if (!LooksLikeSqlite(path)) return Fail(kDbeErrCorrupt, name, path);
+    files.push_back(path);
+  }
+  if (files.empty()) return kDbeOk;
+  // A connection of its own with every file attached and one read
+  // transaction over all: each file keeps its shared lock until the last is
+  // copied, so no commit lands between two copies, and none lands in a file
+  // while its bytes are read (a commit writes a file only under an exclusive
+  // lock). The bytes are copied as they are: nothing is read through SQLite.
+  sqlite3* c = nullptr;
+  DbeResult r = kDbeOk;
+  if (sqlite3_open_v2(":memory:", &c, SQLITE_OPEN_READWRITE, "trw") != SQLITE_OK) r = Fail(kDbeErrNoMemory);
+  if (r == kDbeOk) sqlite3_busy_timeout(c, int(S().lockRetryMs));
+  for (size_t i = 0; r == kDbeOk && i < files.size(); i++) {
+    Stmt st(c, "ATTACH DATABASE ? AS s" + std::to_string(i));
+    st.Bind(1, ToUtf8(files[i], 1251));
+    if (st.Step() != SQLITE_DONE) r = FailSqlite(c, st.rc(), files[i]);
+  }
+  if (r == kDbeOk && sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) r = FailSqlite(c, 0);
+  for (size_t i = 0; r == kDbeOk && i < files.size(); i++) {
+    Stmt st(c, "SELECT count(*) FROM s" + std::to_string(i) + ".sqlite_master");
+    if (st.Step() != SQLITE_ROW) r = FailSqlite(c, st.rc(), files[i]);
+  }
+  for (size_t i = 0; r == kDbeOk && i < files.size(); i++)
+    if (!CopyFileA(files[i].c_str(), target(files[i]).c_str(), FALSE)) r = Fail(kDbeErrFileAccess, {}, target(files[i]));
+  if (c) sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(c);
+  if (r != kDbeOk)
+    for (const std::string& f : files) DeleteFileA(target(f).c_str());
+  return r;
+}
+
 DbeResult DbeDeleteTable(DbeDatabase* db, const char* table, const char* driver) {
   if (!db) return Fail(kDbeErrInvalidHandle);
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, table ? table : "");

@@ -59,6 +59,7 @@
 #include "shell/RecentLists.h"
 #include "shell/ToolbarFile.h"
 #include "shell/OfficeApps.h"
+#include "shell/BackupLink.h"
 #include "shell/PendingServices.h"
 #include "shell/ReportingPeriod.h"
 #include "shell/SettingsNotebook.h"
@@ -118,7 +119,6 @@ constexpr uint16_t kNotYetThere[] = {
     cm::Blanks,
     // The batches of blanks and typical operations wait for their windows.
     cm::CompileText, cm::CompileBlanks, cm::Guide,
-    cm::DbInfo,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
@@ -327,16 +327,12 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::FindInFiles: FindInFiles(MainWindowHandle(), ""); return true;
     case cm::DebugPane: ShowDebugMessagesPane(); return true;
     case cm::FindPane: ShowFindResultsPane(); return true;
-    case cm::BackupSave:
-    case cm::BackupSettings:
-      if (BackupAvailable(c - cm::BackupSave)) BackupRun(c - cm::BackupSave, MainWindowHandle());
-      return true;
-    case cm::BackupRestore:
-      // A restore replaces the data under every window: all must close first.
-      if (BackupAvailable(1) && CloseAll()) BackupRun(1, MainWindowHandle());
-      return true;
+    case cm::BackupSave: BackupRun(); return true;
+    case cm::BackupSettings: BackupSetup(); return true;
+    case cm::BackupRestore: BackupRestore(); return true;
     case cm::Dealer: ShowDealerInfo(); return true;
     case cm::ComputerInfo: ShowComputerInfo(); return true;
+    case cm::DbInfo: ShowDbInfo(); return true;
     case cm::FunctionLibraries: ChooseAndOpenLibrary(AddRecentSource); return true;
     case cm::OpenTrace: OpenTraceLog(); return true;
     case cm::OpenCompileLog: OpenCompileLog(); return true;
@@ -365,9 +361,9 @@ bool ShellCommandEnabled(uint16_t command) {
     case cm::FindInFiles: return IsOutputPaneReady();
     case cm::DebugPane:
     case cm::FindPane: return OutputPanesAvailable();
-    case cm::BackupSave:
-    case cm::BackupRestore:
-    case cm::BackupSettings: return BackupAvailable(command - cm::BackupSave);
+    case cm::BackupSave: return BackupCanRun();
+    case cm::BackupRestore: return BackupCanRestore();
+    case cm::BackupSettings: return BackupCanSetup();
     case cm::Journal: return HozOpDb != nullptr;  // the journal needs its table
     case cm::ChartOfAccounts: return PlScetDb != nullptr;
     case cm::InitialBalances: return PlScetDb != nullptr && PlOstDb != nullptr && HasUserRight(urInitialBalances);

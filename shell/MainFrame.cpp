@@ -16,6 +16,7 @@
 #include "shell/HelpRouting.h"
 #include "shell/Indicators.h"
 #include "shell/MainWinPlacement.h"
+#include "shell/BackupLink.h"
 #include "shell/PendingServices.h"
 #include "shell/RightsMenu.h"
 #include "shell/Splash.h"
@@ -476,7 +477,7 @@ bool TMainFrame::Dispatch(TUiMessage& m) {
         case kMidnightTimer: MidnightCheck(); return true;
         case kSecondTimer: return true;  // keeps the idle work going
         case kBackupTimer:
-          BackupPeriodic(Window);
+          BackupOnTimer(Window);
           return true;
         default:
           if (m.WParam >= kIndicatorTimerFirst && m.WParam <= kIndicatorTimerLast) {

@@ -62,13 +62,4 @@ TConfigObjectMakers PendingConfigObjectMakers() {
   return m;
 }
 
-bool BackupLibLoad() { return false; }
-bool BackupAvailable(int) { return false; }
-void BackupRun(int, HWND) {}
-void BackupPeriodic(HWND) {}
-void BackupLibFree() {}
-void BackupOnStart(TUiObject*) {}
-void BackupOnExit(TUiObject*) {}
-void BdeSettingsCheck(TUiObject*) {}
-void BdeShowAllParams(TUiObject*) {}
 void FreeRegisteredObjects() {}

@@ -16,14 +16,4 @@ class TUiObject;
 // 40-byte block). The older layout's requisites are not read.
 TConfigObjectMakers PendingConfigObjectMakers();
 
-bool BackupLibLoad();           // false: no backup library
-// What the backup library offers (0 save, 1 restore, 2 settings); false without it.
-bool BackupAvailable(int what);
-void BackupRun(int what, HWND owner);
-void BackupPeriodic(HWND owner);  // the library's request every 10 minutes
-void BackupLibFree();
-void BackupOnStart(TUiObject* owner);
-void BackupOnExit(TUiObject* owner);
-void BdeSettingsCheck(TUiObject* owner);
-void BdeShowAllParams(TUiObject* owner);  // the settings tool's full list
 void FreeRegisteredObjects();

@@ -9,7 +9,20 @@
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
 #include "core/UiText.h"
+#include "shell/BdeSettings.h"
 #include "shell/PendingServices.h"
+#include "accounting/HozOp.h"
+#include "accounting/PlScet.h"
+#include "accounting/Rekv.h"
+#include "blankwin/tipop/TipOpFiles.h"
+#include "core/TListNode.h"
+#include "database/DbCatalogue.h"
+#include "database/TCodeTable.h"
+#include "database/TDbTable.h"
+#include "winframe/TUiListBox.h"
+#include "winframe/TWaitProgress.h"
+
+#include <memory>
 #include "winframe/TUiApp.h"
 #include "winframe/TUiObject.h"
 #include "winframe/TUiValueBox.h"
@@ -83,6 +96,79 @@ void ShowSysResWindow(HWND owner) {
   ShowMessageBoxCaption(owner ? ObjectFromHandle(owner) : nullptr, FormatSysResText(7, stat), UiText(12149),
                         MB_OK | MB_ICONINFORMATION);
 }
+
+//--- the database window
+
+TDbInfoDialog::TDbInfoDialog() : TUiDialog(nullptr, UiText(14305).c_str(), 1) {}
+
+bool TDbInfoDialog::Row(const std::string& label, const std::string& value, int column, int row, int width) {
+  TUiValueBox* box = TUiValueBox::Construct(this, value.c_str(), column, row, width);
+  return box && AddControlEx(box, label.c_str(), true, 0, false);
+}
+
+namespace {
+std::string DateText(DayNum day) {
+  PStr text;
+  DateToText(day, text);
+  return std::string(text.View());
+}
+}  // namespace
+
+bool TDbInfoDialog::BuildControls() {
+  std::string title = UiText(14014) + " " + UiText(14214) + " " + UiText(14015);
+  if (!AddControl(TUiGroupBox::ConstructGrid(this, title.c_str(), 1, 1, 73, 10), nullptr)) return false;
+  const std::string& desc = DatabaseDescFile();
+  std::string folder = desc.substr(0, desc.find_last_of('\\'));
+  CharUpperBuffA(folder.data(), DWORD(folder.size()));
+  if (!Row(UiText(16024), ReadDatabaseName(desc), 26, 2, 46) || !Row(UiText(16025), folder, 26, 3, 46))
+    return false;
+  bool shared = PlScetDb && IsSharedDatabase(PlScetDb);
+  if (!Row(UiText(16026), UiText(shared ? 14001 : 14000), 26, 4, 6)) return false;
+  if (shared) {
+    TStrNode* chain = nullptr;
+    std::vector<std::string> users = ListEngineUsers(PlScetDb);
+    for (auto i = users.rbegin(); i != users.rend(); ++i) chain = NewStrNode(PStr(*i), chain);
+    TUiListBox* list = TUiListBox::Construct(this, 48, 4, 2, chain);
+    if (!list || !AddControlEx(list, (UiText(16027) + " :").c_str(), true, 0, false)) return false;
+  }
+  std::string drivers;
+  for (TDbTable* t : {static_cast<TDbTable*>(PlScetDb), static_cast<TDbTable*>(HozOpDb),
+                      static_cast<TDbTable*>(HozOpDb ? HozOpDb->Provs : nullptr), static_cast<TDbTable*>(RekvDb),
+                      static_cast<TDbTable*>(OprDb)})
+    if (t) drivers += (drivers.empty() ? "" : "/") + LanguageDriverName(t);
+  if (!Row(UiText(16028), Cut(drivers, 63), 26, 6, 46)) return false;
+  uint32_t accounts = PlScetDb ? GetRecordCount(PlScetDb) : 0;
+  int32_t firstLevel = PlScetDb ? CountDirectSubCodes(PlScetDb, PStr()) : 0;
+  if (!Row(UiText(14307), std::to_string(accounts), 26, 7, 10) ||
+      !Row(UiText(14308), std::to_string(firstLevel), 62, 7, 10))
+    return false;
+  DayNum first = TodayDayNum(), last = first;
+  uint32_t operations = 0, entries = 0;
+  {
+    std::unique_ptr<TWaitProgress> wait(TWaitProgress::Construct(1, UiText(14217).c_str(), kWaitNoBar | 1));
+    if (HozOpDb) {
+      operations = GetRecordCount(HozOpDb);
+      std::unique_ptr<TDbRecord> a(GetFirstRecord(HozOpDb)), b(GetLastRecord(HozOpDb));
+      if (auto* op = dynamic_cast<THozOpRec*>(a.get())) first = op->Date;
+      if (auto* op = dynamic_cast<THozOpRec*>(b.get())) last = op->Date;
+      if (HozOpDb->Provs) entries = GetRecordCount(HozOpDb->Provs);
+    }
+  }
+  if (!Row(UiText(14310), std::to_string(operations), 26, 8, 10) || !Row(UiText(14487), DateText(first), 42, 8, 12) ||
+      !Row(UiText(14488), DateText(last), 60, 8, 12))
+    return false;
+  if (!Row(UiText(14311), std::to_string(entries), 26, 9, 10) || !Row(UiText(14919), "0", 62, 9, 10)) return false;
+  if (!AddControl(TUiGroupBox::ConstructGrid(this, UiText(14016).c_str(), 1, 12, 73, 7), nullptr)) return false;
+  if (!Row(UiText(15147), GetTopDir(), 26, 13, 46) ||
+      !Row(UiText(15149), std::to_string(TipOpFileCount()), 26, 14, 10) ||
+      !Row(UiText(15150), TipOpFileListText(42), 26, 15, 46) ||
+      !Row(UiText(14313), std::to_string(TipOpDefCount()), 26, 16, 10) ||
+      !Row(UiText(14764), IsTipOpAnsi() ? "Windows" : "DOS", 26, 17, 10))
+    return false;
+  return AddStdButtons(0x40);
+}
+
+void ShowDbInfo() { RunDialogAndFree(NewUiDialog<TDbInfoDialog>(), nullptr); }
 
 //--- the computer window
 

@@ -14,6 +14,17 @@ std::string FormatSysResText(int mask, const uint32_t stat[12]);
 // The snapshot in a message box owned by the window.
 void ShowSysResWindow(HWND owner);
 
+// "Информация": the open database, its users, counts and typical operations.
+class TDbInfoDialog : public TUiDialog {
+ public:
+  TDbInfoDialog();
+  bool BuildControls() override;
+
+ private:
+  bool Row(const std::string& label, const std::string& value, int column, int row, int width);
+};
+void ShowDbInfo();
+
 class TComputerInfoDialog : public TUiDialog {
  public:
   TComputerInfoDialog();

@@ -91,6 +91,9 @@
 #include "shell/MainWinPlacement.h"
 #include "shell/ExtActionLists.h"
 #include "shell/MenuConfig.h"
+#include "shell/BackupLink.h"
+#include "shell/BdeSettings.h"
+#include "core/UiHooks.h"
 #include "shell/PendingServices.h"
 #include "shell/RecentLists.h"
 #include "shell/UserMenus.h"
@@ -201,8 +204,8 @@ void InstallDataHooks() {
   TDatabaseShellHooks shell;
   shell.RunDoneFunc = RunDoneFunc;
   shell.RunInitFunc = RunInitFunc;
-  shell.BackupOnExit = [](int) { BackupOnExit(nullptr); };
-  shell.BackupOnStart = [](int) { BackupOnStart(nullptr); };
+  shell.BackupOnExit = [](int) { BackupOnExit(MainWindowHandle(), true); };
+  shell.BackupOnStart = [](int) { BackupOnStart(MainWindowHandle(), true); };
   shell.UpdateMainTitle = UpdateMainTitle;
   shell.ClearIndicators = ClearIndicators;
   SetDatabaseShellHooks(shell);
@@ -431,14 +434,14 @@ bool StartUp() {
   InitBuiltins();
   LawSupportInit();
   LoadAppHooks();
-  if (!CmdOptions.NoBackup) BackupOnStart(nullptr);
+  if (!CmdOptions.NoBackup) BackupOnStart(MainWindowHandle(), false);
   UpdateMainTitle();
   RunInitFunc();
   LoadExtActionLists();
   LoadTipOpList();
   LoadRecentLists();
   ShowWarningDialog(nullptr);
-  if (!CmdOptions.NoBdeDiag) BdeSettingsCheck(nullptr);
+  BdeSettingsCheck(trw::UiMainWindowObject());
   RunStartupActions();
   EnvAuxSwitch(2, true);
   SysResMonitorStart();
@@ -472,7 +475,7 @@ bool SaveOnExit(bool endOfSession) {
   FreeExtActionLists();
   if (!endOfSession && !(reason & 8)) RunDoneFunc();
   RestoreTempEnv();
-  if (!endOfSession && !(reason & 4)) BackupOnExit(nullptr);
+  if (!endOfSession && !(reason & 4)) BackupOnExit(MainWindowHandle(), false);
   FreeAppHooks();
   FreeRecentLists();
   FreeAllUserMenus();

@@ -502,3 +502,22 @@ TEST_F(LockTest, ATableMadeByAStoppedProgramIsWholeOrAbsent) {
   }
   EXPECT_GT(cut, 0);
 }
+
+// The folder's live sessions: ours marked ours, another process's by its name,
+// gone with its process.
+TEST_F(LockTest, FolderUsersListsTheLiveSessions) {
+  auto names = [&] {
+    std::vector<DbeFolderUser> users;
+    EXPECT_EQ(DbeFolderUsers(dir.c_str(), &users), kDbeOk);
+    std::string out;
+    for (const auto& u : users) out += (u.ours ? "*" : "") + u.name + " ";
+    return out;
+  };
+  std::string mine;
+  DbeGetNetUserName(&mine);
+  EXPECT_EQ(names(), "*" + mine + " ");
+  HANDLE bob = helpers.StartReady("open \"" + dir + "\" bob T", "bob");
+  EXPECT_EQ(names(), "*" + mine + " bob ");
+  Helpers::Kill(bob);
+  EXPECT_EQ(names(), "*" + mine + " ");
+}

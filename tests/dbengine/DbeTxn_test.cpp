@@ -276,6 +276,34 @@ TEST_F(TxnTest, ABatchOverTwoTablesIsWholeAfterAKillWhicheverTableComesFirst) {
   DbeCloseDatabase(next);
 }
 
+// Copies taken while another process commits rounds over both tables hold
+// each round in both copies or in neither.
+TEST_F(TxnTest, ASnapshotOfTwoTablesHoldsEachRoundWhole) {
+  HANDLE h = helpers.StartReady("rounds " + dir + " " + user("s") + " A B 1000", user("s"));
+  ASSERT_TRUE(h);
+  size_t seen = 0;
+  for (int i = 0; i < 12; i++) {
+    std::string copy = dir + "\\copy" + std::to_string(i);
+    ASSERT_TRUE(CreateDirectoryA(copy.c_str(), nullptr));
+    ASSERT_EQ(DbeSnapshotTables(db, {"A", "B"}, copy.c_str()), kDbeOk) << i;
+    DbeDatabase* back = nullptr;
+    ASSERT_EQ(DbeOpenDatabase(true, &back), kDbeOk);
+    ASSERT_EQ(DbeSetDirectory(back, copy.c_str()), kDbeOk);
+    std::set<int> a, b, whole;
+    for (auto [table, keys] : {std::pair{"A", &a}, std::pair{"B", &b}}) {
+      std::istringstream in(Keys(back, table));
+      for (int k; in >> k;) keys->insert(k);
+    }
+    DbeCloseDatabase(back);
+    for (int k : a)
+      if (k >= 1000) whole.insert({k * 10, k * 10 + 1, k * 10 + 2});
+    ASSERT_EQ(b, whole) << "copy " << i << ": a round in one table without the other";
+    seen = std::max(seen, a.size());
+    Sleep(20);
+  }
+  EXPECT_GT(seen, 3u) << "no round was copied";
+}
+
 // Another process's change made after the table was opened and before the
 // first check is seen by that check.
 TEST_F(TxnTest, TheFirstCheckSeesAChangeSinceOpening) {

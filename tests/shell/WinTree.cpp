@@ -3,9 +3,9 @@
 // and, indented, its visible descendants, "class|text|x y" a line in UTF-8
 // (x y the centre on the screen, where a click lands on it); the
 // active child of an MDI client is marked with "*", a disabled window with
-// "!"; toolbar buttons and tabs are listed under their control. With
-// --menus: the menus of the programs' windows instead, as menudump.dll (beside
-// this tool) reads them inside each program. Not shipped.
+// "!"; toolbar buttons, tabs and list box items are listed under their
+// control. With --menus: the menus of the programs' windows instead, as
+// menudump.dll (beside this tool) reads them inside each program. Not shipped.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -91,6 +91,25 @@ void PrintTabs(HWND tabs, int depth) {
   CloseHandle(h);
 }
 
+// A list box's items are no windows: each as "Item|<text>|", read through
+// the list's messages (the system carries their texts between processes).
+void PrintListItems(HWND list, int depth) {
+  DWORD_PTR count = 0;
+  if (!SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count)) return;
+  for (int i = 0; i < int(count) && i < 200; ++i) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, 2000, &length) || length > 1000) continue;
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(list, LB_GETTEXT, i, LPARAM(text.data()), SMTO_ABORTIFHUNG, 2000, &got)) continue;
+    text.resize(length);
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    std::string utf8(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), utf8.data(), n, nullptr, nullptr);
+    std::printf("%sItem|%s|\n", std::string(depth * 2, ' ').c_str(), utf8.c_str());
+  }
+}
+
 void Print(HWND w, int depth, bool active) {
   char cls[128] = {};
   GetClassNameA(w, cls, sizeof cls);
@@ -100,6 +119,7 @@ void Print(HWND w, int depth, bool active) {
               IsWindowEnabled(w) ? "" : "!", cls, Utf8Text(w).c_str(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   if (lstrcmpiA(cls, TOOLBARCLASSNAMEA) == 0) PrintToolbarButtons(w, depth + 1);
   if (lstrcmpiA(cls, WC_TABCONTROLA) == 0) PrintTabs(w, depth + 1);
+  if (lstrcmpiA(cls, "ListBox") == 0) PrintListItems(w, depth + 1);
   HWND activeChild = nullptr;
   if (lstrcmpiA(cls, "MDIClient") == 0) {
     DWORD_PTR got = 0;
