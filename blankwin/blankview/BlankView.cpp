@@ -636,7 +636,8 @@ void TViewingMachine::HandleTimer(TUiMessage& m) {
   if (!t || Running || Handler || TimerEvent || Busy || IsFileDialogOpen()) return;
   TimerEvent = true;
   std::string name = t->EventName;  // the list may change inside the handler
-  FireBlankEvent(name, {}, true, {});
+  // A handler that fails stops its timer, so its failure is reported once, not at every tick.
+  if (!FireBlankEvent(name, {}, true, {}) && Window) KillTimer(Window, m.WParam);
   TimerEvent = false;
 }
 

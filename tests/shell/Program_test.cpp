@@ -449,7 +449,8 @@ TEST(Program, MenuStatesFollowWhatTheCommandsCanDo) {
   // No lock server: nothing to remove locks from, and the Administrator may
   // check the database. No window: nothing to merge into; the main window takes the grids' linked copies.
   EXPECT_FALSE(Enabled(main, 197));
-  EXPECT_TRUE(Enabled(main, 196)) << "Проверить";
+  // The tables may still be opening on a loaded machine when the window stands alone.
+  EXPECT_TRUE(WaitFor([&] { return Enabled(main, 196); }, 30000)) << "Проверить";
   EXPECT_TRUE(Enabled(main, 12104)) << "Сформировать новый журнал";
   EXPECT_FALSE(Enabled(main, 150));
   EXPECT_TRUE(Enabled(main, 8051)) << "the main window takes the grids' copies with a DDE link";

@@ -287,6 +287,15 @@ TEST_F(BlankViewWindow, TheViewFiresTheBlankEvents) {
   SetTimer(view->Window, 10000, 100, nullptr);
   Pump(400);
   EXPECT_EQ(LastCall(), "Timer:100||");
+
+  // Without its library the handler fails: reported once, the timer stopped.
+  DeleteFileA((dir + "\\L.TRL").c_str());
+  int32_t before = list ? list->Count() : 0;
+  Pump(300);
+  int32_t once = list ? list->Count() : 0;
+  EXPECT_GT(once, before);
+  Pump(500);
+  EXPECT_EQ(list ? list->Count() : 0, once) << Errors();
 }
 
 // "Компиляция всех бланков" over a folder of good and bad blanks: the blanks
