@@ -27,6 +27,8 @@ trw_setup() {
   # Outside readers of the office documents that exports write.
   /usr/bin/python3 -c "import openpyxl" 2>/dev/null || need+=(python3-openpyxl)
   command -v soffice >/dev/null || need+=(libreoffice-calc-nogui libreoffice-writer-nogui)
+  # The compiler of the compiled HTML help the help drive opens.
+  command -v chmcmd >/dev/null || need+=(fp-utils)
   if [ ${#need[@]} -gt 0 ]; then
     echo "installing: ${need[*]}"
     local sudo=""

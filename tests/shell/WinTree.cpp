@@ -3,7 +3,8 @@
 // and, indented, its visible descendants, "class|text|x y" a line in UTF-8
 // (x y the centre on the screen, where a click lands on it); the
 // active child of an MDI client is marked with "*", a disabled window with
-// "!"; toolbar buttons, tabs and list box items are listed under their
+// "!"; toolbar buttons, tabs, list box items and a tree's
+// top items are listed under their
 // control. With --menus: the menus of the programs' windows instead, as
 // menudump.dll (beside this tool) reads them inside each program. Not shipped.
 #include <windows.h>
@@ -15,6 +16,13 @@
 
 namespace {
 
+std::string Utf8(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
 std::string Utf8Text(HWND w) {
   wchar_t text[512] = {};
   // Another process's window: WM_GETTEXT with a time limit so a hung program never hangs the tool.
@@ -23,10 +31,7 @@ std::string Utf8Text(HWND w) {
   std::wstring s(text);
   for (wchar_t& c : s)
     if (c == L'\r' || c == L'\n') c = L' ';
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.data(), (int)s.size(), out.data(), n, nullptr, nullptr);
-  return out;
+  return Utf8(s);
 }
 
 // A toolbar's buttons are no windows: each as "TBButton|<command>|x y", "!" when
@@ -80,10 +85,7 @@ void PrintTabs(HWND tabs, int depth) {
     if (!SendMessageA(tabs, TCM_GETITEMRECT, i, LPARAM(remote)) || !ReadProcessMemory(h, remote, &r, sizeof r, &got))
       continue;
     MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&r), 2);
-    std::wstring w(text);
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
-    std::string utf8(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), utf8.data(), n, nullptr, nullptr);
+    std::string utf8 = Utf8(text);
     std::printf("%s%sTab|%s|%ld %ld\n", std::string(depth * 2, ' ').c_str(), i == selected ? "*" : "", utf8.c_str(),
                 (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
@@ -103,11 +105,33 @@ void PrintListItems(HWND list, int depth) {
     DWORD_PTR got = 0;
     if (!SendMessageTimeoutW(list, LB_GETTEXT, i, LPARAM(text.data()), SMTO_ABORTIFHUNG, 2000, &got)) continue;
     text.resize(length);
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
-    std::string utf8(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), utf8.data(), n, nullptr, nullptr);
-    std::printf("%sItem|%s|\n", std::string(depth * 2, ' ').c_str(), utf8.c_str());
+    std::printf("%sItem|%s|\n", std::string(depth * 2, ' ').c_str(), Utf8(text).c_str());
   }
+}
+
+// A tree view's top items, each as "Node|<text>|", read like the tabs.
+void PrintTreeItems(HWND tree, int depth) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(tree, &process);
+  HANDLE h = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+  if (!h) return;
+  char* remote = static_cast<char*>(VirtualAllocEx(h, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
+  auto item = remote ? HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)) : nullptr;
+  for (int i = 0; item && i < 200; ++i, item = HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)))) {
+    TVITEMW tv{};
+    tv.mask = TVIF_TEXT;
+    tv.hItem = item;
+    tv.pszText = reinterpret_cast<wchar_t*>(remote + 1024);
+    tv.cchTextMax = 255;
+    wchar_t text[256] = {};
+    SIZE_T got = 0;
+    if (!WriteProcessMemory(h, remote, &tv, sizeof tv, &got) || !SendMessageW(tree, TVM_GETITEMW, 0, LPARAM(remote)) ||
+        !ReadProcessMemory(h, remote + 1024, text, sizeof text - sizeof(wchar_t), &got))
+      continue;
+    std::printf("%sNode|%s|\n", std::string(depth * 2, ' ').c_str(), Utf8(text).c_str());
+  }
+  if (remote) VirtualFreeEx(h, remote, 0, MEM_RELEASE);
+  CloseHandle(h);
 }
 
 void Print(HWND w, int depth, bool active) {
@@ -120,6 +144,7 @@ void Print(HWND w, int depth, bool active) {
   if (lstrcmpiA(cls, TOOLBARCLASSNAMEA) == 0) PrintToolbarButtons(w, depth + 1);
   if (lstrcmpiA(cls, WC_TABCONTROLA) == 0) PrintTabs(w, depth + 1);
   if (lstrcmpiA(cls, "ListBox") == 0) PrintListItems(w, depth + 1);
+  if (lstrcmpiA(cls, WC_TREEVIEWA) == 0) PrintTreeItems(w, depth + 1);
   HWND activeChild = nullptr;
   if (lstrcmpiA(cls, "MDIClient") == 0) {
     DWORD_PTR got = 0;

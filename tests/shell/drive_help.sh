@@ -6,7 +6,8 @@
 # finds its page, Назад goes back; Справка → Содержание shows the contents.
 # A file named docs beside the program is passed over for the current
 # folder's docs; with no docs at all F1 shows nothing and the help commands
-# are greyed. With TRW_SHOT_DIR set, screenshots are left there.
+# are greyed. A list whose help names a page of compiled HTML help opens
+# the system's help window on F1. With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
@@ -94,7 +95,69 @@ sleep 0.5; shot help-current-folder
 close_help
 close_main
 
-# 6. No docs anywhere: F1 shows nothing, and the help items are greyed.
+# 6. A list's help naming a page of compiled HTML help beside the program:
+# F1 in the list opens the system's help window with the file's title and
+# contents (its page pane stays empty here: Wine runs without a browser).
+command -v chmcmd >/dev/null || fail "no chmcmd to build the compiled help"
+mkdir -p chm SOURCE TRX
+cat >chm/forms.hhp <<'EOF'
+[OPTIONS]
+Compiled file=forms.chm
+Contents file=forms.hhc
+Default topic=page.htm
+Title=Forms of the site
+
+[FILES]
+page.htm
+second.htm
+EOF
+cat >chm/forms.hhc <<'EOF'
+<html><body><ul>
+<li><object type="text/sitemap"><param name="Name" value="The blank's page"><param name="Local" value="page.htm"></object>
+<li><object type="text/sitemap"><param name="Name" value="Second topic"><param name="Local" value="second.htm"></object>
+</ul></body></html>
+EOF
+for p in page second; do echo "<html><body><h1>$p</h1></body></html>" >"chm/$p.htm"; done
+(cd chm && chmcmd forms.hhp >chmcmd.log 2>&1) && [ -f chm/forms.chm ] || fail "chmcmd made no help: $(cat chm/chmcmd.log)"
+cp chm/forms.chm "$own/"
+iconv -f UTF-8 -t CP866 >SOURCE/FORMS.SRC <<'PROG'
+СОЗДАТЬ(Л, ТИП_СПИСОК)
+Л.ДОБАВИТЬ("Счет-фактура")
+Н = ВЫБОР(Л, "Формы"; справка = "forms.chm::/page.htm")
+PROG
+# The journal's own action (the last entry of its context menu) runs it on
+# an operation.
+wine "$bin/opendb.exe" 'DATA\TR' --password "$password" --add-scet 50 --add-scet 60 \
+  --add-op '10.05.2026 50 60 10000' >opendb.log 2>&1 || fail "the journal was not stored: $(cat opendb.log)"
+cp1251 >>TR.INI <<'EOF'
+[HozOpExtActions]
+MenuText1=Формы
+Command1=СТАРТ_ПРОГ("FORMS"); Номер =
+EOF
+log_in_warned
+to_main
+menu_journal
+await_tree "\|$journal\|" || fail "no journal"
+sleep 1
+at=$(tree | grep -E -m1 '^ +\*?TrTabl01\|' | awk -F'|' '{ print $NF }')
+[ -n "$at" ] || fail "no journal grid: $(tree)"
+xdotool mousemove $at click 1; sleep 0.5; xdotool click 3
+await_tree '^#32768\|' || fail "a right click on the journal opens no menu"
+sleep 0.6
+xdotool key Up Return
+w=$(await 'Формы') || fail "the program opens no list: $(tree)"
+to_front "$w"; sleep 1
+xdotool key F1
+await 'Forms of the site' >/dev/null || fail "F1 in the list opens no compiled help: $(tree)"
+sleep 2; shot help-chm
+nodes=$(dialog_tree 'Forms of the site' | grep -E '^ +Node\|' | cut -d'|' -f2 | paste -sd';')
+[ "$nodes" = "The blank's page;Second topic" ] || fail "the compiled help's contents: $nodes: $(dialog_tree 'Forms of the site')"
+xdotool windowfocus "$(await 'Forms of the site')"; sleep 0.3; xdotool key alt+F4
+gone 'Forms of the site' || fail "the compiled help does not close"
+w=$(await 'Формы') && { to_front "$w"; xdotool key Escape; sleep 1; }
+close_main
+
+# 7. No docs anywhere: F1 shows nothing, and the help items are greyed.
 rm -rf "$work/docs"
 log_in_warned
 to_main
