@@ -339,13 +339,8 @@ sleep 1; shot tipop-program-run
 # The inputs may be remembered ones: each is replaced.
 xdotool key ctrl+a; xdotool type --delay 50 "$today"; xdotool key Tab; sleep 0.2
 xdotool key ctrl+a; xdotool type --delay 50 300; sleep 0.3
+# Outside the journal the operation is stored without the journal's dialog.
 xdotool key Return
-await "$newop" >/dev/null || fail "OK in the program's deposit shows no operation: $(tree)"
-sleep 1
-click "$newop" "$ok_button" || fail "no OK in the program's operation"
-gone "$newop" || fail "OK did not store the program's operation: $(tree)"
-await "$deposit" >/dev/null || fail "the program's deposit does not ask for the next one: $(tree)"
-click "$deposit" "$cancel_button" || fail "no Отмена in the program's next deposit"
 await_tree 'Сдача проведена' || fail "the program did not go on after ТИП_ОПЕР: $(tree)"
 shot tipop-program-done
 xdotool key Return; sleep 1
