@@ -403,6 +403,7 @@ LRESULT CALLBACK TAdvEditor::ControlProc(HWND window, UINT message, WPARAM wPara
 
 LRESULT TAdvEditor::OwnControlMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   handled = true;
+  if (message == WmUiWantsKey()) return Kind->WantsKey(wParam);
   bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   switch (message) {
     case WM_DESTROY:

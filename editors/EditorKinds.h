@@ -34,6 +34,8 @@ class TEditorKind {
   virtual bool DoCommand(unsigned) { return false; }
   virtual void KeyDown(WPARAM) {}
   virtual void SysKeyDown(WPARAM) {}
+  // A key the document takes before the MDI's own keys.
+  virtual bool WantsKey(WPARAM) { return false; }
   virtual bool CanClose() { return AskSave(); }
   virtual void EditorClosed() {}
   virtual bool IsFileBased() { return true; }

@@ -120,9 +120,20 @@ bool TUiApp::FilterAccelerator(MSG& msg) {
   return Accelerators && main && TranslateAcceleratorA(main, Accelerators, &msg);
 }
 
+UINT WmUiWantsKey() {
+  static const UINT message = RegisterWindowMessageA("TRWM_WANTSKEY");
+  return message;
+}
+
+// A window that asks for a key (the editor of typical operations for Ctrl+Tab)
+// gets it before the MDI switches windows with it.
 bool TUiApp::FilterMdiAccelerator(MSG& msg) {
   TUiObject* client = MainWindow ? MainWindow->ClientWindow() : nullptr;
-  return client && client->Window && TranslateMDISysAccel(client->Window, &msg);
+  if (!client || !client->Window) return false;
+  if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.hwnd &&
+      SendMessageA(msg.hwnd, WmUiWantsKey(), msg.wParam, 0))
+    return false;
+  return TranslateMDISysAccel(client->Window, &msg);
 }
 
 TUiObject* TUiApp::CreateChecked(TUiObject* object, bool& refused) {

@@ -55,6 +55,10 @@ class TUiApp {
   PStr GetExePath();
 };
 
+// Asked of the window a key goes to before the MDI's own keys (Ctrl+Tab,
+// Ctrl+F4, ...) are tried: wParam the key; nonzero when the window takes it.
+UINT WmUiWantsKey();
+
 extern TUiApp* UiApplication;
 extern HACCEL UiAppAccelerators;
 

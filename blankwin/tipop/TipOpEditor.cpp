@@ -71,6 +71,9 @@ bool CheckKey(unsigned command) {
   return command == kCmdRunProgram && HotkeyOfCommand(uint16_t(command)) == VK_F9;
 }
 
+// Ctrl+Tab chooses a definition of the file; the MDI does not switch windows with it here.
+bool IsContentsKey(WPARAM key) { return key == VK_TAB && GetKeyState(VK_CONTROL) < 0; }
+
 TUiObject* MdiClient() {
   TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
   return main ? main->ClientWindow() : nullptr;
@@ -180,7 +183,20 @@ void TTipOpEditor::AnswerCommandQuery(TUiMessage& m) {
   TAntiWord::AnswerCommandQuery(m);
 }
 
+bool TTipOpEditor::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WmUiWantsKey()) {
+    m.Result = IsContentsKey(m.WParam);
+    return true;
+  }
+  return TAntiWord::Dispatch(m);
+}
+
 void TTipOpEditor::HandleKeyDown(TUiMessage& m) {
+  if (IsContentsKey(m.WParam)) {
+    SkipChar = 1;
+    ChooseDefinition();
+    return;
+  }
   if (m.WParam == VK_F9) {
     if (Saved()) RunOrCheckTipOpAt(Owner(), File(), CaretLine, false);
     return;
@@ -198,13 +214,6 @@ void TTipOpEditor::HandleSysKeyDown(TUiMessage& m) {
   TAntiWord::HandleSysKeyDown(m);
 }
 
-void TTipOpEditor::HandleChar(TUiMessage& m) {
-  if (m.WParam == '\t' && GetKeyState(VK_CONTROL) < 0) {
-    ChooseDefinition();
-    return;
-  }
-  TAntiWord::HandleChar(m);
-}
 
 bool TTipOpEditor::AskOpenFileName(std::string& name, bool& windows) {
   std::string chosen = File();
@@ -313,8 +322,10 @@ class TTipOpKind : public TEditorKind {
     }
     return false;
   }
+  bool WantsKey(WPARAM key) override { return IsContentsKey(key); }
   void KeyDown(WPARAM key) override {
-    if (key == VK_F9) DoCommand(kCmdCompile);
+    if (IsContentsKey(key)) DoCommand(kCmdContents);
+    else if (key == VK_F9) DoCommand(kCmdCompile);
     else ActionKey(kActionsSources, key);
   }
   void SysKeyDown(WPARAM key) override { ActionKey(kActionsSources, key); }

@@ -15,11 +15,11 @@ class TTipOpEditor : public TAntiWord {
  public:
   static TTipOpEditor* Construct(TUiObject* parent, const char* fileName);
   const char* ClassName() override { return "TipOpEditor"; }
+  bool Dispatch(TUiMessage& m) override;
   void HandleCommand(TUiMessage& m) override;
   void AnswerCommandQuery(TUiMessage& m) override;
   void HandleKeyDown(TUiMessage& m) override;
   void HandleSysKeyDown(TUiMessage& m) override;
-  void HandleChar(TUiMessage& m) override;
   TMenuExtension* CreateMenuExtension() override;
   bool AskOpenFileName(std::string& name, bool& windows) override;
   bool AskSaveFileName(std::string& name, bool& windows, bool& closedLibrary) override;

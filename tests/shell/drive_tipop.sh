@@ -8,7 +8,8 @@
 # own dialog; Cancel stores nothing; a date before the lock date is refused
 # with the operation dialog's message and nothing is stored. Definitions with a
 # code name are compiled once when stale and counted by the batch; the file
-# editor checks, runs and publishes the definition under the caret.
+# editor checks, runs and publishes the definition under the caret, and
+# Ctrl+Tab there lists the file's definitions. A program's ТИП_ОПЕР runs one.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -296,9 +297,10 @@ last_shown() { [ "$(edit_y '$p')" -gt "$(edit_y 1p)" ]; }
 at=$(tree | grep -E -m1 '^ +!?(TrEdit3|TipOpEditor)\|' | awk -F'|' '{ print $NF }')
 [ -n "$at" ] || fail "no editor view: $(tree)"
 xdotool mousemove $at click 1; sleep 0.3
-# Оглавление: this file's definitions in the list; the third group, Прочее, and its one definition.
-menu_pick 'Правка' 'Оглавление' || fail "no Оглавление in Правка: $(menus)"
-await "$list" >/dev/null || fail "Оглавление shows no list of the file's definitions: $(tree)"
+# Ctrl+Tab: this file's definitions in the list (the window is not switched);
+# the third group, Прочее, and its one definition.
+xdotool key ctrl+Tab
+await "$list" >/dev/null || fail "Ctrl+Tab shows no list of the file's definitions: $(tree)"
 sleep 1
 xdotool key Up Up Up Down Down; sleep 0.3; xdotool key Return; sleep 1
 shot tipop-editor-contents
@@ -323,4 +325,29 @@ click "$long" "$cancel_button" || fail "no Отмена in the long dialog"
 gone "$long" || fail "Отмена did not close the long dialog"
 close_main
 
-echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing, a long dialog scrolling"
+# 8. A program's ТИП_ОПЕР runs one: a library's "#RUN:" program (F9 in the
+# library editor) runs the deposit of KOD.TOP, its dialog answered by keys.
+work_w=$(winepath -w "$work" 2>/dev/null)
+mkdir -p one/PROJECT SOURCE
+dos_text '// #RUN: SDACHA' >one/PROJECT/SDACHA.TRL
+dos_text 'ТИП_ОПЕР("Касса: Сдача наличных в банк <KOD>")' 'СООБЩЕНИЕ("Сдача проведена")' >SOURCE/SDACHA.SRC
+log_in
+choose_library SDACHA.TRL
+xdotool key F9
+await "$deposit" >/dev/null || fail "the program's ТИП_ОПЕР shows no dialog: $(tree)"
+sleep 1; shot tipop-program-run
+# The inputs may be remembered ones: each is replaced.
+xdotool key ctrl+a; xdotool type --delay 50 "$today"; xdotool key Tab; sleep 0.2
+xdotool key ctrl+a; xdotool type --delay 50 300; sleep 0.3
+# Outside the journal the operation is stored without the journal's dialog.
+xdotool key Return
+await_tree 'Сдача проведена' || fail "the program did not go on after ТИП_ОПЕР: $(tree)"
+shot tipop-program-done
+xdotool key Return; sleep 1
+close_main
+ops=$(stored_ops)
+echo "$ops"
+[ "$(echo "$ops" | grep -c '^OP ')" = 3 ] || fail "the program's deposit was not stored: $ops"
+echo "$ops" | grep -q '^  51 50 30000$' || fail "the entry 51/50 300.00 is not stored: $ops"
+
+echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing, a long dialog scrolling, a program's ТИП_ОПЕР"

@@ -19,6 +19,19 @@ class MdiKid : public TUiWindow {
   bool refuse_;
 };
 
+// A child that asks for Ctrl+Tab itself.
+class TabKid : public MdiKid {
+ public:
+  explicit TabKid(TUiObject* client) : MdiKid(client, false) {}
+  bool Dispatch(TUiMessage& m) override {
+    if (!m.Route && m.Msg == WmUiWantsKey()) {
+      m.Result = m.WParam == VK_TAB;
+      return true;
+    }
+    return MdiKid::Dispatch(m);
+  }
+};
+
 class Mdi : public testing::Test {
  protected:
   void SetUp() override {
@@ -193,4 +206,32 @@ TEST_F(Mdi, ScrollBarsShowWhileAWindowStandsOutsideTheClient) {
   ShowWindow(kid->Window, SW_RESTORE);
   SetWindowPos(kid->Window, nullptr, 10, 10, 100, 100, SWP_NOZORDER);
   EXPECT_EQ(bars(), std::make_pair(false, false));
+}
+
+// Ctrl+Tab goes to the next window unless the window it goes to asks for it.
+TEST_F(Mdi, CtrlTabReachesAWindowThatAsksForIt) {
+  auto plain = new MdiKid(frame->Client, false);
+  auto asking = new TabKid(frame->Client);
+  ASSERT_TRUE(plain->CreateHandle());
+  ASSERT_TRUE(asking->CreateHandle());
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+  SetKeyboardState(keys);
+  auto active = [&] { return HWND(SendMessageA(frame->Client->Window, WM_MDIGETACTIVE, 0, 0)); };
+  struct Case { TUiObject* kid; WPARAM key; bool mdiTakes; } cases[] = {
+      {asking, VK_TAB, false},
+      {asking, VK_F6, true},
+      {plain, VK_TAB, true},
+  };
+  for (const Case& c : cases) {
+    SendMessageA(frame->Client->Window, WM_MDIACTIVATE, WPARAM(c.kid->Window), 0);
+    ASSERT_EQ(active(), c.kid->Window);
+    MSG msg{c.kid->Window, WM_KEYDOWN, c.key, 1, 0, {}};
+    EXPECT_EQ(app.FilterMdiAccelerator(msg), c.mdiTakes) << (c.kid == asking ? "asking " : "plain ") << c.key;
+    Drain();
+    EXPECT_EQ(active() != c.kid->Window, c.mdiTakes) << (c.kid == asking ? "asking " : "plain ") << c.key;
+  }
+  keys[VK_CONTROL] = keys[VK_LCONTROL] = 0;
+  SetKeyboardState(keys);
 }
