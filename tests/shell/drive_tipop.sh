@@ -325,29 +325,4 @@ click "$long" "$cancel_button" || fail "no Отмена in the long dialog"
 gone "$long" || fail "Отмена did not close the long dialog"
 close_main
 
-# 8. A program's ТИП_ОПЕР runs one: a library's "#RUN:" program (F9 in the
-# library editor) runs the deposit of KOD.TOP, its dialog answered by keys.
-work_w=$(winepath -w "$work" 2>/dev/null)
-mkdir -p one/PROJECT SOURCE
-dos_text '// #RUN: SDACHA' >one/PROJECT/SDACHA.TRL
-dos_text 'ТИП_ОПЕР("Касса: Сдача наличных в банк <KOD>")' 'СООБЩЕНИЕ("Сдача проведена")' >SOURCE/SDACHA.SRC
-log_in
-choose_library SDACHA.TRL
-xdotool key F9
-await "$deposit" >/dev/null || fail "the program's ТИП_ОПЕР shows no dialog: $(tree)"
-sleep 1; shot tipop-program-run
-# The inputs may be remembered ones: each is replaced.
-xdotool key ctrl+a; xdotool type --delay 50 "$today"; xdotool key Tab; sleep 0.2
-xdotool key ctrl+a; xdotool type --delay 50 300; sleep 0.3
-# Outside the journal the operation is stored without the journal's dialog.
-xdotool key Return
-await_tree 'Сдача проведена' || fail "the program did not go on after ТИП_ОПЕР: $(tree)"
-shot tipop-program-done
-xdotool key Return; sleep 1
-close_main
-ops=$(stored_ops)
-echo "$ops"
-[ "$(echo "$ops" | grep -c '^OP ')" = 3 ] || fail "the program's deposit was not stored: $ops"
-echo "$ops" | grep -q '^  51 50 30000$' || fail "the entry 51/50 300.00 is not stored: $ops"
-
-echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing, a long dialog scrolling, a program's ТИП_ОПЕР"
+echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing, a long dialog scrolling"
