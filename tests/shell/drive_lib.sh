@@ -225,13 +225,13 @@ await_expression() {
   done
   return 1
 }
-# Types an expression into the calculator and checks it arrived whole.
-# Cyrillic goes through a remapped key each character, and xdotool can drop
-# one on a loaded display when the next character remaps the same key before
-# the program has read the first: such characters go one at a time with a
-# pause that grows with each new attempt.
-type_expression() {
-  local LC_ALL=C.UTF-8 text="$1" attempt pause i ch run=""
+# Types a text into the focused single-line field until a check (a command
+# given the text) finds it whole. Cyrillic goes through a remapped key each
+# character, and xdotool can drop one on a loaded display when the next
+# character remaps the same key before the program has read the first: such
+# characters go one at a time with a pause that grows with each new attempt.
+type_checked() {
+  local LC_ALL=C.UTF-8 check="$1" text="$2" attempt pause i ch run=""
   for attempt in 1 2 3 4 5; do
     xdotool key End shift+Home BackSpace; sleep 0.2
     pause=$(awk "BEGIN { print 0.05 * $attempt }")
@@ -247,10 +247,12 @@ type_expression() {
     done
     [ -n "$run" ] && xdotool type --delay 60 "$run"
     sleep 0.3
-    await_expression "$text" && return 0
+    "$check" "$text" && return 0
   done
   return 1
 }
+# Types an expression into the calculator and checks it arrived whole.
+type_expression() { type_checked await_expression "$1"; }
 # A chart or table cell is open for typing.
 cell_open() { tree | grep -q -F 'PeiteIkkuna|'; }
 # Insert in the chart opens a new row at its code: the code (after the level's

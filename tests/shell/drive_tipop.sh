@@ -44,18 +44,12 @@ choose_pay() {
   await "$pay" >/dev/null || fail "no dialog of the payment: $(tree)"
   sleep 1
 }
-# The typed inputs: date, sum, supplier. Cyrillic goes through remapped keys,
-# which a loaded display may drop: the supplier is typed again, slower, until
-# it arrived whole.
+# The typed inputs: date, sum, supplier (typed again until it arrived whole).
+supplier_is() { [ "$(field 3)" = "$1" ]; }
 type_pay() {
-  local attempt
   xdotool type --delay 50 "$1"; xdotool key Tab; sleep 0.2
   xdotool type --delay 50 "$2"; xdotool key Tab; sleep 0.2
-  for attempt in 1 2 3 4; do
-    xdotool key ctrl+a BackSpace; sleep 0.2
-    xdotool type --delay $((60 * attempt)) "$3"; sleep 0.5
-    [ "$(field 3)" = "$3" ] && return 0
-  done
+  type_checked supplier_is "$3" && return 0
   fail "the supplier did not arrive whole: $(field 3)"
 }
 # The list's title grows by the entered group: its tree and buttons by the start of the title.
