@@ -18,6 +18,13 @@
 
 namespace bench {
 
+// A file of the benchmark in the system's temporary folder.
+inline std::string TempFile(const char* name) {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  return std::string(dir) + name;
+}
+
 class BlankPage : public TUniEditor {
  public:
   static TUniEditor* Make(TUiObject* parent) {

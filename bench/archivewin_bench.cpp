@@ -17,21 +17,13 @@
 #include "blanks/ArchiveWindow.h"
 #include "core/TBufferedFile.h"
 
-namespace {
-std::string Temp(const char* name) {
-  char dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  return std::string(dir) + name;
-}
-}  // namespace
-
 int main(int argc, char** argv) {
   int records = 10000;
   for (int i = 1; i + 1 < argc; ++i)
     if (!strcmp(argv[i], "--records")) records = atoi(argv[i + 1]);
 
   // The blank's header: FIELD0 identifies a copy, FIELD1 and FIELD2 are shown beside, with date and time.
-  const std::string blank = Temp("archivewin_bench.blw"), archive = Temp("archivewin_bench.bar");
+  const std::string blank = bench::TempFile("archivewin_bench.blw"), archive = bench::TempFile("archivewin_bench.bar");
   {
     TBlankHeader h(nullptr, "Part", "Title");
     h.Archive = archive, h.Ident1 = "FIELD0", h.Idents[0] = "FIELD1", h.Idents[1] = "FIELD2", h.StampOptions = 3;

@@ -29,12 +29,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-std::string Temp(const char* name) {
-  char dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  return std::string(dir) + name;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +41,7 @@ int main(int argc, char** argv) {
   TUniEditor* plain = bench::BlankPage::Make(nullptr);
   TUniEditor* plainBack = bench::BlankPage::Make(nullptr);
   plain->SetText(text.data(), text.size());
-  const std::string plainFile = Temp("blankfile_bench_plain.dat");
+  const std::string plainFile = bench::TempFile("blankfile_bench_plain.dat");
   double plainMs = bench::Best("blankfile_bench", [&] {
     TBufferedFile* f = TBufferedFile::Create(plainFile, fmCreate);
     if (!f) return false;
@@ -70,7 +64,7 @@ int main(int argc, char** argv) {
   header.SetFormatVersion(kBlankFormatVersion);
   TBlankFileParts parts;
   parts.Formula.assign(200, "SUM = SUM + 1;");
-  const std::string blankFile = Temp("blankfile_bench.blw");
+  const std::string blankFile = bench::TempFile("blankfile_bench.blw");
   double blankMs = bench::Best("blankfile_bench", [&] {
     if (!WriteBlankFile(blankFile, header, *blank, parts)) return false;
     TBlankHeader back(blankBack, "", "");
@@ -81,7 +75,7 @@ int main(int argc, char** argv) {
   });
 
   // The archive: records of a blank of 20 fields.
-  const std::string archive = Temp("blankfile_bench.bar");
+  const std::string archive = bench::TempFile("blankfile_bench.bar");
   DeleteFileA(archive.c_str());
   {
     std::string bytes;

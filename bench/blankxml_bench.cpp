@@ -18,11 +18,6 @@
 #include "formula/handlers/BlankEvents.h"
 
 namespace {
-std::string Temp(const char* name) {
-  char dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  return std::string(dir) + name;
-}
 
 void AddObjects(TUniEditor* e) {
   for (int i = 0; i < 1400; ++i) {
@@ -62,7 +57,7 @@ int main() {
     parts.Events.Insert(e);
   }
 
-  const std::string blankFile = Temp("blankxml_bench.blw");
+  const std::string blankFile = bench::TempFile("blankxml_bench.blw");
   double fileMs = bench::Best("blankxml_bench", [&] {
     if (!WriteBlankFile(blankFile, header, *blank, parts)) return false;
     TUniEditor* back = bench::BlankPage::Make(nullptr);
@@ -75,7 +70,7 @@ int main() {
     return ok;
   });
 
-  const std::string xmlFile = Temp("blankxml_bench.xml");
+  const std::string xmlFile = bench::TempFile("blankxml_bench.xml");
   double writeMs = bench::Best("blankxml_bench", [&] {
     XmlSetError(0);
     PStr cursor;
