@@ -19,7 +19,7 @@
 namespace bench {
 
 // A file of the benchmark in the system's temporary folder.
-inline std::string TempFile(const char* name) {
+inline std::string TempFile(const std::string& name) {
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
   return std::string(dir) + name;

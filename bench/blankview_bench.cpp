@@ -30,12 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-std::string Temp(const std::string& name) {
-  char dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  return std::string(dir) + name;
-}
-
 // inputs and outputs fields, a line each; the rest of the page is text.
 bool WriteBlank(const std::string& file, int inputs, int outputs, int frames, const std::vector<std::string>& program,
                 bool compiled = true) {
@@ -107,7 +101,7 @@ int main() {
   InitBuiltins();
   InstallEditorTextSource();
   InstallBlankViewServices();
-  FolderSettings().codeDir = Temp("");
+  FolderSettings().codeDir = bench::TempFile("");
   bench::BenchApp app;
 
   // The program: every output from its input, then arithmetic to 2,000 lines.
@@ -118,7 +112,7 @@ int main() {
   std::vector<std::string> alone;
   for (int i = 1; i <= 300; ++i) alone.push_back("IN" + std::to_string(i) + " = " + std::to_string(i));
   alone.insert(alone.end(), body.begin(), body.end());
-  const std::string pageFile = Temp("blankview_bench_page.blw"), aloneFile = Temp("blankview_bench_alone.blw");
+  const std::string pageFile = bench::TempFile("blankview_bench_page.blw"), aloneFile = bench::TempFile("blankview_bench_alone.blw");
   if (!WriteBlank(pageFile, 300, 300, 0, body) || !WriteBlank(aloneFile, 0, 0, 0, alone)) return 1;
   DeleteFileA(GetCodeFileName(pageFile).c_str());
   DeleteFileA(GetCodeFileName(aloneFile).c_str());
@@ -146,7 +140,7 @@ int main() {
   bench::Pump();
 
   // Keys into a field: 1,000 input and 1,000 output fields beside 10 and 10.
-  const std::string bigFile = Temp("blankview_bench_keys2000.blw"), smallFile = Temp("blankview_bench_keys20.blw");
+  const std::string bigFile = bench::TempFile("blankview_bench_keys2000.blw"), smallFile = bench::TempFile("blankview_bench_keys20.blw");
   if (!WriteBlank(bigFile, 1000, 1000, 0, {"S = 0"}, false) || !WriteBlank(smallFile, 10, 10, 0, {"S = 0"}, false))
     return 1;
   double keyMs[2];

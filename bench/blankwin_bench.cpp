@@ -25,12 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-std::string Temp(const std::string& name) {
-  char dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  return std::string(dir) + name;
-}
-
 // The first 4 KB of every "*.blw" of the folders.
 bool ReadHeads(const std::string folders[3], int& files) {
   files = 0;
@@ -62,7 +56,7 @@ int main() {
   bench::BenchApp app;
 
   // 2,000 blanks in three folders, each a header, a page of 40 lines and a formula section.
-  std::string folders[3] = {Temp("blankwin_bench_a"), Temp("blankwin_bench_b"), Temp("blankwin_bench_c")};
+  std::string folders[3] = {bench::TempFile("blankwin_bench_a"), bench::TempFile("blankwin_bench_b"), bench::TempFile("blankwin_bench_c")};
   TUniEditor* page = bench::BlankPage::Make(nullptr);
   const std::string text = bench::BlankText(40);
   page->SetText(text.data(), text.size());
@@ -99,7 +93,7 @@ int main() {
   TBlankFileParts bigParts;
   bigParts.Formula.assign(200, "SUM = SUM + 1;");
   bigParts.Trailer.assign(20, '\0');
-  const std::string bigFile = Temp("blankwin_bench_large.blw");
+  const std::string bigFile = bench::TempFile("blankwin_bench_large.blw");
   if (!WriteBlankFile(bigFile, header, *big, bigParts)) return 1;
   TUniEditor* back = bench::BlankPage::Make(nullptr);
   double loadMs = bench::Best("blankwin_bench", [&] {
@@ -137,7 +131,7 @@ int main() {
   TBlankHeader smallHeader(small, "Part", "Small blank");
   smallHeader.SetCurrentVersion();
   smallHeader.SetFormatVersion(kBlankFormatVersion);
-  const std::string smallFile = Temp("blankwin_bench_small.blw");
+  const std::string smallFile = bench::TempFile("blankwin_bench_small.blw");
   if (!WriteBlankFile(smallFile, smallHeader, *small, bigParts)) return 1;
   double emptyMs = openAndPaint(smallFile, 0);
 
