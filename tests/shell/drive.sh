@@ -43,7 +43,7 @@ splash_at="($(((1280 - splash_w) / 2)),$(((1024 - splash_h) / 2))), width $splas
 # The X window ids of the splash in the log: created with its place and size.
 splash_ids() { grep -F -- "$splash_at" "$xev_log" | sed -n 's/.* window \(0x[0-9a-f]*\), .*/\1/p'; }
 # Whether the log has the event (MapNotify, UnmapNotify) of the window.
-logged() { grep -A1 "^$1 " "$xev_log" | grep -q -- "window $2,"; }
+logged() { grep -A1 "^$1 " "$xev_log" | holds -- "window $2,"; }
 
 # 1. The first start: the splash, the login of the new database's
 # Administrator, the password he sets, the warnings of the missing files.
@@ -64,7 +64,7 @@ xdotool key Return
 await 'Пароль' >/dev/null || fail "the Administrator is not asked for a password"
 sleep 0.5
 # He has no old password: only the new one and its repetition are asked.
-tree | grep -q -F 'Старый пароль' && fail "the first setting of a password asks for an old one"
+tree | holds -F 'Старый пароль' && fail "the first setting of a password asks for an old one"
 xdotool type --delay 50 "$password"; xdotool key Return; sleep 0.3
 xdotool type --delay 50 "$password"; sleep 0.5; shot password
 xdotool key Return

@@ -45,7 +45,7 @@ backup_menu() {
 backup_menu 0
 w=$(await 'Резервное копирование') || fail "181 shows no end: $(tree)"
 sleep 0.5; shot backup-done
-dialog_tree 'Резервное копирование' | grep -q -F 'сохранена' || fail "181's box: $(dialog_tree 'Резервное копирование')"
+dialog_tree 'Резервное копирование' | holds -F 'сохранена' || fail "181's box: $(dialog_tree 'Резервное копирование')"
 xdotool key Return
 gone 'Резервное копирование' || fail "the box stays"
 [ "$(copies)" = 1 ] || fail "181 made $(copies) copies"
@@ -57,7 +57,7 @@ copy=$(ls -d "$work"/BK/*/ | head -1)
 backup_menu 2
 await 'Настройка резервного копирования' >/dev/null || fail "183 opens no dialog: $(tree)"
 sleep 0.5; shot backup-settings
-dialog_tree 'Настройка резервного копирования' | grep -q -F "$work_w\\BK" || fail "183 does not show the folder"
+dialog_tree 'Настройка резервного копирования' | holds -F "$work_w\\BK" || fail "183 does not show the folder"
 xdotool key Escape
 gone 'Настройка резервного копирования' || fail "the settings dialog stays"
 
@@ -75,10 +75,10 @@ xdotool key Return
 await "$info" >/dev/null || fail "Справка → Информация opens no window: $(tree)"
 sleep 1; shot info-two-users
 box=$(dialog_tree "$info")
-echo "$box" | grep -q -F '|Да|' || fail "the shared database is not told: $box"
+echo "$box" | holds -F '|Да|' || fail "the shared database is not told: $box"
 [ "$(echo "$box" | grep -c -E '^ +Item\|N[0-9]+ ')" = 2 ] || fail "the users are not both listed: $box"
-echo "$box" | grep -q -F '|Хозяйственных операций|' || fail "no count of operations: $box"
-echo "$box" | grep -q -F '|5|' || fail "the count of operations is not 5: $box"
+echo "$box" | holds -F '|Хозяйственных операций|' || fail "no count of operations: $box"
+echo "$box" | holds -F '|5|' || fail "the count of operations is not 5: $box"
 xdotool key Return
 gone "$info" || fail "OK does not close the information window"
 backup_menu 1
@@ -89,7 +89,7 @@ await_tree 'Программа будет закрыта' || fail "no question b
 xdotool key Return
 await_tree 'других рабочих местах' || fail "a restore under another workstation is not refused: $(tree)"
 sleep 0.5; shot restore-refused
-tree | grep -q -E 'N[0-9]+ ' || fail "the refusal does not name the workstation: $(tree)"
+tree | holds -E 'N[0-9]+ ' || fail "the refusal does not name the workstation: $(tree)"
 xdotool key Return; sleep 0.5
 kill -9 "$other" 2>/dev/null; wait "$other" 2>/dev/null
 rm -f "$data/ready_opendb"
@@ -105,8 +105,8 @@ for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "182 did not close the program"
 wait "$pid"; [ "$?" = 0 ] || fail "the program ended badly at the restore"
 pid=""
-for i in $(seq 1 300); do windows | grep -q -F -- "$login" && break; sleep 0.5; done
-windows | grep -q -F -- "$login" || fail "the program was not started again"
+for i in $(seq 1 300); do windows | holds -F -- "$login" && break; sleep 0.5; done
+windows | holds -F -- "$login" || fail "the program was not started again"
 shot restarted
 [ "$(ops "$data")" = 3 ] || fail "the restored journal holds $(ops "$data")"
 ls -d "$data"/~TRWRST "$data"/~TRWOLD 2>/dev/null && fail "the restore left its folders"
@@ -115,8 +115,8 @@ pid=$(pgrep -f -n 'TRWN8A.exe' || true)
 sleep 1
 xdotool type --delay 50 "$password"; xdotool key Return
 for i in $(seq 1 60); do
-  if windows | grep -q -F 'Внимание'; then xdotool key Return; sleep 0.5;
-  elif [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then break; fi
+  if windows | holds -F 'Внимание'; then xdotool key Return; sleep 0.5;
+  elif [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | holds -F -- "$title"; then break; fi
   sleep 0.5
 done
 main_alone || fail "the started program does not open"
@@ -128,17 +128,17 @@ backup_menu 0
 await_tree 'Не удалось создать папку копии' || fail "a failed copy shows nothing: $(tree)"
 sleep 0.5; shot backup-failed
 # Both texts in the one box, two line breaks apart (shown as two blanks).
-tree | grep -q -E 'Не удалось создать папку копии [^|]*blocker[^|]*  [^| ][^|]*\|' || fail "not both texts: $(tree | grep -F 'Не удалось')"
+tree | holds -E 'Не удалось создать папку копии [^|]*blocker[^|]*  [^| ][^|]*\|' || fail "not both texts: $(tree | grep -F 'Не удалось')"
 xdotool key Return
 sleep 1
-tree | grep -q -F 'Не удалось создать папку копии' && fail "the error box stays"
+tree | holds -F 'Не удалось создать папку копии' && fail "the error box stays"
 
 # 6. The exit backup.
 settings "$work_w\\BK" 1
 before=$(copies)
 w=$(await "$title") && xdotool windowfocus "$w"; sleep 0.3
 xdotool key alt+F4
-for i in $(seq 1 300); do windows | grep -q -F -- "$title" || break; sleep 0.2; done
+for i in $(seq 1 300); do windows | holds -F -- "$title" || break; sleep 0.2; done
 sleep 2
 [ "$(copies)" = $((before + 1)) ] || fail "leaving made no copy: $(copies) after $before"
 echo "backup drive passed"

@@ -42,18 +42,18 @@ xdotool key Return
 await_tree 'Обнаружены ошибки при компиляции исходного текста' || fail "the failed program brings no question"
 sleep 0.5
 shot question
-dialog_tree 'Внимание!' | grep -q -F 'BAD.SRC' || fail "the question does not name the program: $(dialog_tree 'Внимание!')"
+dialog_tree 'Внимание!' | holds -F 'BAD.SRC' || fail "the question does not name the program: $(dialog_tree 'Внимание!')"
 click 'Внимание!' '^ +Button\|&Все\|' || fail "no &Все in the question"
 await_tree 'Компиляция 2 исходных текстов прошла успешно' || fail "no summary of two successes"
-tree | grep -q -F 'Не удалось выполнить компиляцию для 1 исходных текстов' || fail "the summary names no failure"
+tree | holds -F 'Не удалось выполнить компиляцию для 1 исходных текстов' || fail "the summary names no failure"
 shot summary
-tree | grep -q -F 'Обнаружены ошибки' && fail "a second question was asked"
+tree | holds -F 'Обнаружены ошибки' && fail "a second question was asked"
 xdotool key Return; sleep 1
 
 good=$(find "$work" -iname GOOD.TRX | head -1)
 [ -n "$good" ] || fail "no code of GOOD.SRC: $(find "$work" -iname '*.trx')"
-find "$work" -iname NESTED.TRX | grep -q . || fail "no code of the program in the subfolder"
-find "$work" -iname BAD.TRX | grep -q . && fail "the bad program has code"
+find "$work" -iname NESTED.TRX | holds . || fail "no code of the program in the subfolder"
+find "$work" -iname BAD.TRX | holds . && fail "the bad program has code"
 # Установки → Компилятор → Опции библиотек (the tenth item): the library
 # chosen in the file dialog, "Создавать закрытую библиотеку" checked and a
 # prefix typed; then Создать закрытые библиотеки (the ninth) makes its KCL.

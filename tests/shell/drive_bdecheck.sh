@@ -22,8 +22,8 @@ await_login "with NOBDEDIAG"
 sleep 1
 xdotool type --delay 50 "$password"; xdotool key Return
 for i in $(seq 1 40); do
-  windows | grep -q -F "$diag" && fail "NOBDEDIAG still shows the diagnosis"
-  if windows | grep -q -F 'Внимание'; then xdotool key Return; sleep 0.5; fi
+  windows | holds -F "$diag" && fail "NOBDEDIAG still shows the diagnosis"
+  if windows | holds -F 'Внимание'; then xdotool key Return; sleep 0.5; fi
   sleep 0.3
 done
 close_main
@@ -38,27 +38,27 @@ await_login
 log_in
 w=$(await "$diag") || fail "a broken setting shows no diagnosis: $(tree)"
 sleep 1; shot bde-diagnosis
-dialog_tree "$diag" | grep -q -F 'no-such-temp' || fail "the diagnosis does not name the folder: $(dialog_tree "$diag")"
+dialog_tree "$diag" | holds -F 'no-such-temp' || fail "the diagnosis does not name the folder: $(dialog_tree "$diag")"
 xdotool windowfocus "$w" 2>/dev/null; sleep 0.3
 click "$diag" '^ +Button\|Исправить\|' || fail "no Исправить button"
 await_tree 'успешно исправлены' || await_tree 'успешно исправлены' || fail "no question to restart: $(tree)"
 sleep 0.5; shot bde-fixed
-tree | grep -q -F 'Перезапустить программу сейчас' || fail "the restart is not asked: $(tree)"
+tree | holds -F 'Перезапустить программу сейчас' || fail "the restart is not asked: $(tree)"
 xdotool key Return
 for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
 kill -0 "$pid" 2>/dev/null && fail "the program did not close for the restart"
 wait "$pid"; [ "$?" = 0 ] || fail "the program ended badly at the restart"
 pid=""
-for i in $(seq 1 300); do windows | grep -q -F -- "$login" && break; sleep 0.5; done
-windows | grep -q -F -- "$login" || fail "the program was not started again"
+for i in $(seq 1 300); do windows | holds -F -- "$login" && break; sleep 0.5; done
+windows | holds -F -- "$login" || fail "the program was not started again"
 temp=$(wine reg query 'HKCU\Environment' /v TEMP 2>/dev/null | tr -d '\r' | awk '/TEMP/ { print $NF }')
 [ -n "$temp" ] && [ "$temp" != 'C:\no-such-temp' ] || fail "the temporary folder was not fixed: $temp"
 [ -d "$(winepath -u "$temp" 2>/dev/null)" ] || fail "the fixed folder $temp does not exist"
 pid=$(pgrep -f -n 'TRWN8A.exe' || true)
 log_in
 for i in $(seq 1 40); do
-  windows | grep -q -F "$diag" && fail "the diagnosis shows again after the fix"
-  if windows | grep -q -F 'Внимание'; then xdotool key Return; sleep 0.5; fi
+  windows | holds -F "$diag" && fail "the diagnosis shows again after the fix"
+  if windows | holds -F 'Внимание'; then xdotool key Return; sleep 0.5; fi
   sleep 0.3
 done
 main_alone || fail "the started program does not open"
@@ -76,7 +76,7 @@ await "$diag" >/dev/null || fail "BDE lists nothing: $(tree)"
 sleep 1; shot bde-all
 box=$(dialog_tree "$diag")
 for item in 'Кодовая страница 866' 'Кодовая страница 1251' 'Временная папка' 'Блокировки в папке базы данных' 'LANGDRIVER'; do
-  echo "$box" | grep -q -F "$item" || fail "the list lacks $item: $box"
+  echo "$box" | holds -F "$item" || fail "the list lacks $item: $box"
 done
 xdotool key Escape
 gone "$diag" || fail "the list stays"
@@ -84,5 +84,5 @@ click "$computer" '^ +Button\|ОК\|' || xdotool key Return
 gone "$computer" || fail "the computer window stays"
 w=$(await "$title") && xdotool windowfocus "$w"; sleep 0.3
 xdotool key alt+F4
-for i in $(seq 1 300); do windows | grep -q -F -- "$title" || break; sleep 0.2; done
+for i in $(seq 1 300); do windows | holds -F -- "$title" || break; sleep 0.2; done
 echo "bde check drive passed"

@@ -42,14 +42,14 @@ start_editing() {
       continue
     fi
     quiet=0
-    if tree | grep -q -F -- "$readonly_text"; then notice=1; shot blankedit-readonly-notice; fi
+    if tree | holds -F -- "$readonly_text"; then notice=1; shot blankedit-readonly-notice; fi
     xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return
     sleep 0.5
   done
   main=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name "$title" 2>/dev/null | sort) | head -1)
   [ -n "$main" ] || fail "no main window on $2"
 }
-editor_shown() { tree | grep -q -F -- "TRTBLANKEDITOREX|$caption|"; }
+editor_shown() { tree | holds -F -- "TRTBLANKEDITOREX|$caption|"; }
 await_editor() {
   local i
   for i in $(seq 1 50); do editor_shown && return 0; sleep 0.3; done
@@ -83,10 +83,10 @@ save_menu
 [ "$(md5sum < ACT.BLW)" != "$before" ] || fail "Сохранить did not store the blank"
 [ "$(md5sum < ACT.BAK)" = "$before" ] || fail "no .BAK of the old blank"
 lines=$(read_blank ACT.BLW) || fail "the stored blank does not read back"
-echo "$lines" | grep -q -F 'Подпись signed' || fail "the typed text is not in the stored blank: $lines"
-echo "$lines" | grep -q -F 'Сумма по акту:' || fail "the stored blank lost its text: $lines"
-echo "$lines" | grep -q -x 'objects: 4' || fail "the stored blank lost objects: $lines"
-echo "$lines" | grep -q -x 'version: 149' || fail "the stored blank is not of format version 149: $lines"
+echo "$lines" | holds -F 'Подпись signed' || fail "the typed text is not in the stored blank: $lines"
+echo "$lines" | holds -F 'Сумма по акту:' || fail "the stored blank lost its text: $lines"
+echo "$lines" | holds -x 'objects: 4' || fail "the stored blank lost objects: $lines"
+echo "$lines" | holds -x 'version: 149' || fail "the stored blank is not of format version 149: $lines"
 shot blankedit-saved
 
 # 3. A second copy opens the same blank read-only with the notice.
@@ -107,7 +107,7 @@ xdotool key Home; sleep 0.2
 xdotool type --delay 60 'X'; sleep 0.3
 save_menu
 [ "$(md5sum < ACT.BLW)" != "$stored" ] || fail "the first copy could not store after the second one read"
-read_blank ACT.BLW | grep -q -F 'Подпись signed' || fail "the second store lost the first: $(read_blank ACT.BLW)"
+read_blank ACT.BLW | holds -F 'Подпись signed' || fail "the second store lost the first: $(read_blank ACT.BLW)"
 
 # 5. Panned with the middle button held and dragged down the page: the pan
 # mark shows while the button is held and goes when it is let go; a click in
@@ -121,10 +121,10 @@ shot blankedit-before-pan
 xdotool mousedown 2; sleep 0.4
 for dy in -60 -20 20 60 80; do xdotool mousemove "$ex" "$((ey + dy))"; sleep 0.1; done
 sleep 1.5
-tree | grep -q -E '^ *TRW8EVP_PANSCROLL\|' || fail "no pan window while the middle button is held: $(tree)"
+tree | holds -E '^ *TRW8EVP_PANSCROLL\|' || fail "no pan window while the middle button is held: $(tree)"
 shot blankedit-panning
 xdotool mouseup 2; sleep 0.5
-tree | grep -q -E '^ *TRW8EVP_PANSCROLL\|' && fail "the pan window stays after the drag"
+tree | holds -E '^ *TRW8EVP_PANSCROLL\|' && fail "the pan window stays after the drag"
 shot blankedit-panned
 xdotool mousemove "$ex" "$ey" click 1; sleep 0.3
 xdotool type --delay 60 'Q'; sleep 0.3

@@ -21,7 +21,7 @@ view_line() { tree | grep -F 'TRTVIEWFRAMEEX|' | head -1; }
 edit_text() { tree | grep -E '^ +Edit\|' | sed -n "$1p" | cut -d'|' -f2; }
 await_text() {
   local i
-  for i in $(seq 1 50); do tree | grep -q -F -- "$1" && return 0; sleep 0.3; done
+  for i in $(seq 1 50); do tree | holds -F -- "$1" && return 0; sleep 0.3; done
   return 1
 }
 # Closes an error box with Enter; fails when none shows the text.
@@ -129,7 +129,7 @@ await_text 'Изменение графы вывода' || fail "Ctrl+click on a
 xdotool key ctrl+a; xdotool type --delay 60 '999.99'; sleep 0.3
 shot blankview-edit-output
 xdotool key Return; sleep 0.8
-tree | grep -q -F 'Изменение графы вывода' && fail "the output value dialog stays open"
+tree | holds -F 'Изменение графы вывода' && fail "the output value dialog stays open"
 shot blankview-output-edited
 
 # 9. The blank's "Timer:1000" event runs its handler.

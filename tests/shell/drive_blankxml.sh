@@ -35,7 +35,7 @@ run_quitting() {
     kill -0 "$pid" 2>/dev/null || break
     others=$(windows | grep -v -F -- "$title" | grep -v -F -- "$login" | grep -v -E '^[0-9]+ *$')
     if [ -n "$others" ]; then
-      echo "$others" | grep -q -F 'Внимание' || fail "a window showed: $others"
+      echo "$others" | holds -F 'Внимание' || fail "a window showed: $others"
       xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return
     fi
     sleep 0.3

@@ -43,7 +43,7 @@ xdotool key ctrl+r
 await "$calc" >/dev/null || fail "Ctrl+R opens no calculator"
 sleep 0.8
 await_expression '0.' || fail "the calculator does not start on 0.: $(expression)"
-dialog_tree "$calc" | grep -q -E '^ +!Button\|&Подставить\|' || fail "the menu's calculator can insert: $(dialog_tree "$calc")"
+dialog_tree "$calc" | holds -E '^ +!Button\|&Подставить\|' || fail "the menu's calculator can insert: $(dialog_tree "$calc")"
 clear_field
 xdotool type --delay 60 '(2+3)*4'; sleep 0.3
 xdotool key Return
@@ -83,7 +83,7 @@ xdotool key F2
 await "$calc" >/dev/null || fail "F2 in the money field opens no calculator"
 sleep 0.8
 await_expression '1.00' || fail "the field's calculator does not start on its amount: $(expression)"
-dialog_tree "$calc" | grep -q -E '^ +Button\|&Подставить\|' || fail "the field's calculator cannot insert"
+dialog_tree "$calc" | holds -E '^ +Button\|&Подставить\|' || fail "the field's calculator cannot insert"
 xdotool key End; xdotool type --delay 60 '+1250.5*2'; sleep 0.3
 xdotool key Return
 await_expression '2502' || fail "1.00+1250.5*2 does not give 2502: $(expression)"
@@ -98,5 +98,5 @@ xdotool key Escape; sleep 0.5
 close_main
 scets=$(stored --list-scets)
 echo "$scets"
-echo "$scets" | grep -q '^OST 51 250200$' || fail "the balance 2 502.00 of 51 is not stored: $scets"
+echo "$scets" | holds '^OST 51 250200$' || fail "the balance 2 502.00 of 51 is not stored: $scets"
 echo "calculator: computed from the menu, a value dialog answered, a result put into a money field and stored"

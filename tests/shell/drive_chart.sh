@@ -22,10 +22,10 @@ ok_button='^ +Button\|(OK|ОК)\|'
 answer() {
   local i w="$1"
   for i in $(seq 1 30); do
-    dialog_tree "$w" | grep -q -F -- "$2" && break
+    dialog_tree "$w" | holds -F -- "$2" && break
     sleep 0.3
   done
-  dialog_tree "$w" | grep -q -F -- "$2" || fail "no \"$w\" with \"$2\": $(tree)"
+  dialog_tree "$w" | holds -F -- "$2" || fail "no \"$w\" with \"$2\": $(tree)"
   shot "box-$4"
   click "$w" "$3" || fail "no button $3 in \"$w\""
   gone "$w" || fail "\"$w\" stays"
@@ -33,7 +33,7 @@ answer() {
 }
 stored() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" "$@" 2>/dev/null | tr -d '\r' | grep -E '^(OP |  |SCET |OST )'; }
 # The chart grid's status line names the current account.
-current_is() { tree | grep -q -F -- "$1"; }
+current_is() { tree | holds -F -- "$1"; }
 
 # 1. The first start makes the default database, its Administrator sets a password.
 first_start
@@ -84,11 +84,11 @@ xdotool key Escape; sleep 0.5
 close_main
 scets=$(stored --list-scets)
 echo "$scets"
-echo "$scets" | grep -q '^SCET 51 1 Cash$' || fail "51 is not stored active: $scets"
-echo "$scets" | grep -q '^SCET 60 19 Suppliers$' || fail "60 is not a group: $scets"
-echo "$scets" | grep -q '^SCET 60/1 3 Supplier one$' || fail "60/1 is not stored: $scets"
+echo "$scets" | holds '^SCET 51 1 Cash$' || fail "51 is not stored active: $scets"
+echo "$scets" | holds '^SCET 60 19 Suppliers$' || fail "60 is not a group: $scets"
+echo "$scets" | holds '^SCET 60/1 3 Supplier one$' || fail "60/1 is not stored: $scets"
 [ "$(echo "$scets" | grep -c '^SCET ')" = 3 ] || fail "not three accounts: $scets"
-echo "$scets" | grep -q ' Wrong\| Twice' && fail "a refused account was stored: $scets"
+echo "$scets" | holds ' Wrong\| Twice' && fail "a refused account was stored: $scets"
 
 # 6. Настройка → Исходные остатки: Enter on 51 opens its sum in the row, Enter stores it.
 log_in
@@ -151,8 +151,8 @@ gone "$newop" || fail "the operation is not stored: $(tree)"
 close_main
 scets=$(stored --list-scets --list-ops)
 echo "$scets"
-echo "$scets" | grep -q '^OST 51 150000$' || fail "the balance of 51 is not stored: $scets"
-echo "$scets" | grep -q '^  60/1 51 10000$' || fail "the entry 60/1 51 is not stored: $scets"
+echo "$scets" | holds '^OST 51 150000$' || fail "the balance of 51 is not stored: $scets"
+echo "$scets" | holds '^  60/1 51 10000$' || fail "the entry 60/1 51 is not stored: $scets"
 
 # 8. Restarted, the chart shows 60 as a group holding 60/1, and the balance of 51.
 log_in
@@ -163,7 +163,7 @@ xdotool key Return; sleep 1
 xdotool key F4
 await "$editscet" >/dev/null || fail "F4 in the level of 60 opens no account"
 await_tree '^ +Edit\|Supplier one\|' || fail "the level of 60 does not hold 60/1: $(tree)"
-dialog_tree "$editscet" | grep -q -F '|60/|' || fail "60/1 is not shown under 60/: $(tree)"
+dialog_tree "$editscet" | holds -F '|60/|' || fail "60/1 is not shown under 60/: $(tree)"
 click "$editscet" '^ +Button\|Отмена\|'
 gone "$editscet"
 xdotool key Escape; sleep 0.5; shot chart-restarted

@@ -55,9 +55,9 @@ xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Right; slee
 xdotool key End; sleep 0.3; xdotool key Return
 await "$copy" >/dev/null || fail "Правка → Копировать субсчета opens no dialog: $(tree)"
 sleep 0.8
-dialog_tree "$copy" | grep -q -F '|Suppliers|' || fail "the dialog does not name the source: $(tree)"
+dialog_tree "$copy" | holds -F '|Suppliers|' || fail "the dialog does not name the source: $(tree)"
 xdotool type --delay 80 62; sleep 0.8
-dialog_tree "$copy" | grep -q -F '|Customers|' || fail "the target's name is not shown: $(tree)"
+dialog_tree "$copy" | holds -F '|Customers|' || fail "the target's name is not shown: $(tree)"
 shot copy-dialog
 click "$copy" "$ok_button" || fail "no OK in \"$copy\""
 await_tree 'Успешно выполнено копирование 2 субсчетов' || fail "no message of the copy: $(tree)"
@@ -75,7 +75,7 @@ xdotool key Return; sleep 0.8
 xdotool key shift+Insert
 await "$exists" >/dev/null || fail "pasting 62/1 over itself asks nothing: $(tree)"
 sleep 0.5
-dialog_tree "$exists" | grep -q -F 'уже есть в плане счетов' || fail "the question does not say why: $(tree)"
+dialog_tree "$exists" | holds -F 'уже есть в плане счетов' || fail "the question does not say why: $(tree)"
 shot scet-exists
 click "$exists" '^ +Button\|&Пропустить\|' || fail "no Пропустить: $(tree)"
 gone "$exists" || fail "Пропустить does not close the question"
@@ -83,9 +83,9 @@ xdotool key Escape; sleep 0.5
 close_main
 scets=$(stored --list-scets)
 echo "$scets"
-echo "$scets" | grep -q '^SCET 62 19 Customers$' || fail "62 is not renamed and a group: $scets"
-echo "$scets" | grep -q '^SCET 62/1 3 One$' || fail "60/1 is not copied to 62/1: $scets"
-echo "$scets" | grep -q '^SCET 62/2 3 Two$' || fail "60/2 is not copied to 62/2: $scets"
-echo "$scets" | grep -q '^SCET 60/1 3 One$' || fail "60/1 did not stay: $scets"
+echo "$scets" | holds '^SCET 62 19 Customers$' || fail "62 is not renamed and a group: $scets"
+echo "$scets" | holds '^SCET 62/1 3 One$' || fail "60/1 is not copied to 62/1: $scets"
+echo "$scets" | holds '^SCET 62/2 3 Two$' || fail "60/2 is not copied to 62/2: $scets"
+echo "$scets" | holds '^SCET 60/1 3 One$' || fail "60/1 did not stay: $scets"
 
 echo "chart editing: a name typed in its row, sub-accounts copied from the menu"

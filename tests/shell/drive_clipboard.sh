@@ -48,7 +48,7 @@ xdotool key ctrl+End; sleep 0.5
 xdotool key Tab; sleep 0.5
 xdotool key ctrl+Home; sleep 0.3
 xdotool key shift+Delete; sleep 1
-windows | grep -q -F -- "$confirm" && fail "cutting an entry asks"
+windows | holds -F -- "$confirm" && fail "cutting an entry asks"
 xdotool key ctrl+End; sleep 0.3; xdotool key Down; sleep 0.3
 xdotool key shift+Insert; sleep 1
 shot entries-pasted
@@ -60,8 +60,8 @@ xdotool key ctrl+Insert; sleep 1
 shot copied
 stored=$(ops 'A\TR')
 echo "$stored"
-echo "$stored" | grep -q '^OP 1 02.03.2026 first \*$' || fail "Space did not mark the first operation: $stored"
-echo "$stored" | grep -A2 '^OP 3 ' | tr '\n' '/' | grep -q '^OP 3 04.03.2026 third/  62 50 400/  60 51 300/' ||
+echo "$stored" | holds '^OP 1 02.03.2026 first \*$' || fail "Space did not mark the first operation: $stored"
+echo "$stored" | grep -A2 '^OP 3 ' | tr '\n' '/' | holds '^OP 3 04.03.2026 third/  62 50 400/  60 51 300/' ||
   fail "the cut entry is not pasted after the other: $stored"
 
 # 4. The second copy on B pastes them on its first row: dated before its own
@@ -76,9 +76,9 @@ shot pasted
 stored=$(ops 'B\TR')
 echo "$stored"
 [ "$(echo "$stored" | grep -c '^OP ')" = 3 ] || fail "not two operations pasted: $stored"
-echo "$stored" | grep -q '^OP 1 02.03.2026 first \*$' || fail "the first pasted operation: $stored"
-echo "$stored" | grep -q '^OP 2 03.03.2026 second$' || fail "the second pasted operation: $stored"
-echo "$stored" | grep -q '^OP 3 20.03.2026 own$' || fail "B's own operation moved: $stored"
+echo "$stored" | holds '^OP 1 02.03.2026 first \*$' || fail "the first pasted operation: $stored"
+echo "$stored" | holds '^OP 2 03.03.2026 second$' || fail "the second pasted operation: $stored"
+echo "$stored" | holds '^OP 3 20.03.2026 own$' || fail "B's own operation moved: $stored"
 
 # 5. The two pasted ones deleted: the question with their count, then Yes.
 xdotool key ctrl+Home; sleep 0.3

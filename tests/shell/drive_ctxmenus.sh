@@ -104,7 +104,7 @@ context '^ +TrTabl01\|' 2
 xdotool key Up Return
 await_tree '\|Ошибки' || fail "the failed library shows no error list: $(tree)"
 sleep 1
-for i in 1 2 3 4; do windows | grep -q -F 'Ошибка' || break; xdotool key Return; sleep 0.8; done
+for i in 1 2 3 4; do windows | holds -F 'Ошибка' || break; xdotool key Return; sleep 0.8; done
 # The error list: "Очистить" (the entry before the last one) empties it.
 at=$(tree | awk '/\|Ошибки/ { on = 1 } on && /^ +TrTabl01\|/ { print; exit }' | awk -F'|' '{ print $NF }')
 [ -n "$at" ] || fail "no grid in the error list: $(tree)"
@@ -116,7 +116,7 @@ shot ctx-errors
 xdotool key Up Up Return
 sleep 1
 shot ctx-errors-cleared
-tree | grep -q -E '\|Ошибки.*\|' || fail "the error list is gone: $(tree)"
+tree | holds -E '\|Ошибки.*\|' || fail "the error list is gone: $(tree)"
 edit_menu ctx-errors-edit
 xdotool key ctrl+F4; sleep 0.8
 xdotool key Escape; sleep 1
@@ -146,7 +146,7 @@ sleep 0.6; shot ctx-choice
 xdotool key Escape; sleep 0.5
 xdotool key Escape; sleep 1
 gone 'Выбор счета' || fail "Escape does not close the list choice"
-for i in 1 2; do windows | grep -q -F "$calc" || break; xdotool windowfocus "$(await "$calc")"; xdotool key Escape; sleep 0.8; done
+for i in 1 2; do windows | holds -F "$calc" || break; xdotool windowfocus "$(await "$calc")"; xdotool key Escape; sleep 0.8; done
 to_front "$main"
 edit_menu ctx-edit-after
 close_main

@@ -88,7 +88,7 @@ xdotool type --delay 60 'Sugar'; sleep 0.3
 xdotool key Return; sleep 0.5
 click "$newrecord" "$ok_button" || fail "no OK in the new record dialog"
 sleep 1
-tree | grep -q -F "|$newrecord|" || fail "the add handler's refusal closed the dialog"
+tree | holds -F "|$newrecord|" || fail "the add handler's refusal closed the dialog"
 xdotool key Return; sleep 0.5
 xdotool type --delay 60 '5'; sleep 0.3
 xdotool key Return; sleep 0.5
@@ -103,7 +103,7 @@ xdotool key Down; sleep 0.3
 xdotool key Delete
 await 'Подтвердите' >/dev/null || fail "Delete asks nothing"
 sleep 0.5
-tree | grep -q -F 'Удалить запись номер 2 ?' || fail "the question does not name row 2"
+tree | holds -F 'Удалить запись номер 2 ?' || fail "the question does not name row 2"
 xdotool key Return
 gone 'Подтвердите' || fail "the question stays"
 sleep 0.8

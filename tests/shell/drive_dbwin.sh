@@ -118,7 +118,7 @@ xdotool key Down; sleep 0.3
 xdotool key Delete
 await 'Подтвердите' >/dev/null || fail "Delete asks nothing"
 sleep 0.5
-tree | grep -q -F 'Удалить запись номер 2 ?' || fail "the question does not name row 2"
+tree | holds -F 'Удалить запись номер 2 ?' || fail "the question does not name row 2"
 shot dbwin-delete-question
 xdotool key Return
 gone 'Подтвердите' || fail "the question stays"
@@ -187,10 +187,10 @@ add_record dbwin-handlers-new-record 'Sugar'
 # Delete on Tea: У answers instead of the question and refuses; on Coffee it agrees.
 xdotool key ctrl+Prior; sleep 0.3
 xdotool key Delete; sleep 1
-windows | grep -q -F 'Подтвердите' && fail "the question is asked although У answers"
+windows | holds -F 'Подтвердите' && fail "the question is asked although У answers"
 xdotool key Down; sleep 0.3
 xdotool key Delete; sleep 1
-windows | grep -q -F 'Подтвердите' && fail "the question is asked although У answers"
+windows | holds -F 'Подтвердите' && fail "the question is asked although У answers"
 sleep 0.5
 shot dbwin-handlers-after-delete
 
@@ -198,7 +198,7 @@ shot dbwin-handlers-after-delete
 xdotool key ctrl+Prior; sleep 0.3
 xdotool key Down; sleep 0.3
 xdotool key Return; sleep 1
-windows | grep -q -F "$editor" || fail "Enter closed the editor instead of running В"
+windows | holds -F "$editor" || fail "Enter closed the editor instead of running В"
 shot dbwin-handlers-after-enter
 
 close_editor
@@ -214,9 +214,9 @@ EOF
 run_program instead.trl
 xdotool key ctrl+Prior; sleep 0.3
 xdotool key F4; sleep 1
-windows | grep -q -F "$record" && fail "F4 opens the record dialog although М works instead"
+windows | holds -F "$record" && fail "F4 opens the record dialog although М works instead"
 xdotool key F7; sleep 1
-windows | grep -q -F "$newrecord" && fail "F7 opens the record dialog although А works instead"
+windows | holds -F "$newrecord" && fail "F7 opens the record dialog although А works instead"
 shot dbwin-handlers-instead
 close_editor
 grep -q -x -F 'И = Tea*;Coffee;Milk;Salt;' "$out.txt" || fail "the handlers working instead of the dialog stored no records"

@@ -33,7 +33,7 @@ main=$(await "$title")
 # 1. The topic list, asked in lower case: "SYSTEM" alone, no sheet is open.
 topics=$(dde connect system request topics)
 echo "$topics"
-echo "$topics" | grep -q '^DATA SYSTEM$' || fail "the topic list: $topics"
+echo "$topics" | holds '^DATA SYSTEM$' || fail "the topic list: $topics"
 
 # 2. The sheet's topic, not open: the request opens it and answers its cells.
 sheet="$turnover Март 2026 г."
@@ -47,12 +47,12 @@ topic=$(echo "$topics" | sed 's/^DATA //' | tr ',' '\n' | grep -F "$turnover" | 
 [ -n "$topic" ] || fail "the open sheet is no topic: $topics"
 data=$(dde connect "$topic" request r1c1:r3c4)
 echo "$data"
-echo "$data" | grep -q '^DATA ' || fail "the sheet answers no cells: $data"
+echo "$data" | holds '^DATA ' || fail "the sheet answers no cells: $data"
 
 # 3. Rows 2-3, columns 1-2: four texts, each followed by a tab, CR after each row.
 four=$(ask "$topic" r2c1:r3c2)
 echo "$four"
-echo "$four" | grep -q -E '^DATA [^\\]*\\t[^\\]*\\t\\r[^\\]*\\t[^\\]*\\t\\r$' || fail "rows 2-3, columns 1-2: $four"
+echo "$four" | holds -E '^DATA [^\\]*\\t[^\\]*\\t\\r[^\\]*\\t[^\\]*\\t\\r$' || fail "rows 2-3, columns 1-2: $four"
 # 4. A second corner above and left of the first: the one cell of row 2, column 1.
 one=$(ask "$topic" r3c2:r2c1)
 cell=$(echo "$four" | sed -E 's/^DATA ([^\\]*)\\t.*/\1/')
@@ -64,8 +64,8 @@ cell=$(echo "$four" | sed -E 's/^DATA ([^\\]*)\\t.*/\1/')
 calc=$(dde connect SYSTEM execute '[calculate(2+3*4)]' connect CALC request S request R request R)
 echo "$calc"
 [ "$(echo "$calc" | sed -n 2p)" = ACK ] || fail "the calculation is not acknowledged: $calc"
-echo "$calc" | sed -n 4p | grep -q '^DATA Processed\\0$' || fail "S did not answer Processed: $calc"
-echo "$calc" | sed -n 5p | grep -q '^DATA 14\(\.0*\)\?\\0$' || fail "R did not answer the value: $calc"
+echo "$calc" | sed -n 4p | holds '^DATA Processed\\0$' || fail "S did not answer Processed: $calc"
+echo "$calc" | sed -n 5p | holds '^DATA 14\(\.0*\)\?\\0$' || fail "R did not answer the value: $calc"
 [ "$(echo "$calc" | sed -n 6p)" = NODATA ] || fail "a second R answered: $calc"
 [ "$(dde connect SYSTEM execute '[OPEN("x.xls")]')" = "$(printf 'CONNECTED\nNACK')" ] || fail "another command was taken"
 

@@ -86,15 +86,15 @@ export_dialog "Книга.xls" "Лист1" excel excel
 for i in $(seq 1 100); do grep -q 'SAVE()' excel.log 2>/dev/null && break; sleep 0.3; done
 log=$(sheetlog excel.log)
 echo "$log" | head -30
-echo "$log" | grep -q '^INITIATE \[Книга.XLS\]Лист1$' || fail "the sheet's topic was not asked"
-echo "$log" | grep -q -F 'POKE r4c1=="Счет"' || fail "no heading in row 4"
-echo "$log" | grep -q -F 'POKE r5c1=="01"' || fail "the first account is not in row 5"
-echo "$log" | grep -q -F 'POKE r8c1=="12"' || fail "the code 12 is not the text formula =\"12\""
-echo "$log" | grep -q -F 'POKE r12c2=="ООО ""Рога"""' || fail "the name's quotes are not doubled"
-echo "$log" | grep -q -F 'EXECUTE [SAVE()]' || fail "not saved"
+echo "$log" | holds '^INITIATE \[Книга.XLS\]Лист1$' || fail "the sheet's topic was not asked"
+echo "$log" | holds -F 'POKE r4c1=="Счет"' || fail "no heading in row 4"
+echo "$log" | holds -F 'POKE r5c1=="01"' || fail "the first account is not in row 5"
+echo "$log" | holds -F 'POKE r8c1=="12"' || fail "the code 12 is not the text formula =\"12\""
+echo "$log" | holds -F 'POKE r12c2=="ООО ""Рога"""' || fail "the name's quotes are not doubled"
+echo "$log" | holds -F 'EXECUTE [SAVE()]' || fail "not saved"
 ini=$(iconv -f CP1251 -t UTF-8 TRW.INI 2>/dev/null)
-echo "$ini" | grep -q '^BOOKNAME=Книга.xls' && echo "$ini" | grep -q '^SHEETNAME=Лист1' &&
-  echo "$ini" | grep -q '^LASTAPP=0' || fail "the values are not kept in DDE: $ini"
+echo "$ini" | holds '^BOOKNAME=Книга.xls' && echo "$ini" | holds '^SHEETNAME=Лист1' &&
+  echo "$ini" | holds '^LASTAPP=0' || fail "the values are not kept in DDE: $ini"
 
 # 3. Lotus 1-2-3 (a stand-in of ours running): cells addressed "A:" column letters row.
 to_front "$main"
@@ -105,10 +105,10 @@ export_dialog "Файл" "Лист" lotus lotus
 for i in $(seq 1 100); do grep -q 'COLUMN-WIDTH-FIT-WIDEST' lotus.log 2>/dev/null && break; sleep 0.3; done
 log=$(sheetlog lotus.log)
 echo "$log" | head -12
-echo "$log" | grep -q -F 'EXECUTE [run("{INSERT-SHEETS before;1;a:a1}")]' || fail "no sheet inserted"
-echo "$log" | grep -q -F 'POKE A:A4=="Счет"' || fail "no Lotus heading"
-echo "$log" | grep -q -F 'POKE A:A8=="12"' || fail "no Lotus cell of 12"
-echo "$log" | grep -q -F 'EXECUTE [run("{STYLE-FONT-ALL ' || fail "the headings are not formatted"
+echo "$log" | holds -F 'EXECUTE [run("{INSERT-SHEETS before;1;a:a1}")]' || fail "no sheet inserted"
+echo "$log" | holds -F 'POKE A:A4=="Счет"' || fail "no Lotus heading"
+echo "$log" | holds -F 'POKE A:A8=="12"' || fail "no Lotus cell of 12"
+echo "$log" | holds -F 'EXECUTE [run("{STYLE-FONT-ALL ' || fail "the headings are not formatted"
 kill "$lotus" 2>/dev/null; wait "$lotus" 2>/dev/null
 
 # 4. The next dialog shows the values kept; a block of rows 10-12 lands in rows 15-17.
@@ -144,8 +144,8 @@ for i in $(seq 1 100); do grep -q 'COLUMN-WIDTH-FIT-WIDEST' retry.log 2>/dev/nul
 log=$(sheetlog retry.log)
 echo "$log" | tail -5
 [ "$(echo "$log" | grep -c '^BUSY ')" = 7 ] || fail "not seven attempts before the question"
-echo "$log" | grep -q '^POKE ' && fail "cells were poked after No"
-echo "$log" | grep -q -F 'COLUMN-WIDTH-FIT-WIDEST' || fail "the final command was not sent"
+echo "$log" | holds '^POKE ' && fail "cells were poked after No"
+echo "$log" | holds -F 'COLUMN-WIDTH-FIT-WIDEST' || fail "the final command was not sent"
 kill "$busy" 2>/dev/null; wait "$busy" 2>/dev/null
 main_alone || fail "a window is left: $(tree)"
 close_program "$pid" "$main"

@@ -48,7 +48,7 @@ await_tree '^#32770\|\|' || fail "Ваш дилер shows no picture: $(tree)"
 sleep 0.5; shot dealer-jpg
 picture=$(xdotool search --onlyvisible --name '^$' 2>/dev/null | while read -r w; do
   xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p'; done | sort -u | tr '\n' ' ')
-echo "$picture" | grep -q -E '(^| )16[0-9]x1[0-2][0-9]( |$)' || fail "no window of the picture's size: $picture"
+echo "$picture" | holds -E '(^| )16[0-9]x1[0-2][0-9]( |$)' || fail "no window of the picture's size: $picture"
 xdotool key Escape; sleep 0.5
 [ "$(tree | grep -c -E '^#32770\|')" = "$before" ] || fail "Escape did not close the picture: $(tree)"
 close_main
@@ -63,11 +63,11 @@ await "$dealer" >/dev/null || fail "Ваш дилер opens no browser dialog: $
 sleep 1; shot dealer-htd
 page=$(dialog_tree "$dealer" | grep -E '^ +RichEdit20W\|')
 # The tree shows each paragraph's end as blanks.
-echo "$page" | grep -q -E 'ООО «Региональный поставщик» +Продажа, установка и сопровождение программы\.' ||
+echo "$page" | holds -E 'ООО «Региональный поставщик» +Продажа, установка и сопровождение программы\.' ||
   fail "the page is not shown as text: $(dialog_tree "$dealer")"
-echo "$page" | grep -q -E '• Телефон: \(495\) 123-45-67 +• Адрес' || fail "the list is not shown: $page"
-echo "$page" | grep -q -F 'Все контакты · Сайт' || fail "the links are not shown: $page"
-echo "$page" | grep -q -F '<' && fail "tags are shown: $page"
+echo "$page" | holds -E '• Телефон: \(495\) 123-45-67 +• Адрес' || fail "the list is not shown: $page"
+echo "$page" | holds -F 'Все контакты · Сайт' || fail "the links are not shown: $page"
+echo "$page" | holds -F '<' && fail "tags are shown: $page"
 xdotool key Return
 gone "$dealer" || fail "Enter did not close the browser dialog"
 close_main
@@ -81,7 +81,7 @@ start
 await "$tip" >/dev/null || fail "no tip of the day at the start: $(tree)"
 await_login "with a tip"
 sleep 1; shot tip
-dialog_tree "$tip" | grep -q -E 'Совет +Клавиша F1 открывает справку\.' || fail "the first tip is not shown: $(dialog_tree "$tip")"
+dialog_tree "$tip" | holds -E 'Совет +Клавиша F1 открывает справку\.' || fail "the first tip is not shown: $(dialog_tree "$tip")"
 xdotool type --delay 50 "$password"; xdotool key Return
 sleep 2
 # Without a window manager the main window, made active by the login, stands
@@ -91,12 +91,12 @@ shot tip-raised
 click "$tip" '^ +Button\|Закрыть\|' || fail "the tip has no close button: $(dialog_tree "$tip")"
 # Seen in the program's own windows: the display may keep the closed window's
 # name a while.
-for i in $(seq 1 30); do tree | grep -q -F -- "|$tip|" || break; sleep 0.3; done
-tree | grep -q -F -- "|$tip|" && fail "Закрыть did not close the tip"
+for i in $(seq 1 30); do tree | holds -F -- "|$tip|" || break; sleep 0.3; done
+tree | holds -F -- "|$tip|" && fail "Закрыть did not close the tip"
 shot tip-closed
 close_main
 log_in
-tree | grep -q -F -- "|$tip|" && fail "a second tip the same day"
+tree | holds -F -- "|$tip|" && fail "a second tip the same day"
 close_main
 
 # 5. START.INF beside the start folder moves the program to another database
@@ -108,7 +108,7 @@ printf '  NewBasePath =  %s\\OTHER\\TR  \r\n' "$work_w" >START.INF
 start
 await_login "on the database of START.INF"
 sleep 1; shot start-inf-login
-dialog_tree "$login" | grep -q -F 'OTHER\TR|' && dialog_tree "$login" | grep -q -F '|Other|' || fail "the login is not to the database of START.INF: $(dialog_tree "$login")"
+dialog_tree "$login" | holds -F 'OTHER\TR|' && dialog_tree "$login" | holds -F '|Other|' || fail "the login is not to the database of START.INF: $(dialog_tree "$login")"
 [ -e START.INF ] && fail "START.INF is still there after the start"
 xdotool key Return
 main_alone || fail "the Administrator of the other database was not let in without a password"

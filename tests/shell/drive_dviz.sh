@@ -54,29 +54,29 @@ sleep 1; shot card
 printed=$(print_card)
 echo "$printed"
 lines=$(echo "$printed" | amounts)
-echo "$printed" | grep -q -F 'Движение средств' || fail "the printed card has no title"
+echo "$printed" | holds -F 'Движение средств' || fail "the printed card has no title"
 # The title names the period from its first to its last day, as the sheets do.
-echo "$printed" | grep -q -F 'с 01.03.2026 по 31.03.2026' || fail "the printed title does not name March 2026"
-echo "$lines" | grep -q '1000.00' || fail "no opening balance 1 000.00"
-echo "$printed" | grep -E ' in ' | amounts | grep -q '300.00 1300.00' || fail "the entry of in with its balance"
-echo "$printed" | grep -E ' out ' | amounts | grep -q '100.00 1200.00' || fail "the first entry of out with its balance"
-echo "$lines" | grep -q '50.00 1150.00' || fail "the second entry of out with its balance"
-echo "$printed" | grep -F 'Итого' | amounts | grep -q '300.00 150.00 1150.00' || fail "the total row"
-echo "$printed" | grep -q ' other ' && fail "an operation without 50 is on the card"
+echo "$printed" | holds -F 'с 01.03.2026 по 31.03.2026' || fail "the printed title does not name March 2026"
+echo "$lines" | holds '1000.00' || fail "no opening balance 1 000.00"
+echo "$printed" | grep -E ' in ' | amounts | holds '300.00 1300.00' || fail "the entry of in with its balance"
+echo "$printed" | grep -E ' out ' | amounts | holds '100.00 1200.00' || fail "the first entry of out with its balance"
+echo "$lines" | holds '50.00 1150.00' || fail "the second entry of out with its balance"
+echo "$printed" | grep -F 'Итого' | amounts | holds '300.00 150.00 1150.00' || fail "the total row"
+echo "$printed" | holds ' other ' && fail "an operation without 50 is on the card"
 
 # Enter on the first entry of "out" (the third row): its content typed in the row.
 xdotool key ctrl+Home; sleep 0.3; xdotool key Down; sleep 0.3; xdotool key Down; sleep 0.3
 xdotool key Return
 typed=""
-for i in $(seq 1 20); do tree | grep -q -F 'PeiteIkkuna|' && { typed=1; break; }; sleep 0.3; done
+for i in $(seq 1 20); do tree | holds -F 'PeiteIkkuna|' && { typed=1; break; }; sleep 0.3; done
 [ -n "$typed" ] || fail "Enter opens no editor in the row: $(tree)"
 xdotool key ctrl+End shift+ctrl+Home; sleep 0.2
 xdotool type --delay 50 typed; sleep 0.3
 shot typed-in-row
 xdotool key ctrl+Return
-for i in $(seq 1 20); do tree | grep -q -F 'PeiteIkkuna|' || break; sleep 0.3; done
+for i in $(seq 1 20); do tree | holds -F 'PeiteIkkuna|' || break; sleep 0.3; done
 sleep 1
-ops | grep -q '^OP 3 06.03.2026 typed$' || fail "the content typed in the row is not stored: $(ops)"
+ops | holds '^OP 3 06.03.2026 typed$' || fail "the content typed in the row is not stored: $(ops)"
 
 # F4 on the entry of "in" (the second row): its operation's dialog; the
 # content changed, then ">" stores it and shows the next operation of the card.
@@ -93,15 +93,15 @@ sleep 1.5
 shot operation-next
 stored=$(ops)
 echo "$stored"
-echo "$stored" | grep -q '^OP 2 05.03.2026 edited$' || fail "> did not store the changed content: $stored"
-dialog_tree "$edit" | grep -q -F '|typed|' || fail "> does not show the next operation: $(dialog_tree "$edit")"
+echo "$stored" | holds '^OP 2 05.03.2026 edited$' || fail "> did not store the changed content: $stored"
+dialog_tree "$edit" | holds -F '|typed|' || fail "> does not show the next operation: $(dialog_tree "$edit")"
 click "$edit" '^ +Button\|Отмена\|' || fail "no Отмена in the operation"
 gone=""
-for i in $(seq 1 50); do windows | grep -q -F -- "$edit" || { gone=1; break; }; sleep 0.2; done
+for i in $(seq 1 50); do windows | holds -F -- "$edit" || { gone=1; break; }; sleep 0.2; done
 [ -n "$gone" ] || fail "Отмена did not close the operation"
 sleep 1
 printed=$(print_card)
-echo "$printed" | grep -E ' edited ' | amounts | grep -q '300.00 1300.00' || fail "the card does not show the change: $printed"
+echo "$printed" | grep -E ' edited ' | amounts | holds '300.00 1300.00' || fail "the card does not show the change: $printed"
 close_program "$pid" "$main"
 pid=""
 echo "cash movement: the card of 50 with its opening, running and closing balances; an operation changed from it"

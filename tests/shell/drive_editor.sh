@@ -39,7 +39,7 @@ choose_file() {
   gone "$opendlg" || fail "the open dialog stays"
   sleep 1
 }
-editor_open() { tree | grep -q -E '^ +AntiWord\|'; }
+editor_open() { tree | holds -E '^ +AntiWord\|'; }
 await_editor() {
   local i
   for i in $(seq 1 40); do editor_open && return 0; sleep 0.3; done

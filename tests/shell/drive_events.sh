@@ -11,7 +11,7 @@ drive_begin "$1"
 journal='Хозяйственные Операции'
 newop='Новая хозяйственная операция'
 stored_ops() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" --list-ops 2>/dev/null | tr -d '\r' | grep -E '^(OP |  )'; }
-row_open() { dialog_tree "$newop" | grep -q -F 'PeiteIkkuna|'; }
+row_open() { dialog_tree "$newop" | holds -F 'PeiteIkkuna|'; }
 insert_entry() {
   local i
   for i in $(seq 1 12); do
@@ -113,7 +113,7 @@ sleep 1; shot addoper-failed
 xdotool key Return
 gone "$newop" || fail "the operation dialog stays after the handler failed: $(windows)"
 sleep 1; shot addoper-after-failure
-tree | grep -q -F 'Ошибки - ["EVENTS"]' || fail "no error list of the failed handler: $(tree)"
+tree | holds -F 'Ошибки - ["EVENTS"]' || fail "no error list of the failed handler: $(tree)"
 ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "the failing handler lost an operation: $ops"

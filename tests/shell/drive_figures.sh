@@ -56,7 +56,7 @@ menu_report 0
 await_tree '\|Оборотная ведомость\|' || fail "Отчеты → Оборотная ведомость opens no sheet: $(tree)"
 sleep 1
 sheet=$(print_active sheet 'Оборотная')
-echo "$sheet" | grep -q -E '^7650.00300.0020.00100.0070.00400.00$' || fail "the sheet's 76 is not the hand-computed one: $sheet"
+echo "$sheet" | holds -E '^7650.00300.0020.00100.0070.00400.00$' || fail "the sheet's 76 is not the hand-computed one: $sheet"
 
 # 2. The card of 76: its opening, each entry's balance and its closing are the sheet's.
 menu_report 2
@@ -68,9 +68,9 @@ await_tree '\|Движение средств по сч\. 76' || fail "no card o
 sleep 1; shot card-76
 card=$(print_active card 'Движение')
 echo "$card"
-echo "$card" | grep -q -E '50.00300.00$' || fail "the card does not open at 50.00 / 300.00: $card"
-echo "$card" | grep -q -E '76/15120.0070.00300.00$' || fail "the entry 76/1 51 does not leave 70.00 / 300.00: $card"
-echo "$card" | grep -q -E '^Итого20.00100.0070.00400.00$' || fail "the card does not close at 70.00 / 400.00: $card"
+echo "$card" | holds -E '50.00300.00$' || fail "the card does not open at 50.00 / 300.00: $card"
+echo "$card" | holds -E '76/15120.0070.00300.00$' || fail "the entry 76/1 51 does not leave 70.00 / 300.00: $card"
+echo "$card" | holds -E '^Итого20.00100.0070.00400.00$' || fail "the card does not close at 70.00 / 400.00: $card"
 
 # 3. The material report of 41: its row shows the 2.5 kg bought.
 menu_report 7
@@ -83,7 +83,7 @@ sleep 1; shot material-41
 material=$(print_active material 'Материальный')
 echo "$material"
 # The quantity and unit print on the second line of the row.
-echo "$material" | grep -A1 -E '^41' | grep -q -E '2[.,]5kg' || fail "the row of 41 shows no 2.5 kg: $material"
+echo "$material" | grep -A1 -E '^41' | holds -E '2[.,]5kg' || fail "the row of 41 shows no 2.5 kg: $material"
 
 # 4. Настройка → Исходные остатки, the level of 70: 500.00 typed for 70/1 in "Кредит".
 menu_setup 2
@@ -107,5 +107,5 @@ close_program "$pid" "$main"
 pid=""
 stored=$(scets)
 echo "$stored"
-echo "$stored" | grep -q '^OST 70/1 -50000$' || fail "the credit typed for 70/1 is not stored as a credit: $stored"
+echo "$stored" | holds '^OST 70/1 -50000$' || fail "the credit typed for 70/1 is not stored as a credit: $stored"
 echo "figures: the card of a group and the material report agree with the sheet; a credit typed under a passive parent stays a credit"

@@ -65,7 +65,7 @@ journal_shows "cash in,bank in,cash out," "before the filter"
 open_filter
 shot filter-dialog
 for part in 'Шаблоны' 'Диапазоны' 'Параметры' 'Пр&изнак выключения' 'С&брос' '&Открыть' '&Сохранить'; do
-  dialog_tree "$dialog" | grep -q -F -- "|$part|" || fail "the dialog lacks $part: $(dialog_tree "$dialog")"
+  dialog_tree "$dialog" | holds -F -- "|$part|" || fail "the dialog lacks $part: $(dialog_tree "$dialog")"
 done
 click "$dialog" '^ +Button\|&Фильтр включен\|' || fail "no switch in the dialog"
 sleep 0.3
@@ -78,7 +78,7 @@ journal_shows "cash in,cash out," "filtered,"
 
 # 2. Saved into KASSA.FLT of the filters folder; the dialog shows the name.
 open_filter
-dialog_tree "$dialog" | grep -q -F '|cash*|' || fail "the dialog does not show the pattern again"
+dialog_tree "$dialog" | holds -F '|cash*|' || fail "the dialog does not show the pattern again"
 press '&Сохранить'
 await "$save_title" >/dev/null || fail "Сохранить shows no file dialog"
 sleep 1
@@ -89,7 +89,7 @@ sleep 1
 flt=$(find "$work/one" -iname 'KASSA.FLT' | head -1)
 [ -n "$flt" ] || fail "no KASSA.FLT: $(find "$work/one")"
 grep -a -q 'cash\*' "$flt" || fail "the file lacks the pattern: $(cat "$flt")"
-dialog_tree "$dialog" | grep -q -F '|KASSA.FLT|' || fail "the dialog does not show the file name: $(dialog_tree "$dialog")"
+dialog_tree "$dialog" | holds -F '|KASSA.FLT|' || fail "the dialog does not show the file name: $(dialog_tree "$dialog")"
 shot filter-saved
 press '(OK|ОК)'
 gone "$dialog" || fail "OK did not close the dialog"
@@ -99,7 +99,7 @@ sleep 1
 open_filter
 press 'С&брос'
 sleep 1
-dialog_tree "$dialog" | grep -q -F '|cash*|' && fail "Сброс left the pattern"
+dialog_tree "$dialog" | holds -F '|cash*|' && fail "Сброс left the pattern"
 shot filter-reset
 press 'Отмена'
 gone "$dialog" || fail "Отмена did not close the dialog"

@@ -37,7 +37,7 @@ box_says() {
   caption=$(tree | awk -v re="^ +Static\\|$1" '/^[^ ]/ { top = $0 } $0 ~ re { print top; exit }' | cut -d'|' -f2)
   click "$caption" '^ +Button\|(ОК|OK)\|' || fail "no OK in the box of $3: $(tree)"
   local i
-  for i in $(seq 1 30); do tree | grep -q -E "^ +Static\\|$1" || return 0; sleep 0.2; done
+  for i in $(seq 1 30); do tree | holds -E "^ +Static\\|$1" || return 0; sleep 0.2; done
   fail "the box of $3 stays"
 }
 dialogs() { tree | grep -c -E '^#32770\|(Поиск|Замена)\|'; }
@@ -68,7 +68,7 @@ to_line 5
 xdotool key ctrl+f
 await_tree '^#32770\|Поиск\|' || fail "Ctrl+F opens no find dialog: $(tree)"
 sleep 0.5
-dialog_tree 'Поиск' | grep -q -E '^ +Edit\|abc\|' || fail "the word at the caret is not in the dialog: $(dialog_tree 'Поиск')"
+dialog_tree 'Поиск' | holds -E '^ +Edit\|abc\|' || fail "the word at the caret is not in the dialog: $(dialog_tree 'Поиск')"
 shot find-first
 for i in 1 2 3 4 5; do click 'Поиск' 'Найти далее' || fail "no Find Next"; sleep 0.5; done
 shot find-last
@@ -88,7 +88,7 @@ to_line 6
 xdotool key ctrl+h
 await_tree '^#32770\|Замена\|' || fail "Ctrl+H opens no replace dialog: $(tree)"
 sleep 0.5
-dialog_tree 'Замена' | grep -q -E '^ +Edit\|Привет\|' || fail "the Cyrillic word at the caret is not in the dialog: $(dialog_tree 'Замена')"
+dialog_tree 'Замена' | holds -E '^ +Edit\|Привет\|' || fail "the Cyrillic word at the caret is not in the dialog: $(dialog_tree 'Замена')"
 click 'Замена' '^ +Edit\|\|' || fail "no replacement field: $(dialog_tree 'Замена')"
 xdotool type --delay 60 'mir'; sleep 0.3
 click 'Замена' 'учетом регистра'; sleep 0.3
@@ -171,7 +171,7 @@ sleep 1
 xdotool key ctrl+h
 await_tree '^#32770\|Замена\|' || fail "Ctrl+H opens no replace dialog in the plain editor: $(tree)"
 sleep 0.5
-dialog_tree 'Замена' | grep -q -E '^ +Edit\|one\|' || fail "the word at the caret is not in the dialog: $(dialog_tree 'Замена')"
+dialog_tree 'Замена' | holds -E '^ +Edit\|one\|' || fail "the word at the caret is not in the dialog: $(dialog_tree 'Замена')"
 click 'Замена' '^ +Edit\|\|'
 xdotool type --delay 60 'x'; sleep 0.3
 click 'Замена' 'слово целиком'; sleep 0.3

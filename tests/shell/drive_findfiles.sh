@@ -79,10 +79,10 @@ start_on one 'A\TR'
 choose_library FIN.TRL
 caret_on_word
 xdotool key ctrl+shift+f; sleep 2
-windows | grep -q -F 'Поиск в файлах' && fail "find in files ran without the pane library"
+windows | holds -F 'Поиск в файлах' && fail "find in files ran without the pane library"
 edit_menu_shot find-nopane-menu
 xdotool key shift+alt+f; sleep 1.5
-windows | grep -q -F 'Результаты поиска' && fail "a results pane without the pane library"
+windows | holds -F 'Результаты поиска' && fail "a results pane without the pane library"
 close_main
 
 #--- With it (still the program's own editors).
@@ -97,7 +97,7 @@ caret_on_word
 xdotool key ctrl+shift+f
 await 'Поиск в файлах' >/dev/null || fail "Ctrl+Shift+F shows no find dialog: $(tree)"
 sleep 0.5
-dialog_tree 'Поиск в файлах' | grep -q -E '^ +Edit\|Удв\|' || fail "the word at the caret is not offered: $(dialog_tree 'Поиск в файлах')"
+dialog_tree 'Поиск в файлах' | holds -E '^ +Edit\|Удв\|' || fail "the word at the caret is not offered: $(dialog_tree 'Поиск в файлах')"
 # Где искать: Библиотеки (the third group).
 for k in Tab Home Down Down; do xdotool key $k; sleep 0.2; done
 shot find-dialog
@@ -139,7 +139,7 @@ xdotool key shift+alt+f
 await 'Результаты поиска' >/dev/null || fail "Shift+Alt+F shows no results pane: $(windows)"
 pane=$(pane_window)
 geometry=$(xdotool getwindowgeometry "$pane" | grep Position)
-echo "$geometry" | grep -q -E 'Position: 4[0-9],43[0-9]' || fail "the pane is not where it was left: $geometry"
+echo "$geometry" | holds -E 'Position: 4[0-9],43[0-9]' || fail "the pane is not where it was left: $geometry"
 shot find-restarted
 to_front "$main"
 # A search over every text of the start folder (the last group), stopped by Esc in the pane.
@@ -154,7 +154,7 @@ await_status 'Поиск .Удв.' || fail "no search runs: $(tree)"
 # While it runs the program answers (the editor keeps the keys), and find in
 # files is not offered twice.
 xdotool key ctrl+shift+f; sleep 0.8
-windows | grep -q -F 'Поиск в файлах' && fail "a second search was offered while one runs"
+windows | holds -F 'Поиск в файлах' && fail "a second search was offered while one runs"
 shot find-running
 xdotool key shift+alt+f; sleep 0.3
 pane_focus

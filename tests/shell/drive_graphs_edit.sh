@@ -107,9 +107,9 @@ xdotool type --delay 60 "Kassa"
 xdotool key Tab; sleep 0.3; xdotool key Down; sleep 0.3; xdotool key Down; sleep 0.3; xdotool key Return; sleep 1
 shot graph-dialog-diagram
 dialog_tree 'Новый график' >diagram.tree
-grep -c -E '^ +!ComboBox' diagram.tree | grep -q -x 2 ||
+grep -c -E '^ +!ComboBox' diagram.tree | holds -x 2 ||
   fail "a diagram greys not the graph type and the detail: $(cat diagram.tree)"
-grep -c -E '^ +!Edit' diagram.tree | grep -q -x 2 || fail "a diagram greys not the interval: $(cat diagram.tree)"
+grep -c -E '^ +!Edit' diagram.tree | holds -x 2 || fail "a diagram greys not the interval: $(cat diagram.tree)"
 # Back to a graph: the graph type and the detail (over the reporting period) come back.
 xdotool key Down; sleep 0.3; xdotool key Up; sleep 0.3; xdotool key Return; sleep 1
 [ "$(dialog_tree 'Новый график' | grep -c -E '^ +!ComboBox')" = 0 ] || fail "a graph keeps a combo greyed"
@@ -117,12 +117,12 @@ xdotool key Down; sleep 0.3; xdotool key Up; sleep 0.3; xdotool key Return; slee
 # Tab goes on to the element list, where F7 opens the element dialog.
 for i in $(seq 1 10); do
   xdotool key Tab; sleep 0.3; xdotool key F7; sleep 0.7
-  windows | grep -q -F 'Новый элемент графика' && break
+  windows | holds -F 'Новый элемент графика' && break
 done
 await 'Новый элемент графика' >/dev/null || fail "F7 in the element list opens no element dialog: $(tree)"
 sleep 1
 shot element-dialog
-dialog_tree 'Новый элемент графика' | grep -q -E '^ +Button\|ОСДН_К *\|' ||
+dialog_tree 'Новый элемент графика' | holds -E '^ +Button\|ОСДН_К *\|' ||
   fail "the built-ins' buttons lack their names: $(dialog_tree 'Новый элемент графика')"
 xdotool type --delay 60 "Ost51"; xdotool key Tab Tab; sleep 0.3
 type_slow 'ОСД("51")'
@@ -145,13 +145,13 @@ sleep 1
 [ "$(dialog_tree "$settings" | grep -c -E '^ +!Button')" = 0 ] || fail "lines grey a box: $(dialog_tree "$settings")"
 xdotool key Down; sleep 0.3; xdotool key Down Down; sleep 0.3; xdotool key Return; sleep 0.5
 shot graph-export-settings
-dialog_tree "$settings" | grep -q -E '^ +ComboBox\|Круговая' || fail "no pie variant: $(dialog_tree "$settings")"
+dialog_tree "$settings" | holds -E '^ +ComboBox\|Круговая' || fail "no pie variant: $(dialog_tree "$settings")"
 [ "$(dialog_tree "$settings" | grep -c -E '^ +!Button')" = 7 ] || fail "a pie greys other boxes: $(dialog_tree "$settings")"
 click "$settings" '^ +Button\|ОК\|' || fail "no OK: $(dialog_tree "$settings")"
 gone "$settings" || fail "the export settings stay"
 click 'Новый график' '^ +ComboBox\|MS Excel' || fail "the target is not MS Excel: $(dialog_tree 'Новый график')"
 sleep 0.5; xdotool key Up; sleep 0.3; xdotool key Up; sleep 0.3; xdotool key Return; sleep 0.5
-dialog_tree 'Новый график' | grep -q -E '^ +!Button\|&Настройка' || fail "Тарвеле leaves Настройка enabled"
+dialog_tree 'Новый график' | holds -E '^ +!Button\|&Настройка' || fail "Тарвеле leaves Настройка enabled"
 shot graph-dialog
 click 'Новый график' '^ +Button\|ОК\|' || fail "no OK: $(dialog_tree 'Новый график')"
 gone 'Новый график' || fail "the graph dialog stays: $(tree)"
@@ -210,11 +210,11 @@ xdotool key Delete; sleep 1
 await 'Внимание' >/dev/null || await_tree 'Удалить график' || fail "Delete asks nothing: $(tree)"
 shot graph-delete
 xdotool key Return; sleep 1
-tree | grep -q '\|Kassa\|' || fail "deleting the graph closed its window: $(tree)"
+tree | holds '\|Kassa\|' || fail "deleting the graph closed its window: $(tree)"
 w=$(await "$title") && xdotool windowfocus "$w"
 xdotool key ctrl+F4; sleep 1
 xdotool key F9; sleep 1
-tree | grep -q '\|Kassa\|' || fail "the window of the deleted graph went: $(tree)"
+tree | holds '\|Kassa\|' || fail "the window of the deleted graph went: $(tree)"
 close_main
 graph_file >graphs.txt
 cat graphs.txt

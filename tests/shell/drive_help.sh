@@ -41,7 +41,7 @@ xdotool key F1
 await "$help" >/dev/null || fail "F1 opens no help: $(tree)"
 await_heading 'Содержание' || fail "F1 does not show the contents: $(dialog_tree "$help")"
 sleep 0.5; shot help-contents
-dialog_tree "$help" | grep -q -F 'The journal of operations' || fail "the contents lack the journal's section"
+dialog_tree "$help" | holds -F 'The journal of operations' || fail "the contents lack the journal's section"
 
 # 2. A keyword typed beside Указатель finds its page; Назад goes back.
 click "$help" '^ +Edit\|' || fail "no keyword field: $(dialog_tree "$help")"
@@ -162,7 +162,7 @@ rm -rf "$work/docs"
 log_in_warned
 to_main
 xdotool key F1; sleep 2
-tree | grep -q -F -- "|$help|" && fail "help without docs"
+tree | holds -F -- "|$help|" && fail "help without docs"
 xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
 xdotool key Left; sleep 0.3; xdotool key Left; sleep 0.8
 shot help-menu-greyed

@@ -66,7 +66,7 @@ ide_pass() {
   # The library from the menu.
   choose_library FIN.TRL
   shot ide-$view-library
-  tree | grep -q -E "^ +[*]?$view\\|" || fail "the library is not in $view: $(tree)"
+  tree | holds -E "^ +[*]?$view\\|" || fail "the library is not in $view: $(tree)"
 
   # Its "#RUN:" line: F9 (the main menu's "Пересчитать") runs the program it names.
   xdotool key F9
@@ -93,8 +93,8 @@ ide_pass() {
   xdotool key Return
   gone 'Сохранить файл' || fail "the save dialog stays: $(tree)"
   sleep 1
-  ls one/PROJECT | grep -q -i '^CLOSED\.KCL$' || fail "no closed library saved: $(ls one/PROJECT)"
-  tree | grep -q -F 'Редактор библиотек - FIN.TRL' || fail "the window left its library: $(tree)"
+  ls one/PROJECT | holds -i '^CLOSED\.KCL$' || fail "no closed library saved: $(ls one/PROJECT)"
+  tree | holds -F 'Редактор библиотек - FIN.TRL' || fail "the window left its library: $(tree)"
   choose_library RUNKCL.TRL
   xdotool key F9
   box 'Закрытая библиотека работает' "the program did not use the closed library: $(ls one/PROJECT)" ide-$view-closed-used
@@ -141,8 +141,8 @@ ide_pass() {
   shot ide-$view-at-typed-error
   files_save
   saved=$(iconv -f cp866 -t utf-8 one/SOURCE/BAD.SRC | tr -d '\r')
-  echo "$saved" | sed -n 1p | grep -q '^Q = #= A = 1' || fail "the caret was not put on the typed error: $saved"
-  echo "$saved" | sed -n 4p | grep -q '^@D = 4' || fail "the error window did not open the program at its error: $saved"
+  echo "$saved" | sed -n 1p | holds '^Q = #= A = 1' || fail "the caret was not put on the typed error: $saved"
+  echo "$saved" | sed -n 4p | holds '^@D = 4' || fail "the error window did not open the program at its error: $saved"
   [ -f one/SOURCE/BAD.BAK ] || fail "no BAD.BAK kept: $(ls one/SOURCE)"
   if [ "$view" = AdvEditFrame ]; then
     # Another program writes the file: the unchanged window takes it from the

@@ -102,15 +102,15 @@ user_item_first
 await_tree '^ +trToolBarIndicator\|Склад: 0\|' || fail "the user item made no toolbar indicator: $(tree)"
 sleep 1; shot indicators-made
 [ "$(indicator_texts | wc -l)" = 2 ] || fail "not two toolbar indicators: $(indicator_texts)"
-indicator_texts | grep -q -x 'Без шрифта' || fail "no indicator without a font: $(indicator_texts)"
+indicator_texts | holds -x 'Без шрифта' || fail "no indicator without a font: $(indicator_texts)"
 
 xdotool key ctrl+F5
 sleep 1; shot indicators-colour
-indicator_texts | grep -q -x 'Склад: 0' || fail "a colour change lost the text: $(indicator_texts)"
+indicator_texts | holds -x 'Склад: 0' || fail "a colour change lost the text: $(indicator_texts)"
 
 xdotool key ctrl+F6
 sleep 1; shot indicators-long
-indicator_texts | grep -q '^Очень длинный' || fail "the long text did not come: $(indicator_texts)"
+indicator_texts | holds '^Очень длинный' || fail "the long text did not come: $(indicator_texts)"
 
 # A parameter outside the kind's mask is refused (the language's error list
 # says which); nothing is made and nothing changes.
@@ -118,15 +118,15 @@ xdotool key ctrl+F8
 await_tree 'Ошибки - \["IND"\]\.Лишний' || fail "width on a toolbar indicator was not refused: $(tree)"
 sleep 1; shot indicators-refused
 main_alone || fail "the refusal left a box: $(windows)"
-indicator_texts | grep -q -x 'Х' && fail "the refused indicator was made"
+indicator_texts | holds -x 'Х' && fail "the refused indicator was made"
 [ "$(indicator_texts | wc -l)" = 2 ] || fail "the refusal changed the indicators: $(indicator_texts)"
 
 # The refresh: the Indicator hook runs with the name of the first toolbar indicator.
 to_front "$main"
 xdotool key ctrl+F7
-for i in $(seq 1 30); do indicator_texts | grep -q -x 'Обновлено Т' && break; sleep 0.3; done
+for i in $(seq 1 30); do indicator_texts | holds -x 'Обновлено Т' && break; sleep 0.3; done
 shot indicators-refreshed
-indicator_texts | grep -q -x 'Обновлено Т' || fail "the Indicator hook did not refresh the indicator: $(indicator_texts)"
+indicator_texts | holds -x 'Обновлено Т' || fail "the Indicator hook did not refresh the indicator: $(indicator_texts)"
 main_alone || fail "the refresh left a window: $(windows)"
 
 xdotool key ctrl+F9

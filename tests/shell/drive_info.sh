@@ -28,16 +28,16 @@ await "$computer" >/dev/null || fail "Справка → Компьютер open
 sleep 1; shot computer
 box=$(dialog_tree "$computer")
 for label in 'Процессор' 'Количество ядер' 'Оперативная память' 'Текущая' 'Временная' 'Свободно' 'Ресурсы' 'BDE'; do
-  echo "$box" | grep -q -F "|$label|" || fail "the computer window lacks $label: $box"
+  echo "$box" | holds -F "|$label|" || fail "the computer window lacks $label: $box"
 done
-echo "$box" | grep -q -F '|не используется|' || fail "no common folder is not told: $box"
-echo "$box" | grep -q -E '\|[0-9]+ МБ\|' || fail "no free space or memory: $box"
+echo "$box" | holds -F '|не используется|' || fail "no common folder is not told: $box"
+echo "$box" | holds -E '\|[0-9]+ МБ\|' || fail "no free space or memory: $box"
 
 # 2. Ресурсы: the snapshot over the window.
 click "$computer" '^ +Button\|Ресурсы\|' || fail "no Ресурсы button"
 await "$resources" >/dev/null || fail "Ресурсы shows nothing: $(tree)"
 sleep 0.5; shot resources
-dialog_tree "$resources" | grep -q -F 'KERNEL' || fail "the snapshot lacks the objects: $(dialog_tree "$resources")"
+dialog_tree "$resources" | holds -F 'KERNEL' || fail "the snapshot lacks the objects: $(dialog_tree "$resources")"
 xdotool key Return
 gone "$resources" || fail "the snapshot stays"
 click "$computer" '^ +Button\|ОК\|' || xdotool key Return
@@ -55,5 +55,5 @@ grep -q -E '^[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9:]{8} memory=[0-9]+ kernel=[0-9]+ 
   fail "sysres.log lines: $(head -2 sysres.log)"
 secs() { awk '{ split($2, t, ":"); print t[1] * 3600 + t[2] * 60 + t[3] }' sysres.log; }
 steps=$(secs | awk 'NR > 1 { print $1 - last } { last = $1 }' | sort -u | tr '\n' ' ')
-echo "$steps" | grep -q -E '^(1 |0 1 |1 2 |0 1 2 )$' || fail "the lines are not a second apart: $steps"
+echo "$steps" | holds -E '^(1 |0 1 |1 2 |0 1 2 )$' || fail "the lines are not a second apart: $steps"
 echo "info drive passed"

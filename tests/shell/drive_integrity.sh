@@ -42,7 +42,7 @@ holder() {
 press() {
   local i
   for i in $(seq 1 150); do
-    dialog_tree "$1" | grep -q -E -- "^ +Button\|$2\|" && { sleep 0.3; click "$1" "^ +Button\|$2\|"; return $?; }
+    dialog_tree "$1" | holds -E -- "^ +Button\|$2\|" && { sleep 0.3; click "$1" "^ +Button\|$2\|"; return $?; }
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.2
   done
@@ -85,13 +85,13 @@ summary_ok() {
 state_is() {
   local i
   for i in $(seq 1 50); do
-    dialog_tree "$check" | grep -q -F -- "|$1|" && return 0
+    dialog_tree "$check" | holds -F -- "|$1|" && return 0
     sleep 0.2
   done
   return 1
 }
 # A repair dialog holds its table (the grid window of the program).
-has_grid() { dialog_tree "$1" | grep -q -E '^ +TrTabl01\|'; }
+has_grid() { dialog_tree "$1" | holds -E '^ +TrTabl01\|'; }
 # A repair dialog: "Исправить все", then the first offer of the question that follows.
 repair_all() {
   await "$1" >/dev/null || fail "no repair dialog '$1'"
@@ -107,7 +107,7 @@ repair_all() {
 gone_title() {
   local i
   for i in $(seq 1 100); do
-    windows | grep -q -F -- "$1" || return 0
+    windows | holds -F -- "$1" || return 0
     sleep 0.2
   done
   return 1
@@ -130,7 +130,7 @@ out=$(opendb --sql "UPDATE PLSCET SET MCOD='10*1' WHERE MCOD='10Q1'" \
   --sql "DELETE FROM PLSCET WHERE MCOD='99'" --sql "DELETE FROM PLSCET WHERE MCOD='98'" \
   --sql "UPDATE PROVOD SET DEBIT='90' WHERE DEBIT='90/1'" \
   --sql "DELETE FROM HOZOP WHERE OPER_NUMB=$orphan")
-echo "$out" | grep -q 'NOT DONE' && fail "the damage was not made: $out"
+echo "$out" | holds 'NOT DONE' && fail "the damage was not made: $out"
 
 # 3. The check through the menu. Two bad codes chosen by Shift+Down and
 # repaired with "Исправить": for two rows "Выбрать другой счет" is disabled.
@@ -145,7 +145,7 @@ xdotool key shift+Down; sleep 0.3
 press "$bad" 'Исправить' || fail "no Исправить in '$bad'"
 await 'Редактирование счета' >/dev/null || fail "no question for the two codes"
 sleep 0.5
-dialog_tree 'Редактирование счета' | grep -q -E '^ +!Button\|Выбрать другой счет\|' ||
+dialog_tree 'Редактирование счета' | holds -E '^ +!Button\|Выбрать другой счет\|' ||
   fail "Выбрать другой счет can be chosen for two rows: $(dialog_tree 'Редактирование счета')"
 press 'Редактирование счета' '(OK|ОК)' || fail "no OK for the two codes"
 gone_title "$bad" || fail "the dialog stays after both codes were repaired"
@@ -180,12 +180,12 @@ xdotool key Escape; sleep 0.5
 press "$missing" 'Исправить' || fail "no Исправить in '$missing'"
 await 'Обрабатываются проводки' >/dev/null || fail "no question for the entry"
 sleep 0.5
-dialog_tree 'Обрабатываются проводки' | grep -q -E '^ +Static\|98\|' ||
+dialog_tree 'Обрабатываются проводки' | holds -E '^ +Static\|98\|' ||
   fail "the entry found is not on 98: $(dialog_tree 'Обрабатываются проводки')"
 press 'Обрабатываются проводки' '(OK|ОК)' || fail "no OK for the entry"
 sleep 1
 shot repair-three-left
-windows | grep -q -F -- "$missing" || fail "the dialog closed with three entries left"
+windows | holds -F -- "$missing" || fail "the dialog closed with three entries left"
 press "$missing" 'Отмена' || fail "no Отмена in '$missing'"
 gone_title "$missing" || fail "Отмена does not close '$missing'"
 state_is 'осталось ошибок - 3' || fail "the check does not report three left: $(dialog_tree "$check")"
@@ -205,7 +205,7 @@ await "$question" >/dev/null || fail "no question naming the group"
 sleep 0.5
 shot repair-group
 has_grid "$question" || fail "the question shows no entries of the group: $(dialog_tree "$question")"
-dialog_tree "$question" | grep -q -F 'Проводки' || fail "the entries are not labelled"
+dialog_tree "$question" | holds -F 'Проводки' || fail "the entries are not labelled"
 press "$question" '(OK|ОК)' || fail "no OK for the group"
 gone_title "$groups" || fail "the dialog stays after the group was repaired"
 finish_check 'Проверка базы закончена успешно.'
@@ -216,20 +216,20 @@ close_main
 log=$(report fix0.log; report fix1.log)
 for line in '10*1' '45/1/2' '    Дебет: 99 Кредит: 51' '    Дебет: 90 Кредит: 51' '   Хоз. операция не существует' \
   ' -Недопустимые символы в счетах исправлены' ' - Ошибки в счетах исправлены' 'Проверка базы закончена успешно.'; do
-  echo "$log" | grep -q -x -F -- "$line" || { echo "$log"; fail "the report lacks '$line'"; }
+  echo "$log" | holds -x -F -- "$line" || { echo "$log"; fail "the report lacks '$line'"; }
 done
-ls DATA/TR | grep -q -i '^HOZOP0\.' || fail "no copy of the operations table: $(ls DATA/TR)"
-ls DATA/TR | grep -q -i '^PROVOD0\.' || fail "no copy of the entries table: $(ls DATA/TR)"
+ls DATA/TR | holds -i '^HOZOP0\.' || fail "no copy of the operations table: $(ls DATA/TR)"
+ls DATA/TR | holds -i '^PROVOD0\.' || fail "no copy of the entries table: $(ls DATA/TR)"
 # The stored codes, one a line ("SCET code flags name" lines of the tool).
 scets=$(opendb --list-scets | awk '$1 == "SCET" { print $2 }')
 for code in 10Z1 10Z1/5 20Z2 45 45/1 98 99; do
-  echo "$scets" | grep -q -x -F "$code" || fail "no account $code after the repairs: $scets"
+  echo "$scets" | holds -x -F "$code" || fail "no account $code after the repairs: $scets"
 done
-echo "$scets" | grep -q -F '*' && fail "a bad character stays: $scets"
+echo "$scets" | holds -F '*' && fail "a bad character stays: $scets"
 ops=$(opendb --list-ops)
-echo "$ops" | grep -q -E '^  10Z1/5 51 200$' || fail "the entry did not follow its account: $ops"
-echo "$ops" | grep -q -E '^  90 ' && fail "the entry on the group account stays: $ops"
-echo "$ops" | grep -q -E '^  51 60 500$' && fail "the entry without operation stays: $ops"
+echo "$ops" | holds -E '^  10Z1/5 51 200$' || fail "the entry did not follow its account: $ops"
+echo "$ops" | holds -E '^  90 ' && fail "the entry on the group account stays: $ops"
+echo "$ops" | holds -E '^  51 60 500$' && fail "the entry without operation stays: $ops"
 
 # 5. A third check of the repaired database finds nothing.
 log_in
@@ -238,5 +238,5 @@ finish_check 'Проверка базы закончена успешно.'
 close_main
 [ -f DATA/TR/fix2.log ] || fail "no third report fix2.log"
 log=$(report fix2.log)
-echo "$log" | grep -q -F 'Обнаружены' && { echo "$log"; fail "the third check found errors"; }
+echo "$log" | holds -F 'Обнаружены' && { echo "$log"; fail "the third check found errors"; }
 echo "PASS"

@@ -23,7 +23,7 @@ stored_ops() { wine "$bin/opendb.exe" 'DATA\TR' --password "$password" --list-op
 # The journal's MDI window: "*" when it is the active one.
 journal_lines() { tree | grep -F -- "|$journal|"; }
 # While a row of the operation dialog's entries is typed, the cell editor stands in it.
-row_open() { dialog_tree "$newop" | grep -q -F 'PeiteIkkuna|'; }
+row_open() { dialog_tree "$newop" | holds -F 'PeiteIkkuna|'; }
 await_row() {
   local i
   for i in $(seq 1 20); do
@@ -96,22 +96,22 @@ await_tree "\|$journal\|" || fail "Операции → Журнал opens no jo
 sleep 1; shot journal-empty
 menu_journal
 [ "$(journal_lines | wc -l)" = 1 ] || fail "a second journal: $(journal_lines)"
-journal_lines | grep -q '^ *\*' || fail "the journal is not the active window"
+journal_lines | holds '^ *\*' || fail "the journal is not the active window"
 
 # 5. F7: the new operation, OK disabled while it is empty.
 xdotool key F7
 dlg=$(await "$newop") || fail "F7 opens no new operation"
 sleep 1; shot operation-empty
-dialog_tree "$newop" | grep -q -E '^ +!Button\|(OK|ОК)\|' || fail "OK of the empty operation is enabled"
+dialog_tree "$newop" | holds -E '^ +!Button\|(OK|ОК)\|' || fail "OK of the empty operation is enabled"
 xdotool key Return; sleep 1
-windows | grep -q -F -- "$newop" || fail "Enter in the empty operation closed it"
+windows | holds -F -- "$newop" || fail "Enter in the empty operation closed it"
 insert_entry || fail "Insert in the entries table opens no new row"
 sleep 0.5
 type_entry 60 51 100
 shot entry-filled
 store_row || fail "the entry row is not stored: $(dialog_tree "$newop")"
 sleep 1; shot operation-entry
-dialog_tree "$newop" | grep -q -E '^ +Button\|(OK|ОК)\|' || fail "OK of the operation with its entry is not enabled"
+dialog_tree "$newop" | holds -E '^ +Button\|(OK|ОК)\|' || fail "OK of the operation with its entry is not enabled"
 # Enter in the entries table would change the entry: OK is clicked.
 click "$newop" '^ +Button\|(OK|ОК)\|' || fail "no OK to click"
 gone "$newop" || fail "OK did not store the operation: $(windows)"
@@ -120,8 +120,8 @@ close_main
 ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 1 ] || fail "not one operation stored: $ops"
-echo "$ops" | grep -q "^OP 1 $today" || fail "not operation 1 of today: $ops"
-echo "$ops" | grep -q '^  60 51 10000$' || fail "the entry 60/51 100.00 is not stored: $ops"
+echo "$ops" | holds "^OP 1 $today" || fail "not operation 1 of today: $ops"
+echo "$ops" | holds '^  60 51 10000$' || fail "the entry 60/51 100.00 is not stored: $ops"
 
 # 6. A second start shows the operation in the journal; a second operation
 # with two entries gets number 2.
@@ -151,17 +151,17 @@ sleep 2; shot print-dialog
 xdotool key Return
 printed=$(new_pdf_text "$pdfs_before" "$journal") || fail "F3 and Enter printed no journal with its title: $(tree)"
 echo "$printed" | head -20
-echo "$printed" | grep -q -F 'Содержание операции' || fail "the printed journal has no column headings"
+echo "$printed" | holds -F 'Содержание операции' || fail "the printed journal has no column headings"
 [ "$(echo "$printed" | grep -E "^ *[12] +$today" | awk '{print $1}' | tr -d '\n')" = 12 ] ||
   fail "the printed journal lacks operations 1 and 2 in order"
-echo "$printed" | grep -q 'стр\.1' || fail "the printed journal has no page number"
+echo "$printed" | holds 'стр\.1' || fail "the printed journal has no page number"
 sleep 1; shot journal-printed
 close_main
 ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "not two operations stored: $ops"
-echo "$ops" | grep -A2 "^OP 2 $today" | grep -q '^  51 60 2550$' || fail "the second operation's first entry: $ops"
-echo "$ops" | grep -A2 "^OP 2 $today" | grep -q '^  60 51 450$' || fail "the second operation's second entry: $ops"
+echo "$ops" | grep -A2 "^OP 2 $today" | holds '^  51 60 2550$' || fail "the second operation's first entry: $ops"
+echo "$ops" | grep -A2 "^OP 2 $today" | holds '^  60 51 450$' || fail "the second operation's second entry: $ops"
 
 # 6b. A sum beyond what the stored field keeps (14 digits of roubles) is
 # refused in its cell with the range message; the row stays, nothing is stored.
@@ -198,10 +198,10 @@ box='Внимание !'
 answer() {
   local i
   for i in $(seq 1 30); do
-    dialog_tree "$box" | grep -q -F -- "$1" && break
+    dialog_tree "$box" | holds -F -- "$1" && break
     sleep 0.3
   done
-  dialog_tree "$box" | grep -q -F -- "$1" || fail "no box with \"$1\": $(tree)"
+  dialog_tree "$box" | holds -F -- "$1" || fail "no box with \"$1\": $(tree)"
   shot "box-$3"
   click "$box" "$2" || fail "no button $2 in the box"
   gone "$box" || fail "the box stays"
@@ -222,7 +222,7 @@ sleep 0.5; type_entry 60 51 100
 store_row || fail "the entry of yesterday's operation stays open"
 click "$newop" "$ok_button" || fail "no OK for yesterday's operation"
 answer "предшествует ограничивающей дате ($today)." "$ok_button" lock
-windows | grep -q -F -- "$newop" || fail "the refused operation's dialog closed"
+windows | holds -F -- "$newop" || fail "the refused operation's dialog closed"
 click "$newop" '^ +Button\|Отмена\|' || fail "no Отмена"
 gone "$newop" || fail "Отмена did not close the dialog"
 # b. Today, outside the working period: No keeps the dialog, Yes stores.
@@ -234,7 +234,7 @@ sleep 0.5; type_entry 60 51 100
 store_row || fail "the entry of today's operation stays open"
 click "$newop" "$ok_button" || fail "no OK for today's operation"
 answer "выходит за пределы рабочего периода" '^ +Button\|&?Нет\|' period-no
-windows | grep -q -F -- "$newop" || fail "No closed the dialog"
+windows | holds -F -- "$newop" || fail "No closed the dialog"
 click "$newop" "$ok_button" || fail "no OK after No"
 answer "выходит за пределы рабочего периода" '^ +Button\|&?Да\|' period-yes
 gone "$newop" || fail "Yes did not store the operation"
@@ -254,10 +254,10 @@ close_main
 ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 3 ] || fail "not three operations stored: $ops"
-echo "$ops" | grep -q "^OP 3 $today" || fail "the operation outside the working period is not stored: $ops"
+echo "$ops" | holds "^OP 3 $today" || fail "the operation outside the working period is not stored: $ops"
 # 8. The entries pane: F7 on its empty row opens a new entry row there, as
 # Insert does (the date outside the working period is asked first).
-journal_row() { tree | grep -A20 -F -- "|$journal|" | grep -q -F 'PeiteIkkuna|'; }
+journal_row() { tree | grep -A20 -F -- "|$journal|" | holds -F 'PeiteIkkuna|'; }
 for key in F7 Insert; do
   log_in
   menu_journal
@@ -292,7 +292,7 @@ menu_exit() {
 row_question() {
   local i
   for i in $(seq 1 30); do
-    dialog_tree "$confirm" | grep -q -F -- 'строку таблицы' && return 0
+    dialog_tree "$confirm" | holds -F -- 'строку таблицы' && return 0
     sleep 0.3
   done
   return 1
@@ -312,7 +312,7 @@ click "$confirm" '^ +Button\|&?Отмена\|' || fail "no Отмена in the q
 gone "$confirm" || fail "the question stays after Отмена"
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "Отмена let the program end"
-tree | grep -q -F 'PeiteIkkuna|' || fail "the row is not open after Отмена: $(tree)"
+tree | holds -F 'PeiteIkkuna|' || fail "the row is not open after Отмена: $(tree)"
 menu_exit
 row_question || fail "the second Выход asks nothing: $(tree)"
 click "$confirm" '^ +Button\|&?Да\|' || fail "no Да in the question"
@@ -324,6 +324,6 @@ pid=""
 [ "$code" = 0 ] || fail "exit code $code after Да"
 ops=$(stored_ops)
 echo "$ops"
-echo "$ops" | grep -q "^OP 3 $today typed\$" || fail "the typed row is not stored: $ops"
+echo "$ops" | holds "^OP 3 $today typed\$" || fail "the typed row is not stored: $ops"
 
 echo "journal: opened once, operations entered through the dialogs, stored and shown again; dates and units checked; F7 and Insert open an entry row; a typed row is asked about at the exit"

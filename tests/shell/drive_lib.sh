@@ -28,6 +28,9 @@ fail_closing() {
   exit 1
 }
 shot() { [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null && import -window root "$TRW_SHOT_DIR/$1.png"; true; }
+# "grep -q" for the end of a pipe: the rest of the pipe is read too, since a
+# writer cut off by an early match fails the whole pipeline under pipefail.
+holds() { local rc; grep -q "$@"; rc=$?; cat >/dev/null; return $rc; }
 # The visible windows of the display, "id name" a line.
 windows() {
   local w
@@ -59,7 +62,7 @@ start() {
 await_login() {
   local i tries=0 code
   for i in $(seq 1 "${TRW_LOGIN_WAIT:-180}"); do
-    windows | grep -q -F -- "$login" && return 0
+    windows | holds -F -- "$login" && return 0
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"; code=$?
       [ "$tries" -lt "${TRW_START_RETRIES:-2}" ] || break
@@ -76,7 +79,7 @@ await_login() {
 main_alone() {
   local i
   for i in $(seq 1 100); do
-    if [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then return 0; fi
+    if [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | holds -F -- "$title"; then return 0; fi
     sleep 0.2
   done
   windows
@@ -128,7 +131,7 @@ start_on() {
     fi
     quiet=0
     # A further warning is closed as the first.
-    echo "$others" | grep -q -F 'Внимание' && { xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; }
+    echo "$others" | holds -F 'Внимание' && { xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; }
     sleep 0.3
   done
   [ -z "$others" ] || fail "a window is left after the start on $2: $others"
@@ -161,7 +164,7 @@ tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
 gone() {
   local i
   for i in $(seq 1 100); do
-    windows | grep -q -F -- "$1" || return 0
+    windows | holds -F -- "$1" || return 0
     sleep 0.2
   done
   return 1
@@ -183,7 +186,7 @@ hand_journal() {
 await_tree() {
   local i
   for i in $(seq 1 50); do
-    tree | grep -q -E -- "$1" && return 0
+    tree | holds -E -- "$1" && return 0
     sleep 0.3
   done
   return 1
@@ -254,7 +257,7 @@ type_checked() {
 # Types an expression into the calculator and checks it arrived whole.
 type_expression() { type_checked await_expression "$1"; }
 # A chart or table cell is open for typing.
-cell_open() { tree | grep -q -F 'PeiteIkkuna|'; }
+cell_open() { tree | holds -F 'PeiteIkkuna|'; }
 # Insert in the chart opens a new row at its code: the code (after the level's
 # prefix) and the name are typed; Enter goes on to the side and past it stores
 # the row. Fails when no row opens; the caller checks what was stored.
@@ -306,7 +309,7 @@ new_pdf_text() {
     for f in $(comm -13 <(echo "$before") <(ls "$TRW_PDF_DIR" 2>/dev/null | sort) | grep '\.pdf$'); do
       grep -q '%%EOF' "$TRW_PDF_DIR/$f" 2>/dev/null || continue
       text=$(pdftotext -layout "$TRW_PDF_DIR/$f" - 2>/dev/null)
-      echo "$text" | grep -q -F -- "$want" && { echo "$text"; return 0; }
+      echo "$text" | holds -F -- "$want" && { echo "$text"; return 0; }
     done
     sleep 0.3
   done
@@ -364,9 +367,9 @@ log_in_warned() {
   xdotool type --delay 50 "$password"; xdotool key Return
   local i
   for i in $(seq 1 60); do
-    if windows | grep -q -F 'Внимание'; then
+    if windows | holds -F 'Внимание'; then
       xdotool windowfocus "$(await 'Внимание')" 2>/dev/null; sleep 0.3; xdotool key Return; sleep 0.5
-    elif [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | grep -q -F -- "$title"; then
+    elif [ "$(windows | grep -v -F -- "$title" | wc -l)" = 0 ] && windows | holds -F -- "$title"; then
       break
     fi
     sleep 0.5

@@ -45,7 +45,7 @@ await_event() {
 }
 await_text() {
   local i
-  for i in $(seq 1 50); do tree | grep -q -F -- "$1" && return 0; sleep 0.3; done
+  for i in $(seq 1 50); do tree | holds -F -- "$1" && return 0; sleep 0.3; done
   return 1
 }
 control_at() { tree | grep -E -m1 "^ +Button\|$1\|" | awk -F'|' '{ print $NF }'; }
@@ -106,7 +106,7 @@ await 'Open' >/dev/null || await 'Открыть' >/dev/null || fail "Объед
 sleep 1
 xdotool type --delay 30 "$work_w\\OTHER.BAR"; xdotool key Return; sleep 1.5
 for i in $(seq 1 20); do [ "$(dump | wc -l)" = 6 ] && break; sleep 0.3; done
-dump | grep -q -F 'N-10|Копия 10|НЕТ' || fail "the merge brought no records: $(dump)"
+dump | holds -F 'N-10|Копия 10|НЕТ' || fail "the merge brought no records: $(dump)"
 shot liveblank-merged
 xdotool key Escape; sleep 1
 
@@ -121,11 +121,11 @@ xdotool key Return; sleep 1
 shot liveblank-sorted
 xdotool key Delete
 await 'Подтвердите' >/dev/null || fail "Delete asked no question"
-tree | grep -q -F 'Удалить запись из архива' || fail "the question is not the delete question"
+tree | holds -F 'Удалить запись из архива' || fail "the question is not the delete question"
 shot liveblank-delete-question
 xdotool key Return; sleep 1
-for i in $(seq 1 20); do dump | grep -q -F 'N-3|' || break; sleep 0.3; done
-dump | grep -q -F 'N-3|' && fail "the first row of the descending order, N-3, was not deleted: $(dump)"
+for i in $(seq 1 20); do dump | holds -F 'N-3|' || break; sleep 0.3; done
+dump | holds -F 'N-3|' && fail "the first row of the descending order, N-3, was not deleted: $(dump)"
 [ "$(dump | wc -l)" = 5 ] || fail "the delete took more than the row: $(dump)"
 shot liveblank-deleted
 

@@ -117,9 +117,9 @@ sleep 1; shot menus-start
 # The toolbar: the file's buttons 39951 and 39952 after the built-in ones;
 # the hidden reports menu took its period button away.
 buttons=$(tree | grep -E '^ +!?TBButton\|' | cut -d'|' -f2 | tr '\n' ' ')
-echo "$buttons" | grep -q -E '(^| )39951 39952 $' || fail "the toolbar file's buttons are not 39951 and 39952 last: $buttons"
-echo "$buttons" | grep -q -E '(^| )12101 ' || fail "the journal has no button: $buttons"
-echo "$buttons" | grep -q -E '(^| )12490 ' && fail "the hidden reports menu left its period button: $buttons"
+echo "$buttons" | holds -E '(^| )39951 39952 $' || fail "the toolbar file's buttons are not 39951 and 39952 last: $buttons"
+echo "$buttons" | holds -E '(^| )12101 ' || fail "the journal has no button: $buttons"
+echo "$buttons" | holds -E '(^| )12490 ' && fail "the hidden reports menu left its period button: $buttons"
 if [ -n "${TRW_SHOT_DIR:-}" ] && command -v import >/dev/null; then
   geometry=$(xdotool getwindowgeometry "$main" | awk '/Position/ { split($2, p, ","); x = p[1]; y = p[2] } /Geometry/ { split($2, s, "x"); w = s[1] } END { print w "x70+" x "+" y }')
   import -window root -crop "$geometry" "$TRW_SHOT_DIR/toolbar.png"
@@ -138,7 +138,7 @@ box 'Последнее' "the last menu is not Поз" custom-last
 
 # Hidden "Отчеты": its hotkey Ctrl+Д (L) opens no reporting period.
 xdotool key ctrl+l; sleep 2
-windows | grep -q -F 'Отчетный период' && fail "the hidden reports menu's hotkey still works"
+windows | holds -F 'Отчетный период' && fail "the hidden reports menu's hotkey still works"
 
 # The user item by its hotkey and from the operations menu (the third menu),
 # above the two recent typical operations read from the settings file.

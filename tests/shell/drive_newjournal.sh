@@ -42,12 +42,12 @@ sleep 0.8
 xdotool key End shift+Home BackSpace; sleep 0.2
 xdotool type --delay 60 '01.03.2026'; sleep 0.3
 shot newjournal-dialog
-dialog_tree "$dialog" | grep -q -F '01.03.2026' || fail "the date is not typed: $(dialog_tree "$dialog")"
+dialog_tree "$dialog" | holds -F '01.03.2026' || fail "the date is not typed: $(dialog_tree "$dialog")"
 click "$dialog" "$ok_button" || fail "no OK in the dialog: $(dialog_tree "$dialog")"
 
 # 3. The folder chooser makes the new folder; the name dialog keeps its name.
 # Both have the same title: the chooser is the one with "Обзор...".
-chooser_open() { dialog_tree "$create" | grep -q -F 'Обзор'; }
+chooser_open() { dialog_tree "$create" | holds -F 'Обзор'; }
 for i in $(seq 1 50); do chooser_open && break; sleep 0.3; done
 chooser_open || fail "no folder chooser: $(tree)"
 sleep 0.8
@@ -55,9 +55,9 @@ xdotool key End shift+Home BackSpace; sleep 0.2
 xdotool type --delay 30 "$work_w\\NEW"; sleep 0.3
 shot newjournal-folder
 xdotool key Return
-for i in $(seq 1 50); do ! chooser_open && dialog_tree "$create" | grep -q . && break; sleep 0.3; done
+for i in $(seq 1 50); do ! chooser_open && dialog_tree "$create" | holds . && break; sleep 0.3; done
 chooser_open && fail "the chooser stays: $(dialog_tree "$create")"
-dialog_tree "$create" | grep -q . || fail "no name dialog for the new database: $(tree)"
+dialog_tree "$create" | holds . || fail "no name dialog for the new database: $(tree)"
 sleep 0.8
 shot newjournal-name
 xdotool key Return
@@ -82,14 +82,14 @@ close_main
 
 # 5. The new database read back with the program closed.
 [ -f "$work/NEW/EVENTNET.DB" ] || fail "the new database has no change journal: $(ls "$work/NEW")"
-stored 'NEW' --list-ops | grep -q '^OPENED' && fail "the new database opens without the password"
+stored 'NEW' --list-ops | holds '^OPENED' && fail "the new database opens without the password"
 out=$(stored 'NEW' --password "$password" --list-scets --list-ops)
 echo "$out"
-echo "$out" | grep -q '^OPENED' || fail "the new database does not open with the Administrator's password: $out"
-echo "$out" | grep -q -x 'OST 50 80000' || fail "50 does not start at 800.00: $out"
-echo "$out" | grep -q -x 'OST 51 20000' || fail "51 does not start at 200.00: $out"
-echo "$out" | grep -q -x 'OST 60 -100000' || fail "60 does not start at -1000.00: $out"
+echo "$out" | holds '^OPENED' || fail "the new database does not open with the Administrator's password: $out"
+echo "$out" | holds -x 'OST 50 80000' || fail "50 does not start at 800.00: $out"
+echo "$out" | holds -x 'OST 51 20000' || fail "51 does not start at 200.00: $out"
+echo "$out" | holds -x 'OST 60 -100000' || fail "60 does not start at -1000.00: $out"
 [ "$(echo "$out" | grep -c '^OP ')" = 2 ] || fail "not the two operations of March: $out"
-echo "$out" | grep -q '^OP 1 01.03.2026' || fail "the operation of 1 March is not carried over: $out"
-echo "$out" | grep -q '^OP 2 10.03.2026' || fail "the operation of 10 March is not carried over: $out"
+echo "$out" | holds '^OP 1 01.03.2026' || fail "the operation of 1 March is not carried over: $out"
+echo "$out" | holds '^OP 2 10.03.2026' || fail "the operation of 10 March is not carried over: $out"
 echo "PASS"

@@ -34,13 +34,13 @@ print_sheet() {
 }
 # A date typed over the picture of the focused date field.
 type_date() { xdotool key Home; sleep 0.2; xdotool type --delay 60 "$1"; sleep 0.3; }
-field() { dialog_tree "$period" | grep -q -E -- "$1"; }
+field() { dialog_tree "$period" | holds -E -- "$1"; }
 # Enter on the dates typed: the order is refused with its message and the
 # dialog stays.
 refused() {
   xdotool key Return
   await 'Ошибка' >/dev/null || fail "$1 is not refused: $(tree)"
-  tree | grep -q -F 'Дата начала отчетного периода должна быть меньше даты окончания' || fail "the refusal does not say why: $(tree)"
+  tree | holds -F 'Дата начала отчетного периода должна быть меньше даты окончания' || fail "the refusal does not say why: $(tree)"
   shot "$2"
   xdotool key Return
   gone 'Ошибка' || fail "the refusal stays"
@@ -68,13 +68,13 @@ wine "$bin/setcfg.exe" --report-flags 16384 >setcfg.log 2>&1 || fail "settings n
 
 # 2. The sheet of the stored period, 2023: 100.00 from 60 to 51.
 log_in
-tree | grep -q -E '^ +TBButton\|12490\|' || fail "the toolbar has no enabled button of the reporting period: $(tree)"
+tree | holds -E '^ +TBButton\|12490\|' || fail "the toolbar has no enabled button of the reporting period: $(tree)"
 menu_turnover
 await_tree "\|$turnover\|" || fail "Отчеты → Оборотная ведомость opens no sheet: $(tree)"
 sleep 1; shot sheet-2023
 printed=$(print_sheet 2023)
-echo "$printed" | grep -q -F 'с01.01.2023по31.12.2023' || fail "the sheet is not of 2023: $printed"
-echo "$printed" | grep -q -E '^51-100.00-100.00$' || fail "51 does not take 100.00 in 2023: $printed"
+echo "$printed" | holds -F 'с01.01.2023по31.12.2023' || fail "the sheet is not of 2023: $printed"
+echo "$printed" | holds -E '^51-100.00-100.00$' || fail "51 does not take 100.00 in 2023: $printed"
 
 # 3. Ctrl+Д opens the dialog on the stored period, each date also in words.
 xdotool key ctrl+l
@@ -103,11 +103,11 @@ gone "$period" || fail "OK did not close the dialog: $(tree)"
 # 6. The open sheet is made again for 2026.
 sleep 2; shot sheet-2026
 printed=$(print_sheet 2026)
-echo "$printed" | grep -q -F 'с01.01.2026по31.12.2026' || fail "the sheet did not move to 2026: $printed"
-echo "$printed" | grep -q -E '^50-300.0050.00250.00$' || fail "50 is not 300.00 in, 50.00 out in 2026: $printed"
-echo "$printed" | grep -q -E '^51100.0050.00-150.00$' || fail "51 does not open at 100.00 in 2026: $printed"
-echo "$printed" | grep -q -E '^60100.00-300.00400.00$' || fail "60 does not close at 400.00 in 2026: $printed"
-echo "$printed" | grep -q -E '^Итого100.00100.00350.00350.00400.00400.00' || fail "the totals of 2026 are wrong: $printed"
+echo "$printed" | holds -F 'с01.01.2026по31.12.2026' || fail "the sheet did not move to 2026: $printed"
+echo "$printed" | holds -E '^50-300.0050.00250.00$' || fail "50 is not 300.00 in, 50.00 out in 2026: $printed"
+echo "$printed" | holds -E '^51100.0050.00-150.00$' || fail "51 does not open at 100.00 in 2026: $printed"
+echo "$printed" | holds -E '^60100.00-300.00400.00$' || fail "60 does not close at 400.00 in 2026: $printed"
+echo "$printed" | holds -E '^Итого100.00100.00350.00350.00400.00400.00' || fail "the totals of 2026 are wrong: $printed"
 
 # 7. A quarter. An end before the start is refused and the dialog stays; the
 # fourth quarter of 2026 moves the open sheet and the status line.
@@ -125,9 +125,9 @@ xdotool key Return
 gone "$period" || fail "OK did not close the dialog: $(tree)"
 sleep 2; shot sheet-quarter
 printed=$(print_sheet quarter)
-echo "$printed" | grep -q -F 'с01.10.2026по31.12.2026' || fail "the sheet did not move to the fourth quarter: $printed"
-echo "$printed" | grep -q -E '^50300.00-50.00250.00$' || fail "50 does not open at 300.00 and give 50.00 in the quarter: $printed"
-echo "$printed" | grep -q -E '^51100.0050.00-150.00$' || fail "51 does not take 50.00 in the quarter: $printed"
+echo "$printed" | holds -F 'с01.10.2026по31.12.2026' || fail "the sheet did not move to the fourth quarter: $printed"
+echo "$printed" | holds -E '^50300.00-50.00250.00$' || fail "50 does not open at 300.00 and give 50.00 in the quarter: $printed"
+echo "$printed" | holds -E '^51100.0050.00-150.00$' || fail "51 does not take 50.00 in the quarter: $printed"
 [ "$(status_line quarter)" != "$year_status" ] || fail "the status line did not follow the new period"
 close_main
 

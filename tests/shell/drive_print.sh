@@ -18,12 +18,12 @@ preview='Просмотр'
 # The preview's part of the window tree.
 preview_tree() { dialog_tree "$preview"; }
 # Whether the bar's button of the command is enabled.
-button_on() { preview_tree | grep -q -E "^ +TBButton\|$1\|"; }
+button_on() { preview_tree | holds -E "^ +TBButton\|$1\|"; }
 # Waits until the button of the command is enabled (on) or disabled (off).
 await_button() {
   local i
   for i in $(seq 1 40); do
-    if [ "$2" = on ]; then button_on "$1" && return 0; else preview_tree | grep -q -E "^ +!TBButton\|$1\|" && return 0; fi
+    if [ "$2" = on ]; then button_on "$1" && return 0; else preview_tree | holds -E "^ +!TBButton\|$1\|" && return 0; fi
     sleep 0.25
   done
   return 1
@@ -73,16 +73,16 @@ win=$(await "$preview") || fail "Файлы → Предварительный �
 await_button 3023 on || fail "the preview shows one page only: $(preview_tree)"
 xdotool windowfocus "$win" 2>/dev/null
 sleep 0.5; shot preview-page1
-tree | grep -q -E "^!.*\|$title" || fail "the main window is not disabled under the preview: $(tree)"
-preview_tree | grep -q -E '^ +!TBButton\|3021\|' || fail "Первая страница is enabled on page 1"
-preview_tree | grep -q -E '^ +!TBButton\|3022\|' || fail "Предыдущая страница is enabled on page 1"
+tree | holds -E "^!.*\|$title" || fail "the main window is not disabled under the preview: $(tree)"
+preview_tree | holds -E '^ +!TBButton\|3021\|' || fail "Первая страница is enabled on page 1"
+preview_tree | holds -E '^ +!TBButton\|3022\|' || fail "Предыдущая страница is enabled on page 1"
 
 # 4. PageDown turns to page 2; End to the last; Home back to the first.
 xdotool key Next
 await_button 3021 on || fail "PageDown did not turn the page"
 xdotool key End
 await_button 3024 off || fail "End did not go to the last page"
-preview_tree | grep -q -E '^ +!TBButton\|3023\|' || fail "Следующая страница is enabled on the last page"
+preview_tree | holds -E '^ +!TBButton\|3023\|' || fail "Следующая страница is enabled on the last page"
 xdotool key Home
 await_button 3021 off || fail "Home did not go to the first page"
 # 5. The mouse on the toolbar's "Следующая страница".
@@ -119,9 +119,9 @@ pages=$(pdfinfo "$TRW_PDF_DIR/$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')
 echo "printed from the preview: $pages pages"
 [ "${pages:-0}" -ge 3 ] || fail "the preview printed ${pages:-no} pages"
 for p in $(seq 1 "$pages"); do
-  echo "$printed" | grep -q "стр\.$p\b" || fail "printed page $p has no page number"
+  echo "$printed" | holds "стр\.$p\b" || fail "printed page $p has no page number"
 done
-echo "$printed" | grep -q -F -- "$journal" || fail "the printed journal has no title"
+echo "$printed" | holds -F -- "$journal" || fail "the printed journal has no title"
 for n in $(seq 1 12); do
   [ "$(echo "$printed" | grep -c -E "operation $n( |\$)")" = 1 ] || fail "operation $n is not printed once"
 done
@@ -132,11 +132,11 @@ xdotool windowfocus "$win" 2>/dev/null
 xdotool key Escape
 gone=""
 for i in $(seq 1 40); do
-  windows | grep -q -F -- "$preview" || { gone=1; break; }
+  windows | holds -F -- "$preview" || { gone=1; break; }
   sleep 0.25
 done
 [ -n "$gone" ] || fail "Esc did not close the preview"
-tree | grep -q -E "^!.*\|$title" && fail "the main window stays disabled after the preview"
+tree | holds -E "^!.*\|$title" && fail "the main window stays disabled after the preview"
 sleep 0.5; shot preview-closed
 close_main
 echo "print: the preview turned its $pages pages by keys and mouse, zoomed, printed them all to the PDF queue and closed with Esc"

@@ -15,7 +15,7 @@ window='Реквизиты'
 edit='Редактирование реквизита'
 rekv() { wine "$bin/opendb.exe" 'A\TR' --list-rekv 2>/dev/null | tr -d '\r' | grep '^REKV '; }
 # While a row is typed, the cell editor stands in it.
-row_open() { tree | grep -q -F 'PeiteIkkuna|'; }
+row_open() { tree | holds -F 'PeiteIkkuna|'; }
 await_row() {
   local i
   for i in $(seq 1 20); do row_open && return 0; sleep 0.3; done
@@ -41,7 +41,7 @@ set_value() {
 gone_window() {
   local i
   for i in $(seq 1 50); do
-    windows | grep -q -F -- "$1" || return 0
+    windows | holds -F -- "$1" || return 0
     sleep 0.2
   done
   return 1
@@ -82,11 +82,11 @@ shot rekv-item
 xdotool key Return
 await_tree "\|$window\|" || fail "Установки → Реквизиты opens no window"
 sleep 1
-tree | grep -q -F "|$window|" || fail "no requisites window"
+tree | holds -F "|$window|" || fail "no requisites window"
 
 # 1. The value changed in its dialog and stored.
 set_value Lutik
-rekv | grep -q '^REKV ORG=Lutik;$' || fail "the new value is not stored: $(rekv)"
+rekv | holds '^REKV ORG=Lutik;$' || fail "the new value is not stored: $(rekv)"
 
 # 2. Экспортировать в: the requisites file.
 db_file_command 4 'Записать в файл' "$work_w\\SAVED.REK"
@@ -99,7 +99,7 @@ at=$(tree | grep -F "|$window|" | head -1 | awk -F'|' '{ print $NF }')
 xdotool mousemove $at click --repeat 2 --delay 100 1; sleep 1
 shot restored
 set_value Vasilek
-rekv | grep -q '^REKV ORG=Vasilek;$' || fail "the second value is not stored: $(rekv)"
+rekv | holds '^REKV ORG=Vasilek;$' || fail "the second value is not stored: $(rekv)"
 db_file_command 3 'Считать из файла' "$work_w\\SAVED.REK"
 await_tree 'Удалить все записи' || fail "reading the file asks nothing"
 shot read-question
@@ -107,8 +107,8 @@ at=$(tree | grep -E -m1 '^ +Button\|&?Да\|' | awk -F'|' '{ print $NF }')
 [ -n "$at" ] || fail "no Да in the question"
 xdotool mousemove $at click 1
 sleep 2
-rekv | grep -q '^REKV ORG=Lutik;$' || fail "the file's value is not read back: $(rekv)"
-tree | grep -A8 -F "|$window|" | grep -q . || fail "the window is gone"
+rekv | holds '^REKV ORG=Lutik;$' || fail "the file's value is not read back: $(rekv)"
+tree | grep -A8 -F "|$window|" | holds . || fail "the window is gone"
 
 # 4. F7: a new requisite typed in a new row at the end, Tab from cell to cell
 # (reading minimised the window again: it is restored first).
@@ -124,8 +124,8 @@ xdotool type --delay 50 tax; sleep 0.3
 shot new-row
 store_row || fail "Ctrl+Enter did not store the new row"
 sleep 1
-rekv | grep -q '^REKV INN=7701;tax$' || fail "the new requisite is not stored: $(rekv)"
-rekv | grep -q '^REKV ORG=Lutik;$' || fail "the first requisite changed: $(rekv)"
+rekv | holds '^REKV INN=7701;tax$' || fail "the new requisite is not stored: $(rekv)"
+rekv | holds '^REKV ORG=Lutik;$' || fail "the first requisite changed: $(rekv)"
 # The click that brings the window forward settles before Alt+F4.
 to_front "$main"; sleep 2
 close_program "$pid" "$main"

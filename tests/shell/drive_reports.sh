@@ -23,7 +23,7 @@ tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
 await_tree() {
   local i
   for i in $(seq 1 50); do
-    tree | grep -q -E -- "$1" && return 0
+    tree | holds -E -- "$1" && return 0
     sleep 0.3
   done
   return 1
@@ -31,7 +31,7 @@ await_tree() {
 gone() {
   local i
   for i in $(seq 1 100); do
-    windows | grep -q -F -- "$1" || return 0
+    windows | holds -F -- "$1" || return 0
     sleep 0.2
   done
   return 1
@@ -72,13 +72,13 @@ await_tree "\|$turnover\|" || fail "Отчеты → Оборотная ведо
 sleep 1; shot turnover-sheet
 printed=$(print_active turnover "Оборотная")
 echo "$printed" | head -20
-echo "$printed" | grep -q -F "${turnover// /}" || fail "the printed sheet has no title"
-echo "$printed" | grep -q -F 'с01.03.2026по31.03.2026' || fail "the printed sheet names no period: $printed"
-echo "$printed" | grep -q -F 'Итого1000.001000.001050.001050.00750.00750.00' ||
+echo "$printed" | holds -F "${turnover// /}" || fail "the printed sheet has no title"
+echo "$printed" | holds -F 'с01.03.2026по31.03.2026' || fail "the printed sheet names no period: $printed"
+echo "$printed" | holds -F 'Итого1000.001000.001050.001050.00750.00750.00' ||
   fail "the totals are not the hand-computed ones, equal on both sides: $printed"
-echo "$printed" | grep -q -E '^101000.00--350.00650.00-$' || fail "10 is not netted to 650.00 debit: $printed"
-echo "$printed" | grep -q -E '^51-200.00400.00-200.00$' || fail "51 does not close at -200.00: $printed"
-echo "$printed" | grep -q -E '^601000.00400.00-600.00$' || fail "60 does not close at 600.00 credit: $printed"
+echo "$printed" | holds -E '^101000.00--350.00650.00-$' || fail "10 is not netted to 650.00 debit: $printed"
+echo "$printed" | holds -E '^51-200.00400.00-200.00$' || fail "51 does not close at -200.00: $printed"
+echo "$printed" | holds -E '^601000.00400.00-600.00$' || fail "60 does not close at 600.00 credit: $printed"
 
 # 4. Enter on 10 (the first row) opens its level; Escape goes back.
 xdotool key Return; sleep 1
@@ -99,9 +99,9 @@ await_tree "\|$ledger \(сч\. 51\)\|" || fail "no general ledger of 51: $(tree)
 sleep 1; shot ledger-51
 printed=$(print_active ledger "Главная")
 echo "$printed" | head -20
-echo "$printed" | grep -q -F "${ledger// /}(сч.51)" || fail "the printed ledger has no title: $printed"
-echo "$printed" | grep -q -E '^Итого200.00200.00400.00-200.00' || fail "the ledger does not close at -200.00: $printed"
-echo "$printed" | grep -q -E '200.00$' || fail "the ledger shows no running balance of 200.00: $printed"
+echo "$printed" | holds -F "${ledger// /}(сч.51)" || fail "the printed ledger has no title: $printed"
+echo "$printed" | holds -E '^Итого200.00200.00400.00-200.00' || fail "the ledger does not close at -200.00: $printed"
+echo "$printed" | holds -E '200.00$' || fail "the ledger shows no running balance of 200.00: $printed"
 
 # 6. Отчеты → Журнал-ордер asks for its settings; with 51 typed, the
 # journal-order of 51: its credit to 60 in the second decade.
@@ -113,8 +113,8 @@ xdotool key Return
 await_tree '\|Журнал-ордер \(сч\. 51\)\|' || fail "no journal-order of 51: $(tree)"
 sleep 1; shot order-51
 printed=$(print_active order 'ордер')
-echo "$printed" | grep -q -E '^II.03.2026400.00400.00$' || fail "the journal-order lacks 400.00 to 60: $printed"
-echo "$printed" | grep -q -E '^Итого400.00400.00$' || fail "the journal-order's total is not 400.00: $printed"
+echo "$printed" | holds -E '^II.03.2026400.00400.00$' || fail "the journal-order lacks 400.00 to 60: $printed"
+echo "$printed" | holds -E '^Итого400.00400.00$' || fail "the journal-order's total is not 400.00: $printed"
 
 # 7. Отчеты → Ведомость остатков.
 menu_report 1
@@ -135,7 +135,7 @@ add_form() {
   xdotool key Insert
   await 'Форма' >/dev/null || fail "Insert opens no form dialog: $(tree)"
   sleep 0.5
-  dialog_tree 'Форма' | grep -q -F 'С&ледующий' || fail "a new form offers no \"Следующий\": $(dialog_tree 'Форма')"
+  dialog_tree 'Форма' | holds -F 'С&ледующий' || fail "a new form offers no \"Следующий\": $(dialog_tree 'Форма')"
   xdotool key End; for i in $(seq 1 14); do xdotool key BackSpace; done
   xdotool type --delay 50 "$1"; sleep 0.3
   shot "form-$1"
@@ -151,12 +151,12 @@ await_tree '\|Журнально-ордерные формы / Журналы-о
 xdotool key Return
 await 'Форма' >/dev/null || fail "Enter on a form opens no dialog: $(tree)"
 sleep 0.5
-dialog_tree 'Форма' | grep -q -E '^ *Edit\|Alpha\|' || fail "the dialog does not show Alpha: $(dialog_tree 'Форма')"
+dialog_tree 'Форма' | holds -E '^ *Edit\|Alpha\|' || fail "the dialog does not show Alpha: $(dialog_tree 'Форма')"
 xdotool key Next; sleep 1
 shot form-next
-dialog_tree 'Форма' | grep -q -E '^ *Edit\|Beta\|' || fail "PageDown did not step to Beta: $(dialog_tree 'Форма')"
+dialog_tree 'Форма' | holds -E '^ *Edit\|Beta\|' || fail "PageDown did not step to Beta: $(dialog_tree 'Форма')"
 xdotool key Prior; sleep 1
-dialog_tree 'Форма' | grep -q -E '^ *Edit\|Alpha\|' || fail "PageUp did not step back to Alpha: $(dialog_tree 'Форма')"
+dialog_tree 'Форма' | holds -E '^ *Edit\|Alpha\|' || fail "PageUp did not step back to Alpha: $(dialog_tree 'Форма')"
 xdotool key Escape
 gone 'Форма' || fail "Escape did not close the form dialog"
 close_main

@@ -20,8 +20,8 @@ main=$(await "$title") || fail "no main window"
 
 # Операции → Журнал: a document window that a small main window cuts off.
 xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5; xdotool key Return
-for i in $(seq 1 50); do tree | grep -q -F "|$journal|" && break; sleep 0.3; done
-tree | grep -q -F "|$journal|" || fail "Операции → Журнал opens no journal"
+for i in $(seq 1 50); do tree | holds -F "|$journal|" && break; sleep 0.3; done
+tree | holds -F "|$journal|" || fail "Операции → Журнал opens no journal"
 
 # Drags the main window's bottom right corner, as a hand does, to the size
 # given, and waits until its status line stands at the new bottom.

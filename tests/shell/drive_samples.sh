@@ -18,7 +18,7 @@ check_quiet() {
   local others
   others=$(windows | grep -v -F -- "$title" | grep -v -E '^[0-9]+ *$')
   [ -z "$others" ] || fail "$1: a window showed: $others"
-  tree | grep -q -E '\|(Ошибки|Ошибка)' && fail "$1: the blank's program reported errors"
+  tree | holds -E '\|(Ошибки|Ошибка)' && fail "$1: the blank's program reported errors"
   true
 }
 
@@ -40,7 +40,7 @@ fill_sample() {
       quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
     fi
     quiet=0
-    echo "$others" | grep -q -F 'Внимание' || fail "$file: a window showed at the start: $others"
+    echo "$others" | holds -F 'Внимание' || fail "$file: a window showed at the start: $others"
     xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
   done
   main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)

@@ -64,8 +64,8 @@ box_button() {
   [ -n "$at" ] || return 1
   xdotool mousemove $at click 1
 }
-gone_text() { local i; for i in $(seq 1 50); do tree | grep -q -F "$1" || return 0; sleep 0.2; done; return 1; }
-row_open() { dialog_tree "$newop" | grep -q -F 'PeiteIkkuna|'; }
+gone_text() { local i; for i in $(seq 1 50); do tree | holds -F "$1" || return 0; sleep 0.2; done; return 1; }
+row_open() { dialog_tree "$newop" | holds -F 'PeiteIkkuna|'; }
 
 # The highlight page is the program's own editors': the program runs without
 # the editor control, whose own colours would grey the page.
@@ -97,7 +97,7 @@ menu_journal
 await_tree "\|$journal\|" || fail "Операции → Журнал opens no journal"
 sleep 1
 before=$(print_journal)
-echo "$before" | grep -q -F '100' && fail "the journal prints a sum column before it is asked for: $before"
+echo "$before" | holds -F '100' && fail "the journal prints a sum column before it is asked for: $before"
 status_before=$(status_line before)
 
 # 2. The notebook opens on "Хозяйственные операции".
@@ -109,12 +109,12 @@ shot settings-journal
 edit_field 1 31
 tab 'Вид'
 await 'Ошибка' >/dev/null || fail "31 rows are not refused: $(tree)"
-tree | grep -q -F 'Допустимый диапазон здесь: от 0 до 30' || fail "the refusal has no range: $(tree)"
+tree | holds -F 'Допустимый диапазон здесь: от 0 до 30' || fail "the refusal has no range: $(tree)"
 xdotool key Return
 gone 'Ошибка' || fail "the refusal stays"
 sleep 1
 [ "$(shown_tab)" = 'Хозяйственные операции' ] || fail "the tab changed over a bad number: $(shown_tab)"
-dialog_tree "$nb" | grep -q -F 'Настройка вида ЖХО' || fail "the journal page went: $(dialog_tree "$nb")"
+dialog_tree "$nb" | holds -F 'Настройка вида ЖХО' || fail "the journal page went: $(dialog_tree "$nb")"
 edit_field 1 3
 
 # 4. The journal with the sum of the first entry; sums without kopecks.
@@ -159,26 +159,26 @@ xdotool mousemove $size click 1; sleep 0.2
 xdotool key End shift+Home BackSpace; xdotool type --delay 60 14; sleep 0.3
 xdotool key Return
 gone 'Шрифт' || fail "the font dialog stays"
-dialog_tree "$nb" | grep -q -E 'Static\|[^|]*, 14[,|]' || fail "the status line's font is not 14 points: $(dialog_tree "$nb")"
+dialog_tree "$nb" | holds -E 'Static\|[^|]*, 14[,|]' || fail "the status line's font is not 14 points: $(dialog_tree "$nb")"
 
 # 8. OK: every change applied at once.
 click "$nb" '^  Button\|(OK|ОК)\|' || fail "no OK"
 gone "$nb" || fail "OK did not close the notebook: $(tree)"
 sleep 2
 after=$(print_journal)
-echo "$after" | grep -q -F '100' || fail "the journal prints no sum column: $after"
-echo "$after" | grep -q -F '100.00' && fail "the journal still prints kopecks: $after"
+echo "$after" | holds -F '100' || fail "the journal prints no sum column: $after"
+echo "$after" | holds -F '100.00' && fail "the journal still prints kopecks: $after"
 ini=$(ls | grep -i '^trw\.ini$' | head -1)
 [ -n "$ini" ] || fail "no TRW.INI"
 tr -d '\r' <"$ini" | grep -a -q -E '^Entry1=.*Font\{1,1,0\}' || fail "TRW.INI does not hold the keywords in bold italics: $(grep -a Entry "$ini")"
-tr -d '\r' <"$ini" | grep -q -i '^RefreshTime=42$' || fail "TRW.INI has no refresh period of 42 s: $(cat "$ini")"
+tr -d '\r' <"$ini" | holds -i '^RefreshTime=42$' || fail "TRW.INI has no refresh period of 42 s: $(cat "$ini")"
 [ "$(status_line after)" != "$status_before" ] || fail "the status line did not change its font"
 shot applied
 
 # 9. The menu page: a user item and a favourite; Cancel asks, No keeps the notebook.
 open_settings
 tab 'Папки'
-dialog_tree "$nb" | grep -q -F 'Edit|NEWFILT|' || fail "the filters folder did not move: $(dialog_tree "$nb")"
+dialog_tree "$nb" | holds -F 'Edit|NEWFILT|' || fail "the filters folder did not move: $(dialog_tree "$nb")"
 tab 'Меню'
 shot settings-menus
 await_tree '^ +TrTabl01\|' || fail "no menu table: $(dialog_tree "$nb")"
@@ -207,7 +207,7 @@ new_item_of_kind() {
   xdotool key Tab; sleep 0.5
   # The kind by its first letter.
   xdotool type --delay 100 "${3:0:1}"; sleep 0.5
-  item_tree | grep -q -F "ComboBox|$3|" || fail "the kind is not $3: $(item_tree)"
+  item_tree | holds -F "ComboBox|$3|" || fail "the kind is not $3: $(item_tree)"
   xdotool key Tab; sleep 0.3
   xdotool key F2
 }
@@ -222,8 +222,8 @@ sleep 1; shot menu-function-browser
 xdotool key Return
 gone 'Выбор функции из библиотеки' || fail "Enter does not choose the function"
 sleep 0.5
-item_tree | grep -q -F 'Edit|["EVENTS.TRL"].Added|' || fail "the call is not the command: $(item_tree)"
-item_tree | grep -q -E '^ +Edit\|Added\|' || fail "the function's name does not fill the empty text: $(item_tree)"
+item_tree | holds -F 'Edit|["EVENTS.TRL"].Added|' || fail "the call is not the command: $(item_tree)"
+item_tree | holds -E '^ +Edit\|Added\|' || fail "the function's name does not fill the empty text: $(item_tree)"
 shot menu-function-item
 click 'Новый пункт меню' '^  Button\|(OK|ОК)\|' || fail "no OK in the item"
 gone 'Новый пункт меню' || fail "the function item stays"
@@ -237,7 +237,7 @@ sleep 1
 xdotool type --delay 30 "$(winepath -w "$work/PROG.TRX")"; sleep 0.3; xdotool key Return
 gone 'Выбор TRX-программы' || fail "the program dialog stays"
 sleep 0.5
-item_tree | grep -q -E 'Edit\|[^|]*\\PROG\.TRX\|' || fail "the program is not the command: $(item_tree)"
+item_tree | holds -E 'Edit\|[^|]*\\PROG\.TRX\|' || fail "the program is not the command: $(item_tree)"
 at=$(item_tree | grep -E -m1 '^ +Edit\|' | awk -F'|' '{ print $NF }')
 xdotool mousemove $at click 1; sleep 0.2; xdotool type --delay 60 Prog; sleep 0.3
 click 'Новый пункт меню' '^  Button\|(OK|ОК)\|' || fail "no OK in the item"
@@ -251,16 +251,16 @@ xdotool key ctrl+Home; sleep 0.3
 xdotool key F4
 await 'Редактирование пункта меню' >/dev/null || fail "F4 opens no item dialog: $(tree)"
 sleep 0.5
-edit_tree | grep -q -E '^ +Edit\|Calc\|' || fail "the first item is not shown: $(edit_tree)"
+edit_tree | holds -E '^ +Edit\|Calc\|' || fail "the first item is not shown: $(edit_tree)"
 xdotool key Next; sleep 0.8
-edit_tree | grep -q -E '^ +Edit\|Added\|' || fail "PageDown does not show the next item: $(edit_tree)"
+edit_tree | holds -E '^ +Edit\|Added\|' || fail "PageDown does not show the next item: $(edit_tree)"
 shot menu-item-paging
 xdotool key End shift+Home BackSpace; xdotool type --delay 60 AddedFn; sleep 0.3
 click 'Редактирование пункта меню' '^ +Button\|>\|' || fail "no button > in the item dialog: $(edit_tree)"
 sleep 0.8
-edit_tree | grep -q -E '^ +Edit\|Prog\|' || fail "> does not show the third item: $(edit_tree)"
+edit_tree | holds -E '^ +Edit\|Prog\|' || fail "> does not show the third item: $(edit_tree)"
 xdotool key Prior; sleep 0.8
-edit_tree | grep -q -E '^ +Edit\|AddedFn\|' || fail "the changed text was not stored by the move: $(edit_tree)"
+edit_tree | holds -E '^ +Edit\|AddedFn\|' || fail "the changed text was not stored by the move: $(edit_tree)"
 xdotool key Escape
 gone 'Редактирование пункта меню' || fail "the item dialog stays"
 sleep 0.5
@@ -294,7 +294,7 @@ sleep 1; shot hook-function-browser
 xdotool key Return
 gone 'Выбор функции из библиотеки' || fail "Enter does not choose the function"
 sleep 0.5
-dialog_tree 'Редактирование обработчика события' | grep -q -E '^ +Edit\|Added\|' ||
+dialog_tree 'Редактирование обработчика события' | holds -E '^ +Edit\|Added\|' ||
   fail "the chosen function is not in the field: $(dialog_tree 'Редактирование обработчика события')"
 click 'Редактирование обработчика события' '^  Button\|(OK|ОК)\|' || fail "no OK in the handler dialog"
 gone 'Редактирование обработчика события' || fail "the handler dialog stays"
@@ -307,8 +307,8 @@ echo "$menus" | grep -a -q -F 'Calc' || fail "TRUSRMNU.INI lacks the item"
 echo "$menus" | grep -a -q -F 'AddedFn' || fail "TRUSRMNU.INI lacks the paged item's text: $menus"
 echo "$menus" | grep -a -q -F '"EVENTS.TRL","Added"]' || fail "TRUSRMNU.INI lacks the chosen call: $menus"
 echo "$menus" | grep -a -q -F 'PROG.TRX' || fail "TRUSRMNU.INI lacks the chosen program: $menus"
-tr -d '\r' <"$(ls | grep -i '^trfavor\.ini$' | head -1)" | grep -q -F 'Fav1' || fail "TRFAVOR.INI lacks the favourite"
-tr -d '\r' <"$tr_ini" | grep -q -F 'AddOper=["EVENTS"].Added' || fail "no AddOper handler written: $(cat "$tr_ini")"
+tr -d '\r' <"$(ls | grep -i '^trfavor\.ini$' | head -1)" | holds -F 'Fav1' || fail "TRFAVOR.INI lacks the favourite"
+tr -d '\r' <"$tr_ini" | holds -F 'AddOper=["EVENTS"].Added' || fail "no AddOper handler written: $(cat "$tr_ini")"
 
 # 11. An operation stored runs the handler.
 to_front "$(await "$title")"

@@ -32,8 +32,8 @@ offer() {
   xdotool key F7
   await "$list" >/dev/null || fail "F7 offers no typical operations: $(tree)"
   sleep 1
-  tree | grep -q -F "|$list /" && { xdotool key Escape; sleep 0.5; }
-  tree | grep -q -F "|$list /" && fail "the list stays inside a group"
+  tree | holds -F "|$list /" && { xdotool key Escape; sleep 0.5; }
+  tree | holds -F "|$list /" && fail "the list stays inside a group"
 }
 # From the top of the list: Банк, then its first operation, Оплата поставщику.
 choose_pay() {
@@ -74,8 +74,8 @@ xdotool key Down Down; sleep 0.3; xdotool key Return; sleep 1
 shot tipop-setup-group
 xdotool key Return; sleep 3
 shot tipop-setup-run
-tree | grep -q -F 'Ошибки' && fail "the setup operation failed: $(tree)"
-windows | grep -q -F -- "$list" && fail "the list stays after the setup ran"
+tree | holds -F 'Ошибки' && fail "the setup operation failed: $(tree)"
+windows | holds -F -- "$list" && fail "the list stays after the setup ran"
 
 # 2. Оплата поставщику: date, sum and supplier typed; the journal's dialog
 # shows the prepared operation, OK stores it.
@@ -86,7 +86,7 @@ shot tipop-pay-filled
 xdotool key Return
 await "$newop" >/dev/null || fail "OK in the payment shows no operation: $(tree)"
 sleep 1; shot tipop-pay-operation
-dialog_tree "$newop" | grep -q -F 'Оплата поставщику ООО Ромашка' || fail "the operation's content: $(dialog_tree "$newop")"
+dialog_tree "$newop" | holds -F 'Оплата поставщику ООО Ромашка' || fail "the operation's content: $(dialog_tree "$newop")"
 click "$newop" "$ok_button" || fail "no OK in the operation"
 gone "$newop" || fail "OK did not store the operation: $(tree)"
 # The typical operation asks for the next one; Отмена ends it and the list
@@ -102,8 +102,8 @@ close_main
 ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 1 ] || fail "not one operation stored: $ops"
-echo "$ops" | grep -q "^OP 1 $today" || fail "not operation 1 of today: $ops"
-echo "$ops" | grep -q '^  60 51 150050$' || fail "the entry 60/51 1500.50 is not stored: $ops"
+echo "$ops" | holds "^OP 1 $today" || fail "not operation 1 of today: $ops"
+echo "$ops" | holds '^  60 51 150050$' || fail "the entry 60/51 1500.50 is not stored: $ops"
 
 # 3. The next run offers the remembered inputs; Отмена in its dialog brings
 # the list back, "В&ручную" there opens the journal's own dialog, whose
@@ -115,7 +115,7 @@ sleep 1
 choose_pay
 shot tipop-pay-remembered
 # The thousands are set apart by the system's separator.
-field 2 | grep -q -E '^1.{1,2}500\.50$' || fail "the sum is not remembered: $(dialog_tree "$pay")"
+field 2 | holds -E '^1.{1,2}500\.50$' || fail "the sum is not remembered: $(dialog_tree "$pay")"
 [ "$(field 3)" = 'ООО Ромашка' ] || fail "the supplier is not remembered: $(dialog_tree "$pay")"
 click "$pay" "$cancel_button" || fail "no Отмена in the payment"
 gone "$pay" || fail "Отмена did not close the payment"
@@ -150,11 +150,11 @@ shot tipop-lock-refused
 click "$box" "$ok_button" || fail "no OK in the refusal"
 gone "$box" || fail "the refusal stays"
 sleep 0.5
-windows | grep -q -F -- "$newop" || fail "the refused operation's dialog closed"
+windows | holds -F -- "$newop" || fail "the refused operation's dialog closed"
 click "$newop" "$cancel_button" || fail "no Отмена in the refused operation"
 gone "$newop" || fail "Отмена did not close the refused operation"
 sleep 1
-windows | grep -q -F -- "$list" && { click_list "$cancel_button"; gone "$list"; }
+windows | holds -F -- "$list" && { click_list "$cancel_button"; gone "$list"; }
 close_main
 ops=$(stored_ops)
 [ "$(echo "$ops" | grep -c '^OP ')" = 1 ] || fail "the refused operation was stored: $ops"
@@ -197,13 +197,13 @@ choose_deposit
 [ -f "$code" ] && [ -f TRX/СДАЧА.VFX ] || fail "no code and input-field files: $(ls TRX)"
 [ -f TRX/ПРИХОД.TRX ] && fail "a definition not run was compiled"
 shot tipop-compiled-dialog
-dialog_tree "$deposit" | grep -q -F 'Static|Сумма|' || fail "the compiled dialog lost its labels: $(dialog_tree "$deposit")"
+dialog_tree "$deposit" | holds -F 'Static|Сумма|' || fail "the compiled dialog lost its labels: $(dialog_tree "$deposit")"
 xdotool type --delay 50 "$today"; xdotool key Tab; sleep 0.2
 xdotool type --delay 50 700; sleep 0.3
 xdotool key Return
 await "$newop" >/dev/null || fail "OK in the compiled deposit shows no operation: $(tree)"
 sleep 1; shot tipop-compiled-operation
-dialog_tree "$newop" | grep -q -F 'Сданы наличные в банк' || fail "the compiled operation's content: $(dialog_tree "$newop")"
+dialog_tree "$newop" | holds -F 'Сданы наличные в банк' || fail "the compiled operation's content: $(dialog_tree "$newop")"
 click "$newop" "$ok_button" || fail "no OK in the compiled operation"
 gone "$newop" || fail "OK did not store the compiled operation: $(tree)"
 await "$deposit" >/dev/null || fail "the compiled deposit does not ask for the next one: $(tree)"
@@ -237,7 +237,7 @@ close_main
 ops=$(stored_ops)
 echo "$ops"
 [ "$(echo "$ops" | grep -c '^OP ')" = 2 ] || fail "the compiled deposit was not stored: $ops"
-echo "$ops" | grep -q '^  51 50 70000$' || fail "the entry 51/50 700.00 is not stored: $ops"
+echo "$ops" | holds '^  51 50 70000$' || fail "the entry 51/50 700.00 is not stored: $ops"
 
 # 6. The file editor: Установка → Типовые операции → Открыть текст операции
 # opens the chosen definition's file at it; F9 checks (compiles) the
@@ -260,8 +260,8 @@ xdotool key F9
 await_tree 'компиляция успешно завершена' || fail "F9 shows no successful compile: $(tree)"
 shot tipop-editor-checked
 xdotool key Return; sleep 1
-tree | grep -q -F 'Ошибки' && fail "the check reported errors: $(tree)"
-windows | grep -q -F -- "$deposit" && fail "F9 ran the definition instead of checking it"
+tree | holds -F 'Ошибки' && fail "the check reported errors: $(tree)"
+windows | holds -F -- "$deposit" && fail "F9 ran the definition instead of checking it"
 [ "$(stat -c %Y "$code" 2>/dev/null)" != "$stamp" ] || fail "F9 did not compile the definition under the caret"
 menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать in Правка: $(menus)"
 await "$deposit" >/dev/null || fail "Пересчитать in the editor shows no dialog: $(tree)"
@@ -269,7 +269,7 @@ sleep 1; shot tipop-editor-run
 click "$deposit" "$cancel_button" || fail "no Отмена in the run from the editor"
 gone "$deposit" || fail "Отмена did not close the run from the editor"
 sleep 1
-tree | grep -q -F "|$editor|" || fail "the editor closed after the run"
+tree | holds -F "|$editor|" || fail "the editor closed after the run"
 # Publishing, into the current folder's KOD.
 menu_pick 'Правка' 'Инструменты' 'Публикация' || fail "no publishing in Правка → Инструменты: $(menus)"
 shot tipop-editor-tools
