@@ -26,6 +26,8 @@ trw_setup() {
   /usr/bin/python3 -c "import dbfread" 2>/dev/null || need+=(python3-dbfread)
   # Outside readers of the office documents that exports write.
   /usr/bin/python3 -c "import openpyxl" 2>/dev/null || need+=(python3-openpyxl)
+  # The outside reader of the Aztec pictures VAztecBarCode.dll writes.
+  /usr/bin/python3 -c "import zxingcpp, PIL" 2>/dev/null || need+=(python3-zxing-cpp python3-pil)
   command -v soffice >/dev/null || need+=(libreoffice-calc-nogui libreoffice-writer-nogui)
   # The compiler of the compiled HTML help the help drive opens.
   command -v chmcmd >/dev/null || need+=(fp-utils)

@@ -5,6 +5,7 @@
 #include "core/PStr.h"
 #include "core/Text1251.h"
 #include "formula/builtins/AccountLang.h"
+#include "formula/builtins/AztecCode.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ColumnSets.h"
@@ -187,7 +188,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 152, "РАБ_МЕСТО"_ru, 0, 1, 0, builtins::RunWorkPlace},
     {kFunc, 154, "ИМЯ_ГРАФЫ"_ru, 0, 2, 0, builtins::RunGraphName},
     {kFunc, 155, "ФИЛЬТР_ПС_ВКЛ"_ru, 0, 4, 0, builtins::RunPlScetFilterIsOn},
-    {kFunc, 156, "СОЗДАТЬ_ДШК"_ru, 79, 1, 0, NotAvailable},
+    {kFunc, 156, "СОЗДАТЬ_ДШК"_ru, 79, 1, 0, builtins::RunCreateAztecCode},
     {kFunc, 157, "ОКНО_СООБ"_ru, 80, 2, 0, NotAvailable},
     {kFunc, 158, "СОЗДАТЬ_ПРОЦЕСС"_ru, 85, 1, 0, NotAvailable},
     {kFunc, 159, "НОВЫЙ_GUID"_ru, 0, 2, 0, NotAvailable},
@@ -393,6 +394,7 @@ bool RegisterArgGroups() {
   for (int g : kGroups)
     if (!RegisterArgGroup(g, InterpretNone, CompileArgList, LoadNone, 0)) return false;
   if (!builtins::RegisterBuiltGroups()) return false;
+  if (!builtins::RegisterAztecCodeGroup()) return false;
   for (const TLateBuiltin& l : gLate)
     if (l.RegisterGroup && !l.RegisterGroup()) return false;
   return true;
