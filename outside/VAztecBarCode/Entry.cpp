@@ -60,11 +60,16 @@ bool WriteWhole(const char* fileName, const std::vector<uint8_t>& bytes) {
 VAZTEC_API int32_t __stdcall CreateAztecBarCodeFiles(const char* text, const char* fileName, int32_t moduleSize) {
   if (!text || !*text) return 1;
   if (moduleSize < 1 || moduleSize > kMaxModule) return 2;
-  const std::string_view bytes(text);
-  bool beyondAscii = false;
-  for (char c : bytes) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
-  aztec::TSymbol symbol;
-  if (!aztec::MakeSymbol(bytes, beyondAscii ? kEciWindows1251 : -1, symbol)) return 3;
-  if (!fileName || !*fileName) return 4;
-  return WriteWhole(fileName, Picture(symbol, moduleSize)) ? 0 : 4;
+  // No exception leaves the library: the caller reads -2 as a breakdown.
+  try {
+    const std::string_view bytes(text);
+    bool beyondAscii = false;
+    for (char c : bytes) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
+    aztec::TSymbol symbol;
+    if (!aztec::MakeSymbol(bytes, beyondAscii ? kEciWindows1251 : -1, symbol)) return 3;
+    if (!fileName || !*fileName) return 4;
+    return WriteWhole(fileName, Picture(symbol, moduleSize)) ? 0 : 4;
+  } catch (...) {
+    return -2;
+  }
 }

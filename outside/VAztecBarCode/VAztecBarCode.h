@@ -14,5 +14,6 @@
 // to the file named by fileName as a black-and-white BMP picture, each module
 // a square of moduleSize pixels, with a margin of two modules.
 // 0 written; 1 the text is empty; 2 moduleSize is not 1 to 50; 3 the text is
-// too long for the largest symbol; 4 the file could not be written.
+// too long for the largest symbol; 4 the file could not be written; -2 it
+// ran out of memory.
 VAZTEC_API int32_t __stdcall CreateAztecBarCodeFiles(const char* text, const char* fileName, int32_t moduleSize);

@@ -1,6 +1,7 @@
 // СОЗДАТЬ_ДШК in both engines: the library's answer comes back as the result
 // (its picture written, its refusals passed through), the number is rounded
-// halves to even on the way, and without the library the answer is -1.
+// halves to even on the way; without the library or its entry the answer is
+// -1, and -2 when the library breaks down inside the call.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -67,12 +68,22 @@ TEST_F(AztecCodeTest, TheLibrarysAnswerIsTheResult) {
   }
 }
 
-TEST_F(AztecCodeTest, WithoutTheLibraryTheAnswerIsMinusOne) {
-  builtins::SetAztecLibraryName("no-such-VAztecBarCode.dll");
-  for (bool compile : {false, true}) {
-    SCOPED_TRACE(compile ? "compiled" : "direct");
-    EXPECT_EQ(Call("ABC", "absent.bmp", "3", compile), "-1");
-    EXPECT_EQ(AllMessages(), "");
-    EXPECT_EQ(GetFileAttributesA((folder + "\\absent.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+TEST_F(AztecCodeTest, WithoutTheLibraryOrItsEntryMinusOneAndABreakdownMinusTwo) {
+  struct {
+    const char* library;
+    const char* answer;
+  } cases[] = {
+      {"no-such-VAztecBarCode.dll", "-1"},
+      {"trw8evp.dll", "-1"},      // a library without the entry
+      {"outsidecall.dll", "-2"},  // its entry writes through a null pointer
+  };
+  for (auto& c : cases) {
+    builtins::SetAztecLibraryName(c.library);
+    for (bool compile : {false, true}) {
+      SCOPED_TRACE(std::string(c.library) + (compile ? " compiled" : " direct"));
+      EXPECT_EQ(Call("ABC", "absent.bmp", "3", compile), c.answer);
+      EXPECT_EQ(AllMessages(), "");
+      EXPECT_EQ(GetFileAttributesA((folder + "\\absent.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
   }
 }

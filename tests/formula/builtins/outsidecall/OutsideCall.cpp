@@ -1,5 +1,6 @@
 // outsidecall.dll: a library of the kind the built-in ВЫЗОВ calls. Reverse
 // answers its text reversed and says whether it had an owner window.
+// It also stands in for a barcode library that breaks.
 #include <windows.h>
 
 #include <algorithm>
@@ -35,4 +36,10 @@ extern "C" __declspec(dllexport) const char* __stdcall CrashThread(HWND, const c
       nullptr, 0, nullptr);
   if (thread) WaitForSingleObject(thread, INFINITE);
   return text;
+}
+
+// A barcode library that breaks inside СОЗДАТЬ_ДШК's entry.
+extern "C" __declspec(dllexport) int __stdcall CreateAztecBarCodeFiles(const char* text, const char*, int) {
+  *reinterpret_cast<volatile char*>(text[0] == '\x7f' ? 8 : 0) = 1;
+  return 0;
 }
