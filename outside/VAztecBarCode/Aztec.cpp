@@ -323,7 +323,9 @@ std::vector<bool> EncodeText(std::string_view text, int eci) {
 }
 
 bool MakeSymbol(std::string_view text, int eci, TSymbol& symbol) {
-  if (text.empty()) return false;
+  // The largest symbol holds under 16,000 bits, and no byte takes less than
+  // 2.5 of them: longer texts are refused before the quadratic search.
+  if (text.empty() || text.size() > 6400) return false;
   const std::vector<bool> bits = EncodeText(text, eci);
   for (int pass = 0; pass < 2; ++pass) {
     const bool compact = pass == 0;
