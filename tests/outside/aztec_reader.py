@@ -3,8 +3,9 @@
 # reader (zxing-cpp) and give the texts they were made of: short and long,
 # digits, punctuation and control characters, Cyrillic in code page 1251,
 # texts that need full-range symbols with the reference grid and the larger
-# word sizes. Also the entry's refusals.
-#   aztec_reader.py <folder of aztec_sample.exe and VAztecBarCode.dll>
+# word sizes; the pictures a program makes with СОЗДАТЬ_ДШК in both engines.
+# Also the entry's refusals.
+#   aztec_reader.py <folder of aztec_sample.exe, trwlang.exe and VAztecBarCode.dll>
 import os, subprocess, sys, tempfile
 
 try:
@@ -67,6 +68,33 @@ with tempfile.TemporaryDirectory() as work:
             print(f"refusal {n}: answered {got}, expected {expected}, left {os.listdir(folder)}", file=sys.stderr)
     with open(os.path.join(work, "texts.bin"), "wb") as f:
         f.write(b"x")
+
+    # Through the built-in СОЗДАТЬ_ДШК of a program, compiled and interpreted:
+    # the picture holds the program's text, up to the 255 characters a text can have.
+    line = "Счёт № 15 от 01.02.2026; получатель: ООО «Ромашка», ИНН 7701234567. "
+    long_text = (line * 4)[:255]
+    for mode in ([], ["--interpret"]):
+        prog = os.path.join(work, "prog.txt")
+        with open(prog, "wb") as f:
+            f.write(("А = \"" + long_text[:128] + "\"\n"
+                     "Б = А + \"" + long_text[128:] + "\"\n"
+                     "Р1 = СОЗДАТЬ_ДШК(\"" + line + "\", \"lang1.bmp\", 4)\n"
+                     "Р2 = СОЗДАТЬ_ДШК(Б, \"lang2.bmp\", 3)\n").encode("cp1251"))
+        run = subprocess.run(["wine", os.path.join(bin_dir, "trwlang.exe")] + mode + [winpath(prog)],
+                             capture_output=True, cwd=work)
+        out = run.stdout.decode("utf-8", "replace")
+        failed_before = failed
+        for name, text in (("lang1.bmp", line), ("lang2.bmp", long_text)):
+            path = os.path.join(work, name)
+            found = zxingcpp.read_barcode(Image.open(path).convert("L"), formats=zxingcpp.BarcodeFormat.Aztec) \
+                if os.path.exists(path) else None
+            if run.returncode != 0 or "Р1 = 0" not in out or "Р2 = 0" not in out or not found or found.text != text:
+                failed += 1
+                print(f"program {mode}: {name} read {found.text if found else None!r}\n{out}", file=sys.stderr)
+            elif os.path.exists(path):
+                os.remove(path)
+        if failed == failed_before:
+            print(f"program {mode or ['compiled']}: both pictures read back")
     missing = subprocess.run(["wine", os.path.join(bin_dir, "aztec_sample.exe"), winpath(os.path.join(work, "texts.bin")),
                               winpath(os.path.join(work, "no-such-folder")), "3"], capture_output=True, text=True)
     if missing.stdout.split() != ["4"]:
