@@ -9,6 +9,7 @@
 #include "core/Text1251.h"
 #include "core/UiText.h"
 #include "formula/builtins/AccountLang.h"
+#include "formula/builtins/AztecCode.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/builtins/ColumnSets.h"
@@ -171,5 +172,5 @@ bool builtins::RegisterBuiltGroups() {
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
          RegisterSqlObject() && RegisterProgramDbGroups() && RegisterDbEditGroups() &&
          RegisterColumnSetGroups() && RegisterServerGroups() && RegisterDbObject() && RegisterIndicatorGroup() &&
-         RegisterOfficeGroups();
+         RegisterOfficeGroups() && RegisterAztecCodeGroup();
 }

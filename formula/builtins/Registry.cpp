@@ -394,7 +394,6 @@ bool RegisterArgGroups() {
   for (int g : kGroups)
     if (!RegisterArgGroup(g, InterpretNone, CompileArgList, LoadNone, 0)) return false;
   if (!builtins::RegisterBuiltGroups()) return false;
-  if (!builtins::RegisterAztecCodeGroup()) return false;
   for (const TLateBuiltin& l : gLate)
     if (l.RegisterGroup && !l.RegisterGroup()) return false;
   return true;
