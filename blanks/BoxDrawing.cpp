@@ -266,3 +266,67 @@ std::vector<TBoxFrame> BoxFramesOfText(const std::vector<std::string>& dosLines)
   graph.Analyse();
   return graph.Frames();
 }
+
+//--- frames drawn again in characters
+
+namespace {
+// Indexed by up * 27 + left * 9 + down * 3 + right, each 0 none, 1 single, 2 double.
+constexpr char kPlainChars[] = " -+|++|++--=++++++===++++++|++|++|++++++++++++++++++++|++|++|++++++++++++++++++++";
+constexpr std::array<uint8_t, 81> kBoxChars = {
+    32,  196, 205, 179, 218, 213, 186, 214, 201, 196, 196, 205, 191, 194, 194, 183, 210, 201, 205, 205, 205,
+    184, 194, 209, 187, 187, 203, 179, 192, 212, 179, 195, 198, 186, 195, 201, 217, 193, 193, 180, 197, 197,
+    180, 197, 201, 190, 193, 207, 181, 197, 216, 187, 187, 203, 186, 211, 200, 186, 195, 200, 186, 199, 204,
+    189, 208, 200, 180, 197, 200, 182, 215, 204, 188, 188, 202, 188, 188, 202, 185, 185, 206};
+static_assert(sizeof kPlainChars == 82);
+
+// Arm bits of a column: the single form in the low half, the double one in the high.
+enum : uint8_t { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
+constexpr int32_t kLastFrameColumn = 254;
+
+int ArmOf(uint8_t bits, uint8_t arm) { return (bits & (arm << 4)) ? 2 : (bits & arm) ? 1 : 0; }
+}  // namespace
+
+uint8_t FrameCharOf(int up, int left, int down, int right, int mode) {
+  size_t i = size_t(up * 27 + left * 9 + down * 3 + right);
+  if (mode == kFrameCharsNone || i >= kBoxChars.size()) return ' ';
+  return mode == kFrameCharsBox ? kBoxChars[i] : uint8_t(kPlainChars[i]);
+}
+
+void DrawFramesIntoLine(std::string& line, const std::vector<TBoxFrame>& frames, int32_t row, bool border,
+                        int mode) {
+  std::array<uint8_t, kLastFrameColumn + 1> bits{};
+  bool any = false;
+  auto put = [&](int32_t column, uint8_t arms, int style) {
+    if (column < 1 || column > kLastFrameColumn) return;
+    bits[size_t(column)] |= uint8_t(style == 2 ? arms << 4 : arms);
+    any = true;
+  };
+  for (const TBoxFrame& f : frames) {
+    const int style = f.LineWidth >= 2 ? 2 : 1;
+    const int32_t left = f.Column, right = f.Column + f.Width - 1;
+    if (row >= f.Row && row <= f.Row + f.Height - 1) {
+      uint8_t arms = border && row == f.Row ? kDown : kUp | kDown;
+      put(left, arms, style);
+      put(right, arms, style);
+    }
+    if (!border || (row != f.Row && row != f.Row + f.Height)) continue;
+    for (int32_t c = left + 1; c <= right - 1; ++c) put(c, kLeft | kRight, style);
+    const uint8_t vertical = row == f.Row ? kDown : kUp;
+    if (f.Height == 0) {
+      put(left, kRight, style);
+      put(right, kLeft, style);
+    } else if (f.Width < 2) {
+      put(left, vertical, style);
+    } else {
+      put(left, vertical | kRight, style);
+      put(right, vertical | kLeft, style);
+    }
+  }
+  if (!any) return;
+  for (int32_t c = 1; c <= kLastFrameColumn; ++c) {
+    uint8_t b = bits[size_t(c)];
+    if (!b) continue;
+    if (line.size() < size_t(c)) line.resize(size_t(c), ' ');
+    line[size_t(c - 1)] = char(FrameCharOf(ArmOf(b, kUp), ArmOf(b, kLeft), ArmOf(b, kDown), ArmOf(b, kRight), mode));
+  }
+}

@@ -120,3 +120,17 @@ class TGraph {
 
 // The frames drawn in a DOS text blank's lines.
 std::vector<TBoxFrame> BoxFramesOfText(const std::vector<std::string>& dosLines);
+
+//--- frames drawn again in characters, for the text of a filled blank
+// How the characters of the frames are drawn: not at all (blanks), with the
+// box drawing of code page 866, or with "-", "=", "|" and "+".
+enum : int { kFrameCharsNone = 0, kFrameCharsBox = 1, kFrameCharsPlain = 2 };
+// Draws into the line (code page 866, columns from 1; widened as needed) the
+// frames that cross the row. border: the line of borders that goes before the
+// row, where frames begin and end. A frame's line width 1 draws single lines,
+// 2 and 3 double ones.
+void DrawFramesIntoLine(std::string& line, const std::vector<TBoxFrame>& frames, int32_t row, bool border,
+                        int mode);
+// The character of the cell with arms up, left, down and right (0 none, 1
+// single, 2 double) in the mode.
+uint8_t FrameCharOf(int up, int left, int down, int right, int mode);
