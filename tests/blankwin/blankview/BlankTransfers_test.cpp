@@ -1,0 +1,285 @@
+// A filled blank written as DOS and Windows text with its frames drawn again
+// and read back, the questions of the transfers answered through the modal
+// seam, and a page exported as a picture.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "EditorFixture.h"
+#include "RuntimeFixture.h"
+#include "TestFolders.h"
+#include "blanks/BlankHeader.h"
+#include "blanks/BoxDrawing.h"
+#include "blanks/TFrameObject.h"
+#include "blanks/TImageObject.h"
+#include "blankwin/blankview/BlankTransfers.h"
+#include "blankwin/blankview/BlankView.h"
+#include "core/CodePage.h"
+#include "core/Dates.h"
+#include "core/FileUtils.h"
+#include "core/ModalSeam.h"
+#include "core/ProgramFolders.h"
+#include "core/Text1251.h"
+#include "core/UiText.h"
+#include "editors/BlankFileOp.h"
+#include "editors/IdeServices.h"
+#include "formula/builtins/Registry.h"
+#include "formula/compiler/Interp.h"
+#include "formula/compiler/SysParams.h"
+#include "formula/runtime/Module.h"
+
+namespace {
+
+class TPage : public TUniEditor {
+ public:
+  static TPage* Make() {
+    auto* e = new TPage(nullptr);
+    if (!e->Init()) return nullptr;
+    return e;
+  }
+  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
+
+ protected:
+  explicit TPage(TUiObject* parent) : TUniEditor(parent) {}
+};
+
+std::string Utf8Of(const std::string& text, unsigned page) {
+  std::wstring wide(text.size() + 1, L'\0');
+  wide.resize(size_t(MultiByteToWideChar(page, 0, text.data(), int(text.size()), wide.data(), int(wide.size()))));
+  std::string out(wide.size() * 3 + 1, '\0');
+  out.resize(size_t(
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), int(out.size()), nullptr, nullptr)));
+  return out;
+}
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> LinesOf(const std::string& bytes, unsigned page) {
+  std::vector<std::string> lines;
+  std::stringstream s(bytes);
+  for (std::string l; std::getline(s, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(Utf8Of(l, page));
+  }
+  return lines;
+}
+
+// A frame of 30 columns round the first three rows, a page break at row 4,
+// a typed sum and its double.
+bool WriteFramedBlank(const std::string& file) {
+  TPage* e = TPage::Make();
+  if (!e) return false;
+  const std::string page = "  Сумма:\r\n  Итого:\r\n\r\n  Конец\r\n"_ru;
+  e->SetText(page.c_str(), page.size());
+  e->AddObject(new TFrameObject(e, 1, 1, 30, 3));
+  e->AddObject(new TPageBreakObject(e, 4));
+  for (int i = 0; i < 2; ++i) {
+    auto* f = new TFieldObject(e, 12, 1 + i, 10, 1);
+    f->Text = i ? "ИТОГО"_ru : "СУММА"_ru, f->FieldKind = uint8_t(i), f->InputType = kInputNumber, f->Decimals = 2;
+    if (i) f->KindByteB = 0;
+    f->Normalize(false);
+    e->AddObject(f);
+  }
+  TBlankHeader h(e, "Платежи"_ru, "Рамка"_ru);
+  h.SetCurrentVersion();
+  h.SetFormatVersion(kBlankFormatVersion);
+  TBlankFileParts parts;
+  parts.Formula = {"ИТОГО = СУММА * 2"_ru};
+  parts.Trailer = std::string(20, '\0');
+  bool ok = WriteBlankFile(file, h, *e, parts);
+  TUiObject::Free(e);
+  return ok;
+}
+
+class BlankTransfers : public RuntimeFixture {
+ protected:
+  EditorTestApp app;
+  std::string dir, file;
+  TBlankViewFrame* frame = nullptr;
+  TViewingMachine* view = nullptr;
+  std::vector<std::string> asked;  // the titles of the dialogs and the texts of the boxes
+
+  void SetUp() override {
+    RuntimeFixture::SetUp();
+    BindLangLibrary();
+    InitDateSettings();
+    InstallDirectInterpreter();
+    InitBuiltins();
+    InstallEditorTextSource();
+    InstallBlankViewServices();
+    InstallBlankTransfers();
+    dir = trwtest::FreshTempFolder("trwtransfers" + trwtest::Pid());
+    file = dir + "\\FRAMED.BLW";
+    ASSERT_TRUE(WriteFramedBlank(file));
+    bool refused = false;
+    frame = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(nullptr, false, file), refused));
+    if (refused) frame = nullptr;
+    ASSERT_TRUE(frame);
+    view = frame->ViewOf();
+    ASSERT_TRUE(view);
+    for (int32_t i = 0; i < view->Objects->Count; ++i)
+      if (auto* f = dynamic_cast<TFieldEditor*>(view->Objects->Object(i)); f && f->IsInput()) f->SetEditText("5");
+    view->RecalcBlank();
+    ASSERT_TRUE(view->Calculated);
+  }
+  void TearDown() override {
+    SetModalScript({});
+    if (frame) TUiObject::Free(frame);
+    SetBlankServices(TBlankServices{});
+    gBlankTransfer = nullptr;
+    trwtest::RemoveTree(dir);
+    RuntimeFixture::TearDown();
+  }
+  // Dialogs answer with the change given; boxes with the button given.
+  void Answer(std::function<void(void*)> dialog, int box = IDYES) {
+    SetModalScript([this, dialog, box](const TModalRequest& r) {
+      asked.push_back(trw::AnsiToUtf8(r.kind == TModalKind::Dialog ? r.caption : r.text));
+      if (r.kind != TModalKind::Dialog) return box;
+      if (!dialog) return IDCANCEL;
+      dialog(r.dialog);
+      return IDOK;
+    });
+  }
+  bool Transfer(const std::string& name, int kind, bool askGraphics, bool windowsText, bool askExisting = false) {
+    int code = -1;
+    std::unique_ptr<TBlankFileOp> op(
+        TBlankFileOp::CreateEx(view, askGraphics, windowsText, askExisting, code, 0x3D02, name.c_str()));
+    return op && op->Execute(kind);
+  }
+};
+
+TEST_F(BlankTransfers, AFilledBlankGoesOutAsDosAndWindowsTextWithItsFrames) {
+  const std::string dosFile = dir + "\\OUT.TXT", winFile = dir + "\\OUTW.TXT";
+  Answer(nullptr);
+  ASSERT_TRUE(Transfer(dosFile, kFileWriteFilled, false, false));
+  const std::string bar(28, '-');
+  auto repeat = [](const char* s, int n) {
+    std::string out;
+    while (n--) out += s;
+    return out;
+  };
+  std::vector<std::string> dos = {
+      "┌" + repeat("─", 28) + "┐",
+      "│  Сумма:        5.00        │",
+      "│  Итого:       10.00        │",
+      "│" + std::string(28, ' ') + "│",
+      "\f",
+      "└" + repeat("─", 28) + "┘",
+      "  Конец",
+      "",  // the page's last, empty row
+  };
+  EXPECT_EQ(LinesOf(ReadAll(dosFile), 866), dos);
+
+  // The Windows text replaces the box characters unless asked otherwise.
+  ASSERT_TRUE(Transfer(winFile, kFileWriteFilled, false, true));
+  std::vector<std::string> win = {
+      "+" + bar + "+", "|  Сумма:        5.00        |", "|  Итого:       10.00        |",
+      "|" + std::string(28, ' ') + "|", "\f", "+" + bar + "+", "  Конец", "",
+  };
+  EXPECT_EQ(LinesOf(ReadAll(winFile), 1251), win);
+  EXPECT_TRUE(asked.empty());
+
+  // Read back as the text editors read DOS text: the lines in the Windows code page.
+  TPage* page = TPage::Make();
+  ASSERT_TRUE(page);
+  int code = -1;
+  std::unique_ptr<TBlankFileOp> back(TBlankFileOp::CreateEx(page, false, false, false, code, 0x3D00, dosFile.c_str()));
+  ASSERT_TRUE(back && back->Execute(kFileReadDos));
+  ASSERT_GE(page->LineCount(), 7);
+  const TCStrObj* sum = page->Lines->Line(2);
+  EXPECT_EQ(std::string(sum->Text + 1, size_t(sum->Length - 2)), "  Сумма:        5.00        "_ru);
+  back.reset();
+  TUiObject::Free(page);
+}
+
+// The graphics question starts on the code page's own choice; "none" leaves the
+// border lines out and blanks the sides. A cancelled question writes nothing.
+TEST_F(BlankTransfers, TheGraphicsQuestionChoosesHowFramesAreDrawn) {
+  const std::string out = dir + "\\NONE.TXT";
+  int offered = -1;
+  Answer([&](void* data) {
+    auto* d = static_cast<TGraphicsConversionData*>(data);
+    offered = d->Mode;
+    d->Mode = kFrameCharsNone;
+  });
+  ASSERT_TRUE(Transfer(out, kFileWriteFilled, true, false));
+  EXPECT_EQ(offered, kFrameCharsBox);
+  EXPECT_EQ(asked, std::vector<std::string>{"Тип преобразования графики"});
+  EXPECT_EQ(LinesOf(ReadAll(out), 866),
+            (std::vector<std::string>{"   Сумма:        5.00", "   Итого:       10.00", "", "\f", "  Конец", ""}));
+  ASSERT_TRUE(Transfer(out, kFileWriteFilled, true, true));
+  EXPECT_EQ(offered, kFrameCharsPlain);
+
+  Answer(nullptr);
+  const std::string cancelled = dir + "\\CANCEL.TXT";
+  EXPECT_FALSE(Transfer(cancelled, kFileWriteFilled, true, false));
+  EXPECT_FALSE(PathExists(cancelled));
+}
+
+// An existing file: Yes replaces it, No appends, Cancel makes no transfer.
+TEST_F(BlankTransfers, AnExistingFileIsReplacedOrAppendedTo) {
+  const std::string out = dir + "\\EXIST.TXT";
+  std::ofstream(out, std::ios::binary) << "old\r\n";
+  struct Case {
+    int answer;
+    bool made;
+    const char* starts;
+  } cases[] = {{IDCANCEL, false, "old\r\n"}, {IDNO, true, "old\r\n+"}, {IDYES, true, "+"}};
+  for (const Case& c : cases) {
+    asked.clear();
+    Answer([](void* d) { static_cast<TGraphicsConversionData*>(d)->Mode = kFrameCharsPlain; }, c.answer);
+    EXPECT_EQ(Transfer(out, kFileWriteFilled, false, true, true), c.made) << c.answer;
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], "Файл " + trw::AnsiToUtf8(out) + " существует. Заменить, а не дописать?");
+    std::string text = ReadAll(out);
+    EXPECT_EQ(text.substr(0, std::string(c.starts).size()), c.starts) << c.answer;
+  }
+}
+
+// A page goes out as a readable picture at the chosen resolution; a
+// cancelled question writes nothing.
+TEST_F(BlankTransfers, APageIsExportedAsAPicture) {
+  const std::string bmp = dir + "\\PAGE.BMP";
+  TPictureExportData offered;
+  Answer([&](void* data) {
+    auto* d = static_cast<TPictureExportData*>(data);
+    offered = *d;
+    d->Resolution = 1;
+  });
+  ASSERT_TRUE(Transfer(bmp, kFilePagePicture, false, false));
+  EXPECT_EQ(offered.Page, 1);
+  EXPECT_GE(offered.PageCount, 2);  // the page break starts a second page
+  EXPECT_FALSE(offered.Colour);
+  EXPECT_EQ(offered.Resolution, 0);
+  std::string bytes = ReadAll(bmp);
+  ASSERT_GT(bytes.size(), 62u);
+  BITMAPFILEHEADER fh;
+  BITMAPINFOHEADER ih;
+  std::memcpy(&fh, bytes.data(), sizeof fh);
+  std::memcpy(&ih, bytes.data() + sizeof fh, sizeof ih);
+  EXPECT_EQ(fh.bfType, 0x4D42);
+  EXPECT_EQ(fh.bfSize, bytes.size());
+  EXPECT_EQ(ih.biBitCount, 1);  // black and white unless the switch asks for colour
+  // A4 at 72 dots per inch, rows filled to whole words.
+  EXPECT_NEAR(ih.biWidth, 210 * 72 / 25.4, 32);
+  EXPECT_NEAR(std::abs(ih.biHeight), 297 * 72 / 25.4, 32);
+  if (const char* keep = std::getenv("TRW_KEEP_BMP")) CopyFileA(bmp.c_str(), keep, FALSE);
+
+  Answer(nullptr);
+  const std::string none = dir + "\\NONE.BMP";
+  EXPECT_FALSE(Transfer(none, kFilePagePicture, false, false));
+  EXPECT_FALSE(PathExists(none));
+  EXPECT_EQ(PictureDpi(0), 36);
+  EXPECT_EQ(PictureDpi(4), 600);
+}
+
+}  // namespace
