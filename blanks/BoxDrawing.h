@@ -53,17 +53,19 @@ class TObjectList {
   int32_t Count() const { return int32_t(items_.size()); }
   T* At(int32_t i) const { return i >= 0 && i < Count() ? items_[size_t(i)].get() : nullptr; }
   T* Add(std::unique_ptr<T> item) {
+    sorted_ = false;
     items_.push_back(std::move(item));
     return items_.back().get();
   }
   void Remove(int32_t i) {
-    if (i >= 0 && i < Count()) items_[size_t(i)].reset();
+    if (i >= 0 && i < Count()) items_[size_t(i)].reset(), sorted_ = false;
   }
   void Pack();
   void Clear() { items_.clear(); }
 
  protected:
   std::vector<std::unique_ptr<T>> items_;
+  bool sorted_ = false;  // in the order of SortLines, no empty slots
 };
 
 // Segments of one direction, kept in the order of SortLines for the chain walks.
@@ -82,6 +84,7 @@ class THLineList : public TObjectList<THLine> {
   bool IsConnected(int32_t fixed, int32_t start, int32_t target, int32_t& first, int32_t& last, uint8_t style) const;
   // Each segment of the style takes over the segments that continue it.
   void MergeRuns(uint8_t style);
+  void CopyFrom(const THLineList& other);
 };
 class TVLineList : public THLineList {};
 class TRectList : public TObjectList<TRectangle> {};

@@ -123,8 +123,7 @@ TDosBlank ConvertDosBlank(std::vector<std::string> lines) {
   lines.resize(kept);
 
   blank.Frames = BoxFramesOfText(lines);
-  for (std::string& l : lines)
-    for (char& ch : l) ch = char(EditorDosToWin(uint8_t(ch)));
+  for (std::string& l : lines) EditorDosToWinText(l);
   // A frame's top and bottom rows lose its characters; its sides between go.
   for (const TBoxFrame& f : blank.Frames) {
     for (int32_t r = f.Row; r <= f.Row + f.Height && size_t(r) <= lines.size(); ++r) {
@@ -162,10 +161,8 @@ TDosBlank ConvertDosBlank(std::vector<std::string> lines) {
 }
 
 void PutDosBlank(TUniEditor& editor, const TDosBlank& blank, std::vector<std::string>& formula) {
-  std::string text;
-  for (const std::string& l : blank.Lines) text += l + "\r\n";
   editor.Clear();
-  editor.SetText(text.data(), text.size());
+  editor.SetLines(blank.Lines);
   for (int32_t row : blank.PageBreaks) editor.AddObject(new TPageBreakObject(&editor, row));
   for (const TBoxFrame& f : blank.Frames) {
     auto* frame = new TFrameObject(&editor, f.Column, f.Row, f.Width, f.Height);

@@ -66,6 +66,16 @@ uint8_t EditorDosToWin(uint8_t c) { return DosTables().toWin[c]; }
 uint8_t EditorWinToDos(uint8_t c) { return DosTables().toDos[c]; }
 bool HasDosForm(uint8_t c) { return DosTables().ownForm[c]; }
 
+void EditorDosToWinText(std::string& text) {
+  const auto& table = DosTables().toWin;
+  for (char& ch : text) ch = char(table[uint8_t(ch)]);
+}
+
+void EditorWinToDosText(std::string& text) {
+  const auto& table = DosTables().toDos;
+  for (char& ch : text) ch = char(table[uint8_t(ch)]);
+}
+
 bool FindCharLackingInDos(const TUniEditor& editor, const TTextFileFormat& format, int32_t& line,
                           int32_t& column) {
   for (int32_t i = 1; i <= editor.LineCount(); ++i) {

@@ -88,6 +88,9 @@ class TBlankFileOp {
 // to it; the rest of each page pair up as stand-ins.
 uint8_t EditorDosToWin(uint8_t c);
 uint8_t EditorWinToDos(uint8_t c);
+// The same over a whole text, in place.
+void EditorDosToWinText(std::string& text);
+void EditorWinToDosText(std::string& text);
 // Whether the 1251 character has its own form in 866 (a stand-in has none).
 bool HasDosForm(uint8_t c);
 // The first character of the lines that has no DOS form and that the file did

@@ -111,14 +111,10 @@ std::vector<std::string> FilledBlankText(TViewingMachine& view, int mode, bool w
     else if (auto* f = dynamic_cast<TFieldEditor*>(o); f && f->IsPrinted())
       fields.push_back(f);
   }
-  auto toDos = [](std::string& s) {
-    for (char& ch : s) ch = char(EditorWinToDos(uint8_t(ch)));
-  };
   std::vector<std::string> out;
   auto put = [&](std::string line) {
     TrimRight(line);
-    if (windowsText)
-      for (char& ch : line) ch = char(EditorDosToWin(uint8_t(ch)));
+    if (windowsText) EditorDosToWinText(line);
     out.push_back(std::move(line));
   };
   for (int32_t r = 1; r <= view.LineCount(); ++r) {
@@ -139,7 +135,7 @@ std::vector<std::string> FilledBlankText(TViewingMachine& view, int mode, bool w
       if (line.size() < size_t(f->X - 1 + f->Width)) line.resize(size_t(f->X - 1 + f->Width), ' ');
       line.replace(size_t(f->X - 1), size_t(f->Width), value + std::string(size_t(f->Width) - value.size(), ' '));
     }
-    toDos(line);
+    EditorWinToDosText(line);
     DrawFramesIntoLine(line, frames, r, false, mode);
     put(line);
   }

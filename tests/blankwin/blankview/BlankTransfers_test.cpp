@@ -9,7 +9,9 @@
 #include <memory>
 #include <sstream>
 
+#include "BlankFixtureFiles.h"
 #include "EditorFixture.h"
+#include "ModalScript.h"
 #include "RuntimeFixture.h"
 #include "TestFolders.h"
 #include "blanks/BlankHeader.h"
@@ -17,6 +19,7 @@
 #include "blanks/TFrameObject.h"
 #include "blanks/TImageObject.h"
 #include "blankwin/blankview/BlankTransfers.h"
+#include "blankwin/blankedit/BlankEditor.h"
 #include "blankwin/blankview/BlankView.h"
 #include "core/CodePage.h"
 #include "core/Dates.h"
@@ -280,6 +283,88 @@ TEST_F(BlankTransfers, APageIsExportedAsAPicture) {
   EXPECT_FALSE(PathExists(none));
   EXPECT_EQ(PictureDpi(0), 36);
   EXPECT_EQ(PictureDpi(4), 600);
+}
+
+// The blank editor takes another Windows blank's page, formula section and
+// events under its own header once the replacement is confirmed; No keeps it.
+class BlankEditorTransfers : public ::testing::Test {
+ protected:
+  EditorTestApp app;
+  std::string dir;
+  void SetUp() override {
+    BindLangLibrary();
+    InstallBlankTransfers();
+    dir = trwtest::FreshTempFolder("trweditortransfers" + trwtest::Pid());
+  }
+  void TearDown() override {
+    gBlankTransfer = nullptr;
+    trwtest::RemoveTree(dir);
+  }
+  TBlankEditorFrame* Open(const std::string& name) {
+    bool refused = false;
+    return static_cast<TBlankEditorFrame*>(app.CreateChecked(TBlankEditorFrame::Construct(nullptr, name), refused));
+  }
+  bool Transfer(TBlankEditor* e, const std::string& name, int kind) {
+    int code = -1;
+    std::unique_ptr<TBlankFileOp> op(TBlankFileOp::CreateEx(e, false, false, false, code, 0x3D00, name.c_str()));
+    return op && op->Execute(kind);
+  }
+};
+
+TEST_F(BlankEditorTransfers, AnotherBlankComesUnderThisBlanksHeader) {
+  const std::string own = dir + "\\ACT.BLW", other = dir + "\\FRAMED.BLW";
+  ASSERT_TRUE(blankfiles::WriteBlank(own, "Акт сверки"_ru, {"Первая строка"_ru}));
+  ASSERT_TRUE(WriteFramedBlank(other));
+  TBlankEditorFrame* frame = Open(own);
+  ASSERT_TRUE(frame);
+  TBlankEditor* e = frame->Editor();
+  {
+    TModalRecorder boxes{IDNO};
+    EXPECT_FALSE(Transfer(e, other, kFileImportBlank));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Last().text, trw::UiText(10120) + own + trw::UiText(10121));
+    EXPECT_EQ(e->Objects->Count, 0);
+  }
+  TModalRecorder boxes{IDYES};
+  ASSERT_TRUE(Transfer(e, other, kFileImportBlank));
+  EXPECT_EQ(e->Objects->Count, 4);
+  EXPECT_EQ(std::string(e->Lines->Line(1)->Text), "  Сумма:"_ru);
+  EXPECT_EQ(e->Parts.Formula, std::vector<std::string>{"ИТОГО = СУММА * 2"_ru});
+  EXPECT_EQ(e->Header->Title, "Акт сверки"_ru);
+  EXPECT_EQ(e->FileName, own);
+  TUiObject::Free(frame);
+}
+
+// The import mode converts a DOS blank into a ".BLW" beside it, titled and
+// archived by its name, and never shows a window.
+TEST_F(BlankEditorTransfers, TheImportModeStoresTheDosBlankAsAWindowsBlank) {
+  const std::string dos = dir + "\\SVERKA.BLN";
+  std::string text;
+  for (const char* l : {"Акт", "┌────┐", "│&А&&│", "└────┘"}) {
+    std::wstring wide(64, L'\0');
+    wide.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, l, -1, wide.data(), 64) - 1));
+    char line[64] = {};
+    WideCharToMultiByte(866, 0, wide.data(), int(wide.size()), line, 63, nullptr, nullptr);
+    text += std::string(line) + "\r\n";
+  }
+  std::ofstream(dos, std::ios::binary) << text;
+  gDosImportPart = "Импорт"_ru;
+  bool refused = false;
+  app.CreateChecked(TBlankEditorFrame::ConstructImport(nullptr, dos), refused);
+  gDosImportPart.clear();
+  EXPECT_TRUE(refused);
+  TBlankHeader header(nullptr, "", "");
+  TPage* page = TPage::Make();
+  ASSERT_TRUE(page);
+  TBlankFileParts parts;
+  std::string message;
+  ASSERT_EQ(ReadBlankFile(dir + "\\SVERKA.BLW", header, *page, parts, message), kBlankLoaded) << message;
+  EXPECT_EQ(header.Title, "SVERKA");
+  EXPECT_EQ(header.Archive, "SVERKA.BAR");
+  EXPECT_EQ(header.Part, "Импорт"_ru);
+  EXPECT_EQ(page->Objects->Count, 2);  // the frame and the field
+  EXPECT_EQ(std::string(page->Lines->Line(1)->Text), "Акт"_ru);
+  TUiObject::Free(page);
 }
 
 }  // namespace
