@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CodePageText.h"
 #include "blanks/DosBlank.h"
 #include "blanks/TFieldObject.h"
 #include "core/CodePage.h"
@@ -13,17 +14,9 @@
 #include "editors/BlankFileOp.h"
 
 namespace {
-std::string Convert(const std::string& utf8, unsigned from, unsigned to) {
-  std::wstring wide(utf8.size() + 1, L'\0');
-  wide.resize(size_t(MultiByteToWideChar(from, 0, utf8.data(), int(utf8.size()), wide.data(), int(wide.size()))));
-  std::string out(wide.size() * 3 + 1, '\0');
-  out.resize(size_t(
-      WideCharToMultiByte(to, 0, wide.data(), int(wide.size()), out.data(), int(out.size()), nullptr, nullptr)));
-  return out;
-}
-std::string Dos(const std::string& utf8) { return Convert(utf8, CP_UTF8, 866); }
-std::string Win(const std::string& utf8) { return Convert(utf8, CP_UTF8, 1251); }
-std::string Utf8Of866(const std::string& dos) { return Convert(dos, 866, CP_UTF8); }
+std::string Dos(const std::string& utf8) { return trwtest::Recode(utf8, CP_UTF8, 866); }
+std::string Win(const std::string& utf8) { return trwtest::Recode(utf8, CP_UTF8, 1251); }
+std::string Utf8Of866(const std::string& dos) { return trwtest::Recode(dos, 866, CP_UTF8); }
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

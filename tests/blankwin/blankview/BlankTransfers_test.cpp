@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "BlankFixtureFiles.h"
+#include "CodePageText.h"
 #include "EditorFixture.h"
 #include "ModalScript.h"
 #include "RuntimeFixture.h"
@@ -37,27 +38,9 @@
 
 namespace {
 
-class TPage : public TUniEditor {
- public:
-  static TPage* Make() {
-    auto* e = new TPage(nullptr);
-    if (!e->Init()) return nullptr;
-    return e;
-  }
-  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
+using blankfiles::TPage;
 
- protected:
-  explicit TPage(TUiObject* parent) : TUniEditor(parent) {}
-};
-
-std::string Utf8Of(const std::string& text, unsigned page) {
-  std::wstring wide(text.size() + 1, L'\0');
-  wide.resize(size_t(MultiByteToWideChar(page, 0, text.data(), int(text.size()), wide.data(), int(wide.size()))));
-  std::string out(wide.size() * 3 + 1, '\0');
-  out.resize(size_t(
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), int(out.size()), nullptr, nullptr)));
-  return out;
-}
+std::string Utf8Of(const std::string& text, unsigned page) { return trwtest::Recode(text, page, CP_UTF8); }
 
 std::string ReadAll(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -340,13 +323,7 @@ TEST_F(BlankEditorTransfers, AnotherBlankComesUnderThisBlanksHeader) {
 TEST_F(BlankEditorTransfers, TheImportModeStoresTheDosBlankAsAWindowsBlank) {
   const std::string dos = dir + "\\SVERKA.BLN";
   std::string text;
-  for (const char* l : {"Акт", "┌────┐", "│&А&&│", "└────┘"}) {
-    std::wstring wide(64, L'\0');
-    wide.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, l, -1, wide.data(), 64) - 1));
-    char line[64] = {};
-    WideCharToMultiByte(866, 0, wide.data(), int(wide.size()), line, 63, nullptr, nullptr);
-    text += std::string(line) + "\r\n";
-  }
+  for (const char* l : {"Акт", "┌────┐", "│&А&&│", "└────┘"}) text += trwtest::Recode(l, CP_UTF8, 866) + "\r\n";
   std::ofstream(dos, std::ios::binary) << text;
   gDosImportPart = "Импорт"_ru;
   bool refused = false;
