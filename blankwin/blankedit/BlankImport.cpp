@@ -34,23 +34,30 @@ std::vector<std::string> TextLinesOf(const std::string& bytes) {
 
 bool TBlankEditor::ImportDosBlank(TBlankFileOp& op) {
   if (ReadOnly) return false;
-  std::string name = JoinDirFile(DirPart(ExpandPath(FileName)), ReplaceExt(FileNamePart(op.FileName()), UiText(kTextBlw)));
-  if (!Header->WriteEmptyBlankFile(name, this)) return false;
+  // Read first: a DOS blank that cannot be read leaves no empty blank behind.
   std::string bytes;
   if (!op.ReadBytes(bytes)) return false;
-  if (trw::Upper(ExpandPath(name)) != trw::Upper(ExpandPath(FileName))) {
+  std::string name = JoinDirFile(DirPart(ExpandPath(FileName)), ReplaceExt(FileNamePart(op.FileName()), UiText(kTextBlw)));
+  // The window's own file is let go while the empty blank replaces it.
+  auto letGo = [this] {
     if (Stream) {
       Stream->Close();
       delete Stream, Stream = nullptr;
     }
+  };
+  const bool held = Stream != nullptr;
+  if (trw::Upper(ExpandPath(name)) == trw::Upper(ExpandPath(FileName))) letGo();
+  const bool written = Header->WriteEmptyBlankFile(name, this);
+  if (written) {
+    letGo();
     FileName = name;
-    if (OpenStream(FileName) == kBlankOpenReadOnly) {
-      Stream->Close();
-      delete Stream, Stream = nullptr;
-      ReadOnly = 1;
-      return false;
-    }
   }
+  if (!Stream && (written || held) && OpenStream(FileName) != kBlankOpenWritable) {
+    letGo();
+    ReadOnly = 1;
+    return false;
+  }
+  if (!written) return false;
   PutDosBlank(*this, ConvertDosBlank(TextLinesOf(bytes)), Parts.Formula);
   UpdateScroller();
   if (Window) InvalidateRect(Window, nullptr, TRUE);

@@ -344,4 +344,35 @@ TEST_F(BlankEditorTransfers, TheImportModeStoresTheDosBlankAsAWindowsBlank) {
   TUiObject::Free(page);
 }
 
+// A DOS blank brought into an open blank: refusing to replace the blank file
+// of its name changes nothing; accepting makes the window that blank's.
+TEST_F(BlankEditorTransfers, ADosBlankReplacesTheBlankOfItsNameOnlyWhenAllowed) {
+  const std::string own = dir + "\\ACT.BLW", old = dir + "\\SVERKA.BLW", dos = dir + "\\SVERKA.BLN";
+  ASSERT_TRUE(blankfiles::WriteBlank(own, "Акт сверки"_ru, {"Первая строка"_ru}));
+  ASSERT_TRUE(blankfiles::WriteBlank(old, "Старый"_ru, {"x"}));
+  std::ofstream(dos, std::ios::binary) << trwtest::Recode("Акт\r\n┌────┐\r\n│&А&&│\r\n└────┘\r\n", CP_UTF8, 866);
+  TBlankEditorFrame* frame = Open(own);
+  ASSERT_TRUE(frame);
+  TBlankEditor* e = frame->Editor();
+  const std::string before = blankfiles::Bytes(old);
+  {
+    TModalRecorder boxes{IDNO};
+    EXPECT_FALSE(Transfer(e, dos, kFileImportDos));
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+  }
+  EXPECT_EQ(blankfiles::Bytes(old), before);
+  EXPECT_EQ(e->FileName, own);
+  EXPECT_FALSE(e->ReadOnly);
+  EXPECT_EQ(std::string(e->Lines->Line(1)->Text), "Первая строка"_ru);
+  {
+    TModalRecorder boxes{IDYES};
+    ASSERT_TRUE(Transfer(e, dos, kFileImportDos));
+  }
+  EXPECT_EQ(e->FileName, old);
+  EXPECT_EQ(e->Objects->Count, 2);
+  EXPECT_NE(blankfiles::Bytes(old), before);
+  EXPECT_FALSE(e->Modified);
+  TUiObject::Free(frame);
+}
+
 }  // namespace
