@@ -19,16 +19,21 @@ constexpr uint8_t kAnyStyle = 3;
 
 bool StyleMatches(uint8_t style, uint8_t wanted) { return wanted == kAnyStyle || style == wanted; }
 
-// The wait cursor while the text is analysed.
+// The wait cursor while the text is analysed; shown once however deep the steps nest.
 class TWaitCursorShown {
  public:
-  TWaitCursorShown() : saved_(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)))) {}
-  ~TWaitCursorShown() { SetCursor(saved_); }
+  TWaitCursorShown() {
+    if (depth_++ == 0) saved_ = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+  }
+  ~TWaitCursorShown() {
+    if (--depth_ == 0) SetCursor(saved_);
+  }
   TWaitCursorShown(const TWaitCursorShown&) = delete;
   TWaitCursorShown& operator=(const TWaitCursorShown&) = delete;
 
  private:
-  HCURSOR saved_;
+  static inline int depth_ = 0;
+  static inline HCURSOR saved_ = nullptr;
 };
 // One direction through a cell whose middle is at m along it: back and ahead
 // are the style's arms that way, across tells an arm of the other direction.
@@ -67,6 +72,7 @@ void THLineList::SortLines() {
     if (!a || !b) return bool(a) && !b;  // empty slots last
     return a->Fixed != b->Fixed ? a->Fixed < b->Fixed : a->Start < b->Start;
   });
+  sorted_ = std::find(items_.begin(), items_.end(), nullptr) == items_.end();
 }
 
 bool THLineList::Crawl(int32_t fixed, int32_t& start, int32_t& position, uint8_t style) const {
@@ -75,8 +81,17 @@ bool THLineList::Crawl(int32_t fixed, int32_t& start, int32_t& position, uint8_t
   if (i >= 0) {
     if (!fits(At(i))) return false;
   } else {
-    for (i = 0; i < Count() && !fits(At(i)); ++i) {
-    }
+    // Sorted, the first candidate is found by halves: a big drawing has thousands.
+    if (sorted_)
+      i = int32_t(std::lower_bound(items_.begin(), items_.end(), std::pair(fixed, start),
+                                   [](const auto& l, const std::pair<int32_t, int32_t>& key) {
+                                     return std::pair(l->Fixed, l->Start) < key;
+                                   }) -
+                  items_.begin());
+    else
+      i = 0;
+    for (; i < Count() && !fits(At(i)); ++i)
+      if (sorted_ && (At(i)->Fixed != fixed || At(i)->Start != start)) return false;
     if (i == Count()) return false;
   }
   start = At(i)->End;
@@ -110,6 +125,13 @@ void THLineList::MergeRuns(uint8_t style) {
   Pack();
 }
 
+void THLineList::CopyFrom(const THLineList& other) {
+  items_.clear();
+  items_.reserve(other.items_.size());
+  for (const auto& l : other.items_) items_.push_back(l ? std::make_unique<THLine>(*l) : nullptr);
+  sorted_ = other.sorted_;
+}
+
 //--- scanning
 
 void TGraph::Scan(const std::vector<std::string>& lines) {
@@ -138,6 +160,7 @@ void TGraph::ScanStyle(uint8_t style) {
     for (size_t c = 0; c < text.size(); ++c) {
       const int32_t p = int32_t(2 * c + 1);
       const uint8_t a = BoxCharClass(uint8_t(text[c]));
+      if (!a && !open && !openDown[c]) continue;  // plain text: nothing starts, runs or ends here
       auto addH = [&](int32_t from, int32_t to) { return HLines.Add(std::make_unique<THLine>(from, q, to, style)); };
       auto addV = [&](int32_t from, int32_t to) { return VLines.Add(std::make_unique<TVLine>(from, p, to, style)); };
       StepCell(a, L, R, upDown(a), p, open, addH);
@@ -163,15 +186,17 @@ void TGraph::SortAndMerge() {
 void TGraph::Analyse() {
   TWaitCursorShown wait;
   if (!lines_) return;
-  auto rescan = [&] {
-    HLines.Clear();
-    VLines.Clear();
-    ScanStyle(1);
-    ScanStyle(2);
-  };
+  // The plain lines and the rectangles both start from the segments as scanned.
+  TVLineList scannedV;
+  THLineList scannedH;
+  scannedH.CopyFrom(HLines);
+  scannedV.CopyFrom(VLines);
   if (HLines.Count() && VLines.Count()) SortAndMerge();
   const int32_t plain = ObjectCount();
-  rescan();
+  THLineList plainH = std::move(HLines);
+  TVLineList plainV = std::move(VLines);
+  HLines = std::move(scannedH);
+  VLines = std::move(scannedV);
   if (HLines.Count() && VLines.Count()) {
     HLines.SortLines();
     VLines.SortLines();
@@ -184,8 +209,8 @@ void TGraph::Analyse() {
   // Rectangles are kept only when they make no more objects than plain lines.
   if (ObjectCount() > plain) {
     Rects.Clear();
-    rescan();
-    SortAndMerge();
+    HLines = std::move(plainH);
+    VLines = std::move(plainV);
   }
 }
 
@@ -261,8 +286,73 @@ std::vector<TBoxFrame> TGraph::Frames() const {
 }
 
 std::vector<TBoxFrame> BoxFramesOfText(const std::vector<std::string>& dosLines) {
+  TWaitCursorShown wait;
   TGraph graph;
   graph.Scan(dosLines);
   graph.Analyse();
   return graph.Frames();
+}
+
+//--- frames drawn again in characters
+
+namespace {
+// Indexed by up * 27 + left * 9 + down * 3 + right, each 0 none, 1 single, 2 double.
+constexpr char kPlainChars[] = " -+|++|++--=++++++===++++++|++|++|++++++++++++++++++++|++|++|++++++++++++++++++++";
+constexpr std::array<uint8_t, 81> kBoxChars = {
+    32,  196, 205, 179, 218, 213, 186, 214, 201, 196, 196, 205, 191, 194, 194, 183, 210, 201, 205, 205, 205,
+    184, 194, 209, 187, 187, 203, 179, 192, 212, 179, 195, 198, 186, 195, 201, 217, 193, 193, 180, 197, 197,
+    180, 197, 201, 190, 193, 207, 181, 197, 216, 187, 187, 203, 186, 211, 200, 186, 195, 200, 186, 199, 204,
+    189, 208, 200, 180, 197, 200, 182, 215, 204, 188, 188, 202, 188, 188, 202, 185, 185, 206};
+static_assert(sizeof kPlainChars == 82);
+
+// Arm bits of a column: the single form in the low half, the double one in the high.
+enum : uint8_t { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
+constexpr int32_t kLastFrameColumn = 254;
+
+int ArmOf(uint8_t bits, uint8_t arm) { return (bits & (arm << 4)) ? 2 : (bits & arm) ? 1 : 0; }
+}  // namespace
+
+uint8_t FrameCharOf(int up, int left, int down, int right, int mode) {
+  size_t i = size_t(up * 27 + left * 9 + down * 3 + right);
+  if (mode == kFrameCharsNone || i >= kBoxChars.size()) return ' ';
+  return mode == kFrameCharsBox ? kBoxChars[i] : uint8_t(kPlainChars[i]);
+}
+
+void DrawFramesIntoLine(std::string& line, const std::vector<TBoxFrame>& frames, int32_t row, bool border,
+                        int mode) {
+  std::array<uint8_t, kLastFrameColumn + 1> bits{};
+  bool any = false;
+  auto put = [&](int32_t column, uint8_t arms, int style) {
+    if (column < 1 || column > kLastFrameColumn) return;
+    bits[size_t(column)] |= uint8_t(style == 2 ? arms << 4 : arms);
+    any = true;
+  };
+  for (const TBoxFrame& f : frames) {
+    const int style = f.LineWidth >= 2 ? 2 : 1;
+    const int32_t left = f.Column, right = f.Column + f.Width - 1;
+    if (row >= f.Row && row <= f.Row + f.Height - 1) {
+      uint8_t arms = border && row == f.Row ? kDown : kUp | kDown;
+      put(left, arms, style);
+      put(right, arms, style);
+    }
+    if (!border || (row != f.Row && row != f.Row + f.Height)) continue;
+    for (int32_t c = left + 1; c <= right - 1; ++c) put(c, kLeft | kRight, style);
+    const uint8_t vertical = row == f.Row ? kDown : kUp;
+    if (f.Height == 0) {
+      put(left, kRight, style);
+      put(right, kLeft, style);
+    } else if (f.Width < 2) {
+      put(left, vertical, style);
+    } else {
+      put(left, vertical | kRight, style);
+      put(right, vertical | kLeft, style);
+    }
+  }
+  if (!any) return;
+  for (int32_t c = 1; c <= kLastFrameColumn; ++c) {
+    uint8_t b = bits[size_t(c)];
+    if (!b) continue;
+    if (line.size() < size_t(c)) line.resize(size_t(c), ' ');
+    line[size_t(c - 1)] = char(FrameCharOf(ArmOf(b, kUp), ArmOf(b, kLeft), ArmOf(b, kDown), ArmOf(b, kRight), mode));
+  }
 }

@@ -53,17 +53,19 @@ class TObjectList {
   int32_t Count() const { return int32_t(items_.size()); }
   T* At(int32_t i) const { return i >= 0 && i < Count() ? items_[size_t(i)].get() : nullptr; }
   T* Add(std::unique_ptr<T> item) {
+    sorted_ = false;
     items_.push_back(std::move(item));
     return items_.back().get();
   }
   void Remove(int32_t i) {
-    if (i >= 0 && i < Count()) items_[size_t(i)].reset();
+    if (i >= 0 && i < Count()) items_[size_t(i)].reset(), sorted_ = false;
   }
   void Pack();
   void Clear() { items_.clear(); }
 
  protected:
   std::vector<std::unique_ptr<T>> items_;
+  bool sorted_ = false;  // in the order of SortLines, no empty slots
 };
 
 // Segments of one direction, kept in the order of SortLines for the chain walks.
@@ -82,6 +84,7 @@ class THLineList : public TObjectList<THLine> {
   bool IsConnected(int32_t fixed, int32_t start, int32_t target, int32_t& first, int32_t& last, uint8_t style) const;
   // Each segment of the style takes over the segments that continue it.
   void MergeRuns(uint8_t style);
+  void CopyFrom(const THLineList& other);
 };
 class TVLineList : public THLineList {};
 class TRectList : public TObjectList<TRectangle> {};
@@ -120,3 +123,17 @@ class TGraph {
 
 // The frames drawn in a DOS text blank's lines.
 std::vector<TBoxFrame> BoxFramesOfText(const std::vector<std::string>& dosLines);
+
+//--- frames drawn again in characters, for the text of a filled blank
+// How the characters of the frames are drawn: not at all (blanks), with the
+// box drawing of code page 866, or with "-", "=", "|" and "+".
+enum : int { kFrameCharsNone = 0, kFrameCharsBox = 1, kFrameCharsPlain = 2 };
+// Draws into the line (code page 866, columns from 1; widened as needed) the
+// frames that cross the row. border: the line of borders that goes before the
+// row, where frames begin and end. A frame's line width 1 draws single lines,
+// 2 and 3 double ones.
+void DrawFramesIntoLine(std::string& line, const std::vector<TBoxFrame>& frames, int32_t row, bool border,
+                        int mode);
+// The character of the cell with arms up, left, down and right (0 none, 1
+// single, 2 double) in the mode.
+uint8_t FrameCharOf(int up, int left, int down, int right, int mode);

@@ -10,6 +10,8 @@
 
 #include "core/CodePage.h"
 #include "core/FileUtils.h"
+#include "core/MessageBox.h"
+#include "core/UiText.h"
 #include "core/TCStrObj.h"
 #include "core/TextLines.h"
 #include "editors/TUniEditor.h"
@@ -64,6 +66,16 @@ uint8_t EditorDosToWin(uint8_t c) { return DosTables().toWin[c]; }
 uint8_t EditorWinToDos(uint8_t c) { return DosTables().toDos[c]; }
 bool HasDosForm(uint8_t c) { return DosTables().ownForm[c]; }
 
+void EditorDosToWinText(std::string& text) {
+  const auto& table = DosTables().toWin;
+  for (char& ch : text) ch = char(table[uint8_t(ch)]);
+}
+
+void EditorWinToDosText(std::string& text) {
+  const auto& table = DosTables().toDos;
+  for (char& ch : text) ch = char(table[uint8_t(ch)]);
+}
+
 bool FindCharLackingInDos(const TUniEditor& editor, const TTextFileFormat& format, int32_t& line,
                           int32_t& column) {
   for (int32_t i = 1; i <= editor.LineCount(); ++i) {
@@ -92,6 +104,8 @@ std::string LastErrorText() {
 
 //--- the transfer
 
+TBlankTransferFn gBlankTransfer = nullptr;
+
 namespace {
 // Said by the attribute itself: a process with every right would write it anyway.
 bool IsReadOnlyFile(const std::string& name) {
@@ -101,7 +115,7 @@ bool IsReadOnlyFile(const std::string& name) {
 }  // namespace
 
 TBlankFileOp::TBlankFileOp(TUniEditor* window, const char* fileName, TTextFileFormat* format)
-    : window_(window), name_(fileName), format_(format) {}
+    : window_(window), name_(fileName), format_(format ? format : &ownFormat_) {}
 
 TBlankFileOp::~TBlankFileOp() {
   if (file_) CloseHandle(file_);
@@ -110,7 +124,7 @@ TBlankFileOp::~TBlankFileOp() {
 TBlankFileOp* TBlankFileOp::Create(TUniEditor* window, int& openCode, uint16_t mode, const char* fileName,
                                    TTextFileFormat* format) {
   openCode = kFileOpFailed;
-  if (!window || !fileName || !fileName[0] || !format) return nullptr;
+  if (!window || !fileName || !fileName[0]) return nullptr;
   auto* op = new TBlankFileOp(window, fileName, format);
   if (!FileExistsFF(op->name_)) {  // writing makes it
     openCode = kFileOpOpened;
@@ -127,6 +141,24 @@ TBlankFileOp* TBlankFileOp::Create(TUniEditor* window, int& openCode, uint16_t m
   }
   delete op;
   return nullptr;
+}
+
+TBlankFileOp* TBlankFileOp::CreateEx(TUniEditor* window, bool askGraphics, bool windowsText, bool askExisting,
+                                     int& openCode, uint16_t mode, const char* fileName) {
+  openCode = kFileOpFailed;
+  if (!window || !fileName || !fileName[0]) return nullptr;
+  bool append = false;
+  if (askExisting && FileExistsFF(fileName)) {
+    std::string text = trw::UiText(10322);
+    if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, fileName);
+    int answer = ShowMessageBox(window, text, kMbConfirm | kMbYesNoCancel);
+    if (answer != IDYES && answer != IDNO) return nullptr;
+    append = answer == IDNO;
+  }
+  TBlankFileOp* op = Create(window, openCode, mode, fileName, nullptr);
+  if (!op) return nullptr;
+  op->askGraphics_ = askGraphics, op->windowsText_ = windowsText, op->append_ = append;
+  return op;
 }
 
 // Others may read the held file; read-only, it may be one another program writes.
@@ -148,20 +180,28 @@ bool TBlankFileOp::Execute(int kind) {
     case kFileReadDos: return ReadLines(kind == kFileReadDos);
     case kFileWriteWin:
     case kFileWriteDos: return WriteLines(kind == kFileWriteDos);
+    case kFileWriteFilled:
+    case kFileImportDos:
+    case kFileImportBlank:
+    case kFilePagePicture: return gBlankTransfer && gBlankTransfer(*this, kind);
   }
   return false;
 }
 
-bool TBlankFileOp::ReadLines(bool dos) {
+bool TBlankFileOp::ReadBytes(std::string& bytes) {
   if (!file_) return false;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file_, &size) || size.QuadPart > 0x3FFFFFFF) return false;
-  std::string bytes(size_t(size.QuadPart), '\0');
+  bytes.assign(size_t(size.QuadPart), '\0');
   LARGE_INTEGER start{};
   DWORD got = 0;
-  if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) ||
-      (!bytes.empty() && (!ReadFile(file_, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size())))
-    return false;
+  return SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) &&
+         (bytes.empty() || (ReadFile(file_, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size()));
+}
+
+bool TBlankFileOp::ReadLines(bool dos) {
+  std::string bytes;
+  if (!ReadBytes(bytes)) return false;
   size_t at = 0;
   std::string_view first;
   bool broken = CutTextLine(bytes, at, first) && at > first.size();
@@ -191,6 +231,16 @@ bool TBlankFileOp::WriteLines(bool dos) {
       bytes[k] = char(HasDosForm(c) || format_->DosStandIns[c] ? EditorWinToDos(c) : CharWinToDos(c));
     }
   }
+  return WriteBytes(bytes);
+}
+
+bool TBlankFileOp::WriteBytes(const std::string& text) {
+  std::string bytes;
+  if (append_ && file_ && !ReadBytes(bytes)) {
+    error_ = LastErrorText();
+    return false;
+  }
+  bytes += text;
   // The new text beside the old file, then in its place in one step.
   std::string folder = DirPart(ExpandPath(name_));
   char temp[MAX_PATH] = "";

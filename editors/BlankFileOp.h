@@ -26,6 +26,14 @@ struct TTextFileFormat {
 constexpr int kFileOpOpened = 0, kFileOpFailed = 1, kFileOpReadOnly = 2;
 // Kinds of a transfer.
 constexpr int kFileReadWin = 0, kFileReadDos = 1, kFileWriteWin = 2, kFileWriteDos = 3;
+// Kinds that the blank windows carry out (installed below).
+constexpr int kFileWriteFilled = 4, kFileImportDos = 5, kFileImportBlank = 6, kFilePagePicture = 7;
+
+class TBlankFileOp;
+// The blank windows carry out the kinds beyond the line transfers; without
+// them those kinds do nothing (false).
+using TBlankTransferFn = bool (*)(TBlankFileOp& op, int kind);
+extern TBlankTransferFn gBlankTransfer;
 
 class TBlankFileOp {
  public:
@@ -34,6 +42,12 @@ class TBlankFileOp {
   // which writing makes), kFileOpReadOnly when only reading is allowed.
   static TBlankFileOp* Create(TUniEditor* window, int& openCode, uint16_t mode, const char* fileName,
                               TTextFileFormat* format);
+  // The same for the blank windows. askGraphics: writing a filled blank asks
+  // how to draw its frames; windowsText: its text stays in the Windows code
+  // page. askExisting: an existing file asks "replace, not append?": Cancel
+  // makes no object, No appends what is written.
+  static TBlankFileOp* CreateEx(TUniEditor* window, bool askGraphics, bool windowsText, bool askExisting,
+                                int& openCode, uint16_t mode, const char* fileName);
   TBlankFileOp(const TBlankFileOp&) = delete;
   TBlankFileOp& operator=(const TBlankFileOp&) = delete;
   ~TBlankFileOp();
@@ -42,6 +56,17 @@ class TBlankFileOp {
   // and the reason in Error.
   bool Execute(int kind);
   const std::string& Error() const { return error_; }
+
+  TUniEditor* Window() const { return window_; }
+  const std::string& FileName() const { return name_; }
+  bool AskGraphics() const { return askGraphics_; }
+  bool WindowsText() const { return windowsText_; }
+  bool Appends() const { return append_; }
+  // The whole file; false when it cannot be read.
+  bool ReadBytes(std::string& bytes);
+  // Replaces the file by the bytes, or appends them to it; the file is written
+  // beside and put in place, so a failure leaves it as it was.
+  bool WriteBytes(const std::string& bytes);
 
  private:
   TBlankFileOp(TUniEditor* window, const char* fileName, TTextFileFormat* format);
@@ -52,6 +77,8 @@ class TBlankFileOp {
   TUniEditor* window_;
   std::string name_;
   TTextFileFormat* format_;
+  TTextFileFormat ownFormat_;
+  bool askGraphics_ = true, windowsText_ = false, append_ = false;
   void* file_ = nullptr;  // the held handle; nil while the file is not there
   std::string error_;
 };
@@ -61,6 +88,9 @@ class TBlankFileOp {
 // to it; the rest of each page pair up as stand-ins.
 uint8_t EditorDosToWin(uint8_t c);
 uint8_t EditorWinToDos(uint8_t c);
+// The same over a whole text, in place.
+void EditorDosToWinText(std::string& text);
+void EditorWinToDosText(std::string& text);
 // Whether the 1251 character has its own form in 866 (a stand-in has none).
 bool HasDosForm(uint8_t c);
 // The first character of the lines that has no DOS form and that the file did

@@ -10,6 +10,7 @@
 #include "core/PStr.h"
 #include "core/TBufferedFile.h"
 #include "core/TDataStream.h"
+#include "core/TMemBlockStream.h"
 #include "editors/TUniEditor.h"
 #include "tables/PrintJob.h"
 #include "winframe/TWaitProgress.h"
@@ -189,8 +190,16 @@ bool TPageBmpExport::WritePicture(TDataStream& s, bool blackWhite, int16_t page)
   return s.Status == 0;
 }
 
-bool SavePageBmp(TUniEditor* editor, const std::string& file, int16_t page, bool blackWhite, int resolution) {
-  std::unique_ptr<TPageBmpExport> picture(TPageBmpExport::Construct(editor, file.c_str()));
+int16_t PageBmpCount(TUniEditor* editor, TPageSetup* settings) {
+  std::unique_ptr<TPageBmpExport> picture(TPageBmpExport::Construct(editor, "", settings));
+  std::unique_ptr<TMemBlockStream> none(TMemBlockStream::Create(0, 1));
+  int16_t count = 0;
+  return picture && none && picture->RenderPage(none.get(), 0, &count, true, 72) ? count : int16_t(0);
+}
+
+bool SavePageBmp(TUniEditor* editor, const std::string& file, int16_t page, bool blackWhite, int resolution,
+                 TPageSetup* settings) {
+  std::unique_ptr<TPageBmpExport> picture(TPageBmpExport::Construct(editor, file.c_str(), settings));
   if (!picture) return false;
   std::unique_ptr<TBufferedFile> out(TBufferedFile::Create(file, fmCreate));
   if (!out) return false;

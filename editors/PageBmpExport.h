@@ -42,4 +42,8 @@ class TPageBmpExport : public TTextPrintout {
 };
 
 // Saves the page as a BMP file, replacing the file only when it was written whole.
-bool SavePageBmp(TUniEditor* editor, const std::string& file, int16_t page, bool blackWhite, int resolution);
+// settings nil: the program's print settings.
+bool SavePageBmp(TUniEditor* editor, const std::string& file, int16_t page, bool blackWhite, int resolution,
+                 TPageSetup* settings = nullptr);
+// The pages of the editor's printout with the settings; 0 when it cannot be made.
+int16_t PageBmpCount(TUniEditor* editor, TPageSetup* settings);

@@ -255,6 +255,21 @@ bool TUniEditor::SetText(const char* text, size_t length) {
     if (!AddTextLine(line, *Lines, -1, true)) return false;
   // A final line end leaves an empty last line: the text is written back as it came.
   if ((all.empty() || EndsWithLineEnd(all)) && !AddTextLine("", *Lines, -1, false)) return false;
+  AfterNewText();
+  return true;
+}
+
+bool TUniEditor::SetLines(const std::vector<std::string>& lines) {
+  ClearLines();
+  Lines->SetLimit(std::max<int32_t>(256, int32_t(lines.size()) + 1));
+  for (const std::string& line : lines)
+    if (!AddTextLine(line, *Lines, -1, true)) return false;
+  if (lines.empty() && !AddTextLine("", *Lines, -1, false)) return false;
+  AfterNewText();
+  return true;
+}
+
+void TUniEditor::AfterNewText() {
   commentAt_.assign(size_t(Lines->Count), 0);
   statesKnown_ = statesTentative_ = 1;
   changedTo_ = 0;
@@ -267,7 +282,6 @@ bool TUniEditor::SetText(const char* text, size_t length) {
     MoveCaret(1, 1, 0, false, true);
   }
   SetModified(false, true);
-  return true;
 }
 
 //--- display lines and columns

@@ -294,6 +294,7 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   static int32_t DisplayToTextCol(const unsigned char* displayLine, int32_t displayCol);
   int32_t LineDisplayLength(int32_t line, TPosList* objects);
   void ClearLines();
+  void AfterNewText();  // caret, colouring and scroll state of a whole new text
   void ClearObjects();
   void ExtendLinesToObjects(TBlankObject* object);
   void RecountMaxLineLen();
@@ -304,6 +305,8 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   TBlankObject* ObjectAtCell(int32_t col, int32_t line);
   // Replaces the text by the lines of a text (CR LF, LF or CR between lines).
   bool SetText(const char* text, size_t length);
+  // Replaces the text by the lines (tabs expanded).
+  bool SetLines(const std::vector<std::string>& lines);
   int32_t LineCount() const { return Lines ? Lines->Count : 0; }
   TCStrObj* CaretLineText() const { return Lines->Line(CaretLine); }
   // The caret's line as the name commands read it.

@@ -5,6 +5,7 @@
 #include "blanks/BlankXml.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "blankwin/blankhidden/BlankConversions.h"
+#include "blankwin/blankview/BlankTransfers.h"
 #include "blankwin/blankview/BlankView.h"
 #include "core/FileUtils.h"
 #include "blankwin/blankview/ViewArchive.h"
@@ -81,6 +82,7 @@ void InstallBlankEditors(TSysParamHooks& params) {
   params.BlankListAttr = BlankListAttr;
   InstallBlankViewParams(params);
   InstallBlankViewServices();
+  InstallBlankTransfers();
   InstallBlankBatch();
   TMenuActionHooks menu = MenuActionHooks();
   menu.OpenBlankOrArchive = OpenBlankOrArchive;

@@ -102,6 +102,11 @@ void TBlankEditor::HandleSetFocus(TUiMessage& m) {
 
 void TBlankEditor::AfterCreate() {
   TUniEditor::AfterCreate();
+  if (EditMode == 1) {  // the window only converts; it never shows
+    RunDosImport();
+    LoadState = kBlankLoadFailed;
+    return;
+  }
   int opened = OpenBlankFile(FileName);
   if (opened == kBlankOpenFailed) {
     if (!Quiet) ShowErrorBox(this, "Критическая ошибка загрузки."_ru);
@@ -210,6 +215,10 @@ bool TBlankEditor::Save(bool force) {
 void TBlankEditor::HandleCommand(TUiMessage& m) {
   if (LOWORD(m.WParam) == kCmdBlankSave) {
     Save(false);
+    return;
+  }
+  if (LOWORD(m.WParam) == kCmdBlankOpenInto) {
+    OpenFileIntoBlank();
     return;
   }
   TUniEditor::HandleCommand(m);

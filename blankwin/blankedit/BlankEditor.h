@@ -16,6 +16,7 @@
 #include "editors/TUniEditor.h"
 #include "winframe/TViewFrame.h"
 
+class TBlankFileOp;
 class TBufferedFile;
 class TDataStream;
 
@@ -23,7 +24,7 @@ class TDataStream;
 constexpr UINT WmBlankFindText = 2043;   // wParam from, lParam a heap text the frame frees
 constexpr UINT WmBlankGotoCaret = 2045;  // wParam column, lParam line
 constexpr unsigned kCmdBlankFind = 1008;
-constexpr unsigned kCmdBlankSave = 24333;
+constexpr unsigned kCmdBlankSave = 24333, kCmdBlankOpenInto = 24330;
 
 // Open results of a blank file.
 enum : int { kBlankOpenWritable = 0, kBlankOpenFailed = 1, kBlankOpenReadOnly = 2 };
@@ -88,6 +89,17 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   virtual void GotoCaret(int32_t column, int32_t line);
   virtual void OpenFormulaSection() {}
   virtual void CloseFormulaSection() {}
+  //--- blanks brought in from other files
+  // The DOS blank of the transfer made into this blank, stored as a ".BLW"
+  // of its name in this blank's folder; true when stored.
+  virtual bool ImportDosBlank(TBlankFileOp& op);
+  // The page, formula section and events of the transfer's blank in place of
+  // this blank's, which keeps its header and file; true when brought in.
+  virtual bool ImportOtherBlank(TBlankFileOp& op);
+  // Asks for a blank, Windows or DOS, and brings it into this blank.
+  virtual bool OpenFileIntoBlank();
+  // Import mode: the DOS blank of the window's file stored as a Windows blank.
+  virtual bool RunDosImport();
 
   //--- the frame's partner
   void SetFrameStatus(bool on) override { FrameStatus = on; }
@@ -122,6 +134,9 @@ class TBlankEditorFrame : public TViewFrame {
   virtual LRESULT GotoCaret(int32_t column, int32_t line);
   TBlankEditor* Editor() const { return dynamic_cast<TBlankEditor*>(View); }
 };
+
+// The section that blanks imported from DOS go to; empty: as the empty blank has it.
+extern std::string gDosImportPart;
 
 //--- opening a blank in its editor
 // The editor window of the blank (the open one, or a new one); nil when none results.

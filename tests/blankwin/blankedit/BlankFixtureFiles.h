@@ -8,10 +8,26 @@
 
 #include "blanks/BlankHeader.h"
 #include "blanks/BlankRecordIo.h"
+#include "blanks/TBlankElementFactory.h"
 #include "core/TBufferedFile.h"
 #include "core/Text1251.h"
+#include "editors/TUniEditor.h"
 
 namespace blankfiles {
+
+// A blank's page without a window, its objects made as the blank editor makes them.
+class TPage : public TUniEditor {
+ public:
+  static TPage* Make() {
+    auto* e = new TPage(nullptr);
+    if (!e->Init()) return nullptr;
+    return e;
+  }
+  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
+
+ protected:
+  explicit TPage(TUiObject* parent) : TUniEditor(parent) {}
+};
 
 inline bool WriteBlank(const std::string& path, const std::string& title, const std::vector<std::string>& lines,
                        uint16_t version = kBlankFormatVersion, const std::string& part = "Раздел"_ru) {

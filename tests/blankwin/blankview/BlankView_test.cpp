@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BlankFixtureFiles.h"
 #include "EditorFixture.h"
 #include "RuntimeFixture.h"
 #include "TestFolders.h"
@@ -29,18 +30,7 @@
 
 namespace {
 
-class TPage : public TUniEditor {
- public:
-  static TPage* Make() {
-    auto* e = new TPage(nullptr);
-    if (!e->Init()) return nullptr;
-    return e;
-  }
-  TElementFactory* CreateElementFactory() override { return new TBlankElementFactory; }
-
- protected:
-  explicit TPage(TUiObject* parent) : TUniEditor(parent) {}
-};
+using blankfiles::TPage;
 
 struct FieldDef {
   int32_t line, width;
