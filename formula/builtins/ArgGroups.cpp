@@ -11,6 +11,7 @@
 #include "formula/builtins/AccountLang.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ChartData.h"
 #include "formula/builtins/ColumnSets.h"
 #include "formula/builtins/DbObject.h"
 #include "formula/builtins/FileBuiltins.h"
@@ -171,5 +172,5 @@ bool builtins::RegisterBuiltGroups() {
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
          RegisterSqlObject() && RegisterProgramDbGroups() && RegisterDbEditGroups() &&
          RegisterColumnSetGroups() && RegisterServerGroups() && RegisterDbObject() && RegisterIndicatorGroup() &&
-         RegisterOfficeGroups();
+         RegisterOfficeGroups() && RegisterChartData();
 }
