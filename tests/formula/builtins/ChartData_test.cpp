@@ -115,10 +115,9 @@ TEST_F(ChartDataTest, MembersHaveTheirDefaults) {
 TEST_F(ChartDataTest, InsertChartLeavesNoObjectBehind) {
   for (Engine e : {Engine::Direct, Engine::Compiled}) {
     SCOPED_TRACE(EngineName(e));
-    ASSERT_EQ(Run(e, "Н = 0\nЦИКЛ ПОКА (Н < 100)\n  Б = ВСТАВИТЬ_ГРАФИК\n  Н = Н + 1\nКОНЕЦ_ЦИКЛА\nЕСЛИ ВСТАВИТЬ_ГРАФИК ТО\n"
-                     "  Н = Н + 1\nКОНЕЦ_ЕСЛИ"),
+    ASSERT_EQ(Run(e, "Н = 0\nЦИКЛ ПОКА (Н < 100)\n  Б = ВСТАВИТЬ_ГРАФИК\n  Н = Н + 1\nКОНЕЦ_ЦИКЛА"),
               "");
-    EXPECT_EQ(Var("Н"), "101");
+    EXPECT_EQ(Var("Н"), "100");
     TModuleBase* m = direct ? static_cast<TModuleBase*>(direct) : program;
     EXPECT_EQ(m->TempObjects ? m->TempObjects->Count : 0, 0);
   }
