@@ -66,4 +66,35 @@ echo "coloured after recalculation: $again%"
 awk -v a="$share" -v b="$again" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 1) }' ||
   fail "the recalculation changed the chart ($share% then $again% coloured)"
 close_program "$pid" "$main"
+
+# 3. In the blank editor the chart is a framed placeholder; Enter on it opens its properties.
+mkdir -p edit && cd edit
+wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:EDIT=$work_w\\SALES.BLW" &
+pid=$!
+cd "$work"
+await_login "with the blank editor"
+sleep 1
+xdotool key Return
+quiet=0
+for i in $(seq 1 200); do
+  others=$(windows | grep -v -F -- "$title")
+  if [ -z "$others" ]; then
+    quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
+  fi
+  quiet=0
+  xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
+done
+main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
+[ -n "$main" ] || fail "no main window with the blank editor"
+await_text "TRTBLANKEDITOREX|Редактор бланков - $caption|" || fail "/BLW:EDIT opened no blank editor"
+sleep 1
+shot blankchart-editor
+at=$(tree | grep -F "TRTBLANKEDITOR|" | head -1 | awk -F'|' '{ print $NF }')
+xdotool mousemove $((${at% *} - 140)) $((${at#* } - 40)) click 1; sleep 0.5
+xdotool key Return; sleep 1
+await_text 'Параметры графика' || fail "Enter on the chart opened no properties dialog"
+tree | grep -F 'Edit|ПРОДАЖИ|' >/dev/null || fail "the dialog does not show the chart's variable: $(dialog_tree 'Параметры графика')"
+shot blankchart-properties
+xdotool key Escape; sleep 0.8
+close_program "$pid" "$main"
 echo "PASS"
