@@ -231,26 +231,19 @@ void TChartScriptObject::Rename(const std::string& name) {
   SetHeapPStr(TTypedValue::Name, n.b);
 }
 
-bool TChartScriptObject::SetChartType(int n) {
-  if (n < 1 || n > 9) return false;
-  ChartType = uint16_t(n);
+namespace {
+// Out of range, the setting is refused and stays.
+bool SetInRange(uint16_t& setting, int n, int lowest, int highest) {
+  if (n < lowest || n > highest) return false;
+  setting = uint16_t(n);
   return true;
 }
-bool TChartScriptObject::SetPointType(int n) {
-  if (n < 0 || n > 6) return false;
-  PointType = uint16_t(n);
-  return true;
-}
-bool TChartScriptObject::SetVerticalSteps(int n) {
-  if (n < 1 || n > 100) return false;
-  VerticalSteps = uint16_t(n);
-  return true;
-}
-bool TChartScriptObject::SetOverlay(int n) {
-  if (n < 0 || n > 2) return false;
-  Overlay = uint16_t(n);
-  return true;
-}
+}  // namespace
+
+bool TChartScriptObject::SetChartType(int n) { return SetInRange(ChartType, n, 1, 9); }
+bool TChartScriptObject::SetPointType(int n) { return SetInRange(PointType, n, 0, 6); }
+bool TChartScriptObject::SetVerticalSteps(int n) { return SetInRange(VerticalSteps, n, 1, 100); }
+bool TChartScriptObject::SetOverlay(int n) { return SetInRange(Overlay, n, 0, 2); }
 bool TChartScriptObject::SetScale(double x) {
   if (!(x > 0) || !std::isfinite(x)) return false;
   Scale = x;

@@ -13,11 +13,6 @@ mkdir -p A/TR
 wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
 wine "$bin/make_chart_blank.exe" "$work_w\\SALES.BLW" "$caption" 2>/dev/null || fail "no test blank"
 
-await_text() {
-  local i
-  for i in $(seq 1 50); do tree | holds -F -- "$1" && return 0; sleep 0.3; done
-  return 1
-}
 # The share of strongly coloured pixels (bars; text, frames and the window's
 # greys are not) in the view's client area, in per cent.
 coloured() {
@@ -30,24 +25,7 @@ coloured() {
     -threshold 25% -format '%[fx:int(mean*1000)/10]' info: 2>/dev/null
 }
 
-mkdir -p run && cd run
-wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:OPEN=$work_w\\SALES.BLW" &
-pid=$!
-cd "$work"
-await_login "with the blank"
-sleep 1
-xdotool key Return
-quiet=0
-for i in $(seq 1 200); do
-  others=$(windows | grep -v -F -- "$title")
-  if [ -z "$others" ]; then
-    quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
-  fi
-  quiet=0
-  xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
-done
-main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
-[ -n "$main" ] || fail "no main window"
+start_with run "$work_w\\A\\TR" "/BLW:OPEN=$work_w\\SALES.BLW"
 await_text "TRTVIEWFRAMEEX|$caption|" || fail "/BLW:OPEN opened no blank view"
 sleep 2
 shot blankchart-opened
@@ -68,24 +46,7 @@ awk -v a="$share" -v b="$again" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d 
 close_program "$pid" "$main"
 
 # 3. In the blank editor the chart is a framed placeholder; Enter on it opens its properties.
-mkdir -p edit && cd edit
-wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:EDIT=$work_w\\SALES.BLW" &
-pid=$!
-cd "$work"
-await_login "with the blank editor"
-sleep 1
-xdotool key Return
-quiet=0
-for i in $(seq 1 200); do
-  others=$(windows | grep -v -F -- "$title")
-  if [ -z "$others" ]; then
-    quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
-  fi
-  quiet=0
-  xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
-done
-main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
-[ -n "$main" ] || fail "no main window with the blank editor"
+start_with edit "$work_w\\A\\TR" "/BLW:EDIT=$work_w\\SALES.BLW"
 await_text "TRTBLANKEDITOREX|Редактор бланков - $caption|" || fail "/BLW:EDIT opened no blank editor"
 sleep 1
 shot blankchart-editor
