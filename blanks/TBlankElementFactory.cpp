@@ -43,7 +43,11 @@ TBlankObject* TViewElementFactory::MakeForRecord(TUniEditor* editor, int16_t typ
   return TBlankElementFactory::MakeForRecord(editor, type, viewFlag);
 }
 
-bool TViewElementFactory::KeepsLoaded(const TBlankObject* o, bool viewFlag) { return !viewFlag || !IsLiveObject(o); }
+// A page added to a view brings no live controls and no charts: their windows
+// belong to the view's own objects.
+bool TViewElementFactory::KeepsLoaded(const TBlankObject* o, bool viewFlag) {
+  return !viewFlag || (!IsLiveObject(o) && !dynamic_cast<const TChartViewObject*>(o));
+}
 
 TBlankObject* TViewElementFactory::NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag) {
   if (int16_t(type) == kFrameObject) return MakeForRecord(editor, kFrameObject, viewFlag);

@@ -49,6 +49,10 @@ TEST(ChartObject, BothFactoriesMakeANewChartOfFifteenBySeven) {
   EXPECT_FALSE(dynamic_cast<TChartViewObject*>(d.get()));
   EXPECT_TRUE(dynamic_cast<TChartViewObject*>(v.get()));
   EXPECT_EQ(dynamic_cast<TChartObject*>(d.get())->VariableName(), "");
+  // A page added to a view brings no chart of its own.
+  EXPECT_FALSE(view.KeepsLoaded(v.get(), true));
+  EXPECT_TRUE(view.KeepsLoaded(v.get(), false));
+  EXPECT_TRUE(view.KeepsLoaded(d.get(), true));
 }
 
 TEST(ChartObject, TheRecordComesBackAndBadFieldsKeepTheDefaults) {
