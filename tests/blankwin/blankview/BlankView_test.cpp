@@ -11,6 +11,8 @@
 #include "RuntimeFixture.h"
 #include "TestFolders.h"
 #include "blanks/BlankHeader.h"
+#include "blanks/TChartObject.h"
+#include "formula/builtins/ChartData.h"
 #include "blankwin/blankview/BlankView.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "core/CodePage.h"
@@ -23,6 +25,7 @@
 #include "editors/IdeServices.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/Interp.h"
+#include "formula/compiler/Lexer.h"
 #include "formula/compiler/ModuleKinds.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/Module.h"
@@ -54,7 +57,8 @@ struct EventDef {
 };
 
 bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields,
-                    const std::vector<std::string>& formula, bool compiled, const std::vector<EventDef>& events = {}) {
+                    const std::vector<std::string>& formula, bool compiled, const std::vector<EventDef>& events = {},
+                    const char* chartVariable = nullptr) {
   TPage* e = TPage::Make();
   if (!e) return false;
   const std::string page = "  Сумма:\r\n  НДС:\r\n  Всего:\r\n  Файл:\r\n  Раздел:\r\n"_ru;
@@ -65,6 +69,12 @@ bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields
     if (d.kind) f->KindByteB = 0;
     f->Normalize(false);
     e->AddObject(f);
+  }
+  if (chartVariable) {
+    TChartObject* c = TChartObject::Make(e);
+    c->MoveTo(2, 7);
+    c->Data->Rename(chartVariable);
+    e->AddObject(c);
   }
   TBlankHeader h(e, "Платежи"_ru, "Проверка"_ru);
   h.SetCurrentVersion();
@@ -93,6 +103,7 @@ class BlankViewWindow : public RuntimeFixture {
  protected:
   EditorTestApp app;
   std::string dir, file, savedProject, savedCode;
+  const char* chartVariable = nullptr;  // a chart of that variable on the page
   TBlankViewFrame* frame = nullptr;
   TViewingMachine* view = nullptr;
 
@@ -101,6 +112,7 @@ class BlankViewWindow : public RuntimeFixture {
     BindLangLibrary();
     InitDateSettings();
     InstallDirectInterpreter();
+    InstallTextReader();
     InitBuiltins();
     InstallEditorTextSource();
     InstallBlankViewServices();
@@ -135,7 +147,7 @@ class BlankViewWindow : public RuntimeFixture {
     std::vector<FieldDef> fields{{1, 14, "СУММА"_ru, 0, kInputNumber}};
     int32_t line = 2;
     for (const char* name : outputs) fields.push_back({line++, 50, name, 1, 0});
-    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled, events));
+    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled, events, chartVariable));
     bool refused = false;
     frame = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(nullptr, false, file), refused));
     if (refused) frame = nullptr;  // freed when it refused
@@ -242,6 +254,35 @@ TEST_F(BlankViewWindow, TheBlankGivesTheSamePageCompiledAndInterpreted) {
   EXPECT_EQ(shown[0][1], "1481.40");
   EXPECT_FALSE(shown[0][2].empty());
   EXPECT_EQ(shown[0], shown[1]);
+}
+
+// The chart's data goes into the program's variable of its name and comes
+// back with what the program added, for the chart to show.
+TEST_F(BlankViewWindow, TheChartShowsWhatTheProgramPutIntoItsVariable) {
+  chartVariable = "ГР"_ru;
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    SCOPED_TRACE(compiled);
+    if (frame) TUiObject::Free(frame), frame = nullptr;
+    file = dir + (compiled ? "\\CHARTC.BLW" : "\\CHARTI.BLW");
+    Open({"ГР.сброс_значений"_ru, "ГР.добавить_значение(СУММА)"_ru, "ГР.добавить_значение(2, 1)"_ru,
+          "ГР.иксовое_значение(\"янв\")"_ru},
+         {}, compiled != 0);
+    TChartViewObject* chart = nullptr;
+    for (int32_t i = 0; i < view->Objects->Count && !chart; ++i)
+      chart = dynamic_cast<TChartViewObject*>(view->Objects->Object(i));
+    ASSERT_TRUE(chart);
+    for (int run = 0; run < 2; ++run) {
+      Field(view, "СУММА"_ru)->SetEditText("7");
+      view->RecalcBlank();
+      EXPECT_TRUE(view->Calculated) << Errors();
+      ASSERT_EQ(chart->Data->SeriesCount(), 2) << Errors();
+      EXPECT_EQ(chart->Data->Series[0], std::vector<float>{7});
+      EXPECT_EQ(chart->Data->Series[1], std::vector<float>{2});
+      EXPECT_EQ(chart->Data->XTexts, std::vector<std::string>{"янв"_ru});
+      EXPECT_TRUE(chart->Chart);  // the library's chart was set from the data
+    }
+  }
+  chartVariable = nullptr;
 }
 
 // Clicks with modifiers on an output field, keys with Ctrl or Shift,
