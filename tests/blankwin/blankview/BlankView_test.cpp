@@ -11,6 +11,7 @@
 #include "RuntimeFixture.h"
 #include "TestFolders.h"
 #include "blanks/BlankHeader.h"
+#include "accwindows/ChartLib.h"
 #include "blanks/TChartObject.h"
 #include "formula/builtins/ChartData.h"
 #include "blankwin/blankview/BlankView.h"
@@ -283,6 +284,68 @@ TEST_F(BlankViewWindow, TheChartShowsWhatTheProgramPutIntoItsVariable) {
     }
   }
   chartVariable = nullptr;
+}
+
+namespace {
+// Pixels a paint of the object changed on a white page of the view's device
+// (the test's view has no size of its own).
+int PaintedPixels(TViewingMachine* view, TBlankObject* o) {
+  RECT client{0, 0, 800, 600};
+  HDC screen = GetDC(view->Window);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  o->Paint(dc, 0);
+  int changed = 0;
+  for (int y = 0; y < client.bottom; y += 2)
+    for (int x = 0; x < client.right; x += 2) changed += GetPixel(dc, x, y) != RGB(255, 255, 255);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(view->Window, screen);
+  return changed;
+}
+}  // namespace
+
+// A chart without values paints nothing; the title gaps grow by a character
+// height for the right, the main and the bottom title.
+TEST_F(BlankViewWindow, TheChartPaintsOnlyWithValuesAndMakesRoomForItsTitles) {
+  chartVariable = "ГР"_ru;
+  Open({"ГР.сброс_значений"_ru}, {});
+  chartVariable = nullptr;
+  TChartViewObject* chart = nullptr;
+  for (int32_t i = 0; i < view->Objects->Count && !chart; ++i)
+    chart = dynamic_cast<TChartViewObject*>(view->Objects->Object(i));
+  ASSERT_TRUE(chart);
+  Field(view, "СУММА"_ru)->SetEditText("7");
+  view->RecalcBlank();
+  ASSERT_TRUE(chart->Chart);
+  EXPECT_EQ(PaintedPixels(view, chart), 0);
+  chart->Data->AddValue(0, 5);
+  chart->Data->AddValue(0, 8);
+  ASSERT_TRUE(chart->Prepare());
+  EXPECT_GT(PaintedPixels(view, chart), 100);
+
+  auto gaps = [&] {
+    std::vector<int32_t> v;
+    for (int p : {9, 10, 21, 22}) {
+      int32_t x = 0;
+      EXPECT_TRUE(ElemChartGetProp(chart->Chart, p, &x)) << p;
+      v.push_back(x);
+    }
+    return v;
+  };
+  std::vector<int32_t> blank = gaps();
+  const int32_t line = blank[3] - blank[2];  // one character height under the plot
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(blank[0], blank[2]);
+  EXPECT_EQ(blank[1], blank[2]);
+  chart->Data->SetTitle("Итоги"_ru, kTitleMain);
+  chart->Data->SetTitle("месяц"_ru, kTitleBottom);
+  chart->Data->SetTitle("руб."_ru, kTitleRight);
+  ASSERT_TRUE(chart->Prepare());
+  EXPECT_EQ(gaps(), (std::vector<int32_t>{blank[0] + line, blank[1] + line, blank[2] + line, blank[3] + line}));
 }
 
 // Clicks with modifiers on an output field, keys with Ctrl or Shift,
