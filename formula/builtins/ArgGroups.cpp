@@ -166,7 +166,8 @@ bool RegisterOne(int number) {
 }  // namespace
 
 bool builtins::RegisterBuiltGroups() {
-  return RegisterChartData() && RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
+  return RegisterChartData() &&
+         RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
          RegisterAccountGroups() && RegisterInputGroups() && RegisterFieldAccessGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
