@@ -166,4 +166,6 @@ bool ElemChartSetProp(HWND c, int p, int32_t v) { return WinChartSetProp(c, p, v
 bool ElemChartGetProp(HWND c, int p, int32_t* v) { return WinChartGetProp(c, p, v); }
 bool ElemChartSetArrayProp(HWND c, int p, int i, intptr_t v) { return WinChartSetArrayProp(c, p, i, v); }
 bool ElemChartSetDouble(HWND c, int i, double v) { return WinChartSetDouble(c, i, v); }
-bool ElemChartPaint(HWND c, HDC dc, const RECT& r) { return WinChartPaint(c, dc, r); }
+bool ElemChartPaint(HWND c, HDC dc, const RECT& r, bool print) {
+  return ChartLibPaint(c, dc, r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1, 1, print ? 1 : 0) == 1;
+}

@@ -53,4 +53,5 @@ bool ElemChartSetProp(HWND chart, int property, int32_t value);
 bool ElemChartGetProp(HWND chart, int property, int32_t* value);
 bool ElemChartSetArrayProp(HWND chart, int property, int index, intptr_t value);
 bool ElemChartSetDouble(HWND chart, int index, double value);
-bool ElemChartPaint(HWND chart, HDC dc, const RECT& rect);
+// print: the chart goes to a printer page.
+bool ElemChartPaint(HWND chart, HDC dc, const RECT& rect, bool print);

@@ -10,11 +10,13 @@
 #include <string>
 
 #include "blanks/TButtonObject.h"
+#include "blanks/TChartObject.h"
 #include "blanks/TFieldObject.h"
 #include "blanks/TFrameObject.h"
 #include "blanks/TImageObject.h"
 #include "blanks/XmlHelpers.h"
 #include "editors/TUniEditor.h"
+#include "formula/builtins/ChartData.h"
 
 namespace {
 PStr P(const char* text) { return PStr(std::string_view(text)); }
@@ -189,6 +191,20 @@ bool TImageObject::ReadXml(const unsigned char* cursor) {
          ReadStateChild(cursor, "center", Centered) && ReadStateChild(cursor, "print_only", PrintOnly) &&
          ReadStateChild(cursor, "stretch", Stretched) &&
          ReadIntChild(cursor, "orientation", [&](int32_t v) { Rotation = uint8_t(v); });
+}
+
+//--- chart: written for the record only, no XML blank reads it back
+
+bool TChartObject::WriteXml(const unsigned char* cursor) {
+  const TChartScriptObject& d = *Data;
+  return PutType(cursor, "chart") && XmlPutAttr(cursor, P("variable"), VariableName().c_str()) &&
+         WriteDeclAttr(cursor, DeclKind) && WriteBlankLocation(*this, cursor) &&
+         WriteTextChild(cursor, "title", d.GetTitle(kTitleMain)) && XmlAddChild(cursor, P("headers")) &&
+         WriteTextChild(cursor, "bottom", d.GetTitle(kTitleBottom)) &&
+         WriteTextChild(cursor, "left", d.GetTitle(kTitleLeft)) &&
+         WriteTextChild(cursor, "right", d.GetTitle(kTitleRight)) && XmlToParent(cursor) &&
+         WriteIntChild(cursor, "gallery", d.ChartType) && WriteIntChild(cursor, "point_type", d.PointType) &&
+         WriteIntChild(cursor, "chart_type", int32_t(d.Style)) && WriteIntChild(cursor, "grid", d.Grid);
 }
 
 //--- page break

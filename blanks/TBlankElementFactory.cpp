@@ -3,6 +3,7 @@
 #include "blanks/TBlankElementFactory.h"
 
 #include "blanks/TButtonObject.h"
+#include "blanks/TChartObject.h"
 #include "blanks/TFieldObject.h"
 #include "blanks/TFrameObject.h"
 #include "blanks/TImageObject.h"
@@ -16,6 +17,7 @@ TBlankObject* TBlankElementFactory::MakeForRecord(TUniEditor* editor, int16_t ty
     case kFieldObject: return new TFieldObject(editor, 0, 0, 10, 1);
     case kButtonObject: return new TButtonObject(editor, 0, 0, 12, 2);
     case kOptionObject: return new TOptionObject(editor, 0, 0, 12, 1);
+    case kChartObject: return TChartObject::Make(editor);
     default: return TElementFactory::MakeForRecord(editor, type, viewFlag);
   }
 }
@@ -25,6 +27,7 @@ TBlankObject* TBlankElementFactory::NewElement(TUniEditor* editor, uint16_t type
     case kFrameObject:
     case kPageBreakObject:
     case kImageObject:
+    case kChartObject:
     case kFieldObject: return MakeForRecord(editor, int16_t(type), viewFlag);
     case kButtonObject:
     case kOptionObject: return editor ? MakeForRecord(editor, int16_t(type), viewFlag) : nullptr;  // named by the editor's counters
@@ -36,10 +39,15 @@ TBlankObject* TViewElementFactory::MakeForRecord(TUniEditor* editor, int16_t typ
   if (type == kFrameObject) return new TFrameViewObject(editor, 0, 0, 10, 1);
   if (type == kButtonObject) return new TButtonViewObject(editor, 0, 0, 12, 2);
   if (type == kOptionObject) return new TOptionViewObject(editor, 0, 0, 12, 1);
+  if (type == kChartObject) return TChartObject::Make<TChartViewObject>(editor);
   return TBlankElementFactory::MakeForRecord(editor, type, viewFlag);
 }
 
-bool TViewElementFactory::KeepsLoaded(const TBlankObject* o, bool viewFlag) { return !viewFlag || !IsLiveObject(o); }
+// A page added to a view brings no live controls and no charts: their windows
+// belong to the view's own objects.
+bool TViewElementFactory::KeepsLoaded(const TBlankObject* o, bool viewFlag) {
+  return !viewFlag || (!IsLiveObject(o) && !dynamic_cast<const TChartViewObject*>(o));
+}
 
 TBlankObject* TViewElementFactory::NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag) {
   if (int16_t(type) == kFrameObject) return MakeForRecord(editor, kFrameObject, viewFlag);

@@ -14,8 +14,8 @@ class TBlankElementFactory : public TElementFactory {
 
 using TEditorObjectFactory = TBlankElementFactory;
 
-// The factory of the window that shows a filled blank: its own frames and the
-// live buttons and options; pictures and page breaks are the blank editor's.
+// The factory of the window that shows a filled blank: its own frames, the
+// live buttons and options and the charts; pictures and page breaks are the blank editor's.
 class TViewElementFactory : public TBlankElementFactory {
  public:
   TBlankObject* NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag = 0) override;

@@ -10,6 +10,8 @@
 
 #include "blanks/BlankDevice.h"
 #include "blanks/LiveControls.h"
+#include "blanks/TChartObject.h"
+#include "formula/builtins/ChartData.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "blankwin/blankview/FieldText.h"
 #include "blankwin/blankview/ViewArchive.h"
@@ -30,6 +32,7 @@
 #include "formula/compiler/SysParams.h"
 #include "formula/compiler/UpToDate.h"
 #include "formula/compiler/ValueTexts.h"
+#include "formula/runtime/FormulaObject.h"
 #include "formula/handlers/BlankEvents.h"
 #include "formula/runtime/Module.h"
 #include "winframe/FieldServices.h"
@@ -980,6 +983,32 @@ TViewingMachine* ViewOfModule(TModuleBase* m) {
   return nullptr;
 }
 
+std::string ChartVariable(const TChartObject* c) { return Trim(c->VariableName()); }
+
+// Each chart's data goes into the program's variable of its name before the
+// run and comes back after it; the chart is then set anew.
+bool BindViewCharts(TViewingMachine* v, TModuleBase* m, int mode) {
+  if (mode == 2) return true;
+  bool all = true;
+  for (int32_t i = 0; i < v->Objects->Count; ++i) {
+    auto* c = dynamic_cast<TChartViewObject*>(v->Objects->Object(i));
+    if (!c || ChartVariable(c).empty()) continue;
+    PStr name{std::string_view(ChartVariable(c)).substr(0, 255)};
+    TBlankSymbol symbol;
+    symbol.kind = 3;
+    symbol.chartData = c->Data;
+    if (mode == 0) {
+      all = m->SetInputValue(name.b, symbol, kTypeChart, nullptr) && all;
+      continue;
+    }
+    unsigned char value[256] = {};
+    uint8_t type = 0;
+    all = m->GetOutputValue(name.b, symbol, type, value) && all;
+    c->Prepare();
+  }
+  return all;
+}
+
 bool EnumViewSymbols(TModuleBase* m, int mode) {
   TViewingMachine* v = ViewOfModule(m);
   // The fields are the blank program's own: a handler's module run for the
@@ -1012,6 +1041,7 @@ bool EnumViewSymbols(TModuleBase* m, int mode) {
       }
     }
   }
+  all = BindViewCharts(v, m, mode) && all;
   if (v->Window) InvalidateRect(v->Window, nullptr, TRUE);
   return all;
 }
@@ -1039,6 +1069,17 @@ bool DeclareViewGraphs(TFormulaCompiler* c, bool inputs) {
       int32_t index = -1;
       all = CompileOutputGraph(c, g, index) && all;
     }
+  }
+  for (int32_t i = 0; inputs && i < v->Objects->Count; ++i) {
+    auto* chart = dynamic_cast<TChartObject*>(v->Objects->Object(i));
+    if (!chart || ChartVariable(chart).empty()) continue;
+    TGraphDecl g;
+    g.Name = PStr(std::string_view(ChartVariable(chart)).substr(0, 255));
+    g.Text = ChartVariable(chart);
+    g.Kind = 3;
+    g.Type = kTypeChart;
+    g.DeclMode = chart->DeclKind == 2 ? 2 : chart->DeclKind == 1 ? 1 : 0;
+    all = CompileInputGraph(c, g) && all;
   }
   return all;
 }

@@ -12,6 +12,7 @@
 #include "formula/builtins/AztecCode.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ChartData.h"
 #include "formula/builtins/ColumnSets.h"
 #include "formula/builtins/DbObject.h"
 #include "formula/builtins/FileBuiltins.h"
@@ -166,7 +167,8 @@ bool RegisterOne(int number) {
 }  // namespace
 
 bool builtins::RegisterBuiltGroups() {
-  return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
+  return RegisterChartData() &&
+         RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
          RegisterAccountGroups() && RegisterInputGroups() && RegisterFieldAccessGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&

@@ -8,6 +8,7 @@
 #include "formula/builtins/AztecCode.h"
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
+#include "formula/builtins/ChartData.h"
 #include "formula/builtins/ColumnSets.h"
 #include "formula/builtins/DbObject.h"
 #include "formula/builtins/FilterObject.h"
@@ -232,7 +233,7 @@ const TBuiltinRow kRows[] = {
     {kFunc, 198, "ФЗ_ФАЙЛЫ"_ru, 120, 1, 0, NotAvailable},
     {kFunc, 199, "ФЗ_ОШИБКА"_ru, 121, 1, 0, NotAvailable},
     {kFunc, 200, "ЭКСПОРТ_ГРАФИКА"_ru, 122, 4, 0, builtins::RunExportChart},
-    {kFunc, 201, "ВСТАВИТЬ_ГРАФИК"_ru, 0, 4, 0, NotAvailable},
+    {kFunc, 201, "ВСТАВИТЬ_ГРАФИК"_ru, 0, 4, 0, builtins::RunInsertChart},
     {kFunc, 202, "ПРОГ_ДИР"_ru, 0, 2, 0, builtins::RunProgramDir},
     {kFunc, 203, "СУЩ_ДИР"_ru, 2, 4, 1, builtins::RunDirExists},
     {kFunc, 204, "СОБЫТИЕ_БЛАНКА"_ru, 124, 4, 0, NotAvailable},

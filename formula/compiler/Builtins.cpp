@@ -196,9 +196,14 @@ const TBuiltinEntry* BuiltinAt(bool statements, int i) {
 }
 
 void ReportBuiltinFailure(TModuleBase* context, const TBuiltinEntry* entry) {
-  PStr pattern, name, text;
-  PStrFromResId(22310, pattern);
+  PStr name;
   PStrFromHeap(entry->Name, name);
+  ReportBuiltinFailure(context, name.b);
+}
+
+void ReportBuiltinFailure(TModuleBase* context, const unsigned char* name) {
+  PStr pattern, text;
+  PStrFromResId(22310, pattern);
   FormatPStr1(pattern, name, text);
   ReportRunError(context, text);
 }

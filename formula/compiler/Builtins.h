@@ -86,6 +86,8 @@ const TBuiltinEntry* BuiltinAt(bool statements, int i);
 bool CallBuiltin(TModuleBase* context, const TBuiltinEntry* entry, bool interpret, void* result,
                  uint8_t* type);
 void ReportBuiltinFailure(TModuleBase* context, const TBuiltinEntry* entry);
+// The same for a built-in method of an object, by its name.
+void ReportBuiltinFailure(TModuleBase* context, const unsigned char* name);
 
 //--- Built-ins named in the formula text
 class TFormulaModule;

@@ -19,11 +19,6 @@ wine "$bin/make_blank.exe" --view "$work_w\\PAY.BLW" "$caption" 2>/dev/null || f
 
 view_line() { tree | grep -F 'TRTVIEWFRAMEEX|' | head -1; }
 edit_text() { tree | grep -E '^ +Edit\|' | sed -n "$1p" | cut -d'|' -f2; }
-await_text() {
-  local i
-  for i in $(seq 1 50); do tree | holds -F -- "$1" && return 0; sleep 0.3; done
-  return 1
-}
 # Closes an error box with Enter; fails when none shows the text.
 close_box() {
   await_text "$1" || fail "no box saying: $1"
@@ -47,23 +42,7 @@ printf '%s\r\n' \
   '  Ф.ЗАПИСАТЬ(И)' \
   '  Ф.ЗАКРЫТЬ' \
   'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >PROJECT/EV.TRL
-wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:OPEN=$work_w\\PAY.BLW" &
-pid=$!
-cd "$work"
-await_login "with the blank"
-sleep 1
-xdotool key Return
-quiet=0
-for i in $(seq 1 200); do
-  others=$(windows | grep -v -F -- "$title")
-  if [ -z "$others" ]; then
-    quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
-  fi
-  quiet=0
-  xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
-done
-main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
-[ -n "$main" ] || fail "no main window"
+start_with run "$work_w\\A\\TR" "/BLW:OPEN=$work_w\\PAY.BLW"
 await_text "TRTVIEWFRAMEEX|$caption|" || fail "/BLW:OPEN opened no blank view"
 sleep 1
 shot blankview-opened

@@ -414,3 +414,32 @@ menu_pick() {
     xdotool mousemove $at click 1; sleep 0.5
   done
 }
+# Waits until a window of the tree holds the text (about 15 seconds).
+await_text() {
+  local i
+  for i in $(seq 1 50); do tree | holds -F -- "$1" && return 0; sleep 0.3; done
+  return 1
+}
+# Starts the program on the database folder with one more command-line switch
+# (a blank to open or edit), from the folder given, logs in as the start
+# needs no password, answers each notice with Enter and sets $main.
+start_with() {
+  mkdir -p "$work/$1" && cd "$work/$1" || fail "no folder $1"
+  wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$2" "$3" &
+  pid=$!
+  cd "$work"
+  await_login "with $3"
+  sleep 1
+  xdotool key Return
+  local i others quiet=0
+  for i in $(seq 1 200); do
+    others=$(windows | grep -v -F -- "$title")
+    if [ -z "$others" ]; then
+      quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
+    fi
+    quiet=0
+    xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
+  done
+  main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
+  [ -n "$main" ] || fail "no main window with $3"
+}

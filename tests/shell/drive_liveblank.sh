@@ -43,31 +43,9 @@ await_event() {
   for i in $(seq 1 40); do [ "$(event_text)" = "$1" ] && return 0; sleep 0.3; done
   return 1
 }
-await_text() {
-  local i
-  for i in $(seq 1 50); do tree | holds -F -- "$1" && return 0; sleep 0.3; done
-  return 1
-}
 control_at() { tree | grep -E -m1 "^ +Button\|$1\|" | awk -F'|' '{ print $NF }'; }
 
-cd run
-wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:OPEN=$work_w\\LIVE.BLW" &
-pid=$!
-cd "$work"
-await_login "with the blank"
-sleep 1
-xdotool key Return
-quiet=0
-for i in $(seq 1 200); do
-  others=$(windows | grep -v -F -- "$title")
-  if [ -z "$others" ]; then
-    quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
-  fi
-  quiet=0
-  xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
-done
-main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
-[ -n "$main" ] || fail "no main window"
+start_with run "$work_w\\A\\TR" "/BLW:OPEN=$work_w\\LIVE.BLW"
 await_text "TRTVIEWFRAMEEX|$caption|" || fail "/BLW:OPEN opened no blank view"
 sleep 1
 shot liveblank-opened

@@ -12,6 +12,9 @@
 #include "RuntimeFixture.h"
 #include "TestFolders.h"
 #include "blanks/BlankHeader.h"
+#include "accwindows/ChartLib.h"
+#include "blanks/TChartObject.h"
+#include "formula/builtins/ChartData.h"
 #include "blankwin/blankview/BlankView.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "core/CodePage.h"
@@ -24,6 +27,7 @@
 #include "editors/IdeServices.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/Interp.h"
+#include "formula/compiler/Lexer.h"
 #include "formula/compiler/ModuleKinds.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/Module.h"
@@ -44,7 +48,8 @@ struct EventDef {
 };
 
 bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields,
-                    const std::vector<std::string>& formula, bool compiled, const std::vector<EventDef>& events = {}) {
+                    const std::vector<std::string>& formula, bool compiled, const std::vector<EventDef>& events = {},
+                    const char* chartVariable = nullptr) {
   TPage* e = TPage::Make();
   if (!e) return false;
   const std::string page = "  Сумма:\r\n  НДС:\r\n  Всего:\r\n  Файл:\r\n  Раздел:\r\n"_ru;
@@ -55,6 +60,12 @@ bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields
     if (d.kind) f->KindByteB = 0;
     f->Normalize(false);
     e->AddObject(f);
+  }
+  if (chartVariable) {
+    TChartObject* c = TChartObject::Make(e);
+    c->MoveTo(2, 7);
+    c->Data->Rename(chartVariable);
+    e->AddObject(c);
   }
   TBlankHeader h(e, "Платежи"_ru, "Проверка"_ru);
   h.SetCurrentVersion();
@@ -83,6 +94,7 @@ class BlankViewWindow : public RuntimeFixture {
  protected:
   EditorTestApp app;
   std::string dir, file, savedProject, savedCode;
+  const char* chartVariable = nullptr;  // a chart of that variable on the page
   TBlankViewFrame* frame = nullptr;
   TViewingMachine* view = nullptr;
 
@@ -91,6 +103,7 @@ class BlankViewWindow : public RuntimeFixture {
     BindLangLibrary();
     InitDateSettings();
     InstallDirectInterpreter();
+    InstallTextReader();
     InitBuiltins();
     InstallEditorTextSource();
     InstallBlankViewServices();
@@ -125,7 +138,7 @@ class BlankViewWindow : public RuntimeFixture {
     std::vector<FieldDef> fields{{1, 14, "СУММА"_ru, 0, kInputNumber}};
     int32_t line = 2;
     for (const char* name : outputs) fields.push_back({line++, 50, name, 1, 0});
-    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled, events));
+    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled, events, chartVariable));
     bool refused = false;
     frame = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(nullptr, false, file), refused));
     if (refused) frame = nullptr;  // freed when it refused
@@ -232,6 +245,97 @@ TEST_F(BlankViewWindow, TheBlankGivesTheSamePageCompiledAndInterpreted) {
   EXPECT_EQ(shown[0][1], "1481.40");
   EXPECT_FALSE(shown[0][2].empty());
   EXPECT_EQ(shown[0], shown[1]);
+}
+
+// The chart's data goes into the program's variable of its name and comes
+// back with what the program added, for the chart to show.
+TEST_F(BlankViewWindow, TheChartShowsWhatTheProgramPutIntoItsVariable) {
+  chartVariable = "ГР"_ru;
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    SCOPED_TRACE(compiled);
+    if (frame) TUiObject::Free(frame), frame = nullptr;
+    file = dir + (compiled ? "\\CHARTC.BLW" : "\\CHARTI.BLW");
+    Open({"ГР.сброс_значений"_ru, "ГР.добавить_значение(СУММА)"_ru, "ГР.добавить_значение(2, 1)"_ru,
+          "ГР.иксовое_значение(\"янв\")"_ru},
+         {}, compiled != 0);
+    TChartViewObject* chart = nullptr;
+    for (int32_t i = 0; i < view->Objects->Count && !chart; ++i)
+      chart = dynamic_cast<TChartViewObject*>(view->Objects->Object(i));
+    ASSERT_TRUE(chart);
+    for (int run = 0; run < 2; ++run) {
+      Field(view, "СУММА"_ru)->SetEditText("7");
+      view->RecalcBlank();
+      EXPECT_TRUE(view->Calculated) << Errors();
+      ASSERT_EQ(chart->Data->SeriesCount(), 2) << Errors();
+      EXPECT_EQ(chart->Data->Series[0], std::vector<float>{7});
+      EXPECT_EQ(chart->Data->Series[1], std::vector<float>{2});
+      EXPECT_EQ(chart->Data->XTexts, std::vector<std::string>{"янв"_ru});
+      EXPECT_TRUE(chart->Chart);  // the library's chart was set from the data
+    }
+  }
+  chartVariable = nullptr;
+}
+
+namespace {
+// Pixels a paint of the object changed on a white page of the view's device
+// (the test's view has no size of its own).
+int PaintedPixels(TViewingMachine* view, TBlankObject* o) {
+  RECT client{0, 0, 800, 600};
+  HDC screen = GetDC(view->Window);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  o->Paint(dc, 0);
+  int changed = 0;
+  for (int y = 0; y < client.bottom; y += 2)
+    for (int x = 0; x < client.right; x += 2) changed += GetPixel(dc, x, y) != RGB(255, 255, 255);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(view->Window, screen);
+  return changed;
+}
+}  // namespace
+
+// A chart without values paints nothing; the title gaps grow by a character
+// height for the right, the main and the bottom title.
+TEST_F(BlankViewWindow, TheChartPaintsOnlyWithValuesAndMakesRoomForItsTitles) {
+  chartVariable = "ГР"_ru;
+  Open({"ГР.сброс_значений"_ru}, {});
+  chartVariable = nullptr;
+  TChartViewObject* chart = nullptr;
+  for (int32_t i = 0; i < view->Objects->Count && !chart; ++i)
+    chart = dynamic_cast<TChartViewObject*>(view->Objects->Object(i));
+  ASSERT_TRUE(chart);
+  Field(view, "СУММА"_ru)->SetEditText("7");
+  view->RecalcBlank();
+  ASSERT_TRUE(chart->Chart);
+  EXPECT_EQ(PaintedPixels(view, chart), 0);
+  chart->Data->AddValue(0, 5);
+  chart->Data->AddValue(0, 8);
+  ASSERT_TRUE(chart->Prepare());
+  EXPECT_GT(PaintedPixels(view, chart), 100);
+
+  auto gaps = [&] {
+    std::vector<int32_t> v;
+    for (int p : {9, 10, 21, 22}) {
+      int32_t x = 0;
+      EXPECT_TRUE(ElemChartGetProp(chart->Chart, p, &x)) << p;
+      v.push_back(x);
+    }
+    return v;
+  };
+  std::vector<int32_t> blank = gaps();
+  const int32_t line = blank[3] - blank[2];  // one character height under the plot
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(blank[0], blank[2]);
+  EXPECT_EQ(blank[1], blank[2]);
+  chart->Data->SetTitle("Итоги"_ru, kTitleMain);
+  chart->Data->SetTitle("месяц"_ru, kTitleBottom);
+  chart->Data->SetTitle("руб."_ru, kTitleRight);
+  ASSERT_TRUE(chart->Prepare());
+  EXPECT_EQ(gaps(), (std::vector<int32_t>{blank[0] + line, blank[1] + line, blank[2] + line, blank[3] + line}));
 }
 
 // Clicks with modifiers on an output field, keys with Ctrl or Shift,

@@ -70,6 +70,10 @@ TEST_F(ObjectReadsTest, ProgramsReadAnOperationAnAccountAndAFilter) {
       {"Ф = ФИЛЬТР(\"kept\")\nР = Ф.дебет", "Р", "\"50*\""},
       // Without a file the filter is the journal's.
       {"Ф = ФИЛЬТР\nР = Ф.кредит", "Р", "\"62\""},
+      // Objects no variable takes are gone after their statement.
+      {"Б = ОПЕР_СЧИТАТЬ(2) = ОПЕР_СЧИТАТЬ(1)", "Б", "НЕТ"},
+      {"Б = СЧЕТ_СЧИТАТЬ(\"51\") = СЧЕТ_СЧИТАТЬ(\"51\")", "Б", "ДА"},
+      {"Б = ФИЛЬТР(\"kept\") = ФИЛЬТР", "Б", "НЕТ"},
   };
   for (const auto& c : cases) {
     for (bool compiledRun : {true, false}) {
@@ -77,6 +81,7 @@ TEST_F(ObjectReadsTest, ProgramsReadAnOperationAnAccountAndAFilter) {
       ASSERT_TRUE(Run(c.program, compiledRun)) << Messages();
       EXPECT_EQ(Messages(), "");
       EXPECT_EQ(Var(c.var, compiledRun), c.value);
+      EXPECT_EQ(TempObjects(compiledRun), 0u);
     }
   }
 }
