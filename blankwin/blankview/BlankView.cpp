@@ -358,6 +358,7 @@ void TFieldEditor::MakeEditWindow(TViewingMachine* view) {
   SendMessageA(Edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
   if (made) SetPropA(Edit, "TrFieldFont", font);  // freed with the view's page
   Control = Edit;
+  CreatedX = X, CreatedY = Y;
   PlaceEditWindow();
 }
 
@@ -498,6 +499,7 @@ void TViewingMachine::AfterCreate() {
     }
   for (int32_t i = 0; Objects && i < Objects->Count; ++i)
     if (IsLiveObject(Objects->Object(i))) Objects->Object(i)->RefreshControl();  // makes the control
+  RebuildIdentIndex(false);
   inputs = InputFields();
   Current = inputs.empty() ? nullptr : inputs.front();
   if (Current && !RunAtOnce) RunBlankProgram(true);
@@ -545,8 +547,11 @@ void TViewingMachine::RebuildAndRun(bool full) {
   if (Busy || Running) return;
   Busy = true;
   TFieldEditor* keep = Current;
+  Current = nullptr;
   ReadAllInputs(true);
+  RebuildPage();
   bool ok = RunBlankProgram(!full);
+  UpdateScroller();
   ReadAllInputs(true);
   if (keep && !Current) Current = keep;
   if (Window) {
@@ -973,15 +978,16 @@ void InstallBlankBatch() {
 
 //--- the blank language's services
 
-namespace {
-TViewingMachine* ViewOfModule(TModuleBase* m) {
+TViewingMachine* GetModuleView(TModuleBase* m) {
   for (TModuleBase* top = m; top; top = top->GetParent())
     if (TViewingMachine* v = GetViewOfWindow(GetOwnerWindow(top))) return v;
   return nullptr;
 }
 
+namespace {
+
 bool EnumViewSymbols(TModuleBase* m, int mode) {
-  TViewingMachine* v = ViewOfModule(m);
+  TViewingMachine* v = GetModuleView(m);
   // The fields are the blank program's own: a handler's module run for the
   // window does not declare them.
   if (!v || !v->Objects || v->Module != m) return true;
@@ -1019,7 +1025,7 @@ bool EnumViewSymbols(TModuleBase* m, int mode) {
 // The compiler of a shown blank: its input fields become input graphs, its
 // output fields output graphs whose expressions are compiled.
 bool DeclareViewGraphs(TFormulaCompiler* c, bool inputs) {
-  TViewingMachine* v = ViewOfModule(c);
+  TViewingMachine* v = GetModuleView(c);
   if (!v || !v->Objects) return true;
   bool all = true;
   for (int32_t i = 0; i < v->Objects->Count; ++i) {
@@ -1056,7 +1062,7 @@ void InstallBlankViewServices() {
   TBlankServices s;
   s.EnumSymbols = EnumViewSymbols;
   s.GetFieldValue = [](TModuleBase* m, const unsigned char* name, void* value, uint8_t& type) {
-    TViewingMachine* v = ViewOfModule(m);
+    TViewingMachine* v = GetModuleView(m);
     if (!v) return false;
     type = 0;
     if (TFieldEditor* f = FieldByName(v, name)) {
@@ -1067,7 +1073,7 @@ void InstallBlankViewServices() {
     return true;
   };
   s.SetFieldValue = [](TModuleBase* m, const unsigned char* name, const void* value, uint8_t type) {
-    TViewingMachine* v = ViewOfModule(m);
+    TViewingMachine* v = GetModuleView(m);
     if (!v) return false;
     if (TFieldEditor* f = FieldByName(v, name)) f->TakeValue(type, value);
     return true;
@@ -1075,6 +1081,7 @@ void InstallBlankViewServices() {
   SetBlankServices(s);
   SetBlankGraphDeclarer(DeclareViewGraphs);
   InstallViewControlHooks();
+  InstallViewPageHooks();
 }
 
 void InstallBlankViewParams(TSysParamHooks& params) {

@@ -167,7 +167,7 @@ bool RegisterOne(int number) {
 bool builtins::RegisterBuiltGroups() {
   return RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
-         RegisterAccountGroups() && RegisterInputGroups() && RegisterFieldAccessGroups() && RegisterListGroups() &&
+         RegisterAccountGroups() && RegisterInputGroups() && RegisterFieldAccessGroups() && RegisterPageOutputGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
          RegisterSqlObject() && RegisterProgramDbGroups() && RegisterDbEditGroups() &&
          RegisterColumnSetGroups() && RegisterServerGroups() && RegisterDbObject() && RegisterIndicatorGroup() &&
