@@ -212,6 +212,7 @@ TFieldEditor* PlaceField(TViewingMachine* v, const TPageField& p, bool formatted
     f->Width = std::max(1, f->Width);
   }
   f->Normalize(true);
+  f->Text.clear();  // no variable: the program alone fills it
   f->SetBit(kFieldBold, (p.Request & TPageField::kBold) != 0);
   if (font) f->SetFont(p.Font);
   f->SetPrinted(!(p.Request & TPageField::kNotPrinted));
