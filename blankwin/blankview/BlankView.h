@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -79,8 +78,9 @@ class TViewingMachine : public TBlankEditor {
   int32_t ControlCounter = 100;  // the window ids of the live buttons and options
   TLineList* FormulaLines = nullptr;
   std::string StatusText;  // the current field's comment, as the status line shows it
-  // The fields and options that have an identifier; the first in object order wins.
-  std::map<TIdentItem, TBlankObject*> IdentIndex;
+  // The fields and options that have an identifier, sorted by it; of equal
+  // identifiers the first in object order is kept.
+  std::vector<std::pair<TIdentItem, TBlankObject*>> IdentIndex;
 
   static TViewingMachine* Construct(TUiObject* parent, const std::string& file, bool compileOnly, uint32_t options);
 

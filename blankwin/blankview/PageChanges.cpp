@@ -90,16 +90,32 @@ void TViewingMachine::RebuildIdentIndex(bool warn) {
   IdentIndex.clear();
   for (int32_t i = 0; Objects && i < Objects->Count; ++i) {
     const TIdentItem* ident = nullptr;
-    if (!IsIdentified(Objects->Object(i), ident)) continue;
-    if (IdentIndex.emplace(*ident, Objects->Object(i)).second || !warn || !Module) continue;
-    PStr text{std::string_view(ident->GetText() + trw::UiText(kTextDuplicateIdent)).substr(0, 255)};
-    ReportWarning(Module, text.b);
+    if (IsIdentified(Objects->Object(i), ident)) IdentIndex.emplace_back(*ident, Objects->Object(i));
   }
+  auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::stable_sort(IdentIndex.begin(), IdentIndex.end(), less);
+  std::vector<size_t> repeated;  // the later objects of an identifier, reported in object order
+  for (size_t i = 1; i < IdentIndex.size(); ++i)
+    if (!less(IdentIndex[i - 1], IdentIndex[i])) repeated.push_back(i);
+  if (warn && Module && !repeated.empty()) {
+    std::vector<std::pair<int32_t, const TIdentItem*>> ordered;
+    for (size_t i : repeated) ordered.emplace_back(Objects->IndexOf(IdentIndex[i].second), &IdentIndex[i].first);
+    std::sort(ordered.begin(), ordered.end());
+    for (const auto& [index, ident] : ordered) {
+      PStr text{std::string_view(ident->GetText() + trw::UiText(kTextDuplicateIdent)).substr(0, 255)};
+      ReportWarning(Module, text.b);
+    }
+  }
+  IdentIndex.erase(std::unique(IdentIndex.begin(), IdentIndex.end(),
+                               [&](const auto& a, const auto& b) { return !less(a, b); }),
+                   IdentIndex.end());
 }
 
 TBlankObject* TViewingMachine::ObjectByIdent(const std::string& name, int32_t number) {
-  auto it = IdentIndex.find(TIdentItem(name, number));
-  return it == IdentIndex.end() ? nullptr : it->second;
+  TIdentItem key(name, number);
+  auto it = std::lower_bound(IdentIndex.begin(), IdentIndex.end(), key,
+                             [](const auto& item, const TIdentItem& k) { return item.first < k; });
+  return it == IdentIndex.end() || key < it->first ? nullptr : it->second;
 }
 
 bool TViewingMachine::GetFieldValueByIdent(const std::string& name, int32_t number, std::string& text) {
@@ -297,13 +313,23 @@ bool TViewingMachine::CopyFragment(TUniEditor* source, int32_t first, int32_t co
       copy->ShowValue();
     }
   }
+  // The copies follow one another after the target line: their lines go in
+  // at once, and what lay below moves (or, spanning the place, grows) once by
+  // all of them, as it would copy by copy.
+  std::vector<std::string> all;
+  all.reserve(size_t(count) * size_t(copies));
+  for (int32_t k = 0; k < copies; ++k) all.insert(all.end(), lines.begin(), lines.end());
+  int32_t at = std::min(target + 1, LineCount() + 1), total = int32_t(all.size());
+  if (!InsertLinesAt(at, &all, 0)) return false;
+  ShiftObjects(1, target + 1, 0, total, 0, 0, 0);
+  ShiftObjects(1, target + 1, 7, total, 0, 0, 0);
+  std::vector<TBlankObject*> added;
+  added.reserve(models.size() * size_t(copies));
   int32_t sequence = std::max(1, number);
-  for (int32_t k = 0; k < copies; ++k, ++sequence) {
-    if (!InsertLinesAt(std::min(target + 1, LineCount() + 1), &lines, 0)) return false;
-    ShiftObjects(1, target + 1, 0, count, 0, 0, 0);
-    ShiftObjects(1, target + 1, 7, count, 0, 0, 0);
+  for (int32_t k = 0; k < copies; ++k, ++sequence, target += count) {
     int32_t offset = target - first0;
     for (const auto& m : models) {
+      if (PlaceTaken(this, m->X, m->Y + offset)) continue;
       TBlankObject* c = CloneObject(m.get());
       if (!c) continue;
       c->Y = m->Y + offset;
@@ -314,14 +340,13 @@ bool TViewingMachine::CopyFragment(TUniEditor* source, int32_t first, int32_t co
         f->Shown = model->Shown;
         f->SetIdent(model->Ident->Name, sequence);
       }
-      if (PlaceTaken(this, c->X, c->Y)) {
-        delete c;
-        continue;
-      }
-      AddObject(c);
+      c->Owner = this;
+      added.push_back(c);
     }
-    target += count;
   }
+  for (TBlankObject* c : added) Objects->AtInsert(Objects->Count, c);
+  Objects->Reorder();
+  DisplayLineOf = 0;
   ExtendLinesToObjects(nullptr);
   RecountMaxLineLen();
   PlaceEditWindows();
