@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchBlanks.h"
+#include "BenchBlankView.h"
 #include "BenchWindow.h"
 #include "blanks/BlankHeader.h"
 #include "blankwin/blankview/BlankView.h"
@@ -54,20 +55,6 @@ bool WriteBlank(const std::string& file, int blocks, const std::vector<std::stri
   return ok;
 }
 
-TViewingMachine* Open(bench::BenchApp& app, const std::string& file, TBlankViewFrame*& frame) {
-  bool refused = false;
-  frame = TBlankViewFrame::Create(nullptr, false, file);
-  if (frame) frame->X = frame->Y = 0, frame->W = 900, frame->H = 700;
-  frame = frame ? static_cast<TBlankViewFrame*>(app.CreateChecked(frame, refused)) : nullptr;
-  if (!frame || !frame->ViewOf()) {
-    fprintf(stderr, "blankpage_bench: %s did not open\n", file.c_str());
-    exit(1);
-  }
-  ShowWindow(frame->Window, SW_SHOW);
-  bench::Pump();
-  return frame->ViewOf();
-}
-
 }  // namespace
 
 int main() {
@@ -89,8 +76,8 @@ int main() {
   int32_t lines[2], objects[2];
   const std::string* files[2] = {&copyFile, &loadFile};
   for (int f = 0; f < 2; ++f) {
-    TBlankViewFrame* frame = nullptr;
-    TViewingMachine* v = Open(app, *files[f], frame);
+    TBlankViewFrame* frame = bench::OpenBlankView(app, *files[f], "blankpage_bench");
+    TViewingMachine* v = frame->ViewOf();
     ms[f] = bench::Best("blankpage_bench", [&] {
       v->RecalcBlank();
       bench::Pump();

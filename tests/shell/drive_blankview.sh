@@ -47,25 +47,8 @@ printf '%s\r\n' \
   '  Ф.ЗАПИСАТЬ(И)' \
   '  Ф.ЗАКРЫТЬ' \
   'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >PROJECT/EV.TRL
-wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:OPEN=$work_w\\PAY.BLW" &
-pid=$!
 cd "$work"
-await_login "with the blank"
-sleep 1
-xdotool key Return
-quiet=0
-for i in $(seq 1 200); do
-  others=$(windows | grep -v -F -- "$title")
-  if [ -z "$others" ]; then
-    quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
-  fi
-  quiet=0
-  xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
-done
-main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
-[ -n "$main" ] || fail "no main window"
-await_text "TRTVIEWFRAMEEX|$caption|" || fail "/BLW:OPEN opened no blank view"
-sleep 1
+open_blank_view "$work_w\\PAY.BLW" "$caption"
 shot blankview-opened
 
 # 1. The cursor waits on the sum; a sum typed with a comma shows in its display form.

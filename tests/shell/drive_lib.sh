@@ -75,6 +75,32 @@ await_login() {
   done
   fail "no login dialog${1:+ $1}"
 }
+# The program started from the run folder on the database A\TR with a blank
+# opened for filling ("/BLW:OPEN="), its start-up boxes closed with Return,
+# until the view of the blank shows under its caption. Sets pid and main and
+# leaves the current folder $work. $1 the blank's Windows path, $2 its caption.
+open_blank_view() {
+  local i quiet=0 others
+  (cd run && exec wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$(winepath -w "$work" 2>/dev/null)\\A\\TR" "/BLW:OPEN=$1") &
+  pid=$!
+  cd "$work" || exit 1
+  await_login "with the blank"
+  sleep 1
+  xdotool key Return
+  for i in $(seq 1 200); do
+    others=$(windows | grep -v -F -- "$title")
+    if [ -z "$others" ]; then
+      quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
+    fi
+    quiet=0
+    xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
+  done
+  main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
+  [ -n "$main" ] || fail "no main window"
+  for i in $(seq 1 50); do tree | holds -F -- "TRTVIEWFRAMEEX|$2|" && break; sleep 0.3; done
+  tree | holds -F -- "TRTVIEWFRAMEEX|$2|" || fail "/BLW:OPEN opened no blank view"
+  sleep 1
+}
 # The main window alone: no dialog of the start-up is left.
 main_alone() {
   local i

@@ -50,26 +50,7 @@ await_text() {
 }
 control_at() { tree | grep -E -m1 "^ +Button\|$1\|" | awk -F'|' '{ print $NF }'; }
 
-cd run
-wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:OPEN=$work_w\\LIVE.BLW" &
-pid=$!
-cd "$work"
-await_login "with the blank"
-sleep 1
-xdotool key Return
-quiet=0
-for i in $(seq 1 200); do
-  others=$(windows | grep -v -F -- "$title")
-  if [ -z "$others" ]; then
-    quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
-  fi
-  quiet=0
-  xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
-done
-main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
-[ -n "$main" ] || fail "no main window"
-await_text "TRTVIEWFRAMEEX|$caption|" || fail "/BLW:OPEN opened no blank view"
-sleep 1
+open_blank_view "$work_w\\LIVE.BLW" "$caption"
 shot liveblank-opened
 button=$(control_at 'Нажми'); option=$(control_at 'Срочно')
 [ -n "$button" ] || fail "the blank shows no button"
