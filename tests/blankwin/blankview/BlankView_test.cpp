@@ -11,6 +11,7 @@
 #include "RuntimeFixture.h"
 #include "TestFolders.h"
 #include "blanks/BlankHeader.h"
+#include "blanks/LiveControls.h"
 #include "blankwin/blankview/BlankView.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "core/CodePage.h"
@@ -55,7 +56,8 @@ struct EventDef {
 };
 
 bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields,
-                    const std::vector<std::string>& formula, bool compiled, const std::vector<EventDef>& events = {}) {
+                    const std::vector<std::string>& formula, bool compiled, const std::vector<EventDef>& events = {},
+                    const char* option = nullptr) {
   TPage* e = TPage::Make();
   if (!e) return false;
   const std::string page = "  Сумма:\r\n  НДС:\r\n  Всего:\r\n  Файл:\r\n  Раздел:\r\n"_ru;
@@ -67,6 +69,12 @@ bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields
     if (d.ident) f->SetIdent(d.ident, 0);
     f->Normalize(false);
     e->AddObject(f);
+  }
+  if (option) {  // an option of that variable below the fields
+    auto* o = new TOptionObject(e, 40, 1, 14, 1);
+    o->Caption = option;
+    o->SetVariable(option);
+    e->AddObject(o);
   }
   TBlankHeader h(e, "Платежи"_ru, "Проверка"_ru);
   h.SetCurrentVersion();
@@ -140,8 +148,8 @@ class BlankViewWindow : public RuntimeFixture {
     OpenFields(fields, formula, compiled, events);
   }
   void OpenFields(const std::vector<FieldDef>& fields, const std::vector<std::string>& formula, bool compiled = false,
-                  const std::vector<EventDef>& events = {}) {
-    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled, events));
+                  const std::vector<EventDef>& events = {}, const char* option = nullptr) {
+    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled, events, option));
     bool refused = false;
     frame = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(nullptr, false, file), refused));
     if (refused) frame = nullptr;  // freed when it refused
@@ -445,4 +453,29 @@ TEST_F(BlankViewWindow, CopiedLinesNumberTheirFields) {
   }
   EXPECT_EQ(duplicates, 4) << Errors();
   EXPECT_NE(Errors().find("Ст #1: повторяющийся идентификатор графы"), std::string::npos) << Errors();
+}
+
+// ЗАП_ГРАФУ takes a field from its own expression and sets an option from a
+// logical or its text; ФОКУС moves the cursor to an input field by its variable.
+TEST_F(BlankViewWindow, FieldsAndOptionsByIdentifierAndTheFocus) {
+  OpenFields({{1, 14, "СУММА"_ru, 0, kInputNumber}, {2, 14, "ДАТА"_ru, 0, kInputDate}, {3, 20, "ИТОГ"_ru, 1, 0, "Ит"_ru}},
+             {"ИТОГ = СУММА"_ru, "ЗАП_ГРАФУ(\"ДА\", \"СРОЧНО\")"_ru, "ЗАП_ГРАФУ(\"может\", \"СРОЧНО\")"_ru,
+              "ЗАП_ГРАФУ(\"вручную\", \"Ит\")"_ru, "ФОКУС(\"ДАТА\")"_ru},
+             false, {}, "СРОЧНО"_ru);
+  Field(view, "СУММА"_ru)->SetEditText("5");
+  view->RecalcBlank();
+  ASSERT_TRUE(view->Calculated) << Errors();
+  auto* option = dynamic_cast<TOptionViewObject*>(view->ObjectByIdent("СРОЧНО"_ru, 0));
+  ASSERT_TRUE(option);
+  EXPECT_TRUE(option->IsChecked());  // "ДА" checks it; an unreadable text leaves it
+  std::string text;
+  ASSERT_TRUE(view->GetFieldValueByIdent("СРОЧНО"_ru, 0, text));
+  EXPECT_EQ(text, "ДА"_ru);
+  auto* total = dynamic_cast<TFieldEditor*>(view->ObjectByIdent("Ит"_ru, 0));
+  ASSERT_TRUE(total);
+  EXPECT_EQ(total->Text, "");  // its variable is gone: the program's value stays
+  EXPECT_EQ(total->Shown, "вручную"_ru);
+  EXPECT_FALSE(view->SetFieldValueByIdent("СРОЧНО"_ru, 0, kTypeString, PStr("может"_ru).b));
+  EXPECT_FALSE(view->GetFieldValueByIdent("Нет"_ru, 0, text));
+  EXPECT_EQ(view->Current, Field(view, "ДАТА"_ru));
 }
