@@ -453,6 +453,18 @@ TEST_F(BlankViewWindow, CopiedLinesNumberTheirFields) {
   }
   EXPECT_EQ(duplicates, 4) << Errors();
   EXPECT_NE(Errors().find("Ст #1: повторяющийся идентификатор графы"), std::string::npos) << Errors();
+
+  // Lines of another blank, read without a window; a blank that is not there changes nothing.
+  const std::string other = dir + "\\OTHER.BLW";
+  ASSERT_TRUE(WriteTestBlank(other, {{2, 10, ""_ru, 1, 0, "Др"_ru}}, {}, false));
+  const int32_t before = view->LineCount();
+  EXPECT_TRUE(view->CopyBlankLines(other, 2, 1, 5, 2, 1));
+  EXPECT_EQ(view->LineCount(), before + 2);
+  ASSERT_TRUE(view->ObjectByIdent("Др"_ru, 6));
+  EXPECT_EQ(view->ObjectByIdent("Др"_ru, 5)->Y, 2);
+  EXPECT_EQ(view->Lines->Line(2)->Text, std::string("  НДС:"_ru));
+  EXPECT_FALSE(view->CopyBlankLines(dir + "\\NONE.BLW", 1, 1, 1, 1, 1));
+  EXPECT_EQ(view->LineCount(), before + 2);
 }
 
 // ЗАП_ГРАФУ takes a field from its own expression and sets an option from a
