@@ -58,13 +58,7 @@ bool WriteBlank(const std::string& file, int blocks, const std::vector<std::stri
 }  // namespace
 
 int main() {
-  BindLangLibrary();
-  InitDateSettings();
-  InstallDirectInterpreter();
-  InitBuiltins();
-  InstallEditorTextSource();
-  InstallBlankViewServices();
-  FolderSettings().codeDir = bench::TempFile("");
+  bench::StartBlankViews();
   bench::BenchApp app;
 
   const std::string copyFile = bench::TempFile("blankpage_bench_copy.blw");

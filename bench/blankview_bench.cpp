@@ -82,13 +82,7 @@ double TypeKeys(TViewingMachine* v, int keys) {
 }  // namespace
 
 int main() {
-  BindLangLibrary();
-  InitDateSettings();
-  InstallDirectInterpreter();
-  InitBuiltins();
-  InstallEditorTextSource();
-  InstallBlankViewServices();
-  FolderSettings().codeDir = bench::TempFile("");
+  bench::StartBlankViews();
   bench::BenchApp app;
 
   // The program: every output from its input, then arithmetic to 2,000 lines.
