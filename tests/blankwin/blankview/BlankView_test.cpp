@@ -491,3 +491,17 @@ TEST_F(BlankViewWindow, FieldsAndOptionsByIdentifierAndTheFocus) {
   EXPECT_FALSE(view->GetFieldValueByIdent("Нет"_ru, 0, text));
   EXPECT_EQ(view->Current, Field(view, "ДАТА"_ru));
 }
+
+// РАЗМЕР_ТЕКСТА measures in the view's cells: an empty text is one digit wide,
+// and a font of 24 points is taller than a line. (Compiled: the direct
+// interpreter does not make a font object with СОЗДАТЬ in a blank's program.)
+TEST_F(BlankViewWindow, TextIsMeasuredInCells) {
+  OpenFields({{1, 14, "СУММА"_ru, 0, kInputNumber}, {2, 14, "ИТОГ"_ru, 1, 0}, {3, 14, "ВЫС"_ru, 1, 0}},
+             {"СОЗДАТЬ(Ш, ТИП_ШРИФТ)"_ru, "Ш.размер = 24"_ru, "РАЗМЕР_ТЕКСТА(Ш, \"\", А)"_ru,
+              "РАЗМЕР_ТЕКСТА(Ш, \"0\", Б, В)"_ru, "ИТОГ = А / Б"_ru, "ВЫС = ?(В > 1, 1, 0)"_ru},
+             true);
+  view->RecalcBlank();
+  ASSERT_TRUE(view->Calculated) << Errors();
+  EXPECT_EQ(Field(view, "ИТОГ"_ru)->Shown, "1.00");
+  EXPECT_EQ(Field(view, "ВЫС"_ru)->Shown, "1.00");
+}
