@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchBlanks.h"
+#include "BenchBlankView.h"
 #include "BenchWindow.h"
 #include "blanks/BlankHeader.h"
 #include "blankwin/blankview/BlankView.h"
@@ -60,20 +61,6 @@ bool WriteBlank(const std::string& file, int inputs, int outputs, int frames, co
   return ok;
 }
 
-TBlankViewFrame* Open(bench::BenchApp& app, const std::string& file) {
-  bool refused = false;
-  auto* frame = TBlankViewFrame::Create(nullptr, false, file);
-  if (frame) frame->X = frame->Y = 0, frame->W = 900, frame->H = 700;
-  auto* shown = frame ? static_cast<TBlankViewFrame*>(app.CreateChecked(frame, refused)) : nullptr;
-  if (!shown || !shown->ViewOf()) {
-    fprintf(stderr, "blankview_bench: %s did not open\n", file.c_str());
-    exit(1);
-  }
-  ShowWindow(shown->Window, SW_SHOW);
-  bench::Pump();
-  return shown;
-}
-
 // Keys typed into the first input field, each painted.
 double TypeKeys(TViewingMachine* v, int keys) {
   HWND edit = v->Current ? v->Current->Edit : nullptr;
@@ -95,13 +82,7 @@ double TypeKeys(TViewingMachine* v, int keys) {
 }  // namespace
 
 int main() {
-  BindLangLibrary();
-  InitDateSettings();
-  InstallDirectInterpreter();
-  InitBuiltins();
-  InstallEditorTextSource();
-  InstallBlankViewServices();
-  FolderSettings().codeDir = bench::TempFile("");
+  bench::StartBlankViews();
   bench::BenchApp app;
 
   // The program: every output from its input, then arithmetic to 2,000 lines.
@@ -117,7 +98,7 @@ int main() {
   DeleteFileA(GetCodeFileName(pageFile).c_str());
   DeleteFileA(GetCodeFileName(aloneFile).c_str());
 
-  TBlankViewFrame* page = Open(app, pageFile);
+  TBlankViewFrame* page = bench::OpenBlankView(app, pageFile, "blankview_bench");
   TViewingMachine* pv = page->ViewOf();
   for (int i = 0; i < 300 && i < int(pv->InputFields().size()); ++i)
     pv->InputFields()[size_t(i)]->SetEditText(std::to_string(i + 1));
@@ -128,7 +109,7 @@ int main() {
   });
   // Of that: the module's run with the fields' values going in and out.
   double moduleMs = bench::Best("blankview_bench", [&] { return RunModule(pv->Module); });
-  TBlankViewFrame* bare = Open(app, aloneFile);
+  TBlankViewFrame* bare = bench::OpenBlankView(app, aloneFile, "blankview_bench");
   TViewingMachine* bv = bare->ViewOf();
   double aloneMs = bench::Best("blankview_bench", [&] {
     bool ok = RunModule(bv->Module);
@@ -147,7 +128,7 @@ int main() {
   int objects[2];
   const std::string* files[2] = {&bigFile, &smallFile};
   for (int f = 0; f < 2; ++f) {
-    TBlankViewFrame* w = Open(app, *files[f]);
+    TBlankViewFrame* w = bench::OpenBlankView(app, *files[f], "blankview_bench");
     objects[f] = int(w->ViewOf()->Objects->Count);
     double best = 1e30;
     for (int r = 0; r < 3; ++r) best = std::min(best, TypeKeys(w->ViewOf(), 300));

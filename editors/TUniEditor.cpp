@@ -358,6 +358,25 @@ void TUniEditor::ExtendLinesToObjects(TBlankObject* object) {
   }
 }
 
+bool TUniEditor::InsertLinesAt(int32_t at, const std::vector<std::string>* texts, int32_t count) {
+  if (texts) count = int32_t(texts->size());
+  if (at < 1 || at > Lines->Count + 1 || count < 1) return count == 0;
+  if (Lines->Count + count > Lines->Limit) Lines->SetLimit(std::max(Lines->Limit * 2, Lines->Count + count));
+  for (int32_t i = 0; i < count; ++i)
+    if (!Lines->InsertAt(at - 1 + i, TCStrObj::Create(texts ? (*texts)[size_t(i)].c_str() : ""))) return false;
+  LinesInserted(at, count);
+  DisplayLineOf = 0;
+  return true;
+}
+
+bool TUniEditor::RemoveLineAt(int32_t at) {
+  if (at < 1 || at > Lines->Count) return false;
+  Lines->AtFree(at - 1);
+  LinesRemoved(at, 1);
+  DisplayLineOf = 0;
+  return true;
+}
+
 TBlankObject* TUniEditor::ObjectAtCell(int32_t col, int32_t line) {
   for (int32_t i = Objects->FirstReaching(line); i < Objects->Count; ++i) {
     TBlankObject* o = Objects->Object(i);

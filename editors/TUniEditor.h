@@ -297,6 +297,10 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   void AfterNewText();  // caret, colouring and scroll state of a whole new text
   void ClearObjects();
   void ExtendLinesToObjects(TBlankObject* object);
+  // Lines into the text before line at (1-based; the texts, or count empty
+  // ones) and one line out of it, with the text's bookkeeping; objects stay.
+  bool InsertLinesAt(int32_t at, const std::vector<std::string>* texts, int32_t count);
+  bool RemoveLineAt(int32_t at);
   void RecountMaxLineLen();
   void SetMode(uint8_t mode);
   void SwapMode();

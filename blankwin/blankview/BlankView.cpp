@@ -361,6 +361,7 @@ void TFieldEditor::MakeEditWindow(TViewingMachine* view) {
   SendMessageA(Edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
   if (made) SetPropA(Edit, "TrFieldFont", font);  // freed with the view's page
   Control = Edit;
+  CreatedX = X, CreatedY = Y;
   PlaceEditWindow();
 }
 
@@ -501,6 +502,7 @@ void TViewingMachine::AfterCreate() {
     }
   for (int32_t i = 0; Objects && i < Objects->Count; ++i)
     if (IsLiveObject(Objects->Object(i))) Objects->Object(i)->RefreshControl();  // makes the control
+  RebuildIdentIndex(false);
   inputs = InputFields();
   Current = inputs.empty() ? nullptr : inputs.front();
   if (Current && !RunAtOnce) RunBlankProgram(true);
@@ -548,8 +550,11 @@ void TViewingMachine::RebuildAndRun(bool full) {
   if (Busy || Running) return;
   Busy = true;
   TFieldEditor* keep = Current;
+  Current = nullptr;
   ReadAllInputs(true);
+  RebuildPage();
   bool ok = RunBlankProgram(!full);
+  UpdateScroller();
   ReadAllInputs(true);
   if (keep && !Current) Current = keep;
   if (Window) {
@@ -976,12 +981,13 @@ void InstallBlankBatch() {
 
 //--- the blank language's services
 
-namespace {
-TViewingMachine* ViewOfModule(TModuleBase* m) {
+TViewingMachine* GetModuleView(TModuleBase* m) {
   for (TModuleBase* top = m; top; top = top->GetParent())
     if (TViewingMachine* v = GetViewOfWindow(GetOwnerWindow(top))) return v;
   return nullptr;
 }
+
+namespace {
 
 std::string ChartVariable(const TChartObject* c) { return Trim(c->VariableName()); }
 
@@ -1010,7 +1016,7 @@ bool BindViewCharts(TViewingMachine* v, TModuleBase* m, int mode) {
 }
 
 bool EnumViewSymbols(TModuleBase* m, int mode) {
-  TViewingMachine* v = ViewOfModule(m);
+  TViewingMachine* v = GetModuleView(m);
   // The fields are the blank program's own: a handler's module run for the
   // window does not declare them.
   if (!v || !v->Objects || v->Module != m) return true;
@@ -1049,7 +1055,7 @@ bool EnumViewSymbols(TModuleBase* m, int mode) {
 // The compiler of a shown blank: its input fields become input graphs, its
 // output fields output graphs whose expressions are compiled.
 bool DeclareViewGraphs(TFormulaCompiler* c, bool inputs) {
-  TViewingMachine* v = ViewOfModule(c);
+  TViewingMachine* v = GetModuleView(c);
   if (!v || !v->Objects) return true;
   bool all = true;
   for (int32_t i = 0; i < v->Objects->Count; ++i) {
@@ -1097,7 +1103,7 @@ void InstallBlankViewServices() {
   TBlankServices s;
   s.EnumSymbols = EnumViewSymbols;
   s.GetFieldValue = [](TModuleBase* m, const unsigned char* name, void* value, uint8_t& type) {
-    TViewingMachine* v = ViewOfModule(m);
+    TViewingMachine* v = GetModuleView(m);
     if (!v) return false;
     type = 0;
     if (TFieldEditor* f = FieldByName(v, name)) {
@@ -1108,7 +1114,7 @@ void InstallBlankViewServices() {
     return true;
   };
   s.SetFieldValue = [](TModuleBase* m, const unsigned char* name, const void* value, uint8_t type) {
-    TViewingMachine* v = ViewOfModule(m);
+    TViewingMachine* v = GetModuleView(m);
     if (!v) return false;
     if (TFieldEditor* f = FieldByName(v, name)) f->TakeValue(type, value);
     return true;
@@ -1116,6 +1122,7 @@ void InstallBlankViewServices() {
   SetBlankServices(s);
   SetBlankGraphDeclarer(DeclareViewGraphs);
   InstallViewControlHooks();
+  InstallViewPageHooks();
 }
 
 void InstallBlankViewParams(TSysParamHooks& params) {

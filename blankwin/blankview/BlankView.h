@@ -32,6 +32,7 @@ class TFieldEditor : public TFieldObject {
   HWND Edit = nullptr;
   bool Overflow = false;
   bool Quiet = false;  // its input error shows: leaving the field is not checked
+  int32_t CreatedX = -1, CreatedY = -1;  // where its edit window was made
 
   TFieldEditor(TUniEditor* owner, int32_t x, int32_t y, int32_t w, int32_t h) : TFieldObject(owner, x, y, w, h) {}
   ~TFieldEditor() override;
@@ -62,6 +63,8 @@ class TViewObjectFactory : public TViewElementFactory {
   TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) override;
  public:
   TBlankObject* NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag = 0) override;
+  // Reading the page again keeps the input objects the view already has.
+  bool KeepsLoaded(const TBlankObject* o, bool viewFlag) override;
 };
 
 class TViewingMachine : public TBlankEditor {
@@ -75,6 +78,9 @@ class TViewingMachine : public TBlankEditor {
   int32_t ControlCounter = 100;  // the window ids of the live buttons and options
   TLineList* FormulaLines = nullptr;
   std::string StatusText;  // the current field's comment, as the status line shows it
+  // The fields and options that have an identifier, sorted by it; of equal
+  // identifiers the first in object order is kept.
+  std::vector<std::pair<TIdentItem, TBlankObject*>> IdentIndex;
 
   static TViewingMachine* Construct(TUiObject* parent, const std::string& file, bool compileOnly, uint32_t options);
 
@@ -118,6 +124,22 @@ class TViewingMachine : public TBlankEditor {
   void StartTimerEvents();
   TFieldEditor* OutputFieldAt(int32_t x, int32_t y);
   //--- what the language asks
+  // The page again as the file holds it, keeping the input objects and their values.
+  void RebuildPage();
+  void RebuildIdentIndex(bool warn);
+  TBlankObject* ObjectByIdent(const std::string& name, int32_t number);
+  bool GetFieldValueByIdent(const std::string& name, int32_t number, std::string& text);
+  bool SetFieldValueByIdent(const std::string& name, int32_t number, uint8_t type, const void* value);
+  void FocusInputField(const std::string& name);
+  // A new object of the type placed at the cell; nil when the place is taken.
+  TBlankObject* AddViewObject(int16_t type, int32_t column, uint8_t option, int32_t line);
+  bool InsertPageLine(int32_t line);
+  bool DeletePageLine(int32_t line);
+  // The lines first..first+count-1 of the source (the page itself when nil)
+  // with their objects, copies times after the target line.
+  bool CopyFragment(TUniEditor* source, int32_t first, int32_t count, int32_t number, int32_t copies, int32_t target);
+  bool CopyBlankLines(const std::string& file, int32_t first, int32_t count, int32_t number, int32_t copies,
+                      int32_t target);
   void SetBlankTitle(const std::string& text);
   bool InsertText(const std::string& text);
 
@@ -140,6 +162,10 @@ class TBlankViewFrame : public TBlankEditorFrame {
   TViewingMachine* ViewOf() const { return dynamic_cast<TViewingMachine*>(View); }
 };
 
+// The view of the window that runs the module (or the module it runs for); nil when none.
+TViewingMachine* GetModuleView(TModuleBase* module);
+// The field access and page changes of the blank language on the running view.
+void InstallViewPageHooks();
 // The view behind a window (a view frame, or the view itself); nil when none.
 TViewingMachine* GetViewOfWindow(TUiObject* window);
 TViewingMachine* GetActiveBlankView();

@@ -170,7 +170,7 @@ bool builtins::RegisterBuiltGroups() {
   return RegisterChartData() &&
          RegisterOne<kTypeNumber>(1) && RegisterOne<kTypeString>(2) && RegisterOne<kTypeDate>(3) &&
          RegisterOne<kTypeTime>(67) && RegisterNumberTextGroups() && RegisterDateTimeGroups() &&
-         RegisterAccountGroups() && RegisterInputGroups() && RegisterFieldAccessGroups() && RegisterListGroups() &&
+         RegisterAccountGroups() && RegisterInputGroups() && RegisterFieldAccessGroups() && RegisterPageOutputGroups() && RegisterListGroups() &&
          RegisterRunControlGroups() && RegisterFileGroups() && RegisterFileObject() &&
          RegisterSqlObject() && RegisterProgramDbGroups() && RegisterDbEditGroups() &&
          RegisterColumnSetGroups() && RegisterServerGroups() && RegisterDbObject() && RegisterIndicatorGroup() &&

@@ -16,6 +16,17 @@ TRW_RUN(RunChoice);
 TRW_RUN(RunFocusField);
 TRW_RUN(RunReadField);
 TRW_RUN(RunWriteField);
+// The page of the running blank view.
+TRW_RUN(RunInsertLine);
+TRW_RUN(RunDeleteLine);
+TRW_RUN(RunOutput);
+TRW_RUN(RunFormatted);
+TRW_RUN(RunFrame);
+TRW_RUN(RunPageBreak);
+TRW_RUN(RunPicture);
+TRW_RUN(RunButton);
+TRW_RUN(RunCopyBlank);
+TRW_RUN(RunMeasureText);
 TRW_RUN(RunTrue);
 TRW_RUN(RunFalse);
 TRW_RUN(RunMask);

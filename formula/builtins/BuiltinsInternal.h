@@ -76,6 +76,7 @@ bool RegisterNumberTextGroups();
 bool RegisterDateTimeGroups();
 bool RegisterInputGroups();
 bool RegisterFieldAccessGroups();  // СЧИТАТЬ_ГРАФУ and ЗАП_ГРАФУ
+bool RegisterPageOutputGroups();   // the page of the running blank view
 bool RegisterChoiceGroups();  // ВЫБОР and БЛАНК
 bool RegisterRunControlGroups();
 

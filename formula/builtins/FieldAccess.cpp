@@ -5,6 +5,8 @@
 #include "formula/builtins/BuiltinRuns.h"
 #include "formula/builtins/BuiltinsInternal.h"
 #include "formula/compiler/Builtins.h"
+#include "formula/compiler/CodeArgs.h"
+#include "formula/compiler/CompileBuffer.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Evaluate.h"
 #include "formula/compiler/Lexer.h"
@@ -34,14 +36,18 @@ bool InterpretNameNumber(TFormulaModule* m, unsigned char* name, unsigned char* 
   return ExpectChar(m, ')');
 }
 
+// In code a presence byte (1: the number follows) comes before the number.
 bool CompileNameNumber(TFormulaCompiler* c, TCompileBuffer* b) {
   if (!CompileExprOfType(c, b, kTypeString)) return false;
-  bool ok = TryChar(c, ',') ? CompileExprOfType(c, b, kTypeNumber) : builtins::EmitNumber(c, b, 0);
+  bool ok = TryChar(c, ',') ? b->AppendByte(1) && CompileExprOfType(c, b, kTypeNumber) : b->AppendByte(0);
   return ok && ExpectChar(c, ')');
 }
 
 bool LoadNameNumber(TModuleBase* m, unsigned char* name, unsigned char* number) {
-  return builtins::LoadValue(m, name, 256, kTypeString) && builtins::LoadValue(m, number, 10, kTypeNumber);
+  builtins::SetNum(number, 0);
+  if (!builtins::LoadValue(m, name, 256, kTypeString)) return false;
+  const uint8_t* given = TakeCode(m, 1);
+  return given && (!*given || builtins::LoadValue(m, number, 10, kTypeNumber));
 }
 
 bool InterpretRead(TModuleBase* context, void* args) {

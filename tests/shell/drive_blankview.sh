@@ -42,9 +42,8 @@ printf '%s\r\n' \
   '  Ф.ЗАПИСАТЬ(И)' \
   '  Ф.ЗАКРЫТЬ' \
   'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >PROJECT/EV.TRL
-start_with run "$work_w\\A\\TR" "/BLW:OPEN=$work_w\\PAY.BLW"
-await_text "TRTVIEWFRAMEEX|$caption|" || fail "/BLW:OPEN opened no blank view"
-sleep 1
+cd "$work"
+open_blank_view "$work_w\\PAY.BLW" "$caption"
 shot blankview-opened
 
 # 1. The cursor waits on the sum; a sum typed with a comma shows in its display form.

@@ -75,6 +75,15 @@ await_login() {
   done
   fail "no login dialog${1:+ $1}"
 }
+# The program started from the run folder on the database A\TR with a blank
+# opened for filling ("/BLW:OPEN="), its start-up boxes closed with Return,
+# until the view of the blank shows under its caption. Sets pid and main and
+# leaves the current folder $work. $1 the blank's Windows path, $2 its caption.
+open_blank_view() {
+  start_with run "$(winepath -w "$work" 2>/dev/null)\\A\\TR" "/BLW:OPEN=$1"
+  await_text "TRTVIEWFRAMEEX|$2|" || fail "/BLW:OPEN opened no blank view"
+  sleep 1
+}
 # The main window alone: no dialog of the start-up is left.
 main_alone() {
   local i

@@ -45,9 +45,7 @@ await_event() {
 }
 control_at() { tree | grep -E -m1 "^ +Button\|$1\|" | awk -F'|' '{ print $NF }'; }
 
-start_with run "$work_w\\A\\TR" "/BLW:OPEN=$work_w\\LIVE.BLW"
-await_text "TRTVIEWFRAMEEX|$caption|" || fail "/BLW:OPEN opened no blank view"
-sleep 1
+open_blank_view "$work_w\\LIVE.BLW" "$caption"
 shot liveblank-opened
 button=$(control_at 'Нажми'); option=$(control_at 'Срочно')
 [ -n "$button" ] || fail "the blank shows no button"

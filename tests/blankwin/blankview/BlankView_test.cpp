@@ -15,6 +15,7 @@
 #include "accwindows/ChartLib.h"
 #include "blanks/TChartObject.h"
 #include "formula/builtins/ChartData.h"
+#include "blanks/LiveControls.h"
 #include "blankwin/blankview/BlankView.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "core/CodePage.h"
@@ -40,6 +41,7 @@ struct FieldDef {
   int32_t line, width;
   const char* name;
   uint8_t kind, type;
+  const char* ident = nullptr;
 };
 
 struct EventDef {
@@ -49,7 +51,7 @@ struct EventDef {
 
 bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields,
                     const std::vector<std::string>& formula, bool compiled, const std::vector<EventDef>& events = {},
-                    const char* chartVariable = nullptr) {
+                    const char* option = nullptr, const char* chartVariable = nullptr) {
   TPage* e = TPage::Make();
   if (!e) return false;
   const std::string page = "  Сумма:\r\n  НДС:\r\n  Всего:\r\n  Файл:\r\n  Раздел:\r\n"_ru;
@@ -58,6 +60,7 @@ bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields
     auto* f = new TFieldObject(e, 12, d.line, d.width, 1);
     f->Text = d.name, f->FieldKind = d.kind, f->InputType = d.type, f->Decimals = 2;
     if (d.kind) f->KindByteB = 0;
+    if (d.ident) f->SetIdent(d.ident, 0);
     f->Normalize(false);
     e->AddObject(f);
   }
@@ -66,6 +69,12 @@ bool WriteTestBlank(const std::string& file, const std::vector<FieldDef>& fields
     c->MoveTo(2, 7);
     c->Data->Rename(chartVariable);
     e->AddObject(c);
+  }
+  if (option) {  // an option of that variable below the fields
+    auto* o = new TOptionObject(e, 40, 1, 14, 1);
+    o->Caption = option;
+    o->SetVariable(option);
+    e->AddObject(o);
   }
   TBlankHeader h(e, "Платежи"_ru, "Проверка"_ru);
   h.SetCurrentVersion();
@@ -138,7 +147,11 @@ class BlankViewWindow : public RuntimeFixture {
     std::vector<FieldDef> fields{{1, 14, "СУММА"_ru, 0, kInputNumber}};
     int32_t line = 2;
     for (const char* name : outputs) fields.push_back({line++, 50, name, 1, 0});
-    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled, events, chartVariable));
+    OpenFields(fields, formula, compiled, events);
+  }
+  void OpenFields(const std::vector<FieldDef>& fields, const std::vector<std::string>& formula, bool compiled = false,
+                  const std::vector<EventDef>& events = {}, const char* option = nullptr) {
+    ASSERT_TRUE(WriteTestBlank(file, fields, formula, compiled, events, option, chartVariable));
     bool refused = false;
     frame = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(nullptr, false, file), refused));
     if (refused) frame = nullptr;  // freed when it refused
@@ -437,3 +450,151 @@ TEST_F(BlankViewWindow, AllBlanksCompileWithExactCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's fields as "name@line" (output fields placed by the program have no name).
+int32_t CountFields(TViewingMachine* v) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < v->Objects->Count; ++i) n += dynamic_cast<TFieldEditor*>(v->Objects->Object(i)) ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+// Lines go in and out of the page with the objects below them; fields the
+// program places size themselves by their value and extend the page; a
+// recalculation starts from the page of the file again.
+TEST_F(BlankViewWindow, ProgramsChangeThePageOfTheRunOnly) {
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    SCOPED_TRACE(compiled);
+    if (frame) TUiObject::Free(frame), frame = nullptr;
+    file = dir + (compiled ? "\\PGC.BLW" : "\\PGI.BLW");
+    view = nullptr;
+    OpenFields({{1, 14, "СУММА"_ru, 0, kInputNumber}, {3, 14, "ИТОГ"_ru, 1, 0}},
+               {"ИТОГ = СУММА"_ru, "ВСТАВИТЬ_СТРОКУ(2, 2)"_ru, "ВЫВЕСТИ(5, 40, 12.5)"_ru,
+                "ВЫВЕСТИ(30, 1, \"abc\", 20, 3)"_ru, "ВСТАВИТЬ_РАМКУ(1, 1, 0, 0)"_ru},
+               compiled != 0);
+    ASSERT_TRUE(view);
+    const int32_t fileLines = view->LineCount(), fileObjects = view->Objects->Count;
+    EXPECT_TRUE(view->InsertPageLine(fileLines + 5));  // past the end: one line appended
+    EXPECT_EQ(view->LineCount(), fileLines + 1);
+    EXPECT_FALSE(view->InsertPageLine(0));
+    EXPECT_FALSE(view->DeletePageLine(view->LineCount() + 1));
+    EXPECT_TRUE(view->DeletePageLine(view->LineCount()));
+    Field(view, "СУММА"_ru)->SetEditText("7");
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      view->RecalcBlank();
+      ASSERT_TRUE(view->Calculated) << Errors();
+      // The two lines moved the output below them; the sum above stays.
+      EXPECT_EQ(Field(view, "ИТОГ"_ru)->Y, 5);
+      EXPECT_EQ(Field(view, "СУММА"_ru)->Y, 1);
+      EXPECT_EQ(Field(view, "СУММА"_ru)->EditText(), "7.00");
+      EXPECT_EQ(Field(view, "ИТОГ"_ru)->Shown, "7.00");
+      EXPECT_GE(view->LineCount(), 40);  // reaches the field placed at line 40
+      EXPECT_EQ(view->Objects->Count, fileObjects + 3);  // not one more on the second run
+      auto* number = dynamic_cast<TFieldEditor*>(view->ObjectAt(5, 40));
+      ASSERT_TRUE(number);
+      EXPECT_EQ(number->Shown, "12.5");
+      EXPECT_EQ(number->Width, 4);
+      EXPECT_EQ(number->Height, 1);
+      auto* text = dynamic_cast<TFieldEditor*>(view->ObjectAt(30, 1));
+      ASSERT_TRUE(text);
+      EXPECT_EQ(text->Width, 20);
+      EXPECT_EQ(text->Height, 3);
+      EXPECT_EQ(text->Shown, "abc");
+    }
+    EXPECT_EQ(CountFields(view), 4);
+  }
+}
+
+// КОПИРОВАТЬ_БЛАНК numbers the identified fields of each copy; СЧИТАТЬ_ГРАФУ
+// and ЗАП_ГРАФУ reach them by name and number; the same numbers copied again
+// are reported once each.
+TEST_F(BlankViewWindow, CopiedLinesNumberTheirFields) {
+  OpenFields({{1, 14, "СУММА"_ru, 0, kInputNumber}, {2, 10, ""_ru, 1, 0, "Ст"_ru}, {3, 10, ""_ru, 1, 0, "Цн"_ru},
+              {5, 10, "ИТОГ"_ru, 1, 0}},
+             {"КОПИРОВАТЬ_БЛАНК(\"\", 2, 2, 0, 5)"_ru, "КОПИРОВАТЬ_БЛАНК(\"\", 2, 2, 3, 5)"_ru,
+              "ЗАП_ГРАФУ(\"второй\", \"Ст\", 3)"_ru, "ЗАП_ГРАФУ(42, \"Цн\", 4)"_ru,
+              "ИТОГ = СЧИТАТЬ_ГРАФУ(\"Ст\", 3) + \"/\" + СЧИТАТЬ_ГРАФУ(\"Цн\", 4) + \"/\" + "
+              "СЧИТАТЬ_ГРАФУ(\"Нет\", 2) + \"/\""_ru});
+  const int32_t lines = view->LineCount();
+  Field(view, "СУММА"_ru)->SetEditText("1");
+  view->RecalcBlank();
+  ASSERT_TRUE(view->Calculated) << Errors();
+  EXPECT_EQ(view->LineCount(), lines + 6);  // three copies of two lines, one after the other
+  for (int32_t n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    TBlankObject* st = view->ObjectByIdent("Ст"_ru, n);
+    TBlankObject* cn = view->ObjectByIdent("Цн"_ru, n);
+    ASSERT_TRUE(st && cn);
+    EXPECT_EQ(st->Y, 6 + 2 * (n - 1));
+    EXPECT_EQ(cn->Y, 7 + 2 * (n - 1));
+  }
+  EXPECT_EQ(Field(view, "ИТОГ"_ru)->Y, 5);  // above the copies' place
+  EXPECT_EQ(Field(view, "ИТОГ"_ru)->Shown, "второй/42.00//"_ru);
+  EXPECT_EQ(static_cast<TFieldEditor*>(view->ObjectByIdent("Ст"_ru, 2))->Shown, "второй"_ru);
+  EXPECT_EQ(Errors().find("повторяющийся"_ru), std::string::npos) << Errors();
+
+  // The same numbers again: each reported once as a duplicate.
+  EXPECT_TRUE(view->CopyFragment(nullptr, 2, 2, 1, 2, view->LineCount()));
+  int duplicates = 0;
+  for (int i = 0; list && i < list->Count(); ++i) {
+    std::string text = list->At(i)->Text;
+    if (text.find("повторяющийся идентификатор графы"_ru) != std::string::npos) ++duplicates;
+  }
+  EXPECT_EQ(duplicates, 4) << Errors();
+  EXPECT_NE(Errors().find("Ст #1: повторяющийся идентификатор графы"), std::string::npos) << Errors();
+
+  // Lines of another blank, read without a window; a blank that is not there changes nothing.
+  const std::string other = dir + "\\OTHER.BLW";
+  ASSERT_TRUE(WriteTestBlank(other, {{2, 10, ""_ru, 1, 0, "Др"_ru}}, {}, false));
+  const int32_t before = view->LineCount();
+  EXPECT_TRUE(view->CopyBlankLines(other, 2, 1, 5, 2, 1));
+  EXPECT_EQ(view->LineCount(), before + 2);
+  ASSERT_TRUE(view->ObjectByIdent("Др"_ru, 6));
+  EXPECT_EQ(view->ObjectByIdent("Др"_ru, 5)->Y, 2);
+  EXPECT_EQ(view->Lines->Line(2)->Text, std::string("  НДС:"_ru));
+  EXPECT_FALSE(view->CopyBlankLines(dir + "\\NONE.BLW", 1, 1, 1, 1, 1));
+  EXPECT_EQ(view->LineCount(), before + 2);
+}
+
+// ЗАП_ГРАФУ takes a field from its own expression and sets an option from a
+// logical or its text; ФОКУС moves the cursor to an input field by its variable.
+TEST_F(BlankViewWindow, FieldsAndOptionsByIdentifierAndTheFocus) {
+  OpenFields({{1, 14, "СУММА"_ru, 0, kInputNumber}, {2, 14, "ДАТА"_ru, 0, kInputDate}, {3, 20, "ИТОГ"_ru, 1, 0, "Ит"_ru}},
+             {"ИТОГ = СУММА"_ru, "ЗАП_ГРАФУ(\"ДА\", \"СРОЧНО\")"_ru, "ЗАП_ГРАФУ(\"может\", \"СРОЧНО\")"_ru,
+              "ЗАП_ГРАФУ(\"вручную\", \"Ит\")"_ru, "ФОКУС(\"ДАТА\")"_ru},
+             false, {}, "СРОЧНО"_ru);
+  Field(view, "СУММА"_ru)->SetEditText("5");
+  view->RecalcBlank();
+  ASSERT_TRUE(view->Calculated) << Errors();
+  auto* option = dynamic_cast<TOptionViewObject*>(view->ObjectByIdent("СРОЧНО"_ru, 0));
+  ASSERT_TRUE(option);
+  EXPECT_TRUE(option->IsChecked());  // "ДА" checks it; an unreadable text leaves it
+  std::string text;
+  ASSERT_TRUE(view->GetFieldValueByIdent("СРОЧНО"_ru, 0, text));
+  EXPECT_EQ(text, "ДА"_ru);
+  auto* total = dynamic_cast<TFieldEditor*>(view->ObjectByIdent("Ит"_ru, 0));
+  ASSERT_TRUE(total);
+  EXPECT_EQ(total->Text, "");  // its variable is gone: the program's value stays
+  EXPECT_EQ(total->Shown, "вручную"_ru);
+  EXPECT_FALSE(view->SetFieldValueByIdent("СРОЧНО"_ru, 0, kTypeString, PStr("может"_ru).b));
+  EXPECT_FALSE(view->GetFieldValueByIdent("Нет"_ru, 0, text));
+  EXPECT_EQ(view->Current, Field(view, "ДАТА"_ru));
+}
+
+// РАЗМЕР_ТЕКСТА measures in the view's cells: an empty text is one digit wide,
+// and a font of 24 points is taller than a line. (Compiled: the direct
+// interpreter does not make a font object with СОЗДАТЬ in a blank's program.)
+TEST_F(BlankViewWindow, TextIsMeasuredInCells) {
+  OpenFields({{1, 14, "СУММА"_ru, 0, kInputNumber}, {2, 14, "ИТОГ"_ru, 1, 0}, {3, 14, "ВЫС"_ru, 1, 0}},
+             {"СОЗДАТЬ(Ш, ТИП_ШРИФТ)"_ru, "Ш.размер = 24"_ru, "РАЗМЕР_ТЕКСТА(Ш, \"\", А)"_ru,
+              "РАЗМЕР_ТЕКСТА(Ш, \"0\", Б, В)"_ru, "ИТОГ = А / Б"_ru, "ВЫС = ?(В > 1, 1, 0)"_ru},
+             true);
+  view->RecalcBlank();
+  ASSERT_TRUE(view->Calculated) << Errors();
+  EXPECT_EQ(Field(view, "ИТОГ"_ru)->Shown, "1.00");
+  EXPECT_EQ(Field(view, "ВЫС"_ru)->Shown, "1.00");
+}
