@@ -319,4 +319,41 @@ click "$long" "$cancel_button" || fail "no Отмена in the long dialog"
 gone "$long" || fail "Отмена did not close the long dialog"
 close_main
 
-echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing, a long dialog scrolling"
+# 8. A program's ТИП_ОПЕР runs one: a library's "#RUN:" program (Правка →
+# Пересчитать in the library editor) runs the deposit of KOD.TOP. Its
+# operation goes through the journal's dialog, as from the journal, also
+# with the journal closed; the program goes on when the deposit is done.
+work_w=$(winepath -w "$work" 2>/dev/null)
+mkdir -p one/PROJECT SOURCE
+dos_text '// #RUN: SDACHA' >one/PROJECT/SDACHA.TRL
+dos_text 'ТИП_ОПЕР("Касса: Сдача наличных в банк <KOD>")' 'СООБЩЕНИЕ("Сдача проведена")' >SOURCE/SDACHA.SRC
+deposit_field() { dialog_tree "$deposit" | grep -E '^ +Edit\|' | sed -n "${1}p" | cut -d'|' -f2; }
+deposit_date_is() { [ "$(deposit_field 1)" = "$1" ]; }
+deposit_sum_is() { deposit_field 2 | holds -E "^$1(\.00)?$"; }
+log_in
+choose_library SDACHA.TRL
+menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать for the library's program: $(menus)"
+await "$deposit" >/dev/null || fail "the program's ТИП_ОПЕР shows no dialog: $(tree)"
+sleep 1; shot tipop-program-run
+# The inputs may be remembered ones: each is replaced, and checked.
+type_checked deposit_date_is "$today" || fail "the date did not arrive: $(deposit_field 1)"
+xdotool key Tab; sleep 0.3
+type_checked deposit_sum_is 300 || fail "the sum did not arrive: $(deposit_field 2)"
+xdotool key Return
+await "$newop" >/dev/null || fail "OK in the program's deposit shows no operation: $(tree)"
+sleep 1; shot tipop-program-operation
+dialog_tree "$newop" | holds -F 'Сданы наличные в банк' || fail "the program's operation: $(dialog_tree "$newop")"
+click "$newop" "$ok_button" || fail "no OK in the program's operation"
+gone "$newop" || fail "OK did not store the program's operation: $(tree)"
+await "$deposit" >/dev/null || fail "the program's deposit does not ask for the next one: $(tree)"
+click "$deposit" "$cancel_button" || fail "no Отмена in the program's next deposit"
+await_tree 'Сдача проведена' || fail "the program did not go on after ТИП_ОПЕР: $(tree)"
+shot tipop-program-done
+xdotool key Return; sleep 1
+close_main
+ops=$(stored_ops)
+echo "$ops"
+[ "$(echo "$ops" | grep -c '^OP ')" = 3 ] || fail "the program's deposit was not stored: $ops"
+echo "$ops" | holds '^  51 50 30000$' || fail "the entry 51/50 300.00 is not stored: $ops"
+
+echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing, a long dialog scrolling, a program's ТИП_ОПЕР"
