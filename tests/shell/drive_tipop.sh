@@ -61,6 +61,20 @@ click_list() {
   xdotool mousemove $at click 1
 }
 field() { dialog_tree "$pay" | grep -E '^ +Edit\|' | sed -n "${1}p" | cut -d'|' -f2; }
+# OK in the dialog of a typical operation ($1): the journal's dialog shows the
+# prepared operation with its content ($2), its OK stores it, and the typical
+# operation asks for the next one, whose Отмена ends it. $3: the shots' names.
+store_and_end() {
+  xdotool key Return
+  await "$newop" >/dev/null || fail "OK in $1 shows no operation: $(tree)"
+  sleep 1; shot "$3-operation"
+  dialog_tree "$newop" | holds -F "$2" || fail "the operation of $1: $(dialog_tree "$newop")"
+  click "$newop" "$ok_button" || fail "no OK in the operation of $1"
+  gone "$newop" || fail "OK did not store the operation of $1: $(tree)"
+  await "$1" >/dev/null || fail "$1 does not ask for the next one: $(tree)"
+  sleep 1; shot "$3-next"
+  click "$1" "$cancel_button" || fail "no Отмена in the next $1"
+}
 
 # 1. The list is grouped; "Настройка" adds the accounts to the empty chart.
 log_in
@@ -83,17 +97,8 @@ choose_pay
 shot tipop-pay-empty
 type_pay "$today" 1500.50 'ООО Ромашка'
 shot tipop-pay-filled
-xdotool key Return
-await "$newop" >/dev/null || fail "OK in the payment shows no operation: $(tree)"
-sleep 1; shot tipop-pay-operation
-dialog_tree "$newop" | holds -F 'Оплата поставщику ООО Ромашка' || fail "the operation's content: $(dialog_tree "$newop")"
-click "$newop" "$ok_button" || fail "no OK in the operation"
-gone "$newop" || fail "OK did not store the operation: $(tree)"
-# The typical operation asks for the next one; Отмена ends it and the list
-# comes back, whose Отмена ends the adding.
-await "$pay" >/dev/null || fail "the payment does not ask for the next one: $(tree)"
-sleep 1; shot tipop-pay-next
-click "$pay" "$cancel_button" || fail "no Отмена in the next payment"
+# After the next one's Отмена the list comes back, whose Отмена ends the adding.
+store_and_end "$pay" 'Оплата поставщику ООО Ромашка' tipop-pay
 await "$list" >/dev/null || fail "Отмена in the next payment does not bring the list back: $(tree)"
 click_list "$cancel_button" || fail "no Отмена in the list"
 gone "$list" || fail "Отмена did not close the list"
@@ -200,15 +205,8 @@ shot tipop-compiled-dialog
 dialog_tree "$deposit" | holds -F 'Static|Сумма|' || fail "the compiled dialog lost its labels: $(dialog_tree "$deposit")"
 xdotool type --delay 50 "$today"; xdotool key Tab; sleep 0.2
 xdotool type --delay 50 700; sleep 0.3
-xdotool key Return
-await "$newop" >/dev/null || fail "OK in the compiled deposit shows no operation: $(tree)"
-sleep 1; shot tipop-compiled-operation
-dialog_tree "$newop" | holds -F 'Сданы наличные в банк' || fail "the compiled operation's content: $(dialog_tree "$newop")"
-click "$newop" "$ok_button" || fail "no OK in the compiled operation"
-gone "$newop" || fail "OK did not store the compiled operation: $(tree)"
-await "$deposit" >/dev/null || fail "the compiled deposit does not ask for the next one: $(tree)"
+store_and_end "$deposit" 'Сданы наличные в банк' tipop-compiled
 stamp=$(stat -c %Y "$code")
-click "$deposit" "$cancel_button" || fail "no Отмена in the next deposit"
 await "$list" >/dev/null || fail "Отмена in the deposit does not bring the list back: $(tree)"
 click_list "$cancel_button" || fail "no Отмена in the list"
 gone "$list" || fail "Отмена did not close the list"
@@ -339,14 +337,7 @@ sleep 1; shot tipop-program-run
 type_checked deposit_date_is "$today" || fail "the date did not arrive: $(deposit_field 1)"
 xdotool key Tab; sleep 0.3
 type_checked deposit_sum_is 300 || fail "the sum did not arrive: $(deposit_field 2)"
-xdotool key Return
-await "$newop" >/dev/null || fail "OK in the program's deposit shows no operation: $(tree)"
-sleep 1; shot tipop-program-operation
-dialog_tree "$newop" | holds -F 'Сданы наличные в банк' || fail "the program's operation: $(dialog_tree "$newop")"
-click "$newop" "$ok_button" || fail "no OK in the program's operation"
-gone "$newop" || fail "OK did not store the program's operation: $(tree)"
-await "$deposit" >/dev/null || fail "the program's deposit does not ask for the next one: $(tree)"
-click "$deposit" "$cancel_button" || fail "no Отмена in the program's next deposit"
+store_and_end "$deposit" 'Сданы наличные в банк' tipop-program
 await_tree 'Сдача проведена' || fail "the program did not go on after ТИП_ОПЕР: $(tree)"
 shot tipop-program-done
 xdotool key Return; sleep 1
