@@ -9,7 +9,8 @@
 # with the operation dialog's message and nothing is stored. Definitions with a
 # code name are compiled once when stale and counted by the batch; the file
 # editor checks, runs and publishes the definition under the caret, and
-# Ctrl+Tab there lists the file's definitions. A program's ТИП_ОПЕР runs one.
+# Ctrl+Tab there lists the file's definitions; F1 in a definition's dialog
+# opens the help it names. A program's ТИП_ОПЕР runs one.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -169,8 +170,9 @@ ops=$(stored_ops)
 # compiling; "Компиляция всех типовых операций" compiles both and counts them.
 wine "$bin/setcfg.exe" --lock 01.01.2000 >setcfg.log 2>&1 || fail "settings not written: $(cat setcfg.log)"
 mkdir -p TRX
+compiled_help TOP
 printf '%s\r\n' \
-  'ОПЕРАЦИЯ Касса: Сдача наличных в банк <СДАЧА>' \
+  'ОПЕРАЦИЯ Касса: Сдача наличных в банк <СДАЧА, ?forms.chm::/page.htm>' \
   'Дата:     ~Дата~~~~~' \
   'Сумма:    &Сум&&&&&&&&&&' \
   'ВЫЧИСЛИТЬ' '  ВВЕСТИ' '  ПРОВОДКА("51", "50", Сум, "", Дата, "Сданы наличные в банк")' 'КОНЕЦ' '' \
@@ -264,6 +266,12 @@ windows | holds -F -- "$deposit" && fail "F9 ran the definition instead of check
 menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать in Правка: $(menus)"
 await "$deposit" >/dev/null || fail "Пересчитать in the editor shows no dialog: $(tree)"
 sleep 1; shot tipop-editor-run
+# The definition's help, compiled help beside its file: F1 opens it.
+xdotool key F1
+await 'Forms of the site' >/dev/null || fail "F1 in the deposit opens no compiled help: $(tree)"
+sleep 2; shot tipop-editor-help
+xdotool windowfocus "$(await 'Forms of the site')"; sleep 0.3; xdotool key alt+F4
+gone 'Forms of the site' || fail "the compiled help does not close"
 click "$deposit" "$cancel_button" || fail "no Отмена in the run from the editor"
 gone "$deposit" || fail "Отмена did not close the run from the editor"
 sleep 1
