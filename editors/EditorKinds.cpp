@@ -122,8 +122,11 @@ bool TLibraryKind::DoCommand(unsigned id) {
   return false;
 }
 
+bool TLibraryKind::WantsKey(WPARAM key) { return IsCheckKey(key) || IsContentsKey(key); }
+
 void TLibraryKind::KeyDown(WPARAM key) {
-  if (key == VK_F9) DoCommand(kCmdCompile);
+  if (IsContentsKey(key)) DoCommand(kCmdContents);
+  else if (key == VK_F9) DoCommand(kCmdCompile);
   else ActionKey(kActionsSources, key);
 }
 
@@ -186,6 +189,9 @@ bool TSourceKind::DoCommand(unsigned id) {
   }
   return false;
 }
+
+// F9 alone: a source has no table of contents.
+bool TSourceKind::WantsKey(WPARAM key) { return IsCheckKey(key); }
 
 void TSourceKind::KeyDown(WPARAM key) {
   if (key == VK_F9) DoCommand(kCmdCompile);

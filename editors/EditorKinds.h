@@ -67,6 +67,7 @@ class TLibraryKind : public TEditorKind {
   TMenuExtension* CreateMenuExtension() override;
   bool IsCommandEnabled(unsigned id) override;
   bool DoCommand(unsigned id) override;
+  bool WantsKey(WPARAM key) override;
   void KeyDown(WPARAM key) override;
   void SysKeyDown(WPARAM key) override;
   bool DetectsCodeMode() override { return true; }
@@ -89,6 +90,7 @@ class TSourceKind : public TLibraryKind {
   TMenuExtension* CreateMenuExtension() override;
   bool IsCommandEnabled(unsigned id) override;
   bool DoCommand(unsigned id) override;
+  bool WantsKey(WPARAM key) override;
   void KeyDown(WPARAM key) override;
   int32_t CodeModeOfFile(const std::string& file) override;
   bool AskOpenName(std::string& file, int32_t& mode) override;

@@ -24,6 +24,19 @@ std::string UpperText(std::string_view text) {
 void SetEditorServiceHooks(const TEditorServiceHooks& hooks) { gHooks = hooks; }
 const TEditorServiceHooks& EditorServiceHooks() { return gHooks; }
 
+namespace {
+bool Held(int key) { return GetKeyState(key) < 0; }
+}  // namespace
+// Ctrl+F9 and Shift+F9 stay the menu's.
+bool IsCheckKey(WPARAM key) { return key == VK_F9 && !Held(VK_CONTROL) && !Held(VK_SHIFT) && !Held(VK_MENU); }
+bool IsContentsKey(WPARAM key) { return key == VK_TAB && Held(VK_CONTROL); }
+
+void DropContentsKeyChar(HWND window) {
+  MSG c;
+  if (PeekMessageA(&c, window, WM_CHAR, WM_CHAR, PM_NOREMOVE) && c.wParam == '\t')
+    PeekMessageA(&c, window, WM_CHAR, WM_CHAR, PM_REMOVE);
+}
+
 std::string FindRunDirective(const TLineReader& line) {
   std::string text;
   for (int32_t i = 0; line(i, text); ++i) {

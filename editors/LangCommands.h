@@ -47,6 +47,15 @@ constexpr unsigned kActionsAFirst = 47450, kActionsALast = 47500, kActionsBFirst
 constexpr int kActionsBlankEditor = 5, kActionsSources = 6, kActionsLogs = 7;
 constexpr unsigned kCmdRunProgram = 50011, kCmdReloadSettings = 50666;
 
+// The keys a program text's editor takes for itself before the main menu's
+// hotkeys and the MDI (asked with WmUiWantsKey): F9 alone checks or compiles
+// the text, Ctrl+Tab shows its table of contents.
+bool IsCheckKey(WPARAM key);
+bool IsContentsKey(WPARAM key);
+// Where the system makes a character of Ctrl+Tab, it is queued by the time
+// the key is handled: taken away, so that it types nothing.
+void DropContentsKeyChar(HWND window);
+
 // Line index (0-based) to its text; false past the end.
 using TLineReader = std::function<bool(int32_t index, std::string& text)>;
 // The program named by the first comment lines' "#RUN:" mark; empty when none.

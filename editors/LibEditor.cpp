@@ -14,6 +14,7 @@
 #include "formula/compiler/FileOptions.h"
 #include "formula/compiler/Publish.h"
 #include "winframe/FileDialog.h"
+#include "winframe/TUiApp.h"
 #include "winframe/TUiMessage.h"
 
 TLibEditorView* TLibEditorView::Construct(TUiObject* parent, const char* fileName, bool source,
@@ -135,7 +136,20 @@ void TLibEditorView::AnswerCommandQuery(TUiMessage& m) {
   TAntiWord::AnswerCommandQuery(m);
 }
 
+bool TLibEditorView::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WmUiWantsKey()) {
+    m.Result = IsCheckKey(m.WParam) || (!Source && IsContentsKey(m.WParam));
+    return true;
+  }
+  return TAntiWord::Dispatch(m);
+}
+
 void TLibEditorView::HandleKeyDown(TUiMessage& m) {
+  if (!Source && IsContentsKey(m.WParam)) {
+    DropContentsKeyChar(Window);  // it would show them once more, as Ctrl+I's does
+    ShowContents();
+    return;
+  }
   if (m.WParam == VK_F9) {
     Compile();
     return;
@@ -154,7 +168,8 @@ void TLibEditorView::HandleSysKeyDown(TUiMessage& m) {
 }
 
 void TLibEditorView::HandleChar(TUiMessage& m) {
-  if (m.WParam == '\t' && GetKeyState(VK_CONTROL) < 0 && !Source) {
+  // Ctrl+I's character.
+  if (m.WParam == '\t' && IsContentsKey(VK_TAB) && !Source) {
     ShowContents();
     return;
   }

@@ -18,6 +18,7 @@ class TLibEditorView : public TAntiWord {
   const char* ClassName() override { return "LibEditorView"; }
   void HandleCommand(TUiMessage& m) override;
   void AnswerCommandQuery(TUiMessage& m) override;
+  bool Dispatch(TUiMessage& m) override;
   void HandleKeyDown(TUiMessage& m) override;
   void HandleSysKeyDown(TUiMessage& m) override;
   void HandleChar(TUiMessage& m) override;

@@ -151,6 +151,7 @@ void StartLanguageErrors() {
   InstallProgramHozOps();
   InstallTipOps();
   SetTipOpRecentHook([](const std::string& name) { AddRecentTypicalOp(name); });
+  SetTipOpHelpHook(ShowHelp);
   SetTipOpSourceHook(AddRecentSource);
   TMenuActionHooks menu = MenuActionHooks();
   menu.RunTipOp = [](TUiObject* owner, const std::string& name, bool addToRecent) {

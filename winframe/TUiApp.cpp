@@ -97,10 +97,19 @@ void TUiApp::MessageLoop() {
   Status = int32_t(msg.wParam);
 }
 
+namespace {
+// A window that asks for a key (a program text's editor for F9 or Ctrl+Tab)
+// gets it before the MDI and the menu's hotkeys make something else of it.
+bool WindowWantsKey(const MSG& msg) {
+  return (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.hwnd &&
+         SendMessageA(msg.hwnd, WmUiWantsKey(), msg.wParam, 0);
+}
+}  // namespace
+
 // The environment library sees every message first; without the library it takes none.
 bool TUiApp::FilterMessage(MSG& msg) {
-  return EnvPreTranslate(MainWindowHandle(), &msg) || FilterDialogMessage(msg) || FilterMdiAccelerator(msg) ||
-         FilterAccelerator(msg);
+  return EnvPreTranslate(MainWindowHandle(), &msg) || FilterDialogMessage(msg) ||
+         (!WindowWantsKey(msg) && (FilterMdiAccelerator(msg) || FilterAccelerator(msg)));
 }
 
 bool TUiApp::FilterDialogMessage(MSG& msg) {
@@ -125,14 +134,9 @@ UINT WmUiWantsKey() {
   return message;
 }
 
-// A window that asks for a key (the editor of typical operations for Ctrl+Tab)
-// gets it before the MDI switches windows with it.
 bool TUiApp::FilterMdiAccelerator(MSG& msg) {
   TUiObject* client = MainWindow ? MainWindow->ClientWindow() : nullptr;
   if (!client || !client->Window) return false;
-  if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.hwnd &&
-      SendMessageA(msg.hwnd, WmUiWantsKey(), msg.wParam, 0))
-    return false;
   return TranslateMDISysAccel(client->Window, &msg);
 }
 

@@ -56,7 +56,8 @@ class TUiApp {
 };
 
 // Asked of the window a key goes to before the MDI's own keys (Ctrl+Tab,
-// Ctrl+F4, ...) are tried: wParam the key; nonzero when the window takes it.
+// Ctrl+F4, ...) and the menu's hotkeys are tried: wParam the key; nonzero
+// when the window takes the key itself.
 UINT WmUiWantsKey();
 
 extern TUiApp* UiApplication;

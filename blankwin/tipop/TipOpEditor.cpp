@@ -21,7 +21,6 @@
 #include "formula/compiler/Batch.h"
 #include "formula/compiler/Publish.h"
 #include "winframe/FileDialog.h"
-#include "winframe/Hotkeys.h"
 #include "winframe/TUiApp.h"
 #include "winframe/TUiMessage.h"
 
@@ -65,14 +64,6 @@ void TakeCodePage(bool windows) {
   SysIniWriteBool("Options", "TipOpANSI", windows);
   LoadTipOpList();
 }
-
-// F9 is the main menu's hotkey of running; in these editors the key checks.
-bool CheckKey(unsigned command) {
-  return command == kCmdRunProgram && HotkeyOfCommand(uint16_t(command)) == VK_F9;
-}
-
-// Ctrl+Tab chooses a definition of the file; the MDI does not switch windows with it here.
-bool IsContentsKey(WPARAM key) { return key == VK_TAB && GetKeyState(VK_CONTROL) < 0; }
 
 TUiObject* MdiClient() {
   TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
@@ -141,7 +132,6 @@ void TTipOpEditor::HandleCommand(TUiMessage& m) {
       EditorServiceHooks().RunSourceExtAction(this, uint16_t(id), File(), CaretLine, CaretCol);
     return;
   }
-  if (CheckKey(id)) id = kCmdCompile;
   switch (id) {
     case kCmdCompile:
       if (Saved()) RunOrCheckTipOpAt(Owner(), File(), CaretLine, false);
@@ -185,7 +175,7 @@ void TTipOpEditor::AnswerCommandQuery(TUiMessage& m) {
 
 bool TTipOpEditor::Dispatch(TUiMessage& m) {
   if (!m.Route && m.Msg == WmUiWantsKey()) {
-    m.Result = IsContentsKey(m.WParam);
+    m.Result = IsContentsKey(m.WParam) || IsCheckKey(m.WParam);
     return true;
   }
   return TAntiWord::Dispatch(m);
@@ -193,7 +183,7 @@ bool TTipOpEditor::Dispatch(TUiMessage& m) {
 
 void TTipOpEditor::HandleKeyDown(TUiMessage& m) {
   if (IsContentsKey(m.WParam)) {
-    SkipChar = 1;
+    DropContentsKeyChar(Window);
     ChooseDefinition();
     return;
   }
@@ -294,7 +284,6 @@ class TTipOpKind : public TEditorKind {
   }
   bool DoCommand(unsigned id) override {
     if (!Editor) return false;
-    if (CheckKey(id)) id = kCmdCompile;
     TUiObject* owner = static_cast<TUiObject*>(Window);
     if (id >= kActionsBFirst && id <= kActionsBLast) {
       if (EditorServiceHooks().RunSourceExtAction)
@@ -322,7 +311,7 @@ class TTipOpKind : public TEditorKind {
     }
     return false;
   }
-  bool WantsKey(WPARAM key) override { return IsContentsKey(key); }
+  bool WantsKey(WPARAM key) override { return IsContentsKey(key) || IsCheckKey(key); }
   void KeyDown(WPARAM key) override {
     if (IsContentsKey(key)) DoCommand(kCmdContents);
     else if (key == VK_F9) DoCommand(kCmdCompile);

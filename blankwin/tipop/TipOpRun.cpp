@@ -392,17 +392,22 @@ void TTipOpDialog::HandleCommand(TUiMessage& m) {
   TScrollGridDialog::HandleCommand(m);
 }
 
+namespace {
+TTipOpHelpShower gShowHelp = nullptr;
+}
+void SetTipOpHelpHook(TTipOpHelpShower show) { gShowHelp = show; }
+
 bool ShowHelpRef(const std::string& document, const std::string& reference, bool context) {
   std::string topic = reference;
   uint16_t number = 0;
   size_t hash = reference.find('#');
+  // A guide topic ("*...") keeps its "#".
   if (!reference.empty() && reference[0] != '*' && hash != std::string::npos) {
     topic = reference.substr(0, hash);
     number = uint16_t(atoi(reference.c_str() + hash + 1));
   }
-  // Help topics go to the help viewer, which the program does not have yet.
-  (void)document, (void)number, (void)context;
-  return !topic.empty() && false;
+  if (topic.empty() || !gShowHelp) return false;
+  return gShowHelp(document, topic, int16_t(number), context ? 1 : 0);
 }
 
 //--- Field access

@@ -6,6 +6,7 @@
 // through the journal's write layer (the operation dialog's checks).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formula/runtime/Module.h"
@@ -86,6 +87,8 @@ extern std::string LastTipOpPath;
 bool RunTipOp(TUiObject* owner, const std::string& reference, bool addToRecent);
 bool ChooseAndRunTipOp(TUiObject* owner, const std::string& path, bool withManual, bool& cancelled);
 bool RunTipOpDef(TUiObject* owner, TTipOpDef* def, bool& stopped, bool& repeat);
+// A definition's help reference, "topic" or "topic#context", shown with the
+// document's help; false when nothing was shown.
 bool ShowHelpRef(const std::string& document, const std::string& reference, bool context);
 
 // Field access of the language while the dialog shows the module's fields.
@@ -103,5 +106,9 @@ TTipOpDef* ChooseTipOpDef(TUiObject* owner, const std::string& fileFilter, TTipO
 
 // Where a run records a recent typical operation (the menus own the list).
 void SetTipOpRecentHook(void (*add)(const std::string&));
+// Where help is shown (the shell's help routing): the document as the default
+// file, the topic, its context and the flag; false when no help was found.
+using TTipOpHelpShower = bool (*)(std::string_view document, std::string_view topic, int context, int flag);
+void SetTipOpHelpHook(TTipOpHelpShower show);
 // Installs the typical operations into the journal, the language and the menus.
 void InstallTipOps();

@@ -434,3 +434,32 @@ TEST(EditorKinds, TitlesCodePagesAndFileReferences) {
   EXPECT_EQ(column, 3);
   EXPECT_FALSE(log.FindFileReference(text, 2, line, column, file));
 }
+
+// The keys the program texts take before the main menu and the MDI: F9 alone
+// (Ctrl+F9 and Shift+F9 stay the menu's), and Ctrl+Tab where there is a table
+// of contents (a library, not a source).
+TEST(EditorKinds, TheirOwnKeys) {
+  TLibraryKind library;
+  TSourceKind source;
+  TLogViewKind log(false);
+  BYTE saved[256], keys[256];
+  GetKeyboardState(saved);
+  struct {
+    WPARAM key;
+    int held;  // 0 none, else VK_CONTROL or VK_SHIFT
+    bool library, source;
+  } cases[] = {
+      {VK_F9, 0, true, true},       {VK_F9, VK_CONTROL, false, false}, {VK_F9, VK_SHIFT, false, false},
+      {VK_TAB, VK_CONTROL, true, false}, {VK_TAB, 0, false, false},   {VK_F5, 0, false, false},
+  };
+  for (auto& c : cases) {
+    memcpy(keys, saved, sizeof keys);
+    keys[VK_CONTROL] = keys[VK_SHIFT] = keys[VK_MENU] = 0;
+    if (c.held) keys[c.held] = 0x80;
+    SetKeyboardState(keys);
+    EXPECT_EQ(library.WantsKey(c.key), c.library) << c.key << " " << c.held;
+    EXPECT_EQ(source.WantsKey(c.key), c.source) << c.key << " " << c.held;
+    EXPECT_FALSE(log.WantsKey(c.key)) << c.key << " " << c.held;
+  }
+  SetKeyboardState(saved);
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "blankwin/tipop/TipOpRun.h"
 #include "bridges/HelpContexts.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -132,6 +133,46 @@ TEST_F(HelpRoutingTest, ShowsEachKindThroughItsOwnCall) {
       << gWinHelp[2].file;
   EXPECT_TRUE(EqualNoCase(gWinHelp[3].file, gFolder + "TRW.HLP")) << gWinHelp[3].file;
   EXPECT_EQ(gWinHelp[3].command, UINT(HELP_QUIT));
+}
+
+// A typical operation's help reference ("file#context") goes the way of every
+// help text, with its file of typical operations as the default file.
+TEST_F(HelpRoutingTest, TypicalOperationsReferenceReachesItsHelp) {
+  std::string blanks = gFolder + "Blanks\\";
+  std::string ops = blanks + "ops.top";
+  Touch(blanks + "manual.hlp");
+  Touch(blanks + "forms.chm");
+  EXPECT_FALSE(ShowHelpRef(ops, "manual.hlp#12", false));  // the shell not there yet
+  SetTipOpHelpHook(ShowHelp);
+  struct {
+    const char* reference;
+    bool shown;
+    std::string file;
+    UINT command;
+    ULONG_PTR context;
+  } cases[] = {
+      {"manual.hlp#12", true, blanks + "manual.hlp", HELP_CONTEXT, 12},
+      {"manual.hlp", true, blanks + "manual.hlp", HELP_CONTENTS, 0},
+      {"forms.chm::/page.htm#5", true, blanks + "forms.chm::/page.htm", 0, 0},
+      {"gone.hlp#3", false, "", 0, 0},
+      {"#3", false, "", 0, 0},
+      {"", false, "", 0, 0},
+  };
+  for (auto& c : cases) {
+    gWinHelp.clear(), gHtmlHelp.clear();
+    EXPECT_EQ(ShowHelpRef(ops, c.reference, false), c.shown) << c.reference;
+    if (!c.shown) {
+      EXPECT_EQ(gWinHelp.size() + gHtmlHelp.size(), 0u) << c.reference;
+    } else if (c.command) {
+      ASSERT_EQ(gWinHelp.size(), 1u) << c.reference;
+      EXPECT_TRUE(EqualNoCase(gWinHelp[0].file, c.file)) << gWinHelp[0].file;
+      EXPECT_EQ(std::pair(gWinHelp[0].command, gWinHelp[0].data), std::pair(c.command, c.context)) << c.reference;
+    } else {
+      ASSERT_EQ(gHtmlHelp.size(), 1u) << c.reference;
+      EXPECT_TRUE(EqualNoCase(gHtmlHelp[0].first, c.file)) << gHtmlHelp[0].first;
+    }
+  }
+  SetTipOpHelpHook(nullptr);
 }
 
 TEST_F(HelpRoutingTest, ContextsReachTheHookExceptNoHelp) {

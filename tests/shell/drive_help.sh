@@ -98,28 +98,8 @@ close_main
 # 6. A list's help naming a page of compiled HTML help beside the program:
 # F1 in the list opens the system's help window with the file's title and
 # contents (its page pane stays empty here: Wine runs without a browser).
-command -v chmcmd >/dev/null || fail "no chmcmd to build the compiled help"
-mkdir -p chm SOURCE TRX
-cat >chm/forms.hhp <<'EOF'
-[OPTIONS]
-Compiled file=forms.chm
-Contents file=forms.hhc
-Default topic=page.htm
-Title=Forms of the site
-
-[FILES]
-page.htm
-second.htm
-EOF
-cat >chm/forms.hhc <<'EOF'
-<html><body><ul>
-<li><object type="text/sitemap"><param name="Name" value="The blank's page"><param name="Local" value="page.htm"></object>
-<li><object type="text/sitemap"><param name="Name" value="Second topic"><param name="Local" value="second.htm"></object>
-</ul></body></html>
-EOF
-for p in page second; do echo "<html><body><h1>$p</h1></body></html>" >"chm/$p.htm"; done
-(cd chm && chmcmd forms.hhp >chmcmd.log 2>&1) && [ -f chm/forms.chm ] || fail "chmcmd made no help: $(cat chm/chmcmd.log)"
-cp chm/forms.chm "$own/"
+mkdir -p SOURCE TRX
+compiled_help "$own"
 iconv -f UTF-8 -t CP866 >SOURCE/FORMS.SRC <<'PROG'
 СОЗДАТЬ(Л, ТИП_СПИСОК)
 Л.ДОБАВИТЬ("Счет-фактура")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The language's texts in the program, driven by real keys: a library chosen
 # in "Установки → Библиотеки функций" opens coloured in the library editor
-# (without the editor control); its "#RUN:" line runs the program it names; a
-# source program reached from the error window is opened at the error; an
-# error typed into it and compiled with F9 lands in the error window, whose
+# (without the editor control); F9 checks it, Ctrl+Tab shows its contents and
+# Правка → Пересчитать runs the program of its "#RUN:" line; a source program
+# reached from the error window is opened at the error; an error typed into it
+# and compiled with F9 (not run) lands in the error window, whose
 # Enter puts the caret on it; the logs open at their end; the news read only.
 # The user actions of the sources' and the logs' lists run by their keys and
 # from Правка; a log's reference opens its program (Ctrl+O), whose Правка is a
@@ -68,8 +69,13 @@ ide_pass() {
   shot ide-$view-library
   tree | holds -E "^ +[*]?$view\\|" || fail "the library is not in $view: $(tree)"
 
-  # Its "#RUN:" line: F9 (the main menu's "Пересчитать") runs the program it names.
+  # F9 is the editor's: it checks the library (the main menu's "Пересчитать"
+  # of the same key is not run).
   xdotool key F9
+  box 'выполнена успешно' "F9 in the library does not check it" ide-$view-checked
+  tree | holds -F 'Привет из HELLO' && fail "F9 in the library ran its program"
+  # Its "#RUN:" line: Правка → Пересчитать runs the program it names.
+  menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать for the library: $(menus)"
   await_tree 'Привет из HELLO' || fail "the #RUN: program did not run: $(tree)"
   shot ide-$view-run
   xdotool key Return; sleep 1
@@ -96,7 +102,7 @@ ide_pass() {
   ls one/PROJECT | holds -i '^CLOSED\.KCL$' || fail "no closed library saved: $(ls one/PROJECT)"
   tree | holds -F 'Редактор библиотек - FIN.TRL' || fail "the window left its library: $(tree)"
   choose_library RUNKCL.TRL
-  xdotool key F9
+  menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать for RUNKCL: $(menus)"
   box 'Закрытая библиотека работает' "the program did not use the closed library: $(ls one/PROJECT)" ide-$view-closed-used
 
   # The table of contents: Ctrl+I in the second function opens the function
@@ -110,6 +116,15 @@ ide_pass() {
   xdotool key Down; sleep 0.3; xdotool key Return
   gone 'Выбор функции из библиотеки' || fail "the function browser stays: $(tree)"
   sleep 0.5
+  # Ctrl+Tab opens it too, and the main window does not switch to another library.
+  xdotool key ctrl+Tab
+  await 'Выбор функции из библиотеки' >/dev/null || fail "Ctrl+Tab opens no function browser: $(tree)"
+  sleep 1
+  shot ide-$view-contents-ctrl-tab
+  xdotool key Escape
+  gone 'Выбор функции из библиотеки' || fail "Escape leaves the function browser: $(tree)"
+  sleep 0.5
+  tree | holds -E '^ +[*][^|]*[|]Редактор библиотек - TOC.TRL[|]' || fail "Ctrl+Tab switched the window: $(tree)"
   xdotool type --delay 60 '%'; sleep 0.3
   shot ide-$view-contents-chosen
   files_save
@@ -119,7 +134,7 @@ ide_pass() {
 
   # A library whose program has an error: the error window lists it.
   choose_library BADRUN.TRL
-  xdotool key F9
+  menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать for BADRUN: $(menus)"
   await_tree 'Ошибки' || fail "no error window after the failed program: $(tree)"
   sleep 1
   shot ide-$view-errors

@@ -452,3 +452,33 @@ start_with() {
   main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
   [ -n "$main" ] || fail "no main window with $3"
 }
+
+# forms.chm in the folder given: compiled HTML help titled "Forms of the site"
+# with the pages page.htm and second.htm ("The blank's page", "Second topic").
+compiled_help() {
+  command -v chmcmd >/dev/null || fail "no chmcmd to build the compiled help"
+  local chm
+  chm=$(mktemp -d)
+  cat >"$chm/forms.hhp" <<'EOF'
+[OPTIONS]
+Compiled file=forms.chm
+Contents file=forms.hhc
+Default topic=page.htm
+Title=Forms of the site
+
+[FILES]
+page.htm
+second.htm
+EOF
+  cat >"$chm/forms.hhc" <<'EOF'
+<html><body><ul>
+<li><object type="text/sitemap"><param name="Name" value="The blank's page"><param name="Local" value="page.htm"></object>
+<li><object type="text/sitemap"><param name="Name" value="Second topic"><param name="Local" value="second.htm"></object>
+</ul></body></html>
+EOF
+  for p in page second; do echo "<html><body><h1>$p</h1></body></html>" >"$chm/$p.htm"; done
+  (cd "$chm" && chmcmd forms.hhp >chmcmd.log 2>&1) && [ -f "$chm/forms.chm" ] ||
+    fail "chmcmd made no help: $(cat "$chm/chmcmd.log")"
+  cp "$chm/forms.chm" "$1/"
+  rm -rf "$chm"
+}

@@ -9,7 +9,8 @@
 # with the operation dialog's message and nothing is stored. Definitions with a
 # code name are compiled once when stale and counted by the batch; the file
 # editor checks, runs and publishes the definition under the caret, and
-# Ctrl+Tab there lists the file's definitions. A program's ТИП_ОПЕР runs one.
+# Ctrl+Tab there lists the file's definitions; F1 in a definition's dialog
+# opens the help it names. A program's ТИП_ОПЕР runs one.
 # With TRW_SHOT_DIR set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -61,6 +62,20 @@ click_list() {
   xdotool mousemove $at click 1
 }
 field() { dialog_tree "$pay" | grep -E '^ +Edit\|' | sed -n "${1}p" | cut -d'|' -f2; }
+# OK in the dialog of a typical operation ($1): the journal's dialog shows the
+# prepared operation with its content ($2), its OK stores it, and the typical
+# operation asks for the next one, whose Отмена ends it. $3: the shots' names.
+store_and_end() {
+  xdotool key Return
+  await "$newop" >/dev/null || fail "OK in $1 shows no operation: $(tree)"
+  sleep 1; shot "$3-operation"
+  dialog_tree "$newop" | holds -F "$2" || fail "the operation of $1: $(dialog_tree "$newop")"
+  click "$newop" "$ok_button" || fail "no OK in the operation of $1"
+  gone "$newop" || fail "OK did not store the operation of $1: $(tree)"
+  await "$1" >/dev/null || fail "$1 does not ask for the next one: $(tree)"
+  sleep 1; shot "$3-next"
+  click "$1" "$cancel_button" || fail "no Отмена in the next $1"
+}
 
 # 1. The list is grouped; "Настройка" adds the accounts to the empty chart.
 log_in
@@ -83,17 +98,8 @@ choose_pay
 shot tipop-pay-empty
 type_pay "$today" 1500.50 'ООО Ромашка'
 shot tipop-pay-filled
-xdotool key Return
-await "$newop" >/dev/null || fail "OK in the payment shows no operation: $(tree)"
-sleep 1; shot tipop-pay-operation
-dialog_tree "$newop" | holds -F 'Оплата поставщику ООО Ромашка' || fail "the operation's content: $(dialog_tree "$newop")"
-click "$newop" "$ok_button" || fail "no OK in the operation"
-gone "$newop" || fail "OK did not store the operation: $(tree)"
-# The typical operation asks for the next one; Отмена ends it and the list
-# comes back, whose Отмена ends the adding.
-await "$pay" >/dev/null || fail "the payment does not ask for the next one: $(tree)"
-sleep 1; shot tipop-pay-next
-click "$pay" "$cancel_button" || fail "no Отмена in the next payment"
+# After the next one's Отмена the list comes back, whose Отмена ends the adding.
+store_and_end "$pay" 'Оплата поставщику ООО Ромашка' tipop-pay
 await "$list" >/dev/null || fail "Отмена in the next payment does not bring the list back: $(tree)"
 click_list "$cancel_button" || fail "no Отмена in the list"
 gone "$list" || fail "Отмена did not close the list"
@@ -164,8 +170,9 @@ ops=$(stored_ops)
 # compiling; "Компиляция всех типовых операций" compiles both and counts them.
 wine "$bin/setcfg.exe" --lock 01.01.2000 >setcfg.log 2>&1 || fail "settings not written: $(cat setcfg.log)"
 mkdir -p TRX
+compiled_help TOP
 printf '%s\r\n' \
-  'ОПЕРАЦИЯ Касса: Сдача наличных в банк <СДАЧА>' \
+  'ОПЕРАЦИЯ Касса: Сдача наличных в банк <СДАЧА, ?forms.chm::/page.htm>' \
   'Дата:     ~Дата~~~~~' \
   'Сумма:    &Сум&&&&&&&&&&' \
   'ВЫЧИСЛИТЬ' '  ВВЕСТИ' '  ПРОВОДКА("51", "50", Сум, "", Дата, "Сданы наличные в банк")' 'КОНЕЦ' '' \
@@ -200,15 +207,8 @@ shot tipop-compiled-dialog
 dialog_tree "$deposit" | holds -F 'Static|Сумма|' || fail "the compiled dialog lost its labels: $(dialog_tree "$deposit")"
 xdotool type --delay 50 "$today"; xdotool key Tab; sleep 0.2
 xdotool type --delay 50 700; sleep 0.3
-xdotool key Return
-await "$newop" >/dev/null || fail "OK in the compiled deposit shows no operation: $(tree)"
-sleep 1; shot tipop-compiled-operation
-dialog_tree "$newop" | holds -F 'Сданы наличные в банк' || fail "the compiled operation's content: $(dialog_tree "$newop")"
-click "$newop" "$ok_button" || fail "no OK in the compiled operation"
-gone "$newop" || fail "OK did not store the compiled operation: $(tree)"
-await "$deposit" >/dev/null || fail "the compiled deposit does not ask for the next one: $(tree)"
+store_and_end "$deposit" 'Сданы наличные в банк' tipop-compiled
 stamp=$(stat -c %Y "$code")
-click "$deposit" "$cancel_button" || fail "no Отмена in the next deposit"
 await "$list" >/dev/null || fail "Отмена in the deposit does not bring the list back: $(tree)"
 click_list "$cancel_button" || fail "no Отмена in the list"
 gone "$list" || fail "Отмена did not close the list"
@@ -266,6 +266,12 @@ windows | holds -F -- "$deposit" && fail "F9 ran the definition instead of check
 menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать in Правка: $(menus)"
 await "$deposit" >/dev/null || fail "Пересчитать in the editor shows no dialog: $(tree)"
 sleep 1; shot tipop-editor-run
+# The definition's help, compiled help beside its file: F1 opens it.
+xdotool key F1
+await 'Forms of the site' >/dev/null || fail "F1 in the deposit opens no compiled help: $(tree)"
+sleep 2; shot tipop-editor-help
+xdotool windowfocus "$(await 'Forms of the site')"; sleep 0.3; xdotool key alt+F4
+gone 'Forms of the site' || fail "the compiled help does not close"
 click "$deposit" "$cancel_button" || fail "no Отмена in the run from the editor"
 gone "$deposit" || fail "Отмена did not close the run from the editor"
 sleep 1
@@ -319,4 +325,34 @@ click "$long" "$cancel_button" || fail "no Отмена in the long dialog"
 gone "$long" || fail "Отмена did not close the long dialog"
 close_main
 
-echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing, a long dialog scrolling"
+# 8. A program's ТИП_ОПЕР runs one: a library's "#RUN:" program (Правка →
+# Пересчитать in the library editor) runs the deposit of KOD.TOP. Its
+# operation goes through the journal's dialog, as from the journal, also
+# with the journal closed; the program goes on when the deposit is done.
+work_w=$(winepath -w "$work" 2>/dev/null)
+mkdir -p one/PROJECT SOURCE
+dos_text '// #RUN: SDACHA' >one/PROJECT/SDACHA.TRL
+dos_text 'ТИП_ОПЕР("Касса: Сдача наличных в банк <KOD>")' 'СООБЩЕНИЕ("Сдача проведена")' >SOURCE/SDACHA.SRC
+deposit_field() { dialog_tree "$deposit" | grep -E '^ +Edit\|' | sed -n "${1}p" | cut -d'|' -f2; }
+deposit_date_is() { [ "$(deposit_field 1)" = "$1" ]; }
+deposit_sum_is() { deposit_field 2 | holds -E "^$1(\.00)?$"; }
+log_in
+choose_library SDACHA.TRL
+menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать for the library's program: $(menus)"
+await "$deposit" >/dev/null || fail "the program's ТИП_ОПЕР shows no dialog: $(tree)"
+sleep 1; shot tipop-program-run
+# The inputs may be remembered ones: each is replaced, and checked.
+type_checked deposit_date_is "$today" || fail "the date did not arrive: $(deposit_field 1)"
+xdotool key Tab; sleep 0.3
+type_checked deposit_sum_is 300 || fail "the sum did not arrive: $(deposit_field 2)"
+store_and_end "$deposit" 'Сданы наличные в банк' tipop-program
+await_tree 'Сдача проведена' || fail "the program did not go on after ТИП_ОПЕР: $(tree)"
+shot tipop-program-done
+xdotool key Return; sleep 1
+close_main
+ops=$(stored_ops)
+echo "$ops"
+[ "$(echo "$ops" | grep -c '^OP ')" = 3 ] || fail "the program's deposit was not stored: $ops"
+echo "$ops" | holds '^  51 50 30000$' || fail "the entry 51/50 300.00 is not stored: $ops"
+
+echo "typical operations: the grouped list, the setup, a payment stored 60/51 with its sum, remembered inputs, manual entry, Cancel, the lock date, compiled definitions and their batch, the file editor checking, running and publishing, a long dialog scrolling, a program's ТИП_ОПЕР"

@@ -19,13 +19,13 @@ class MdiKid : public TUiWindow {
   bool refuse_;
 };
 
-// A child that asks for Ctrl+Tab itself.
+// A child that asks for Ctrl+Tab and F9 itself.
 class TabKid : public MdiKid {
  public:
   explicit TabKid(TUiObject* client) : MdiKid(client, false) {}
   bool Dispatch(TUiMessage& m) override {
     if (!m.Route && m.Msg == WmUiWantsKey()) {
-      m.Result = m.WParam == VK_TAB;
+      m.Result = m.WParam == VK_TAB || m.WParam == VK_F9;
       return true;
     }
     return MdiKid::Dispatch(m);
@@ -208,8 +208,9 @@ TEST_F(Mdi, ScrollBarsShowWhileAWindowStandsOutsideTheClient) {
   EXPECT_EQ(bars(), std::make_pair(false, false));
 }
 
-// Ctrl+Tab goes to the next window unless the window it goes to asks for it.
-TEST_F(Mdi, CtrlTabReachesAWindowThatAsksForIt) {
+// Ctrl+Tab goes to the next window and Ctrl+F9 to the menu's command unless
+// the window the key goes to asks for it.
+TEST_F(Mdi, KeysReachAWindowThatAsksForThem) {
   auto plain = new MdiKid(frame->Client, false);
   auto asking = new TabKid(frame->Client);
   ASSERT_TRUE(plain->CreateHandle());
@@ -219,19 +220,25 @@ TEST_F(Mdi, CtrlTabReachesAWindowThatAsksForIt) {
   keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
   SetKeyboardState(keys);
   auto active = [&] { return HWND(SendMessageA(frame->Client->Window, WM_MDIGETACTIVE, 0, 0)); };
-  struct Case { TUiObject* kid; WPARAM key; bool mdiTakes; } cases[] = {
-      {asking, VK_TAB, false},
-      {asking, VK_F6, true},
-      {plain, VK_TAB, true},
+  ACCEL f9{FVIRTKEY | FCONTROL, VK_F9, 500};
+  app.Accelerators = CreateAcceleratorTableA(&f9, 1);
+  struct Case { TUiObject* kid; WPARAM key; bool taken, switches; } cases[] = {
+      {asking, VK_TAB, false, false},
+      {asking, VK_F9, false, false},
+      {asking, VK_F6, true, true},
+      {plain, VK_TAB, true, true},
+      {plain, VK_F9, true, false},
   };
   for (const Case& c : cases) {
     SendMessageA(frame->Client->Window, WM_MDIACTIVATE, WPARAM(c.kid->Window), 0);
     ASSERT_EQ(active(), c.kid->Window);
     MSG msg{c.kid->Window, WM_KEYDOWN, c.key, 1, 0, {}};
-    EXPECT_EQ(app.FilterMdiAccelerator(msg), c.mdiTakes) << (c.kid == asking ? "asking " : "plain ") << c.key;
+    EXPECT_EQ(app.FilterMessage(msg), c.taken) << (c.kid == asking ? "asking " : "plain ") << c.key;
     Drain();
-    EXPECT_EQ(active() != c.kid->Window, c.mdiTakes) << (c.kid == asking ? "asking " : "plain ") << c.key;
+    EXPECT_EQ(active() != c.kid->Window, c.switches) << (c.kid == asking ? "asking " : "plain ") << c.key;
   }
+  DestroyAcceleratorTable(app.Accelerators);
+  app.Accelerators = nullptr;
   keys[VK_CONTROL] = keys[VK_LCONTROL] = 0;
   SetKeyboardState(keys);
 }
