@@ -45,9 +45,9 @@ TBlankObject* TViewElementFactory::MakeForRecord(TUniEditor* editor, int16_t typ
 
 // A page added to a view brings no live controls and no charts: their windows
 // belong to the view's own objects.
-bool TViewElementFactory::KeepsLoaded(const TBlankObject* o, bool viewFlag) {
-  return !viewFlag || (!IsLiveObject(o) && !dynamic_cast<const TChartViewObject*>(o));
-}
+bool IsViewOwned(const TBlankObject* o) { return IsLiveObject(o) || dynamic_cast<const TChartViewObject*>(o); }
+
+bool TViewElementFactory::KeepsLoaded(const TBlankObject* o, bool viewFlag) { return !viewFlag || !IsViewOwned(o); }
 
 TBlankObject* TViewElementFactory::NewElement(TUniEditor* editor, uint16_t type, uint8_t viewFlag) {
   if (int16_t(type) == kFrameObject) return MakeForRecord(editor, kFrameObject, viewFlag);

@@ -25,6 +25,10 @@ class TViewElementFactory : public TBlankElementFactory {
   TBlankObject* MakeForRecord(TUniEditor* editor, int16_t type, uint8_t viewFlag) override;
 };
 
+// The objects whose windows belong to the view of a filled blank (the live
+// buttons and options, the charts): a page read again keeps them.
+bool IsViewOwned(const TBlankObject* o);
+
 // A blank's page without a window (the conversions, the tools): lines and
 // objects made by the blank editor's factory.
 class TBlankPage : public TUniEditor {

@@ -50,9 +50,14 @@ class TChartViewObject : public TChartObject {
  public:
   HWND Chart = nullptr;
   HFONT Font = nullptr;
+  int32_t CreatedX = -1, CreatedY = -1;  // its place in the file, before any run moved it
 
   ~TChartViewObject() override;
   void RefreshControl() override { Prepare(); }
+  void KeepPlace() { CreatedX = X, CreatedY = Y; }
+  void SyncFromControl() override {
+    if (CreatedX >= 0) X = CreatedX, Y = CreatedY;
+  }
   // Sets the chart from the data; false at the first property refused.
   bool Prepare();
   void Paint(HDC dc, int mode) override;

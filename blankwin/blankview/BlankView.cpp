@@ -500,8 +500,11 @@ void TViewingMachine::AfterCreate() {
       f->MakeEditWindow(this);
       f->ShowValue();
     }
-  for (int32_t i = 0; Objects && i < Objects->Count; ++i)
-    if (IsLiveObject(Objects->Object(i))) Objects->Object(i)->RefreshControl();  // makes the control
+  for (int32_t i = 0; Objects && i < Objects->Count; ++i) {
+    TBlankObject* o = Objects->Object(i);
+    if (IsLiveObject(o)) o->RefreshControl();  // makes the control
+    else if (auto* c = dynamic_cast<TChartViewObject*>(o)) c->KeepPlace();
+  }
   RebuildIdentIndex(false);
   inputs = InputFields();
   Current = inputs.empty() ? nullptr : inputs.front();

@@ -60,11 +60,11 @@ bool ParseLogicalText(const unsigned char* text, bool& on) {
 }
 
 // The objects a rebuild keeps: the input fields with their edit windows, the
-// options, and the buttons the file holds.
+// options, the charts, and the buttons the file holds.
 bool KeptByRebuild(TBlankObject* o) {
   if (auto* f = dynamic_cast<TFieldEditor*>(o)) return f->TakesInput();
   if (auto* b = dynamic_cast<TButtonObject*>(o)) return !b->RuntimeAdded;
-  return IsLiveObject(o);
+  return IsViewOwned(o);
 }
 
 // The page's object list holds one object per place (its top left cell).
@@ -402,7 +402,7 @@ void TViewingMachine::RebuildPage() {
     if (auto* f = dynamic_cast<TFieldEditor*>(o)) {
       if (f->TakesInput() && f->CreatedX > 0) f->X = f->CreatedX, f->Y = f->CreatedY;
       else if (!f->TakesInput()) f->ResetValue(), f->ShowValue();
-    } else if (IsLiveObject(o)) {
+    } else if (IsViewOwned(o)) {
       o->SyncFromControl();
     }
   }
