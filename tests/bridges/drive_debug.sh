@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ОТЛАДКА in the real program, driven by real keys: a library's "#RUN:" line
-# runs a program (F9) whose debug lines marked ">" show in the pane
+# runs a program (Правка → Пересчитать) whose debug lines marked ">" show in the pane
 # "Отладочные сообщения", the one beginning with "!" as an error (red, the
 # mark taken off), while a line marked "<" goes to the debug file only. With
 # TRW_SHOT_DIR set, screenshots are left there (debug-*.png).
@@ -17,16 +17,16 @@ dos_text 'ОТЛАДКА(>"!Ошибка для панели")' 'ОТЛАДКА(
   "ОТЛАДКА(<[\"$work_w\\one\\dbgfile\"] \"Только в файл\")" 'СООБЩЕНИЕ("Отладка записана")' >one/SOURCE/DBG.SRC
 
 start_on one 'A\TR'
-windows | grep -q -F "$pane_title" && fail "a debug pane before any debug line"
+windows | holds -F "$pane_title" && fail "a debug pane before any debug line"
 choose_library DBG.TRL
-xdotool key F9
+menu_pick 'Правка' 'Пересчитать' || fail "no Пересчитать for the library: $(menus)"
 # The pane stands beside the box and stays after it: the box is closed by hand.
 await_tree '^ +Static\|Отладка записана' || fail "the #RUN: program did not run: $(tree)"
 shot debug-run
 b=$(windows | grep -F 'Редактор библиотек' | head -1 | cut -d' ' -f1)
 [ -n "$b" ] && xdotool windowfocus "$b" 2>/dev/null
 xdotool key Return; sleep 1
-tree | grep -q -F 'Отладка записана' && fail "the box stays"
+tree | holds -F 'Отладка записана' && fail "the box stays"
 w=$(await "$pane_title") || fail "no debug pane after the program's lines: $(windows)"
 xdotool windowraise "$w" 2>/dev/null
 sleep 1

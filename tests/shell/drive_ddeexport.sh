@@ -54,7 +54,8 @@ export_dialog() {
   xdotool key Return
   sleep 0.3
   shot "dialog-$4-filled"
-  click "" '^ +Button\|[OО][KК]\|' || fail "no OK button"
+  # Enter may already have taken the dialog's default button (OK) when the list was not open.
+  click "" '^ +Button\|[OО][KК]\|' || ! tree | holds -F 'Введите имя рабочей книги' || fail "no OK button"
 }
 
 first_start
