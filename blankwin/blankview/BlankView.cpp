@@ -117,6 +117,7 @@ LRESULT CALLBACK FieldEditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         CallWindowProcA(gEditProc, w, msg, wp, lp);
         SendMessageA(w, EM_SETSEL, 0, -1);
         return 0;
+      case WM_MOUSEMOVE: SendMessageA(view->Window, WmViewHintObject, 0, LPARAM(f)); break;
       case WM_KILLFOCUS: {
         LRESULT r = CallWindowProcA(gEditProc, w, msg, wp, lp);
         if (!view->Running && !view->Handler && !f->Quiet) {
@@ -447,6 +448,7 @@ int TViewingMachine::OpenBlankFile(const std::string& file) {
 }
 
 void TViewingMachine::Destruct() {
+  Hint.Drop();
   for (int32_t i = 0; Window && i < Timers.Count(); ++i) KillTimer(Window, UINT_PTR(Timers.At(i).TimerId));
   FreeModuleByKind(Module);
   for (TFieldEditor* f : InputFields())
@@ -783,7 +785,12 @@ bool TViewingMachine::Dispatch(TUiMessage& m) {
     case WmViewRecalcEvent:
       FireBlankEvent("Recalc", {}, false, {});
       return true;
+    case WmViewHintObject: Hint.HintObject(reinterpret_cast<TBlankObject*>(m.LParam)); return true;
     case WM_TIMER:
+      if (m.WParam == TBlankHintTimer::kTimerId) {
+        Hint.Tick();
+        return true;
+      }
       if (Timers.Find(int32_t(m.WParam))) {
         HandleTimer(m);
         return true;
@@ -848,6 +855,11 @@ void TViewingMachine::HandleLButtonDown(TUiMessage& m) {
     if (TFieldEditor* f = name.empty() ? nullptr : OutputFieldAt(x, y)) FireBlankEvent(name, f->Text, false, f->Shown);
   }
   SetFocus(Window);
+  DefaultProc(m);
+}
+
+void TViewingMachine::HandleMouseMove(TUiMessage& m) {
+  SendMessageA(Window, WmViewHintObject, 0, 0);
   DefaultProc(m);
 }
 
