@@ -74,13 +74,8 @@ void TBlankHintTimer::Tick() {
   view_->TextToClient(x, y);
   POINT at{x, y};
   ClientToScreen(view_->Window, &at);
-  window_ = TUiHintWindow::Construct(view_, text.c_str(), at.x, at.y);
+  window_ = TUiHintWindow::Show(view_, text.c_str(), at.x, at.y);
   hold_.Reset(window_);
-  if (window_ && !window_->Open()) {
-    TUiObject::Free(window_);
-    window_ = nullptr;
-    hold_.Reset();
-  }
 }
 
 void TBlankHintTimer::Drop() {
