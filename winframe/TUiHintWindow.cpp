@@ -82,6 +82,15 @@ bool TUiHintWindow::Open() {
   return true;
 }
 
+TUiHintWindow* TUiHintWindow::Show(TUiObject* parent, const char* text, int32_t x, int32_t y) {
+  TUiHintWindow* hint = Construct(parent, text, x, y);
+  if (hint && !hint->Open()) {
+    TUiObject::Free(hint);
+    hint = nullptr;
+  }
+  return hint;
+}
+
 //--- TUiDelayedHint
 
 void TUiDelayedHint::Arm(const char* text, const RECT& rect) {
@@ -104,13 +113,8 @@ bool TUiDelayedHint::Tick(UINT_PTR timerId, const RECT& rectNow) {
   if (window_) return true;  // open, and the cursor stays
   POINT at{rect_.left + 10, rect_.bottom + 5};
   ClientToScreen(owner_->Window, &at);
-  window_ = TUiHintWindow::Construct(owner_, text_.c_str(), at.x, at.y);
+  window_ = TUiHintWindow::Show(owner_, text_.c_str(), at.x, at.y);
   hold_.Reset(window_);
-  if (window_ && !window_->Open()) {
-    TUiObject::Free(window_);
-    window_ = nullptr;
-    hold_.Reset();
-  }
   timerRuns_ = UiSetTimer(owner_->Window, timerId_, kRecheck);
   return true;
 }

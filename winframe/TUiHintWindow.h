@@ -23,6 +23,8 @@ class TUiHintWindow : public TUiWindow {
   // Creates the window and shows it without taking the activation; false when
   // the window could not be made.
   bool Open();
+  // Construct and Open at once: the open hint, or nil (nothing left behind).
+  static TUiHintWindow* Show(TUiObject* parent, const char* text, int32_t x, int32_t y);
 
  private:
   TUiHintWindow(TUiObject* parent, const char* text);

@@ -26,6 +26,7 @@
 #include "core/UiText.h"
 #include "editors/TextOpeners.h"
 #include "formula/compiler/Batch.h"
+#include "formula/compiler/CodeHost.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Graphs.h"
 #include "formula/compiler/ModuleKinds.h"
@@ -49,6 +50,13 @@ constexpr uint16_t kTextBadNumber = 10378, kTextBadDate = 10379, kTextBadTime = 
 constexpr uint16_t kTextChooseDate = 10131, kTextChooseAccount = 10111;
 constexpr uint16_t kTextEditOutput = 10393, kTextValue = 10394;
 WNDPROC gEditProc = nullptr;
+
+// The name under which a blank's compilation keeps an event's handler call.
+PStr EventCallName(const TBlankEvent* e) {
+  PStr name;
+  e->GetName(name);
+  return PStr("_M:" + std::string(name.View()));
+}
 
 TUiObject* MdiClient() {
   TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
@@ -117,6 +125,7 @@ LRESULT CALLBACK FieldEditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         CallWindowProcA(gEditProc, w, msg, wp, lp);
         SendMessageA(w, EM_SETSEL, 0, -1);
         return 0;
+      case WM_MOUSEMOVE: SendMessageA(view->Window, WmViewHintObject, 0, LPARAM(f)); break;
       case WM_KILLFOCUS: {
         LRESULT r = CallWindowProcA(gEditProc, w, msg, wp, lp);
         if (!view->Running && !view->Handler && !f->Quiet) {
@@ -447,6 +456,7 @@ int TViewingMachine::OpenBlankFile(const std::string& file) {
 }
 
 void TViewingMachine::Destruct() {
+  Hint.Drop();
   for (int32_t i = 0; Window && i < Timers.Count(); ++i) KillTimer(Window, UINT_PTR(Timers.At(i).TimerId));
   FreeModuleByKind(Module);
   for (TFieldEditor* f : InputFields())
@@ -481,6 +491,11 @@ bool TViewingMachine::MakeModule() {
   if (!m) return false;
   FreeModuleByKind(Module);
   Module = m;
+  // Compiled code calls each handler through the call its compilation kept; an interpreted blank has none.
+  for (int32_t i = 0; i < Parts.Events.Count; ++i) {
+    TBlankEvent* e = Parts.Events.EventAt(i);
+    e->SetCallCode(kind == kModuleCode ? CompiledHandlerCall(m, EventCallName(e).b) : nullptr);
+  }
   return true;
 }
 
@@ -783,7 +798,12 @@ bool TViewingMachine::Dispatch(TUiMessage& m) {
     case WmViewRecalcEvent:
       FireBlankEvent("Recalc", {}, false, {});
       return true;
+    case WmViewHintObject: Hint.HintObject(reinterpret_cast<TBlankObject*>(m.LParam)); return true;
     case WM_TIMER:
+      if (m.WParam == TBlankHintTimer::kTimerId) {
+        Hint.Tick();
+        return true;
+      }
       if (Timers.Find(int32_t(m.WParam))) {
         HandleTimer(m);
         return true;
@@ -848,6 +868,11 @@ void TViewingMachine::HandleLButtonDown(TUiMessage& m) {
     if (TFieldEditor* f = name.empty() ? nullptr : OutputFieldAt(x, y)) FireBlankEvent(name, f->Text, false, f->Shown);
   }
   SetFocus(Window);
+  DefaultProc(m);
+}
+
+void TViewingMachine::HandleMouseMove(TUiMessage& m) {
+  SendMessageA(Window, WmViewHintObject, 0, 0);
   DefaultProc(m);
 }
 
@@ -1078,6 +1103,18 @@ bool DeclareViewGraphs(TFormulaCompiler* c, bool inputs) {
       int32_t index = -1;
       all = CompileOutputGraph(c, g, index) && all;
     }
+  }
+  // Each event's handler call, under the name the view looks it up by.
+  for (int32_t i = 0; inputs && i < v->Parts.Events.Count; ++i) {
+    TBlankEvent* e = v->Parts.Events.EventAt(i);
+    if (!e->GetLibrary() || !e->GetFunction()) continue;  // no handler: no call to compile
+    TGraphDecl g;
+    g.Name = EventCallName(e);
+    g.Kind = 4;
+    g.Handler = 2;
+    PStrFromHeap(e->GetLibrary(), g.LibName);
+    PStrFromHeap(e->GetFunction(), g.FuncName);
+    all = CompileInputGraph(c, g) && all;
   }
   for (int32_t i = 0; inputs && i < v->Objects->Count; ++i) {
     auto* chart = dynamic_cast<TChartObject*>(v->Objects->Object(i));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blanks/BlankArchive.h"
+#include "blankwin/blankview/BlankHint.h"
 #include "blankwin/blankedit/BlankEditor.h"
 #include "blanks/TBlankElementFactory.h"
 #include "blanks/TFieldObject.h"
@@ -19,7 +20,8 @@ class TViewingMachine;
 
 // Private messages of the view.
 constexpr UINT WmViewNextInput = 2025, WmViewPrevInput = 2026, WmViewInputInvalid = 2027,
-               WmViewQuery = 2028, WmViewFrameQuery = 2029, WmViewSetCurrent = 2038, WmViewRecalcEvent = 2055;
+               WmViewQuery = 2028, WmViewFrameQuery = 2029, WmViewSetCurrent = 2038, WmViewHintObject = 2041,
+               WmViewRecalcEvent = 2055;
 constexpr LRESULT kViewAnswer = 666, kViewFrameAnswer = 777;
 constexpr unsigned kCmdRecalc = 50011;
 
@@ -74,6 +76,7 @@ class TViewingMachine : public TBlankEditor {
   bool CompileOnly = false, RunAtOnce = false;
   bool Running = false, Handler = false, Busy = false, Calculated = false, TimerEvent = false;
   TTimerEventList Timers;  // the "Timer:" events' Windows timers
+  TBlankHintTimer Hint{this};
   TFieldEditor* Current = nullptr;
   int32_t ControlCounter = 100;  // the window ids of the live buttons and options
   TLineList* FormulaLines = nullptr;
@@ -95,7 +98,7 @@ class TViewingMachine : public TBlankEditor {
   void HandleChar(TUiMessage&) override {}
   void HandleLButtonDown(TUiMessage& m) override;
   void HandleLButtonDblClk(TUiMessage& m) override { DefaultProc(m); }
-  void HandleMouseMove(TUiMessage& m) override { DefaultProc(m); }
+  void HandleMouseMove(TUiMessage& m) override;
   void HandleSetFocus(TUiMessage& m) override;
   void HandleVScroll(TUiMessage& m) override;
   void HandleHScroll(TUiMessage& m) override;

@@ -374,6 +374,11 @@ int CheckCodeFile(TCodeFile* file) {
       auto* g = static_cast<TGraphCode*>(list->At(i));
       if (!g->Code || g->Code->Length() == 0) continue;
       Walk w{g->Code->Data(), uint32_t(g->Code->Length()), 0, false, &main};
+      if (list == &file->InputGraphs && g->Code->Length() == 2) {  // an event's procedure: its index alone
+        uint16_t f;
+        if (!w.U16(f) || f >= main.functions) return kCodeDamaged;
+        continue;
+      }
       Step s = list == &file->InputGraphs ? w.VarRef() : w.Node();
       if (s == kBad) return kCodeDamaged;
       if (s == kOk && list == &file->InputGraphs) {

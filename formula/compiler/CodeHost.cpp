@@ -123,6 +123,13 @@ bool CallCodeFunctionWithValue(TModuleBase* module, TByteBlock* function, TFormu
   return RunHandler(m, code.data(), uint32_t(code.size()), lent.get(), object, answer, value, valueType);
 }
 
+TByteBlock* CompiledHandlerCall(TModuleBase* module, const unsigned char* name) {
+  TCodeModule* m = AsCodeModule(module);
+  if (!m || !m->Container || !name) return nullptr;
+  TGraphCode* item = FindItem(m->Container->InputGraphs, LookupName(m, name));
+  return item && item->Code && item->Code->Length() >= 2 ? item->Code : nullptr;
+}
+
 bool CallCodeFunction3(TModuleBase* module, TByteBlock* handler, const unsigned char* a, const unsigned char* b,
                        const unsigned char* c) {
   TCodeModule* m = AsCodeModule(module);

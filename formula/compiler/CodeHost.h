@@ -30,6 +30,9 @@ bool CallCodeFunctionWithValue(TModuleBase* module, TByteBlock* function, TFormu
 // when the handler ran and any write-back succeeded.
 bool CallFieldHandler(TModuleBase* module, const unsigned char* field, TByteBlock* handler, bool& answer,
                       bool byHost, uint8_t& valueType, void* value);
+// The call of a handler that the program's compilation kept under the name
+// (a blank's event under "_M:" and the event's name); nil when there is none.
+TByteBlock* CompiledHandlerCall(TModuleBase* module, const unsigned char* name);
 // The function the handler code names, with three texts as its arguments.
 bool CallCodeFunction3(TModuleBase* module, TByteBlock* handler, const unsigned char* a, const unsigned char* b,
                        const unsigned char* c);

@@ -51,6 +51,12 @@ button=$(control_at 'Нажми'); option=$(control_at 'Срочно')
 [ -n "$button" ] || fail "the blank shows no button"
 [ -n "$option" ] || fail "the blank shows no check box"
 
+# 0. The mouse resting on the button shows its comment in a hint, one line a part.
+xdotool mousemove $button; sleep 0.2; xdotool mousemove_relative 1 1; sleep 1.8
+tree | holds -F 'TrHintWindow|' || fail "no hint over the button"
+shot liveblank-hint
+xdotool mousemove_relative 0 200; sleep 0.5
+
 # 1. The button pressed with the mouse, then with Space, runs its handler each time.
 xdotool mousemove $button click 1; sleep 0.5
 await_event 'Нажатие|КНОПКА|Нажми' || fail "a click on the button ran no handler: '$(event_text)'"

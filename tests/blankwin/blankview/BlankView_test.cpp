@@ -173,7 +173,9 @@ class BlankViewWindow : public RuntimeFixture {
   // The errors reported so far, for a failure's message.
   static std::string Errors() {
     std::string out;
-    for (int i = 0; list && i < list->Count(); ++i) out += " | " + trw::AnsiToUtf8(list->At(i)->Text);
+    for (int i = 0; list && i < list->Count(); ++i)
+      out += " | " + trw::AnsiToUtf8(list->At(i)->Text) + " @" + trw::AnsiToUtf8(list->At(i)->PositionText()) + ":" +
+             std::to_string(list->At(i)->Line) + ":" + std::to_string(list->At(i)->Column);
     return out;
   }
   void Pump(DWORD ms) {
@@ -403,6 +405,29 @@ TEST_F(BlankViewWindow, TheViewFiresTheBlankEvents) {
   EXPECT_GT(once, before);
   Pump(500);
   EXPECT_EQ(list ? list->Count() : 0, once) << Errors();
+}
+
+// A compiled blank calls its handlers through the calls its compilation kept,
+// without the library's text; an interpreted one keeps none and needs the text.
+TEST_F(BlankViewWindow, ACompiledBlankCallsItsHandlersThroughTheCompiledCall) {
+  const std::string lib = dir + "\\L.TRL";
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    SCOPED_TRACE(compiled);
+    if (frame) TUiObject::Free(frame), frame = nullptr;
+    std::string text = "ФУНКЦИЯ Событие(ТИП_СТРОКА: И, А, Б)\r\nКОНЕЦ_ФУНКЦИИ\r\n"_ru;
+    for (char& ch : text) ch = char(CharWinToDos(uint8_t(ch)));
+    std::ofstream(lib, std::ios::binary) << text;
+    file = dir + (compiled ? "\\EVC.BLW" : "\\EVI.BLW");
+    Open({"ИТОГО = СУММА + 1"_ru}, {"ИТОГО"_ru}, compiled != 0, {{"Shift+F5", 0}, {"Recalc", 0}});
+    for (const char* name : {"Shift+F5", "Recalc"}) {
+      TBlankEvent* e = FindBlankEvent(PStr(name).b, &view->Parts.Events);
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->GetCallCode() != nullptr, compiled != 0) << name;
+    }
+    EXPECT_TRUE(view->FireBlankEvent("Shift+F5", "a", false, "b")) << Errors();
+    ASSERT_TRUE(DeleteFileA(lib.c_str()));
+    EXPECT_EQ(view->FireBlankEvent("Shift+F5", "a", false, "b"), compiled != 0) << Errors();
+  }
 }
 
 // "Компиляция всех бланков" over a folder of good and bad blanks: the blanks

@@ -25,6 +25,9 @@
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/ErrorReport.h"
 #include "formula/runtime/Module.h"
+#include "winframe/TUiHintWindow.h"
+#include "winframe/TUiMdiFrame.h"
+#include "winframe/UiTimer.h"
 
 namespace {
 class TPage : public TUniEditor {
@@ -45,11 +48,11 @@ bool WriteLiveBlank(const std::string& file) {
   const std::string page = "  Номер:\r\n\r\n\r\n\r\n"_ru;
   e->SetText(page.c_str(), page.size());
   auto* f = new TFieldObject(e, 12, 1, 10, 1);
-  f->Text = "НОМЕР"_ru, f->InputType = kInputString;
+  f->Text = "НОМЕР"_ru, f->InputType = kInputString, f->Comment = "Номер|заказа"_ru;
   f->Normalize(false);
   e->AddObject(f);
   auto* b = new TButtonObject(e, 3, 3, 12, 2);
-  b->Caption = "Нажми"_ru, b->Name = "КНОПКА"_ru, b->EventName = "Нажатие"_ru;
+  b->Caption = "Нажми"_ru, b->Name = "КНОПКА"_ru, b->EventName = "Нажатие"_ru, b->Comment = "Отправить"_ru;
   e->AddObject(b);
   auto* o = new TOptionObject(e, 20, 3, 14, 1);
   o->Caption = "Срочно"_ru, o->EventName = "Флаг"_ru;
@@ -85,6 +88,15 @@ class LiveControls : public ::testing::Test {
   std::string dir;
   TBlankViewFrame* frame = nullptr;
   TViewingMachine* view = nullptr;
+  TUiMdiFrame* main = nullptr;  // only where a test needs the view as the active MDI child
+  std::string file;
+
+  virtual TUiObject* FrameParent() { return nullptr; }
+  TBlankViewFrame* OpenFrame() {
+    bool refused = false;
+    auto* made = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(FrameParent(), false, file), refused));
+    return refused ? nullptr : made;
+  }
 
   void SetUp() override {
     BindLangLibrary();
@@ -105,16 +117,19 @@ class LiveControls : public ::testing::Test {
     SetLiveViewHooks(hooks);
     gFired.clear();
     dir = trwtest::FreshTempFolder("trwlive" + trwtest::Pid());
-    std::string file = dir + "\\LIVE.BLW";
+    file = dir + "\\LIVE.BLW";
     ASSERT_TRUE(WriteLiveBlank(file));
-    bool refused = false;
-    frame = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(nullptr, false, file), refused));
-    ASSERT_TRUE(frame && !refused);
+    frame = OpenFrame();
+    ASSERT_TRUE(frame);
     view = frame->ViewOf();
     ASSERT_TRUE(view);
   }
   void TearDown() override {
     if (frame) TUiObject::Free(frame);
+    if (main) {
+      app.MainWindow = nullptr;
+      TUiObject::Free(main);
+    }
     SetSysParamHooks(TSysParamHooks{});
     SetBlankServices(TBlankServices{});
     trwtest::RemoveTree(dir);
@@ -184,5 +199,120 @@ TEST_F(LiveControls, TheBoxGoesIntoTheRecordAndBack) {
     ApplyFieldValues(view, r);
     EXPECT_EQ(option->IsChecked(), c.checked) << c.values.size();
   }
+}
+
+// The view as the active child of an MDI main window; its timers run by hand.
+std::vector<std::pair<UINT_PTR, UINT>> gTimerAsks;
+
+class BlankHints : public LiveControls {
+ protected:
+  TUiObject* FrameParent() override {
+    if (!main) {
+      main = new TUiMdiFrame("main", nullptr);
+      bool refused = false;
+      app.CreateChecked(main, refused);
+      app.MainWindow = main;
+      ShowWindow(main->Window, SW_SHOW);
+      SetForegroundWindow(main->Window);
+    }
+    return main->ClientWindow();
+  }
+  void SetUp() override {
+    gTimerAsks.clear();
+    SetUiTimerHook([](HWND, UINT_PTR id, UINT ms) {
+      gTimerAsks.push_back({id, ms});
+      return true;
+    });
+    LiveControls::SetUp();
+  }
+  void TearDown() override {
+    LiveControls::TearDown();
+    SetUiTimerHook(nullptr);
+  }
+  // The mouse rests on the object's middle cell, and the hint timer ticks.
+  void RestOn(TBlankObject* o) {
+    int32_t x = o->X + o->Width / 2, y = o->Y;
+    view->TextToClient(x, y);
+    POINT p{x + 2, y + 2};
+    ClientToScreen(view->Window, &p);
+    SetCursorPos(p.x, p.y);
+    SendMessageA(view->Window, WM_TIMER, TBlankHintTimer::kTimerId, 0);
+  }
+  std::string Shown() const {
+    TUiHintWindow* w = view->Hint.Window();
+    return w && w->Window && IsWindowVisible(w->Window) ? w->Title : "<none>";
+  }
+};
+
+TEST_F(BlankHints, TheCommentShowsUnderTheObjectAfterTheMouseRests) {
+  Pump();
+  auto* field = view->InputFields().front();
+  auto* button = Find<TButtonViewObject>(view);
+  auto* option = Find<TOptionViewObject>(view);
+  ASSERT_TRUE(field->Edit && button->Control && option->Control);
+  ASSERT_EQ(HWND(SendMessageA(main->ClientWindow()->Window, WM_MDIGETACTIVE, 0, 0)), frame->Window);
+
+  SendMessageA(field->Edit, WM_MOUSEMOVE, 0, 0);
+  EXPECT_EQ(view->Hint.Object(), field);
+  ASSERT_FALSE(gTimerAsks.empty());
+  EXPECT_EQ(gTimerAsks.back(), (std::pair<UINT_PTR, UINT>{666, 1000}));
+  RestOn(field);
+  EXPECT_EQ(Shown(), "Номер\rзаказа"_ru) << "every | a line break";
+  RECT r{};
+  GetWindowRect(view->Hint.Window()->Window, &r);
+  int32_t x = field->X, y = field->Y + field->Height;
+  view->TextToClient(x, y);
+  POINT under{x, y};
+  ClientToScreen(view->Window, &under);
+  EXPECT_EQ(r.left, under.x);
+  EXPECT_EQ(r.top, under.y);
+  EXPECT_NE(GetActiveWindow(), view->Hint.Window()->Window) << "the hint takes no activation";
+  TUiHintWindow* first = view->Hint.Window();
+  SendMessageA(field->Edit, WM_MOUSEMOVE, 0, 0);
+  RestOn(field);
+  EXPECT_EQ(view->Hint.Window(), first) << "the same object keeps its open hint";
+
+  // Off the fields onto the page: the hint goes and the timer stops.
+  gTimerAsks.clear();
+  SendMessageA(view->Window, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+  EXPECT_EQ(view->Hint.Object(), nullptr);
+  EXPECT_EQ(Shown(), "<none>");
+  EXPECT_EQ(gTimerAsks, (std::vector<std::pair<UINT_PTR, UINT>>{{666, 0}}));
+
+  SendMessageA(button->Control->Window, WM_MOUSEMOVE, 0, 0);
+  RestOn(button);
+  EXPECT_EQ(Shown(), "Отправить"_ru);
+  // The mouse left the object before the tick, and an option without a comment: nothing shows.
+  RestOn(field);
+  EXPECT_EQ(Shown(), "<none>");
+  EXPECT_EQ(view->Hint.Object(), nullptr);
+  SendMessageA(option->Control->Window, WM_MOUSEMOVE, 0, 0);
+  EXPECT_EQ(view->Hint.Object(), option);
+  RestOn(option);
+  EXPECT_EQ(Shown(), "<none>");
+  EXPECT_EQ(view->Hint.Object(), nullptr);
+}
+
+TEST_F(BlankHints, NoHintWhileTheProgramRunsOrAnotherWindowIsActive) {
+  Pump();
+  auto* field = view->InputFields().front();
+  SendMessageA(field->Edit, WM_MOUSEMOVE, 0, 0);
+  view->Running = true;
+  RestOn(field);
+  view->Running = false;
+  EXPECT_EQ(Shown(), "<none>");
+  EXPECT_EQ(view->Hint.Object(), field) << "a tick while the program runs is skipped, not the end";
+  RestOn(field);
+  EXPECT_EQ(Shown(), "Номер\rзаказа"_ru);
+
+  // A second window of the blank becomes the active child.
+  TBlankViewFrame* other = OpenFrame();
+  ASSERT_TRUE(other);
+  Pump();
+  ASSERT_EQ(HWND(SendMessageA(main->ClientWindow()->Window, WM_MDIGETACTIVE, 0, 0)), other->Window);
+  RestOn(field);
+  EXPECT_EQ(Shown(), "<none>");
+  EXPECT_EQ(view->Hint.Object(), nullptr);
+  TUiObject::Free(other);
 }
 }  // namespace
