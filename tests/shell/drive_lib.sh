@@ -246,7 +246,7 @@ type_checked() {
   local LC_ALL=C.UTF-8 check="$1" text="$2" attempt pause i ch run=""
   for attempt in 1 2 3 4 5; do
     xdotool key End shift+Home BackSpace; sleep 0.2
-    pause=$(awk "BEGIN { print 0.05 * $attempt }")
+    pause=$(awk "BEGIN { print 0.05 * $attempt * $attempt }")  # a loaded machine gets ever longer
     run=""
     for ((i = 0; i < ${#text}; i++)); do
       ch="${text:i:1}"
