@@ -277,6 +277,7 @@ bool TFormulaSectionKind::IsCommandEnabled(unsigned id) {
   if (id == 24333) return (Editor && Editor->Modified) || (BlankUsable() && Blank->IsModified());
   if (IsActionA(id) || IsActionB(id) || id == kCmdRunProgram) return true;
   if (id == 50016) return Reference;
+  if (id == kCmdPublish) return BlankUsable() && Blank->IsCompiled();
   return false;
 }
 
@@ -288,11 +289,14 @@ bool TFormulaSectionKind::DoCommand(unsigned id) {
     case kCmdCompilerParams: Blank->CompilerOptions(); return true;
     case kCmdCompile: Blank->Compile(false); return true;
     case 24333: Blank->Save(); return true;
+    case kCmdPublish: Blank->Publish(); return true;
     case kCmdRunProgram: Blank->Compile(true); return true;
     case 50016: return Blank->LawSupportCall();
   }
   return false;
 }
+
+bool TFormulaSectionKind::WantsKey(WPARAM key) { return IsCheckKey(key); }
 
 void TFormulaSectionKind::KeyDown(WPARAM key) {
   if (key == VK_F9) {

@@ -144,6 +144,7 @@ class TFormulaBlankWindow {
   virtual void CompilerOptions() = 0;
   virtual void Compile(bool run) = 0;
   virtual void Save() = 0;
+  virtual void Publish() = 0;
   virtual bool RunAction(unsigned id) = 0;   // kind 5 user action
   virtual void FormulaEditorClosed() = 0;
   virtual bool LawSupportCall() = 0;
@@ -161,6 +162,8 @@ class TFormulaSectionKind : public TEditorKind {
   TMenuExtension* CreateMenuExtension() override;
   bool IsCommandEnabled(unsigned id) override;
   bool DoCommand(unsigned id) override;
+  // F9 test-runs the blank, before the main menu's hotkey takes it.
+  bool WantsKey(WPARAM key) override;
   void KeyDown(WPARAM key) override;
   void SysKeyDown(WPARAM key) override;
   bool CanClose() override { return true; }

@@ -14,6 +14,7 @@
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/RunItems.h"
 #include "shell/CommandLine.h"
+#include "shell/LawSupport.h"
 #include "shell/MenuActions.h"
 #include "shell/OpenByType.h"
 #include "shell/RecentLists.h"
@@ -84,6 +85,12 @@ void InstallBlankEditors(TSysParamHooks& params) {
   InstallBlankViewServices();
   InstallBlankTransfers();
   InstallBlankBatch();
+  InstallBlankTestRun();
+  InstallBlankEditorCommands();
+  TBlankEditorHooks editor = BlankEditorHooks();
+  editor.LawSupportPresent = [](const std::string& text) { return LawSupportPresentRef(text); };
+  editor.LawSupportCall = [](const std::string& text) { return LawSupportCall(text); };
+  SetBlankEditorHooks(editor);
   TMenuActionHooks menu = MenuActionHooks();
   menu.OpenBlankOrArchive = OpenBlankOrArchive;
   menu.RaiseBlankEvent = [](TUiObject* window, const std::string& event) {

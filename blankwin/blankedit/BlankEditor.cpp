@@ -1,5 +1,6 @@
 // The blank editor window: its view and its frame, and the openers of a blank.
 #include "blankwin/blankedit/BlankEditor.h"
+#include "blankwin/blankedit/BlankFormulae.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,6 +71,10 @@ void TBlankEditor::Destruct() {
 }
 
 bool TBlankEditor::Dispatch(TUiMessage& m) {
+  if (!m.Route && m.Msg == WmUiWantsKey()) {
+    m.Result = WantsEditorKey(m.WParam);
+    return true;
+  }
   switch (m.Msg) {
     case WM_MBUTTONDOWN: HandleMiddleButton(m); return true;
     case WM_PARENTNOTIFY: HandleParentNotify(m); break;
@@ -207,26 +212,25 @@ bool TBlankEditor::Save(bool force) {
     return false;
   }
   SetModified(false, true);
+  DropTestRunCopy();  // declining to save later keeps what was saved
   NotifyBlankFileWritten(FileName);
   RefreshBlankList();
   return true;
 }
 
 void TBlankEditor::HandleCommand(TUiMessage& m) {
-  if (LOWORD(m.WParam) == kCmdBlankSave) {
-    Save(false);
+  unsigned id = LOWORD(m.WParam);
+  if (id == kCmdBlankFind) {  // the text to find comes with the command
+    m.Result = m.LParam && GotoObjectByName(reinterpret_cast<const char*>(m.LParam));
     return;
   }
-  if (LOWORD(m.WParam) == kCmdBlankOpenInto) {
-    OpenFileIntoBlank();
-    return;
-  }
+  if (m.LParam == 0 && RunBlankCommand(id, m)) return;
   TUniEditor::HandleCommand(m);
 }
 
 void TBlankEditor::AnswerCommandQuery(TUiMessage& m) {
-  if (unsigned(m.WParam) == kCmdBlankSave) {
-    m.Result = !ReadOnly && (Modified || HeaderChanged);
+  if (bool enabled = false; BlankCommandState(unsigned(m.WParam), enabled)) {
+    m.Result = enabled;
     return;
   }
   TUniEditor::AnswerCommandQuery(m);
@@ -264,6 +268,7 @@ std::string TBlankEditor::MakeCaption(const std::string& prefix, const std::stri
 bool TBlankEditor::UpdateCaption() {
   if (!Header || !Parent || !Parent->Window) return false;
   std::string caption = MakeCaption(UiText(kTextCaption), Header->GetBlankTitle());
+  LawReference = BlankEditorHooks().LawSupportPresent && BlankEditorHooks().LawSupportPresent(Header->GetBlankTitle());
   SetWindowTextA(Parent->Window, caption.c_str());
   return true;
 }
@@ -366,6 +371,8 @@ void TBlankEditorFrame::HandleGotoPosition(TUiMessage& m) {
   if (!v) return;
   BringWindowForward(Window);
   v->OpenFormulaSection();
+  if (v->FormulaLink && v->FormulaLink->GetWindow())
+    PostGotoPositionRaw(v->FormulaLink->GetWindow(), m.WParam, m.LParam);
 }
 
 bool TBlankEditorFrame::IsCommandEnabled(unsigned command) {

@@ -13,12 +13,14 @@
 #include <string>
 
 #include "blanks/BlankHeader.h"
+#include "editmenus/BlankMenus.h"
 #include "editors/TUniEditor.h"
 #include "winframe/TViewFrame.h"
 
 class TBlankFileOp;
 class TBufferedFile;
 class TDataStream;
+class TFormulaLink;
 
 // Private messages of the blank editor frame.
 constexpr UINT WmBlankFindText = 2043;   // wParam from, lParam a heap text the frame frees
@@ -29,7 +31,7 @@ constexpr unsigned kCmdBlankSave = 24333, kCmdBlankOpenInto = 24330;
 // Open results of a blank file.
 enum : int { kBlankOpenWritable = 0, kBlankOpenFailed = 1, kBlankOpenReadOnly = 2 };
 
-class TBlankEditor : public TUniEditor, public TFrameView {
+class TBlankEditor : public TUniEditor, public TFrameView, public TBlankEditState {
  public:
   TBufferedFile* Stream = nullptr;  // the blank file, open for the window's life
   std::string FileName;
@@ -43,6 +45,8 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   bool NoProgress = false;
   std::string TempCopy;             // a copy made before the first test run
   HWND PanWindow = nullptr;         // the middle-button panning window, while open
+  TFormulaLink* FormulaLink = nullptr;  // the open formula-section window's, owned
+  bool LawReference = false;        // the legal reference system knows the blank's title
 
   // Nil when a part cannot be made.
   static TBlankEditor* Construct(TUiObject* parent, const std::string& file, uint8_t mode);
@@ -63,6 +67,8 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   bool GetDocumentFormat(uint16_t& set, uint16_t& version) override;
   bool UpdateCaption() override;
   void HandleSetFocus(TUiMessage& m) override;
+  // The save question; No after a test run puts the file back as it was.
+  bool QueryClose() override;
 
   //--- its own
   // 0 writable, 2 read-only (with the message), 1 failed; loads on 0 and 2.
@@ -87,8 +93,52 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   // the caret goes there. False when none.
   virtual bool FindText(const std::string& text, int32_t fromLine);
   virtual void GotoCaret(int32_t column, int32_t line);
-  virtual void OpenFormulaSection() {}
-  virtual void CloseFormulaSection() {}
+  // The formula section's window (BlankFormulae.cpp): opened or brought
+  // forward; closed with its text taken into the blank when it changed.
+  virtual void OpenFormulaSection();
+  virtual void CloseFormulaSection();
+  // The formula window's text into the blank and its mark cleared; then Save.
+  virtual bool SaveAll(bool force);
+  //--- the commands, keys and menu of the page (BlankCommands.cpp)
+  void HandleKeyDown(TUiMessage& m) override;
+  void HandleChar(TUiMessage& m) override;
+  TMenuExtension* CreateMenuExtension() override;
+  void PrintPreview() override;
+  uint16_t ChooseNewObjectType() override;
+  bool BlankReadOnly() override { return ReadOnly != 0; }
+  bool BlankCompiled() override { return Header && Header->IsCompiledBlank(); }
+  // Keys taken before the main menu's hotkeys (F9 there recalculates).
+  virtual bool WantsEditorKey(WPARAM key);
+  // The command this editor carries out itself; false for the base editor's.
+  virtual bool RunBlankCommand(unsigned id, TUiMessage& m);
+  // Enabled state of a command it decides; false to leave it to the base editor.
+  virtual bool BlankCommandState(unsigned id, bool& enabled);
+  // The test run: kind 0 a view of its own (F9), kind 1 the open view reused.
+  // A changed blank is stored first, a copy of the file kept to return to.
+  virtual bool OpenForView(int kind);
+  virtual bool GotoObjectByName(const std::string& text);
+  // The events window; select: the event to stand on; chosen: the event at OK.
+  // True when the events changed.
+  virtual bool EditEvents(const std::string& select, std::string* chosen);
+  virtual void EditCompilerOptions();
+  virtual void EditPageSetup();
+  virtual void PublishBlank();
+  // The user-defined actions' list of the window kind.
+  virtual int ActionListKind();
+  // Declining to save after a test run: the copy made before it back in place,
+  // whole, and removed. False (the copy kept) when it cannot be put back.
+  virtual bool RestoreTestRunCopy();
+  // A save made the copy of the test run stale.
+  void DropTestRunCopy();
+  //--- filled by the blank's dialogs (BlankDialogHooks.cpp holds stand-ins)
+  // 1001 and Ctrl+F5: the blank parameters; true when they changed.
+  virtual bool EditParameters();
+  // 24334: a new name and blank set; true when one was chosen.
+  virtual bool SaveAs();
+  // 1024 and F6: renaming the numbered fields from the caret's field.
+  virtual void RenameFields();
+  // The new-element dialog: index of the kind chosen ("Рамка" to "График"), -1 when cancelled.
+  virtual int ChooseNewElementKind();
   //--- blanks brought in from other files
   // The DOS blank of the transfer made into this blank, stored as a ".BLW"
   // of its name in this blank's folder; true when stored.
@@ -147,3 +197,24 @@ bool OpenBlankEditorAt(const std::string& file, int32_t column, int32_t line);
 bool OpenBlankAndFind(const std::string& file, const std::string& text, int32_t from);
 // Opens or finds the blank's editor at a position of its formula section.
 bool OpenBlankAtPosition(const std::string& file, const TGotoPosition* pos);
+
+//--- what the blank editor reaches in the windows above it
+struct TBlankEditorHooks {
+  // The test run's view of the blank file: kind 0 a view of its own, kind 1
+  // an open view of the file brought forward instead. 0 when none shows, 1 a
+  // new view, 2 the open one.
+  int (*OpenTestView)(const std::string& file, int kind) = nullptr;
+  // The legal reference system: its presence test and its call for a text.
+  bool (*LawSupportPresent)(const std::string& text) = nullptr;
+  bool (*LawSupportCall)(const std::string& text) = nullptr;
+};
+void SetBlankEditorHooks(const TBlankEditorHooks& hooks);
+const TBlankEditorHooks& BlankEditorHooks();
+// The events of a button's or option's properties go through the editor's events window.
+void InstallBlankEditorCommands();
+
+// User-defined action id of the editor's list: its line run with the blank's
+// file name, part and title (in the variant in use); false when none ran.
+bool RunBlankEditAction(TBlankEditor* editor, unsigned id);
+// The legal reference system for the blank's title.
+bool BlankLawSupportCall(TBlankEditor* editor);

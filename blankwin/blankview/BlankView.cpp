@@ -24,9 +24,12 @@
 #include "core/SmallText.h"
 #include "core/Text1251.h"
 #include "core/UiText.h"
+#include "blankwin/usersettings/BlankUserSettings.h"
 #include "editors/TextOpeners.h"
+#include "winframe/ExtActionList.h"
 #include "formula/compiler/Batch.h"
 #include "formula/compiler/CodeHost.h"
+#include "formula/compiler/CompilerOptions.h"
 #include "formula/compiler/Compiler.h"
 #include "formula/compiler/Graphs.h"
 #include "formula/compiler/ModuleKinds.h"
@@ -813,6 +816,18 @@ bool TViewingMachine::Dispatch(TUiMessage& m) {
   return TBlankEditor::Dispatch(m);
 }
 
+namespace {
+// The blank editor's commands that change or store the design.
+bool IsDesignCommand(unsigned id) {
+  switch (id) {
+    case 1001: case 1002: case 1005: case 1009: case 1012: case 1018: case 1022: case 1024:
+    case 14614: case 24330: case 24334: case 45008: case CmdEditorPrintDialog:
+    case CmdEditorPrintNow: return true;
+  }
+  return false;
+}
+}  // namespace
+
 void TViewingMachine::HandleCommand(TUiMessage& m) {
   // A field's edit window tells of every change: no command of the view.
   if (m.LParam && HIWORD(m.WParam) != 0) {
@@ -824,6 +839,11 @@ void TViewingMachine::HandleCommand(TUiMessage& m) {
     return;
   }
   if (LOWORD(m.WParam) == kCmdBlankSave) return;  // the page is not stored from here
+  // The designer's commands are not the view's; its printing is the text editor's.
+  if (IsDesignCommand(LOWORD(m.WParam))) {
+    TUniEditor::HandleCommand(m);
+    return;
+  }
   TBlankEditor::HandleCommand(m);
 }
 
@@ -832,7 +852,26 @@ void TViewingMachine::AnswerCommandQuery(TUiMessage& m) {
     m.Result = !Current || Current->IsInputValid();
     return;
   }
+  if (unsigned(m.WParam) == 65311 || unsigned(m.WParam) == CmdEditorPreview) {
+    m.Result = 1;
+    return;
+  }
+  if (IsDesignCommand(unsigned(m.WParam))) {
+    TUniEditor::AnswerCommandQuery(m);
+    return;
+  }
   TBlankEditor::AnswerCommandQuery(m);
+}
+
+int TViewingMachine::ActionListKind() { return kExtActionsBlankView; }
+
+// The custom print settings follow the change; a blank that asks for it is
+// recalculated (from the preview: the user is told to).
+void TViewingMachine::PrintSetupChanged(bool fromPreview) {
+  if (Header->GetOption(kHdrCustomPrintIni)) WriteBlankPrintSettings(FileName, Header->Page);
+  if (!Header->GetOption(kHdrRecalcOnPrint)) return;
+  if (fromPreview) ShowInfoBox(this, UiText(10448));
+  else PostMessageA(Window, WM_COMMAND, kCmdRecalc, 0);
 }
 
 void TViewingMachine::HandleKeyDown(TUiMessage& m) {
@@ -910,10 +949,11 @@ bool TViewingMachine::InsertText(const std::string& text) {
 
 //--- TBlankViewFrame
 
-TBlankViewFrame* TBlankViewFrame::Create(TUiObject* parent, bool runAtOnce, const std::string& file) {
+TBlankViewFrame* TBlankViewFrame::Create(TUiObject* parent, bool runAtOnce, const std::string& file,
+                                         uint32_t options) {
   auto* f = new TBlankViewFrame(parent, file);
   f->RunAtOnce = runAtOnce;
-  f->ModuleOptions = 5;
+  f->ModuleOptions = options;
   return TViewFrame::Construct(f, nullptr);
 }
 
@@ -975,6 +1015,26 @@ bool OpenBlankForFilling(const std::string& file, bool runAtOnce) {
     if (auto* frame = dynamic_cast<TBlankViewFrame*>(window); frame && frame->View && frame->View->Window)
       PostMessageA(frame->View->Window, WM_COMMAND, kCmdRecalc, 0);
   return shown;
+}
+
+// The blank editor's test run: kind 0 a view of its own with the developer's
+// compile options, kind 1 an open view of the file brought forward.
+void InstallBlankTestRun() {
+  TBlankEditorHooks hooks = BlankEditorHooks();
+  hooks.OpenTestView = [](const std::string& file, int kind) -> int {
+    TUiObject* client = MdiClient();
+    if (!client) return 0;
+    if (kind == 0) {
+      TUiObject* window = TBlankViewFrame::Create(client, false, file, ReadDevelopFlags() | 5);
+      bool refused = false;
+      return window && UiApplication && UiApplication->CreateChecked(window, refused) ? 1 : 0;
+    }
+    TUiObject* window = TBlankViewFrame::Create(client, false, file);
+    TUiObject* asked = window;
+    if (!ShowOrReuseWindow(window, kFileWindowBlankView, file)) return 0;
+    return window != asked ? 2 : 1;
+  };
+  SetBlankEditorHooks(hooks);
 }
 
 //--- compiling without showing

@@ -108,6 +108,12 @@ class TViewingMachine : public TBlankEditor {
   TLineList* GetProgramLines() override { return FormulaLines; }
   std::string MakeCaption(const std::string&, const std::string& title) override { return title; }
   TViewStatus GetViewStatus() override;
+  //--- what it keeps of the editor's commands: printing, the page setup, its own actions
+  bool WantsEditorKey(WPARAM) override { return false; }
+  TMenuExtension* CreateMenuExtension() override { return nullptr; }
+  int ActionListKind() override;
+  bool QueryClose() override { return TUniEditor::QueryClose(); }
+  void PrintSetupChanged(bool fromPreview) override;
 
   //--- filling and recalculation
   bool MakeModule();
@@ -155,7 +161,7 @@ class TBlankViewFrame : public TBlankEditorFrame {
   bool RunAtOnce = false, CompileOnly = false;
   uint32_t ModuleOptions = 5;
 
-  static TBlankViewFrame* Create(TUiObject* parent, bool runAtOnce, const std::string& file);
+  static TBlankViewFrame* Create(TUiObject* parent, bool runAtOnce, const std::string& file, uint32_t options = 5);
   TBlankViewFrame(TUiObject* parent, const std::string& file) : TBlankEditorFrame(parent, file, 0) {}
   bool Dispatch(TUiMessage& m) override;
   const char* ClassName() override { return "TRTVIEWFRAMEEX"; }
@@ -182,5 +188,7 @@ int CompileBlankInView(const std::string& file, uint32_t options, bool minimal);
 void InstallBlankBatch();
 // The blank language's services of an open blank (symbols, fields by name).
 void InstallBlankViewServices();
+// The blank editor's test run opens its views through this.
+void InstallBlankTestRun();
 struct TSysParamHooks;
 void InstallBlankViewParams(TSysParamHooks& params);
