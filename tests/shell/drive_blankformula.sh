@@ -8,7 +8,9 @@
 # editor and of the formula window ask for the folder; closing the program
 # asks whether to save the blank, and No puts the file back as it was before
 # the test run, its copy removed. With TRW_SHOT_DIR set, screenshots are left
-# there (blankformula-*.png).
+# there (blankformula-*.png). First, with the control: Правка → Разметка
+# страницы sets the blank's top margin, which Файлы → Сохранить stores (and
+# the print preview opens from the toolbar where a printer is set up).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
@@ -23,7 +25,9 @@ mkdir -p A/TR
 wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
 wine "$bin/make_blank.exe" "$work_w\\FIRST.BLW" "$blank_title" 0 compiled 2>/dev/null || fail "no test blank"
 formula_of() { wine "$real_bin/make_blank.exe" --formula "$work_w\\$1" 2>/dev/null | tr -d '\r' | iconv -f cp1251 -t utf-8; }
-temp_copies() { find "${WINEPREFIX:-$HOME/.wine}/drive_c" -name 'TRT*.tmp' -exec cmp -s {} FIRST.BLW \; -print 2>/dev/null; }
+page_of() { wine "$real_bin/make_blank.exe" --page "$work_w\\$1" 2>/dev/null | tr -d '\r'; }
+# The copies of the blank as it was before the test run (ORIG.BLW) in the temporary folders.
+temp_copies() { find "${WINEPREFIX:-$HOME/.wine}/drive_c" -name 'TRT*.tmp' -exec cmp -s {} ORIG.BLW \; -print 2>/dev/null; }
 
 # Правка → the item given (its path below Правка), chosen by the mouse; the
 # folder dialog of publishing comes and is cancelled.
@@ -51,6 +55,33 @@ run_pass() {
   await_text 'Не найден файл' || fail "$pass: publishing without a code file says nothing: $(tree)"
   shot "blankformula-$pass-publish-nocode"
   xdotool key Return; sleep 1
+
+  if [ "$pass" = control ]; then
+    menu_pick Правка 'Разметка страницы' || fail "no Правка → Разметка страницы"
+    await_text 'Установка печати' || fail "Разметка страницы opens no print setup: $(tree)"
+    sleep 0.5
+    # The top margin, the dialog's first field.
+    xdotool key End shift+Home BackSpace; xdotool type --delay 60 '37'; sleep 0.3
+    shot blankformula-page-setup
+    xdotool key Return; sleep 1
+    tree | holds -F 'Установка печати' && fail "the print setup stays: $(tree)"
+    shot blankformula-page-set
+    files_save
+    [ "$(page_of ACT.BLW | cut -d' ' -f1)" = 37 ] || fail "the top margin is not stored: $(page_of ACT.BLW)"
+    orig=$(md5sum < ACT.BLW)
+    if lpstat -d 2>/dev/null | holds -F ':'; then
+      # The toolbar's preview button.
+      at=$(tree | grep -E -m1 '^ +TBButton\|65312\|' | awk -F'|' '{ print $NF }')
+      [ -n "$at" ] || fail "no preview button: $(tree)"
+      xdotool mousemove $at click 1
+      await_text '|Просмотр' || fail "no print preview of the blank: $(tree)"
+      sleep 1
+      shot blankformula-preview
+      xdotool key Escape; sleep 1
+    fi
+  fi
+
+  cp ACT.BLW ORIG.BLW
 
   # F5: the formula section in its window, the blank's line in it.
   xdotool key F5
