@@ -2,6 +2,7 @@
 // commands and their states, keys, Edit-menu items, the test run, the jump to
 // a named object, the events, user actions, page setup and print preview.
 #include <algorithm>
+#include <memory>
 
 #include "blanks/TButtonObject.h"
 #include "blanks/TFieldObject.h"
@@ -16,6 +17,7 @@
 #include "database/ProgramSettings.h"
 #include "editmenus/EditorMenus.h"
 #include "editors/CompilerOptionsDialog.h"
+#include "editors/DefinitionJump.h"
 #include "editors/LangCommands.h"
 #include "editors/TTextPrintout.h"
 #include "formula/compiler/Publish.h"
@@ -293,7 +295,8 @@ bool TBlankEditor::EditEvents(const std::string& select, std::string* chosen) {
       candidates.insert(candidates.begin(), select);
   }
   TBlankEventList* list = CopyBlankEventList(&Parts.Events);
-  bool changed = EditBlankEvents(this, candidates, chosen != nullptr, index, list);
+  TBlankEventJump jump;
+  bool changed = EditBlankEvents(this, candidates, chosen != nullptr, index, list, chosen ? nullptr : &jump);
   if (changed && list) {
     // The window's new list becomes the blank's.
     Parts.Events.FreeAll();
@@ -307,6 +310,9 @@ bool TBlankEditor::EditEvents(const std::string& select, std::string* chosen) {
   }
   delete list;
   if (changed) SetModified(true, true);
+  // "Перейти": the handler's definition once the window is gone.
+  if (!jump.Library.empty())
+    if (std::unique_ptr<TDefinitionJump> to{TDefinitionJump::Create(jump.Library, jump.Function)}) to->Execute();
   return changed;
 }
 

@@ -40,6 +40,18 @@ publish_from() {
   true
 }
 
+# The toolbar's preview button shows the active window's page; Escape closes it.
+preview() {
+  local at
+  at=$(tree | grep -E -m1 '^ +TBButton\|65312\|' | awk -F'|' '{ print $NF }')
+  [ -n "$at" ] || fail "no preview button: $(tree)"
+  xdotool mousemove $at click 1
+  await_text '|Просмотр' || fail "$1: no print preview: $(tree)"
+  sleep 1
+  shot "$1"
+  xdotool key Escape; sleep 1
+}
+
 run_pass() {
   pass=$1 frame_class=$2
   cp FIRST.BLW ACT.BLW && rm -f ACT.BAK
@@ -70,18 +82,18 @@ run_pass() {
     [ "$(page_of ACT.BLW | cut -d' ' -f1)" = 37 ] || fail "the top margin is not stored: $(page_of ACT.BLW)"
     orig=$(md5sum < ACT.BLW)
     if lpstat -d 2>/dev/null | holds -F ':'; then
-      # The toolbar's preview button.
-      at=$(tree | grep -E -m1 '^ +TBButton\|65312\|' | awk -F'|' '{ print $NF }')
-      [ -n "$at" ] || fail "no preview button: $(tree)"
-      xdotool mousemove $at click 1
-      await_text '|Просмотр' || fail "no print preview of the blank: $(tree)"
-      sleep 1
-      shot blankformula-preview
-      xdotool key Escape; sleep 1
+      preview blankformula-preview
     fi
   fi
 
   cp ACT.BLW ORIG.BLW
+  # Правка → События бланка: the blank's events window, closed unchanged.
+  menu_pick Правка 'События бланка' || fail "$pass: no Правка → События бланка"
+  await_text '|События бланка|' || fail "$pass: События бланка opens no window: $(tree)"
+  sleep 0.5
+  shot "blankformula-$pass-events"
+  xdotool key Escape; sleep 1
+  tree | holds -F '|События бланка|' && fail "$pass: the events window stays: $(tree)"
 
   # F5: the formula section in its window, the blank's line in it.
   xdotool key F5
@@ -102,6 +114,8 @@ run_pass() {
   formula_of ACT.BLW | holds -F -- "$typed" || fail "$pass: the stored blank lacks the typed line: $(formula_of ACT.BLW)"
   formula_of ACT.BLW | holds -F 'СУММА = 100;' || fail "$pass: the stored blank lost its line: $(formula_of ACT.BLW)"
   [ -n "$(temp_copies)" ] || fail "$pass: no copy of the blank kept to return to"
+  # The filled view's preview has the blank's page setup too.
+  if [ "$pass" = control ] && lpstat -d 2>/dev/null | holds -F ':'; then preview blankformula-view-preview; fi
   # The view closed; the code file the test run compiled is published from the formula window.
   xdotool key ctrl+F4; sleep 1.5
   tree | holds -F 'TRTVIEWFRAMEEX|' && fail "$pass: the view stays"
