@@ -205,6 +205,8 @@ void TBlankEditor::CloseFormulaSection() {
 
 bool TBlankEditor::SaveAll(bool force) {
   if (FormulaLink) {
+    // A change made only in the formula window is a change of the blank.
+    if (FormulaLink->IsModified() && !Modified) SetModified(true, false);
     FormulaLink->ApplyText();
     FormulaLink->SetModified(false);
   }

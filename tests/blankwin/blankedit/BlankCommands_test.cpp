@@ -21,6 +21,18 @@
 
 namespace {
 
+// Stands for the formula window's link as the editor's F5 makes it.
+struct TLink : TFormulaLink {
+  TBlankFormulaeEditor* v;
+  TLink(TBlankEditor* o, TBlankFormulaeEditor* v) : TFormulaLink(o), v(v) {}
+  HWND GetWindow() override { return nullptr; }
+  bool Open() override { return true; }
+  void Close() override {}
+  void ApplyText() override { Owner->Parts.Formula = v->TextLines(); }
+  bool IsModified() override { return v->Modified; }
+  void SetModified(bool on) override { v->Modified = on; }
+};
+
 int gViewsOpened = 0;
 std::string gViewedBytes;
 
@@ -52,6 +64,14 @@ class BlankCommands : public ::testing::Test {
   TBlankEditorFrame* Open() {
     bool refused = false;
     return static_cast<TBlankEditorFrame*>(app.CreateChecked(TBlankEditorFrame::Construct(nullptr, file), refused));
+  }
+  // The program's own formula window of the editor, linked to it.
+  TBlankFormulaeFrame* OpenFormula(TBlankEditor* e) {
+    TBlankFormulaeFrame* formula = TBlankFormulaeFrame::Construct(nullptr, e);
+    bool refused = false;
+    if (!formula || !app.CreateChecked(formula, refused) || !formula->Editor()) return nullptr;
+    e->FormulaLink = new TLink(e, formula->Editor());
+    return formula;
   }
 };
 
@@ -114,27 +134,12 @@ TEST_F(BlankCommands, TheOwnFormulaWindowHandsItsTextToTheBlankWhenItCloses) {
   ASSERT_TRUE(frame);
   TBlankEditor* e = frame->Editor();
   e->Parts.Formula = {"A = 1;", "B = 2;"};
-  TBlankFormulaeFrame* formula = TBlankFormulaeFrame::Construct(nullptr, e);
+  TBlankFormulaeFrame* formula = OpenFormula(e);
   ASSERT_TRUE(formula);
-  bool refused = false;
-  ASSERT_TRUE(app.CreateChecked(formula, refused));
   TBlankFormulaeEditor* view = formula->Editor();
-  ASSERT_TRUE(view);
   EXPECT_EQ(view->TextLines(), (std::vector<std::string>{"A = 1;", "B = 2;"}));
   EXPECT_EQ(std::string(formula->Title), trw::UiText(10085) + "Акт"_ru);
 
-  // A link stands for the window as the editor's F5 makes it.
-  struct TLink : TFormulaLink {
-    TBlankFormulaeEditor* v;
-    TLink(TBlankEditor* o, TBlankFormulaeEditor* v) : TFormulaLink(o), v(v) {}
-    HWND GetWindow() override { return nullptr; }
-    bool Open() override { return true; }
-    void Close() override {}
-    void ApplyText() override { Owner->Parts.Formula = v->TextLines(); }
-    bool IsModified() override { return v->Modified; }
-    void SetModified(bool on) override { v->Modified = on; }
-  };
-  e->FormulaLink = new TLink(e, view);
   view->GotoPos(1, 2, 0, false);
   view->TypeChar('C');
   EXPECT_FALSE(e->Modified);
@@ -142,6 +147,26 @@ TEST_F(BlankCommands, TheOwnFormulaWindowHandsItsTextToTheBlankWhenItCloses) {
   EXPECT_EQ(e->FormulaLink, nullptr);
   EXPECT_EQ(e->Parts.Formula, (std::vector<std::string>{"A = 1;", "CB = 2;"}));
   EXPECT_TRUE(e->Modified);
+  TUiObject::Free(frame);
+}
+
+TEST_F(BlankCommands, AChangeOnlyInTheFormulaWindowIsSaved) {
+  TModalRecorder boxes;
+  TBlankEditorFrame* frame = Open();
+  ASSERT_TRUE(frame);
+  TBlankEditor* e = frame->Editor();
+  TBlankFormulaeFrame* formula = OpenFormula(e);
+  ASSERT_TRUE(formula);
+  formula->Editor()->TypeChar('Q');
+  ASSERT_FALSE(e->Modified);
+  EXPECT_TRUE(e->SaveAll(false));
+  EXPECT_FALSE(formula->Editor()->Modified);
+  TUiObject::Free(formula);
+  TUiObject::Free(frame);
+  frame = Open();
+  ASSERT_TRUE(frame);
+  ASSERT_FALSE(frame->Editor()->Parts.Formula.empty());
+  EXPECT_EQ(frame->Editor()->Parts.Formula[0].substr(0, 1), "Q");
   TUiObject::Free(frame);
 }
 
