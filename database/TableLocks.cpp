@@ -109,6 +109,16 @@ void TryRecordLocks(TDbTable* table, const std::vector<TDbRecord*>& records, std
   bool own = !(table->Flags & tfServerMode) && keyCursor && table->KeyFieldNumber &&
              GuardDb([&] { return DbeCloneCursor(keyCursor, false, false, &clone); }, uint16_t(kDbErrException)) == 0 &&
              AllocRecordBuffer(clone, buffer);
+  // The set's searches share one read of the table file: one file lock of
+  // SQLite for the set, not two for every record. No other workstation
+  // commits a change of the table while it is held, so a record read again
+  // under its edit lock is as stored now. Inside a transaction of the caller
+  // its reads are that transaction's already.
+  bool reading = own && GuardDb([&] { return DbeBeginTransaction(table->Db); }, uint16_t(kDbErrException)) == 0;
+  auto endRead = [&] {
+    if (reading) GuardDb([&] { return DbeEndTransaction(table->Db, true); }, uint16_t(kDbErrException));
+    reading = false;
+  };
   for (size_t i = 0; i < records.size(); ++i) {
     TDbRecord* record = records[i];
     if (!record || record->Id < 0) continue;
@@ -134,9 +144,11 @@ void TryRecordLocks(TDbTable* table, const std::vector<TDbRecord*>& records, std
       AskRetryLocked(&holders[i]);
       CutTo(holders[i], maximum);
     } else if (code != kDbeErrEof && code != kDbErrException) {
+      endRead();  // no box while other workstations' commits wait for the read
       CheckTableResult(table, code);
     }
   }
+  endRead();
   if (clone) {
     // Only the clone's own locks: one this session held before stays held.
     GuardDb([&] { return DbeRelRecordLock(clone, true); }, uint16_t(kDbErrException));

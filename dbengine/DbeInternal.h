@@ -249,6 +249,9 @@ struct TableFile {
   int refs = 0;
   int exclusiveRefs = 0;
   bool writeLocked = false;     // this session's table write lock
+  // The transaction (DbeDatabase::txnSerial) in which, holding the file's
+  // RESERVED lock, the session found no other session's table write lock.
+  uint64_t writeFreeTxn = 0;
   DbeResult batchFailure = 0;   // a batch of this table was rolled back: answered at the lock's release
   int64_t dataVersion = -1;     // last seen PRAGMA data_version
   uint64_t localVersion = 0;    // bumped by every write of this session
@@ -349,6 +352,7 @@ struct DbeDatabase {
   bool userTxn = false;     // the caller's transaction (DbeBeginTransaction) holds the writes
   DbeResult userTxnLost = 0;  // SQLite rolled the caller's transaction back: its writes fail
   bool writing = false;     // a write or commit is under way: the busy handler waits the lock retry
+  uint64_t txnSerial = 1;   // bumped at every commit and rollback of the connection
   uint32_t busyLimitMs = 0; // when not 0, the longest the busy handler waits now
   uint64_t busyStart = 0;   // when the busy handler began to wait
   // Limits of the caller's work (DbeSetWorkLimits), 0 where none.

@@ -349,6 +349,10 @@ static sqlite3* NewConnection(DbeDatabase* db, const std::string& mainFile) {
     return nullptr;
   }
   sqlite3_busy_handler(c, BusyHandler, db);
+  // Every end of a transaction, SQLite's own rollbacks included, makes what
+  // was looked at inside it stale.
+  sqlite3_commit_hook(c, [](void* p) { ++static_cast<DbeDatabase*>(p)->txnSerial; return 0; }, db);
+  sqlite3_rollback_hook(c, [](void* p) { ++static_cast<DbeDatabase*>(p)->txnSerial; }, db);
   sqlite3_extended_result_codes(c, 1);
   // Bound values never change a statement's plan: a cursor's cached statement
   // binds its block size to LIMIT ?, which SQLite would otherwise take into
@@ -1050,18 +1054,28 @@ static bool WriteLockedByOther(TableFile* t, std::string* holder) {
   return true;
 }
 
+// The rows of a .DBF are mirrored in memory: its lock check stays before the write.
+static bool RecheckWriteLock(TableFile* t) {
+  return TableLocks(t) && !t->dbf && !t->Batching();
+}
+
+// Once the transaction holds a file's RESERVED lock nobody else writes the
+// file before it ends, so a session that takes the table's write lock later
+// meets our changes at the commit, as it would had it come just before the
+// commit. One look after the first write is enough for the transaction.
+static bool WriteLockLookedAt(DbeDatabase* db, TableFile* t) {
+  return db->inTxn && t->writeFreeTxn == db->txnSerial &&
+         sqlite3_txn_state(db->db, t->alias.c_str()) == SQLITE_TXN_WRITE;
+}
+
 DbeResult CheckWriteAllowed(DbeDatabase* db, TableFile* t) {
   if (db->readOnly) return Fail(kDbeErrReadOnlyDb, t->desc.name);
   if (DbeResult r = DbfWritable(t)) return r;  // before anything runs
   std::string holder;
-  if (!t->writeLocked && TableLocks(t) && WriteLockedByOther(t, &holder))
+  if (!t->writeLocked && TableLocks(t) && !(RecheckWriteLock(t) && WriteLockLookedAt(db, t)) &&
+      WriteLockedByOther(t, &holder))
     return Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
   return kDbeOk;
-}
-
-// The rows of a .DBF are mirrored in memory: its lock check stays before the write.
-static bool RecheckWriteLock(TableFile* t) {
-  return TableLocks(t) && !t->dbf && !t->Batching();
 }
 
 // A statement of the write protocol, prepared once: it runs for every write of a batch.
@@ -1147,8 +1161,11 @@ static int CommitWaiting(DbeDatabase* db, uint32_t waitMs) {
 
 DbeResult EndWrite(DbeDatabase* db, TableFile* t, DbeResult rc) {
   std::string holder;
-  if (rc == kDbeOk && RecheckWriteLock(t) && WriteLockedByOther(t, &holder))
-    rc = Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
+  if (rc == kDbeOk && RecheckWriteLock(t) && !WriteLockLookedAt(db, t)) {
+    if (WriteLockedByOther(t, &holder)) rc = Fail(kDbeErrFileBusy, t->desc.name, t->path, holder);
+    else if (db->inTxn && sqlite3_txn_state(db->db, t->alias.c_str()) == SQLITE_TXN_WRITE)
+      t->writeFreeTxn = db->txnSerial;
+  }
   if (db->inTxn && sqlite3_get_autocommit(db->db)) {
     // SQLite rolled the whole transaction back (an I/O error): a batch is lost whole.
     bool batch = !db->ownTxn;

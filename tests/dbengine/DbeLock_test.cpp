@@ -94,6 +94,33 @@ TEST_F(LockTest, TableWriteLockKeepsOthersOut) {
   EXPECT_FALSE(shared);
 }
 
+// A transaction that holds the file's write lock of SQLite keeps every other
+// writer out until it ends, so it looks at the table write lock once; the
+// next transaction looks again.
+TEST_F(LockTest, ATableWriteLockTakenInsideATransactionStopsTheNextOne) {
+  auto insert = [&](int id) {
+    Rec r(c);
+    r.Int(1, id).Str(2, "new");
+    return DbeInsertRecord(c, false, r.data());
+  };
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  ASSERT_EQ(insert(10), kDbeOk);
+  HANDLE bob = helpers.StartReady("tablelock \"" + dir + "\" bob T", "bob");
+  ASSERT_TRUE(bob);
+  EXPECT_EQ(insert(11), kDbeOk);
+  ASSERT_EQ(DbeEndTransaction(db, true), kDbeOk);
+
+  ASSERT_EQ(DbeBeginTransaction(db), kDbeOk);
+  EXPECT_EQ(insert(12), kDbeErrFileBusy);
+  EXPECT_EQ(Holder(), "bob");
+  EXPECT_EQ(DbeEndTransaction(db, true), kDbeOk);
+  EXPECT_EQ(insert(13), kDbeErrFileBusy);
+  uint32_t n = 0;
+  EXPECT_EQ(DbeGetRecordCount(c, &n), kDbeOk);
+  EXPECT_EQ(n, 5u);
+  Helpers::Kill(bob);
+}
+
 TEST_F(LockTest, FourProcessesInsertingLoseNothing) {
   const int kEach = 1000;
   std::vector<HANDLE> workers;
