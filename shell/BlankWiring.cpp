@@ -9,12 +9,16 @@
 #include "blankwin/blankview/BlankView.h"
 #include "core/FileUtils.h"
 #include "blankwin/blankview/ViewArchive.h"
+#include "blankwin/blankview/ViewPrint.h"
+#include "bridges/BlankExport.h"
 #include "core/PStr.h"
 #include "core/TStrItem.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/RunItems.h"
 #include "shell/CommandLine.h"
+#include "shell/HelpRouting.h"
 #include "shell/MenuActions.h"
+#include "shell/OfficeApps.h"
 #include "shell/OpenByType.h"
 #include "shell/RecentLists.h"
 #include "shell/StartupActions.h"
@@ -81,6 +85,23 @@ void InstallBlankEditors(TSysParamHooks& params) {
   params.RefreshBlankList = RefreshBlankList;
   params.BlankListAttr = BlankListAttr;
   InstallBlankViewParams(params);
+  InstallViewPrintParams(params);
+  TViewPrintHooks print;
+  print.WordPresent = WordPresent;
+  print.ExcelPresent = ExcelPresent;
+  print.OOCalcPresent = OOCalcPresent;
+  print.OOWriterPresent = OOWriterPresent;
+  print.PrintProgramPresent = PrintProgramPresent;
+  print.Vetron2Enabled = Vetron2ExportEnabled;
+  print.Vetron2Folder = GetVetron2Folder;
+  print.ShowHelp = [](const std::string& file, const std::string& topicText, int topic) {
+    return ShowHelp(file, topicText, topic, 0);
+  };
+  SetViewPrintHooks(print);
+  bridges::SetBlankTableExport([](TModuleBase* module, const std::string& app, const std::string& file) {
+    TViewingMachine* v = GetModuleView(module);
+    return v ? ExportViewTable(v, app, file) : -1;
+  });
   InstallBlankViewServices();
   InstallBlankTransfers();
   InstallBlankBatch();

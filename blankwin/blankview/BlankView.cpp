@@ -15,6 +15,7 @@
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "blankwin/blankview/FieldText.h"
 #include "blankwin/blankview/ViewArchive.h"
+#include "blankwin/blankview/ViewPrint.h"
 #include "core/Dates.h"
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
@@ -824,6 +825,7 @@ void TViewingMachine::HandleCommand(TUiMessage& m) {
     return;
   }
   if (LOWORD(m.WParam) == kCmdBlankSave) return;  // the page is not stored from here
+  if (HandleViewPrintCommand(this, LOWORD(m.WParam))) return;
   TBlankEditor::HandleCommand(m);
 }
 
@@ -832,6 +834,7 @@ void TViewingMachine::AnswerCommandQuery(TUiMessage& m) {
     m.Result = !Current || Current->IsInputValid();
     return;
   }
+  if (AnswerViewPrintQuery(this, unsigned(m.WParam), m.Result)) return;
   TBlankEditor::AnswerCommandQuery(m);
 }
 
