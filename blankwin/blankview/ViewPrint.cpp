@@ -238,6 +238,7 @@ int ExportViewTable(TViewingMachine* view, const std::string& app, const std::st
   // A field or frame beyond the text still has its cells.
   for (int32_t i = 0; i < view->Objects->Count; ++i) {
     TBlankObject* o = view->Objects->Object(i);
+    if (o->TypeCode == kPageBreakObject) continue;  // as wide as any page
     columns = std::max(columns, o->X + o->Width);
     rows = std::max(rows, o->Y + o->Height);
   }
