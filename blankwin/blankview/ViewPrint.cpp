@@ -319,7 +319,7 @@ void SavePageToFile(TViewingMachine* view) {
   filters = AddFileFilter(trw::UiText(14901), "txt", filters);
   int index = 1;
   PStr chosen{std::string_view(ReplaceExt(FileNamePart(view->FileName), "txt")).substr(0, 255)};
-  if (!ChooseFile(view, "", filters, index, 2, chosen)) return;
+  if (!ChooseFile(view, "Сохранить как"_ru, filters, index, 2, chosen)) return;
   std::string name(chosen.View());
   int code = 0;
   if (index == 3) {
