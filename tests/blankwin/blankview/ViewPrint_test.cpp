@@ -24,6 +24,7 @@
 #include "core/CodePage.h"
 #include "core/Dates.h"
 #include "core/OfficeExport.h"
+#include "core/ProgramFolders.h"
 #include "core/UiText.h"
 #include "editors/BlankFileOp.h"
 #include "formula/runtime/Module.h"
@@ -33,6 +34,8 @@
 #include "editors/IdeServices.h"
 #include "formula/builtins/Registry.h"
 #include "formula/compiler/Interp.h"
+#include "formula/compiler/Lexer.h"
+#include "formula/compiler/SysParams.h"
 #include "formula/runtime/RunItems.h"
 
 namespace {
@@ -82,6 +85,9 @@ bool WriteInvoice(const std::string& file) {
   TBlankFileParts parts;
   parts.Formula = {"ИТОГО = СУММА * 2"_ru, "СЛУЖЕБНОЕ = 1"_ru, "ВЫГРУЗКА = ЭКСПОРТ_БЛАНКА(\"XML\", \"own.xml\")"_ru,
                    "ПЛОХО = ЭКСПОРТ_БЛАНКА(\"NOSUCH\", \"\")"_ru};
+  TBlankEvent* ev = TBlankEvent::CreateNamed(PStr("Export:Spreadsheet").b);
+  ev->SetHandler(PStr("L").b, PStr("Выгрузка"_ru).b, 0);
+  parts.Events.Insert(ev);
   parts.Trailer = std::string(20, '\0');
   bool ok = WriteBlankFile(file, h, *e, parts);
   TUiObject::Free(e);
@@ -97,7 +103,7 @@ std::vector<std::string> Utf8(const std::vector<std::string>& lines) {
 class ViewPrint : public RuntimeFixture {
  protected:
   EditorTestApp app;
-  std::string dir, file, cwd;
+  std::string dir, file, cwd, savedProject;
   TBlankViewFrame* frame = nullptr;
   TViewingMachine* view = nullptr;
 
@@ -106,6 +112,7 @@ class ViewPrint : public RuntimeFixture {
     BindLangLibrary();
     InitDateSettings();
     InstallDirectInterpreter();
+    InstallTextReader();
     InstallBridges();
     InitBuiltins();
     InstallEditorTextSource();
@@ -122,6 +129,16 @@ class ViewPrint : public RuntimeFixture {
     SetCurrentDirectoryA(dir.c_str());
     file = dir + "\\INVOICE.BLW";
     ASSERT_TRUE(WriteInvoice(file));
+    // The export event's handler notes its event and application and, for
+    // one application, asks for the program's own export after it.
+    savedProject = FolderSettings().projectDir;
+    FolderSettings().projectDir = dir;
+    std::string lib = "ФУНКЦИЯ Выгрузка(ТИП_СТРОКА: И, А, Б)\r\n  СОЗДАТЬ(Ф, ТИП_ФАЙЛ)\r\n"_ru
+                      "  Ф.НОВАЯ(\"call.txt\", \"WIN\")\r\n  Ф.ЗАПИСАТЬ(И + \"|\" + А)\r\n  Ф.ЗАКРЫТЬ\r\n"_ru
+                      "  ЕСЛИ А = \"NOSUCH\" ТО\r\n    УСТ_АТРИБУТ(\"continue_export\", \"ДА\")\r\n  КОНЕЦ_ЕСЛИ\r\n"_ru
+                      "КОНЕЦ_ФУНКЦИИ\r\n"_ru;
+    for (char& ch : lib) ch = char(CharWinToDos(uint8_t(ch)));
+    std::ofstream(dir + "\\L.TRL", std::ios::binary) << lib;
     bool refused = false;
     frame = static_cast<TBlankViewFrame*>(app.CreateChecked(TBlankViewFrame::Create(nullptr, false, file), refused));
     if (refused) frame = nullptr;
@@ -140,6 +157,7 @@ class ViewPrint : public RuntimeFixture {
     SetBlankServices(TBlankServices{});
     gBlankTransfer = nullptr;
     SetCurrentDirectoryA(cwd.c_str());
+    FolderSettings().projectDir = savedProject;
     trwtest::RemoveTree(dir);
     RuntimeFixture::TearDown();
   }
@@ -242,6 +260,28 @@ TEST_F(ViewPrint, TheBlanksProgramExportsItsOwnPage) {
   bridges::SetBlankTableExport(nullptr);  // no blank windows: false
   view->RecalcBlank();
   EXPECT_EQ(trw::AnsiToUtf8(Shown("ВЫГРУЗКА")), "НЕТ");
+}
+
+// The export event runs its handler with the application in place of the
+// program's export; a handler that sets continue_export has it run after.
+TEST_F(ViewPrint, TheExportEventComesFirst) {
+  std::vector<std::string> boxes;
+  SetModalScript([&](const TModalRequest& r) {
+    boxes.push_back(r.text);
+    return IDOK;
+  });
+  EXPECT_FALSE(FireExportEvent(view, 0, "WORD"));  // no "Export:Text"
+  EXPECT_FALSE(PathExists("call.txt"));
+  ASSERT_TRUE(FireExportEvent(view, 1, "NOSUCH"));
+  EXPECT_EQ(trw::AnsiToUtf8(ReadAll("call.txt")).substr(0, 25), "Export:Spreadsheet|NOSUCH");
+  EXPECT_EQ(boxes, std::vector<std::string>{"Export error: 1"});  // the program's own export ran after it
+  EXPECT_FALSE(GetContinueExport());
+  // The menu's Calc export offers the event the same way, and no export follows it.
+  DeleteFileA("call.txt");
+  boxes.clear();
+  EXPECT_TRUE(HandleViewPrintCommand(view, 50020));
+  EXPECT_EQ(trw::AnsiToUtf8(ReadAll("call.txt")).substr(0, 34), "Export:Spreadsheet|OPENOFFICE CALC");
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ViewPrint, TheBlankLanguageReadsAndSetsThePrintSettings) {
