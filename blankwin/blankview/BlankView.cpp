@@ -1162,6 +1162,10 @@ void InstallBlankViewServices() {
     if (TFieldEditor* f = FieldByName(v, name)) f->TakeValue(type, value);
     return true;
   };
+  s.ShowHelp = [](TUiObject* owner, int32_t command) {
+    TViewingMachine* v = GetViewOfWindow(owner);
+    return v && ShowBlankHelp(v, command);
+  };
   SetBlankServices(s);
   SetBlankGraphDeclarer(DeclareViewGraphs);
   InstallViewControlHooks();

@@ -262,6 +262,24 @@ TEST_F(ViewPrint, TheBlanksProgramExportsItsOwnPage) {
   EXPECT_EQ(trw::AnsiToUtf8(Shown("ВЫГРУЗКА")), "НЕТ");
 }
 
+// The blank's help: its own file and topic when its header names them, with
+// the blank file as the topic text; the language's help of the module the same.
+TEST_F(ViewPrint, TheBlanksHelpGoesToTheHelpRouting) {
+  static std::vector<std::string> shown;
+  shown.clear();
+  TViewPrintHooks hooks;
+  hooks.ShowHelp = [](const std::string& f, const std::string& text, int topic) {
+    shown.push_back(f + "|" + FileNamePart(text) + "|" + std::to_string(topic));
+    return true;
+  };
+  SetViewPrintHooks(hooks);
+  EXPECT_TRUE(ShowBlankHelp(view, 0));
+  view->Header->HelpFile = "forms.chm", view->Header->HelpTopic = 7;
+  view->Header->SetOption(kHdrHelp, true);
+  EXPECT_TRUE(view->Module->ShowHelp(0));
+  EXPECT_EQ(shown, (std::vector<std::string>{"|INVOICE.BLW|0", "forms.chm|INVOICE.BLW|7"}));
+}
+
 // The export event runs its handler with the application in place of the
 // program's export; a handler that sets continue_export has it run after.
 TEST_F(ViewPrint, TheExportEventComesFirst) {
@@ -299,8 +317,11 @@ TEST_F(ViewPrint, TheBlankLanguageReadsAndSetsThePrintSettings) {
     for (const char* s : items) l->Insert(TStrItem::Create(PStr(trw::Utf8ToAnsi(s)).b));
     return std::unique_ptr<TStrCollection>(l);
   };
+  // As "настройки печати" reaches them: through the frame the program runs for.
+  TSysParamHooks params;
+  InstallViewPrintParams(params);
   auto got = list({});
-  GetViewPrintSettings(view, got.get());
+  ASSERT_TRUE(params.GetPrintSettings(frame, got.get()));
   std::vector<std::string> all = texts(*got);
   ASSERT_GE(all.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 7),
@@ -310,7 +331,7 @@ TEST_F(ViewPrint, TheBlankLanguageReadsAndSetsThePrintSettings) {
   // Known keys change, unknown keys and unreadable values are skipped.
   auto set = list({"FieldL=25", "Scale=90", "Horizontal=ДА", "ShowPages=НЕТ", "FieldT=x", "Bogus=1", "FieldB",
                    "FieldR=70000"});
-  SetViewPrintSettings(view, set.get());
+  ASSERT_TRUE(params.SetPrintSettings(frame, set.get()));
   const TPageSetup& s = view->Header->Page;
   EXPECT_EQ(s.Left, 25);
   EXPECT_EQ(s.Top, 11);
