@@ -98,10 +98,7 @@ void InstallBlankEditors(TSysParamHooks& params) {
     return ShowHelp(file, topicText, topic, 0);
   };
   SetViewPrintHooks(print);
-  bridges::SetBlankTableExport([](TModuleBase* module, const std::string& app, const std::string& file) {
-    TViewingMachine* v = GetModuleView(module);
-    return v ? ExportViewTable(v, app, file) : -1;
-  });
+  bridges::SetBlankTableExport(ExportModuleView);
   InstallBlankViewServices();
   InstallBlankTransfers();
   InstallBlankBatch();

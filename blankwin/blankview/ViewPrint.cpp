@@ -283,6 +283,11 @@ bool ExportViewTableFailed(TViewingMachine* view, const std::string& app, const 
   return ExportViewTable(view, app, outFile) != 0;
 }
 
+int ExportModuleView(TModuleBase* module, const std::string& app, const std::string& outFile) {
+  TViewingMachine* v = GetModuleView(module);
+  return v ? ExportViewTable(v, app, outFile) : -1;
+}
+
 bool HasExportEvent(TViewingMachine* view, int kind) {
   const char* name = kind == 0 ? "Export:Text" : "Export:Spreadsheet";
   return view && FindBlankEvent(PStr(name).b, &view->Parts.Events) != nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class TModuleBase;
 class TViewingMachine;
 class TStrCollection;
 struct TPrintOptions;
@@ -50,6 +51,9 @@ int ExportViewTable(TViewingMachine* view, const std::string& app, const std::st
 int ExportViewTableReport(TViewingMachine* view, const std::string& app, const std::string& outFile);
 void ExportViewTableTo(TViewingMachine* view, int kind);
 bool ExportViewTableFailed(TViewingMachine* view, const std::string& app, const std::string& outFile);
+// The export of the blank window a module runs for (ЭКСПОРТ_БЛАНКА): the
+// library's result, -1 when the module has no blank window.
+int ExportModuleView(TModuleBase* module, const std::string& app, const std::string& outFile);
 
 // "Export:Text" (kind 0) or "Export:Spreadsheet" (1) of the blank's events.
 bool HasExportEvent(TViewingMachine* view, int kind);

@@ -118,10 +118,7 @@ class ViewPrint : public RuntimeFixture {
     InstallEditorTextSource();
     InstallBlankViewServices();
     InstallBlankTransfers();
-    bridges::SetBlankTableExport([](TModuleBase* m, const std::string& a, const std::string& f) {
-      TViewingMachine* v = GetModuleView(m);
-      return v ? ExportViewTable(v, a, f) : -1;
-    });
+    bridges::SetBlankTableExport(ExportModuleView);
     dir = trwtest::FreshTempFolder("trwviewprint" + trwtest::Pid());
     char here[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, here);
