@@ -8,7 +8,8 @@
 # openpyxl reads the rows' values in their cells (LibreOffice too, when it is
 # there); Экспорт в XML файл writes the same cells; Экспорт в Ветрон-2 writes
 # the DOS text into the folder of the settings; Сохранить как writes the page
-# as Windows text. The menu offers Excel because the test registers a
+# as Windows text. A payment order filled and printed shows its sum, total and
+# total in words. The menu offers Excel because the test registers a
 # stand-in of its COM name, as an installed Excel would.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -116,4 +117,30 @@ if command -v soffice >/dev/null; then
 else
   echo "LibreOffice is missing; only openpyxl ran"
 fi
+
+# 5. A payment order filled and printed: the typed sum, the computed total and
+# the total in words on the page.
+wine "$bin/make_blank.exe" --view "$work_w\\PAY.BLW" 'Payment order' 2>/dev/null || fail "no payment order"
+# The library of its click and timer handlers, which do nothing here.
+mkdir -p run/PROJECT
+printf '%s\r\n' 'ФУНКЦИЯ Щелчок(ТИП_СТРОКА: И, А, Б)' 'КОНЕЦ_ФУНКЦИИ' 'ФУНКЦИЯ Таймер(ТИП_СТРОКА: И, А, Б)' \
+  'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >run/PROJECT/EV.TRL
+open_blank_view "$work_w\\PAY.BLW" 'Payment order'
+xdotool type --delay 80 '1234.5'; sleep 0.3; xdotool key Tab; sleep 0.4
+xdotool type --delay 80 '05.03.2024'; sleep 0.3; xdotool key Tab; sleep 0.4
+xdotool key ctrl+Return; sleep 2
+await_text 'TRTVIEWFRAMEEX|Итого верно|' || fail "the payment order was not computed: $(tree | head)"
+before=$(ls "$TRW_PDF_DIR" 2>/dev/null | sort)
+xdotool key F3; sleep 2
+xdotool key Return
+printed=$(new_pdf_text "$before" 'Платежное поручение') || fail "F3 and Enter printed no payment order: $(tree)"
+echo "$printed"
+for want in '1234.50' '05.03.2024' '246.90' '1481.40' 'тысяч'; do
+  echo "$printed" | holds -F -- "$want" || fail "the printed payment order lacks '$want'"
+done
+if [ -n "${TRW_SHOT_DIR:-}" ]; then
+  pdf=$(comm -13 <(echo "$before") <(ls "$TRW_PDF_DIR" | sort) | grep '\.pdf$' | tail -1)
+  pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$TRW_PDF_DIR/$pdf" "$TRW_SHOT_DIR/blankprint-payment-order"
+fi
+close_program "$pid" "$main"
 echo "PASS"
