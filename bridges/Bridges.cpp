@@ -1,5 +1,6 @@
 #include "bridges/Bridges.h"
 
+#include "bridges/BlankExport.h"
 #include "bridges/ComValue.h"
 #include "bridges/DllBridge.h"
 #include "bridges/GeneralBuiltins.h"
@@ -24,4 +25,5 @@ void InstallBridges() {
   bridges::InstallSystemBuiltins();
   bridges::InstallAttrBuiltins();
   bridges::InstallNetBuiltins();
+  bridges::InstallBlankExportBuiltin();
 }

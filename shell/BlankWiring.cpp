@@ -9,13 +9,17 @@
 #include "blankwin/blankview/BlankView.h"
 #include "core/FileUtils.h"
 #include "blankwin/blankview/ViewArchive.h"
+#include "blankwin/blankview/ViewPrint.h"
+#include "bridges/BlankExport.h"
 #include "core/PStr.h"
 #include "core/TStrItem.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/RunItems.h"
 #include "shell/CommandLine.h"
+#include "shell/HelpRouting.h"
 #include "shell/LawSupport.h"
 #include "shell/MenuActions.h"
+#include "shell/OfficeApps.h"
 #include "shell/OpenByType.h"
 #include "shell/RecentLists.h"
 #include "shell/StartupActions.h"
@@ -82,6 +86,20 @@ void InstallBlankEditors(TSysParamHooks& params) {
   params.RefreshBlankList = RefreshBlankList;
   params.BlankListAttr = BlankListAttr;
   InstallBlankViewParams(params);
+  InstallViewPrintParams(params);
+  TViewPrintHooks print;
+  print.WordPresent = WordPresent;
+  print.ExcelPresent = ExcelPresent;
+  print.OOCalcPresent = OOCalcPresent;
+  print.OOWriterPresent = OOWriterPresent;
+  print.PrintProgramPresent = PrintProgramPresent;
+  print.Vetron2Enabled = Vetron2ExportEnabled;
+  print.Vetron2Folder = GetVetron2Folder;
+  print.ShowHelp = [](const std::string& file, const std::string& topicText, int topic) {
+    return ShowHelp(file, topicText, topic, 0);
+  };
+  SetViewPrintHooks(print);
+  bridges::SetBlankTableExport(ExportModuleView);
   InstallBlankViewServices();
   InstallBlankTransfers();
   InstallBlankBatch();

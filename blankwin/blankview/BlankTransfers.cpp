@@ -26,27 +26,13 @@ bool AskThroughSeam(TUiObject* owner, uint16_t title, void* data) {
   return RunModal(r, [] { return IDOK; }) == IDOK;
 }
 
-// The field's value as the page shows it, in its width: numbers to the right.
+// The field's first line as the page shows it, in its width: numbers to the right.
 std::string FieldValueText(TFieldEditor& f) {
-  std::string text = f.IsInput() && f.Edit ? f.EditText() : f.Shown;
+  std::vector<std::string> lines = FieldValueLines(f);
+  std::string text = lines.empty() ? std::string() : lines.front();
   size_t width = size_t(std::max(f.Width, 0));
-  if (text.size() > width) text.resize(width);
   if (f.ValueType == kTypeNumber && text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
-}
-
-// The row's text with a blank in every cell an object takes, as the window lays it out.
-std::string LaidOutRow(TViewingMachine& view, int32_t row) {
-  unsigned char layout[256];
-  view.BuildDisplayLine(row, nullptr, layout);
-  const TCStrObj* t = view.Lines->Line(row);
-  std::string text = t ? std::string(t->Text, size_t(t->Length)) : std::string();
-  std::string out;
-  size_t next = 0;
-  for (int32_t c = 1; c <= 255 && next < text.size(); ++c)
-    out += layout[c] == kObjectCell ? ' ' : text[next++];
-  out.append(text, next, std::string::npos);
-  return out;
 }
 
 void TrimRight(std::string& s) {
@@ -84,6 +70,41 @@ bool RunBlankTransfer(TBlankFileOp& op, int kind) {
   return kind == kFileImportDos ? editor->ImportDosBlank(op) : kind == kFileImportBlank && editor->ImportOtherBlank(op);
 }
 }  // namespace
+
+std::string LaidOutRow(TViewingMachine& view, int32_t row, char covered) {
+  unsigned char layout[256];
+  view.BuildDisplayLine(row, nullptr, layout);
+  const TCStrObj* t = view.Lines->Line(row);
+  std::string text = t ? std::string(t->Text, size_t(t->Length)) : std::string();
+  std::string out;
+  size_t next = 0;
+  for (int32_t c = 1; c <= 255 && next < text.size(); ++c) out += layout[c] == kObjectCell ? covered : text[next++];
+  out.append(text, next, std::string::npos);
+  return out;
+}
+
+std::vector<std::string> FieldValueLines(TFieldEditor& f) {
+  std::string text = f.IsInput() && f.Edit ? f.EditText() : f.Shown;
+  const size_t width = size_t(std::max(f.Width, 1)), height = size_t(std::max(f.Height, 1));
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size() && lines.size() < height) {
+    size_t end = text.find('\n', at);
+    std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!part.empty() && part.back() == '\r') part.pop_back();
+    // A line longer than the field goes on to its next lines, broken at a blank when it has one.
+    while (part.size() > width && lines.size() + 1 < height) {
+      size_t cut = part.find_last_of(' ', width);
+      cut = cut == std::string::npos || cut == 0 ? width : cut;
+      lines.push_back(part.substr(0, cut));
+      part.erase(0, part[cut] == ' ' ? cut + 1 : cut);
+    }
+    lines.push_back(part.substr(0, width));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
 
 bool AskGraphicsConversion(TUiObject* owner, TGraphicsConversionData& data) {
   return AskThroughSeam(owner, kTextGraphics, &data);
@@ -127,7 +148,7 @@ std::vector<std::string> FilledBlankText(TViewingMachine& view, int mode, bool w
       DrawFramesIntoLine(border, frames, r, true, mode);
       put(border);
     }
-    std::string line = LaidOutRow(view, r);
+    std::string line = LaidOutRow(view, r, ' ');
     if (line.size() < kTextWidth) line.resize(kTextWidth, ' ');
     for (TFieldEditor* f : fields) {
       if (f->Y != r || f->X < 1) continue;

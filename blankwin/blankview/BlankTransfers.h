@@ -26,6 +26,12 @@ bool AskGraphicsConversion(TUiObject* owner, TGraphicsConversionData& data);
 bool AskPictureExport(TUiObject* owner, TPictureExportData& data);
 int PictureDpi(int choice);
 
+class TFieldEditor;
+// A line of the page with the character given at every column an object covers.
+std::string LaidOutRow(TViewingMachine& view, int32_t row, char covered);
+// A field's value as its lines on the page: at most its height, each at most its width.
+std::vector<std::string> FieldValueLines(TFieldEditor& field);
+
 // The lines of the filled blank as its text file has them (code page 866,
 // or 1251 with windowsText), frames drawn in the mode.
 std::vector<std::string> FilledBlankText(TViewingMachine& view, int mode, bool windowsText);

@@ -15,6 +15,7 @@
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "blankwin/blankview/FieldText.h"
 #include "blankwin/blankview/ViewArchive.h"
+#include "blankwin/blankview/ViewPrint.h"
 #include "core/Dates.h"
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
@@ -839,6 +840,7 @@ void TViewingMachine::HandleCommand(TUiMessage& m) {
     return;
   }
   if (LOWORD(m.WParam) == kCmdBlankSave) return;  // the page is not stored from here
+  if (HandleViewPrintCommand(this, LOWORD(m.WParam))) return;
   // The designer's commands are not the view's; its printing is the text editor's.
   if (IsDesignCommand(LOWORD(m.WParam))) {
     TUniEditor::HandleCommand(m);
@@ -852,6 +854,7 @@ void TViewingMachine::AnswerCommandQuery(TUiMessage& m) {
     m.Result = !Current || Current->IsInputValid();
     return;
   }
+  if (AnswerViewPrintQuery(this, unsigned(m.WParam), m.Result)) return;
   if (unsigned(m.WParam) == 65311 || unsigned(m.WParam) == CmdEditorPreview) {
     m.Result = 1;
     return;
@@ -867,12 +870,7 @@ int TViewingMachine::ActionListKind() { return kExtActionsBlankView; }
 
 // The custom print settings follow the change; a blank that asks for it is
 // recalculated (from the preview: the user is told to).
-void TViewingMachine::PrintSetupChanged(bool fromPreview) {
-  if (Header->GetOption(kHdrCustomPrintIni)) WriteBlankPrintSettings(FileName, Header->Page);
-  if (!Header->GetOption(kHdrRecalcOnPrint)) return;
-  if (fromPreview) ShowInfoBox(this, UiText(10448));
-  else PostMessageA(Window, WM_COMMAND, kCmdRecalc, 0);
-}
+void TViewingMachine::PrintSetupChanged(bool fromPreview) { AfterPrintSettingsChange(this, fromPreview); }
 
 void TViewingMachine::HandleKeyDown(TUiMessage& m) {
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -1218,6 +1216,10 @@ void InstallBlankViewServices() {
     if (!v) return false;
     if (TFieldEditor* f = FieldByName(v, name)) f->TakeValue(type, value);
     return true;
+  };
+  s.ShowHelp = [](TUiObject* owner, int32_t command) {
+    TViewingMachine* v = GetViewOfWindow(owner);
+    return v && ShowBlankHelp(v, command);
   };
   SetBlankServices(s);
   SetBlankGraphDeclarer(DeclareViewGraphs);

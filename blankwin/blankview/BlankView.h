@@ -58,6 +58,7 @@ class TFieldEditor : public TFieldObject {
   void MakeEditWindow(TViewingMachine* view);
   void PlaceEditWindow();
   void Paint(HDC dc, int mode) override;
+  void Print(HDC dc) override;  // ViewPrint.cpp
 };
 
 class TViewObjectFactory : public TViewElementFactory {
