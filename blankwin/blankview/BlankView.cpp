@@ -796,8 +796,12 @@ bool TViewingMachine::Dispatch(TUiMessage& m) {
     }
     case WmViewQuery: m.Result = kViewAnswer; return true;
     case WmViewSetCurrent: {
-      // A live button or check box that took the focus meanwhile keeps it.
+      // A live button or check box that took the focus meanwhile keeps it, and
+      // so does another window that took it (a chooser opened meanwhile).
       if (LiveObjectOfWindow(GetFocus())) return true;
+      if (HWND focus = GetFocus(); focus && focus != Window && !IsChild(Window, focus) &&
+                                   !(Parent && Parent->Window && focus == Parent->Window))
+        return true;
       auto* f = reinterpret_cast<TFieldEditor*>(m.LParam);
       std::vector<TFieldEditor*> inputs = InputFields();
       if (std::find(inputs.begin(), inputs.end(), f) != inputs.end() && m.WParam) SetCurrent(f);
