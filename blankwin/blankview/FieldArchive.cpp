@@ -1,24 +1,10 @@
 // A filled blank's field in archive records: the value it gives to a record,
 // the value it takes from one, and whether its input changed since.
+#include <array>
 #include <cstring>
 
 #include "blankwin/blankview/BlankView.h"
 #include "core/TTypedValue.h"
-#include <array>
-
-namespace {
-// A string value's lines: the text as the field keeps it, split at its line ends.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    size_t cr = text.find('\r', start);
-    lines.push_back(text.substr(start, cr == std::string::npos ? std::string::npos : cr - start));
-    if (cr == std::string::npos) return lines;
-    start = cr + 1;
-  }
-}
-}  // namespace
 
 int TFieldEditor::ArchiveType() const {
   if (!IsInput()) return -1;
@@ -54,7 +40,16 @@ bool TFieldEditor::ExchangeValue(int direction, TFieldValue*& value) {
     std::memcpy(&t, Data, sizeof t);
     v->Value = t;
   } else {
-    v->Lines = SplitLines(std::string(reinterpret_cast<const char*>(Data + 1), Data[0]));
+    // A string's lines: the text as the field keeps it, split at its line ends.
+    std::vector<std::string> lines;
+    std::string text(reinterpret_cast<const char*>(Data + 1), Data[0]);
+    for (size_t from = 0;;) {
+      size_t cr = text.find('\r', from);
+      lines.push_back(text.substr(from, cr == std::string::npos ? std::string::npos : cr - from));
+      if (cr == std::string::npos) break;
+      from = cr + 1;
+    }
+    v->Lines = std::move(lines);
   }
   value = v;
   return true;

@@ -111,19 +111,19 @@ bool CanCloseView(TViewingMachine* view) {
   const bool modified = AnyInputModified(view);
   view->SetModified(modified, true);
   if (!modified) return true;
-  std::string question = trw::UiText(10010);
-  if (view->Header && !view->Header->Archive.empty()) {
-    const uint16_t reason = UiApplication ? UiApplication->GetCloseReason() : 0;
-    if (reason & 0x2) return true;
-    if (reason & 0x20) {
-      SaveViewToArchive(view, false);
-      return true;
-    }
-    std::string name = Trim(view->Header->Archive);
-    if (name.empty()) return true;
-    question += FindArchiveFile(ReplaceExt(name, trw::UiText(10017)), false);
+  // A blank without an archive has nowhere to keep its input: no question
+  // whose Yes would store nothing.
+  if (!view->Header || view->Header->Archive.empty()) return true;
+  const uint16_t reason = UiApplication ? UiApplication->GetCloseReason() : 0;
+  if (reason & 0x2) return true;
+  if (reason & 0x20) {
+    SaveViewToArchive(view, false);
+    return true;
   }
-  question += trw::UiText(10011);
+  std::string name = Trim(view->Header->Archive);
+  if (name.empty()) return true;
+  std::string question = trw::UiText(10010) + FindArchiveFile(ReplaceExt(name, trw::UiText(10017)), false) +
+                         trw::UiText(10011);
   switch (ShowMessageBox(nullptr, question, kMbWarning | kMbYesNoCancel)) {
     case IDYES: SaveViewToArchive(view, false); return true;
     case IDNO: return true;

@@ -150,13 +150,13 @@ bool TBlankChooser::GetSettingsSection(PStr& section) {
   return true;
 }
 
+// The folders take the rest of the line: the row position stays in front, as
+// the archive window has it.
 void TBlankChooser::AddStatusTexts(TTaggedStrNode*& chain) {
+  TDdeTableGrid::AddStatusTexts(chain);
   std::string folders = GetBlankDirList();
   TTaggedStrNode* own = NewTaggedStrNode(PStr("Папки бланков: "_ru + (folders.empty() ? std::string("-") : folders)).b,
                                          0x403E8, nullptr);
-  TTaggedStrNode* rest = nullptr;
-  TDdeTableGrid::AddStatusTexts(rest);
-  if (rest) ListAppend(own, rest);
   if (chain) ListAppend(chain, own);
   else chain = own;
 }
@@ -207,6 +207,14 @@ bool TBlankChooser::IsCommandEnabled(unsigned command) {
     case kCmdExportXml: return Mode == kChooseEdit;
     case kCmdUserSettings: return Mode == kChooseEdit && Row(CurrentRow) && Row(CurrentRow)->Kind == 1;
     case kCmdRefreshAll2: return true;
+    // Creating, renaming, removing, searching and importing blanks are the
+    // list maintenance's, which this chooser does not carry.
+    case CmdEditRow:
+    case CmdAddRow:
+    case CmdInsertRow:
+    case 24323:
+    case 1014:
+    case 24326: return false;
   }
   if (IsExtActionCommand(command)) return Mode == kChooseEdit;
   return TDdeTableGrid::IsCommandEnabled(command);

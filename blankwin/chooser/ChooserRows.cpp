@@ -20,12 +20,11 @@ bool RowBefore(const TChooserRow& a, const TChooserRow& b) {
 std::vector<std::string> SectionLevels(const std::string& path) {
   std::vector<std::string> levels;
   if (path.empty()) return levels;
-  size_t start = 0;
-  for (;;) {
-    size_t colon = path.find(':', start);
-    levels.push_back(path.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+  for (size_t from = 0;;) {
+    size_t colon = path.find(':', from);
+    levels.push_back(path.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
     if (colon == std::string::npos) return levels;
-    start = colon + 1;
+    from = colon + 1;
   }
 }
 

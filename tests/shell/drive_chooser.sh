@@ -60,13 +60,6 @@ shot chooser-archive-stored
 xdotool key Escape; sleep 1
 tree | holds -F 'TRSELDIALOG' && fail "the archive dialog stays open"
 find run -iname 'PLATPOR.BAR' | grep -q . || fail "no archive file was written: $(find run | head -30)"
-# A button of the message box that asks (a dialog window of the tree), clicked.
-box_button() {
-  local at
-  at=$(tree | awk '/^[^ ]/ { on = /^#32770\|/ } on' | grep -E -m1 "^ +Button\\|$1\\|" | awk -F'|' '{ print $NF }')
-  [ -n "$at" ] || return 1
-  xdotool mousemove $at click 1; sleep 1
-}
 views() { tree | grep -c -F 'TRTVIEWFRAMEEX|'; }
 
 # 5. Stored values leave nothing to ask: Ctrl+F4 closes the view at once.
