@@ -203,23 +203,32 @@ bool RenameInEntries(THozOpTable* ops, const unsigned char* oldCode, const unsig
     } else {
       scan = true;
     }
-    THozOpWrite write(ops);
-    ok = write.Began();
-    if (ok && !scan) {
-      trw::TDbWaitWindow wait(2, kTextRenaming, 1);
-      ok = ExecTableSql(ops, debit.c_str(), kNoRecordId) && wait.Step(1) &&
-           ExecTableSql(ops, credit.c_str(), kNoRecordId);
-    } else if (ok) {
+    if (!scan) {
+      THozOpWrite write(ops);
+      ok = write.Began();
+      if (ok) {
+        trw::TDbWaitWindow wait(2, kTextRenaming, 1);
+        ok = ExecTableSql(ops, debit.c_str(), kNoRecordId) && wait.Step(1) &&
+             ExecTableSql(ops, credit.c_str(), kNoRecordId);
+      }
+      ok = write.End(ok);
+      // A failed statement's write was rolled back whole (a debit already
+      // renamed included): the walk starts again from the entries as they were.
+      scan = !ok;
+    }
+    if (scan) {
+      THozOpWrite write(ops);
+      ok = write.Began();
       // The entries to rewrite are gathered first: rows are not changed under the walk.
       std::vector<std::unique_ptr<TProvRec>> changed;
-      ok = WalkEntries(ops, PStr(trw::UiText(kTextRenaming)), [&](TProvRec* e) {
+      ok = ok && WalkEntries(ops, PStr(trw::UiText(kTextRenaming)), [&](TProvRec* e) {
         std::unique_ptr<TProvRec> copy(CloneProvRec(e));
         if (copy && RenameScetInEntry(copy.get(), oldCode, newCode, withSub)) changed.push_back(std::move(copy));
         return false;
       });
       for (size_t i = 0; ok && i < changed.size(); ++i) ok = UpdateRecord(ops->Provs, changed[i].get());
+      ok = write.End(ok);
     }
-    ok = write.End(ok);
   }
   ops->UnlockTable();
   return ok;

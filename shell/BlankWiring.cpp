@@ -7,6 +7,7 @@
 #include "blankwin/blankhidden/BlankConversions.h"
 #include "blankwin/blankview/BlankTransfers.h"
 #include "blankwin/blankview/BlankView.h"
+#include "blankwin/chooser/BlankChooser.h"
 #include "core/FileUtils.h"
 #include "blankwin/blankview/ViewArchive.h"
 #include "blankwin/blankview/ViewPrint.h"
@@ -119,4 +120,5 @@ void InstallBlankEditors(TSysParamHooks& params) {
     return v && FindBlankEvent(PStr(std::string_view(event).substr(0, 255)).b, &v->Parts.Events) != nullptr;
   };
   SetMenuActionHooks(menu);
+  SetBlankChooserHooks(TBlankChooserHooks{AddRecentBlank});
 }

@@ -40,6 +40,7 @@
 #include "editors/SyntaxScheme.h"
 #include "editors/TextOpeners.h"
 #include "formula/runtime/LangLogs.h"
+#include "blankwin/chooser/BlankChooser.h"
 #include "blankwin/tipop/TipOpEditor.h"
 #include "blankwin/tipop/TipOpFiles.h"
 #include "shell/EditorWiring.h"
@@ -115,8 +116,6 @@ void DropTurnoverCaches(bool balancesToo) {
 // Commands of the built-in menu whose windows and services the program does
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
-    cm::FillBlank, cm::BlankArchive,
-    cm::Blanks,
     // The batches of blanks and typical operations wait for their windows.
     cm::CompileText, cm::CompileBlanks, cm::Guide,
 };
@@ -344,6 +343,9 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::SaveAll: SaveAllWindows(); return true;
     case cm::Editor: ReopenLastSourceText(); return true;
     case cm::OpenTable: ChooseDbfFile(); return true;
+    case cm::FillBlank: OpenBlankChooser(kChooseFill); return true;
+    case cm::BlankArchive: OpenArchiveChooser(); return true;
+    case cm::Blanks: OpenBlankChooser(kChooseEdit); return true;
   }
   return HandleRecentCommand(c);
 }

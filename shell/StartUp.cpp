@@ -24,6 +24,7 @@
 #include "accwindows/GraphDefs.h"
 #include "accwindows/HozOpFilter.h"
 #include "accwindows/ScetSelect.h"
+#include "blankwin/acctbuiltins/AcctBuiltins.h"
 #include "blankwin/tipop/TipOpEditor.h"
 #include "blankwin/tipop/TipOpFiles.h"
 #include "blankwin/tipop/TipOpRun.h"
@@ -423,6 +424,7 @@ bool StartUp() {
   InstallTextReader();
   InstallDirectInterpreter();
   InstallBridges();
+  InstallAcctBuiltins();
   {
     bridges::TGeneralBuiltinHooks hooks;
     // A program that waits for another must not leave the splash above it.

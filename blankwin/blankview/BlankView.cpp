@@ -118,6 +118,10 @@ LRESULT CALLBACK FieldEditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
           PostMessageA(view->Window, WM_COMMAND, kCmdRecalc, 0);
           return 0;
         }
+        if (wp == VK_F5) {
+          PostMessageA(view->Window, WM_COMMAND, kCmdArchiveDialog, 0);
+          return 0;
+        }
         if (wp == VK_F2) {
           f->ChooseValue(ctrl);
           return 0;
@@ -524,12 +528,14 @@ void TViewingMachine::AfterCreate() {
     if (IsLiveObject(o)) o->RefreshControl();  // makes the control
     else if (auto* c = dynamic_cast<TChartViewObject*>(o)) c->KeepPlace();
   }
+  ApplyArchiveStart(this);
   RebuildIdentIndex(false);
   inputs = InputFields();
   Current = inputs.empty() ? nullptr : inputs.front();
   if (Current && !RunAtOnce) RunBlankProgram(true);
   else Calculated = RunBlankProgram(false);
   ReadAllInputs(true);
+  MarkInputsStored(this);
   if (Current) PostMessageA(Window, WmViewSetCurrent, 1, LPARAM(Current));
   if (Calculated) PostMessageA(Window, WmViewRecalcEvent, 0, 0);
   StartTimerEvents();
@@ -726,7 +732,9 @@ void TViewingMachine::NextInputObject(bool forward, WPARAM key) {
   else if (forward) {
     if (at + 1 == stops.end()) {
       if (key == VK_RETURN) {
+        // Enter after the last input: the blank is complete and kept in its archive.
         RecalcBlank();
+        SaveViewToArchive(this, false);
         return;
       }
       next = stops.front();
@@ -792,8 +800,12 @@ bool TViewingMachine::Dispatch(TUiMessage& m) {
     }
     case WmViewQuery: m.Result = kViewAnswer; return true;
     case WmViewSetCurrent: {
-      // A live button or check box that took the focus meanwhile keeps it.
+      // A live button or check box that took the focus meanwhile keeps it, and
+      // so does another window that took it (a chooser opened meanwhile).
       if (LiveObjectOfWindow(GetFocus())) return true;
+      if (HWND focus = GetFocus(); focus && focus != Window && !IsChild(Window, focus) &&
+                                   !(Parent && Parent->Window && focus == Parent->Window))
+        return true;
       auto* f = reinterpret_cast<TFieldEditor*>(m.LParam);
       std::vector<TFieldEditor*> inputs = InputFields();
       if (std::find(inputs.begin(), inputs.end(), f) != inputs.end() && m.WParam) SetCurrent(f);
@@ -840,6 +852,10 @@ void TViewingMachine::HandleCommand(TUiMessage& m) {
     return;
   }
   if (LOWORD(m.WParam) == kCmdBlankSave) return;  // the page is not stored from here
+  if (IsArchiveCommand(LOWORD(m.WParam))) {
+    SaveViewToArchive(this, LOWORD(m.WParam) != kCmdArchiveStore);
+    return;
+  }
   if (HandleViewPrintCommand(this, LOWORD(m.WParam))) return;
   // The designer's commands are not the view's; its printing is the text editor's.
   if (IsDesignCommand(LOWORD(m.WParam))) {
@@ -852,6 +868,10 @@ void TViewingMachine::HandleCommand(TUiMessage& m) {
 void TViewingMachine::AnswerCommandQuery(TUiMessage& m) {
   if (unsigned(m.WParam) == kCmdRecalc) {
     m.Result = !Current || Current->IsInputValid();
+    return;
+  }
+  if (IsArchiveCommand(unsigned(m.WParam))) {
+    m.Result = 1;
     return;
   }
   if (AnswerViewPrintQuery(this, unsigned(m.WParam), m.Result)) return;
@@ -880,6 +900,7 @@ void TViewingMachine::HandleKeyDown(TUiMessage& m) {
       if (ctrl) PostMessageA(Window, WM_COMMAND, kCmdRecalc, 0);
       return;
     case VK_F7: RecalcBlank(); return;
+    case VK_F5: SaveViewToArchive(this, true); return;
     case VK_TAB: NextInputObject(GetKeyState(VK_SHIFT) >= 0, m.WParam); return;
   }
   DefaultProc(m);

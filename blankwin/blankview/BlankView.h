@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,15 @@ class TFieldEditor : public TFieldObject {
   void PlaceEditWindow();
   void Paint(HDC dc, int mode) override;
   void Print(HDC dc) override;  // ViewPrint.cpp
+  //--- the field's side of archive records (FieldArchive.cpp)
+  // The archive's type code of the input: 3 number, 4 date, 7 time, 0 lines; -1 none.
+  int ArchiveType() const;
+  bool ExchangeValue(int direction, TFieldValue*& value) override;
+  bool TakeArchiveValue(const TArchiveRecord& record) override;
+  // Input counts as modified against the value it last had when stored or loaded.
+  void SetModified(bool on) override;
+  bool IsModified() override;
+  std::optional<TFieldValue> StoredValue;
 };
 
 class TViewObjectFactory : public TViewElementFactory {
@@ -152,6 +162,9 @@ class TViewingMachine : public TBlankEditor {
                       int32_t target);
   void SetBlankTitle(const std::string& text);
   bool InsertText(const std::string& text);
+  //--- the archive (ViewArchive.cpp)
+  bool NoArchiveStart = false;  // the opener applies values itself
+  bool QueryClose() override;
 
  protected:
   explicit TViewingMachine(TUiObject* parent) : TBlankEditor(parent) {}

@@ -8,10 +8,15 @@
 #include "blanks/LiveControls.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "blankwin/blankview/BlankView.h"
+#include "core/FileUtils.h"
+#include "core/MessageBox.h"
 #include "core/PStr.h"
+#include "core/UiText.h"
 #include "formula/handlers/BlankEvents.h"
 #include "winframe/TMenuExtension.h"
+#include "winframe/TUiApp.h"
 #include "winframe/TUiDialog.h"
+#include "winframe/TWaitProgress.h"
 
 namespace {
 std::string Trim(const std::string& s) {
@@ -40,10 +45,7 @@ void Apply(TUiObject* view, const TArchiveRecord& record) {
   if (TViewingMachine* v = GetViewOfWindow(view)) ApplyFieldValues(v, record);
 }
 
-void MarkStored(TUiObject* view) {
-  TViewingMachine* v = GetViewOfWindow(view);
-  for (int32_t i = 0; v && v->Objects && i < v->Objects->Count; ++i) v->Objects->Object(i)->SetModified(false);
-}
+void MarkStored(TUiObject* view) { MarkInputsStored(GetViewOfWindow(view)); }
 
 bool OpenView(const std::string& blankFile, const TArchiveRecord* record) {
   if (!OpenBlankForFilling(blankFile, false)) return false;
@@ -55,6 +57,7 @@ bool OpenView(const std::string& blankFile, const TArchiveRecord* record) {
 
 std::unique_ptr<TArchiveRecord> CollectFieldValues(TViewingMachine* view, const std::string& identName) {
   if (!view || !view->Objects) return nullptr;
+  std::unique_ptr<TWaitProgress> wait(TWaitProgress::Construct(0, trw::UiText(10375).c_str(), 0));
   auto record = std::make_unique<TArchiveRecord>();
   for (int32_t i = 0; i < view->Objects->Count; ++i) {
     TFieldValue* value = nullptr;
@@ -68,9 +71,67 @@ std::unique_ptr<TArchiveRecord> CollectFieldValues(TViewingMachine* view, const 
 
 void ApplyFieldValues(TViewingMachine* view, const TArchiveRecord& record) {
   if (!view || !view->Objects) return;
+  std::unique_ptr<TWaitProgress> wait(TWaitProgress::Construct(0, trw::UiText(10375).c_str(), 0));
   for (int32_t i = 0; i < view->Objects->Count; ++i) view->Objects->Object(i)->TakeArchiveValue(record);
+  // Numbers outside the field being typed in show in their display form again.
+  view->ReadAllInputs(true);
+  MarkInputsStored(view);
   if (view->Window) InvalidateRect(view->Window, nullptr, TRUE);
 }
+
+void ApplyArchiveStart(TViewingMachine* view) {
+  if (!view || !view->Header || view->NoArchiveStart) return;
+  std::string name = Trim(view->Header->Archive);
+  std::string file = name.empty() ? std::string() : FindArchiveFile(name, true);
+  if (file.empty()) return;
+  std::unique_ptr<TBlankArchive> archive = TBlankArchive::Create(file);
+  if (!archive) {
+    ShowArchiveLoadError(view, file);
+    return;
+  }
+  if (archive->Last()) return;  // no record yet
+  if (std::unique_ptr<TArchiveRecord> last = archive->ReadCurrent()) ApplyFieldValues(view, *last);
+}
+
+void MarkInputsStored(TViewingMachine* view) {
+  for (int32_t i = 0; view && view->Objects && i < view->Objects->Count; ++i) view->Objects->Object(i)->SetModified(false);
+  if (view) view->SetModified(false, true);
+}
+
+bool AnyInputModified(TViewingMachine* view) {
+  bool any = false;
+  for (int32_t i = 0; view && view->Objects && i < view->Objects->Count && !any; ++i)
+    any = view->Objects->Object(i)->IsModified();
+  return any;
+}
+
+bool CanCloseView(TViewingMachine* view) {
+  if (!view) return true;
+  if (view->Running) return false;
+  const bool modified = AnyInputModified(view);
+  view->SetModified(modified, true);
+  if (!modified) return true;
+  // A blank without an archive has nowhere to keep its input: no question
+  // whose Yes would store nothing.
+  if (!view->Header || view->Header->Archive.empty()) return true;
+  const uint16_t reason = UiApplication ? UiApplication->GetCloseReason() : 0;
+  if (reason & 0x2) return true;
+  if (reason & 0x20) {
+    SaveViewToArchive(view, false);
+    return true;
+  }
+  std::string name = Trim(view->Header->Archive);
+  if (name.empty()) return true;
+  std::string question = trw::UiText(10010) + FindArchiveFile(ReplaceExt(name, trw::UiText(10017)), false) +
+                         trw::UiText(10011);
+  switch (ShowMessageBox(nullptr, question, kMbWarning | kMbYesNoCancel)) {
+    case IDYES: SaveViewToArchive(view, false); return true;
+    case IDNO: return true;
+  }
+  return false;  // Cancel keeps the window with what was typed
+}
+
+bool TViewingMachine::QueryClose() { return CanCloseView(this) && TBlankEditor::QueryClose(); }
 
 std::string BlankArchiveFile(const std::string& blankFile) {
   TBlankHeader header(nullptr, "", "");

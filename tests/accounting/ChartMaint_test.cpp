@@ -17,6 +17,7 @@
 #include "accounting/ChartMaint.h"
 #include "accounting/PlOst.h"
 #include "core/PendingWarnings.h"
+#include "dbengine/DbEngine.h"
 
 namespace {
 
@@ -261,4 +262,31 @@ TEST_F(ChartMaintTest, AnInitialBalanceMovesWholeOrNotAtAll) {
   FreeObjNil(PlOstDb);
 }
 
+}  // namespace
+
+namespace {
+// A write that fails anywhere in the move (every point in turn, the fault
+// staying) leaves every entry as it was, the debits already renamed included;
+// a fault that strikes once fails the statements, and the entries are then
+// moved one by one, whole.
+TEST_F(ChartMaintTest, AMoveIsWholeOrNotAtAll) {
+  const std::vector<TCodes> moved = {{"62", "51"}, {"62/1", "51"}, {"51", "62/1/2"}, {"600", "62"}, {"62", "50"}};
+  TModalRecorder boxes;
+  for (bool persistent : {true, false}) {
+    for (int after = 0;; ++after) {
+      SCOPED_TRACE((persistent ? "failing from write " : "failing once at write ") + std::to_string(after));
+      ExecSqlDirect(db, "DELETE FROM PROVOD");
+      ExecSqlDirect(db, "DELETE FROM HOZOP");
+      FillGroups();
+      const auto before = Codes();
+      DbeInjectFault(DbeFault::WriteError, after, persistent);
+      bool ok = RenameScetInProv(HozOpDb, PStr("60"), PStr("62"), true);
+      DbeClearFault();
+      EXPECT_EQ(Codes(), ok ? moved : before);
+      if (!persistent && after == 0) EXPECT_TRUE(ok) << "the walk did not take over from the failed statement";
+      if (ok) break;
+      ASSERT_LT(after, 200);
+    }
+  }
+}
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(MainFrameTest, CommandsWithoutTheirWindowsStayGreyed) {
   for (int i = 0; i < GetMenuItemCount(bar); ++i)
     SendMessageA(frame->Window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(bar, i)), i);
   EXPECT_TRUE(Greyed(bar, cm::TurnoverSheet));
-  EXPECT_TRUE(Greyed(bar, cm::FillBlank));  // the blanks are not there yet
+  EXPECT_FALSE(Greyed(bar, cm::FillBlank));  // the chooser checks its folders itself
   EXPECT_FALSE(Greyed(bar, cm::Calculator));  // it needs neither a window nor the data
   EXPECT_TRUE(Greyed(bar, cm::Cut));       // no window to cut in
   EXPECT_TRUE(Greyed(bar, cm::SaveAll));   // nothing to save

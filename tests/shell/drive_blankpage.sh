@@ -40,5 +40,7 @@ await_text 'TRTVIEWFRAMEEX|Строк 3, прежних 0, итого верно
 [ "$(edit_text 1)" = "10" ] || fail "the second recalculation lost the discount: '$(edit_text 1)'"
 tree | holds -F 'повторяющийся идентификатор' && fail "the copies were reported as duplicates"
 shot blankpage-second-recalc
+# The typed input is offered to the blank's archive on closing: not kept.
+drop_typed_blank "test blank"
 close_program "$pid" "$main"
 echo "PASS"

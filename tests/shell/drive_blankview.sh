@@ -113,5 +113,7 @@ shot blankview-output-edited
 # 9. The blank's "Timer:1000" event runs its handler.
 for i in $(seq 1 20); do [ -s run/TIMER.TXT ] && break; sleep 0.3; done
 [ "$(tr -d '\r\n' <run/TIMER.TXT 2>/dev/null)" = "Timer:1000" ] || fail "the timer handler did not run: $(cat run/TIMER.TXT 2>&1)"
+# The typed input is offered to the blank's archive on closing: not kept.
+drop_typed_blank "test blank"
 close_program "$pid" "$main"
 echo "PASS"

@@ -482,3 +482,19 @@ EOF
   cp "$chm/forms.chm" "$1/"
   rm -rf "$chm"
 }
+
+# A button of the message box on the screen (a dialog window of the tree), by
+# its text as the tree shows it ("&Нет"), clicked; 1 when there is none.
+box_button() {
+  local at
+  at=$(tree | awk '/^[^ ]/ { on = /^#32770\|/ } on' | grep -E -m1 "^ +Button\\|$1\\|" | awk -F'|' '{ print $NF }')
+  [ -n "$at" ] || return 1
+  xdotool mousemove $at click 1; sleep 1
+}
+# Closes the active blank view whose typed input is offered to its archive:
+# the question comes, and No closes the view without keeping it ($1 names the blank for a failure).
+drop_typed_blank() {
+  xdotool key ctrl+F4; sleep 1.5
+  await_text 'Сохранить внесённые изменения в архив' || fail "closing the typed $1 asked nothing"
+  box_button '&Нет' || fail "the close question of $1 has no No"
+}

@@ -65,8 +65,11 @@ xdotool key space; sleep 0.5
 await_event 'Нажатие|КНОПКА|Нажми' || fail "Space on the button ran no handler: '$(event_text)'"
 shot liveblank-button
 
-# 2. The check box switched fires its event with ДА and НЕТ.
+# 2. The check box switched fires its event with ДА and НЕТ. The blank opened
+# with its archive's last record, whose box is checked: the click clears it.
 xdotool mousemove $option click 1; sleep 0.5
+await_event 'Флаг|ФЛАГ|НЕТ' || fail "clearing the box of the last record fired no НЕТ: '$(event_text)'"
+xdotool key space; sleep 0.5
 await_event 'Флаг|ФЛАГ|ДА' || fail "checking the box fired no ДА: '$(event_text)'"
 xdotool key space; sleep 0.5
 await_event 'Флаг|ФЛАГ|НЕТ' || fail "clearing the box fired no НЕТ: '$(event_text)'"

@@ -61,6 +61,9 @@ fill_sample() {
   check_quiet "$file recalculated again"
   await_tree "TRTVIEWFRAMEEX\\|$caption\\|" || fail "the view of $file is gone"
   shot "samples-${file%.BLW}-recalculated"
+  # Its input is offered to its archive when it closes: not kept this time.
+  drop_typed_blank "$file"
+  tree | holds -F "TRTVIEWFRAMEEX|$caption|" && fail "No did not close $file"
   close_program "$pid" "$main"
   pid=""
 }

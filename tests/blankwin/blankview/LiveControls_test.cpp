@@ -175,9 +175,12 @@ TEST_F(LiveControls, TheBoxGoesIntoTheRecordAndBack) {
   option->SetChecked(true);
   std::unique_ptr<TArchiveRecord> record = CollectFieldValues(view, "ФЛАГ"_ru);
   ASSERT_TRUE(record);
-  ASSERT_EQ(record->IdentIndex, 0);
-  EXPECT_EQ(record->Values[0].Type, 6);
-  EXPECT_EQ(record->Values[0].Value, 1);
+  // The input field gives its value too: the box's is the one the key names.
+  ASSERT_GE(record->IdentIndex, 0);
+  const TFieldValue& box = record->Values[size_t(record->IdentIndex)];
+  EXPECT_EQ(box.Name, "ФЛАГ"_ru);
+  EXPECT_EQ(box.Type, 6);
+  EXPECT_EQ(box.Value, 1);
   option->SetChecked(false);
   ApplyFieldValues(view, *record);
   EXPECT_TRUE(option->IsChecked());
