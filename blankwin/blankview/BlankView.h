@@ -123,7 +123,6 @@ class TViewingMachine : public TBlankEditor {
   bool WantsEditorKey(WPARAM) override { return false; }
   TMenuExtension* CreateMenuExtension() override { return nullptr; }
   int ActionListKind() override;
-  bool QueryClose() override { return TUniEditor::QueryClose(); }
   void PrintSetupChanged(bool fromPreview) override;
 
   //--- filling and recalculation

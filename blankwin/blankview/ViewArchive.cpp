@@ -131,7 +131,8 @@ bool CanCloseView(TViewingMachine* view) {
   return false;  // Cancel keeps the window with what was typed
 }
 
-bool TViewingMachine::QueryClose() { return CanCloseView(this) && TBlankEditor::QueryClose(); }
+// The view's question is the archive's; the designer's save question is not asked here.
+bool TViewingMachine::QueryClose() { return CanCloseView(this) && TUniEditor::QueryClose(); }
 
 std::string BlankArchiveFile(const std::string& blankFile) {
   TBlankHeader header(nullptr, "", "");

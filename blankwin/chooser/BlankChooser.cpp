@@ -14,6 +14,7 @@
 #include "core/SmallText.h"
 #include "core/Text1251.h"
 #include "editors/TextOpeners.h"
+#include "editmenus/BlankMenus.h"
 #include "formula/compiler/Batch.h"
 #include "formula/compiler/SysParams.h"
 #include "winframe/FileDialog.h"
@@ -24,7 +25,7 @@ namespace {
 
 TBlankChooserHooks gHooks;
 
-constexpr unsigned kCmdUserSettings = 1026, kCmdCompileSection = 1015, kCmdExportXml = 1021,
+constexpr unsigned kCmdExportXml = kCmdExportBlankList,
                    kCmdRefreshAll = 50011, kCmdRefreshAll2 = 50057;
 
 struct TModeInfo {
