@@ -58,6 +58,9 @@ PStr EventCallName(const TBlankEvent* e) {
   return PStr("_M:" + std::string(name.View()));
 }
 
+// Only an event with a handler has a call for the compilation to keep.
+bool HasHandler(const TBlankEvent* e) { return e->GetLibrary() && e->GetFunction(); }
+
 TUiObject* MdiClient() {
   TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
   return main ? main->ClientWindow() : nullptr;
@@ -1076,6 +1079,14 @@ bool EnumViewSymbols(TModuleBase* m, int mode) {
     }
   }
   all = BindViewCharts(v, m, mode) && all;
+  // Each handler's call is declared: compiled code checks that its compilation kept it.
+  for (int32_t i = 0; mode == 0 && i < v->Parts.Events.Count; ++i) {
+    TBlankEvent* e = v->Parts.Events.EventAt(i);
+    if (!HasHandler(e)) continue;
+    TBlankSymbol symbol;
+    symbol.kind = 4;
+    all = m->SetInputValue(EventCallName(e).b, symbol, 0, nullptr) && all;
+  }
   if (v->Window) InvalidateRect(v->Window, nullptr, TRUE);
   return all;
 }
@@ -1107,7 +1118,7 @@ bool DeclareViewGraphs(TFormulaCompiler* c, bool inputs) {
   // Each event's handler call, under the name the view looks it up by.
   for (int32_t i = 0; inputs && i < v->Parts.Events.Count; ++i) {
     TBlankEvent* e = v->Parts.Events.EventAt(i);
-    if (!e->GetLibrary() || !e->GetFunction()) continue;  // no handler: no call to compile
+    if (!HasHandler(e)) continue;
     TGraphDecl g;
     g.Name = EventCallName(e);
     g.Kind = 4;

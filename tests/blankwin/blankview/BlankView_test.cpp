@@ -262,6 +262,23 @@ TEST_F(BlankViewWindow, TheBlankGivesTheSamePageCompiledAndInterpreted) {
   EXPECT_EQ(shown[0], shown[1]);
 }
 
+// A field may be named like a method of the language's objects.
+TEST_F(BlankViewWindow, AFieldNamedLikeAMethodCompiles) {
+  std::string shown[2];
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    SCOPED_TRACE(compiled);
+    if (frame) TUiObject::Free(frame), frame = nullptr;
+    file = dir + (compiled ? "\\TOTC.BLW" : "\\TOTI.BLW");
+    Open({"ВСЕГО = СУММА + 1"_ru}, {"ВСЕГО"_ru}, compiled != 0);
+    Field(view, "СУММА"_ru)->SetEditText("10");
+    view->RecalcBlank();
+    EXPECT_TRUE(view->Calculated) << Errors();
+    shown[compiled] = Field(view, "ВСЕГО"_ru)->Shown;
+  }
+  EXPECT_EQ(shown[0], "11.00");
+  EXPECT_EQ(shown[0], shown[1]);
+}
+
 // The chart's data goes into the program's variable of its name and comes
 // back with what the program added, for the chart to show.
 TEST_F(BlankViewWindow, TheChartShowsWhatTheProgramPutIntoItsVariable) {
@@ -427,6 +444,14 @@ TEST_F(BlankViewWindow, ACompiledBlankCallsItsHandlersThroughTheCompiledCall) {
     EXPECT_TRUE(view->FireBlankEvent("Shift+F5", "a", false, "b")) << Errors();
     ASSERT_TRUE(DeleteFileA(lib.c_str()));
     EXPECT_EQ(view->FireBlankEvent("Shift+F5", "a", false, "b"), compiled != 0) << Errors();
+    // A handler the compilation did not see stops compiled code at its start.
+    TBlankEvent* added = TBlankEvent::CreateNamed(PStr("F9").b);
+    added->SetHandler(PStr("L").b, PStr("Событие"_ru).b, 0);
+    view->Parts.Events.Insert(added);
+    list->Clear();
+    EXPECT_EQ(view->RunBlankProgram(true), compiled == 0) << Errors();
+    EXPECT_EQ(Errors().find("_M:F9 : обработчик события не найден") != std::string::npos, compiled != 0)
+        << Errors();
   }
 }
 
