@@ -35,6 +35,7 @@ class TFieldEditor : public TFieldObject {
   bool Overflow = false;
   bool Quiet = false;  // its input error shows: leaving the field is not checked
   int32_t CreatedX = -1, CreatedY = -1;  // where its edit window was made
+  RECT Placed{};  // where its edit window was last put
 
   TFieldEditor(TUniEditor* owner, int32_t x, int32_t y, int32_t w, int32_t h) : TFieldObject(owner, x, y, w, h) {}
   ~TFieldEditor() override;
@@ -53,8 +54,11 @@ class TFieldEditor : public TFieldObject {
   void ShowValue();               // the value into the edit window or the output text
   void SetDisplayForm(bool on);   // numbers: the display form when not being typed
   void TakeValue(uint8_t type, const void* value);  // from the program
-  std::string EditText() const;
+  std::string EditText() const;  // kept until a message that may change it reaches the edit window
   void SetEditText(const std::string& text);
+  mutable std::string EditCache;
+  mutable bool EditCached = false;
+  bool Focused = false;  // its edit window has the focus (asking Windows costs a call per field)
   void MakeEditWindow(TViewingMachine* view);
   void PlaceEditWindow();
   void Paint(HDC dc, int mode) override;
