@@ -4,6 +4,7 @@
 #include "bridges/DllBridge.h"
 #include "bridges/GeneralBuiltins.h"
 #include "bridges/SpreadsheetStatement.h"
+#include "bridges/WindowBuiltins.h"
 #include "formula/builtins/Registry.h"
 
 namespace {
@@ -24,4 +25,5 @@ void InstallBridges() {
   bridges::InstallSystemBuiltins();
   bridges::InstallAttrBuiltins();
   bridges::InstallNetBuiltins();
+  bridges::InstallWindowBuiltins();
 }

@@ -40,7 +40,8 @@ TSignature gSignatures[kArgGroupSlots];
 // The groups read by signature: each needs routines of its own number.
 using kSignatureGroups = std::integer_sequence<int, 80, 85, 90, 98, 99, 100, 101, 102, 104, 105, 109, 110, 111,
                                                 112, 113, 115, 116, 117, 118, 119, 120, 121, 128, 129, 130, 131,
-                                                132, 135, 136, 139, 143, 153, 154, 160, 161>;
+                                                132, 135, 136, 139, 143, 153, 154, 160, 161,
+                                                124, 134, 152>;
 
 bool IsText(uint8_t t) { return t == kTypeString || t == kTypeDefinition || t == kTypeRequisite; }
 

@@ -1196,6 +1196,7 @@ void InstallBlankViewServices() {
   SetBlankGraphDeclarer(DeclareViewGraphs);
   InstallViewControlHooks();
   InstallViewPageHooks();
+  InstallViewCommandHooks();
 }
 
 void InstallBlankViewParams(TSysParamHooks& params) {

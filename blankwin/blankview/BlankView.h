@@ -126,6 +126,9 @@ class TViewingMachine : public TBlankEditor {
   void PlaceEditWindows();
   //--- the blank's events
   bool FireBlankEvent(const std::string& name, const std::string& text1, bool fromTimer, const std::string& text2);
+  // The text commands other programs send to the active view: "RECALC",
+  // "PRINT" (with its key=value parameters), "CLOSE", "REFRESH".
+  bool ExecBlankCommand(const std::string& command, const std::vector<std::string>* parameters);
   // F2 to F9 with Ctrl or Shift; false when the blank has no such event.
   bool FireKeyEvent(WPARAM key, const std::string& text1, const std::string& text2);
   void StartTimerEvents();
@@ -176,6 +179,18 @@ void InstallViewPageHooks();
 // The view behind a window (a view frame, or the view itself); nil when none.
 TViewingMachine* GetViewOfWindow(TUiObject* window);
 TViewingMachine* GetActiveBlankView();
+// A print request of the command "PRINT": what is not given is empty or -1.
+struct TPrintRequest {
+  std::string Printer, File;
+  int32_t Copies = -1, From = -1, To = -1;
+};
+// The parameters "printer", "file", "copies", "from", "to" (key=value); false
+// for an unknown key, an empty or unreadable value, a zero number or a key given twice.
+bool ParsePrintRequest(const std::vector<std::string>& parameters, TPrintRequest& request);
+// The printing of a shown blank without the print dialog; the view's printing installs it.
+void SetViewPrintRequestHook(bool (*print)(TViewingMachine* view, const TPrintRequest& request));
+// The window built-ins' requests of blank views.
+void InstallViewCommandHooks();
 // A new view of the blank under the main window; true when it opened.
 bool OpenBlankForFilling(const std::string& file, bool runAtOnce);
 // The blank compiled in a view that never shows: 0 compiled, 1 failed, 2 up

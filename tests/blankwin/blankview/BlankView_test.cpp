@@ -262,6 +262,55 @@ TEST_F(BlankViewWindow, TheBlankGivesTheSamePageCompiledAndInterpreted) {
   EXPECT_EQ(shown[0], shown[1]);
 }
 
+// The text commands other programs send: exact upper-case words, parameters
+// only where allowed, and "PRINT" refusing a bad request without printing.
+TEST_F(BlankViewWindow, TextCommandsFromOtherPrograms) {
+  Open({"ИТОГО = СУММА + 1"_ru}, {"ИТОГО"_ru});
+  static std::vector<TPrintRequest> printed;
+  printed.clear();
+  SetViewPrintRequestHook([](TViewingMachine*, const TPrintRequest& r) {
+    printed.push_back(r);
+    return true;
+  });
+  const std::vector<std::string> some{"x"};
+  EXPECT_FALSE(view->ExecBlankCommand("RECALC", &some));
+  EXPECT_FALSE(view->Calculated);
+  EXPECT_FALSE(view->ExecBlankCommand("recalc", nullptr));
+  EXPECT_FALSE(view->ExecBlankCommand("NOSUCH", nullptr));
+  EXPECT_TRUE(view->ExecBlankCommand("RECALC", nullptr));
+  EXPECT_TRUE(view->Calculated);
+  EXPECT_TRUE(view->ExecBlankCommand("REFRESH", nullptr));
+  EXPECT_FALSE(view->ExecBlankCommand("REFRESH", &some));
+
+  struct Case {
+    std::vector<std::string> parameters;
+    bool ok;
+  } cases[] = {
+      {{"copies=0"}, false},           {{"printer=A", "printer=B"}, false}, {{"copies=70000"}, false},
+      {{"pages=1"}, false},            {{"printer="}, false},                {{"=A"}, false},
+      {{"no equals"}, false},          {{"from=1a"}, false},
+      {{" Copies = 2", "printer= P 1 ", "from=1", "to=3", "file=out.prn"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters.front());
+    printed.clear();
+    EXPECT_EQ(view->ExecBlankCommand("PRINT", &c.parameters), c.ok);
+    EXPECT_EQ(printed.size(), c.ok ? 1u : 0u);
+  }
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].Copies, 2);
+  EXPECT_EQ(printed[0].Printer, "P 1");
+  EXPECT_EQ(printed[0].From, 1);
+  EXPECT_EQ(printed[0].To, 3);
+  EXPECT_EQ(printed[0].File, "out.prn");
+  printed.clear();
+  EXPECT_TRUE(view->ExecBlankCommand("PRINT", nullptr));  // everything left to the printing
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].Copies, -1);
+  SetViewPrintRequestHook(nullptr);
+  EXPECT_FALSE(view->ExecBlankCommand("PRINT", nullptr));  // no printing installed
+}
+
 // A field may be named like a method of the language's objects.
 TEST_F(BlankViewWindow, AFieldNamedLikeAMethodCompiles) {
   std::string shown[2];

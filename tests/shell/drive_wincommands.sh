@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Programs steer the windows, driven by real keys and clicks: a blank's click
+# handler sends "RECALC" to the active blank view with КОМАНДА_БЛАНКА, which
+# runs the blank's program (its caption then says the total is right), and
+# shows the two lines of its status window with ОКНО_СТАТУСА. With
+# TRW_SHOT_DIR set, screenshots are left there (wincommands-*.png).
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
+drive_begin "$1"
+work_w=$(winepath -w "$work" 2>/dev/null)
+caption='Payment order'
+
+mkdir -p A/TR
+wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
+wine "$bin/make_blank.exe" --view "$work_w\\PAY.BLW" "$caption" 2>/dev/null || fail "no test blank"
+
+view_line() { tree | grep -F 'TRTVIEWFRAMEEX|' | head -1; }
+
+mkdir -p run/PROJECT && cd run
+printf '%s\r\n' \
+  'ФУНКЦИЯ Щелчок(ТИП_СТРОКА: И, А, Б)' \
+  '  ОКНО_СТАТУСА("Строка один", "Строка два")' \
+  '  ЕСЛИ НЕ КОМАНДА_БЛАНКА("RECALC") ТО' \
+  '    УСТ_АТРИБУТ("название", "RECALC отказан")' \
+  '  КОНЕЦ_ЕСЛИ' \
+  'КОНЕЦ_ФУНКЦИИ' \
+  'ФУНКЦИЯ Таймер(ТИП_СТРОКА: И, А, Б)' \
+  'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >PROJECT/EV.TRL
+cd "$work"
+open_blank_view "$work_w\\PAY.BLW" "$caption"
+
+# The sum typed, nothing recalculated yet: the caption is the blank's own.
+xdotool type --delay 80 '1234,5'; sleep 0.3
+xdotool key Tab; sleep 0.5
+view_line | holds -F "|$caption|" || fail "the blank ran before any recalculation: $(view_line)"
+
+# Ctrl+Shift+click on the total (line 6, three lines under the sum) runs the handler.
+e1=$(tree | grep -E '^ +Edit\|' | sed -n 1p | awk -F'|' '{ print $NF }')
+e2=$(tree | grep -E '^ +Edit\|' | sed -n 2p | awk -F'|' '{ print $NF }')
+x=${e1% *}; y1=${e1#* }; y2=${e2#* }
+xdotool mousemove "$x" $((y1 + 3 * (y2 - y1))); sleep 0.3
+xdotool keydown ctrl shift; xdotool click 1; xdotool keyup ctrl shift; sleep 1.5
+await_text 'TRTVIEWFRAMEEX|Итого верно|' || fail "КОМАНДА_БЛАНКА(\"RECALC\") did not recalculate the blank: $(view_line)"
+await_text 'Строка один' || fail "ОКНО_СТАТУСА showed no first line: $(tree | head -40)"
+await_text 'Строка два' || fail "ОКНО_СТАТУСА showed no second line"
+shot wincommands-recalc-status
+close_program "$pid" "$main"
+echo "PASS"
