@@ -2,7 +2,7 @@
 # Programs steer the windows, driven by real keys and clicks: a blank's click
 # handler sends "RECALC" to the active blank view with КОМАНДА_БЛАНКА, which
 # runs the blank's program (its caption then says the total is right), and
-# shows the two lines of its status window with ОКНО_СТАТУСА. With
+# shows the two lines of its status window with ОКНО_СТАТУСА while it runs. With
 # TRW_SHOT_DIR set, screenshots are left there (wincommands-*.png).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -19,10 +19,11 @@ view_line() { tree | grep -F 'TRTVIEWFRAMEEX|' | head -1; }
 mkdir -p run/PROJECT && cd run
 printf '%s\r\n' \
   'ФУНКЦИЯ Щелчок(ТИП_СТРОКА: И, А, Б)' \
-  '  ОКНО_СТАТУСА("Строка один", "Строка два")' \
   '  ЕСЛИ НЕ КОМАНДА_БЛАНКА("RECALC") ТО' \
   '    УСТ_АТРИБУТ("название", "RECALC отказан")' \
   '  КОНЕЦ_ЕСЛИ' \
+  '  ОКНО_СТАТУСА("Строка один", "Строка два")' \
+  '  СООБЩЕНИЕ("Окно статуса открыто")' \
   'КОНЕЦ_ФУНКЦИИ' \
   'ФУНКЦИЯ Таймер(ТИП_СТРОКА: И, А, Б)' \
   'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >PROJECT/EV.TRL
@@ -41,8 +42,12 @@ x=${e1% *}; y1=${e1#* }; y2=${e2#* }
 xdotool mousemove "$x" $((y1 + 3 * (y2 - y1))); sleep 0.3
 xdotool keydown ctrl shift; xdotool click 1; xdotool keyup ctrl shift; sleep 1.5
 await_text 'TRTVIEWFRAMEEX|Итого верно|' || fail "КОМАНДА_БЛАНКА(\"RECALC\") did not recalculate the blank: $(view_line)"
+# The status window lives with the handler's run: the message box holds it open.
+await_text 'Окно статуса открыто' || fail "the handler did not reach its message"
 await_text 'Строка один' || fail "ОКНО_СТАТУСА showed no first line: $(tree | head -40)"
 await_text 'Строка два' || fail "ОКНО_СТАТУСА showed no second line"
 shot wincommands-recalc-status
+xdotool key Return; sleep 1
+tree | holds -F 'Строка один' && fail "the status window outlived the handler's run"
 close_program "$pid" "$main"
 echo "PASS"
