@@ -2,7 +2,8 @@
 # Programs steer the windows, driven by real keys and clicks: a blank's click
 # handler sends "RECALC" to the active blank view with КОМАНДА_БЛАНКА, which
 # runs the blank's program (its caption then says the total is right), and
-# shows the two lines of its status window with ОКНО_СТАТУСА while it runs. With
+# shows the two lines of its status window with ОКНО_СТАТУСА while it runs,
+# then maximises the blank window with КОМАНДА_ГЛАВНОМУ_ОКНУ. With
 # TRW_SHOT_DIR set, screenshots are left there (wincommands-*.png).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -24,6 +25,7 @@ printf '%s\r\n' \
   '  КОНЕЦ_ЕСЛИ' \
   '  ОКНО_СТАТУСА("Строка один", "Строка два")' \
   '  СООБЩЕНИЕ("Окно статуса открыто")' \
+  '  КОМАНДА_ГЛАВНОМУ_ОКНУ("_MDI_MAXIMIZE_")' \
   'КОНЕЦ_ФУНКЦИИ' \
   'ФУНКЦИЯ Таймер(ТИП_СТРОКА: И, А, Б)' \
   'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >PROJECT/EV.TRL
@@ -49,5 +51,17 @@ await_text 'Строка два' || fail "ОКНО_СТАТУСА showed no seco
 shot wincommands-recalc-status
 xdotool key Return; sleep 1
 tree | holds -F 'Строка один' && fail "the status window outlived the handler's run"
+
+# "_MDI_MAXIMIZE_" to the main window maximises the active blank window: it
+# covers the client area (its centre on the client's; its frame and caption lie
+# outside the client, so its centre is up to a caption's height higher).
+client=$(tree | grep -E '^ +MDIClient\|' | awk -F'|' '{ print $NF }')
+maximised() {
+  local at; at=$(view_line | awk -F'|' '{ print $NF }')
+  [ "${at% *}" = "${client% *}" ] && [ $(( ${client#* } - ${at#* } )) -ge 0 ] && [ $(( ${client#* } - ${at#* } )) -le 30 ]
+}
+for i in $(seq 1 20); do maximised && break; sleep 0.3; done
+maximised || fail "_MDI_MAXIMIZE_ left the blank window as it was: $(view_line), client $client"
+shot wincommands-maximized
 close_program "$pid" "$main"
 echo "PASS"
