@@ -5,6 +5,7 @@
 #include "bridges/DllBridge.h"
 #include "bridges/GeneralBuiltins.h"
 #include "bridges/SpreadsheetStatement.h"
+#include "bridges/WindowBuiltins.h"
 #include "formula/builtins/Registry.h"
 
 namespace {
@@ -26,4 +27,5 @@ void InstallBridges() {
   bridges::InstallAttrBuiltins();
   bridges::InstallNetBuiltins();
   bridges::InstallBlankExportBuiltin();
+  bridges::InstallWindowBuiltins();
 }

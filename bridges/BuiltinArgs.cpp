@@ -39,8 +39,9 @@ TSignature gSignatures[kArgGroupSlots];
 
 // The groups read by signature: each needs routines of its own number.
 using kSignatureGroups = std::integer_sequence<int, 80, 85, 90, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 108,
-                                                109, 110, 111, 112, 113, 115, 116, 117, 118, 119, 120, 121, 123, 128,
-                                                129, 130, 131, 132, 135, 136, 139, 143, 153, 154, 160, 161, 163>;
+                                                109, 110, 111, 112, 113, 115, 116, 117, 118, 119, 120, 121, 123, 124,
+                                                128, 129, 130, 131, 132, 134, 135, 136, 139, 143, 152, 153, 154, 160,
+                                                161, 163>;
 
 bool IsText(uint8_t t) { return t == kTypeString || t == kTypeDefinition || t == kTypeRequisite; }
 

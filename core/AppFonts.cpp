@@ -198,11 +198,18 @@ double FontPointsFromHeight(int height) { return FontTenthsFromHeight(height) / 
 int FontPointsRounded(int height) { return (int)std::lround(FontPointsFromHeight(height)); }
 
 namespace {
-int ScreenDpi(int index) {
+int AskScreenDpi(int index) {
   HDC screen = GetDC(nullptr);
   int dpi = GetDeviceCaps(screen, index);
   ReleaseDC(nullptr, screen);
   return dpi > 0 ? dpi : 96;
+}
+
+// The system's resolution is fixed for the program's life; asking the screen
+// each time costs a device context, and pixel positions ask it for every cell.
+int ScreenDpi(int index) {
+  static const int dpiX = AskScreenDpi(LOGPIXELSX), dpiY = AskScreenDpi(LOGPIXELSY);
+  return index == LOGPIXELSX ? dpiX : index == LOGPIXELSY ? dpiY : AskScreenDpi(index);
 }
 }  // namespace
 

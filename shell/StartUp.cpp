@@ -9,6 +9,7 @@
 #include "accwindows/ClipRecords.h"
 #include "accwindows/DvizCard.h"
 #include "bridges/Bridges.h"
+#include "bridges/WindowBuiltins.h"
 #include "bridges/GeneralBuiltins.h"
 #include "bridges/HelpContexts.h"
 #include "accounting/AccountingGlobals.h"
@@ -103,6 +104,7 @@
 #include "shell/TempFolder.h"
 #include "tables/TTableGrid.h"
 #include "winframe/OutputPanes.h"
+#include "winframe/TUiApp.h"
 
 std::string StartExchangeFile;
 
@@ -141,6 +143,15 @@ void StartLanguageErrors() {
   };
   InstallBlankEditors(params);
   SetSysParamHooks(params);
+  bridges::TWindowCommandHooks commands;
+  commands.RequestClose = [](uint16_t reason) {
+    if (UiApplication) UiApplication->RequestClose(reason);
+  };
+  commands.RestartRequest = BackupRestartRequest;
+  commands.SaveConfig = WriteConfigFile;
+  commands.ReloadAppHooks = ReloadAppHooks;
+  commands.ServiceCommand = HandleServiceCommand;
+  bridges::SetWindowCommandHooks(commands);
   InstallIndicatorHooks();
   InstallAccountDialogs();
   InstallBatchCompile();

@@ -62,6 +62,9 @@ PStr EventCallName(const TBlankEvent* e) {
   return PStr("_M:" + std::string(name.View()));
 }
 
+// Only an event with a handler has a call for the compilation to keep.
+bool HasHandler(const TBlankEvent* e) { return e->GetLibrary() && e->GetFunction(); }
+
 TUiObject* MdiClient() {
   TUiObject* main = UiApplication ? UiApplication->MainWindow : nullptr;
   return main ? main->ClientWindow() : nullptr;
@@ -86,8 +89,21 @@ class TOutputValueDialog : public TUiDialog {
 
 // The edit window of an input field: the keys that walk the blank, recalculate
 // and validate go to the view; everything else is the edit control's.
+// Messages that only read or paint an edit window; any other may change its text.
+bool LeavesEditText(UINT msg) {
+  switch (msg) {
+    case WM_GETTEXT: case WM_GETTEXTLENGTH: case WM_PAINT: case WM_ERASEBKGND: case WM_NCPAINT:
+    case WM_MOUSEMOVE: case WM_NCHITTEST: case WM_SETCURSOR: case WM_GETDLGCODE: case WM_GETFONT:
+    case EM_GETSEL: case WM_NCMOUSEMOVE: case WM_MOVE: case WM_WINDOWPOSCHANGING: case WM_WINDOWPOSCHANGED:
+      return true;
+  }
+  return false;
+}
+
 LRESULT CALLBACK FieldEditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   auto* f = reinterpret_cast<TFieldEditor*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+  if (f && !LeavesEditText(msg)) f->EditCached = false;
+  if (f && (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)) f->Focused = msg == WM_SETFOCUS;
   TViewingMachine* view = ViewOfField(f);
   if (view && view->Window) {
     bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
@@ -186,10 +202,15 @@ void TFieldEditor::ResetValue() {
 
 std::string TFieldEditor::EditText() const {
   if (!Edit) return {};
+  // Every read of the page's fields comes here: a recalculation reads 600 of them
+  // several times, each a round of window messages when asked of the window.
+  if (EditCached) return EditCache;
   int n = GetWindowTextLengthA(Edit);
   std::string s(size_t(std::max(n, 0)) + 1, '\0');
   GetWindowTextA(Edit, s.data(), n + 1);
   s.resize(size_t(std::max(n, 0)));
+  EditCache = s;
+  EditCached = true;
   return s;
 }
 
@@ -358,7 +379,7 @@ void TFieldEditor::TakeValue(uint8_t type, const void* value) {
     CopyTypedData(Data, value, type);
   }
   ShowValue();
-  if (IsInput() && Edit && GetFocus() != Edit) SetDisplayForm(true);
+  if (IsInput() && Edit && !Focused) SetDisplayForm(true);
 }
 
 void TFieldEditor::MakeEditWindow(TViewingMachine* view) {
@@ -388,6 +409,10 @@ void TFieldEditor::PlaceEditWindow() {
   if (!d.Usable()) return;
   POINT p = d.Cell(X, Y);
   SIZE s = d.Cells(Width, Height);
+  // Each rebuild places all 300 windows again: one already there is not moved.
+  RECT r{p.x, p.y, p.x + s.cx + 1, p.y + s.cy};
+  if (EqualRect(&r, &Placed)) return;
+  Placed = r;
   MoveWindow(Edit, p.x, p.y, s.cx + 1, s.cy, TRUE);
 }
 
@@ -565,7 +590,7 @@ bool TViewingMachine::AllInputsValid() {
 void TViewingMachine::ReadAllInputs(bool displayForm) {
   for (TFieldEditor* f : InputFields()) {
     f->ReadInput();
-    if (GetFocus() != f->Edit) f->SetDisplayForm(displayForm);
+    if (!f->Focused) f->SetDisplayForm(displayForm);
   }
 }
 
@@ -1155,6 +1180,14 @@ bool EnumViewSymbols(TModuleBase* m, int mode) {
     }
   }
   all = BindViewCharts(v, m, mode) && all;
+  // Each handler's call is declared: compiled code checks that its compilation kept it.
+  for (int32_t i = 0; mode == 0 && i < v->Parts.Events.Count; ++i) {
+    TBlankEvent* e = v->Parts.Events.EventAt(i);
+    if (!HasHandler(e)) continue;
+    TBlankSymbol symbol;
+    symbol.kind = 4;
+    all = m->SetInputValue(EventCallName(e).b, symbol, 0, nullptr) && all;
+  }
   if (v->Window) InvalidateRect(v->Window, nullptr, TRUE);
   return all;
 }
@@ -1186,7 +1219,7 @@ bool DeclareViewGraphs(TFormulaCompiler* c, bool inputs) {
   // Each event's handler call, under the name the view looks it up by.
   for (int32_t i = 0; inputs && i < v->Parts.Events.Count; ++i) {
     TBlankEvent* e = v->Parts.Events.EventAt(i);
-    if (!e->GetLibrary() || !e->GetFunction()) continue;  // no handler: no call to compile
+    if (!HasHandler(e)) continue;
     TGraphDecl g;
     g.Name = EventCallName(e);
     g.Kind = 4;
@@ -1246,6 +1279,7 @@ void InstallBlankViewServices() {
   SetBlankGraphDeclarer(DeclareViewGraphs);
   InstallViewControlHooks();
   InstallViewPageHooks();
+  InstallViewCommandHooks();
 }
 
 void InstallBlankViewParams(TSysParamHooks& params) {

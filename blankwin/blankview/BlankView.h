@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blanks/BlankArchive.h"
+#include "tables/PrintJob.h"
 #include "blankwin/blankview/BlankHint.h"
 #include "blankwin/blankedit/BlankEditor.h"
 #include "blanks/TBlankElementFactory.h"
@@ -36,6 +37,7 @@ class TFieldEditor : public TFieldObject {
   bool Overflow = false;
   bool Quiet = false;  // its input error shows: leaving the field is not checked
   int32_t CreatedX = -1, CreatedY = -1;  // where its edit window was made
+  RECT Placed{};  // where its edit window was last put
 
   TFieldEditor(TUniEditor* owner, int32_t x, int32_t y, int32_t w, int32_t h) : TFieldObject(owner, x, y, w, h) {}
   ~TFieldEditor() override;
@@ -54,8 +56,11 @@ class TFieldEditor : public TFieldObject {
   void ShowValue();               // the value into the edit window or the output text
   void SetDisplayForm(bool on);   // numbers: the display form when not being typed
   void TakeValue(uint8_t type, const void* value);  // from the program
-  std::string EditText() const;
+  std::string EditText() const;  // kept until a message that may change it reaches the edit window
   void SetEditText(const std::string& text);
+  mutable std::string EditCache;
+  mutable bool EditCached = false;
+  bool Focused = false;  // its edit window has the focus (asking Windows costs a call per field)
   void MakeEditWindow(TViewingMachine* view);
   void PlaceEditWindow();
   void Paint(HDC dc, int mode) override;
@@ -138,6 +143,9 @@ class TViewingMachine : public TBlankEditor {
   void PlaceEditWindows();
   //--- the blank's events
   bool FireBlankEvent(const std::string& name, const std::string& text1, bool fromTimer, const std::string& text2);
+  // The text commands other programs send to the active view: "RECALC",
+  // "PRINT" (with its key=value parameters), "CLOSE", "REFRESH".
+  bool ExecBlankCommand(const std::string& command, const std::vector<std::string>* parameters);
   // F2 to F9 with Ctrl or Shift; false when the blank has no such event.
   bool FireKeyEvent(WPARAM key, const std::string& text1, const std::string& text2);
   void StartTimerEvents();
@@ -191,6 +199,14 @@ void InstallViewPageHooks();
 // The view behind a window (a view frame, or the view itself); nil when none.
 TViewingMachine* GetViewOfWindow(TUiObject* window);
 TViewingMachine* GetActiveBlankView();
+// The parameters of the command "PRINT": "printer", "file", "copies", "from",
+// "to" (key=value); what is not given stays empty or -1. False for an unknown
+// key, an empty or unreadable value, a zero number or a key given twice.
+bool ParsePrintRequest(const std::vector<std::string>& parameters, TPrintOptions& request);
+// The printing of a shown blank without the print dialog; the view's printing installs it.
+void SetViewPrintRequestHook(bool (*print)(TViewingMachine* view, const TPrintOptions& request));
+// The window built-ins' requests of blank views.
+void InstallViewCommandHooks();
 // A new view of the blank under the main window; true when it opened.
 bool OpenBlankForFilling(const std::string& file, bool runAtOnce);
 // The blank compiled in a view that never shows: 0 compiled, 1 failed, 2 up

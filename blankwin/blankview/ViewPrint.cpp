@@ -93,7 +93,13 @@ TTableExportField TableField(TFieldEditor& f) {
 
 }  // namespace
 
-void SetViewPrintHooks(const TViewPrintHooks& hooks) { gHooks = hooks; }
+void SetViewPrintHooks(const TViewPrintHooks& hooks) {
+  gHooks = hooks;
+  // "PRINT" sent to a blank prints as the print command does, without the dialog.
+  SetViewPrintRequestHook([](TViewingMachine* view, const TPrintOptions& request) {
+    return PrintBlank(view, false, &request);
+  });
+}
 
 const char* ExportAppName(int kind) {
   static const char* const kNames[] = {"WORD", "EXCEL", "OPENOFFICE CALC", "XML", "OPENOFFICE WRITER"};

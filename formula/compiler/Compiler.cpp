@@ -266,7 +266,8 @@ bool SharedKind(uint8_t k) {
          k == kIdConstant;
 }
 
-TSymbolEntry* Lookup(C* c, const unsigned char* name, int32_t* at = nullptr) {
+// Any entry of the name: a member after "." is looked up so.
+TSymbolEntry* LookupAny(C* c, const unsigned char* name, int32_t* at = nullptr) {
   TSymbolEntry* e = nullptr;
   int32_t i = 0;
   bool found = FindSymbol(c->Symbols, name, e, i);
@@ -276,6 +277,18 @@ TSymbolEntry* Lookup(C* c, const unsigned char* name, int32_t* at = nullptr) {
   int32_t j;
   if (root != c && FindSymbol(root->Symbols, name, shared, j) && SharedKind(shared->Kind)) return shared;
   return found ? e : nullptr;
+}
+
+// A name on its own. Outside a method a built-in method has no object to be
+// called on, so its name is free for a variable (a blank's field "ВСЕГО"),
+// kept among the shadows, as the interpreter reads such a name.
+TSymbolEntry* Lookup(C* c, const unsigned char* name, int32_t* at = nullptr) {
+  TSymbolEntry* e = LookupAny(c, name, at);
+  if (!e || e->Kind != kIdBuiltinMethod || IsObjectType(c->CurrentObjectType())) return e;
+  if (at) *at = -1;
+  TSymbolEntry* shadow;
+  int32_t i;
+  return FindSymbol(c->Scope.Shadows.get(), name, shadow, i) ? shadow : nullptr;
 }
 
 uint8_t ValueTypeOf(TSymbolEntry* e) {
@@ -603,7 +616,7 @@ bool CompileIdentOperand(C* c, Operand& out, bool simple) {
   TSymbolEntry* e = Lookup(c, name);
   if (form == kFormMember) {
     if (!CheckObjectVariable(c, e, name, true)) return false;
-    TSymbolEntry* m = Lookup(c, member);
+    TSymbolEntry* m = LookupAny(c, member);
     if (m && (m->Kind == kIdBuiltinMethod || m->Kind == kIdFormulaMethod)) {
       out.kind = kOperandCall;
       return CompileMethodCall(c, b, e, m, out.type);
@@ -1034,9 +1047,8 @@ struct PendingVar {
   }
   bool Enter() {
     if (!entry) return true;
-    bool ok = c->Symbols->AtInsert(at, entry);
-    if (ok) entry->Owner = c->Symbols;
-    else Drop();
+    bool ok = InsertScopeSymbol(c->Scope, at, entry);
+    if (!ok) Drop();
     entry = nullptr;
     return ok;
   }
@@ -1193,7 +1205,7 @@ bool CompileAssignOrCall(C* c, TCompileBuffer* b) {
       Syntax(c, m.raw(" ->").type(objectType).raw(")").t);
       return false;
     }
-    TSymbolEntry* m = Lookup(c, member);
+    TSymbolEntry* m = LookupAny(c, member);
     if (m && (m->Kind == kIdBuiltinMethod || m->Kind == kIdFormulaMethod)) {
       uint8_t type;
       Buf call(c);
@@ -1656,7 +1668,7 @@ bool CompileVarTarget(C* c, TCompileBuffer* b, uint8_t expected, uint8_t mark, T
       Syntax(c, Msg().text(22045).t);
       return false;
     }
-    TSymbolEntry* m = Lookup(c, member);
+    TSymbolEntry* m = LookupAny(c, member);
     if (m && m->Kind != kIdObjectField) {
       NotA(c, member, true, 22058);
       return false;
@@ -1764,12 +1776,7 @@ namespace {
 // The variables of one kind in the order of their numbers, into a segment.
 bool HandVariables(C* c, uint8_t kind, TVarSegment* segment) {
   TItemList entries(64, 64);
-  for (int32_t i = 0; i < c->Symbols->Count; ++i)
-    if (c->Symbols->EntryAt(i)->Kind == kind) entries.Insert(c->Symbols->EntryAt(i));
-  auto** first = reinterpret_cast<TSymbolEntry**>(entries.Items);
-  std::sort(first, first + entries.Count, [](TSymbolEntry* a, TSymbolEntry* b) {
-    return static_cast<TVariableDecl*>(a->Decl)->Number < static_cast<TVariableDecl*>(b->Decl)->Number;
-  });
+  for (TSymbolEntry* e : ScopeVariables(c->Scope, kind)) entries.Insert(e);
   bool ok = HandVariablesToSegment(&entries, segment);
   entries.DeleteAll();
   return ok;

@@ -614,17 +614,8 @@ bool CompileLibFunctionBody(C* fc, TFunctionDecl* f, TCompileBuffer* code, int32
 
 // The function's locals and index variables with their types and names, by number.
 bool FillFunctionCode(C* fc, TFunctionDecl* f, TCompileBuffer* code, int32_t exitOffset, C* root) {
-  std::vector<TSymbolEntry*> locals, indexVars;
-  for (int32_t i = 0; i < fc->Symbols->Count; ++i) {
-    TSymbolEntry* e = fc->Symbols->EntryAt(i);
-    if (e->Kind == kIdLocal) locals.push_back(e);
-    if (e->Kind == kIdIndex) indexVars.push_back(e);
-  }
-  auto byNumber = [](TSymbolEntry* a, TSymbolEntry* b) {
-    return static_cast<TVariableDecl*>(a->Decl)->Number < static_cast<TVariableDecl*>(b->Decl)->Number;
-  };
-  std::sort(locals.begin(), locals.end(), byNumber);
-  std::sort(indexVars.begin(), indexVars.end(), byNumber);
+  std::vector<TSymbolEntry*> locals = ScopeVariables(fc->Scope, kIdLocal);
+  std::vector<TSymbolEntry*> indexVars = ScopeVariables(fc->Scope, kIdIndex);
   TFunctionCode* fn = TFunctionCode::Create(code->Size(), int32_t(locals.size()), int32_t(indexVars.size()));
   if (!fn) return false;
   memcpy(fn->Code, code->Data(), size_t(code->Size()));

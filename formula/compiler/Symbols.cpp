@@ -1,5 +1,6 @@
 #include "formula/compiler/Symbols.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -229,6 +230,27 @@ void ReportDuplicateIdentHere(TModuleBase* module, const unsigned char* name,
   ReportDuplicateIdent(module, name, nullptr, existing);
 }
 
+bool InsertScopeSymbol(TSymbolScope& scope, int32_t index, TSymbolEntry* entry) {
+  if (index >= 0) {
+    if (!scope.Table || !scope.Table->AtInsert(index, entry)) return false;
+    entry->Owner = scope.Table;
+    return true;
+  }
+  if (!scope.Shadows) scope.Shadows = std::make_unique<TSymbolTable>();
+  return AddSymbol(scope.Shadows.get(), entry);
+}
+
+std::vector<TSymbolEntry*> ScopeVariables(TSymbolScope& scope, uint8_t kind) {
+  std::vector<TSymbolEntry*> out;
+  for (TSymbolTable* t : {scope.Table, scope.Shadows.get()})
+    for (int32_t i = 0; t && i < t->Count; ++i)
+      if (t->EntryAt(i)->Kind == kind) out.push_back(t->EntryAt(i));
+  std::sort(out.begin(), out.end(), [](TSymbolEntry* a, TSymbolEntry* b) {
+    return static_cast<TVariableDecl*>(a->Decl)->Number < static_cast<TVariableDecl*>(b->Decl)->Number;
+  });
+  return out;
+}
+
 bool DeclareLocalVariable(TSymbolScope& scope, const unsigned char* name, TSymbolEntry*& entry,
                           bool insert, int32_t index, uint8_t kind) {
   entry = nullptr;
@@ -238,12 +260,9 @@ bool DeclareLocalVariable(TSymbolScope& scope, const unsigned char* name, TSymbo
   d->Number = local ? scope.LocalCount : scope.IndexCount;
   entry = TSymbolEntry::Create(d, local ? kIdLocal : kIdIndex);
   if (!entry) return false;
-  if (insert) {
-    if (!scope.Table || !scope.Table->AtInsert(index, entry)) {
-      FreeObjNil(entry);
-      return false;
-    }
-    entry->Owner = scope.Table;
+  if (insert && !InsertScopeSymbol(scope, index, entry)) {
+    FreeObjNil(entry);
+    return false;
   }
   ++(local ? scope.LocalCount : scope.IndexCount);
   return true;

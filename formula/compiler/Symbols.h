@@ -5,6 +5,8 @@
 // requisites and definitions; declarations of the text and of attached libraries
 // add variables, constants and formula functions.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/PStr.h"
 #include "core/TBaseObj.h"
@@ -119,6 +121,9 @@ struct TSymbolScope {
   HeapPStr LibName = nullptr;
   TSymbolScope* Main = nullptr;
   TItemList Lent{8, 8};
+  // Variables named like a built-in method, which code outside a method
+  // cannot call without an object; made on the first such name.
+  std::unique_ptr<TSymbolTable> Shadows;
   ~TSymbolScope();
   // Takes the lent entries out of the main table (before the library's table goes).
   void ReturnLent();
@@ -128,6 +133,11 @@ bool FindSymbol(TSymbolTable* table, const unsigned char* name, TSymbolEntry*& e
                 int32_t& index);
 // A taken name is a fatal error outside any module ("Повторяющийся идентификатор").
 bool AddSymbol(TSymbolTable* table, TSymbolEntry* entry);
+// Puts a new variable's entry at its place in the scope's table; a place below
+// 0 means the name is a built-in method's and the entry goes among the shadows.
+bool InsertScopeSymbol(TSymbolScope& scope, int32_t index, TSymbolEntry* entry);
+// The scope's entries of one kind, shadows included, in the order of their numbers.
+std::vector<TSymbolEntry*> ScopeVariables(TSymbolScope& scope, uint8_t kind);
 
 // The built-in functions of the registry, which the registry installs.
 struct TBuiltinName {

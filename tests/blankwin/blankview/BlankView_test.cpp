@@ -262,6 +262,72 @@ TEST_F(BlankViewWindow, TheBlankGivesTheSamePageCompiledAndInterpreted) {
   EXPECT_EQ(shown[0], shown[1]);
 }
 
+// The text commands other programs send: exact upper-case words, parameters
+// only where allowed, and "PRINT" refusing a bad request without printing.
+TEST_F(BlankViewWindow, TextCommandsFromOtherPrograms) {
+  Open({"ИТОГО = СУММА + 1"_ru}, {"ИТОГО"_ru});
+  static std::vector<TPrintOptions> printed;
+  printed.clear();
+  SetViewPrintRequestHook([](TViewingMachine*, const TPrintOptions& r) {
+    printed.push_back(r);
+    return true;
+  });
+  const std::vector<std::string> some{"x"};
+  EXPECT_FALSE(view->ExecBlankCommand("RECALC", &some));
+  EXPECT_FALSE(view->Calculated);
+  EXPECT_FALSE(view->ExecBlankCommand("recalc", nullptr));
+  EXPECT_FALSE(view->ExecBlankCommand("NOSUCH", nullptr));
+  EXPECT_TRUE(view->ExecBlankCommand("RECALC", nullptr));
+  EXPECT_TRUE(view->Calculated);
+  EXPECT_TRUE(view->ExecBlankCommand("REFRESH", nullptr));
+  EXPECT_FALSE(view->ExecBlankCommand("REFRESH", &some));
+
+  struct Case {
+    std::vector<std::string> parameters;
+    bool ok;
+  } cases[] = {
+      {{"copies=0"}, false},           {{"printer=A", "printer=B"}, false}, {{"copies=70000"}, false},
+      {{"pages=1"}, false},            {{"printer="}, false},                {{"=A"}, false},
+      {{"no equals"}, false},          {{"from=1a"}, false},
+      {{" Copies = 2", "printer= P 1 ", "from=1", "to=3", "file=out.prn"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameters.front());
+    printed.clear();
+    EXPECT_EQ(view->ExecBlankCommand("PRINT", &c.parameters), c.ok);
+    EXPECT_EQ(printed.size(), c.ok ? 1u : 0u);
+  }
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].Copies, 2);
+  EXPECT_EQ(printed[0].PrinterName, "P 1");
+  EXPECT_EQ(printed[0].FirstPage, 1);
+  EXPECT_EQ(printed[0].LastPage, 3);
+  EXPECT_EQ(printed[0].OutputFile, "out.prn");
+  printed.clear();
+  EXPECT_TRUE(view->ExecBlankCommand("PRINT", nullptr));  // everything left to the printing
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].Copies, -1);
+  SetViewPrintRequestHook(nullptr);
+  EXPECT_FALSE(view->ExecBlankCommand("PRINT", nullptr));  // no printing installed
+}
+
+// A field may be named like a method of the language's objects.
+TEST_F(BlankViewWindow, AFieldNamedLikeAMethodCompiles) {
+  std::string shown[2];
+  for (int compiled = 0; compiled < 2; ++compiled) {
+    SCOPED_TRACE(compiled);
+    if (frame) TUiObject::Free(frame), frame = nullptr;
+    file = dir + (compiled ? "\\TOTC.BLW" : "\\TOTI.BLW");
+    Open({"ВСЕГО = СУММА + 1"_ru}, {"ВСЕГО"_ru}, compiled != 0);
+    Field(view, "СУММА"_ru)->SetEditText("10");
+    view->RecalcBlank();
+    EXPECT_TRUE(view->Calculated) << Errors();
+    shown[compiled] = Field(view, "ВСЕГО"_ru)->Shown;
+  }
+  EXPECT_EQ(shown[0], "11.00");
+  EXPECT_EQ(shown[0], shown[1]);
+}
+
 // The chart's data goes into the program's variable of its name and comes
 // back with what the program added, for the chart to show.
 TEST_F(BlankViewWindow, TheChartShowsWhatTheProgramPutIntoItsVariable) {
@@ -427,6 +493,14 @@ TEST_F(BlankViewWindow, ACompiledBlankCallsItsHandlersThroughTheCompiledCall) {
     EXPECT_TRUE(view->FireBlankEvent("Shift+F5", "a", false, "b")) << Errors();
     ASSERT_TRUE(DeleteFileA(lib.c_str()));
     EXPECT_EQ(view->FireBlankEvent("Shift+F5", "a", false, "b"), compiled != 0) << Errors();
+    // A handler the compilation did not see stops compiled code at its start.
+    TBlankEvent* added = TBlankEvent::CreateNamed(PStr("F9").b);
+    added->SetHandler(PStr("L").b, PStr("Событие"_ru).b, 0);
+    view->Parts.Events.Insert(added);
+    list->Clear();
+    EXPECT_EQ(view->RunBlankProgram(true), compiled == 0) << Errors();
+    EXPECT_EQ(Errors().find("_M:F9 : обработчик события не найден") != std::string::npos, compiled != 0)
+        << Errors();
   }
 }
 

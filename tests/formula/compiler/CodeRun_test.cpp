@@ -89,6 +89,8 @@ TEST_F(CodeRunTest, ProgramsRunToTheirValues) {
       {{"И!12!\"A\" = 5", "K = \"\"", "ЦИКЛ ИНДЕКС (Э = И!Н) K = K + Н КОНЕЦ_ЦИКЛА"}, "K", "\"12A\""},
       // A selector "a" does not match "A", nor 1 a text "1".
       {{"A = \"a\"", "Р = 0", "ВЫБОР (A) # \"A\" : Р = 1 ИНАЧЕ Р = 2 КОНЕЦ_ВЫБОРА"}, "Р", "2"},
+      // Outside a method a built-in method's name is free for a variable.
+      {{"ВСЕГО = 2", "ВСЕГО++", "ЗАМЕНИТЬ = ВСЕГО * 2"}, "ЗАМЕНИТЬ", "6"},
   };
   ASSERT_TRUE(LoadEnvLibrary());  // masks are matched by the environment library
   for (const Case& t : cases) {
