@@ -6,6 +6,7 @@
 
 #include "blanks/TBlankElementFactory.h"
 #include "blanks/TFieldObject.h"
+#include "blankwin/blankedit/FieldRename.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -55,6 +56,7 @@ bool TBlankEditor::InitBlank(const std::string& file, uint8_t mode) {
   Header = new TBlankHeader(this, UiText(kTextTempPart), UiText(kTextUntitled));
   MarginTop = 3;
   HighlightFlags = 0x70;
+  if (!gCollectBlankNames) gCollectBlankNames = OtherFieldIdentifiers;
   return true;
 }
 
@@ -198,39 +200,48 @@ bool TBlankEditor::StoreContent(bool makeBackup) {
   return ok;
 }
 
-bool TBlankEditor::Save(bool force) {
-  if (!force && !Modified && !HeaderChanged) return true;
-  if (ReadOnly) return false;
-  if (!StoreContent(true)) {
-    SetModified(true, true);  // writing the page cleared the mark; the file does not hold it
-    ShowErrorBox(this, UiText(22225) + " " + FileName);
-    return false;
-  }
-  SetModified(false, true);
-  NotifyBlankFileWritten(FileName);
-  RefreshBlankList();
-  return true;
-}
-
 void TBlankEditor::HandleCommand(TUiMessage& m) {
-  if (LOWORD(m.WParam) == kCmdBlankSave) {
-    Save(false);
-    return;
-  }
-  if (LOWORD(m.WParam) == kCmdBlankOpenInto) {
-    OpenFileIntoBlank();
-    return;
+  switch (LOWORD(m.WParam)) {
+    case kCmdBlankSave: SaveAll(false); return;
+    case kCmdBlankSaveAs:
+      if (!ReadOnly && SaveAs()) SaveAll(false);
+      return;
+    case kCmdBlankOpenInto: OpenFileIntoBlank(); return;
+    case kCmdBlankParams: EditParameters(); return;
+    case kCmdRenameFields: RenameFieldsAtCaret(this); return;
   }
   TUniEditor::HandleCommand(m);
 }
 
 void TBlankEditor::AnswerCommandQuery(TUiMessage& m) {
-  if (unsigned(m.WParam) == kCmdBlankSave) {
-    m.Result = !ReadOnly && (Modified || HeaderChanged);
-    return;
+  switch (unsigned(m.WParam)) {
+    case kCmdBlankSave: m.Result = !ReadOnly && (Modified || HeaderChanged); return;
+    case kCmdBlankSaveAs:
+    case kCmdBlankParams: m.Result = !ReadOnly; return;
+    case kCmdRenameFields:
+      m.Result = !ReadOnly && dynamic_cast<TFieldObject*>(ObjectAt(CaretCol, CaretLine)) != nullptr;
+      return;
   }
   TUniEditor::AnswerCommandQuery(m);
 }
+
+void TBlankEditor::HandleKeyDown(TUiMessage& m) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0, alt = GetKeyState(VK_MENU) < 0;
+  unsigned command = 0;
+  if (m.WParam == VK_F5 && ctrl) command = kCmdBlankParams;
+  if (m.WParam == VK_F6 && !ctrl && !shift && !alt) command = kCmdRenameFields;
+  if (!command) {
+    TUniEditor::HandleKeyDown(m);
+    return;
+  }
+  TUiMessage query{};
+  query.WParam = command;
+  AnswerCommandQuery(query);
+  if (query.Result) SendMessageA(Window, WM_COMMAND, command, 0);
+  m.Result = 0;
+}
+
+TPasteHook* TBlankEditor::CreatePasteHook() { return new TBlankNameSet(this); }
 
 void TBlankEditor::Normalize() {
   TUniEditor::Normalize();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "blanks/BlankHeader.h"
 #include "editors/TUniEditor.h"
@@ -24,7 +25,19 @@ class TDataStream;
 constexpr UINT WmBlankFindText = 2043;   // wParam from, lParam a heap text the frame frees
 constexpr UINT WmBlankGotoCaret = 2045;  // wParam column, lParam line
 constexpr unsigned kCmdBlankFind = 1008;
-constexpr unsigned kCmdBlankSave = 24333, kCmdBlankOpenInto = 24330;
+constexpr unsigned kCmdBlankSave = 24333, kCmdBlankOpenInto = 24330, kCmdBlankSaveAs = 24334;
+constexpr unsigned kCmdBlankParams = 1001, kCmdRenameFields = 1024;
+
+// An entry of the save dialog's type list: the blank set (1 standard, 2 the
+// simplified-taxation set, 0 all files) and the block (0 none, 1 to 8).
+struct TSaveAsType {
+  int Set = 0, Block = 0;
+};
+// The entries offered for a blank of the set and block, in the list's order.
+std::vector<TSaveAsType> SaveAsTypes(int set, int block);
+std::string SaveAsTypeText(const TSaveAsType& type);
+// The save dialog's filter of the entries, pairs ended by zeros.
+std::string SaveAsFilter(const std::vector<TSaveAsType>& types);
 
 // Open results of a blank file.
 enum : int { kBlankOpenWritable = 0, kBlankOpenFailed = 1, kBlankOpenReadOnly = 2 };
@@ -63,6 +76,10 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   bool GetDocumentFormat(uint16_t& set, uint16_t& version) override;
   bool UpdateCaption() override;
   void HandleSetFocus(TUiMessage& m) override;
+  void HandleKeyDown(TUiMessage& m) override;
+  // Asks whether to save a changed blank; declining puts back the copy of a test run.
+  bool QueryClose() override;
+  TPasteHook* CreatePasteHook() override;  // the names of pasted objects made unique
 
   //--- its own
   // 0 writable, 2 read-only (with the message), 1 failed; loads on 0 and 2.
@@ -76,8 +93,21 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   // kept as ".bak" when asked; a failure leaves the file as it was. True when stored.
   virtual bool StoreContent(bool makeBackup);
   virtual void ApplyUserSettings() {}
-  // Stores when modified or forced; true when the file is as the window shows it.
+  // Stores when modified or forced, after the repeated-name check unless
+  // forced; true when the file is as the window shows it. A refused or failed
+  // save leaves the window modified.
   virtual bool Save(bool force);
+  // The formula window's text taken in, then Save.
+  virtual bool SaveAll(bool force);
+  // Chooses a new name, set and block; true when one was chosen (not yet stored).
+  virtual bool SaveAs();
+  // False when the user stopped at the question on a repeated field name.
+  virtual bool CheckRepeatedFields();
+  virtual void EditParameters();
+  // The blank file back as the copy made before the first test run; the copy goes.
+  virtual bool RestoreTempCopy();
+  virtual bool IsFormulaModified() { return false; }
+  virtual void TakeFormulaText() {}
   virtual void HandleParentNotify(TUiMessage& m);
   virtual void HandleMiddleButton(TUiMessage& m);
   virtual void PrintSetupChanged(bool fromPreview) {}

@@ -95,6 +95,7 @@ class TViewingMachine : public TBlankEditor {
   void HandleCommand(TUiMessage& m) override;
   void AnswerCommandQuery(TUiMessage& m) override;
   void HandleKeyDown(TUiMessage& m) override;
+  bool QueryClose() override { return TUniEditor::QueryClose(); }  // a filled blank is not saved as a blank
   void HandleChar(TUiMessage&) override {}
   void HandleLButtonDown(TUiMessage& m) override;
   void HandleLButtonDblClk(TUiMessage& m) override { DefaultProc(m); }
