@@ -2,6 +2,7 @@
 // fields and the unique names of pasted objects.
 #include "blankwin/blankedit/FieldRename.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "blanks/TButtonObject.h"
@@ -247,28 +248,45 @@ std::vector<std::string> OtherFieldIdentifiers(TUniEditor* owner, const TBlankOb
 TBlankNameSet::TBlankNameSet(TUniEditor* owner) : owner_(owner) {
   std::vector<std::string> variables, idents, buttons;
   if (owner) CollectBlankNames(*owner, &variables, &idents, &buttons);
+  // Added in order, each lands at the lists' end.
+  for (auto* names : {&variables, &idents, &buttons}) std::sort(names->begin(), names->end());
   for (std::string& s : variables) variables_.Add(std::move(s));
   for (std::string& s : idents) idents_.Add(std::move(s));
   for (std::string& s : buttons) buttons_.Add(std::move(s));
 }
 
+template <class N, class Compose>
+std::string TBlankNameSet::FirstFree(TList& list, N& n, const std::string& form, Compose compose) {
+  auto [run, fresh] = list.Taken.try_emplace(form, n.Index, n.Index - 1);
+  const int32_t start = n.Index;
+  int32_t from = start;
+  if (!fresh && start >= run->second.first && start <= run->second.second) {
+    from = run->second.first;
+    n.Index = run->second.second + 1;
+  }
+  std::string text = compose(n);
+  while (list.Contains(text)) {
+    ++n.Index;
+    text = compose(n);
+  }
+  run->second = {from, n.Index};  // every index from there to here is taken now
+  list.Add(text);
+  return text;
+}
+
 std::string TBlankNameSet::UniqueIndexed(TList& list, const std::string& name) {
   TIndexedName n;
   if (!ParseIndexedName(name, n) || n.Index <= 0) return name;
-  std::string text = name;
-  while (list.Contains(text)) text = NextIndexedName(n);
-  list.Add(text);
-  return text;
+  std::string form = n.Base + '\0' + n.Open + n.Close + std::to_string(n.Width);
+  return FirstFree(list, n, form, [](const TIndexedName& x) { return ComposeIndexedName(x); });
 }
 
 std::string TBlankNameSet::UniqueNumbered(TList& list, const std::string& name) {
   if (name.empty()) return name;  // no name to repeat
   TNumberedName n;
   if (!ParseNumberedName(name, n)) n = TNumberedName{name, 0, 0};
-  std::string text = name;
-  while (list.Contains(text)) text = NextNumberedName(n);
-  list.Add(text);
-  return text;
+  std::string form = n.Base + '\0' + std::to_string(n.Width);
+  return FirstFree(list, n, form, [](const TNumberedName& x) { return ComposeNumberedName(x); });
 }
 
 void TBlankNameSet::MakeUnique(TBlankObject* object) {

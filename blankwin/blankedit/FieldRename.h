@@ -5,6 +5,7 @@
 // they do not repeat those already on the blank.
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ class TBlankNameSet : public TPasteHook {
   struct TList {
     std::deque<std::string> Store;  // the list points into it
     TNameRefList Names;
+    // Per form of name (base, marks, width): a run of indexes known taken,
+    // so that objects pasted in a row do not climb the same run again.
+    std::unordered_map<std::string, std::pair<int32_t, int32_t>> Taken;
     bool Contains(const std::string& s) const { return Names.Contains(s.c_str()); }
     void Add(std::string s) {
       Store.push_back(std::move(s));
@@ -91,6 +95,10 @@ class TBlankNameSet : public TPasteHook {
   };
   std::string UniqueIndexed(TList& list, const std::string& name);
   std::string UniqueNumbered(TList& list, const std::string& name);
+  // The first index from the name's own whose composed name is free; the
+  // name joins the list.
+  template <class N, class Compose>
+  std::string FirstFree(TList& list, N& name, const std::string& form, Compose compose);
   TUniEditor* owner_;
   TList variables_, idents_, buttons_;
 };
