@@ -162,12 +162,12 @@ class TRenameFieldsDialog : public TUiDialog {
   bool BuildControls() override {
     TStrNode* directions = NewStrNode(PStr(UiText(10439)).b, NewStrNode(PStr(UiText(10440)).b, nullptr));
     auto* direction = TUiChoiceGroup::Construct<TUiRadioGroup>(this, 2, 2, directions, UiText(10438).c_str(), true);
-    changeName_ = TUiGridCheckBox::Construct(this, UiText(10441).c_str(), 2, 6);
-    name_ = TUiInputLine::Construct(this, 2, 7, 42, 1, 255);
-    changeIndex_ = TUiGridCheckBox::Construct(this, UiText(10442).c_str(), 2, 9);
+    changeName_ = TUiGridCheckBox::Construct(this, UiText(10441).c_str(), 2, 5);
+    name_ = TUiInputLine::Construct(this, 2, 6, 42, 1, 255);
+    changeIndex_ = TUiGridCheckBox::Construct(this, UiText(10442).c_str(), 2, 8);
     TStrNode* modes = NewStrNode(PStr(UiText(10443)).b, NewStrNode(PStr(UiText(10444)).b, nullptr));
-    numbering_ = TUiComboBox::ConstructDropList(this, 2, 10, modes);
-    start_ = TUiNumberInput::ConstructRange(this, 36, 10, 7, -100000000, 100000000, false);
+    numbering_ = TUiComboBox::ConstructDropList(this, 2, 9, modes);
+    start_ = TUiNumberInput::ConstructRange(this, 36, 9, 7, -100000000, 100000000, false);
     return direction && AddControl(direction, nullptr) && changeName_ && AddControl(changeName_, nullptr) && name_ &&
            AddControl(name_, nullptr) && changeIndex_ && AddControl(changeIndex_, nullptr) && numbering_ &&
            AddControl(numbering_, nullptr) && start_ && AddControl(start_, nullptr) && AddStdButtons(0x140);
