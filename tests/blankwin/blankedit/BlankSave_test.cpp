@@ -160,6 +160,43 @@ TEST_F(BlankSaving, ClosingAsksAndNoPutsBackTheTestRunsCopy) {
   TUiObject::Free(frame);
 }
 
+TEST_F(BlankSaving, ATextBroughtInBecomesThePageOfABlankUnderANewName) {
+  const std::string text = dir + "\\PAGE.TXT", chosen = dir + "\\FROMTEXT.BLW";
+  {
+    HANDLE h = CreateFileA(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const char dos[] = "\x80\xaa\xe2 1\r\nline 2\r\n";  // "Акт 1" in code page 866
+    DWORD written = 0;
+    WriteFile(h, dos, DWORD(sizeof dos - 1), &written, nullptr);
+    CloseHandle(h);
+  }
+  TBlankEditorFrame* frame = Open(file);
+  ASSERT_TRUE(frame);
+  TBlankEditor* e = frame->Editor();
+  const std::string before = blankfiles::Bytes(file);
+  TModalRecorder script({IDOK, IDOK});
+  int dialogs = 0;
+  script.onShow = [&](const TModalRequest& r) {
+    if (r.kind != TModalKind::FileDialog) return;
+    auto* ofn = static_cast<OPENFILENAMEA*>(r.dialog);
+    std::strcpy(ofn->lpstrFile, (dialogs++ == 0 ? text : chosen).c_str());
+  };
+  EXPECT_TRUE(e->OpenFileIntoBlank());
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(e->FileName, chosen);
+  TCStrObj* first = e->Lines->Line(1);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(std::string(first->Text, size_t(first->Length)), "Акт 1"_ru);
+  EXPECT_EQ(blankfiles::Bytes(file), before);  // the blank it came into stays
+  TUiObject::Free(frame);
+  TBlankEditorFrame* reopened = Open(chosen);
+  ASSERT_TRUE(reopened);
+  TCStrObj* stored = reopened->Editor()->Lines->Line(2);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(std::string(stored->Text, size_t(stored->Length)), "line 2");
+  TUiObject::Free(reopened);
+}
+
 TEST(TitleVariants, TheVariantInUseAndItsParts) {
   struct TCase {
     std::string text, first, second;
