@@ -368,9 +368,10 @@ std::string RunBlankFileDialogFilter(bool save, const std::string& initial, std:
 //--- small pieces
 
 void TNameRefList::Insert(const char* name) {
+  // Grown first: growing moves the names and would leave a found place behind.
+  if (names_.size() == names_.capacity()) names_.reserve(names_.size() + 100);
   auto at = std::lower_bound(names_.begin(), names_.end(), name,
                              [](const char* a, const char* b) { return strcmp(a, b) < 0; });
-  if (names_.size() == names_.capacity()) names_.reserve(names_.size() + 100);
   names_.insert(at, name);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/TClipboardStream.h"
@@ -471,6 +472,8 @@ bool TEditorBlock::PasteAt(TBlockData* d, int32_t col, int32_t line, RECT* out) 
   if (!e->TextOnly) {
     if (!e->InsertMode) DeleteArea(&data, &target, true, nullptr, false);
     int32_t dy = line - data.Rect.top, dx = col - data.Rect.left;
+    // One hook for the whole paste: it learns the names there before it.
+    std::unique_ptr<TPasteHook> hook(data.Objects.Count ? e->CreatePasteHook() : nullptr);
     for (int32_t k = 0; k < data.Objects.Count; ++k) {
       TBlankObject* src = data.Objects.Object(k);
       TBlankObject* c = e->CloneObject(src);
@@ -481,7 +484,7 @@ bool TEditorBlock::PasteAt(TBlockData* d, int32_t col, int32_t line, RECT* out) 
         delete c;
         continue;
       }
-      e->CreatePasteHook();
+      if (hook) hook->ObjectPasted(c);
       e->AddObject(c);
     }
   }

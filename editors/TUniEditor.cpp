@@ -195,7 +195,7 @@ TUiTracker* TUniEditor::CreateTracker() { return new TUiTracker(this); }
 TElementFactory* TUniEditor::CreateElementFactory() { return new TElementFactory; }
 bool TUniEditor::OwnsObject(TBlankObject*) { return true; }
 bool TUniEditor::OmitLastLineBreak() { return false; }
-void* TUniEditor::CreatePasteHook() { return nullptr; }
+TPasteHook* TUniEditor::CreatePasteHook() { return nullptr; }
 TLineList* TUniEditor::GetProgramLines() { return nullptr; }
 uint16_t TUniEditor::ChooseNewObjectType() { return 0; }
 bool TUniEditor::AcceptLine(const char*, int32_t) { return true; }

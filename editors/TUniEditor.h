@@ -70,6 +70,13 @@ struct TPasteFormat {
   uint16_t Kind = 0, Version = 0;
 };
 
+// Told of every object a paste adds, before it is added.
+class TPasteHook {
+ public:
+  virtual ~TPasteHook() = default;
+  virtual void ObjectPasted(TBlankObject* object) = 0;
+};
+
 class TUniEditor : public TUiWindow, public TTrackerOwner {
   friend class TEditorBlock;
 
@@ -209,7 +216,7 @@ class TUniEditor : public TUiWindow, public TTrackerOwner {
   virtual void ShowHelp(bool ctrl);
   virtual void ApplyFont(bool keepFont, bool refresh);
   virtual bool OmitLastLineBreak();
-  virtual void* CreatePasteHook();
+  virtual TPasteHook* CreatePasteHook();  // nil: none; the paste frees it
   virtual TLineList* GetProgramLines();
   virtual uint16_t ChooseNewObjectType();
   virtual bool AcceptLine(const char* text, int32_t lineIndex);

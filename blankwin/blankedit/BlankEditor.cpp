@@ -7,6 +7,7 @@
 
 #include "blanks/TBlankElementFactory.h"
 #include "blanks/TFieldObject.h"
+#include "blankwin/blankedit/FieldRename.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "core/EnvLib.h"
 #include "core/FileUtils.h"
@@ -56,6 +57,7 @@ bool TBlankEditor::InitBlank(const std::string& file, uint8_t mode) {
   Header = new TBlankHeader(this, UiText(kTextTempPart), UiText(kTextUntitled));
   MarginTop = 3;
   HighlightFlags = 0x70;
+  if (!gCollectBlankNames) gCollectBlankNames = OtherFieldIdentifiers;
   return true;
 }
 
@@ -203,21 +205,6 @@ bool TBlankEditor::StoreContent(bool makeBackup) {
   return ok;
 }
 
-bool TBlankEditor::Save(bool force) {
-  if (!force && !Modified && !HeaderChanged) return true;
-  if (ReadOnly) return false;
-  if (!StoreContent(true)) {
-    SetModified(true, true);  // writing the page cleared the mark; the file does not hold it
-    ShowErrorBox(this, UiText(22225) + " " + FileName);
-    return false;
-  }
-  SetModified(false, true);
-  DropTestRunCopy();  // declining to save later keeps what was saved
-  NotifyBlankFileWritten(FileName);
-  RefreshBlankList();
-  return true;
-}
-
 void TBlankEditor::HandleCommand(TUiMessage& m) {
   unsigned id = LOWORD(m.WParam);
   if (id == kCmdBlankFind) {  // the text to find comes with the command
@@ -235,6 +222,8 @@ void TBlankEditor::AnswerCommandQuery(TUiMessage& m) {
   }
   TUniEditor::AnswerCommandQuery(m);
 }
+
+TPasteHook* TBlankEditor::CreatePasteHook() { return new TBlankNameSet(this); }
 
 void TBlankEditor::Normalize() {
   TUniEditor::Normalize();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "blanks/BlankHeader.h"
 #include "editmenus/BlankMenus.h"
@@ -27,6 +28,17 @@ constexpr UINT WmBlankFindText = 2043;   // wParam from, lParam a heap text the 
 constexpr UINT WmBlankGotoCaret = 2045;  // wParam column, lParam line
 constexpr unsigned kCmdBlankFind = 1008;
 constexpr unsigned kCmdBlankSave = 24333, kCmdBlankOpenInto = 24330;
+
+// An entry of the save dialog's type list: the blank set (1 standard, 2 the
+// simplified-taxation set, 0 all files) and the block (0 none, 1 to 8).
+struct TSaveAsType {
+  int Set = 0, Block = 0;
+};
+// The entries offered for a blank of the set and block, in the list's order.
+std::vector<TSaveAsType> SaveAsTypes(int set, int block);
+std::string SaveAsTypeText(const TSaveAsType& type);
+// The save dialog's filter of the entries, pairs ended by zeros.
+std::string SaveAsFilter(const std::vector<TSaveAsType>& types);
 
 // Open results of a blank file.
 enum : int { kBlankOpenWritable = 0, kBlankOpenFailed = 1, kBlankOpenReadOnly = 2 };
@@ -69,6 +81,7 @@ class TBlankEditor : public TUniEditor, public TFrameView, public TBlankEditStat
   void HandleSetFocus(TUiMessage& m) override;
   // The save question; No after a test run puts the file back as it was.
   bool QueryClose() override;
+  TPasteHook* CreatePasteHook() override;  // the names of pasted objects made unique
 
   //--- its own
   // 0 writable, 2 read-only (with the message), 1 failed; loads on 0 and 2.
@@ -82,8 +95,12 @@ class TBlankEditor : public TUniEditor, public TFrameView, public TBlankEditStat
   // kept as ".bak" when asked; a failure leaves the file as it was. True when stored.
   virtual bool StoreContent(bool makeBackup);
   virtual void ApplyUserSettings() {}
-  // Stores when modified or forced; true when the file is as the window shows it.
+  // Stores when modified or forced, after the repeated-name check unless
+  // forced; true when the file is as the window shows it. A refused or failed
+  // save leaves the window modified.
   virtual bool Save(bool force);
+  // False when the user stopped at the question on a repeated field name.
+  virtual bool CheckRepeatedFields();
   virtual void HandleParentNotify(TUiMessage& m);
   virtual void HandleMiddleButton(TUiMessage& m);
   virtual void PrintSetupChanged(bool fromPreview) {}
@@ -130,10 +147,10 @@ class TBlankEditor : public TUniEditor, public TFrameView, public TBlankEditStat
   virtual bool RestoreTestRunCopy();
   // A save made the copy of the test run stale.
   void DropTestRunCopy();
-  //--- filled by the blank's dialogs (BlankDialogHooks.cpp holds stand-ins)
+  //--- the blank's dialogs
   // 1001 and Ctrl+F5: the blank parameters; true when they changed.
   virtual bool EditParameters();
-  // 24334: a new name and blank set; true when one was chosen.
+  // 24334: a new name, blank set and block; true when one was chosen (not yet stored).
   virtual bool SaveAs();
   // 1024 and F6: renaming the numbered fields from the caret's field.
   virtual void RenameFields();

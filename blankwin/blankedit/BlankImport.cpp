@@ -91,8 +91,9 @@ bool TBlankEditor::OpenFileIntoBlank() {
   std::string file = RunBlankFileDialog(false, "", filter, false, index, Window, false);
   if (file.empty()) return false;
   std::string ext = trw::Upper(FileExtPart(file));
-  int kind = ext == "BLW" ? kFileImportBlank : ext == "BLN" ? kFileImportDos : -1;
-  if (kind < 0) return false;  // texts come with saving under another name
+  int kind = ext == "BLW" ? kFileImportBlank : ext == "BLN" ? kFileImportDos : kFileReadDos;
+  // A text becomes the page of a blank under a new name: this one stays as it is.
+  if (kind == kFileReadDos && !(SaveAs() && SaveAll(false))) return false;
   int opened = 0;
   std::unique_ptr<TBlankFileOp> op(TBlankFileOp::CreateEx(this, false, false, false, opened, 0x3D00, file.c_str()));
   if (!op || !op->Execute(kind)) return false;

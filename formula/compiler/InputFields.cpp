@@ -412,6 +412,8 @@ class TParser {
 
 }  // namespace
 
+bool RepeatedFieldCheckOn() { return RepeatedCheckOn(); }
+
 void SetRepeatedFieldCheck(bool on) {
   uint16_t flags = SettingsWord(ReportingBlock, kReportFlagsByte);
   SetSettingsWord(ReportingBlock, kReportFlagsByte,

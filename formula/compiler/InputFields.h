@@ -41,6 +41,7 @@ enum : uint16_t {
 // Whether two fields of one name are refused: the report flag "Проверка повторяемости
 // граф" that the configuration file and the settings page set.
 void SetRepeatedFieldCheck(bool on);
+bool RepeatedFieldCheckOn();
 bool ParseInputFieldSection(TInputFieldHost* host);
 // Number fields marked "#", "$" or "@" in a text blank; the caller frees the list.
 bool ParseOutputFieldSection(TInputFieldHost* host, TFieldDescList*& list);
