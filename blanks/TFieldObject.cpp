@@ -21,6 +21,7 @@
 #include "blanks/BlankDevice.h"
 #include "blanks/BlankRecordIo.h"
 #include "core/UiText.h"
+#include "editors/DefinitionJump.h"
 #include "editors/TUniEditor.h"
 
 TFieldOptionsDialogFn gFieldOptionsDialog = nullptr;
@@ -360,5 +361,10 @@ bool TFieldObject::EditOptions(RECT& rect) {
   Normalize(true);
   rect.bottom = Height;
   if (Owner) Owner->SetModified(true, false);
+  if (!d.JumpLibrary.empty())
+    if (TDefinitionJump* jump = TDefinitionJump::Create(d.JumpLibrary, d.JumpFunction)) {
+      jump->Execute();
+      delete jump;
+    }
   return true;
 }

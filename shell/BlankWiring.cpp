@@ -9,6 +9,7 @@
 #include "blankwin/blankview/BlankView.h"
 #include "core/FileUtils.h"
 #include "blankwin/blankview/ViewArchive.h"
+#include "blankwin/propdialogs/PropDialogs.h"
 #include "core/PStr.h"
 #include "core/TStrItem.h"
 #include "formula/compiler/SysParams.h"
@@ -83,6 +84,7 @@ void InstallBlankEditors(TSysParamHooks& params) {
   InstallBlankViewParams(params);
   InstallBlankViewServices();
   InstallBlankTransfers();
+  InstallBlankPropertyDialogs();
   InstallBlankBatch();
   TMenuActionHooks menu = MenuActionHooks();
   menu.OpenBlankOrArchive = OpenBlankOrArchive;

@@ -87,6 +87,10 @@ class TBlankEditor : public TUniEditor, public TFrameView {
   // the caret goes there. False when none.
   virtual bool FindText(const std::string& text, int32_t fromLine);
   virtual void GotoCaret(int32_t column, int32_t line);
+  // The blank's events in their window: select, when given and not empty, is
+  // the event to start on; chosen, when given, asks for a choice and gets the
+  // name of the event chosen (empty for none). True when the events changed.
+  virtual bool EditEvents(TUiObject* owner, const std::string* select, std::string* chosen);
   virtual void OpenFormulaSection() {}
   virtual void CloseFormulaSection() {}
   //--- blanks brought in from other files
