@@ -2,6 +2,7 @@
 // choose a library and a function of it.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "blankwin/libchoice/LibChoice.h"
 #include "blankwin/propdialogs/PropDialogs.h"
@@ -11,6 +12,7 @@
 #include "core/MessageBox.h"
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
+#include "core/StrList.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "formula/runtime/CodeNames.h"
@@ -132,21 +134,21 @@ class TFieldParamsDialog : public TUiDialog {
       return g && AddControl(g, nullptr);
     };
     // "Общие"
-    if (!input(19, 2, 32, 10050) || !(decl_ = list(19, 4, NewStrListRes({10451, 10452, 10453}), 10450)) ||
-        !input(19, 6, 48, 10051) || !(ident_ = input(19, 8, 32, 10427)) || !group(22232, 1, 1, 68, 10))
+    if (!input(17, 2, 32, 10050) || !(decl_ = list(17, 4, NewStrListRes({10451, 10452, 10453}), 10450)) ||
+        !input(17, 6, 48, 10051) || !(ident_ = input(17, 8, 32, 10427)) || !group(22232, 1, 1, 68, 10))
       return false;
     // "Формат"
-    if (!(kind_ = list(19, 12, NewStrListRes({10052, 10053}), 10054)) ||
-        !(type_ = list(19, 14, NewStrListRes({10055, 10056, 10057, 10456, 10058, 10315, 10316}), 10059)) ||
-        !number(63, 12, 10062) || !(lines_ = number(63, 14, 10061)))
+    if (!(kind_ = list(17, 12, NewStrListRes({10052, 10053}), 10054)) ||
+        !(type_ = list(17, 14, NewStrListRes({10055, 10056, 10057, 10456, 10058, 10315, 10316}), 10059)) ||
+        !number(58, 12, 10062) || !(lines_ = number(58, 14, 10061)))
       return false;
     TStrNode* turns = nullptr;
     for (const char* t : {"270", "180", "90", "0"}) turns = NewStrNode(PStr(t).b, turns);
-    if (!(rotation_ = list(19, 16, turns, 10391))) return false;
+    if (!(rotation_ = list(17, 16, turns, 10391))) return false;
     TStrNode* decimals = nullptr;
     for (const char* t : {"6", "5", "4", "3", "2", "1", "0"}) decimals = NewStrNode(PStr(t).b, decimals);
     decimals = NewStrNodeRes(10317, decimals);
-    if (!(decimals_ = list(63, 16, decimals, 10060)) || !group(22233, 1, 11, 68, 8)) return false;
+    if (!(decimals_ = list(58, 16, decimals, 10060)) || !group(22233, 1, 11, 68, 8)) return false;
     // "Дополнительные параметры"
     file_ = TFieldLibInput::Construct(this, 11, 20, 1);
     name_ = TFieldLibInput::Construct(this, 35, 20, 2);
@@ -158,10 +160,11 @@ class TFieldParamsDialog : public TUiDialog {
     manual_ = TUiGridCheckBox::Construct(this, UiText(10384).c_str(), 35, 22);
     if (!manual_ || !AddControl(manual_, nullptr) || !group(10319, 1, 19, 68, 6)) return false;
     // "Опции"
-    options_ = TUiChoiceGroup::Construct<TUiCheckGroup>(
-        this, 71, 1,
-        NewStrListRes({10063, 10065, 10066, 10318, 15096, 10390, 10395, 10435, 10457, 10471}), UiText(10064).c_str(),
-        false);
+    // Blanks after each item: room for the box mark, which measures wider than the font says.
+    std::vector<std::string> items;
+    for (uint16_t n : {10063, 10065, 10066, 10318, 15096, 10390, 10395, 10435, 10457, 10471})
+      items.push_back(UiText(n) + "    ");
+    options_ = TUiChoiceGroup::Construct<TUiCheckGroup>(this, 71, 1, NewStrList(items), UiText(10064).c_str(), false);
     return options_ && AddControl(options_, nullptr) && AddStdButtons(0x140) &&
            AddButton(UiText(15097).c_str(), kCmdFont, 0) && AddButton(UiText(10475).c_str(), kCmdColors, 0) &&
            AddButton(UiText(15262).c_str(), kCmdJump, 0);

@@ -33,12 +33,12 @@ void InstallBlankPropertyDialogs() {
     return e ? &e->Parts.Events : nullptr;
   };
   // Confirmed when an event was chosen.
-  gEditEventBinding = [](TUniEditor* owner, std::string& eventName) {
+  gEditEventBinding = [](TUniEditor* owner, TUiObject* dialog, std::string& eventName) {
     TBlankEditor* e = BlankEditorOf(owner);
     if (!e) return false;
     const std::string select = eventName;
     std::string chosen;
-    e->EditEvents(nullptr, &select, &chosen);
+    e->EditEvents(dialog, &select, &chosen);
     if (chosen.empty()) return false;
     eventName = chosen;
     return true;

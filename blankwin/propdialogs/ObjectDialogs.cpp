@@ -91,9 +91,9 @@ bool RunObjectOptionsDialog(TUiObject* owner, TObjectOptionsData& data) {
   TObjectOptionsTransfer t{data.Options, data.X, data.Y, data.Width, data.Height};
   bool ok = Run(owner, 10021, 1,
                 [](TSimpleDialog& d, const void*) {
-                  return AddEditingOptions(d, 10025) && AddNumber(d, 7, 7, 1, 1000, 10026) &&
-                         AddNumber(d, 20, 7, 1, 1000, 10027) && AddNumber(d, 7, 9, 1, 100, 10028) &&
-                         AddNumber(d, 20, 9, 1, 100, 10029);
+                  return AddEditingOptions(d, 10025) && AddNumber(d, 9, 6, 1, 1000, 10026) &&
+                         AddNumber(d, 27, 6, 1, 1000, 10027) && AddNumber(d, 9, 8, 1, 100, 10028) &&
+                         AddNumber(d, 27, 8, 1, 100, 10029);
                 },
                 &t);
   if (!ok) return false;
@@ -105,7 +105,7 @@ bool RunFrameParamsDialog(TUiObject* owner, TFrameOptionsData& data) {
   TFrameTransfer t{data.Options, data.LineWidth};
   bool ok = Run(owner, 10030, 1,
                 [](TSimpleDialog& d, const void*) {
-                  return AddEditingOptions(d, 10032) && AddNumber(d, 16, 7, 1, 3, 10031);
+                  return AddEditingOptions(d, 10032) && AddNumber(d, 16, 6, 1, 3, 10031);
                 },
                 &t, nullptr, 2013);
   if (!ok) return false;
@@ -155,7 +155,7 @@ bool RunPictureExportDialog(TUiObject* owner, TPictureExportData& data) {
                   auto* depth =
                       TUiChoiceGroup::Construct<TUiRadioGroup>(&d, 2, 4, NewStrListRes({10335, 10336}), UiText(10334).c_str(), false);
                   if (!depth || !d.AddControl(depth, nullptr)) return false;
-                  auto* dpi = TUiComboBox::ConstructDropList(&d, 2, 10, NewStrListRes({10329, 10330, 10331, 10332, 10333}));
+                  auto* dpi = TUiComboBox::ConstructDropList(&d, 2, 9, NewStrListRes({10329, 10330, 10331, 10332, 10333}));
                   return dpi && d.AddControl(dpi, UiText(10328).c_str());
                 },
                 &t, &pages);
