@@ -6,7 +6,7 @@
 
 #include "blankwin/libchoice/LibChoice.h"
 #include "blankwin/propdialogs/PropDialogs.h"
-#include "blankwin/propdialogs/TransferText.h"
+#include "blankwin/propdialogs/TransferRecord.h"
 #include "core/AppFonts.h"
 #include "core/FileUtils.h"
 #include "core/MessageBox.h"
@@ -163,7 +163,7 @@ class TFieldParamsDialog : public TUiDialog {
     // Blanks after each item: room for the box mark, which measures wider than the font says.
     std::vector<std::string> items;
     for (uint16_t n : {10063, 10065, 10066, 10318, 15096, 10390, 10395, 10435, 10457, 10471})
-      items.push_back(UiText(n) + "    ");
+      items.push_back(UiText(n) + "  ");
     options_ = TUiChoiceGroup::Construct<TUiCheckGroup>(this, 71, 1, NewStrList(items), UiText(10064).c_str(), false);
     return options_ && AddControl(options_, nullptr) && AddStdButtons(0x140) &&
            AddButton(UiText(15097).c_str(), kCmdFont, 0) && AddButton(UiText(10475).c_str(), kCmdColors, 0) &&
@@ -373,7 +373,7 @@ bool RunFieldColorsDialog(TUiObject* owner, TFieldColors& colors) {
   if (!work.HasText) work.Text = GetSysColor(COLOR_WINDOWTEXT);
   if (!work.HasBack) work.Back = GetSysColor(COLOR_BTNFACE);
   TColorsTransfer t{uint16_t(work.HasText), uint16_t(work.HasBack)};
-  if (!RunDialogAndFree(NewUiDialog<TFieldColorsDialog>(owner, work), &t)) return false;
+  if (!RunOnRecord(NewUiDialog<TFieldColorsDialog>(owner, work), t)) return false;
   colors.HasText = t.Text != 0, colors.HasBack = t.Back != 0;
   if (colors.HasText) colors.Text = work.Text;
   if (colors.HasBack) colors.Back = work.Back;
@@ -399,7 +399,7 @@ bool RunFieldParamsDialog(TUiObject* owner, TFieldOptionsData& data) {
   t.ParamType = std::min<uint16_t>(data.ParamType, 2);
   t.Manual = data.Editable ? 1 : 0;
   t.Options = data.Options;
-  if (!RunDialogAndFree(NewUiDialog<TFieldParamsDialog>(owner, work), &t)) return false;
+  if (!RunOnRecord(NewUiDialog<TFieldParamsDialog>(owner, work), t)) return false;
   data = work;  // the font, colours and jump the buttons changed
   data.Text = TakeTransferText(t.Text);
   data.Decl = uint8_t(std::min<uint16_t>(t.Decl, 2));

@@ -7,7 +7,7 @@
 #include "blanks/BoxDrawing.h"
 #include "blankwin/blankview/BlankTransfers.h"
 #include "blankwin/propdialogs/PropDialogs.h"
-#include "blankwin/propdialogs/TransferText.h"
+#include "blankwin/propdialogs/TransferRecord.h"
 #include "core/TListNode.h"
 #include "core/UiText.h"
 #include "winframe/TUiChoiceGroup.h"
@@ -55,9 +55,10 @@ class TSimpleDialog : public TUiDialog {
   const void* arg_;
 };
 
-bool Run(TUiObject* owner, uint16_t title, uint8_t side, TSimpleDialog::TBuild build, void* buffer,
+template <class R>
+bool Run(TUiObject* owner, uint16_t title, uint8_t side, TSimpleDialog::TBuild build, R& record,
          const void* arg = nullptr, uint16_t help = 0) {
-  return RunDialogAndFree(NewUiDialog<TSimpleDialog>(owner, UiText(title), side, build, arg, help), buffer);
+  return RunOnRecord(NewUiDialog<TSimpleDialog>(owner, UiText(title), side, build, arg, help), record);
 }
 
 // "Выбор курсором", "Авторазмеры", "Автосдвиг" under the title.
@@ -83,7 +84,7 @@ int RunNewElementDialog(TUiObject* owner) {
                       &d, 2, 2, 7, 20, NewStrListRes({10134, 10135, 10136, 10138, 10418, 10421, 10139}), false);
                   return list && d.AddControl(list, UiText(10020).c_str());
                 },
-                &t);
+                t);
   return ok && t.Index < 7 ? kTypeCodes[t.Index] : -1;
 }
 
@@ -95,7 +96,7 @@ bool RunObjectOptionsDialog(TUiObject* owner, TObjectOptionsData& data) {
                          AddNumber(d, 27, 6, 1, 1000, 10027) && AddNumber(d, 9, 8, 1, 100, 10028) &&
                          AddNumber(d, 27, 8, 1, 100, 10029);
                 },
-                &t);
+                t);
   if (!ok) return false;
   data = {t.Options, t.X, t.Y, t.Width, t.Height};
   return true;
@@ -107,7 +108,7 @@ bool RunFrameParamsDialog(TUiObject* owner, TFrameOptionsData& data) {
                 [](TSimpleDialog& d, const void*) {
                   return AddEditingOptions(d, 10032) && AddNumber(d, 16, 6, 1, 3, 10031);
                 },
-                &t, nullptr, 2013);
+                t, nullptr, 2013);
   if (!ok) return false;
   data = {t.Options, t.LineWidth};
   return true;
@@ -136,7 +137,7 @@ bool RunGraphicsConversionDialog(TUiObject* owner, TGraphicsConversionData& data
                       TUiChoiceGroup::Construct<TUiRadioGroup>(&d, 2, 1, NewStrListRes({10143, 10144, 10145}), "", false);
                   return group && d.AddControl(group, nullptr);
                 },
-                &t);
+                t);
   if (ok) data.Mode = kModes[t.Index < 3 ? t.Index : 0];
   return ok;
 }
@@ -158,7 +159,7 @@ bool RunPictureExportDialog(TUiObject* owner, TPictureExportData& data) {
                   auto* dpi = TUiComboBox::ConstructDropList(&d, 2, 9, NewStrListRes({10329, 10330, 10331, 10332, 10333}));
                   return dpi && d.AddControl(dpi, UiText(10328).c_str());
                 },
-                &t, &pages);
+                t, &pages);
   if (!ok) return false;
   // One page gives the number input no range to keep.
   data.Page = int16_t(std::clamp<int32_t>(t.Page, 1, pages));

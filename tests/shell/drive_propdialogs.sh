@@ -18,28 +18,6 @@ wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
 wine "$bin/make_blank.exe" "$work_w\\ACT.BLW" 'Act of reconciliation' 2>/dev/null || fail "no test blank"
 objects() { wine "$bin/blank_objects.exe" "$work_w\\ACT.BLW" 2>/dev/null | tr -d '\r' | iconv -f cp1251 -t utf-8; }
 
-# The program on the database with the blank in its editor; the start's boxes closed.
-start_editing() {
-  local i others quiet=0
-  wine "$bin/TRWN8A.exe" /NOSPLASH /NODUPCHECK "/DB:$work_w\\A\\TR" "/BLW:EDIT=$work_w\\ACT.BLW" &
-  pid=$!
-  await_login
-  sleep 1
-  xdotool key Return
-  for i in $(seq 1 200); do
-    others=$(windows | grep -v -F -- "$title" | grep -v -F -- "$caption")
-    if [ -z "$others" ]; then
-      quiet=$((quiet + 1))
-      [ "$quiet" -ge 10 ] && break
-      sleep 0.3
-      continue
-    fi
-    quiet=0
-    xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return
-    sleep 0.5
-  done
-  main=$(await "$title") || fail "no main window"
-}
 # A dialog shown by its title; its X window focused.
 await_dialog() {
   local w
@@ -97,7 +75,7 @@ open_by() {
 }
 repeat() { local i; for ((i = 0; i < $2; i++)); do echo "$1"; done; }
 
-start_editing
+start_with run "$work_w\\A\\TR" "/BLW:EDIT=$work_w\\ACT.BLW"
 await_text "TRTBLANKEDITOREX|$caption|" || fail "/BLW:EDIT opened no blank editor"
 sleep 1
 shot propdialogs-opened

@@ -20,18 +20,14 @@
 namespace {
 using dialogkeys::Text;
 
-std::vector<HWND> Children(HWND parent, const char* className) {
-  std::vector<HWND> out;
-  for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    char name[32];
-    GetClassNameA(w, name, sizeof name);
-    if (!_stricmp(name, className)) out.push_back(w);
-  }
-  return out;
-}
+using dialogkeys::ChildrenOf;
+// The child showing the text (blanks after it aside).
 HWND WithText(HWND dialog, const std::string& text) {
-  for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (Text(w) == text) return w;
+  for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    std::string shown = Text(w);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    if (shown == text) return w;
+  }
   return nullptr;
 }
 void Select(HWND dialog, HWND combo, int index) {
@@ -118,7 +114,7 @@ TEST_F(PropDialogs, FieldParametersGoInAndComeBack) {
     ASSERT_TRUE(dialog);
     HWND w = dialog->Window;
     EXPECT_EQ(dialog->GetTitle(), trw::UiText(10049));
-    std::vector<HWND> edits = Children(w, "Edit"), combos = Children(w, "ComboBox");
+    std::vector<HWND> edits = ChildrenOf(w, "Edit"), combos = ChildrenOf(w, "ComboBox");
     ASSERT_GE(edits.size(), 7u);   // variable, comment, identifier, characters, lines, file, name
     ASSERT_EQ(combos.size(), 6u);  // declare, kind, type, rotation, decimals, parameter
     HWND font = WithText(w, trw::UiText(15097)), nullPad = WithText(w, trw::UiText(10318));
@@ -163,7 +159,7 @@ TEST_F(PropDialogs, FieldColorsKeepAColourOnlyWithItsSwitch) {
     HWND w = dialog->Window;
     EXPECT_EQ(dialog->GetTitle(), trw::UiText(10476));
     std::vector<HWND> choose;
-    for (HWND b : Children(w, "Button"))
+    for (HWND b : ChildrenOf(w, "Button"))
       if (Text(b) == trw::UiText(10462)) choose.push_back(b);
     ASSERT_EQ(choose.size(), 2u);
     sampleOff = IsWindowEnabled(choose[0]) && !IsWindowEnabled(choose[1]);
@@ -194,7 +190,7 @@ TEST_F(PropDialogs, SmallDialogsGiveTheirValuesBack) {
   };
 
   fill = [](HWND w) {
-    std::vector<HWND> edits = Children(w, "Edit");
+    std::vector<HWND> edits = ChildrenOf(w, "Edit");
     ASSERT_EQ(edits.size(), 4u);
     EXPECT_EQ(Text(edits[0]), "5");
     SetWindowTextA(edits[2], "40");
@@ -205,15 +201,15 @@ TEST_F(PropDialogs, SmallDialogsGiveTheirValuesBack) {
   ASSERT_TRUE(RunObjectOptionsDialog(nullptr, o));
   EXPECT_EQ(std::tuple(o.Options, o.X, o.Y, o.Width, o.Height), std::tuple(3, 5, 6, 40, 2));
 
-  fill = [](HWND w) { SetWindowTextA(Children(w, "Edit").at(0), "3"); };
+  fill = [](HWND w) { SetWindowTextA(ChildrenOf(w, "Edit").at(0), "3"); };
   TFrameOptionsData f{1, 1};
   ASSERT_TRUE(RunFrameParamsDialog(nullptr, f));
   EXPECT_EQ(std::tuple(f.Options, f.LineWidth), std::tuple(1, 3));
 
-  fill = [](HWND w) { Select(w, Children(w, "ComboBox").at(0), 4); };
+  fill = [](HWND w) { Select(w, ChildrenOf(w, "ComboBox").at(0), 4); };
   EXPECT_EQ(RunNewElementDialog(nullptr), kButtonObject);
 
-  fill = [](HWND w) { SetWindowTextA(Children(w, "Edit").at(0), "Отчеты:Квартал"_ru); };
+  fill = [](HWND w) { SetWindowTextA(ChildrenOf(w, "Edit").at(0), "Отчеты:Квартал"_ru); };
   std::string section = "Отчеты"_ru;
   ASSERT_TRUE(RunSectionNameDialog(nullptr, section));
   EXPECT_EQ(section, "Отчеты:Квартал"_ru);
@@ -245,12 +241,12 @@ TEST_F(PropDialogs, PictureExportOffersThePagesOfTheBlank) {
     ASSERT_TRUE(dialog);
     HWND w = dialog->Window;
     label = dialogkeys::HasStatic(w, "Номер страницы от 1 до 3"_ru);
-    HWND page = Children(w, "Edit").at(0);
+    HWND page = ChildrenOf(w, "Edit").at(0);
     SetWindowTextA(page, "4");
     Click(GetDlgItem(w, IDOK));
     SetWindowTextA(page, "3");
     Click(WithText(w, trw::UiText(10336)));
-    Select(w, Children(w, "ComboBox").at(0), 3);
+    Select(w, ChildrenOf(w, "ComboBox").at(0), 3);
     Shot("propdialogs-picture-export", w);
     Click(GetDlgItem(w, IDOK));
   };
