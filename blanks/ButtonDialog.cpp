@@ -112,7 +112,7 @@ class TControlDialog : public TUiDialog {
         PStr name;
         event_->GetText(name);
         std::string chosen(name.View());
-        if (gEditEventBinding && gEditEventBinding(editor_, chosen) && !chosen.empty() && chosen != name.View()) {
+        if (gEditEventBinding && gEditEventBinding(editor_, this, chosen) && !chosen.empty() && chosen != name.View()) {
           event_->SetText(PStr(chosen.substr(0, 50)));
           RefreshControls();
         }

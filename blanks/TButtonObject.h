@@ -11,6 +11,8 @@
 #include "formula/handlers/BlankEvents.h"
 #include "editors/EditorObjects.h"
 
+class TUiObject;
+
 // An optional font description and the font made from it on first use.
 class TFontHolder {
  public:
@@ -75,11 +77,11 @@ extern TButtonOptionsDialogFn gButtonOptionsDialog;
 // The dialog itself, which the blank windows install.
 bool RunButtonOptionsDialog(TUniEditor* owner, TButtonOptionsData& data, bool option);
 // What the dialogs ask of the blank editor: the blank's events, the event
-// binding dialog (true when confirmed, the name chosen in eventName) and the
-// jump to a handler's definition.
+// binding dialog over the asking dialog (true when confirmed, the name chosen
+// in eventName) and the jump to a handler's definition.
 using TBlankEventsFn = TBlankEventList* (*)(TUniEditor* owner);
 extern TBlankEventsFn gBlankEventsOf;
-using TEditEventBindingFn = bool (*)(TUniEditor* owner, std::string& eventName);
+using TEditEventBindingFn = bool (*)(TUniEditor* owner, TUiObject* dialog, std::string& eventName);
 extern TEditEventBindingFn gEditEventBinding;
 using TJumpToHandlerFn = void (*)(TUniEditor* owner, const std::string& eventName);
 extern TJumpToHandlerFn gJumpToHandler;

@@ -21,7 +21,9 @@
 #include "blanks/BlankDevice.h"
 #include "blanks/BlankRecordIo.h"
 #include "core/UiText.h"
+#include "editors/DefinitionJump.h"
 #include "editors/TUniEditor.h"
+#include "winframe/CompactFont.h"
 
 TFieldOptionsDialogFn gFieldOptionsDialog = nullptr;
 TBlankNamesFn gCollectBlankNames = nullptr;
@@ -350,8 +352,7 @@ bool TFieldObject::EditOptions(RECT& rect) {
   SetParamType(d.ParamType);
   SetReadOnly(!d.Editable);
   const bool output = FieldKind != 0;
-  bool ownFont = output && memcmp(&d.Font, &d.NormalFont, sizeof(LOGFONTA)) != 0 &&
-                 memcmp(&d.Font, &d.BoldFont, sizeof(LOGFONTA)) != 0;
+  bool ownFont = output && !SameFont(d.Font, d.NormalFont) && !SameFont(d.Font, d.BoldFont);
   OwnFont = ownFont ? std::make_unique<LOGFONTA>(d.Font) : nullptr;
   Orientation = d.Orientation;
   TextColor.reset(), BackColor.reset();
@@ -360,5 +361,10 @@ bool TFieldObject::EditOptions(RECT& rect) {
   Normalize(true);
   rect.bottom = Height;
   if (Owner) Owner->SetModified(true, false);
+  if (!d.JumpLibrary.empty())
+    if (TDefinitionJump* jump = TDefinitionJump::Create(d.JumpLibrary, d.JumpFunction)) {
+      jump->Execute();
+      delete jump;
+    }
   return true;
 }

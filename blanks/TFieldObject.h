@@ -51,6 +51,7 @@ struct TFieldOptionsData {
   bool HasTextColor = false, HasBackColor = false;
   uint32_t TextColor = 0, BackColor = 0;
   std::vector<std::string> OtherNames;  // identifiers the blank's other objects use
+  std::string JumpLibrary, JumpFunction;  // "Перейти": the definition to show after OK
 };
 // The blank windows install the field parameters dialog; without it the
 // dialog answers Cancel. True for OK, with the data changed.

@@ -12,6 +12,7 @@
 #include "blankwin/blankview/ViewArchive.h"
 #include "blankwin/blankview/ViewPrint.h"
 #include "bridges/BlankExport.h"
+#include "blankwin/propdialogs/PropDialogs.h"
 #include "core/PStr.h"
 #include "core/TStrItem.h"
 #include "formula/compiler/SysParams.h"
@@ -103,9 +104,9 @@ void InstallBlankEditors(TSysParamHooks& params) {
   bridges::SetBlankTableExport(ExportModuleView);
   InstallBlankViewServices();
   InstallBlankTransfers();
+  InstallBlankPropertyDialogs();
   InstallBlankBatch();
   InstallBlankTestRun();
-  InstallBlankEditorCommands();
   TBlankEditorHooks editor = BlankEditorHooks();
   editor.LawSupportPresent = [](const std::string& text) { return LawSupportPresentRef(text); };
   editor.LawSupportCall = [](const std::string& text) { return LawSupportCall(text); };

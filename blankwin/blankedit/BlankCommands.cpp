@@ -67,28 +67,10 @@ class TBlankPrintout : public TTextPrintout {
   TBlankEditor* blank_;
 };
 
-// The button and option dialogs' events go through the editor's window.
-bool EditEventBinding(TUniEditor* owner, std::string& name) {
-  auto* editor = dynamic_cast<TBlankEditor*>(owner);
-  if (!editor) return false;
-  std::string chosen;
-  editor->EditEvents(name, &chosen);
-  if (chosen.empty()) return false;
-  name = chosen;
-  return true;
-}
 }  // namespace
 
 void SetBlankEditorHooks(const TBlankEditorHooks& hooks) { gHooks = hooks; }
 const TBlankEditorHooks& BlankEditorHooks() { return gHooks; }
-
-void InstallBlankEditorCommands() {
-  gBlankEventsOf = [](TUniEditor* owner) -> TBlankEventList* {
-    auto* editor = dynamic_cast<TBlankEditor*>(owner);
-    return editor ? &editor->Parts.Events : nullptr;
-  };
-  gEditEventBinding = EditEventBinding;
-}
 
 //--- keys and menu
 
@@ -278,7 +260,7 @@ bool TBlankEditor::GotoObjectByName(const std::string& text) {
   return false;
 }
 
-bool TBlankEditor::EditEvents(const std::string& select, std::string* chosen) {
+bool TBlankEditor::EditEvents(const std::string& select, std::string* chosen, TUiObject* owner) {
   if (chosen) chosen->clear();
   std::vector<std::string> candidates;
   for (int32_t i = 0; Objects && i < Objects->Count; ++i) {
@@ -296,7 +278,7 @@ bool TBlankEditor::EditEvents(const std::string& select, std::string* chosen) {
   }
   TBlankEventList* list = CopyBlankEventList(&Parts.Events);
   TBlankEventJump jump;
-  bool changed = EditBlankEvents(this, candidates, chosen != nullptr, index, list, chosen ? nullptr : &jump);
+  bool changed = EditBlankEvents(owner ? owner : this, candidates, chosen != nullptr, index, list, chosen ? nullptr : &jump);
   if (changed && list) {
     // The window's new list becomes the blank's.
     Parts.Events.FreeAll();
@@ -340,10 +322,9 @@ bool BlankLawSupportCall(TBlankEditor* editor) {
 }
 
 uint16_t TBlankEditor::ChooseNewObjectType() {
-  static const uint16_t kTypes[] = {1, 2, 3, 4, 7, 8, 6};  // "Рамка" to "График" in the dialog's order
   if (ObjectAt(CaretCol, CaretLine)) return uint16_t(-1);
-  int kind = ChooseNewElementKind();
-  return kind >= 0 && kind < int(std::size(kTypes)) ? kTypes[kind] : uint16_t(-1);
+  int type = gHooks.NewElementDialog ? gHooks.NewElementDialog(this) : -1;
+  return type > 0 ? uint16_t(type) : uint16_t(-1);
 }
 
 //--- printing

@@ -134,9 +134,9 @@ class TBlankEditor : public TUniEditor, public TFrameView, public TBlankEditStat
   // A changed blank is stored first, a copy of the file kept to return to.
   virtual bool OpenForView(int kind);
   virtual bool GotoObjectByName(const std::string& text);
-  // The events window; select: the event to stand on; chosen: the event at OK.
-  // True when the events changed.
-  virtual bool EditEvents(const std::string& select, std::string* chosen);
+  // The events window over owner (the editor when nil); select: the event to
+  // stand on; chosen: the event at OK. True when the events changed.
+  virtual bool EditEvents(const std::string& select, std::string* chosen, TUiObject* owner = nullptr);
   virtual void EditCompilerOptions();
   virtual void EditPageSetup();
   virtual void PublishBlank();
@@ -154,8 +154,6 @@ class TBlankEditor : public TUniEditor, public TFrameView, public TBlankEditStat
   virtual bool SaveAs();
   // 1024 and F6: renaming the numbered fields from the caret's field.
   virtual void RenameFields();
-  // The new-element dialog: index of the kind chosen ("Рамка" to "График"), -1 when cancelled.
-  virtual int ChooseNewElementKind();
   //--- blanks brought in from other files
   // The DOS blank of the transfer made into this blank, stored as a ".BLW"
   // of its name in this blank's folder; true when stored.
@@ -224,11 +222,11 @@ struct TBlankEditorHooks {
   // The legal reference system: its presence test and its call for a text.
   bool (*LawSupportPresent)(const std::string& text) = nullptr;
   bool (*LawSupportCall)(const std::string& text) = nullptr;
+  // The new-element dialog: the type code chosen, -1 when cancelled.
+  int (*NewElementDialog)(TUiObject* owner) = nullptr;
 };
 void SetBlankEditorHooks(const TBlankEditorHooks& hooks);
 const TBlankEditorHooks& BlankEditorHooks();
-// The events of a button's or option's properties go through the editor's events window.
-void InstallBlankEditorCommands();
 
 // User-defined action id of the editor's list: its line run with the blank's
 // file name, part and title (in the variant in use); false when none ran.

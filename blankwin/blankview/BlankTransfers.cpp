@@ -2,10 +2,12 @@
 #include "blankwin/blankview/BlankTransfers.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "blanks/BoxDrawing.h"
 #include "blanks/TFrameObject.h"
 #include "blankwin/blankview/BlankView.h"
+#include "blankwin/propdialogs/PropDialogs.h"
 #include "core/ModalSeam.h"
 #include "core/TTypedValue.h"
 #include "core/UiText.h"
@@ -17,13 +19,14 @@ namespace {
 constexpr size_t kTextWidth = 253;
 constexpr uint16_t kTextGraphics = 10142, kTextPictureExport = 10326;
 
-bool AskThroughSeam(TUiObject* owner, uint16_t title, void* data) {
+// A script answers with the record itself; otherwise the dialog runs.
+bool AskThroughSeam(TUiObject* owner, uint16_t title, void* data, const std::function<bool()>& dialog) {
   TModalRequest r;
   r.kind = TModalKind::Dialog;
   r.owner = owner ? owner->Window : nullptr;
   r.caption = trw::UiText(title);
   r.dialog = data;
-  return RunModal(r, [] { return IDOK; }) == IDOK;
+  return RunModal(r, [&] { return dialog() ? IDOK : IDCANCEL; }) == IDOK;
 }
 
 // The field's first line as the page shows it, in its width: numbers to the right.
@@ -107,11 +110,11 @@ std::vector<std::string> FieldValueLines(TFieldEditor& f) {
 }
 
 bool AskGraphicsConversion(TUiObject* owner, TGraphicsConversionData& data) {
-  return AskThroughSeam(owner, kTextGraphics, &data);
+  return AskThroughSeam(owner, kTextGraphics, &data, [&] { return RunGraphicsConversionDialog(owner, data); });
 }
 
 bool AskPictureExport(TUiObject* owner, TPictureExportData& data) {
-  return AskThroughSeam(owner, kTextPictureExport, &data);
+  return AskThroughSeam(owner, kTextPictureExport, &data, [&] { return RunPictureExportDialog(owner, data); });
 }
 
 int PictureDpi(int choice) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace dialogkeys {
 
@@ -24,6 +25,17 @@ inline HWND ChildOf(HWND dialog, const char* className) {
     if (_stricmp(name, className) == 0) return c;
   }
   return nullptr;
+}
+
+// Every child of the class, in their order.
+inline std::vector<HWND> ChildrenOf(HWND dialog, const char* className) {
+  std::vector<HWND> out;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char name[64] = "";
+    GetClassNameA(c, name, sizeof name);
+    if (_stricmp(name, className) == 0) out.push_back(c);
+  }
+  return out;
 }
 
 // A static child whose text holds the 1251 text.
