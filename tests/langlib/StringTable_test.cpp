@@ -143,6 +143,7 @@ TEST(StringTable, EveryTextTheProgramNamesIsThere) {
       {14005, "command number"},            {12480, "command number"},
       {13615, "command number"},            {13616, "command number"},
       {12495, "command number"},            {13595, "command number"},
+      {12303, "command number"},            {14614, "command number"},
       {13257, "window identifier"},         {13259, "window identifier"},
       {20000, "a wait in milliseconds"},
       {16379, "the editor's last line that Enter splits"},
