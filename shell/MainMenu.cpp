@@ -277,6 +277,7 @@ TMenuNode* HelpMenu() {
   m.Item(tHelpItem, cm::HelpWindow, VK_F1, sF1)
       .Item(tContents, cm::HelpContents, kShift | VK_F1, sShiftF1)
       .Item(tIndex, cm::HelpMode)
+      .Item(tGuide, cm::Guide, kAlt | VK_F1, sAltF1)
       .Tree(HelpItemsTree(true))
       .Separator()
       .Item(tDbInfo, cm::DbInfo, kDots)

@@ -27,6 +27,7 @@
 #include "blankwin/tipop/TipOpEditor.h"
 #include "blankwin/tipop/TipOpFiles.h"
 #include "blankwin/tipop/TipOpRun.h"
+#include "shell/GuideLinks.h"
 #include "shell/MenuActions.h"
 #include "shell/OpenByType.h"
 #include "shell/RecentLists.h"
@@ -367,6 +368,7 @@ bool StartUp() {
   }
   HelpInit();
   if (HelpOn()) SetGuideTopicShower(ShowViewerTopic);
+  InstallGuideLinks();
   // A table window's help text and context go the way of every help text.
   SetHelpByTopic([](const char* text, uint16_t context) { ShowHelp("", text, int16_t(context), 0); });
   PrintSettingsInit();
@@ -530,6 +532,7 @@ void FinalCleanup() {
   FreeEditorControl();
   SaveEditorSettings();
   SetGuideTopicShower(nullptr);
+  SetGuideLinkRunner(nullptr);
   HelpDone();
   FreeEnvLibrary();
   PrintSettingsDone();
