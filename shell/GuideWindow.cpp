@@ -25,22 +25,6 @@ TUiObject* MainClient() {
   return client && client != main ? client : nullptr;
 }
 
-// The viewer calls back in the libraries' floating-point mode; the program's
-// own mode is set while it works and the caller's put back.
-class TProgramFPScope {
- public:
-  TProgramFPScope() : before_(EnvSetFPMode(0, 0)) {
-    if (before_ && before_ != kFPModeProgram) EnvSetFPMode(kFPModeProgram, kFPModeMask);
-    else before_ = 0;
-  }
-  ~TProgramFPScope() {
-    if (before_) EnvSetFPMode(before_, kFPModeMask);
-  }
-
- private:
-  uint32_t before_;
-};
-
 int __stdcall GuideLinkCallback(const char* address) {
   TProgramFPScope fp;
   // A "tr:" link is the program's: the viewer must not follow it.
