@@ -49,7 +49,9 @@ void __stdcall GuideTitleCallback(void* user, const char* title) {
 std::string GuidePagePath(const std::string& page) {
   std::string name = page;
   if (!HasExtension(name)) name += ".html";
-  return GetDocsFolder() + "\\guide\\tr8\\" + name;
+  // The main menu is made before help starts: the folder it would find.
+  std::string docs = HelpOn() ? GetDocsFolder() : FindDocsFolder(ProgramFolder());
+  return docs + "\\guide\\tr8\\" + name;
 }
 
 std::string GuideTarget(const std::string& page) {

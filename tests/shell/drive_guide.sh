@@ -3,7 +3,8 @@
 # opens it on its first page, titled after the page; Окна → Новое окно opens
 # a second guide window on the same page; a click on a "tr:" link of a page
 # opens the journal; another program's link (WM_COPYDATA) opens the chart of
-# accounts, while a link that would run code is refused. With TRW_SHOT_DIR
+# accounts, while a link that would run code is refused; "TR:" on the command
+# line runs its link at the start. With TRW_SHOT_DIR
 # set, screenshots are left there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -60,5 +61,14 @@ await_tree "\|$chart\|" || fail "the sent link opens no chart"
 answer=$(wine "$bin/sendlink.exe" 'Тарвель' 'function(util, Run, x)' 2>/dev/null | tr -d '\r')
 [ "$answer" = 0 ] || fail "another program's code link was answered '$answer'"
 sleep 0.5; shot guide-sent-link
+close_main
+
+# 5. "TR:" on the command line: the link runs once the program is up.
+start 'TR:menu(Операции:Журнал)'
+await_login
+sleep 1
+xdotool type --delay 50 "$password"; xdotool key Return
+main_alone || fail "the login did not open the program"
+await_tree "\|$journal\|" || fail "TR: on the command line opens no journal"
 close_main
 echo "guide drive passed"
