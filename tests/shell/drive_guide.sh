@@ -64,7 +64,7 @@ sleep 0.5; shot guide-sent-link
 close_main
 
 # 5. "TR:" on the command line: the link runs once the program is up.
-start 'TR:menu(Операции:Журнал)'
+start '/TR:menu(Операции:Журнал)'
 await_login
 sleep 1
 xdotool type --delay 50 "$password"; xdotool key Return
