@@ -80,6 +80,12 @@ std::string BlankKindVersionText(bool usn, uint16_t formatVersion) {
   return t;
 }
 
+void SplitVariants(const std::string& title, std::string& first, std::string& second) {
+  size_t tilde = title.find('~');
+  first = title.substr(0, tilde);
+  second = tilde == std::string::npos ? std::string() : title.substr(tilde + 1);
+}
+
 std::string TitleVariant(const std::string& title) {
   size_t tilde = title.find('~');
   if (tilde == std::string::npos) return title;

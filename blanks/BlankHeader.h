@@ -107,6 +107,8 @@ std::string FormatVersionText(uint16_t version);
 std::string BlankKindVersionText(bool usn, uint16_t formatVersion);
 // The shown variant of a two-variant "~" title.
 std::string TitleVariant(const std::string& title);
+// "v1~v2" into its two variants (the second empty without "~").
+void SplitVariants(const std::string& title, std::string& first, std::string& second);
 
 // What a blank file holds besides the header and the editor's page.
 struct TBlankFileParts {

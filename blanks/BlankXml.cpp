@@ -36,13 +36,6 @@ bool ReadText(const unsigned char* c, const char* name, std::string& text, bool&
   return XmlToParent(c);
 }
 
-// "v1~v2" into its two variants.
-void SplitVariants(const std::string& title, std::string& first, std::string& second) {
-  size_t tilde = title.find('~');
-  first = title.substr(0, tilde);
-  second = tilde == std::string::npos ? std::string() : title.substr(tilde + 1);
-}
-
 bool WriteVariants(const unsigned char* c, const char* name, const char* altName, const std::string& title) {
   std::string first, second;
   SplitVariants(title, first, second);

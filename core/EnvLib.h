@@ -38,6 +38,23 @@ uint32_t EnvSetFPMode(uint32_t value, uint32_t mask);  // the previous word; 0 w
 uint32_t FPModeOutside();
 uint32_t FPModeRestore();
 void FPModeEnsure();
+// In a callback an outside library calls: the program's own mode while the
+// program works, the caller's put back on every way out.
+class TProgramFPScope {
+ public:
+  TProgramFPScope() : before_(EnvSetFPMode(0, 0)) {
+    if (before_ && before_ != kFPModeProgram) EnvSetFPMode(kFPModeProgram, kFPModeMask);
+    else before_ = 0;
+  }
+  ~TProgramFPScope() {
+    if (before_) EnvSetFPMode(before_, kFPModeMask);
+  }
+  TProgramFPScope(const TProgramFPScope&) = delete;
+  TProgramFPScope& operator=(const TProgramFPScope&) = delete;
+
+ private:
+  uint32_t before_;
+};
 
 //--- Texts
 void AnsiToWidePStr(const unsigned char* text, wchar_t* buffer);  // buffer of kEnvTextSize

@@ -26,6 +26,9 @@ const unsigned char* CaseTable() {
 // 3 "h8.filefind.results"): the program has no viewer of named topics yet.
 void WINAPI FindHelp(int32_t) {}
 
+TBlankSearchOpsInit gBlankOpsInit = nullptr;
+FfcSearchOps gBlankOps{};  // the library keeps its address for the search
+
 bool IsTipOpAnsi() { return SysIniReadBool("Options", "TipOpANSI", false); }
 
 struct TGroupText {
@@ -34,12 +37,13 @@ struct TGroupText {
   int32_t kind;
   uint32_t flags;
   std::string folders, mask;
+  const void* ops = nullptr;
 };
 
 bool AddGroup(TPaneEnv* env, int32_t event, const TGroupText& g) {
   std::wstring title = trw::Widen(trw::UiText(g.title)), key = trw::Widen(g.key);
   std::wstring folders = trw::Widen(g.folders), mask = trw::Widen(g.mask);
-  FfcGroup group{title.c_str(), key.c_str(), g.kind, g.flags, folders.c_str(), mask.c_str(), nullptr};
+  FfcGroup group{title.c_str(), key.c_str(), g.kind, g.flags, folders.c_str(), mask.c_str(), g.ops};
   return env->Event(event, &group, nullptr);
 }
 
@@ -53,6 +57,8 @@ std::string BlankFolders() {
 }
 
 }  // namespace
+
+void SetBlankSearchOpsInit(TBlankSearchOpsInit init) { gBlankOpsInit = init; }
 
 TPaneEnv* PrepareFindEnvironment(HWND owner) {
   TPaneEnv* env = PaneEnvironment();
@@ -69,9 +75,14 @@ TPaneEnv* PrepareFindEnvironment(HWND owner) {
             env->SetProp(ffcEnvCaseTable, reinterpret_cast<intptr_t>(CaseTable()));
   if (!ok || !env->Event(ffcEvBeginGroups, nullptr, nullptr)) return nullptr;
   std::string blanks = BlankFolders();
+  const void* blankOps = nullptr;
+  if (gBlankOpsInit) {
+    gBlankOpsInit(gBlankOps);
+    blankOps = &gBlankOps;
+  }
   auto upperDir = [](const std::string& dir) { return trw::Upper(FullDirPath(dir)); };
   const TGroupText groups[] = {
-      {15160, "blank", 1, 1, blanks, "*.blw"},
+      {15160, "blank", 1, 1, blanks, "*.blw", blankOps},
       {15376, "xml_blank", 1, 1, blanks, "*.xml"},
       {15161, "lib", 2, 65537, upperDir(GetProjectDir()), "*.trl"},
       {15162, "src", 2, 65537, upperDir(GetSourceFolder()), "*.src"},

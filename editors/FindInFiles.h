@@ -9,6 +9,12 @@
 #include <string>
 
 class TPaneEnv;
+struct FfcSearchOps;
+
+// The reader of blank files that the blank windows install: it fills the
+// table before each search. Without it blanks are not searched inside.
+using TBlankSearchOpsInit = void (*)(FfcSearchOps& table);
+void SetBlankSearchOpsInit(TBlankSearchOpsInit init);
 
 // Find in files in the editors, the table grids and the main window (Ctrl+Shift+F).
 constexpr unsigned kCmdFindInFiles = 172;

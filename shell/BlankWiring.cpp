@@ -5,6 +5,7 @@
 #include "blanks/BlankXml.h"
 #include "blankwin/blankfiles/BlankFiles.h"
 #include "blankwin/blankhidden/BlankConversions.h"
+#include "blankwin/blankhidden/BlankSearch.h"
 #include "blankwin/blankview/BlankTransfers.h"
 #include "blankwin/blankview/BlankView.h"
 #include "blankwin/chooser/BlankChooser.h"
@@ -15,6 +16,7 @@
 #include "blankwin/propdialogs/PropDialogs.h"
 #include "core/PStr.h"
 #include "core/TStrItem.h"
+#include "editors/FindInFiles.h"
 #include "formula/compiler/SysParams.h"
 #include "formula/runtime/RunItems.h"
 #include "shell/CommandLine.h"
@@ -84,6 +86,7 @@ void InstallBlankEditors(TSysParamHooks& params) {
   SetOpenByTypeHooks(hooks);
   SetBlankActionRunner(RunBlankAction);
   SetBlankListExporter(ExportBlankListXml);
+  SetBlankSearchOpsInit(InitBlankSearchOps);  // find in files reads inside blanks
   SetHiddenModeTest(CmdHiddenMode);
   params.RefreshBlankList = RefreshBlankList;
   params.BlankListAttr = BlankListAttr;

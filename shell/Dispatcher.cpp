@@ -48,6 +48,7 @@
 #include "langlib/TRWN8ALG.h"
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
+#include "shell/GuideWindow.h"
 #include "shell/CompileCommands.h"
 #include "shell/OpenByType.h"
 #include "shell/Dispatcher.h"
@@ -117,7 +118,7 @@ void DropTurnoverCaches(bool balancesToo) {
 // not have yet: they stay in the menu, greyed.
 constexpr uint16_t kNotYetThere[] = {
     // The batches of blanks and typical operations wait for their windows.
-    cm::CompileText, cm::CompileBlanks, cm::Guide,
+    cm::CompileText, cm::CompileBlanks,
 };
 // Help and its mode wait for a help viewer to show anything.
 constexpr uint16_t kNeedHelp[] = {cm::HelpWindow, cm::HelpContents, cm::HelpMode};
@@ -152,7 +153,7 @@ constexpr TCommandButton kCommandButtons[] = {
     {cm::JournalFilter, "FILTER", 14785, nullptr},
     {cm::Calculator, "CALCULATOR", 14787, nullptr},
     {cm::ReportingPeriod, "KALENDAR", 14786, nullptr},
-    {cm::Guide, "WBNAVIG", 15279, [] { return false; }},  // the guide's index comes with the guide
+    {cm::Guide, "WBNAVIG", 15279, GuideIndexExists},
     {cm::Recount, "REINIT", 14788, nullptr},
     {cm::LawSupportContext, "GARANT", 14918, LawSupportLibAvailable},
     {cm::ExportWord, "WORD", 15100, WordPresent},
@@ -274,6 +275,7 @@ bool DispatchShellCommand(uint16_t c) {
     case cm::Journal: OpenJournal(); return true;
     case cm::JournalFilter: ShowJournalFilter(Frame()); return true;
     case cm::Calculator: ShowCalculator(); return true;
+    case cm::Guide: ShowGuidePage(""); return true;
     case cm::ReportingPeriod: ShowReportingPeriod(); return true;
     case cm::Settings: RunSettingsCommand(); return true;
     case cm::LawSupport: LawSupportStart(); return true;
@@ -360,6 +362,7 @@ void TAccountingApp::RegisterWindowCommands(TMainFrame* frame) {
 bool ShellCommandEnabled(uint16_t command) {
   switch (command) {
     case cm::SaveAll: return AnyWindowToSave();
+    case cm::Guide: return GuideIndexExists();
     case cm::FindInFiles: return IsOutputPaneReady();
     case cm::DebugPane:
     case cm::FindPane: return OutputPanesAvailable();
@@ -395,6 +398,7 @@ void RegisterShellCommands(TMainFrame* frame) {
   for (uint16_t c : kNotYetThere) frame->AddCommandState(c, 2);
   for (uint16_t c : kNeedDatabase) frame->AddCommandState(c, 2);
   for (uint16_t c : kNeedHelp) frame->AddCommandState(c, 2);
+  frame->AddCommandState(cm::Guide, 2);  // with the guide's pages
   // The recent files' entries: "<нет>" stays greyed.
   for (uint16_t c = cm::RecentSourceFirst; c <= cm::RecentSourceFiller; ++c) frame->AddCommandState(c, 2);
 }

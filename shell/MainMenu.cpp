@@ -14,6 +14,7 @@
 #include "shell/AccountingApp.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandLine.h"
+#include "shell/GuideWindow.h"
 #include "shell/InfoDialogs.h"
 #include "shell/MenuConfig.h"
 #include "shell/MenuTree.h"
@@ -276,8 +277,9 @@ TMenuNode* HelpMenu() {
   TMenuList m;
   m.Item(tHelpItem, cm::HelpWindow, VK_F1, sF1)
       .Item(tContents, cm::HelpContents, kShift | VK_F1, sShiftF1)
-      .Item(tIndex, cm::HelpMode)
-      .Tree(HelpItemsTree(true))
+      .Item(tIndex, cm::HelpMode);
+  if (GuideIndexExists()) m.Item(tGuide, cm::Guide, kAlt | VK_F1, sAltF1);
+  m.Tree(HelpItemsTree(true))
       .Separator()
       .Item(tDbInfo, cm::DbInfo, kDots)
       .Item(tComputer, cm::ComputerInfo, kDots)

@@ -29,6 +29,7 @@
 #include "blankwin/tipop/TipOpEditor.h"
 #include "blankwin/tipop/TipOpFiles.h"
 #include "blankwin/tipop/TipOpRun.h"
+#include "shell/GuideLinks.h"
 #include "shell/MenuActions.h"
 #include "shell/OpenByType.h"
 #include "shell/RecentLists.h"
@@ -44,6 +45,7 @@
 #include "shell/BlankWiring.h"
 #include "shell/LawSupport.h"
 #include "tables/TTableFrame.h"
+#include "shell/GuideWindow.h"
 #include "shell/HelpRouting.h"
 #include "shell/ServiceWindows.h"
 #include "blankwin/acctdialogs/PlScetFilterDlg.h"
@@ -151,6 +153,7 @@ void StartLanguageErrors() {
   commands.SaveConfig = WriteConfigFile;
   commands.ReloadAppHooks = ReloadAppHooks;
   commands.ServiceCommand = HandleServiceCommand;
+  commands.ShowGuidePage = [](const std::string& page) { ShowGuidePage(page); };
   bridges::SetWindowCommandHooks(commands);
   InstallIndicatorHooks();
   InstallAccountDialogs();
@@ -379,6 +382,7 @@ bool StartUp() {
   }
   HelpInit();
   if (HelpOn()) SetGuideTopicShower(ShowViewerTopic);
+  InstallGuideLinks();
   // A table window's help text and context go the way of every help text.
   SetHelpByTopic([](const char* text, uint16_t context) { ShowHelp("", text, int16_t(context), 0); });
   PrintSettingsInit();
@@ -543,6 +547,7 @@ void FinalCleanup() {
   FreeEditorControl();
   SaveEditorSettings();
   SetGuideTopicShower(nullptr);
+  SetGuideLinkRunner(nullptr);
   HelpDone();
   FreeEnvLibrary();
   PrintSettingsDone();

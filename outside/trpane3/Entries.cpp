@@ -37,6 +37,7 @@ Group GroupOf(const FfcGroup& g) {
   group.mask = TextOf(intptr_t(g.mask));
   group.kind = g.kind;
   group.flags = g.flags;
+  group.ops = static_cast<const FfcSearchOps*>(g.searchOps);
   return group;
 }
 
@@ -128,6 +129,33 @@ void Env::StopSearch() {
   job->done = true;
 }
 
+// The texts of a file through the program's reader; false when the program
+// does not take the file.
+static bool ReadDocument(const FfcSearchOps& ops, const Group& group, Document& doc) {
+  FfcFileDesc desc{doc.file.c_str(), 0, group.key.c_str(), group.flags};
+  void* source = ops.open(&desc);
+  if (!source) return false;
+  // A reader that never ends stops at a bound.
+  for (size_t i = 0; i < 1000000 && !ops.atEnd(source, 1); ++i) {
+    DocText t;
+    int n = ops.location(source, nullptr, 0);
+    if (n > 0) {
+      t.location.assign(size_t(n) + 1, L'\0');
+      ops.location(source, t.location.data(), n + 1);
+      t.location.resize(size_t(n));
+    }
+    int m = ops.text(source, 1, nullptr, 0);
+    if (m > 0) {
+      t.text.assign(size_t(m), '\0');
+      ops.text(source, 1, t.text.data(), m);
+    }
+    ops.text(source, 2, nullptr, 0);  // on to the next
+    doc.texts.push_back(std::move(t));
+  }
+  ops.close(source);
+  return true;
+}
+
 const Group* Env::FindGroup(const std::wstring& key) const {
   for (const Group& g : groups)
     if (_wcsicmp(g.key.c_str(), key.c_str()) == 0) return &g;
@@ -160,6 +188,19 @@ bool Env::StartSearch(const Group& group, const std::wstring& pattern, uint32_t 
   if (hasCaseTable) {
     next->caseTable.assign(reinterpret_cast<const char*>(caseTable), 256);
     next->query.caseTable = reinterpret_cast<const unsigned char*>(next->caseTable.data());
+  }
+  const FfcSearchOps* ops = group.ops;
+  if (ops && ops->open && ops->close && ops->atEnd && ops->location && ops->text) {
+    // The program's reader works on its own thread: its files are read here,
+    // before the worker matches their texts.
+    std::vector<std::wstring> files;
+    ListFiles(next->target, next->stop, files);
+    for (std::wstring& f : files) {
+      Document doc;
+      doc.file = std::move(f);
+      if (ReadDocument(*group.ops, group, doc)) next->documents.push_back(std::move(doc));
+    }
+    next->target.documents = &next->documents;
   }
   next->goToSingle = goToSingle;
   next->pane = PaneWindow(pane);

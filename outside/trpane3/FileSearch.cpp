@@ -314,8 +314,45 @@ void ListFiles(const Target& target, const std::atomic<bool>& stop, std::vector<
   for (auto& f : all) files.push_back(std::move(f.first));
 }
 
+namespace {
+// The texts the program read: each is matched as one line of its own.
+void RunDocuments(const std::vector<Document>& documents, const Query& query, const std::atomic<bool>& stop,
+                  std::vector<std::wstring>& files, const std::function<void(std::vector<Hit>&&, const RunCounts&)>& sink) {
+  files.clear();
+  for (const Document& d : documents) files.push_back(d.file);
+  Matcher matcher(query);
+  RunCounts counts;
+  std::vector<Hit> batch;
+  std::vector<Place> places;
+  for (uint32_t i = 0; i < documents.size() && !stop && matcher.Valid(); ++i) {
+    ++counts.filesRead;
+    bool any = false;
+    for (const DocText& t : documents[i].texts) {
+      places.clear();
+      matcher.Scan(reinterpret_cast<const unsigned char*>(t.text.data()), t.text.size(), false, places, 1);
+      if (places.empty()) continue;
+      any = true;
+      Hit hit;
+      hit.file = i;
+      hit.location = t.location;
+      hit.text = Decode(reinterpret_cast<const unsigned char*>(t.text.data()), std::min(t.text.size(), kShownMax), false);
+      for (wchar_t& c : hit.text)
+        if (c < L' ') c = L' ';
+      batch.push_back(std::move(hit));
+      ++counts.hits;
+    }
+    if (any) ++counts.filesWithHits;
+  }
+  sink(std::move(batch), counts);
+}
+}  // namespace
+
 void Run(const Target& target, const Query& query, const std::atomic<bool>& stop, std::vector<std::wstring>& files,
          const std::function<void(std::vector<Hit>&&, const RunCounts&)>& sink) {
+  if (target.documents) {
+    RunDocuments(*target.documents, query, stop, files, sink);
+    return;
+  }
   FileList listed;
   ListAll(target, stop, listed);
   files.clear();

@@ -57,11 +57,23 @@ class Matcher {
   std::vector<unsigned char> mapped_;  // the file mapped, when it has to be
 };
 
+// A text of a file the program read for the search, and where it lies there.
+struct DocText {
+  std::wstring location;
+  std::string text;  // 1251
+};
+struct Document {
+  std::wstring file;
+  std::vector<DocText> texts;
+};
+
 // One group to search: folders (";" between), masks (";" between).
 struct Target {
   std::wstring folders, masks;
   bool subfolders = false;
   int kind = 1;  // 1 Windows, 2 DOS, -1 either
+  // Files the program read already: their texts are searched instead of bytes.
+  const std::vector<Document>* documents = nullptr;
 };
 
 // Every file of the target, in folder order; stops early when stop is set.
@@ -72,6 +84,7 @@ struct Hit {
   uint32_t file = 0;  // index into the run's file list
   int32_t line = 0;   // 0: found by the bytes
   std::wstring text;  // the line (or the bytes around the place), cut
+  std::wstring location;  // a program-read file's place; empty for the others
 };
 
 // The whole run: every file read and matched; sink gets each file's places

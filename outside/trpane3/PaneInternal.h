@@ -22,6 +22,7 @@ struct Group {
   std::wstring title, key, folders, mask;
   int32_t kind = 1;
   uint32_t flags = 0;
+  const FfcSearchOps* ops = nullptr;  // the program reads the group's files
 };
 
 // One search: its worker thread fills the fresh hits; the pane takes them.
@@ -36,6 +37,7 @@ struct SearchJob {
   std::atomic<bool> stop{false}, done{false}, posted{false};
   std::mutex lock;
   std::vector<std::wstring> files;  // written before the first hit, then read only
+  std::vector<Document> documents;  // the texts of files the program read
   std::vector<Hit> fresh;           // under lock
   RunCounts counts;                 // under lock
 };

@@ -93,7 +93,9 @@ void Pick(Pane* p, int index) {
   if (!p->results || index < 0 || size_t(index) >= p->hits.size() || !p->gotoCell || !*p->gotoCell) return;
   const Hit& hit = p->hits[index];
   std::wstring file = p->job->files[hit.file];
-  std::wstring location = hit.line > 0 ? std::to_wstring(hit.line) : std::wstring();
+  std::wstring location = !hit.location.empty() ? hit.location
+                          : hit.line > 0          ? std::to_wstring(hit.line)
+                                                  : std::wstring();
   FfcLocation request{file.c_str(), location.c_str()};
   (*p->gotoCell)(&request);
 }
@@ -136,7 +138,8 @@ LRESULT OnNotify(Pane* p, NMHDR* n) {
       if (p->results && size_t(item.iItem) < p->hits.size()) {
         const Hit& hit = p->hits[item.iItem];
         if (item.iSubItem == 0) p->cell = ShownName(*p->job, p->job->files[hit.file]);
-        else if (item.iSubItem == 1) p->cell = hit.line > 0 ? std::to_wstring(hit.line) : std::wstring();
+        else if (item.iSubItem == 1)
+          p->cell = !hit.location.empty() ? hit.location : hit.line > 0 ? std::to_wstring(hit.line) : std::wstring();
         else p->cell = hit.text;
       } else if (!p->results && size_t(item.iItem) < p->messages.size()) {
         p->cell = p->messages[item.iItem].text;

@@ -75,6 +75,27 @@ struct FfcGroup {
   const wchar_t* mask;      // ";" between masks
   const void* searchOps;    // the program's reader of a file kind; nil: the files' bytes
 };
+// A file the program reads for the library (a group's searchOps): the name,
+// reserved, the group's key as the kind name, the group's flags.
+struct FfcFileDesc {
+  const wchar_t* file;
+  intptr_t reserved;
+  const wchar_t* kind;
+  uint32_t flags;
+};
+// The program's reader of a file kind: a file is a sequence of texts, each with
+// a location text telling where in the file it lies. Called on the thread
+// that started the search.
+struct FfcSearchOps {
+  intptr_t reserved;  // -1
+  void*(TRPANE3_CALL* open)(const FfcFileDesc* file);  // nil: not searchable
+  void(TRPANE3_CALL* close)(void* source);
+  int(TRPANE3_CALL* atEnd)(void* source, int32_t what);  // what 1: past the last text
+  // Answers: the full length in characters; mode 2 moves to the next text.
+  int(TRPANE3_CALL* location)(void* source, wchar_t* buffer, int32_t capacity);
+  int(TRPANE3_CALL* text)(void* source, int32_t mode, char* buffer, int32_t capacity);
+  int(TRPANE3_CALL* wideText)(void* source, int32_t mode, wchar_t* buffer, int32_t capacity);
+};
 struct FfcText {
   const wchar_t* text;
   int32_t level;  // 0 plain, 1 note, 2 question, 3 error

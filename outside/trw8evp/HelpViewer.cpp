@@ -2,6 +2,7 @@
 // contents, a keyword index and back.
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -197,6 +198,7 @@ struct Viewer {
   std::unique_ptr<evp::Browser> browser;
   void* user = nullptr;
   EnvIDNTitleProc title = nullptr;
+  EnvIDNNewWindowProc newWindow = nullptr;
 };
 
 }  // namespace
@@ -261,20 +263,21 @@ TRW8EVP_API void TRW8EVP_CALL envIDNHelpCommand(const char* command, const char*
 }
 
 TRW8EVP_API void* TRW8EVP_CALL envIDNCreate(HWND parent, const RECT* rect, int, const char* docs, const char* start,
-                                            const char*, void* user, EnvIDNLinkProc link, EnvIDNNewWindowProc,
-                                            EnvIDNTitleProc title, void*) {
+                                            const char*, void* user, EnvIDNLinkProc link,
+                                            EnvIDNNewWindowProc newWindow, EnvIDNTitleProc title, void* opener) {
   return evp::Guarded<void*>(nullptr, [&]() -> void* {
     if (!IsWindow(parent) || !rect) return nullptr;
     auto v = std::make_unique<Viewer>();
     v->browser = std::make_unique<evp::Browser>(parent, *rect, kBrowser);
     if (!v->browser->Window()) return nullptr;
-    v->user = user, v->title = title;
+    v->user = user, v->title = title, v->newWindow = newWindow;
     Viewer* raw = v.get();
     if (link) v->browser->following = [link](const std::wstring& target) { return link(evp::Narrow(target).c_str()) != 0; };
     v->browser->navigated = [raw] {
       if (raw->title) raw->title(raw->user, evp::Narrow(raw->browser->Shown().title).c_str());
     };
-    std::wstring first = evp::Widen(start);
+    // A second window starts at the page of the one that asked for it.
+    std::wstring first = opener ? static_cast<Viewer*>(opener)->browser->Address() : evp::Widen(start);
     if (first.empty() && docs) first = evp::Widen(docs) + L"\\index.htm";
     v->browser->GoTo(first);
     return v.release();
@@ -296,8 +299,11 @@ TRW8EVP_API int TRW8EVP_CALL envIDNExec(void* viewer, const char* topic) {
   });
 }
 
+// "cmd:new_window" asks the program for a second window on the same page.
 TRW8EVP_API int TRW8EVP_CALL envIDNGoToURL(void* viewer, const char* address, int) {
   return evp::Guarded<int>(0, [&]() -> int {
-    return viewer && static_cast<Viewer*>(viewer)->browser->GoTo(evp::Widen(address));
+    auto* v = static_cast<Viewer*>(viewer);
+    if (v && address && std::strcmp(address, "cmd:new_window") == 0) return v->newWindow && v->newWindow(v->user);
+    return v && v->browser->GoTo(evp::Widen(address));
   });
 }

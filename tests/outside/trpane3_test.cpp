@@ -163,11 +163,58 @@ struct Pane3 {
   }
 };
 
+// An environment with its results pane, picks recorded in gPicked, letter
+// case folded by the language's table and no groups yet.
 std::vector<std::wstring> gPicked;
 int WINAPI Picked(const FfcLocation* request) {
   gPicked.push_back(std::wstring(request->file) + L"|" + request->location);
   return 0;
 }
+struct ResultsPane {
+  Pane3 lib;
+  decltype(&ffcDestroyEnv) destroy = lib.Get<decltype(&ffcDestroyEnv)>("ffcDestroyEnv");
+  decltype(&ffcGetEnvProp) getProp = lib.Get<decltype(&ffcGetEnvProp)>("ffcGetEnvProp");
+  decltype(&ffcEnvEvent) event = lib.Get<decltype(&ffcEnvEvent)>("ffcEnvEvent");
+  decltype(&ffcDestroyOutput) destroyOut = lib.Get<decltype(&ffcDestroyOutput)>("ffcDestroyOutput");
+  decltype(&ffcGoSilentFind) silent = lib.Get<decltype(&ffcGoSilentFind)>("ffcGoSilentFind");
+  uint32_t env = 0, pane = 0;
+  intptr_t wnd = 0;
+
+  void Make() {
+    ASSERT_NE(lib.m, nullptr);
+    auto setProp = lib.Get<decltype(&ffcSetEnvProp)>("ffcSetEnvProp");
+    auto setOut = lib.Get<decltype(&ffcSetOutProp)>("ffcSetOutProp");
+    auto getOut = lib.Get<decltype(&ffcGetOutProp)>("ffcGetOutProp");
+    env = lib.Get<decltype(&ffcCreateEnv)>("ffcCreateEnv")();
+    RECT r{10, 20, 310, 120};
+    FfcOutputRecord record{nullptr, &r, L"Результаты поиска", 0, env};
+    pane = lib.Get<decltype(&ffcCreateOutput)>("ffcCreateOutput")(&record);
+    ASSERT_NE(pane, 0u);
+    static FfcGotoCallback cell = Picked;
+    ASSERT_TRUE(setOut(pane, ffcOutGotoCell, reinterpret_cast<intptr_t>(&cell)));
+    ASSERT_TRUE(getOut(pane, ffcOutWindow, &wnd));
+    ASSERT_TRUE(setProp(env, ffcEnvResultsWindow, wnd));
+    ASSERT_TRUE(setProp(env, ffcEnvCaseTable, reinterpret_cast<intptr_t>(LanguageCase())));
+    ASSERT_TRUE(event(env, ffcEvBeginGroups, nullptr, nullptr));
+    gPicked.clear();
+  }
+  // The search runs on; its pane hears of it through messages.
+  void AwaitSearch() {
+    intptr_t busy = 1;
+    for (int i = 0; i < 500 && busy; ++i) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      ASSERT_TRUE(getProp(env, ffcEnvBusy, &busy));
+      if (busy) Sleep(10);
+    }
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  ~ResultsPane() {
+    if (env) destroy(env);
+    if (pane) destroyOut(pane);
+  }
+};
 
 TEST(Trpane3Entries, StateRoundTrip) {
   Pane3 lib;
@@ -198,63 +245,81 @@ TEST(Trpane3Entries, StateRoundTrip) {
   destroy(env2);
 }
 
+
 TEST(Trpane3Entries, SilentSearchFillsPaneAndPicksTheOnlyPlace) {
-  Pane3 lib;
-  ASSERT_NE(lib.m, nullptr);
-  auto create = lib.Get<decltype(&ffcCreateEnv)>("ffcCreateEnv");
-  auto destroy = lib.Get<decltype(&ffcDestroyEnv)>("ffcDestroyEnv");
-  auto setProp = lib.Get<decltype(&ffcSetEnvProp)>("ffcSetEnvProp");
-  auto getProp = lib.Get<decltype(&ffcGetEnvProp)>("ffcGetEnvProp");
-  auto event = lib.Get<decltype(&ffcEnvEvent)>("ffcEnvEvent");
-  auto createOut = lib.Get<decltype(&ffcCreateOutput)>("ffcCreateOutput");
-  auto destroyOut = lib.Get<decltype(&ffcDestroyOutput)>("ffcDestroyOutput");
-  auto setOut = lib.Get<decltype(&ffcSetOutProp)>("ffcSetOutProp");
-  auto getOut = lib.Get<decltype(&ffcGetOutProp)>("ffcGetOutProp");
-  auto silent = lib.Get<decltype(&ffcGoSilentFind)>("ffcGoSilentFind");
+  ResultsPane p;
+  ASSERT_NO_FATAL_FAILURE(p.Make());
   TempFolder dir;
   dir.Write(L"FIN.TRL", Dos(To1251("// Удв\r\nФУНКЦИЯ ТИП_ЧИСЛО: Удв(X)\r\n  Удв = X\r\n").c_str()));
   dir.Write(L"B.TRL", Dos(To1251("ФУНКЦИЯ ТИП_ЧИСЛО: Удвоить(X)\r\n").c_str()));
-  uint32_t env = create();
-  RECT r{10, 20, 310, 120};
-  FfcOutputRecord record{nullptr, &r, L"Результаты поиска", 0, env};
-  uint32_t pane = createOut(&record);
-  ASSERT_NE(pane, 0u);
-  static FfcGotoCallback cell = Picked;
-  ASSERT_TRUE(setOut(pane, ffcOutGotoCell, reinterpret_cast<intptr_t>(&cell)));
-  intptr_t wnd = 0;
-  ASSERT_TRUE(getOut(pane, ffcOutWindow, &wnd));
   RECT placed{};
-  GetWindowRect(reinterpret_cast<HWND>(wnd), &placed);
+  GetWindowRect(reinterpret_cast<HWND>(p.wnd), &placed);
   EXPECT_EQ(placed.left, 10);
   EXPECT_EQ(placed.bottom, 120);
-  ASSERT_TRUE(setProp(env, ffcEnvResultsWindow, wnd));
-  ASSERT_TRUE(setProp(env, ffcEnvCaseTable, reinterpret_cast<intptr_t>(LanguageCase())));
-  ASSERT_TRUE(event(env, ffcEvBeginGroups, nullptr, nullptr));
   std::wstring folder = dir.Wide();
   FfcGroup group{L"Библиотеки", L"lib", 2, 65537, folder.c_str(), L"*.trl", nullptr};
-  ASSERT_TRUE(event(env, ffcEvAddGroup, &group, nullptr));
-  EXPECT_FALSE(silent(env, nullptr));
+  ASSERT_TRUE(p.event(p.env, ffcEvAddGroup, &group, nullptr));
+  EXPECT_FALSE(p.silent(p.env, nullptr));
   FfcSilentFind unknown{L"nothing", L"x", 62, 1};
-  EXPECT_FALSE(silent(env, &unknown));
+  EXPECT_FALSE(p.silent(p.env, &unknown));
   FfcSilentFind request{L"lib", L"*ФУНКЦИЯ*удв*", 62, 1};
-  gPicked.clear();
-  ASSERT_TRUE(silent(env, &request));
-  // The search runs on; its pane hears of it through messages.
-  intptr_t busy = 1;
-  for (int i = 0; i < 500 && busy; ++i) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    ASSERT_TRUE(getProp(env, ffcEnvBusy, &busy));
-    if (busy) Sleep(10);
-  }
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  ASSERT_TRUE(p.silent(p.env, &request));
+  ASSERT_NO_FATAL_FAILURE(p.AwaitSearch());
   ASSERT_EQ(gPicked.size(), 1u);
   EXPECT_EQ(gPicked[0], dir.Wide(L"FIN.TRL") + L"|2");
-  HWND list = FindWindowExW(reinterpret_cast<HWND>(wnd), nullptr, L"SysListView32", nullptr);
+  HWND list = FindWindowExW(reinterpret_cast<HWND>(p.wnd), nullptr, L"SysListView32", nullptr);
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
-  destroy(env);
-  destroyOut(pane);
+}
+
+// A file kind the program reads itself: two texts of every file, the second a
+// field's formula. What the reader was told comes back in gOpened.
+std::vector<std::wstring> gOpened;
+struct FakeSource {
+  size_t at = 0;
+};
+struct FakeText {
+  const wchar_t* location;
+  const char* text;  // UTF-8 here, 1251 to the library
+} const kFakeTexts[] = {{L"графа:СУММА", "СУММА"}, {L"формульный раздел:2", "ИТОГ = СУММА * 2"}};
+void* WINAPI FakeOpen(const FfcFileDesc* d) {
+  gOpened.push_back(std::wstring(d->kind) + L"|" + std::to_wstring(d->flags));
+  return new FakeSource;
+}
+void WINAPI FakeClose(void* s) { delete static_cast<FakeSource*>(s); }
+int WINAPI FakeAtEnd(void* s, int32_t what) { return what == 1 && static_cast<FakeSource*>(s)->at >= 2; }
+int WINAPI FakeLocation(void* s, wchar_t* buffer, int32_t capacity) {
+  auto* f = static_cast<FakeSource*>(s);
+  if (f->at >= 2) return 0;
+  std::wstring w = kFakeTexts[f->at].location;
+  if (buffer && capacity > 0) wcsncpy(buffer, w.c_str(), size_t(capacity));
+  return int(w.size());
+}
+int WINAPI FakeTextOf(void* s, int32_t mode, char* buffer, int32_t capacity) {
+  auto* f = static_cast<FakeSource*>(s);
+  if (f->at >= 2) return 0;
+  std::string t = To1251(kFakeTexts[f->at].text);
+  if (buffer) memcpy(buffer, t.data(), std::min(t.size(), size_t(capacity)));
+  if (mode == 2) ++f->at;
+  return int(t.size());
+}
+
+TEST(Trpane3Entries, AFileKindReadByTheProgramIsSearchedByItsTexts) {
+  ResultsPane p;
+  ASSERT_NO_FATAL_FAILURE(p.Make());
+  TempFolder dir;
+  // The bytes of the file hold the word too: only the reader's texts count.
+  dir.Write(L"S.BLW", To1251("ИТОГ ИТОГ ИТОГ"));
+  static FfcSearchOps ops{-1, FakeOpen, FakeClose, FakeAtEnd, FakeLocation, FakeTextOf, nullptr};
+  std::wstring folder = dir.Wide();
+  FfcGroup group{L"Бланки", L"blank", 1, 1, folder.c_str(), L"*.blw", &ops};
+  ASSERT_TRUE(p.event(p.env, ffcEvAddGroup, &group, nullptr));
+  FfcSilentFind request{L"blank", L"итог", 0, 1};
+  gOpened.clear();
+  ASSERT_TRUE(p.silent(p.env, &request));
+  ASSERT_NO_FATAL_FAILURE(p.AwaitSearch());
+  EXPECT_EQ(gOpened, std::vector<std::wstring>{L"blank|1"});
+  ASSERT_EQ(gPicked.size(), 1u);
+  EXPECT_EQ(gPicked[0], dir.Wide(L"S.BLW") + L"|формульный раздел:2");
 }
 
 }  // namespace

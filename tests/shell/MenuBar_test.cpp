@@ -104,9 +104,11 @@ TEST_F(MenuBarTest, UserPartsStandWhereTheyBelongAndAreRebuiltFromTheFiles) {
   EXPECT_EQ(tail(12101, 2), (std::vector<std::string>{"-", "37701 Пункт"_ru}));
   EXPECT_EQ(tail(12302, 2), (std::vector<std::string>{"-", "37101 &1. Счет"_ru}));
   std::vector<std::string> help = Entries(Popup(901));
-  ASSERT_GE(help.size(), 5u);
-  EXPECT_EQ(help[3], "-");
-  EXPECT_EQ(help[4], "40101 Сайт"_ru) << "after the help cursor item";
+  ASSERT_GE(help.size(), 6u);
+  // After the guide item when the guide's pages are there, else after the help cursor item.
+  size_t at = help[3].rfind("13608 ", 0) == 0 ? 4 : 3;
+  EXPECT_EQ(help[at], "-");
+  EXPECT_EQ(help[at + 1], "40101 Сайт"_ru);
   std::vector<std::string> setup = Entries(Popup(13501));
   EXPECT_EQ(setup[3], "40601 Отладка"_ru) << "after the separator below the initial balances";
   int custom = FindTopLevelByCaption("Свое"_ru);
