@@ -17,13 +17,9 @@ close_main
 printf '[SysResMonitoring]\r\nEnable=1\r\nPeriod=1\r\nGDIStat=1\r\nKBHook=1\r\n' >>TR.INI
 log_in_warned
 
-# 1. Справка → Компьютер: its fifth item.
+# 1. Справка → Компьютер.
 to_main
-xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-xdotool key Left; sleep 0.3; xdotool key Left; sleep 0.5
-for k in 1 2 3 4; do xdotool key Down; sleep 0.2; done
-shot info-menu
-xdotool key Return
+menu_pick Справка Компьютер || fail "no Справка → Компьютер: $(menus | grep -A20 'Справка' | head -30)"
 await "$computer" >/dev/null || fail "Справка → Компьютер opens no window: $(tree)"
 sleep 1; shot computer
 box=$(dialog_tree "$computer")
