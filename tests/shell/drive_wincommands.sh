@@ -63,5 +63,7 @@ maximised() {
 for i in $(seq 1 20); do maximised && break; sleep 0.3; done
 maximised || fail "_MDI_MAXIMIZE_ left the blank window as it was: $(view_line), client $client"
 shot wincommands-maximized
+# The typed input is offered to the blank's archive on closing: not kept.
+drop_typed_blank "blank"
 close_program "$pid" "$main"
 echo "PASS"
