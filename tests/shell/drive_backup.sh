@@ -67,11 +67,7 @@ other=$!
 for i in $(seq 1 150); do [ -f "$data/ready_opendb" ] && break; sleep 0.2; done
 [ -f "$data/ready_opendb" ] || fail "the other workstation did not open: $(cat hold.log)"
 to_main
-xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-xdotool key Left; sleep 0.3; xdotool key Left; sleep 0.5
-for k in 1 2 3; do xdotool key Down; sleep 0.2; done
-shot info-menu
-xdotool key Return
+menu_pick Справка Информация || fail "no Справка → Информация: $(menus | grep -A20 'Справка' | head -30)"
 await "$info" >/dev/null || fail "Справка → Информация opens no window: $(tree)"
 sleep 1; shot info-two-users
 box=$(dialog_tree "$info")

@@ -65,10 +65,7 @@ main_alone || fail "the started program does not open"
 
 # 3. Справка → Компьютер → BDE: every parameter.
 to_main
-xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-xdotool key Left; sleep 0.3; xdotool key Left; sleep 0.5
-for k in 1 2 3 4; do xdotool key Down; sleep 0.2; done
-xdotool key Return
+menu_pick Справка Компьютер || fail "no Справка → Компьютер: $(menus | grep -A20 'Справка' | head -30)"
 await "$computer" >/dev/null || fail "Справка → Компьютер opens no window"
 sleep 1
 click "$computer" '^ +Button\|BDE\|' || fail "no BDE button"

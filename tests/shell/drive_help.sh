@@ -58,13 +58,9 @@ await_heading 'Указатель' || fail "Указатель shows no index: $
 sleep 0.5; shot help-index
 close_help
 
-# 3. Справка → Содержание (its second item).
+# 3. Справка → Содержание.
 to_main
-xdotool key F10; sleep 0.3; xdotool key Down; sleep 0.5
-xdotool key Left; sleep 0.3; xdotool key Left; sleep 0.5
-xdotool key Down; sleep 0.3
-shot help-menu
-xdotool key Return
+menu_pick Справка Содержание || fail "no Справка → Содержание: $(menus | grep -A20 'Справка' | head -30)"
 await "$help" >/dev/null || fail "Справка → Содержание opens no help"
 await_heading 'Содержание' || fail "Справка → Содержание shows $(heading "$help")"
 close_help
