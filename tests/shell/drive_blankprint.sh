@@ -31,14 +31,20 @@ await_file() {
   for i in $(seq 1 50); do [ -s "$1" ] && return 0; sleep 0.3; done
   return 1
 }
-# The item of Файлы named, then the file name typed into the save dialog it opens.
+# The item of Файлы named, then the file name typed into the save dialog it
+# opens; a third argument names a dialog that follows, taken as it stands by OK.
 save_through() {
-  local item=$1 file=$2
+  local item=$1 file=$2 then=${3:-}
   menu_pick 'Файлы' "$item" || fail "Файлы → $item is not offered: $(menus | grep -A40 'Файлы' | head -60)"
   await 'Сохранить как' >/dev/null || fail "Файлы → $item asks for no file name: $(tree)"
   sleep 1; shot "blankprint-save-$file"
   xdotool type --delay 30 "$work_w\\$file"; sleep 0.3
   xdotool key Return
+  if [ -n "$then" ]; then
+    await "$then" >/dev/null || fail "Файлы → $item asks no $then: $(tree)"
+    sleep 0.5; shot "blankprint-$file-then"
+    click "$then" '^ +Button\|(OK|ОК)\|' || fail "no OK in $then: $(dialog_tree "$then")"
+  fi
   await_file "$work/$file" || fail "Файлы → $item wrote no $file: $(ls "$work"; tree)"
   sleep 1
 }
@@ -81,8 +87,12 @@ vtn=$(ls VTN/* 2>/dev/null | head -1)
 for i in $(seq 1 30); do [ -n "$vtn" ] && break; sleep 0.3; vtn=$(ls VTN/* 2>/dev/null | head -1); done
 [ "$(basename "${vtn:-none}" | tr a-z A-Z)" = INVOICE.VTN ] || fail "the Ветрон-2 export wrote '${vtn:-nothing}'"
 iconv -f cp866 -t utf-8 "$vtn" | holds -F 'Бумага' || fail "the Ветрон-2 file lacks the rows: $(iconv -f cp866 -t utf-8 "$vtn")"
-save_through 'Сохранить как' invoice.txt
+# The frames of the page are replaced by plain signs, as the question offers.
+save_through 'Сохранить как' invoice.txt 'Тип преобразования графики'
 iconv -f cp1251 -t utf-8 invoice.txt | holds -E 'Папки +6 +120\.00 +720\.00' || fail "the text file: $(iconv -f cp1251 -t utf-8 invoice.txt)"
+# The typed input is offered to the blank's archive on closing: not kept.
+to_front "$main"
+drop_typed_blank invoice
 close_program "$pid" "$main"
 
 $py - "$work" <<'PYEOF' || fail "the exported documents read otherwise"
@@ -142,5 +152,7 @@ if [ -n "${TRW_SHOT_DIR:-}" ]; then
   pdf=$(comm -13 <(echo "$before") <(ls "$TRW_PDF_DIR" | sort) | grep '\.pdf$' | tail -1)
   pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$TRW_PDF_DIR/$pdf" "$TRW_SHOT_DIR/blankprint-payment-order"
 fi
+to_front "$main"
+drop_typed_blank 'payment order'
 close_program "$pid" "$main"
 echo "PASS"
