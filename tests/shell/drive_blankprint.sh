@@ -136,8 +136,22 @@ mkdir -p run/PROJECT
 printf '%s\r\n' 'ФУНКЦИЯ Щелчок(ТИП_СТРОКА: И, А, Б)' 'КОНЕЦ_ФУНКЦИИ' 'ФУНКЦИЯ Таймер(ТИП_СТРОКА: И, А, Б)' \
   'КОНЕЦ_ФУНКЦИИ' | iconv -f utf-8 -t cp866 >run/PROJECT/EV.TRL
 open_blank_view "$work_w\\PAY.BLW" 'Payment order'
-xdotool type --delay 80 '1234.5'; sleep 0.3; xdotool key Tab; sleep 0.4
-xdotool type --delay 80 '05.03.2024'; sleep 0.3; xdotool key Tab; sleep 0.4
+edit_text() { tree | grep -E '^ +Edit\|' | sed -n "$1p" | cut -d'|' -f2; }
+# The n-th field typed and left by Tab until it shows what is wanted: keys
+# typed while the window is still busy may be lost on a loaded machine.
+fill_field() {
+  local n=$1 text=$2 want=$3 attempt at
+  for attempt in 1 2 3; do
+    at=$(tree | grep -E '^ +Edit\|' | sed -n "${n}p" | awk -F'|' '{ print $NF }')
+    [ -n "$at" ] && xdotool mousemove $at click 1; sleep 0.3
+    xdotool key End shift+Home BackSpace; sleep 0.2
+    xdotool type --delay 80 "$text"; sleep 0.3; xdotool key Tab; sleep 0.5
+    [ "$(edit_text "$n")" = "$want" ] && return 0
+  done
+  fail "field $n shows '$(edit_text "$n")', not $want"
+}
+fill_field 1 '1234.5' '1234.50'
+fill_field 2 '05.03.2024' '05.03.2024'
 xdotool key ctrl+Return; sleep 2
 await_text 'TRTVIEWFRAMEEX|Итого верно|' || fail "the payment order was not computed: $(tree | head)"
 before=$(ls "$TRW_PDF_DIR" 2>/dev/null | sort)
