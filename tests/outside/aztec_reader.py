@@ -6,7 +6,7 @@
 # word sizes; the pictures a program makes with СОЗДАТЬ_ДШК in both engines.
 # Also the entry's refusals.
 #   aztec_reader.py <folder of aztec_sample.exe, trwlang.exe and VAztecBarCode.dll>
-import os, subprocess, sys, tempfile
+import os, subprocess, sys, tempfile, time
 
 try:
     import zxingcpp
@@ -34,7 +34,13 @@ with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(work, "texts.bin"), "wb") as f:
         f.write(b"\0".join(t.encode("cp1251") for t in texts))
     def winpath(p):
-        return subprocess.run(["winepath", "-w", p], capture_output=True, text=True, check=True).stdout.strip()
+        # winepath fails now and then while the prefix's wine server starts: asked again.
+        for _ in range(5):
+            r = subprocess.run(["winepath", "-w", p], capture_output=True, text=True)
+            if r.returncode == 0 and r.stdout.strip():
+                return r.stdout.strip()
+            time.sleep(1)
+        sys.exit("aztec_reader.py: winepath -w %s failed: %s" % (p, r.stderr.strip()))
     run = subprocess.run(["wine", os.path.join(bin_dir, "aztec_sample.exe"), winpath(os.path.join(work, "texts.bin")),
                           winpath(work), "3"], capture_output=True, text=True)
     answers = run.stdout.split()
