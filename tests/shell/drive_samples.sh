@@ -40,7 +40,8 @@ fill_sample() {
       quiet=$((quiet + 1)); [ "$quiet" -ge 10 ] && break; sleep 0.3; continue
     fi
     quiet=0
-    echo "$others" | holds -F 'Внимание' || fail "$file: a window showed at the start: $others"
+    # A loaded machine may lose the Return given to the login: it is given again.
+    echo "$others" | holds -F -e 'Внимание' -e "$login" || fail "$file: a window showed at the start: $others"
     xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; sleep 0.5
   done
   main=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1)
