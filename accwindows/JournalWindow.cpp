@@ -383,6 +383,15 @@ void THozOpGrid::HandleKeyDown(TUiMessage& m) {
   TLevelCollectionGrid::HandleKeyDown(m);
 }
 
+// Alt hotkeys arrive as system keys.
+void THozOpGrid::HandleSysKeyDown(TUiMessage& m) {
+  if (RunExtActionByKey(Window, kExtActionsJournal, m.WParam)) {
+    m.Result = 0;
+    return;
+  }
+  TLevelCollectionGrid::HandleSysKeyDown(m);
+}
+
 void THozOpGrid::HandleChar(TUiMessage& m) {
   if (swallowSpace_ && m.WParam == ' ') {
     swallowSpace_ = false;

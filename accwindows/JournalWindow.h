@@ -58,6 +58,7 @@ class THozOpGrid : public TLevelCollectionGrid {
   bool IsCommandEnabled(unsigned command) override;
   bool GetCommandText(unsigned command, char* buffer) override;
   void HandleKeyDown(TUiMessage& m) override;
+  void HandleSysKeyDown(TUiMessage& m) override;
   void HandleChar(TUiMessage& m) override;
   TMenuExtension* NewMenuExtension() override;
   // In the number column a whole number goes straight to that row.

@@ -400,6 +400,15 @@ void TPlScetGrid::HandleKeyDown(TUiMessage& m) {
   TScetTreeGrid::HandleKeyDown(m);
 }
 
+// Alt hotkeys arrive as system keys.
+void TPlScetGrid::HandleSysKeyDown(TUiMessage& m) {
+  if (!IsEmbedded() && RunExtActionByKey(Window, kExtActionsChart, m.WParam)) {
+    m.Result = 0;
+    return;
+  }
+  TScetTreeGrid::HandleSysKeyDown(m);
+}
+
 bool TPlScetGrid::GetSettingsSection(PStr& section) {
   static const char* const kSections[] = {"PlScetTable", "InitOstTable", "OstatTable"};
   std::string name = kSections[Mode];

@@ -147,6 +147,7 @@ class TPlScetGrid : public TScetTreeGrid {
 
   TPlScetGrid(TUiObject* parent, const TScetViewParams& params, uint16_t treeFlags);
   void HandleKeyDown(TUiMessage& m) override;
+  void HandleSysKeyDown(TUiMessage& m) override;
   // Nil in the choice dialog and where the chart is embedded.
   TMenuExtension* NewMenuExtension() override;
 

@@ -10,7 +10,9 @@
 # buttons take 39951 and 39952 (a separator, a skipped type, the default
 # picture) and run their line; the chart's user action sits in a submenu of
 # its Edit menu and of its context menu, and runs by its hotkey, as the
-# journal's does; ОБНОВИТЬ_МЕНЮ reads the files again. With TRW_SHOT_DIR
+# journal's does (an Alt hotkey too); in the journal КОМАНДА_БЛАНКА is false
+# and "_DBCHECK_" opens the check; ОБНОВИТЬ_МЕНЮ reads the files again; an
+# action's "_CLOSE_" ends the program once the action returns. With TRW_SHOT_DIR
 # set, screenshots are left there (toolbar.png: the main window's toolbar).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
@@ -102,6 +104,15 @@ BlankPath0=NAKL.BLW
 MenuText1=Показать
 Command1=СООБЩЕНИЕ("Операция журнала"); Номер =
 Accel1=Ctrl+F11
+MenuText2=Бланк
+Command2=ЕСЛИ КОМАНДА_БЛАНКА("RECALC") ТО СООБЩЕНИЕ("Бланк") ИНАЧЕ СООБЩЕНИЕ("Не бланк") КОНЕЦ_ЕСЛИ; Номер =
+Accel2=Shift+F12
+MenuText3=Проверка
+Command3=КОМАНДА_ГЛАВНОМУ_ОКНУ("_DBCHECK_"); Номер =
+Accel3=Shift+F11
+MenuText4=Выход
+Command4=КОМАНДА_ГЛАВНОМУ_ОКНУ("_CLOSE_"); СООБЩЕНИЕ("Выход"); Номер =
+Accel4=Alt+F12
 [PlanScExtActions]
 MenuText1=Код
 SubMenu1=Мои
@@ -184,6 +195,15 @@ await_tree '\|Хозяйственные Операции\|' || fail "Опера
 sleep 1
 xdotool key ctrl+F11
 box 'Операция журнала' "Ctrl+F11 ran no user action in the journal" journal-hotkey
+# КОМАНДА_БЛАНКА finds no blank view in the journal; "_DBCHECK_" opens the check.
+xdotool key shift+F12
+box 'Не бланк' "КОМАНДА_БЛАНКА was not false in the journal" journal-blank-command
+xdotool key shift+F11
+w=$(await 'Проверка сетевой базы') || fail "_DBCHECK_ opened no check: $(tree)"
+sleep 0.5; shot dbcheck
+xdotool windowfocus "$w"; xdotool key Escape
+main_alone || fail "the check stays after Escape"
+to_front "$main"
 
 # ОБНОВИТЬ_МЕНЮ from Свое reads the changed user menu file: Ctrl+F9 runs the new item.
 cp866 >TRUSRMNU.INI <<'EOF'
@@ -195,5 +215,16 @@ xdotool key ctrl+F9
 box 'Новый пункт' "ОБНОВИТЬ_МЕНЮ did not read the user menu again" rebuilt
 bar 2 End Up Up Return
 box 'Новый пункт' "the rebuilt operations menu lacks the new item" rebuilt-menu
-close_main
+# "_CLOSE_" is asked for by the action; the program ends after it returns.
+bar 2 Home Return
+await_tree '\|Хозяйственные Операции\|' || fail "the journal did not open again: $(tree)"
+sleep 1
+xdotool key alt+F12
+# The program is still there while the action runs.
+await_tree '^ +Static\|Выход.{0,2}\|' || fail "Alt+F12 ran no action: $(tree)"
+xdotool windowfocus "$(windows | grep -v -F -- "$title" | head -1 | cut -d' ' -f1)"; xdotool key Return
+for i in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2>/dev/null && fail "_CLOSE_ did not close the program"
+wait "$pid"; code=$?; pid=""
+[ "$code" = 0 ] || fail "exit code $code after _CLOSE_"
 echo "OK"
