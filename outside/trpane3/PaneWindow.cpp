@@ -56,6 +56,16 @@ void Layout(Pane* p) {
   SendMessageW(p->list, LVM_SETCOLUMNWIDTH, columns - 1, std::max(120, int(rc.right) - fixed - 24));
 }
 
+void WidenLocationColumn(Pane* p, const std::wstring& location) {
+  constexpr int kMostWidth = 240;
+  int now = int(SendMessageW(p->list, LVM_GETCOLUMNWIDTH, 1, 0));
+  if (now >= kMostWidth) return;
+  int want = std::min(kMostWidth, int(SendMessageW(p->list, LVM_GETSTRINGWIDTHW, 0, LPARAM(location.c_str()))) + 16);
+  if (want <= now) return;
+  SendMessageW(p->list, LVM_SETCOLUMNWIDTH, 1, want);
+  Layout(p);
+}
+
 void UpdateStatus(Pane* p) {
   if (!p->results || !p->job) return;
   wchar_t text[600];
@@ -108,7 +118,11 @@ void TakeFresh(Pane* p) {
   bool finished = j.done;
   {
     std::lock_guard<std::mutex> hold(j.lock);
-    for (Hit& h : j.fresh) p->hits.push_back(std::move(h));
+    for (Hit& h : j.fresh) {
+      // A place named in words (inside a blank) widens its column to be read.
+      if (!h.location.empty()) WidenLocationColumn(p, h.location);
+      p->hits.push_back(std::move(h));
+    }
     j.fresh.clear();
     p->counts = j.counts;
   }

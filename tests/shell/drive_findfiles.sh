@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Find in files driven by real keys: Ctrl+Shift+F on a word of a library fills
-# the results pane, a picked result opens its library at its line, the pane's
-# place survives a restart, a search over a large folder is stopped midway
-# while the program goes on answering; without the pane library the find
-# commands do nothing and the panes are absent. With TRW_SHOT_DIR set,
-# screenshots are left there (find-*.png).
+# the results pane, a picked result opens its library at its line, a word is
+# found inside a blank (its text, a field, its formula section) and picks open
+# the blank there, the pane's place survives a restart, a search over a large
+# folder is stopped midway while the program goes on answering; without the
+# pane library the find commands do nothing and the panes are absent. With
+# TRW_SHOT_DIR set, screenshots are left there (find-*.png).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/drive_lib.sh"
 drive_begin "$1"
@@ -13,10 +14,13 @@ work_w=$(winepath -w "$work" 2>/dev/null)
 dos_text() { printf '%s\r\n' "$@" | iconv -f utf-8 -t cp866; }
 fixtures() {
   rm -rf A one
-  mkdir -p A/TR one/SOURCE one/PROJECT one/TRX
+  mkdir -p A/TR one/SOURCE one/PROJECT one/TRX one/BLANKS
   wine "$bin/opendb.exe" 'A\TR' --put-rekv ORG Romashka >a.log 2>&1 || fail "database A: $(cat a.log)"
   dos_text '// Расчёты' 'ФУНКЦИЯ ТИП_ЧИСЛО: Удв(ТИП_ЧИСЛО: X)' '  Удв = X * 2' 'КОНЕЦ_ФУНКЦИИ' >one/PROJECT/FIN.TRL
   dos_text '// Вызовы' '' 'Y = УДВ(3)' 'Z = Удвоить(4)' >one/PROJECT/USE.TRL
+  dos_text 'Сумма = 1' >one/PROJECT/SUM.TRL
+  # "Сумма" in the page's text, a field and the formula section of a blank.
+  wine "$bin/make_blank.exe" --view "$work_w\\one\\BLANKS\\PAY.BLW" 'Payment order' 2>/dev/null || fail "no test blank"
 }
 # About 50 MB of texts under the start folder, the word in every file.
 big_folder() {
@@ -119,6 +123,32 @@ shot find-picked
 files_save
 used=$(iconv -f cp866 -t utf-8 one/PROJECT/USE.TRL | tr -d '\r')
 [ "$(echo "$used" | sed -n 4p)" = '#Z = Удвоить(4)' ] || fail "the picked result did not put the caret on its line: $used"
+# Inside blanks (Где искать: Бланки, the first group): "Сумма", the word at the
+# caret in SUM.TRL, stands in the blank's text, a field and two
+# lines of its formula section; each pick opens the blank there.
+choose_library SUM.TRL
+for k in ctrl+Home Right Right; do xdotool key $k; sleep 0.15; done
+xdotool key ctrl+shift+f
+await 'Поиск в файлах' >/dev/null || fail "no find dialog for the blanks: $(tree)"
+sleep 0.5
+for k in Tab Home; do xdotool key $k; sleep 0.2; done
+dialog_tree 'Поиск в файлах' | holds -E '^ +ComboBox\|Бланки\|' || fail "the blanks are not the first group: $(dialog_tree 'Поиск в файлах')"
+xdotool key Return
+await_status 'найдено 5 в файлах: 1' || fail "the search inside the blank does not find its five places: $(tree)"
+sleep 0.5
+shot find-blank-results
+pick_row() {
+  xdotool key shift+alt+f; sleep 0.5
+  pane_focus
+  xdotool key Home; for ((i = 1; i < $1; i++)); do xdotool key Down; sleep 0.1; done
+  xdotool key Return
+}
+pick_row 1
+await_text '*TRTBLANKEDITOREX|Редактор бланков - Payment order|' || fail "the text's place opens no blank editor: $(tree)"
+sleep 1; shot find-blank-text
+pick_row 3
+await_tree '\*[A-Za-z]+\|Формульный раздел - Payment order\|' || fail "the formula's place opens no formula section: $(tree)"
+sleep 1; shot find-blank-formula
 # The pane dragged by its caption keeps its place across a restart. Without a
 # window manager the main window, once active, stands over its floating panes:
 # "Окна → Показать → Результаты поиска" (Shift+Alt+F) brings the pane forward.

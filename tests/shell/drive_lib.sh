@@ -139,8 +139,9 @@ start_on() {
       continue
     fi
     quiet=0
-    # A further warning is closed as the first.
-    echo "$others" | holds -F 'Внимание' && { xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; }
+    # A further warning is closed as the first; so is the login, when a loaded
+    # machine lost its Return.
+    echo "$others" | holds -F -e 'Внимание' -e "$login" && { xdotool windowfocus "$(echo "$others" | head -1 | cut -d' ' -f1)"; xdotool key Return; }
     sleep 0.3
   done
   [ -z "$others" ] || fail "a window is left after the start on $2: $others"
