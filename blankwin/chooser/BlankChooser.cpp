@@ -73,11 +73,6 @@ class TSectionLevel : public TGridLevelPosition {
   }
 };
 
-class TChooserMenuExt : public TMenuExtension {
- protected:
-  void AddItems() override { AddExtActions(1, kExtActionsBlankList); }
-};
-
 // The open chooser frame of the mode among the MDI children; nil when none.
 TBlankChooserFrame* FindChooser(uint8_t mode) {
   HWND w = FindChildAnswering(ModeInfo(mode).Query, 0, "");
@@ -306,7 +301,7 @@ void TBlankChooser::HandleKeyDown(TUiMessage& m) {
 }
 
 TMenuExtension* TBlankChooser::NewMenuExtension() {
-  return Mode == kChooseEdit ? TMenuExtension::Create<TChooserMenuExt>(this) : nullptr;
+  return Mode == kChooseEdit ? TMenuExtension::Create<TBlankListMenuExt>(this) : nullptr;
 }
 
 void TBlankChooser::OpenBlank(const TChooserRow& row) {
@@ -411,6 +406,9 @@ void TBlankChooser::RenameSection(const TChooserRow& row) {
   if (!RunSectionNameDialog(this, name) || trw::Trim(name).empty()) return;
   if (const TBlankList* list = EnsureBlankList()) RenameSectionOfBlanks(*list, row.Path, name);
   ListChanged();
+  // The cursor stays on the section under its new name.
+  for (size_t i = 0; i < Items.size(); ++i)
+    if (Items[i].Kind == 2 && Items[i].Name == name) MoveTo(0, int32_t(i));
 }
 
 void TBlankChooser::RemoveFromList(const TChooserRow& row) {

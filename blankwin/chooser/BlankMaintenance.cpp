@@ -86,7 +86,7 @@ bool TBlankSearchDialog::BuildControls() {
   List = ok ? TUiListView::Construct(this, 2, 5, 76, 12, TextList({"Файл бланка"_ru, "Название бланка"_ru, "Раздел"_ru}))
             : nullptr;
   ok = List && AddControl(List, "Список найденого"_ru);
-  Kind = ok ? TUiChoiceGroup::Construct<TUiRadioGroup>(this, 2, 18, TextList({"по названию бланка"_ru, "по имени файла"_ru}),
+  Kind = ok ? TUiChoiceGroup::Construct<TUiRadioGroup>(this, 2, 17, TextList({"по названию бланка"_ru, "по имени файла"_ru}),
                                                         "Искать"_ru, true)
             : nullptr;
   ok = Kind && AddControl(Kind, nullptr);
