@@ -362,7 +362,12 @@ bool TBlankChooser::GoToBlank(const std::string& section, const std::string& tit
   std::string part = GetTitleVariantText(section);
   // One level shows the first level word only: the blank is inside it.
   if (!MultiLevel()) part = SectionPrefix(part, 1);
-  if (!GoToSection(part)) return false;
+  // A section gone since the search leaves the chooser where it was.
+  const std::string from = Path;
+  if (!GoToSection(part)) {
+    GoToSection(from);
+    return false;
+  }
   const std::string want = GetTitleVariantText(title);
   for (size_t i = 0; i < Items.size(); ++i)
     if (Items[i].Kind == 1 && Items[i].Blank->Title == want) {

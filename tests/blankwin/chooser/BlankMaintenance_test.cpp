@@ -168,6 +168,14 @@ TEST_F(BlankMaintenance, ANewBlankAtTheTopGoesToTheTemporarySection) {
   EXPECT_EQ(h.Part, "Временный раздел"_ru);
   EXPECT_EQ(h.Title, "Без имени"_ru);
   EXPECT_EQ(h.Archive, "NEW.ARC");
+  // The whole file loads as a blank the editor opens.
+  TBlankHeader whole(nullptr, "", "");
+  TUniEditor* page = blankfiles::TPage::Make();
+  ASSERT_TRUE(page);
+  TBlankFileParts parts;
+  std::string message;
+  EXPECT_EQ(ReadBlankFile(At("NEW.BLW"), whole, *page, parts, message), kBlankLoaded) << message;
+  TUiObject::Free(page);
   FillNewBlankParams("Касса:Ордера~Cash"_ru, data);
   EXPECT_EQ(ParamText(data.Part), "Касса:Ордера"_ru);
   EXPECT_EQ(ParamText(data.AltPart), "Cash");
@@ -200,10 +208,22 @@ TEST_F(BlankMaintenance, ARenameKeepsThePageAndAsksBeforeWriting) {
   }
   EXPECT_EQ(Bytes(At("NEW.BLW")), renamed);
   EXPECT_EQ(Bytes(At("OTHER.BLW")), other);
+  // Yes, but the file cannot be put in place (a reader holds it): the retry
+  // question is given up and both files stay as they were.
+  HANDLE reader = CreateFileA(At("OTHER.BLW").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  {
+    TModalRecorder answers{IDYES, IDCANCEL, IDOK};
+    EXPECT_FALSE(RewriteBlankHeader(At("NEW.BLW"), At("OTHER.BLW"), [](TBlankHeader& h) { h.Title = "X"; }));
+  }
+  CloseHandle(reader);
+  EXPECT_EQ(Bytes(At("NEW.BLW")), renamed);
+  EXPECT_EQ(Bytes(At("OTHER.BLW")), other);
   {
     TModalRecorder answers{IDYES};
     EXPECT_TRUE(RewriteBlankHeader(At("NEW.BLW"), At("OTHER.BLW"), [](TBlankHeader& h) { h.Title = "X"; }));
   }
+  EXPECT_EQ(Bytes(At("OTHER.BAK")), other);  // the replaced file kept
   EXPECT_EQ(Header("OTHER.BLW").Title, "X");
   EXPECT_FALSE(FileExistsFF(At("NEW.BLW")));
 }
