@@ -323,6 +323,10 @@ bool TBlankHeader::WriteEmptyBlankFile(const std::string& fileName, TUiObject* o
   } else {
     *this = TBlankHeader(Owner, trw::UiText(10015), trw::UiText(10014));
   }
+  return WriteNewBlankFile(fileName);
+}
+
+bool TBlankHeader::WriteNewBlankFile(const std::string& fileName) {
   // Written beside and put in place: the replaced file stays whole until then.
   TBufferedFile* file = TBufferedFile::Create(fileName, fmCreate);
   bool ok = false;

@@ -69,6 +69,9 @@ class TBlankHeader {
   void SetCurrentVersion() { Major = 1, Minor = 34; }
   // A new, empty blank file; false when the user declined or it was not written.
   bool WriteEmptyBlankFile(const std::string& fileName, TUiObject* owner);
+  // This header over an empty page, without a question (the old file kept as
+  // ".BAK"); false when it was not written.
+  bool WriteNewBlankFile(const std::string& fileName);
 
   std::string GetBlankTitle() const;
   std::string GetPartTitle() const;

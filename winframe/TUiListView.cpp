@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "winframe/GridInternal.h"
@@ -109,8 +110,18 @@ void TUiListView::DeleteAllItems() {
 
 void TUiListView::AutoSizeColumns() {
   if (!Window) return;
+  // As wide as the widest text or the title, whichever is wider: the
+  // header's own measure leaves a title cut short.
   int i = 0;
-  for (TListNode* n = Columns; n; n = n->Next) SendMessageA(Window, LVM_SETCOLUMNWIDTH, i++, LVSCW_AUTOSIZE_USEHEADER);
+  for (TListNode* n = Columns; n; n = n->Next, ++i) {
+    PStr title;
+    PStrFromHeap(static_cast<TStrNode*>(n)->Text, title);
+    std::string text(title.View());
+    SendMessageA(Window, LVM_SETCOLUMNWIDTH, i, LVSCW_AUTOSIZE);
+    LRESULT texts = SendMessageA(Window, LVM_GETCOLUMNWIDTH, i, 0);
+    LRESULT head = SendMessageA(Window, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text.c_str())) + 16;
+    SendMessageA(Window, LVM_SETCOLUMNWIDTH, i, std::max(texts, head));
+  }
 }
 
 int TUiListView::SelectedIndex() {

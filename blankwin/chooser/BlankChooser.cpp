@@ -2,17 +2,23 @@
 #include "blankwin/chooser/BlankChooser.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "accwindows/ExtActions.h"
 #include "blankwin/AppHooks.h"
 #include "blankwin/blankedit/BlankEditor.h"
 #include "blankwin/blankview/BlankView.h"
+#include "blankwin/chooser/BlankMaintenance.h"
+#include "blankwin/filechoice/FileChoice.h"
+#include "blankwin/propdialogs/PropDialogs.h"
 #include "blankwin/blankview/ViewArchive.h"
 #include "blankwin/usersettings/BlankUserSettings.h"
 #include "core/FileUtils.h"
+#include "core/MessageBox.h"
 #include "core/ProgramFolders.h"
 #include "core/SmallText.h"
 #include "core/Text1251.h"
+#include "core/UiText.h"
 #include "editors/TextOpeners.h"
 #include "editmenus/BlankMenus.h"
 #include "formula/compiler/Batch.h"
@@ -20,6 +26,7 @@
 #include "winframe/FileDialog.h"
 #include "winframe/TMenuExtension.h"
 #include "winframe/TUiApp.h"
+#include "winframe/TWaitProgress.h"
 
 namespace {
 
@@ -48,6 +55,13 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// The last write of a file; 0 when there is none.
+uint64_t WriteStamp(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) return 0;
+  return uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32 | d.ftLastWriteTime.dwLowDateTime;
+}
+
 // The level a section row leads back to: its path.
 class TSectionLevel : public TGridLevelPosition {
  public:
@@ -57,11 +71,6 @@ class TSectionLevel : public TGridLevelPosition {
     static_cast<TBlankChooser*>(grid)->Path = Path;
     TGridLevelPosition::Restore(grid);
   }
-};
-
-class TChooserMenuExt : public TMenuExtension {
- protected:
-  void AddItems() override { AddExtActions(1, kExtActionsBlankList); }
 };
 
 // The open chooser frame of the mode among the MDI children; nil when none.
@@ -208,14 +217,12 @@ bool TBlankChooser::IsCommandEnabled(unsigned command) {
     case kCmdExportXml: return Mode == kChooseEdit;
     case kCmdUserSettings: return Mode == kChooseEdit && Row(CurrentRow) && Row(CurrentRow)->Kind == 1;
     case kCmdRefreshAll2: return true;
-    // Creating, renaming, removing, searching and importing blanks are the
-    // list maintenance's, which this chooser does not carry.
     case CmdEditRow:
+    case CmdDeleteSelection: return Mode == kChooseEdit && Row(CurrentRow);
     case CmdAddRow:
-    case CmdInsertRow:
-    case 24323:
-    case 1014:
-    case 24326: return false;
+    case CmdInsertRow: return Mode == kChooseEdit;
+    case kCmdImportDosBlanks:
+    case CmdFind: return true;
   }
   if (IsExtActionCommand(command)) return Mode == kChooseEdit;
   return TDdeTableGrid::IsCommandEnabled(command);
@@ -257,6 +264,22 @@ void TBlankChooser::DoCommand(uint16_t& command) {
       command = 0;
       return;
     case kCmdCompileSection: CompileSection(); command = 0; return;
+    case CmdEditRow:
+      if (const TChooserRow* r = Row(CurrentRow)) {
+        TChooserRow row = *r;  // the rows are built again on the way
+        if (row.Kind == 2) RenameSection(row);
+        else EditBlankParams(row);
+      }
+      command = 0;
+      return;
+    case CmdAddRow:
+    case CmdInsertRow: NewBlankInSection(); command = 0; return;
+    case CmdDeleteSelection:
+      if (const TChooserRow* r = Row(CurrentRow)) RemoveFromList(TChooserRow(*r));
+      command = 0;
+      return;
+    case kCmdImportDosBlanks: ImportDosBlanks(); command = 0; return;
+    case CmdFind: SearchBlank(); command = 0; return;
     case kCmdExportXml: ExportList(); command = 0; return;
   }
   if (IsExtActionCommand(command)) {
@@ -278,7 +301,7 @@ void TBlankChooser::HandleKeyDown(TUiMessage& m) {
 }
 
 TMenuExtension* TBlankChooser::NewMenuExtension() {
-  return Mode == kChooseEdit ? TMenuExtension::Create<TChooserMenuExt>(this) : nullptr;
+  return Mode == kChooseEdit ? TMenuExtension::Create<TBlankListMenuExt>(this) : nullptr;
 }
 
 void TBlankChooser::OpenBlank(const TChooserRow& row) {
@@ -326,6 +349,117 @@ void TBlankChooser::ExportList() {
   int index = 1;
   PStr name("blank_list");
   if (ChooseFile(this, "Экспорт в XML"_ru, filters, index, 2, name)) ExportBlankListXml(std::string(name.View()));
+}
+
+//--- the list's maintenance
+
+void TBlankChooser::ListChanged() {
+  RefreshBlankList();
+  Reread(true);
+}
+
+bool TBlankChooser::GoToBlank(const std::string& section, const std::string& title) {
+  std::string part = GetTitleVariantText(section);
+  // One level shows the first level word only: the blank is inside it.
+  if (!MultiLevel()) part = SectionPrefix(part, 1);
+  // A section gone since the search leaves the chooser where it was.
+  const std::string from = Path;
+  if (!GoToSection(part)) {
+    GoToSection(from);
+    return false;
+  }
+  const std::string want = GetTitleVariantText(title);
+  for (size_t i = 0; i < Items.size(); ++i)
+    if (Items[i].Kind == 1 && Items[i].Blank->Title == want) {
+      MoveTo(0, int32_t(i));
+      return true;
+    }
+  return false;
+}
+
+void TBlankChooser::SearchBlank() {
+  TBlankSearchHit hit;
+  if (TBlankSearchDialog::Run(this, hit)) GoToBlank(hit.Section, hit.Title);
+}
+
+bool TBlankChooser::NewBlankInSection() {
+  TBlankParamsData data;
+  FillNewBlankParams(Path, data);
+  if (!TBlankParamsDialog::Run(this, false, data)) return false;
+  NormalizeParamsNames(data);
+  const std::string path = FindBlankFile(ParamText(data.FileName), false);
+  if (path.empty() || AskReplaceExisting(path, true)) return false;
+  const bool made = WriteNewBlankFile(path, data);
+  ListChanged();
+  return made;
+}
+
+void TBlankChooser::EditBlankParams(const TChooserRow& row) {
+  const TBlankListItem& item = *row.Blank;
+  TBlankParamsData data;
+  FillBlankParams(item.Header, item.Name, data);
+  if (!TBlankParamsDialog::Run(this, false, data)) return;
+  NormalizeParamsNames(data);
+  // The blank stays in its folder whatever the name typed.
+  const std::string newPath = item.Folder + FileNamePart(ParamText(data.FileName));
+  RewriteBlankHeader(item.Path(), newPath, [&](TBlankHeader& h) { ApplyBlankParams(data, h); });
+  ListChanged();
+}
+
+void TBlankChooser::RenameSection(const TChooserRow& row) {
+  std::string name = row.Name;
+  if (!RunSectionNameDialog(this, name) || trw::Trim(name).empty()) return;
+  if (const TBlankList* list = EnsureBlankList()) RenameSectionOfBlanks(*list, row.Path, name);
+  ListChanged();
+  // The cursor stays on the section under its new name.
+  for (size_t i = 0; i < Items.size(); ++i)
+    if (Items[i].Kind == 2 && Items[i].Name == name) MoveTo(0, int32_t(i));
+}
+
+void TBlankChooser::RemoveFromList(const TChooserRow& row) {
+  std::vector<std::string> files;
+  if (row.Kind == 2) {
+    if (!AskYesNo(this, "Удалить раздел из списка?"_ru, kMbWarning)) return;
+    if (const TBlankList* list = EnsureBlankList())
+      for (const auto& item : *list)
+        if (SectionInside(item->Header.GetPartTitle(), row.Path)) files.push_back(item->Path());
+  } else {
+    if (!AskYesNo(this, "Удалить файл из списка?"_ru, kMbConfirm)) return;
+    files.push_back(row.Blank->Path());
+  }
+  for (const std::string& file : files) RemoveBlankFile(file);
+  ListChanged();
+}
+
+void TBlankChooser::ImportDosBlanks() {
+  std::string folder = GetBlankDir(0);
+  if (!ChooseFolderDialog(this, trw::UiText(10366), folder)) return;
+  gDosImportPart = Path.empty() ? trw::UiText(10015) : Path;
+  int count = 0;
+  {
+    std::unique_ptr<TWaitProgress> wait(TWaitProgress::Construct(0, trw::UiText(10366).c_str(), 0));
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(JoinDirFile(folder, "*.bln").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(JoinDirFile(folder, fd.cFileName));
+      while (FindNextFileA(h, &fd));
+      FindClose(h);
+    }
+    for (const std::string& file : files) {
+      // The import window converts and ends; a blank written by it counts.
+      const std::string blank = ReplaceExt(file, "BLW");
+      const uint64_t before = WriteStamp(blank);
+      bool refused = false;
+      TUiObject* client = Parent ? Parent->Parent : nullptr;
+      if (UiApplication) UiApplication->CreateChecked(TBlankEditorFrame::ConstructImport(client, file), refused);
+      if (FileExistsFF(blank) && WriteStamp(blank) != before) ++count;
+    }
+  }
+  gDosImportPart.clear();
+  ShowInfoBox(this, "Количество преобразованных бланков DOS: "_ru + std::to_string(count));
+  ListChanged();
 }
 
 //--- the frame

@@ -29,6 +29,9 @@ class TBlankChooser : public TDdeTableGrid {
   // Walks into the path level by level (names compared in upper case); false
   // when a level is missing (the walk stops at the last one found).
   bool GoToSection(const std::string& path);
+  // Into the blank's section (its part as stored), onto the first blank of
+  // the title; false when the section or the blank is missing.
+  bool GoToBlank(const std::string& section, const std::string& title);
 
   int32_t RowCount() override { return int32_t(Items.size()); }
   int32_t ColumnCount() override;
@@ -54,6 +57,14 @@ class TBlankChooser : public TDdeTableGrid {
   void OpenBlank(const TChooserRow& row);
   void CompileSection();
   void ExportList();
+  // The list's maintenance; each ends with the list of all blanks dropped.
+  void SearchBlank();
+  bool NewBlankInSection();
+  void EditBlankParams(const TChooserRow& row);
+  void RenameSection(const TChooserRow& row);
+  void RemoveFromList(const TChooserRow& row);
+  void ImportDosBlanks();
+  void ListChanged();
   void Reread(bool checkFolders);
   std::vector<int32_t> widths_;  // the edit mode's last four columns
 };
