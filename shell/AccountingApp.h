@@ -37,6 +37,8 @@ class TAccountingApp : public TUiApp, public TFrameCommands {
   std::string ButtonCaption(uint16_t command) override;
   void RegisterWindowCommands(TMainFrame* frame) override;
   bool FilterMdiAccelerator(MSG& msg) override;
+  // Any message may change what the active window offers: the toolbar follows at the next idle pass.
+  bool FilterMessage(MSG& msg) override;
   TMenuNode* BuildMainMenu();
   void RefreshSharedData();
   // The Indicator hook for the named indicator, not while the program starts

@@ -403,6 +403,11 @@ void RegisterShellCommands(TMainFrame* frame) {
   for (uint16_t c = cm::RecentSourceFirst; c <= cm::RecentSourceFiller; ++c) frame->AddCommandState(c, 2);
 }
 
+bool TAccountingApp::FilterMessage(MSG& msg) {
+  ToolbarRefresh = true;
+  return TUiApp::FilterMessage(msg);
+}
+
 bool TAccountingApp::FilterMdiAccelerator(MSG& msg) {
   if (TUiApp::FilterMdiAccelerator(msg)) return true;
   if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
