@@ -184,12 +184,12 @@ HWND TMainFrame::ActiveMdiChild() {
   return reinterpret_cast<HWND>(SendMessageA(Client->Window, WM_MDIGETACTIVE, 0, 0));
 }
 
-TUiObject* TMainFrame::ActiveWindow() {
+TUiObject* TMainFrame::ActiveWindow(bool mendFocus) {
   HWND focus = GetFocus();
   if (!focus || !Window || (focus != Window && !IsChild(Window, focus))) return nullptr;
   HWND active = ActiveMdiChild();
   if (active && Client && IsChild(Client->Window, focus) && focus != active && !IsChild(active, focus)) {
-    SetFocus(active);
+    if (mendFocus) SetFocus(active);
     focus = active;
   }
   if (active && (focus == active || IsChild(active, focus)) && SendMessageA(active, WmUiIsCommandTarget, 0, 0))
@@ -233,7 +233,8 @@ void TMainFrame::UpdateMenuStates(HMENU menu, TUiObject* target) {
 
 void TMainFrame::UpdateToolbarStates() {
   if (!Toolbar || !Toolbar->Window) return;
-  TUiObject* active = ActiveWindow();
+  // Only asked: the refresh runs after every message and must not move the focus.
+  TUiObject* active = ActiveWindow(false);
   HWND target = active ? active->Window : nullptr;
   for (const TCommandState& s : CommandStates) {
     if (!(s.Flags & 1)) continue;

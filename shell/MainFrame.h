@@ -88,7 +88,8 @@ class TMainFrame : public TUiMdiFrame {
   const TCommandRecord* FindCommandRecord(uint16_t command) const;
   void AddCommandState(uint16_t command, uint16_t flags);
 
-  TUiObject* ActiveWindow();
+  // The window commands go to; with mendFocus a focus lost inside the client goes back to the active child.
+  TUiObject* ActiveWindow(bool mendFocus = true);
   TUiObject* CommandTarget();
   HWND ActiveMdiChild();
   void UpdateMenuStates(HMENU menu, TUiObject* target);

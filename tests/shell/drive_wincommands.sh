@@ -35,7 +35,8 @@ open_blank_view "$work_w\\PAY.BLW" "$caption"
 # The sum typed, nothing recalculated yet: the caption is the blank's own.
 xdotool type --delay 80 '1234,5'; sleep 0.3
 xdotool key Tab; sleep 0.5
-view_line | holds -F "|$caption|" || fail "the blank ran before any recalculation: $(view_line)"
+# (asked again while a loaded machine leaves the window list empty for a moment)
+await_text "TRTVIEWFRAMEEX|$caption|" || fail "the blank ran before any recalculation: $(view_line)"
 
 # Ctrl+Shift+click on the total (line 6, three lines under the sum) runs the handler.
 e1=$(tree | grep -E '^ +Edit\|' | sed -n 1p | awk -F'|' '{ print $NF }')
