@@ -9,4 +9,6 @@ trw_build || exit 1
 trw_test_prefix || { echo "the tests' Wine prefix could not be made" >&2; exit 1; }
 jobs=$(nproc)
 [ "$jobs" -lt 4 ] && jobs=4
-cd "$TRW_BUILD" && ctest --output-on-failure -j "$jobs" "$@"
+# The drives type and click on a live display: a machine loaded far beyond its
+# cores loses keys, so no new test starts while the load stands that high.
+cd "$TRW_BUILD" && ctest --output-on-failure -j "$jobs" --test-load $((jobs + jobs / 2)) "$@"
