@@ -145,6 +145,9 @@ class TDbTable : public TBaseObj {
   // known): a walk hands the buffer of the record it leaves on to the next.
   std::vector<uint8_t> ReadSpare;
   uint16_t ReadSize = 0;
+  // The clone of the main cursor a walk (ForEachRecord) reads with: its
+  // records are laid out as the table's own cursors' are.
+  DbeCursor* WalkCursor = nullptr;
   // Inserts in bulk (BeginBulkInsert), with the record buffer they reuse.
   DbeBulk* Bulk = nullptr;
   std::vector<uint8_t> BulkBuffer;
