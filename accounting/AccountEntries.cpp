@@ -31,24 +31,6 @@ std::string UnderCode(const char* column, const std::string& code) {
          Quoted(code + "0") + "))";
 }
 
-// A live answer: a cursor on the table itself, no copy of the rows.
-bool OpenLiveCursor(TDbTable* table, const std::string& sql, DbeCursor*& cursor) {
-  cursor = nullptr;
-  DbeStatement* statement = nullptr;
-  uint16_t code = trw::GuardDb(
-      [&]() -> uint16_t {
-        if (uint16_t c = DbeSqlAlloc(table->Db, &statement)) return c;
-        uint16_t c = DbeSqlPrepare(statement, sql.c_str());
-        if (c == 0) c = DbeSqlSetProp(statement, kStmtPropLiveness, 1);
-        if (c == 0) c = DbeSqlExec(statement, &cursor);
-        DbeSqlFree(statement);
-        return c;
-      },
-      kGuardCode);
-  if (code != 0) cursor = nullptr;
-  return CheckTableResult(table, code);
-}
-
 // Reads every row of an SQL answer on table; each with its row number.
 template <class Take>
 bool ReadAnswer(TDbTable* table, const std::string& sql, bool mainOrder, uint16_t readMode, Take&& take) {

@@ -112,18 +112,29 @@ bool LoadOperations(THozOpTable* ops, std::unordered_map<int32_t, TOpPlace>& out
     int32_t id;
   };
   std::vector<Row> rows;
-  std::string sql = "SELECT OPER_NUMB, MDATE, NUMINDATE FROM " + name;
-  bool ok = ForEachAnswerRow(ops, sql, [&](DbeCursor* c, const uint8_t* b) {
-    Row row{};
-    int32_t num = 0;
-    bool good = GetCursorIntField(c, 1, b, row.id) && GetCursorDateField(c, 2, b, row.date) && GetCursorIntField(c, 3, b, num);
-    row.num = static_cast<uint16_t>(num);
-    if (good) rows.push_back(row);
-    return good;
-  });
+  // The table's own rows, only these three fields converted: no copy of an answer.
+  std::string sql = "SELECT * FROM " + name;
+  uint16_t id = FieldNumber(ops, "OPER_NUMB"), date = FieldNumber(ops, "MDATE"), place = FieldNumber(ops, "NUMINDATE");
+  DbeCursor* cursor = nullptr;
+  if (!id || !date || !place || !OpenLiveCursor(ops, sql, cursor) || !cursor) return false;
+  bool ok = false;
+  {
+    TReadFields fields(ops, {"OPER_NUMB", "MDATE", "NUMINDATE"}, cursor);
+    ok = ReadCursorRows(cursor, [&](DbeCursor* c, const uint8_t* b) {
+      Row row{};
+      int32_t num = 0;
+      bool good = GetCursorIntField(c, id, b, row.id) && GetCursorDateField(c, date, b, row.date) &&
+                  GetCursorIntField(c, place, b, num);
+      row.num = static_cast<uint16_t>(num);
+      if (good) rows.push_back(row);
+      return good;
+    });
+  }
+  CloseCursor(cursor);
   if (!ok) return false;
   std::sort(rows.begin(), rows.end(),
             [](const Row& a, const Row& b) { return a.date != b.date ? a.date < b.date : a.num < b.num; });
+  out.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i)
     out.emplace(rows[i].id, TOpPlace{rows[i].date, rows[i].num, static_cast<int32_t>(i)});
   return true;

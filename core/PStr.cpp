@@ -232,10 +232,24 @@ HeapPStr NewHeapPStr(const unsigned char* text) {
 }
 
 void SetHeapPStr(HeapPStr& variable, const unsigned char* text) {
-  // The copy is made first: text may be the variable's own block.
-  HeapPStr copy = NewHeapPStr(text);
-  DisposeHeapPStr(variable);
-  variable = copy;
+  auto own = reinterpret_cast<uintptr_t>(variable), at = reinterpret_cast<uintptr_t>(text);
+  if (!variable || (at >= own && at <= own + variable[0])) {
+    // The copy is made first: text may be the variable's own block.
+    HeapPStr copy = NewHeapPStr(text);
+    DisposeHeapPStr(variable);
+    variable = copy;
+    return;
+  }
+  // A variable set for every record keeps its block where the heap can resize it in place.
+  auto s = PView(text);
+  auto* block = static_cast<unsigned char*>(std::realloc(variable, s.size() + 1));
+  if (!block) {
+    DisposeHeapPStr(variable);
+    return;
+  }
+  block[0] = static_cast<unsigned char>(s.size());
+  std::memcpy(block + 1, s.data(), s.size());
+  variable = block;
 }
 
 void PStrFromHeap(const unsigned char* heap, PStr& result) { SetPStr(result, PView(heap)); }

@@ -193,13 +193,15 @@ bool TTypedValue::Assign(const void* sourceData, uint8_t sourceType) {
     return false;
   if (Kind == kTypeNone || IsObjectKind(Kind)) return false;
   if (IsStringKind(Kind)) {
+    // A text goes straight into the value's block (a filter sets one for every record).
     PStr text;
-    if (Kind == kTypeDefinition)
+    const unsigned char* from = static_cast<const unsigned char*>(sourceData);
+    if (Kind == kTypeDefinition) {
       TypedValueToText(sourceData, sourceType, text);
-    else
-      PStrFromHeap(static_cast<const unsigned char*>(sourceData), text);
+      from = text;
+    }
     HeapPStr s = StringValue();
-    SetHeapPStr(s, text);
+    SetHeapPStr(s, from);
     std::memcpy(Data, &s, sizeof s);
     return true;
   }

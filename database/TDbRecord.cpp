@@ -317,7 +317,10 @@ int32_t ForEachRecordFn(TDbTable* table, bool (*action)(TDbRecord*, void*), void
       !CheckTableResult(table, GuardDb([&] { return DbeCloneCursor(table->Cursors[0], true, true, &clone); },
                                        kGuardCode)))
     return -2;
+  DbeCursor* outer = table->WalkCursor;  // walks nest
+  table->WalkCursor = clone;
   int32_t result = ForEachCursorRecord(table, clone, action, data);
+  table->WalkCursor = outer;
   CloseCursor(clone);
   return result;
 }
@@ -473,7 +476,7 @@ const uint8_t* OwnFieldBytes(TDbTable* table, const TRecordContext& context, con
                              bool& blank) {
   const DbeCursor* c = context.cursor;
   if (!context.buffer || !c || d.length != size || table->ReadSize == 0 || d.offset + 1u + size > table->ReadSize ||
-      (c != table->Cursors[0] && c != table->Cursors[1] && c != table->Cursors[2]))
+      (c != table->Cursors[0] && c != table->Cursors[1] && c != table->Cursors[2] && c != table->WalkCursor))
     return nullptr;
   blank = context.buffer[d.offset] == 0 || context.buffer[d.offset] == kDbeFieldNotRead;
   return context.buffer + d.offset + 1;
@@ -576,12 +579,17 @@ std::string DecimalText(long double amount) {
 bool GetFieldRaw(TDbTable* table, TRecordContext& context, const char* name, void* value, size_t size) {
   uint16_t number = 0;
   const DbeFieldDesc* d = FindField(table, name, number);
-  std::vector<uint8_t> raw(d ? std::max<size_t>(d->length, size) + 1 : size, 0);
-  if (!d || !ReadField(table, context, number, raw.data(), raw.size(), nullptr)) {
+  // Most fields fit the room on the stack: no allocation for every record read.
+  uint8_t room[64];
+  size_t need = d ? std::max<size_t>(d->length, size) + 1 : size;
+  std::vector<uint8_t> big(need > sizeof room ? need : 0, 0);
+  uint8_t* raw = need > sizeof room ? big.data() : room;
+  if (need <= sizeof room) memset(room, 0, need);
+  if (!d || !ReadField(table, context, number, raw, need, nullptr)) {
     memset(value, 0, size);
     return false;
   }
-  memcpy(value, raw.data(), size);
+  memcpy(value, raw, size);
   return true;
 }
 

@@ -520,6 +520,24 @@ bool OpenSqlCursor(TDbTable* table, const char* sql, DbeCursor*& cursor) {
   return CheckTableResult(table, code);
 }
 
+// A live answer: a cursor on the table itself, no copy of the rows.
+bool OpenLiveCursor(TDbTable* table, const std::string& sql, DbeCursor*& cursor) {
+  cursor = nullptr;
+  DbeStatement* statement = nullptr;
+  uint16_t code = GuardDb(
+      [&]() -> uint16_t {
+        if (uint16_t c = DbeSqlAlloc(table->Db, &statement)) return c;
+        uint16_t c = DbeSqlPrepare(statement, sql.c_str());
+        if (c == 0) c = DbeSqlSetProp(statement, kStmtPropLiveness, 1);
+        if (c == 0) c = DbeSqlExec(statement, &cursor);
+        DbeSqlFree(statement);
+        return c;
+      },
+      kGuardCode);
+  if (code != 0) cursor = nullptr;
+  return CheckTableResult(table, code);
+}
+
 bool ReadMaxKeyValue(TDbTable* table, int32_t& value) {
   value = 0;
   // A table of this process's engine answers from the key's index; a query

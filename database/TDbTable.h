@@ -145,6 +145,9 @@ class TDbTable : public TBaseObj {
   // known): a walk hands the buffer of the record it leaves on to the next.
   std::vector<uint8_t> ReadSpare;
   uint16_t ReadSize = 0;
+  // The clone of the main cursor a walk (ForEachRecord) reads with: its
+  // records are laid out as the table's own cursors' are.
+  DbeCursor* WalkCursor = nullptr;
   // Inserts in bulk (BeginBulkInsert), with the record buffer they reuse.
   DbeBulk* Bulk = nullptr;
   std::vector<uint8_t> BulkBuffer;
@@ -249,13 +252,25 @@ bool GetTableName(TDbTable* table, std::string& name);
 uint16_t PrepareSql(TDbTable* table, const char* sql, uint32_t mode, DbeStatement*& statement);
 uint16_t ExecSqlOnEngine(TDbTable* table, const char* sql);
 bool OpenSqlCursor(TDbTable* table, const char* sql, DbeCursor*& cursor);
+// A live answer of "SELECT * FROM t [WHERE ...]": a cursor on the table itself, no copy of the rows.
+bool OpenLiveCursor(TDbTable* table, const std::string& sql, DbeCursor*& cursor);
 // Reads every row of an SQL answer; the action gets the cursor and the
 // buffer and answers false to stop. False when the query, a read or the
 // action failed.
 template <class Action>
+bool ReadCursorRows(DbeCursor* cursor, Action&& action);
+template <class Action>
 bool ForEachAnswerRow(TDbTable* table, const std::string& sql, Action&& action) {
   DbeCursor* cursor = nullptr;
   if (!OpenSqlCursor(table, sql.c_str(), cursor) || !cursor) return false;
+  bool ok = ReadCursorRows(cursor, action);
+  CloseCursor(cursor);
+  return ok;
+}
+// The same loop over every row of an open cursor from where it stands; the
+// cursor stays open.
+template <class Action>
+bool ReadCursorRows(DbeCursor* cursor, Action&& action) {
   std::vector<uint8_t> buffer;
   bool ok = AllocRecordBuffer(cursor, buffer);
   while (ok) {
@@ -268,7 +283,6 @@ bool ForEachAnswerRow(TDbTable* table, const std::string& sql, Action&& action) 
     }
     ok = action(cursor, buffer.data());
   }
-  CloseCursor(cursor);
   return ok;
 }
 int32_t MaxKeyValue(TDbTable* table);

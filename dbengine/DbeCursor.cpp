@@ -332,13 +332,21 @@ struct Conversion {
   if (!fits && !k->bad) k->bad = f.number;
 }
 
-// Which values a row read into its record keeps (1 per field kept).
-void KeptFields(const DbeCursor* c, std::vector<uint8_t>* keep) {
+// Which values a row read into its record keeps (1 per field kept): a row
+// read ahead those of the cursor's order, which its moves compare (a switch
+// of order reads the new key of the row it stays on); a row read on its own
+// those of every index. Returns the index whose key the row holds.
+int KeptFields(const DbeCursor* c, bool every, std::vector<uint8_t>* keep) {
   const TableFile& t = *c->t;
   keep->assign(t.desc.fields.size(), t.tagKeys.empty() ? 0 : 1);
-  for (const DbeIndexDesc& ix : t.desc.indexes)
+  every |= !t.tagKeys.empty();
+  for (size_t x = 0; x < t.desc.indexes.size(); x++) {
+    if (!every && (int)x != c->index) continue;
+    const DbeIndexDesc& ix = t.desc.indexes[x];
     for (int i = 0; i < ix.fieldCount; i++)
       if (ix.fields[i] >= 1 && (size_t)ix.fields[i] <= keep->size()) (*keep)[(size_t)ix.fields[i] - 1] = 1;
+  }
+  return every ? Row::kEveryKey : c->index;
 }
 }  // namespace
 
@@ -371,8 +379,15 @@ int RowToBuffer(const DbeCursor* c, const Row& row, uint8_t* buf, int* lost) {
 }
 
 RowReader::RowReader(const DbeCursor* c, bool whole) : c_(c) {
-  KeptFields(c, &keep_);
-  if (whole || c->readFields.empty()) return;
+  keysOf_ = KeptFields(c, whole, &keep_);
+  const std::vector<DbeFieldDesc>& fields = CursorFields(c);
+  blank_.assign(CursorRecordSize(c), 0);
+  bool part = !whole && !c->readFields.empty();
+  for (size_t i = 0; i < fields.size(); i++) {
+    if (!part || c->readFields[fields[i].number - 1]) convert_.push_back((uint16_t)i);
+    else blank_[fields[i].offset] = kDbeFieldNotRead;
+  }
+  if (!part) return;
   readSet_ = c->readSet;
   select_ = keep_;
   for (const DbeFieldDesc& f : CursorFields(c))
@@ -392,21 +407,19 @@ void RowReader::Read(sqlite3_stmt* st, Row* row) const {
   row->rowid = sqlite3_column_int64(st, 0);
   row->record.resize(CursorRecordSize(c));
   uint8_t* buf = row->record.data();
-  memset(buf, 0, row->record.size());
+  // The fields not read say so in the blank record the row starts from.
+  CopyRecord(buf, blank_.data(), blank_.size());
   Conversion k{NativeCp(c)};
-  if (readSet_) {
-    // Only the fields the walk reads are converted; the others say so.
-    for (const DbeFieldDesc& f : CursorFields(c)) {
-      if (c->readFields[f.number - 1]) PutColumn(c, f, ViewOf(sqlite3_column_value(st, (int)ValueIndex(c, f) + 1)), buf, &k);
-      else buf[f.offset] = kDbeFieldNotRead;
-    }
-  } else {
-    for (const DbeFieldDesc& f : CursorFields(c)) PutColumn(c, f, ViewOf(sqlite3_column_value(st, (int)ValueIndex(c, f) + 1)), buf, &k);
+  const std::vector<DbeFieldDesc>& fields = CursorFields(c);
+  for (uint16_t i : convert_) {
+    const DbeFieldDesc& f = fields[i];
+    PutColumn(c, f, ViewOf(sqlite3_column_value(st, (int)ValueIndex(c, f) + 1)), buf, &k);
   }
   row->bad = k.bad;
   row->lost = k.lost;
   row->readSet = readSet_;
   row->indexEpoch = c->t->indexEpoch;
+  row->keysOf = keysOf_;
   size_t nf = keep_.size();
   row->values.resize(nf);
   for (size_t i = 0; i < nf; i++) {
@@ -724,8 +737,10 @@ DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNu
   if (index < 0) return want.empty() ? Fail(kDbeErrNoSuchIndex, c->t->desc.name, c->t->path) : MissingIndex(c->t);
   if (DbeResult r = IndexUsable(c->db, c->t, index)) return r;
   if (index == c->index && c->t->desc.indexes[index].primary) return kDbeErrPrimaryIndex;
-  // A row read before the index was added lacks its fields' values.
-  if (stayOnRecord && c->haveCurrent && !c->current.record.empty() && c->current.indexEpoch != c->t->indexEpoch) {
+  // A row read in another order, or before the index was added, lacks its fields' values.
+  const Row& on = c->current;
+  if (stayOnRecord && c->haveCurrent && !on.record.empty() &&
+      (on.indexEpoch != c->t->indexEpoch || (on.keysOf != Row::kEveryKey && on.keysOf != index))) {
     const DbeIndexDesc& ix = c->t->desc.indexes[index];
     std::vector<int> kf(ix.fields, ix.fields + ix.fieldCount);
     std::vector<SqlValue> key;
@@ -740,6 +755,7 @@ DbeResult DbeSwitchToIndex(DbeCursor* c, const char* indexName, uint16_t indexNu
       // The row may predate fields added since.
       if (c->current.values.size() < c->t->desc.fields.size()) c->current.values.resize(c->t->desc.fields.size());
       for (size_t i = 0; i < kf.size(); i++) c->current.values[(size_t)kf[i] - 1] = key[i];
+      c->current.keysOf = index;
     }
   }
   c->index = index;
@@ -845,6 +861,7 @@ DbeResult DbeDeleteIndex(DbeCursor* c, const char* indexName, uint16_t indexNumb
       rc = Exec(c->db->db, "DELETE FROM " + t->alias + ".trw_indexes WHERE num=" + std::to_string(ix.number));
     if (rc) return EndWrite(c->db, t, FailSqlite(c->db->db, rc, t->desc.name));
     t->desc.indexes.erase(t->desc.indexes.begin() + i);
+    t->indexEpoch++;  // the rows' key values name indexes by their place
     for (DbeCursor* o : t->cursors) {
       if (o->index == (int)i) { o->index = -1; o->pos = Pos::Bof; o->haveCurrent = false; }
       else if (o->index > (int)i) o->index--;

@@ -58,6 +58,9 @@ class RowReader {
   std::vector<uint8_t> keep_;    // per table field: its value is kept in the row
   std::vector<uint8_t> select_;  // per table field: asked of SQLite (empty: all)
   uint32_t readSet_ = 0;
+  int keysOf_ = Row::kEveryKey;
+  std::vector<uint16_t> convert_;  // the cursor's fields converted, by place
+  std::vector<uint8_t> blank_;     // the record every row starts from
 };
 
 DbeCursor::Seen SeenNow(const DbeCursor* c);

@@ -176,9 +176,12 @@ bool TakeLockFault();
 struct Row {
   int64_t rowid = 0;
   // One per field. A row read from the table into its record (below) holds
-  // only the values its positions need: those of the fields of the table's
-  // indexes when it was read (every field when the table has tags).
+  // only the values its positions need: those of the fields of the order it
+  // was read in (keysOf), of every index for a row read on its own (every
+  // field when the table has tags).
   std::vector<SqlValue> values;
+  static constexpr int kEveryKey = -2;
+  int keysOf = kEveryKey;  // the index whose key values are held, or every one's
   // The row as the reading cursor's record buffer holds it, converted once
   // straight from SQLite; empty for a row this session wrote (its values are
   // whole then). bad and lost are RowToBuffer's answers for it.
@@ -255,7 +258,7 @@ struct TableFile {
   DbeResult batchFailure = 0;   // a batch of this table was rolled back: answered at the lock's release
   int64_t dataVersion = -1;     // last seen PRAGMA data_version
   uint64_t localVersion = 0;    // bumped by every write of this session
-  uint32_t indexEpoch = 0;      // bumped when an index is added: rows read before lack its fields' values
+  uint32_t indexEpoch = 0;      // bumped when an index is added or dropped: rows read before lack its fields' values
   // The last row writes of this session's cursors: the localVersion each made
   // and its row. A write not here (SQL, a failure, a rollback) leaves a gap,
   // and orders older than the gap are made again.
