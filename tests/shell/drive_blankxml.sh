@@ -15,7 +15,7 @@ work_w=$(winepath -w "$work" 2>/dev/null)
 code='Q7ZX'
 
 mkdir -p A/TR run/BLANKS
-wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
+wine_once wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
 cp "$data/ALLKINDS.xml" .
 printf 'not a blank at all' > run/BLANKS/BAD.BLW
 printf '[Blanks]\r\nXmlAccessCode=%s\r\n' "$code" > run/TR.INI
@@ -67,7 +67,7 @@ grep -q '<event name="Timer:1000">' <<<"$all2" || fail "the timer event was not 
 grep -q '<line>  Сумма:</line>' <<<"$all2" || fail "the page text was not written"
 grep -q '<alt_title>All kinds</alt_title>' <<<"$all2" || fail "the title's second variant was not written"
 cmp -s ALL2.XML ALL3.XML || { diff -u <(xml_of ALL2.XML) <(xml_of ALL3.XML) | head -20; fail "a second round changed the blank"; }
-read_all=$(wine "$bin/make_blank.exe" --read "$b\\ALL3.BLW" 2>/dev/null | tr -d '\r')
+read_all=$(wine_once wine "$bin/make_blank.exe" --read "$b\\ALL3.BLW" 2>/dev/null | tr -d '\r')
 grep -q '^objects: 8$' <<<"$read_all" || fail "the rebuilt blank reads: $read_all"
 
 # 2. Without the mode (no "/A:"): the header and the formula section only; a
@@ -79,7 +79,7 @@ open_xml=$(xml_of OPEN.XML)
 grep -q '<title>Все виды</title>' <<<"$open_xml" || fail "the header did not travel"
 grep -q '<line>ИТОГО = СУММА \* 2</line>' <<<"$open_xml" || fail "the formula section did not travel"
 grep -q -E '<(text|objects|events)>' <<<"$open_xml" && fail "without the hidden mode the page travelled: $open_xml"
-read_open=$(wine "$bin/make_blank.exe" --read "$b\\OPEN.BLW" 2>/dev/null | tr -d '\r')
+read_open=$(wine_once wine "$bin/make_blank.exe" --read "$b\\OPEN.BLW" 2>/dev/null | tr -d '\r')
 grep -q '^objects: 0$' <<<"$read_open" || fail "without the hidden mode the import made objects: $read_open"
 grep -q '<formulae' <<<"$(xml_of BAD.XML)" || fail "the blank that did not load was not written"
 [ "$(tr -d '\r' < ALL.TXT | iconv -f cp1251 -t utf-8)" = "$(printf '// Итог вдвое больше суммы\nИТОГО = СУММА * 2')" ] ||

@@ -170,6 +170,16 @@ close_program() {
 # Every visible window with its children, "class|text|x y" a line (MDI windows
 # and controls are no X windows: xdotool does not see them).
 tree() { wine "$bin/wintree.exe" 2>/dev/null | tr -d '\r'; }
+# A one-shot program of ours (wine and its arguments): a loaded machine now and
+# then fails to start it, so a run that fails is tried twice more.
+wine_once() {
+  local i
+  for i in 1 2 3; do
+    "$@" && return 0
+    sleep 1
+  done
+  return 1
+}
 # Waits until no visible top-level window's name holds the text.
 gone() {
   local i

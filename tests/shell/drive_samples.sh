@@ -11,7 +11,7 @@ work_w=$(winepath -w "$work" 2>/dev/null)
 bin_w=$(winepath -w "$bin" 2>/dev/null)
 
 mkdir -p A/TR run
-wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
+wine_once wine "$bin/opendb.exe" 'A\TR' >db.log 2>&1 || fail "database: $(cat db.log)"
 
 # No window but the main one and its login; the language's error window is an MDI child.
 check_quiet() {
